@@ -1,0 +1,74 @@
+# Shared build helpers.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SYSTEMC REQUIRED IMPORTED_TARGET systemc)
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# All unit-test executables; the sanitizer build builds just this target.
+add_custom_target(unit_tests)
+# All fuzz targets; the fuzz build builds just this target.
+add_custom_target(fuzzers)
+
+# zrk_add_library(NAME [SHARED] SOURCES_GLOB_DIR dir LIBS ...)
+# A library made of every .cpp below the calling folder (minus EXCLUDE dirs).
+function(zrk_add_library name)
+  cmake_parse_arguments(A "" "" "LIBS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(ex IN LISTS A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${CMAKE_CURRENT_SOURCE_DIR}/${ex}/")
+  endforeach()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+endfunction()
+
+# zrk_add_test(NAME SOURCES ... LIBS ... LABEL unit|sc|e2e)
+# Each test case runs in its own process (one SystemC elaboration per process).
+function(zrk_add_test name)
+  cmake_parse_arguments(A "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_LABEL)
+    set(A_LABEL unit)
+  endif()
+  if(ZRK_FUZZ OR (ZRK_SANITIZE AND NOT A_LABEL STREQUAL "unit"))
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${A_LABEL} TIMEOUT 120
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(A_LABEL STREQUAL "unit")
+    add_dependencies(unit_tests ${name})
+  endif()
+endfunction()
+
+# zrk_add_fuzzer(NAME SOURCES ... LIBS ... [CORPUS dir])
+# Built only with ZRK_FUZZ; the executables land in <build>/fuzzers and the
+# corpus folder (regression inputs) is recorded beside them.
+function(zrk_add_fuzzer name)
+  if(NOT ZRK_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzzers)
+  add_dependencies(fuzzers ${name})
+  if(A_CORPUS)
+    file(WRITE ${PROJECT_BINARY_DIR}/fuzzers/${name}.corpus ${A_CORPUS})
+  endif()
+endfunction()
+
+# zrk_add_bench(AREA SOURCES ... LIBS ...) -> executable bench_<area>
+function(zrk_add_bench area)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(bench_${area} ${A_SOURCES})
+  target_link_libraries(bench_${area} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(bench_${area} PRIVATE ${PROJECT_SOURCE_DIR})
+  set_target_properties(bench_${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+endfunction()
