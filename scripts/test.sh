@@ -27,4 +27,4 @@ for b in build/bench/bench_*; do
   [ -x "$b" ] || continue
   "$b" --benchmark_min_time=0.05 2>&1 | grep -E "^(BM_|-|Benchmark)" || true
 done
-echo "all tests passed"
+
