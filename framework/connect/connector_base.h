@@ -1,0 +1,70 @@
+// The virtual base of every connector: the registry of bindings, the cached
+// active behaviour list and the call identities.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "framework/connect/behaviour_list.h"
+#include "framework/connect/connectable.h"
+
+namespace loom {
+
+class ConnectorBase : public Connectable {
+public:
+    ConnectorBase();
+    ~ConnectorBase() override;
+
+    // Notifications after the registry changed; the link layers keep their
+    // resolved lists correct through them.
+    virtual void addPrecallBinding(const Binding& binding) = 0;
+    virtual void removePrecallBinding(const Binding& binding) = 0;
+    virtual void addCallIdPrecallBinding(const Binding& binding) = 0;
+    virtual void removeCallIdPrecallBinding(const Binding& binding) = 0;
+    // Resets the typed call entry and clears the active list cache.
+    virtual void invalidate() = 0;
+    // The list a call through this connector must reach, rebuilt when stale.
+    virtual const BehaviourList* resolveBindings() = 0;
+
+    void addBehaviourBinding(const Binding& binding);
+    void removeBehaviourBinding(const Binding& binding);
+    // Takes ownership; the adapter's binding joins the normal bindings.
+    void addBindingAdapter(std::unique_ptr<BindingAdapter> adapter);
+    // Removes (and deletes) the first owned adapter with the same target.
+    void removeBindingAdapter(const BindingAdapter& adapter);
+    void addCallIdBindingNotify(const Binding& binding);
+    void removeCallIdBinding(const Binding& binding);
+    // Implementations the port supplies itself, used while nothing else is
+    // reachable.
+    void addDefaultBinding(const Binding& binding);
+    void removeDefaultBinding(const Binding& binding);
+    // Nothing reachable and no default: optional behaviours are skipped.
+    bool isUnbound();
+
+    const BindingList& normalBindings() const { return normalBindings_; }
+    const BindingList& callIdBindings() const { return callIdBindings_; }
+    const BindingList& defaultBindings() const { return defaults_.normal; }
+    const BindingList& callIdDefaultBindings() const { return defaults_.callId; }
+    size_t adapterCount() const { return adapters_.size(); }
+    const BehaviourList* activeListCache() const { return activeListCache_; }
+    CallId currentCallId() const { return currentCallId_; }
+    CallId nextCallId() const { return nextCallId_; }
+
+protected:
+    // Resolves, caches the result and answers it.
+    const BehaviourList* refreshActiveList();
+
+    const BehaviourList* activeListCache_ = nullptr;
+    BindingList callIdBindings_;
+    BindingList normalBindings_;
+    std::vector<std::unique_ptr<BindingAdapter>> adapters_;
+    // callId: defaults that take an id (nothing adds to it; it is tested).
+    BehaviourList defaults_;
+    CallId currentCallId_;
+    CallId nextCallId_;
+
+private:
+    void refreshAfterDefaultChange();
+};
+
+} // namespace loom

@@ -1,0 +1,60 @@
+// The invocation part of every port and connector: the hook through which an
+// optional interceptor is consulted and supplies call lists.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/connect/interceptor.h"
+
+namespace loom {
+
+class Connectable;
+
+class InvokeBase {
+public:
+    explicit InvokeBase(Connectable* owner);
+    InvokeBase(const void* identity, Connectable* owner);
+    InvokeBase(const InvokeBase&) = delete;
+    InvokeBase& operator=(const InvokeBase&) = delete;
+    // Tells an installed interceptor once that the point goes away.
+    ~InvokeBase();
+
+    void setInterceptor(Interceptor* interceptor, uintptr_t cookie);
+
+    Interceptor* interceptor() const { return interceptor_; }
+    uintptr_t cookie() const { return cookie_; }
+    Connectable* owner() const { return owner_; }
+    const void* identity() const { return identity_; }
+    uint64_t tag() const { return tag_; }
+    bool intercepted() const { return intercepted_; }
+    const Interceptor::CallListRef& callList() const { return callList_; }
+
+    // Asks the interceptor for the current call list and keeps its answer.
+    // Without an interceptor the point is left not intercepted.
+    void updateCallList();
+    // Refreshes a missing or invalidated list, then answers it while the
+    // point is intercepted, else an empty reference.
+    Interceptor::CallListRef acquireObserverList();
+    // True when the cached list is missing or no longer valid.
+    bool callListStale() const;
+
+    // The interceptor that decides a connection with `peer`: the peer's, else
+    // this point's own, else the label's; null when there is none.
+    Interceptor* connectInterceptor(const InvokeBase& peer, const Interceptor::EdgeLabelRef& label) const;
+    // The decision when no interceptor answers a connector connection.
+    static int defaultConnectorDecision(bool compatible)
+    {
+        return compatible ? Interceptor::kLinkNormally : Interceptor::kRefused;
+    }
+
+private:
+    uintptr_t cookie_ = 0;
+    uint64_t tag_ = 0;
+    Interceptor* interceptor_ = nullptr;
+    Connectable* owner_;
+    const void* identity_;
+    bool intercepted_ = false;
+    Interceptor::CallListRef callList_;
+};
+
+} // namespace loom

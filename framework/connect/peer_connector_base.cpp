@@ -1,0 +1,166 @@
+#include "framework/connect/peer_connector_base.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace loom {
+
+PeerConnectorBase::PeerConnectorBase() : InvokeBase(static_cast<ConnectorBase*>(this)) {}
+
+PeerConnectorBase::~PeerConnectorBase()
+{
+    unlinkAll(false);
+}
+
+void PeerConnectorBase::changeGroup()
+{
+    if (group_ != nullptr)
+        dissolveGroup(true);
+    else
+        invalidate();
+}
+
+void PeerConnectorBase::dissolveGroup(bool notifySelf)
+{
+    PeerGroup* group = group_;
+    const std::vector<PeerConnectorBase*> members = std::move(group->members);
+    for (PeerConnectorBase* member : members) {
+        member->group_ = nullptr;
+        if (member != this || notifySelf)
+            member->invalidate();
+    }
+    delete group;
+}
+
+void PeerConnectorBase::formGroup()
+{
+    auto* group = new PeerGroup;
+    std::vector<PeerConnectorBase*> pending{this};
+    while (!pending.empty()) {
+        PeerConnectorBase* member = pending.back();
+        pending.pop_back();
+        if (member->group_ == group)
+            continue;
+        member->group_ = group;
+        group->members.push_back(member);
+        // Depth first, in list order: the first peer is visited next.
+        pending.insert(pending.end(), member->peers_.rbegin(), member->peers_.rend());
+    }
+}
+
+const BehaviourList* PeerConnectorBase::getActiveBehaviourList()
+{
+    if (group_ == nullptr)
+        formGroup();
+    PeerGroup& group = *group_;
+    if (!group.resolved) {
+        group.active.clear();
+        for (const PeerConnectorBase* member : group.members) {
+            group.active.normal.insert(group.active.normal.end(), member->normalBindings_.begin(),
+                                       member->normalBindings_.end());
+            group.active.callId.insert(group.active.callId.end(), member->callIdBindings_.begin(),
+                                       member->callIdBindings_.end());
+        }
+        group.resolved = true;
+    }
+    return &group.active;
+}
+
+void PeerConnectorBase::addPrecallBinding(const Binding&) { changeGroup(); }
+void PeerConnectorBase::removePrecallBinding(const Binding&) { changeGroup(); }
+void PeerConnectorBase::addCallIdPrecallBinding(const Binding&) { changeGroup(); }
+void PeerConnectorBase::removeCallIdPrecallBinding(const Binding&) { changeGroup(); }
+
+bool PeerConnectorBase::isCompatibleWith(Connectable* other)
+{
+    PeerConnectorBase* peer = other != nullptr ? other->asPeerConnector() : nullptr;
+    return peer != nullptr && sameDynamicType(*this, *peer);
+}
+
+bool PeerConnectorBase::connectLabelled(Connectable* other, const EdgeLabelRef& label)
+{
+    PeerConnectorBase* peer = other != nullptr ? other->asPeerConnector() : nullptr;
+    if (peer == nullptr)
+        return false;
+    const bool compatible = sameDynamicType(*this, *peer);
+    Interceptor* interceptor = connectInterceptor(*peer, label);
+    const int decision = interceptor != nullptr ? interceptor->onConnectPeers(label, this, peer, compatible)
+                                                : defaultConnectorDecision(compatible);
+    if (decision == Interceptor::kDone)
+        return true;
+    if (decision == Interceptor::kRefusedConnector || decision == Interceptor::kRefused)
+        return false;
+    changeGroup();
+    peers_.push_back(peer);
+    peer->changeGroup();
+    peer->peers_.push_back(this);
+    return true;
+}
+
+void PeerConnectorBase::forget(const PeerConnectorBase* other)
+{
+    peers_.erase(std::remove(peers_.begin(), peers_.end(), other), peers_.end());
+}
+
+bool PeerConnectorBase::disconnect(Connectable* other)
+{
+    PeerConnectorBase* peer = other != nullptr ? other->asPeerConnector() : nullptr;
+    if (peer == nullptr)
+        return false;
+    if (interceptor() != nullptr && interceptor()->onDisconnectPeers(this, peer))
+        return true;
+    changeGroup();
+    forget(peer);
+    peer->changeGroup();
+    peer->forget(this);
+    return true;
+}
+
+void PeerConnectorBase::unlinkAll(bool notifySelf)
+{
+    if (group_ != nullptr)
+        dissolveGroup(notifySelf);
+    else if (notifySelf)
+        invalidate();
+    const std::vector<PeerConnectorBase*> former = std::move(peers_);
+    peers_.clear();
+    for (PeerConnectorBase* peer : former) {
+        peer->changeGroup();
+        peer->forget(this);
+    }
+}
+
+void PeerConnectorBase::disconnectAll()
+{
+    unlinkAll(true);
+}
+
+void PeerConnectorBase::dump()
+{
+    std::cout << "PeerConnector: " << getHierarchicalName() << "("
+              << static_cast<const void*>(static_cast<ConnectorBase*>(this)) << "), connected to " << peers_.size()
+              << " peers";
+    if (peers_.empty()) {
+        std::cout << std::endl;
+    } else {
+        std::cout << ": " << std::endl;
+        for (const PeerConnectorBase* peer : peers_)
+            std::cout << "    " << peer->getHierarchicalName() << std::endl;
+    }
+    if (group_ != nullptr) {
+        std::cout << "  Peer Group @" << static_cast<const void*>(group_) << std::endl;
+        for (const PeerConnectorBase* member : group_->members)
+            std::cout << "    " << member->getHierarchicalName() << std::endl;
+    }
+    if (activeListCache_ != nullptr)
+        std::cout << "  Active behaviour list: " << static_cast<const void*>(activeListCache_) << " ("
+                  << activeListCache_->normal.size() << " normal behaviours and " << activeListCache_->callId.size()
+                  << " call id behaviours)" << std::endl;
+    else
+        std::cout << "  NULL active behaviour list" << std::endl;
+    std::cout << "  " << normalBindings_.size() << " normal local bindings" << std::endl;
+    std::cout << "  " << callIdBindings_.size() << " call id local bindings" << std::endl;
+    std::cout << "  " << defaults_.normal.size() << " default bindings" << std::endl;
+}
+
+} // namespace loom

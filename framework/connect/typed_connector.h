@@ -1,0 +1,211 @@
+// The typed connectors: one set of classes per call signature R (A...).
+//
+// Every connector holds a call entry, a binding {object, thunk}. A caller
+// calls the entry; while exactly one implementation is reachable the entry
+// is that implementation's own binding, so the call is one indirect call and
+// no connector code runs. Otherwise the entry is one of the strategies below,
+// bound to the connector itself. The entry starts on `resolveAndCall`, which
+// picks the strategy on the first call after any change.
+//
+// Member definitions live in typed_connector_impl.h; connector_signatures.h
+// instantiates them once for the signatures the ports use.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+
+#include "framework/connect/binding.h"
+#include "framework/connect/directed_connector_base.h"
+#include "framework/connect/peer_connector_base.h"
+
+namespace loom {
+
+template <class Signature>
+class ConcreteConnectorBaseN;
+
+template <class R, class... A>
+class ConcreteConnectorBaseN<R(A...)> : public virtual ConnectorBase {
+public:
+    using Signature = R(A...);
+    using Function = R (*)(void*, A...);
+    using CallIdFunction = R (*)(void*, CallId, A...);
+
+    ConcreteConnectorBaseN();
+    // Back to the unresolved state: the entry is `resolveAndCall` again.
+    void invalidate() override;
+    // Chooses the entry from the active behaviour list and the defaults.
+    virtual void resolveCall();
+    ~ConcreteConnectorBaseN() override;
+
+    // Calls the behaviour.
+    R operator()(A... args)
+    {
+        return reinterpret_cast<Function>(entry_.function)(entry_.object, std::forward<A>(args)...);
+    }
+
+    // Calls a call entry (or any binding of this signature).
+    static R invokeBoundMember(const Binding& entry, A... args)
+    {
+        return reinterpret_cast<Function>(entry.function)(entry.object, std::forward<A>(args)...);
+    }
+
+    const Binding& entry() const { return entry_; }
+    // Set while the entry is `resolveAndCall` or `callWithCallIds`, the two
+    // entries through which a call takes the current call id.
+    bool takesCallId() const { return takesCallId_; }
+
+    // Bindings checked against this signature at compile time.
+    template <auto Member>
+    static Binding binding(MemberClass<Member>* object)
+    {
+        static_assert(std::is_same_v<MemberSignature<Member>, Signature>,
+                      "the member's signature differs from the connector's");
+        return bindMember<Member>(object);
+    }
+    template <auto Member>
+    static Binding callIdBinding(MemberClass<Member>* object)
+    {
+        static_assert(std::is_same_v<MemberSignature<Member>, R(CallId, A...)>,
+                      "a call-id member takes a CallId, then the connector's arguments");
+        return bindMember<Member>(object);
+    }
+    template <auto Member>
+    static std::unique_ptr<BindingAdapter> adapter(MemberClass<Member>* object, uint32_t storedArgument)
+    {
+        static_assert(std::is_same_v<typename AdapterSignature<MemberSignature<Member>>::Behaviour, Signature>,
+                      "an adapted member takes the stored uint32_t, then the connector's argument");
+        return makeBindingAdapter<Member>(object, storedArgument);
+    }
+
+    // The strategies an entry can hold; each is called with the connector's
+    // typed part as object.
+    static R resolveAndCall(void* self, A... args);
+    static R callNormalBehaviours(void* self, A... args);
+    static R callWithCallIds(void* self, A... args);
+    static R callDefaultBindings(void* self, A... args);
+    static R callUndefinedBehaviour(void* self, A... args);
+
+    // Whether the entry currently holds `strategy`.
+    bool entryIs(Function strategy) const
+    {
+        return entry_.object == selfObject() && entry_.function == reinterpret_cast<GenericFunction>(strategy);
+    }
+
+protected:
+    // Calls each target that `point`'s call list names, with the arguments
+    // as received; targets taking a call id get {origin, all ones}. `id` is
+    // the forwarding call's own, handed to the list.
+    static R forwardToTargets(InvokeBase& point, const void* origin, CallId id, A&... args);
+
+private:
+    void* selfObject() const { return const_cast<ConcreteConnectorBaseN*>(this); }
+    void install(Function strategy);
+    static R callEach(const BindingList& list, A&... args);
+
+    Binding entry_;
+    bool takesCallId_ = true;
+};
+
+// A typed connector on the directed link layer; kind 0 master, 1 slave.
+template <class Signature>
+class DirectedConnectorN;
+
+template <class R, class... A>
+class DirectedConnectorN<R(A...)> : public ConcreteConnectorBaseN<R(A...)>, public DirectedConnectorBase {
+public:
+    explicit DirectedConnectorN(int32_t kind);
+    ~DirectedConnectorN() override;
+
+    // The interception observer binding {this, forwardToCallList}.
+    void addDefaultBehaviour() override;
+    void removeDefaultBehaviour() override;
+    Connectable* clone() override;
+
+    // Hands a call to the connectors named by the interceptor's call list.
+    static R forwardToCallList(void* self, CallId id, A... args);
+
+private:
+    Binding observerBinding();
+};
+
+// A typed connector on the peer link layer.
+template <class Signature>
+class PeerConnectorN;
+
+template <class R, class... A>
+class PeerConnectorN<R(A...)> : public ConcreteConnectorBaseN<R(A...)>, public PeerConnectorBase {
+public:
+    PeerConnectorN();
+    ~PeerConnectorN() override;
+
+    void addDefaultBehaviour() override;
+    void removeDefaultBehaviour() override;
+    Connectable* clone() override;
+
+    // As the directed form, except that a call an interceptor passed on
+    // (sequence all ones) returns at once.
+    static R forwardToCallList(void* self, CallId id, A... args);
+
+private:
+    Binding observerBinding();
+};
+
+// A behaviour that the slave side implements and the master side calls.
+template <class Signature>
+class SlaveConnector : public DirectedConnectorN<Signature> {
+public:
+    SlaveConnector() : DirectedConnectorN<Signature>(DirectedConnectorBase::kSlave) {}
+    Connectable* clone() override { return new SlaveConnector; }
+};
+
+// A behaviour that the master side implements and the slave side calls.
+template <class Signature>
+class MasterConnector : public DirectedConnectorN<Signature> {
+public:
+    MasterConnector() : DirectedConnectorN<Signature>(DirectedConnectorBase::kMaster) {}
+    Connectable* clone() override { return new MasterConnector; }
+};
+
+// A behaviour shared by a peer group.
+template <class Signature>
+class PeerConnector : public PeerConnectorN<Signature> {
+public:
+    Connectable* clone() override { return new PeerConnector; }
+};
+
+// The per-arity names: argument types first, result type last.
+template <class R>
+using ConcreteConnectorBase0 = ConcreteConnectorBaseN<R()>;
+template <class A1, class R>
+using ConcreteConnectorBase1 = ConcreteConnectorBaseN<R(A1)>;
+template <class A1, class A2, class R>
+using ConcreteConnectorBase2 = ConcreteConnectorBaseN<R(A1, A2)>;
+template <class A1, class A2, class A3, class R>
+using ConcreteConnectorBase3 = ConcreteConnectorBaseN<R(A1, A2, A3)>;
+template <class A1, class A2, class A3, class A4, class R>
+using ConcreteConnectorBase4 = ConcreteConnectorBaseN<R(A1, A2, A3, A4)>;
+template <class A1, class A2, class A3, class A4, class A5, class R>
+using ConcreteConnectorBase5 = ConcreteConnectorBaseN<R(A1, A2, A3, A4, A5)>;
+
+template <class R>
+using DirectedConnector0 = DirectedConnectorN<R()>;
+template <class A1, class R>
+using DirectedConnector1 = DirectedConnectorN<R(A1)>;
+template <class A1, class A2, class R>
+using DirectedConnector2 = DirectedConnectorN<R(A1, A2)>;
+template <class A1, class A2, class A3, class R>
+using DirectedConnector3 = DirectedConnectorN<R(A1, A2, A3)>;
+template <class A1, class A2, class A3, class A4, class R>
+using DirectedConnector4 = DirectedConnectorN<R(A1, A2, A3, A4)>;
+template <class A1, class A2, class A3, class A4, class A5, class R>
+using DirectedConnector5 = DirectedConnectorN<R(A1, A2, A3, A4, A5)>;
+
+template <class R>
+using PeerConnector0 = PeerConnectorN<R()>;
+template <class A1, class R>
+using PeerConnector1 = PeerConnectorN<R(A1)>;
+template <class A1, class A2, class R>
+using PeerConnector2 = PeerConnectorN<R(A1, A2)>;
+
+} // namespace loom

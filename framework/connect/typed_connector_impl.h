@@ -1,0 +1,264 @@
+// Member definitions of the typed connectors. Included by the one file that
+// instantiates the known signatures, and by code that needs a signature of
+// its own.
+#pragma once
+
+#include <iostream>
+#include <tuple>
+
+#include "framework/connect/typed_connector.h"
+
+namespace loom {
+
+template <class R, class... A>
+ConcreteConnectorBaseN<R(A...)>::ConcreteConnectorBaseN()
+{
+    ConcreteConnectorBaseN::invalidate();
+}
+
+template <class R, class... A>
+ConcreteConnectorBaseN<R(A...)>::~ConcreteConnectorBaseN() = default;
+
+template <class R, class... A>
+void ConcreteConnectorBaseN<R(A...)>::install(Function strategy)
+{
+    entry_ = Binding{selfObject(), reinterpret_cast<GenericFunction>(strategy)};
+}
+
+template <class R, class... A>
+void ConcreteConnectorBaseN<R(A...)>::invalidate()
+{
+    activeListCache_ = nullptr;
+    install(&resolveAndCall);
+    takesCallId_ = true;
+}
+
+template <class R, class... A>
+void ConcreteConnectorBaseN<R(A...)>::resolveCall()
+{
+    const BehaviourList* active = refreshActiveList();
+    takesCallId_ = false;
+    if (active != nullptr && !active->callId.empty()) {
+        install(&callWithCallIds);
+        takesCallId_ = true;
+        return;
+    }
+    if (active != nullptr && !active->normal.empty()) {
+        if (active->normal.size() == 1)
+            entry_ = active->normal.front();
+        else
+            install(&callNormalBehaviours);
+    } else if (!defaults_.callId.empty()) {
+        install(&callDefaultBindings);
+    } else if (defaults_.normal.empty()) {
+        install(&callUndefinedBehaviour);
+    } else if (defaults_.normal.size() == 1) {
+        entry_ = defaults_.normal.front();
+    } else {
+        install(&callDefaultBindings);
+    }
+    currentCallId_ = CallId{nextCallId_.connector, nextCallId_.sequence - 1};
+}
+
+template <class R, class... A>
+R ConcreteConnectorBaseN<R(A...)>::resolveAndCall(void* self, A... args)
+{
+    auto* connector = static_cast<ConcreteConnectorBaseN*>(self);
+    connector->resolveCall();
+    return invokeBoundMember(connector->entry_, std::forward<A>(args)...);
+}
+
+// Each binding gets the caller's arguments afresh (a by-value class argument
+// is copied for each); the last binding's result is the call's result.
+template <class R, class... A>
+R ConcreteConnectorBaseN<R(A...)>::callEach(const BindingList& list, A&... args)
+{
+    if constexpr (std::is_void_v<R>) {
+        for (size_t i = 0; i < list.size(); ++i)
+            invokeBoundMember(list[i], args...);
+    } else {
+        R result{};
+        for (size_t i = 0; i < list.size(); ++i)
+            result = invokeBoundMember(list[i], args...);
+        return result;
+    }
+}
+
+template <class R, class... A>
+R ConcreteConnectorBaseN<R(A...)>::callNormalBehaviours(void* self, A... args)
+{
+    auto* connector = static_cast<ConcreteConnectorBaseN*>(self);
+    return callEach(connector->activeListCache_->normal, args...);
+}
+
+template <class R, class... A>
+R ConcreteConnectorBaseN<R(A...)>::callDefaultBindings(void* self, A... args)
+{
+    auto* connector = static_cast<ConcreteConnectorBaseN*>(self);
+    return callEach(connector->defaults_.normal, args...);
+}
+
+template <class R, class... A>
+R ConcreteConnectorBaseN<R(A...)>::callWithCallIds(void* self, A... args)
+{
+    auto* connector = static_cast<ConcreteConnectorBaseN*>(self);
+    const CallId id = connector->currentCallId_;
+    connector->currentCallId_ = connector->nextCallId_;
+    ++connector->nextCallId_.sequence;
+    const BehaviourList& active = *connector->activeListCache_;
+    auto callWithId = [&](const Binding& binding) {
+        return reinterpret_cast<CallIdFunction>(binding.function)(binding.object, id, args...);
+    };
+    if constexpr (std::is_void_v<R>) {
+        for (size_t i = 0; i < active.callId.size(); ++i)
+            callWithId(active.callId[i]);
+        callEach(active.normal, args...);
+    } else {
+        R result{};
+        for (size_t i = 0; i < active.callId.size(); ++i)
+            result = callWithId(active.callId[i]);
+        if (!active.normal.empty())
+            result = callEach(active.normal, args...);
+        return result;
+    }
+}
+
+template <class R, class... A>
+R ConcreteConnectorBaseN<R(A...)>::callUndefinedBehaviour(void* self, A...)
+{
+    static const char kReport[] = "*** Call to undefined behaviour:\n";
+    std::cerr.write(kReport, sizeof kReport - 1);
+    std::cerr.flush();
+    static_cast<ConcreteConnectorBaseN*>(self)->dump();
+    if constexpr (!std::is_void_v<R>)
+        return R{};
+}
+
+template <class R, class... A>
+R ConcreteConnectorBaseN<R(A...)>::forwardToTargets(InvokeBase& point, const void* origin, CallId id,
+                                                   A&... args)
+{
+    Interceptor::CallContext context;
+    context.list = point.acquireObserverList();
+    context.tag = point.tag();
+    context.point = &point;
+    context.id = id;
+    auto arguments = std::forward_as_tuple(args...);
+    context.arguments = &arguments;
+    [[maybe_unused]] std::conditional_t<std::is_void_v<R>, int, R> result{};
+    while (context.list) {
+        InvokeBase* next = context.list->next(context);
+        if (next == nullptr)
+            break;
+        auto* target = dynamic_cast<ConcreteConnectorBaseN*>(next->owner());
+        if (target == nullptr) {
+            std::cerr << "Call list named an invocation point that is not a connector of this behaviour's "
+                         "signature; skipped"
+                      << std::endl;
+            continue;
+        }
+        if (target->takesCallId_)
+            target->currentCallId_ = CallId{origin, CallId::kForwarded};
+        if constexpr (std::is_void_v<R>)
+            invokeBoundMember(target->entry_, args...);
+        else
+            result = invokeBoundMember(target->entry_, args...);
+    }
+    if constexpr (!std::is_void_v<R>)
+        return result;
+}
+
+template <class R, class... A>
+DirectedConnectorN<R(A...)>::DirectedConnectorN(int32_t kind) : DirectedConnectorBase(kind)
+{
+}
+
+template <class R, class... A>
+DirectedConnectorN<R(A...)>::~DirectedConnectorN()
+{
+    disconnectAll();
+}
+
+template <class R, class... A>
+Binding DirectedConnectorN<R(A...)>::observerBinding()
+{
+    return Binding{static_cast<ConcreteConnectorBaseN<R(A...)>*>(this),
+                   reinterpret_cast<GenericFunction>(&forwardToCallList)};
+}
+
+template <class R, class... A>
+void DirectedConnectorN<R(A...)>::addDefaultBehaviour()
+{
+    addCallIdBindingNotify(observerBinding());
+}
+
+template <class R, class... A>
+void DirectedConnectorN<R(A...)>::removeDefaultBehaviour()
+{
+    removeCallIdBinding(observerBinding());
+}
+
+template <class R, class... A>
+Connectable* DirectedConnectorN<R(A...)>::clone()
+{
+    auto* copy = new DirectedConnectorN(kind());
+    copy->setLocalOnly(isLocalOnly());
+    return copy;
+}
+
+template <class R, class... A>
+R DirectedConnectorN<R(A...)>::forwardToCallList(void* self, CallId id, A... args)
+{
+    auto* connector = static_cast<DirectedConnectorN*>(static_cast<ConcreteConnectorBaseN<R(A...)>*>(self));
+    InvokeBase& point = *connector;
+    return ConcreteConnectorBaseN<R(A...)>::forwardToTargets(point, point.identity(), id, args...);
+}
+
+template <class R, class... A>
+PeerConnectorN<R(A...)>::PeerConnectorN() = default;
+
+template <class R, class... A>
+PeerConnectorN<R(A...)>::~PeerConnectorN()
+{
+    disconnectAll();
+}
+
+template <class R, class... A>
+Binding PeerConnectorN<R(A...)>::observerBinding()
+{
+    return Binding{static_cast<ConcreteConnectorBaseN<R(A...)>*>(this),
+                   reinterpret_cast<GenericFunction>(&forwardToCallList)};
+}
+
+template <class R, class... A>
+void PeerConnectorN<R(A...)>::addDefaultBehaviour()
+{
+    addCallIdBindingNotify(observerBinding());
+}
+
+template <class R, class... A>
+void PeerConnectorN<R(A...)>::removeDefaultBehaviour()
+{
+    removeCallIdBinding(observerBinding());
+}
+
+template <class R, class... A>
+Connectable* PeerConnectorN<R(A...)>::clone()
+{
+    return new PeerConnectorN;
+}
+
+template <class R, class... A>
+R PeerConnectorN<R(A...)>::forwardToCallList(void* self, CallId id, A... args)
+{
+    if (id.sequence == CallId::kForwarded) {
+        if constexpr (std::is_void_v<R>)
+            return;
+        else
+            return R{};
+    }
+    auto* connector = static_cast<PeerConnectorN*>(static_cast<ConcreteConnectorBaseN<R(A...)>*>(self));
+    return ConcreteConnectorBaseN<R(A...)>::forwardToTargets(*connector, nullptr, id, args...);
+}
+
+} // namespace loom
