@@ -1,0 +1,109 @@
+// Runs arbitrary bytes, taken as little-endian words, through every reader of
+// the WordJSON layer. Any crash, hang, sanitizer report or allocation beyond
+// the limit is a fault; the layer's own exceptions are expected.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "opal/core/opal_error_exception.h"
+#include "opal/core/opal_wordjson.h"
+#include "opal/core/opal_wordjson_reader.h"
+
+using namespace opal::r0main;
+
+namespace {
+
+constexpr OpalPreEncodedKey kInstId("instId");
+constexpr OpalPreEncodedKey kEsId("esId");
+constexpr OpalPreEncodedKey kFields("fields");
+constexpr OpalPreEncodedKey kLongKey("aThreeWordMemberName");
+
+template <class Action>
+void guarded(Action action) {
+  try {
+    action();
+  } catch (const OpalErrorException&) {
+  }
+}
+
+void readParams(OpalWordJsonObjectReader& params) {
+  uint64_t number = 0;
+  std::string text;
+  std::vector<uint64_t> words;
+  std::map<std::string, OpalValue> map;
+  bool flag = false;
+  bool present = false;
+  guarded([&] { params.getMandatoryU64(kInstId, number); });
+  guarded([&] { params.getOptionalU64(kEsId, number, present, 0); });
+  guarded([&] { params.getOptionalBool(kLongKey, flag, present, false); });
+  guarded([&] { params.getMandatoryString(kLongKey, text); });
+  guarded([&] { params.getOptionalString(kEsId, text, present, ""); });
+  guarded([&] { params.getMandatoryU64Array(kFields, words); });
+  guarded([&] { params.getOptionalU64Array(kEsId, words, present, {}); });
+  guarded([&] { params.getMandatoryMap(kFields, map); });
+  guarded([&] { params.getOptionalMap(kInstId, map, present, {}); });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<uint64_t> words(size / 8);
+  if (!words.empty()) std::memcpy(words.data(), data, words.size() * 8);
+  const uint64_t* begin = words.data();
+  const uint64_t* end = begin + words.size();
+
+  for (uint64_t word : words) {
+    guarded([&] { getWordJsonValueSize(word); });
+    guarded([&] { getWordJsonValueType(word); });
+  }
+
+  OpalWordJsonReader reader(begin, end);
+  while (!reader.atEnd()) {
+    const uint64_t* before = reader.getPosition();
+    OpalValue value;
+    guarded([&] { reader.readValue(value); });
+    if (reader.getPosition() == before) reader.setPosition(before + 1);
+  }
+
+  OpalWordJsonReader skipper(begin, end);
+  while (!skipper.atEnd()) {
+    const uint64_t* before = skipper.getPosition();
+    guarded([&] { skipper.skipValue(); });
+    if (skipper.getPosition() == before) skipper.setPosition(before + 1);
+  }
+
+  for (const uint64_t* p = begin; p < end; ++p) {
+    OpalWordJsonReader at(p, end);
+    std::map<std::string, OpalValue> map;
+    guarded([&] { at.readObjectToMap(map); });
+    std::vector<uint8_t> bytes;
+    guarded([&] { OpalWordJsonReader(p, end).readByteArray(bytes); });
+    std::vector<std::string> strings;
+    guarded([&] { OpalWordJsonReader(p, end).readStringArray(strings); });
+    guarded([&] {
+      OpalWordJsonReader r(p, end);
+      OpalWordJsonObjectReader object = r.beginObject();
+      readParams(object);
+    });
+  }
+
+  guarded([&] {
+    OpalWordJsonReader r(begin, end);
+    OpalWordJsonRequestReader request = r.beginRequest();
+    readParams(request.getParams());
+  });
+  guarded([&] {
+    OpalWordJsonReader r(begin, end);
+    OpalWordJsonResponseReader response = r.beginResponse();
+    OpalValue result;
+    r.skipValue();
+    r.skipValue();
+    r.skipValue();
+    r.readValue(result);
+  });
+  return 0;
+}
