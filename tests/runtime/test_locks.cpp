@@ -1,0 +1,103 @@
+#include "runtime/locks.h"
+#include "runtime/wait_monitor.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/time.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TEST(Locks, NamedLockGuardHoldsTheMutexForItsScope) {
+    MutexHandle mutex = nullptr;
+    createMutex(&mutex);
+    ASSERT_NE(mutex, nullptr);
+    {
+        NamedLockGuard guard(&mutex, "status mutex for simcontroller.run");
+        EXPECT_EQ(guard.name(), "status mutex for simcontroller.run");
+        std::thread other([&] { EXPECT_EQ(tryLockMutex(&mutex), EBUSY); });
+        other.join();
+    }
+    EXPECT_EQ(tryLockMutex(&mutex), 0);
+    EXPECT_EQ(unlockMutex(&mutex), 0);
+    destroyMutex(&mutex);
+    EXPECT_EQ(mutex, nullptr);
+}
+
+TEST(Locks, DeadlineCarriesMillisecondsIntoSeconds) {
+    timeval before;
+    gettimeofday(&before, nullptr);
+    const timespec deadline = deadlineAfterMillis(2500);
+    EXPECT_GE(deadline.tv_nsec, 0);
+    EXPECT_LT(deadline.tv_nsec, 1000000000);
+    const double seconds = (deadline.tv_sec - before.tv_sec) + (deadline.tv_nsec / 1e9 - before.tv_usec / 1e6);
+    EXPECT_NEAR(seconds, 2.5, 0.05);
+}
+
+TEST(Locks, TimedConditionWaitTimesOut) {
+    MutexHandle mutex = nullptr;
+    ConditionHandle cond = nullptr;
+    createMutex(&mutex);
+    createCondition(&cond);
+    lockMutex(&mutex);
+    EXPECT_EQ(waitConditionFor(&cond, &mutex, 10), ETIMEDOUT);
+    unlockMutex(&mutex);
+    destroyCondition(&cond);
+    destroyMutex(&mutex);
+}
+
+struct MonitorCase {
+    bool manualReset;
+    bool signalledAfterWait;
+};
+
+TEST(WaitMonitor, SignalledBeforeWaitReturnsAtOnce) {
+    for (MonitorCase c : {MonitorCase{false, false}, MonitorCase{true, true}}) {
+        WaitMonitor monitor(c.manualReset, false);
+        monitor.signal();
+        const auto start = Clock::now();
+        EXPECT_EQ(monitor.waitFor(5000), 0);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+        // A second wait times out only when the first one reset the monitor.
+        EXPECT_EQ(monitor.waitFor(0), c.signalledAfterWait ? 0 : ETIMEDOUT) << "manual " << c.manualReset;
+    }
+}
+
+TEST(WaitMonitor, ManualResetStaysSignalledUntilReset) {
+    WaitMonitor monitor(true, true);
+    EXPECT_EQ(monitor.wait(), 0);
+    EXPECT_EQ(monitor.waitFor(0), 0);
+    monitor.reset();
+    EXPECT_EQ(monitor.waitFor(0), ETIMEDOUT);
+}
+
+TEST(WaitMonitor, ZeroTimeoutOnAnUnsignalledMonitorDoesNotBlock) {
+    WaitMonitor monitor(false, false);
+    const auto start = Clock::now();
+    EXPECT_EQ(monitor.waitFor(0), ETIMEDOUT);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+}
+
+TEST(WaitMonitor, TimesOutAfterTheDeadline) {
+    WaitMonitor monitor(false, false);
+    const auto start = Clock::now();
+    EXPECT_EQ(monitor.waitFor(50), ETIMEDOUT);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(45));
+}
+
+TEST(WaitMonitor, SignalFromAnotherThreadWakesTheWaiter) {
+    WaitMonitor monitor(false, false);
+    std::thread signaller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        monitor.signal();
+    });
+    EXPECT_EQ(monitor.waitFor(10000), 0);
+    signaller.join();
+}
+
+} // namespace
