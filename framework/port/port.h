@@ -1,0 +1,82 @@
+// Ports: named bundles of behaviour connectors that a component publishes.
+// Binding a master port to a slave port binds, behaviour by behaviour, the
+// connectors that carry the same behaviour name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/connect/connectable.h"
+#include "framework/connect/invoke_base.h"
+
+namespace loom {
+
+class Port : public Connectable, public InvokeBase {
+public:
+    struct Behaviour {
+        std::string name;
+        Connectable* connector;
+    };
+
+    Port();
+    Port(const Port&) = delete;
+    Port& operator=(const Port&) = delete;
+    // Deletes the connectors only when the port owns them (a clone).
+    ~Port() override;
+
+    // Appends {name, connector}; the connector takes the behaviour's name and
+    // this port as parent. A null connector is refused with a message.
+    void addBehaviour(const std::string& name, Connectable* connector);
+
+    // Replaces the protocol name when `name` has the form "A::B.C" (one or
+    // more identifiers joined by "::", a dot, one identifier); else false
+    // and the old name stays.
+    bool setProtocolName(const std::string& name);
+    void setProtocolNameChecked(const std::string& name);
+
+    // Binds this port, as master, to `peer`: each behaviour of this port to
+    // the first same-named behaviour of the peer; behaviours without a
+    // counterpart stay unbound. A pair of connectors that refuse each other
+    // is a wiring error: the failure report goes to standard output and the
+    // process ends with status 1. False when an interceptor refuses the
+    // binding or `peer` is null.
+    bool connectTo(Port* peer, const EdgeLabelRef& label);
+    bool connectTo(Port* peer) { return connectTo(peer, nullptr); }
+    // Unbinds the same pairs; true unless `peer` is null.
+    bool disconnectFrom(Port* peer);
+
+    bool connect(Connectable* other) override;
+    bool connectLabelled(Connectable* other, const EdgeLabelRef& label) override;
+    // True when every behaviour of this port has a compatible counterpart.
+    bool isCompatibleWith(Connectable* other) override;
+    bool disconnect(Connectable* other) override;
+    void disconnectAll() override;
+    void dump() override;
+
+    Port* asPort() override { return this; }
+    const Port* asPort() const override { return this; }
+
+    // A plain port with a clone of every connector, which it owns.
+    Connectable* clone() override;
+    void addDefaultBehaviour() override {}
+    void removeDefaultBehaviour() override {}
+
+    const std::vector<Behaviour>& behaviours() const { return behaviours_; }
+    // The connector of the first behaviour called `name`, or null.
+    Connectable* findBehaviour(const std::string& name) const;
+    bool ownsConnectors() const { return ownsConnectors_; }
+
+protected:
+    // For port classes whose protocol may have no name: an empty name keeps
+    // the port's empty protocol name.
+    void setOptionalProtocolName(const char* name);
+
+private:
+    const Behaviour* findEntry(const std::string& name) const;
+    [[noreturn]] static void failBinding(const Behaviour& source, const Behaviour& target);
+
+    std::vector<Behaviour> behaviours_;
+    bool ownsConnectors_ = false;
+};
+
+} // namespace loom

@@ -1,0 +1,144 @@
+// Port classes built from behaviour tables.
+//
+// A behaviour table is a macro TABLE(B, C) that expands
+//     B(C, side, name, result, (argument types))
+// once per behaviour, in protocol order; side is slave, master or peer, and
+// C is handed through untouched (the class that the expansion is about).
+// Argument types that contain a comma need a single-token alias.
+//
+// From one table come:
+// - ZRK_PORT_CLASS: a `loom::Port` with one connector member per behaviour
+//   (`connector.<name>`), registered in table order;
+// - ZRK_PROTOCOL_CLASSES: the generated trio protocol_X (one pure operation
+//   per behaviour), protocol_X__Implementation (each operation forwards to
+//   the same-named connector of its port) and the port class, which owns
+//   one implementation object;
+// and, in exactly one .cpp, ZRK_DEFINE_PORT / ZRK_DEFINE_PROTOCOL with the
+// constructor, the destructor (the key function that emits the tables) and
+// the port class's default bindings.
+#pragma once
+
+#include <utility>
+
+#include "framework/connect/connector_signatures.h"
+#include "framework/port/port.h"
+
+#define ZRK_CAT(a, b) ZRK_CAT_I(a, b)
+#define ZRK_CAT_I(a, b) a##b
+
+// The number of types in an argument list (0 to 5).
+#define ZRK_ARITY(...) ZRK_ARITY_I(__VA_OPT__(__VA_ARGS__, ) 5, 4, 3, 2, 1, 0)
+#define ZRK_ARITY_I(t1, t2, t3, t4, t5, n, ...) n
+
+// "t1 p1, t2 p2, ..." for a parameter list.
+#define ZRK_PARAMETERS(...) ZRK_CAT(ZRK_PARAMETERS_, ZRK_ARITY(__VA_ARGS__))(__VA_ARGS__)
+#define ZRK_PARAMETERS_0()
+#define ZRK_PARAMETERS_1(t1) t1 p1
+#define ZRK_PARAMETERS_2(t1, t2) t1 p1, t2 p2
+#define ZRK_PARAMETERS_3(t1, t2, t3) t1 p1, t2 p2, t3 p3
+#define ZRK_PARAMETERS_4(t1, t2, t3, t4) t1 p1, t2 p2, t3 p3, t4 p4
+#define ZRK_PARAMETERS_5(t1, t2, t3, t4, t5) t1 p1, t2 p2, t3 p3, t4 p4, t5 p5
+
+// The parameters handed on unchanged.
+#define ZRK_ARGUMENTS(...) ZRK_CAT(ZRK_ARGUMENTS_, ZRK_ARITY(__VA_ARGS__))(__VA_ARGS__)
+#define ZRK_ARGUMENTS_0()
+#define ZRK_ARGUMENTS_1(t1) std::forward<t1>(p1)
+#define ZRK_ARGUMENTS_2(t1, t2) ZRK_ARGUMENTS_1(t1), std::forward<t2>(p2)
+#define ZRK_ARGUMENTS_3(t1, t2, t3) ZRK_ARGUMENTS_2(t1, t2), std::forward<t3>(p3)
+#define ZRK_ARGUMENTS_4(t1, t2, t3, t4) ZRK_ARGUMENTS_3(t1, t2, t3), std::forward<t4>(p4)
+#define ZRK_ARGUMENTS_5(t1, t2, t3, t4, t5) ZRK_ARGUMENTS_4(t1, t2, t3, t4), std::forward<t5>(p5)
+
+// The connector class of each side.
+#define ZRK_CONNECTOR_slave loom::SlaveConnector
+#define ZRK_CONNECTOR_master loom::MasterConnector
+#define ZRK_CONNECTOR_peer loom::PeerConnector
+
+// Table callbacks.
+#define ZRK_CONNECTOR_MEMBER(C, side, name, R, ARGS) ZRK_CONNECTOR_##side<R ARGS> name;
+#define ZRK_ADD_BEHAVIOUR(C, side, name, R, ARGS) addBehaviour(#name, &connector.name);
+#define ZRK_PURE_OPERATION(C, side, name, R, ARGS) virtual R name(ZRK_PARAMETERS ARGS) = 0;
+#define ZRK_FORWARDER_DECLARATION(C, side, name, R, ARGS) R name(ZRK_PARAMETERS ARGS) override;
+#define ZRK_FORWARDER_DEFINITION(C, side, name, R, ARGS)                                       \
+    inline R C::name(ZRK_PARAMETERS ARGS) { return port->connector.name(ZRK_ARGUMENTS ARGS); }
+
+// The connector members of a port class, as one struct.
+#define ZRK_CONNECTORS(TABLE)                                                                    \
+    struct Connectors {                                                                          \
+        TABLE(ZRK_CONNECTOR_MEMBER, )                                                            \
+    };                                                                                           \
+    Connectors connector;
+
+// A port class that carries the table's behaviours.
+#define ZRK_PORT_CLASS(PortClass, TABLE)                                                         \
+    class PortClass : public loom::Port {                                                        \
+    public:                                                                                      \
+        PortClass();                                                                             \
+        ~PortClass() override;                                                                   \
+        ZRK_CONNECTORS(TABLE)                                                                    \
+    };
+
+// protocol_X, protocol_X__Implementation and the port class of a protocol.
+#define ZRK_PROTOCOL_CLASSES(X, PortClass, TABLE)                                                \
+    class protocol_##X {                                                                         \
+    public:                                                                                      \
+        virtual ~protocol_##X();                                                                 \
+        TABLE(ZRK_PURE_OPERATION, )                                                              \
+    };                                                                                           \
+    class PortClass;                                                                             \
+    class protocol_##X##__Implementation : public protocol_##X {                                 \
+    public:                                                                                      \
+        ~protocol_##X##__Implementation() override;                                              \
+        TABLE(ZRK_FORWARDER_DECLARATION, )                                                       \
+        /* The port object that contains this implementation object. */                          \
+        PortClass* port = nullptr;                                                               \
+    };                                                                                           \
+    class PortClass : public loom::Port {                                                        \
+    public:                                                                                      \
+        PortClass();                                                                             \
+        ~PortClass() override;                                                                   \
+        ZRK_CONNECTORS(TABLE)                                                                    \
+        protocol_##X##__Implementation implementation;                                           \
+    };                                                                                           \
+    TABLE(ZRK_FORWARDER_DEFINITION, protocol_##X##__Implementation)
+
+// Constructor and destructor of a port class. PROTOCOL_NAME is a text, empty
+// for none; the trailing statements add the class's default bindings.
+#define ZRK_DEFINE_PORT(PortClass, TABLE, PROTOCOL_NAME, ...)                                   \
+    PortClass::PortClass()                                                                       \
+    {                                                                                            \
+        TABLE(ZRK_ADD_BEHAVIOUR, )                                                               \
+        setOptionalProtocolName(PROTOCOL_NAME);                                                  \
+        __VA_ARGS__                                                                              \
+    }                                                                                            \
+    PortClass::~PortClass() = default;
+
+#define ZRK_DEFINE_PROTOCOL(X, PortClass, TABLE, PROTOCOL_NAME, ...)                            \
+    protocol_##X::~protocol_##X() = default;                                                     \
+    protocol_##X##__Implementation::~protocol_##X##__Implementation() = default;                 \
+    PortClass::PortClass()                                                                       \
+    {                                                                                            \
+        implementation.port = this;                                                              \
+        TABLE(ZRK_ADD_BEHAVIOUR, )                                                               \
+        setOptionalProtocolName(PROTOCOL_NAME);                                                  \
+        __VA_ARGS__                                                                              \
+    }                                                                                            \
+    PortClass::~PortClass() = default;
+
+namespace loom {
+
+// The default implementation of a behaviour that may stay unconnected: the
+// call is ignored.
+template <class... A>
+void ignoreBehaviourCall(void*, A...)
+{
+}
+
+// Binds that default, with the port as its object.
+template <class... A>
+void addIgnoringDefault(Port* owner, ConcreteConnectorBaseN<void(A...)>& connector)
+{
+    connector.addDefaultBinding(
+        Binding{erasedObject(owner), reinterpret_cast<GenericFunction>(&ignoreBehaviourCall<A...>)});
+}
+
+} // namespace loom

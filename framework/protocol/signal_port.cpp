@@ -1,0 +1,10 @@
+#include "framework/protocol/signal_port.h"
+
+namespace loom {
+
+ZRK_DEFINE_PORT(Signal, ZRK_LOOM_SIGNAL, "VELK::loom.Signal",
+                connector.setValue.addDefaultBinding(decltype(connector.setValue)::binding<&Signal::defaultSetValue>(this));)
+
+ZRK_DEFINE_PORT(ValuePort, ZRK_LOOM_VALUE, "", addIgnoringDefault(this, connector.setValue);)
+
+} // namespace loom

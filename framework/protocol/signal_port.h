@@ -1,0 +1,32 @@
+// The framework's single-bit signal port and 32-bit value port. Both carry
+// one peer behaviour "setValue" with a do-nothing default, so a port left
+// unconnected ignores new values.
+#pragma once
+
+#include "framework/protocol/protocol_generator.h"
+
+#define ZRK_LOOM_SIGNAL(B, C) B(C, peer, setValue, void, (loom::SignalState))
+#define ZRK_LOOM_VALUE(B, C) B(C, peer, setValue, void, (unsigned int))
+
+namespace loom {
+
+// "VELK::loom.Signal": the level of one line, shared by every port bound to
+// it. The port neither stores nor interprets the level.
+class Signal : public Port {
+public:
+    // Asserted (0) sets the line, Released (1) clears it.
+    using State = SignalState;
+
+    Signal();
+    ~Signal() override;
+
+    // The default implementation of "setValue": ignores the level.
+    void defaultSetValue(State) {}
+
+    ZRK_CONNECTORS(ZRK_LOOM_SIGNAL)
+};
+
+// A 32-bit value port without protocol name.
+ZRK_PORT_CLASS(ValuePort, ZRK_LOOM_VALUE)
+
+} // namespace loom
