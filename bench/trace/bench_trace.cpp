@@ -1,0 +1,106 @@
+// Cost of firing a three-field trace source, beside an empty call.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "framework/trace/event_source.h"
+
+namespace {
+
+// Heap allocations made while a benchmark loop runs.
+uint64_t gAllocations = 0;
+
+using BusSource = loom::EventSource<uint32_t, bool, uint64_t>;
+
+struct BusAccessSource : BusSource {
+    BusAccessSource() : BusSource("BUS_ACCESS", "one bus access") {
+        addField("ADDRESS", "address", 0, 4, 0);
+        addField("WRITE", "write", 2, 1, 0);
+        addField("DATA", "data", 0, 8, 0);
+        // Settle the bypass decision (off) before measuring.
+        unsetenv("GLW_TRACE_BYPASS");
+        fire(0, false, 0);
+    }
+};
+
+__attribute__((noinline)) void emptyCall(uint32_t address, bool write, uint64_t data) {
+    benchmark::DoNotOptimize(address);
+    benchmark::DoNotOptimize(write);
+    benchmark::DoNotOptimize(data);
+}
+
+void consume(void* sum, QTX::v1::EventClass*, const uint8_t* record) {
+    *static_cast<uint64_t*>(sum) += record[2];
+}
+
+void reportAllocations(benchmark::State& state, uint64_t before) {
+    state.counters["allocs_per_event"] =
+        benchmark::Counter(static_cast<double>(gAllocations - before), benchmark::Counter::kAvgIterations);
+}
+
+void BM_Baseline_FireNoConsumer(benchmark::State& state) {
+    uint32_t i = 0;
+    for (auto _ : state) {
+        ++i;
+        emptyCall(i, true, i);
+    }
+}
+BENCHMARK(BM_Baseline_FireNoConsumer);
+
+void BM_FireNoConsumer(benchmark::State& state) {
+    BusAccessSource source;
+    const uint64_t before = gAllocations;
+    uint32_t i = 0;
+    for (auto _ : state) {
+        ++i;
+        source.fire(i, true, i);
+    }
+    reportAllocations(state, before);
+}
+BENCHMARK(BM_FireNoConsumer);
+
+void BM_Baseline_FireOneConsumer(benchmark::State& state) {
+    uint64_t sum = 0;
+    uint8_t record[16] = {};
+    QTX::v1::EventCallback callback = consume;
+    benchmark::DoNotOptimize(callback);
+    for (auto _ : state) {
+        record[2] = static_cast<uint8_t>(sum);
+        callback(&sum, nullptr, record);
+    }
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_Baseline_FireOneConsumer);
+
+void BM_FireOneConsumer(benchmark::State& state) {
+    BusAccessSource source;
+    uint64_t sum = 0;
+    source.getEventClass(7)->registerCallback(consume, &sum);
+    const uint64_t before = gAllocations;
+    uint32_t i = 0;
+    for (auto _ : state) {
+        ++i;
+        source.fire(i, true, i);
+    }
+    reportAllocations(state, before);
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_FireOneConsumer);
+
+} // namespace
+
+__attribute__((noinline)) void* operator new(std::size_t size) {
+    ++gAllocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+__attribute__((noinline)) void operator delete(void* p) noexcept {
+    std::free(p);
+}
+
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}

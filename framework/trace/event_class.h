@@ -1,0 +1,62 @@
+// An event class: the subset of a source's fields chosen by a 32-bit mask,
+// the layout of its records and the callbacks registered on it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "framework/trace/trace_interfaces.h"
+
+namespace loom {
+
+class EventSourceBase;
+class LOOMEventFieldType;
+
+class LOOMEventClass : public QTX::v1::EventClass {
+public:
+    LOOMEventClass(EventSourceBase* owner, uint32_t mask, uint16_t id);
+
+    uint16_t getId() const override { return id_; }
+    QTX::v1::TraceSource* getSource() const override;
+    uint32_t getMask() const override { return mask_; }
+    uint64_t getRecordSize() const override { return recordSize_; }
+    uint32_t getNumberOfFields() const override { return numberOfFields_; }
+    const QTX::v1::EventFieldType* getField(int32_t position) const override;
+    int32_t getFieldIndex(const char* name) const override;
+    int64_t getFieldOffset(int32_t position) const override;
+    int32_t registerCallback(QTX::v1::EventCallback callback, void* userData) override;
+    int32_t unregisterCallback(QTX::v1::EventCallback callback, void* userData) override;
+    int32_t request(uint64_t word0, uint64_t word1) override;
+
+    // Calls the callbacks registered when the delivery starts, skipping the
+    // ones emptied meanwhile; emptied entries go when the outermost delivery ends.
+    void deliver(const uint8_t* record);
+    // Callbacks registered and not emptied.
+    bool hasLiveCallbacks() const { return consumers_.size() > removed_; }
+    void removeAllCallbacks();
+
+    // Hands out the next process-wide class id (16-bit, starting at 1).
+    static uint16_t nextClassId();
+
+private:
+    struct Consumer {
+        QTX::v1::EventCallback callback;
+        void* userData;
+    };
+
+    void endDelivery();
+
+    EventSourceBase* owner_;
+    uint32_t mask_;
+    uint16_t id_;
+    uint32_t numberOfFields_ = 0;
+    uint64_t recordSize_ = 2;
+    std::array<const LOOMEventFieldType*, 32> fields_{};
+    std::array<int64_t, 32> offsets_{};
+    std::vector<Consumer> consumers_;
+    int32_t delivering_ = 0;
+    uint64_t removed_ = 0;
+};
+
+} // namespace loom

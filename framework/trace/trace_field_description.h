@@ -1,0 +1,34 @@
+// The description of one field of a typed trace source, with its named
+// values, as a describe operation builds it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TraceFieldDescription {
+public:
+    using EnumValue = std::pair<int32_t, const char*>;
+
+    explicit TraceFieldDescription(std::string description = std::string()) : description_(std::move(description)) {}
+
+    // Appends a named value; the name is copied into a store that lives until
+    // the process ends. Calls chain.
+    TraceFieldDescription& addEnumValue(int32_t value, const char* name);
+    TraceFieldDescription& addEnumValue(int32_t value, const std::string& name) {
+        return addEnumValue(value, name.c_str());
+    }
+
+    const std::string& description() const { return description_; }
+    const std::vector<EnumValue>& enumValues() const { return enumValues_; }
+    // Name of the first entry with that value, or null.
+    const char* enumValueName(int32_t value) const;
+    // Throws std::out_of_range for an index at or beyond the count.
+    const EnumValue& enumValueAt(std::size_t index) const { return enumValues_.at(index); }
+
+private:
+    std::string description_;
+    std::vector<EnumValue> enumValues_;
+};

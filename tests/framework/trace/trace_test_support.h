@@ -1,0 +1,28 @@
+// Helpers shared by the trace tests: a callback that keeps copies of the
+// records it receives.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "framework/trace/event_class.h"
+
+namespace trace_test {
+
+struct RecordCollector {
+    std::vector<std::vector<uint8_t>> records;
+    std::function<void()> onRecord;
+
+    static void callback(void* self, QTX::v1::EventClass* eventClass, const uint8_t* record) {
+        auto* collector = static_cast<RecordCollector*>(self);
+        collector->records.emplace_back(record, record + eventClass->getRecordSize());
+        if (collector->onRecord)
+            collector->onRecord();
+    }
+
+    int32_t subscribe(QTX::v1::EventClass* eventClass) { return eventClass->registerCallback(&callback, this); }
+    int32_t unsubscribe(QTX::v1::EventClass* eventClass) { return eventClass->unregisterCallback(&callback, this); }
+};
+
+} // namespace trace_test
