@@ -1,0 +1,88 @@
+// The base of every checkpoint object: runs a save or a restore through a
+// stream provider, hands the derived routine JSON serializers bound to named
+// streams that all open with the same header, writes the saved streams at
+// the end, and turns serialization errors into a CHECKPOINT_MESSAGE event and
+// a false result.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "framework/checkpoint/checkpoint_interface.h"
+#include "framework/json/serialization_interface.h"
+#include "framework/trace/event_source.h"
+
+namespace cp {
+
+class BaseCheckpoint : public CheckpointInterface, public SerializationInterface::Callback {
+public:
+    // `owner` is the owning component's debug interface (not owned, may be
+    // null): it answers interface look-ups and holds the trace registry.
+    explicit BaseCheckpoint(quorix::CAInterface* owner);
+    ~BaseCheckpoint() override = default;
+    BaseCheckpoint(const BaseCheckpoint&) = delete;
+    BaseCheckpoint& operator=(const BaseCheckpoint&) = delete;
+
+    quorix::CAInterface* findInterface(const char* name, uint32_t minRevision, uint32_t* revision) override;
+    bool save(CheckpointStreamInterface* streams) override;
+    bool restore(CheckpointStreamInterface* streams) override;
+
+    // The derived routine for the running operation: opens its JSON streams
+    // with openStream and describes its state on their serializers.
+    virtual void performCheckpoint() = 0;
+    // Describes the stream's preconditions inside its header: written on
+    // save, compared on restore. Nothing by default.
+    virtual void serializePreconditions(const char* streamName, SerializationInterface* serializer);
+    // The name written into every stream header: the owner's target name.
+    virtual std::string getComponentName();
+    // Emits CHECKPOINT_MESSAGE with the text.
+    void reportMessage(const char* text) override;
+
+    void emitSaveStart() { saveStart_.fire(); }
+    void emitSaveEnd() { saveEnd_.fire(); }
+    void emitRestoreStart() { restoreStart_.fire(); }
+    void emitRestoreEnd() { restoreEnd_.fire(); }
+
+    // Stream helpers; each answers false for a provider error, for a
+    // provider that makes no progress or answers more than was asked, and
+    // never throws.
+    static bool readStreamFully(CheckpointStreamInterface* streams, int32_t handle, void* buffer, uint32_t count);
+    static bool writeStreamFully(CheckpointStreamInterface* streams, int32_t handle, const void* buffer,
+                                 uint32_t count);
+    // Replaces `text` with the stream's whole content (unchanged on error).
+    static bool readStreamToEnd(CheckpointStreamInterface* streams, int32_t handle, std::stringstream& text);
+    static bool writeStreamText(CheckpointStreamInterface* streams, int32_t handle, const std::stringstream& text);
+    static bool loadStreamFile(CheckpointStreamInterface* streams, const char* name, std::stringstream& text);
+    static bool saveStreamFile(CheckpointStreamInterface* streams, const char* name, const std::stringstream& text);
+
+    // For performCheckpoint: the serializer of the new JSON stream `name`,
+    // positioned after its header and valid until the run ends.
+    SerializationInterface* openStream(const char* name);
+
+protected:
+    Operation operation() const { return operation_; }
+    // The provider of the running operation; null outside a run.
+    CheckpointStreamInterface* provider() const { return provider_; }
+
+private:
+    bool run(CheckpointStreamInterface* streams, Operation operation);
+    bool storeSavedStreams();
+    std::unique_ptr<SerializationInterface> openForSave(const char* name, const std::string& component);
+    std::unique_ptr<SerializationInterface> openForRestore(const char* name, const std::string& component);
+    void registerTraceSources();
+
+    Operation operation_ = SAVE;
+    CheckpointStreamInterface* provider_ = nullptr;
+    quorix::CAInterface* owner_;
+    std::map<std::string, std::unique_ptr<SerializationInterface>> openStreams_;
+    loom::EventSource<> saveStart_;
+    loom::EventSource<> saveEnd_;
+    loom::EventSource<> restoreStart_;
+    loom::EventSource<> restoreEnd_;
+    loom::EventSource<const char*> message_;
+};
+
+} // namespace cp

@@ -1,0 +1,47 @@
+// A stream provider whose streams are the files of one directory, each file
+// named like its stream.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "framework/checkpoint/checkpoint_stream_interface.h"
+
+namespace cp {
+
+class FileStreamProvider : public CheckpointStreamInterface {
+public:
+    // The directory (and its parents) is made when a stream is first opened
+    // for writing.
+    explicit FileStreamProvider(std::string directory);
+    // Closes the streams still open.
+    ~FileStreamProvider() override;
+    FileStreamProvider(const FileStreamProvider&) = delete;
+    FileStreamProvider& operator=(const FileStreamProvider&) = delete;
+
+    bool exists(const char* name) override;
+    // -1 for a name that is not a plain file name (see isPlainName), for a
+    // mode other than READ or WRITE, and when the file cannot be opened.
+    // Writing replaces the file's content.
+    int32_t open(const char* name, int32_t mode) override;
+    // Handles this provider did not give out are ignored.
+    void close(int32_t handle) override;
+    int32_t read(int32_t handle, void* buffer, int32_t count) override;
+    int32_t write(int32_t handle, const void* buffer, int32_t count) override;
+
+    const std::string& directory() const { return directory_; }
+
+    // True for a name that stays inside its directory: not empty, not "."
+    // or "..", and without '/' or a zero byte.
+    static bool isPlainName(const std::string& name);
+
+private:
+    std::string pathOf(const char* name) const;
+    bool isOpen(int32_t handle) const { return handles_.count(handle) != 0; }
+
+    std::string directory_;
+    // The open files' descriptors, which serve as their handles.
+    std::set<int32_t> handles_;
+};
+
+} // namespace cp
