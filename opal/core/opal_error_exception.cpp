@@ -1,5 +1,6 @@
 #include "opal/core/opal_error_exception.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "opal/core/opal_key.h"
@@ -126,6 +127,17 @@ OpalErrorExceptionRequest::OpalErrorExceptionRequest(OpalErrorCode code, std::st
       callerName_(std::move(callerName)),
       targetName_(std::move(targetName)) {}
 const char* OpalErrorExceptionRequest::getClassName() const { return "OpalErrorExceptionRequest"; }
+
+namespace {
+std::atomic<OpalErrorExceptionRequest::CallDescriber> callDescriber{nullptr};
+}  // namespace
+
+void OpalErrorExceptionRequest::setCallDescriber(CallDescriber describer) { callDescriber.store(describer); }
+
+std::string OpalErrorExceptionRequest::getCall() const {
+  const CallDescriber describer = callDescriber.load();
+  return describer ? describer(requestWords_, callerName_, targetName_) : std::string();
+}
 
 OpalErrorExceptionCString::OpalErrorExceptionCString(OpalErrorCode code, const char* staticMessage)
     : OpalErrorException(code), message_(staticMessage) {}

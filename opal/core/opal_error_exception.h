@@ -101,6 +101,14 @@ class OpalErrorExceptionRequest : public OpalErrorExceptionString {
                             std::vector<uint64_t> requestWords, std::string callerName,
                             std::string targetName);
   const char* getClassName() const override;
+  // The describer's text for the request words; empty while none is set.
+  std::string getCall() const override;
+
+  // Describes a failed call from the request words and the two names. The
+  // layer that can print requests installs it.
+  using CallDescriber = std::string (*)(const std::vector<uint64_t>& requestWords, const std::string& callerName,
+                                        const std::string& targetName);
+  static void setCallDescriber(CallDescriber describer);
 
   const std::vector<uint64_t>& getRequestWords() const { return requestWords_; }
   const std::string& getCallerName() const { return callerName_; }

@@ -81,6 +81,10 @@ class OpalValue {
   // first word.
   void setWordJsonDataForObjectOrArray(const uint64_t* words, size_t count);
 
+  // The value as JSON text in one of the five forms of the JSON text
+  // printers (defined with them, in zrk_opal_json).
+  std::string toJsonText(unsigned format) const;
+
   // Lenient conversions that never throw.
   std::vector<uint64_t> toDataWords() const;
   uint64_t toU64() const;

@@ -185,6 +185,8 @@ const auto kReadBool = [](OpalWordJsonReader& r, bool& out) { r.readBool(out); }
 const auto kReadString = [](OpalWordJsonReader& r, std::string& out) { r.readString(out); };
 const auto kReadU64Array = [](OpalWordJsonReader& r, std::vector<uint64_t>& out) { r.readU64Array(out); };
 const auto kReadMap = [](OpalWordJsonReader& r, std::map<std::string, OpalValue>& out) { r.readObjectToMap(out); };
+const auto kReadS64 = [](OpalWordJsonReader& r, int64_t& out) { r.readS64(out); };
+const auto kReadValue = [](OpalWordJsonReader& r, OpalValue& out) { r.readValue(out); };
 }  // namespace
 
 void OpalWordJsonObjectReader::getMandatoryU64(const OpalPreEncodedKey& key, uint64_t& out) {
@@ -198,6 +200,14 @@ void OpalWordJsonObjectReader::getMandatoryU64Array(const OpalPreEncodedKey& key
 }
 void OpalWordJsonObjectReader::getMandatoryMap(const OpalPreEncodedKey& key, std::map<std::string, OpalValue>& out) {
   getMandatory(key, out, kReadMap);
+}
+void OpalWordJsonObjectReader::getMandatoryS64(const OpalPreEncodedKey& key, int64_t& out) {
+  getMandatory(key, out, kReadS64);
+}
+bool OpalWordJsonObjectReader::getOptionalValue(const OpalPreEncodedKey& key, OpalValue& out) {
+  bool present = false;
+  getOptional(key, out, present, out, kReadValue);
+  return present;
 }
 
 void OpalWordJsonObjectReader::getOptionalU64(const OpalPreEncodedKey& key, uint64_t& out, bool& present,

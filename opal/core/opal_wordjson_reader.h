@@ -131,6 +131,9 @@ class OpalWordJsonObjectReader {
   void getMandatoryString(const OpalPreEncodedKey& key, std::string& out);
   void getMandatoryU64Array(const OpalPreEncodedKey& key, std::vector<uint64_t>& out);
   void getMandatoryMap(const OpalPreEncodedKey& key, std::map<std::string, OpalValue>& out);
+  void getMandatoryS64(const OpalPreEncodedKey& key, int64_t& out);
+  // Returns whether the member is present; out is unchanged when it is not.
+  bool getOptionalValue(const OpalPreEncodedKey& key, OpalValue& out);
 
   void getOptionalU64(const OpalPreEncodedKey& key, uint64_t& out, bool& present, uint64_t defaultValue);
   void getOptionalBool(const OpalPreEncodedKey& key, bool& out, bool& present, bool defaultValue);

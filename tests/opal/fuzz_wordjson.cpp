@@ -1,17 +1,21 @@
 // Runs arbitrary bytes, taken as little-endian words, through every reader of
-// the WordJSON layer. Any crash, hang, sanitizer report or allocation beyond
-// the limit is a fault; the layer's own exceptions are expected.
+// the WordJSON layer, the JSON text printers in every format and the message
+// summary of the logger. Any crash, hang, sanitizer report or allocation
+// beyond the limit is a fault; the layer's own exceptions are expected.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "opal/core/opal_error_exception.h"
 #include "opal/core/opal_wordjson.h"
 #include "opal/core/opal_wordjson_reader.h"
+#include "opal/json/opal_json_printer.h"
+#include "opal/msg/opal_logger.h"
 
 using namespace opal::r0main;
 
@@ -46,6 +50,27 @@ void readParams(OpalWordJsonObjectReader& params) {
   guarded([&] { params.getOptionalU64Array(kEsId, words, present, {}); });
   guarded([&] { params.getMandatoryMap(kFields, map); });
   guarded([&] { params.getOptionalMap(kInstId, map, present, {}); });
+}
+
+// The printers at every position, in every format (and one beyond); the
+// wrappers that take the size from the first word only where it fits.
+void printEverywhere(const uint64_t* begin, const uint64_t* end) {
+  static OpalLogger logger("fuzz");
+  for (const uint64_t* p = begin; p < end; ++p) {
+    std::ostringstream out;
+    for (unsigned format = 0; format <= 5; ++format) printWordJsonAsJson(format, p, end - p, out);
+    const uint64_t* position = p;
+    printJsonCompact(position, end, out, 0);
+    position = p;
+    printJsonAnnotatedIndented(position, end, out, 3, false);
+    guarded([&] {
+      if (getWordJsonValueSize(*p) > static_cast<uint64_t>(end - p)) return;
+      wordJsonToJsonText(p, Annotated);
+      printWordJsonMessageAsJson(Indented, p, out);
+      printOpalMessage("fuzz:", out, p, true);
+      logger.formatMessageLine(p);
+    });
+  }
 }
 
 }  // namespace
@@ -90,6 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       readParams(object);
     });
   }
+
+  printEverywhere(begin, end);
 
   guarded([&] {
     OpalWordJsonReader r(begin, end);
