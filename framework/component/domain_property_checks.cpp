@@ -1,0 +1,114 @@
+// The checks of the multi-threading domain properties "mtdomains_tool_config"
+// and "mtdomains" of generated components.
+#include <sstream>
+
+#include "framework/component/loom_composer_component.h"
+#include "framework/component/message_severity.h"
+#include "framework/property/parameter_substitution.h"
+#include "framework/property/property_ref.h"
+#include "runtime/text/domain_expression.h"
+
+namespace {
+
+constexpr const char* kToolConfigProperty = "mtdomains_tool_config";
+constexpr const char* kDomainsProperty = "mtdomains";
+
+// Collects the problems of one check as one message.
+class DomainReport {
+public:
+    explicit DomainReport(const std::string& componentName) { text_ << componentName << ": "; }
+
+    std::ostream& text() { return text_; }
+    void echo(const std::string& value) { text_ << "    " << value << "\n"; }
+    void caret(uint64_t column) { text_ << "    " << std::string(column, ' ') << "^--- HERE\n"; }
+    void markError() { failed_ = true; }
+    bool failed() const { return failed_; }
+    std::string str() const { return text_.str(); }
+
+private:
+    std::ostringstream text_;
+    bool failed_ = false;
+};
+
+loom::MTDomainsResult::Domain toDomain(const glr::DomainEntry& entry)
+{
+    loom::MTDomainsResult::Domain domain{entry.name.text, static_cast<uint32_t>(entry.name.begin), {}};
+    for (const glr::TextSpan& item : entry.items)
+        domain.members.push_back({item.text, static_cast<uint32_t>(item.begin)});
+    return domain;
+}
+
+void checkToolConfig(const std::string& value, const loom::Params& parameters, loom::MTDomainsResult& result,
+                     DomainReport& report)
+{
+    result.toolConfig = value;
+    std::vector<loom::SubstitutionError> errors;
+    result.substitutedToolConfig = loom::substituteParameters(parameters, value, errors);
+    if (!errors.empty()) {
+        report.text() << "Couldn't substitute parameters into mtdomains_tool_config:-\n";
+        report.echo(value);
+        for (const loom::SubstitutionError& error : errors)
+            report.caret(error.position);
+        report.markError();
+    }
+    std::vector<glr::DomainEntry> entries;
+    std::ostringstream parserText;
+    const std::string& substituted = result.substitutedToolConfig;
+    if (!glr::parseDomainExpression(substituted, entries, &parserText, 0, std::string::npos).first) {
+        report.text() << "Couldn't parse the mtdomains_tools_config property:-\n";
+        report.echo(value);
+        if (substituted != value) {
+            report.text() << "which after substituting parameters is:-\n";
+            report.echo(substituted);
+        }
+        report.text() << parserText.str();
+        report.markError();
+    }
+    for (const glr::DomainEntry& entry : entries)
+        result.domains.push_back(toDomain(entry));
+}
+
+void checkDomains(const std::string& value, const loom::Params& parameters, DomainReport& report)
+{
+    std::vector<glr::DomainEntry> entries;
+    std::ostringstream parserText;
+    if (!glr::parseDomainExpression(value, entries, &parserText, 0, std::string::npos).first) {
+        report.text() << "Having difficulty parsing the mtdomains property:-\n";
+        report.echo(value);
+        report.text() << parserText.str() << "\n";
+        report.markError();
+        return;
+    }
+    bool headed = false;
+    for (const glr::DomainEntry& entry : entries) {
+        std::vector<loom::SubstitutionError> errors;
+        loom::substituteParameters(parameters, entry.name.text, errors);
+        if (errors.empty())
+            continue;
+        if (!headed) {
+            report.text() << "Substituting parameters into domain names in the mtdomain property failed:-\n";
+            report.echo(value);
+            headed = true;
+        }
+        for (const loom::SubstitutionError& error : errors)
+            report.caret(error.position + entry.name.begin);
+        report.markError();
+    }
+}
+
+} // namespace
+
+void LoomComposerComponent::parseMTDomains(loom::MTDomainsResult& result)
+{
+    result.error = 0;
+    DomainReport report(hierarchicalName_);
+    if (const std::string* toolConfig = loom::PropertyRef(properties, kToolConfigProperty).find())
+        checkToolConfig(*toolConfig, parameters_, result, report);
+    if (const std::string* domains = loom::PropertyRef(properties, kDomainsProperty).find())
+        checkDomains(*domains, parameters_, report);
+    result.error = report.failed() ? 1 : 0;
+    if (report.failed()) {
+        reportMessage(report.str(), loom::kSeverityError);
+        errorsSeen_ = 1;
+    }
+}

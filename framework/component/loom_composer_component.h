@@ -1,0 +1,146 @@
+// The base of every generated component: the published control port
+// "$control" (through which the parent drives the component and its messages
+// leave), a fan-out control port bound to the children's "$control", a queue
+// that holds messages until the tree is bound, the parameter values and
+// static properties, the debug-interface protocol port, the cached scheduler
+// and the checks of the domain properties.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "debug/core/qedi_parameter_records.h"
+#include "framework/component/component_with_ports.h"
+#include "framework/component/mt_domains_result.h"
+#include "framework/json/serialization_interface.h"
+#include "framework/protocol/execution_ports.h"
+#include "framework/protocol/loom_control_protocol.h"
+
+namespace glr {
+class GlrPrintfHelper;
+}
+namespace quorix {
+class QEDI;
+}
+
+namespace loom {
+class EventSourceBase;
+class SimulationEngine;
+namespace v1_scheduler {
+class SchedulerInterfaceForComponents;
+}
+
+// One static property of a component type. A length of 0 means the value
+// is NUL-terminated text, else the number of value bytes. A table ends with
+// a null key.
+struct StaticProperty {
+    const char* key;
+    const void* value;
+    uint64_t length;
+};
+
+} // namespace loom
+
+class LoomComposerComponent : public loom::ComponentWithPorts, public cp::Serializable {
+public:
+    struct QueuedMessage {
+        std::string text;
+        int32_t severity;
+    };
+
+    // `qualifiedName` is "parent path:own name" (a null text counts as
+    // empty); `properties` may be null.
+    LoomComposerComponent(const char* qualifiedName, loom::SimulationEngine* engine, const loom::Params& parameters,
+                          const loom::StaticProperty* properties);
+    ~LoomComposerComponent() override;
+
+    std::string getHierarchicalName() const override { return hierarchicalName_; }
+    // Binds the fan-out port to the child's "$control".
+    void connectControlPort(loom::ComponentBase* child) override;
+    void disconnectControlPort(loom::ComponentBase* child) override;
+    // Asks the children, through the fan-out port, to add their interfaces
+    // under this component's name and "." (replacing the incoming prefix).
+    void collectQEDI(loom::InterfaceMap& map, const std::string& prefix) override;
+    // Components with state override it; this one reports an error.
+    void serialize(const char* name, cp::SerializationInterface* serializer) override;
+
+    // Delivers the message through "message" when queueing is off and that
+    // behaviour is bound (sending the queue first); otherwise queues it, or,
+    // when fatal, prints the queue and the message and aborts.
+    void reportMessage(const std::string& text, int32_t severity);
+    void printfMessage(int32_t severity, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Sends the queue through "message" where bound and empties it; does
+    // nothing while queueing is on unless forced. Forced, every message is
+    // also printed with its severity prefix.
+    void flushMessages(bool force);
+    // Ends queueing and sends the queue through "message" where bound; prints nothing.
+    void flushMessagesSilently();
+
+    // Checks "mtdomains_tool_config" and "mtdomains": reports every problem in
+    // one error message and marks errors seen.
+    void parseMTDomains(loom::MTDomainsResult& result);
+
+    // The scheduler of the "scheduler" component in the component registry,
+    // cached once found; null (and tried again later) when the chain fails.
+    loom::v1_scheduler::SchedulerInterfaceForComponents* getScheduler();
+    // The global interface as the simulation's system component reports it
+    // through its "simExec" port; null without one.
+    quorix::CAInterface* getGlobalInterfaceViaSimExec();
+
+    // The hierarchical name without its first dotted segment.
+    std::string splitInstancePath() const;
+    // The hierarchical name, ":" and the suffix: the name to give a child.
+    std::string childInstanceName(const std::string& suffix) const;
+
+    // Hands the source to the debug adapter's trace registry
+    // ("loom.ComponentTrace"), which then owns it; false, and the caller
+    // keeps the source, when there is no adapter or registry.
+    bool addTraceSource(loom::EventSourceBase* source);
+    // The debug adapter's "quorix.SQEDI2" interface, or null.
+    quorix::QEDI* getQEDI2();
+    void requestSimShutdown();
+    void requestQEDIRefresh(uint32_t value);
+
+    // The component's debug adapter (not owned), set by the generated code.
+    void setDebugInterface(quorix::CAInterface* adapter) { debugInterface_ = adapter; }
+    quorix::CAInterface* debugInterface() const { return debugInterface_; }
+
+    const loom::Params& parameters() const { return parameters_; }
+    const loom::Params& staticProperties() const { return properties; }
+    const std::string& namePrefix() const { return namePrefix_; }
+    const std::vector<QueuedMessage>& queuedMessages() const { return queue_; }
+    bool isQueueing() const { return queueing_ != 0; }
+    bool errorsSeen() const { return errorsSeen_ != 0; }
+    loom::SimulationEngine* simulationEngine() const { return engine_; }
+    loom::LOOMControlProtocol& controlPort() { return control_; }
+    loom::LOOMControlProtocol& fanOutPort() { return fanOut_; }
+    loom::QEDIProtocol& debugProtocolPort() { return qediPort_; }
+
+protected:
+    loom::SimulationEngine* engine_;
+    quorix::CAInterface* debugInterface_ = nullptr;
+    // Filled by the generated "populateQEDIMap" implementation.
+    loom::InterfaceMap subtreeInterfaces_;
+    loom::Params parameters_;
+    loom::QEDIProtocol qediPort_;
+    // Kept by generated behaviour implementations.
+    loom::TextMap nameValues_;
+    std::string namePrefix_;
+    loom::v1_scheduler::SchedulerInterfaceForComponents* scheduler_ = nullptr;
+    std::vector<quorix::QEDIParameterInfo_t> parameterDescriptions_;
+    std::string hierarchicalName_;
+    std::string returnedText_;
+    loom::LOOMControlProtocol control_;
+    loom::LOOMControlProtocol fanOut_;
+    std::vector<QueuedMessage> queue_;
+    uint8_t queueing_ = 1;
+    uint8_t errorsSeen_ = 0;
+    std::unique_ptr<glr::GlrPrintfHelper> formatter_;
+
+private:
+    // Sends every queued message through "message" while it stays bound.
+    void sendQueue();
+    bool messageBound();
+};

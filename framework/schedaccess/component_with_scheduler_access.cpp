@@ -1,0 +1,14 @@
+#include "framework/schedaccess/component_with_scheduler_access.h"
+
+#include "framework/schedaccess/component_interface_lookup.h"
+
+namespace loom {
+
+ComponentWithSchedulerAccess::ComponentWithSchedulerAccess(const std::string& qualifiedName, SimulationEngine* engine)
+    : Component(qualifiedName, engine),
+      scheduler(getSchedulerInterface(engine, "ComponentWithSchedulerAccess::ComponentWithSchedulerAccess",
+                                      getName().c_str()))
+{
+}
+
+} // namespace loom
