@@ -1,0 +1,153 @@
+#include "framework/threadcomp/generated_component.h"
+
+#include <cstdio>
+
+#include "framework/clock/behaviour_binding.h"
+#include "framework/component/message_severity.h"
+#include "framework/property/property_map.h"
+#include "framework/property/property_ref.h"
+#include "framework/threadcomp/generated_properties.h"
+
+namespace loom {
+
+struct GeneratedComponent::ChildControl {
+    std::string name;
+    LOOMControlProtocol port;
+};
+
+GeneratedComponent::GeneratedComponent(const char* qualifiedName, SimulationEngine* engine,
+                                       const Params& parameters, const GeneratedTypeInfo& type)
+    : LoomComposerComponent(qualifiedName, engine, parameters, generatedProperties(type).data()),
+      typeName_(type.typeName)
+{
+    MTDomainsResult domains;
+    parseMTDomains(domains);
+    auto& control = control_.connector;
+    // These answer for this component alone; the children get "configure"
+    // through their own control ports.
+    control.configure.setLocalOnly(true);
+    control.getProperty.setLocalOnly(true);
+    control.bypass.setLocalOnly(true);
+    control.serializeState.setLocalOnly(true);
+    bindBehaviour<&GeneratedComponent::configure>(control.configure, this);
+    bindBehaviour<&GeneratedComponent::init>(control.init, this);
+    bindBehaviour<&GeneratedComponent::reset>(control.reset, this);
+    bindBehaviour<&GeneratedComponent::terminate>(control.terminate, this);
+    bindBehaviour<&GeneratedComponent::getProperty>(control.getProperty, this);
+    bindBehaviour<&GeneratedComponent::bypass>(control.bypass, this);
+    bindBehaviour<&LoomComposerComponent::serialize>(control.serializeState, this);
+    bindBehaviour<&ComponentWithPorts::populateQEDIMap>(control.populateQEDIMap, this);
+    auto& debug = qediPort_.connector;
+    bindBehaviour<&GeneratedComponent::loadApplicationFile>(debug.LoadApplicationFile, this);
+    bindBehaviour<&GeneratedComponent::getDebugProperty>(debug.GetProperty, this);
+    bindBehaviour<&GeneratedComponent::getApplicationsAndCommandLineParams>(
+        debug.GetApplicationsAndCommandLineParams, this);
+}
+
+GeneratedComponent::~GeneratedComponent() = default;
+
+ComponentBase* GeneratedComponent::createChild(ComponentFactory* factory, const char* childName)
+{
+    ComponentBase* child =
+        factory->instantiate(childInstanceName(childName), engine_, extractChildProperties(parameters_, childName));
+    factory->release();
+    child->setParent(this);
+    addChildComponent(child);
+    auto control = std::make_unique<ChildControl>();
+    control->name = childName;
+    control->port.connectTo(child->findPort("$control"));
+    childControls_.push_back(std::move(control));
+    return child;
+}
+
+uint32_t GeneratedComponent::undefinedParameter(const char* function, uint32_t id)
+{
+    std::printf("error: Component__%s::%s: undefined parameter id '0x%08x'\n", typeName_.c_str(), function, id);
+    return 1;
+}
+
+uint32_t GeneratedComponent::parameter_read_func(uint32_t id, uint64_t* value)
+{
+    return value ? undefinedParameter("parameter_read_func", id) : 3;
+}
+
+uint32_t GeneratedComponent::parameter_read_string_func(uint32_t id, std::string&)
+{
+    return undefinedParameter("parameter_read_string_func", id);
+}
+
+uint32_t GeneratedComponent::parameter_write_func(uint32_t id, const uint64_t* value)
+{
+    return value ? undefinedParameter("parameter_write_func", id) : 3;
+}
+
+uint32_t GeneratedComponent::parameter_write_string_func(uint32_t id, const std::string&)
+{
+    return undefinedParameter("parameter_write_string_func", id);
+}
+
+uint32_t GeneratedComponent::getParameterIdByName(const std::string& name)
+{
+    return name.empty() ? 0xFFFFFFFFu : 0u;
+}
+
+void GeneratedComponent::configure(const Params& properties)
+{
+    for (const auto& child : childControls_) {
+        auto& childConfigure = child->port.connector.configure;
+        if (!childConfigure.isUnbound())
+            childConfigure(extractChildProperties(properties, child->name));
+    }
+}
+
+void GeneratedComponent::init()
+{
+    flushMessagesSilently();
+    onInit();
+}
+
+void GeneratedComponent::reset(int)
+{
+    flushMessages(false);
+    if (errorsSeen())
+        reportMessage("Shutting down due to prior errors.", kSeverityFatal);
+}
+
+void GeneratedComponent::terminate()
+{
+    onTerminate();
+}
+
+std::string GeneratedComponent::getProperty(const std::string& key)
+{
+    const std::string* value = PropertyRef(static_cast<const Params&>(properties), key).find();
+    return value ? *value : std::string();
+}
+
+std::string GeneratedComponent::bypass(const std::string&)
+{
+    return std::string();
+}
+
+void GeneratedComponent::loadApplicationFile(const std::string& file)
+{
+    auto& forward = fanOut_.connector.loadApplicationFile;
+    if (!forward.isUnbound())
+        forward(file);
+    applicationFiles_.push_back(file);
+}
+
+quorix::QEDIReturn_t GeneratedComponent::getDebugProperty(const std::string& key, std::string& value)
+{
+    const std::string* found = PropertyRef(static_cast<const Params&>(properties), key).find();
+    value = found ? *found : std::string();
+    return found ? quorix::QEDIReturn_t(0) : quorix::QEDIReturn_t(1);
+}
+
+void GeneratedComponent::getApplicationsAndCommandLineParams(TextMap& map)
+{
+    for (const std::string& file : applicationFiles_)
+        map[file] = std::string();
+}
+
+} // namespace loom

@@ -1,0 +1,65 @@
+// The common layout of the generated scheduler and clocking components: the
+// control behaviours (own part first, then the children reached through the
+// control tree), the per-child control ports that hand each child its share
+// of "configure", the debug-interface behaviours and the four parameter
+// functions of a type without parameters.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "debug/core/component_factory.h"
+#include "framework/component/loom_composer_component.h"
+#include "framework/threadcomp/generated_type_info.h"
+
+namespace loom {
+
+class GeneratedComponent : public LoomComposerComponent {
+public:
+    GeneratedComponent(const char* qualifiedName, SimulationEngine* engine, const Params& parameters,
+                       const GeneratedTypeInfo& type);
+    ~GeneratedComponent() override;
+
+    // Status 0 success, 1 undefined id (with a message on standard output),
+    // 3 no place for the value.
+    uint32_t parameter_read_func(uint32_t id, uint64_t* value);
+    uint32_t parameter_read_string_func(uint32_t id, std::string& value);
+    uint32_t parameter_write_func(uint32_t id, const uint64_t* value);
+    uint32_t parameter_write_string_func(uint32_t id, const std::string& value);
+    // 0xFFFFFFFF for the empty name, 0 for any other: no type here has
+    // parameters.
+    static uint32_t getParameterIdByName(const std::string& name);
+
+    const std::vector<std::string>& applicationFiles() const { return applicationFiles_; }
+
+protected:
+    // Creates a child through `factory` (released here) with its share of
+    // the property map, adds it and binds a control port of its own to it.
+    ComponentBase* createChild(ComponentFactory* factory, const char* childName);
+
+    // The type's own part of "init" and "terminate".
+    virtual void onInit() {}
+    virtual void onTerminate() {}
+
+private:
+    struct ChildControl;
+
+    uint32_t undefinedParameter(const char* function, uint32_t id);
+    void configure(const Params& properties);
+    void init();
+    void reset(int level);
+    void terminate();
+    std::string getProperty(const std::string& key);
+    std::string bypass(const std::string& request);
+    void loadApplicationFile(const std::string& file);
+    quorix::QEDIReturn_t getDebugProperty(const std::string& key, std::string& value);
+    void getApplicationsAndCommandLineParams(TextMap& map);
+
+    std::string typeName_;
+    std::vector<std::unique_ptr<ChildControl>> childControls_;
+    std::vector<std::string> applicationFiles_;
+};
+
+} // namespace loom

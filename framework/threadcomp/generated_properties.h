@@ -1,0 +1,14 @@
+// The fixed component-property table of a generated type.
+#pragma once
+
+#include <vector>
+
+#include "framework/component/loom_composer_component.h"
+#include "framework/threadcomp/generated_type_info.h"
+
+namespace loom {
+
+// Ended by a null key; the texts live as long as the process.
+std::vector<StaticProperty> generatedProperties(const GeneratedTypeInfo& type);
+
+} // namespace loom

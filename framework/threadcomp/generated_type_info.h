@@ -1,0 +1,17 @@
+// What tells the generated scheduler and clocking types apart: their type
+// name, category and description. Everything else in their property tables
+// and factory records is common.
+#pragma once
+
+namespace loom {
+
+struct GeneratedTypeInfo {
+    const char* typeName;
+    const char* category;
+    const char* description;
+};
+
+// The version of every generated type here.
+inline constexpr const char* kGeneratedTypeVersion = "11.22.38";
+
+} // namespace loom
