@@ -14,6 +14,16 @@
 #include "opal/core/opal_error_exception.h"
 #include "opal/core/opal_wordjson.h"
 #include "opal/core/opal_wordjson_reader.h"
+#include "opal/msg/opal_received_request.h"
+#include "opal/records/opal_event_data.h"
+#include "opal/records/opal_event_source_info.h"
+#include "opal/records/opal_event_stream_info.h"
+#include "opal/records/opal_function_info.h"
+#include "opal/records/opal_instance_info.h"
+#include "opal/records/opal_memory_space_info.h"
+#include "opal/records/opal_record_arguments.h"
+#include "opal/records/opal_resource_info.h"
+#include "opal/records/opal_resource_read_result.h"
 #include "opal/json/opal_json_printer.h"
 #include "opal/msg/opal_logger.h"
 
@@ -73,6 +83,51 @@ void printEverywhere(const uint64_t* begin, const uint64_t* end) {
   }
 }
 
+// Every description-record reader on the value at p.
+template <class Record>
+void readRecordAt(const uint64_t* p, const uint64_t* end, void (*read)(OpalWordJsonReader&, Record&)) {
+  guarded([&] {
+    OpalWordJsonReader r(p, end);
+    Record record;
+    read(r, record);
+  });
+}
+
+void readRecordsAt(const uint64_t* p, const uint64_t* end) {
+  readRecordAt(p, end, readResourceInfo);
+  readRecordAt(p, end, readResourceReadResult);
+  readRecordAt(p, end, readMemorySpaceInfo);
+  readRecordAt(p, end, readEventSourceInfo);
+  readRecordAt(p, end, readEventStreamInfo);
+  readRecordAt(p, end, readEventCounterMode);
+  readRecordAt(p, end, readEventDataList);
+  readRecordAt(p, end, readFunctionInfoMap);
+  readRecordAt(p, end, readFunctionArgInfo);
+  readRecordAt(p, end, readInstanceInfo);
+  guarded([&] {
+    OpalWordJsonReader r(p, end);
+    OpalWordJsonObjectReader object = r.beginObject();
+    std::vector<EnumElementInfo> enums;
+    FunctionArgInfoMap options;
+    bool present = false;
+    getOptionalEnumList(object, kEsId, enums, present, {});
+    getOptionalFunctionArgInfoMap(object, kFields, options, present, {});
+  });
+}
+
+// The list arguments of a received request, when the words hold a message
+// no longer than they are.
+void readRecordArguments(const uint64_t* begin, const uint64_t* end) {
+  if (begin == end || (*begin & wordjson::kLow48) > static_cast<uint64_t>(end - begin)) return;
+  guarded([&] {
+    OpalReceivedRequest request(begin);
+    std::vector<EventData> events;
+    guarded([&] { getEventRecords(request, kFields, events); });
+    std::vector<EventStreamInfo> streams;
+    guarded([&] { getEventStreamInfos(request, streams); });
+  });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -114,7 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       OpalWordJsonObjectReader object = r.beginObject();
       readParams(object);
     });
+    readRecordsAt(p, end);
   }
+  readRecordArguments(begin, end);
 
   printEverywhere(begin, end);
 
