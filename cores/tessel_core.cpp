@@ -1,0 +1,130 @@
+#include "cores/tessel_core.h"
+
+#include "framework/schedaccess/tick_conversion.h"
+
+namespace velk {
+
+namespace {
+// Cycles per quantum when the scheduler's global quantum is not set.
+constexpr uint64_t kFallbackQuantumCycles = 10000;
+} // namespace
+
+// One element of the interrupt input array.
+struct TesselCore::InputSignal {
+    InputSignal(TesselCore* core, uint32_t line) : core(core), line(line) {
+        port.connector.setValue.addBehaviourBinding(
+            decltype(port.connector.setValue)::binding<&InputSignal::setValue>(this));
+    }
+    void setValue(loom::SignalState state) { core->setIrq(line, state); }
+
+    TesselCore* core;
+    uint32_t line;
+    Signal port;
+};
+
+TesselCore::TesselCore(const std::string& qualifiedName, loom::SimulationEngine* engine,
+                       const loom::Params& properties)
+    : loom::ComponentWithSchedulerAccess(qualifiedName, engine),
+      parameters_(TesselParameters::fromProperties(properties)),
+      runnableName_(getHierarchicalName() + ".thread") {
+    for (uint32_t line = 0; line < kTesselIrqLines; ++line)
+        irqs_[line] = std::make_unique<InputSignal>(this, line);
+    bindBehaviours();
+    publishPorts();
+}
+
+TesselCore::~TesselCore() {
+    delete thread_;
+    delete released_;
+}
+
+void TesselCore::publishPorts() {
+    publishSlavePort("idau_invalidate_region", &idauInvalidateRegion_);
+    publishSlavePort("clk_in", &clkIn_);
+    publishSlavePort("stclk", &stclk_);
+    for (uint32_t line = 0; line < kTesselIrqLines; ++line)
+        publishSlavePortIndexed("irq", &irqs_[line]->port, line);
+    const std::pair<const char*, Signal*> inputs[] = {
+        {"nmi", &nmi_},         {"dbgen", &dbgen_},       {"niden", &niden_},       {"spiden", &spiden_},
+        {"spniden", &spniden_}, {"cpuwait", &cpuwait_},   {"poreset", &poreset_},   {"sysreset", &sysreset_},
+    };
+    for (const auto& [name, port] : inputs)
+        publishSlavePort(name, port);
+    publishSlavePort("initsvtor", &initSVtor_);
+    const std::pair<const char*, Signal*> outputs[] = {
+        {"lockup", &lockup_}, {"sysresetreq", &sysresetreq_}, {"sleeping", &sleeping_}};
+    for (const auto& [name, port] : outputs)
+        publishMasterPort(name, port);
+    publishMasterPort("ticks", &ticks_);
+}
+
+void TesselCore::bindBehaviours() {
+    auto& clk = clkIn_.connector;
+    clk.setClock.addBehaviourBinding(decltype(clk.setClock)::binding<&TesselCore::setClock>(this));
+    auto& wait = cpuwait_.connector;
+    wait.setValue.addBehaviourBinding(decltype(wait.setValue)::binding<&TesselCore::setCpuWait>(this));
+    auto& ticks = ticks_.connector;
+    ticks.getValue.addBehaviourBinding(decltype(ticks.getValue)::binding<&TesselCore::cyclesRun>(this));
+    ticks.getRunState.addBehaviourBinding(decltype(ticks.getRunState)::binding<&TesselCore::runState>(this));
+    auto& control = controlPort().connector;
+    control.init.addBehaviourBinding(decltype(control.init)::binding<&TesselCore::start>(this));
+}
+
+void TesselCore::start() {
+    if (!scheduler || thread_)
+        return;
+    released_ = scheduler->createThreadSignal("cpuwait_released");
+    thread_ = scheduler->createThread(runnableName_.c_str(), this);
+    thread_->start();
+}
+
+loom::v1_scheduler::FrequencySource* TesselCore::clockSource() {
+    if (!clock_ && !clkIn_.connector.getClock.isUnbound())
+        clock_ = clkIn_.connector.getClock();
+    return clock_;
+}
+
+void TesselCore::setCpuWait(loom::SignalState state) {
+    held_ = state == loom::SignalState::Asserted;
+    if (!held_ && released_)
+        released_->notify();
+}
+
+void TesselCore::setIrq(uint32_t line, loom::SignalState state) {
+    irqLevels_.set(line, state == loom::SignalState::Asserted);
+}
+
+uint64_t TesselCore::cyclesSince(uint64_t startTicks) {
+    loom::v1_scheduler::FrequencySource* source = clockSource();
+    if (!source || !scheduler)
+        return 0;
+    return loom::ticksToCycles(scheduler->getCurrentTime() - startTicks, source, scheduler);
+}
+
+uint64_t TesselCore::cyclesRun() {
+    return cyclesBefore_ + (running_ ? cyclesSince(runningSince_) : 0);
+}
+
+uint64_t TesselCore::quantumCycles() {
+    loom::v1_scheduler::FrequencySource* source = clockSource();
+    const uint64_t cycles = source ? loom::ticksToCycles(scheduler->getGlobalQuantum(), source, scheduler) : 0;
+    return cycles ? cycles : kFallbackQuantumCycles;
+}
+
+void TesselCore::threadProc() {
+    for (;;) {
+        while (held_)
+            scheduler->wait(released_);
+        runningSince_ = scheduler->getCurrentTime();
+        running_ = true;
+        loom::v1_scheduler::FrequencySource* source = clockSource();
+        if (source && source->getFrequency() > 0)
+            scheduler->wait(quantumCycles(), source);
+        else
+            scheduler->wait(scheduler->getGlobalQuantum() ? scheduler->getGlobalQuantum() : 1);
+        cyclesBefore_ += cyclesSince(runningSince_);
+        running_ = false;
+    }
+}
+
+} // namespace velk

@@ -1,0 +1,106 @@
+// The program entry: takes its own options, starts the export layer with the
+// simulation controller, builds the top module, runs SystemC and turns the
+// run's errors and the reported exit codes into the exit status.
+#include "gen/rvx_main_system.h"
+
+#include "gen/rvx_exit_code.h"
+#include "gen/rvx_main_options.h"
+#include "gen/rvx_simcontroller.h"
+#include "platform/top_factory.h"
+#include "runtime/environment.h"
+#include "rvx/framework/rvx_framework.h"
+#include "rvx/rvx_layer.h"
+
+#include <tlm>
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
+namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
+
+rvx_xsm_ZRK_TQB2_Tessel_Z44_UVO::rvx_xsm_ZRK_TQB2_Tessel_Z44_UVO(const sc_core::sc_module_name& name)
+    : sc_core::sc_module(name),
+      rvx::rvx_xsm_base(std::string(sc_core::sc_module::name()), new_ZRK_TQB2_Tessel_Z44_UVO_ComponentFactory()) {}
+
+} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
+
+namespace {
+
+const char* const k_usage =
+    "-Q, --quantum N              Number of ticks to simulate per quantum (default to 10000)\n"
+    "-M, --min-sync-latency N     Number of ticks to simulate before synchronizing. Events occurring\n"
+    "                             at a higher frequency than this are missed\n"
+    "                             (default to 100)\n"
+    "    --log FILE               Log all SystemC reports into given FILE\n"
+    "    --disable-model-exitcode Disables the retrieval of any exit code\n"
+    "                             potentially returned by the model or a plugin\n"
+    "    --version                Print version info\n";
+
+constexpr const char* k_banner_variable = "GLW_RVX_DISABLE_BANNER";
+
+// Error and fatal reports neither throw nor abort unless asked to keep them.
+void soften_error_actions() {
+    if (std::getenv("GLW_RVX_DISABLE_NON_DEFAULT_SYSC_ACTIONS"))
+        return;
+    for (sc_core::sc_severity severity : {sc_core::SC_FATAL, sc_core::SC_ERROR}) {
+        const sc_core::sc_actions actions = sc_core::sc_report_handler::set_actions(severity, 0);
+        sc_core::sc_report_handler::set_actions(severity, actions & ~(sc_core::SC_THROW | sc_core::SC_ABORT));
+    }
+}
+
+// 1 when an exception left sc_start, else 0.
+int run_simulation() {
+    try {
+        sc_core::sc_start();
+    } catch (const std::exception& e) {
+        std::cerr << "ERROR: uncaught exception occurred. Exception message follows:\n" << e.what() << std::endl;
+        return 1;
+    } catch (...) {
+        std::cerr << "ERROR: uncaught exception occurred. Terminating program!" << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+extern "C" int sc_main(int argc, char** argv) {
+    using namespace ZRK_TQB2_Tessel_Z44_UVO_NMS;
+    GLWEnvironmentVariables::set_env_nonempty(k_banner_variable, "1");
+    sc_core::sc_report_handler::force(sc_core::SC_DISPLAY);
+
+    rvx::rvx_main_settings settings;
+    const rvx::rvx_main_extraction extraction = rvx::extract_main_options(argc, argv, settings);
+    if (!extraction.error.empty()) {
+        std::cerr << extraction.error << std::flush;
+        return 1;
+    }
+    if (settings.log_file) {
+        sc_core::sc_report_handler::set_log_file_name(settings.log_file->c_str());
+        sc_core::sc_report_handler::suppress(sc_core::SC_DISPLAY);
+    }
+    if (settings.version_only)
+        GLWEnvironmentVariables::unset_env(k_banner_variable);
+
+    rvx::rvx_initialize(kPlatformName, rvx::rvx_simcontroller::instance());
+    rvx::rvx_set_single_xsm();
+    soften_error_actions();
+
+    auto* top = new rvx_xsm_ZRK_TQB2_Tessel_Z44_UVO(kPlatformName);
+    rvx::rvx_parse_and_configure(extraction.argc, argv, k_usage, true);
+    tlm::tlm_global_quantum::instance().set(
+        sc_core::sc_time(settings.quantum_ticks / rvx::kMainTicksPerSecond, sc_core::SC_SEC));
+    rvx::rvx_set_min_sync_latency(settings.min_sync_latency_ticks / rvx::kMainTicksPerSecond);
+
+    const int escaped = settings.version_only ? 0 : run_simulation();
+    delete top;
+
+    const rvx::rvx_run_errors errors{escaped,
+                                     static_cast<int>(sc_core::sc_report_handler::get_count(sc_core::SC_ERROR)),
+                                     static_cast<int>(sc_core::sc_report_handler::get_count(sc_core::SC_FATAL)),
+                                     rvx::rvx_get_error_count()};
+    const int exit_code = rvx::compute_exit_code(errors, settings.exitcode_retrieval, rvx::rvx_get_exitcode_list(),
+                                                 rvx::rvx_get_curr_report_handler());
+    return rvx::process_exit_status(exit_code);
+}

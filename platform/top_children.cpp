@@ -1,0 +1,64 @@
+#include "platform/top_children.h"
+
+#include "framework/clock/clock_factories.h"
+#include "framework/property/property_map.h"
+#include "platform/processor_factory.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
+
+namespace {
+
+constexpr parameter_value k_cpu0_fixed[] = {{"master_id", "0"}, {"NUMIRQ", "232"}};
+constexpr parameter_value k_cpu1_fixed[] = {{"master_id", "1"}, {"NUMIRQ", "64"}};
+constexpr parameter_value k_cpu_optional[] = {{"SAU", "8"}, {"INITSVTOR", "268435456"}, {"INITNSVTOR", "0"}};
+constexpr parameter_value k_clk25mhz_fixed[] = {{"mul", "25000000"}, {"div", "1"}};
+constexpr parameter_value k_clk25khz_fixed[] = {{"mul", "25000"}, {"div", "1"}};
+
+} // namespace
+
+#define ZRK_VALUES(array) array, std::size(array)
+#define ZRK_NO_VALUES nullptr, 0
+
+const top_child k_top_children[] = {
+    {"cpu0", createProcessorFactory, ZRK_VALUES(k_cpu0_fixed), ZRK_VALUES(k_cpu_optional)},
+    {"cpu1", createProcessorFactory, ZRK_VALUES(k_cpu1_fixed), ZRK_VALUES(k_cpu_optional)},
+    {"masterclock", loom::createMasterClockFactory, ZRK_NO_VALUES, ZRK_NO_VALUES},
+    {"clk25Mhz", loom::createClockDividerFactory, ZRK_VALUES(k_clk25mhz_fixed), ZRK_NO_VALUES},
+    {"clk25khz", loom::createClockDividerFactory, ZRK_VALUES(k_clk25khz_fixed), ZRK_NO_VALUES},
+};
+const size_t k_top_child_count = std::size(k_top_children);
+
+#undef ZRK_VALUES
+#undef ZRK_NO_VALUES
+
+const top_connection k_top_connections[] = {
+    {"masterclock", "clk_out", "clk25Mhz", "clk_in"},
+    {"masterclock", "clk_out", "clk25khz", "clk_in"},
+    {"clk25Mhz", "clk_out", "cpu0", "clk_in"},
+    {"clk25khz", "clk_out", "cpu0", "stclk"},
+    {"clk25Mhz", "clk_out", "cpu1", "clk_in"},
+    {"clk25khz", "clk_out", "cpu1", "stclk"},
+};
+const size_t k_top_connection_count = std::size(k_top_connections);
+
+const parameter_value* find_fixed_parameter(const top_child& child, const char* name) {
+    for (size_t i = 0; i < child.fixed_count; ++i) {
+        if (std::strcmp(child.fixed[i].name, name) == 0)
+            return &child.fixed[i];
+    }
+    return nullptr;
+}
+
+loom::Params child_parameters(const loom::Params& params, const top_child& child) {
+    loom::Params share = loom::extractChildProperties(params, child.instance);
+    for (size_t i = 0; i < child.fixed_count; ++i)
+        share[child.fixed[i].name] = child.fixed[i].value;
+    for (size_t i = 0; i < child.optional_count; ++i)
+        share.emplace(child.optional[i].name, child.optional[i].value);
+    return share;
+}
+
+} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -1,0 +1,49 @@
+// The children of the interim top component, as data: their factories, the
+// parameter values the top fixes, the optional values it fills in when the
+// user gave none, and how its clocks are wired.
+#pragma once
+
+#include "debug/core/component_factory.h"
+
+#include <cstddef>
+
+namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
+
+struct parameter_value {
+    const char* name;
+    const char* value;
+};
+
+struct top_child {
+    const char* instance;
+    loom::ComponentFactory* (*make_factory)();
+    // Written over any given value; hidden from the published parameters.
+    const parameter_value* fixed;
+    size_t fixed_count;
+    // Written only when the user gave no value.
+    const parameter_value* optional;
+    size_t optional_count;
+};
+
+struct top_connection {
+    const char* from_instance;
+    const char* from_port;
+    const char* to_instance;
+    const char* to_port;
+};
+
+// In child-list order: the order of creation, of every fan-out and of the metadata.
+extern const top_child k_top_children[];
+extern const size_t k_top_child_count;
+extern const top_connection k_top_connections[];
+extern const size_t k_top_connection_count;
+
+// The fixed parameter `name` of `child`, or null.
+const parameter_value* find_fixed_parameter(const top_child& child, const char* name);
+
+// The child's share of the top's parameters (keys below "<instance>."), with
+// the fixed values written over given ones and the optional values filled in
+// where none was given.
+loom::Params child_parameters(const loom::Params& params, const top_child& child);
+
+} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -1,0 +1,28 @@
+// Loading of the processor-model library and the version check of its
+// processor factories.
+#pragma once
+
+#include "runtime/jxt_core_factory.h"
+#include "runtime/library_loader.h"
+
+#include <cstdint>
+
+// The version of the processor-model library this program is built for.
+struct JXTModelVersion {
+    uint32_t major;
+    uint32_t minor;
+    uint32_t patch;
+};
+inline constexpr JXTModelVersion kExpectedJXTModelVersion{11, 22, 38};
+inline constexpr const char* kProcessorLibraryName = "libvelkjxtmodel.so";
+
+// The library handle, opened on the first call (beside this code's module,
+// beside the executable, then on the default path); throws std::runtime_error
+// with the loader's error text when it cannot be opened.
+LibraryHandle loadProcessorLibrary();
+
+// The core factory of processor model `modelName` from the library `library`,
+// after its version check (skipped when GLINTRUN_DISABLE_VERSIONCHECK reads
+// as true). Throws std::runtime_error on every failure; the caller owns the
+// result.
+velk::JXTCoreFactory* openCoreFactory(LibraryHandle library, const char* modelName);

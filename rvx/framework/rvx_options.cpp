@@ -1,0 +1,114 @@
+#include "rvx/framework/rvx_options.h"
+
+#include "rvx/framework/rvx_config_file.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace rvx {
+
+namespace {
+
+using handler_t = void (*)(rvx_options&, const std::string& value);
+
+struct option_spec {
+    const char* long_name;
+    const char* short_name;  // null when there is none
+    bool takes_value;
+    // Only for options that take a value: whether it may be left out.
+    bool value_optional;
+    handler_t apply;
+};
+
+double parse_seconds(const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(begin, &end);
+    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < 0)
+        throw rvx_usage_error("invalid --run-time value '" + text + "': expected a non-negative number of seconds");
+    return value;
+}
+
+listing_format parse_listing_format(const std::string& text) {
+    if (text.empty() || text == "text")
+        return listing_format::text;
+    if (text == "json")
+        return listing_format::json;
+    throw rvx_usage_error("invalid --list-parameters format '" + text + "': expected text or json");
+}
+
+const option_spec k_options[] = {
+    {"--help", "-h", false, false, [](rvx_options& o, const std::string&) { o.help = true; }},
+    {"--set", "-s", true, false,
+     [](rvx_options& o, const std::string& v) { o.settings.push_back(split_setting(v)); }},
+    {"--config", nullptr, true, false,
+     [](rvx_options& o, const std::string& v) {
+         for (auto& setting : read_config_file(v))
+             o.settings.push_back(std::move(setting));
+     }},
+    {"--list-components", nullptr, false, false, [](rvx_options& o, const std::string&) { o.list_components = true; }},
+    {"--list-parameters", nullptr, true, true,
+     [](rvx_options& o, const std::string& v) { o.list_parameters = parse_listing_format(v); }},
+    {"--run-time", nullptr, true, false,
+     [](rvx_options& o, const std::string& v) { o.run_time_seconds = parse_seconds(v); }},
+    {"--statistics", nullptr, false, false, [](rvx_options& o, const std::string&) { o.statistics = true; }},
+};
+
+// The option that `argument` names, and whether it carries "=value".
+const option_spec* find_option(const std::string& argument, std::string& attached, bool& has_attached) {
+    const size_t equals = argument.find('=');
+    const std::string name = argument.substr(0, equals);
+    has_attached = equals != std::string::npos;
+    attached = has_attached ? argument.substr(equals + 1) : std::string();
+    for (const option_spec& spec : k_options) {
+        if (name == spec.long_name || (spec.short_name && name == spec.short_name))
+            return &spec;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::pair<std::string, std::string> split_setting(const std::string& text) {
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0)
+        throw rvx_usage_error("invalid setting '" + text + "': expected PATH=VALUE");
+    return {text.substr(0, equals), text.substr(equals + 1)};
+}
+
+rvx_options parse_options(int argc, char** argv) {
+    rvx_options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i] ? argv[i] : "";
+        std::string value;
+        bool has_attached = false;
+        const option_spec* spec = find_option(argument, value, has_attached);
+        if (!spec)
+            throw rvx_usage_error("unknown option '" + argument + "' (see --help)");
+        if (!spec->takes_value && has_attached)
+            throw rvx_usage_error("option '" + std::string(spec->long_name) + "' takes no value");
+        if (spec->takes_value && !has_attached && !spec->value_optional) {
+            if (i + 1 >= argc || !argv[i + 1])
+                throw rvx_usage_error("option '" + argument + "' requires an argument");
+            value = argv[++i];
+        }
+        spec->apply(options, value);
+    }
+    return options;
+}
+
+const char* options_help() {
+    return "-h, --help                   Print this help and exit\n"
+           "-s, --set PATH=VALUE         Set a parameter by instance path (repeatable)\n"
+           "    --config FILE            Read PATH=VALUE lines ('#' comments, blank lines)\n"
+           "    --list-components        List the instance tree with each component's type and exit\n"
+           "    --list-parameters[=json] List every parameter: path, type, default, range,\n"
+           "                             description, as text or JSON, and exit\n"
+           "    --run-time SECONDS       Stop after this much simulated time\n"
+           "    --statistics             At exit print host time, simulated time and their ratio\n";
+}
+
+} // namespace rvx

@@ -1,0 +1,51 @@
+#include "rvx/framework/rvx_system_component.h"
+
+#include "rvx/framework/rvx_framework.h"
+
+#include <iostream>
+
+namespace rvx {
+
+rvx_system_component::rvx_system_component(rvx_simcontrol_if* controller, quorix::CAInterface* global_interface)
+    : loom::Component("rvx_system_component", nullptr),
+      controller_(controller),
+      global_interface_(global_interface) {
+    auto& c = sim_exec_.connector;
+    c.stop.addBehaviourBinding(decltype(c.stop)::binding<&rvx_system_component::stop>(this));
+    c.stopAndFatalError.addBehaviourBinding(
+        decltype(c.stopAndFatalError)::binding<&rvx_system_component::stop_and_fatal_error>(this));
+    c.simShutdown.addBehaviourBinding(decltype(c.simShutdown)::binding<&rvx_system_component::shutdown>(this));
+    c.simMessage.addBehaviourBinding(decltype(c.simMessage)::binding<&rvx_system_component::message>(this));
+    c.simKilled.addBehaviourBinding(decltype(c.simKilled)::binding<&rvx_system_component::killed>(this));
+    c.getGlobalInterface.addBehaviourBinding(
+        decltype(c.getGlobalInterface)::binding<&rvx_system_component::global_interface>(this));
+    publishSlavePort("simExec", &sim_exec_);
+}
+
+void rvx_system_component::stop() {
+    if (controller_)
+        controller_->stop();
+}
+
+void rvx_system_component::stop_and_fatal_error(const std::string& text) {
+    std::cerr << "FATAL ERROR: " << text << std::endl;
+    rvx_add_error();
+    shutdown();
+}
+
+void rvx_system_component::shutdown() {
+    if (controller_)
+        controller_->shutdown();
+}
+
+void rvx_system_component::message(const char* text) {
+    std::cout << (text ? text : "") << std::endl;
+}
+
+void rvx_system_component::killed() {
+    std::cerr << "ERROR: the simulation was killed" << std::endl;
+    rvx_add_error();
+    shutdown();
+}
+
+} // namespace rvx

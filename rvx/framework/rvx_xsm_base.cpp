@@ -1,0 +1,115 @@
+#define SC_INCLUDE_DYNAMIC_PROCESSES
+#include "rvx/framework/rvx_xsm_base.h"
+
+#include "rvx/framework/rvx_control_driver.h"
+#include "rvx/framework/rvx_framework.h"
+#include "rvx/framework/rvx_session.h"
+#include "rvx/framework/rvx_statistics.h"
+#include "rvx/framework/rvx_system_component.h"
+#include "rvx/global_interface.h"
+#include "rvx/rvx_layer.h"
+
+#include <systemc>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace rvx {
+
+namespace {
+rvx_xsm_base* g_current_xsm = nullptr;
+} // namespace
+
+rvx_xsm_base* rvx_get_current_xsm() { return g_current_xsm; }
+
+void rvx_module_base::end_of_elaboration() { populate_debug_map(); }
+
+void rvx_module_base::end_of_simulation() { finish(); }
+
+rvx_xsm_base::rvx_xsm_base(const std::string& name, loom::ComponentFactory* factory)
+    : name_(name), factory_(factory) {
+    if (!factory_) {
+        std::cerr << "error: no component factory for the subsystem '" << name << "'" << std::endl;
+        std::exit(1);
+    }
+    if (g_current_xsm && rvx_is_single_xsm()) {
+        std::cerr << "error: a second subsystem '" << name << "' in single-subsystem mode" << std::endl;
+        std::exit(1);
+    }
+    g_current_xsm = this;
+}
+
+rvx_xsm_base::~rvx_xsm_base() {
+    finish();
+    driver_.reset();
+    delete top_;
+    factory_->release();
+    if (g_current_xsm == this)
+        g_current_xsm = nullptr;
+}
+
+void rvx_xsm_base::request_shutdown() {
+    shutdown_requested_ = true;
+    if (sc_core::sc_is_running())
+        sc_core::sc_stop();
+}
+
+void rvx_xsm_base::before_end_of_elaboration() {
+    rvx_simcontrol_if* controller = rvx_get_simcontroller();
+    auto* mapping = controller ? controller->get_scheduler_mapping() : nullptr;
+    const rvx_session& session = rvx_get_session();
+    if (mapping && mapping->getTickLength() > 0)
+        mapping->setMinSyncLatency(static_cast<uint64_t>(session.min_sync_latency_seconds / mapping->getTickLength()));
+
+    system_component_ = std::make_unique<rvx_system_component>(controller, &rvx_get_global_interface());
+    engine_ = std::make_unique<rvx_simulation_engine>(system_component_.get(), &rvx_get_global_interface());
+    driver_ = std::make_unique<rvx_control_driver>([this] { request_shutdown(); });
+
+    top_ = factory_->instantiate(name_, engine_.get(), session.params);
+    if (!top_ || !driver_->bind(*top_)) {
+        std::cerr << "error: the top component of '" << name_ << "' was not built" << std::endl;
+        rvx_add_error();
+        shutdown_requested_ = true;
+        return;
+    }
+    driver_->configure(session.params);
+    driver_->init();
+    driver_->interconnect();
+}
+
+void rvx_xsm_base::populate_debug_map() {
+    loom::InterfaceMap map;
+    if (top_)
+        driver_->populate_qedi_map(map);
+}
+
+void rvx_xsm_base::start_of_simulation() {
+    if (top_)
+        driver_->reset(0);
+    if (shutdown_requested_) {
+        sc_core::sc_stop();
+        return;
+    }
+    const rvx_session& session = rvx_get_session();
+    if (session.statistics)
+        statistics_ = std::make_unique<rvx_statistics>();
+    if (session.run_time_seconds) {
+        const sc_core::sc_time limit(*session.run_time_seconds, sc_core::SC_SEC);
+        sc_core::sc_spawn([limit] {
+            sc_core::wait(limit);
+            sc_core::sc_stop();
+        }, "rvx__run_time_limit");
+    }
+}
+
+void rvx_xsm_base::finish() {
+    if (terminated_)
+        return;
+    terminated_ = true;
+    if (top_)
+        driver_->terminate();
+    if (statistics_)
+        statistics_->print(std::cout, top_);
+}
+
+} // namespace rvx

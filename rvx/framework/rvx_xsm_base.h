@@ -1,0 +1,70 @@
+// The export layer's bases of the program's top SystemC module: they build
+// the component tree from the top factory during elaboration, drive its
+// life cycle and limit the run.
+#pragma once
+
+#include "debug/core/component_factory.h"
+#include "framework/sched/simulation_engine.h"
+
+#include <memory>
+#include <string>
+
+namespace rvx {
+
+class rvx_control_driver;
+class rvx_system_component;
+class rvx_statistics;
+
+class rvx_module_base {
+public:
+    virtual ~rvx_module_base() = default;
+    // Builds the debug-interface map of the tree.
+    virtual void end_of_elaboration();
+    // Terminates the tree and prints the statistics when asked for.
+    virtual void end_of_simulation();
+
+protected:
+    virtual void populate_debug_map() {}
+    virtual void finish() {}
+};
+
+class rvx_xsm_base : public rvx_module_base {
+public:
+    // Takes over `factory`. A failure prints one line and ends the process with status 1.
+    rvx_xsm_base(const std::string& name, loom::ComponentFactory* factory);
+    ~rvx_xsm_base() override;
+    rvx_xsm_base(const rvx_xsm_base&) = delete;
+    rvx_xsm_base& operator=(const rvx_xsm_base&) = delete;
+
+    // Creates the scheduler mapping, then builds, configures, initialises
+    // and interconnects the tree.
+    virtual void before_end_of_elaboration();
+    // Resets the tree and starts the run limit and the statistics clock.
+    virtual void start_of_simulation();
+
+    loom::ComponentFactory& factory() { return *factory_; }
+    const std::string& name() const { return name_; }
+    loom::ComponentBase* top() const { return top_; }
+
+protected:
+    void populate_debug_map() override;
+    void finish() override;
+
+private:
+    void request_shutdown();
+
+    std::string name_;
+    loom::ComponentFactory* factory_;
+    std::unique_ptr<rvx_system_component> system_component_;
+    std::unique_ptr<loom::SimulationEngine> engine_;
+    std::unique_ptr<rvx_control_driver> driver_;
+    std::unique_ptr<rvx_statistics> statistics_;
+    loom::ComponentBase* top_ = nullptr;
+    bool shutdown_requested_ = false;
+    bool terminated_ = false;
+};
+
+// The subsystem built in this process, or null.
+rvx_xsm_base* rvx_get_current_xsm();
+
+} // namespace rvx

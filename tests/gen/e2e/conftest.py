@@ -1,0 +1,22 @@
+"""Runs the program built by CMake (ZRK_PROGRAM) for the end-to-end tests."""
+import os
+import subprocess
+
+import pytest
+
+
+@pytest.fixture
+def program():
+    path = os.environ.get("ZRK_PROGRAM")
+    if not path or not os.access(path, os.X_OK):
+        pytest.fail("ZRK_PROGRAM does not name the built program")
+    return path
+
+
+@pytest.fixture
+def run(program):
+    def run_program(*args, executable=None, timeout=120):
+        env = dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1")
+        return subprocess.run([executable or program, *args], capture_output=True, text=True, env=env,
+                              timeout=timeout, check=False)
+    return run_program
