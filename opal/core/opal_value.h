@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "opal/core/opal_copy_chars.h"
+
 namespace opal {
 namespace r0main {
 
@@ -54,9 +56,15 @@ class OpalValue {
     assign(String, 0);
     payload_ = std::move(text);
   }
+  // A payload that already holds as many bytes is overwritten in place.
   void setString(const char* chars, size_t length) {
-    assign(String, 0);
-    payload_.assign(chars, length);
+    type_ = String;
+    number_ = 0;
+    if (payload_.size() != length) {
+      payload_.assign(chars, length);
+    } else if (length) {
+      copyChars(&payload_[0], chars, length);
+    }
   }
 
   // "Null" .. "Message" for 0 to 10, "(invalid type)" otherwise.
@@ -97,7 +105,7 @@ class OpalValue {
   void assign(Type type, uint64_t number) {
     type_ = type;
     number_ = number;
-    payload_.clear();
+    if (!payload_.empty()) payload_.clear();  // no store (that may alias anything) when empty
   }
 
   Type type_ = Null;

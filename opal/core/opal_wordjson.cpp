@@ -22,33 +22,13 @@ namespace {
 
 uint64_t getWordJsonTaggedValueSize(uint64_t header) {
   switch (topNibble(header)) {
-    case 0x8:
-      return (header & kLow56) + 1;
     case 0x9:
       return ((header & kLow56) + 15) / 8;
-    case 0xA:
-    case 0xB:
-      return header & kLow56;
     case 0xC:
-      switch (topByte(header)) {
-        case 0xC0:
-        case 0xC1:
-        case 0xCA:
-          return 2;
-        case 0xCB:
-        case 0xCC:
-          return wordsForBytes(header & kLow56) + 1;
-        case 0xCD:
-        case 0xCE:
-        case 0xCF:
-          return 1;
-        default:
-          throwInvalidHeader("MSB8", header);
-      }
+      if (topByte(header) >= 0xC2 && topByte(header) <= 0xC9) throwInvalidHeader("MSB8", header);
+      return getWordJsonValueSize(header);
     case 0xD:
       throwInvalidHeader("MSB4", header);
-    case 0xE:
-      return header & kLow48;
     default:
       return getWordJsonValueSize(header);
   }

@@ -28,7 +28,11 @@ const char* bytesOf(const uint64_t* words) { return reinterpret_cast<const char*
 
 void OpalWordJsonReader::throwOutOfData() { throw OpalErrorWordJsonEncodingError("Out of data."); }
 
-void OpalWordJsonReader::readU64(uint64_t& out) {
+void OpalWordJsonReader::throwEncodingError(const char* text) { throw OpalErrorWordJsonEncodingError(text); }
+
+void OpalWordJsonReader::throwTypeMismatch(const char* text) { throw OpalErrorTypeMismatch(text); }
+
+void OpalWordJsonReader::readU64Tagged(uint64_t& out) {
   const uint64_t h = header();
   switch (topNibble(h)) {
     case 0x0:
@@ -190,7 +194,7 @@ bool OpalWordJsonReader::stringAt(const char*& chars, uint64_t& length, uint64_t
   return true;
 }
 
-void OpalWordJsonReader::readString(std::string& out, bool isMemberName) {
+void OpalWordJsonReader::readStringTagged(std::string& out, bool isMemberName) {
   const char* chars;
   uint64_t length;
   uint64_t words;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "opal/core/opal_error_exception.h"
 #include "opal/core/opal_key.h"
 #include "opal/core/opal_value.h"
 #include "opal/core/opal_wordjson.h"
@@ -82,8 +83,18 @@ class OpalWordJsonReader {
 
  private:
   friend class OpalWordJsonScope;
+  friend class OpalWordJsonRequestReader;
 
   [[noreturn]] static void throwOutOfData();
+  [[noreturn]] static void throwEncodingError(const char* text);
+  [[noreturn]] static void throwTypeMismatch(const char* text);
+  // The typed reads for every kind; the inline reads above take the common
+  // one-word kinds themselves and leave the rest to these.
+  void readU64Tagged(uint64_t& out);
+  void readStringTagged(std::string& out, bool isMemberName);
+  void readValueTagged(OpalValue& out);
+  // readString (not a member name) into a new string.
+  std::string readNewString();
   uint64_t header() const {
     if (pos_ >= end_) throwOutOfData();
     return *pos_;
@@ -106,10 +117,20 @@ class OpalWordJsonReader {
 // Narrows a parent reader to a container or message while it is open.
 class OpalWordJsonScope {
  public:
-  OpalWordJsonScope(OpalWordJsonReader& parent, const uint64_t* end);
-  OpalWordJsonScope(OpalWordJsonScope&& other) noexcept;
+  OpalWordJsonScope(OpalWordJsonReader& parent, const uint64_t* end)
+      : parent_(&parent), end_(end), outerEnd_(parent.end_) {
+    parent.end_ = end;
+  }
+  OpalWordJsonScope(OpalWordJsonScope&& other) noexcept
+      : parent_(other.parent_), end_(other.end_), outerEnd_(other.outerEnd_) {
+    other.parent_ = nullptr;
+  }
   OpalWordJsonScope& operator=(OpalWordJsonScope&&) = delete;
-  ~OpalWordJsonScope();
+  ~OpalWordJsonScope() {
+    if (!parent_) return;
+    parent_->pos_ = end_;
+    parent_->end_ = outerEnd_;
+  }
 
   OpalWordJsonReader& parent() const { return *parent_; }
   const uint64_t* end() const { return end_; }
@@ -153,6 +174,21 @@ class OpalWordJsonObjectReader {
   friend class OpalWordJsonReader;
   OpalWordJsonObjectReader(OpalWordJsonReader& parent, const uint64_t* header, uint64_t total);
 
+  // Whether the words at p, whose first word is the key's, hold the rest of
+  // a key of two or three words; words past the object never match.
+  bool holdsKeyTail(const uint64_t* p, const OpalPreEncodedKey& key) const;
+  // The position after the member at p, each of its name and value skipped
+  // by the size its header gives. A member that runs past the object moves
+  // the parent to the object's end and throws the end error.
+  const uint64_t* skipMember(const uint64_t* p) const;
+  [[noreturn]] void throwCutShort() const;
+  [[noreturn]] static void throwUnknownMember(const OpalPreEncodedKey& key);
+  // getMandatoryU64 once the member is found.
+  void readMandatoryU64(const OpalPreEncodedKey& key, uint64_t& out);
+
+  // Reads the found member's value; a type mismatch gets the member's key.
+  template <class T, class Read>
+  void readMember(const OpalPreEncodedKey& key, T& out, Read read);
   template <class T, class Read>
   void getMandatory(const OpalPreEncodedKey& key, T& out, Read read);
   template <class T, class Read>
@@ -189,6 +225,7 @@ class OpalWordJsonRequestReader {
  private:
   friend class OpalWordJsonReader;
   OpalWordJsonRequestReader(OpalWordJsonReader& parent, const uint64_t* header, uint64_t total);
+  static std::string readMethodName(OpalWordJsonReader& parent, const uint64_t* header);
 
   // Members close in reverse order: the params object first, then the message.
   OpalWordJsonScope scope_;
@@ -215,3 +252,5 @@ class OpalWordJsonResponseReader {
 
 }  // namespace r0main
 }  // namespace opal
+
+#include "opal/core/opal_wordjson_reader_inline.h"

@@ -28,13 +28,8 @@ void OpalWordJsonReader::init(const OpalValue& value) {
   end_ = pos_ + count;
 }
 
-void OpalWordJsonReader::readValue(OpalValue& out) {
+void OpalWordJsonReader::readValueTagged(OpalValue& out) {
   const uint64_t h = header();
-  if (topNibble(h) == 0x0 || topNibble(h) == 0xF) {  // the common inline NumberU64
-    out.setU64(h);
-    ++pos_;
-    return;
-  }
   switch (getWordJsonValueType(h)) {
     case OpalValue::Null:
       if (h != kNull) throw OpalErrorTypeMismatch("Got non-Null value when expecting Null.");

@@ -47,7 +47,7 @@ void OpalWordJsonWriter::grow(size_t n) {
   limit_ = words + newCapacity;
 }
 
-void OpalWordJsonWriter::writeString(std::string_view text) {
+void OpalWordJsonWriter::writeLongerString(std::string_view text) {
   const size_t length = text.size();
   if (OpalPreEncodedKey::fitsShortForm(text)) {
     const size_t words = length / 8 + 1;
@@ -175,12 +175,6 @@ void OpalWordJsonWriter::endRequestMessage(OpalWordJsonRequestWriter& request) {
   request.params.close();
   const uint64_t type = request.notification ? kNotificationHeader : kRequestHeader;
   begin_[request.headerIndex] = makeMessageHeader(type, size() - request.headerIndex);
-}
-
-uint64_t OpalWordJsonObjectWriter::addString(const OpalPreEncodedKey& key, std::string_view value) {
-  writer_->writeKey(key);
-  writer_->writeString(value);
-  return countMember();
 }
 
 uint64_t OpalWordJsonObjectWriter::addBool(const OpalPreEncodedKey& key, bool value) {

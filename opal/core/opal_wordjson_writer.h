@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "opal/core/opal_copy_chars.h"
 #include "opal/core/opal_key.h"
 #include "opal/core/opal_value.h"
 #include "opal/core/opal_wordjson.h"
@@ -30,7 +31,7 @@ class OpalWordJsonObjectWriter {
   // Each add appends the key's words and the value, and returns the new
   // member count.
   inline uint64_t addU64(const OpalPreEncodedKey& key, uint64_t value);
-  uint64_t addString(const OpalPreEncodedKey& key, std::string_view value);
+  inline uint64_t addString(const OpalPreEncodedKey& key, std::string_view value);
   uint64_t addBool(const OpalPreEncodedKey& key, bool value);
   // Counts a member whose key and value the caller appended.
   inline uint64_t countMember();
@@ -88,7 +89,20 @@ class OpalWordJsonWriter {
     end_ += count;
   }
 
-  void writeString(std::string_view text);
+  // A text of fewer than 7 characters is one short-string word, built here
+  // without a call; any other text goes out of line.
+  void writeString(std::string_view text) {
+    const size_t length = text.size();
+    if (length >= 7) {
+      writeLongerString(text);
+      return;
+    }
+    char bytes[8] = {};
+    copyChars(bytes + 1, text.data(), length);
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    append(word + length + wordjson::kShortStringHeader);
+  }
   void writeKey(const OpalPreEncodedKey& key) {
     const uint32_t count = key.wordCount();
     reserve(count);
@@ -147,6 +161,7 @@ class OpalWordJsonWriter {
     return p + 2;
   }
   void grow(size_t n);
+  void writeLongerString(std::string_view text);
 
   uint64_t* begin_ = nullptr;
   uint64_t* end_ = nullptr;
@@ -157,6 +172,12 @@ inline uint64_t OpalWordJsonObjectWriter::countMember() { return ++writer_->data
 
 inline uint64_t OpalWordJsonObjectWriter::addU64(const OpalPreEncodedKey& key, uint64_t value) {
   writer_->writeKeyAndU64(key, value);
+  return countMember();
+}
+
+inline uint64_t OpalWordJsonObjectWriter::addString(const OpalPreEncodedKey& key, std::string_view value) {
+  writer_->writeKey(key);
+  writer_->writeString(value);
   return countMember();
 }
 

@@ -280,3 +280,45 @@ TEST(WordJsonReader, InitFromValue) {
               "OpalWordJsonReader::init(OpalValue&) called for type other than array, object or message.");
   }
 }
+
+// Strings and values are read into targets that already hold something: a
+// text of the same length is overwritten in place, any other replaced, and a
+// number leaves no text behind.
+TEST(WordJsonReader, ReusedTargetsAreReplacedWhole) {
+  const uint64_t abc = 0x2000000063626103ULL;           // "abc"
+  const uint64_t xyz = 0x200000007A797803ULL;           // "xyz"
+  const uint64_t eight = 0x6867666564636208ULL;         // "bcdefgh", with "i" in the next word
+  const std::vector<uint64_t> words = {abc, xyz, eight, 0x69, 7, 0xC000000000000000ULL, 0x1234567890ABCDEFULL, abc};
+  for (const char* before : {"", "ab", "abc", "a longer text than any here"}) {
+    SCOPED_TRACE(before);
+    OpalWordJsonReader reader(words.data(), words.data() + words.size());
+    std::string s = before;
+    reader.readString(s, true);
+    EXPECT_EQ(s, "abc");
+    reader.readString(s);
+    EXPECT_EQ(s, "xyz");
+    reader.readString(s);
+    EXPECT_EQ(s, "bcdefghi");
+    EXPECT_EQ(reader.getPosition(), words.data() + 4);
+
+    OpalValue v = OpalValue::fromString(before);
+    reader.readValue(v);
+    EXPECT_EQ(v.getType(), OpalValue::NumberU64);
+    EXPECT_EQ(v.getAsU64(), 7u);
+    EXPECT_TRUE(v.getPayload().empty());
+    v = OpalValue::fromString(before);
+    reader.readValue(v);
+    EXPECT_EQ(v.getAsU64(), 0x1234567890ABCDEFULL);
+    EXPECT_TRUE(v.getPayload().empty());
+    v = OpalValue::fromString(before);
+    reader.readValue(v);
+    EXPECT_EQ(v.getType(), OpalValue::String);
+    EXPECT_EQ(v.getAsString(), "abc");
+    EXPECT_TRUE(reader.atEnd());
+  }
+  // A two-word number cut by the end is the end error, the position kept.
+  OpalValue v;
+  const Outcome cut = readWith({0xC000000000000000ULL}, [&](OpalWordJsonReader& r) { r.readValue(v); });
+  EXPECT_EQ(cut.message, "Out of data.");
+  EXPECT_EQ(cut.position, 0u);
+}

@@ -5,6 +5,7 @@
 
 #include "opal/core/opal_error_exception.h"
 #include "opal/core/opal_wordjson.h"
+#include "opal/core/opal_wordjson_reader.h"
 #include "opal/core/opal_wordjson_writer.h"
 
 using namespace opal::r0main;
@@ -135,4 +136,24 @@ TEST(WordJsonWriter, MessageLengthLimit) {
 TEST(WordJsonWriter, OversizedReservationFails) {
   OpalWordJsonWriter writer;
   EXPECT_THROW(writer.reserve(size_t{1} << 60), std::bad_array_new_length);
+}
+
+// Texts of every length around the one-word limit read back as written, in
+// the words their length gives.
+TEST(WordJsonWriter, ShortTextsRoundTrip) {
+  const std::string text = "abcdefghijkl";
+  for (size_t length = 0; length <= text.size(); ++length) {
+    SCOPED_TRACE(length);
+    OpalWordJsonWriter writer;
+    writer.append(0xFFFFFFFFFFFFFFFFULL);  // a word before, left alone
+    writer.writeString(text.substr(0, length));
+    ASSERT_EQ(writer.size(), 1 + length / 8 + 1);
+    EXPECT_EQ(writer[0], 0xFFFFFFFFFFFFFFFFULL);
+    EXPECT_EQ(writer[1] & 0xFF, length);
+    OpalWordJsonReader reader(writer.data() + 1, writer.data() + writer.size());
+    std::string back;
+    reader.readString(back);
+    EXPECT_EQ(back, text.substr(0, length));
+    EXPECT_TRUE(reader.atEnd());
+  }
 }
