@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for N seconds
 # (default 60) under a memory limit; fails on any crash, hang or report.
+# The seed is fixed (ZRK_FUZZ_SEED, default 1) so a CI run repeats the
+# exploration that was checked before it landed; set another to explore anew.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+seed=${ZRK_FUZZ_SEED:-1}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZRK_FUZZ=ON >/dev/null
 cmake --build build-fuzz --parallel "$(nproc)" --target fuzzers
 shopt -s nullglob
@@ -17,7 +20,7 @@ for f in build-fuzz/fuzzers/*; do
   args=("$work")
   [[ -n "$corpus_src" && -d "$corpus_src" ]] && args+=("$corpus_src")
   echo "fuzzing $name for ${seconds}s"
-  "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10 \
+  "$f" -seed="$seed" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10 \
        -print_final_stats=0 "${args[@]}" >"build-fuzz/$name.log" 2>&1 &
   pids+=("$!:$name")
 done
