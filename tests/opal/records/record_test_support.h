@@ -55,6 +55,23 @@ Outcome typeMismatch(const std::string& name);
 void expectReadOutcome(const std::vector<uint64_t>& words, const std::function<void(OpalWordJsonReader&)>& read,
                        const Outcome& expected);
 
+// One row of a reader's table: an Object as JSON text and what reading it gives.
+struct ReadCase {
+  const char* label;
+  const char* json;
+  Outcome expected;
+};
+
+// Reads every row into a fresh record with `read` and checks its outcome.
+template <class Record, class Rows>
+void expectReadTable(const Rows& rows, void (*read)(OpalWordJsonReader&, Record&)) {
+  for (const ReadCase& c : rows) {
+    SCOPED_TRACE(c.label);
+    Record record;
+    expectReadOutcome(wordsOf(c.json), [&](OpalWordJsonReader& r) { read(r, record); }, c.expected);
+  }
+}
+
 // Makes the first Array among the words claim 2^40 elements.
 constexpr uint64_t kHugeCount = uint64_t{1} << 40;
 void claimHugeArrayCount(uint64_t* words, size_t count);

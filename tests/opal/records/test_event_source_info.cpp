@@ -12,12 +12,6 @@ namespace {
 
 using namespace testing_support;
 
-struct ReadCase {
-  const char* label;
-  const char* json;
-  Outcome expected;
-};
-
 const ReadCase kSourceReads[] = {
     {"minimal", "{name:'S',fields:[],evSrcId:0}", succeeds()},
     {"missing fields", "{name:'S',evSrcId:0}", unknownMember("fields")},
@@ -38,11 +32,7 @@ const ReadCase kSourceReads[] = {
 };
 
 TEST(EventSourceInfoReader, TableOfObjects) {
-  for (const ReadCase& c : kSourceReads) {
-    SCOPED_TRACE(c.label);
-    EventSourceInfo info;
-    expectReadOutcome(wordsOf(c.json), [&](OpalWordJsonReader& r) { readEventSourceInfo(r, info); }, c.expected);
-  }
+  expectReadTable<EventSourceInfo>(kSourceReads, readEventSourceInfo);
 }
 
 TEST(EventSourceInfoReader, DefaultsAndLocalMembers) {

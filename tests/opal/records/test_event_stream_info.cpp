@@ -11,12 +11,6 @@ namespace {
 
 using namespace testing_support;
 
-struct ReadCase {
-  const char* label;
-  const char* json;
-  Outcome expected;
-};
-
 const ReadCase kStreamReads[] = {
     {"minimal", "{sInstId:2}", succeeds()},
     {"missing sInstId", "{evSrcId:1}", unknownMember("sInstId")},
@@ -30,11 +24,7 @@ const ReadCase kStreamReads[] = {
 };
 
 TEST(EventStreamInfoReader, TableOfObjects) {
-  for (const ReadCase& c : kStreamReads) {
-    SCOPED_TRACE(c.label);
-    EventStreamInfo info;
-    expectReadOutcome(wordsOf(c.json), [&](OpalWordJsonReader& r) { readEventStreamInfo(r, info); }, c.expected);
-  }
+  expectReadTable<EventStreamInfo>(kStreamReads, readEventStreamInfo);
 }
 
 TEST(EventStreamInfoReader, AbsentMembersGetTheRecordDefaults) {

@@ -12,12 +12,6 @@ namespace {
 
 using namespace testing_support;
 
-struct ReadCase {
-  const char* label;
-  const char* json;
-  Outcome expected;
-};
-
 const ReadCase kArgReads[] = {
     {"type only", "{type:'NumberU64'}", succeeds()},
     {"missing type", "{description:'d'}", unknownMember("type")},
@@ -27,11 +21,7 @@ const ReadCase kArgReads[] = {
 };
 
 TEST(FunctionArgInfoReader, TableOfObjects) {
-  for (const ReadCase& c : kArgReads) {
-    SCOPED_TRACE(c.label);
-    FunctionArgInfo info;
-    expectReadOutcome(wordsOf(c.json), [&](OpalWordJsonReader& r) { readFunctionArgInfo(r, info); }, c.expected);
-  }
+  expectReadTable<FunctionArgInfo>(kArgReads, readFunctionArgInfo);
 }
 
 TEST(FunctionArgInfoReader, TypeOnlyGivesDefaults) {
@@ -90,11 +80,7 @@ const ReadCase kFunctionMapReads[] = {
 };
 
 TEST(FunctionInfoMapReader, TableOfObjects) {
-  for (const ReadCase& c : kFunctionMapReads) {
-    SCOPED_TRACE(c.label);
-    std::map<std::string, FunctionInfo> map;
-    expectReadOutcome(wordsOf(c.json), [&](OpalWordJsonReader& r) { readFunctionInfoMap(r, map); }, c.expected);
-  }
+  expectReadTable<std::map<std::string, FunctionInfo>>(kFunctionMapReads, readFunctionInfoMap);
 }
 
 TEST(FunctionInfoMapReader, LaterDuplicateWinsAndMapIsEmptiedFirst) {
@@ -141,11 +127,7 @@ TEST(InstanceInfoReader, TableAndDefaults) {
       {"properties an Array", "{instId:3,instName:'core',properties:[]}", typeMismatch("properties")},
       {"instName a number", "{instId:3,instName:1}", typeMismatch("instName")},
   };
-  for (const ReadCase& c : reads) {
-    SCOPED_TRACE(c.label);
-    InstanceInfo info;
-    expectReadOutcome(wordsOf(c.json), [&](OpalWordJsonReader& r) { readInstanceInfo(r, info); }, c.expected);
-  }
+  expectReadTable<InstanceInfo>(reads, readInstanceInfo);
   InstanceInfo start;
   start.properties["old"] = OpalValue::fromU64(1);
   const InstanceInfo info = readFrom("{instName:'core',instId:3}", readInstanceInfo, start);

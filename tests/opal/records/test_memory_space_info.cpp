@@ -19,12 +19,6 @@ MemorySpaceInfo space(uint64_t spaceId, const char* name) {
   return info;
 }
 
-struct ReadCase {
-  const char* label;
-  const char* json;
-  Outcome expected;
-};
-
 const ReadCase kMemorySpaceReads[] = {
     {"minimal", "{spaceId:0,name:'M'}", succeeds()},
     {"missing spaceId", "{name:'M'}", unknownMember("spaceId")},
@@ -40,11 +34,7 @@ const ReadCase kMemorySpaceReads[] = {
 };
 
 TEST(MemorySpaceInfoReader, TableOfObjects) {
-  for (const ReadCase& c : kMemorySpaceReads) {
-    SCOPED_TRACE(c.label);
-    MemorySpaceInfo info;
-    expectReadOutcome(wordsOf(c.json), [&](OpalWordJsonReader& r) { readMemorySpaceInfo(r, info); }, c.expected);
-  }
+  expectReadTable<MemorySpaceInfo>(kMemorySpaceReads, readMemorySpaceInfo);
 }
 
 TEST(MemorySpaceInfoReader, AbsentMembersGetDefaults) {
@@ -110,11 +100,7 @@ TEST(ResourceReadResultCodec, ReadsWritesAndChecksTypes) {
       {"string not a String", "{data:[],strings:[1]}", typeMismatch("strings")},
       {"error a String", "{data:[],error:'e'}", typeMismatch("error")},
   };
-  for (const ReadCase& c : reads) {
-    SCOPED_TRACE(c.label);
-    ResourceReadResult result;
-    expectReadOutcome(wordsOf(c.json), [&](OpalWordJsonReader& r) { readResourceReadResult(r, result); }, c.expected);
-  }
+  expectReadTable<ResourceReadResult>(reads, readResourceReadResult);
 
   // "data" is written even when empty, as an empty U64Array.
   const std::vector<uint64_t> emptyResult = {wordjson::kObjectHeader + 4, 1, OpalPreEncodedKey("data").word(0),

@@ -12,12 +12,6 @@ namespace {
 
 using namespace testing_support;
 
-struct ReadCase {
-  const char* label;
-  const char* json;
-  Outcome expected;
-};
-
 const ReadCase kResourceReads[] = {
     {"minimal", "{name:'R',cname:'R',bitWidth:8}", succeeds()},
     {"members in any order", "{bitWidth:8,rwMode:'rw',cname:'R',rscId:4,name:'R'}", succeeds()},
@@ -43,11 +37,7 @@ const ReadCase kResourceReads[] = {
 };
 
 TEST(ResourceInfoReader, TableOfObjects) {
-  for (const ReadCase& c : kResourceReads) {
-    SCOPED_TRACE(c.label);
-    ResourceInfo info;
-    expectReadOutcome(wordsOf(c.json), [&](OpalWordJsonReader& r) { readResourceInfo(r, info); }, c.expected);
-  }
+  expectReadTable<ResourceInfo>(kResourceReads, readResourceInfo);
 }
 
 TEST(ResourceInfoReader, MinimalObjectGivesDefaults) {
