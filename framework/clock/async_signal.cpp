@@ -1,6 +1,6 @@
 #include "framework/clock/async_signal.h"
 
-#include "framework/clock/behaviour_binding.h"
+#include "framework/connect/behaviour_binding.h"
 #include "framework/sched/scheduler_interface.h"
 
 namespace loom {

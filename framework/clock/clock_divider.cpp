@@ -1,6 +1,6 @@
 #include "framework/clock/clock_divider.h"
 
-#include "framework/clock/behaviour_binding.h"
+#include "framework/connect/behaviour_binding.h"
 #include "framework/clock/clock_trace_sources.h"
 #include "framework/component/message_severity.h"
 #include "framework/sched/scheduler_interface.h"

@@ -1,6 +1,6 @@
 #include "framework/clock/clock_ports.h"
 
-#include "framework/clock/behaviour_binding.h"
+#include "framework/connect/behaviour_binding.h"
 
 namespace loom {
 

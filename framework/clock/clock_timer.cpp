@@ -3,7 +3,7 @@
 #include <charconv>
 #include <limits>
 
-#include "framework/clock/behaviour_binding.h"
+#include "framework/connect/behaviour_binding.h"
 #include "framework/json/json_value.h"
 
 namespace loom {

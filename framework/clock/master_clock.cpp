@@ -1,6 +1,6 @@
 #include "framework/clock/master_clock.h"
 
-#include "framework/clock/behaviour_binding.h"
+#include "framework/connect/behaviour_binding.h"
 #include "framework/sched/scheduler_interface.h"
 #include "framework/schedaccess/tick_conversion.h"
 

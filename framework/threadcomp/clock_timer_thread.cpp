@@ -1,6 +1,6 @@
 #include "framework/threadcomp/clock_timer_thread.h"
 
-#include "framework/clock/behaviour_binding.h"
+#include "framework/connect/behaviour_binding.h"
 #include "framework/clock/clock_factories.h"
 #include "framework/threadcomp/generated_factories.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "framework/clock/behaviour_binding.h"
+#include "framework/connect/behaviour_binding.h"
 #include "framework/component/message_severity.h"
 #include "framework/property/property_map.h"
 #include "framework/property/property_ref.h"

@@ -1,6 +1,6 @@
 #include "framework/threadcomp/scheduler_thread.h"
 
-#include "framework/clock/behaviour_binding.h"
+#include "framework/connect/behaviour_binding.h"
 #include "framework/schedaccess/component_interface_lookup.h"
 #include "framework/schedaccess/tick_conversion.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/clock/behaviour_binding.h"
+#include "framework/connect/behaviour_binding.h"
 #include "framework/clock/clock_ports.h"
 #include "framework/component/component_base.h"
 #include "framework/protocol/loom_control_protocol.h"
