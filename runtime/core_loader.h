@@ -3,6 +3,7 @@
 #pragma once
 
 #include "runtime/jxt_core_factory.h"
+#include "runtime/layer_version.h"
 #include "runtime/library_loader.h"
 
 #include <cstdint>
@@ -13,7 +14,8 @@ struct JXTModelVersion {
     uint32_t minor;
     uint32_t patch;
 };
-inline constexpr JXTModelVersion kExpectedJXTModelVersion{11, 22, 38};
+inline constexpr JXTModelVersion kExpectedJXTModelVersion{ZRK_LAYER_VERSION_MAJOR, ZRK_LAYER_VERSION_MINOR,
+                                                        ZRK_LAYER_VERSION_PATCH};
 inline constexpr const char* kProcessorLibraryName = "libvelkjxtmodel.so";
 
 // The library handle, opened on the first call (beside this code's module,

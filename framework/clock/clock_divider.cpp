@@ -5,12 +5,12 @@
 #include "framework/component/message_severity.h"
 #include "framework/sched/scheduler_interface.h"
 #include "framework/schedaccess/tick_conversion.h"
+#include "runtime/layer_version.h"
 
 namespace loom {
 namespace {
 
 const char* const kTypeName = "ClockDivider";
-const char* const kVersion = "11.22.38";
 
 } // namespace
 
@@ -30,7 +30,7 @@ ClockDivider::ClockDivider(const std::string& name, SimulationEngine* context, u
     bindBehaviour<&ClockDivider::terminate>(control.terminate, this);
     bindBehaviour<&ClockDivider::setRate32>(rate.connector.set, this);
     bindBehaviour<&ClockDivider::setRate64>(rate.connector.set64, this);
-    active_ = std::make_unique<clock_trace_sources_t>(scheduler, kTypeName, kVersion);
+    active_ = std::make_unique<clock_trace_sources_t>(scheduler, kTypeName, kLayerVersionText);
     bindBehaviour<&Component::populateQEDIMap>(control.populateQEDIMap, this);
     multiplier_ = std::make_unique<FrequencyMultiplier>(getHierarchicalName());
     multiplier_->set_tracer(active_.get());

@@ -3,6 +3,8 @@
 // and factory records is common.
 #pragma once
 
+#include "runtime/layer_version.h"
+
 namespace loom {
 
 struct GeneratedTypeInfo {
@@ -12,6 +14,6 @@ struct GeneratedTypeInfo {
 };
 
 // The version of every generated type here.
-inline constexpr const char* kGeneratedTypeVersion = "11.22.38";
+inline constexpr const char* kGeneratedTypeVersion = kLayerVersionText;
 
 } // namespace loom

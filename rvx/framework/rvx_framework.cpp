@@ -6,6 +6,7 @@
 #include "rvx/framework/rvx_xsm_base.h"
 #include "rvx/rvx_layer.h"
 #include "runtime/environment.h"
+#include "runtime/layer_version.h"
 
 #include <systemc>
 
@@ -17,8 +18,6 @@
 namespace rvx {
 
 namespace {
-
-constexpr const char* k_layer_version = "11.22.38";
 
 std::atomic<bool> g_single_xsm{false};
 std::atomic<int> g_error_count{0};
@@ -69,7 +68,7 @@ void apply(const rvx_options& options, const char* program, const char* usage) {
 void print_banner() {
     if (GLWEnvironmentVariables::is_env_present_noexcept("GLW_RVX_DISABLE_BANNER"))
         return;
-    std::cout << rvx_get_platform_name() << ": SystemC export layer " << k_layer_version << " on SystemC "
+    std::cout << rvx_get_platform_name() << ": SystemC export layer " << kLayerVersionText << " on SystemC "
               << sc_core::sc_release() << std::endl;
 }
 
