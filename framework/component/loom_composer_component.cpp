@@ -5,9 +5,9 @@
 
 #include "framework/component/component_names.h"
 #include "framework/component/message_severity.h"
+#include "framework/sched/component_interface_lookup.h"
 #include "framework/sched/scheduler_interface.h"
 #include "framework/sched/simulation_engine.h"
-#include "framework/schedaccess/component_interface_lookup.h"
 #include "framework/trace/component_trace.h"
 #include "runtime/format_buffer.h"
 

@@ -1,6 +1,6 @@
 #include "framework/schedaccess/component_with_scheduler_access.h"
 
-#include "framework/schedaccess/component_interface_lookup.h"
+#include "framework/sched/component_interface_lookup.h"
 
 namespace loom {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <sstream>
 
+#include "framework/sched/component_interface_lookup.h"
 #include "framework/sched/frequency_source.h"
 #include "framework/sched/scheduler_interface.h"
-#include "framework/schedaccess/component_interface_lookup.h"
 
 namespace loom {
 namespace {

@@ -1,7 +1,7 @@
 #include "framework/threadcomp/scheduler_thread.h"
 
 #include "framework/connect/behaviour_binding.h"
-#include "framework/schedaccess/component_interface_lookup.h"
+#include "framework/sched/component_interface_lookup.h"
 #include "framework/schedaccess/tick_conversion.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {

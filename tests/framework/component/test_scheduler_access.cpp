@@ -7,7 +7,7 @@
 
 #include "component_test_support.h"
 #include "framework/protocol/execution_ports.h"
-#include "framework/schedaccess/component_interface_lookup.h"
+#include "framework/sched/component_interface_lookup.h"
 #include "framework/schedaccess/component_with_scheduler_access.h"
 #include "framework/schedaccess/tick_conversion.h"
 #include "framework/trace/component_trace.h"

@@ -1,4 +1,4 @@
-#include "framework/schedaccess/component_interface_lookup.h"
+#include "framework/sched/component_interface_lookup.h"
 
 #include <cstdio>
 
