@@ -4,9 +4,9 @@
 #include <initializer_list>
 
 #include "debug/core/qedi.h"
+#include "framework/checkpoint/checkpoint_stream_header.h"
 #include "framework/checkpoint/checkpoint_trace_sources.h"
-#include "framework/json/checkpoint_stream_header.h"
-#include "framework/json/json_serialization.h"
+#include "framework/checkpoint/json_serialization.h"
 #include "framework/json/json_stream_reader.h"
 #include "framework/json/json_writer.h"
 #include "framework/trace/component_trace.h"

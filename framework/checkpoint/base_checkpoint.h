@@ -12,7 +12,7 @@
 #include <string>
 
 #include "framework/checkpoint/checkpoint_interface.h"
-#include "framework/json/serialization_interface.h"
+#include "framework/checkpoint/serialization_interface.h"
 #include "framework/trace/event_source.h"
 
 namespace cp {

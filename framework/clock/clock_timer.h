@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "framework/checkpoint/serialization_interface.h"
 #include "framework/clock/clock_ports.h"
 #include "framework/clock/clock_timer_impl.h"
-#include "framework/json/serialization_interface.h"
 #include "framework/schedaccess/component_with_scheduler_access.h"
 
 namespace loom {

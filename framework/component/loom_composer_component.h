@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "debug/core/qedi_parameter_records.h"
+#include "framework/checkpoint/serialization_interface.h"
 #include "framework/component/component_with_ports.h"
 #include "framework/component/mt_domains_result.h"
-#include "framework/json/serialization_interface.h"
 #include "framework/protocol/execution_ports.h"
 #include "framework/protocol/loom_control_protocol.h"
 

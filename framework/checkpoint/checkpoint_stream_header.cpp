@@ -1,4 +1,4 @@
-#include "framework/json/checkpoint_stream_header.h"
+#include "framework/checkpoint/checkpoint_stream_header.h"
 
 namespace cp {
 

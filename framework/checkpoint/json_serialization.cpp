@@ -1,4 +1,4 @@
-#include "framework/json/json_serialization.h"
+#include "framework/checkpoint/json_serialization.h"
 
 #include <cstdio>
 #include <cstring>

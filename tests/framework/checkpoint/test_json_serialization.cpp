@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/json/checkpoint_stream_header.h"
-#include "framework/json/json_serialization.h"
+#include "framework/checkpoint/checkpoint_stream_header.h"
+#include "framework/checkpoint/json_serialization.h"
 #include "framework/json/json_writer.h"
 #include "tests/framework/json/json_test_support.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/json/serialization_interface.h"
+#include "framework/checkpoint/serialization_interface.h"
 
 namespace cp {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/checkpoint/serialization_interface.h"
 #include "framework/json/json_value.h"
-#include "framework/json/serialization_interface.h"
 
 namespace cp {
 
