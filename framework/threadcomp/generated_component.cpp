@@ -24,8 +24,10 @@ GeneratedComponent::GeneratedComponent(const char* qualifiedName, SimulationEngi
     parseMTDomains(domains);
     auto& control = control_.connector;
     // These answer for this component alone; the children get "configure"
-    // through their own control ports.
+    // through their own control ports, and "terminate" is forwarded before
+    // this type's own part runs.
     control.configure.setLocalOnly(true);
+    control.terminate.setLocalOnly(true);
     control.getProperty.setLocalOnly(true);
     control.bypass.setLocalOnly(true);
     control.serializeState.setLocalOnly(true);
@@ -115,6 +117,9 @@ void GeneratedComponent::reset(int)
 
 void GeneratedComponent::terminate()
 {
+    auto& forward = fanOut_.connector.terminate;
+    if (!forward.isUnbound())
+        forward();
     onTerminate();
 }
 

@@ -1,8 +1,9 @@
-// The common layout of the generated scheduler and clocking components: the
-// control behaviours (own part first, then the children reached through the
-// control tree), the per-child control ports that hand each child its share
-// of "configure", the debug-interface behaviours and the four parameter
-// functions of a type without parameters.
+// Written by hand, not generated: the layout that the scheduler and clocking
+// components share with generated components. It holds the control
+// behaviours (the type's own part, then the children reached through the
+// control tree; "terminate" the other way round), the per-child control ports
+// that hand each child its share of "configure", the debug-interface
+// behaviours and the four parameter functions of a type without parameters.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +40,8 @@ protected:
     // the property map, adds it and binds a control port of its own to it.
     ComponentBase* createChild(ComponentFactory* factory, const char* childName);
 
-    // The type's own part of "init" and "terminate".
+    // The type's own part of "init" (run before the children's) and of
+    // "terminate" (run after the children's).
     virtual void onInit() {}
     virtual void onTerminate() {}
 

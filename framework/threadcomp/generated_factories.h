@@ -1,6 +1,7 @@
-// The factories of the generated scheduler and clocking types. Each call
-// makes a new factory that the caller releases; its metadata (the type
-// record, then the children's entries under "<child>.") is built on first use.
+// Written by hand, not generated: the factories of the scheduler and
+// clocking types that follow the generated layout. Each call makes a new
+// factory that the caller releases; its metadata (the type record, then the
+// children's entries under "<child>.") is built on first use.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
-// The fixed component-property table of a generated type.
+// Written by hand, not generated: the fixed component-property table of a
+// type that follows the generated layout.
 #pragma once
 
 #include <vector>

@@ -1,6 +1,6 @@
-// What tells the generated scheduler and clocking types apart: their type
-// name, category and description. Everything else in their property tables
-// and factory records is common.
+// Written by hand, not generated: what tells the scheduler and clocking types
+// of the generated layout apart, their type name, category and description.
+// Everything else in their property tables and factory records is common.
 #pragma once
 
 #include "runtime/layer_version.h"
