@@ -27,6 +27,24 @@ public:
     int describeCalls = 0;
 };
 
+// Asks for its own parameter count halfway through describing itself. A second
+// run returns at once, so that a missing guard fails the test instead of
+// recursing until the stack overflows.
+class SelfCountingDescription : public BasicTargetInfo {
+public:
+    void describe() override
+    {
+        if (++describeCalls > 1)
+            return;
+        setInfo("Counter", "counts itself", nullptr);
+        addBoolParameter("first", false, false, "");
+        countSeenInside = getParameterCount();
+        addBoolParameter("second", false, false, "");
+    }
+    int describeCalls = 0;
+    uint32_t countSeenInside = 0;
+};
+
 class EmptyCore : public BasicTargetInfo {
 public:
     void describe() override { setCoreInfo("Core", "a processor", "cluster.core"); }
@@ -74,6 +92,14 @@ TEST(BasicTargetInfo, BuildsItsRecordsOnceFromTheDescription)
     EXPECT_EQ(uart.getTargetInfo(), info);
     EXPECT_EQ(uart.getParameterInfos(), parameters);
     EXPECT_EQ(uart.describeCalls, 1);
+}
+
+TEST(BasicTargetInfo, ADescriptionAskingItsOwnCountRunsOnce)
+{
+    SelfCountingDescription info;
+    EXPECT_EQ(info.getParameterCount(), 2u);
+    EXPECT_EQ(info.describeCalls, 1);
+    EXPECT_EQ(info.countSeenInside, 1u);
 }
 
 TEST(BasicTargetInfo, FactoryEntryIsBuiltOnceAndLaterParametersDoNotAppear)

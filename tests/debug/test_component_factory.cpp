@@ -43,6 +43,17 @@ public:
     bool failInstantiation = false;
 };
 
+// States three entries but holds only its own.
+class OverstatingFactory : public FakeFactory {
+public:
+    explicit OverstatingFactory(const quorix::QEDITargetInfo_t& info) : FakeFactory(info) {}
+    uint32_t getNumberOfEntries() override { return 3; }
+    const loom::ComponentInstanceInfo* getEntry(uint32_t index) override
+    {
+        return index == 0 ? FakeFactory::getEntry(0) : nullptr;
+    }
+};
+
 std::vector<std::string> pathsOf(loom::ComponentFactory& factory)
 {
     std::vector<std::string> paths;
@@ -146,6 +157,14 @@ TEST(BasicComponentFactory, PublishingAFactoryIntoItselfTakesTheEntriesPresentAt
     factory.addInstanceInfo(entry, "p");
     factory.addSubcomponentInstances(factory, "self", true);
     EXPECT_EQ(pathsOf(factory), (std::vector<std::string>{"", "p", "self", "self.p"}));
+}
+
+TEST(BasicComponentFactory, PublishingStopsAtTheFirstEntryAChildDoesNotHave)
+{
+    FakeFactory top(kTopInfo);
+    OverstatingFactory child(kLeafInfo);
+    top.addSubcomponentInstances(child, "c", true);
+    EXPECT_EQ(pathsOf(top), (std::vector<std::string>{"", "c"}));
 }
 
 class InstantiateComponent : public testing::Test {
