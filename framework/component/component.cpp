@@ -5,6 +5,7 @@
 #include "framework/component/component_names.h"
 #include "framework/component/component_stream.h"
 #include "framework/component/message_severity.h"
+#include "framework/connect/behaviour_binding.h"
 #include "runtime/environment.h"
 
 namespace loom {
@@ -25,7 +26,7 @@ Streams makeStreams(Component* owner)
 
 Component::ExtraControlPort::ExtraControlPort(Component* owner) : owner(owner)
 {
-    port.getPortMap.addBehaviourBinding(decltype(port.getPortMap)::binding<&ExtraControlPort::answer>(this));
+    bindBehaviour<&ExtraControlPort::answer>(port.getPortMap, this);
     port.getPortMap.setLocalOnly(true);
 }
 

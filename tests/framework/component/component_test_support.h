@@ -15,6 +15,7 @@
 #include "framework/component/component.h"
 #include "framework/component/loom_composer_component.h"
 #include "framework/component/message_severity.h"
+#include "framework/connect/behaviour_binding.h"
 #include "framework/protocol/signal_port.h"
 #include "framework/sched/component_registry.h"
 #include "framework/sched/scheduler_interface.h"
@@ -152,8 +153,7 @@ public:
 
     void attachTo(loom::ComponentBase& top)
     {
-        port.connector.message.addBehaviourBinding(
-            decltype(port.connector.message)::binding<&MessageSink::take>(this));
+        loom::bindBehaviour<&MessageSink::take>(port.connector.message, this);
         port.connectTo(top.findPort("$control"));
     }
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "component_test_support.h"
+#include "framework/connect/behaviour_binding.h"
 #include "framework/port/null_port.h"
 
 namespace component_test {
@@ -206,8 +207,7 @@ TEST(DebugInterfaces, KeysAndPrefixes)
 template <class C, auto Populate>
 void answerPopulate(C& child)
 {
-    auto& connector = child.controlPort().connector.populateQEDIMap;
-    connector.addBehaviourBinding(std::remove_reference_t<decltype(connector)>::template binding<Populate>(&child));
+    loom::bindBehaviour<Populate>(child.controlPort().connector.populateQEDIMap, &child);
 }
 
 TEST(DebugInterfaces, GeneratedBaseReplacesThePrefixHandWrittenExtendsIt)

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "component_test_support.h"
+#include "framework/connect/behaviour_binding.h"
 #include "framework/protocol/execution_ports.h"
 #include "framework/sched/component_interface_lookup.h"
 #include "framework/schedaccess/component_with_scheduler_access.h"
@@ -209,8 +210,7 @@ public:
     SystemComponent(quorix::CAInterface* global, bool answer) : loom::Component("system", nullptr), global_(global)
     {
         if (answer) {
-            simExec.connector.getGlobalInterface.addBehaviourBinding(
-                decltype(simExec.connector.getGlobalInterface)::binding<&SystemComponent::globalInterface>(this));
+            loom::bindBehaviour<&SystemComponent::globalInterface>(simExec.connector.getGlobalInterface, this);
         }
         publishSlavePort("simExec", &simExec);
     }
@@ -254,10 +254,8 @@ TEST(DebugAdapterRequests, RefreshAndShutdownOnlyWhenBound)
 
     RefreshRecorder recorder;
     loom::QEDIProtocol adapterSide;
-    adapterSide.connector.qediRefresh.addBehaviourBinding(
-        decltype(adapterSide.connector.qediRefresh)::binding<&RefreshRecorder::refresh>(&recorder));
-    adapterSide.connector.simShutdown.addBehaviourBinding(
-        decltype(adapterSide.connector.simShutdown)::binding<&RefreshRecorder::shutdown>(&recorder));
+    loom::bindBehaviour<&RefreshRecorder::refresh>(adapterSide.connector.qediRefresh, &recorder);
+    loom::bindBehaviour<&RefreshRecorder::shutdown>(adapterSide.connector.simShutdown, &recorder);
     adapterSide.connectTo(&gen.debugProtocolPort());
     gen.requestQEDIRefresh(7);
     gen.requestSimShutdown();
