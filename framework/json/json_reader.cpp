@@ -302,14 +302,14 @@ bool JSONReader::parseChar(char& c) {
             c = static_cast<char>(get());
             return true;
         }
-        static const char letters[] = "bfnrtu";
-        static const char controls[] = "\b\f\n\r\t";
+        static const char kEscapeLetters[] = "bfnrtu";
+        static const char kEscapedControls[] = "\b\f\n\r\t";
         const int letter = atEnd() ? kEnd : peek();
-        const char* found = letter == kEnd ? nullptr : std::char_traits<char>::find(letters, 6, static_cast<char>(letter));
+        const char* found = letter == kEnd ? nullptr : std::char_traits<char>::find(kEscapeLetters, 6, static_cast<char>(letter));
         if (!found) return false;
         advance();
         if (letter != 'u') {
-            c = controls[found - letters];
+            c = kEscapedControls[found - kEscapeLetters];
             return true;
         }
         unsigned value = 0;

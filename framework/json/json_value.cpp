@@ -107,9 +107,9 @@ JSONValue JSONValue::makeArray(std::size_t count) {
 }
 
 const char* JSONValue::typeName(uint32_t type) noexcept {
-    static const char* const names[] = {"string", "integer", "integer", "floating point", "object",
-                                        "array",  "true",    "false",   "null"};
-    return type < sizeof(names) / sizeof(names[0]) ? names[type] : "invalid";
+    static const char* const kTypeNames[] = {"string", "integer", "integer", "floating point", "object",
+                                             "array",  "true",    "false",   "null"};
+    return type < sizeof(kTypeNames) / sizeof(kTypeNames[0]) ? kTypeNames[type] : "invalid";
 }
 
 void JSONValue::expectType(Type expected) const {

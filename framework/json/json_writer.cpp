@@ -35,7 +35,7 @@ void JSONStreamWriter::writeNewLine(std::ostream& out) {
 }
 
 void JSONStreamWriter::writeQuoted(std::ostream& out, const std::string& text) {
-    static const char hex[] = "0123456789abcdef";
+    static const char kHexDigits[] = "0123456789abcdef";
     out << '"';
     for (const char ch : text) {
         const auto b = static_cast<unsigned char>(ch);
@@ -51,7 +51,7 @@ void JSONStreamWriter::writeQuoted(std::ostream& out, const std::string& text) {
             if (b >= 0x20 && b <= 0x7E) {
                 out << ch;
             } else {
-                out << "\\u00" << hex[b >> 4] << hex[b & 0xF];
+                out << "\\u00" << kHexDigits[b >> 4] << kHexDigits[b & 0xF];
             }
         }
     }
@@ -119,7 +119,7 @@ void JSONCheckpointWriter::writeMember(std::ostream& out, const std::string& key
 }
 
 void JSONCheckpointWriter::writeCheckpointObject(std::ostream& out, const JSONValue& object) {
-    static const char* const header[] = {"component", "version"};
+    static const char* const kHeaderKeys[] = {"component", "version"};
     out << '{';
     increaseIndent();
     bool first = true;
@@ -127,13 +127,13 @@ void JSONCheckpointWriter::writeCheckpointObject(std::ostream& out, const JSONVa
         if (!first) out << ',';
         first = false;
     };
-    for (const char* key : header) {
+    for (const char* key : kHeaderKeys) {
         if (!object.hasKey(key)) continue;
         separate();
         writeMember(out, key, object.get(key));
     }
     for (auto it = object.objectBegin(); it != object.objectEnd(); ++it) {
-        if (it->first == header[0] || it->first == header[1]) continue;
+        if (it->first == kHeaderKeys[0] || it->first == kHeaderKeys[1]) continue;
         separate();
         writeMember(out, it->first, it->second);
     }

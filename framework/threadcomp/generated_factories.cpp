@@ -85,19 +85,19 @@ const std::vector<GeneratedChild>& GeneratedComponentFactory<Component__Schedule
 template <>
 const std::vector<GeneratedChild>& GeneratedComponentFactory<Component__ClockTimerThread64>::children()
 {
-    static const std::vector<GeneratedChild> list = {
+    static const std::vector<GeneratedChild> kChildren = {
         {"timer", &loom::createClockTimer64Factory},
         {"thread", &new_SchedulerThread_ComponentFactory},
         {"thread_event", &new_SchedulerThreadEvent_ComponentFactory},
     };
-    return list;
+    return kChildren;
 }
 
 template <>
 const std::vector<GeneratedChild>& GeneratedComponentFactory<Component__ClockTimerThread>::children()
 {
-    static const std::vector<GeneratedChild> list = {{"timer", &new_ClockTimerThread64_ComponentFactory}};
-    return list;
+    static const std::vector<GeneratedChild> kChildren = {{"timer", &new_ClockTimerThread64_ComponentFactory}};
+    return kChildren;
 }
 
 template class GeneratedComponentFactory<Component__SchedulerThread>;

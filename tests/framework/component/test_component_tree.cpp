@@ -49,12 +49,12 @@ TEST(ComponentNames, QualifiedNamesSplitAtTheLastColon)
 
 TEST(ComponentNames, StaticPropertyTableKeepsTheLastValue)
 {
-    static const char bytes[] = {'a', '\0', 'b'};
+    static const char kRawBytes[] = {'a', '\0', 'b'};
     const loom::StaticProperty table[] = {
-        {"component_name", "first", 0}, {"raw", bytes, 3}, {"component_name", "second", 0}, {nullptr, nullptr, 0}};
+        {"component_name", "first", 0}, {"raw", kRawBytes, 3}, {"component_name", "second", 0}, {nullptr, nullptr, 0}};
     GenComponent component("top:gen", nullptr, {{"p", "1"}}, table);
     EXPECT_EQ(component.staticProperties().at("component_name"), "second");
-    EXPECT_EQ(component.staticProperties().at("raw"), std::string(bytes, 3));
+    EXPECT_EQ(component.staticProperties().at("raw"), std::string(kRawBytes, 3));
     EXPECT_EQ(component.parameters().at("p"), "1");
 }
 
