@@ -2,6 +2,8 @@
 // it is dumped, and the process-wide record that holds it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,9 +31,10 @@ protected:
             std::remove(file.c_str());
     }
 
+    // Named after the process, so that runs side by side never share a file.
     std::string tempFile(const char* name)
     {
-        files_.push_back(testing::TempDir() + "params_log_" + name);
+        files_.push_back(testing::TempDir() + "params_log_" + std::to_string(getpid()) + "_" + name);
         return files_.back();
     }
 
