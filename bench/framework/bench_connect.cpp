@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "framework/connect/connector_signatures.h"
+#include "framework/protocol/common_signatures.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "debug/core/params.h"
 #include "debug/core/qedi_return.h"
+#include "framework/port/port_enumeration.h"
 
 namespace quorix {
 class CAInterface;
@@ -47,7 +48,5 @@ enum class SignalState : int32_t {
 // Debug interfaces by hierarchical instance path.
 using InterfaceMap = std::map<std::string, quorix::CAInterface*>;
 using TextMap = std::map<std::string, std::string>;
-// A component's published ports by port name.
-using PortMap = std::map<std::string, Port*>;
 
 } // namespace loom
