@@ -9,7 +9,7 @@
 
 #include "debug/core/params.h"
 #include "debug/core/qedi_return.h"
-#include "framework/port/port_enumeration.h"
+#include "framework/port/port_enumeration.h" // loom::PortMap
 
 namespace quorix {
 class CAInterface;
@@ -30,7 +30,6 @@ class SerializationInterface;
 
 namespace loom {
 
-class Port;
 class SimulationEngine;
 class Runnable;
 struct SchedulerThreadParameters;
