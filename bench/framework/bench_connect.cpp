@@ -145,9 +145,10 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // With repetitions, the median stands for the benchmark.
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
         display_->ReportRuns(runs);
     }
 
