@@ -1,5 +1,6 @@
 // Calls through resolved connectors against direct virtual calls, in one run;
-// prints the ratio of each BM_<Subject> to its BM_Baseline_<Subject>.
+// console output ends with the ratio of each BM_<Subject> to its
+// BM_Baseline_<Subject>.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -9,7 +10,7 @@
 #include <new>
 #include <string>
 
-#include "framework/connect/connector_signatures.h"
+#include "framework/protocol/common_signatures.h"
 
 namespace {
 
@@ -135,17 +136,30 @@ BENCHMARK(BM_Baseline_ConnectorCall);
 BENCHMARK(BM_ConnectorBroadcast);
 BENCHMARK(BM_Baseline_ConnectorBroadcast);
 
-// Keeps each run's time per iteration so the ratios can be printed last.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Hands every report to the reporter that the command line chose
+// (--benchmark_format and its companions); after console output it adds the
+// ratio of each BM_<Subject> to its BM_Baseline_<Subject>.
+class RatioReporter : public benchmark::BenchmarkReporter {
 public:
+    bool ReportContext(const Context& context) override { return display_->ReportContext(context); }
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // With repetitions, the median stands for the benchmark.
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        display_->ReportRuns(runs);
     }
 
+    void Finalize() override
+    {
+        display_->Finalize();
+        if (dynamic_cast<benchmark::ConsoleReporter*>(display_) != nullptr)
+            printRatios();
+    }
+
+private:
     void printRatios() const
     {
         static const std::string kBaseline = "BM_Baseline_";
@@ -159,7 +173,8 @@ public:
         }
     }
 
-private:
+    // Owned by the benchmark library.
+    benchmark::BenchmarkReporter* display_ = benchmark::CreateDefaultDisplayReporter();
     std::map<std::string, double> times_;
 };
 
@@ -172,7 +187,6 @@ int main(int argc, char** argv)
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
     benchmark::Shutdown();
     return 0;
 }

@@ -17,7 +17,7 @@ AsyncSignal::AsyncSignal(const std::string& name, SimulationEngine* context)
     publishPeerPort("async_control", &async_control);
     bindBehaviour<&AsyncSignal::queueSignal>(async_control.connector.signal, this);
     callback_ = std::make_unique<AsyncSignalSchedulerCallback>(getHierarchicalName(), this);
-    addIgnoringDefault(&async_callback, async_callback.connector.signal);
+    addNeutralFallback(&async_callback, async_callback.connector.signal);
     bindBehaviour<&AsyncSignal::init>(controlPort().connector.init, this);
 }
 

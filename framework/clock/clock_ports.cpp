@@ -5,7 +5,7 @@
 namespace loom {
 
 ZRK_DEFINE_PORT(ClockSignal, ZRK_LOOM_CLOCK_SIGNAL, "", addNeutralFallback(this, connector.getClock);
-                addIgnoringDefault(this, connector.setClock);)
+                addNeutralFallback(this, connector.setClock);)
 ZRK_DEFINE_PORT(ClockRateControl, ZRK_LOOM_CLOCK_RATE_CONTROL, "")
 ZRK_DEFINE_PORT(TimerControl, ZRK_LOOM_TIMER_CONTROL, "")
 ZRK_DEFINE_PORT(TimerControl64, ZRK_LOOM_TIMER_CONTROL64, "")

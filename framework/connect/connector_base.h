@@ -49,8 +49,22 @@ public:
     const BehaviourList* activeListCache() const { return activeListCache_; }
     CallId currentCallId() const { return currentCallId_; }
     CallId nextCallId() const { return nextCallId_; }
+    // Set while a broadcast strategy runs through its bindings.
+    bool isCalling() const { return calling_; }
 
 protected:
+    // Sets the calling flag for the lifetime of a broadcast.
+    class CallingScope {
+    public:
+        explicit CallingScope(ConnectorBase& connector) : connector_(connector) { connector_.calling_ = true; }
+        ~CallingScope() { connector_.calling_ = false; }
+        CallingScope(const CallingScope&) = delete;
+        CallingScope& operator=(const CallingScope&) = delete;
+
+    private:
+        ConnectorBase& connector_;
+    };
+
     // Resolves, caches the result and answers it.
     const BehaviourList* refreshActiveList();
 
@@ -62,6 +76,7 @@ protected:
     BehaviourList defaults_;
     CallId currentCallId_;
     CallId nextCallId_;
+    bool calling_ = false;
 
 private:
     void refreshAfterDefaultChange();

@@ -129,10 +129,15 @@ bool DirectedConnectorBase::resolutionReaches(const DirectedConnectorBase* targe
 bool DirectedConnectorBase::wouldCloseCycle(const DirectedConnectorBase* other) const
 {
     // The link makes a slave connector follow `other` and a master-kind
-    // `other` follow this connector.
-    if (kind_ == kSlave && other->resolutionReaches(this))
-        return true;
-    return other->kind_ == kMaster && resolutionReaches(other);
+    // `other` follow this connector; each new edge closes a cycle when the
+    // graph after the link leads from its end back to its start.
+    const bool thisFollows = kind_ == kSlave;
+    const bool otherFollows = other->kind_ == kMaster;
+    if (thisFollows && otherFollows)
+        return true; // the two new edges form the cycle themselves
+    if (thisFollows)
+        return other->resolutionReaches(this);
+    return otherFollows && resolutionReaches(other);
 }
 
 bool DirectedConnectorBase::connectLabelled(Connectable* other, const EdgeLabelRef& label)

@@ -40,6 +40,9 @@ public:
 
     virtual ~Interceptor() = default;
 
+    // Kept for the interceptor's own use: the system never calls it.
+    virtual void reserved() {}
+
     virtual int onConnectPorts(const EdgeLabelRef& label, Port* owner, Port* peer) = 0;
     virtual int onConnectPeers(const EdgeLabelRef& label, PeerConnectorBase* owner, PeerConnectorBase* peer,
                                bool compatible) = 0;

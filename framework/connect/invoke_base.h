@@ -19,7 +19,13 @@ public:
     // Tells an installed interceptor once that the point goes away.
     ~InvokeBase();
 
+    // Installs (or, with null, removes) the interceptor; forgets the call list.
     void setInterceptor(Interceptor* interceptor, uintptr_t cookie);
+    // The same, for the invocation part `point`.
+    static void setInterceptor(Interceptor* interceptor, InvokeBase& point, uintptr_t cookie)
+    {
+        point.setInterceptor(interceptor, cookie);
+    }
 
     Interceptor* interceptor() const { return interceptor_; }
     uintptr_t cookie() const { return cookie_; }

@@ -7,8 +7,9 @@
 // bound to the connector itself. The entry starts on `resolveAndCall`, which
 // picks the strategy on the first call after any change.
 //
-// Member definitions live in typed_connector_impl.h; connector_signatures.h
-// instantiates them once for the signatures the ports use.
+// Member definitions live in typed_connector_impl.h; each signature's
+// classes are compiled once, by the subsystem that owns the protocol using it
+// (connector_instances.h).
 #pragma once
 
 #include <cstdint>
@@ -21,11 +22,25 @@
 
 namespace loom {
 
+// Which connector classes of a signature some file compiles: specialised by
+// ZRK_DECLARE_CONNECTORS (connector_instances.h) and checked by every
+// connector class, so that a signature nobody declared fails to compile
+// naming it, rather than to link.
+template <class Signature>
+struct ConnectorInstances {
+    static constexpr bool kDirected = false;
+    static constexpr bool kPeer = false;
+};
+
 template <class Signature>
 class ConcreteConnectorBaseN;
 
 template <class R, class... A>
 class ConcreteConnectorBaseN<R(A...)> : public virtual ConnectorBase {
+    static_assert(ConnectorInstances<R(A...)>::kDirected || ConnectorInstances<R(A...)>::kPeer,
+                  "no connector classes declared for this signature: ZRK_DECLARE_CONNECTORS it in the "
+                  "protocol's header and ZRK_INSTANTIATE_CONNECTORS it in the protocol's .cpp");
+
 public:
     using Signature = R(A...);
     using Function = R (*)(void*, A...);
@@ -113,6 +128,9 @@ class DirectedConnectorN;
 
 template <class R, class... A>
 class DirectedConnectorN<R(A...)> : public ConcreteConnectorBaseN<R(A...)>, public DirectedConnectorBase {
+    static_assert(ConnectorInstances<R(A...)>::kDirected,
+                  "no slave or master connector declared for this signature (ZRK_DECLARE_CONNECTORS)");
+
 public:
     explicit DirectedConnectorN(int32_t kind);
     ~DirectedConnectorN() override;
@@ -135,6 +153,9 @@ class PeerConnectorN;
 
 template <class R, class... A>
 class PeerConnectorN<R(A...)> : public ConcreteConnectorBaseN<R(A...)>, public PeerConnectorBase {
+    static_assert(ConnectorInstances<R(A...)>::kPeer,
+                  "no peer connector declared for this signature (ZRK_DECLARE_CONNECTORS)");
+
 public:
     PeerConnectorN();
     ~PeerConnectorN() override;

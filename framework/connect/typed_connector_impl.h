@@ -1,14 +1,17 @@
-// Member definitions of the typed connectors. Included by the one file that
-// instantiates the known signatures, and by code that needs a signature of
-// its own.
+// Member definitions of the typed connectors. Included only by the files
+// that compile a signature's classes (ZRK_INSTANTIATE_CONNECTORS,
+// connector_instances.h).
 #pragma once
 
 #include <iostream>
 #include <tuple>
 
-#include "framework/connect/typed_connector.h"
+#include "framework/connect/connector_instances.h"
 
 namespace loom {
+
+// Tells ZRK_INSTANTIATE_CONNECTORS that the definitions below are visible.
+inline constexpr bool kConnectorDefinitionsIncluded = true;
 
 template <class R, class... A>
 ConcreteConnectorBaseN<R(A...)>::ConcreteConnectorBaseN()
@@ -88,6 +91,7 @@ template <class R, class... A>
 R ConcreteConnectorBaseN<R(A...)>::callNormalBehaviours(void* self, A... args)
 {
     auto* connector = static_cast<ConcreteConnectorBaseN*>(self);
+    const CallingScope calling(*connector);
     return callEach(connector->activeListCache_->normal, args...);
 }
 
@@ -95,6 +99,7 @@ template <class R, class... A>
 R ConcreteConnectorBaseN<R(A...)>::callDefaultBindings(void* self, A... args)
 {
     auto* connector = static_cast<ConcreteConnectorBaseN*>(self);
+    const CallingScope calling(*connector);
     return callEach(connector->defaults_.normal, args...);
 }
 
@@ -105,6 +110,7 @@ R ConcreteConnectorBaseN<R(A...)>::callWithCallIds(void* self, A... args)
     const CallId id = connector->currentCallId_;
     connector->currentCallId_ = connector->nextCallId_;
     ++connector->nextCallId_.sequence;
+    const CallingScope calling(*connector);
     const BehaviourList& active = *connector->activeListCache_;
     auto callWithId = [&](const Binding& binding) {
         return reinterpret_cast<CallIdFunction>(binding.function)(binding.object, id, args...);

@@ -3,8 +3,20 @@
 // side binds to it as master and calls the same behaviour.
 #pragma once
 
-#include "framework/connect/connector_signatures.h"
+#include <map>
+#include <string>
+
+#include "framework/connect/connector_instances.h"
 #include "framework/port/port.h"
+
+namespace loom {
+
+// A component's published ports by port name.
+using PortMap = std::map<std::string, Port*>;
+
+} // namespace loom
+
+ZRK_DECLARE_CONNECTORS(const loom::PortMap*, (), 1, 0, 0)
 
 namespace loom {
 

@@ -6,6 +6,11 @@
 
 #include "framework/protocol/protocol_generator.h"
 
+ZRK_DECLARE_CONNECTORS(void, (const loom::Params&), 1, 0, 0)
+ZRK_DECLARE_CONNECTORS(void, (const char*, cp::SerializationInterface*), 1, 0, 0)
+ZRK_DECLARE_CONNECTORS(void, (loom::InterfaceMap&, const std::string&), 1, 0, 0)
+ZRK_DECLARE_CONNECTORS(void, (loom::SimulationEngine*), 1, 0, 0)
+
 #define ZRK_CONTROL_PROTOCOL(B, C)                                                              \
     B(C, slave, configure, void, (const loom::Params&))                                          \
     B(C, slave, init, void, ())                                                                  \

@@ -4,6 +4,10 @@
 
 #include "framework/protocol/control_protocol_table.h"
 
+ZRK_DECLARE_CONNECTORS(loom::Port*, (unsigned long, unsigned long, unsigned long, unsigned long), 1, 0, 0)
+ZRK_DECLARE_CONNECTORS(loom::Port*, (), 1, 0, 0)
+ZRK_DECLARE_CONNECTORS(void, (loom::Port*), 1, 0, 0)
+
 // mapRange: first and last address of the range, then of the target range.
 #define ZRK_ADDRESSABLE_PORT_PROTOCOL(B, C)                                                     \
     B(C, slave, mapRange, loom::Port*, (unsigned long, unsigned long, unsigned long, unsigned long)) \

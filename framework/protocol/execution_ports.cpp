@@ -1,5 +1,9 @@
 #include "framework/protocol/execution_ports.h"
 
+#include "framework/connect/typed_connector_impl.h"
+
+ZRK_EXECUTION_PORT_SIGNATURES(ZRK_INSTANTIATE_SLAVE_CONNECTORS)
+
 namespace loom {
 
 ZRK_DEFINE_PORT(SimExecutionControlProtocolLoomComposer, ZRK_SIM_EXECUTION_CONTROL, "")

@@ -5,6 +5,20 @@
 
 #include "framework/protocol/protocol_generator.h"
 
+// X(result, (arguments)) for the slave-only signatures of these ports.
+#define ZRK_EXECUTION_PORT_SIGNATURES(X)                                                        \
+    X(quorix::CAInterface*, ())                                                                  \
+    X(void, (loom::TextMap&))                                                                    \
+    X(quorix::QEDIReturn_t, (unsigned long&))                                                    \
+    X(quorix::QEDIReturn_t, (unsigned long&, bool))                                              \
+    X(quorix::QEDIReturn_t, (const std::string&, std::string&))                                  \
+    X(quorix::QEDIReturn_t, (const std::string&, quorix::QEDIParameterInfo_t*))                  \
+    X(quorix::QEDIReturn_t, (unsigned int, unsigned int*, quorix::QEDIParameterValue_t*))        \
+    X(quorix::QEDIReturn_t, (unsigned int, quorix::QEDIParameterValue_t*, quorix::QEDIFactoryErrorMessage_t*)) \
+    X(quorix::QEDIReturn_t, (unsigned int, unsigned int, unsigned int*, quorix::QEDIParameterInfo_t*))
+
+ZRK_EXECUTION_PORT_SIGNATURES(ZRK_DECLARE_SLAVE_CONNECTORS)
+
 // The component's line to the simulation engine.
 #define ZRK_SIM_EXECUTION_CONTROL(B, C)                                                         \
     B(C, slave, stop, void, ())                                                                  \

@@ -5,6 +5,8 @@
 
 #include "framework/protocol/control_protocol_table.h"
 
+ZRK_DECLARE_CONNECTORS(void, (const std::string&, const std::string&, const std::string&), 1, 0, 0)
+
 #define ZRK_LOOM_CONTROL_PROTOCOL(B, C)                                                         \
     ZRK_CONTROL_PROTOCOL(B, C)                                                                   \
     B(C, slave, setParameterAttribute, void, (const std::string&, const std::string&, const std::string&))

@@ -15,13 +15,16 @@
 //   one implementation object;
 // and, in exactly one .cpp, ZRK_DEFINE_PORT / ZRK_DEFINE_PROTOCOL with the
 // constructor, the destructor (the key function that emits the tables) and
-// the port class's default bindings.
+// the port class's default bindings. The signatures of the table that
+// common_signatures.h lacks are declared beside it and compiled in that .cpp
+// (connector_instances.h).
 #pragma once
 
 #include <utility>
 
-#include "framework/connect/connector_signatures.h"
+#include "framework/connect/behaviour_binding.h"
 #include "framework/port/port.h"
+#include "framework/protocol/common_signatures.h"
 
 #define ZRK_CAT(a, b) ZRK_CAT_I(a, b)
 #define ZRK_CAT_I(a, b) a##b
@@ -123,22 +126,3 @@
         __VA_ARGS__                                                                              \
     }                                                                                            \
     PortClass::~PortClass() = default;
-
-namespace loom {
-
-// The default implementation of a behaviour that may stay unconnected: the
-// call is ignored.
-template <class... A>
-void ignoreBehaviourCall(void*, A...)
-{
-}
-
-// Binds that default, with the port as its object.
-template <class... A>
-void addIgnoringDefault(Port* owner, ConcreteConnectorBaseN<void(A...)>& connector)
-{
-    connector.addDefaultBinding(
-        Binding{erasedObject(owner), reinterpret_cast<GenericFunction>(&ignoreBehaviourCall<A...>)});
-}
-
-} // namespace loom

@@ -9,6 +9,7 @@
 
 #include "debug/core/params.h"
 #include "debug/core/qedi_return.h"
+#include "framework/port/port_enumeration.h" // loom::PortMap
 
 namespace quorix {
 class CAInterface;
@@ -29,7 +30,6 @@ class SerializationInterface;
 
 namespace loom {
 
-class Port;
 class SimulationEngine;
 class Runnable;
 struct SchedulerThreadParameters;
@@ -47,7 +47,5 @@ enum class SignalState : int32_t {
 // Debug interfaces by hierarchical instance path.
 using InterfaceMap = std::map<std::string, quorix::CAInterface*>;
 using TextMap = std::map<std::string, std::string>;
-// A component's published ports by port name.
-using PortMap = std::map<std::string, Port*>;
 
 } // namespace loom

@@ -1,5 +1,9 @@
 #include "framework/protocol/timing_protocols.h"
 
+#include "framework/connect/typed_connector_impl.h"
+
+ZRK_INSTANTIATE_CONNECTORS(void, (unsigned int, void*, const loom::SchedulerThreadParameters*), 1, 0, 0)
+
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
 ZRK_DEFINE_PROTOCOL(ClockSignal, ClockSignal_45, ZRK_CLOCK_SIGNAL, "")

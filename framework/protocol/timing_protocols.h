@@ -4,6 +4,8 @@
 
 #include "framework/protocol/protocol_generator.h"
 
+ZRK_DECLARE_CONNECTORS(void, (unsigned int, void*, const loom::SchedulerThreadParameters*), 1, 0, 0)
+
 #define ZRK_CLOCK_SIGNAL(B, C)                                                                  \
     B(C, peer, setClock, void, (loom::v1_scheduler::FrequencySource*))                           \
     B(C, peer, getClock, loom::v1_scheduler::FrequencySource*, ())                               \

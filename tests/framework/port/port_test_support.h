@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/connect/connector_signatures.h"
+#include "framework/protocol/common_signatures.h"
 #include "framework/port/port.h"
 
 namespace port_test {

@@ -34,10 +34,10 @@ struct Timer {
     void implement(nms::TimerControl_45& port)
     {
         auto& c = port.connector;
-        c.cancel.addBehaviourBinding(decltype(c.cancel)::binding<&Timer::cancel>(this));
-        c.set.addBehaviourBinding(decltype(c.set)::binding<&Timer::set>(this));
-        c.isSet.addBehaviourBinding(decltype(c.isSet)::binding<&Timer::isSet>(this));
-        c.remaining.addBehaviourBinding(decltype(c.remaining)::binding<&Timer::remaining>(this));
+        loom::bindBehaviour<&Timer::cancel>(c.cancel, this);
+        loom::bindBehaviour<&Timer::set>(c.set, this);
+        loom::bindBehaviour<&Timer::isSet>(c.isSet, this);
+        loom::bindBehaviour<&Timer::remaining>(c.remaining, this);
     }
 };
 
@@ -84,8 +84,8 @@ TEST(ProtocolCalls, AForwarderCallReachesEveryImplementationOfAPeerGroup)
     ValueHolder holders[3] = {{"a", &log, 10}, {"b", &log, 20}, {"c", &log, 30}};
     for (int i = 0; i < 3; ++i) {
         auto& c = ports[i].connector;
-        c.setValue.addBehaviourBinding(decltype(c.setValue)::binding<&ValueHolder::setValue>(&holders[i]));
-        c.getValue.addBehaviourBinding(decltype(c.getValue)::binding<&ValueHolder::getValue>(&holders[i]));
+        loom::bindBehaviour<&ValueHolder::setValue>(c.setValue, &holders[i]);
+        loom::bindBehaviour<&ValueHolder::getValue>(c.getValue, &holders[i]);
     }
     ASSERT_TRUE(ports[0].connectTo(&ports[1]));
     ASSERT_TRUE(ports[1].connectTo(&ports[2]));

@@ -99,7 +99,7 @@ using FrequencySource = loom::v1_scheduler::FrequencySource;
 
 const std::vector<ExpectedPort>& protocolTable()
 {
-    static const std::vector<ExpectedPort> table = {
+    static const std::vector<ExpectedPort> kTable = {
         generated<nms::Builtin__ControlProtocol_45>("Builtin__ControlProtocol_45", "VELK::Builtin.ControlProtocol",
                                                     controlBehaviours()),
         generated<nms::Builtin__AddressablePortProtocol_45>(
@@ -171,7 +171,7 @@ const std::vector<ExpectedPort>& protocolTable()
              b<S<void(loom::TextMap&)>>("GetApplicationsAndCommandLineParams"), b<M<void()>>("simShutdown"),
              b<M<void(unsigned int)>>("qediRefresh")}),
     };
-    return table;
+    return kTable;
 }
 
 class ProtocolTable : public testing::TestWithParam<size_t> {};

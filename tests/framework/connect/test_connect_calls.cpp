@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "connect_fixture.h"
-#include "framework/connect/typed_connector_impl.h"
+#include "framework/connect/behaviour_binding.h"
 
 namespace connect_test {
 namespace {
@@ -142,6 +142,45 @@ TEST(ConnectorCall, DirectEntryIsTheBindingItself)
     EXPECT_EQ(calls(master, log, 5), (Strings{"t:5"}));
 }
 
+// Whether the connector's calling flag was set while each binding ran.
+struct CallingWatcher {
+    Slave* connector;
+    std::vector<bool> seen = {};
+    void take(unsigned int) { seen.push_back(connector->isCalling()); }
+    void takeWithId(loom::CallId, unsigned int) { seen.push_back(connector->isCalling()); }
+};
+
+TEST(ConnectorCall, TheCallingFlagIsSetWhileABroadcastRuns)
+{
+    struct Case {
+        const char* what;
+        int normal, callId, defaults;
+        std::vector<bool> seen;
+    };
+    const Case cases[] = {
+        {"direct call", 1, 0, 0, {false}},
+        {"normal behaviours", 2, 0, 0, {true, true}},
+        {"call ids", 1, 1, 0, {true, true}},
+        {"one default", 0, 0, 1, {false}},
+        {"default bindings", 0, 0, 2, {true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Slave connector;
+        CallingWatcher watcher{&connector};
+        for (int i = 0; i < c.normal; ++i)
+            loom::bindBehaviour<&CallingWatcher::take>(connector, &watcher);
+        for (int i = 0; i < c.callId; ++i)
+            connector.addCallIdBindingNotify(Slave::callIdBinding<&CallingWatcher::takeWithId>(&watcher));
+        for (int i = 0; i < c.defaults; ++i)
+            connector.addDefaultBinding(Slave::binding<&CallingWatcher::take>(&watcher));
+        EXPECT_FALSE(connector.isCalling());
+        connector(1);
+        EXPECT_EQ(watcher.seen, c.seen);
+        EXPECT_FALSE(connector.isCalling());
+    }
+}
+
 TEST(ConnectorCall, StringResultsAreMovedAndTheLastWins)
 {
     using Echo = loom::SlaveConnector<std::string(const std::string&)>;
@@ -154,10 +193,6 @@ TEST(ConnectorCall, StringResultsAreMovedAndTheLastWins)
         echo.addBehaviourBinding(Echo::binding<&Suffix::apply>(s));
     EXPECT_EQ(echo("x"), "x3");
 }
-
-struct Transaction {
-    unsigned long words[3];
-};
 
 TEST(ConnectorCall, ByValueRecordsAreCopiedForEachBinding)
 {
@@ -385,12 +420,12 @@ TEST(ConnectorCall, EveryArityReachesItsImplementation)
     loom::SlaveConnector<void(unsigned long, unsigned long, unsigned char*)> c3;
     loom::SlaveConnector<void(unsigned long, unsigned long, const unsigned char*, double)> c4;
     loom::SlaveConnector<void(unsigned long, unsigned long, unsigned char*, double, double)> c5;
-    c0.addBehaviourBinding(decltype(c0)::binding<&Arity::none>(&arity));
-    c1.addBehaviourBinding(decltype(c1)::binding<&Arity::one>(&arity));
-    c2.addBehaviourBinding(decltype(c2)::binding<&Arity::two>(&arity));
-    c3.addBehaviourBinding(decltype(c3)::binding<&Arity::three>(&arity));
-    c4.addBehaviourBinding(decltype(c4)::binding<&Arity::four>(&arity));
-    c5.addBehaviourBinding(decltype(c5)::binding<&Arity::five>(&arity));
+    loom::bindBehaviour<&Arity::none>(c0, &arity);
+    loom::bindBehaviour<&Arity::one>(c1, &arity);
+    loom::bindBehaviour<&Arity::two>(c2, &arity);
+    loom::bindBehaviour<&Arity::three>(c3, &arity);
+    loom::bindBehaviour<&Arity::four>(c4, &arity);
+    loom::bindBehaviour<&Arity::five>(c5, &arity);
 
     c0();
     EXPECT_EQ(arity.seen, "()");

@@ -6,7 +6,28 @@
 #include <string>
 #include <vector>
 
-#include "framework/connect/connector_signatures.h"
+#include "framework/protocol/common_signatures.h"
+
+namespace connect_test {
+
+// A record passed by value.
+struct Transaction {
+    unsigned long words[3];
+};
+
+} // namespace connect_test
+
+// The signatures that only these tests use, compiled in connect_signatures.cpp.
+#define ZRK_CONNECT_TEST_SIGNATURES(X)                                                          \
+    X(int, (int), 1, 0, 1)                                                                       \
+    X(void*, (), 1, 0, 0)                                                                        \
+    X(unsigned int, (unsigned int), 0, 1, 0)                                                     \
+    X(unsigned long, (connect_test::Transaction), 1, 0, 0)                                       \
+    X(void, (unsigned long, unsigned long, unsigned char*), 1, 0, 0)                             \
+    X(void, (unsigned long, unsigned long, const unsigned char*, double), 1, 0, 0)               \
+    X(void, (unsigned long, unsigned long, unsigned char*, double, double), 1, 0, 0)
+
+ZRK_CONNECT_TEST_SIGNATURES(ZRK_DECLARE_CONNECTORS)
 
 namespace connect_test {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "connect_fixture.h"
-#include "framework/connect/typed_connector_impl.h"
+#include "framework/connect/behaviour_binding.h"
 
 namespace connect_test {
 namespace {
@@ -57,6 +57,8 @@ public:
     }
     void onLocalOnlyChanged(loom::InvokeBase&, bool) override {}
     void detach(loom::InvokeBase&) override { ++detached; }
+    void reserved() override { ++reservedCalls; }
+    int reservedCalls = 0;
     CallListInfo getCallList(loom::InvokeBase&) override
     {
         ++listRequests;
@@ -85,8 +87,9 @@ TEST_P(ConnectDecision, DirectedAndPeerConnectorsObeyIt)
     FakeInterceptor interceptor;
     interceptor.decision = c.decision;
 
+    // Incompatible by signature: a master connector would close a cycle.
     Slave a, compatibleSlave;
-    Master incompatibleSlave;
+    loom::SlaveConnector<void(int)> incompatibleSlave;
     loom::DirectedConnectorBase& b = c.compatible ? static_cast<loom::DirectedConnectorBase&>(compatibleSlave)
                                                   : incompatibleSlave;
     b.setInterceptor(&interceptor, 0); // the peer's interceptor decides
@@ -107,6 +110,97 @@ INSTANTIATE_TEST_SUITE_P(Interceptor, ConnectDecision,
                          ::testing::Values(DecisionCase{0, true, true, true}, DecisionCase{0, false, true, true},
                                            DecisionCase{1, true, false, false}, DecisionCase{2, false, true, false},
                                            DecisionCase{3, true, false, false}, DecisionCase{7, false, true, true}));
+
+TEST(Interceptor, ASlaveLinkedToAMasterWouldCloseACycleAndIsRefused)
+{
+    // Linked normally, the slave would follow the master through "connected
+    // to" and the master the slave through "connected from".
+    FakeInterceptor interceptor;
+    std::vector<std::string> log;
+    Recorder inSlave{"s", &log}, inMaster{"m", &log};
+    Slave s;
+    Master m;
+    loom::bindBehaviour<&Recorder::take>(s, &inSlave);
+    loom::bindBehaviour<&Recorder::take>(m, &inMaster);
+    m.setInterceptor(&interceptor, 0);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(s.connect(&m));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("would close a cycle of connectors"), std::string::npos);
+    EXPECT_TRUE(s.connectedTo().empty());
+    EXPECT_TRUE(m.connectedFrom().empty());
+    EXPECT_FALSE(s.isUnbound());
+    EXPECT_EQ(calls(s, log), (std::vector<std::string>{"s:1"}));
+    EXPECT_EQ(calls(m, log), (std::vector<std::string>{"m:1"}));
+}
+
+TEST(Interceptor, AChangeAtAMasterReachesWhatDependsOnItAcrossAnAdmittedLink)
+{
+    // m is linked to a slave (admitted by the interceptor, no cycle) and to
+    // a master-kind follower; the follower depends on m, the slave does not.
+    FakeInterceptor interceptor;
+    std::vector<std::string> log;
+    Recorder inMaster{"m", &log}, inSlave{"s", &log};
+    Master m, follower;
+    Slave s;
+    loom::bindBehaviour<&Recorder::take>(s, &inSlave);
+    s.setInterceptor(&interceptor, 0);
+    ASSERT_TRUE(m.connect(&s));
+    ASSERT_TRUE(m.connect(&follower));
+    EXPECT_TRUE(follower.isUnbound());
+    EXPECT_FALSE(s.isUnbound());
+
+    loom::bindBehaviour<&Recorder::take>(m, &inMaster);
+    EXPECT_FALSE(follower.isResolved());
+    EXPECT_EQ(calls(follower, log), (std::vector<std::string>{"m:1"}));
+    EXPECT_EQ(calls(s, log), (std::vector<std::string>{"s:1"}));
+}
+
+TEST(Interceptor, TheReservedOperationIsNeverCalled)
+{
+    FakeInterceptor interceptor;
+    auto list = std::make_shared<FakeCallList>();
+    interceptor.answer = {list, true, 0};
+    {
+        Slave a, b;
+        Peer p, q;
+        a.setInterceptor(&interceptor, 0);
+        p.setInterceptor(&interceptor, 0);
+        ASSERT_TRUE(a.connect(&b));
+        ASSERT_TRUE(p.connect(&q));
+        a.setLocalOnly(true);
+        a.addDefaultBehaviour();
+        a(1);
+        a.disconnect(&b);
+        p.disconnect(&q);
+        a.disconnectAll();
+    }
+    EXPECT_EQ(interceptor.listRequests, 1);
+    EXPECT_EQ(interceptor.detached, 2);
+    EXPECT_EQ(interceptor.reservedCalls, 0);
+}
+
+TEST(Interceptor, TheFormNamingTheInvocationPartInstallsOnIt)
+{
+    FakeInterceptor interceptor;
+    interceptor.decision = Interceptor::kRefused;
+    Slave a, b;
+    loom::InvokeBase::setInterceptor(&interceptor, b, 9);
+    EXPECT_EQ(b.interceptor(), &interceptor);
+    EXPECT_EQ(b.cookie(), 9u);
+    EXPECT_EQ(a.interceptor(), nullptr);
+    EXPECT_FALSE(a.connect(&b));
+
+    // Like the two-argument form it forgets the call list.
+    interceptor.answer = {std::make_shared<FakeCallList>(), true, 0};
+    b.addDefaultBehaviour();
+    b(1);
+    ASSERT_TRUE(b.intercepted());
+    loom::InvokeBase::setInterceptor(nullptr, b, 0);
+    EXPECT_FALSE(b.intercepted());
+    EXPECT_EQ(b.callList(), nullptr);
+    EXPECT_TRUE(a.connect(&b));
+}
 
 TEST(Interceptor, LabelDecidesWhenNeitherSideHasOne)
 {
