@@ -19,7 +19,7 @@ struct option_form {
 
 // Every recognised form; a short option with its value attached and no "="
 // (-Q5) is not among them and goes to the export layer.
-const option_form k_forms[] = {
+const option_form kForms[] = {
     {"-Q", false, main_option::quantum, true},
     {"-Q=", true, main_option::quantum, true},
     {"--quantum", false, main_option::quantum, true},
@@ -35,7 +35,7 @@ const option_form k_forms[] = {
 };
 
 const option_form* match(const char* argument) {
-    for (const option_form& form : k_forms) {
+    for (const option_form& form : kForms) {
         const bool matched = form.prefix ? std::strncmp(argument, form.text, std::strlen(form.text)) == 0
                                          : std::strcmp(argument, form.text) == 0;
         if (matched)

@@ -40,7 +40,7 @@ listing_format parse_listing_format(const std::string& text) {
     throw rvx_usage_error("invalid --list-parameters format '" + text + "': expected text or json");
 }
 
-const option_spec k_options[] = {
+const option_spec kOptions[] = {
     {"--help", "-h", false, false, [](rvx_options& o, const std::string&) { o.help = true; }},
     {"--set", "-s", true, false,
      [](rvx_options& o, const std::string& v) { o.settings.push_back(split_setting(v)); }},
@@ -63,7 +63,7 @@ const option_spec* find_option(const std::string& argument, std::string& attache
     const std::string name = argument.substr(0, equals);
     has_attached = equals != std::string::npos;
     attached = has_attached ? argument.substr(equals + 1) : std::string();
-    for (const option_spec& spec : k_options) {
+    for (const option_spec& spec : kOptions) {
         if (name == spec.long_name || (spec.short_name && name == spec.short_name))
             return &spec;
     }
