@@ -1,5 +1,7 @@
 #include "gen/rvx_main_options.h"
 
+#include "rvx/framework/rvx_options.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -44,6 +46,12 @@ const option_form* match(const char* argument) {
     return nullptr;
 }
 
+// The option a form belongs to, without the "=" of a prefix form.
+std::string option_name(const option_form& form) {
+    const std::string text = form.text;
+    return form.prefix ? text.substr(0, text.size() - 1) : text;
+}
+
 // False when the value is negative.
 bool read_ticks(const char* value, double& out) {
     const long ticks = std::strtol(value, nullptr, 10);
@@ -58,6 +66,8 @@ bool read_ticks(const char* value, double& out) {
 rvx_main_extraction extract_main_options(int argc, char** argv, rvx_main_settings& settings) {
     rvx_main_extraction result;
     const std::string program = argc > 0 && argv[0] ? argv[0] : "";
+    // The first mistake; the scan goes on so that a --help further on still reaches the layer.
+    std::string error;
     int write = 1;
     for (int read = 1; read < argc; ++read) {
         const char* argument = argv[read];
@@ -74,8 +84,9 @@ rvx_main_extraction extract_main_options(int argc, char** argv, rvx_main_setting
             } else if (read + 1 < argc) {
                 value = argv[++read];
             } else {
-                result.error = program + ": option '" + argument + "' requires an argument\n";
-                return result;
+                if (error.empty())
+                    error = program + ": option '" + argument + "' requires an argument\n";
+                break;
             }
         }
         switch (form->option) {
@@ -83,11 +94,9 @@ rvx_main_extraction extract_main_options(int argc, char** argv, rvx_main_setting
         case main_option::min_sync_latency: {
             double& target = form->option == main_option::quantum ? settings.quantum_ticks
                                                                   : settings.min_sync_latency_ticks;
-            if (!read_ticks(value.c_str(), target)) {
-                result.error = program + ": option '" + argument + "' needs a tick count of 0 or more, not '" +
-                               value + "'\n";
-                return result;
-            }
+            if (!read_ticks(value.c_str(), target) && error.empty())
+                error = program + ": option '" + option_name(*form) + "' needs a tick count of 0 or more, not " +
+                        quoted(value) + "\n";
             break;
         }
         case main_option::log:
@@ -104,6 +113,8 @@ rvx_main_extraction extract_main_options(int argc, char** argv, rvx_main_setting
     for (int i = write; i < argc; ++i)
         argv[i] = nullptr;
     result.argc = write;
+    if (!asks_for_help(write, argv))
+        result.error = error;
     return result;
 }
 
