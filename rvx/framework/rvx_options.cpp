@@ -42,8 +42,11 @@ listing_format parse_listing_format(const std::string& text) {
     throw rvx_usage_error("invalid --list-parameters format " + quoted(text) + ": expected text or json");
 }
 
+constexpr const char* kHelpLong = "--help";
+constexpr const char* kHelpShort = "-h";
+
 const option_spec kOptions[] = {
-    {"--help", "-h", false, false, [](rvx_options& o, const std::string&) { o.help = true; }},
+    {kHelpLong, kHelpShort, false, false, [](rvx_options& o, const std::string&) { o.help = true; }},
     {"--set", "-s", true, false,
      [](rvx_options& o, const std::string& v) { o.settings.push_back(split_setting(v)); }},
     {"--config", nullptr, true, false,
@@ -59,12 +62,6 @@ const option_spec kOptions[] = {
     {"--statistics", nullptr, false, false, [](rvx_options& o, const std::string&) { o.statistics = true; }},
 };
 
-const option_spec& help_option() { return kOptions[0]; }
-
-bool names(const option_spec& spec, const std::string& name) {
-    return name == spec.long_name || (spec.short_name && name == spec.short_name);
-}
-
 // The option that `argument` names, and whether it carries "=value".
 const option_spec* find_option(const std::string& argument, std::string& attached, bool& has_attached) {
     const size_t equals = argument.find('=');
@@ -72,7 +69,7 @@ const option_spec* find_option(const std::string& argument, std::string& attache
     has_attached = equals != std::string::npos;
     attached = has_attached ? argument.substr(equals + 1) : std::string();
     for (const option_spec& spec : kOptions) {
-        if (names(spec, name))
+        if (name == spec.long_name || (spec.short_name && name == spec.short_name))
             return &spec;
     }
     return nullptr;
@@ -104,7 +101,7 @@ rvx_options parse_arguments(int argc, char** argv) {
 
 bool asks_for_help(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (argv[i] && names(help_option(), argv[i]))
+        if (argv[i] && (std::strcmp(argv[i], kHelpLong) == 0 || std::strcmp(argv[i], kHelpShort) == 0))
             return true;
     }
     return false;
@@ -130,7 +127,7 @@ double checked_run_time(double seconds, double tick_seconds) {
     std::ostringstream text;
     text << "invalid --run-time value " << seconds << ": ";
     if (ticks >= kTickLimit) {
-        text << "more than the largest simulated time, " << (kTickLimit - 1) * tick_seconds << " s";
+        text << "more than the largest simulated time, " << kTickLimit * tick_seconds << " s";
         throw rvx_usage_error(text.str());
     }
     if (seconds > 0 && ticks < 1) {
