@@ -3,9 +3,9 @@
 namespace rvx {
 
 namespace {
-constexpr int k_report_verbosity = 500;
-constexpr const char* k_msg_type = "SimulationEngine";
-constexpr const char* k_source = "gen/rvx_main_system";
+constexpr int kReportVerbosity = 500;
+constexpr const char* kMsgType = "SimulationEngine";
+constexpr const char* kSource = "gen/rvx_main_system";
 } // namespace
 
 int compute_exit_code(const rvx_run_errors& errors, bool retrieval, const std::vector<rvx_exitcode_record>& reported,
@@ -13,19 +13,19 @@ int compute_exit_code(const rvx_run_errors& errors, bool retrieval, const std::v
     const int sum = errors.escaped_exceptions + errors.systemc_errors + errors.systemc_fatals + errors.layer_errors;
     int result = sum != 0 ? 1 : 0;
     if (reports)
-        reports->info_at_verbosity(k_report_verbosity, k_msg_type, k_source, __LINE__,
+        reports->info_at_verbosity(kReportVerbosity, kMsgType, kSource, __LINE__,
                                    "sc_main(): %d errors returned by the simulation, exitcode set to %d", sum, result);
     if (!retrieval)
         return result;
     for (const rvx_exitcode_record& record : reported) {
         if (reports)
-            reports->info_at_verbosity(k_report_verbosity, k_msg_type, k_source, __LINE__,
+            reports->info_at_verbosity(kReportVerbosity, kMsgType, kSource, __LINE__,
                                        "sc_main(): rvx_get_exitcode_list() provided exitcode %d", record.exitcode);
         if (record.exitcode > result)
             result = record.exitcode;
     }
     if (reports)
-        reports->info_at_verbosity(k_report_verbosity, k_msg_type, k_source, __LINE__,
+        reports->info_at_verbosity(kReportVerbosity, kMsgType, kSource, __LINE__,
                                    "sc_main(): current highest (most positive) exitcode found %d (truncated to one "
                                    "byte %d)",
                                    result, result & 0xFF);

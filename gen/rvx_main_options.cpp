@@ -1,5 +1,7 @@
 #include "gen/rvx_main_options.h"
 
+#include "rvx/framework/rvx_options.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -19,7 +21,7 @@ struct option_form {
 
 // Every recognised form; a short option with its value attached and no "="
 // (-Q5) is not among them and goes to the export layer.
-const option_form k_forms[] = {
+const option_form kForms[] = {
     {"-Q", false, main_option::quantum, true},
     {"-Q=", true, main_option::quantum, true},
     {"--quantum", false, main_option::quantum, true},
@@ -35,13 +37,19 @@ const option_form k_forms[] = {
 };
 
 const option_form* match(const char* argument) {
-    for (const option_form& form : k_forms) {
+    for (const option_form& form : kForms) {
         const bool matched = form.prefix ? std::strncmp(argument, form.text, std::strlen(form.text)) == 0
                                          : std::strcmp(argument, form.text) == 0;
         if (matched)
             return &form;
     }
     return nullptr;
+}
+
+// The option a form belongs to, without the "=" of a prefix form.
+std::string option_name(const option_form& form) {
+    const std::string text = form.text;
+    return form.prefix ? text.substr(0, text.size() - 1) : text;
 }
 
 // False when the value is negative.
@@ -58,6 +66,8 @@ bool read_ticks(const char* value, double& out) {
 rvx_main_extraction extract_main_options(int argc, char** argv, rvx_main_settings& settings) {
     rvx_main_extraction result;
     const std::string program = argc > 0 && argv[0] ? argv[0] : "";
+    // The first mistake; the scan goes on so that a --help further on still reaches the layer.
+    std::string error;
     int write = 1;
     for (int read = 1; read < argc; ++read) {
         const char* argument = argv[read];
@@ -74,8 +84,9 @@ rvx_main_extraction extract_main_options(int argc, char** argv, rvx_main_setting
             } else if (read + 1 < argc) {
                 value = argv[++read];
             } else {
-                result.error = program + ": option '" + argument + "' requires an argument\n";
-                return result;
+                if (error.empty())
+                    error = program + ": option '" + argument + "' requires an argument\n";
+                break;
             }
         }
         switch (form->option) {
@@ -83,11 +94,9 @@ rvx_main_extraction extract_main_options(int argc, char** argv, rvx_main_setting
         case main_option::min_sync_latency: {
             double& target = form->option == main_option::quantum ? settings.quantum_ticks
                                                                   : settings.min_sync_latency_ticks;
-            if (!read_ticks(value.c_str(), target)) {
-                result.error = program + ": option '" + argument + "' needs a tick count of 0 or more, not '" +
-                               value + "'\n";
-                return result;
-            }
+            if (!read_ticks(value.c_str(), target) && error.empty())
+                error = program + ": option '" + option_name(*form) + "' needs a tick count of 0 or more, not " +
+                        quoted(value) + "\n";
             break;
         }
         case main_option::log:
@@ -104,6 +113,8 @@ rvx_main_extraction extract_main_options(int argc, char** argv, rvx_main_setting
     for (int i = write; i < argc; ++i)
         argv[i] = nullptr;
     result.argc = write;
+    if (!asks_for_help(write, argv))
+        result.error = error;
     return result;
 }
 

@@ -23,6 +23,7 @@ struct rvx_main_extraction {
     // The count of the compacted vector (the program name and the kept arguments).
     int argc = 0;
     // Set when the vector cannot be used: the whole message, line end included.
+    // Left empty when -h or --help is among the kept arguments: help wins.
     std::string error;
 };
 

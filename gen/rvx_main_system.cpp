@@ -27,7 +27,7 @@ rvx_xsm_ZRK_TQB2_Tessel_Z44_UVO::rvx_xsm_ZRK_TQB2_Tessel_Z44_UVO(const sc_core::
 
 namespace {
 
-const char* const k_usage =
+const char* const kUsage =
     "-Q, --quantum N              Number of ticks to simulate per quantum (default to 10000)\n"
     "-M, --min-sync-latency N     Number of ticks to simulate before synchronizing. Events occurring\n"
     "                             at a higher frequency than this are missed\n"
@@ -37,7 +37,7 @@ const char* const k_usage =
     "                             potentially returned by the model or a plugin\n"
     "    --version                Print version info\n";
 
-constexpr const char* k_banner_variable = "GLW_RVX_DISABLE_BANNER";
+constexpr const char* kBannerVariable = "GLW_RVX_DISABLE_BANNER";
 
 // Error and fatal reports neither throw nor abort unless asked to keep them.
 void soften_error_actions() {
@@ -67,7 +67,7 @@ int run_simulation() {
 
 extern "C" int sc_main(int argc, char** argv) {
     using namespace ZRK_TQB2_Tessel_Z44_UVO_NMS;
-    GLWEnvironmentVariables::set_env_nonempty(k_banner_variable, "1");
+    GLWEnvironmentVariables::set_env_nonempty(kBannerVariable, "1");
     sc_core::sc_report_handler::force(sc_core::SC_DISPLAY);
 
     rvx::rvx_main_settings settings;
@@ -81,14 +81,14 @@ extern "C" int sc_main(int argc, char** argv) {
         sc_core::sc_report_handler::suppress(sc_core::SC_DISPLAY);
     }
     if (settings.version_only)
-        GLWEnvironmentVariables::unset_env(k_banner_variable);
+        GLWEnvironmentVariables::unset_env(kBannerVariable);
 
     rvx::rvx_initialize(kPlatformName, rvx::rvx_simcontroller::instance());
     rvx::rvx_set_single_xsm();
     soften_error_actions();
 
     auto* top = new rvx_xsm_ZRK_TQB2_Tessel_Z44_UVO(kPlatformName);
-    rvx::rvx_parse_and_configure(extraction.argc, argv, k_usage, true);
+    rvx::rvx_parse_and_configure(extraction.argc, argv, kUsage, true);
     tlm::tlm_global_quantum::instance().set(
         sc_core::sc_time(settings.quantum_ticks / rvx::kMainTicksPerSecond, sc_core::SC_SEC));
     rvx::rvx_set_min_sync_latency(settings.min_sync_latency_ticks / rvx::kMainTicksPerSecond);

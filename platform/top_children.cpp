@@ -11,30 +11,30 @@ namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
 namespace {
 
-constexpr parameter_value k_cpu0_fixed[] = {{"master_id", "0"}, {"NUMIRQ", "232"}};
-constexpr parameter_value k_cpu1_fixed[] = {{"master_id", "1"}, {"NUMIRQ", "64"}};
-constexpr parameter_value k_cpu_optional[] = {{"SAU", "8"}, {"INITSVTOR", "268435456"}, {"INITNSVTOR", "0"}};
-constexpr parameter_value k_clk25mhz_fixed[] = {{"mul", "25000000"}, {"div", "1"}};
-constexpr parameter_value k_clk25khz_fixed[] = {{"mul", "25000"}, {"div", "1"}};
+constexpr parameter_value kCpu0Fixed[] = {{"master_id", "0"}, {"NUMIRQ", "232"}};
+constexpr parameter_value kCpu1Fixed[] = {{"master_id", "1"}, {"NUMIRQ", "64"}};
+constexpr parameter_value kCpuOptional[] = {{"SAU", "8"}, {"INITSVTOR", "268435456"}, {"INITNSVTOR", "0"}};
+constexpr parameter_value kClk25mhzFixed[] = {{"mul", "25000000"}, {"div", "1"}};
+constexpr parameter_value kClk25khzFixed[] = {{"mul", "25000"}, {"div", "1"}};
 
 } // namespace
 
 #define ZRK_VALUES(array) array, std::size(array)
 #define ZRK_NO_VALUES nullptr, 0
 
-const top_child k_top_children[] = {
-    {"cpu0", createProcessorFactory, ZRK_VALUES(k_cpu0_fixed), ZRK_VALUES(k_cpu_optional)},
-    {"cpu1", createProcessorFactory, ZRK_VALUES(k_cpu1_fixed), ZRK_VALUES(k_cpu_optional)},
+const top_child kTopChildren[] = {
+    {"cpu0", createProcessorFactory, ZRK_VALUES(kCpu0Fixed), ZRK_VALUES(kCpuOptional)},
+    {"cpu1", createProcessorFactory, ZRK_VALUES(kCpu1Fixed), ZRK_VALUES(kCpuOptional)},
     {"masterclock", loom::createMasterClockFactory, ZRK_NO_VALUES, ZRK_NO_VALUES},
-    {"clk25Mhz", loom::createClockDividerFactory, ZRK_VALUES(k_clk25mhz_fixed), ZRK_NO_VALUES},
-    {"clk25khz", loom::createClockDividerFactory, ZRK_VALUES(k_clk25khz_fixed), ZRK_NO_VALUES},
+    {"clk25Mhz", loom::createClockDividerFactory, ZRK_VALUES(kClk25mhzFixed), ZRK_NO_VALUES},
+    {"clk25khz", loom::createClockDividerFactory, ZRK_VALUES(kClk25khzFixed), ZRK_NO_VALUES},
 };
-const size_t k_top_child_count = std::size(k_top_children);
+const size_t kTopChildCount = std::size(kTopChildren);
 
 #undef ZRK_VALUES
 #undef ZRK_NO_VALUES
 
-const top_connection k_top_connections[] = {
+const top_connection kTopConnections[] = {
     {"masterclock", "clk_out", "clk25Mhz", "clk_in"},
     {"masterclock", "clk_out", "clk25khz", "clk_in"},
     {"clk25Mhz", "clk_out", "cpu0", "clk_in"},
@@ -42,7 +42,7 @@ const top_connection k_top_connections[] = {
     {"clk25Mhz", "clk_out", "cpu1", "clk_in"},
     {"clk25khz", "clk_out", "cpu1", "stclk"},
 };
-const size_t k_top_connection_count = std::size(k_top_connections);
+const size_t kTopConnectionCount = std::size(kTopConnections);
 
 const parameter_value* find_fixed_parameter(const top_child& child, const char* name) {
     for (size_t i = 0; i < child.fixed_count; ++i) {

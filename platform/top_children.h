@@ -33,10 +33,10 @@ struct top_connection {
 };
 
 // In child-list order: the order of creation, of every fan-out and of the metadata.
-extern const top_child k_top_children[];
-extern const size_t k_top_child_count;
-extern const top_connection k_top_connections[];
-extern const size_t k_top_connection_count;
+extern const top_child kTopChildren[];
+extern const size_t kTopChildCount;
+extern const top_connection kTopConnections[];
+extern const size_t kTopConnectionCount;
 
 // The fixed parameter `name` of `child`, or null.
 const parameter_value* find_fixed_parameter(const top_child& child, const char* name);

@@ -1,6 +1,7 @@
 #include "platform/top_component.h"
 
 #include "framework/component/message_severity.h"
+#include "framework/connect/behaviour_binding.h"
 #include "framework/port/port.h"
 #include "framework/property/property_map.h"
 #include "platform/top_children.h"
@@ -31,7 +32,7 @@ struct factory_releaser {
 Component__ZRK_TQB2_Tessel_Z44_UVO::Component__ZRK_TQB2_Tessel_Z44_UVO(const char* qualifiedName,
                                                                        loom::SimulationEngine* engine,
                                                                        const loom::Params& params)
-    : LoomComposerComponent(qualifiedName, engine, params, k_top_properties),
+    : LoomComposerComponent(qualifiedName, engine, params, kTopProperties),
       nscCfg0_(readBool(params, "NSC_CFG_0")),
       nscCfg1_(readBool(params, "NSC_CFG_1")) {
     createChildren(params);
@@ -47,8 +48,8 @@ Component__ZRK_TQB2_Tessel_Z44_UVO::~Component__ZRK_TQB2_Tessel_Z44_UVO() {
 }
 
 void Component__ZRK_TQB2_Tessel_Z44_UVO::createChildren(const loom::Params& params) {
-    for (size_t c = 0; c < k_top_child_count; ++c) {
-        const top_child& child = k_top_children[c];
+    for (size_t c = 0; c < kTopChildCount; ++c) {
+        const top_child& child = kTopChildren[c];
         std::unique_ptr<loom::ComponentFactory, factory_releaser> factory(child.make_factory());
         loom::ComponentBase* component =
             factory->instantiate(childInstanceName(child.instance), simulationEngine(), child_parameters(params, child));
@@ -56,16 +57,14 @@ void Component__ZRK_TQB2_Tessel_Z44_UVO::createChildren(const loom::Params& para
         auto link = std::make_unique<child_link>();
         link->instance = child.instance;
         link->component = component;
-        auto& c2 = link->control.connector;
-        c2.message.addBehaviourBinding(
-            decltype(c2.message)::binding<&Component__ZRK_TQB2_Tessel_Z44_UVO::childMessage>(this));
+        loom::bindBehaviour<&Component__ZRK_TQB2_Tessel_Z44_UVO::childMessage>(link->control.connector.message, this);
         children_.push_back(std::move(link));
     }
 }
 
 void Component__ZRK_TQB2_Tessel_Z44_UVO::connectChildren() {
-    for (size_t i = 0; i < k_top_connection_count; ++i) {
-        const top_connection& c = k_top_connections[i];
+    for (size_t i = 0; i < kTopConnectionCount; ++i) {
+        const top_connection& c = kTopConnections[i];
         child(c.from_instance)->findPort(c.from_port)->connectTo(child(c.to_instance)->findPort(c.to_port));
     }
 }
@@ -81,18 +80,17 @@ loom::ComponentBase* Component__ZRK_TQB2_Tessel_Z44_UVO::child(const std::string
 void Component__ZRK_TQB2_Tessel_Z44_UVO::bindControlBehaviours() {
     using Self = Component__ZRK_TQB2_Tessel_Z44_UVO;
     auto& c = controlPort().connector;
-    c.configure.addBehaviourBinding(decltype(c.configure)::binding<&Self::configure>(this));
-    c.init.addBehaviourBinding(decltype(c.init)::binding<&Self::init>(this));
-    c.interconnect.addBehaviourBinding(decltype(c.interconnect)::binding<&Self::interconnect>(this));
-    c.reset.addBehaviourBinding(decltype(c.reset)::binding<&Self::reset>(this));
-    c.loadApplicationFile.addBehaviourBinding(
-        decltype(c.loadApplicationFile)::binding<&Self::loadApplicationFile>(this));
-    c.disconnect.addBehaviourBinding(decltype(c.disconnect)::binding<&Self::disconnect>(this));
-    c.terminate.addBehaviourBinding(decltype(c.terminate)::binding<&Self::terminate>(this));
-    c.step.addBehaviourBinding(decltype(c.step)::binding<&Self::step>(this));
-    c.populateQEDIMap.addBehaviourBinding(decltype(c.populateQEDIMap)::binding<&Self::populateQEDIMap>(this));
-    c.getProperty.addBehaviourBinding(decltype(c.getProperty)::binding<&Self::getProperty>(this));
-    c.bypass.addBehaviourBinding(decltype(c.bypass)::binding<&Self::emptyText>(this));
+    loom::bindBehaviour<&Self::configure>(c.configure, this);
+    loom::bindBehaviour<&Self::init>(c.init, this);
+    loom::bindBehaviour<&Self::interconnect>(c.interconnect, this);
+    loom::bindBehaviour<&Self::reset>(c.reset, this);
+    loom::bindBehaviour<&Self::loadApplicationFile>(c.loadApplicationFile, this);
+    loom::bindBehaviour<&Self::disconnect>(c.disconnect, this);
+    loom::bindBehaviour<&Self::terminate>(c.terminate, this);
+    loom::bindBehaviour<&Self::step>(c.step, this);
+    loom::bindBehaviour<&Self::populateQEDIMap>(c.populateQEDIMap, this);
+    loom::bindBehaviour<&Self::getProperty>(c.getProperty, this);
+    loom::bindBehaviour<&Self::emptyText>(c.bypass, this);
 }
 
 // Calls `behaviour` of every child whose connector for it is bound, in child-list order.

@@ -22,8 +22,8 @@ void TopComponentFactory::buildEntries() {
         return;
     built_ = true;
     addInstanceInfo(topTargetInfo().getFactoryEntry(), "");
-    for (size_t c = 0; c < k_top_child_count; ++c) {
-        const top_child& child = k_top_children[c];
+    for (size_t c = 0; c < kTopChildCount; ++c) {
+        const top_child& child = kTopChildren[c];
         std::unique_ptr<loom::ComponentFactory, factory_releaser> factory(child.make_factory());
         for (uint32_t i = 0; i < factory->getNumberOfEntries(); ++i) {
             const loom::ComponentInstanceInfo* entry = factory->getEntry(i);
@@ -69,8 +69,8 @@ const char* TopComponentFactory::fixed_parameter_value(const std::string& path) 
     const size_t dot = path.find('.');
     if (dot == std::string::npos)
         return nullptr;
-    for (size_t c = 0; c < k_top_child_count; ++c) {
-        const top_child& child = k_top_children[c];
+    for (size_t c = 0; c < kTopChildCount; ++c) {
+        const top_child& child = kTopChildren[c];
         if (path.compare(0, dot, child.instance) != 0)
             continue;
         const parameter_value* fixed = find_fixed_parameter(child, path.substr(dot + 1).c_str());

@@ -5,7 +5,7 @@
 
 #include "debug/core/basic_component_factory.h"
 #include "debug/core/qedi_parameter_records.h"
-#include "rvx/framework/rvx_fixed_parameters.h"
+#include "rvx/rvx_fixed_parameters.h"
 
 #include <deque>
 #include <memory>

@@ -5,7 +5,7 @@
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
-inline constexpr loom::StaticProperty k_top_properties[] = {
+inline constexpr loom::StaticProperty kTopProperties[] = {
     {"component_name", "ZRK_TQB2_Tessel_Z44_UVO", 0},
     {"component_type", "", 0},
     {"debugger_name", "", 0},

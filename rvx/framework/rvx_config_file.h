@@ -1,14 +1,21 @@
 // Configuration files: PATH=VALUE lines, '#' comments and blank lines.
 #pragma once
 
+#include "rvx/framework/rvx_options.h"
+
+#include <cstddef>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace rvx {
 
-// The settings of the file in order; throws rvx_usage_error naming the
-// file (and line) when it cannot be read or a line is not PATH=VALUE.
-std::vector<std::pair<std::string, std::string>> read_config_file(const std::string& path);
+// The longest line a configuration file may hold, line end excluded.
+inline constexpr size_t kConfigLineLimit = 64 * 1024;
+
+// The settings of the file in order, each with its origin "FILE:LINE".
+// Throws rvx_usage_error naming the file when it is no readable regular
+// file, and the file and line for a line that is too long, holds a NUL byte
+// or is not PATH=VALUE.
+std::vector<rvx_setting> read_config_file(const std::string& path);
 
 } // namespace rvx

@@ -1,6 +1,7 @@
 #include "rvx/framework/rvx_control_driver.h"
 
 #include "framework/component/message_severity.h"
+#include "framework/connect/behaviour_binding.h"
 #include "framework/port/port.h"
 #include "rvx/framework/rvx_framework.h"
 
@@ -10,9 +11,9 @@ namespace rvx {
 
 rvx_control_driver::rvx_control_driver(std::function<void()> request_shutdown) : request_shutdown_(std::move(request_shutdown)) {
     auto& c = port_.connector;
-    c.message.addBehaviourBinding(decltype(c.message)::binding<&rvx_control_driver::message>(this));
-    c.callSimEngine.addBehaviourBinding(decltype(c.callSimEngine)::binding<&rvx_control_driver::call_sim_engine>(this));
-    c.quit.addBehaviourBinding(decltype(c.quit)::binding<&rvx_control_driver::quit>(this));
+    loom::bindBehaviour<&rvx_control_driver::message>(c.message, this);
+    loom::bindBehaviour<&rvx_control_driver::call_sim_engine>(c.callSimEngine, this);
+    loom::bindBehaviour<&rvx_control_driver::quit>(c.quit, this);
 }
 
 rvx_control_driver::~rvx_control_driver() {

@@ -52,7 +52,9 @@ void apply(const rvx_options& options, const char* program, const char* usage) {
     const rvx_parameter_catalog catalog(xsm->factory());
     rvx_session& session = rvx_get_session();
     session.params = catalog.checked_params(options.settings);
-    session.run_time_seconds = options.run_time_seconds;
+    if (options.run_time_seconds)
+        session.run_time_seconds =
+            checked_run_time(*options.run_time_seconds, sc_core::sc_get_time_resolution().to_seconds());
     session.statistics = options.statistics;
     if (options.list_components)
         catalog.list_components(std::cout);

@@ -24,8 +24,8 @@ bool rvx_is_single_xsm();
 // listings, run limit, statistics. `usage` is the program's own usage text,
 // printed by --help before the layer's options. A bad command line, or a
 // failure while reading the tree's descriptions, prints one line on standard
-// error and ends the process with status 1; --help and the listings end it
-// with status 0.
+// error and ends the process with status 1; --help (which wins over any
+// mistake) and the listings end it with status 0.
 void rvx_parse_and_configure(int argc, char** argv, const char* usage, bool exit_on_error);
 
 // Applied to the scheduler mapping when the tree is built.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 namespace rvx {
 
@@ -17,7 +18,8 @@ struct option_spec {
     const char* long_name;
     const char* short_name;  // null when there is none
     bool takes_value;
-    // Only for options that take a value: whether it may be left out.
+    // Only for options that take a value: whether it may be left out. Such a
+    // value may also be the next argument when that one is no option.
     bool value_optional;
     handler_t apply;
 };
@@ -28,7 +30,7 @@ double parse_seconds(const std::string& text) {
     errno = 0;
     const double value = std::strtod(begin, &end);
     if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < 0)
-        throw rvx_usage_error("invalid --run-time value '" + text + "': expected a non-negative number of seconds");
+        throw rvx_usage_error("invalid --run-time value " + quoted(text) + ": expected a non-negative number of seconds");
     return value;
 }
 
@@ -37,11 +39,14 @@ listing_format parse_listing_format(const std::string& text) {
         return listing_format::text;
     if (text == "json")
         return listing_format::json;
-    throw rvx_usage_error("invalid --list-parameters format '" + text + "': expected text or json");
+    throw rvx_usage_error("invalid --list-parameters format " + quoted(text) + ": expected text or json");
 }
 
-const option_spec k_options[] = {
-    {"--help", "-h", false, false, [](rvx_options& o, const std::string&) { o.help = true; }},
+constexpr const char* kHelpLong = "--help";
+constexpr const char* kHelpShort = "-h";
+
+const option_spec kOptions[] = {
+    {kHelpLong, kHelpShort, false, false, [](rvx_options& o, const std::string&) { o.help = true; }},
     {"--set", "-s", true, false,
      [](rvx_options& o, const std::string& v) { o.settings.push_back(split_setting(v)); }},
     {"--config", nullptr, true, false,
@@ -63,23 +68,14 @@ const option_spec* find_option(const std::string& argument, std::string& attache
     const std::string name = argument.substr(0, equals);
     has_attached = equals != std::string::npos;
     attached = has_attached ? argument.substr(equals + 1) : std::string();
-    for (const option_spec& spec : k_options) {
+    for (const option_spec& spec : kOptions) {
         if (name == spec.long_name || (spec.short_name && name == spec.short_name))
             return &spec;
     }
     return nullptr;
 }
 
-} // namespace
-
-std::pair<std::string, std::string> split_setting(const std::string& text) {
-    const size_t equals = text.find('=');
-    if (equals == std::string::npos || equals == 0)
-        throw rvx_usage_error("invalid setting '" + text + "': expected PATH=VALUE");
-    return {text.substr(0, equals), text.substr(equals + 1)};
-}
-
-rvx_options parse_options(int argc, char** argv) {
+rvx_options parse_arguments(int argc, char** argv) {
     rvx_options options;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i] ? argv[i] : "";
@@ -87,12 +83,13 @@ rvx_options parse_options(int argc, char** argv) {
         bool has_attached = false;
         const option_spec* spec = find_option(argument, value, has_attached);
         if (!spec)
-            throw rvx_usage_error("unknown option '" + argument + "' (see --help)");
+            throw rvx_usage_error("unknown option " + quoted(argument) + " (see --help)");
         if (!spec->takes_value && has_attached)
             throw rvx_usage_error("option '" + std::string(spec->long_name) + "' takes no value");
-        if (spec->takes_value && !has_attached && !spec->value_optional) {
+        const bool next_is_value = i + 1 < argc && argv[i + 1] && argv[i + 1][0] != '-';
+        if (spec->takes_value && !has_attached && (!spec->value_optional || next_is_value)) {
             if (i + 1 >= argc || !argv[i + 1])
-                throw rvx_usage_error("option '" + argument + "' requires an argument");
+                throw rvx_usage_error("option " + quoted(argument) + " requires an argument");
             value = argv[++i];
         }
         spec->apply(options, value);
@@ -100,15 +97,70 @@ rvx_options parse_options(int argc, char** argv) {
     return options;
 }
 
+} // namespace
+
+bool asks_for_help(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] && (std::strcmp(argv[i], kHelpLong) == 0 || std::strcmp(argv[i], kHelpShort) == 0))
+            return true;
+    }
+    return false;
+}
+
+std::string quoted(const std::string& text) {
+    if (text.size() <= kQuotedValueLimit)
+        return "'" + text + "'";
+    return "'" + text.substr(0, kQuotedValueLimit) + "'...";
+}
+
+rvx_setting split_setting(const std::string& text) {
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0)
+        throw rvx_usage_error("invalid setting " + quoted(text) + ": expected PATH=VALUE");
+    return {text.substr(0, equals), text.substr(equals + 1), ""};
+}
+
+double checked_run_time(double seconds, double tick_seconds) {
+    // SystemC rounds a time to the nearest tick and holds it as a signed 64-bit count.
+    const double ticks = std::floor(seconds / tick_seconds + 0.5);
+    constexpr double kTickLimit = 0x1p63;
+    std::ostringstream text;
+    text << "invalid --run-time value " << seconds << ": ";
+    if (ticks >= kTickLimit) {
+        text << "more than the largest simulated time, " << kTickLimit * tick_seconds << " s";
+        throw rvx_usage_error(text.str());
+    }
+    if (seconds > 0 && ticks < 1) {
+        text << "rounds to zero at the simulation's time resolution of " << tick_seconds << " s";
+        throw rvx_usage_error(text.str());
+    }
+    return seconds;
+}
+
+rvx_options parse_options(int argc, char** argv) {
+    try {
+        return parse_arguments(argc, argv);
+    } catch (const rvx_usage_error&) {
+        if (!asks_for_help(argc, argv))
+            throw;
+    }
+    rvx_options help_only;
+    help_only.help = true;
+    return help_only;
+}
+
 const char* options_help() {
-    return "-h, --help                   Print this help and exit\n"
-           "-s, --set PATH=VALUE         Set a parameter by instance path (repeatable)\n"
-           "    --config FILE            Read PATH=VALUE lines ('#' comments, blank lines)\n"
-           "    --list-components        List the instance tree with each component's type and exit\n"
-           "    --list-parameters[=json] List every parameter: path, type, default, range,\n"
-           "                             description, as text or JSON, and exit\n"
-           "    --run-time SECONDS       Stop after this much simulated time\n"
-           "    --statistics             At exit print host time, simulated time and their ratio\n";
+    static const std::string text =
+        "-h, --help                   Print this help and exit\n"
+        "-s, --set PATH=VALUE         Set a parameter by instance path (repeatable)\n"
+        "    --config FILE            Read PATH=VALUE lines ('#' comments, blank lines,\n"
+        "                             at most " + std::to_string(kConfigLineLimit / 1024) + " KiB a line)\n"
+        "    --list-components        List the instance tree with each component's type and exit\n"
+        "    --list-parameters[=json] List every parameter: path, type, default, range,\n"
+        "                             description, as text or JSON, and exit\n"
+        "    --run-time SECONDS       Stop after this much simulated time\n"
+        "    --statistics             At exit print host time, simulated time and their ratio\n";
+    return text.c_str();
 }
 
 } // namespace rvx

@@ -2,10 +2,10 @@
 // also accepted as --option=value, and their short forms.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace rvx {
@@ -16,23 +16,52 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The most of a value that an error line quotes.
+inline constexpr size_t kQuotedValueLimit = 200;
+
+// `text` in single quotes, cut after kQuotedValueLimit characters with
+// "..." behind the closing quote.
+std::string quoted(const std::string& text);
+
 enum class listing_format { none, text, json };
+
+// One PATH=VALUE setting and where it was written.
+struct rvx_setting {
+    std::string path;
+    std::string value;
+    // "FILE:LINE" for a line of a configuration file, empty for the command line.
+    std::string origin;
+
+    bool operator==(const rvx_setting& other) const {
+        return path == other.path && value == other.value && origin == other.origin;
+    }
+};
 
 struct rvx_options {
     bool help = false;
-    // PATH=VALUE settings in command-line order, configuration files read in place.
-    std::vector<std::pair<std::string, std::string>> settings;
+    // Settings in command-line order, configuration files read in place.
+    std::vector<rvx_setting> settings;
     bool list_components = false;
     listing_format list_parameters = listing_format::none;
     std::optional<double> run_time_seconds;
     bool statistics = false;
 };
 
-// Parses argv[1..argc-1]; throws rvx_usage_error naming the bad option or value.
+// Parses argv[1..argc-1]; throws rvx_usage_error naming the bad option or
+// value, unless -h or --help is among the arguments: the result then asks
+// for help only.
 rvx_options parse_options(int argc, char** argv);
 
+// Whether -h or --help is among argv[1..argc-1].
+bool asks_for_help(int argc, char** argv);
+
 // PATH=VALUE split at the first '='; throws when there is none or PATH is empty.
-std::pair<std::string, std::string> split_setting(const std::string& text);
+rvx_setting split_setting(const std::string& text);
+
+// A --run-time that the simulation can represent with `tick_seconds` per
+// tick: 0, or a value that rounds to at least one tick and at most the
+// largest simulated time. Throws rvx_usage_error otherwise.
+double checked_run_time(double seconds, double tick_seconds);
 
 // The text of the layer's options for --help.
 const char* options_help();

@@ -4,7 +4,6 @@
 #include "debug/core/qedi_target_records.h"
 #include "framework/json/json_writer.h"
 #include "runtime/bool_text.h"
-#include "rvx/framework/rvx_options.h"
 
 #include <algorithm>
 
@@ -80,13 +79,13 @@ std::string rvx_parameter_catalog::checked_value(const std::string& path, const 
     const parameter* p = find(path);
     const char* fixed = !p && fixed_ ? fixed_->fixed_parameter_value(path) : nullptr;
     if (fixed)
-        throw rvx_usage_error("parameter '" + path + "' is fixed by the platform at " + fixed +
+        throw rvx_usage_error("parameter " + quoted(path) + " is fixed by the platform at " + fixed +
                               " and cannot be set");
     if (!p)
-        throw rvx_usage_error("unknown parameter '" + path + "' (--list-parameters lists those that can be set)");
+        throw rvx_usage_error("unknown parameter " + quoted(path) + " (--list-parameters lists those that can be set)");
     quorix::QEDIFactoryErrorMessage_t error;
     if (!checkParameterText(*p->info, value, error)) {
-        std::string text = "bad value '" + value + "' for parameter '" + path + "' (" +
+        std::string text = "bad value " + quoted(value) + " for parameter " + quoted(path) + " (" +
                            parameter_type_name(p->info->dataType);
         const std::string range = parameter_range_text(*p->info);
         if (!range.empty())
@@ -98,11 +97,17 @@ std::string rvx_parameter_catalog::checked_value(const std::string& path, const 
     return value;
 }
 
-loom::Params rvx_parameter_catalog::checked_params(
-    const std::vector<std::pair<std::string, std::string>>& settings) const {
+loom::Params rvx_parameter_catalog::checked_params(const std::vector<rvx_setting>& settings) const {
     loom::Params params;
-    for (const auto& [path, value] : settings)
-        params[path] = checked_value(path, value);
+    for (const rvx_setting& setting : settings) {
+        try {
+            params[setting.path] = checked_value(setting.path, setting.value);
+        } catch (const rvx_usage_error& e) {
+            if (setting.origin.empty())
+                throw;
+            throw rvx_usage_error(setting.origin + ": " + e.what());
+        }
+    }
     return params;
 }
 

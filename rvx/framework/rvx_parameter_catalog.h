@@ -5,11 +5,11 @@
 
 #include "debug/core/component_factory.h"
 #include "debug/core/qedi_parameter_records.h"
-#include "rvx/framework/rvx_fixed_parameters.h"
+#include "rvx/framework/rvx_options.h"
+#include "rvx/rvx_fixed_parameters.h"
 
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace rvx {
@@ -38,8 +38,9 @@ public:
     // values unchanged. Throws rvx_usage_error for an unknown path, a value of
     // the wrong type or out of range.
     std::string checked_value(const std::string& path, const std::string& value) const;
-    // Checks every setting; the later of two settings of one path wins.
-    loom::Params checked_params(const std::vector<std::pair<std::string, std::string>>& settings) const;
+    // Checks every setting; the later of two settings of one path wins. An
+    // error about a setting from a file starts with its origin.
+    loom::Params checked_params(const std::vector<rvx_setting>& settings) const;
 
     void list_components(std::ostream& out) const;
     void list_parameters_text(std::ostream& out) const;

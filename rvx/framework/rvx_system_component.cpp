@@ -1,5 +1,6 @@
 #include "rvx/framework/rvx_system_component.h"
 
+#include "framework/connect/behaviour_binding.h"
 #include "rvx/framework/rvx_framework.h"
 
 #include <iostream>
@@ -11,14 +12,12 @@ rvx_system_component::rvx_system_component(rvx_simcontrol_if* controller, quorix
       controller_(controller),
       global_interface_(global_interface) {
     auto& c = sim_exec_.connector;
-    c.stop.addBehaviourBinding(decltype(c.stop)::binding<&rvx_system_component::stop>(this));
-    c.stopAndFatalError.addBehaviourBinding(
-        decltype(c.stopAndFatalError)::binding<&rvx_system_component::stop_and_fatal_error>(this));
-    c.simShutdown.addBehaviourBinding(decltype(c.simShutdown)::binding<&rvx_system_component::shutdown>(this));
-    c.simMessage.addBehaviourBinding(decltype(c.simMessage)::binding<&rvx_system_component::message>(this));
-    c.simKilled.addBehaviourBinding(decltype(c.simKilled)::binding<&rvx_system_component::killed>(this));
-    c.getGlobalInterface.addBehaviourBinding(
-        decltype(c.getGlobalInterface)::binding<&rvx_system_component::global_interface>(this));
+    loom::bindBehaviour<&rvx_system_component::stop>(c.stop, this);
+    loom::bindBehaviour<&rvx_system_component::stop_and_fatal_error>(c.stopAndFatalError, this);
+    loom::bindBehaviour<&rvx_system_component::shutdown>(c.simShutdown, this);
+    loom::bindBehaviour<&rvx_system_component::message>(c.simMessage, this);
+    loom::bindBehaviour<&rvx_system_component::killed>(c.simKilled, this);
+    loom::bindBehaviour<&rvx_system_component::global_interface>(c.getGlobalInterface, this);
     publishSlavePort("simExec", &sim_exec_);
 }
 

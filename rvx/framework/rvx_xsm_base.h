@@ -1,6 +1,16 @@
 // The export layer's bases of the program's top SystemC module: they build
 // the component tree from the top factory during elaboration, drive its
 // life cycle and limit the run.
+//
+// The tree's "$control" calls follow the SystemC phases, in this order:
+//   before_end_of_elaboration  configure, init, interconnect
+//   end_of_elaboration         populateQEDIMap
+//   start_of_simulation        reset
+//   end_of_simulation          terminate (else when the module is destroyed)
+// The debug-interface map needs the debug adapters that components create in
+// configure and the bindings made up to interconnect. It describes the tree,
+// not its state, so it does not wait for reset: it is complete before the
+// first reset, and a debugger can see the tree from the start of simulation.
 #pragma once
 
 #include "debug/core/component_factory.h"

@@ -6,7 +6,10 @@
 #include <systemc>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,8 +109,8 @@ TEST(AsyncReports, ThrowingReportEndsTheWorkerAndLaterReportsStillAppear) {
     sc_core::sc_report_handler::set_actions(sc_core::SC_ERROR, sc_core::SC_DISPLAY | sc_core::SC_THROW);
     testing::internal::CaptureStdout();
     EXPECT_THROW(handler->error("t", "f.cpp", 1, "ends the worker"), sc_core::sc_report);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    // The worker is gone and the queue holds one entry: none of these may block.
+    // The worker ends after that report and the queue holds one entry: none
+    // of these may block, and once it has ended they are shown here.
     for (int i = 0; i < 5; ++i)
         handler->warning("t", "f.cpp", 2, "after the worker %d", i);
     std::string out = testing::internal::GetCapturedStdout();
@@ -115,13 +118,30 @@ TEST(AsyncReports, ThrowingReportEndsTheWorkerAndLaterReportsStillAppear) {
     EXPECT_NE(out.find("after the worker 4"), std::string::npos);
 }
 
+// The text of `path` once it holds `wanted`, waiting for it without a short
+// deadline so that a loaded machine does not fail the test.
+std::string wait_for_text(const std::string& path, const std::string& wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::string text;
+    while (text.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::ifstream in(path);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return text;
+}
+
 TEST(AsyncReports, DisplayHappensInTheWorkerInOrder) {
     setenv("GLW_RVX_ENABLE_ASYNC_REPORT", "1", 1);
     auto* handler = getReportHandler();
+    // The worker logs each report right after showing it: the log tells when it is done.
+    const std::string log = ::testing::TempDir() + "async_reports.log";
+    std::remove(log.c_str());
+    sc_core::sc_report_handler::set_log_file_name(log.c_str());
     testing::internal::CaptureStdout();
     for (int i = 0; i < 20; ++i)
         handler->warning("t", "f.cpp", 1, "report %02d", i);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_NE(wait_for_text(log, "report 19").find("report 19"), std::string::npos);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_LT(out.find("report 00"), out.find("report 19"));
     EXPECT_NE(out.find("report 19"), std::string::npos);

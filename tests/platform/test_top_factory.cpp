@@ -76,9 +76,9 @@ TEST_F(TopFactoryTest, NamesTheValueOfEachFixedParameter) {
 }
 
 const top_child& childNamed(const std::string& name) {
-    for (size_t i = 0; i < k_top_child_count; ++i) {
-        if (name == k_top_children[i].instance)
-            return k_top_children[i];
+    for (size_t i = 0; i < kTopChildCount; ++i) {
+        if (name == kTopChildren[i].instance)
+            return kTopChildren[i];
     }
     throw std::runtime_error("no child " + name);
 }

@@ -1,5 +1,6 @@
 """The program as a user starts it: options, listings, refusals and a short run."""
 import json
+import os
 import shutil
 
 import pytest
@@ -39,8 +40,9 @@ def test_list_parameters_shows_what_can_be_set(run):
     assert not any(".NUMIRQ" in line or ".master_id" in line for line in lines)
 
 
-def test_list_parameters_as_json(run):
-    result = run("--list-parameters=json")
+@pytest.mark.parametrize("args", [["--list-parameters=json"], ["--list-parameters", "json"]])
+def test_list_parameters_as_json(run, args):
+    result = run(*args)
     assert result.returncode == 0
     by_path = {item["path"]: item for item in json.loads(result.stdout)}
     assert by_path["cpu1.SAU"] == {"path": "cpu1.SAU", "type": "int", "default": "8", "min": 0, "max": 8,
@@ -56,6 +58,14 @@ def test_list_parameters_as_json(run):
     (["--run-time", "-1"], "error: invalid --run-time value '-1'"),
     (["-Q", "-10"], "option '-Q' needs a tick count of 0 or more, not '-10'"),
     (["-M"], "option '-M' requires an argument"),
+    (["--quantum=-3"], "option '--quantum' needs a tick count of 0 or more, not '-3'"),
+    (["--config", "/"], "error: cannot read configuration file '/': it is a directory"),
+    (["--config", "/dev/zero"], "error: cannot read configuration file '/dev/zero': it is not a regular file"),
+    (["--run-time", "1e7"], "error: invalid --run-time value 1e+07: more than the largest simulated time"),
+    (["--run-time", "1e300"], "error: invalid --run-time value 1e+300: more than the largest simulated time"),
+    (["--run-time", "1e-20"], "error: invalid --run-time value 1e-20: rounds to zero"),
+    (["--set", "x" * 300], "error: invalid setting '" + "x" * 200 + "'...: expected PATH=VALUE"),
+    (["--list-parameters", "xml"], "error: invalid --list-parameters format 'xml'"),
 ])
 def test_bad_command_lines_fail_with_one_clear_line(run, args, message):
     result = run(*args)
@@ -63,6 +73,46 @@ def test_bad_command_lines_fail_with_one_clear_line(run, args, message):
     errors = result.stderr.strip().splitlines()
     assert len(errors) == 1, result.stderr
     assert message in errors[0]
+
+
+@pytest.mark.parametrize("content, message", [
+    (b"NSC_CFG_0=on\ncpu0.SAU=9\n", ":2: bad value '9' for parameter 'cpu0.SAU' (int, range 0..8)"),
+    (b"NSC_CFG_0=o\0n\n", ":1: a NUL byte in the line"),
+    (b"# long\nNSC_CFG_0=" + b" " * 70000 + b"on\n", ":2: line longer than 65536 bytes"),
+], ids=["bad value", "NUL byte", "long line"])
+def test_bad_configuration_files_name_file_and_line(run, tmp_path, content, message):
+    config = tmp_path / "platform.cfg"
+    config.write_bytes(content)
+    result = run("--config", str(config))
+    assert result.returncode == 1
+    errors = result.stderr.strip().splitlines()
+    assert len(errors) == 1, result.stderr
+    assert errors[0].startswith(f"error: {config}{message}")
+
+
+def test_a_fifo_as_configuration_file_is_refused_at_once(run, tmp_path):
+    fifo = tmp_path / "platform.cfg"
+    os.mkfifo(fifo)
+    result = run("--config", str(fifo), timeout=60)
+    assert result.returncode == 1
+    assert result.stderr.strip() == f"error: cannot read configuration file '{fifo}': it is not a regular file"
+
+
+@pytest.mark.parametrize("args", [["--frobnicate", "--help"], ["-Q", "-3", "-h"], ["--set", "cpu0.SAU=9", "--help"]])
+def test_help_wins_over_mistakes(run, args):
+    result = run(*args)
+    assert result.returncode == 0, result.stderr
+    assert result.stderr == ""
+    assert "--list-parameters" in result.stdout
+
+
+def test_the_error_line_stays_clear_after_the_systemc_banner(run):
+    result = run("--set", "cpu0.SAU=9", systemc_banner=True)
+    assert result.returncode == 1
+    assert "Copyright" in result.stderr
+    lines = [line for line in result.stderr.splitlines() if line.strip()]
+    assert lines[-1] == "error: bad value '9' for parameter 'cpu0.SAU' (int, range 0..8): value is out of range"
+    assert sum("error" in line.lower() for line in lines) == 1, result.stderr
 
 
 def test_missing_processor_library_fails_with_one_line(run, program, tmp_path):

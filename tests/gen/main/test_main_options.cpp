@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ErrorCase {
     std::vector<std::string> args;
-    const char* error;
+    std::string error;
 };
 
 class MainOptionErrorsTest : public ::testing::TestWithParam<ErrorCase> {};
@@ -93,6 +93,24 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{{"prog", "--log"}, "prog: option '--log' requires an argument\n"},
                       ErrorCase{{"prog", "-Q", "-5"}, "prog: option '-Q' needs a tick count of 0 or more, not '-5'\n"},
                       ErrorCase{{"prog", "--min-sync-latency=-1"},
-                                "prog: option '--min-sync-latency=-1' needs a tick count of 0 or more, not '-1'\n"}));
+                                "prog: option '--min-sync-latency' needs a tick count of 0 or more, not '-1'\n"},
+                      ErrorCase{{"prog", "-Q=-2", "-M"}, "prog: option '-Q' needs a tick count of 0 or more, not '-2'\n"},
+                      ErrorCase{{"prog", "--quantum=-" + std::string(300, '9')},
+                                "prog: option '--quantum' needs a tick count of 0 or more, not '-" +
+                                    std::string(199, '9') + "'...\n"}));
+
+// The layer prints the help, so a mistake in the entry's own options does not stop it.
+TEST(MainOptions, HelpWinsOverAMistake) {
+    struct HelpCase {
+        std::vector<std::string> args;
+        std::vector<std::string> kept;
+    };
+    for (const HelpCase& c : {HelpCase{{"prog", "-Q", "-5", "--help"}, {"prog", "--help"}},
+                              HelpCase{{"prog", "-h", "--log"}, {"prog", "-h"}}}) {
+        Extracted e = extract(c.args);
+        EXPECT_EQ(e.result.error, "");
+        EXPECT_EQ(e.kept, c.kept);
+    }
+}
 
 } // namespace

@@ -4,14 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
+namespace rvx {
+void PrintTo(const rvx_setting& s, std::ostream* out) { *out << s.path << "=" << s.value << " (" << s.origin << ")"; }
+} // namespace rvx
+
 namespace {
 
-using Settings = std::vector<std::pair<std::string, std::string>>;
+using Settings = std::vector<rvx::rvx_setting>;
 
 rvx::rvx_options parse(std::vector<std::string> args) {
     args.insert(args.begin(), "prog");
@@ -63,10 +70,51 @@ TEST(RvxOptions, MistakesNameTheOptionOrValue) {
             << bad;
 }
 
+TEST(RvxOptions, HelpWinsOverMistakes) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus", "-h"},
+                                                 std::vector<std::string>{"--set", "--help"},
+                                                 std::vector<std::string>{"--run-time=-1", "--help", "--config"}}) {
+        const rvx::rvx_options o = parse(args);
+        EXPECT_TRUE(o.help);
+        EXPECT_TRUE(o.settings.empty());
+    }
+}
+
+TEST(RvxOptions, ListingFormatMayBeASeparateWord) {
+    EXPECT_EQ(parse({"--list-parameters", "json"}).list_parameters, rvx::listing_format::json);
+    EXPECT_EQ(parse({"--list-parameters", "--statistics"}).list_parameters, rvx::listing_format::text);
+    EXPECT_EQ(parseError({"--list-parameters", "xml"}), "invalid --list-parameters format 'xml': expected text or json");
+}
+
+TEST(RvxOptions, ErrorsQuoteAtMostTheFirst200Characters) {
+    const std::string setting(300, 'x');
+    EXPECT_EQ(parseError({"--set", setting}), "invalid setting '" + setting.substr(0, 200) + "'...: expected PATH=VALUE");
+    EXPECT_EQ(parseError({"--" + setting}), "unknown option '--" + setting.substr(0, 198) + "'... (see --help)");
+}
+
+TEST(RvxOptions, RunTimeMustBeRepresentable) {
+    const double picosecond = 1e-12;
+    for (double fine : {0.0, 1e-3, 0.6e-12, 9.2e6})
+        EXPECT_EQ(rvx::checked_run_time(fine, picosecond), fine);
+    auto error = [&](double seconds) {
+        try {
+            rvx::checked_run_time(seconds, picosecond);
+        } catch (const rvx::rvx_usage_error& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(error(1e7), "invalid --run-time value 1e+07: more than the largest simulated time, 9.22337e+06 s");
+    EXPECT_EQ(error(1e300), "invalid --run-time value 1e+300: more than the largest simulated time, 9.22337e+06 s");
+    EXPECT_EQ(error(1e-20),
+              "invalid --run-time value 1e-20: rounds to zero at the simulation's time resolution of 1e-12 s");
+    EXPECT_NE(error(0.4e-12), "");
+}
+
 class ConfigFileTest : public ::testing::Test {
 protected:
     std::string write(const std::string& text) {
-        std::ofstream(path_) << text;
+        std::ofstream(path_, std::ios::binary | std::ios::trunc) << text;
         return path_;
     }
     void TearDown() override { std::remove(path_.c_str()); }
@@ -75,10 +123,11 @@ protected:
 
 TEST_F(ConfigFileTest, ReadsSettingsAroundCommentsAndBlankLines) {
     const std::string path = write("# comment\n\n  cpu0.SAU = 4 \nNSC_CFG_0=true\r\n");
-    EXPECT_EQ(rvx::read_config_file(path), (Settings{{"cpu0.SAU", "4"}, {"NSC_CFG_0", "true"}}));
+    const Settings from_file{{"cpu0.SAU", "4", path + ":3"}, {"NSC_CFG_0", "true", path + ":4"}};
+    EXPECT_EQ(rvx::read_config_file(path), from_file);
     // In command-line order with --set around it.
     rvx::rvx_options o = parse({"--set", "a=1", "--config", path, "--set", "cpu0.SAU=2"});
-    EXPECT_EQ(o.settings, (Settings{{"a", "1"}, {"cpu0.SAU", "4"}, {"NSC_CFG_0", "true"}, {"cpu0.SAU", "2"}}));
+    EXPECT_EQ(o.settings, (Settings{{"a", "1"}, from_file[0], from_file[1], {"cpu0.SAU", "2"}}));
 }
 
 TEST_F(ConfigFileTest, BadLinesAndMissingFilesAreNamed) {
@@ -90,6 +139,57 @@ TEST_F(ConfigFileTest, BadLinesAndMissingFilesAreNamed) {
         EXPECT_EQ(std::string(e.what()), path + ":2: invalid setting 'broken line': expected PATH=VALUE");
     }
     EXPECT_THROW(rvx::read_config_file(path + ".missing"), rvx::rvx_usage_error);
+}
+
+TEST_F(ConfigFileTest, BadValuesAreNamedWithFileAndLine) {
+    const std::string long_line(rvx::kConfigLineLimit - 2, 'x');
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a=1\nb=" + long_line + "\n", ""},
+        {"a=1\nb=" + long_line + "y\n", path_ + ":2: line longer than 65536 bytes"},
+        {"a=1\nb=" + long_line + "yz", path_ + ":2: line longer than 65536 bytes"},
+        {std::string("a=1\nb=x\0y\n", 10), path_ + ":2: a NUL byte in the line"},
+        {"# only\n\n=3\n", path_ + ":3: invalid setting '=3': expected PATH=VALUE"},
+    };
+    for (const Case& c : cases) {
+        write(c.text);
+        std::string error;
+        try {
+            rvx::read_config_file(path_);
+        } catch (const rvx::rvx_usage_error& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.error) << c.text.size();
+    }
+}
+
+// Only a regular file is read: anything else is refused before a read could block or never end.
+TEST_F(ConfigFileTest, RefusesWhatIsNoRegularFile) {
+    const std::string fifo = ::testing::TempDir() + "rvx_config_test.fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {::testing::TempDir(), "it is a directory"},
+        {"/dev/zero", "it is not a regular file"},
+        {fifo, "it is not a regular file"},
+        {path_ + ".missing", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        try {
+            rvx::read_config_file(c.path);
+            ADD_FAILURE() << c.path << " was read";
+        } catch (const rvx::rvx_usage_error& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot read configuration file '" + c.path + "': " + c.reason);
+        }
+    }
+    std::remove(fifo.c_str());
 }
 
 } // namespace

@@ -101,6 +101,16 @@ TEST_F(CatalogTest, LaterSettingOfOnePathWins) {
     EXPECT_EQ(params, (loom::Params{{"FLAG", "0"}, {"left.count", "4"}}));
 }
 
+TEST_F(CatalogTest, ASettingFromAFileIsNamedByItsOrigin) {
+    try {
+        catalog_.checked_params({{"FLAG", "on", "a.cfg:1"}, {"left.count", "481", "a.cfg:2"}});
+        ADD_FAILURE() << "no error";
+    } catch (const rvx::rvx_usage_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "a.cfg:2: bad value '481' for parameter 'left.count' (int, range 1..480): value is out of range");
+    }
+}
+
 TEST_F(CatalogTest, ListsComponentsAsATree) {
     std::ostringstream out;
     catalog_.list_components(out);
