@@ -204,6 +204,7 @@ TEST_F(ProcessObjects, TheDirectoryLayoutIsChecked) {
         {2, 0x4000, "table type mismatch"},
         {3, 32768, "pointer type mismatch"},
         {2045, 1, "unexpected handle in memory"},
+        {5, ProcessDirectory::kMaxProcesses + 1, "process count out of range"},
     };
     for (const auto& c : cases) {
         EXPECT_EXIT(
