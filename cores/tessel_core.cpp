@@ -1,5 +1,6 @@
 #include "cores/tessel_core.h"
 
+#include "framework/connect/behaviour_binding.h"
 #include "framework/schedaccess/tick_conversion.h"
 
 namespace velk {
@@ -12,8 +13,7 @@ constexpr uint64_t kFallbackQuantumCycles = 10000;
 // One element of the interrupt input array.
 struct TesselCore::InputSignal {
     InputSignal(TesselCore* core, uint32_t line) : core(core), line(line) {
-        port.connector.setValue.addBehaviourBinding(
-            decltype(port.connector.setValue)::binding<&InputSignal::setValue>(this));
+        loom::bindBehaviour<&InputSignal::setValue>(port.connector.setValue, this);
     }
     void setValue(loom::SignalState state) { core->setIrq(line, state); }
 
@@ -33,10 +33,7 @@ TesselCore::TesselCore(const std::string& qualifiedName, loom::SimulationEngine*
     publishPorts();
 }
 
-TesselCore::~TesselCore() {
-    delete thread_;
-    delete released_;
-}
+TesselCore::~TesselCore() = default;
 
 void TesselCore::publishPorts() {
     publishSlavePort("idau_invalidate_region", &idauInvalidateRegion_);
@@ -59,22 +56,18 @@ void TesselCore::publishPorts() {
 }
 
 void TesselCore::bindBehaviours() {
-    auto& clk = clkIn_.connector;
-    clk.setClock.addBehaviourBinding(decltype(clk.setClock)::binding<&TesselCore::setClock>(this));
-    auto& wait = cpuwait_.connector;
-    wait.setValue.addBehaviourBinding(decltype(wait.setValue)::binding<&TesselCore::setCpuWait>(this));
-    auto& ticks = ticks_.connector;
-    ticks.getValue.addBehaviourBinding(decltype(ticks.getValue)::binding<&TesselCore::cyclesRun>(this));
-    ticks.getRunState.addBehaviourBinding(decltype(ticks.getRunState)::binding<&TesselCore::runState>(this));
-    auto& control = controlPort().connector;
-    control.init.addBehaviourBinding(decltype(control.init)::binding<&TesselCore::start>(this));
+    loom::bindBehaviour<&TesselCore::setClock>(clkIn_.connector.setClock, this);
+    loom::bindBehaviour<&TesselCore::setCpuWait>(cpuwait_.connector.setValue, this);
+    loom::bindBehaviour<&TesselCore::cyclesRun>(ticks_.connector.getValue, this);
+    loom::bindBehaviour<&TesselCore::runState>(ticks_.connector.getRunState, this);
+    loom::bindBehaviour<&TesselCore::start>(controlPort().connector.init, this);
 }
 
 void TesselCore::start() {
     if (!scheduler || thread_)
         return;
-    released_ = scheduler->createThreadSignal("cpuwait_released");
-    thread_ = scheduler->createThread(runnableName_.c_str(), this);
+    released_.reset(scheduler->createThreadSignal("cpuwait_released"));
+    thread_.reset(scheduler->createThread(runnableName_.c_str(), this));
     thread_->start();
 }
 
@@ -114,7 +107,7 @@ uint64_t TesselCore::quantumCycles() {
 void TesselCore::threadProc() {
     for (;;) {
         while (held_)
-            scheduler->wait(released_);
+            scheduler->wait(released_.get());
         runningSince_ = scheduler->getCurrentTime();
         running_ = true;
         loom::v1_scheduler::FrequencySource* source = clockSource();

@@ -60,8 +60,9 @@ private:
     std::array<std::unique_ptr<InputSignal>, kTesselIrqLines> irqs_;
 
     loom::v1_scheduler::FrequencySource* clock_ = nullptr;
-    loom::v1_scheduler::SchedulerThread* thread_ = nullptr;
-    loom::v1_scheduler::ThreadSignal* released_ = nullptr;
+    // The signal outlives the thread that waits on it.
+    std::unique_ptr<loom::v1_scheduler::ThreadSignal> released_;
+    std::unique_ptr<loom::v1_scheduler::SchedulerThread> thread_;
     std::bitset<kTesselIrqLines> irqLevels_;
     bool held_ = false;
     bool running_ = false;

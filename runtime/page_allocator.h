@@ -18,8 +18,8 @@ struct PageAllocator {
     PageAllocator(const PageAllocator<U>&) {}
 
     static size_t bytesFor(size_t n) {
-        const size_t page = 4096;
-        return (n * sizeof(T) + page - 1) / page * page;
+        constexpr size_t kPageBytes = 4096;
+        return (n * sizeof(T) + kPageBytes - 1) / kPageBytes * kPageBytes;
     }
     T* allocate(size_t n) {
         void* p = mmap(nullptr, bytesFor(n), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

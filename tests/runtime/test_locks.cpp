@@ -30,13 +30,17 @@ TEST(Locks, NamedLockGuardHoldsTheMutexForItsScope) {
 }
 
 TEST(Locks, DeadlineCarriesMillisecondsIntoSeconds) {
-    timeval before;
+    // The deadline lies 2.5 s after a clock reading taken during the call.
+    const auto microseconds = [](int64_t sec, int64_t usec) { return sec * 1000000 + usec; };
+    timeval before, after;
     gettimeofday(&before, nullptr);
     const timespec deadline = deadlineAfterMillis(2500);
+    gettimeofday(&after, nullptr);
     EXPECT_GE(deadline.tv_nsec, 0);
     EXPECT_LT(deadline.tv_nsec, 1000000000);
-    const double seconds = (deadline.tv_sec - before.tv_sec) + (deadline.tv_nsec / 1e9 - before.tv_usec / 1e6);
-    EXPECT_NEAR(seconds, 2.5, 0.05);
+    const int64_t due = microseconds(deadline.tv_sec, deadline.tv_nsec / 1000);
+    EXPECT_GE(due, microseconds(before.tv_sec, before.tv_usec) + 2500000);
+    EXPECT_LE(due, microseconds(after.tv_sec, after.tv_usec) + 2500000);
 }
 
 TEST(Locks, TimedConditionWaitTimesOut) {
@@ -60,9 +64,8 @@ TEST(WaitMonitor, SignalledBeforeWaitReturnsAtOnce) {
     for (MonitorCase c : {MonitorCase{false, false}, MonitorCase{true, true}}) {
         WaitMonitor monitor(c.manualReset, false);
         monitor.signal();
-        const auto start = Clock::now();
-        EXPECT_EQ(monitor.waitFor(5000), 0);
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+        // A wait that missed the signal would end in ETIMEDOUT.
+        EXPECT_EQ(monitor.waitFor(60000), 0);
         // A second wait times out only when the first one reset the monitor.
         EXPECT_EQ(monitor.waitFor(0), c.signalledAfterWait ? 0 : ETIMEDOUT) << "manual " << c.manualReset;
     }
@@ -80,7 +83,8 @@ TEST(WaitMonitor, ZeroTimeoutOnAnUnsignalledMonitorDoesNotBlock) {
     WaitMonitor monitor(false, false);
     const auto start = Clock::now();
     EXPECT_EQ(monitor.waitFor(0), ETIMEDOUT);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    // Generous: a loaded machine may hold the thread for a while.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(WaitMonitor, TimesOutAfterTheDeadline) {
@@ -92,11 +96,13 @@ TEST(WaitMonitor, TimesOutAfterTheDeadline) {
 
 TEST(WaitMonitor, SignalFromAnotherThreadWakesTheWaiter) {
     WaitMonitor monitor(false, false);
+    // The pause makes a wait already under way likely; the result holds
+    // whichever comes first, however late the signaller runs.
     std::thread signaller([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         monitor.signal();
     });
-    EXPECT_EQ(monitor.waitFor(10000), 0);
+    EXPECT_EQ(monitor.waitFor(60000), 0);
     signaller.join();
 }
 

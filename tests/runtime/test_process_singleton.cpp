@@ -90,6 +90,17 @@ protected:
     std::string directory;
 };
 
+// Opts out of the private names that every test program starts with.
+TEST(ProcessDirectoryNames, AreNamedAfterTheUserUnlessATestChoosesOthers) {
+    const std::string chosen = ProcessDirectory::name();
+    ProcessDirectory::useNameForTesting("");
+    const std::string perUser = "GLW_GLB_ObjectRegistry" + std::to_string(getuid());
+    EXPECT_EQ(ProcessDirectory::name(), perUser);
+    EXPECT_EQ(ProcessDirectory::semaphoreName(), perUser + "_lk");
+    EXPECT_NE(chosen, perUser);
+    ProcessDirectory::useNameForTesting(chosen);
+}
+
 TEST_F(ProcessObjects, OneObjectPerNameWithReferenceCounts) {
     {
         Pointer<Counted> first("GlobalData");
@@ -204,6 +215,7 @@ TEST_F(ProcessObjects, TheDirectoryLayoutIsChecked) {
         {2, 0x4000, "table type mismatch"},
         {3, 32768, "pointer type mismatch"},
         {2045, 1, "unexpected handle in memory"},
+        {5, ProcessDirectory::kMaxProcesses + 1, "process count out of range"},
     };
     for (const auto& c : cases) {
         EXPECT_EXIT(

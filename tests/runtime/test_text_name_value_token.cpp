@@ -57,6 +57,15 @@ TEST(NextToken, ReadsNamesValuesAndSeparators) {
     }
 }
 
+TEST(NextToken, ANulByteIsPartOfTheTokenNotASeparator) {
+    const std::string text("a\0b,c", 5);
+    const glr::NameValueToken t = glr::nextToken(text, ",", 0, npos);
+    EXPECT_TRUE(t.hasName);
+    EXPECT_EQ(t.nameLength, 3u);
+    EXPECT_EQ(t.separator, ',');
+    EXPECT_EQ(t.next, 4u);
+}
+
 TEST(NextToken, WalksAList) {
     const std::string text = "percent_aligned_host_page=60, percent_aligned_1KiB=20";
     std::vector<std::string> pairs;

@@ -55,6 +55,21 @@ TEST(OptionList, GivesTheDefaultWhenNothingMatches) {
     EXPECT_EQ(os.str(), "");
 }
 
+TEST(OptionList, ANullNameReadsAsEmpty) {
+    glr::OptionList list("b");
+    const char* const names[] = {nullptr, "b"};
+    std::ostringstream os;
+    EXPECT_EQ(list.checkGroup(os, "c", "mode", names, 2, 0), Choice(1, true));
+    EXPECT_TRUE(list.reportUnknown(os, "Unknown options:"));
+    os.str("");
+    list.dump(os);
+    EXPECT_EQ(os.str(),
+              "b\n"
+              "^FOUND:b\n"
+              "Number of errors: 0\n"
+              "    mode  and b.\n");
+}
+
 TEST(OptionList, EveryFurtherMatchAddsItsCaret) {
     glr::OptionList list("x,y,x");
     std::ostringstream os;

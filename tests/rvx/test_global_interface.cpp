@@ -1,5 +1,6 @@
 #include "rvx/global_interface.h"
 #include "rvx/rvx_layer.h"
+#include "tests/support/fake_scheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -7,17 +8,7 @@
 
 namespace {
 
-// Stands in for a scheduler mapping: answers the scheduler interface, revision 1.
-class FakeScheduler : public quorix::CAInterface {
-public:
-    quorix::CAInterface* findInterface(const char* name, uint32_t minRevision, uint32_t* revision) override {
-        if (std::strcmp(name, "loom.SchedulerInterfaceForComponents") != 0 || minRevision > 1)
-            return nullptr;
-        if (revision)
-            *revision = 1;
-        return this;
-    }
-};
+using zrk_test::FakeScheduler;
 
 TEST(SimulationEngine, EitherPartMayBeNull) {
     rvx::rvx_simulation_engine empty(nullptr, nullptr);

@@ -5,12 +5,13 @@
 #include <thread>
 
 #include "clock_test_support.h"
-#include "fake_scheduler.h"
+#include "tests/support/fake_scheduler.h"
 #include "framework/clock/async_signal.h"
 
 namespace {
 
 using namespace clock_test;
+using zrk_test::FakeScheduler;
 using loom::AsyncSignal;
 
 struct AsyncReceiver {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "clock_test_support.h"
-#include "fake_scheduler.h"
+#include "tests/support/fake_scheduler.h"
 #include "framework/clock/clock_divider.h"
 #include "framework/clock/clock_factories.h"
 #include "framework/clock/master_clock.h"
@@ -13,6 +13,7 @@
 namespace {
 
 using namespace clock_test;
+using zrk_test::FakeScheduler;
 using loom::ClockDivider;
 using loom::MasterClock;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "clock_test_support.h"
-#include "fake_scheduler.h"
+#include "tests/support/fake_scheduler.h"
 #include "framework/clock/clock_timer.h"
 #include "framework/clock/frequency_sources.h"
 #include "framework/json/json_value.h"
@@ -14,6 +14,7 @@
 namespace {
 
 using namespace clock_test;
+using zrk_test::FakeScheduler;
 using loom::ClockTimer;
 using loom::ClockTimer64;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "clock_test_support.h"
-#include "fake_scheduler.h"
+#include "tests/support/fake_scheduler.h"
 #include "framework/threadcomp/clock_timer_thread.h"
 #include "framework/threadcomp/generated_factories.h"
 #include "framework/threadcomp/scheduler_thread.h"
@@ -15,6 +15,7 @@
 namespace {
 
 using namespace clock_test;
+using zrk_test::FakeScheduler;
 namespace gen = ZRK_TQB2_Tessel_Z44_UVO_NMS;
 
 struct TypeCase {

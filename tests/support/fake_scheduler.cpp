@@ -1,12 +1,14 @@
-#include "fake_scheduler.h"
-
-#include <algorithm>
-#include <cstring>
+#include "tests/support/fake_scheduler.h"
 
 #include "rvx/global_interface.h"
 #include "rvx/rvx_layer.h"
 
-namespace clock_test {
+#include <algorithm>
+#include <cstring>
+
+namespace zrk_test {
+
+using namespace loom::v1_scheduler;
 
 class FakeScheduler::FakeTimer : public Timer {
 public:
@@ -118,4 +120,4 @@ void FakeScheduler::serveCallbacks()
     }
 }
 
-} // namespace clock_test
+} // namespace zrk_test

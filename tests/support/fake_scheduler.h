@@ -1,23 +1,29 @@
 // A scheduler whose time moves only when a test advances it: timers fire in
 // deadline order, callbacks run when the queue is served. It registers
-// itself as the global "scheduler" component while it exists, so components
-// built with `context()` find it.
+// itself as the export layer's "scheduler" component while it exists, so
+// components built with `context()` find it.
 #pragma once
+
+#include "framework/sched/scheduler_interface.h"
+#include "framework/sched/simulation_engine.h"
 
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "framework/sched/scheduler_interface.h"
-#include "framework/sched/simulation_engine.h"
+namespace zrk_test {
 
-namespace clock_test {
-
-using namespace loom::v1_scheduler;
-
-class FakeScheduler : public SchedulerInterfaceForComponents {
+class FakeScheduler : public loom::v1_scheduler::SchedulerInterfaceForComponents {
 public:
+    using FrequencySource = loom::v1_scheduler::FrequencySource;
+    using SchedulerCallback = loom::v1_scheduler::SchedulerCallback;
+    using SchedulerRunnable = loom::v1_scheduler::SchedulerRunnable;
+    using SchedulerThread = loom::v1_scheduler::SchedulerThread;
+    using ThreadSignal = loom::v1_scheduler::ThreadSignal;
+    using Timer = loom::v1_scheduler::Timer;
+    using TimerCallback = loom::v1_scheduler::TimerCallback;
+
     explicit FakeScheduler(double tickLength = 1e-12);
     ~FakeScheduler() override;
 
@@ -76,4 +82,4 @@ private:
     SchedulerThread* running_ = nullptr;
 };
 
-} // namespace clock_test
+} // namespace zrk_test
