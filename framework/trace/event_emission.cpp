@@ -163,7 +163,19 @@ void EventSourceBase::recordStringField(const void* const* value) {
 }
 
 void EventSourceBase::deliverRecord(LOOMEventClass* eventClass) {
-    eventClass->deliver(recordBuffer_.get());
+    // Only a class created while a delivery holds the buffer back from
+    // growing can be larger: it gets no record rather than a short one.
+    if (eventClass->getRecordSize() > recordBufferSize_)
+        return;
+    ++deliveryDepth_;
+    try {
+        eventClass->deliver(recordBuffer_.get());
+    } catch (...) {
+        --deliveryDepth_;
+        throw;
+    }
+    if (--deliveryDepth_ == 0)
+        ensureRecordBuffer();
 }
 
 void EventSourceBase::endEmission() {

@@ -20,6 +20,11 @@ namespace loom {
 
 class ComponentTrace;
 
+// Bytes of a record before its fields: the class id.
+constexpr uint32_t kEmptyRecordSize = 2;
+// Spare bytes behind the largest record in the record buffer.
+constexpr std::size_t kRecordSlack = 8;
+
 // Bypass states of a source.
 enum BypassState : int32_t {
     kBypassOff = 0,
@@ -81,7 +86,7 @@ public:
     uint32_t getEventCount() const { return ownCounter_.getCount(); }
     void setEventCount(uint32_t count) { ownCounter_.setCount(count); }
     uint32_t getUsedFieldMask() const;
-    uint32_t getMaxRecordSize() const;
+    uint32_t getMaxRecordSize() const { return maxRecordSize_; }
 
     // Steps of one emission, shared by every EventSource<...>.
     void countEmission();
@@ -137,7 +142,10 @@ protected:
     void endBypassRecord() { bypassConsumer_->endRecord(bypassHandle_); }
 
 private:
+    // Creates the record buffer, or grows it to the largest record of the
+    // current fields, unless a callback holds a record of it.
     void ensureRecordBuffer();
+    void growRecordBuffer(std::size_t size);
     uint32_t appendField(std::unique_ptr<LOOMEventFieldType> field);
     LOOMEventFieldType* mutableField(int32_t index);
     // The current field, or null when the index is past the last field.
@@ -156,6 +164,8 @@ private:
     int32_t bypassState_ = kBypassUndecided;
     uint8_t bypassRegistered_ = 0;
     int32_t emissionDepth_ = 0;
+    // Deliveries under way: while above 0 a callback holds the record buffer.
+    int32_t deliveryDepth_ = 0;
     uint64_t removedCounterEntries_ = 0;
     std::string name_;
     std::string description_;
@@ -174,6 +184,7 @@ private:
     uint32_t bypassIndex_ = 0;
     std::unique_ptr<uint8_t[]> recordBuffer_;
     std::size_t recordBufferSize_ = 0;
+    uint32_t maxRecordSize_ = kEmptyRecordSize;
     ActivationFlag activation_;
     std::set<uint8_t*> activationBytes_;
     std::vector<EventCounter*> attachedCounters_;
