@@ -70,6 +70,7 @@ int32_t LOOMEventClass::registerCallback(QTX::v1::EventCallback callback, void* 
     if (owner_->consumersLocked())
         return QTX::v1::kConsumerRefused;
     consumers_.push_back({callback, userData});
+    plan_.invalidate();
     owner_->noteCallbacksChanged();
     owner_->updateActivation();
     return QTX::v1::kConsumerOk;
@@ -89,6 +90,7 @@ int32_t LOOMEventClass::unregisterCallback(QTX::v1::EventCallback callback, void
     } else {
         consumers_.erase(it);
     }
+    plan_.invalidate();
     owner_->noteCallbacksChanged();
     owner_->updateActivation();
     return QTX::v1::kConsumerOk;
@@ -98,27 +100,7 @@ int32_t LOOMEventClass::request(uint64_t word0, uint64_t word1) {
     return owner_->handleEventClassRequest(this, word0, word1);
 }
 
-void LOOMEventClass::deliver(const uint8_t* record) {
-    ++delivering_;
-    const std::size_t count = consumers_.size();
-    try {
-        // Indexes, not iterators: callbacks may append (not called now) or
-        // drop every entry.
-        for (std::size_t i = 0; i < count && i < consumers_.size(); ++i) {
-            const Consumer entry = consumers_[i];
-            if (entry.callback != nullptr)
-                entry.callback(entry.userData, this, record);
-        }
-    } catch (...) {
-        endDelivery();
-        throw;
-    }
-    endDelivery();
-}
-
-void LOOMEventClass::endDelivery() {
-    if (--delivering_ != 0 || removed_ == 0)
-        return;
+void LOOMEventClass::dropEmptiedEntries() {
     consumers_.erase(std::remove_if(consumers_.begin(), consumers_.end(),
                                     [](const Consumer& c) { return c.callback == nullptr; }),
                      consumers_.end());
@@ -128,6 +110,7 @@ void LOOMEventClass::endDelivery() {
 void LOOMEventClass::removeAllCallbacks() {
     consumers_.clear();
     removed_ = 0;
+    plan_.invalidate();
 }
 
 } // namespace loom

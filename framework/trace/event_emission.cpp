@@ -7,15 +7,6 @@
 
 namespace loom {
 
-void EventSourceBase::countEmission() {
-    for (uint64_t* counter : counters64_)
-        ++*counter;
-    for (uint32_t* counter : counters32_)
-        ++*counter;
-    if (ownCounter_.isEnabled())
-        ownCounter_.increment();
-}
-
 void EventSourceBase::beginRecord(LOOMEventClass* eventClass) {
     ensureRecordBuffer();
     const uint16_t id = eventClass->getId();
@@ -162,25 +153,9 @@ void EventSourceBase::recordStringField(const void* const* value) {
     recordPointerField(*value);
 }
 
-void EventSourceBase::deliverRecord(LOOMEventClass* eventClass) {
-    // Only a class created while a delivery holds the buffer back from
-    // growing can be larger: it gets no record rather than a short one.
-    if (eventClass->getRecordSize() > recordBufferSize_)
-        return;
-    ++deliveryDepth_;
-    try {
-        eventClass->deliver(recordBuffer_.get());
-    } catch (...) {
-        --deliveryDepth_;
-        throw;
-    }
-    if (--deliveryDepth_ == 0)
-        ensureRecordBuffer();
-}
-
-void EventSourceBase::endEmission() {
+void EventSourceBase::fireAttachedCounters() {
     ++emissionDepth_;
-    const uint32_t value = ownCounter_.getCount();
+    const uint32_t value = ownCounter_.storedCount();
     if (nextFireCount_ == value) {
         // The end is read again after every trigger: counters attached by a
         // trigger are visited in the same walk.
@@ -201,7 +176,7 @@ void EventSourceBase::endEmission() {
 }
 
 void EventSourceBase::recomputeNextFire() {
-    const uint32_t value = ownCounter_.getCount();
+    const uint32_t value = ownCounter_.storedCount();
     uint32_t nearest = UINT32_MAX;
     for (const EventCounter* counter : attachedCounters_) {
         if (counter == nullptr)
@@ -218,7 +193,7 @@ int32_t EventSourceBase::addEventCounter(EventCounter* counter) {
         return QTX::v1::kConsumerOk;
     attachedCounters_.push_back(counter);
     counter->setSource(this);
-    counter->setStart(ownCounter_.getCount());
+    counter->setStart(ownCounter_.storedCount());
     countersChanged_ = 1;
     updateActivation();
     recomputeNextFire();

@@ -159,6 +159,7 @@ uint32_t EventSourceBase::appendField(std::unique_ptr<LOOMEventFieldType> field)
     field->attach(this, static_cast<int32_t>(index));
     maxRecordSize_ += field->getMaxSize() + (field->getSize() == 0 ? 2u : 0u);
     fields_.push_back(std::move(field));
+    invalidateRecordPlans();
     // A buffer in use grows with the fields, so that no class's record
     // exceeds it; during a delivery it grows when the delivery ends.
     if (recordBuffer_)
@@ -201,12 +202,6 @@ uint32_t EventSourceBase::getUsedFieldMask() const {
     return mask;
 }
 
-void EventSourceBase::ensureRecordBuffer() {
-    const std::size_t size = maxRecordSize_ + kRecordSlack;
-    if (size > recordBufferSize_ && deliveryDepth_ == 0)
-        growRecordBuffer(size);
-}
-
 // The grown buffer keeps the bytes earlier records left, zero behind them.
 void EventSourceBase::growRecordBuffer(std::size_t size) {
     auto grown = std::make_unique<uint8_t[]>(size);
@@ -214,6 +209,12 @@ void EventSourceBase::growRecordBuffer(std::size_t size) {
         std::memcpy(grown.get(), recordBuffer_.get(), recordBufferSize_);
     recordBuffer_ = std::move(grown);
     recordBufferSize_ = size;
+    invalidateRecordPlans();
+}
+
+void EventSourceBase::invalidateRecordPlans() {
+    for (const auto& eventClass : classes_)
+        eventClass->recordPlan().invalidate();
 }
 
 void EventSourceBase::setRegistry(ComponentTrace* registry, bool hidden) {
