@@ -20,10 +20,10 @@ uint16_t LOOMEventClass::nextClassId() {
 
 LOOMEventClass::LOOMEventClass(EventSourceBase* owner, uint32_t mask, uint16_t id)
     : owner_(owner), mask_(mask), id_(id) {
-    uint64_t offset = 2;
+    uint64_t offset = kEmptyRecordSize;
     const uint32_t count = owner->getNumberOfFields();
     for (uint32_t i = 0; i < count && numberOfFields_ < fields_.size(); ++i) {
-        if (((mask >> (i % 32)) & 1) == 0)
+        if (((mask >> (i % kMaskBits)) & 1) == 0)
             continue;
         const LOOMEventFieldType* field = owner->fieldAt(i);
         fields_[numberOfFields_] = field;
@@ -53,7 +53,7 @@ int32_t LOOMEventClass::getFieldIndex(const char* name) const {
     const QTX::v1::EventFieldType* field = owner_->getFieldByName(name);
     if (field == nullptr)
         return -1;
-    const uint32_t bit = static_cast<uint32_t>(field->getIndex()) % 32;
+    const uint32_t bit = static_cast<uint32_t>(field->getIndex()) % kMaskBits;
     if (((mask_ >> bit) & 1) == 0)
         return -1;
     const uint32_t below = bit == 0 ? 0 : mask_ & ((1u << bit) - 1);

@@ -14,6 +14,11 @@ namespace loom {
 class EventSourceBase;
 class LOOMEventFieldType;
 
+// A mask selects field i by bit (i modulo kMaskBits).
+constexpr uint32_t kMaskBits = 32;
+// Bytes of a record before its fields: the class id.
+constexpr uint32_t kEmptyRecordSize = 2;
+
 class LOOMEventClass final : public QTX::v1::EventClass {
 public:
     LOOMEventClass(EventSourceBase* owner, uint32_t mask, uint16_t id);
@@ -76,9 +81,9 @@ private:
     uint32_t mask_;
     uint16_t id_;
     uint32_t numberOfFields_ = 0;
-    uint64_t recordSize_ = 2;
-    std::array<const LOOMEventFieldType*, 32> fields_{};
-    std::array<int64_t, 32> offsets_{};
+    uint64_t recordSize_ = kEmptyRecordSize;
+    std::array<const LOOMEventFieldType*, kMaskBits> fields_{};
+    std::array<int64_t, kMaskBits> offsets_{};
     std::vector<Consumer> consumers_;
     int32_t delivering_ = 0;
     uint64_t removed_ = 0;

@@ -11,7 +11,7 @@ void EventSourceBase::beginRecord(LOOMEventClass* eventClass) {
     ensureRecordBuffer();
     const uint16_t id = eventClass->getId();
     std::memcpy(recordBuffer_.get(), &id, sizeof id);
-    cursor_ = 2;
+    cursor_ = kEmptyRecordSize;
     recordMask_ = eventClass->getMask();
     fieldIndex_ = 0;
     pendingLength_ = 0;
@@ -25,7 +25,7 @@ const LOOMEventFieldType* EventSourceBase::currentField() const {
 }
 
 bool EventSourceBase::currentFieldMasked() const {
-    return ((recordMask_ >> (static_cast<uint32_t>(fieldIndex_) % 32)) & 1) == 0;
+    return ((recordMask_ >> (static_cast<uint32_t>(fieldIndex_) % kMaskBits)) & 1) == 0;
 }
 
 // Values never reach past the buffer: a field appended after the buffer was

@@ -21,8 +21,6 @@ namespace loom {
 
 class ComponentTrace;
 
-// Bytes of a record before its fields: the class id.
-constexpr uint32_t kEmptyRecordSize = 2;
 // Spare bytes behind the largest record in the record buffer.
 constexpr std::size_t kRecordSlack = 8;
 

@@ -8,9 +8,6 @@ namespace loom {
 
 namespace {
 
-// Masks address 32 fields; field i is selected by bit (i modulo 32).
-constexpr uint32_t kMaskBits = 32;
-
 bool isSelected(uint32_t mask, uint32_t index) {
     return ((mask >> (index % kMaskBits)) & 1) != 0;
 }
