@@ -77,6 +77,8 @@ void BM_FireOneConsumer(benchmark::State& state) {
     BusAccessSource source;
     uint64_t sum = 0;
     source.getEventClass(7)->registerCallback(consume, &sum);
+    // The first event plans the class's record.
+    source.fire(0, false, 0);
     const uint64_t before = gAllocations;
     uint32_t i = 0;
     for (auto _ : state) {

@@ -20,10 +20,10 @@ uint16_t LOOMEventClass::nextClassId() {
 
 LOOMEventClass::LOOMEventClass(EventSourceBase* owner, uint32_t mask, uint16_t id)
     : owner_(owner), mask_(mask), id_(id) {
-    uint64_t offset = 2;
+    uint64_t offset = kEmptyRecordSize;
     const uint32_t count = owner->getNumberOfFields();
     for (uint32_t i = 0; i < count && numberOfFields_ < fields_.size(); ++i) {
-        if (((mask >> (i % 32)) & 1) == 0)
+        if (((mask >> (i % kMaskBits)) & 1) == 0)
             continue;
         const LOOMEventFieldType* field = owner->fieldAt(i);
         fields_[numberOfFields_] = field;
@@ -53,7 +53,7 @@ int32_t LOOMEventClass::getFieldIndex(const char* name) const {
     const QTX::v1::EventFieldType* field = owner_->getFieldByName(name);
     if (field == nullptr)
         return -1;
-    const uint32_t bit = static_cast<uint32_t>(field->getIndex()) % 32;
+    const uint32_t bit = static_cast<uint32_t>(field->getIndex()) % kMaskBits;
     if (((mask_ >> bit) & 1) == 0)
         return -1;
     const uint32_t below = bit == 0 ? 0 : mask_ & ((1u << bit) - 1);
@@ -70,6 +70,7 @@ int32_t LOOMEventClass::registerCallback(QTX::v1::EventCallback callback, void* 
     if (owner_->consumersLocked())
         return QTX::v1::kConsumerRefused;
     consumers_.push_back({callback, userData});
+    plan_.invalidate();
     owner_->noteCallbacksChanged();
     owner_->updateActivation();
     return QTX::v1::kConsumerOk;
@@ -89,6 +90,7 @@ int32_t LOOMEventClass::unregisterCallback(QTX::v1::EventCallback callback, void
     } else {
         consumers_.erase(it);
     }
+    plan_.invalidate();
     owner_->noteCallbacksChanged();
     owner_->updateActivation();
     return QTX::v1::kConsumerOk;
@@ -98,27 +100,7 @@ int32_t LOOMEventClass::request(uint64_t word0, uint64_t word1) {
     return owner_->handleEventClassRequest(this, word0, word1);
 }
 
-void LOOMEventClass::deliver(const uint8_t* record) {
-    ++delivering_;
-    const std::size_t count = consumers_.size();
-    try {
-        // Indexes, not iterators: callbacks may append (not called now) or
-        // drop every entry.
-        for (std::size_t i = 0; i < count && i < consumers_.size(); ++i) {
-            const Consumer entry = consumers_[i];
-            if (entry.callback != nullptr)
-                entry.callback(entry.userData, this, record);
-        }
-    } catch (...) {
-        endDelivery();
-        throw;
-    }
-    endDelivery();
-}
-
-void LOOMEventClass::endDelivery() {
-    if (--delivering_ != 0 || removed_ == 0)
-        return;
+void LOOMEventClass::dropEmptiedEntries() {
     consumers_.erase(std::remove_if(consumers_.begin(), consumers_.end(),
                                     [](const Consumer& c) { return c.callback == nullptr; }),
                      consumers_.end());
@@ -128,6 +110,7 @@ void LOOMEventClass::endDelivery() {
 void LOOMEventClass::removeAllCallbacks() {
     consumers_.clear();
     removed_ = 0;
+    plan_.invalidate();
 }
 
 } // namespace loom

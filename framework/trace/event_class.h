@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/trace/record_plan.h"
 #include "framework/trace/trace_interfaces.h"
 
 namespace loom {
@@ -13,7 +14,12 @@ namespace loom {
 class EventSourceBase;
 class LOOMEventFieldType;
 
-class LOOMEventClass : public QTX::v1::EventClass {
+// A mask selects field i by bit (i modulo kMaskBits).
+constexpr uint32_t kMaskBits = 32;
+// Bytes of a record before its fields: the class id.
+constexpr uint32_t kEmptyRecordSize = 2;
+
+class LOOMEventClass final : public QTX::v1::EventClass {
 public:
     LOOMEventClass(EventSourceBase* owner, uint32_t mask, uint16_t id);
 
@@ -31,10 +37,30 @@ public:
 
     // Calls the callbacks registered when the delivery starts, skipping the
     // ones emptied meanwhile; emptied entries go when the outermost delivery ends.
-    void deliver(const uint8_t* record);
+    void deliver(const uint8_t* record) {
+        ++delivering_;
+        const std::size_t count = consumers_.size();
+        try {
+            // Indexes, not iterators: callbacks may append (not called now)
+            // or drop every entry.
+            for (std::size_t i = 0; i < count && i < consumers_.size(); ++i) {
+                const Consumer entry = consumers_[i];
+                if (entry.callback != nullptr)
+                    entry.callback(entry.userData, this, record);
+            }
+        } catch (...) {
+            endDelivery();
+            throw;
+        }
+        endDelivery();
+    }
     // Callbacks registered and not emptied.
     bool hasLiveCallbacks() const { return consumers_.size() > removed_; }
     void removeAllCallbacks();
+
+    // How emission writes this class's records; forgotten whenever the
+    // consumers, the source's fields or its record buffer change.
+    RecordPlan& recordPlan() { return plan_; }
 
     // Hands out the next process-wide class id (16-bit, starting at 1).
     static uint16_t nextClassId();
@@ -45,18 +71,23 @@ private:
         void* userData;
     };
 
-    void endDelivery();
+    void endDelivery() {
+        if (--delivering_ == 0 && removed_ != 0)
+            dropEmptiedEntries();
+    }
+    void dropEmptiedEntries();
 
     EventSourceBase* owner_;
     uint32_t mask_;
     uint16_t id_;
     uint32_t numberOfFields_ = 0;
-    uint64_t recordSize_ = 2;
-    std::array<const LOOMEventFieldType*, 32> fields_{};
-    std::array<int64_t, 32> offsets_{};
+    uint64_t recordSize_ = kEmptyRecordSize;
+    std::array<const LOOMEventFieldType*, kMaskBits> fields_{};
+    std::array<int64_t, kMaskBits> offsets_{};
     std::vector<Consumer> consumers_;
     int32_t delivering_ = 0;
     uint64_t removed_ = 0;
+    RecordPlan plan_;
 };
 
 } // namespace loom

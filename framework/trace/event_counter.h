@@ -31,7 +31,9 @@ public:
     EventSourceBase* getSource() const { return source_; }
     void setSource(EventSourceBase* source) { source_ = source; }
 
-    // Adds one to the stored count (a source's own counter).
+    // The stored count and adding one to it: a source's own counter, which
+    // follows no source.
+    uint32_t storedCount() const { return count_; }
     void increment() { ++count_; }
 
 private:

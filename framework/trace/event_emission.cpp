@@ -7,20 +7,11 @@
 
 namespace loom {
 
-void EventSourceBase::countEmission() {
-    for (uint64_t* counter : counters64_)
-        ++*counter;
-    for (uint32_t* counter : counters32_)
-        ++*counter;
-    if (ownCounter_.isEnabled())
-        ownCounter_.increment();
-}
-
 void EventSourceBase::beginRecord(LOOMEventClass* eventClass) {
     ensureRecordBuffer();
     const uint16_t id = eventClass->getId();
     std::memcpy(recordBuffer_.get(), &id, sizeof id);
-    cursor_ = 2;
+    cursor_ = kEmptyRecordSize;
     recordMask_ = eventClass->getMask();
     fieldIndex_ = 0;
     pendingLength_ = 0;
@@ -34,7 +25,7 @@ const LOOMEventFieldType* EventSourceBase::currentField() const {
 }
 
 bool EventSourceBase::currentFieldMasked() const {
-    return ((recordMask_ >> (static_cast<uint32_t>(fieldIndex_) % 32)) & 1) == 0;
+    return ((recordMask_ >> (static_cast<uint32_t>(fieldIndex_) % kMaskBits)) & 1) == 0;
 }
 
 // Values never reach past the buffer: a field appended after the buffer was
@@ -162,13 +153,9 @@ void EventSourceBase::recordStringField(const void* const* value) {
     recordPointerField(*value);
 }
 
-void EventSourceBase::deliverRecord(LOOMEventClass* eventClass) {
-    eventClass->deliver(recordBuffer_.get());
-}
-
-void EventSourceBase::endEmission() {
+void EventSourceBase::fireAttachedCounters() {
     ++emissionDepth_;
-    const uint32_t value = ownCounter_.getCount();
+    const uint32_t value = ownCounter_.storedCount();
     if (nextFireCount_ == value) {
         // The end is read again after every trigger: counters attached by a
         // trigger are visited in the same walk.
@@ -189,7 +176,7 @@ void EventSourceBase::endEmission() {
 }
 
 void EventSourceBase::recomputeNextFire() {
-    const uint32_t value = ownCounter_.getCount();
+    const uint32_t value = ownCounter_.storedCount();
     uint32_t nearest = UINT32_MAX;
     for (const EventCounter* counter : attachedCounters_) {
         if (counter == nullptr)
@@ -206,7 +193,7 @@ int32_t EventSourceBase::addEventCounter(EventCounter* counter) {
         return QTX::v1::kConsumerOk;
     attachedCounters_.push_back(counter);
     counter->setSource(this);
-    counter->setStart(ownCounter_.getCount());
+    counter->setStart(ownCounter_.storedCount());
     countersChanged_ = 1;
     updateActivation();
     recomputeNextFire();

@@ -1,11 +1,14 @@
 // A trace event source whose events carry arguments of the types T...
 // Firing a source that nobody listens to, with the bypass off, costs one
-// byte test and one state test.
+// byte test and one state test. With listeners, each event class's record is
+// written by its plan: one store per selected field.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "framework/trace/event_source_base.h"
 
@@ -27,21 +30,34 @@ struct IsSizeAndPointer<size_and_pointer<N>> : std::true_type {
     static constexpr uint32_t kMax = N;
 };
 
+// An integer argument extended to 64 bits: enumerations zero-extend from 32
+// bits, other types extend by their own signedness.
+template <typename T>
+uint64_t widenArgument(const T& value) {
+    if constexpr (std::is_enum_v<T>) {
+        return static_cast<uint32_t>(static_cast<std::underlying_type_t<T>>(value));
+    } else {
+        using Wide = std::conditional_t<std::is_signed_v<T>, int64_t, uint64_t>;
+        return static_cast<uint64_t>(static_cast<Wide>(value));
+    }
+}
+
+template <typename T>
+constexpr ArgumentKind kArgumentKind = std::is_pointer_v<T> ? ArgumentKind::kPointer : ArgumentKind::kInteger;
+
 template <typename T>
 void recordArgument(EventSourceBase& source, const T& value) {
     if constexpr (std::is_same_v<T, bool>) {
         source.recordBoolField(&value);
     } else if constexpr (std::is_enum_v<T>) {
-        const auto raw = static_cast<uint32_t>(static_cast<std::underlying_type_t<T>>(value));
+        const auto raw = static_cast<uint32_t>(widenArgument(value));
         source.recordU32Field(&raw);
     } else if constexpr (std::is_same_v<T, uint32_t>) {
         source.recordU32Field(&value);
     } else if constexpr (std::is_same_v<T, uint64_t>) {
         source.recordU64Field(&value);
     } else if constexpr (std::is_integral_v<T>) {
-        // Each type extends by its own signedness.
-        using Wide = std::conditional_t<std::is_signed_v<T>, int64_t, uint64_t>;
-        source.recordIntegerField(static_cast<uint64_t>(static_cast<Wide>(value)));
+        source.recordIntegerField(widenArgument(value));
     } else if constexpr (std::is_pointer_v<T>) {
         const void* pointer = value;
         source.recordStringField(&pointer);
@@ -50,6 +66,20 @@ void recordArgument(EventSourceBase& source, const T& value) {
         source.recordIntegerField(static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(value.size))));
         const void* pointer = value.pointer;
         source.recordStringField(&pointer);
+    }
+}
+
+template <typename T>
+void writeStep(uint8_t* record, const RecordStep& step, const T& value) {
+    if constexpr (std::is_pointer_v<T>) {
+        if (step.op == RecordStep::kText)
+            storePlannedText(record + step.offset, value != nullptr ? static_cast<const char*>(value) : "",
+                             step.maxSize);
+        else if (step.op == RecordStep::kStore)
+            storeLowBytes(record + step.offset, reinterpret_cast<uintptr_t>(value), 8);
+    } else {
+        if (step.op == RecordStep::kStore)
+            storeLowBytes(record + step.offset, widenArgument(value), step.width);
     }
 }
 
@@ -96,6 +126,12 @@ void sendArgument(BypassTraceConsumer& consumer, BypassHandle handle, uint32_t i
 
 template <typename... Ts>
 class EventSource : public EventSourceBase {
+    // Byte blocks carry their length from one argument to the next: such
+    // sources always write field by field.
+    static constexpr bool kPlannable = !(event_source_detail::IsSizeAndPointer<Ts>::value || ...);
+    static constexpr std::array<ArgumentKind, sizeof...(Ts)> kArgumentKinds{
+        event_source_detail::kArgumentKind<Ts>...};
+
 public:
     EventSource(const char* name, const char* description) : EventSourceBase(name, description) {}
 
@@ -113,8 +149,7 @@ private:
             const std::size_t classes = numberOfEventClasses();
             for (std::size_t i = 0; i < classes; ++i) {
                 LOOMEventClass* eventClass = eventClassAt(i);
-                beginRecord(eventClass);
-                (event_source_detail::recordArgument<Ts>(*this, args), ...);
+                writeRecord(eventClass, args...);
                 deliverRecord(eventClass);
             }
             endEmission();
@@ -129,6 +164,24 @@ private:
              ...);
             endBypassRecord();
         }
+    }
+
+    void writeRecord(LOOMEventClass* eventClass, const Ts&... args) {
+        if constexpr (kPlannable) {
+            const RecordPlan& plan = recordPlanFor(eventClass, kArgumentKinds.data(), kArgumentKinds.size());
+            if (plan.state() == RecordPlan::State::kPlanned) {
+                writePlanned(beginPlannedRecord(eventClass), plan.steps(), std::index_sequence_for<Ts...>{}, args...);
+                return;
+            }
+        }
+        beginRecord(eventClass);
+        (event_source_detail::recordArgument<Ts>(*this, args), ...);
+    }
+
+    template <std::size_t... I>
+    static void writePlanned([[maybe_unused]] uint8_t* record, const RecordStep* steps, std::index_sequence<I...>,
+                             const Ts&... args) {
+        (event_source_detail::writeStep<Ts>(record, steps[I], args), ...);
     }
 };
 

@@ -157,7 +157,13 @@ uint32_t EventSourceBase::addFieldLike(const char* name, const char* description
 uint32_t EventSourceBase::appendField(std::unique_ptr<LOOMEventFieldType> field) {
     const auto index = static_cast<uint32_t>(fields_.size());
     field->attach(this, static_cast<int32_t>(index));
+    maxRecordSize_ += field->getMaxSize() + (field->getSize() == 0 ? 2u : 0u);
     fields_.push_back(std::move(field));
+    invalidateRecordPlans();
+    // A buffer in use grows with the fields, so that no class's record
+    // exceeds it; during a delivery it grows when the delivery ends.
+    if (recordBuffer_)
+        ensureRecordBuffer();
     return index;
 }
 
@@ -196,18 +202,19 @@ uint32_t EventSourceBase::getUsedFieldMask() const {
     return mask;
 }
 
-uint32_t EventSourceBase::getMaxRecordSize() const {
-    uint32_t size = 2;
-    for (const auto& field : fields_)
-        size += field->getMaxSize() + (field->getSize() == 0 ? 2u : 0u);
-    return size;
+// The grown buffer keeps the bytes earlier records left, zero behind them.
+void EventSourceBase::growRecordBuffer(std::size_t size) {
+    auto grown = std::make_unique<uint8_t[]>(size);
+    if (recordBuffer_)
+        std::memcpy(grown.get(), recordBuffer_.get(), recordBufferSize_);
+    recordBuffer_ = std::move(grown);
+    recordBufferSize_ = size;
+    invalidateRecordPlans();
 }
 
-void EventSourceBase::ensureRecordBuffer() {
-    if (recordBuffer_)
-        return;
-    recordBufferSize_ = getMaxRecordSize() + 8u;
-    recordBuffer_ = std::make_unique<uint8_t[]>(recordBufferSize_);
+void EventSourceBase::invalidateRecordPlans() {
+    for (const auto& eventClass : classes_)
+        eventClass->recordPlan().invalidate();
 }
 
 void EventSourceBase::setRegistry(ComponentTrace* registry, bool hidden) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +20,9 @@
 namespace loom {
 
 class ComponentTrace;
+
+// Spare bytes behind the largest record in the record buffer.
+constexpr std::size_t kRecordSlack = 8;
 
 // Bypass states of a source.
 enum BypassState : int32_t {
@@ -78,13 +82,20 @@ public:
     ActivationFlag& getActivationFlag() { return activation_; }
     bool isActive() const { return activation_.value() != 0; }
 
-    uint32_t getEventCount() const { return ownCounter_.getCount(); }
+    uint32_t getEventCount() const { return ownCounter_.storedCount(); }
     void setEventCount(uint32_t count) { ownCounter_.setCount(count); }
     uint32_t getUsedFieldMask() const;
-    uint32_t getMaxRecordSize() const;
+    uint32_t getMaxRecordSize() const { return maxRecordSize_; }
 
     // Steps of one emission, shared by every EventSource<...>.
-    void countEmission();
+    void countEmission() {
+        for (uint64_t* counter : counters64_)
+            ++*counter;
+        for (uint32_t* counter : counters32_)
+            ++*counter;
+        if (ownCounter_.isEnabled())
+            ownCounter_.increment();
+    }
     void beginRecord(LOOMEventClass* eventClass);
     void recordBoolField(const bool* value);
     void recordU32Field(const uint32_t* value);
@@ -92,8 +103,28 @@ public:
     void recordStringField(const void* const* value);
     // Integer rule for a value already extended to 64 bits by its own type.
     void recordIntegerField(uint64_t value);
-    void deliverRecord(LOOMEventClass* eventClass);
-    void endEmission();
+    void deliverRecord(LOOMEventClass* eventClass) {
+        // Only a class created while a delivery holds the buffer back from
+        // growing can be larger: it gets no record rather than a short one.
+        if (eventClass->getRecordSize() > recordBufferSize_)
+            return;
+        ++deliveryDepth_;
+        try {
+            eventClass->deliver(recordBuffer_.get());
+        } catch (...) {
+            --deliveryDepth_;
+            throw;
+        }
+        if (--deliveryDepth_ == 0)
+            ensureRecordBuffer();
+    }
+    void endEmission() {
+        // Most events bring no attached counter to zero and leave no emptied
+        // entry behind.
+        if (nextFireCount_ != ownCounter_.storedCount() && removedCounterEntries_ == 0)
+            return;
+        fireAttachedCounters();
+    }
 
     int32_t addEventCounter(EventCounter* counter);
     int32_t removeEventCounter(EventCounter* counter);
@@ -124,6 +155,20 @@ protected:
     bool bypassPending() const { return bypassState_ > kBypassPrinting; }
     bool mayEmit() const { return isActive() || bypassState_ != kBypassOff; }
 
+    // The class's plan for arguments of `kinds`, planned again when stale.
+    const RecordPlan& recordPlanFor(LOOMEventClass* eventClass, const ArgumentKind* kinds, std::size_t count) {
+        RecordPlan& plan = eventClass->recordPlan();
+        if (__builtin_expect(plan.state() == RecordPlan::State::kStale, 0))
+            plan.build(*this, eventClass->getMask(), kinds, count);
+        return plan;
+    }
+    // Starts a planned record: the class id; answers the record.
+    uint8_t* beginPlannedRecord(const LOOMEventClass* eventClass) {
+        const uint16_t id = eventClass->getId();
+        std::memcpy(recordBuffer_.get(), &id, sizeof id);
+        return recordBuffer_.get();
+    }
+
     // Hands one argument to the bypass consumer while the field index is in
     // range; `send` is called with the consumer, the handle and the index.
     template <typename Send>
@@ -137,7 +182,18 @@ protected:
     void endBypassRecord() { bypassConsumer_->endRecord(bypassHandle_); }
 
 private:
-    void ensureRecordBuffer();
+    // Creates the record buffer, or grows it to the largest record of the
+    // current fields, unless a callback holds a record of it.
+    void ensureRecordBuffer() {
+        const std::size_t size = maxRecordSize_ + kRecordSlack;
+        if (size > recordBufferSize_ && deliveryDepth_ == 0)
+            growRecordBuffer(size);
+    }
+    void growRecordBuffer(std::size_t size);
+    void invalidateRecordPlans();
+    // The rest of endEmission: triggers the counters that reach zero and
+    // drops emptied entries.
+    void fireAttachedCounters();
     uint32_t appendField(std::unique_ptr<LOOMEventFieldType> field);
     LOOMEventFieldType* mutableField(int32_t index);
     // The current field, or null when the index is past the last field.
@@ -156,6 +212,8 @@ private:
     int32_t bypassState_ = kBypassUndecided;
     uint8_t bypassRegistered_ = 0;
     int32_t emissionDepth_ = 0;
+    // Deliveries under way: while above 0 a callback holds the record buffer.
+    int32_t deliveryDepth_ = 0;
     uint64_t removedCounterEntries_ = 0;
     std::string name_;
     std::string description_;
@@ -174,6 +232,7 @@ private:
     uint32_t bypassIndex_ = 0;
     std::unique_ptr<uint8_t[]> recordBuffer_;
     std::size_t recordBufferSize_ = 0;
+    uint32_t maxRecordSize_ = kEmptyRecordSize;
     ActivationFlag activation_;
     std::set<uint8_t*> activationBytes_;
     std::vector<EventCounter*> attachedCounters_;

@@ -98,20 +98,61 @@ TEST(EventRecords, UnboundedTextStopsAtTheBufferEnd) {
     EXPECT_EQ(buffer[size - 1], 0);
 }
 
-// Fault: a field added after the buffer was sized is written only as far as
-// the buffer reaches.
-TEST(EventRecords, FieldAddedAfterTheBufferExistsStaysInside) {
-    EventSource<uint64_t, uint64_t, const char*> source("LATE", "fields after subscribing");
-    source.addField("A", "first", 0, 8, 0);
-    RecordCollector collector;
-    collector.subscribe(source.getEventClass(7));
-    source.addField("B", "late", 0, 8, 0);
-    source.addField("C", "late text", 5, 0, 32);
-    source.fire(1, 2, "a text that does not fit");
-    EXPECT_EQ(source.recordBufferSize(), 2u + 8 + 8);
-    const uint8_t* buffer = source.recordBuffer();
-    EXPECT_EQ(buffer[2], 1);
-    EXPECT_EQ(buffer[10], 2);
+// Fault: a string field added once the buffer exists gives later classes
+// records larger than the buffer; a consumer copying getRecordSize() bytes
+// then reads past it.
+TEST(RecordBounds, LateStringFieldGrowsTheBuffer) {
+    EventSource<uint32_t, const char*> source("LATE", "a text added after subscribing");
+    source.addField("N", "number", 0, 4, 0);
+    RecordCollector early;
+    QTX::v1::EventClass* earlyClass = source.getEventClass(1);
+    early.subscribe(earlyClass);
+    ASSERT_EQ(source.recordBufferSize(), 2u + 4 + 8);
+    source.addField("T", "text", 5, 0, 64);
+    RecordCollector late;
+    QTX::v1::EventClass* lateClass = source.getEventClass(3);
+    late.subscribe(lateClass);
+    EXPECT_EQ(lateClass->getRecordSize(), 72u);
+    EXPECT_GE(source.recordBufferSize(), lateClass->getRecordSize());
+    source.fire(5, "hello");
+    ASSERT_EQ(late.records.size(), 1u);
+    Bytes text(64, 0);
+    std::memcpy(text.data(), "hello", 6);
+    Bytes golden{5, 0, 0, 0, 6, 0};
+    golden.insert(golden.end(), text.begin(), text.end());
+    EXPECT_EQ(late.records[0], withId(lateClass->getId(), golden));
+    ASSERT_EQ(early.records.size(), 1u);
+    EXPECT_EQ(early.records[0], withId(earlyClass->getId(), Bytes{5, 0, 0, 0}));
+}
+
+// Fault: growing the buffer while a callback runs would free the record that
+// callback holds. It grows when the delivery ends; a class created meanwhile
+// receives no record until then.
+TEST(RecordBounds, FieldAddedDuringDeliveryGrowsTheBufferAfterIt) {
+    EventSource<uint32_t, const char*> source("LATE", "a text added by a callback");
+    source.addField("N", "number", 0, 4, 0);
+    RecordCollector outer, late;
+    QTX::v1::EventClass* lateClass = nullptr;
+    outer.onRecord = [&] {
+        if (lateClass != nullptr)
+            return;
+        const uint8_t* held = source.recordBuffer();
+        source.addField("T", "text", 5, 0, 64);
+        lateClass = source.getEventClass(3);
+        late.subscribe(lateClass);
+        source.fire(6, "nested");
+        EXPECT_EQ(source.recordBuffer(), held);
+        EXPECT_EQ(held[2], 6);
+    };
+    outer.subscribe(source.getEventClass(1));
+    source.fire(5, "outer");
+    EXPECT_TRUE(late.records.empty());
+    EXPECT_EQ(source.recordBufferSize(), 2u + 4 + 66 + 8);
+    source.fire(7, "after");
+    ASSERT_EQ(late.records.size(), 1u);
+    EXPECT_EQ(late.records[0].size(), 72u);
+    EXPECT_EQ(late.records[0][2], 7);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&late.records[0][8]), "after");
 }
 
 TEST(EventDelivery, CallbackRemovingItselfDuringDelivery) {
