@@ -1,23 +1,15 @@
-// Small doubles of the scheduler's client interfaces for simulation tests.
+// Small doubles of the scheduler's client interfaces.
 #pragma once
 
-#include "gen/rvx_simcontroller.h"
-#include "gen/scheduler_mapping.h"
+#include "framework/sched/scheduler_interface.h"
 
-#include <systemc>
-
+#include <cstdint>
 #include <functional>
 #include <utility>
 
 namespace rvx_test {
 
 using namespace loom::v1_scheduler;
-
-inline rvx::scheduler_mapping& mapping() {
-    return *static_cast<rvx::scheduler_mapping*>(rvx::rvx_simcontroller::instance()->get_scheduler_mapping());
-}
-
-inline uint64_t now_ticks() { return sc_core::sc_time_stamp().value(); }
 
 class FunctionTimerCallback : public TimerCallback {
 public:
@@ -48,8 +40,5 @@ public:
 private:
     std::function<void()> body_;
 };
-
-// A SystemC thread that drives a test scenario.
-inline void spawn_driver(std::function<void()> body) { sc_core::sc_spawn(std::move(body)); }
 
 } // namespace rvx_test

@@ -1,6 +1,8 @@
 // Work and stop requests from other host threads.
+#include "gen/rvx_simcontroller.h"
 #include "rvx/rvx_layer.h"
 #include "sc_test_support.h"
+#include "tests/support/sc_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,9 @@ namespace {
 using namespace rvx_test;
 using rvx::rvx_simcontroller;
 using sc_core::sc_time;
+using zrk_test::runFor;
+using zrk_test::runUntilStopped;
+using zrk_test::scheduler;
 
 // Keeps the simulation going, a beat every 1000 ticks, until the beat count
 // reaches `stop_at`.
@@ -26,7 +31,7 @@ struct Heartbeat {
             sc_core::sc_stop();
         return uint64_t{1000};
     }};
-    std::unique_ptr<Timer> timer{mapping().createTimer("heartbeat", &callback)};
+    std::unique_ptr<Timer> timer{scheduler().createTimer("heartbeat", &callback)};
     Heartbeat() { timer->set(1000); }
 };
 
@@ -45,7 +50,7 @@ void wait_for(Condition condition) {
 }
 
 TEST(AsyncCallbacks, ThreeFromAForeignThreadRunInOrderInOnePass) {
-    rvx::scheduler_mapping& m = mapping();
+    rvx::scheduler_mapping& m = scheduler();
     std::vector<int> order;
     std::vector<uint64_t> deltas;
     auto record = [&](int n) {
@@ -67,14 +72,14 @@ TEST(AsyncCallbacks, ThreeFromAForeignThreadRunInOrderInOnePass) {
         m.removeCallback(&removed);
     });
     foreign.join();
-    sc_core::sc_start(sc_time::from_value(100));
+    runFor(sc_time::from_value(100));
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
     ASSERT_EQ(deltas.size(), 4u);
     EXPECT_EQ(deltas.front(), deltas.back());
 }
 
 TEST(AsyncCallbacks, RemovalFromAnotherThreadWaitsForTheRunningCall) {
-    rvx::scheduler_mapping& m = mapping();
+    rvx::scheduler_mapping& m = scheduler();
     Heartbeat heartbeat;
     std::atomic<bool> entered{false}, finished{false}, removed_after_finish{false};
     FunctionCallback slow([&] {
@@ -89,13 +94,13 @@ TEST(AsyncCallbacks, RemovalFromAnotherThreadWaitsForTheRunningCall) {
         removed_after_finish = finished.load();
         heartbeat.stop_at = 0;
     });
-    sc_core::sc_start();
+    runUntilStopped();
     foreign.join();
     EXPECT_TRUE(removed_after_finish);
 }
 
 TEST(AsyncCallbacks, CallbackMayRemoveItself) {
-    rvx::scheduler_mapping& m = mapping();
+    rvx::scheduler_mapping& m = scheduler();
     int calls = 0;
     FunctionCallback* self = nullptr;
     FunctionCallback callback([&] {
@@ -104,13 +109,13 @@ TEST(AsyncCallbacks, CallbackMayRemoveItself) {
     });
     self = &callback;
     m.addCallback(&callback);
-    sc_core::sc_start(sc_time::from_value(10));
+    runFor(sc_time::from_value(10));
     EXPECT_EQ(calls, 1);
 }
 
 TEST(StopRequests, StopFromAThreadPausesUntilRun) {
     rvx_simcontroller* controller = rvx_simcontroller::instance();
-    rvx::scheduler_mapping& m = mapping();
+    rvx::scheduler_mapping& m = scheduler();
     Heartbeat heartbeat;
     StateRecorder states;
     controller->add_callback(&states);
@@ -127,7 +132,7 @@ TEST(StopRequests, StopFromAThreadPausesUntilRun) {
         heartbeat.stop_at = heartbeat.beats + 10;
         controller->run();
     });
-    sc_core::sc_start();
+    runUntilStopped();
     debugger.join();
     controller->remove_callback(&states);
     EXPECT_EQ(beats_while_stopped.load(), 0u);
@@ -148,7 +153,7 @@ TEST(StopRequests, ShutdownFromAThreadWhileStoppedEndsTheSimulation) {
         controller->shutdown();
         controller->shutdown();  // a second one returns at once
     });
-    sc_core::sc_start();
+    runUntilStopped();
     debugger.join();
     controller->remove_callback(&states);
     EXPECT_EQ(controller->state(), rvx_simcontroller::kShutdown);
@@ -163,7 +168,7 @@ TEST(StopRequests, ShutdownWhileRunningStopsAtTheNextAcknowledgement) {
         wait_for([&] { return heartbeat.beats >= 5; });
         controller->shutdown();
     });
-    sc_core::sc_start();
+    runUntilStopped();
     debugger.join();
     EXPECT_EQ(sc_core::sc_get_status(), sc_core::SC_STOPPED);
 }
@@ -174,13 +179,13 @@ TEST(StopRequests, ShutdownBeforeTheMappingExistsIsCarriedOutOnceItDoes) {
     foreign.join();
     EXPECT_EQ(rvx::rvx_get_curr_scheduler_mapping(), nullptr);
     Heartbeat heartbeat;  // creates the mapping
-    sc_core::sc_start();
+    runUntilStopped();
     EXPECT_EQ(sc_core::sc_get_status(), sc_core::SC_STOPPED);
     EXPECT_LT(heartbeat.beats.load(), 2u);
 }
 
 TEST(StopRequests, RunnableThatHandlesTheStopRaisesNothing) {
-    rvx::scheduler_mapping& m = mapping();
+    rvx::scheduler_mapping& m = scheduler();
     struct Handling : FunctionRunnable {
         using FunctionRunnable::FunctionRunnable;
         int requests = 0;
@@ -191,7 +196,7 @@ TEST(StopRequests, RunnableThatHandlesTheStopRaisesNothing) {
     Handling body([&] { m.stopRequest(); });
     std::unique_ptr<SchedulerThread> thread(m.createThread("handles stops", &body));
     thread->start();
-    sc_core::sc_start(sc_time::from_value(100));
+    runFor(sc_time::from_value(100));
     rvx_simcontroller::instance()->remove_callback(&states);
     EXPECT_EQ(body.requests, 1);
     EXPECT_EQ(states.stopped.load(), 0);

@@ -1,8 +1,10 @@
 // Diagnostic reports chosen by RVX_XSM_VERBOSE, and the controller's reports
 // around a shutdown while stopped.
 #include "gen/rvx_report_handler.h"
+#include "gen/rvx_simcontroller.h"
 #include "rvx/rvx_layer.h"
 #include "sc_test_support.h"
+#include "tests/support/sc_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,8 @@
 namespace {
 
 using namespace rvx_test;
+using zrk_test::runUntilStopped;
+using zrk_test::scheduler;
 
 std::mutex g_lock;
 std::vector<std::string> g_messages;
@@ -44,7 +48,7 @@ void capture_everything() {
 TEST(SchedulerDiagnostics, ThreadCategoryOnly) {
     setenv("RVX_XSM_VERBOSE", "0x20", 1);
     capture_everything();
-    rvx::scheduler_mapping& m = mapping();
+    rvx::scheduler_mapping& m = scheduler();
     FunctionRunnable body([] {});
     FunctionTimerCallback callback([] { return 0; });
     delete m.createThread("t", &body);
@@ -57,7 +61,7 @@ TEST(SchedulerDiagnostics, ThreadCategoryOnly) {
 TEST(SchedulerDiagnostics, OneMeansEveryCategory) {
     setenv("RVX_XSM_VERBOSE", "1", 1);
     capture_everything();
-    rvx::scheduler_mapping& m = mapping();
+    rvx::scheduler_mapping& m = scheduler();
     FunctionTimerCallback callback([] { return 0; });
     delete m.createTimer("tm", &callback);
     EXPECT_EQ(messages_containing("scheduler_mapping(): enabled verbose messages (flags 0x0001)").size(), 1u);
@@ -69,7 +73,7 @@ TEST(SchedulerDiagnostics, ShutdownWhileStoppedReportsRunningThenShutdown) {
     unsetenv("RVX_XSM_VERBOSE");
     capture_everything();
     rvx::rvx_simcontroller* controller = rvx::rvx_simcontroller::instance();
-    rvx::scheduler_mapping& m = mapping();
+    rvx::scheduler_mapping& m = scheduler();
     FunctionTimerCallback beat([] { return uint64_t{1000}; });
     std::unique_ptr<Timer> timer(m.createTimer("beat", &beat));
     timer->set(1000);
@@ -79,7 +83,7 @@ TEST(SchedulerDiagnostics, ShutdownWhileStoppedReportsRunningThenShutdown) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         controller->shutdown();
     });
-    sc_core::sc_start();
+    runUntilStopped();
     debugger.join();
     std::vector<std::string> ours = messages_containing("rvx_simcontroller: ");
     auto position = [&](const std::string& text) {

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using rvx::getReportHandler;
@@ -135,7 +137,7 @@ TEST(AsyncReports, DisplayHappensInTheWorkerInOrder) {
     setenv("GLW_RVX_ENABLE_ASYNC_REPORT", "1", 1);
     auto* handler = getReportHandler();
     // The worker logs each report right after showing it: the log tells when it is done.
-    const std::string log = ::testing::TempDir() + "async_reports.log";
+    const std::string log = ::testing::TempDir() + "async_reports." + std::to_string(::getpid()) + ".log";
     std::remove(log.c_str());
     sc_core::sc_report_handler::set_log_file_name(log.c_str());
     testing::internal::CaptureStdout();
@@ -145,6 +147,7 @@ TEST(AsyncReports, DisplayHappensInTheWorkerInOrder) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_LT(out.find("report 00"), out.find("report 19"));
     EXPECT_NE(out.find("report 19"), std::string::npos);
+    std::remove(log.c_str());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "rvx/global_interface.h"
 #include "rvx/rvx_layer.h"
 #include "sc_test_support.h"
+#include "tests/support/sc_harness.h"
 
 #include <gtest/gtest.h>
 #include <tlm>
@@ -9,10 +10,13 @@
 namespace {
 
 using namespace rvx_test;
+using zrk_test::atStart;
+using zrk_test::runFor;
+using zrk_test::scheduler;
 
 TEST(SchedulerMapping, AnswersItsInterfacesAndIsTheSchedulerComponent) {
     EXPECT_EQ(rvx::rvx_get_curr_scheduler_mapping(), nullptr);
-    rvx::scheduler_mapping& m = mapping();
+    rvx::scheduler_mapping& m = scheduler();
     EXPECT_EQ(rvx::rvx_get_curr_scheduler_mapping(), &m);
 
     uint32_t revision = 99;
@@ -32,7 +36,7 @@ TEST(SchedulerMapping, AnswersItsInterfacesAndIsTheSchedulerComponent) {
 }
 
 TEST(SchedulerMapping, TimeQuantumAndLatencySettings) {
-    rvx::scheduler_mapping& m = mapping();
+    rvx::scheduler_mapping& m = scheduler();
     EXPECT_DOUBLE_EQ(m.getTickLength(), 1e-12);
     EXPECT_DOUBLE_EQ(m.tickLength(), 1e-12);
 
@@ -53,13 +57,13 @@ TEST(SchedulerMapping, TimeQuantumAndLatencySettings) {
 }
 
 TEST(SchedulerMapping, NextSyncPointShortensTheQuantumToAPendingEvent) {
-    rvx::scheduler_mapping& m = mapping();
+    rvx::scheduler_mapping& m = scheduler();
     m.setGlobalQuantum(10000);
     m.setMinSyncLatency(100);
     sc_core::sc_event soon;
     uint64_t with_event = 0, without_event = 0, latency = 0, next = 0;
     double latency_seconds = 0, next_seconds = 0;
-    spawn_driver([&] {
+    atStart([&] {
         sc_core::wait(sc_core::sc_time::from_value(1));  // let the start-up activity settle
         without_event = m.getNextSyncPoint();
         soon.notify(sc_core::sc_time::from_value(2000));
@@ -67,7 +71,7 @@ TEST(SchedulerMapping, NextSyncPointShortensTheQuantumToAPendingEvent) {
         m.getSyncPoints(&latency, &next);
         m.getSyncPointsSeconds(&latency_seconds, &next_seconds);
     });
-    sc_core::sc_start(sc_core::sc_time::from_value(5000));
+    runFor(sc_core::sc_time::from_value(5000));
     EXPECT_EQ(without_event, 9999u);  // the rest of the quantum
     EXPECT_EQ(with_event, 2000u);
     EXPECT_EQ(latency, 100u);
@@ -77,11 +81,11 @@ TEST(SchedulerMapping, NextSyncPointShortensTheQuantumToAPendingEvent) {
 }
 
 TEST(SchedulerMapping, ZeroQuantumGivesZeroSyncPoint) {
-    rvx::scheduler_mapping& m = mapping();
+    rvx::scheduler_mapping& m = scheduler();
     m.setGlobalQuantum(0);
     uint64_t next = 1;
-    spawn_driver([&] { next = m.getNextSyncPoint(); });
-    sc_core::sc_start(sc_core::sc_time::from_value(10));
+    atStart([&] { next = m.getNextSyncPoint(); });
+    runFor(sc_core::sc_time::from_value(10));
     EXPECT_EQ(next, 0u);
 }
 

@@ -1,5 +1,6 @@
 // Timer cases, each with its own timer and driver, all in one simulation.
 #include "sc_test_support.h"
+#include "tests/support/sc_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,10 @@ namespace {
 
 using namespace rvx_test;
 using sc_core::sc_time;
+using zrk_test::atStart;
+using zrk_test::nowTicks;
+using zrk_test::runFor;
+using zrk_test::scheduler;
 
 void wait_ticks(uint64_t ticks) { sc_core::wait(sc_time::from_value(ticks)); }
 
@@ -82,17 +87,17 @@ TEST(SchedulerTimers, FollowTheArmingAndCallbackRules) {
         Running& r = running[i];
         const TimerCase& c = cases[i];
         r.callback = std::make_unique<FunctionTimerCallback>([&r, &c] {
-            r.fires.push_back(now_ticks());
+            r.fires.push_back(nowTicks());
             int n = r.calls++;
             if (uint64_t inside = c.set_inside(n))
                 r.timer->set(inside);
             return c.result(n);
         });
-        r.timer.reset(mapping().createTimer(c.name.c_str(), r.callback.get()));
+        r.timer.reset(scheduler().createTimer(c.name.c_str(), r.callback.get()));
         EXPECT_FALSE(r.timer->isSet());
-        spawn_driver([&r, &c] { c.drive(*r.timer, r.notes); });
+        atStart([&r, &c] { c.drive(*r.timer, r.notes); });
     }
-    sc_core::sc_start(sc_time::from_value(1000));
+    runFor(sc_time::from_value(1000));
     for (size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(running[i].fires, cases[i].expected_fires) << cases[i].name;
         EXPECT_EQ(running[i].notes, cases[i].expected_notes) << cases[i].name;
@@ -101,20 +106,20 @@ TEST(SchedulerTimers, FollowTheArmingAndCallbackRules) {
 
 TEST(SchedulerTimers, SetZeroFiresInTheNextDeltaCycle) {
     FunctionTimerCallback callback([] { return 0; });
-    std::unique_ptr<Timer> timer(mapping().createTimer(nullptr, &callback));
+    std::unique_ptr<Timer> timer(scheduler().createTimer(nullptr, &callback));
     EXPECT_STREQ(timer->getName(), "_anonymous_timer_");
     uint64_t set_delta = 0, fire_delta = 0;
     FunctionTimerCallback recording([&] {
         fire_delta = sc_core::sc_delta_count();
         return 0;
     });
-    std::unique_ptr<Timer> probe(mapping().createTimer("probe", &recording));
-    spawn_driver([&] {
+    std::unique_ptr<Timer> probe(scheduler().createTimer("probe", &recording));
+    atStart([&] {
         wait_ticks(5);
         set_delta = sc_core::sc_delta_count();
         probe->set(0);
     });
-    sc_core::sc_start(sc_time::from_value(10));
+    runFor(sc_time::from_value(10));
     EXPECT_EQ(fire_delta, set_delta + 1);
 }
 
@@ -126,8 +131,8 @@ TEST(SchedulerTimers, DestroyedInTheDeltaOfASetZeroNeverFires) {
         ++calls;
         return 0;
     });
-    rvx::scheduler_mapping& m = mapping();
-    spawn_driver([&] {
+    rvx::scheduler_mapping& m = scheduler();
+    atStart([&] {
         Timer* timer = m.createTimer("doomed", &callback);
         wait_ticks(1);
         timer->set(0);
@@ -137,7 +142,7 @@ TEST(SchedulerTimers, DestroyedInTheDeltaOfASetZeroNeverFires) {
         wait_ticks(2);
         delete again;
     });
-    sc_core::sc_start(sc_time::from_value(100));
+    runFor(sc_time::from_value(100));
     EXPECT_EQ(calls, 0);
 }
 
@@ -149,12 +154,12 @@ TEST(SchedulerTimers, CallbackMayDestroyItsTimer) {
         delete timer;
         return 10;
     });
-    timer = mapping().createTimer("self-destroying", &callback);
-    spawn_driver([&] { timer->set(3); });
-    sc_core::sc_start(sc_time::from_value(100));
+    timer = scheduler().createTimer("self-destroying", &callback);
+    atStart([&] { timer->set(3); });
+    runFor(sc_time::from_value(100));
     EXPECT_EQ(calls, 1);
 }
 
-TEST(SchedulerTimers, NullCallbackGivesNoTimer) { EXPECT_EQ(mapping().createTimer("x", nullptr), nullptr); }
+TEST(SchedulerTimers, NullCallbackGivesNoTimer) { EXPECT_EQ(scheduler().createTimer("x", nullptr), nullptr); }
 
 } // namespace

@@ -7,11 +7,11 @@
 
 namespace zrk_test {
 
-loom::v1_scheduler::SchedulerInterfaceForComponents& scheduler() {
+rvx::scheduler_mapping& scheduler() {
     rvx::rvx_simcontroller* controller = rvx::rvx_simcontroller::instance();
     if (!rvx::rvx_get_simcontroller())
         rvx::rvx_initialize("zrk_test", controller);
-    return *controller->get_scheduler_mapping();
+    return *static_cast<rvx::scheduler_mapping*>(controller->get_scheduler_mapping());
 }
 
 loom::SimulationEngine* simulationEngine() {
@@ -26,6 +26,8 @@ uint64_t ticksOf(double value, sc_core::sc_time_unit unit) { return sc_core::sc_
 void atStart(std::function<void()> body) { sc_core::sc_spawn(std::move(body)); }
 
 void runFor(const sc_core::sc_time& duration) { sc_core::sc_start(duration); }
+
+void runUntilStopped() { sc_core::sc_start(); }
 
 loom::ComponentBase& ComponentTree::instantiate(loom::ComponentFactory* factory, const std::string& name,
                                                 const loom::Params& params) {

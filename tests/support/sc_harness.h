@@ -7,8 +7,8 @@
 #include "debug/core/params.h"
 #include "framework/component/component_base.h"
 #include "framework/protocol/loom_control_protocol.h"
-#include "framework/sched/scheduler_interface.h"
 #include "framework/sched/simulation_engine.h"
+#include "gen/scheduler_mapping.h"
 
 #include <systemc>
 
@@ -26,7 +26,7 @@ namespace zrk_test {
 
 // The scheduler mapping, made with the controller and handed to the export
 // layer on first use.
-loom::v1_scheduler::SchedulerInterfaceForComponents& scheduler();
+rvx::scheduler_mapping& scheduler();
 // What components under test are built with: its registry answers "scheduler".
 loom::SimulationEngine* simulationEngine();
 
@@ -38,6 +38,8 @@ uint64_t ticksOf(double value, sc_core::sc_time_unit unit);
 void atStart(std::function<void()> body);
 // Runs the simulation for `duration` of simulated time.
 void runFor(const sc_core::sc_time& duration);
+// Runs the simulation until it is stopped or runs out of activity.
+void runUntilStopped();
 
 // Components under test, owned, and the "$control" drivers of a parent.
 class ComponentTree {

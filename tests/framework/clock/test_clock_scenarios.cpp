@@ -5,7 +5,6 @@
 #include <systemc>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -18,8 +17,7 @@
 #include "framework/threadcomp/clock_timer_thread.h"
 #include "framework/threadcomp/generated_factories.h"
 #include "framework/threadcomp/scheduler_thread.h"
-#include "gen/rvx_simcontroller.h"
-#include "rvx/global_interface.h"
+#include "tests/support/sc_harness.h"
 
 namespace {
 
@@ -28,56 +26,31 @@ using sc_core::SC_MS;
 using sc_core::SC_SEC;
 using sc_core::SC_US;
 using sc_core::sc_time;
+using zrk_test::atStart;
+using zrk_test::nowTicks;
+using zrk_test::runFor;
+using zrk_test::scheduler;
+using zrk_test::simulationEngine;
+using zrk_test::ticksOf;
 
-loom::v1_scheduler::SchedulerInterfaceForComponents& scheduler()
-{
-    return *rvx::rvx_simcontroller::instance()->get_scheduler_mapping();
-}
-
-loom::SimulationContext* context()
-{
-    scheduler();
-    return &rvx::rvx_get_simulation_engine();
-}
-
-uint64_t now()
-{
-    return sc_core::sc_time_stamp().value();
-}
-
-uint64_t ticks(double value, sc_core::sc_time_unit unit)
-{
-    return sc_time(value, unit).value();
-}
-
-// Runs `body` on a SystemC thread once the simulation starts.
-void atStart(std::function<void()> body)
-{
-    sc_core::sc_spawn(std::move(body));
-}
-
-// master -> "mega" (x mul) -> "div" (1:1 unless changed through its rate port).
+// master -> "mega" (x mul) -> "div" (1:1 unless changed through its rate
+// port); components wired to its output join its tree before it starts.
 struct ClockChain {
     explicit ClockChain(uint64_t mul, uint64_t divMul = 1, uint64_t divDiv = 1)
-        : master("top:master", context()),
-          mega("top:mega", context(), mul, 1),
-          divider("top:div", context(), divMul, divDiv)
+        : master(tree.add(std::make_unique<loom::MasterClock>("top:master", simulationEngine()))),
+          mega(tree.add(std::make_unique<loom::ClockDivider>("top:mega", simulationEngine(), mul, 1))),
+          divider(tree.add(std::make_unique<loom::ClockDivider>("top:div", simulationEngine(), divMul, divDiv)))
     {
         master.findPort("clk_out")->connectTo(mega.findPort("clk_in"));
         mega.findPort("clk_out")->connectTo(divider.findPort("clk_in"));
         divider.findPort("rate")->connectTo(&rate);
     }
-    void start()
-    {
-        ControlDriver(master).start();
-        ControlDriver(mega).start();
-        ControlDriver(divider).start();
-    }
     loom::Port* clockOut() { return divider.findPort("clk_out"); }
 
-    loom::MasterClock master;
-    loom::ClockDivider mega;
-    loom::ClockDivider divider;
+    zrk_test::ComponentTree tree;
+    loom::MasterClock& master;
+    loom::ClockDivider& mega;
+    loom::ClockDivider& divider;
     loom::ClockRateControl rate;
 };
 
@@ -89,11 +62,11 @@ struct TimedChain : ClockChain {
         clockOut()->connectTo(timer.findPort("clk_in"));
         timer.findPort("timer_callback")->connectTo(&owner.callback);
         owner.control.connectTo(timer.findPort("timer_control"));
-        owner.onSignal = [this] { signalledAt.push_back(now()); };
-        start();
+        owner.onSignal = [this] { signalledAt.push_back(nowTicks()); };
+        tree.start();
     }
 
-    loom::ClockTimer64 timer{"top:timer", context()};
+    loom::ClockTimer64& timer = tree.add(std::make_unique<loom::ClockTimer64>("top:timer", simulationEngine()));
     TimerOwner64 owner;
     std::vector<uint64_t> signalledAt;
 };
@@ -103,8 +76,8 @@ TEST(ClockScenarios, MasterClockThroughAThreeHalvesDividerTimesThreeCyclesInTwoS
     TimedChain chain(1, 3, 2);
     chain.attachTimer();
     atStart([&] { chain.owner.control.connector.set(3); });
-    sc_core::sc_start(sc_time(3, SC_SEC));
-    EXPECT_EQ(chain.signalledAt, (std::vector<uint64_t>{ticks(2, SC_SEC)}));
+    runFor(sc_time(3, SC_SEC));
+    EXPECT_EQ(chain.signalledAt, (std::vector<uint64_t>{ticksOf(2, SC_SEC)}));
 }
 
 TEST(ClockScenarios, AClockAtZeroHertzHoldsTheRequestUntilItComesBack)
@@ -123,10 +96,10 @@ TEST(ClockScenarios, AClockAtZeroHertzHoldsTheRequestUntilItComesBack)
         sc_core::wait(sc_time(100, SC_US));
         chain.rate.connector.set(1, 1);
     });
-    sc_core::sc_start(sc_time(1, SC_MS));
+    runFor(sc_time(1, SC_MS));
     EXPECT_TRUE(pendingHalfway);
     EXPECT_EQ(remainingHalfway, 50u);
-    EXPECT_EQ(chain.signalledAt, (std::vector<uint64_t>{ticks(250, SC_US)}));
+    EXPECT_EQ(chain.signalledAt, (std::vector<uint64_t>{ticksOf(250, SC_US)}));
 }
 
 TEST(ClockScenarios, DoublingTheFrequencyMidCountHalvesTheRest)
@@ -138,8 +111,8 @@ TEST(ClockScenarios, DoublingTheFrequencyMidCountHalvesTheRest)
         sc_core::wait(sc_time(50, SC_US));
         chain.rate.connector.set(2, 1);
     });
-    sc_core::sc_start(sc_time(1, SC_MS));
-    EXPECT_EQ(chain.signalledAt, (std::vector<uint64_t>{ticks(75, SC_US)}));
+    runFor(sc_time(1, SC_MS));
+    EXPECT_EQ(chain.signalledAt, (std::vector<uint64_t>{ticksOf(75, SC_US)}));
 }
 
 TEST(ClockScenarios, ALongCountRunsInChunksAndCallsTheOwnerOnce)
@@ -148,8 +121,8 @@ TEST(ClockScenarios, ALongCountRunsInChunksAndCallsTheOwnerOnce)
     chain.attachTimer();
     const uint64_t cycles = (uint64_t(1) << 31) + 10;
     atStart([&] { chain.owner.control.connector.set(cycles); });
-    sc_core::sc_start(sc_time(3, SC_SEC));
-    EXPECT_EQ(chain.signalledAt, (std::vector<uint64_t>{cycles * ticks(1, sc_core::SC_NS)}));
+    runFor(sc_time(3, SC_SEC));
+    EXPECT_EQ(chain.signalledAt, (std::vector<uint64_t>{cycles * ticksOf(1, sc_core::SC_NS)}));
 }
 
 // The owner of a ClockTimerThread: its "signal" waits 10 us on the scheduler
@@ -159,9 +132,9 @@ struct ThreadedOwner {
     unsigned int signal()
     {
         onThread.push_back(scheduler().currentThread() != nullptr);
-        calledAt.push_back(now());
+        calledAt.push_back(nowTicks());
         armedWhileWaiting.push_back(control.connector.isSet());
-        scheduler().wait(ticks(10, SC_US));
+        scheduler().wait(ticksOf(10, SC_US));
         return calledAt.size() == 1 ? 100 : 0;
     }
     loom::TimerCallbackPort callback;
@@ -174,28 +147,19 @@ struct ThreadedOwner {
 TEST(ClockScenarios, AClockTimerThreadOwnerMayWaitInsideSignal)
 {
     ClockChain chain(1000000);
-    loom::ComponentFactory* factory = ZRK_TQB2_Tessel_Z44_UVO_NMS::new_ClockTimerThread_ComponentFactory();
-    std::unique_ptr<loom::ComponentBase> timer(factory->instantiate("top:timer", context(), {}));
-    factory->release();
+    loom::ComponentBase& timer =
+        chain.tree.instantiate(ZRK_TQB2_Tessel_Z44_UVO_NMS::new_ClockTimerThread_ComponentFactory(), "top:timer");
     ThreadedOwner owner;
-    chain.clockOut()->connectTo(timer->findPort("clk_in"));
-    timer->findPort("timer_callback")->connectTo(&owner.callback);
-    owner.control.connectTo(timer->findPort("timer_control"));
-    chain.start();
-    ControlDriver(*timer).start();
+    chain.clockOut()->connectTo(timer.findPort("clk_in"));
+    timer.findPort("timer_callback")->connectTo(&owner.callback);
+    owner.control.connectTo(timer.findPort("timer_control"));
+    chain.tree.start();
     atStart([&] { owner.control.connector.set(100); });
-    sc_core::sc_start(sc_time(1, SC_MS));
-    EXPECT_EQ(owner.calledAt, (std::vector<uint64_t>{ticks(100, SC_US), ticks(210, SC_US)}));
+    runFor(sc_time(1, SC_MS));
+    EXPECT_EQ(owner.calledAt, (std::vector<uint64_t>{ticksOf(100, SC_US), ticksOf(210, SC_US)}));
     EXPECT_EQ(owner.onThread, (std::vector<bool>{true, true}));
     EXPECT_EQ(owner.armedWhileWaiting, (std::vector<bool>{false, false}));
     EXPECT_FALSE(owner.control.connector.isSet());
-}
-
-std::unique_ptr<loom::ComponentBase> instantiate(loom::ComponentFactory* factory, const char* name)
-{
-    std::unique_ptr<loom::ComponentBase> component(factory->instantiate(name, context(), {}));
-    factory->release();
-    return component;
 }
 
 // The peer of a SchedulerThread: thread 0 waits three cycles, starts thread
@@ -206,15 +170,15 @@ struct ThreadPeer {
     {
         uint64_t stack = 0;
         scheduler().currentThread()->getRunnable()->getThreadProperty(loom::v1_scheduler::TP_STACK_SIZE, &stack);
-        started.push_back({id, threadContext == this ? 1u : 0u, stack, now()});
+        started.push_back({id, threadContext == this ? 1u : 0u, stack, nowTicks()});
         if (id == 0) {
             control.connector.waitTicks(3);
-            afterWait = now();
+            afterWait = nowTicks();
             const loom::SchedulerThreadParameters small{4096};
             control.connector.setupThread(1, this, &small);
         }
         event.connector.wait();
-        resumedAt.push_back(now());
+        resumedAt.push_back(nowTicks());
     }
     ZRK_TQB2_Tessel_Z44_UVO_NMS::SchedulerThreadControl_45 control;
     ZRK_TQB2_Tessel_Z44_UVO_NMS::SchedulerThreadEventControl_45 event;
@@ -227,25 +191,22 @@ TEST(ClockScenarios, SchedulerThreadsWaitClockCyclesAndWakeTogetherOnOneEvent)
 {
     namespace gen = ZRK_TQB2_Tessel_Z44_UVO_NMS;
     ClockChain chain(100000000);
-    std::unique_ptr<loom::ComponentBase> thread = instantiate(gen::new_SchedulerThread_ComponentFactory(), "top:thread");
-    std::unique_ptr<loom::ComponentBase> event =
-        instantiate(gen::new_SchedulerThreadEvent_ComponentFactory(), "top:event");
+    loom::ComponentBase& thread = chain.tree.instantiate(gen::new_SchedulerThread_ComponentFactory(), "top:thread");
+    loom::ComponentBase& event = chain.tree.instantiate(gen::new_SchedulerThreadEvent_ComponentFactory(), "top:event");
     ThreadPeer peer;
-    peer.control.connectTo(thread->findPort("control"));
-    peer.event.connectTo(event->findPort("control"));
-    chain.clockOut()->connectTo(thread->findPort("clk_in"));
-    chain.start();
-    ControlDriver(*thread).start();
-    ControlDriver(*event).start();
+    peer.control.connectTo(thread.findPort("control"));
+    peer.event.connectTo(event.findPort("control"));
+    chain.clockOut()->connectTo(thread.findPort("clk_in"));
+    chain.tree.start();
     atStart([&] {
         peer.event.connector.notify();  // nobody waits yet: not remembered
         sc_core::wait(sc_time(5, SC_US));
         peer.event.connector.notify();
     });
-    sc_core::sc_start(sc_time(1, SC_MS));
+    runFor(sc_time(1, SC_MS));
     EXPECT_EQ(peer.started, (std::vector<std::vector<uint64_t>>{{0, 0, 2097152, 0}, {1, 1, 4096, 30000}}));
     EXPECT_EQ(peer.afterWait, 30000u);
-    EXPECT_EQ(peer.resumedAt, (std::vector<uint64_t>{ticks(5, SC_US), ticks(5, SC_US)}));
+    EXPECT_EQ(peer.resumedAt, (std::vector<uint64_t>{ticksOf(5, SC_US), ticksOf(5, SC_US)}));
 }
 
 struct AsyncReceiver {
@@ -263,19 +224,20 @@ struct AsyncReceiver {
 
 TEST(ClockScenarios, ThreeRaisesFromAForeignThreadGiveThreeCalls)
 {
-    loom::AsyncSignal signal("top:async", context());
+    zrk_test::ComponentTree tree;
+    loom::AsyncSignal& signal = tree.add(std::make_unique<loom::AsyncSignal>("top:async", simulationEngine()));
     loom::AsyncControl raiser;
     AsyncReceiver receiver;
     raiser.connectTo(signal.findPort("async_control"));
     signal.findPort("async_callback")->connectTo(&receiver.port);
-    ControlDriver(signal).start();
+    tree.start();
     std::thread foreign([&] {
         for (int i = 0; i < 3; ++i)
             raiser.connector.signal();
     });
     foreign.join();
     EXPECT_EQ(receiver.calls, 0);
-    sc_core::sc_start(sc_time::from_value(100));
+    runFor(sc_time::from_value(100));
     EXPECT_EQ(receiver.calls, 3);
     EXPECT_TRUE(receiver.onSimulationThread);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -111,6 +112,12 @@ TEST(RvxOptions, RunTimeMustBeRepresentable) {
     EXPECT_NE(error(0.4e-12), "");
 }
 
+// A file name in the temporary directory that no other process uses: test
+// cases run as parallel processes, and other test runs may share the directory.
+std::string tempPath(const std::string& name) {
+    return ::testing::TempDir() + name + "." + std::to_string(::getpid());
+}
+
 class ConfigFileTest : public ::testing::Test {
 protected:
     std::string write(const std::string& text) {
@@ -118,7 +125,7 @@ protected:
         return path_;
     }
     void TearDown() override { std::remove(path_.c_str()); }
-    std::string path_ = ::testing::TempDir() + "rvx_config_test.cfg";
+    std::string path_ = tempPath("rvx_config_test.cfg");
 };
 
 TEST_F(ConfigFileTest, ReadsSettingsAroundCommentsAndBlankLines) {
@@ -168,7 +175,7 @@ TEST_F(ConfigFileTest, BadValuesAreNamedWithFileAndLine) {
 
 // Only a regular file is read: anything else is refused before a read could block or never end.
 TEST_F(ConfigFileTest, RefusesWhatIsNoRegularFile) {
-    const std::string fifo = ::testing::TempDir() + "rvx_config_test.fifo";
+    const std::string fifo = tempPath("rvx_config_test.fifo");
     std::remove(fifo.c_str());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
