@@ -30,7 +30,7 @@ struct rvx_setting {
     std::string path;
     std::string value;
     // "FILE:LINE" for a line of a configuration file, empty for the command line.
-    std::string origin;
+    std::string origin = {};
 
     bool operator==(const rvx_setting& other) const {
         return path == other.path && value == other.value && origin == other.origin;
