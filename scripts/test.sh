@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-jobs=$(nproc)
+jobs=${ZRK_JOBS:-$(nproc)}
 
 # CPU seconds (user + system) of this shell's finished children so far.
 cpu_ticks() {
