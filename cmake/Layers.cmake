@@ -3,7 +3,7 @@
 #
 # File format, one record a line, fields separated by tabs:
 #   layer   <folder>                          (lowest first)
-#   target  <name>  <type>  <links;...>  <sources;...>
+#   target  <name>  <links;...>  <sources;...>
 # Folders and sources are relative to the source tree; links name only the
 # project's own targets.
 
@@ -18,7 +18,6 @@ function(_zrk_collect_targets dir out)
 endfunction()
 
 function(_zrk_target_record target out)
-  get_target_property(type ${target} TYPE)
   get_target_property(source_dir ${target} SOURCE_DIR)
   get_target_property(sources ${target} SOURCES)
   get_target_property(links ${target} LINK_LIBRARIES)
@@ -40,7 +39,7 @@ function(_zrk_target_record target out)
     file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${path})
     list(APPEND own_sources ${path})
   endforeach()
-  set(${out} "target\t${target}\t${type}\t${own_links}\t${own_sources}\n" PARENT_SCOPE)
+  set(${out} "target\t${target}\t${own_links}\t${own_sources}\n" PARENT_SCOPE)
 endfunction()
 
 # zrk_write_layer_map(FILE) - call once, after every target is defined.

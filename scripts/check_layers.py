@@ -4,7 +4,7 @@
 Usage: scripts/check_layers.py [BUILD_DIR]   (default: build, configured)
 
 Reads BUILD_DIR/layer_map.txt (written by cmake/Layers.cmake) and reports,
-one line each, every file of the tree that includes
+one line each, every file of the source areas and of bench/ that includes
   - a header of a higher layer than its own: "(layer A above layer B)";
   - a header of another target that its target does not link directly:
     "(target U not linked by T)";
@@ -30,8 +30,8 @@ def read_map(path):
             if fields[0] == "layer":
                 layers.append(fields[1])
             elif fields[0] == "target":
-                name, kind, links, sources = fields[1:5]
-                targets[name] = (kind, set(filter(None, links.split(";"))), list(filter(None, sources.split(";"))))
+                name, links, sources = fields[1:4]
+                targets[name] = (set(filter(None, links.split(";"))), list(filter(None, sources.split(";"))))
     return layers, targets
 
 
@@ -39,10 +39,10 @@ class Tree:
     def __init__(self, layers, targets, includes):
         self.rank = {layer: i for i, layer in enumerate(layers)}
         self.areas = {layer.split("/")[0] for layer in layers}
-        self.links = {name: links for name, (_, links, _) in targets.items()}
+        self.links = {name: links for name, (links, _) in targets.items()}
         self.targets_of_file = {}
         self.direct, self.below = {}, {}  # folder -> {target: sources in it / at or below it}
-        for name, (_, _, sources) in targets.items():
+        for name, (_, sources) in targets.items():
             for source in sources:
                 self.targets_of_file.setdefault(source, set()).add(name)
                 d = os.path.dirname(source)
