@@ -7,18 +7,29 @@ include(GoogleTest)
 
 # All unit-test executables; the sanitizer build builds just this target.
 add_custom_target(unit_tests)
+
+# GoogleTest, precompiled once per tree by a host with the tests' own flags
+# (an executable, like them) and reused by every test.
+add_executable(zrk_test_pch_host cmake/test_pch_host.cpp)
+target_link_libraries(zrk_test_pch_host PRIVATE GTest::gtest)
+target_precompile_headers(zrk_test_pch_host PRIVATE <gtest/gtest.h>)
+
 # All fuzz targets; the fuzz build builds just this target.
 add_custom_target(fuzzers)
 
-# zrk_add_library(NAME [SHARED] SOURCES_GLOB_DIR dir LIBS ...)
-# A library made of every .cpp below the calling folder (minus EXCLUDE dirs).
+# zrk_add_library(NAME LIBS ... [EXCLUDE dir...] [SEPARATE file...])
+# A library made of every .cpp below the calling folder (minus EXCLUDE dirs),
+# built as a unity build; SEPARATE files (relative to the folder) compile on
+# their own, where a name of theirs clashes with another file's.
 function(zrk_add_library name)
-  cmake_parse_arguments(A "" "" "LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;EXCLUDE;SEPARATE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(ex IN LISTS A_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${CMAKE_CURRENT_SOURCE_DIR}/${ex}/")
   endforeach()
   add_library(${name} STATIC ${srcs})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  set_source_files_properties(${A_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
@@ -30,13 +41,15 @@ function(zrk_add_test name)
   if(NOT A_LABEL)
     set(A_LABEL unit)
   endif()
-  if(ZRK_FUZZ OR (ZRK_SANITIZE AND NOT A_LABEL STREQUAL "unit"))
+  # Simulation tests do not run under the sanitizers (SystemC's coroutine stacks).
+  if((ZRK_SANITIZE OR ZRK_FUZZ) AND NOT A_LABEL STREQUAL "unit")
     return()
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock zrk_test_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
+  target_precompile_headers(${name} REUSE_FROM zrk_test_pch_host)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}." NO_PRETTY_VALUES
     PROPERTIES LABELS ${A_LABEL} TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   if(A_LABEL STREQUAL "unit")

@@ -3,7 +3,6 @@
 namespace rvx {
 
 namespace {
-constexpr int kReportVerbosity = 500;
 constexpr const char* kMsgType = "SimulationEngine";
 constexpr const char* kSource = "gen/rvx_main_system";
 } // namespace
@@ -13,19 +12,19 @@ int compute_exit_code(const rvx_run_errors& errors, bool retrieval, const std::v
     const int sum = errors.escaped_exceptions + errors.systemc_errors + errors.systemc_fatals + errors.layer_errors;
     int result = sum != 0 ? 1 : 0;
     if (reports)
-        reports->info_at_verbosity(kReportVerbosity, kMsgType, kSource, __LINE__,
+        reports->info_at_verbosity(kDebugVerbosity, kMsgType, kSource, __LINE__,
                                    "sc_main(): %d errors returned by the simulation, exitcode set to %d", sum, result);
     if (!retrieval)
         return result;
     for (const rvx_exitcode_record& record : reported) {
         if (reports)
-            reports->info_at_verbosity(kReportVerbosity, kMsgType, kSource, __LINE__,
+            reports->info_at_verbosity(kDebugVerbosity, kMsgType, kSource, __LINE__,
                                        "sc_main(): rvx_get_exitcode_list() provided exitcode %d", record.exitcode);
         if (record.exitcode > result)
             result = record.exitcode;
     }
     if (reports)
-        reports->info_at_verbosity(kReportVerbosity, kMsgType, kSource, __LINE__,
+        reports->info_at_verbosity(kDebugVerbosity, kMsgType, kSource, __LINE__,
                                    "sc_main(): current highest (most positive) exitcode found %d (truncated to one "
                                    "byte %d)",
                                    result, result & 0xFF);

@@ -23,19 +23,18 @@ namespace {
 rvx_simcontroller* g_instance = nullptr;
 std::atomic<bool> g_idle_message_pending{true};
 
-constexpr int kReportVerbosity = 500;
 
 void report(int line, const char* format, ...) RVX_PRINTF_FORMAT(2, 3);
 
 void report(int line, const char* format, ...) {
     rvx_report_handler* handler = getReportHandler();
-    if (handler->get_verbosity() < kReportVerbosity)
+    if (handler->get_verbosity() < kDebugVerbosity)
         return;
     va_list args;
     va_start(args, format);
     std::string text = format_report(format, args);
     va_end(args);
-    handler->info_at_verbosity(kReportVerbosity, "rvx_simcontroller", "gen/rvx_simcontroller", line, "%s",
+    handler->info_at_verbosity(kDebugVerbosity, "rvx_simcontroller", "gen/rvx_simcontroller", line, "%s",
                                text.c_str());
 }
 

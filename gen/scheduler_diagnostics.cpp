@@ -10,7 +10,6 @@
 namespace rvx {
 
 namespace {
-constexpr int kDiagnosticVerbosity = 500;
 }
 
 uint32_t parse_diagnostic_flags(const char* text) {
@@ -21,13 +20,13 @@ uint32_t parse_diagnostic_flags(const char* text) {
 
 void scheduler_report(const char* msg_type, int line, const char* format, ...) {
     rvx_report_handler* handler = getReportHandler();
-    if (handler->get_verbosity() < kDiagnosticVerbosity)
+    if (handler->get_verbosity() < kDebugVerbosity)
         return;
     va_list args;
     va_start(args, format);
     std::string text = format_report(format, args);
     va_end(args);
-    handler->info_at_verbosity(kDiagnosticVerbosity, msg_type, "gen/rvx_scheduler_mapping", line, "%s",
+    handler->info_at_verbosity(kDebugVerbosity, msg_type, "gen/rvx_scheduler_mapping", line, "%s",
                                text.c_str());
 }
 

@@ -5,6 +5,9 @@
 
 namespace rvx {
 
+// The verbosity of the layer's own diagnostic reports (SystemC's debug level).
+inline constexpr int kDebugVerbosity = 500;
+
 class rvx_report_handler_if {
 public:
     virtual void set_verbosity(int level) = 0;

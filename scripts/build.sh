@@ -1,7 +1,17 @@
 #!/usr/bin/env bash
-# Configures and builds one tree: scripts/build.sh DIR [cmake options...]
+# Builds one tree, configuring it the first time (later builds re-configure by
+# themselves when a CMake file changed):
+#   scripts/build.sh [DIR] [cmake --build options, e.g. --target X]
+# DIR build (default) is the gcc tree; build-san is the clang tree with
+# AddressSanitizer, UBSan and the fuzz targets. ZRK_JOBS caps the parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=${1:-build}; shift || true
-cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)"
+dir=${1:-build}
+shift || true
+if [ ! -f "$dir/build.ninja" ]; then
+  case $dir in
+    build-san) CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DZRK_SANITIZE=ON -DZRK_FUZZ=ON >/dev/null ;;
+    *) cmake -S . -B "$dir" -G Ninja >/dev/null ;;
+  esac
+fi
+cmake --build "$dir" --parallel "${ZRK_JOBS:-$(nproc)}" "$@"

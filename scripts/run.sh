@@ -3,9 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh build
-exe=build/gen/ZRK_TQB2_Tessel_Z44_UVO
-if [ -x "$exe" ]; then
-  exec "$exe" "$@"
-fi
-echo "ZRK_TQB2_Tessel_Z44_UVO $(sed -n 's/^project([^ ]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt): the program entry is not built yet"
+scripts/build.sh build >/dev/null
+exec build/gen/ZRK_TQB2_Tessel_Z44_UVO "$@"

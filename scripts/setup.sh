@@ -9,11 +9,12 @@ PACKAGES=(
   clang libclang-rt-14-dev python3-pytest
 )
 
+# One query for all packages; those it does not list as installed are missing.
+mapfile -t installed < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null |
+  awk '/ install ok installed$/ { sub(/:.*/, "", $1); print $1 }')
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [[ " ${installed[*]} " == *" $p "* ]] || missing+=("$p")
 done
 
 if ((${#missing[@]})); then

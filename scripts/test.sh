@@ -1,30 +1,61 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test:
-#   1. the whole build, every CTest test (unit, sc, e2e);
-#   2. the pure libraries' unit tests under AddressSanitizer + UBSan;
-#   3. each fuzz target for a bounded time;
+#   1. the layer order and the format of the last commit's C++ files;
+#   2. the whole build, every CTest test (unit, sc, e2e);
+#   3. one clang tree with AddressSanitizer + UBSan and fuzzing instrumentation:
+#      the pure libraries' unit tests, then each fuzz target for a bounded time;
 #   4. a short pass of each benchmark (figures only, never pass/fail).
+# Ends with one line: the CPU time of each stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-jobs=$(nproc)
+jobs=${ZRK_JOBS:-$(nproc)}
 
-echo "== build and test"
-scripts/build.sh build
-ctest --test-dir build --output-on-failure -j "$jobs"
+# CPU seconds (user + system) of this shell's finished children so far.
+cpu_ticks() {
+  local stat
+  read -ra stat </proc/$$/stat
+  echo $((stat[15] + stat[16]))
+}
+tick=$(getconf CLK_TCK)
+summary=()
+report() { ((${#summary[@]})) && echo "cpu seconds: ${summary[*]} | wall ${SECONDS}s"; }
+trap report EXIT
+stage() {
+  local name=$1 start
+  shift
+  echo "== $name"
+  start=$(cpu_ticks)
+  "$@"
+  summary+=("$name $((($(cpu_ticks) - start) / tick))")
+}
 
-echo "== sanitizers"
-cmake -S . -B build-asan -G Ninja -DZRK_SANITIZE=ON >/dev/null
-cmake --build build-asan --parallel "$jobs" --target unit_tests
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan -L unit --output-on-failure -j "$jobs"
+build_and_test() {
+  scripts/build.sh build
+  ctest --test-dir build --output-on-failure -j "$jobs"
+}
+checks() {
+  scripts/check_layers.py build
+  scripts/check_format.sh
+}
+sanitized_unit_tests() {
+  scripts/build.sh build-san --target unit_tests fuzzers
+  # A second copy of the code in its own linker namespace (dlmopen) would
+  # bring a second sanitizer runtime, which cannot start: those run in build/.
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-san -L unit -E 'ASecondCopyOfTheCode' --output-on-failure -j "$jobs"
+}
+benchmarks() {
+  local b
+  for b in build/bench/bench_*; do
+    [ -x "$b" ] || continue
+    "$b" --benchmark_min_time=0.05 --benchmark_out="$b.json" --benchmark_out_format=json >/dev/null
+  done
+  scripts/bench_summary.py build/bench/bench_*.json
+}
 
-echo "== fuzzers"
-scripts/fuzz.sh "${ZRK_FUZZ_SECONDS:-60}"
-
-echo "== benchmarks"
-for b in build/bench/bench_*; do
-  [ -x "$b" ] || continue
-  "$b" --benchmark_min_time=0.05 2>&1 | grep -E "^(BM_|-|Benchmark)" || true
-done
-
+stage build build_and_test
+stage checks checks
+stage sanitizers sanitized_unit_tests
+stage fuzz scripts/fuzz.sh "${ZRK_FUZZ_SECONDS:-60}"
+stage bench benchmarks

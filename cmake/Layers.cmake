@@ -1,0 +1,60 @@
+# The layer map that scripts/check_layers.py reads: the layer order and, for
+# every target of the project, its direct links and its sources.
+#
+# File format, one record a line, fields separated by tabs:
+#   layer   <folder>                          (lowest first)
+#   target  <name>  <links;...>  <sources;...>
+# Folders and sources are relative to the source tree; links name only the
+# project's own targets.
+
+function(_zrk_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _zrk_collect_targets(${sub} sub_targets)
+    list(APPEND targets ${sub_targets})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(_zrk_target_record target out)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(links ${target} LINK_LIBRARIES)
+  set(own_links "")
+  foreach(link IN LISTS links)
+    if(TARGET ${link})
+      get_target_property(imported ${link} IMPORTED)
+      if(NOT imported)
+        list(APPEND own_links ${link})
+      endif()
+    endif()
+  endforeach()
+  set(own_sources "")
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\$<")
+      continue()
+    endif()
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${path})
+    list(APPEND own_sources ${path})
+  endforeach()
+  set(${out} "target\t${target}\t${own_links}\t${own_sources}\n" PARENT_SCOPE)
+endfunction()
+
+# zrk_write_layer_map(FILE) - call once, after every target is defined.
+function(zrk_write_layer_map file)
+  set(text "")
+  foreach(layer IN LISTS ZRK_LAYERS)
+    string(APPEND text "layer\t${layer}\n")
+  endforeach()
+  _zrk_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      _zrk_target_record(${target} record)
+      string(APPEND text "${record}")
+    endif()
+  endforeach()
+  file(WRITE ${file} "${text}")
+endfunction()

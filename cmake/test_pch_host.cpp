@@ -1,0 +1,2 @@
+// Hosts the precompiled GoogleTest header that every test reuses.
+int main() { return 0; }
