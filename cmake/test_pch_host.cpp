@@ -1,2 +1,4 @@
 // Hosts the precompiled GoogleTest header that every test reuses.
-int main() { return 0; }
+int main() {
+    return 0;
+}

@@ -14,8 +14,7 @@ JXT_EXPORT void getJXTModelVersion(uint32_t* major, uint32_t* minor, uint32_t* p
 
 JXT_EXPORT uint32_t makeCpuFactory(const char* name, velk::JXTCoreFactory** factory, std::string* error) {
     if (!name || std::strcmp(name, velk::kTesselModelName) != 0) {
-        if (error)
-            *error = std::string("Unknown processor model '") + (name ? name : "") + "'.\n";
+        if (error) *error = std::string("Unknown processor model '") + (name ? name : "") + "'.\n";
         return 1;
     }
     *factory = new velk::TesselCoreFactory;

@@ -8,7 +8,7 @@ namespace velk {
 namespace {
 // Cycles per quantum when the scheduler's global quantum is not set.
 constexpr uint64_t kFallbackQuantumCycles = 10000;
-} // namespace
+}  // namespace
 
 // One element of the interrupt input array.
 struct TesselCore::InputSignal {
@@ -42,16 +42,14 @@ void TesselCore::publishPorts() {
     for (uint32_t line = 0; line < kTesselIrqLines; ++line)
         publishSlavePortIndexed("irq", &irqs_[line]->port, line);
     const std::pair<const char*, Signal*> inputs[] = {
-        {"nmi", &nmi_},         {"dbgen", &dbgen_},       {"niden", &niden_},       {"spiden", &spiden_},
-        {"spniden", &spniden_}, {"cpuwait", &cpuwait_},   {"poreset", &poreset_},   {"sysreset", &sysreset_},
+        {"nmi", &nmi_},         {"dbgen", &dbgen_},     {"niden", &niden_},     {"spiden", &spiden_},
+        {"spniden", &spniden_}, {"cpuwait", &cpuwait_}, {"poreset", &poreset_}, {"sysreset", &sysreset_},
     };
-    for (const auto& [name, port] : inputs)
-        publishSlavePort(name, port);
+    for (const auto& [name, port] : inputs) publishSlavePort(name, port);
     publishSlavePort("initsvtor", &initSVtor_);
     const std::pair<const char*, Signal*> outputs[] = {
         {"lockup", &lockup_}, {"sysresetreq", &sysresetreq_}, {"sleeping", &sleeping_}};
-    for (const auto& [name, port] : outputs)
-        publishMasterPort(name, port);
+    for (const auto& [name, port] : outputs) publishMasterPort(name, port);
     publishMasterPort("ticks", &ticks_);
 }
 
@@ -64,23 +62,20 @@ void TesselCore::bindBehaviours() {
 }
 
 void TesselCore::start() {
-    if (!scheduler || thread_)
-        return;
+    if (!scheduler || thread_) return;
     released_.reset(scheduler->createThreadSignal("cpuwait_released"));
     thread_.reset(scheduler->createThread(runnableName_.c_str(), this));
     thread_->start();
 }
 
 loom::v1_scheduler::FrequencySource* TesselCore::clockSource() {
-    if (!clock_ && !clkIn_.connector.getClock.isUnbound())
-        clock_ = clkIn_.connector.getClock();
+    if (!clock_ && !clkIn_.connector.getClock.isUnbound()) clock_ = clkIn_.connector.getClock();
     return clock_;
 }
 
 void TesselCore::setCpuWait(loom::SignalState state) {
     held_ = state == loom::SignalState::Asserted;
-    if (!held_ && released_)
-        released_->notify();
+    if (!held_ && released_) released_->notify();
 }
 
 void TesselCore::setIrq(uint32_t line, loom::SignalState state) {
@@ -89,8 +84,7 @@ void TesselCore::setIrq(uint32_t line, loom::SignalState state) {
 
 uint64_t TesselCore::cyclesSince(uint64_t startTicks) {
     loom::v1_scheduler::FrequencySource* source = clockSource();
-    if (!source || !scheduler)
-        return 0;
+    if (!source || !scheduler) return 0;
     return loom::ticksToCycles(scheduler->getCurrentTime() - startTicks, source, scheduler);
 }
 
@@ -100,14 +94,14 @@ uint64_t TesselCore::cyclesRun() {
 
 uint64_t TesselCore::quantumCycles() {
     loom::v1_scheduler::FrequencySource* source = clockSource();
-    const uint64_t cycles = source ? loom::ticksToCycles(scheduler->getGlobalQuantum(), source, scheduler) : 0;
+    const uint64_t cycles =
+        source ? loom::ticksToCycles(scheduler->getGlobalQuantum(), source, scheduler) : 0;
     return cycles ? cycles : kFallbackQuantumCycles;
 }
 
 void TesselCore::threadProc() {
     for (;;) {
-        while (held_)
-            scheduler->wait(released_.get());
+        while (held_) scheduler->wait(released_.get());
         runningSince_ = scheduler->getCurrentTime();
         running_ = true;
         loom::v1_scheduler::FrequencySource* source = clockSource();
@@ -120,4 +114,4 @@ void TesselCore::threadProc() {
     }
 }
 
-} // namespace velk
+}  // namespace velk

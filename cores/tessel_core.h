@@ -20,7 +20,8 @@ class TesselCore : public loom::ComponentWithSchedulerAccess, public loom::v1_sc
 public:
     using Signal = ZRK_TQB2_Tessel_Z44_UVO_NMS::Signal_45;
 
-    TesselCore(const std::string& qualifiedName, loom::SimulationEngine* engine, const loom::Params& properties);
+    TesselCore(const std::string& qualifiedName, loom::SimulationEngine* engine,
+               const loom::Params& properties);
     ~TesselCore() override;
 
     const TesselParameters& parameters() const { return parameters_; }
@@ -70,4 +71,4 @@ private:
     uint64_t runningSince_ = 0;
 };
 
-} // namespace velk
+}  // namespace velk

@@ -11,7 +11,7 @@ TesselTargetInfo& targetInfo() {
     static TesselTargetInfo info;
     return info;
 }
-} // namespace
+}  // namespace
 
 const loom::ComponentInstanceInfo* TesselCoreFactory::getEntry(uint32_t index) {
     return index == 0 ? &targetInfo().getFactoryEntry() : nullptr;
@@ -19,15 +19,15 @@ const loom::ComponentInstanceInfo* TesselCoreFactory::getEntry(uint32_t index) {
 
 uint32_t TesselCoreFactory::instantiate(loom::ComponentBase** component, const std::string& name,
                                         loom::SimulationEngine* engine,
-                                        const std::map<std::string, std::string>& params, std::string* error) {
+                                        const std::map<std::string, std::string>& params,
+                                        std::string* error) {
     try {
         *component = new TesselCore(name, engine, params);
         return 0;
     } catch (const std::exception& e) {
-        if (error)
-            *error = e.what();
+        if (error) *error = e.what();
         return 1;
     }
 }
 
-} // namespace velk
+}  // namespace velk

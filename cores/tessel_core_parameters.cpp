@@ -18,22 +18,24 @@ struct IntegerParameter {
 };
 
 constexpr IntegerParameter kParameters[] = {
-    {"INITNSVTOR", 0x0, 0xFFFFFF80, 0x0, "Non-Secure vector-table offset at reset", &TesselParameters::initNsVtor},
-    {"INITSVTOR", 0x0, 0xFFFFFF80, 0x10000000, "Secure vector-table offset at reset", &TesselParameters::initSVtor},
+    {"INITNSVTOR", 0x0, 0xFFFFFF80, 0x0, "Non-Secure vector-table offset at reset",
+     &TesselParameters::initNsVtor},
+    {"INITSVTOR", 0x0, 0xFFFFFF80, 0x10000000, "Secure vector-table offset at reset",
+     &TesselParameters::initSVtor},
     {"NUMIRQ", 1, 480, 32, "Number of user interrupts", &TesselParameters::numIrq},
     {"SAU", 0x0, 0x8, 0x8, "Number of SAU regions (0 => no SAU)", &TesselParameters::sau},
-    {"master_id", 0x0, 0xFFFFFFFF, 0x0, "Master ID presented in bus transactions", &TesselParameters::masterId},
+    {"master_id", 0x0, 0xFFFFFFFF, 0x0, "Master ID presented in bus transactions",
+     &TesselParameters::masterId},
 };
 
 int64_t readInteger(const loom::Params& properties, const IntegerParameter& parameter) {
     auto it = properties.find(parameter.name);
     int64_t value = parameter.defaultValue;
-    if (it == properties.end() || !parseParameterInteger(it->second, value))
-        return parameter.defaultValue;
+    if (it == properties.end() || !parseParameterInteger(it->second, value)) return parameter.defaultValue;
     return std::clamp(value, parameter.minValue, parameter.maxValue);
 }
 
-} // namespace
+}  // namespace
 
 void TesselTargetInfo::describe() {
     setCoreInfo(kTesselTypeName, "Tessel-Z44 processor core", "");
@@ -48,4 +50,4 @@ TesselParameters TesselParameters::fromProperties(const loom::Params& properties
     return values;
 }
 
-} // namespace velk
+}  // namespace velk

@@ -31,4 +31,4 @@ struct TesselParameters {
     static TesselParameters fromProperties(const loom::Params& properties);
 };
 
-} // namespace velk
+}  // namespace velk

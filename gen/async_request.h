@@ -42,4 +42,4 @@ private:
     sc_core::sc_event event_;
 };
 
-} // namespace rvx
+}  // namespace rvx

@@ -19,4 +19,4 @@ private:
     scheduler_mapping* mapping_;
 };
 
-} // namespace rvx
+}  // namespace rvx

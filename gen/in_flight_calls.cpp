@@ -4,17 +4,22 @@
 
 namespace rvx {
 
-InFlightCalls::InFlightCalls() { createCondition(&ended_); }
+InFlightCalls::InFlightCalls() {
+    createCondition(&ended_);
+}
 
-InFlightCalls::~InFlightCalls() { destroyCondition(&ended_); }
+InFlightCalls::~InFlightCalls() {
+    destroyCondition(&ended_);
+}
 
-void InFlightCalls::begin(const void* entry) { calls_.emplace_back(entry, std::this_thread::get_id()); }
+void InFlightCalls::begin(const void* entry) {
+    calls_.emplace_back(entry, std::this_thread::get_id());
+}
 
 void InFlightCalls::end(const void* entry) {
     auto me = std::this_thread::get_id();
     auto it = std::find(calls_.begin(), calls_.end(), std::make_pair(entry, me));
-    if (it != calls_.end())
-        calls_.erase(it);
+    if (it != calls_.end()) calls_.erase(it);
     broadcastCondition(&ended_);
 }
 
@@ -24,8 +29,7 @@ void InFlightCalls::wait_until_idle(const void* entry, MutexHandle* mutex) {
         return std::any_of(calls_.begin(), calls_.end(),
                            [&](const auto& call) { return call.first == entry && call.second != me; });
     };
-    while (called_elsewhere())
-        waitCondition(&ended_, mutex);
+    while (called_elsewhere()) waitCondition(&ended_, mutex);
 }
 
 InFlightCall::InFlightCall(InFlightCalls& calls, MutexHandle* mutex, const void* entry)
@@ -39,4 +43,4 @@ InFlightCall::~InFlightCall() {
     calls_.end(entry_);
 }
 
-} // namespace rvx
+}  // namespace rvx

@@ -47,4 +47,4 @@ private:
     const void* entry_;
 };
 
-} // namespace rvx
+}  // namespace rvx

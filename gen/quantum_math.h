@@ -30,4 +30,4 @@ size_t thread_stack_size(bool answered, uint64_t requested);
 uint64_t next_sync_point(uint64_t local_quantum, uint64_t min_latency, bool event_pending,
                          uint64_t to_next_activity);
 
-} // namespace rvx
+}  // namespace rvx

@@ -6,8 +6,7 @@
 namespace rvx {
 
 std::string format_report(const char* format, va_list args) {
-    if (!format || !*format)
-        return {};
+    if (!format || !*format) return {};
     va_list again;
     va_copy(again, args);
     char small[kReportBufferSize];
@@ -24,4 +23,4 @@ std::string format_report(const char* format, va_list args) {
     return text;
 }
 
-} // namespace rvx
+}  // namespace rvx

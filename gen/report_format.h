@@ -15,4 +15,4 @@ inline constexpr size_t kLargeReportBufferSize = 0x110000;
 // first buffer (cut there). Empty without a format.
 std::string format_report(const char* format, va_list args);
 
-} // namespace rvx
+}  // namespace rvx

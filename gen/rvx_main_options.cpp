@@ -40,8 +40,7 @@ const option_form* match(const char* argument) {
     for (const option_form& form : kForms) {
         const bool matched = form.prefix ? std::strncmp(argument, form.text, std::strlen(form.text)) == 0
                                          : std::strcmp(argument, form.text) == 0;
-        if (matched)
-            return &form;
+        if (matched) return &form;
     }
     return nullptr;
 }
@@ -55,13 +54,12 @@ std::string option_name(const option_form& form) {
 // False when the value is negative.
 bool read_ticks(const char* value, double& out) {
     const long ticks = std::strtol(value, nullptr, 10);
-    if (ticks < 0)
-        return false;
+    if (ticks < 0) return false;
     out = static_cast<double>(ticks);
     return true;
 }
 
-} // namespace
+}  // namespace
 
 rvx_main_extraction extract_main_options(int argc, char** argv, rvx_main_settings& settings) {
     rvx_main_extraction result;
@@ -84,38 +82,35 @@ rvx_main_extraction extract_main_options(int argc, char** argv, rvx_main_setting
             } else if (read + 1 < argc) {
                 value = argv[++read];
             } else {
-                if (error.empty())
-                    error = program + ": option '" + argument + "' requires an argument\n";
+                if (error.empty()) error = program + ": option '" + argument + "' requires an argument\n";
                 break;
             }
         }
         switch (form->option) {
-        case main_option::quantum:
-        case main_option::min_sync_latency: {
-            double& target = form->option == main_option::quantum ? settings.quantum_ticks
-                                                                  : settings.min_sync_latency_ticks;
-            if (!read_ticks(value.c_str(), target) && error.empty())
-                error = program + ": option '" + option_name(*form) + "' needs a tick count of 0 or more, not " +
-                        quoted(value) + "\n";
-            break;
-        }
-        case main_option::log:
-            settings.log_file = value;
-            break;
-        case main_option::no_exitcode:
-            settings.exitcode_retrieval = false;
-            break;
-        case main_option::version:
-            settings.version_only = true;
-            break;
+            case main_option::quantum:
+            case main_option::min_sync_latency: {
+                double& target = form->option == main_option::quantum ? settings.quantum_ticks
+                                                                      : settings.min_sync_latency_ticks;
+                if (!read_ticks(value.c_str(), target) && error.empty())
+                    error = program + ": option '" + option_name(*form) +
+                            "' needs a tick count of 0 or more, not " + quoted(value) + "\n";
+                break;
+            }
+            case main_option::log:
+                settings.log_file = value;
+                break;
+            case main_option::no_exitcode:
+                settings.exitcode_retrieval = false;
+                break;
+            case main_option::version:
+                settings.version_only = true;
+                break;
         }
     }
-    for (int i = write; i < argc; ++i)
-        argv[i] = nullptr;
+    for (int i = write; i < argc; ++i) argv[i] = nullptr;
     result.argc = write;
-    if (!asks_for_help(write, argv))
-        result.error = error;
+    if (!asks_for_help(write, argv)) result.error = error;
     return result;
 }
 
-} // namespace rvx
+}  // namespace rvx

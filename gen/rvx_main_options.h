@@ -33,4 +33,4 @@ struct rvx_main_extraction {
 // a negative value is refused.
 rvx_main_extraction extract_main_options(int argc, char** argv, rvx_main_settings& settings);
 
-} // namespace rvx
+}  // namespace rvx

@@ -21,9 +21,10 @@ namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
 rvx_xsm_ZRK_TQB2_Tessel_Z44_UVO::rvx_xsm_ZRK_TQB2_Tessel_Z44_UVO(const sc_core::sc_module_name& name)
     : sc_core::sc_module(name),
-      rvx::rvx_xsm_base(std::string(sc_core::sc_module::name()), new_ZRK_TQB2_Tessel_Z44_UVO_ComponentFactory()) {}
+      rvx::rvx_xsm_base(std::string(sc_core::sc_module::name()),
+                        new_ZRK_TQB2_Tessel_Z44_UVO_ComponentFactory()) {}
 
-} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
 
 namespace {
 
@@ -41,8 +42,7 @@ constexpr const char* kBannerVariable = "GLW_RVX_DISABLE_BANNER";
 
 // Error and fatal reports neither throw nor abort unless asked to keep them.
 void soften_error_actions() {
-    if (std::getenv("GLW_RVX_DISABLE_NON_DEFAULT_SYSC_ACTIONS"))
-        return;
+    if (std::getenv("GLW_RVX_DISABLE_NON_DEFAULT_SYSC_ACTIONS")) return;
     for (sc_core::sc_severity severity : {sc_core::SC_FATAL, sc_core::SC_ERROR}) {
         const sc_core::sc_actions actions = sc_core::sc_report_handler::set_actions(severity, 0);
         sc_core::sc_report_handler::set_actions(severity, actions & ~(sc_core::SC_THROW | sc_core::SC_ABORT));
@@ -54,7 +54,8 @@ int run_simulation() {
     try {
         sc_core::sc_start();
     } catch (const std::exception& e) {
-        std::cerr << "ERROR: uncaught exception occurred. Exception message follows:\n" << e.what() << std::endl;
+        std::cerr << "ERROR: uncaught exception occurred. Exception message follows:\n"
+                  << e.what() << std::endl;
         return 1;
     } catch (...) {
         std::cerr << "ERROR: uncaught exception occurred. Terminating program!" << std::endl;
@@ -63,7 +64,7 @@ int run_simulation() {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int sc_main(int argc, char** argv) {
     using namespace ZRK_TQB2_Tessel_Z44_UVO_NMS;
@@ -80,8 +81,7 @@ extern "C" int sc_main(int argc, char** argv) {
         sc_core::sc_report_handler::set_log_file_name(settings.log_file->c_str());
         sc_core::sc_report_handler::suppress(sc_core::SC_DISPLAY);
     }
-    if (settings.version_only)
-        GLWEnvironmentVariables::unset_env(kBannerVariable);
+    if (settings.version_only) GLWEnvironmentVariables::unset_env(kBannerVariable);
 
     rvx::rvx_initialize(kPlatformName, rvx::rvx_simcontroller::instance());
     rvx::rvx_set_single_xsm();
@@ -96,11 +96,12 @@ extern "C" int sc_main(int argc, char** argv) {
     const int escaped = settings.version_only ? 0 : run_simulation();
     delete top;
 
-    const rvx::rvx_run_errors errors{escaped,
-                                     static_cast<int>(sc_core::sc_report_handler::get_count(sc_core::SC_ERROR)),
-                                     static_cast<int>(sc_core::sc_report_handler::get_count(sc_core::SC_FATAL)),
-                                     rvx::rvx_get_error_count()};
-    const int exit_code = rvx::compute_exit_code(errors, settings.exitcode_retrieval, rvx::rvx_get_exitcode_list(),
-                                                 rvx::rvx_get_curr_report_handler());
+    const rvx::rvx_run_errors errors{
+        escaped, static_cast<int>(sc_core::sc_report_handler::get_count(sc_core::SC_ERROR)),
+        static_cast<int>(sc_core::sc_report_handler::get_count(sc_core::SC_FATAL)),
+        rvx::rvx_get_error_count()};
+    const int exit_code =
+        rvx::compute_exit_code(errors, settings.exitcode_retrieval, rvx::rvx_get_exitcode_list(),
+                               rvx::rvx_get_curr_report_handler());
     return rvx::process_exit_status(exit_code);
 }

@@ -22,4 +22,4 @@ public:
     void end_of_simulation() override { rvx::rvx_module_base::end_of_simulation(); }
 };
 
-} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

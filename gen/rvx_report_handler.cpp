@@ -31,12 +31,13 @@ ReportQueue* g_queue = nullptr;
 size_t g_queue_size = 0;
 rvx_report_handler* g_handler = nullptr;
 
-bool read_env(const char* name, std::string& value) { return GLWEnvironmentVariables::try_get_env(name, value, false); }
+bool read_env(const char* name, std::string& value) {
+    return GLWEnvironmentVariables::try_get_env(name, value, false);
+}
 
 bool read_env_int(const char* name, long& value) {
     std::string text;
-    if (!read_env(name, text))
-        return false;
+    if (!read_env(name, text)) return false;
     value = std::strtol(text.c_str(), nullptr, 10);
     return true;
 }
@@ -61,22 +62,19 @@ void async_report_handler(const sc_core::sc_report& report, const sc_core::sc_ac
         return;
     }
     sc_core::sc_actions rest = actions & ~kWorkerActions;
-    if (rest)
-        sc_core::sc_report_handler::default_handler(report, rest);
+    if (rest) sc_core::sc_report_handler::default_handler(report, rest);
 }
 
 void start_async_reports() {
     long size = static_cast<long>(kDefaultAsyncQueueSize);
-    if (read_env_int("GLW_RVX_ASYNC_REPORT_MAX_SIZE", size) && size < 1)
-        size = 1;
+    if (read_env_int("GLW_RVX_ASYNC_REPORT_MAX_SIZE", size) && size < 1) size = 1;
     g_queue_size = static_cast<size_t>(size);
     g_queue = ReportQueue::create(g_queue_size, serve_report, "GLW ActiveObject");
     sc_core::sc_report_handler::set_handler(async_report_handler);
 }
 
 void stop_async_reports() {
-    for (auto& rest : g_queue->finish({nullptr, sc_core::SC_STOP}))
-        delete rest.report;
+    for (auto& rest : g_queue->finish({nullptr, sc_core::SC_STOP})) delete rest.report;
     delete g_queue;
     g_queue = nullptr;
     g_queue_size = 0;
@@ -93,7 +91,7 @@ void emit(sc_core::sc_severity severity, int verbosity, const char* msg_type, co
         sc_core::sc_report_handler::report(severity, type, text.c_str(), where, line);
 }
 
-} // namespace
+}  // namespace
 
 rvx_report_handler::rvx_report_handler() {
     long level = 0;
@@ -102,27 +100,28 @@ rvx_report_handler::rvx_report_handler() {
     if (read_env_int("GLW_RVX_VERBOSITY_LEVEL", level))
         sc_core::sc_report_handler::set_verbosity_level(static_cast<int>(level));
     std::string ignored;
-    if (read_env("GLW_RVX_ENABLE_ASYNC_REPORT", ignored))
-        start_async_reports();
+    if (read_env("GLW_RVX_ENABLE_ASYNC_REPORT", ignored)) start_async_reports();
 }
 
 rvx_report_handler::~rvx_report_handler() {
     g_handler = nullptr;
     sc_core::sc_report_handler::set_handler(sc_core::sc_report_handler::default_handler);
-    if (g_queue)
-        stop_async_reports();
+    if (g_queue) stop_async_reports();
     if (sc_core::sc_report_handler::get_count(RVX_ID_GLW_DEPRECATION) > 0)
         sc_core::sc_report_handler::report(sc_core::SC_INFO, RVX_ID_GLW_DEPRECATION, kDeprecationHint,
                                            "gen/rvx_report_handler", 168);
 }
 
-void rvx_report_handler::set_verbosity(int level) { sc_core::sc_report_handler::set_verbosity_level(level); }
+void rvx_report_handler::set_verbosity(int level) {
+    sc_core::sc_report_handler::set_verbosity_level(level);
+}
 
-int rvx_report_handler::get_verbosity() { return sc_core::sc_report_handler::get_verbosity_level(); }
+int rvx_report_handler::get_verbosity() {
+    return sc_core::sc_report_handler::get_verbosity_level();
+}
 
 void rvx_report_handler::info(const char* msg_type, const char* file, int line, const char* format, ...) {
-    if (get_verbosity() < sc_core::SC_MEDIUM)
-        return;
+    if (get_verbosity() < sc_core::SC_MEDIUM) return;
     va_list args;
     va_start(args, format);
     emit(sc_core::SC_INFO, sc_core::SC_MEDIUM, msg_type, file, line, format, args);
@@ -131,8 +130,7 @@ void rvx_report_handler::info(const char* msg_type, const char* file, int line, 
 
 void rvx_report_handler::info_at_verbosity(int verbosity, const char* msg_type, const char* file, int line,
                                            const char* format, ...) {
-    if (get_verbosity() < verbosity)
-        return;
+    if (get_verbosity() < verbosity) return;
     va_list args;
     va_start(args, format);
     emit(sc_core::SC_INFO, verbosity, msg_type, file, line, format, args);
@@ -160,7 +158,9 @@ void rvx_report_handler::fatal(const char* msg_type, const char* file, int line,
     va_end(args);
 }
 
-size_t rvx_report_handler::async_queue_size() { return g_queue_size; }
+size_t rvx_report_handler::async_queue_size() {
+    return g_queue_size;
+}
 
 rvx_report_handler* getReportHandler() {
     static rvx_report_handler handler;
@@ -168,4 +168,4 @@ rvx_report_handler* getReportHandler() {
     return g_handler;
 }
 
-} // namespace rvx
+}  // namespace rvx

@@ -47,4 +47,4 @@ public:
 // The one handler, built on the first call.
 rvx_report_handler* getReportHandler();
 
-} // namespace rvx
+}  // namespace rvx

@@ -23,13 +23,11 @@ namespace {
 rvx_simcontroller* g_instance = nullptr;
 std::atomic<bool> g_idle_message_pending{true};
 
-
 void report(int line, const char* format, ...) RVX_PRINTF_FORMAT(2, 3);
 
 void report(int line, const char* format, ...) {
     rvx_report_handler* handler = getReportHandler();
-    if (handler->get_verbosity() < kDebugVerbosity)
-        return;
+    if (handler->get_verbosity() < kDebugVerbosity) return;
     va_list args;
     va_start(args, format);
     std::string text = format_report(format, args);
@@ -38,17 +36,23 @@ void report(int line, const char* format, ...) {
                                text.c_str());
 }
 
-MutexHandle* status_mutex() { return &controller_mutexes().status; }
-MutexHandle* callbacks_mutex() { return &controller_mutexes().callbacks; }
+MutexHandle* status_mutex() {
+    return &controller_mutexes().status;
+}
+MutexHandle* callbacks_mutex() {
+    return &controller_mutexes().callbacks;
+}
 
 int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void delete_instance() { delete g_instance; }
+void delete_instance() {
+    delete g_instance;
+}
 
-} // namespace
+}  // namespace
 
 rvx_simcontroller* rvx_simcontroller::instance() {
     static rvx_simcontroller* created = [] {
@@ -71,13 +75,11 @@ rvx_simcontroller::rvx_simcontroller() : main_thread_(std::this_thread::get_id()
 
 rvx_simcontroller::~rvx_simcontroller() {
     delete mapping_;
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_instance == this) g_instance = nullptr;
 }
 
 loom::v1_scheduler::SchedulerInterfaceForComponents* rvx_simcontroller::get_scheduler_mapping() {
-    if (mapping_)
-        return mapping_;
+    if (mapping_) return mapping_;
     mapping_ = new scheduler_mapping(this);
     bool deferred;
     {
@@ -85,12 +87,13 @@ loom::v1_scheduler::SchedulerInterfaceForComponents* rvx_simcontroller::get_sche
         deferred = shutdown_deferred_;
         shutdown_deferred_ = false;
     }
-    if (deferred)
-        mapping_->stopRequest();
+    if (deferred) mapping_->stopRequest();
     return mapping_;
 }
 
-rvx_report_handler_if* rvx_simcontroller::get_report_handler() { return getReportHandler(); }
+rvx_report_handler_if* rvx_simcontroller::get_report_handler() {
+    return getReportHandler();
+}
 
 int rvx_simcontroller::state() {
     NamedLockGuard lock(status_mutex(), "status mutex for simcontroller.status");
@@ -111,10 +114,8 @@ void rvx_simcontroller::run() {
 void rvx_simcontroller::stop() {
     report(__LINE__, "stop()");
     NamedLockGuard lock(status_mutex(), "status mutex for simcontroller.stop");
-    if (state_ != kRunning)
-        return;
-    if (auto* mapping = rvx_get_curr_scheduler_mapping())
-        mapping->stopRequest();
+    if (state_ != kRunning) return;
+    if (auto* mapping = rvx_get_curr_scheduler_mapping()) mapping->stopRequest();
     run_pending_ = false;
 }
 
@@ -128,13 +129,10 @@ void rvx_simcontroller::shutdown() {
     bool stop_here = false;
     {
         NamedLockGuard lock(status_mutex(), "status mutex for simcontroller.shutdown");
-        if (state_ == kShutdown)
-            return;
+        if (state_ == kShutdown) return;
         auto* mapping = rvx_get_curr_scheduler_mapping();
-        if (state_ == kRunning && mapping)
-            mapping->stopRequest();
-        if (state_ == kStopped)
-            monitor_.signal();
+        if (state_ == kRunning && mapping) mapping->stopRequest();
+        if (state_ == kStopped) monitor_.signal();
         state_ = kShutdown;
         // With a mapping, the simulation thread stops the simulation when it
         // acknowledges; without one, only the thread running sc_main may.
@@ -145,13 +143,12 @@ void rvx_simcontroller::shutdown() {
                 shutdown_deferred_ = true;
         }
     }
-    if (stop_here)
-        stop_simulation();
+    if (stop_here) stop_simulation();
 }
 
 void rvx_simcontroller::stop_simulation() {
-    sc_core::sc_actions previous =
-        sc_core::sc_report_handler::set_actions(sc_core::SC_ID_SIMULATION_STOP_CALLED_TWICE_, sc_core::SC_DO_NOTHING);
+    sc_core::sc_actions previous = sc_core::sc_report_handler::set_actions(
+        sc_core::SC_ID_SIMULATION_STOP_CALLED_TWICE_, sc_core::SC_DO_NOTHING);
     sc_core::sc_stop();
     sc_core::sc_report_handler::set_actions(sc_core::SC_ID_SIMULATION_STOP_CALLED_TWICE_, previous);
 }
@@ -170,12 +167,10 @@ void rvx_simcontroller::stop_acknowledge(loom::v1_scheduler::SchedulerRunnable* 
         }
     }
     unlockMutex(mutex);
-    if (runnable)
-        runnable->clearStopRequest();
+    if (runnable) runnable->clearStopRequest();
     lockMutex(mutex);
     if (state_ == kRunRequested || state_ == kStopped) {
-        if (!run_pending_)
-            hold_while_stopped();
+        if (!run_pending_) hold_while_stopped();
         if (state_ == kRunRequested || state_ == kStopped) {
             state_ = kRunning;
             unlockMutex(mutex);
@@ -211,7 +206,9 @@ void rvx_simcontroller::hold_while_stopped() {
     report(__LINE__, "running");
 }
 
-void rvx_simcontroller::signal_stop_wait() { monitor_.signal(); }
+void rvx_simcontroller::signal_stop_wait() {
+    monitor_.signal();
+}
 
 void rvx_simcontroller::process_idle() {
     if (!idle_disabled_) {
@@ -224,8 +221,7 @@ void rvx_simcontroller::process_idle() {
 }
 
 void rvx_simcontroller::add_callback(rvx_simcallback_if* callback) {
-    if (!callback)
-        return;
+    if (!callback) return;
     NamedLockGuard lock(callbacks_mutex(), "callbacks mutex for simcontroller.add_callback");
     callbacks_.push_back(callback);
 }
@@ -245,8 +241,7 @@ void rvx_simcontroller::notify_all(notification operation, const char* lock_name
     for (rvx_simcallback_if* callback : copy) {
         NamedLockGuard lock(callbacks_mutex(), lock_name);
         // A callback removed since the copy was taken may already be gone.
-        if (std::find(callbacks_.begin(), callbacks_.end(), callback) == callbacks_.end())
-            continue;
+        if (std::find(callbacks_.begin(), callbacks_.end(), callback) == callbacks_.end()) continue;
         InFlightCall call(callbacks_in_flight_, callbacks_mutex(), callback);
         (callback->*operation)();
     }
@@ -261,11 +256,12 @@ void rvx_simcontroller::notify_stopped_all() {
 }
 
 void rvx_simcontroller::notify_debuggable_all() {
-    notify_all(&rvx_simcallback_if::notify_debuggable, "callback mutex for simcontroller.notify_debuggable_all");
+    notify_all(&rvx_simcallback_if::notify_debuggable,
+               "callback mutex for simcontroller.notify_debuggable_all");
 }
 
 void rvx_simcontroller::notify_idle_all() {
     notify_all(&rvx_simcallback_if::notify_idle, "callbacks mutex for simcontroller.notify_idle_all");
 }
 
-} // namespace rvx
+}  // namespace rvx

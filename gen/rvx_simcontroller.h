@@ -71,4 +71,4 @@ private:
     bool shutdown_deferred_ = false;
 };
 
-} // namespace rvx
+}  // namespace rvx

@@ -9,19 +9,16 @@
 
 namespace rvx {
 
-namespace {
-}
+namespace {}
 
 uint32_t parse_diagnostic_flags(const char* text) {
-    if (!text)
-        return 0;
+    if (!text) return 0;
     return static_cast<uint32_t>(std::strtoul(text, nullptr, 0));
 }
 
 void scheduler_report(const char* msg_type, int line, const char* format, ...) {
     rvx_report_handler* handler = getReportHandler();
-    if (handler->get_verbosity() < kDebugVerbosity)
-        return;
+    if (handler->get_verbosity() < kDebugVerbosity) return;
     va_list args;
     va_start(args, format);
     std::string text = format_report(format, args);
@@ -30,4 +27,4 @@ void scheduler_report(const char* msg_type, int line, const char* format, ...) {
                                text.c_str());
 }
 
-} // namespace rvx
+}  // namespace rvx

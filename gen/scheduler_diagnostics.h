@@ -37,17 +37,18 @@ inline bool diagnostic_enabled(uint32_t flags, uint32_t category) {
 }
 
 // A name for reports: "(NULL)" for none.
-inline const char* name_or_null(const char* name) { return name ? name : "(NULL)"; }
+inline const char* name_or_null(const char* name) {
+    return name ? name : "(NULL)";
+}
 
 // Reports at level 500 from "gen/rvx_scheduler_mapping".
 void scheduler_report(const char* msg_type, int line, const char* format, ...) RVX_PRINTF_FORMAT(3, 4);
 
-} // namespace rvx
+}  // namespace rvx
 
 // Reports when `category` is enabled in the flags of `mapping`; the arguments
 // are evaluated only then.
-#define RVX_SCHED_REPORT(mapping, category, msg_type, ...)                    \
-    do {                                                                      \
-        if ((mapping)->diagnostic(category))                                  \
-            ::rvx::scheduler_report(msg_type, __LINE__, __VA_ARGS__);         \
+#define RVX_SCHED_REPORT(mapping, category, msg_type, ...)                                             \
+    do {                                                                                               \
+        if ((mapping)->diagnostic(category)) ::rvx::scheduler_report(msg_type, __LINE__, __VA_ARGS__); \
     } while (0)

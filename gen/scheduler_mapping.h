@@ -133,4 +133,4 @@ private:
     uint64_t min_sync_latency_ = 0;
 };
 
-} // namespace rvx
+}  // namespace rvx

@@ -9,7 +9,9 @@
 
 namespace rvx {
 
-void clear_stop_request_proxy_class::clearStopRequest() { mapping_->clear_stop_request(); }
+void clear_stop_request_proxy_class::clearStopRequest() {
+    mapping_->clear_stop_request();
+}
 
 void scheduler_mapping::clear_stop_request() {
     RVX_SCHED_REPORT(this, kDiagStop, kTypeMapping, "clear_stop_request()");
@@ -17,8 +19,7 @@ void scheduler_mapping::clear_stop_request() {
 }
 
 void scheduler_mapping::raise(async_request& channel, uint32_t category, const char* report) {
-    if (channel.pending())
-        return;
+    if (channel.pending()) return;
     RVX_SCHED_REPORT(this, category, kTypeMapping, "%s", report);
     channel.set_pending();
     if (on_simulation_thread())
@@ -29,8 +30,7 @@ void scheduler_mapping::raise(async_request& channel, uint32_t category, const c
 
 void scheduler_mapping::addCallback(SchedulerCallback* callback) {
     RVX_SCHED_REPORT(this, kDiagCallbacks, kTypeMapping, "addCallback()");
-    if (!callback)
-        return;
+    if (!callback) return;
     NamedLockGuard lock(&callbacks_mutex_, "");
     callbacks_.push_back(callback);
     raise(*pending_callbacks_, kDiagCallbacks, "addCallback(): setting pending_callbacks...");
@@ -51,10 +51,10 @@ void scheduler_mapping::stopRequest() {
     }
     scheduler_mapping_sc_thread* record = sc_core::sc_is_running() ? current_sc_thread() : nullptr;
     scheduler_mapping_sc_thread_runnable* body = record ? record->face() : nullptr;
-    RVX_SCHED_REPORT(this, kDiagStop, kTypeMapping, "stopRequest() from simulation thread (sending stop request to %s)",
+    RVX_SCHED_REPORT(this, kDiagStop, kTypeMapping,
+                     "stopRequest() from simulation thread (sending stop request to %s)",
                      body ? "current runnable" : "scheduler adapter itself");
-    if (body && body->stopRequest())
-        return;
+    if (body && body->stopRequest()) return;
     raise(*stop_request_, kDiagStop, "push_stop_request(): setting stop_request...");
 }
 
@@ -96,4 +96,4 @@ void scheduler_mapping::process_async_callbacks() {
     pending_callbacks_->clear();
 }
 
-} // namespace rvx
+}  // namespace rvx

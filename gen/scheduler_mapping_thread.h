@@ -93,4 +93,4 @@ private:
     bool terminated_ = false;
 };
 
-} // namespace rvx
+}  // namespace rvx

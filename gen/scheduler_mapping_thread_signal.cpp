@@ -10,17 +10,16 @@ scheduler_mapping_ThreadSignal::scheduler_mapping_ThreadSignal(scheduler_mapping
 }
 
 scheduler_mapping_ThreadSignal::~scheduler_mapping_ThreadSignal() {
-    RVX_SCHED_REPORT(mapping_, kDiagThreadSignals, kTypeThreadSignal, "~scheduler_mapping_ThreadSignal() name=%s",
-                     getName());
+    RVX_SCHED_REPORT(mapping_, kDiagThreadSignals, kTypeThreadSignal,
+                     "~scheduler_mapping_ThreadSignal() name=%s", getName());
     mapping_->remove_thread_signal(this);
 }
 
 void scheduler_mapping_ThreadSignal::notify() {
     RVX_SCHED_REPORT(mapping_, kDiagThreadSignals, kTypeThreadSignal, "notify() name=%s", getName());
-    if (!sc_core::sc_is_running())
-        return;
+    if (!sc_core::sc_is_running()) return;
     RVX_SCHED_REPORT(mapping_, kDiagSystemC, kTypeScEvent, "notify('%s'): sc_event::notify()", event_name_);
     event_.notify();
 }
 
-} // namespace rvx
+}  // namespace rvx

@@ -29,4 +29,4 @@ private:
     sc_core::sc_event event_;
 };
 
-} // namespace rvx
+}  // namespace rvx

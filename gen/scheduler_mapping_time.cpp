@@ -12,7 +12,9 @@ uint64_t scheduler_mapping::to_ticks(uint64_t cycles, FrequencySource* source) {
     return cycles_to_ticks(cycles, hz, getTickLength());
 }
 
-void scheduler_mapping::wait(uint64_t cycles, FrequencySource* source) { wait(to_ticks(cycles, source)); }
+void scheduler_mapping::wait(uint64_t cycles, FrequencySource* source) {
+    wait(to_ticks(cycles, source));
+}
 
 void scheduler_mapping::setGlobalQuantum(uint64_t ticks) {
     RVX_SCHED_REPORT(this, kDiagSettings, kTypeMapping, "setGlobalQuantum(ticks=%llu)",
@@ -28,7 +30,9 @@ uint64_t scheduler_mapping::getGlobalQuantum() {
     return sc_time_to_ticks(tlm::tlm_global_quantum::instance().get());
 }
 
-double scheduler_mapping::getGlobalQuantumSeconds() { return getGlobalQuantum() * getTickLength(); }
+double scheduler_mapping::getGlobalQuantumSeconds() {
+    return getGlobalQuantum() * getTickLength();
+}
 
 void scheduler_mapping::setMinSyncLatency(uint64_t ticks) {
     RVX_SCHED_REPORT(this, kDiagSettings, kTypeMapping, "setMinSyncLatency(ticks=%llu)",
@@ -40,9 +44,13 @@ void scheduler_mapping::setMinSyncLatency(uint64_t cycles, FrequencySource* sour
     setMinSyncLatency(to_ticks(cycles, source));
 }
 
-uint64_t scheduler_mapping::getMinSyncLatency() { return min_sync_latency_; }
+uint64_t scheduler_mapping::getMinSyncLatency() {
+    return min_sync_latency_;
+}
 
-double scheduler_mapping::getMinSyncLatencySeconds() { return getMinSyncLatency() * getTickLength(); }
+double scheduler_mapping::getMinSyncLatencySeconds() {
+    return getMinSyncLatency() * getTickLength();
+}
 
 void scheduler_mapping::reservedTickSetting(uint64_t) {}
 
@@ -64,28 +72,34 @@ uint64_t scheduler_mapping::getNextSyncPoint() {
     return result;
 }
 
-double scheduler_mapping::getNextSyncPointSeconds() { return getNextSyncPoint() * getTickLength(); }
+double scheduler_mapping::getNextSyncPointSeconds() {
+    return getNextSyncPoint() * getTickLength();
+}
 
 void scheduler_mapping::getSyncPointsSeconds(double* minSyncLatency, double* nextSyncPoint) {
-    if (minSyncLatency)
-        *minSyncLatency = getMinSyncLatencySeconds();
-    if (nextSyncPoint)
-        *nextSyncPoint = getNextSyncPointSeconds();
+    if (minSyncLatency) *minSyncLatency = getMinSyncLatencySeconds();
+    if (nextSyncPoint) *nextSyncPoint = getNextSyncPointSeconds();
 }
 
 void scheduler_mapping::getSyncPoints(uint64_t* minSyncLatency, uint64_t* nextSyncPoint) {
-    if (minSyncLatency)
-        *minSyncLatency = min_sync_latency_;
-    if (nextSyncPoint)
-        *nextSyncPoint = getNextSyncPoint();
+    if (minSyncLatency) *minSyncLatency = min_sync_latency_;
+    if (nextSyncPoint) *nextSyncPoint = getNextSyncPoint();
 }
 
-uint64_t scheduler_mapping::getCurrentTime() { return sc_time_to_ticks(sc_core::sc_time_stamp()); }
+uint64_t scheduler_mapping::getCurrentTime() {
+    return sc_time_to_ticks(sc_core::sc_time_stamp());
+}
 
-double scheduler_mapping::getCurrentTimeSeconds() { return getCurrentTime() * getTickLength(); }
+double scheduler_mapping::getCurrentTimeSeconds() {
+    return getCurrentTime() * getTickLength();
+}
 
-double scheduler_mapping::getTickLength() { return tick_length_seconds(); }
+double scheduler_mapping::getTickLength() {
+    return tick_length_seconds();
+}
 
-void scheduler_mapping::setTickLength(double seconds) { sc_core::sc_set_time_resolution(seconds, sc_core::SC_SEC); }
+void scheduler_mapping::setTickLength(double seconds) {
+    sc_core::sc_set_time_resolution(seconds, sc_core::SC_SEC);
+}
 
-} // namespace rvx
+}  // namespace rvx

@@ -11,8 +11,7 @@ namespace rvx {
 void scheduler_mapping_sc_method::method_proc() {
     RVX_SCHED_REPORT(mapping_, kDiagTimers, kTypeScMethod, "method_proc() name=%s: enter",
                      face_ ? face_->getName() : "(NULL)");
-    if (!face_)
-        return;
+    if (!face_) return;
     face_->expire();
     RVX_SCHED_REPORT(mapping_, kDiagTimers, kTypeScMethod, "method_proc() name=%s: leave",
                      face_ ? face_->getName() : "(NULL)");
@@ -24,10 +23,11 @@ scheduler_mapping_Timer::scheduler_mapping_Timer(scheduler_mapping* mapping, con
     RVX_SCHED_REPORT(mapping_, kDiagTimers, kTypeMapping, "createTimer(name=%s)", getName());
     RVX_SCHED_REPORT(mapping_, kDiagTimers, kTypeTimer, "scheduler_mapping_Timer() name=%s", getName());
     record_ = std::make_shared<scheduler_mapping_sc_method>(mapping_, this);
-    RVX_SCHED_REPORT(mapping_, kDiagThreads, kTypeScMethod, "scheduler_mapping_sc_method() name=%s", getName());
+    RVX_SCHED_REPORT(mapping_, kDiagThreads, kTypeScMethod, "scheduler_mapping_sc_method() name=%s",
+                     getName());
     RVX_SCHED_REPORT(mapping_, kDiagSystemC, kTypeScMethod,
-                     "scheduler_mapping_sc_method('%s'): sc_core::sc_spawn(method_proc, stack_size=%d)", getName(),
-                     static_cast<int>(kMinThreadStackSize));
+                     "scheduler_mapping_sc_method('%s'): sc_core::sc_spawn(method_proc, stack_size=%d)",
+                     getName(), static_cast<int>(kMinThreadStackSize));
     sc_core::sc_spawn_options options;
     options.spawn_method();
     options.set_sensitivity(&record_->event());
@@ -61,14 +61,13 @@ void scheduler_mapping_Timer::arm(uint64_t ticks) {
     interval_ = ticks;
     armed_ = true;
     start_time_ = sc_time_to_ticks(sc_core::sc_time_stamp());
-    RVX_SCHED_REPORT(mapping_, kDiagSystemC, kTypeScEvent, "notify('%s'): sc_event::notify(%llu)", event_name_,
-                     static_cast<unsigned long long>(ticks));
+    RVX_SCHED_REPORT(mapping_, kDiagSystemC, kTypeScEvent, "notify('%s'): sc_event::notify(%llu)",
+                     event_name_, static_cast<unsigned long long>(ticks));
     record_->event().notify(ticks_to_sc_time(ticks));
 }
 
 void scheduler_mapping_Timer::disarm() {
-    if (!armed_)
-        return;
+    if (!armed_) return;
     RVX_SCHED_REPORT(mapping_, kDiagSystemC, kTypeScEvent, "notify('%s'): sc_event::cancel()", event_name_);
     record_->event().cancel();
     interval_ = 0;
@@ -83,16 +82,15 @@ void scheduler_mapping_Timer::cancel() {
 bool scheduler_mapping_Timer::set(uint64_t ticks) {
     RVX_SCHED_REPORT(mapping_, kDiagTimers, kTypeTimer, "set(ticks=%llu)=%d name=%s",
                      static_cast<unsigned long long>(ticks), 1, getName());
-    if (closing_)
-        return true;
+    if (closing_) return true;
     disarm();
     arm(ticks);
     return true;
 }
 
 bool scheduler_mapping_Timer::isSet() {
-    RVX_SCHED_REPORT(mapping_, kDiagTimers, kTypeTimer, "isSet()=%d name=%s (timer_interval=%llu)", armed_ ? 1 : 0,
-                     getName(), static_cast<unsigned long long>(interval_));
+    RVX_SCHED_REPORT(mapping_, kDiagTimers, kTypeTimer, "isSet()=%d name=%s (timer_interval=%llu)",
+                     armed_ ? 1 : 0, getName(), static_cast<unsigned long long>(interval_));
     return armed_;
 }
 
@@ -110,18 +108,16 @@ void scheduler_mapping_Timer::close_timer() {
 }
 
 void scheduler_mapping_Timer::expire() {
-    if (closing_ || !armed_)
-        return;
+    if (closing_ || !armed_) return;
     record_->event().cancel();
     armed_ = false;
     interval_ = 0;
     // The process keeps the record alive even if the callback destroys the timer.
     scheduler_mapping_sc_method* record = record_.get();
     uint64_t next = callback_->timerCallback();
-    if (!record->face() || next == 0 || closing_)
-        return;
+    if (!record->face() || next == 0 || closing_) return;
     disarm();
     arm(next);
 }
 
-} // namespace rvx
+}  // namespace rvx

@@ -44,9 +44,11 @@ private:
     sc_core::sc_event event_;
 };
 
-class scheduler_mapping_Timer : public loom::v1_scheduler::Timer, public scheduler_mapping_sc_method_runnable {
+class scheduler_mapping_Timer : public loom::v1_scheduler::Timer,
+                                public scheduler_mapping_sc_method_runnable {
 public:
-    scheduler_mapping_Timer(scheduler_mapping* mapping, const char* name, loom::v1_scheduler::TimerCallback* callback);
+    scheduler_mapping_Timer(scheduler_mapping* mapping, const char* name,
+                            loom::v1_scheduler::TimerCallback* callback);
     ~scheduler_mapping_Timer() override;
 
     const char* getName() override { return name_.c_str(); }
@@ -74,4 +76,4 @@ private:
     std::shared_ptr<scheduler_mapping_sc_method> record_;
 };
 
-} // namespace rvx
+}  // namespace rvx

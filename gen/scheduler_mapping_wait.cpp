@@ -12,7 +12,7 @@ const char* thread_name(scheduler_mapping_sc_thread* record) {
     return record && record->face() ? record->face()->getName() : "(unkown)";
 }
 
-} // namespace
+}  // namespace
 
 void scheduler_mapping::wait(uint64_t ticks) {
     scheduler_mapping_sc_thread* record = current_sc_thread();
@@ -28,18 +28,15 @@ void scheduler_mapping::wait(ThreadSignal* signal) {
     scheduler_mapping_sc_thread* record = current_sc_thread();
     RVX_SCHED_REPORT(this, kDiagThreadSignals, kTypeMapping, "wait(threadSignal=%s, thread='%s')",
                      signal ? name_or_null(signal->getName()) : "(NULL)", thread_name(record));
-    if (!signal)
-        return;
+    if (!signal) return;
     RVX_SCHED_REPORT(this, kDiagSystemC, kTypeMapping, "wait(): sc_core::wait(thread_signal_event)");
     sc_core::wait(static_cast<scheduler_mapping_ThreadSignal*>(signal)->event());
     after_wait(record);
 }
 
 void scheduler_mapping::after_wait(scheduler_mapping_sc_thread* record) {
-    if (record && !record->face())
-        record->park();
-    if (!quantum_management_)
-        return;
+    if (record && !record->face()) record->park();
+    if (!quantum_management_) return;
     if (!record) {
         RVX_SCHED_REPORT(this, kDiagThreads, kTypeMapping,
                          "wait(): not setting next quantum size because not in one of our sc_threads");
@@ -52,4 +49,4 @@ void scheduler_mapping::after_wait(scheduler_mapping_sc_thread* record) {
     record->face()->set_next_quantum_size(seconds);
 }
 
-} // namespace rvx
+}  // namespace rvx

@@ -11,10 +11,13 @@ namespace {
 
 simulation_controller_mutexes* g_mutexes = nullptr;
 
-void unregister_mutexes() { unregisterSingleton(kSimulationControllerMutexesKey); }
+void unregister_mutexes() {
+    unregisterSingleton(kSimulationControllerMutexesKey);
+}
 
 simulation_controller_mutexes* find_or_create() {
-    auto* found = static_cast<simulation_controller_mutexes*>(findSingleton(kSimulationControllerMutexesKey, true));
+    auto* found =
+        static_cast<simulation_controller_mutexes*>(findSingleton(kSimulationControllerMutexesKey, true));
     if (!found) {
         found = new simulation_controller_mutexes;
         createMutex(&found->callbacks);
@@ -25,7 +28,7 @@ simulation_controller_mutexes* find_or_create() {
     return found;
 }
 
-} // namespace
+}  // namespace
 
 simulation_controller_mutexes& controller_mutexes() {
     static std::once_flag once;
@@ -33,4 +36,4 @@ simulation_controller_mutexes& controller_mutexes() {
     return *g_mutexes;
 }
 
-} // namespace rvx
+}  // namespace rvx

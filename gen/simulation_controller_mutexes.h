@@ -17,4 +17,4 @@ inline constexpr const char* kSimulationControllerMutexesKey = "29simulation_con
 // Found in, or created into, the registry on first use.
 simulation_controller_mutexes& controller_mutexes();
 
-} // namespace rvx
+}  // namespace rvx

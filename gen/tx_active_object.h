@@ -37,10 +37,8 @@ public:
     // False when the queue is closed; the entry is then not taken.
     bool push(T entry) {
         NamedLockGuard lock(&mutex_, "TxSharedQueue::push");
-        while (!closed_ && items_.size() >= max_size_)
-            waitCondition(&not_full_, &mutex_);
-        if (closed_)
-            return false;
+        while (!closed_ && items_.size() >= max_size_) waitCondition(&not_full_, &mutex_);
+        if (closed_) return false;
         items_.push_back(std::move(entry));
         signalCondition(&not_empty_);
         return true;
@@ -48,8 +46,7 @@ public:
 
     T pop() {
         NamedLockGuard lock(&mutex_, "TxSharedQueue::pop");
-        while (items_.empty())
-            waitCondition(&not_empty_, &mutex_);
+        while (items_.empty()) waitCondition(&not_empty_, &mutex_);
         T entry = std::move(items_.front());
         items_.pop_front();
         signalCondition(&not_full_);
@@ -105,11 +102,9 @@ public:
         try {
             worker_.join();
         } catch (const std::system_error& e) {
-            std::cerr << "thread join threw system_error: " << e.what() << ", code " << e.code()
-                      << std::endl;
+            std::cerr << "thread join threw system_error: " << e.what() << ", code " << e.code() << std::endl;
         }
-        if (worker_.joinable())
-            std::terminate();
+        if (worker_.joinable()) std::terminate();
         return queue_.take_all();
     }
 
@@ -130,4 +125,4 @@ private:
     std::thread worker_;
 };
 
-} // namespace rvx
+}  // namespace rvx

@@ -16,21 +16,19 @@ ShimFactory::ShimFactory(std::unique_ptr<velk::JXTCoreFactory> core) : core_(std
 }
 
 void ShimFactory::release() {
-    if (--references_ == 0)
-        delete this;
+    if (--references_ == 0) delete this;
 }
 
-ComponentBase* ShimFactory::instantiate(const std::string& name, SimulationEngine* engine, const Params& params) {
+ComponentBase* ShimFactory::instantiate(const std::string& name, SimulationEngine* engine,
+                                        const Params& params) {
     ComponentBase* component = nullptr;
     std::string error;
-    if (core_->instantiate(&component, name, engine, params, &error) != 0)
-        throw std::runtime_error(error);
-    if (!component)
-        throw std::runtime_error("Couldn't instantiate JXTModel core from DLL.\n");
+    if (core_->instantiate(&component, name, engine, params, &error) != 0) throw std::runtime_error(error);
+    if (!component) throw std::runtime_error("Couldn't instantiate JXTModel core from DLL.\n");
     return component;
 }
 
-} // namespace loom
+}  // namespace loom
 
 loom::ShimFactory* loadProcessorFactoryFrom(LibraryHandle library, const char* modelName) {
     std::unique_ptr<velk::JXTCoreFactory> core(openCoreFactory(library, modelName));
@@ -41,4 +39,6 @@ loom::ShimFactory* loadProcessorFactory(const char* modelName) {
     return loadProcessorFactoryFrom(loadProcessorLibrary(), modelName);
 }
 
-loom::ComponentFactory* createProcessorFactory() { return loadProcessorFactory("VELK_Tessel-Z44"); }
+loom::ComponentFactory* createProcessorFactory() {
+    return loadProcessorFactory("VELK_Tessel-Z44");
+}

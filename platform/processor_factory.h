@@ -19,14 +19,15 @@ public:
     // Destroys the factory when the last reference goes.
     void release() override;
     // The core factory's component; throws std::runtime_error when it fails.
-    ComponentBase* instantiate(const std::string& name, SimulationEngine* engine, const Params& params) override;
+    ComponentBase* instantiate(const std::string& name, SimulationEngine* engine,
+                               const Params& params) override;
 
 private:
     uint32_t references_ = 1;
     std::unique_ptr<velk::JXTCoreFactory> core_;
 };
 
-} // namespace loom
+}  // namespace loom
 
 // A new factory of processor model `modelName` from `library`; throws
 // std::runtime_error on every failure.

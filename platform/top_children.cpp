@@ -17,7 +17,7 @@ constexpr parameter_value kCpuOptional[] = {{"SAU", "8"}, {"INITSVTOR", "2684354
 constexpr parameter_value kClk25mhzFixed[] = {{"mul", "25000000"}, {"div", "1"}};
 constexpr parameter_value kClk25khzFixed[] = {{"mul", "25000"}, {"div", "1"}};
 
-} // namespace
+}  // namespace
 
 #define ZRK_VALUES(array) array, std::size(array)
 #define ZRK_NO_VALUES nullptr, 0
@@ -35,30 +35,25 @@ const size_t kTopChildCount = std::size(kTopChildren);
 #undef ZRK_NO_VALUES
 
 const top_connection kTopConnections[] = {
-    {"masterclock", "clk_out", "clk25Mhz", "clk_in"},
-    {"masterclock", "clk_out", "clk25khz", "clk_in"},
-    {"clk25Mhz", "clk_out", "cpu0", "clk_in"},
-    {"clk25khz", "clk_out", "cpu0", "stclk"},
-    {"clk25Mhz", "clk_out", "cpu1", "clk_in"},
-    {"clk25khz", "clk_out", "cpu1", "stclk"},
+    {"masterclock", "clk_out", "clk25Mhz", "clk_in"}, {"masterclock", "clk_out", "clk25khz", "clk_in"},
+    {"clk25Mhz", "clk_out", "cpu0", "clk_in"},        {"clk25khz", "clk_out", "cpu0", "stclk"},
+    {"clk25Mhz", "clk_out", "cpu1", "clk_in"},        {"clk25khz", "clk_out", "cpu1", "stclk"},
 };
 const size_t kTopConnectionCount = std::size(kTopConnections);
 
 const parameter_value* find_fixed_parameter(const top_child& child, const char* name) {
     for (size_t i = 0; i < child.fixed_count; ++i) {
-        if (std::strcmp(child.fixed[i].name, name) == 0)
-            return &child.fixed[i];
+        if (std::strcmp(child.fixed[i].name, name) == 0) return &child.fixed[i];
     }
     return nullptr;
 }
 
 loom::Params child_parameters(const loom::Params& params, const top_child& child) {
     loom::Params share = loom::extractChildProperties(params, child.instance);
-    for (size_t i = 0; i < child.fixed_count; ++i)
-        share[child.fixed[i].name] = child.fixed[i].value;
+    for (size_t i = 0; i < child.fixed_count; ++i) share[child.fixed[i].name] = child.fixed[i].value;
     for (size_t i = 0; i < child.optional_count; ++i)
         share.emplace(child.optional[i].name, child.optional[i].value);
     return share;
 }
 
-} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -46,4 +46,4 @@ const parameter_value* find_fixed_parameter(const top_child& child, const char* 
 // where none was given.
 loom::Params child_parameters(const loom::Params& params, const top_child& child);
 
-} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -27,7 +27,7 @@ struct factory_releaser {
     void operator()(loom::ComponentFactory* factory) const { factory->release(); }
 };
 
-} // namespace
+}  // namespace
 
 Component__ZRK_TQB2_Tessel_Z44_UVO::Component__ZRK_TQB2_Tessel_Z44_UVO(const char* qualifiedName,
                                                                        loom::SimulationEngine* engine,
@@ -37,27 +37,26 @@ Component__ZRK_TQB2_Tessel_Z44_UVO::Component__ZRK_TQB2_Tessel_Z44_UVO(const cha
       nscCfg1_(readBool(params, "NSC_CFG_1")) {
     createChildren(params);
     bindControlBehaviours();
-    for (auto& link : children_)
-        link->control.connectTo(link->component->findPort("$control"));
+    for (auto& link : children_) link->control.connectTo(link->component->findPort("$control"));
     connectChildren();
 }
 
 Component__ZRK_TQB2_Tessel_Z44_UVO::~Component__ZRK_TQB2_Tessel_Z44_UVO() {
-    for (auto& link : children_)
-        link->control.disconnectFrom(link->component->findPort("$control"));
+    for (auto& link : children_) link->control.disconnectFrom(link->component->findPort("$control"));
 }
 
 void Component__ZRK_TQB2_Tessel_Z44_UVO::createChildren(const loom::Params& params) {
     for (size_t c = 0; c < kTopChildCount; ++c) {
         const top_child& child = kTopChildren[c];
         std::unique_ptr<loom::ComponentFactory, factory_releaser> factory(child.make_factory());
-        loom::ComponentBase* component =
-            factory->instantiate(childInstanceName(child.instance), simulationEngine(), child_parameters(params, child));
+        loom::ComponentBase* component = factory->instantiate(
+            childInstanceName(child.instance), simulationEngine(), child_parameters(params, child));
         addChildComponent(component);
         auto link = std::make_unique<child_link>();
         link->instance = child.instance;
         link->component = component;
-        loom::bindBehaviour<&Component__ZRK_TQB2_Tessel_Z44_UVO::childMessage>(link->control.connector.message, this);
+        loom::bindBehaviour<&Component__ZRK_TQB2_Tessel_Z44_UVO::childMessage>(
+            link->control.connector.message, this);
         children_.push_back(std::move(link));
     }
 }
@@ -71,8 +70,7 @@ void Component__ZRK_TQB2_Tessel_Z44_UVO::connectChildren() {
 
 loom::ComponentBase* Component__ZRK_TQB2_Tessel_Z44_UVO::child(const std::string& instance) const {
     for (const auto& link : children_) {
-        if (link->instance == instance)
-            return link->component;
+        if (link->instance == instance) return link->component;
     }
     return nullptr;
 }
@@ -94,10 +92,9 @@ void Component__ZRK_TQB2_Tessel_Z44_UVO::bindControlBehaviours() {
 }
 
 // Calls `behaviour` of every child whose connector for it is bound, in child-list order.
-#define ZRK_FAN_OUT(behaviour, ...)                                                              \
-    for (auto& link : children_) {                                                               \
-        if (!link->control.connector.behaviour.isUnbound())                                      \
-            link->control.connector.behaviour(__VA_ARGS__);                                      \
+#define ZRK_FAN_OUT(behaviour, ...)                                                                         \
+    for (auto& link : children_) {                                                                          \
+        if (!link->control.connector.behaviour.isUnbound()) link->control.connector.behaviour(__VA_ARGS__); \
     }
 
 void Component__ZRK_TQB2_Tessel_Z44_UVO::configure(const loom::Params& params) {
@@ -112,12 +109,13 @@ void Component__ZRK_TQB2_Tessel_Z44_UVO::init() {
     ZRK_FAN_OUT(init)
 }
 
-void Component__ZRK_TQB2_Tessel_Z44_UVO::interconnect() { ZRK_FAN_OUT(interconnect) }
+void Component__ZRK_TQB2_Tessel_Z44_UVO::interconnect() {
+    ZRK_FAN_OUT(interconnect)
+}
 
 void Component__ZRK_TQB2_Tessel_Z44_UVO::reset(int level) {
     flushMessages(false);
-    if (errorsSeen())
-        reportMessage("Shutting down due to prior errors.", loom::kSeverityFatal);
+    if (errorsSeen()) reportMessage("Shutting down due to prior errors.", loom::kSeverityFatal);
     ZRK_FAN_OUT(reset, level)
 }
 
@@ -125,11 +123,17 @@ void Component__ZRK_TQB2_Tessel_Z44_UVO::loadApplicationFile(const std::string& 
     ZRK_FAN_OUT(loadApplicationFile, file)
 }
 
-void Component__ZRK_TQB2_Tessel_Z44_UVO::disconnect() { ZRK_FAN_OUT(disconnect) }
+void Component__ZRK_TQB2_Tessel_Z44_UVO::disconnect() {
+    ZRK_FAN_OUT(disconnect)
+}
 
-void Component__ZRK_TQB2_Tessel_Z44_UVO::terminate() { ZRK_FAN_OUT(terminate) }
+void Component__ZRK_TQB2_Tessel_Z44_UVO::terminate() {
+    ZRK_FAN_OUT(terminate)
+}
 
-void Component__ZRK_TQB2_Tessel_Z44_UVO::step() { ZRK_FAN_OUT(step) }
+void Component__ZRK_TQB2_Tessel_Z44_UVO::step() {
+    ZRK_FAN_OUT(step)
+}
 
 void Component__ZRK_TQB2_Tessel_Z44_UVO::populateQEDIMap(loom::InterfaceMap& map, const std::string& prefix) {
     const std::string own = prefix + getName() + ".";
@@ -143,4 +147,4 @@ std::string Component__ZRK_TQB2_Tessel_Z44_UVO::getProperty(const std::string& k
     return it == staticProperties().end() ? std::string() : it->second;
 }
 
-} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

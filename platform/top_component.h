@@ -51,4 +51,4 @@ private:
     std::vector<std::unique_ptr<child_link>> children_;
 };
 
-} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

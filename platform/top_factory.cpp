@@ -10,7 +10,7 @@ namespace {
 struct factory_releaser {
     void operator()(loom::ComponentFactory* factory) const { factory->release(); }
 };
-} // namespace
+}  // namespace
 
 TopTargetInfo& topTargetInfo() {
     static TopTargetInfo info;
@@ -18,8 +18,7 @@ TopTargetInfo& topTargetInfo() {
 }
 
 void TopComponentFactory::buildEntries() {
-    if (built_)
-        return;
+    if (built_) return;
     built_ = true;
     addInstanceInfo(topTargetInfo().getFactoryEntry(), "");
     for (size_t c = 0; c < kTopChildCount; ++c) {
@@ -27,8 +26,7 @@ void TopComponentFactory::buildEntries() {
         std::unique_ptr<loom::ComponentFactory, factory_releaser> factory(child.make_factory());
         for (uint32_t i = 0; i < factory->getNumberOfEntries(); ++i) {
             const loom::ComponentInstanceInfo* entry = factory->getEntry(i);
-            if (!entry)
-                break;
+            if (!entry) break;
             std::vector<quorix::QEDIParameterInfo_t>& kept = filteredParameters_.emplace_back();
             for (uint32_t p = 0; p < entry->parameterCount; ++p) {
                 const quorix::QEDIParameterInfo_t& info = entry->parameterInfos[p];
@@ -38,8 +36,9 @@ void TopComponentFactory::buildEntries() {
             loom::ComponentInstanceInfo filtered = *entry;
             filtered.parameterCount = static_cast<uint32_t>(kept.size());
             filtered.parameterInfos = kept.data();
-            const std::string path =
-                entry->instancePath.empty() ? child.instance : std::string(child.instance) + "." + entry->instancePath;
+            const std::string path = entry->instancePath.empty()
+                                         ? child.instance
+                                         : std::string(child.instance) + "." + entry->instancePath;
             addInstanceInfo(filtered, path);
         }
     }
@@ -67,19 +66,17 @@ loom::ComponentBase* TopComponentFactory::instantiate(const std::string& name, l
 
 const char* TopComponentFactory::fixed_parameter_value(const std::string& path) const {
     const size_t dot = path.find('.');
-    if (dot == std::string::npos)
-        return nullptr;
+    if (dot == std::string::npos) return nullptr;
     for (size_t c = 0; c < kTopChildCount; ++c) {
         const top_child& child = kTopChildren[c];
-        if (path.compare(0, dot, child.instance) != 0)
-            continue;
+        if (path.compare(0, dot, child.instance) != 0) continue;
         const parameter_value* fixed = find_fixed_parameter(child, path.substr(dot + 1).c_str());
         return fixed ? fixed->value : nullptr;
     }
     return nullptr;
 }
 
-} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
 
 loom::ComponentFactory* new_ZRK_TQB2_Tessel_Z44_UVO_ComponentFactory() {
     return new ZRK_TQB2_Tessel_Z44_UVO_NMS::TopComponentFactory;

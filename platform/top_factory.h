@@ -31,7 +31,7 @@ private:
     std::deque<std::vector<quorix::QEDIParameterInfo_t>> filteredParameters_;
 };
 
-} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
 
 // A new top factory; the caller releases it.
 loom::ComponentFactory* new_ZRK_TQB2_Tessel_Z44_UVO_ComponentFactory();

@@ -37,4 +37,4 @@ inline constexpr loom::StaticProperty kTopProperties[] = {
     {nullptr, nullptr, 0},
 };
 
-} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

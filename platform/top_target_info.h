@@ -18,4 +18,4 @@ public:
 
 TopTargetInfo& topTargetInfo();
 
-} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

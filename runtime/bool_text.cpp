@@ -15,22 +15,19 @@ constexpr BoolWord kWords[] = {
 };
 
 bool setError(int* error, int value) {
-    if (error)
-        *error = value;
+    if (error) *error = value;
     return false;
 }
 
-} // namespace
+}  // namespace
 
 bool parseBool(const char* text, int* error) {
-    if (!text)
-        return setError(error, 1);
+    if (!text) return setError(error, 1);
     if (text[0] == '1' && text[1] == '\0') {
         setError(error, 0);
         return true;
     }
-    if (text[0] == '0' && text[1] == '\0')
-        return setError(error, 0);
+    if (text[0] == '0' && text[1] == '\0') return setError(error, 0);
     for (const BoolWord& word : kWords) {
         if (strcasecmp(text, word.text) == 0) {
             setError(error, 0);
@@ -40,4 +37,6 @@ bool parseBool(const char* text, int* error) {
     return setError(error, 1);
 }
 
-const char* boolToString(bool value) { return value ? "true" : "false"; }
+const char* boolToString(bool value) {
+    return value ? "true" : "false";
+}

@@ -14,4 +14,4 @@ public:
     virtual CAInterface* findInterface(const char* name, uint32_t minRevision, uint32_t* revision) = 0;
 };
 
-} // namespace quorix
+}  // namespace quorix

@@ -13,8 +13,7 @@ LibraryHandle g_processorLibrary = nullptr;
 
 bool versionCheckDisabled() {
     std::string value;
-    if (!GLWEnvironmentVariables::try_get_env("GLINTRUN_DISABLE_VERSIONCHECK", value, true))
-        return false;
+    if (!GLWEnvironmentVariables::try_get_env("GLINTRUN_DISABLE_VERSIONCHECK", value, true)) return false;
     return parseBool(value.c_str(), nullptr);
 }
 
@@ -25,44 +24,36 @@ std::string versionText(const JXTModelVersion& v) {
 void checkVersion(LibraryHandle library) {
     auto getVersion =
         reinterpret_cast<GetJXTModelVersionFunction>(findLibrarySymbol(library, "getJXTModelVersion"));
-    if (!getVersion)
-        throw std::runtime_error("Couldn't find JXTModel version function in DLL.\n");
+    if (!getVersion) throw std::runtime_error("Couldn't find JXTModel version function in DLL.\n");
     JXTModelVersion found{0, 0, 0};
     getVersion(&found.major, &found.minor, &found.patch);
-    if (versionCheckDisabled())
-        return;
+    if (versionCheckDisabled()) return;
     const JXTModelVersion& expected = kExpectedJXTModelVersion;
     if (found.major != expected.major || found.minor != expected.minor || found.patch != expected.patch)
-        throw std::runtime_error("Version mismatch between model and core. Expected: " + versionText(expected) +
-                                 " found: " + versionText(found) + "\n");
+        throw std::runtime_error("Version mismatch between model and core. Expected: " +
+                                 versionText(expected) + " found: " + versionText(found) + "\n");
 }
 
-} // namespace
+}  // namespace
 
 LibraryHandle loadProcessorLibrary() {
-    if (g_processorLibrary)
-        return g_processorLibrary;
+    if (g_processorLibrary) return g_processorLibrary;
     std::ostringstream errors;
-    LibraryHandle handle =
-        openLibrary(reinterpret_cast<const void*>(&loadProcessorLibrary), kProcessorLibraryName, errors, false);
-    if (!handle)
-        throw std::runtime_error(errors.str());
+    LibraryHandle handle = openLibrary(reinterpret_cast<const void*>(&loadProcessorLibrary),
+                                       kProcessorLibraryName, errors, false);
+    if (!handle) throw std::runtime_error(errors.str());
     g_processorLibrary = handle;
     return handle;
 }
 
 velk::JXTCoreFactory* openCoreFactory(LibraryHandle library, const char* modelName) {
-    if (!library)
-        throw std::runtime_error("Failed to load JXTModel core DLL.\n");
+    if (!library) throw std::runtime_error("Failed to load JXTModel core DLL.\n");
     checkVersion(library);
     auto makeFactory = reinterpret_cast<MakeCpuFactoryFunction>(findLibrarySymbol(library, "makeCpuFactory"));
-    if (!makeFactory)
-        throw std::runtime_error("Couldn't find JXTModel core factory function in DLL.\n");
+    if (!makeFactory) throw std::runtime_error("Couldn't find JXTModel core factory function in DLL.\n");
     velk::JXTCoreFactory* factory = nullptr;
     std::string error;
-    if (makeFactory(modelName, &factory, &error) != 0)
-        throw std::runtime_error(error);
-    if (!factory)
-        throw std::runtime_error("Couldn't instantiate factory from DLL.\n");
+    if (makeFactory(modelName, &factory, &error) != 0) throw std::runtime_error(error);
+    if (!factory) throw std::runtime_error("Couldn't instantiate factory from DLL.\n");
     return factory;
 }

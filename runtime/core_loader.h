@@ -15,7 +15,7 @@ struct JXTModelVersion {
     uint32_t patch;
 };
 inline constexpr JXTModelVersion kExpectedJXTModelVersion{ZRK_LAYER_VERSION_MAJOR, ZRK_LAYER_VERSION_MINOR,
-                                                        ZRK_LAYER_VERSION_PATCH};
+                                                          ZRK_LAYER_VERSION_PATCH};
 inline constexpr const char* kProcessorLibraryName = "libvelkjxtmodel.so";
 
 // The library handle, opened on the first call (beside this code's module,

@@ -12,13 +12,12 @@ std::recursive_mutex envMutexCreation;
 
 bool readVariable(const char* name, std::string& out) {
     const char* value = std::getenv(name);
-    if (!value)
-        return false;
+    if (!value) return false;
     out = value;
     return true;
 }
 
-} // namespace
+}  // namespace
 
 MutexHandle* environmentMutex() {
     std::lock_guard<std::recursive_mutex> creation(envMutexCreation);
@@ -45,8 +44,7 @@ std::string GLWEnvironmentVariables::get_env(const char* name) {
         NamedLockGuard guard(environmentMutex(), "GLWEnvironmentVariables::get_env");
         found = readVariable(name, value);
     }
-    if (!found)
-        throw loom::EnVarNotPresent();
+    if (!found) throw loom::EnVarNotPresent();
     return value;
 }
 
@@ -64,8 +62,7 @@ bool GLWEnvironmentVariables::is_env_present_noexcept(const char* name) noexcept
 }
 
 bool GLWEnvironmentVariables::try_get_env(const char* name, std::string& out, bool lock) {
-    if (!lock)
-        return readVariable(name, out);
+    if (!lock) return readVariable(name, out);
     NamedLockGuard guard(environmentMutex(), "GLWEnvironmentVariables::try_get_env");
     return readVariable(name, out);
 }

@@ -17,7 +17,7 @@ public:
     EnVarNotPresent() : std::runtime_error("environment variable not present") {}
 };
 
-} // namespace loom
+}  // namespace loom
 
 // The key of the environment mutex in the named singleton registry.
 inline constexpr const char* kEnvMutexKey = "8EnvMutex";

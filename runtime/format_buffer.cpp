@@ -9,11 +9,15 @@ namespace {
 constexpr unsigned char kGuardByte = 0xAA;
 constexpr size_t kGuardSize = 4;
 
-} // namespace
+}  // namespace
 
-GlrPrintfHelper::GlrPrintfHelper() { allocate(kInitialCapacity); }
+GlrPrintfHelper::GlrPrintfHelper() {
+    allocate(kInitialCapacity);
+}
 
-GlrPrintfHelper::~GlrPrintfHelper() { delete[] buffer_; }
+GlrPrintfHelper::~GlrPrintfHelper() {
+    delete[] buffer_;
+}
 
 void GlrPrintfHelper::allocate(size_t capacity) {
     buffer_ = new char[capacity + kGuardSize];
@@ -24,7 +28,9 @@ void GlrPrintfHelper::allocate(size_t capacity) {
     writeGuard();
 }
 
-void GlrPrintfHelper::writeGuard() { std::memset(buffer_ + capacity_, kGuardByte, kGuardSize); }
+void GlrPrintfHelper::writeGuard() {
+    std::memset(buffer_ + capacity_, kGuardByte, kGuardSize);
+}
 
 void GlrPrintfHelper::grow(size_t by) {
     const size_t used = static_cast<size_t>(write_ - buffer_);
@@ -46,8 +52,7 @@ void GlrPrintfHelper::clear() {
 }
 
 size_t GlrPrintfHelper::reserve(size_t count) {
-    if (count < free_)
-        return free_;
+    if (count < free_) return free_;
     grow(2 * count);
     return free_;
 }
@@ -68,8 +73,7 @@ const char* GlrPrintfHelper::appendFormatted(const char* format, va_list args) {
         const int written = std::vsnprintf(write_, free_, format, copy);
         va_end(copy);
         const size_t needed = written < 0 ? 2 * free_ : static_cast<size_t>(written);
-        if (needed + 1 < free_)
-            return buffer_;
+        if (needed + 1 < free_) return buffer_;
         const size_t growth = 4 * needed;
         if (growth > kMaxFree || free_ + growth > kMaxFree) {
             *write_ = '\0';
@@ -79,7 +83,7 @@ const char* GlrPrintfHelper::appendFormatted(const char* format, va_list args) {
     }
 }
 
-} // namespace glr
+}  // namespace glr
 
 const char* glrPrintf(glr::GlrPrintfHelper& helper, const char* format, ...) {
     va_list args;
@@ -99,13 +103,11 @@ std::string formatString(const char* format, ...) {
 }
 
 FormattedText::~FormattedText() {
-    if (text_ != inline_)
-        delete[] text_;
+    if (text_ != inline_) delete[] text_;
 }
 
 void FormattedText::format(const char* format, ...) {
-    if (text_ != inline_)
-        delete[] text_;
+    if (text_ != inline_) delete[] text_;
     text_ = inline_;
     va_list args;
     va_start(args, format);

@@ -48,7 +48,7 @@ private:
     size_t capacity_ = 0;
 };
 
-} // namespace glr
+}  // namespace glr
 
 // Same as GlrPrintfHelper::appendFormatted.
 const char* glrPrintf(glr::GlrPrintfHelper& helper, const char* format, ...)

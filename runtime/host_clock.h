@@ -33,4 +33,4 @@ unsigned countBits16(uint16_t v);
 unsigned countBits(uint32_t v);
 unsigned countBits64(uint64_t v);
 
-} // namespace glr
+}  // namespace glr

@@ -54,4 +54,4 @@ private:
     const char* errorContext_ = nullptr;
 };
 
-} // namespace quorix
+}  // namespace quorix

@@ -11,7 +11,7 @@ namespace loom {
 class ComponentBase;
 class SimulationEngine;
 struct ComponentInstanceInfo;
-} // namespace loom
+}  // namespace loom
 
 namespace velk {
 
@@ -25,16 +25,17 @@ public:
     virtual const loom::ComponentInstanceInfo* getEntry(uint32_t index) = 0;
     // 0 and the new component in `*component`, or non-zero and the reason in `*error`.
     virtual uint32_t instantiate(loom::ComponentBase** component, const std::string& name,
-                                 loom::SimulationEngine* engine, const std::map<std::string, std::string>& params,
-                                 std::string* error) = 0;
+                                 loom::SimulationEngine* engine,
+                                 const std::map<std::string, std::string>& params, std::string* error) = 0;
 };
 
-} // namespace velk
+}  // namespace velk
 
 // The library's exported entry points (C names).
 extern "C" {
 // Fills in the library's version; `patch` is preset to 0 by the caller.
 using GetJXTModelVersionFunction = void (*)(uint32_t* major, uint32_t* minor, uint32_t* patch);
 // 0 and the factory of model `name` in `*factory`, or non-zero and the reason in `*error`.
-using MakeCpuFactoryFunction = uint32_t (*)(const char* name, velk::JXTCoreFactory** factory, std::string* error);
+using MakeCpuFactoryFunction = uint32_t (*)(const char* name, velk::JXTCoreFactory** factory,
+                                            std::string* error);
 }

@@ -14,7 +14,7 @@ namespace {
     throw std::runtime_error(text);
 }
 
-} // namespace
+}  // namespace
 
 void createMutex(MutexHandle* slot) {
     *slot = nullptr;
@@ -32,16 +32,21 @@ void createMutex(MutexHandle* slot) {
 }
 
 void destroyMutex(MutexHandle* slot) {
-    if (!*slot)
-        return;
+    if (!*slot) return;
     pthread_mutex_destroy(*slot);
     delete *slot;
     *slot = nullptr;
 }
 
-int lockMutex(MutexHandle* slot) { return pthread_mutex_lock(*slot); }
-int unlockMutex(MutexHandle* slot) { return pthread_mutex_unlock(*slot); }
-int tryLockMutex(MutexHandle* slot) { return pthread_mutex_trylock(*slot); }
+int lockMutex(MutexHandle* slot) {
+    return pthread_mutex_lock(*slot);
+}
+int unlockMutex(MutexHandle* slot) {
+    return pthread_mutex_unlock(*slot);
+}
+int tryLockMutex(MutexHandle* slot) {
+    return pthread_mutex_trylock(*slot);
+}
 
 void createCondition(ConditionHandle* slot) {
     auto* cond = new pthread_cond_t;
@@ -50,14 +55,15 @@ void createCondition(ConditionHandle* slot) {
 }
 
 void destroyCondition(ConditionHandle* slot) {
-    if (!*slot)
-        return;
+    if (!*slot) return;
     pthread_cond_destroy(*slot);
     delete *slot;
     *slot = nullptr;
 }
 
-int waitCondition(ConditionHandle* cond, MutexHandle* mutex) { return pthread_cond_wait(*cond, *mutex); }
+int waitCondition(ConditionHandle* cond, MutexHandle* mutex) {
+    return pthread_cond_wait(*cond, *mutex);
+}
 
 timespec deadlineAfterMillis(uint32_t ms) {
     timeval now;
@@ -74,11 +80,17 @@ int waitConditionFor(ConditionHandle* cond, MutexHandle* mutex, uint32_t ms) {
     return pthread_cond_timedwait(*cond, *mutex, &deadline);
 }
 
-int signalCondition(ConditionHandle* cond) { return pthread_cond_signal(*cond); }
-int broadcastCondition(ConditionHandle* cond) { return pthread_cond_broadcast(*cond); }
+int signalCondition(ConditionHandle* cond) {
+    return pthread_cond_signal(*cond);
+}
+int broadcastCondition(ConditionHandle* cond) {
+    return pthread_cond_broadcast(*cond);
+}
 
 NamedLockGuard::NamedLockGuard(MutexHandle* slot, const char* name) : slot_(slot), name_(name ? name : "") {
     lockMutex(slot_);
 }
 
-NamedLockGuard::~NamedLockGuard() { unlockMutex(slot_); }
+NamedLockGuard::~NamedLockGuard() {
+    unlockMutex(slot_);
+}

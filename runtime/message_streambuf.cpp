@@ -6,11 +6,12 @@ glrstreambuf::glrstreambuf(size_t bufferSize) : size_(bufferSize), buffer_(new c
     setp(buffer_, buffer_ + size_);
 }
 
-glrstreambuf::~glrstreambuf() { delete[] buffer_; }
+glrstreambuf::~glrstreambuf() {
+    delete[] buffer_;
+}
 
 glrstreambuf::int_type glrstreambuf::overflow(int_type c) {
-    if (traits_type::eq_int_type(c, traits_type::eof()))
-        return traits_type::eof();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::eof();
     pending_.reserve(pending_.size() + static_cast<size_t>(pptr() - pbase()) + 2);
     appendPending(pbase(), pptr());
     pending_.push_back(traits_type::to_char_type(c));
@@ -42,17 +43,17 @@ int glrstreambuf::sync() {
 
 void glrstreambuf::deliver(char* text, size_t length) {
     if (strip_) {
-        while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\0'))
-            text[--length] = '\0';
+        while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\0')) text[--length] = '\0';
     }
     consume(text);
 }
 
-void glrstreambuf::appendPending(const char* begin, const char* end) { pending_.insert(pending_.end(), begin, end); }
+void glrstreambuf::appendPending(const char* begin, const char* end) {
+    pending_.insert(pending_.end(), begin, end);
+}
 
 chunked_fostream::chunked_fostream(uint32_t chunkLength, size_t bufferSize) : glrostream(bufferSize) {
-    if (chunkLength != kUnlimited)
-        chunk_.assign(static_cast<size_t>(chunkLength) + 1, '\0');
+    if (chunkLength != kUnlimited) chunk_.assign(static_cast<size_t>(chunkLength) + 1, '\0');
     setStripTrailingNewlines(true);
 }
 
@@ -75,27 +76,23 @@ void chunked_fostream::consume(const char* text) {
         }
         if (*p == '\n') {
             flush();
-            if (!stripsTrailingNewlines())
-                chunk_[length++] = '\n';
+            if (!stripsTrailingNewlines()) chunk_[length++] = '\n';
             continue;
         }
-        if (length == capacity)
-            flush();
+        if (length == capacity) flush();
         chunk_[length++] = *p;
     }
 }
 
 teestreambuf::teestreambuf(size_t bufferSize, std::ostream* first) : buffer_(bufferSize) {
-    if (first)
-        targets_.push_back(first);
+    if (first) targets_.push_back(first);
     setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
 void teestreambuf::writeToTargets(int_type c) {
     for (std::ostream* target : targets_) {
         target->write(pbase(), pptr() - pbase());
-        if (!traits_type::eq_int_type(c, traits_type::eof()))
-            target->put(traits_type::to_char_type(c));
+        if (!traits_type::eq_int_type(c, traits_type::eof())) target->put(traits_type::to_char_type(c));
     }
     setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
@@ -107,9 +104,8 @@ teestreambuf::int_type teestreambuf::overflow(int_type c) {
 
 int teestreambuf::sync() {
     writeToTargets(traits_type::eof());
-    for (std::ostream* target : targets_)
-        target->flush();
+    for (std::ostream* target : targets_) target->flush();
     return 0;
 }
 
-} // namespace loom
+}  // namespace loom

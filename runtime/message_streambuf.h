@@ -80,11 +80,13 @@ private:
 
 class teeostream : public std::ostream {
 public:
-    teeostream(size_t bufferSize, std::ostream* first) : std::ostream(nullptr), buf_(bufferSize, first) { rdbuf(&buf_); }
+    teeostream(size_t bufferSize, std::ostream* first) : std::ostream(nullptr), buf_(bufferSize, first) {
+        rdbuf(&buf_);
+    }
     void addTarget(std::ostream* target) { buf_.addTarget(target); }
 
 private:
     teestreambuf buf_;
 };
 
-} // namespace loom
+}  // namespace loom

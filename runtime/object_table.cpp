@@ -10,19 +10,17 @@ uint64_t inUse(const ObjectTable& table) {
     return table.count < ObjectTable::kCapacity ? table.count : ObjectTable::kCapacity;
 }
 
-} // namespace
+}  // namespace
 
 ObjectTableEntry* ObjectTable::findByName(const char* name) {
     for (uint64_t i = 0; i < inUse(*this); ++i)
-        if (std::strncmp(entries[i].name, name, sizeof entries[i].name) == 0)
-            return &entries[i];
+        if (std::strncmp(entries[i].name, name, sizeof entries[i].name) == 0) return &entries[i];
     return nullptr;
 }
 
 ObjectTableEntry* ObjectTable::findByObject(const void* object) {
     for (uint64_t i = 0; i < inUse(*this); ++i)
-        if (entries[i].object == object)
-            return &entries[i];
+        if (entries[i].object == object) return &entries[i];
     return nullptr;
 }
 
@@ -39,4 +37,4 @@ void ObjectTable::remove(ObjectTableEntry* entry) {
     *entry = entries[--count];
 }
 
-} // namespace ProcessSingleton
+}  // namespace ProcessSingleton

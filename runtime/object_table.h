@@ -10,8 +10,8 @@
 namespace ProcessSingleton {
 
 struct ObjectTableEntry {
-    char name[24]; // at most 23 characters and a terminating zero
-    uint64_t size; // doubles as the type check
+    char name[24];  // at most 23 characters and a terminating zero
+    uint64_t size;  // doubles as the type check
     uint64_t references;
     void* object;
 };
@@ -21,10 +21,10 @@ struct ObjectTable {
     static constexpr size_t kCapacity = 680;
 
     union {
-        pthread_mutex_t mutex; // all zero bytes: a default mutex
+        pthread_mutex_t mutex;  // all zero bytes: a default mutex
         unsigned char mutexBytes[48];
     };
-    uint8_t closed; // the table has been given up; a new one is made
+    uint8_t closed;  // the table has been given up; a new one is made
     uint64_t count;
     ObjectTableEntry entries[kCapacity];
 
@@ -42,4 +42,4 @@ static_assert(offsetof(ObjectTable, closed) == 48 && offsetof(ObjectTable, count
                   offsetof(ObjectTable, entries) == 64,
               "table layout is fixed");
 
-} // namespace ProcessSingleton
+}  // namespace ProcessSingleton

@@ -23,14 +23,17 @@ struct PageAllocator {
     }
     T* allocate(size_t n) {
         void* p = mmap(nullptr, bytesFor(n), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
+        if (p == MAP_FAILED) throw std::bad_alloc();
         return static_cast<T*>(p);
     }
     void deallocate(T* p, size_t n) { munmap(p, bytesFor(n)); }
 
     template <class U>
-    bool operator==(const PageAllocator<U>&) const { return true; }
+    bool operator==(const PageAllocator<U>&) const {
+        return true;
+    }
     template <class U>
-    bool operator!=(const PageAllocator<U>&) const { return false; }
+    bool operator!=(const PageAllocator<U>&) const {
+        return false;
+    }
 };

@@ -37,32 +37,24 @@ sem_t* lockDirectory() {
     const std::string name = ProcessDirectory::semaphoreName();
     for (;;) {
         sem_t* sem = sem_open(name.c_str(), O_CREAT, 0600, 1);
-        if (sem == SEM_FAILED)
-            failSystemCall("sem_open");
+        if (sem == SEM_FAILED) failSystemCall("sem_open");
         timespec deadline;
-        if (clock_gettime(CLOCK_REALTIME, &deadline) != 0)
-            failSystemCall("clock_gettime");
+        if (clock_gettime(CLOCK_REALTIME, &deadline) != 0) failSystemCall("clock_gettime");
         deadline.tv_sec += 1;
         int rc;
         while ((rc = sem_timedwait(sem, &deadline)) != 0 && errno == EINTR) {
         }
-        if (rc == 0)
-            return sem;
-        if (errno != ETIMEDOUT)
-            failSystemCall("sem_timedwait");
-        if (sem_post(sem) != 0)
-            failSystemCall("sem_post");
-        if (sem_close(sem) != 0)
-            failSystemCall("sem_close");
+        if (rc == 0) return sem;
+        if (errno != ETIMEDOUT) failSystemCall("sem_timedwait");
+        if (sem_post(sem) != 0) failSystemCall("sem_post");
+        if (sem_close(sem) != 0) failSystemCall("sem_close");
         sem_unlink(name.c_str());
     }
 }
 
 void unlockDirectory(sem_t* sem) {
-    if (sem_post(sem) != 0)
-        failSystemCall("sem_post");
-    if (sem_close(sem) != 0)
-        failSystemCall("sem_close");
+    if (sem_post(sem) != 0) failSystemCall("sem_post");
+    if (sem_close(sem) != 0) failSystemCall("sem_close");
 }
 
 bool processIsGone(uint64_t pid) {
@@ -71,40 +63,39 @@ bool processIsGone(uint64_t pid) {
     return stat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-} // namespace
+}  // namespace
 
 uint64_t processStartTime(pid_t pid) {
     const std::string path = "/proc/" + std::to_string(pid) + "/stat";
     FILE* file = std::fopen(path.c_str(), "r");
-    if (!file)
-        failSystemCall(("fopen(\"" + path + "\"...)").c_str());
+    if (!file) failSystemCall(("fopen(\"" + path + "\"...)").c_str());
     char text[1024];
     const size_t n = std::fread(text, 1, sizeof text - 1, file);
     std::fclose(file);
-    if (n == 0)
-        failSystemCall("fread", false);
+    if (n == 0) failSystemCall("fread", false);
     text[n] = '\0';
     int statPid = 0;
     int commStart = 0;
     if (std::sscanf(text, "%d (%n", &statPid, &commStart) != 1 || commStart == 0)
         failStatParsing(pid, "sscanf field 1");
     const char* commEnd = std::strrchr(text + commStart, ')');
-    if (!commEnd)
-        failStatParsing(pid, "parsing comm field");
+    if (!commEnd) failStatParsing(pid, "parsing comm field");
     unsigned long long start = 0;
-    if (std::sscanf(commEnd, ") %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+    if (std::sscanf(commEnd,
+                    ") %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
                     &start) != 1)
         failStatParsing(pid, "sscanf fields 3-22");
     return start;
 }
 
 std::string ProcessDirectory::name() {
-    if (!testName.empty())
-        return testName;
+    if (!testName.empty()) return testName;
     return "GLW_GLB_ObjectRegistry" + std::to_string(getuid());
 }
 
-void ProcessDirectory::useNameForTesting(const std::string& name) { testName = name; }
+void ProcessDirectory::useNameForTesting(const std::string& name) {
+    testName = name;
+}
 
 size_t ProcessDirectory::mappedBytes() {
     const size_t page = pageSize();
@@ -114,17 +105,14 @@ size_t ProcessDirectory::mappedBytes() {
 ProcessDirectory ProcessDirectory::open() {
     sem_t* sem = lockDirectory();
     const int fd = shm_open(name().c_str(), O_RDWR | O_CREAT, 0600);
-    if (fd < 0)
-        failSystemCall("shm_open");
+    if (fd < 0) failSystemCall("shm_open");
     struct stat st;
-    if (fstat(fd, &st) != 0)
-        failSystemCall("fstat");
+    if (fstat(fd, &st) != 0) failSystemCall("fstat");
     const size_t bytes = mappedBytes();
     if (static_cast<size_t>(st.st_size) != bytes && ftruncate(fd, static_cast<off_t>(bytes)) != 0)
         failShm("ftruncate");
     void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (mapping == MAP_FAILED)
-        failShm("mmap");
+    if (mapping == MAP_FAILED) failShm("mmap");
     ::close(fd);
 
     auto* words = static_cast<uint64_t*>(mapping);
@@ -135,12 +123,9 @@ ProcessDirectory ProcessDirectory::open() {
         words[2] = kDirectorySize;
         words[3] = kTableSize;
     }
-    if (words[2] != kDirectorySize)
-        abortWithGlintrunError("GlobalPointer", "table type mismatch");
-    if (words[3] != kTableSize)
-        abortWithGlintrunError("GlobalPointer", "pointer type mismatch");
-    if (words[kHandleWord] != 0)
-        abortWithGlintrunError("GlobalPointer", "unexpected handle in memory");
+    if (words[2] != kDirectorySize) abortWithGlintrunError("GlobalPointer", "table type mismatch");
+    if (words[3] != kTableSize) abortWithGlintrunError("GlobalPointer", "pointer type mismatch");
+    if (words[kHandleWord] != 0) abortWithGlintrunError("GlobalPointer", "unexpected handle in memory");
     if (words[kCountWord] > kMaxProcesses)
         abortWithGlintrunError("GlobalPointer", "process count out of range");
     words[kSemaphoreWord] = reinterpret_cast<uint64_t>(sem);
@@ -157,8 +142,7 @@ ProcessDirectory::ProcessDirectory(ProcessDirectory&& other) noexcept
 }
 
 ProcessDirectory::~ProcessDirectory() {
-    if (words_)
-        close(false);
+    if (words_) close(false);
 }
 
 bool ProcessDirectory::isOwnEntry(size_t i) const {
@@ -183,14 +167,12 @@ void ProcessDirectory::purge() {
 
 ObjectTable* ProcessDirectory::findOwnTable() const {
     for (size_t i = 0; i < words_[kCountWord]; ++i)
-        if (isOwnEntry(i))
-            return reinterpret_cast<ObjectTable*>(entry(i)[2]);
+        if (isOwnEntry(i)) return reinterpret_cast<ObjectTable*>(entry(i)[2]);
     return nullptr;
 }
 
 bool ProcessDirectory::addOwnTable(ObjectTable* table) {
-    if (words_[kCountWord] >= kMaxProcesses)
-        return false;
+    if (words_[kCountWord] >= kMaxProcesses) return false;
     uint64_t* e = entry(words_[kCountWord]++);
     e[0] = static_cast<uint64_t>(pid_);
     e[1] = startTime_;
@@ -212,12 +194,10 @@ void ProcessDirectory::close(bool giveUp) {
     auto* sem = reinterpret_cast<sem_t*>(words_[kSemaphoreWord]);
     words_[kSemaphoreWord] = 0;
     const bool removeName = giveUp && words_[kCountWord] == 0;
-    if (munmap(words_, mappedBytes()) != 0)
-        failSystemCall("munmap");
+    if (munmap(words_, mappedBytes()) != 0) failSystemCall("munmap");
     words_ = nullptr;
-    if (removeName && shm_unlink(name().c_str()) != 0 && errno != ENOENT)
-        failSystemCall("shm_unlink");
+    if (removeName && shm_unlink(name().c_str()) != 0 && errno != ENOENT) failSystemCall("shm_unlink");
     unlockDirectory(sem);
 }
 
-} // namespace ProcessSingleton
+}  // namespace ProcessSingleton

@@ -72,4 +72,4 @@ private:
     uint64_t startTime_;
 };
 
-} // namespace ProcessSingleton
+}  // namespace ProcessSingleton

@@ -28,8 +28,7 @@ void leaveDirectoryAtExit() {
     pthread_mutex_lock(&acquireMutex);
     const bool open = cachedTable && !cachedTable->closed;
     pthread_mutex_unlock(&acquireMutex);
-    if (!open)
-        return;
+    if (!open) return;
     ProcessDirectory directory = ProcessDirectory::open();
     directory.purge();
     directory.removeOwnEntry();
@@ -41,18 +40,16 @@ void leaveDirectoryAtExit() {
 ObjectTable* findOrCreatePrivateTable() {
     ProcessDirectory directory = ProcessDirectory::open();
     directory.purge();
-    if (ObjectTable* table = directory.findOwnTable())
-        return table;
+    if (ObjectTable* table = directory.findOwnTable()) return table;
     if (directory.processCount() >= ProcessDirectory::kMaxProcesses) {
         directory.close(false);
-        throw std::system_error(EPERM, std::generic_category(),
-                                "process object directory full: " +
-                                    std::to_string(ProcessDirectory::kMaxProcesses) +
-                                    " processes of this user hold process objects");
+        throw std::system_error(
+            EPERM, std::generic_category(),
+            "process object directory full: " + std::to_string(ProcessDirectory::kMaxProcesses) +
+                " processes of this user hold process objects");
     }
     auto* table = static_cast<ObjectTable*>(allocatePages(sizeof(ObjectTable), kPagesReadWrite));
-    if (!table)
-        failSystemCall("mmap");
+    if (!table) failSystemCall("mmap");
     std::memset(static_cast<void*>(table), 0, sizeof(ObjectTable));
     directory.addOwnTable(table);
     if (!exitHandlerRegistered) {
@@ -66,11 +63,9 @@ ObjectTable* findOrCreatePrivateTable() {
 // Returns the private table with its mutex locked; the caller holds acquireMutex.
 ObjectTable* lockPrivateTable() {
     for (;;) {
-        if (!cachedTable)
-            cachedTable = findOrCreatePrivateTable();
+        if (!cachedTable) cachedTable = findOrCreatePrivateTable();
         pthread_mutex_lock(&cachedTable->mutex);
-        if (!cachedTable->closed)
-            return cachedTable;
+        if (!cachedTable->closed) return cachedTable;
         pthread_mutex_unlock(&cachedTable->mutex);
         cachedTable = nullptr;
     }
@@ -110,8 +105,7 @@ public:
     }
     ~TableLock() {
         pthread_mutex_unlock(&table_->mutex);
-        if (private_)
-            pthread_mutex_unlock(&acquireMutex);
+        if (private_) pthread_mutex_unlock(&acquireMutex);
     }
     TableLock(const TableLock&) = delete;
     TableLock& operator=(const TableLock&) = delete;
@@ -125,16 +119,14 @@ private:
 
 bool useRegistryLibrary() {
     std::string value;
-    if (!GLWEnvironmentVariables::try_get_env("GLINTRUN_USE_SINGLETON_REGISTRY", value, false))
-        return true;
+    if (!GLWEnvironmentVariables::try_get_env("GLINTRUN_USE_SINGLETON_REGISTRY", value, false)) return true;
     return parseBool(value.c_str(), nullptr);
 }
 
-} // namespace
+}  // namespace
 
 PointerBase::PointerBase() {
-    if (!useRegistryLibrary())
-        return;
+    if (!useRegistryLibrary()) return;
     library_ = new SingletonRegistryLibrary();
     if (!library_->usable()) {
         delete library_;
@@ -142,7 +134,9 @@ PointerBase::PointerBase() {
     }
 }
 
-PointerBase::~PointerBase() { delete library_; }
+PointerBase::~PointerBase() {
+    delete library_;
+}
 
 void PointerBase::acquire(const char* name, size_t size) {
     if (std::strlen(name) > kMaxNameLength)
@@ -151,17 +145,14 @@ void PointerBase::acquire(const char* name, size_t size) {
     TableLock lock(library_, true);
     ObjectTable& table = lock.table();
     if (ObjectTableEntry* entry = table.findByName(name)) {
-        if (entry->size != size)
-            abortWithGlintrunError("ObjectRegistry", "type mismatch");
+        if (entry->size != size) abortWithGlintrunError("ObjectRegistry", "type mismatch");
         ++entry->references;
         object_ = entry->object;
         return;
     }
-    if (table.count >= ObjectTable::kCapacity)
-        abortWithGlintrunError("ObjectRegistry", "registry full");
+    if (table.count >= ObjectTable::kCapacity) abortWithGlintrunError("ObjectRegistry", "registry full");
     void* object = allocatePages(size, kPagesReadWrite);
-    if (!object)
-        throw std::bad_alloc();
+    if (!object) throw std::bad_alloc();
     try {
         construct(object);
     } catch (...) {
@@ -176,18 +167,15 @@ void PointerBase::release(const char*, size_t) {
     TableLock lock(library_, false);
     ObjectTable& table = lock.table();
     ObjectTableEntry* entry = table.findByObject(object_);
-    if (!entry)
-        return;
+    if (!entry) return;
     void* object = object_;
     object_ = nullptr;
-    if (--entry->references != 0)
-        return;
+    if (--entry->references != 0) return;
     const size_t size = entry->size;
     table.remove(entry);
     destruct(object);
     freePages(object, size);
-    if (!library_ && table.count == 0)
-        givePrivateTableUp(table);
+    if (!library_ && table.count == 0) givePrivateTableUp(table);
 }
 
-} // namespace ProcessSingleton
+}  // namespace ProcessSingleton

@@ -52,8 +52,7 @@ class Pointer : public PointerBase {
 public:
     explicit Pointer(const char* name) : name_(name) { acquire(name_.c_str(), sizeof(T)); }
     ~Pointer() override {
-        if (address())
-            release(name_.c_str(), sizeof(T));
+        if (address()) release(name_.c_str(), sizeof(T));
     }
 
     T* get() const { return static_cast<T*>(address()); }
@@ -68,4 +67,4 @@ private:
     std::string name_;
 };
 
-} // namespace ProcessSingleton
+}  // namespace ProcessSingleton

@@ -16,7 +16,9 @@ namespace {
 using Key = std::basic_string<char, std::char_traits<char>, PageAllocator<char>>;
 
 struct KeyHash {
-    size_t operator()(const Key& key) const { return std::hash<std::string_view>{}({key.data(), key.size()}); }
+    size_t operator()(const Key& key) const {
+        return std::hash<std::string_view>{}({key.data(), key.size()});
+    }
 };
 
 struct Entry {
@@ -25,7 +27,8 @@ struct Entry {
     uint64_t references;
 };
 
-using Map = std::unordered_map<Key, Entry, KeyHash, std::equal_to<Key>, PageAllocator<std::pair<const Key, Entry>>>;
+using Map =
+    std::unordered_map<Key, Entry, KeyHash, std::equal_to<Key>, PageAllocator<std::pair<const Key, Entry>>>;
 
 // Distinct in every copy of this code: tells which copy registered a key.
 const char ownerTag = 0;
@@ -34,7 +37,7 @@ SingletonRegistry* cachedRecord = nullptr;
 bool destructionAllowed = false;
 std::recursive_mutex instanceCreation;
 
-} // namespace
+}  // namespace
 
 // The registry's operations on the record, with the use counting they share.
 class RegistryAccess {
@@ -69,8 +72,7 @@ public:
         auto result = work(r, map(r));
         const bool last = --r->useCount_ == 0;
         unlockMutex(&r->mutex_);
-        if (last)
-            forget(r);
+        if (last) forget(r);
         return result;
     }
 
@@ -85,32 +87,32 @@ public:
             last = --r->useCount_ == 0;
         }
         unlockMutex(&r->mutex_);
-        if (last)
-            forget(r);
+        if (last) forget(r);
     }
 
     // The record has no users left: this copy drops it and, when allowed, frees it.
     static void forget(SingletonRegistry* r) {
         cachedRecord = nullptr;
-        if (!destructionAllowed)
-            return;
+        if (!destructionAllowed) return;
         destroyMutex(&r->mutex_);
         map(r).~Map();
         delete r;
     }
 };
 
-SingletonRegistry::SingletonRegistry() : size_(kRecordSize), format_(kFormat), useCount_(1), released_(false) {
+SingletonRegistry::SingletonRegistry()
+    : size_(kRecordSize), format_(kFormat), useCount_(1), released_(false) {
     new (map_) Map();
     createMutex(&mutex_);
 }
 
-std::string SingletonRegistry::variableName() { return "GLW_SINGLETON_REGISTRY_" + std::to_string(getpid()); }
+std::string SingletonRegistry::variableName() {
+    return "GLW_SINGLETON_REGISTRY_" + std::to_string(getpid());
+}
 
 SingletonRegistry* SingletonRegistry::instance() {
     std::lock_guard<std::recursive_mutex> creation(instanceCreation);
-    if (cachedRecord)
-        return cachedRecord;
+    if (cachedRecord) return cachedRecord;
     const std::string name = variableName();
     std::string value;
     if (GLWEnvironmentVariables::try_get_env(name.c_str(), value, false)) {
@@ -137,11 +139,12 @@ SingletonRegistry* SingletonRegistry::instance() {
 
 void SingletonRegistry::releaseAtExit() {
     std::lock_guard<std::recursive_mutex> creation(instanceCreation);
-    if (cachedRecord)
-        RegistryAccess::releaseCreatorUse(cachedRecord);
+    if (cachedRecord) RegistryAccess::releaseCreatorUse(cachedRecord);
 }
 
-void SingletonRegistry::allowDestruction() { destructionAllowed = true; }
+void SingletonRegistry::allowDestruction() {
+    destructionAllowed = true;
+}
 
 void SingletonRegistry::unpublish() {
     instance();
@@ -151,10 +154,8 @@ void SingletonRegistry::unpublish() {
 void* findSingleton(const char* key, bool addReference) {
     return RegistryAccess::run(1, [&](SingletonRegistry*, Map& map) -> void* {
         auto it = map.find(Key(key));
-        if (it == map.end())
-            return nullptr;
-        if (addReference)
-            ++it->second.references;
+        if (it == map.end()) return nullptr;
+        if (addReference) ++it->second.references;
         return it->second.object;
     });
 }
@@ -162,8 +163,7 @@ void* findSingleton(const char* key, bool addReference) {
 void registerSingleton(const char* key, void* object) {
     RegistryAccess::run(2, [&](SingletonRegistry* r, Map& map) {
         auto [it, inserted] = map.insert_or_assign(Key(key), Entry{object, &ownerTag, 1});
-        if (!inserted)
-            RegistryAccess::dropKeyUse(r); // the key already held its use
+        if (!inserted) RegistryAccess::dropKeyUse(r);  // the key already held its use
         return it != map.end();
     });
 }
@@ -171,8 +171,7 @@ void registerSingleton(const char* key, void* object) {
 bool unregisterSingleton(const char* key) {
     return RegistryAccess::run(1, [&](SingletonRegistry* r, Map& map) {
         auto it = map.find(Key(key));
-        if (it == map.end() || --it->second.references != 0)
-            return false;
+        if (it == map.end() || --it->second.references != 0) return false;
         const bool ours = it->second.owner == &ownerTag;
         map.erase(it);
         RegistryAccess::dropKeyUse(r);

@@ -22,11 +22,10 @@ constexpr const char* kNotFound =
     "or set the env. variable GLINTRUN_SINGLETON_REGISTRY to the full library path.\n"
     "WARNING: Continuing without the shared object registry library.\n";
 
-} // namespace
+}  // namespace
 
 SingletonRegistryLibrary::SingletonRegistryLibrary() {
-    if (libraryUnavailable)
-        return;
+    if (libraryUnavailable) return;
     std::string path = kDefaultPath;
     GLWEnvironmentVariables::try_get_env("GLINTRUN_SINGLETON_REGISTRY", path, false);
     std::ostringstream errors;
@@ -45,4 +44,4 @@ SingletonRegistryLibrary::SingletonRegistryLibrary() {
     usable_ = true;
 }
 
-} // namespace ProcessSingleton
+}  // namespace ProcessSingleton

@@ -28,4 +28,4 @@ private:
     bool usable_ = false;
 };
 
-} // namespace ProcessSingleton
+}  // namespace ProcessSingleton

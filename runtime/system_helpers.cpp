@@ -13,16 +13,22 @@ namespace {
 
 int protectionOf(int kind) {
     switch (kind) {
-    case kPagesRead: return PROT_READ;
-    case kPagesReadWrite: return PROT_READ | PROT_WRITE;
-    case kPagesExecute: return PROT_EXEC;
-    case kPagesReadExecute: return PROT_READ | PROT_EXEC;
-    case kPagesReadWriteExecute: return PROT_READ | PROT_WRITE | PROT_EXEC;
-    default: return PROT_NONE;
+        case kPagesRead:
+            return PROT_READ;
+        case kPagesReadWrite:
+            return PROT_READ | PROT_WRITE;
+        case kPagesExecute:
+            return PROT_EXEC;
+        case kPagesReadExecute:
+            return PROT_READ | PROT_EXEC;
+        case kPagesReadWriteExecute:
+            return PROT_READ | PROT_WRITE | PROT_EXEC;
+        default:
+            return PROT_NONE;
     }
 }
 
-} // namespace
+}  // namespace
 
 void setThreadName(const pthread_t* thread, const char* name) {
     char shortName[16];
@@ -41,7 +47,9 @@ void* allocatePages(size_t length, int kind) {
     return p == MAP_FAILED ? nullptr : p;
 }
 
-bool freePages(void* address, size_t length) { return munmap(address, length) == 0; }
+bool freePages(void* address, size_t length) {
+    return munmap(address, length) == 0;
+}
 
 bool protectPages(void* address, size_t length, int kind) {
     return mprotect(address, length, protectionOf(kind)) == 0;
@@ -56,13 +64,21 @@ void clearInstructionCache(void* address, size_t length) {
     __builtin___clear_cache(begin, begin + length);
 }
 
-size_t pageSize() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
+size_t pageSize() {
+    return static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
 
-uint64_t physicalMemorySize() { return static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * pageSize(); }
+uint64_t physicalMemorySize() {
+    return static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * pageSize();
+}
 
-int lastSystemError() { return errno; }
+int lastSystemError() {
+    return errno;
+}
 
-pid_t currentProcessId() { return getpid(); }
+pid_t currentProcessId() {
+    return getpid();
+}
 
 void sleepMicroseconds(uint64_t n) {
     timespec delay{static_cast<time_t>(n / 1000000u), static_cast<long>(n % 1000000u * 1000u)};
@@ -70,13 +86,13 @@ void sleepMicroseconds(uint64_t n) {
     }
 }
 
-bool isTerminal(FILE* file) { return file && isatty(fileno(file)) == 1; }
+bool isTerminal(FILE* file) {
+    return file && isatty(fileno(file)) == 1;
+}
 
 bool isTerminalStream(const std::ostream& stream) {
-    if (stream.rdbuf() == std::cout.rdbuf())
-        return isatty(STDOUT_FILENO) == 1;
-    if (stream.rdbuf() == std::cerr.rdbuf())
-        return isatty(STDERR_FILENO) == 1;
+    if (stream.rdbuf() == std::cout.rdbuf()) return isatty(STDOUT_FILENO) == 1;
+    if (stream.rdbuf() == std::cerr.rdbuf()) return isatty(STDERR_FILENO) == 1;
     return false;
 }
 
@@ -87,7 +103,6 @@ bool fileExists(const char* path) {
 
 std::string baseName(const std::string& path) {
     size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        slash = path.rfind('\\');
+    if (slash == std::string::npos) slash = path.rfind('\\');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }

@@ -11,11 +11,12 @@ WaitMonitor::~WaitMonitor() {
     destroyMutex(&mutex_);
 }
 
-int WaitMonitor::wake() { return manualReset_ ? broadcastCondition(&condition_) : signalCondition(&condition_); }
+int WaitMonitor::wake() {
+    return manualReset_ ? broadcastCondition(&condition_) : signalCondition(&condition_);
+}
 
 int WaitMonitor::signal() {
-    if (int rc = lockMutex(&mutex_))
-        return rc;
+    if (int rc = lockMutex(&mutex_)) return rc;
     signalled_ = 1;
     int rc = wake();
     unlockMutex(&mutex_);
@@ -23,8 +24,7 @@ int WaitMonitor::signal() {
 }
 
 int WaitMonitor::reset() {
-    if (int rc = lockMutex(&mutex_))
-        return rc;
+    if (int rc = lockMutex(&mutex_)) return rc;
     signalled_ = 0;
     int rc = wake();
     unlockMutex(&mutex_);
@@ -32,13 +32,12 @@ int WaitMonitor::reset() {
 }
 
 int WaitMonitor::waitUntil(const timespec* deadline) {
-    if (int rc = lockMutex(&mutex_))
-        return rc;
+    if (int rc = lockMutex(&mutex_)) return rc;
     int rc = 0;
     if (!signalled_)
-        rc = deadline ? pthread_cond_timedwait(condition_, mutex_, deadline) : waitCondition(&condition_, &mutex_);
-    if (!manualReset_)
-        signalled_ = 0;
+        rc = deadline ? pthread_cond_timedwait(condition_, mutex_, deadline)
+                      : waitCondition(&condition_, &mutex_);
+    if (!manualReset_) signalled_ = 0;
     unlockMutex(&mutex_);
     return rc;
 }
@@ -48,4 +47,6 @@ int WaitMonitor::waitFor(uint32_t ms) {
     return waitUntil(&deadline);
 }
 
-int WaitMonitor::wait() { return waitUntil(nullptr); }
+int WaitMonitor::wait() {
+    return waitUntil(nullptr);
+}

@@ -10,31 +10,26 @@ constexpr const char* kComponentRegistryName = "loom.ComponentRegistry";
 
 quorix::CAInterface* rvx_component_registry::findInterface(const char* name, uint32_t minRevision,
                                                            uint32_t* revision) {
-    if (!name || std::strcmp(name, kComponentRegistryName) != 0 || minRevision > 0)
-        return nullptr;
-    if (revision)
-        *revision = 0;
+    if (!name || std::strcmp(name, kComponentRegistryName) != 0 || minRevision > 0) return nullptr;
+    if (revision) *revision = 0;
     return this;
 }
 
 quorix::CAInterface* rvx_component_registry::findComponent(const char* name) {
-    if (!name)
-        return nullptr;
+    if (!name) return nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = components_.find(name);
     return it == components_.end() ? nullptr : it->second;
 }
 
 void rvx_component_registry::registerComponent(const char* name, quorix::CAInterface* component) {
-    if (!name || !*name)
-        return;
+    if (!name || !*name) return;
     std::lock_guard<std::mutex> lock(mutex_);
     components_[name] = component;
 }
 
 void rvx_component_registry::unregisterComponent(const char* name) {
-    if (!name)
-        return;
+    if (!name) return;
     std::lock_guard<std::mutex> lock(mutex_);
     components_.erase(name);
 }
@@ -60,4 +55,4 @@ rvx_simulation_engine& rvx_get_simulation_engine() {
     return engine;
 }
 
-} // namespace rvx
+}  // namespace rvx

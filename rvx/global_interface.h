@@ -46,4 +46,4 @@ quorix::CAInterfaceRegistry& rvx_get_global_interface();
 // The process's engine: no system component yet, the global interface above.
 rvx_simulation_engine& rvx_get_simulation_engine();
 
-} // namespace rvx
+}  // namespace rvx

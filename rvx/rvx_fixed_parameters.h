@@ -15,4 +15,4 @@ protected:
     ~rvx_fixed_parameters() = default;
 };
 
-} // namespace rvx
+}  // namespace rvx

@@ -20,16 +20,20 @@ std::string& platformName() {
 
 constexpr const char* kSchedulerComponent = "scheduler";
 
-} // namespace
+}  // namespace
 
 void rvx_initialize(const std::string& platform_name, rvx_simcontrol_if* controller) {
     platformName() = platform_name;
     g_controller.store(controller);
 }
 
-rvx_simcontrol_if* rvx_get_simcontroller() { return g_controller.load(); }
+rvx_simcontrol_if* rvx_get_simcontroller() {
+    return g_controller.load();
+}
 
-const std::string& rvx_get_platform_name() { return platformName(); }
+const std::string& rvx_get_platform_name() {
+    return platformName();
+}
 
 rvx_report_handler_if* rvx_get_curr_report_handler() {
     rvx_simcontrol_if* controller = g_controller.load();
@@ -49,4 +53,4 @@ void rvx_set_curr_scheduler_mapping(loom::v1_scheduler::SchedulerInterfaceForCom
         registry.unregisterComponent(kSchedulerComponent);
 }
 
-} // namespace rvx
+}  // namespace rvx

@@ -27,4 +27,4 @@ loom::v1_scheduler::SchedulerInterfaceForComponents* rvx_get_curr_scheduler_mapp
 // it is then the component "scheduler" of the component registry.
 void rvx_set_curr_scheduler_mapping(loom::v1_scheduler::SchedulerInterfaceForComponents* mapping);
 
-} // namespace rvx
+}  // namespace rvx

@@ -27,4 +27,4 @@ public:
     virtual ~rvx_report_handler_if() = default;
 };
 
-} // namespace rvx
+}  // namespace rvx

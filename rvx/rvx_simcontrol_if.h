@@ -38,4 +38,4 @@ public:
     virtual ~rvx_simcontrol_if() = default;
 };
 
-} // namespace rvx
+}  // namespace rvx

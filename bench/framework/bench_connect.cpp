@@ -16,23 +16,25 @@ namespace {
 
 std::atomic<uint64_t> allocations{0};
 
-} // namespace
+}  // namespace
 
 // Counts every allocation, so the benchmarks can show that a resolved call
 // allocates nothing. The replacement pairs malloc with free, which the
 // compiler cannot see through.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-void* operator new(std::size_t size)
-{
+void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size ? size : 1))
-        return memory;
+    if (void* memory = std::malloc(size ? size : 1)) return memory;
     throw std::bad_alloc();
 }
 
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -56,8 +58,7 @@ struct Scaler : Sink {
     void take(unsigned int value) override { sum += 2 * value; }
 };
 
-Sink* pick(Counter& counter, Scaler& scaler)
-{
+Sink* pick(Counter& counter, Scaler& scaler) {
     Sink* sinks[2] = {&counter, &scaler};
     int which = 0;
     benchmark::DoNotOptimize(which);
@@ -68,8 +69,7 @@ Sink* pick(Counter& counter, Scaler& scaler)
 // `bindings` implementations, resolved by one call before timing.
 struct MasterToSlave {
     Connector master, slave;
-    MasterToSlave(Counter* counters, int bindings)
-    {
+    MasterToSlave(Counter* counters, int bindings) {
         for (int i = 0; i < bindings; ++i)
             slave.addBehaviourBinding(Connector::binding<&Counter::add>(&counters[i]));
         master.bindTo(&slave);
@@ -77,48 +77,40 @@ struct MasterToSlave {
     }
 };
 
-void countAllocations(benchmark::State& state, uint64_t before)
-{
+void countAllocations(benchmark::State& state, uint64_t before) {
     state.counters["allocations"] = static_cast<double>(allocations.load() - before);
 }
 
-void BM_ConnectorCall(benchmark::State& state)
-{
+void BM_ConnectorCall(benchmark::State& state) {
     Counter counter;
     MasterToSlave link(&counter, 1);
     const uint64_t before = allocations.load();
     unsigned int value = 0;
-    for (auto _ : state)
-        link.master(++value);
+    for (auto _ : state) link.master(++value);
     countAllocations(state, before);
     benchmark::DoNotOptimize(counter.sum);
 }
 
-void BM_Baseline_ConnectorCall(benchmark::State& state)
-{
+void BM_Baseline_ConnectorCall(benchmark::State& state) {
     Counter counter;
     Scaler unused;
     Sink* sink = pick(counter, unused);
     unsigned int value = 0;
-    for (auto _ : state)
-        sink->take(++value);
+    for (auto _ : state) sink->take(++value);
     benchmark::DoNotOptimize(counter.sum);
 }
 
-void BM_ConnectorBroadcast(benchmark::State& state)
-{
+void BM_ConnectorBroadcast(benchmark::State& state) {
     Counter counters[2];
     MasterToSlave link(counters, 2);
     const uint64_t before = allocations.load();
     unsigned int value = 0;
-    for (auto _ : state)
-        link.master(++value);
+    for (auto _ : state) link.master(++value);
     countAllocations(state, before);
     benchmark::DoNotOptimize(counters[0].sum + counters[1].sum);
 }
 
-void BM_Baseline_ConnectorBroadcast(benchmark::State& state)
-{
+void BM_Baseline_ConnectorBroadcast(benchmark::State& state) {
     Counter counters[2];
     Scaler unused;
     Sink* sinks[2] = {pick(counters[0], unused), pick(counters[1], unused)};
@@ -143,8 +135,7 @@ class RatioReporter : public benchmark::BenchmarkReporter {
 public:
     bool ReportContext(const Context& context) override { return display_->ReportContext(context); }
 
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         // With repetitions, the median stands for the benchmark.
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
@@ -152,20 +143,16 @@ public:
         display_->ReportRuns(runs);
     }
 
-    void Finalize() override
-    {
+    void Finalize() override {
         display_->Finalize();
-        if (dynamic_cast<benchmark::ConsoleReporter*>(display_) != nullptr)
-            printRatios();
+        if (dynamic_cast<benchmark::ConsoleReporter*>(display_) != nullptr) printRatios();
     }
 
 private:
-    void printRatios() const
-    {
+    void printRatios() const {
         static const std::string kBaseline = "BM_Baseline_";
         for (const auto& [name, time] : times_) {
-            if (name.rfind(kBaseline, 0) != 0)
-                continue;
+            if (name.rfind(kBaseline, 0) != 0) continue;
             const std::string measured = "BM_" + name.substr(kBaseline.size());
             auto found = times_.find(measured);
             if (found != times_.end() && time > 0)
@@ -178,13 +165,11 @@ private:
     std::map<std::string, double> times_;
 };
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

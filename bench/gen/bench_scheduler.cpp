@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <memory>
 
-extern "C" int sc_main(int, char**) { return 0; }
+extern "C" int sc_main(int, char**) {
+    return 0;
+}
 
 namespace {
 
@@ -23,7 +25,9 @@ using namespace loom::v1_scheduler;
 
 constexpr int kExpiries = 1000;
 
-sc_core::sc_time one_tick() { return sc_core::sc_time::from_value(1); }
+sc_core::sc_time one_tick() {
+    return sc_core::sc_time::from_value(1);
+}
 
 class CountdownTimer : public TimerCallback {
 public:
@@ -39,8 +43,7 @@ public:
     void threadProc() override {
         for (;;) {
             sc_core::wait(go);
-            for (int i = 0; i < kExpiries; ++i)
-                scheduler_.wait(uint64_t{1});
+            for (int i = 0; i < kExpiries; ++i) scheduler_.wait(uint64_t{1});
         }
     }
     sc_core::sc_event go;
@@ -62,16 +65,14 @@ struct Subjects {
         method.dont_initialize();
         sc_core::sc_spawn(
             [this] {
-                if (--raw_timer_left > 0)
-                    raw_timer_event.notify(one_tick());
+                if (--raw_timer_left > 0) raw_timer_event.notify(one_tick());
             },
             "raw_timer", &method);
         sc_core::sc_spawn(
             [this] {
                 for (;;) {
                     sc_core::wait(raw_thread_go);
-                    for (int i = 0; i < kExpiries; ++i)
-                        sc_core::wait(one_tick());
+                    for (int i = 0; i < kExpiries; ++i) sc_core::wait(one_tick());
                 }
             },
             "raw_thread");
@@ -135,4 +136,4 @@ void BM_Baseline_ThreadWait(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_ThreadWait);
 
-} // namespace
+}  // namespace

@@ -90,12 +90,11 @@ void BM_FireOneConsumer(benchmark::State& state) {
 }
 BENCHMARK(BM_FireOneConsumer);
 
-} // namespace
+}  // namespace
 
 __attribute__((noinline)) void* operator new(std::size_t size) {
     ++gAllocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
 

@@ -32,11 +32,12 @@ public:
     void addSubcomponentInstances(ComponentFactory& subcomponent, const std::string& instanceName,
                                   bool includeRoot);
     // Logs the parameters when GLINTRUN_LOGPARAMS asks for it, then instantiates.
-    ComponentBase* instantiateComponent(const std::string& name, SimulationEngine* engine, const Params& params);
+    ComponentBase* instantiateComponent(const std::string& name, SimulationEngine* engine,
+                                        const Params& params);
 
 private:
     // A deque keeps entries handed out earlier valid while the list grows.
     std::deque<ComponentInstanceInfo> entries_;
 };
 
-} // namespace loom
+}  // namespace loom

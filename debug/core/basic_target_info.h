@@ -30,17 +30,18 @@ public:
     void setCoreInfo(const char* name, const char* description, const char* instancePath);
 
     void addBoolParameter(const char* name, bool defaultValue, bool isRunTime, const char* description);
-    void addIntParameter(const char* name, int64_t minValue, int64_t maxValue, int64_t defaultValue, bool isRunTime,
-                         const char* description);
-    void addStringParameter(const char* name, const char* defaultValue, bool isRunTime, const char* description);
+    void addIntParameter(const char* name, int64_t minValue, int64_t maxValue, int64_t defaultValue,
+                         bool isRunTime, const char* description);
+    void addStringParameter(const char* name, const char* defaultValue, bool isRunTime,
+                            const char* description);
     // `count` parameters; the formats are printed with the index 0, 1, ... as
     // their only argument.
     void addIntParameterArray(uint32_t count, const char* nameFormat, int64_t minValue, int64_t maxValue,
                               int64_t defaultValue, bool isRunTime, const char* descriptionFormat);
     void addBoolParameterArray(uint32_t count, const char* nameFormat, bool defaultValue, bool isRunTime,
                                const char* descriptionFormat);
-    void addStringParameterArray(uint32_t count, const char* nameFormat, const char* defaultValue, bool isRunTime,
-                                 const char* descriptionFormat);
+    void addStringParameterArray(uint32_t count, const char* nameFormat, const char* defaultValue,
+                                 bool isRunTime, const char* descriptionFormat);
 
     void ensureDescribed();
     uint32_t getParameterCount();
@@ -60,10 +61,10 @@ public:
     [[noreturn]] static void fatal(const char* text);
 
 private:
-    void setDescription(const char* name, const char* description, const char* instancePath, const char* category,
-                        bool executesSoftware);
-    void addParameter(const char* name, uint32_t dataType, const char* description, bool isRunTime, int64_t minValue,
-                      int64_t maxValue, int64_t defaultValue, const char* defaultString);
+    void setDescription(const char* name, const char* description, const char* instancePath,
+                        const char* category, bool executesSoftware);
+    void addParameter(const char* name, uint32_t dataType, const char* description, bool isRunTime,
+                      int64_t minValue, int64_t maxValue, int64_t defaultValue, const char* defaultString);
     std::unique_ptr<quorix::QEDITargetInfo_t> buildTargetInfo(const std::string& instanceName) const;
     std::unique_ptr<quorix::QEDIParameterInfo_t[]> buildParameterInfos(const std::string& prefix) const;
 

@@ -25,7 +25,8 @@ public:
     virtual const ComponentInstanceInfo* findEntry(const std::string& instancePath) = 0;
     // Creates a component named after the part of `name` behind its last ':'.
     // Exceptions from the component's constructor pass to the caller.
-    virtual ComponentBase* instantiate(const std::string& name, SimulationEngine* engine, const Params& params) = 0;
+    virtual ComponentBase* instantiate(const std::string& name, SimulationEngine* engine,
+                                       const Params& params) = 0;
 };
 
-} // namespace loom
+}  // namespace loom

@@ -29,4 +29,4 @@ static_assert(offsetof(ComponentInstanceInfo, instancePath) == 24, "layout");
 static_assert(offsetof(ComponentInstanceInfo, extra) == 56, "layout");
 static_assert(sizeof(ComponentInstanceInfo) == 64, "layout");
 
-} // namespace loom
+}  // namespace loom

@@ -4,10 +4,9 @@
 
 namespace loom {
 
-ParamsLogger& getGlobalData()
-{
+ParamsLogger& getGlobalData() {
     static ProcessSingleton::Pointer<GlobalData> globalData(kGlobalDataName);
     return globalData->paramsLog;
 }
 
-} // namespace loom
+}  // namespace loom

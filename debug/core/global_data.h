@@ -18,4 +18,4 @@ static_assert(sizeof(GlobalData) == 56, "the singleton is registered with this s
 
 constexpr const char* kGlobalDataName = "GlobalData";
 
-} // namespace loom
+}  // namespace loom

@@ -15,19 +15,16 @@ std::atomic<bool> parameterRangeChecksDisabled{false};
 
 constexpr std::size_t kMaxTextValueLength = quorix::kTextFieldSize - 1;
 
-bool parseParameterBool(const std::string& text, bool& value)
-{
+bool parseParameterBool(const std::string& text, bool& value) {
     int error = 0;
     const bool parsed = parseBool(text.c_str(), &error);
-    if (error != 0 || text.find('\0') != std::string::npos)
-        return false;
+    if (error != 0 || text.find('\0') != std::string::npos) return false;
     value = parsed;
     return true;
 }
 
 bool reportError(quorix::QEDIFactoryErrorMessage_t& error, const quorix::QEDIParameterInfo_t& parameter,
-                 uint32_t code, const char* message)
-{
+                 uint32_t code, const char* message) {
     error.errorCode = code;
     error.erroneousParameterId = parameter.id;
     copyToTextField(error.message, sizeof error.message, message);
@@ -36,138 +33,125 @@ bool reportError(quorix::QEDIFactoryErrorMessage_t& error, const quorix::QEDIPar
 }
 
 bool checkInteger(const quorix::QEDIParameterInfo_t& parameter, int64_t value,
-                  quorix::QEDIFactoryErrorMessage_t& error)
-{
-    if (isParameterValueInRange(parameter, value))
-        return true;
+                  quorix::QEDIFactoryErrorMessage_t& error) {
+    if (isParameterValueInRange(parameter, value)) return true;
     return reportError(error, parameter, quorix::QEDI_FACTORY_OUT_OF_RANGE, "value is out of range");
 }
 
-bool reportUnknownType(quorix::QEDIFactoryErrorMessage_t& error, const quorix::QEDIParameterInfo_t& parameter)
-{
+bool reportUnknownType(quorix::QEDIFactoryErrorMessage_t& error,
+                       const quorix::QEDIParameterInfo_t& parameter) {
     return reportError(error, parameter, quorix::QEDI_FACTORY_MISSING_ARGUMENT_OR_UNKNOWN_TYPE,
                        "unknown parameter type");
 }
 
-} // namespace
+}  // namespace
 
-bool parseParameterInteger(const std::string& text, int64_t& value)
-{
+bool parseParameterInteger(const std::string& text, int64_t& value) {
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
     const unsigned long long parsed = std::strtoull(begin, &end, 0);
-    if (errno == ERANGE || end != begin + text.size())
-        return false;
+    if (errno == ERANGE || end != begin + text.size()) return false;
     value = static_cast<int64_t>(parsed);
     return true;
 }
 
-bool isParameterValueInRange(const quorix::QEDIParameterInfo_t& parameter, int64_t value)
-{
+bool isParameterValueInRange(const quorix::QEDIParameterInfo_t& parameter, int64_t value) {
     const int64_t minimum = parameter.minValue;
     const int64_t maximum = parameter.maxValue;
-    if (parameterRangeChecksDisabled.load(std::memory_order_relaxed))
-        return true;
+    if (parameterRangeChecksDisabled.load(std::memory_order_relaxed)) return true;
     if (maximum == std::numeric_limits<int64_t>::max() || minimum == std::numeric_limits<int64_t>::min() ||
         (minimum == 0 && maximum == -1))
         return true;
     if (minimum > maximum) {
         const auto unsignedValue = static_cast<uint64_t>(value);
-        return static_cast<uint64_t>(minimum) <= unsignedValue && unsignedValue <= static_cast<uint64_t>(maximum);
+        return static_cast<uint64_t>(minimum) <= unsignedValue &&
+               unsignedValue <= static_cast<uint64_t>(maximum);
     }
     return minimum <= value && value <= maximum;
 }
 
-void disableParameterRangeChecks()
-{
+void disableParameterRangeChecks() {
     parameterRangeChecksDisabled.store(true, std::memory_order_relaxed);
 }
 
-quorix::QEDIReturn_t setParameterValueFromText(quorix::QEDIParameterValue_t& value, const std::string& text)
-{
+quorix::QEDIReturn_t setParameterValueFromText(quorix::QEDIParameterValue_t& value, const std::string& text) {
     switch (value.dataType) {
-    case quorix::QEDI_PARAM_BOOL: {
-        bool parsed = false;
-        if (!parseParameterBool(text, parsed))
+        case quorix::QEDI_PARAM_BOOL: {
+            bool parsed = false;
+            if (!parseParameterBool(text, parsed)) return quorix::QEDI_RET_INVALID_ARGUMENT;
+            value.intValue = parsed ? 1 : 0;
+            return quorix::QEDI_RET_OK;
+        }
+        case quorix::QEDI_PARAM_INT: {
+            int64_t parsed = 0;
+            if (!parseParameterInteger(text, parsed)) return quorix::QEDI_RET_INVALID_ARGUMENT;
+            value.intValue = parsed;
+            return quorix::QEDI_RET_OK;
+        }
+        case quorix::QEDI_PARAM_STRING:
+            if (text.size() > kMaxTextValueLength) return quorix::QEDI_RET_INVALID_ARGUMENT;
+            std::memcpy(value.stringValue, text.data(), text.size());
+            std::memset(value.stringValue + text.size(), 0, sizeof value.stringValue - text.size());
+            return quorix::QEDI_RET_OK;
+        default:
             return quorix::QEDI_RET_INVALID_ARGUMENT;
-        value.intValue = parsed ? 1 : 0;
-        return quorix::QEDI_RET_OK;
-    }
-    case quorix::QEDI_PARAM_INT: {
-        int64_t parsed = 0;
-        if (!parseParameterInteger(text, parsed))
-            return quorix::QEDI_RET_INVALID_ARGUMENT;
-        value.intValue = parsed;
-        return quorix::QEDI_RET_OK;
-    }
-    case quorix::QEDI_PARAM_STRING:
-        if (text.size() > kMaxTextValueLength)
-            return quorix::QEDI_RET_INVALID_ARGUMENT;
-        std::memcpy(value.stringValue, text.data(), text.size());
-        std::memset(value.stringValue + text.size(), 0, sizeof value.stringValue - text.size());
-        return quorix::QEDI_RET_OK;
-    default:
-        return quorix::QEDI_RET_INVALID_ARGUMENT;
     }
 }
 
-quorix::QEDIReturn_t parameterValueToText(const quorix::QEDIParameterValue_t& value, std::string& text)
-{
+quorix::QEDIReturn_t parameterValueToText(const quorix::QEDIParameterValue_t& value, std::string& text) {
     switch (value.dataType) {
-    case quorix::QEDI_PARAM_BOOL:
-        text = value.intValue != 0 ? "true" : "false";
-        return quorix::QEDI_RET_OK;
-    case quorix::QEDI_PARAM_INT:
-        text = std::to_string(value.intValue);
-        return quorix::QEDI_RET_OK;
-    case quorix::QEDI_PARAM_STRING:
-        // A record filled without the terminator still ends at its field.
-        text.assign(value.stringValue, strnlen(value.stringValue, sizeof value.stringValue));
-        return quorix::QEDI_RET_OK;
-    default:
-        return quorix::QEDI_RET_INVALID_ARGUMENT;
+        case quorix::QEDI_PARAM_BOOL:
+            text = value.intValue != 0 ? "true" : "false";
+            return quorix::QEDI_RET_OK;
+        case quorix::QEDI_PARAM_INT:
+            text = std::to_string(value.intValue);
+            return quorix::QEDI_RET_OK;
+        case quorix::QEDI_PARAM_STRING:
+            // A record filled without the terminator still ends at its field.
+            text.assign(value.stringValue, strnlen(value.stringValue, sizeof value.stringValue));
+            return quorix::QEDI_RET_OK;
+        default:
+            return quorix::QEDI_RET_INVALID_ARGUMENT;
     }
 }
 
 bool checkParameterText(const quorix::QEDIParameterInfo_t& parameter, const std::string& text,
-                        quorix::QEDIFactoryErrorMessage_t& error)
-{
+                        quorix::QEDIFactoryErrorMessage_t& error) {
     switch (parameter.dataType) {
-    case quorix::QEDI_PARAM_BOOL: {
-        bool parsed = false;
-        if (parseParameterBool(text, parsed))
-            return true;
-        return reportError(error, parameter, quorix::QEDI_FACTORY_INVALID_VALUE, "invalid boolean value");
-    }
-    case quorix::QEDI_PARAM_INT: {
-        int64_t parsed = 0;
-        if (!parseParameterInteger(text, parsed))
-            return reportError(error, parameter, quorix::QEDI_FACTORY_INVALID_VALUE, "invalid integer value");
-        return checkInteger(parameter, parsed, error);
-    }
-    case quorix::QEDI_PARAM_STRING:
-        if (text.size() <= kMaxTextValueLength)
-            return true;
-        return reportError(error, parameter, quorix::QEDI_FACTORY_INVALID_VALUE,
-                           "string value length exceeds maximum");
-    default:
-        return reportUnknownType(error, parameter);
+        case quorix::QEDI_PARAM_BOOL: {
+            bool parsed = false;
+            if (parseParameterBool(text, parsed)) return true;
+            return reportError(error, parameter, quorix::QEDI_FACTORY_INVALID_VALUE, "invalid boolean value");
+        }
+        case quorix::QEDI_PARAM_INT: {
+            int64_t parsed = 0;
+            if (!parseParameterInteger(text, parsed))
+                return reportError(error, parameter, quorix::QEDI_FACTORY_INVALID_VALUE,
+                                   "invalid integer value");
+            return checkInteger(parameter, parsed, error);
+        }
+        case quorix::QEDI_PARAM_STRING:
+            if (text.size() <= kMaxTextValueLength) return true;
+            return reportError(error, parameter, quorix::QEDI_FACTORY_INVALID_VALUE,
+                               "string value length exceeds maximum");
+        default:
+            return reportUnknownType(error, parameter);
     }
 }
 
-bool checkParameterValue(const quorix::QEDIParameterInfo_t& parameter, const quorix::QEDIParameterValue_t& value,
-                         quorix::QEDIFactoryErrorMessage_t& error)
-{
+bool checkParameterValue(const quorix::QEDIParameterInfo_t& parameter,
+                         const quorix::QEDIParameterValue_t& value,
+                         quorix::QEDIFactoryErrorMessage_t& error) {
     if (value.dataType != parameter.dataType)
         return reportError(error, parameter, quorix::QEDI_FACTORY_TYPE_MISMATCH, "type mispatch");
     switch (value.dataType) {
-    case quorix::QEDI_PARAM_BOOL:
-    case quorix::QEDI_PARAM_STRING:
-        return true;
-    case quorix::QEDI_PARAM_INT:
-        return checkInteger(parameter, value.intValue, error);
-    default:
-        return reportUnknownType(error, parameter);
+        case quorix::QEDI_PARAM_BOOL:
+        case quorix::QEDI_PARAM_STRING:
+            return true;
+        case quorix::QEDI_PARAM_INT:
+            return checkInteger(parameter, value.intValue, error);
+        default:
+            return reportUnknownType(error, parameter);
     }
 }

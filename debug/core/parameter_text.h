@@ -23,8 +23,8 @@ bool checkParameterText(const quorix::QEDIParameterInfo_t& parameter, const std:
                         quorix::QEDIFactoryErrorMessage_t& error);
 
 // True when `value` is valid for the parameter; otherwise fills `error`.
-bool checkParameterValue(const quorix::QEDIParameterInfo_t& parameter, const quorix::QEDIParameterValue_t& value,
-                         quorix::QEDIFactoryErrorMessage_t& error);
+bool checkParameterValue(const quorix::QEDIParameterInfo_t& parameter,
+                         const quorix::QEDIParameterValue_t& value, quorix::QEDIFactoryErrorMessage_t& error);
 
 // From now on every integer of this process counts as in range.
 void disableParameterRangeChecks();

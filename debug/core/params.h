@@ -10,4 +10,4 @@ namespace loom {
 using Params = std::map<std::string, std::string>;
 using PropertyMap = Params;
 
-} // namespace loom
+}  // namespace loom

@@ -40,4 +40,4 @@ void logParametersIfRequested(ParamsLogger& logger, const std::string& instance,
 // The process's parameter log, inside the process-wide loom::GlobalData.
 ParamsLogger& getGlobalData();
 
-} // namespace loom
+}  // namespace loom

@@ -55,20 +55,21 @@ public:
     virtual QEDIReturn_t QEDIExecLoadApplication(const char* fileName, bool loadData, bool verbose,
                                                  void* parameters) = 0;
     virtual QEDIReturn_t QEDIExecReservedE(void*) = 0;
-    virtual QEDIReturn_t QEDIGetApplicationsAndCommandLineParams(uint32_t start, uint32_t end, uint32_t* outCount,
-                                                                 char* nameBuffer, uint32_t nameSize,
-                                                                 char* paramBuffer, uint32_t paramSize) = 0;
+    virtual QEDIReturn_t QEDIGetApplicationsAndCommandLineParams(uint32_t start, uint32_t end,
+                                                                 uint32_t* outCount, char* nameBuffer,
+                                                                 uint32_t nameSize, char* paramBuffer,
+                                                                 uint32_t paramSize) = 0;
     virtual QEDIReturn_t QEDIGetInstructionCount(uint64_t& count) = 0;
     virtual QEDIReturn_t QEDIGetCycleCount(uint64_t& count, bool systemCycles) = 0;
 
     virtual QEDIReturn_t QEDIGetRegisterGroups(uint32_t start, uint32_t count, uint32_t* outCount,
                                                QEDIRegisterGroup_t* groups) = 0;
-    virtual QEDIReturn_t QEDIGetRegisterMap(uint32_t groupId, uint32_t start, uint32_t count, uint32_t* outCount,
-                                            QEDIRegisterInfo_t* infos) = 0;
-    virtual QEDIReturn_t QEDIGetSubRegisters(uint32_t registerId, uint32_t start, uint32_t count, uint32_t* outCount,
-                                             uint32_t* ids) = 0;
-    virtual QEDIReturn_t QEDIRegisterWrite(uint32_t count, const QEDIRegisterValue_t* values, uint32_t* outCount,
-                                           uint32_t doSideEffects) = 0;
+    virtual QEDIReturn_t QEDIGetRegisterMap(uint32_t groupId, uint32_t start, uint32_t count,
+                                            uint32_t* outCount, QEDIRegisterInfo_t* infos) = 0;
+    virtual QEDIReturn_t QEDIGetSubRegisters(uint32_t registerId, uint32_t start, uint32_t count,
+                                             uint32_t* outCount, uint32_t* ids) = 0;
+    virtual QEDIReturn_t QEDIRegisterWrite(uint32_t count, const QEDIRegisterValue_t* values,
+                                           uint32_t* outCount, uint32_t doSideEffects) = 0;
     virtual QEDIReturn_t QEDIRegisterRead(uint32_t count, QEDIRegisterValue_t* values, uint32_t* outCount,
                                           uint32_t doSideEffects) = 0;
     virtual uint64_t QEDIGetProgramCounter() = 0;
@@ -77,12 +78,12 @@ public:
     virtual QEDIReturn_t QEDIMemReservedA(uint32_t, uint32_t, void*, void*) = 0;
     virtual QEDIReturn_t QEDIGetMemorySpaces(uint32_t start, uint32_t count, uint32_t* outCount,
                                              QEDIMemorySpaceInfo_t* spaces) = 0;
-    virtual QEDIReturn_t QEDIGetMemoryBlocks(uint32_t spaceId, uint32_t start, uint32_t count, uint32_t* outCount,
-                                             QEDIMemoryBlockInfo_t* blocks) = 0;
+    virtual QEDIReturn_t QEDIGetMemoryBlocks(uint32_t spaceId, uint32_t start, uint32_t count,
+                                             uint32_t* outCount, QEDIMemoryBlockInfo_t* blocks) = 0;
     virtual QEDIReturn_t QEDIMemWrite(const QEDIAddress_t* address, uint32_t unitCount, uint32_t unitSize,
                                       const void* data, uint32_t* unitsDone, uint32_t doSideEffects) = 0;
-    virtual QEDIReturn_t QEDIMemRead(const QEDIAddress_t* address, uint32_t unitCount, uint32_t unitSize, void* data,
-                                     uint32_t* unitsDone, uint32_t doSideEffects) = 0;
+    virtual QEDIReturn_t QEDIMemRead(const QEDIAddress_t* address, uint32_t unitCount, uint32_t unitSize,
+                                     void* data, uint32_t* unitsDone, uint32_t doSideEffects) = 0;
     virtual QEDIReturn_t QEDIMemReservedB(uint32_t, uint32_t, void*, void*) = 0;
 
     virtual QEDIReturn_t QEDIBptGetList(uint32_t start, uint32_t count, uint32_t* outCount,
@@ -99,4 +100,4 @@ public:
     virtual QEDIAddress_t QEDIReservedAddressQuery(QEDIAddress_t address) = 0;
 };
 
-} // namespace quorix
+}  // namespace quorix

@@ -20,8 +20,7 @@ public:
 
     // Binds `Member` of `object`, for example bind<&Component::readReg>(this).
     template <auto Member, typename Class>
-    static QEDIAccessor bind(Class* object)
-    {
+    static QEDIAccessor bind(Class* object) {
         return QEDIAccessor(static_cast<void*>(object), &callMember<Class, Member>);
     }
 
@@ -32,8 +31,7 @@ public:
 
 private:
     template <typename Class, auto Member>
-    static R callMember(void* object, Args... args)
-    {
+    static R callMember(void* object, Args... args) {
         return (static_cast<Class*>(object)->*Member)(std::forward<Args>(args)...);
     }
 
@@ -41,4 +39,4 @@ private:
     Thunk thunk_ = nullptr;
 };
 
-} // namespace loom
+}  // namespace loom

@@ -74,4 +74,4 @@ static_assert(offsetof(QEDIBptDescription_t, request) == 8, "layout");
 static_assert(offsetof(QEDIBptDescription_t, reserved) == 1124, "layout");
 static_assert(sizeof(QEDIBptDescription_t) == 1128, "layout");
 
-} // namespace quorix
+}  // namespace quorix

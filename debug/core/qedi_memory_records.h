@@ -10,7 +10,7 @@
 namespace quorix {
 
 struct QEDIAddress_t {
-    uint64_t location = 0; // passed through, never interpreted
+    uint64_t location = 0;  // passed through, never interpreted
     uint32_t memorySpaceId = 0;
     uint64_t address = 0;
 };
@@ -84,4 +84,4 @@ static_assert(offsetof(QEDIMemoryBlockInfo_t, attributeF) == 2208, "layout");
 static_assert(offsetof(QEDIMemoryBlockInfo_t, attributeG) == 2209, "layout");
 static_assert(sizeof(QEDIMemoryBlockInfo_t) == 2216, "layout");
 
-} // namespace quorix
+}  // namespace quorix

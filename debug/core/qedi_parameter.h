@@ -13,8 +13,9 @@ public:
     // The texts must not be null; each is cut to 1023 characters. A
     // `conditionVariable` (may be null) makes the parameter available only
     // while that environment variable is set.
-    QEDIParameter(const char* name, uint32_t dataType, const char* description, uint32_t isRunTime, int64_t minValue,
-                  int64_t maxValue, int64_t defaultValue, const char* defaultString, const char* conditionVariable);
+    QEDIParameter(const char* name, uint32_t dataType, const char* description, uint32_t isRunTime,
+                  int64_t minValue, int64_t maxValue, int64_t defaultValue, const char* defaultString,
+                  const char* conditionVariable);
     virtual ~QEDIParameter() = default;
 
     virtual std::unique_ptr<QEDIParameter> clone() const = 0;

@@ -29,8 +29,9 @@ struct QEDIParameterInfo_t {
     char defaultString[kTextFieldSize] = {};
 
     QEDIParameterInfo_t() = default;
-    QEDIParameterInfo_t(uint32_t id, const char* name, uint32_t dataType, const char* description, uint32_t isRunTime,
-                        int64_t minValue, int64_t maxValue, int64_t defaultValue, const char* defaultString);
+    QEDIParameterInfo_t(uint32_t id, const char* name, uint32_t dataType, const char* description,
+                        uint32_t isRunTime, int64_t minValue, int64_t maxValue, int64_t defaultValue,
+                        const char* defaultString);
 };
 
 static_assert(offsetof(QEDIParameterInfo_t, name) == 4, "layout");
@@ -82,4 +83,4 @@ static_assert(offsetof(QEDIFactoryErrorMessage_t, message) == 8, "layout");
 static_assert(offsetof(QEDIFactoryErrorMessage_t, errorFlag) == 16392, "layout");
 static_assert(sizeof(QEDIFactoryErrorMessage_t) == 16396, "layout");
 
-} // namespace quorix
+}  // namespace quorix

@@ -28,14 +28,13 @@ static_assert(sizeof(QEDIRegisterGroup_t) == 2060, "layout");
 
 // Display kinds of a register.
 enum : uint32_t {
-    QEDI_DISPLAY_TEXT = 4,    // carries stringText
-    QEDI_DISPLAY_SYMBOLS = 5, // carries a symbol table
-    QEDI_DISPLAY_STRING = 6,  // a string register
+    QEDI_DISPLAY_TEXT = 4,     // carries stringText
+    QEDI_DISPLAY_SYMBOLS = 5,  // carries a symbol table
+    QEDI_DISPLAY_STRING = 6,   // a string register
 };
 
 // Access modes 1 and 4 refuse writes; the others allow them.
-constexpr bool registerAccessModeAllowsWrite(uint32_t accessMode)
-{
+constexpr bool registerAccessModeAllowsWrite(uint32_t accessMode) {
     return accessMode != 1 && accessMode != 4;
 }
 static_assert(!registerAccessModeAllowsWrite(1) && !registerAccessModeAllowsWrite(4) &&
@@ -96,4 +95,4 @@ static_assert(offsetof(QEDIRegisterValue_t, chunkIndex) == 20, "layout");
 static_assert(offsetof(QEDIRegisterValue_t, accessField) == 24, "layout");
 static_assert(sizeof(QEDIRegisterValue_t) == 28, "layout");
 
-} // namespace quorix
+}  // namespace quorix

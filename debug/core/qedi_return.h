@@ -23,7 +23,7 @@ enum QEDIReturn_t : uint32_t {
 
 static_assert(sizeof(QEDIReturn_t) == 4, "result codes are 32-bit");
 
-} // namespace quorix
+}  // namespace quorix
 
 // Result of a component's register, memory or parameter access function:
 // 0 to 11 mean the result code of equal value, anything larger is an error.

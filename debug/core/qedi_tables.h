@@ -11,7 +11,8 @@
 namespace loom {
 
 // Register accessors through the component's value variable.
-using QEDIReadViaPointer = QEDIAccessor<AccessFuncResult(void* valuePointer, uint8_t* outBytes, bool doSideEffects)>;
+using QEDIReadViaPointer =
+    QEDIAccessor<AccessFuncResult(void* valuePointer, uint8_t* outBytes, bool doSideEffects)>;
 using QEDIWriteViaPointer =
     QEDIAccessor<AccessFuncResult(void* valuePointer, const uint8_t* inBytes, bool doSideEffects)>;
 // Register accessors by the component's register number.
@@ -30,7 +31,7 @@ constexpr int32_t kNoDwarfIndex = -1;
 // One register of a component's register table.
 struct QEDIRegisterTableEntry {
     const char* name = nullptr;
-    const char* groups = nullptr; // comma-separated group names, for example "Default"
+    const char* groups = nullptr;  // comma-separated group names, for example "Default"
     uint32_t registerNumber = 0;
     uint32_t bitsWide = 0;
     uint32_t display = 0;
@@ -46,7 +47,7 @@ struct QEDIRegisterTableEntry {
     uint32_t symbolCount = 0;
     const void* symbols = nullptr;
     uint8_t groupPropertiesFlag = 0;
-    uint8_t hasAccessFuncs = 0; // the next unused QEDIRegisterAccessFuncs belongs to this entry
+    uint8_t hasAccessFuncs = 0;  // the next unused QEDIRegisterAccessFuncs belongs to this entry
     int32_t compoundRegisterNumber = kNoCompoundRegister;
     QEDIRegisterReadFunc read;
     QEDIRegisterReadStringFunc readString;
@@ -81,4 +82,4 @@ struct QEDIParameterAccess {
     QEDIAccessor<AccessFuncResult(uint32_t parameterId, const std::string& in)> writeString;
 };
 
-} // namespace loom
+}  // namespace loom

@@ -107,4 +107,4 @@ struct QEDINameRecord_t {
 static_assert(offsetof(QEDINameRecord_t, name) == 4, "layout");
 static_assert(sizeof(QEDINameRecord_t) == 1028, "layout");
 
-} // namespace quorix
+}  // namespace quorix

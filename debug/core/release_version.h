@@ -5,4 +5,4 @@ namespace loom {
 
 constexpr const char* kReleaseVersionText = "0.1.0";
 
-} // namespace loom
+}  // namespace loom

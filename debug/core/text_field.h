@@ -9,7 +9,7 @@ namespace quorix {
 // included.
 constexpr std::size_t kTextFieldSize = 1024;
 
-} // namespace quorix
+}  // namespace quorix
 
 // Fills a 1024-byte field: at most 1023 characters of `source`, the rest of
 // the field zero. A longer text is cut, never refused. A null source only

@@ -17,7 +17,7 @@ namespace {
 
 using SerializationError = loom::JSONValue::SerializationException;
 
-} // namespace
+}  // namespace
 
 BaseCheckpoint::BaseCheckpoint(quorix::CAInterface* owner)
     : owner_(owner),
@@ -26,22 +26,23 @@ BaseCheckpoint::BaseCheckpoint(quorix::CAInterface* owner)
       restoreStart_(kRestoreStartSource.name, kRestoreStartSource.description),
       restoreEnd_(kRestoreEndSource.name, kRestoreEndSource.description),
       message_(kMessageSource.name, kMessageSource.description) {
-    message_.addField(kMessageField.name, kMessageField.description, QTX::v1::kFieldString, 0, kMessageMaxBytes);
+    message_.addField(kMessageField.name, kMessageField.description, QTX::v1::kFieldString, 0,
+                      kMessageMaxBytes);
     registerTraceSources();
 }
 
 void BaseCheckpoint::registerTraceSources() {
-    if (owner_ == nullptr)
-        return;
-    auto* registry = dynamic_cast<loom::ComponentTrace*>(owner_->findInterface("loom.ComponentTrace", 0, nullptr));
-    if (registry == nullptr)
-        return;
-    for (loom::EventSourceBase* source :
-         std::initializer_list<loom::EventSourceBase*>{&saveStart_, &saveEnd_, &restoreStart_, &restoreEnd_, &message_})
+    if (owner_ == nullptr) return;
+    auto* registry =
+        dynamic_cast<loom::ComponentTrace*>(owner_->findInterface("loom.ComponentTrace", 0, nullptr));
+    if (registry == nullptr) return;
+    for (loom::EventSourceBase* source : std::initializer_list<loom::EventSourceBase*>{
+             &saveStart_, &saveEnd_, &restoreStart_, &restoreEnd_, &message_})
         registry->addEventSource(source);
 }
 
-quorix::CAInterface* BaseCheckpoint::findInterface(const char* name, uint32_t minRevision, uint32_t* revision) {
+quorix::CAInterface* BaseCheckpoint::findInterface(const char* name, uint32_t minRevision,
+                                                   uint32_t* revision) {
     return owner_ != nullptr ? owner_->findInterface(name, minRevision, revision) : nullptr;
 }
 
@@ -80,8 +81,7 @@ bool BaseCheckpoint::run(CheckpointStreamInterface* streams, Operation operation
         reportMessage(("Error: " + std::string(error.what())).c_str());
         result = false;
     }
-    if (operation_ == SAVE && !storeSavedStreams())
-        result = false;
+    if (operation_ == SAVE && !storeSavedStreams()) result = false;
     return result;
 }
 
@@ -89,12 +89,10 @@ bool BaseCheckpoint::storeSavedStreams() {
     bool stored = true;
     for (const auto& [name, serializer] : openStreams_) {
         const auto* saved = dynamic_cast<const JSONSerialization<SAVE>*>(serializer.get());
-        if (saved == nullptr)
-            continue;
+        if (saved == nullptr) continue;
         std::stringstream text;
         loom::JSONCheckpointWriter(false, true).write(text, saved->root());
-        if (!saveStreamFile(provider_, name.c_str(), text))
-            stored = false;
+        if (!saveStreamFile(provider_, name.c_str(), text)) stored = false;
     }
     return stored;
 }
@@ -102,15 +100,16 @@ bool BaseCheckpoint::storeSavedStreams() {
 SerializationInterface* BaseCheckpoint::openStream(const char* name) {
     const std::string streamName = name != nullptr ? name : "";
     const std::string component = getComponentName();
-    std::unique_ptr<SerializationInterface> serializer =
-        operation_ == SAVE ? openForSave(streamName.c_str(), component) : openForRestore(streamName.c_str(), component);
+    std::unique_ptr<SerializationInterface> serializer = operation_ == SAVE
+                                                             ? openForSave(streamName.c_str(), component)
+                                                             : openForRestore(streamName.c_str(), component);
     const auto [entry, added] = openStreams_.emplace(streamName, std::move(serializer));
-    if (!added)
-        throw SerializationError("Stream \"" + streamName + "\" is already open");
+    if (!added) throw SerializationError("Stream \"" + streamName + "\" is already open");
     return entry->second.get();
 }
 
-std::unique_ptr<SerializationInterface> BaseCheckpoint::openForSave(const char* name, const std::string& component) {
+std::unique_ptr<SerializationInterface> BaseCheckpoint::openForSave(const char* name,
+                                                                    const std::string& component) {
     auto serializer = std::make_unique<JSONSerialization<SAVE>>(this);
     serializeStreamHeader(*serializer, component,
                           [&](SerializationInterface& header) { serializePreconditions(name, &header); });
@@ -118,20 +117,17 @@ std::unique_ptr<SerializationInterface> BaseCheckpoint::openForSave(const char* 
 }
 
 std::unique_ptr<SerializationInterface> BaseCheckpoint::openForRestore(const char* name,
-                                                                        const std::string& component) {
+                                                                       const std::string& component) {
     std::stringstream text;
-    if (!loadStreamFile(provider_, name, text))
-        throw SerializationError("Failed to read stream");
+    if (!loadStreamFile(provider_, name, text)) throw SerializationError("Failed to read stream");
     loom::JSONValue saved;
     loom::JSONStreamReader reader(text);
-    if (!reader.parse(saved, false))
-        throw SerializationError("Error parsing JSON");
+    if (!reader.parse(saved, false)) throw SerializationError("Error parsing JSON");
 
     JSONSerialization<COMPARE> header(this, saved);
     serializeStreamHeader(header, component,
                           [&](SerializationInterface& compare) { serializePreconditions(name, &compare); });
-    if (!header.isConsistent())
-        throw SerializationError("Checkpointing preconditions do not hold true");
+    if (!header.isConsistent()) throw SerializationError("Checkpointing preconditions do not hold true");
     return std::make_unique<JSONSerialization<RESTORE>>(this, saved);
 }
 
@@ -139,12 +135,11 @@ void BaseCheckpoint::serializePreconditions(const char*, SerializationInterface*
 
 std::string BaseCheckpoint::getComponentName() {
     auto* debugInterface =
-        owner_ != nullptr ? dynamic_cast<quorix::QEDI*>(owner_->findInterface("quorix.QEDI2", 0, nullptr)) : nullptr;
-    if (debugInterface == nullptr)
-        return {};
+        owner_ != nullptr ? dynamic_cast<quorix::QEDI*>(owner_->findInterface("quorix.QEDI2", 0, nullptr))
+                          : nullptr;
+    if (debugInterface == nullptr) return {};
     quorix::QEDITargetFeatures_t features{};
-    if (debugInterface->QEDIGetTargetFeatures(&features) != 0)
-        return {};
+    if (debugInterface->QEDIGetTargetFeatures(&features) != 0) return {};
     return std::string(features.featureName, strnlen(features.featureName, sizeof features.featureName));
 }
 
@@ -152,4 +147,4 @@ void BaseCheckpoint::reportMessage(const char* text) {
     message_.fire(text != nullptr ? text : "");
 }
 
-} // namespace cp
+}  // namespace cp

@@ -49,14 +49,17 @@ public:
     // Stream helpers; each answers false for a provider error, for a
     // provider that makes no progress or answers more than was asked, and
     // never throws.
-    static bool readStreamFully(CheckpointStreamInterface* streams, int32_t handle, void* buffer, uint32_t count);
+    static bool readStreamFully(CheckpointStreamInterface* streams, int32_t handle, void* buffer,
+                                uint32_t count);
     static bool writeStreamFully(CheckpointStreamInterface* streams, int32_t handle, const void* buffer,
                                  uint32_t count);
     // Replaces `text` with the stream's whole content (unchanged on error).
     static bool readStreamToEnd(CheckpointStreamInterface* streams, int32_t handle, std::stringstream& text);
-    static bool writeStreamText(CheckpointStreamInterface* streams, int32_t handle, const std::stringstream& text);
+    static bool writeStreamText(CheckpointStreamInterface* streams, int32_t handle,
+                                const std::stringstream& text);
     static bool loadStreamFile(CheckpointStreamInterface* streams, const char* name, std::stringstream& text);
-    static bool saveStreamFile(CheckpointStreamInterface* streams, const char* name, const std::stringstream& text);
+    static bool saveStreamFile(CheckpointStreamInterface* streams, const char* name,
+                               const std::stringstream& text);
 
     // For performCheckpoint: the serializer of the new JSON stream `name`,
     // positioned after its header and valid until the run ends.
@@ -85,4 +88,4 @@ private:
     loom::EventSource<const char*> message_;
 };
 
-} // namespace cp
+}  // namespace cp

@@ -11,4 +11,4 @@ std::unique_ptr<FileStreamProvider> CheckpointDirectory::streamsOf(const std::st
     return std::make_unique<FileStreamProvider>((std::filesystem::path(path_) / objectName).string());
 }
 
-} // namespace cp
+}  // namespace cp

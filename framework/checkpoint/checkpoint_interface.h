@@ -17,4 +17,4 @@ public:
     virtual bool restore(CheckpointStreamInterface* streams) = 0;
 };
 
-} // namespace cp
+}  // namespace cp

@@ -14,4 +14,4 @@ void serializeStreamHeader(SerializationInterface& serializer, const std::string
     serializer.end_object("preconditions");
 }
 
-} // namespace cp
+}  // namespace cp

@@ -19,4 +19,4 @@ inline constexpr uint32_t kCheckpointVersion[3] = {11, 22, 38};
 void serializeStreamHeader(SerializationInterface& serializer, const std::string& componentName,
                            const std::function<void(SerializationInterface&)>& preconditions);
 
-} // namespace cp
+}  // namespace cp

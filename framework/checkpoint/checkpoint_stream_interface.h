@@ -30,4 +30,4 @@ public:
     virtual int32_t write(int32_t handle, const void* buffer, int32_t count) = 0;
 };
 
-} // namespace cp
+}  // namespace cp

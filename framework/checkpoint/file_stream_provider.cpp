@@ -13,8 +13,7 @@ namespace cp {
 FileStreamProvider::FileStreamProvider(std::string directory) : directory_(std::move(directory)) {}
 
 FileStreamProvider::~FileStreamProvider() {
-    for (int32_t descriptor : handles_)
-        ::close(descriptor);
+    for (int32_t descriptor : handles_) ::close(descriptor);
 }
 
 bool FileStreamProvider::isPlainName(const std::string& name) {
@@ -27,27 +26,23 @@ std::string FileStreamProvider::pathOf(const char* name) const {
 }
 
 bool FileStreamProvider::exists(const char* name) {
-    if (name == nullptr || !isPlainName(name))
-        return false;
+    if (name == nullptr || !isPlainName(name)) return false;
     const std::string path = pathOf(name);
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), R_OK) == 0;
 }
 
 int32_t FileStreamProvider::open(const char* name, int32_t mode) {
-    if (name == nullptr || !isPlainName(name) || (mode != READ && mode != WRITE))
-        return -1;
+    if (name == nullptr || !isPlainName(name) || (mode != READ && mode != WRITE)) return -1;
     int flags = O_RDONLY | O_CLOEXEC;
     if (mode == WRITE) {
         std::error_code error;
         std::filesystem::create_directories(directory_, error);
-        if (error)
-            return -1;
+        if (error) return -1;
         flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
     }
     const int descriptor = ::open(pathOf(name).c_str(), flags, 0644);
-    if (descriptor < 0)
-        return -1;
+    if (descriptor < 0) return -1;
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
@@ -58,13 +53,11 @@ int32_t FileStreamProvider::open(const char* name, int32_t mode) {
 }
 
 void FileStreamProvider::close(int32_t handle) {
-    if (handles_.erase(handle) != 0)
-        ::close(handle);
+    if (handles_.erase(handle) != 0) ::close(handle);
 }
 
 int32_t FileStreamProvider::read(int32_t handle, void* buffer, int32_t count) {
-    if (!isOpen(handle) || buffer == nullptr || count < 0)
-        return -1;
+    if (!isOpen(handle) || buffer == nullptr || count < 0) return -1;
     ssize_t got;
     do {
         got = ::read(handle, buffer, static_cast<size_t>(count));
@@ -73,8 +66,7 @@ int32_t FileStreamProvider::read(int32_t handle, void* buffer, int32_t count) {
 }
 
 int32_t FileStreamProvider::write(int32_t handle, const void* buffer, int32_t count) {
-    if (!isOpen(handle) || buffer == nullptr || count < 0)
-        return -1;
+    if (!isOpen(handle) || buffer == nullptr || count < 0) return -1;
     ssize_t put;
     do {
         put = ::write(handle, buffer, static_cast<size_t>(count));
@@ -82,4 +74,4 @@ int32_t FileStreamProvider::write(int32_t handle, const void* buffer, int32_t co
     return put < 0 ? -1 : static_cast<int32_t>(put);
 }
 
-} // namespace cp
+}  // namespace cp

@@ -44,4 +44,4 @@ private:
     std::set<int32_t> handles_;
 };
 
-} // namespace cp
+}  // namespace cp

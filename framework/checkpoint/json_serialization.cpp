@@ -25,17 +25,39 @@ JSONValue toJSON(T value) {
 
 // The saved value converted to the field's type; the accessors refuse other
 // kinds and out-of-range values.
-void fromJSON(const JSONValue& saved, uint8_t& out) { out = saved.getU8(); }
-void fromJSON(const JSONValue& saved, uint16_t& out) { out = saved.getU16(); }
-void fromJSON(const JSONValue& saved, uint32_t& out) { out = saved.getU32(); }
-void fromJSON(const JSONValue& saved, uint64_t& out) { out = saved.getU64(); }
-void fromJSON(const JSONValue& saved, int8_t& out) { out = saved.getS8(); }
-void fromJSON(const JSONValue& saved, int16_t& out) { out = saved.getS16(); }
-void fromJSON(const JSONValue& saved, int32_t& out) { out = saved.getS32(); }
-void fromJSON(const JSONValue& saved, int64_t& out) { out = saved.getS64(); }
-void fromJSON(const JSONValue& saved, double& out) { out = saved.getDouble(); }
-void fromJSON(const JSONValue& saved, bool& out) { out = saved.getBool(); }
-void fromJSON(const JSONValue& saved, std::string& out) { out = saved.getString(); }
+void fromJSON(const JSONValue& saved, uint8_t& out) {
+    out = saved.getU8();
+}
+void fromJSON(const JSONValue& saved, uint16_t& out) {
+    out = saved.getU16();
+}
+void fromJSON(const JSONValue& saved, uint32_t& out) {
+    out = saved.getU32();
+}
+void fromJSON(const JSONValue& saved, uint64_t& out) {
+    out = saved.getU64();
+}
+void fromJSON(const JSONValue& saved, int8_t& out) {
+    out = saved.getS8();
+}
+void fromJSON(const JSONValue& saved, int16_t& out) {
+    out = saved.getS16();
+}
+void fromJSON(const JSONValue& saved, int32_t& out) {
+    out = saved.getS32();
+}
+void fromJSON(const JSONValue& saved, int64_t& out) {
+    out = saved.getS64();
+}
+void fromJSON(const JSONValue& saved, double& out) {
+    out = saved.getDouble();
+}
+void fromJSON(const JSONValue& saved, bool& out) {
+    out = saved.getBool();
+}
+void fromJSON(const JSONValue& saved, std::string& out) {
+    out = saved.getString();
+}
 
 // The caller's variable; a bool is any byte, non-zero meaning true.
 template <typename T>
@@ -66,7 +88,7 @@ std::string describe(const T& value) {
     }
 }
 
-} // namespace
+}  // namespace
 
 template <Operation Op>
 JSONSerialization<Op>::JSONSerialization(Callback* callback, const JSONValue& value)
@@ -91,10 +113,10 @@ void JSONSerialization<Op>::handleField(const char* name, T* variable) {
     }
 }
 
-#define ZRK_JSON_FIELD(T) \
-    template <Operation Op> \
+#define ZRK_JSON_FIELD(T)                                           \
+    template <Operation Op>                                         \
     void JSONSerialization<Op>::field(const char* name, T* value) { \
-        handleField(name, value); \
+        handleField(name, value);                                   \
     }
 ZRK_JSON_FIELD(uint8_t)
 ZRK_JSON_FIELD(uint16_t)
@@ -142,4 +164,4 @@ template class JSONSerialization<SAVE>;
 template class JSONSerialization<RESTORE>;
 template class JSONSerialization<COMPARE>;
 
-} // namespace cp
+}  // namespace cp

@@ -94,4 +94,4 @@ extern template class JSONSerialization<SAVE>;
 extern template class JSONSerialization<RESTORE>;
 extern template class JSONSerialization<COMPARE>;
 
-} // namespace cp
+}  // namespace cp

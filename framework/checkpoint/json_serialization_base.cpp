@@ -14,13 +14,19 @@ std::string callText(const char* operation, const char* name, bool isField) {
     return text + (isField ? "(...)" : "()");
 }
 
-bool isFieldCall(const char* operation) { return std::string(operation) == "field"; }
+bool isFieldCall(const char* operation) {
+    return std::string(operation) == "field";
+}
 
-[[noreturn]] void refuse(const std::string& text) { throw JSONValue::SerializationException(text); }
+[[noreturn]] void refuse(const std::string& text) {
+    throw JSONValue::SerializationException(text);
+}
 
-const char* kindName(JSONValue::Type kind) { return kind == JSONValue::Object ? "object" : "array"; }
+const char* kindName(JSONValue::Type kind) {
+    return kind == JSONValue::Object ? "object" : "array";
+}
 
-} // namespace
+}  // namespace
 
 JSONSerializationBase::JSONSerializationBase(Callback* callback, const JSONValue& value, bool consistent)
     : root_(value), current_(&root_), consistent_(consistent), callback_(callback) {}
@@ -35,11 +41,15 @@ void JSONSerializationBase::reportMessage(const char* text) {
 JSONValue& JSONSerializationBase::add(const char* operation, const char* name, JSONValue value) {
     const bool isField = isFieldCall(operation);
     if (current_->getType() == JSONValue::Array) {
-        if (name) refuse(callText(operation, name, isField) + " current container is an array, so cannot have named members");
+        if (name)
+            refuse(callText(operation, name, isField) +
+                   " current container is an array, so cannot have named members");
         current_->append(std::move(value));
         return current_->at(current_->arraySize() - 1);
     }
-    if (!name) refuse(callText(operation, name, isField) + " current container is an object, so members must be named");
+    if (!name)
+        refuse(callText(operation, name, isField) +
+               " current container is an object, so members must be named");
     const auto added = current_->insert(name, value);
     if (!added.second) refuse(std::string(isField ? "field" : "member") + " \"" + name + "\" already exists");
     return added.first->second;
@@ -62,8 +72,11 @@ void JSONSerializationBase::enter(JSONValue& container) {
 
 JSONValue& JSONSerializationBase::savedValue(const char* operation, const char* name) {
     if (current_->getType() == JSONValue::Array) return current_->at(index_);
-    if (current_->getType() != JSONValue::Object) throw JSONValue::WrongType(JSONValue::Object, current_->getType());
-    if (!name) refuse(callText(operation, name, isFieldCall(operation)) + " current container is an object, so members must be named");
+    if (current_->getType() != JSONValue::Object)
+        throw JSONValue::WrongType(JSONValue::Object, current_->getType());
+    if (!name)
+        refuse(callText(operation, name, isFieldCall(operation)) +
+               " current container is an object, so members must be named");
     return const_cast<JSONValue&>(current_->get(name));
 }
 
@@ -79,11 +92,12 @@ JSONValue& JSONSerializationBase::enterSaved(const char* operation, const char* 
     return saved;
 }
 
-void JSONSerializationBase::leave(const char* operation, const char* name, JSONValue::Type kind, bool countElements) {
+void JSONSerializationBase::leave(const char* operation, const char* name, JSONValue::Type kind,
+                                  bool countElements) {
     if (countElements && index_ != current_->arraySize()) {
-        refuse(std::string(operation) + "(\"" + (name ? name : "") + "\") called before all elements were consumed. " +
-               std::to_string(index_) + "items consumed but array has " + std::to_string(current_->arraySize()) +
-               " elements");
+        refuse(std::string(operation) + "(\"" + (name ? name : "") +
+               "\") called before all elements were consumed. " + std::to_string(index_) +
+               "items consumed but array has " + std::to_string(current_->arraySize()) + " elements");
     }
     if (frames_.empty()) refuse(callText(operation, name, false) + " called with no open " + kindName(kind));
     JSONValue* closed = current_;
@@ -91,16 +105,19 @@ void JSONSerializationBase::leave(const char* operation, const char* name, JSONV
     index_ = frames_.back().resumeIndex;
     frames_.pop_back();
     if (current_->getType() == JSONValue::Object) {
-        if (!name) refuse(callText(operation, name, false) + " current container is an object, so members must be named");
-        if (closed->getType() != kind) {
+        if (!name)
             refuse(callText(operation, name, false) +
-                   (kind == JSONValue::Object ? " current item is an array not an object"
-                                              : " current item is an object not an array"));
+                   " current container is an object, so members must be named");
+        if (closed->getType() != kind) {
+            refuse(callText(operation, name, false) + (kind == JSONValue::Object
+                                                           ? " current item is an array not an object"
+                                                           : " current item is an object not an array"));
         }
         if (&current_->get(name) != closed)
             refuse(callText(operation, name, false) + " does not match current " + kindName(kind));
     } else if (name) {
-        refuse(callText(operation, name, false) + " current container is an array, so cannot have named members");
+        refuse(callText(operation, name, false) +
+               " current container is an array, so cannot have named members");
     }
 }
 
@@ -127,9 +144,10 @@ std::string JSONSerializationBase::pathOf(const char* name) const {
     return path;
 }
 
-void JSONSerializationBase::reportDifference(const char* name, const std::string& expected, const std::string& found) {
+void JSONSerializationBase::reportDifference(const char* name, const std::string& expected,
+                                             const std::string& found) {
     consistent_ = false;
     reportMessage((pathOf(name) + " is inconsistent: Expected " + expected + ", found " + found).c_str());
 }
 
-} // namespace cp
+}  // namespace cp

@@ -53,4 +53,4 @@ public:
     virtual void serialize(const char* name, SerializationInterface* serializer) = 0;
 };
 
-} // namespace cp
+}  // namespace cp

@@ -5,14 +5,12 @@
 
 namespace loom {
 
-void AsyncSignalSchedulerCallback::schedulerCallback()
-{
+void AsyncSignalSchedulerCallback::schedulerCallback() {
     component_->signalOutput();
 }
 
 AsyncSignal::AsyncSignal(const std::string& name, SimulationEngine* context)
-    : ComponentWithSchedulerAccess(name, context)
-{
+    : ComponentWithSchedulerAccess(name, context) {
     publishPeerPort("async_callback", &async_callback);
     publishPeerPort("async_control", &async_control);
     bindBehaviour<&AsyncSignal::queueSignal>(async_control.connector.signal, this);
@@ -21,32 +19,25 @@ AsyncSignal::AsyncSignal(const std::string& name, SimulationEngine* context)
     bindBehaviour<&AsyncSignal::init>(controlPort().connector.init, this);
 }
 
-AsyncSignal::~AsyncSignal()
-{
-    if (scheduler)
-        scheduler->removeCallback(callback_.get());
+AsyncSignal::~AsyncSignal() {
+    if (scheduler) scheduler->removeCallback(callback_.get());
     callback_.reset();
 }
 
-void AsyncSignal::signalOutput()
-{
+void AsyncSignal::signalOutput() {
     async_callback.connector.signal();
 }
 
-void AsyncSignal::queueSignal()
-{
-    if (scheduler)
-        scheduler->addCallback(callback_.get());
+void AsyncSignal::queueSignal() {
+    if (scheduler) scheduler->addCallback(callback_.get());
 }
 
-void AsyncSignal::init()
-{
+void AsyncSignal::init() {
     using Raiser = ConcreteConnectorBaseN<void()>;
     for (DirectedConnectorBase* raiser : async_control.connector.signal.connectedFrom()) {
-        if (auto* typed = dynamic_cast<Raiser*>(raiser))
-            typed->resolveCall();
+        if (auto* typed = dynamic_cast<Raiser*>(raiser)) typed->resolveCall();
     }
     async_control.connector.signal.resolveCall();
 }
 
-} // namespace loom
+}  // namespace loom

@@ -17,9 +17,7 @@ class AsyncSignal;
 class AsyncSignalSchedulerCallback : public v1_scheduler::SchedulerCallback {
 public:
     AsyncSignalSchedulerCallback(std::string name, AsyncSignal* component)
-        : name_(std::move(name)), component_(component)
-    {
-    }
+        : name_(std::move(name)), component_(component) {}
 
     const char* getName() override { return name_.c_str(); }
     void schedulerCallback() override;
@@ -52,4 +50,4 @@ private:
     std::unique_ptr<AsyncSignalSchedulerCallback> callback_;
 };
 
-} // namespace loom
+}  // namespace loom

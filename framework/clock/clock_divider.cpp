@@ -12,11 +12,10 @@ namespace {
 
 const char* const kTypeName = "ClockDivider";
 
-} // namespace
+}  // namespace
 
 ClockDivider::ClockDivider(const std::string& name, SimulationEngine* context, uint64_t mul, uint64_t div)
-    : ComponentWithSchedulerAccess(name, context)
-{
+    : ComponentWithSchedulerAccess(name, context) {
     publishPeerPort("clk_in", &clk_in);
     publishPeerPort("clk_out", &clk_out);
     publishPeerPort("rate", &rate);
@@ -37,95 +36,83 @@ ClockDivider::ClockDivider(const std::string& name, SimulationEngine* context, u
     setRate(mul, div);
 }
 
-ClockDivider::~ClockDivider()
-{
+ClockDivider::~ClockDivider() {
     clk_in.disconnectAll();
     clk_out.disconnectAll();
     multiplier_.reset();
 }
 
-ComponentTrace* ClockDivider::traceRegistry()
-{
+ComponentTrace* ClockDivider::traceRegistry() {
     return active_ ? &active_->registry() : nullptr;
 }
 
-void ClockDivider::setRate(uint64_t mul, uint64_t div)
-{
+void ClockDivider::setRate(uint64_t mul, uint64_t div) {
     if (div == 0) {
         if (mul != 0) {
-            message(kSeverityWarning,
-                    "%s: ClockDivider::setRate(mul=%llu, div=0): div=0 implies inifinite frequency which is not "
-                    "supported. Generating 0 Hz clock.\n",
-                    getHierarchicalName().c_str(), static_cast<unsigned long long>(mul));
+            message(
+                kSeverityWarning,
+                "%s: ClockDivider::setRate(mul=%llu, div=0): div=0 implies inifinite frequency which is not "
+                "supported. Generating 0 Hz clock.\n",
+                getHierarchicalName().c_str(), static_cast<unsigned long long>(mul));
             mul = 0;
         } else {
-            message(kSeverityWarning,
-                    "%s: ClockDivider::setRate(mul=0, div=0): mul=0 and div=0 is undefined and is not supported. "
-                    "Generating 0 Hz clock.\n",
-                    getHierarchicalName().c_str());
+            message(
+                kSeverityWarning,
+                "%s: ClockDivider::setRate(mul=0, div=0): mul=0 and div=0 is undefined and is not supported. "
+                "Generating 0 Hz clock.\n",
+                getHierarchicalName().c_str());
         }
         div = 1;
     }
-    if (active_)
-        active_->traceRate(mul, div);
+    if (active_) active_->traceRate(mul, div);
     multiplier_->setRatio(static_cast<double>(mul) / static_cast<double>(div));
 }
 
-void ClockDivider::setClock(v1_scheduler::FrequencySource* source)
-{
+void ClockDivider::setClock(v1_scheduler::FrequencySource* source) {
     multiplier_->setParent(source);
 }
 
-double ClockDivider::rateInHz()
-{
+double ClockDivider::rateInHz() {
     return multiplier_->getFrequency();
 }
 
-unsigned long ClockDivider::currentTicks()
-{
-    if (scheduler == nullptr)
-        return 0;
+unsigned long ClockDivider::currentTicks() {
+    if (scheduler == nullptr) return 0;
     return ticksToCycles(scheduler->currentTime(), multiplier_->getFrequency(), scheduler);
 }
 
-v1_scheduler::FrequencySource* ClockDivider::getClock()
-{
-    if (multiplier_->getFrequency() <= 0.0)
-        setClock(clk_in.connector.getClock());
+v1_scheduler::FrequencySource* ClockDivider::getClock() {
+    if (multiplier_->getFrequency() <= 0.0) setClock(clk_in.connector.getClock());
     if (multiplier_->getFrequency() < 0.0) {
-        warningStream << "Clock port " << clk_in.getHierarchicalName() << " is connected to a clock signal of frequency "
-                      << multiplier_->getFrequency() << " less than 0Hz" << '\n';
+        warningStream << "Clock port " << clk_in.getHierarchicalName()
+                      << " is connected to a clock signal of frequency " << multiplier_->getFrequency()
+                      << " less than 0Hz" << '\n';
         warningStream.flush();
     }
     return multiplier_.get();
 }
 
-void ClockDivider::setRate32(unsigned int mul, unsigned int div)
-{
+void ClockDivider::setRate32(unsigned int mul, unsigned int div) {
     setRate(mul, div);
 }
 
-void ClockDivider::setRate64(unsigned long mul, unsigned long div)
-{
+void ClockDivider::setRate64(unsigned long mul, unsigned long div) {
     setRate(mul, div);
 }
 
-void ClockDivider::pushClock()
-{
+void ClockDivider::pushClock() {
     clk_out.connector.setClock(nullptr);
     clk_out.connector.setClock(multiplier_.get());
 }
 
-void ClockDivider::reset(int)
-{
+void ClockDivider::reset(int) {
     pushClock();
     multiplier_->traceCurrent();
 }
 
-void ClockDivider::terminate()
-{
+void ClockDivider::terminate() {
     multiplier_->set_tracer(nullptr);
     retired_ = std::move(active_);
 }
 
-} // namespace loom
+}  // namespace loom

@@ -48,4 +48,4 @@ private:
     std::unique_ptr<FrequencyMultiplier> multiplier_;
 };
 
-} // namespace loom
+}  // namespace loom

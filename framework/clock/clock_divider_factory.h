@@ -22,7 +22,8 @@ public:
     ClockDividerFactory() { addInstanceInfo(targetInfo().getFactoryEntry(), ""); }
 
     // "mul" and "div" as unsigned numbers, 1 where absent.
-    ComponentBase* instantiate(const std::string& name, SimulationEngine* engine, const Params& params) override;
+    ComponentBase* instantiate(const std::string& name, SimulationEngine* engine,
+                               const Params& params) override;
 };
 
-} // namespace loom
+}  // namespace loom

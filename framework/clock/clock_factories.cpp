@@ -7,24 +7,20 @@
 
 namespace loom {
 
-ComponentFactory* createMasterClockFactory()
-{
+ComponentFactory* createMasterClockFactory() {
     return new SchedulerComponentFactory0<MasterClock>;
 }
 
-ComponentFactory* createClockTimerFactory()
-{
+ComponentFactory* createClockTimerFactory() {
     return new SchedulerComponentFactory0<ClockTimer>;
 }
 
-ComponentFactory* createClockTimer64Factory()
-{
+ComponentFactory* createClockTimer64Factory() {
     return new SchedulerComponentFactory0<ClockTimer64>;
 }
 
-ComponentFactory* createAsyncSignalFactory()
-{
+ComponentFactory* createAsyncSignalFactory() {
     return new SchedulerComponentFactory0<AsyncSignal>;
 }
 
-} // namespace loom
+}  // namespace loom

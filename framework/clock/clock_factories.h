@@ -13,4 +13,4 @@ ComponentFactory* createAsyncSignalFactory();
 // With the target description "ClockDivider" and its parameters "mul" and "div".
 ComponentFactory* createClockDividerFactory();
 
-} // namespace loom
+}  // namespace loom

@@ -14,4 +14,4 @@ ZRK_DEFINE_PORT(TimerCallback64Port, ZRK_LOOM_TIMER_CALLBACK64, "")
 ZRK_DEFINE_PORT(AsyncCallback, ZRK_LOOM_ASYNC_SIGNAL, "")
 ZRK_DEFINE_PORT(AsyncControl, ZRK_LOOM_ASYNC_SIGNAL, "")
 
-} // namespace loom
+}  // namespace loom

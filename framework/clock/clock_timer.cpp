@@ -11,12 +11,10 @@ namespace {
 
 constexpr const char* kIdleState = "None";
 
-} // namespace
+}  // namespace
 
-bool parseTimerState(const std::string& text, uint64_t maximum, uint64_t& cycles)
-{
-    if (text == kIdleState)
-        return false;
+bool parseTimerState(const std::string& text, uint64_t maximum, uint64_t& cycles) {
+    if (text == kIdleState) return false;
     uint64_t value = 0;
     const char* end = text.data() + text.size();
     const bool digitsOnly = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
@@ -31,8 +29,7 @@ bool parseTimerState(const std::string& text, uint64_t maximum, uint64_t& cycles
 template <class Cycles, class ControlPort, class CallbackPort>
 BasicClockTimer<Cycles, ControlPort, CallbackPort>::BasicClockTimer(const std::string& name,
                                                                     SimulationEngine* context)
-    : ComponentWithSchedulerAccess(name, context)
-{
+    : ComponentWithSchedulerAccess(name, context) {
     impl_ = std::make_unique<Impl>(getHierarchicalName(), scheduler, timer_callback);
     publishPeerPort("clk_in", &clk_in);
     publishPeerPort("timer_callback", &timer_callback);
@@ -47,22 +44,18 @@ BasicClockTimer<Cycles, ControlPort, CallbackPort>::BasicClockTimer(const std::s
 }
 
 template <class Cycles, class ControlPort, class CallbackPort>
-BasicClockTimer<Cycles, ControlPort, CallbackPort>::~BasicClockTimer()
-{
+BasicClockTimer<Cycles, ControlPort, CallbackPort>::~BasicClockTimer() {
     clk_in.disconnectAll();
 }
 
 template <class Cycles, class ControlPort, class CallbackPort>
 void BasicClockTimer<Cycles, ControlPort, CallbackPort>::serialize(const char* name,
-                                                                   cp::SerializationInterface* serializer)
-{
+                                                                   cp::SerializationInterface* serializer) {
     auto& control = timer_control.connector;
     std::string state = kIdleState;
-    if (serializer->isSaving() && control.isSet())
-        state = std::to_string(control.remaining());
+    if (serializer->isSaving() && control.isSet()) state = std::to_string(control.remaining());
     serializer->field(name, &state);
-    if (serializer->isSaving())
-        return;
+    if (serializer->isSaving()) return;
     uint64_t cycles = 0;
     if (parseTimerState(state, std::numeric_limits<Cycles>::max(), cycles))
         control.set(static_cast<Cycles>(cycles));
@@ -73,4 +66,4 @@ void BasicClockTimer<Cycles, ControlPort, CallbackPort>::serialize(const char* n
 template class BasicClockTimer<uint32_t, TimerControl, TimerCallbackPort>;
 template class BasicClockTimer<uint64_t, TimerControl64, TimerCallback64Port>;
 
-} // namespace loom
+}  // namespace loom

@@ -63,4 +63,4 @@ extern template class BasicClockTimer<uint64_t, TimerControl64, TimerCallback64P
 // loom::JSONValue::SerializationException.
 bool parseTimerState(const std::string& text, uint64_t maximum, uint64_t& cycles);
 
-} // namespace loom
+}  // namespace loom

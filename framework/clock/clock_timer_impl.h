@@ -79,9 +79,7 @@ class ClockTimerImplFor : public ClockTimer64_Impl {
 public:
     ClockTimerImplFor(const std::string& ownerName, v1_scheduler::SchedulerInterfaceForComponents* scheduler,
                       Port& callbackPort)
-        : ClockTimer64_Impl(ownerName, scheduler), port_(callbackPort)
-    {
-    }
+        : ClockTimer64_Impl(ownerName, scheduler), port_(callbackPort) {}
 
     // A 32-bit answer is widened without sign.
     uint64_t callSignal() override { return port_.connector.signal(); }
@@ -90,4 +88,4 @@ private:
     Port& port_;
 };
 
-} // namespace loom
+}  // namespace loom

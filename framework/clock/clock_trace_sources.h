@@ -55,4 +55,4 @@ private:
     ComponentTrace registry_;
 };
 
-} // namespace loom
+}  // namespace loom

@@ -24,7 +24,9 @@ public:
     void unregisterObserver(v1_scheduler::FrequencyObserver* observer) override;
     void notifyObservers() override;
 
-    bool hasObserver(v1_scheduler::FrequencyObserver* observer) const { return observers_.count(observer) != 0; }
+    bool hasObserver(v1_scheduler::FrequencyObserver* observer) const {
+        return observers_.count(observer) != 0;
+    }
 
 protected:
     // Derived destructors that must tell observers while their own state
@@ -108,4 +110,4 @@ private:
     bool valid_ = false;
 };
 
-} // namespace loom
+}  // namespace loom

@@ -7,8 +7,7 @@
 namespace loom {
 
 MasterClock::MasterClock(const std::string& name, SimulationEngine* context)
-    : ComponentWithSchedulerAccess(name, context)
-{
+    : ComponentWithSchedulerAccess(name, context) {
     publishPeerPort("clk_out", &clk_out);
     bindBehaviour<&MasterClock::rateInHz>(clk_out.connector.rateInHz, this);
     bindBehaviour<&MasterClock::currentTicks>(clk_out.connector.currentTicks, this);
@@ -20,43 +19,35 @@ MasterClock::MasterClock(const std::string& name, SimulationEngine* context)
     source_ = std::make_unique<FrequencyConstant1Hz>(getHierarchicalName());
 }
 
-MasterClock::~MasterClock()
-{
+MasterClock::~MasterClock() {
     clk_out.disconnectAll();
     source_.reset();
 }
 
-double MasterClock::rateInHz()
-{
+double MasterClock::rateInHz() {
     return source_->getFrequency();
 }
 
-unsigned long MasterClock::currentTicks()
-{
-    if (scheduler == nullptr)
-        return 0;
+unsigned long MasterClock::currentTicks() {
+    if (scheduler == nullptr) return 0;
     return ticksToCycles(scheduler->currentTime(), source_->getFrequency(), scheduler);
 }
 
-v1_scheduler::FrequencySource* MasterClock::getClock()
-{
+v1_scheduler::FrequencySource* MasterClock::getClock() {
     return source_.get();
 }
 
-void MasterClock::pushClock()
-{
+void MasterClock::pushClock() {
     clk_out.connector.setClock(nullptr);
     clk_out.connector.setClock(source_.get());
 }
 
-void MasterClock::reset(int)
-{
+void MasterClock::reset(int) {
     pushClock();
 }
 
-MasterClock* createMasterClock(const char* name, SimulationEngine* context)
-{
+MasterClock* createMasterClock(const char* name, SimulationEngine* context) {
     return new MasterClock(name ? name : "", context);
 }
 
-} // namespace loom
+}  // namespace loom

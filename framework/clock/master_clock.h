@@ -34,4 +34,4 @@ private:
 // A master clock made directly, without a factory.
 MasterClock* createMasterClock(const char* name, SimulationEngine* context);
 
-} // namespace loom
+}  // namespace loom

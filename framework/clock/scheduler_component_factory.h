@@ -13,10 +13,9 @@ class SchedulerComponentFactory0 : public BasicComponentFactory {
 public:
     // Allocated through the component allocator, which gets the memory back
     // when the constructor throws.
-    ComponentBase* instantiate(const std::string& name, SimulationEngine* engine, const Params&) override
-    {
+    ComponentBase* instantiate(const std::string& name, SimulationEngine* engine, const Params&) override {
         return new T(name, engine);
     }
 };
 
-} // namespace loom
+}  // namespace loom

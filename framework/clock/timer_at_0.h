@@ -30,4 +30,4 @@ private:
     std::unique_ptr<v1_scheduler::Timer> timer_;
 };
 
-} // namespace loom
+}  // namespace loom

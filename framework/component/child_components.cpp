@@ -4,14 +4,12 @@
 
 namespace loom {
 
-void ChildComponents::add(ComponentBase* child)
-{
+void ChildComponents::add(ComponentBase* child) {
     children_.push_back(child);
     ++count_;
 }
 
-void ChildComponents::remove(ComponentBase* child)
-{
+void ChildComponents::remove(ComponentBase* child) {
     for (auto it = children_.begin(); it != children_.end();) {
         if (*it == child) {
             it = children_.erase(it);
@@ -22,13 +20,11 @@ void ChildComponents::remove(ComponentBase* child)
     }
 }
 
-void ChildComponents::deleteAll()
-{
+void ChildComponents::deleteAll() {
     std::list<ComponentBase*> children;
     children.swap(children_);
     count_ = 0;
-    for (ComponentBase* child : children)
-        delete child;
+    for (ComponentBase* child : children) delete child;
 }
 
-} // namespace loom
+}  // namespace loom

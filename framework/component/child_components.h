@@ -30,4 +30,4 @@ private:
     uint64_t count_ = 0;
 };
 
-} // namespace loom
+}  // namespace loom

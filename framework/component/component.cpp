@@ -14,26 +14,22 @@ namespace {
 using Streams = std::array<std::unique_ptr<Component::stream_t>, 5>;
 
 // One stream per severity, fatal first.
-Streams makeStreams(Component* owner)
-{
+Streams makeStreams(Component* owner) {
     Streams streams;
     for (int32_t index = 0; index < 5; ++index)
         streams[index] = std::make_unique<Component::stream_t>(owner, kSeverityFatal + index);
     return streams;
 }
 
-} // namespace
+}  // namespace
 
-Component::ExtraControlPort::ExtraControlPort(Component* owner) : owner(owner)
-{
+Component::ExtraControlPort::ExtraControlPort(Component* owner) : owner(owner) {
     bindBehaviour<&ExtraControlPort::answer>(port.getPortMap, this);
     port.getPortMap.setLocalOnly(true);
 }
 
-const PortMap* Component::ExtraControlPort::answer()
-{
-    if (!GLWEnvironmentVariables::is_env_present_noexcept(kPortDiscoveryVariable))
-        return nullptr;
+const PortMap* Component::ExtraControlPort::answer() {
+    if (!GLWEnvironmentVariables::is_env_present_noexcept(kPortDiscoveryVariable)) return nullptr;
     return &owner->publishedPorts();
 }
 
@@ -46,8 +42,7 @@ Component::Component(const std::string& qualifiedName, SimulationEngine* engine)
       errorStream(*streams_[1]),
       warningStream(*streams_[2]),
       infoStream(*streams_[3]),
-      debugStream(*streams_[4])
-{
+      debugStream(*streams_[4]) {
     control_.connector.populateQEDIMap.setLocalOnly(true);
     control_.connectTo(&fanOut_);
     publishPeerPort("$control", &control_);
@@ -55,58 +50,46 @@ Component::Component(const std::string& qualifiedName, SimulationEngine* engine)
     publishPeerPort(kExtraControlPortName, &extraControl_->port);
 }
 
-Component::~Component()
-{
+Component::~Component() {
     children_.deleteAll();
 }
 
-std::string Component::getTypeName() const
-{
+std::string Component::getTypeName() const {
     return runtimeTypeName(typeid(*this));
 }
 
-Port* Component::findPort(const std::string& name)
-{
-    if (Port* port = lookupPort(name))
-        return port;
+Port* Component::findPort(const std::string& name) {
+    if (Port* port = lookupPort(name)) return port;
     return ports_.reportMissing(name, *this);
 }
 
-Port* Component::findPortIndexed(const std::string& name, int32_t index)
-{
+Port* Component::findPortIndexed(const std::string& name, int32_t index) {
     return findPort(elementName(name, static_cast<uint32_t>(index)));
 }
 
-Port* Component::lookupPort(const std::string& name)
-{
+Port* Component::lookupPort(const std::string& name) {
     return ports_.lookup(name);
 }
 
-Port* Component::lookupPortIndexed(const std::string& name, int32_t index)
-{
+Port* Component::lookupPortIndexed(const std::string& name, int32_t index) {
     return lookupPort(elementName(name, static_cast<uint32_t>(index)));
 }
 
-void Component::populateQEDIMap(InterfaceMap& map, const std::string& prefix)
-{
+void Component::populateQEDIMap(InterfaceMap& map, const std::string& prefix) {
     addInterfacesWithPrefix(interfaces_, map, prefix);
     auto& populate = fanOut_.connector.populateQEDIMap;
-    if (!populate.isUnbound())
-        populate(map, extendPrefix(prefix, getName()));
+    if (!populate.isUnbound()) populate(map, extendPrefix(prefix, getName()));
 }
 
-bool Component::publishPeerPort(const std::string& name, Port* port)
-{
+bool Component::publishPeerPort(const std::string& name, Port* port) {
     return ports_.publish(name, port, this);
 }
 
-bool Component::publishPeerPortIndexed(const std::string& name, Port* port, uint32_t index)
-{
+bool Component::publishPeerPortIndexed(const std::string& name, Port* port, uint32_t index) {
     return publishPeerPort(elementName(name, index), port);
 }
 
-void Component::addChildComponent(ComponentBase* child)
-{
+void Component::addChildComponent(ComponentBase* child) {
     if (!child) {
         reportNullChild(*this);
         return;
@@ -116,26 +99,21 @@ void Component::addChildComponent(ComponentBase* child)
     fanOut_.connectTo(child->findPort("$control"));
 }
 
-void Component::removeChildComponent(ComponentBase* child)
-{
-    if (!child)
-        return;
+void Component::removeChildComponent(ComponentBase* child) {
+    if (!child) return;
     children_.remove(child);
     fanOut_.disconnectFrom(child->findPort("$control"));
 }
 
-void Component::registerInterface(const std::string& interfaceName, quorix::CAInterface* iface)
-{
+void Component::registerInterface(const std::string& interfaceName, quorix::CAInterface* iface) {
     interfaces_.emplace(interfaceKey(getName(), interfaceName), iface);
 }
 
-void Component::unregisterInterface(const std::string& interfaceName)
-{
+void Component::unregisterInterface(const std::string& interfaceName) {
     interfaces_.erase(interfaceKey(getName(), interfaceName));
 }
 
-void Component::sendMessage(const std::string& text, int32_t severity)
-{
+void Component::sendMessage(const std::string& text, int32_t severity) {
     auto& message = control_.connector.message;
     if (message.isUnbound())
         printWithSeverity(text, severity);
@@ -143,8 +121,7 @@ void Component::sendMessage(const std::string& text, int32_t severity)
         message(text, severity);
 }
 
-void Component::message(int32_t severity, const char* format, ...)
-{
+void Component::message(int32_t severity, const char* format, ...) {
     formatter_.clear();
     va_list args;
     va_start(args, format);
@@ -153,4 +130,4 @@ void Component::message(int32_t severity, const char* format, ...)
     sendMessage(text, severity);
 }
 
-} // namespace loom
+}  // namespace loom

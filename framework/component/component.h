@@ -56,12 +56,10 @@ public:
     bool publishMasterPort(const std::string& name, Port* port) { return publishPeerPort(name, port); }
     bool publishSlavePort(const std::string& name, Port* port) { return publishPeerPort(name, port); }
     bool publishPeerPortIndexed(const std::string& name, Port* port, uint32_t index);
-    bool publishMasterPortIndexed(const std::string& name, Port* port, uint32_t index)
-    {
+    bool publishMasterPortIndexed(const std::string& name, Port* port, uint32_t index) {
         return publishPeerPortIndexed(name, port, index);
     }
-    bool publishSlavePortIndexed(const std::string& name, Port* port, uint32_t index)
-    {
+    bool publishSlavePortIndexed(const std::string& name, Port* port, uint32_t index) {
         return publishPeerPortIndexed(name, port, index);
     }
     bool unpublishPort(Port* port) { return ports_.unpublish(port); }
@@ -124,4 +122,4 @@ private:
 // reports them, grouping port-array elements of one protocol.
 void dbgPrintPortsOn(ComponentBase* component, std::ostream& os);
 
-} // namespace loom
+}  // namespace loom

@@ -24,4 +24,4 @@ public:
     virtual Port* lookupPortIndexed(const std::string& name, int32_t index) = 0;
 };
 
-} // namespace loom
+}  // namespace loom

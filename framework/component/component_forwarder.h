@@ -18,7 +18,7 @@ class SimulationEngine;
 class ComponentBaseForwarder : public ComponentBase {
 public:
     enum Direction : int32_t {
-        kTargetToCaller = 0, // the target's port binds (as master) to the caller's
+        kTargetToCaller = 0,  // the target's port binds (as master) to the caller's
         kCallerToTarget = 1,
         kCallerToTargetPeer = 2,
     };
@@ -76,4 +76,4 @@ ComponentBase* createWrappedComponent(ComponentFactory* factory, const WrapperOp
                                       const std::string& name, const std::string& instanceName,
                                       SimulationEngine* engine, const Params& params);
 
-} // namespace loom
+}  // namespace loom

@@ -2,30 +2,24 @@
 
 namespace loom {
 
-ComponentNames splitQualifiedName(const std::string& qualifiedName)
-{
+ComponentNames splitQualifiedName(const std::string& qualifiedName) {
     const size_t colon = qualifiedName.rfind(':');
-    if (colon == std::string::npos)
-        return {qualifiedName, qualifiedName};
+    if (colon == std::string::npos) return {qualifiedName, qualifiedName};
     std::string hierarchical = qualifiedName;
     hierarchical[colon] = '.';
     return {qualifiedName.substr(colon + 1), hierarchical};
 }
 
-std::string interfaceKey(const std::string& componentName, const std::string& interfaceName)
-{
+std::string interfaceKey(const std::string& componentName, const std::string& interfaceName) {
     return interfaceName.empty() ? componentName : componentName + "." + interfaceName;
 }
 
-void addInterfacesWithPrefix(const InterfaceMap& from, InterfaceMap& to, const std::string& prefix)
-{
-    for (const auto& [key, iface] : from)
-        to.emplace(prefix + key, iface);
+void addInterfacesWithPrefix(const InterfaceMap& from, InterfaceMap& to, const std::string& prefix) {
+    for (const auto& [key, iface] : from) to.emplace(prefix + key, iface);
 }
 
-std::string extendPrefix(const std::string& prefix, const std::string& name)
-{
+std::string extendPrefix(const std::string& prefix, const std::string& name) {
     return name.empty() ? prefix : prefix + name + ".";
 }
 
-} // namespace loom
+}  // namespace loom

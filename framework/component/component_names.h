@@ -28,4 +28,4 @@ void addInterfacesWithPrefix(const InterfaceMap& from, InterfaceMap& to, const s
 // `prefix`, then the name and "." ; `prefix` alone for an empty name.
 std::string extendPrefix(const std::string& prefix, const std::string& name);
 
-} // namespace loom
+}  // namespace loom

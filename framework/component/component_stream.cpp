@@ -5,14 +5,10 @@
 namespace loom {
 
 Component::stream_t::stream_t(Component* component, int32_t severity)
-    : glrostream(kBufferSize), component_(component), severity_(severity)
-{
-}
+    : glrostream(kBufferSize), component_(component), severity_(severity) {}
 
-void Component::stream_t::consume(const char* text)
-{
-    if (!text || !*text)
-        return;
+void Component::stream_t::consume(const char* text) {
+    if (!text || !*text) return;
     text_ = text;
     auto& message = component_->controlPort().connector.message;
     if (message.isUnbound())
@@ -21,4 +17,4 @@ void Component::stream_t::consume(const char* text)
         message(text_, severity_);
 }
 
-} // namespace loom
+}  // namespace loom

@@ -31,4 +31,4 @@ private:
     int32_t severity_;
 };
 
-} // namespace loom
+}  // namespace loom

@@ -7,40 +7,32 @@ namespace loom {
 
 ComponentWithPorts::ComponentWithPorts(const std::string& name) : NodeImplWithBase<ComponentBase>(name) {}
 
-ComponentWithPorts::~ComponentWithPorts()
-{
+ComponentWithPorts::~ComponentWithPorts() {
     children_.deleteAll();
 }
 
-std::string ComponentWithPorts::getTypeName() const
-{
+std::string ComponentWithPorts::getTypeName() const {
     return runtimeTypeName(typeid(*this));
 }
 
-std::string ComponentWithPorts::getHierarchicalName() const
-{
+std::string ComponentWithPorts::getHierarchicalName() const {
     return joinHierarchicalName(getParent(), getName());
 }
 
-Port* ComponentWithPorts::findPort(const std::string& name)
-{
-    if (Port* port = lookupPort(name))
-        return port;
+Port* ComponentWithPorts::findPort(const std::string& name) {
+    if (Port* port = lookupPort(name)) return port;
     return ports_.reportMissing(name, *this);
 }
 
-Port* ComponentWithPorts::findPortIndexed(const std::string& name, int32_t index)
-{
+Port* ComponentWithPorts::findPortIndexed(const std::string& name, int32_t index) {
     return findPort(elementName(name, index));
 }
 
-Port* ComponentWithPorts::lookupPort(const std::string& name)
-{
+Port* ComponentWithPorts::lookupPort(const std::string& name) {
     return ports_.lookup(name);
 }
 
-Port* ComponentWithPorts::lookupPortIndexed(const std::string& name, int32_t index)
-{
+Port* ComponentWithPorts::lookupPortIndexed(const std::string& name, int32_t index) {
     return lookupPort(elementName(name, index));
 }
 
@@ -50,24 +42,20 @@ void ComponentWithPorts::disconnectControlPort(ComponentBase*) {}
 
 void ComponentWithPorts::collectQEDI(InterfaceMap&, const std::string&) {}
 
-void ComponentWithPorts::populateQEDIMap(InterfaceMap& map, const std::string& prefix)
-{
+void ComponentWithPorts::populateQEDIMap(InterfaceMap& map, const std::string& prefix) {
     addInterfacesWithPrefix(interfaces_, map, prefix);
     collectQEDI(map, prefix);
 }
 
-bool ComponentWithPorts::publishPeerPort(const std::string& name, Port* port)
-{
+bool ComponentWithPorts::publishPeerPort(const std::string& name, Port* port) {
     return ports_.publish(name, port, this);
 }
 
-bool ComponentWithPorts::publishPeerPortIndexed(const std::string& name, Port* port, uint32_t index)
-{
+bool ComponentWithPorts::publishPeerPortIndexed(const std::string& name, Port* port, uint32_t index) {
     return publishPeerPort(elementName(name, index), port);
 }
 
-void ComponentWithPorts::addChildComponent(ComponentBase* child)
-{
+void ComponentWithPorts::addChildComponent(ComponentBase* child) {
     if (!child) {
         reportNullChild(*this);
         return;
@@ -77,20 +65,17 @@ void ComponentWithPorts::addChildComponent(ComponentBase* child)
     connectControlPort(child);
 }
 
-void ComponentWithPorts::removeChildComponent(ComponentBase* child)
-{
+void ComponentWithPorts::removeChildComponent(ComponentBase* child) {
     children_.remove(child);
     disconnectControlPort(child);
 }
 
-void ComponentWithPorts::registerInterface(const std::string& interfaceName, quorix::CAInterface* iface)
-{
+void ComponentWithPorts::registerInterface(const std::string& interfaceName, quorix::CAInterface* iface) {
     interfaces_.emplace(interfaceKey(getName(), interfaceName), iface);
 }
 
-void ComponentWithPorts::unregisterInterface(const std::string& interfaceName)
-{
+void ComponentWithPorts::unregisterInterface(const std::string& interfaceName) {
     interfaces_.erase(interfaceKey(getName(), interfaceName));
 }
 
-} // namespace loom
+}  // namespace loom

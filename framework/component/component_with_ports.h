@@ -40,12 +40,10 @@ public:
     bool publishMasterPort(const std::string& name, Port* port) { return publishPeerPort(name, port); }
     bool publishSlavePort(const std::string& name, Port* port) { return publishPeerPort(name, port); }
     bool publishPeerPortIndexed(const std::string& name, Port* port, uint32_t index);
-    bool publishMasterPortIndexed(const std::string& name, Port* port, uint32_t index)
-    {
+    bool publishMasterPortIndexed(const std::string& name, Port* port, uint32_t index) {
         return publishPeerPortIndexed(name, port, index);
     }
-    bool publishSlavePortIndexed(const std::string& name, Port* port, uint32_t index)
-    {
+    bool publishSlavePortIndexed(const std::string& name, Port* port, uint32_t index) {
         return publishPeerPortIndexed(name, port, index);
     }
     bool unpublishPort(Port* port) { return ports_.unpublish(port); }
@@ -77,4 +75,4 @@ private:
     ChildComponents children_;
 };
 
-} // namespace loom
+}  // namespace loom

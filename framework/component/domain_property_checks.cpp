@@ -30,8 +30,7 @@ private:
     bool failed_ = false;
 };
 
-loom::MTDomainsResult::Domain toDomain(const glr::DomainEntry& entry)
-{
+loom::MTDomainsResult::Domain toDomain(const glr::DomainEntry& entry) {
     loom::MTDomainsResult::Domain domain{entry.name.text, static_cast<uint32_t>(entry.name.begin), {}};
     for (const glr::TextSpan& item : entry.items)
         domain.members.push_back({item.text, static_cast<uint32_t>(item.begin)});
@@ -39,16 +38,14 @@ loom::MTDomainsResult::Domain toDomain(const glr::DomainEntry& entry)
 }
 
 void checkToolConfig(const std::string& value, const loom::Params& parameters, loom::MTDomainsResult& result,
-                     DomainReport& report)
-{
+                     DomainReport& report) {
     result.toolConfig = value;
     std::vector<loom::SubstitutionError> errors;
     result.substitutedToolConfig = loom::substituteParameters(parameters, value, errors);
     if (!errors.empty()) {
         report.text() << "Couldn't substitute parameters into mtdomains_tool_config:-\n";
         report.echo(value);
-        for (const loom::SubstitutionError& error : errors)
-            report.caret(error.position);
+        for (const loom::SubstitutionError& error : errors) report.caret(error.position);
         report.markError();
     }
     std::vector<glr::DomainEntry> entries;
@@ -64,12 +61,10 @@ void checkToolConfig(const std::string& value, const loom::Params& parameters, l
         report.text() << parserText.str();
         report.markError();
     }
-    for (const glr::DomainEntry& entry : entries)
-        result.domains.push_back(toDomain(entry));
+    for (const glr::DomainEntry& entry : entries) result.domains.push_back(toDomain(entry));
 }
 
-void checkDomains(const std::string& value, const loom::Params& parameters, DomainReport& report)
-{
+void checkDomains(const std::string& value, const loom::Params& parameters, DomainReport& report) {
     std::vector<glr::DomainEntry> entries;
     std::ostringstream parserText;
     if (!glr::parseDomainExpression(value, entries, &parserText, 0, std::string::npos).first) {
@@ -83,23 +78,20 @@ void checkDomains(const std::string& value, const loom::Params& parameters, Doma
     for (const glr::DomainEntry& entry : entries) {
         std::vector<loom::SubstitutionError> errors;
         loom::substituteParameters(parameters, entry.name.text, errors);
-        if (errors.empty())
-            continue;
+        if (errors.empty()) continue;
         if (!headed) {
             report.text() << "Substituting parameters into domain names in the mtdomain property failed:-\n";
             report.echo(value);
             headed = true;
         }
-        for (const loom::SubstitutionError& error : errors)
-            report.caret(error.position + entry.name.begin);
+        for (const loom::SubstitutionError& error : errors) report.caret(error.position + entry.name.begin);
         report.markError();
     }
 }
 
-} // namespace
+}  // namespace
 
-void LoomComposerComponent::parseMTDomains(loom::MTDomainsResult& result)
-{
+void LoomComposerComponent::parseMTDomains(loom::MTDomainsResult& result) {
     result.error = 0;
     DomainReport report(hierarchicalName_);
     if (const std::string* toolConfig = loom::PropertyRef(properties, kToolConfigProperty).find())

@@ -41,7 +41,7 @@ struct StaticProperty {
     uint64_t length;
 };
 
-} // namespace loom
+}  // namespace loom
 
 class LoomComposerComponent : public loom::ComponentWithPorts, public cp::Serializable {
 public:
@@ -52,8 +52,8 @@ public:
 
     // `qualifiedName` is "parent path:own name" (a null text counts as
     // empty); `properties` may be null.
-    LoomComposerComponent(const char* qualifiedName, loom::SimulationEngine* engine, const loom::Params& parameters,
-                          const loom::StaticProperty* properties);
+    LoomComposerComponent(const char* qualifiedName, loom::SimulationEngine* engine,
+                          const loom::Params& parameters, const loom::StaticProperty* properties);
     ~LoomComposerComponent() override;
 
     std::string getHierarchicalName() const override { return hierarchicalName_; }

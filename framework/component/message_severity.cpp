@@ -18,34 +18,28 @@ constexpr SeverityName kSeverityPrefixes[] = {
     {kSeverityInfo, "INFO: "},         {kSeverityDebug, "DEBUG: "},
 };
 
-} // namespace
+}  // namespace
 
-const char* severityPrefix(int32_t severity)
-{
+const char* severityPrefix(int32_t severity) {
     for (const SeverityName& entry : kSeverityPrefixes) {
-        if (entry.severity == severity)
-            return entry.prefix;
+        if (entry.severity == severity) return entry.prefix;
     }
     return "";
 }
 
-void printWithSeverity(const std::string& text, int32_t severity)
-{
-    if (severity == kSeverityFatal)
-        printFatalAndAbort(text);
+void printWithSeverity(const std::string& text, int32_t severity) {
+    if (severity == kSeverityFatal) printFatalAndAbort(text);
     std::cout << severityPrefix(severity) << text << "\n" << std::flush;
 }
 
-void printFatalAndAbort(const std::string& text)
-{
+void printFatalAndAbort(const std::string& text) {
     std::cout << severityPrefix(kSeverityFatal) << text << "\n" << std::flush;
     std::abort();
 }
 
-void reportNullChild(const Node& parent)
-{
+void reportNullChild(const Node& parent) {
     std::cout << "ERROR: addChildComponent: a null child was handed to " << parent.getHierarchicalName()
               << "; ignored" << std::endl;
 }
 
-} // namespace loom
+}  // namespace loom

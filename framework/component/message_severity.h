@@ -30,4 +30,4 @@ void printWithSeverity(const std::string& text, int32_t severity);
 // The error printed when a null child is handed to `parent`.
 void reportNullChild(const Node& parent);
 
-} // namespace loom
+}  // namespace loom

@@ -16,15 +16,13 @@ struct ManagerState {
     std::mutex lookup;
 };
 
-ManagerState& managerState()
-{
-    static ManagerState* state = new ManagerState; // outlives every static component
+ManagerState& managerState() {
+    static ManagerState* state = new ManagerState;  // outlives every static component
     return *state;
 }
 
 // The manager found at the first call; later calls read it without locking.
-MTDomainManager* resolvedManager()
-{
+MTDomainManager* resolvedManager() {
     ManagerState& state = managerState();
     if (!state.resolved.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> guard(state.lookup);
@@ -34,60 +32,47 @@ MTDomainManager* resolvedManager()
     return state.manager;
 }
 
-void* allocate(std::size_t size)
-{
-    if (MTDomainManager* manager = resolvedManager())
-        manager->aboutToCreateComponent();
-    if (void* memory = std::malloc(size ? size : 1))
-        return memory;
+void* allocate(std::size_t size) {
+    if (MTDomainManager* manager = resolvedManager()) manager->aboutToCreateComponent();
+    if (void* memory = std::malloc(size ? size : 1)) return memory;
     throw std::bad_alloc();
 }
 
-void release(void* memory) noexcept
-{
-    if (!memory)
-        return;
+void release(void* memory) noexcept {
+    if (!memory) return;
     std::free(memory);
-    if (MTDomainManager* manager = resolvedManager())
-        manager->componentReleased();
+    if (MTDomainManager* manager = resolvedManager()) manager->componentReleased();
 }
 
-} // namespace
+}  // namespace
 
-MTDomainManager* getMTDomainManager()
-{
+MTDomainManager* getMTDomainManager() {
     auto* slot = static_cast<MTDomainManager**>(dlsym(RTLD_DEFAULT, kMTDomainManagerSymbol));
     return slot ? *slot : nullptr;
 }
 
-void* MTDomainBase::operator new(std::size_t size)
-{
+void* MTDomainBase::operator new(std::size_t size) {
     return allocate(size);
 }
 
-void* MTDomainBase::operator new[](std::size_t size)
-{
+void* MTDomainBase::operator new[](std::size_t size) {
     return allocate(size);
 }
 
-void MTDomainBase::operator delete(void* memory) noexcept
-{
+void MTDomainBase::operator delete(void* memory) noexcept {
     release(memory);
 }
 
-void MTDomainBase::operator delete[](void* memory) noexcept
-{
+void MTDomainBase::operator delete[](void* memory) noexcept {
     release(memory);
 }
 
-std::ostream& printMTDomain(std::ostream& os, uint8_t number)
-{
+std::ostream& printMTDomain(std::ostream& os, uint8_t number) {
     return os << "MTDomain:" << static_cast<unsigned>(number);
 }
 
-std::ostream& operator<<(std::ostream& os, const MTDomain& domain)
-{
+std::ostream& operator<<(std::ostream& os, const MTDomain& domain) {
     return printMTDomain(os, domain.number);
 }
 
-} // namespace loom
+}  // namespace loom

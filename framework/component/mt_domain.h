@@ -46,4 +46,4 @@ struct MTDomain {
 std::ostream& operator<<(std::ostream& os, const MTDomain& domain);
 std::ostream& printMTDomain(std::ostream& os, uint8_t number);
 
-} // namespace loom
+}  // namespace loom

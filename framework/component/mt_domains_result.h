@@ -27,4 +27,4 @@ struct MTDomainsResult {
     uint8_t error = 0;
 };
 
-} // namespace loom
+}  // namespace loom

@@ -12,14 +12,12 @@
 namespace loom {
 
 template <class R, class... A>
-R invokePlainFunction(void* function, A... args)
-{
+R invokePlainFunction(void* function, A... args) {
     return reinterpret_cast<R (*)(A...)>(function)(args...);
 }
 
 template <class R, class... A>
-Binding& makePlainFunctionBinding(Binding& record, R (*function)(A...))
-{
+Binding& makePlainFunctionBinding(Binding& record, R (*function)(A...)) {
     record = Binding{};
     if (function) {
         record.object = reinterpret_cast<void*>(function);
@@ -30,18 +28,16 @@ Binding& makePlainFunctionBinding(Binding& record, R (*function)(A...))
 
 // Calls a binding of signature R (A...); the binding must not be empty.
 template <class R, class... A>
-R callPlainFunctionBinding(const Binding& binding, A... args)
-{
+R callPlainFunctionBinding(const Binding& binding, A... args) {
     return reinterpret_cast<R (*)(void*, A...)>(binding.function)(binding.object, args...);
 }
 
-#define ZRK_ACCESS_DELEGATE(N, R, ARGS)                                                         \
-    using AccessDelegate##N = R(*) ARGS;                                                         \
-    inline Binding& makeAccessDelegate##N(Binding& record, AccessDelegate##N function)           \
-    {                                                                                            \
-        return makePlainFunctionBinding(record, function);                                       \
+#define ZRK_ACCESS_DELEGATE(N, R, ARGS)                                                  \
+    using AccessDelegate##N = R(*) ARGS;                                                 \
+    inline Binding& makeAccessDelegate##N(Binding& record, AccessDelegate##N function) { \
+        return makePlainFunctionBinding(record, function);                               \
     }
 #include "framework/component/access_delegates.def"
 #undef ZRK_ACCESS_DELEGATE
 
-} // namespace loom
+}  // namespace loom

@@ -6,25 +6,23 @@
 
 namespace loom {
 
-std::string elementName(const std::string& arrayName, int32_t index)
-{
+std::string elementName(const std::string& arrayName, int32_t index) {
     return arrayName + "[" + std::to_string(index) + "]";
 }
 
-std::string elementName(const std::string& arrayName, uint32_t index)
-{
+std::string elementName(const std::string& arrayName, uint32_t index) {
     return arrayName + "[" + std::to_string(index) + "]";
 }
 
-bool PublishedPorts::publish(const std::string& name, Port* port, Node* owner)
-{
+bool PublishedPorts::publish(const std::string& name, Port* port, Node* owner) {
     if (!port) {
         std::cout << "publishPeerPort(" << name << ") : refusing to publish a null port" << std::endl;
         return true;
     }
     if (ports_.count(name)) {
         std::cout << "publishPeerPort(" << name << ", " << port->getHierarchicalName() << " @"
-                  << static_cast<const void*>(port) << ") : a port with that name already exists!" << std::endl;
+                  << static_cast<const void*>(port) << ") : a port with that name already exists!"
+                  << std::endl;
     }
     ports_.emplace(name, port);
     port->setName(name);
@@ -32,8 +30,7 @@ bool PublishedPorts::publish(const std::string& name, Port* port, Node* owner)
     return true;
 }
 
-bool PublishedPorts::unpublish(Port* port)
-{
+bool PublishedPorts::unpublish(Port* port) {
     for (auto it = ports_.begin(); it != ports_.end(); ++it) {
         if (it->second == port) {
             ports_.erase(it);
@@ -43,37 +40,30 @@ bool PublishedPorts::unpublish(Port* port)
     return false;
 }
 
-Port* PublishedPorts::unpublish(const std::string& name)
-{
+Port* PublishedPorts::unpublish(const std::string& name) {
     auto it = ports_.find(name);
-    if (it == ports_.end())
-        return nullptr;
+    if (it == ports_.end()) return nullptr;
     Port* port = it->second;
     ports_.erase(it);
     return port;
 }
 
-void PublishedPorts::unpublishArray(const std::string& arrayName, uint32_t count)
-{
-    for (uint32_t index = 0; index < count; ++index)
-        ports_.erase(elementName(arrayName, index));
+void PublishedPorts::unpublishArray(const std::string& arrayName, uint32_t count) {
+    for (uint32_t index = 0; index < count; ++index) ports_.erase(elementName(arrayName, index));
 }
 
-Port* PublishedPorts::lookup(const std::string& name) const
-{
+Port* PublishedPorts::lookup(const std::string& name) const {
     auto it = ports_.find(name);
     return it == ports_.end() ? nullptr : it->second;
 }
 
-Port* PublishedPorts::reportMissing(const std::string& name, const Node& owner) const
-{
+Port* PublishedPorts::reportMissing(const std::string& name, const Node& owner) const {
     std::ostream& os = std::cout;
     os << "findPort() failed for '" << name << "' in " << owner.getHierarchicalName() << " ("
        << owner.getTypeName() << ")" << std::endl;
     os << "Published ports are:" << std::endl;
-    for (const auto& [key, port] : ports_)
-        os << "\t" << key << "\t" << port->getTypeName() << std::endl;
+    for (const auto& [key, port] : ports_) os << "\t" << key << "\t" << port->getTypeName() << std::endl;
     return NullPort::instance();
 }
 
-} // namespace loom
+}  // namespace loom

@@ -38,8 +38,7 @@ public:
     const PortMap& map() const { return ports_; }
 
 private:
-
     PortMap ports_;
 };
 
-} // namespace loom
+}  // namespace loom

@@ -4,13 +4,11 @@
 
 namespace loom {
 
-bool removeFirstEqual(BindingList& list, const Binding& binding)
-{
+bool removeFirstEqual(BindingList& list, const Binding& binding) {
     auto found = std::find(list.begin(), list.end(), binding);
-    if (found == list.end())
-        return false;
+    if (found == list.end()) return false;
     list.erase(found);
     return true;
 }
 
-} // namespace loom
+}  // namespace loom

@@ -15,13 +15,11 @@ struct BehaviourList {
     BindingList normal;
 
     bool empty() const { return callId.empty() && normal.empty(); }
-    void clear()
-    {
+    void clear() {
         callId.clear();
         normal.clear();
     }
-    void append(const BehaviourList& other)
-    {
+    void append(const BehaviourList& other) {
         callId.insert(callId.end(), other.callId.begin(), other.callId.end());
         normal.insert(normal.end(), other.normal.begin(), other.normal.end());
     }
@@ -30,4 +28,4 @@ struct BehaviourList {
 // Removes the first binding equal to `binding`; false when there is none.
 bool removeFirstEqual(BindingList& list, const Binding& binding);
 
-} // namespace loom
+}  // namespace loom

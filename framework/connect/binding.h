@@ -25,8 +25,7 @@ struct CallId {
     // The sequence of an id set by a forwarding call list.
     static constexpr uint64_t kForwarded = ~uint64_t(0);
 
-    friend bool operator==(const CallId& a, const CallId& b)
-    {
+    friend bool operator==(const CallId& a, const CallId& b) {
         return a.connector == b.connector && a.sequence == b.sequence;
     }
 };
@@ -38,8 +37,7 @@ struct Binding {
     void* object = nullptr;
     GenericFunction function = nullptr;
 
-    friend bool operator==(const Binding& a, const Binding& b)
-    {
+    friend bool operator==(const Binding& a, const Binding& b) {
         return a.object == b.object && a.function == b.function;
     }
     friend bool operator!=(const Binding& a, const Binding& b) { return !(a == b); }
@@ -78,22 +76,19 @@ struct MemberThunk;
 
 template <auto Member, class R, class... A>
 struct MemberThunk<Member, R(A...)> {
-    static R call(void* object, A... args)
-    {
+    static R call(void* object, A... args) {
         return (static_cast<MemberClass<Member>*>(object)->*Member)(std::forward<A>(args)...);
     }
 };
 
-inline void* erasedObject(const volatile void* object)
-{
+inline void* erasedObject(const volatile void* object) {
     return const_cast<void*>(object);
 }
 
 // Binds `Member` to `object`; an object of a derived class is converted to
 // the member's class here, which applies any base-class offset once.
 template <auto Member>
-Binding bindMember(MemberClass<Member>* object)
-{
+Binding bindMember(MemberClass<Member>* object) {
     return Binding{erasedObject(object), reinterpret_cast<GenericFunction>(&MemberThunk<Member>::call)};
 }
 
@@ -108,16 +103,14 @@ struct BindingAdapter {
     Binding binding;
 
     // Equal when the stored argument, the object and the member are equal.
-    bool sameTarget(const BindingAdapter& other) const
-    {
+    bool sameTarget(const BindingAdapter& other) const {
         return storedArgument == other.storedArgument && object == other.object && function == other.function;
     }
 };
 
 // The thunk that an adapter's binding points at.
 template <class R, class A>
-R callBindingAdapter(void* record, A argument)
-{
+R callBindingAdapter(void* record, A argument) {
     const auto* adapter = static_cast<const BindingAdapter*>(record);
     auto member = reinterpret_cast<R (*)(void*, uint32_t, A)>(adapter->function);
     return member(adapter->object, static_cast<uint32_t>(adapter->storedArgument), std::forward<A>(argument));
@@ -129,14 +122,15 @@ struct AdapterSignature;
 template <class R, class A>
 struct AdapterSignature<R(uint32_t, A)> {
     using Behaviour = R(A);
-    static GenericFunction forwarder() { return reinterpret_cast<GenericFunction>(&callBindingAdapter<R, A>); }
+    static GenericFunction forwarder() {
+        return reinterpret_cast<GenericFunction>(&callBindingAdapter<R, A>);
+    }
 };
 
 // An adapter for a member R (uint32_t stored, A argument), serving a
 // connector of signature R (A).
 template <auto Member>
-std::unique_ptr<BindingAdapter> makeBindingAdapter(MemberClass<Member>* object, uint32_t storedArgument)
-{
+std::unique_ptr<BindingAdapter> makeBindingAdapter(MemberClass<Member>* object, uint32_t storedArgument) {
     using Adapted = AdapterSignature<MemberSignature<Member>>;
     auto adapter = std::make_unique<BindingAdapter>();
     adapter->storedArgument = storedArgument;
@@ -146,4 +140,4 @@ std::unique_ptr<BindingAdapter> makeBindingAdapter(MemberClass<Member>* object, 
     return adapter;
 }
 
-} // namespace loom
+}  // namespace loom

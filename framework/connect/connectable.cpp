@@ -4,19 +4,16 @@
 
 namespace loom {
 
-std::string Connectable::getTypeName() const
-{
+std::string Connectable::getTypeName() const {
     return runtimeTypeName(typeid(*this));
 }
 
-std::string Connectable::getHierarchicalName() const
-{
+std::string Connectable::getHierarchicalName() const {
     return joinHierarchicalName(getParent(), getName());
 }
 
-bool sameDynamicType(const Connectable& a, const Connectable& b)
-{
+bool sameDynamicType(const Connectable& a, const Connectable& b) {
     return a.getTypeName() == b.getTypeName();
 }
 
-} // namespace loom
+}  // namespace loom

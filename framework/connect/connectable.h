@@ -53,4 +53,4 @@ private:
 // connectors, the same signature and the same connector class.
 bool sameDynamicType(const Connectable& a, const Connectable& b);
 
-} // namespace loom
+}  // namespace loom

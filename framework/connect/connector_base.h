@@ -56,7 +56,9 @@ protected:
     // Sets the calling flag for the lifetime of a broadcast.
     class CallingScope {
     public:
-        explicit CallingScope(ConnectorBase& connector) : connector_(connector) { connector_.calling_ = true; }
+        explicit CallingScope(ConnectorBase& connector) : connector_(connector) {
+            connector_.calling_ = true;
+        }
         ~CallingScope() { connector_.calling_ = false; }
         CallingScope(const CallingScope&) = delete;
         CallingScope& operator=(const CallingScope&) = delete;
@@ -82,4 +84,4 @@ private:
     void refreshAfterDefaultChange();
 };
 
-} // namespace loom
+}  // namespace loom

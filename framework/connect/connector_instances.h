@@ -30,25 +30,25 @@
 #define ZRK_IF_11(...) __VA_ARGS__
 
 // The classes of one signature, each preceded by `prefix` (extern or empty).
-#define ZRK_CONNECTOR_CLASSES(prefix, R, ARGS, S, M, P)                                        \
-    prefix template class loom::ConcreteConnectorBaseN<R ARGS>;                                \
-    ZRK_IF_##S##M(prefix template class loom::DirectedConnectorN<R ARGS>;)                     \
-    ZRK_IF_##S(prefix template class loom::SlaveConnector<R ARGS>;)                            \
-    ZRK_IF_##M(prefix template class loom::MasterConnector<R ARGS>;)                           \
-    ZRK_IF_##P(prefix template class loom::PeerConnectorN<R ARGS>;                             \
-               prefix template class loom::PeerConnector<R ARGS>;)
+#define ZRK_CONNECTOR_CLASSES(prefix, R, ARGS, S, M, P)                        \
+    prefix template class loom::ConcreteConnectorBaseN<R ARGS>;                \
+    ZRK_IF_##S##M(prefix template class loom::DirectedConnectorN<R ARGS>;)     \
+        ZRK_IF_##S(prefix template class loom::SlaveConnector<R ARGS>;)        \
+            ZRK_IF_##M(prefix template class loom::MasterConnector<R ARGS>;)   \
+                ZRK_IF_##P(prefix template class loom::PeerConnectorN<R ARGS>; \
+                           prefix template class loom::PeerConnector<R ARGS>;)
 
-#define ZRK_DECLARE_CONNECTORS(R, ARGS, S, M, P)                                               \
-    template <>                                                                                \
-    struct loom::ConnectorInstances<R ARGS> {                                                  \
-        static constexpr bool kDirected = S || M;                                              \
-        static constexpr bool kPeer = P;                                                       \
-    };                                                                                         \
+#define ZRK_DECLARE_CONNECTORS(R, ARGS, S, M, P)  \
+    template <>                                   \
+    struct loom::ConnectorInstances<R ARGS> {     \
+        static constexpr bool kDirected = S || M; \
+        static constexpr bool kPeer = P;          \
+    };                                            \
     ZRK_CONNECTOR_CLASSES(extern, R, ARGS, S, M, P)
 
 // Needs the member definitions: include typed_connector_impl.h first.
-#define ZRK_INSTANTIATE_CONNECTORS(R, ARGS, S, M, P)                                           \
-    static_assert(loom::kConnectorDefinitionsIncluded, "typed_connector_impl.h is included");  \
+#define ZRK_INSTANTIATE_CONNECTORS(R, ARGS, S, M, P)                                          \
+    static_assert(loom::kConnectorDefinitionsIncluded, "typed_connector_impl.h is included"); \
     ZRK_CONNECTOR_CLASSES(, R, ARGS, S, M, P)
 
 // The two forms for tables X(result, (arguments)) of slave-only signatures.

@@ -72,4 +72,4 @@ private:
     bool resolved_ = true;
 };
 
-} // namespace loom
+}  // namespace loom

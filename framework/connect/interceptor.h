@@ -27,8 +27,8 @@ public:
     // Answers of the three connect hooks; any other value links normally.
     enum Decision : int {
         kLinkNormally = 0,
-        kRefusedConnector = 1, // a port treats it like kLinkNormally
-        kDone = 2,             // report success without linking
+        kRefusedConnector = 1,  // a port treats it like kLinkNormally
+        kDone = 2,              // report success without linking
         kRefused = 3,
     };
 
@@ -103,4 +103,4 @@ struct Interceptor::CallContext {
     uint64_t position = 0;
 };
 
-} // namespace loom
+}  // namespace loom

@@ -6,8 +6,7 @@ InvokeBase::InvokeBase(Connectable* owner) : owner_(owner), identity_(this) {}
 
 InvokeBase::InvokeBase(const void* identity, Connectable* owner) : owner_(owner), identity_(identity) {}
 
-InvokeBase::~InvokeBase()
-{
+InvokeBase::~InvokeBase() {
     if (Interceptor* former = interceptor_) {
         interceptor_ = nullptr;
         owner_ = nullptr;
@@ -17,16 +16,14 @@ InvokeBase::~InvokeBase()
     callList_.reset();
 }
 
-void InvokeBase::setInterceptor(Interceptor* interceptor, uintptr_t cookie)
-{
+void InvokeBase::setInterceptor(Interceptor* interceptor, uintptr_t cookie) {
     interceptor_ = interceptor;
     cookie_ = cookie;
     intercepted_ = false;
     callList_.reset();
 }
 
-void InvokeBase::updateCallList()
-{
+void InvokeBase::updateCallList() {
     if (interceptor_ == nullptr) {
         // Nobody can supply a list: the point stays not intercepted.
         intercepted_ = false;
@@ -39,25 +36,20 @@ void InvokeBase::updateCallList()
     tag_ = info.tag;
 }
 
-bool InvokeBase::callListStale() const
-{
+bool InvokeBase::callListStale() const {
     return !callList_ || !callList_->valid.load(std::memory_order_acquire);
 }
 
-Interceptor::CallListRef InvokeBase::acquireObserverList()
-{
-    if (callListStale())
-        updateCallList();
+Interceptor::CallListRef InvokeBase::acquireObserverList() {
+    if (callListStale()) updateCallList();
     return intercepted_ ? callList_ : Interceptor::CallListRef();
 }
 
-Interceptor* InvokeBase::connectInterceptor(const InvokeBase& peer, const Interceptor::EdgeLabelRef& label) const
-{
-    if (peer.interceptor_ != nullptr)
-        return peer.interceptor_;
-    if (interceptor_ != nullptr)
-        return interceptor_;
+Interceptor* InvokeBase::connectInterceptor(const InvokeBase& peer,
+                                            const Interceptor::EdgeLabelRef& label) const {
+    if (peer.interceptor_ != nullptr) return peer.interceptor_;
+    if (interceptor_ != nullptr) return interceptor_;
     return label ? label->interceptor() : nullptr;
 }
 
-} // namespace loom
+}  // namespace loom

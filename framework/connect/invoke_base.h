@@ -22,8 +22,7 @@ public:
     // Installs (or, with null, removes) the interceptor; forgets the call list.
     void setInterceptor(Interceptor* interceptor, uintptr_t cookie);
     // The same, for the invocation part `point`.
-    static void setInterceptor(Interceptor* interceptor, InvokeBase& point, uintptr_t cookie)
-    {
+    static void setInterceptor(Interceptor* interceptor, InvokeBase& point, uintptr_t cookie) {
         point.setInterceptor(interceptor, cookie);
     }
 
@@ -48,8 +47,7 @@ public:
     // this point's own, else the label's; null when there is none.
     Interceptor* connectInterceptor(const InvokeBase& peer, const Interceptor::EdgeLabelRef& label) const;
     // The decision when no interceptor answers a connector connection.
-    static int defaultConnectorDecision(bool compatible)
-    {
+    static int defaultConnectorDecision(bool compatible) {
         return compatible ? Interceptor::kLinkNormally : Interceptor::kRefused;
     }
 
@@ -63,4 +61,4 @@ private:
     Interceptor::CallListRef callList_;
 };
 
-} // namespace loom
+}  // namespace loom

@@ -43,4 +43,4 @@ private:
     std::string name_;
 };
 
-} // namespace loom
+}  // namespace loom

@@ -7,40 +7,34 @@ namespace loom {
 
 PeerConnectorBase::PeerConnectorBase() : InvokeBase(static_cast<ConnectorBase*>(this)) {}
 
-PeerConnectorBase::~PeerConnectorBase()
-{
+PeerConnectorBase::~PeerConnectorBase() {
     unlinkAll(false);
 }
 
-void PeerConnectorBase::changeGroup()
-{
+void PeerConnectorBase::changeGroup() {
     if (group_ != nullptr)
         dissolveGroup(true);
     else
         invalidate();
 }
 
-void PeerConnectorBase::dissolveGroup(bool notifySelf)
-{
+void PeerConnectorBase::dissolveGroup(bool notifySelf) {
     PeerGroup* group = group_;
     const std::vector<PeerConnectorBase*> members = std::move(group->members);
     for (PeerConnectorBase* member : members) {
         member->group_ = nullptr;
-        if (member != this || notifySelf)
-            member->invalidate();
+        if (member != this || notifySelf) member->invalidate();
     }
     delete group;
 }
 
-void PeerConnectorBase::formGroup()
-{
+void PeerConnectorBase::formGroup() {
     auto* group = new PeerGroup;
     std::vector<PeerConnectorBase*> pending{this};
     while (!pending.empty()) {
         PeerConnectorBase* member = pending.back();
         pending.pop_back();
-        if (member->group_ == group)
-            continue;
+        if (member->group_ == group) continue;
         member->group_ = group;
         group->members.push_back(member);
         // Depth first, in list order: the first peer is visited next.
@@ -48,10 +42,8 @@ void PeerConnectorBase::formGroup()
     }
 }
 
-const BehaviourList* PeerConnectorBase::getActiveBehaviourList()
-{
-    if (group_ == nullptr)
-        formGroup();
+const BehaviourList* PeerConnectorBase::getActiveBehaviourList() {
+    if (group_ == nullptr) formGroup();
     PeerGroup& group = *group_;
     if (!group.resolved) {
         group.active.clear();
@@ -66,30 +58,33 @@ const BehaviourList* PeerConnectorBase::getActiveBehaviourList()
     return &group.active;
 }
 
-void PeerConnectorBase::addPrecallBinding(const Binding&) { changeGroup(); }
-void PeerConnectorBase::removePrecallBinding(const Binding&) { changeGroup(); }
-void PeerConnectorBase::addCallIdPrecallBinding(const Binding&) { changeGroup(); }
-void PeerConnectorBase::removeCallIdPrecallBinding(const Binding&) { changeGroup(); }
+void PeerConnectorBase::addPrecallBinding(const Binding&) {
+    changeGroup();
+}
+void PeerConnectorBase::removePrecallBinding(const Binding&) {
+    changeGroup();
+}
+void PeerConnectorBase::addCallIdPrecallBinding(const Binding&) {
+    changeGroup();
+}
+void PeerConnectorBase::removeCallIdPrecallBinding(const Binding&) {
+    changeGroup();
+}
 
-bool PeerConnectorBase::isCompatibleWith(Connectable* other)
-{
+bool PeerConnectorBase::isCompatibleWith(Connectable* other) {
     PeerConnectorBase* peer = other != nullptr ? other->asPeerConnector() : nullptr;
     return peer != nullptr && sameDynamicType(*this, *peer);
 }
 
-bool PeerConnectorBase::connectLabelled(Connectable* other, const EdgeLabelRef& label)
-{
+bool PeerConnectorBase::connectLabelled(Connectable* other, const EdgeLabelRef& label) {
     PeerConnectorBase* peer = other != nullptr ? other->asPeerConnector() : nullptr;
-    if (peer == nullptr)
-        return false;
+    if (peer == nullptr) return false;
     const bool compatible = sameDynamicType(*this, *peer);
     Interceptor* interceptor = connectInterceptor(*peer, label);
     const int decision = interceptor != nullptr ? interceptor->onConnectPeers(label, this, peer, compatible)
                                                 : defaultConnectorDecision(compatible);
-    if (decision == Interceptor::kDone)
-        return true;
-    if (decision == Interceptor::kRefusedConnector || decision == Interceptor::kRefused)
-        return false;
+    if (decision == Interceptor::kDone) return true;
+    if (decision == Interceptor::kRefusedConnector || decision == Interceptor::kRefused) return false;
     changeGroup();
     peers_.push_back(peer);
     peer->changeGroup();
@@ -97,18 +92,14 @@ bool PeerConnectorBase::connectLabelled(Connectable* other, const EdgeLabelRef& 
     return true;
 }
 
-void PeerConnectorBase::forget(const PeerConnectorBase* other)
-{
+void PeerConnectorBase::forget(const PeerConnectorBase* other) {
     peers_.erase(std::remove(peers_.begin(), peers_.end(), other), peers_.end());
 }
 
-bool PeerConnectorBase::disconnect(Connectable* other)
-{
+bool PeerConnectorBase::disconnect(Connectable* other) {
     PeerConnectorBase* peer = other != nullptr ? other->asPeerConnector() : nullptr;
-    if (peer == nullptr)
-        return false;
-    if (interceptor() != nullptr && interceptor()->onDisconnectPeers(this, peer))
-        return true;
+    if (peer == nullptr) return false;
+    if (interceptor() != nullptr && interceptor()->onDisconnectPeers(this, peer)) return true;
     changeGroup();
     forget(peer);
     peer->changeGroup();
@@ -116,8 +107,7 @@ bool PeerConnectorBase::disconnect(Connectable* other)
     return true;
 }
 
-void PeerConnectorBase::unlinkAll(bool notifySelf)
-{
+void PeerConnectorBase::unlinkAll(bool notifySelf) {
     if (group_ != nullptr)
         dissolveGroup(notifySelf);
     else if (notifySelf)
@@ -130,16 +120,14 @@ void PeerConnectorBase::unlinkAll(bool notifySelf)
     }
 }
 
-void PeerConnectorBase::disconnectAll()
-{
+void PeerConnectorBase::disconnectAll() {
     unlinkAll(true);
 }
 
-void PeerConnectorBase::dump()
-{
+void PeerConnectorBase::dump() {
     std::cout << "PeerConnector: " << getHierarchicalName() << "("
-              << static_cast<const void*>(static_cast<ConnectorBase*>(this)) << "), connected to " << peers_.size()
-              << " peers";
+              << static_cast<const void*>(static_cast<ConnectorBase*>(this)) << "), connected to "
+              << peers_.size() << " peers";
     if (peers_.empty()) {
         std::cout << std::endl;
     } else {
@@ -154,8 +142,8 @@ void PeerConnectorBase::dump()
     }
     if (activeListCache_ != nullptr)
         std::cout << "  Active behaviour list: " << static_cast<const void*>(activeListCache_) << " ("
-                  << activeListCache_->normal.size() << " normal behaviours and " << activeListCache_->callId.size()
-                  << " call id behaviours)" << std::endl;
+                  << activeListCache_->normal.size() << " normal behaviours and "
+                  << activeListCache_->callId.size() << " call id behaviours)" << std::endl;
     else
         std::cout << "  NULL active behaviour list" << std::endl;
     std::cout << "  " << normalBindings_.size() << " normal local bindings" << std::endl;
@@ -163,4 +151,4 @@ void PeerConnectorBase::dump()
     std::cout << "  " << defaults_.normal.size() << " default bindings" << std::endl;
 }
 
-} // namespace loom
+}  // namespace loom

@@ -59,4 +59,4 @@ private:
     PeerGroup* group_ = nullptr;
 };
 
-} // namespace loom
+}  // namespace loom

@@ -54,14 +54,12 @@ public:
     ~ConcreteConnectorBaseN() override;
 
     // Calls the behaviour.
-    R operator()(A... args)
-    {
+    R operator()(A... args) {
         return reinterpret_cast<Function>(entry_.function)(entry_.object, std::forward<A>(args)...);
     }
 
     // Calls a call entry (or any binding of this signature).
-    static R invokeBoundMember(const Binding& entry, A... args)
-    {
+    static R invokeBoundMember(const Binding& entry, A... args) {
         return reinterpret_cast<Function>(entry.function)(entry.object, std::forward<A>(args)...);
     }
 
@@ -72,24 +70,22 @@ public:
 
     // Bindings checked against this signature at compile time.
     template <auto Member>
-    static Binding binding(MemberClass<Member>* object)
-    {
+    static Binding binding(MemberClass<Member>* object) {
         static_assert(std::is_same_v<MemberSignature<Member>, Signature>,
                       "the member's signature differs from the connector's");
         return bindMember<Member>(object);
     }
     template <auto Member>
-    static Binding callIdBinding(MemberClass<Member>* object)
-    {
+    static Binding callIdBinding(MemberClass<Member>* object) {
         static_assert(std::is_same_v<MemberSignature<Member>, R(CallId, A...)>,
                       "a call-id member takes a CallId, then the connector's arguments");
         return bindMember<Member>(object);
     }
     template <auto Member>
-    static std::unique_ptr<BindingAdapter> adapter(MemberClass<Member>* object, uint32_t storedArgument)
-    {
-        static_assert(std::is_same_v<typename AdapterSignature<MemberSignature<Member>>::Behaviour, Signature>,
-                      "an adapted member takes the stored uint32_t, then the connector's argument");
+    static std::unique_ptr<BindingAdapter> adapter(MemberClass<Member>* object, uint32_t storedArgument) {
+        static_assert(
+            std::is_same_v<typename AdapterSignature<MemberSignature<Member>>::Behaviour, Signature>,
+            "an adapted member takes the stored uint32_t, then the connector's argument");
         return makeBindingAdapter<Member>(object, storedArgument);
     }
 
@@ -102,9 +98,9 @@ public:
     static R callUndefinedBehaviour(void* self, A... args);
 
     // Whether the entry currently holds `strategy`.
-    bool entryIs(Function strategy) const
-    {
-        return entry_.object == selfObject() && entry_.function == reinterpret_cast<GenericFunction>(strategy);
+    bool entryIs(Function strategy) const {
+        return entry_.object == selfObject() &&
+               entry_.function == reinterpret_cast<GenericFunction>(strategy);
     }
 
 protected:
@@ -229,4 +225,4 @@ using PeerConnector1 = PeerConnectorN<R(A1)>;
 template <class A1, class A2, class R>
 using PeerConnector2 = PeerConnectorN<R(A1, A2)>;
 
-} // namespace loom
+}  // namespace loom

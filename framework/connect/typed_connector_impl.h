@@ -14,8 +14,7 @@ namespace loom {
 inline constexpr bool kConnectorDefinitionsIncluded = true;
 
 template <class R, class... A>
-ConcreteConnectorBaseN<R(A...)>::ConcreteConnectorBaseN()
-{
+ConcreteConnectorBaseN<R(A...)>::ConcreteConnectorBaseN() {
     ConcreteConnectorBaseN::invalidate();
 }
 
@@ -23,22 +22,19 @@ template <class R, class... A>
 ConcreteConnectorBaseN<R(A...)>::~ConcreteConnectorBaseN() = default;
 
 template <class R, class... A>
-void ConcreteConnectorBaseN<R(A...)>::install(Function strategy)
-{
+void ConcreteConnectorBaseN<R(A...)>::install(Function strategy) {
     entry_ = Binding{selfObject(), reinterpret_cast<GenericFunction>(strategy)};
 }
 
 template <class R, class... A>
-void ConcreteConnectorBaseN<R(A...)>::invalidate()
-{
+void ConcreteConnectorBaseN<R(A...)>::invalidate() {
     activeListCache_ = nullptr;
     install(&resolveAndCall);
     takesCallId_ = true;
 }
 
 template <class R, class... A>
-void ConcreteConnectorBaseN<R(A...)>::resolveCall()
-{
+void ConcreteConnectorBaseN<R(A...)>::resolveCall() {
     const BehaviourList* active = refreshActiveList();
     takesCallId_ = false;
     if (active != nullptr && !active->callId.empty()) {
@@ -64,8 +60,7 @@ void ConcreteConnectorBaseN<R(A...)>::resolveCall()
 }
 
 template <class R, class... A>
-R ConcreteConnectorBaseN<R(A...)>::resolveAndCall(void* self, A... args)
-{
+R ConcreteConnectorBaseN<R(A...)>::resolveAndCall(void* self, A... args) {
     auto* connector = static_cast<ConcreteConnectorBaseN*>(self);
     connector->resolveCall();
     return invokeBoundMember(connector->entry_, std::forward<A>(args)...);
@@ -74,38 +69,32 @@ R ConcreteConnectorBaseN<R(A...)>::resolveAndCall(void* self, A... args)
 // Each binding gets the caller's arguments afresh (a by-value class argument
 // is copied for each); the last binding's result is the call's result.
 template <class R, class... A>
-R ConcreteConnectorBaseN<R(A...)>::callEach(const BindingList& list, A&... args)
-{
+R ConcreteConnectorBaseN<R(A...)>::callEach(const BindingList& list, A&... args) {
     if constexpr (std::is_void_v<R>) {
-        for (size_t i = 0; i < list.size(); ++i)
-            invokeBoundMember(list[i], args...);
+        for (size_t i = 0; i < list.size(); ++i) invokeBoundMember(list[i], args...);
     } else {
         R result{};
-        for (size_t i = 0; i < list.size(); ++i)
-            result = invokeBoundMember(list[i], args...);
+        for (size_t i = 0; i < list.size(); ++i) result = invokeBoundMember(list[i], args...);
         return result;
     }
 }
 
 template <class R, class... A>
-R ConcreteConnectorBaseN<R(A...)>::callNormalBehaviours(void* self, A... args)
-{
+R ConcreteConnectorBaseN<R(A...)>::callNormalBehaviours(void* self, A... args) {
     auto* connector = static_cast<ConcreteConnectorBaseN*>(self);
     const CallingScope calling(*connector);
     return callEach(connector->activeListCache_->normal, args...);
 }
 
 template <class R, class... A>
-R ConcreteConnectorBaseN<R(A...)>::callDefaultBindings(void* self, A... args)
-{
+R ConcreteConnectorBaseN<R(A...)>::callDefaultBindings(void* self, A... args) {
     auto* connector = static_cast<ConcreteConnectorBaseN*>(self);
     const CallingScope calling(*connector);
     return callEach(connector->defaults_.normal, args...);
 }
 
 template <class R, class... A>
-R ConcreteConnectorBaseN<R(A...)>::callWithCallIds(void* self, A... args)
-{
+R ConcreteConnectorBaseN<R(A...)>::callWithCallIds(void* self, A... args) {
     auto* connector = static_cast<ConcreteConnectorBaseN*>(self);
     const CallId id = connector->currentCallId_;
     connector->currentCallId_ = connector->nextCallId_;
@@ -116,34 +105,28 @@ R ConcreteConnectorBaseN<R(A...)>::callWithCallIds(void* self, A... args)
         return reinterpret_cast<CallIdFunction>(binding.function)(binding.object, id, args...);
     };
     if constexpr (std::is_void_v<R>) {
-        for (size_t i = 0; i < active.callId.size(); ++i)
-            callWithId(active.callId[i]);
+        for (size_t i = 0; i < active.callId.size(); ++i) callWithId(active.callId[i]);
         callEach(active.normal, args...);
     } else {
         R result{};
-        for (size_t i = 0; i < active.callId.size(); ++i)
-            result = callWithId(active.callId[i]);
-        if (!active.normal.empty())
-            result = callEach(active.normal, args...);
+        for (size_t i = 0; i < active.callId.size(); ++i) result = callWithId(active.callId[i]);
+        if (!active.normal.empty()) result = callEach(active.normal, args...);
         return result;
     }
 }
 
 template <class R, class... A>
-R ConcreteConnectorBaseN<R(A...)>::callUndefinedBehaviour(void* self, A...)
-{
+R ConcreteConnectorBaseN<R(A...)>::callUndefinedBehaviour(void* self, A...) {
     static const char kReport[] = "*** Call to undefined behaviour:\n";
     std::cerr.write(kReport, sizeof kReport - 1);
     std::cerr.flush();
     static_cast<ConcreteConnectorBaseN*>(self)->dump();
-    if constexpr (!std::is_void_v<R>)
-        return R{};
+    if constexpr (!std::is_void_v<R>) return R{};
 }
 
 template <class R, class... A>
 R ConcreteConnectorBaseN<R(A...)>::forwardToTargets(InvokeBase& point, const void* origin, CallId id,
-                                                   A&... args)
-{
+                                                    A&... args) {
     Interceptor::CallContext context;
     context.list = point.acquireObserverList();
     context.tag = point.tag();
@@ -154,8 +137,7 @@ R ConcreteConnectorBaseN<R(A...)>::forwardToTargets(InvokeBase& point, const voi
     [[maybe_unused]] std::conditional_t<std::is_void_v<R>, int, R> result{};
     while (context.list) {
         InvokeBase* next = context.list->next(context);
-        if (next == nullptr)
-            break;
+        if (next == nullptr) break;
         auto* target = dynamic_cast<ConcreteConnectorBaseN*>(next->owner());
         if (target == nullptr) {
             std::cerr << "Call list named an invocation point that is not a connector of this behaviour's "
@@ -163,58 +145,48 @@ R ConcreteConnectorBaseN<R(A...)>::forwardToTargets(InvokeBase& point, const voi
                       << std::endl;
             continue;
         }
-        if (target->takesCallId_)
-            target->currentCallId_ = CallId{origin, CallId::kForwarded};
+        if (target->takesCallId_) target->currentCallId_ = CallId{origin, CallId::kForwarded};
         if constexpr (std::is_void_v<R>)
             invokeBoundMember(target->entry_, args...);
         else
             result = invokeBoundMember(target->entry_, args...);
     }
-    if constexpr (!std::is_void_v<R>)
-        return result;
+    if constexpr (!std::is_void_v<R>) return result;
 }
 
 template <class R, class... A>
-DirectedConnectorN<R(A...)>::DirectedConnectorN(int32_t kind) : DirectedConnectorBase(kind)
-{
-}
+DirectedConnectorN<R(A...)>::DirectedConnectorN(int32_t kind) : DirectedConnectorBase(kind) {}
 
 template <class R, class... A>
-DirectedConnectorN<R(A...)>::~DirectedConnectorN()
-{
+DirectedConnectorN<R(A...)>::~DirectedConnectorN() {
     disconnectAll();
 }
 
 template <class R, class... A>
-Binding DirectedConnectorN<R(A...)>::observerBinding()
-{
+Binding DirectedConnectorN<R(A...)>::observerBinding() {
     return Binding{static_cast<ConcreteConnectorBaseN<R(A...)>*>(this),
                    reinterpret_cast<GenericFunction>(&forwardToCallList)};
 }
 
 template <class R, class... A>
-void DirectedConnectorN<R(A...)>::addDefaultBehaviour()
-{
+void DirectedConnectorN<R(A...)>::addDefaultBehaviour() {
     addCallIdBindingNotify(observerBinding());
 }
 
 template <class R, class... A>
-void DirectedConnectorN<R(A...)>::removeDefaultBehaviour()
-{
+void DirectedConnectorN<R(A...)>::removeDefaultBehaviour() {
     removeCallIdBinding(observerBinding());
 }
 
 template <class R, class... A>
-Connectable* DirectedConnectorN<R(A...)>::clone()
-{
+Connectable* DirectedConnectorN<R(A...)>::clone() {
     auto* copy = new DirectedConnectorN(kind());
     copy->setLocalOnly(isLocalOnly());
     return copy;
 }
 
 template <class R, class... A>
-R DirectedConnectorN<R(A...)>::forwardToCallList(void* self, CallId id, A... args)
-{
+R DirectedConnectorN<R(A...)>::forwardToCallList(void* self, CallId id, A... args) {
     auto* connector = static_cast<DirectedConnectorN*>(static_cast<ConcreteConnectorBaseN<R(A...)>*>(self));
     InvokeBase& point = *connector;
     return ConcreteConnectorBaseN<R(A...)>::forwardToTargets(point, point.identity(), id, args...);
@@ -224,39 +196,33 @@ template <class R, class... A>
 PeerConnectorN<R(A...)>::PeerConnectorN() = default;
 
 template <class R, class... A>
-PeerConnectorN<R(A...)>::~PeerConnectorN()
-{
+PeerConnectorN<R(A...)>::~PeerConnectorN() {
     disconnectAll();
 }
 
 template <class R, class... A>
-Binding PeerConnectorN<R(A...)>::observerBinding()
-{
+Binding PeerConnectorN<R(A...)>::observerBinding() {
     return Binding{static_cast<ConcreteConnectorBaseN<R(A...)>*>(this),
                    reinterpret_cast<GenericFunction>(&forwardToCallList)};
 }
 
 template <class R, class... A>
-void PeerConnectorN<R(A...)>::addDefaultBehaviour()
-{
+void PeerConnectorN<R(A...)>::addDefaultBehaviour() {
     addCallIdBindingNotify(observerBinding());
 }
 
 template <class R, class... A>
-void PeerConnectorN<R(A...)>::removeDefaultBehaviour()
-{
+void PeerConnectorN<R(A...)>::removeDefaultBehaviour() {
     removeCallIdBinding(observerBinding());
 }
 
 template <class R, class... A>
-Connectable* PeerConnectorN<R(A...)>::clone()
-{
+Connectable* PeerConnectorN<R(A...)>::clone() {
     return new PeerConnectorN;
 }
 
 template <class R, class... A>
-R PeerConnectorN<R(A...)>::forwardToCallList(void* self, CallId id, A... args)
-{
+R PeerConnectorN<R(A...)>::forwardToCallList(void* self, CallId id, A... args) {
     if (id.sequence == CallId::kForwarded) {
         if constexpr (std::is_void_v<R>)
             return;
@@ -267,4 +233,4 @@ R PeerConnectorN<R(A...)>::forwardToCallList(void* self, CallId id, A... args)
     return ConcreteConnectorBaseN<R(A...)>::forwardToTargets(*connector, nullptr, id, args...);
 }
 
-} // namespace loom
+}  // namespace loom

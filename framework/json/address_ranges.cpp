@@ -59,7 +59,8 @@ bool readElement(const JSONValue& element, std::ostream& errors, std::vector<Add
         return false;
     }
     if (size - 1 > std::numeric_limits<uint64_t>::max() - begin) {
-        errors << "Error end_incl (begin + size -1) overflow. Expected value in [0, 0xffffffffffffffff] in object: ";
+        errors << "Error end_incl (begin + size -1) overflow. Expected value in [0, 0xffffffffffffffff] in "
+                  "object: ";
         writeJSON(errors, element);
         errors << '\n';
         return false;
@@ -84,7 +85,7 @@ bool checkOverlaps(const std::vector<AddressRange>& ranges, std::ostream& errors
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 AddressRangeParseResult parseAddressRanges(const std::string& text, std::ostream& errors) {
     AddressRangeParseResult result;

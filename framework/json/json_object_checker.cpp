@@ -38,7 +38,8 @@ void JSONObjectChecker::requireU64(const char* key, const char* description, uin
         out = member->getU64();
     } catch (const JSONValue::WrongType&) {
         writeKeyPrefix(key, description);
-        errors << "expected type integer but actual type is " << JSONValue::typeName(member->getType()) << '\n';
+        errors << "expected type integer but actual type is " << JSONValue::typeName(member->getType())
+               << '\n';
         valueError = true;
     } catch (const JSONValue::Underflow&) {
         writeKeyPrefix(key, "expected value in the range ");

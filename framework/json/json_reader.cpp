@@ -8,10 +8,18 @@ namespace loom {
 
 namespace {
 
-bool isWhitespace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(int c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool isPrintable(int c) { return c >= 0x20 && c <= 0x7E; }
+bool isWhitespace(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool isDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+bool isHexDigit(int c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool isPrintable(int c) {
+    return c >= 0x20 && c <= 0x7E;
+}
 
 unsigned hexValue(int c) {
     if (isDigit(c)) return static_cast<unsigned>(c - '0');
@@ -40,9 +48,10 @@ T toInteger(const std::string& text) {
 }
 
 constexpr const char* kEscapeDigits = "\\u must be followed by 4 hex digits in the range 0000-00FF";
-constexpr const char* kEscapeRange = "\\u must be followed by 4 hex digits in the range 0000-00FF. Value out of range";
+constexpr const char* kEscapeRange =
+    "\\u must be followed by 4 hex digits in the range 0000-00FF. Value out of range";
 
-} // namespace
+}  // namespace
 
 int JSONReader::get() {
     const int c = peek();
@@ -64,7 +73,9 @@ void JSONReader::reportError(const char* message) {
     errors_ << "Error: " << message << "\nat line " << line << " column " << column << '\n' << std::flush;
 }
 
-bool JSONReader::is(int c) { return !atEnd() && peek() == c; }
+bool JSONReader::is(int c) {
+    return !atEnd() && peek() == c;
+}
 
 bool JSONReader::consumeIf(int c) {
     if (!is(c)) return false;
@@ -101,7 +112,8 @@ bool JSONReader::parseValue(JSONValue& out) {
         char first;
         const char* rest;
         JSONValue::Type type;
-    } literals[] = {{'n', "ull", JSONValue::Null}, {'t', "rue", JSONValue::True}, {'f', "alse", JSONValue::False}};
+    } literals[] = {
+        {'n', "ull", JSONValue::Null}, {'t', "rue", JSONValue::True}, {'f', "alse", JSONValue::False}};
     for (const auto& literal : literals) {
         if (!consumeIf(literal.first)) continue;
         if (matchLiteral(literal.rest)) {
@@ -216,7 +228,7 @@ struct DepthGuard {
     ~DepthGuard() { --depth; }
 };
 
-} // namespace
+}  // namespace
 
 bool JSONReader::parseObject(JSONValue& obj) {
     if (!is('{') || !enterNested()) return false;
@@ -305,7 +317,9 @@ bool JSONReader::parseChar(char& c) {
         static const char kEscapeLetters[] = "bfnrtu";
         static const char kEscapedControls[] = "\b\f\n\r\t";
         const int letter = atEnd() ? kEnd : peek();
-        const char* found = letter == kEnd ? nullptr : std::char_traits<char>::find(kEscapeLetters, 6, static_cast<char>(letter));
+        const char* found = letter == kEnd
+                                ? nullptr
+                                : std::char_traits<char>::find(kEscapeLetters, 6, static_cast<char>(letter));
         if (!found) return false;
         advance();
         if (letter != 'u') {
@@ -334,4 +348,4 @@ bool JSONReader::parseChar(char& c) {
     return false;
 }
 
-} // namespace loom
+}  // namespace loom

@@ -61,8 +61,8 @@ protected:
     uint32_t column = 0;
 
 private:
-    bool is(int c);                 // not at the end and the current character is c
-    bool consumeIf(int c);          // is(c), and then consume it
+    bool is(int c);         // not at the end and the current character is c
+    bool consumeIf(int c);  // is(c), and then consume it
     bool matchLiteral(const char* rest);
     void skipWhitespace();
     bool enterNested();
@@ -71,4 +71,4 @@ private:
     unsigned depth_ = 0;
 };
 
-} // namespace loom
+}  // namespace loom

@@ -14,10 +14,14 @@ int JSONStreamReader::get() {
     return c;
 }
 
-void JSONStreamReader::advance() { get(); }
+void JSONStreamReader::advance() {
+    get();
+}
 
 // Also true when the stream failed for another reason, so that no loop waits
 // for characters that will never come.
-bool JSONStreamReader::atEnd() { return !input_.good(); }
+bool JSONStreamReader::atEnd() {
+    return !input_.good();
+}
 
-} // namespace loom
+}  // namespace loom

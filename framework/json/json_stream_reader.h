@@ -20,4 +20,4 @@ private:
     std::istream& input_;
 };
 
-} // namespace loom
+}  // namespace loom

@@ -2,7 +2,9 @@
 
 namespace loom {
 
-int JSONStringReader::peek() { return position_ == end_ ? '\0' : static_cast<unsigned char>(*position_); }
+int JSONStringReader::peek() {
+    return position_ == end_ ? '\0' : static_cast<unsigned char>(*position_);
+}
 
 void JSONStringReader::advance() {
     if (position_ == end_) return;
@@ -10,6 +12,8 @@ void JSONStringReader::advance() {
     ++position_;
 }
 
-bool JSONStringReader::atEnd() { return position_ == end_; }
+bool JSONStringReader::atEnd() {
+    return position_ == end_;
+}
 
-} // namespace loom
+}  // namespace loom

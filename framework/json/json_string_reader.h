@@ -18,4 +18,4 @@ private:
     const char* end_;
 };
 
-} // namespace loom
+}  // namespace loom

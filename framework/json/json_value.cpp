@@ -10,13 +10,21 @@ namespace {
 constexpr double kTwoPow64 = 18446744073709551616.0;
 constexpr double kTwoPow63 = 9223372036854775808.0;
 
-} // namespace
+}  // namespace
 
-JSONValue::JSONValue(const char* text) : type_(String) { payload_.string = new std::string(text); }
-JSONValue::JSONValue(const std::string& text) : type_(String) { payload_.string = new std::string(text); }
-JSONValue::JSONValue(std::string&& text) : type_(String) { payload_.string = new std::string(std::move(text)); }
+JSONValue::JSONValue(const char* text) : type_(String) {
+    payload_.string = new std::string(text);
+}
+JSONValue::JSONValue(const std::string& text) : type_(String) {
+    payload_.string = new std::string(text);
+}
+JSONValue::JSONValue(std::string&& text) : type_(String) {
+    payload_.string = new std::string(std::move(text));
+}
 
-JSONValue::JSONValue(uint64_t value) noexcept : type_(UnsignedInteger) { payload_.u = value; }
+JSONValue::JSONValue(uint64_t value) noexcept : type_(UnsignedInteger) {
+    payload_.u = value;
+}
 
 JSONValue::JSONValue(int64_t value) noexcept {
     if (value < 0) {
@@ -45,10 +53,17 @@ JSONValue::JSONValue(double value) noexcept {
 
 JSONValue::JSONValue(const JSONValue& other) : type_(other.type_), payload_(other.payload_) {
     switch (type_) {
-    case String: payload_.string = new std::string(*other.payload_.string); break;
-    case Object: payload_.object = new ObjectMap(*other.payload_.object); break;
-    case Array: payload_.array = new ArrayVector(*other.payload_.array); break;
-    default: break;
+        case String:
+            payload_.string = new std::string(*other.payload_.string);
+            break;
+        case Object:
+            payload_.object = new ObjectMap(*other.payload_.object);
+            break;
+        case Array:
+            payload_.array = new ArrayVector(*other.payload_.array);
+            break;
+        default:
+            break;
     }
 }
 
@@ -79,14 +94,23 @@ JSONValue& JSONValue::operator=(JSONValue&& other) noexcept {
     return *this;
 }
 
-JSONValue::~JSONValue() { release(); }
+JSONValue::~JSONValue() {
+    release();
+}
 
 void JSONValue::release() noexcept {
     switch (type_) {
-    case String: delete payload_.string; break;
-    case Object: delete payload_.object; break;
-    case Array: delete payload_.array; break;
-    default: break;
+        case String:
+            delete payload_.string;
+            break;
+        case Object:
+            delete payload_.object;
+            break;
+        case Array:
+            delete payload_.array;
+            break;
+        default:
+            break;
     }
     type_ = Null;
     payload_.u = 0;
@@ -107,8 +131,8 @@ JSONValue JSONValue::makeArray(std::size_t count) {
 }
 
 const char* JSONValue::typeName(uint32_t type) noexcept {
-    static const char* const kTypeNames[] = {"string", "integer", "integer", "floating point", "object",
-                                             "array",  "true",    "false",   "null"};
+    static const char* const kTypeNames[] = {
+        "string", "integer", "integer", "floating point", "object", "array", "true", "false", "null"};
     return type < sizeof(kTypeNames) / sizeof(kTypeNames[0]) ? kTypeNames[type] : "invalid";
 }
 
@@ -138,7 +162,7 @@ T unsignedInRange(uint64_t value) {
     return static_cast<T>(value);
 }
 
-} // namespace
+}  // namespace
 
 uint64_t JSONValue::getU64() const {
     expectInteger();
@@ -169,14 +193,15 @@ namespace {
 template <typename T>
 T signedInRange(JSONValue::Type type, uint64_t u, int64_t s) {
     if (type == JSONValue::UnsignedInteger) {
-        if (u > static_cast<uint64_t>(std::numeric_limits<T>::max())) throw JSONValue::Overflow(u, true, sizeof(T));
+        if (u > static_cast<uint64_t>(std::numeric_limits<T>::max()))
+            throw JSONValue::Overflow(u, true, sizeof(T));
         return static_cast<T>(u);
     }
     if (s < std::numeric_limits<T>::min()) throw JSONValue::Underflow(s, true, sizeof(T));
     return static_cast<T>(s);
 }
 
-} // namespace
+}  // namespace
 
 int64_t JSONValue::getS64() const {
     expectInteger();
@@ -220,11 +245,21 @@ const JSONValue::ObjectMap& JSONValue::objectMap() const {
     return *payload_.object;
 }
 
-JSONValue::ObjectMap::const_iterator JSONValue::objectBegin() const { return objectMap().begin(); }
-JSONValue::ObjectMap::const_iterator JSONValue::objectEnd() const { return objectMap().end(); }
-JSONValue::ObjectMap::iterator JSONValue::objectBegin() { return objectMap().begin(); }
-JSONValue::ObjectMap::iterator JSONValue::objectEnd() { return objectMap().end(); }
-std::size_t JSONValue::objectSize() const { return objectMap().size(); }
+JSONValue::ObjectMap::const_iterator JSONValue::objectBegin() const {
+    return objectMap().begin();
+}
+JSONValue::ObjectMap::const_iterator JSONValue::objectEnd() const {
+    return objectMap().end();
+}
+JSONValue::ObjectMap::iterator JSONValue::objectBegin() {
+    return objectMap().begin();
+}
+JSONValue::ObjectMap::iterator JSONValue::objectEnd() {
+    return objectMap().end();
+}
+std::size_t JSONValue::objectSize() const {
+    return objectMap().size();
+}
 
 const JSONValue& JSONValue::get(const std::string& key) const {
     const ObjectMap& map = objectMap();
@@ -233,13 +268,22 @@ const JSONValue& JSONValue::get(const std::string& key) const {
     return it->second;
 }
 
-bool JSONValue::hasKey(const char* key) const { return hasKey(std::string(key)); }
-bool JSONValue::hasKey(const std::string& key) const { return objectMap().count(key) != 0; }
+bool JSONValue::hasKey(const char* key) const {
+    return hasKey(std::string(key));
+}
+bool JSONValue::hasKey(const std::string& key) const {
+    return objectMap().count(key) != 0;
+}
 
-JSONValue& JSONValue::member(const char* key) { return member(std::string(key)); }
-JSONValue& JSONValue::member(const std::string& key) { return objectMap()[key]; }
+JSONValue& JSONValue::member(const char* key) {
+    return member(std::string(key));
+}
+JSONValue& JSONValue::member(const std::string& key) {
+    return objectMap()[key];
+}
 
-std::pair<JSONValue::ObjectMap::iterator, bool> JSONValue::insert(const std::string& key, const JSONValue& value) {
+std::pair<JSONValue::ObjectMap::iterator, bool> JSONValue::insert(const std::string& key,
+                                                                  const JSONValue& value) {
     return objectMap().emplace(key, value);
 }
 
@@ -253,12 +297,24 @@ const JSONValue::ArrayVector& JSONValue::arrayVector() const {
     return *payload_.array;
 }
 
-const JSONValue::ArrayVector& JSONValue::getArray() const { return arrayVector(); }
-JSONValue::ArrayVector::const_iterator JSONValue::arrayBegin() const { return arrayVector().begin(); }
-JSONValue::ArrayVector::const_iterator JSONValue::arrayEnd() const { return arrayVector().end(); }
-JSONValue::ArrayVector::iterator JSONValue::arrayBegin() { return arrayVector().begin(); }
-JSONValue::ArrayVector::iterator JSONValue::arrayEnd() { return arrayVector().end(); }
-std::size_t JSONValue::arraySize() const { return arrayVector().size(); }
+const JSONValue::ArrayVector& JSONValue::getArray() const {
+    return arrayVector();
+}
+JSONValue::ArrayVector::const_iterator JSONValue::arrayBegin() const {
+    return arrayVector().begin();
+}
+JSONValue::ArrayVector::const_iterator JSONValue::arrayEnd() const {
+    return arrayVector().end();
+}
+JSONValue::ArrayVector::iterator JSONValue::arrayBegin() {
+    return arrayVector().begin();
+}
+JSONValue::ArrayVector::iterator JSONValue::arrayEnd() {
+    return arrayVector().end();
+}
+std::size_t JSONValue::arraySize() const {
+    return arrayVector().size();
+}
 
 const JSONValue& JSONValue::at(std::size_t index) const {
     const ArrayVector& elements = arrayVector();
@@ -282,4 +338,4 @@ JSONValue& JSONValue::append(JSONValue&& value) {
     return *this;
 }
 
-} // namespace loom
+}  // namespace loom

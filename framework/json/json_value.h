@@ -17,7 +17,7 @@ public:
     enum Type : uint32_t {
         String = 0,
         UnsignedInteger = 1,
-        SignedInteger = 2,     // negative values only
+        SignedInteger = 2,  // negative values only
         FloatingPoint = 3,
         Object = 4,
         Array = 5,
@@ -166,4 +166,4 @@ public:
     Underflow(int64_t value, bool isSigned, unsigned widthBytes);
 };
 
-} // namespace loom
+}  // namespace loom

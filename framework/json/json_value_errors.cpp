@@ -11,8 +11,9 @@ std::string widthText(bool isSigned, unsigned widthBytes) {
 }
 
 std::string wrongTypeText(int32_t expected, int32_t actual) {
-    return std::string("tried to access value of type ") + JSONValue::typeName(static_cast<uint32_t>(actual)) +
-           " as " + JSONValue::typeName(static_cast<uint32_t>(expected));
+    return std::string("tried to access value of type ") +
+           JSONValue::typeName(static_cast<uint32_t>(actual)) + " as " +
+           JSONValue::typeName(static_cast<uint32_t>(expected));
 }
 
 std::string indexText(std::size_t index, std::size_t size) {
@@ -21,7 +22,7 @@ std::string indexText(std::size_t index, std::size_t size) {
     return text.str();
 }
 
-} // namespace
+}  // namespace
 
 JSONValue::WrongType::WrongType(int32_t expected, int32_t actual)
     : SerializationException(wrongTypeText(expected, actual)), expected_(expected), actual_(actual) {}
@@ -29,12 +30,15 @@ JSONValue::WrongType::WrongType(int32_t expected, int32_t actual)
 JSONValue::OutOfRange::OutOfRange(const std::string& key)
     : SerializationException("JSON object has no key \"" + key + "\"") {}
 
-JSONValue::OutOfRange::OutOfRange(std::size_t index, std::size_t size) : SerializationException(indexText(index, size)) {}
+JSONValue::OutOfRange::OutOfRange(std::size_t index, std::size_t size)
+    : SerializationException(indexText(index, size)) {}
 
 JSONValue::Overflow::Overflow(uint64_t value, bool isSigned, unsigned widthBytes)
-    : SerializationException("Value " + std::to_string(value) + " is too large for " + widthText(isSigned, widthBytes)) {}
+    : SerializationException("Value " + std::to_string(value) + " is too large for " +
+                             widthText(isSigned, widthBytes)) {}
 
 JSONValue::Underflow::Underflow(int64_t value, bool isSigned, unsigned widthBytes)
-    : SerializationException("Value " + std::to_string(value) + " is too small for " + widthText(isSigned, widthBytes)) {}
+    : SerializationException("Value " + std::to_string(value) + " is too small for " +
+                             widthText(isSigned, widthBytes)) {}
 
-} // namespace loom
+}  // namespace loom

@@ -13,7 +13,8 @@ std::string formatShortestDouble(double value) {
     // Whole numbers here lie beyond the integer ranges; digits alone would
     // read back as a clamped integer, so they keep an exponent.
     if (text.find_first_of(".e") == std::string::npos)
-        text.assign(buffer, std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::scientific).ptr);
+        text.assign(buffer,
+                    std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::scientific).ptr);
     return text;
 }
 
@@ -40,19 +41,31 @@ void JSONStreamWriter::writeQuoted(std::ostream& out, const std::string& text) {
     for (const char ch : text) {
         const auto b = static_cast<unsigned char>(ch);
         switch (b) {
-        case '\\':
-        case '"': out << '\\' << ch; break;
-        case '\b': out << "\\b"; break;
-        case '\f': out << "\\f"; break;
-        case '\n': out << "\\n"; break;
-        case '\r': out << "\\r"; break;
-        case '\t': out << "\\t"; break;
-        default:
-            if (b >= 0x20 && b <= 0x7E) {
-                out << ch;
-            } else {
-                out << "\\u00" << kHexDigits[b >> 4] << kHexDigits[b & 0xF];
-            }
+            case '\\':
+            case '"':
+                out << '\\' << ch;
+                break;
+            case '\b':
+                out << "\\b";
+                break;
+            case '\f':
+                out << "\\f";
+                break;
+            case '\n':
+                out << "\\n";
+                break;
+            case '\r':
+                out << "\\r";
+                break;
+            case '\t':
+                out << "\\t";
+                break;
+            default:
+                if (b >= 0x20 && b <= 0x7E) {
+                    out << ch;
+                } else {
+                    out << "\\u00" << kHexDigits[b >> 4] << kHexDigits[b & 0xF];
+                }
         }
     }
     out << '"';
@@ -61,21 +74,37 @@ void JSONStreamWriter::writeQuoted(std::ostream& out, const std::string& text) {
 std::ostream& JSONStreamWriter::write(std::ostream& out, const JSONValue& value) {
     const std::ios_base::fmtflags flags = out.flags();
     switch (value.getType()) {
-    case JSONValue::String: writeQuoted(out, value.getString()); break;
-    case JSONValue::UnsignedInteger:
-        if (hexIntegers) {
-            out << "0x" << std::hex << value.getU64();
-        } else {
-            out << std::dec << value.getU64();
-        }
-        break;
-    case JSONValue::SignedInteger: out << std::dec << value.getS64(); break;
-    case JSONValue::FloatingPoint: out << formatShortestDouble(value.getDouble()); break;
-    case JSONValue::Object: writeObject(out, value); break;
-    case JSONValue::Array: writeArray(out, value); break;
-    case JSONValue::True: out << "true"; break;
-    case JSONValue::False: out << "false"; break;
-    case JSONValue::Null: out << "null"; break;
+        case JSONValue::String:
+            writeQuoted(out, value.getString());
+            break;
+        case JSONValue::UnsignedInteger:
+            if (hexIntegers) {
+                out << "0x" << std::hex << value.getU64();
+            } else {
+                out << std::dec << value.getU64();
+            }
+            break;
+        case JSONValue::SignedInteger:
+            out << std::dec << value.getS64();
+            break;
+        case JSONValue::FloatingPoint:
+            out << formatShortestDouble(value.getDouble());
+            break;
+        case JSONValue::Object:
+            writeObject(out, value);
+            break;
+        case JSONValue::Array:
+            writeArray(out, value);
+            break;
+        case JSONValue::True:
+            out << "true";
+            break;
+        case JSONValue::False:
+            out << "false";
+            break;
+        case JSONValue::Null:
+            out << "null";
+            break;
     }
     out.flags(flags);
     return out.flush();
@@ -142,4 +171,4 @@ void JSONCheckpointWriter::writeCheckpointObject(std::ostream& out, const JSONVa
     out << '}';
 }
 
-} // namespace loom
+}  // namespace loom

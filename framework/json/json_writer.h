@@ -59,4 +59,4 @@ private:
 // "1e+20", "3.14159265"); infinities and NaN come out as "inf" and "nan".
 std::string formatShortestDouble(double value);
 
-} // namespace loom
+}  // namespace loom

@@ -11,13 +11,11 @@ namespace {
 
 NullPort* sharedNullPort = nullptr;
 
-void unregisterNullPort()
-{
+void unregisterNullPort() {
     unregisterSingleton(NullPort::kSingletonKey);
 }
 
-NullPort* findOrCreate()
-{
+NullPort* findOrCreate() {
     auto* found = static_cast<NullPort*>(findSingleton(NullPort::kSingletonKey, true));
     if (found == nullptr) {
         // Lives until the process ends: other copies of the code may hold it.
@@ -31,13 +29,12 @@ NullPort* findOrCreate()
 // Joins the registry at start-up, before any lookup needs the port.
 [[maybe_unused]] NullPort* const startUpNullPort = NullPort::instance();
 
-} // namespace
+}  // namespace
 
-NullPort* NullPort::instance()
-{
+NullPort* NullPort::instance() {
     static std::once_flag once;
     std::call_once(once, [] { sharedNullPort = findOrCreate(); });
     return sharedNullPort;
 }
 
-} // namespace loom
+}  // namespace loom

@@ -21,4 +21,4 @@ public:
     bool isCompatibleWith(Connectable*) override { return false; }
 };
 
-} // namespace loom
+}  // namespace loom

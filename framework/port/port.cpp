@@ -10,28 +10,24 @@ namespace loom {
 
 namespace {
 
-bool isProtocolName(const std::string& name)
-{
+bool isProtocolName(const std::string& name) {
     return glr::findDottedNameEnd(name, 0, std::string::npos).first;
 }
 
-} // namespace
+}  // namespace
 
 Port::Port() : Connectable("(unpublished port)"), InvokeBase(static_cast<Connectable*>(this)) {}
 
-Port::~Port()
-{
+Port::~Port() {
     if (ownsConnectors_) {
-        for (const Behaviour& entry : behaviours_)
-            delete entry.connector;
+        for (const Behaviour& entry : behaviours_) delete entry.connector;
     }
 }
 
-void Port::addBehaviour(const std::string& name, Connectable* connector)
-{
+void Port::addBehaviour(const std::string& name, Connectable* connector) {
     if (connector == nullptr) {
-        std::cerr << "Port " << getHierarchicalName() << ": behaviour '" << name << "' has no connector; ignored"
-                  << std::endl;
+        std::cerr << "Port " << getHierarchicalName() << ": behaviour '" << name
+                  << "' has no connector; ignored" << std::endl;
         return;
     }
     behaviours_.push_back(Behaviour{name, connector});
@@ -39,66 +35,52 @@ void Port::addBehaviour(const std::string& name, Connectable* connector)
     connector->setParent(this);
 }
 
-bool Port::setProtocolName(const std::string& name)
-{
-    if (!isProtocolName(name))
-        return false;
+bool Port::setProtocolName(const std::string& name) {
+    if (!isProtocolName(name)) return false;
     Connectable::setProtocolName(name);
     return true;
 }
 
-void Port::setProtocolNameChecked(const std::string& name)
-{
+void Port::setProtocolNameChecked(const std::string& name) {
     setProtocolName(name);
 }
 
-void Port::setOptionalProtocolName(const char* name)
-{
-    if (*name != '\0')
-        setProtocolNameChecked(name);
+void Port::setOptionalProtocolName(const char* name) {
+    if (*name != '\0') setProtocolNameChecked(name);
 }
 
-const Port::Behaviour* Port::findEntry(const std::string& name) const
-{
+const Port::Behaviour* Port::findEntry(const std::string& name) const {
     for (const Behaviour& entry : behaviours_) {
-        if (entry.name == name)
-            return &entry;
+        if (entry.name == name) return &entry;
     }
     return nullptr;
 }
 
-Connectable* Port::findBehaviour(const std::string& name) const
-{
+Connectable* Port::findBehaviour(const std::string& name) const {
     const Behaviour* entry = findEntry(name);
     return entry != nullptr ? entry->connector : nullptr;
 }
 
-bool Port::connectTo(Port* peer, const EdgeLabelRef& label)
-{
-    if (peer == nullptr)
-        return false;
+bool Port::connectTo(Port* peer, const EdgeLabelRef& label) {
+    if (peer == nullptr) return false;
     if (Interceptor* interceptor = connectInterceptor(*peer, label)) {
         const int decision = interceptor->onConnectPorts(label, this, peer);
-        if (decision == Interceptor::kDone)
-            return true;
-        if (decision == Interceptor::kRefused)
-            return false;
+        if (decision == Interceptor::kDone) return true;
+        if (decision == Interceptor::kRefused) return false;
     }
     for (const Behaviour& source : behaviours_) {
         const Behaviour* target = peer->findEntry(source.name);
-        if (target == nullptr)
-            continue;
-        if (!source.connector->connectLabelled(target->connector, label))
-            failBinding(source, *target);
+        if (target == nullptr) continue;
+        if (!source.connector->connectLabelled(target->connector, label)) failBinding(source, *target);
     }
     return true;
 }
 
-void Port::failBinding(const Behaviour& source, const Behaviour& target)
-{
+void Port::failBinding(const Behaviour& source, const Behaviour& target) {
     const std::string from = source.connector->getHierarchicalName();
     const std::string to = target.connector->getHierarchicalName();
-    std::cout << "Connecting '" << source.name << "' from " << from << " to " << to << " : FAILED" << std::endl;
+    std::cout << "Connecting '" << source.name << "' from " << from << " to " << to << " : FAILED"
+              << std::endl;
     std::cout << std::endl;
     std::cout << "*** ERROR: incompatible '" << source.name << "' behavior in port protocols." << std::endl;
     std::cout << "  Cannot connect the following two behaviors:" << std::endl;
@@ -113,12 +95,9 @@ void Port::failBinding(const Behaviour& source, const Behaviour& target)
     std::exit(1);
 }
 
-bool Port::disconnectFrom(Port* peer)
-{
-    if (peer == nullptr)
-        return false;
-    if (interceptor() != nullptr)
-        interceptor()->onDisconnectPorts(this, peer);
+bool Port::disconnectFrom(Port* peer) {
+    if (peer == nullptr) return false;
+    if (interceptor() != nullptr) interceptor()->onDisconnectPorts(this, peer);
     for (const Behaviour& source : behaviours_) {
         if (const Behaviour* target = peer->findEntry(source.name))
             source.connector->disconnect(target->connector);
@@ -126,60 +105,47 @@ bool Port::disconnectFrom(Port* peer)
     return true;
 }
 
-bool Port::connect(Connectable* other)
-{
+bool Port::connect(Connectable* other) {
     Port* peer = other != nullptr ? other->asPort() : nullptr;
     return peer != nullptr && connectTo(peer, nullptr);
 }
 
-bool Port::connectLabelled(Connectable* other, const EdgeLabelRef& label)
-{
+bool Port::connectLabelled(Connectable* other, const EdgeLabelRef& label) {
     Port* peer = other != nullptr ? other->asPort() : nullptr;
-    if (peer == nullptr)
-        return false;
+    if (peer == nullptr) return false;
     return connectTo(peer, label ? label->labelFor(this, peer) : label);
 }
 
-bool Port::isCompatibleWith(Connectable* other)
-{
+bool Port::isCompatibleWith(Connectable* other) {
     Port* peer = other != nullptr ? other->asPort() : nullptr;
-    if (peer == nullptr)
-        return false;
+    if (peer == nullptr) return false;
     for (const Behaviour& source : behaviours_) {
         const Behaviour* target = peer->findEntry(source.name);
-        if (target == nullptr || !source.connector->isCompatibleWith(target->connector))
-            return false;
+        if (target == nullptr || !source.connector->isCompatibleWith(target->connector)) return false;
     }
     return true;
 }
 
-bool Port::disconnect(Connectable* other)
-{
+bool Port::disconnect(Connectable* other) {
     Port* peer = other != nullptr ? other->asPort() : nullptr;
     return peer != nullptr && disconnectFrom(peer);
 }
 
-void Port::disconnectAll()
-{
-    if (interceptor() != nullptr)
-        interceptor()->onDisconnectAll(identity());
-    for (const Behaviour& entry : behaviours_)
-        entry.connector->disconnectAll();
+void Port::disconnectAll() {
+    if (interceptor() != nullptr) interceptor()->onDisconnectAll(identity());
+    for (const Behaviour& entry : behaviours_) entry.connector->disconnectAll();
 }
 
-void Port::dump()
-{
+void Port::dump() {
     const std::string name = getHierarchicalName();
     std::cout << "<<< Port: " << name << std::endl;
-    for (const Behaviour& entry : behaviours_)
-        entry.connector->dump();
+    for (const Behaviour& entry : behaviours_) entry.connector->dump();
     if (!getProtocolName().empty())
         std::cout << "ProtocolID : Protocol[" << getProtocolName() << "]" << std::endl;
     std::cout << ">>> Port: " << name << std::endl;
 }
 
-Connectable* Port::clone()
-{
+Connectable* Port::clone() {
     auto copy = std::make_unique<Port>();
     copy->ownsConnectors_ = true;
     for (const Behaviour& entry : behaviours_) {
@@ -191,4 +157,4 @@ Connectable* Port::clone()
     return copy.release();
 }
 
-} // namespace loom
+}  // namespace loom

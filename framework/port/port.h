@@ -79,4 +79,4 @@ private:
     bool ownsConnectors_ = false;
 };
 
-} // namespace loom
+}  // namespace loom

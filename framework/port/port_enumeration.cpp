@@ -6,11 +6,10 @@ ZRK_INSTANTIATE_CONNECTORS(const loom::PortMap*, (), 1, 0, 0)
 
 namespace loom {
 
-PortMapPort::PortMapPort()
-{
+PortMapPort::PortMapPort() {
     addBehaviour(kPortMapBehaviour, &getPortMap);
 }
 
 PortMapPort::~PortMapPort() = default;
 
-} // namespace loom
+}  // namespace loom

@@ -14,7 +14,7 @@ namespace loom {
 // A component's published ports by port name.
 using PortMap = std::map<std::string, Port*>;
 
-} // namespace loom
+}  // namespace loom
 
 ZRK_DECLARE_CONNECTORS(const loom::PortMap*, (), 1, 0, 0)
 
@@ -32,4 +32,4 @@ public:
     SlaveConnector<const PortMap*()> getPortMap;
 };
 
-} // namespace loom
+}  // namespace loom

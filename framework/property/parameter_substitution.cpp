@@ -5,13 +5,11 @@
 namespace loom {
 namespace {
 
-bool isNameStart(char c)
-{
+bool isNameStart(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-bool isNameChar(char c)
-{
+bool isNameChar(char c) {
     return isNameStart(c) || (c >= '0' && c <= '9');
 }
 
@@ -20,30 +18,24 @@ bool isNameChar(char c)
 class Substitution {
 public:
     Substitution(const Params& params, std::string& text, std::vector<SubstitutionError>& errors, size_t end)
-        : params_(params), text_(text), errors_(errors), end_(end)
-    {
-    }
+        : params_(params), text_(text), errors_(errors), end_(end) {}
 
-    void run(size_t position)
-    {
+    void run(size_t position) {
         while ((position = text_.find('$', position)) != std::string::npos) {
             const size_t limit = std::min(end_, text_.size());
-            if (position >= limit)
-                return;
+            if (position >= limit) return;
             if (position + 1 == limit) {
                 fail("", limit);
                 return;
             }
-            if (!step(position, limit, position))
-                return;
+            if (!step(position, limit, position)) return;
         }
     }
 
 private:
     // Handles the '$' at `dollar`; sets `next` to where the search goes on.
     // False when the rest of the text cannot hold another reference.
-    bool step(size_t dollar, size_t limit, size_t& next)
-    {
+    bool step(size_t dollar, size_t limit, size_t& next) {
         const char lead = text_[dollar + 1];
         if (lead == '$') {
             text_.erase(dollar, 1);
@@ -51,12 +43,10 @@ private:
             next = dollar + 1;
             return true;
         }
-        if (lead == '{')
-            return bracedReference(dollar, limit, next);
+        if (lead == '{') return bracedReference(dollar, limit, next);
         size_t nameEnd = dollar + 1;
         if (isNameStart(text_[nameEnd])) {
-            while (nameEnd < limit && isNameChar(text_[nameEnd]))
-                ++nameEnd;
+            while (nameEnd < limit && isNameChar(text_[nameEnd])) ++nameEnd;
         }
         if (nameEnd == dollar + 1) {
             fail("", dollar + 1);
@@ -67,8 +57,7 @@ private:
         return true;
     }
 
-    bool bracedReference(size_t dollar, size_t limit, size_t& next)
-    {
+    bool bracedReference(size_t dollar, size_t limit, size_t& next) {
         const size_t nameStart = dollar + 2;
         if (nameStart == limit) {
             fail("", limit);
@@ -90,8 +79,7 @@ private:
 
     // Replaces the reference [dollar, referenceEnd) whose name is
     // [nameStart, nameEnd); answers where the search goes on.
-    size_t replace(size_t dollar, size_t nameStart, size_t nameEnd, size_t referenceEnd)
-    {
+    size_t replace(size_t dollar, size_t nameStart, size_t nameEnd, size_t referenceEnd) {
         const std::string name = text_.substr(nameStart, nameEnd - nameStart);
         auto found = params_.find(name);
         if (found == params_.end()) {
@@ -105,8 +93,7 @@ private:
         return dollar + value.size();
     }
 
-    void fail(std::string name, size_t position)
-    {
+    void fail(std::string name, size_t position) {
         errors_.push_back({std::move(name), static_cast<uint64_t>(static_cast<int64_t>(position) + shift_)});
     }
 
@@ -117,15 +104,13 @@ private:
     int64_t shift_ = 0;
 };
 
-} // namespace
+}  // namespace
 
-std::string substituteParameters(const Params& params, std::string text, std::vector<SubstitutionError>& errors,
-                                 size_t start, size_t end)
-{
-    if (start == std::string::npos || start >= text.size())
-        return text;
+std::string substituteParameters(const Params& params, std::string text,
+                                 std::vector<SubstitutionError>& errors, size_t start, size_t end) {
+    if (start == std::string::npos || start >= text.size()) return text;
     Substitution(params, text, errors, end).run(start);
     return text;
 }
 
-} // namespace loom
+}  // namespace loom

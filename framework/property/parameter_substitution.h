@@ -22,7 +22,8 @@ struct SubstitutionError {
 // value is never searched again. A reference to an absent parameter stays
 // in the text. Every problem is appended to `errors`. A `start` of npos or
 // at or beyond the end of the text returns the text unchanged.
-std::string substituteParameters(const Params& params, std::string text, std::vector<SubstitutionError>& errors,
-                                 size_t start = 0, size_t end = std::string::npos);
+std::string substituteParameters(const Params& params, std::string text,
+                                 std::vector<SubstitutionError>& errors, size_t start = 0,
+                                 size_t end = std::string::npos);
 
-} // namespace loom
+}  // namespace loom

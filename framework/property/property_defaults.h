@@ -12,8 +12,8 @@ namespace loom {
 // The value read as unsigned long (the default when absent or empty), then
 // limited to [minimum, maximum] comparing as signed 64-bit numbers; when
 // maximum < minimum the value is returned unlimited.
-uint64_t getPropertyU64Clamped(const Params& map, const std::string& key, int64_t defaultValue, int64_t minimum,
-                               int64_t maximum);
+uint64_t getPropertyU64Clamped(const Params& map, const std::string& key, int64_t defaultValue,
+                               int64_t minimum, int64_t maximum);
 // The Boolean reading when present, else the default.
 bool getPropertyBoolOr(const Params& map, const std::string& key, bool defaultValue);
 // The numeric reading kept to its low 32 bits when present, else the default.
@@ -26,4 +26,4 @@ bool getPropertyBool(const Params& map, const std::string& key, bool& out);
 // True and the value copied into `out` when present; false, `out` untouched.
 bool getProperty(const Params& map, const std::string& key, std::string& out);
 
-} // namespace loom
+}  // namespace loom

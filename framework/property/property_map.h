@@ -21,4 +21,4 @@ Params extractChildProperties(const Params& map, const std::string& child);
 // The entries "prefix.rest" as "rest"; a key equal to the prefix is skipped.
 Params extractPropertiesByPrefix(const Params& map, const std::string& prefix);
 
-} // namespace loom
+}  // namespace loom

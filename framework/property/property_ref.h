@@ -70,4 +70,4 @@ PropertyRef& setPropertyBool(PropertyRef& ref, bool value);
 // The other entry's value, or the empty text when its key is absent.
 PropertyRef& setPropertyFrom(PropertyRef& ref, const PropertyRef& other);
 
-} // namespace loom
+}  // namespace loom

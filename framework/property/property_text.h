@@ -19,4 +19,4 @@ uint64_t readPropertyU64(const std::string& value);
 int64_t readPropertyInt64(const std::string& value);
 bool readPropertyBool(const std::string& value);
 
-} // namespace loom
+}  // namespace loom

@@ -9,4 +9,4 @@ namespace loom {
 ZRK_DEFINE_PORT(SimExecutionControlProtocolLoomComposer, ZRK_SIM_EXECUTION_CONTROL, "")
 ZRK_DEFINE_PORT(QEDIProtocol, ZRK_QEDI_PROTOCOL, "")
 
-} // namespace loom
+}  // namespace loom

@@ -8,4 +8,4 @@ namespace loom {
 
 ZRK_DEFINE_PORT(LOOMControlProtocol, ZRK_LOOM_CONTROL_PROTOCOL, ZRK_CONTROL_PROTOCOL_NAME)
 
-} // namespace loom
+}  // namespace loom

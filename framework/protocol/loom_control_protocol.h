@@ -7,12 +7,12 @@
 
 ZRK_DECLARE_CONNECTORS(void, (const std::string&, const std::string&, const std::string&), 1, 0, 0)
 
-#define ZRK_LOOM_CONTROL_PROTOCOL(B, C)                                                         \
-    ZRK_CONTROL_PROTOCOL(B, C)                                                                   \
+#define ZRK_LOOM_CONTROL_PROTOCOL(B, C) \
+    ZRK_CONTROL_PROTOCOL(B, C)          \
     B(C, slave, setParameterAttribute, void, (const std::string&, const std::string&, const std::string&))
 
 namespace loom {
 
 ZRK_PORT_CLASS(LOOMControlProtocol, ZRK_LOOM_CONTROL_PROTOCOL)
 
-} // namespace loom
+}  // namespace loom

@@ -61,68 +61,68 @@
 #define ZRK_ADD_BEHAVIOUR(C, side, name, R, ARGS) addBehaviour(#name, &connector.name);
 #define ZRK_PURE_OPERATION(C, side, name, R, ARGS) virtual R name(ZRK_PARAMETERS ARGS) = 0;
 #define ZRK_FORWARDER_DECLARATION(C, side, name, R, ARGS) R name(ZRK_PARAMETERS ARGS) override;
-#define ZRK_FORWARDER_DEFINITION(C, side, name, R, ARGS)                                       \
-    inline R C::name(ZRK_PARAMETERS ARGS) { return port->connector.name(ZRK_ARGUMENTS ARGS); }
+#define ZRK_FORWARDER_DEFINITION(C, side, name, R, ARGS) \
+    inline R C::name(ZRK_PARAMETERS ARGS) {              \
+        return port->connector.name(ZRK_ARGUMENTS ARGS); \
+    }
 
 // The connector members of a port class, as one struct.
-#define ZRK_CONNECTORS(TABLE)                                                                    \
-    struct Connectors {                                                                          \
-        TABLE(ZRK_CONNECTOR_MEMBER, )                                                            \
-    };                                                                                           \
+#define ZRK_CONNECTORS(TABLE)         \
+    struct Connectors {               \
+        TABLE(ZRK_CONNECTOR_MEMBER, ) \
+    };                                \
     Connectors connector;
 
 // A port class that carries the table's behaviours.
-#define ZRK_PORT_CLASS(PortClass, TABLE)                                                         \
-    class PortClass : public loom::Port {                                                        \
-    public:                                                                                      \
-        PortClass();                                                                             \
-        ~PortClass() override;                                                                   \
-        ZRK_CONNECTORS(TABLE)                                                                    \
+#define ZRK_PORT_CLASS(PortClass, TABLE)  \
+    class PortClass : public loom::Port { \
+    public:                               \
+        PortClass();                      \
+        ~PortClass() override;            \
+        ZRK_CONNECTORS(TABLE)             \
     };
 
 // protocol_X, protocol_X__Implementation and the port class of a protocol.
-#define ZRK_PROTOCOL_CLASSES(X, PortClass, TABLE)                                                \
-    class protocol_##X {                                                                         \
-    public:                                                                                      \
-        virtual ~protocol_##X();                                                                 \
-        TABLE(ZRK_PURE_OPERATION, )                                                              \
-    };                                                                                           \
-    class PortClass;                                                                             \
-    class protocol_##X##__Implementation : public protocol_##X {                                 \
-    public:                                                                                      \
-        ~protocol_##X##__Implementation() override;                                              \
-        TABLE(ZRK_FORWARDER_DECLARATION, )                                                       \
-        /* The port object that contains this implementation object. */                          \
-        PortClass* port = nullptr;                                                               \
-    };                                                                                           \
-    class PortClass : public loom::Port {                                                        \
-    public:                                                                                      \
-        PortClass();                                                                             \
-        ~PortClass() override;                                                                   \
-        ZRK_CONNECTORS(TABLE)                                                                    \
-        protocol_##X##__Implementation implementation;                                           \
-    };                                                                                           \
+#define ZRK_PROTOCOL_CLASSES(X, PortClass, TABLE)                       \
+    class protocol_##X {                                                \
+    public:                                                             \
+        virtual ~protocol_##X();                                        \
+        TABLE(ZRK_PURE_OPERATION, )                                     \
+    };                                                                  \
+    class PortClass;                                                    \
+    class protocol_##X##__Implementation : public protocol_##X {        \
+    public:                                                             \
+        ~protocol_##X##__Implementation() override;                     \
+        TABLE(ZRK_FORWARDER_DECLARATION, )                              \
+        /* The port object that contains this implementation object. */ \
+        PortClass* port = nullptr;                                      \
+    };                                                                  \
+    class PortClass : public loom::Port {                               \
+    public:                                                             \
+        PortClass();                                                    \
+        ~PortClass() override;                                          \
+        ZRK_CONNECTORS(TABLE)                                           \
+        protocol_##X##__Implementation implementation;                  \
+    };                                                                  \
     TABLE(ZRK_FORWARDER_DEFINITION, protocol_##X##__Implementation)
 
 // Constructor and destructor of a port class. PROTOCOL_NAME is a text, empty
 // for none; the trailing statements add the class's default bindings.
-#define ZRK_DEFINE_PORT(PortClass, TABLE, PROTOCOL_NAME, ...)                                   \
-    PortClass::PortClass()                                                                       \
-    {                                                                                            \
-        TABLE(ZRK_ADD_BEHAVIOUR, )                                                               \
-        setOptionalProtocolName(PROTOCOL_NAME);                                                  \
-        __VA_ARGS__                                                                              \
-    }                                                                                            \
+#define ZRK_DEFINE_PORT(PortClass, TABLE, PROTOCOL_NAME, ...) \
+    PortClass::PortClass() {                                  \
+        TABLE(ZRK_ADD_BEHAVIOUR, )                            \
+        setOptionalProtocolName(PROTOCOL_NAME);               \
+        __VA_ARGS__                                           \
+    }                                                         \
     PortClass::~PortClass() = default;
 
-#define ZRK_DEFINE_PROTOCOL(X, PortClass, TABLE, PROTOCOL_NAME, ...)                            \
-    protocol_##X::~protocol_##X() = default;                                                     \
-    protocol_##X##__Implementation::~protocol_##X##__Implementation() = default;                 \
-    PortClass::PortClass()                                                                       \
-    {                                                                                            \
-        implementation.port = this;                                                              \
-        TABLE(ZRK_ADD_BEHAVIOUR, )                                                               \
-        setOptionalProtocolName(PROTOCOL_NAME);                                                  \
-        __VA_ARGS__                                                                              \
-    }                                                                                            \
+#define ZRK_DEFINE_PROTOCOL(X, PortClass, TABLE, PROTOCOL_NAME, ...)             \
+    protocol_##X::~protocol_##X() = default;                                     \
+    protocol_##X##__Implementation::~protocol_##X##__Implementation() = default; \
+    PortClass::PortClass() {                                                     \
+        implementation.port = this;                                              \
+        TABLE(ZRK_ADD_BEHAVIOUR, )                                               \
+        setOptionalProtocolName(PROTOCOL_NAME);                                  \
+        __VA_ARGS__                                                              \
+    }                                                                            \
     PortClass::~PortClass() = default;

@@ -3,8 +3,9 @@
 namespace loom {
 
 ZRK_DEFINE_PORT(Signal, ZRK_LOOM_SIGNAL, "VELK::loom.Signal",
-                connector.setValue.addDefaultBinding(decltype(connector.setValue)::binding<&Signal::defaultSetValue>(this));)
+                connector.setValue.addDefaultBinding(
+                    decltype(connector.setValue)::binding<&Signal::defaultSetValue>(this));)
 
 ZRK_DEFINE_PORT(ValuePort, ZRK_LOOM_VALUE, "", addNeutralFallback(this, connector.setValue);)
 
-} // namespace loom
+}  // namespace loom

@@ -29,4 +29,4 @@ public:
 // A 32-bit value port without protocol name.
 ZRK_PORT_CLASS(ValuePort, ZRK_LOOM_VALUE)
 
-} // namespace loom
+}  // namespace loom

@@ -5,26 +5,26 @@
 
 #define ZRK_SIGNAL(B, C) B(C, peer, setValue, void, (loom::SignalState))
 
-#define ZRK_STATE_SIGNAL(B, C)                                                                  \
-    B(C, peer, setValue, void, (loom::SignalState))                                              \
+#define ZRK_STATE_SIGNAL(B, C)                      \
+    B(C, peer, setValue, void, (loom::SignalState)) \
     B(C, peer, getValue, loom::SignalState, ())
 
 #define ZRK_VALUE(B, C) B(C, peer, setValue, void, (unsigned int))
 
 #define ZRK_VALUE_64(B, C) B(C, peer, setValue, void, (unsigned long))
 
-#define ZRK_VALUE_STATE(B, C)                                                                   \
-    B(C, peer, setValue, void, (unsigned int))                                                   \
+#define ZRK_VALUE_STATE(B, C)                  \
+    B(C, peer, setValue, void, (unsigned int)) \
     B(C, peer, getValue, unsigned int, ())
 
-#define ZRK_VALUE_STATE_64(B, C)                                                                \
-    B(C, peer, setValue, void, (unsigned long))                                                  \
+#define ZRK_VALUE_STATE_64(B, C)                \
+    B(C, peer, setValue, void, (unsigned long)) \
     B(C, peer, getValue, unsigned long, ())
 
-#define ZRK_SERIAL_DATA(B, C)                                                                   \
-    B(C, peer, dataTransmit, void, (unsigned short))                                             \
-    B(C, peer, dataReceive, unsigned short, ())                                                  \
-    B(C, peer, signalsSet, void, (unsigned char))                                                \
+#define ZRK_SERIAL_DATA(B, C)                        \
+    B(C, peer, dataTransmit, void, (unsigned short)) \
+    B(C, peer, dataReceive, unsigned short, ())      \
+    B(C, peer, signalsSet, void, (unsigned char))    \
     B(C, peer, signalsGet, unsigned char, ())
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
@@ -37,4 +37,4 @@ ZRK_PROTOCOL_CLASSES(ValueState, ValueState_45, ZRK_VALUE_STATE)
 ZRK_PROTOCOL_CLASSES(ValueState_64, ValueState_64_45, ZRK_VALUE_STATE_64)
 ZRK_PROTOCOL_CLASSES(SerialData, SerialData_45, ZRK_SERIAL_DATA)
 
-} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

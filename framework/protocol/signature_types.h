@@ -9,7 +9,7 @@
 
 #include "debug/core/params.h"
 #include "debug/core/qedi_return.h"
-#include "framework/port/port_enumeration.h" // loom::PortMap
+#include "framework/port/port_enumeration.h"  // loom::PortMap
 
 namespace quorix {
 class CAInterface;
@@ -22,11 +22,11 @@ struct QEDITargetFeatures_t;
 struct QEDITargetInfo_t;
 struct QEDIBptRequest_t;
 struct QEDIBptDescription_t;
-} // namespace quorix
+}  // namespace quorix
 
 namespace cp {
 class SerializationInterface;
-} // namespace cp
+}  // namespace cp
 
 namespace loom {
 
@@ -36,7 +36,7 @@ struct SchedulerThreadParameters;
 
 namespace v1_scheduler {
 class FrequencySource;
-} // namespace v1_scheduler
+}  // namespace v1_scheduler
 
 // The level of a single-bit line (`loom::Signal::State`).
 enum class SignalState : int32_t {
@@ -48,4 +48,4 @@ enum class SignalState : int32_t {
 using InterfaceMap = std::map<std::string, quorix::CAInterface*>;
 using TextMap = std::map<std::string, std::string>;
 
-} // namespace loom
+}  // namespace loom

@@ -17,4 +17,4 @@ ZRK_DEFINE_PROTOCOL(SchedulerThreadEventControl, SchedulerThreadEventControl_45,
                     ZRK_SCHEDULER_THREAD_EVENT_CONTROL, "")
 ZRK_DEFINE_PROTOCOL(InstructionCount, InstructionCount_45, ZRK_INSTRUCTION_COUNT, "")
 
-} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -19,13 +19,14 @@ class SchedulerInterfaceForComponents;
 // `errorText` when that is not null. `revision` is handed to the final
 // lookup. Prints nothing.
 quorix::CAInterface* obtainComponentInterface(quorix::CAInterface* globalInterface, const char* componentName,
-                                              const char* interfaceName, uint32_t minRevision, uint32_t* revision,
-                                              const char** errorText);
+                                              const char* interfaceName, uint32_t minRevision,
+                                              uint32_t* revision, const char** errorText);
 
 // The scheduler interface reached through the context, or null after one
 // line on standard output that names `caller` and `instance` and the first
 // missing piece.
-v1_scheduler::SchedulerInterfaceForComponents* getSchedulerInterface(SimulationContext* context, const char* caller,
+v1_scheduler::SchedulerInterfaceForComponents* getSchedulerInterface(SimulationContext* context,
+                                                                     const char* caller,
                                                                      const char* instance);
 
-} // namespace loom
+}  // namespace loom

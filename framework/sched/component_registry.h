@@ -12,4 +12,4 @@ public:
     virtual quorix::CAInterface* findComponent(const char* name) = 0;
 };
 
-} // namespace loom
+}  // namespace loom

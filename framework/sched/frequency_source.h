@@ -35,5 +35,5 @@ public:
     void removeObserver(FrequencyObserver* observer) { unregisterObserver(observer); }
 };
 
-} // namespace v1_scheduler
-} // namespace loom
+}  // namespace v1_scheduler
+}  // namespace loom

@@ -14,5 +14,5 @@ public:
     void run() { schedulerCallback(); }
 };
 
-} // namespace v1_scheduler
-} // namespace loom
+}  // namespace v1_scheduler
+}  // namespace loom

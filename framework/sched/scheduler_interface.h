@@ -78,8 +78,8 @@ private:
     double hz_;
 };
 
-} // namespace v1_scheduler
+}  // namespace v1_scheduler
 
 using v1_scheduler::SchedulerInterfaceForComponents;
 
-} // namespace loom
+}  // namespace loom

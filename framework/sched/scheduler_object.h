@@ -11,5 +11,5 @@ public:
     virtual ~SchedulerObject() = default;
 };
 
-} // namespace v1_scheduler
-} // namespace loom
+}  // namespace v1_scheduler
+}  // namespace loom

@@ -51,5 +51,5 @@ public:
     virtual void notify() = 0;
 };
 
-} // namespace v1_scheduler
-} // namespace loom
+}  // namespace v1_scheduler
+}  // namespace loom

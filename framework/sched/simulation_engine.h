@@ -19,4 +19,4 @@ public:
 
 using SimulationContext = SimulationEngine;
 
-} // namespace loom
+}  // namespace loom

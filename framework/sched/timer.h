@@ -31,5 +31,5 @@ public:
     virtual uint64_t remaining() = 0;
 };
 
-} // namespace v1_scheduler
-} // namespace loom
+}  // namespace v1_scheduler
+}  // namespace loom

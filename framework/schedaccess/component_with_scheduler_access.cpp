@@ -4,11 +4,10 @@
 
 namespace loom {
 
-ComponentWithSchedulerAccess::ComponentWithSchedulerAccess(const std::string& qualifiedName, SimulationEngine* engine)
+ComponentWithSchedulerAccess::ComponentWithSchedulerAccess(const std::string& qualifiedName,
+                                                           SimulationEngine* engine)
     : Component(qualifiedName, engine),
       scheduler(getSchedulerInterface(engine, "ComponentWithSchedulerAccess::ComponentWithSchedulerAccess",
-                                      getName().c_str()))
-{
-}
+                                      getName().c_str())) {}
 
-} // namespace loom
+}  // namespace loom

@@ -22,4 +22,4 @@ protected:
     v1_scheduler::SchedulerInterfaceForComponents* scheduler;
 };
 
-} // namespace loom
+}  // namespace loom

@@ -15,7 +15,7 @@ namespace loom {
 namespace v1_scheduler {
 class FrequencySource;
 class SchedulerInterfaceForComponents;
-} // namespace v1_scheduler
+}  // namespace v1_scheduler
 
 using SchedulerForComponents = v1_scheduler::SchedulerInterfaceForComponents;
 using FrequencySourceRef = v1_scheduler::FrequencySource;
@@ -56,4 +56,4 @@ double getTickLength(SimulationContext* context);
 // for any other and for a null scheduler.
 std::string getTickUnitName(SchedulerForComponents* scheduler);
 
-} // namespace loom
+}  // namespace loom

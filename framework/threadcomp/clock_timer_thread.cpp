@@ -9,29 +9,36 @@ namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 const loom::GeneratedTypeInfo Component__ClockTimerThread64::kType = {
     "ClockTimerThread64", "Clocking",
     "A ClockTimerThread64 is a drop-in replacement for ClockTimer64. The main difference to the ClockTimer "
-    "component is that the ClockTimerThread runs the signal() callback from a proper scheduler thread. This mean "
-    "that the signal() function may directly or indirectly invoke wait() functions to wait for time or events. "
-    "This is not allowed for the ClockTimer component which does not use a thread. Components which issue bus "
+    "component is that the ClockTimerThread runs the signal() callback from a proper scheduler thread. This "
+    "mean "
+    "that the signal() function may directly or indirectly invoke wait() functions to wait for time or "
+    "events. "
+    "This is not allowed for the ClockTimer component which does not use a thread. Components which issue "
+    "bus "
     "transactions from within the timer signal() callback must use ClockTimerThread(64) rather than "
     "ClockTimer(64)."};
 
 const loom::GeneratedTypeInfo Component__ClockTimerThread::kType = {
     "ClockTimerThread", "Clocking",
-    "A ClockTimerThread(64) is a drop-in replacement for a ClockTimer(64) component. The main difference to the "
-    "ClockTimer component is that the ClockTimerThread runs the signal() callback from a proper scheduler thread. "
-    "This mean that the signal() function may directly or indirectly invoke wait() functions to wait for time or "
-    "events. This is not allowed for the ClockTimer component which does not use a thread. Components which issue "
+    "A ClockTimerThread(64) is a drop-in replacement for a ClockTimer(64) component. The main difference to "
+    "the "
+    "ClockTimer component is that the ClockTimerThread runs the signal() callback from a proper scheduler "
+    "thread. "
+    "This mean that the signal() function may directly or indirectly invoke wait() functions to wait for "
+    "time or "
+    "events. This is not allowed for the ClockTimer component which does not use a thread. Components which "
+    "issue "
     "bus transactions from within the timer signal() callback must use ClockTimerThread(64) rather than "
     "ClockTimer(64)."};
 
 Component__ClockTimerThread64::Component__ClockTimerThread64(const char* qualifiedName,
                                                              loom::SimulationEngine* engine,
                                                              const loom::Params& parameters)
-    : GeneratedComponent(qualifiedName, engine, parameters, kType)
-{
+    : GeneratedComponent(qualifiedName, engine, parameters, kType) {
     loom::ComponentBase* timer = createChild(loom::createClockTimer64Factory(), "timer");
     loom::ComponentBase* thread = createChild(new_SchedulerThread_ComponentFactory(), "thread");
-    loom::ComponentBase* threadEvent = createChild(new_SchedulerThreadEvent_ComponentFactory(), "thread_event");
+    loom::ComponentBase* threadEvent =
+        createChild(new_SchedulerThreadEvent_ComponentFactory(), "thread_event");
 
     loom::bindBehaviour<&Component__ClockTimerThread64::cancel>(timer_control.connector.cancel, this);
     loom::bindBehaviour<&Component__ClockTimerThread64::set>(timer_control.connector.set, this);
@@ -54,49 +61,41 @@ Component__ClockTimerThread64::Component__ClockTimerThread64(const char* qualifi
 
 Component__ClockTimerThread64::~Component__ClockTimerThread64() = default;
 
-void Component__ClockTimerThread64::cancel()
-{
+void Component__ClockTimerThread64::cancel() {
     timer_ctrl.connector.cancel();
 }
 
-void Component__ClockTimerThread64::set(unsigned long cycles)
-{
+void Component__ClockTimerThread64::set(unsigned long cycles) {
     timer_ctrl.connector.set(cycles);
 }
 
-bool Component__ClockTimerThread64::isSet()
-{
+bool Component__ClockTimerThread64::isSet() {
     return timer_ctrl.connector.isSet();
 }
 
-unsigned long Component__ClockTimerThread64::remaining()
-{
+unsigned long Component__ClockTimerThread64::remaining() {
     return timer_ctrl.connector.remaining();
 }
 
-unsigned long Component__ClockTimerThread64::timerExpired()
-{
+unsigned long Component__ClockTimerThread64::timerExpired() {
     signal_pending = true;
     thread_event_ctrl.connector.notify();
     return 0;
 }
 
-void Component__ClockTimerThread64::threadProc(unsigned int, void*)
-{
+void Component__ClockTimerThread64::threadProc(unsigned int, void*) {
     for (;;) {
-        if (!signal_pending)
-            thread_event_ctrl.connector.wait();
+        if (!signal_pending) thread_event_ctrl.connector.wait();
         signal_pending = false;
         const unsigned long next = timer_callback.connector.signal();
-        if (next != 0)
-            timer_ctrl.connector.set(next);
+        if (next != 0) timer_ctrl.connector.set(next);
     }
 }
 
-Component__ClockTimerThread::Component__ClockTimerThread(const char* qualifiedName, loom::SimulationEngine* engine,
+Component__ClockTimerThread::Component__ClockTimerThread(const char* qualifiedName,
+                                                         loom::SimulationEngine* engine,
                                                          const loom::Params& parameters)
-    : GeneratedComponent(qualifiedName, engine, parameters, kType)
-{
+    : GeneratedComponent(qualifiedName, engine, parameters, kType) {
     timer = static_cast<Component__ClockTimerThread64*>(
         createChild(new_ClockTimerThread64_ComponentFactory(), "timer"));
 
@@ -116,29 +115,24 @@ Component__ClockTimerThread::Component__ClockTimerThread(const char* qualifiedNa
 
 Component__ClockTimerThread::~Component__ClockTimerThread() = default;
 
-void Component__ClockTimerThread::cancel()
-{
+void Component__ClockTimerThread::cancel() {
     timer->cancel();
 }
 
-void Component__ClockTimerThread::set(unsigned int cycles)
-{
+void Component__ClockTimerThread::set(unsigned int cycles) {
     timer->set(cycles);
 }
 
-bool Component__ClockTimerThread::isSet()
-{
+bool Component__ClockTimerThread::isSet() {
     return timer->isSet();
 }
 
-unsigned int Component__ClockTimerThread::remaining()
-{
+unsigned int Component__ClockTimerThread::remaining() {
     return static_cast<unsigned int>(timer->remaining());
 }
 
-unsigned long Component__ClockTimerThread::relaySignal()
-{
+unsigned long Component__ClockTimerThread::relaySignal() {
     return timer_callback.connector.signal();
 }
 
-} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

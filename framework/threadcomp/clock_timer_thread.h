@@ -71,4 +71,4 @@ private:
     Component__ClockTimerThread64* timer = nullptr;
 };
 
-} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

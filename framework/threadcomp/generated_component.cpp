@@ -18,8 +18,7 @@ struct GeneratedComponent::ChildControl {
 GeneratedComponent::GeneratedComponent(const char* qualifiedName, SimulationEngine* engine,
                                        const Params& parameters, const GeneratedTypeInfo& type)
     : LoomComposerComponent(qualifiedName, engine, parameters, generatedProperties(type).data()),
-      typeName_(type.typeName)
-{
+      typeName_(type.typeName) {
     MTDomainsResult domains;
     parseMTDomains(domains);
     auto& control = control_.connector;
@@ -48,10 +47,9 @@ GeneratedComponent::GeneratedComponent(const char* qualifiedName, SimulationEngi
 
 GeneratedComponent::~GeneratedComponent() = default;
 
-ComponentBase* GeneratedComponent::createChild(ComponentFactory* factory, const char* childName)
-{
-    ComponentBase* child =
-        factory->instantiate(childInstanceName(childName), engine_, extractChildProperties(parameters_, childName));
+ComponentBase* GeneratedComponent::createChild(ComponentFactory* factory, const char* childName) {
+    ComponentBase* child = factory->instantiate(childInstanceName(childName), engine_,
+                                                extractChildProperties(parameters_, childName));
     factory->release();
     child->setParent(this);
     addChildComponent(child);
@@ -62,97 +60,78 @@ ComponentBase* GeneratedComponent::createChild(ComponentFactory* factory, const 
     return child;
 }
 
-uint32_t GeneratedComponent::undefinedParameter(const char* function, uint32_t id)
-{
-    std::printf("error: Component__%s::%s: undefined parameter id '0x%08x'\n", typeName_.c_str(), function, id);
+uint32_t GeneratedComponent::undefinedParameter(const char* function, uint32_t id) {
+    std::printf("error: Component__%s::%s: undefined parameter id '0x%08x'\n", typeName_.c_str(), function,
+                id);
     return 1;
 }
 
-uint32_t GeneratedComponent::parameter_read_func(uint32_t id, uint64_t* value)
-{
+uint32_t GeneratedComponent::parameter_read_func(uint32_t id, uint64_t* value) {
     return value ? undefinedParameter("parameter_read_func", id) : 3;
 }
 
-uint32_t GeneratedComponent::parameter_read_string_func(uint32_t id, std::string&)
-{
+uint32_t GeneratedComponent::parameter_read_string_func(uint32_t id, std::string&) {
     return undefinedParameter("parameter_read_string_func", id);
 }
 
-uint32_t GeneratedComponent::parameter_write_func(uint32_t id, const uint64_t* value)
-{
+uint32_t GeneratedComponent::parameter_write_func(uint32_t id, const uint64_t* value) {
     return value ? undefinedParameter("parameter_write_func", id) : 3;
 }
 
-uint32_t GeneratedComponent::parameter_write_string_func(uint32_t id, const std::string&)
-{
+uint32_t GeneratedComponent::parameter_write_string_func(uint32_t id, const std::string&) {
     return undefinedParameter("parameter_write_string_func", id);
 }
 
-uint32_t GeneratedComponent::getParameterIdByName(const std::string& name)
-{
+uint32_t GeneratedComponent::getParameterIdByName(const std::string& name) {
     return name.empty() ? 0xFFFFFFFFu : 0u;
 }
 
-void GeneratedComponent::configure(const Params& properties)
-{
+void GeneratedComponent::configure(const Params& properties) {
     for (const auto& child : childControls_) {
         auto& childConfigure = child->port.connector.configure;
-        if (!childConfigure.isUnbound())
-            childConfigure(extractChildProperties(properties, child->name));
+        if (!childConfigure.isUnbound()) childConfigure(extractChildProperties(properties, child->name));
     }
 }
 
-void GeneratedComponent::init()
-{
+void GeneratedComponent::init() {
     flushMessagesSilently();
     onInit();
 }
 
-void GeneratedComponent::reset(int)
-{
+void GeneratedComponent::reset(int) {
     flushMessages(false);
-    if (errorsSeen())
-        reportMessage("Shutting down due to prior errors.", kSeverityFatal);
+    if (errorsSeen()) reportMessage("Shutting down due to prior errors.", kSeverityFatal);
 }
 
-void GeneratedComponent::terminate()
-{
+void GeneratedComponent::terminate() {
     auto& forward = fanOut_.connector.terminate;
-    if (!forward.isUnbound())
-        forward();
+    if (!forward.isUnbound()) forward();
     onTerminate();
 }
 
-std::string GeneratedComponent::getProperty(const std::string& key)
-{
+std::string GeneratedComponent::getProperty(const std::string& key) {
     const std::string* value = PropertyRef(static_cast<const Params&>(properties), key).find();
     return value ? *value : std::string();
 }
 
-std::string GeneratedComponent::bypass(const std::string&)
-{
+std::string GeneratedComponent::bypass(const std::string&) {
     return std::string();
 }
 
-void GeneratedComponent::loadApplicationFile(const std::string& file)
-{
+void GeneratedComponent::loadApplicationFile(const std::string& file) {
     auto& forward = fanOut_.connector.loadApplicationFile;
-    if (!forward.isUnbound())
-        forward(file);
+    if (!forward.isUnbound()) forward(file);
     applicationFiles_.push_back(file);
 }
 
-quorix::QEDIReturn_t GeneratedComponent::getDebugProperty(const std::string& key, std::string& value)
-{
+quorix::QEDIReturn_t GeneratedComponent::getDebugProperty(const std::string& key, std::string& value) {
     const std::string* found = PropertyRef(static_cast<const Params&>(properties), key).find();
     value = found ? *found : std::string();
     return found ? quorix::QEDIReturn_t(0) : quorix::QEDIReturn_t(1);
 }
 
-void GeneratedComponent::getApplicationsAndCommandLineParams(TextMap& map)
-{
-    for (const std::string& file : applicationFiles_)
-        map[file] = std::string();
+void GeneratedComponent::getApplicationsAndCommandLineParams(TextMap& map) {
+    for (const std::string& file : applicationFiles_) map[file] = std::string();
 }
 
-} // namespace loom
+}  // namespace loom

@@ -64,4 +64,4 @@ private:
     std::vector<std::string> applicationFiles_;
 };
 
-} // namespace loom
+}  // namespace loom

@@ -7,18 +7,15 @@
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
 template <class T>
-const quorix::QEDITargetInfo_t& GeneratedComponentFactory<T>::typeRecord()
-{
+const quorix::QEDITargetInfo_t& GeneratedComponentFactory<T>::typeRecord() {
     static const quorix::QEDITargetInfo_t record(T::kType.typeName, loom::kGeneratedTypeVersion,
                                                  T::kType.description, T::kType.category, 0);
     return record;
 }
 
 template <class T>
-void GeneratedComponentFactory<T>::ensureBuilt()
-{
-    if (built_)
-        return;
+void GeneratedComponentFactory<T>::ensureBuilt() {
+    if (built_) return;
     built_ = true;
     loom::ComponentInstanceInfo own;
     own.targetInfo = &typeRecord();
@@ -31,22 +28,19 @@ void GeneratedComponentFactory<T>::ensureBuilt()
 }
 
 template <class T>
-uint32_t GeneratedComponentFactory<T>::getNumberOfEntries()
-{
+uint32_t GeneratedComponentFactory<T>::getNumberOfEntries() {
     ensureBuilt();
     return BasicComponentFactory::getNumberOfEntries();
 }
 
 template <class T>
-const loom::ComponentInstanceInfo* GeneratedComponentFactory<T>::getEntry(uint32_t index)
-{
+const loom::ComponentInstanceInfo* GeneratedComponentFactory<T>::getEntry(uint32_t index) {
     ensureBuilt();
     return BasicComponentFactory::getEntry(index);
 }
 
 template <class T>
-const loom::ComponentInstanceInfo* GeneratedComponentFactory<T>::findEntry(const std::string& instancePath)
-{
+const loom::ComponentInstanceInfo* GeneratedComponentFactory<T>::findEntry(const std::string& instancePath) {
     ensureBuilt();
     return BasicComponentFactory::findEntry(instancePath);
 }
@@ -54,37 +48,32 @@ const loom::ComponentInstanceInfo* GeneratedComponentFactory<T>::findEntry(const
 template <class T>
 loom::ComponentBase* GeneratedComponentFactory<T>::instantiate(const std::string& name,
                                                                loom::SimulationEngine* engine,
-                                                               const loom::Params& params)
-{
+                                                               const loom::Params& params) {
     ensureBuilt();
     return new T(name.c_str(), engine, params);
 }
 
 namespace {
 
-const std::vector<GeneratedChild>& noChildren()
-{
+const std::vector<GeneratedChild>& noChildren() {
     static const std::vector<GeneratedChild> none;
     return none;
 }
 
-} // namespace
+}  // namespace
 
 template <>
-const std::vector<GeneratedChild>& GeneratedComponentFactory<Component__SchedulerThread>::children()
-{
+const std::vector<GeneratedChild>& GeneratedComponentFactory<Component__SchedulerThread>::children() {
     return noChildren();
 }
 
 template <>
-const std::vector<GeneratedChild>& GeneratedComponentFactory<Component__SchedulerThreadEvent>::children()
-{
+const std::vector<GeneratedChild>& GeneratedComponentFactory<Component__SchedulerThreadEvent>::children() {
     return noChildren();
 }
 
 template <>
-const std::vector<GeneratedChild>& GeneratedComponentFactory<Component__ClockTimerThread64>::children()
-{
+const std::vector<GeneratedChild>& GeneratedComponentFactory<Component__ClockTimerThread64>::children() {
     static const std::vector<GeneratedChild> kChildren = {
         {"timer", &loom::createClockTimer64Factory},
         {"thread", &new_SchedulerThread_ComponentFactory},
@@ -94,9 +83,9 @@ const std::vector<GeneratedChild>& GeneratedComponentFactory<Component__ClockTim
 }
 
 template <>
-const std::vector<GeneratedChild>& GeneratedComponentFactory<Component__ClockTimerThread>::children()
-{
-    static const std::vector<GeneratedChild> kChildren = {{"timer", &new_ClockTimerThread64_ComponentFactory}};
+const std::vector<GeneratedChild>& GeneratedComponentFactory<Component__ClockTimerThread>::children() {
+    static const std::vector<GeneratedChild> kChildren = {
+        {"timer", &new_ClockTimerThread64_ComponentFactory}};
     return kChildren;
 }
 
@@ -105,24 +94,20 @@ template class GeneratedComponentFactory<Component__SchedulerThreadEvent>;
 template class GeneratedComponentFactory<Component__ClockTimerThread>;
 template class GeneratedComponentFactory<Component__ClockTimerThread64>;
 
-loom::ComponentFactory* new_SchedulerThread_ComponentFactory()
-{
+loom::ComponentFactory* new_SchedulerThread_ComponentFactory() {
     return new SchedulerThread_ComponentFactoryClass;
 }
 
-loom::ComponentFactory* new_SchedulerThreadEvent_ComponentFactory()
-{
+loom::ComponentFactory* new_SchedulerThreadEvent_ComponentFactory() {
     return new SchedulerThreadEvent_ComponentFactoryClass;
 }
 
-loom::ComponentFactory* new_ClockTimerThread_ComponentFactory()
-{
+loom::ComponentFactory* new_ClockTimerThread_ComponentFactory() {
     return new ClockTimerThread_ComponentFactoryClass;
 }
 
-loom::ComponentFactory* new_ClockTimerThread64_ComponentFactory()
-{
+loom::ComponentFactory* new_ClockTimerThread64_ComponentFactory() {
     return new ClockTimerThread64_ComponentFactoryClass;
 }
 
-} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

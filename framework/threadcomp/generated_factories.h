@@ -53,4 +53,4 @@ loom::ComponentFactory* new_SchedulerThreadEvent_ComponentFactory();
 loom::ComponentFactory* new_ClockTimerThread_ComponentFactory();
 loom::ComponentFactory* new_ClockTimerThread64_ComponentFactory();
 
-} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

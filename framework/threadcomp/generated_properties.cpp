@@ -37,10 +37,9 @@ constexpr FixedProperty kCommonProperties[] = {
     {"documentation_file", "doc/library_components.html#scheduling"},
 };
 
-} // namespace
+}  // namespace
 
-std::vector<StaticProperty> generatedProperties(const GeneratedTypeInfo& type)
-{
+std::vector<StaticProperty> generatedProperties(const GeneratedTypeInfo& type) {
     std::vector<StaticProperty> table = {
         {"component_name", type.typeName, 0},
         {"component_type", type.category, 0},
@@ -52,4 +51,4 @@ std::vector<StaticProperty> generatedProperties(const GeneratedTypeInfo& type)
     return table;
 }
 
-} // namespace loom
+}  // namespace loom

@@ -12,4 +12,4 @@ namespace loom {
 // Ended by a null key; the texts live as long as the process.
 std::vector<StaticProperty> generatedProperties(const GeneratedTypeInfo& type);
 
-} // namespace loom
+}  // namespace loom

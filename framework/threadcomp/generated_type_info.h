@@ -16,4 +16,4 @@ struct GeneratedTypeInfo {
 // The version of every generated type here.
 inline constexpr const char* kGeneratedTypeVersion = kLayerVersionText;
 
-} // namespace loom
+}  // namespace loom

@@ -7,33 +7,29 @@
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
 const loom::GeneratedTypeInfo Component__SchedulerThread::kType = {
-    "SchedulerThread", "Scheduler", "A SchedulerThread instance represents a co-routine thread in the simulation."};
+    "SchedulerThread", "Scheduler",
+    "A SchedulerThread instance represents a co-routine thread in the simulation."};
 
-Component__SchedulerThread::Runnable::Runnable(Component__SchedulerThread* component, uint32_t id, void* context,
-                                               uint64_t stackSize, std::string name)
-    : component(component), id(id), context(context), stackSize(stackSize), name(std::move(name))
-{
-}
+Component__SchedulerThread::Runnable::Runnable(Component__SchedulerThread* component, uint32_t id,
+                                               void* context, uint64_t stackSize, std::string name)
+    : component(component), id(id), context(context), stackSize(stackSize), name(std::move(name)) {}
 
 Component__SchedulerThread::Runnable::~Runnable() = default;
 
-void Component__SchedulerThread::Runnable::threadProc()
-{
+void Component__SchedulerThread::Runnable::threadProc() {
     component->runBody(*this);
 }
 
-bool Component__SchedulerThread::Runnable::getThreadProperty(uint32_t property, uint64_t* value)
-{
+bool Component__SchedulerThread::Runnable::getThreadProperty(uint32_t property, uint64_t* value) {
     const bool known = property == loom::v1_scheduler::TP_STACK_SIZE;
-    if (value)
-        *value = known ? stackSize : 0;
+    if (value) *value = known ? stackSize : 0;
     return known;
 }
 
-Component__SchedulerThread::Component__SchedulerThread(const char* qualifiedName, loom::SimulationEngine* engine,
+Component__SchedulerThread::Component__SchedulerThread(const char* qualifiedName,
+                                                       loom::SimulationEngine* engine,
                                                        const loom::Params& parameters)
-    : GeneratedComponent(qualifiedName, engine, parameters, kType)
-{
+    : GeneratedComponent(qualifiedName, engine, parameters, kType) {
     loom::bindBehaviour<&Component__SchedulerThread::waitTicks>(control.connector.waitTicks, this);
     loom::bindBehaviour<&Component__SchedulerThread::setupThread>(control.connector.setupThread, this);
     publishSlavePort("clk_in", &clk_in);
@@ -42,55 +38,44 @@ Component__SchedulerThread::Component__SchedulerThread(const char* qualifiedName
 
 Component__SchedulerThread::~Component__SchedulerThread() = default;
 
-void Component__SchedulerThread::onInit()
-{
+void Component__SchedulerThread::onInit() {
     scheduler = loom::getSchedulerInterface(simulationEngine(), "behavior init", splitInstancePath().c_str());
     setupThread(0, nullptr, nullptr);
 }
 
-void Component__SchedulerThread::onTerminate()
-{
+void Component__SchedulerThread::onTerminate() {
     releaseFinishedRunnables();
 }
 
 void Component__SchedulerThread::setupThread(unsigned int id, void* context,
-                                             const loom::SchedulerThreadParameters* parameters)
-{
-    if (scheduler == nullptr)
-        return;
+                                             const loom::SchedulerThreadParameters* parameters) {
+    if (scheduler == nullptr) return;
     auto* runnable = new Runnable(this, id, context, parameters ? parameters->stackSize : kDefaultStackSize,
                                   splitInstancePath());
     runnable->thread.reset(scheduler->createThread(getHierarchicalName().c_str(), runnable));
-    if (runnable->thread)
-        runnable->thread->start();
+    if (runnable->thread) runnable->thread->start();
     releaseFinishedRunnables();
 }
 
-void Component__SchedulerThread::waitTicks(unsigned long cycles)
-{
-    if (scheduler == nullptr)
-        return;
+void Component__SchedulerThread::waitTicks(unsigned long cycles) {
+    if (scheduler == nullptr) return;
     auto& getClock = clk_in.connector.getClock;
-    if (!getClock.isUnbound())
-        scheduler->wait(loom::cyclesToTicks(cycles, getClock(), scheduler));
+    if (!getClock.isUnbound()) scheduler->wait(loom::cyclesToTicks(cycles, getClock(), scheduler));
     releaseFinishedRunnables();
 }
 
-void Component__SchedulerThread::runBody(Runnable& runnable)
-{
+void Component__SchedulerThread::runBody(Runnable& runnable) {
     if (clk_in.connector.getClock.isUnbound())
         scheduler->wait(uint64_t(0));
     else
         waitTicks(0);
     releaseFinishedRunnables();
     auto& threadProc = control.connector.threadProc;
-    if (!threadProc.isUnbound())
-        threadProc(runnable.id, runnable.context);
+    if (!threadProc.isUnbound()) threadProc(runnable.id, runnable.context);
     finishedRunnables.push_back(&runnable);
 }
 
-void Component__SchedulerThread::releaseFinishedRunnables()
-{
+void Component__SchedulerThread::releaseFinishedRunnables() {
     while (!finishedRunnables.empty()) {
         Runnable* runnable = finishedRunnables.back();
         finishedRunnables.pop_back();
@@ -105,8 +90,7 @@ const loom::GeneratedTypeInfo Component__SchedulerThreadEvent::kType = {
 Component__SchedulerThreadEvent::Component__SchedulerThreadEvent(const char* qualifiedName,
                                                                  loom::SimulationEngine* engine,
                                                                  const loom::Params& parameters)
-    : GeneratedComponent(qualifiedName, engine, parameters, kType)
-{
+    : GeneratedComponent(qualifiedName, engine, parameters, kType) {
     loom::bindBehaviour<&Component__SchedulerThreadEvent::wait>(control.connector.wait, this);
     loom::bindBehaviour<&Component__SchedulerThreadEvent::notify>(control.connector.notify, this);
     publishSlavePort("control", &control);
@@ -114,29 +98,22 @@ Component__SchedulerThreadEvent::Component__SchedulerThreadEvent(const char* qua
 
 Component__SchedulerThreadEvent::~Component__SchedulerThreadEvent() = default;
 
-void Component__SchedulerThreadEvent::onInit()
-{
+void Component__SchedulerThreadEvent::onInit() {
     scheduler = loom::getSchedulerInterface(simulationEngine(), "behavior init", splitInstancePath().c_str());
-    if (scheduler)
-        signal = scheduler->createThreadSignal(getHierarchicalName().c_str());
+    if (scheduler) signal = scheduler->createThreadSignal(getHierarchicalName().c_str());
 }
 
-void Component__SchedulerThreadEvent::onTerminate()
-{
+void Component__SchedulerThreadEvent::onTerminate() {
     delete signal;
     signal = nullptr;
 }
 
-void Component__SchedulerThreadEvent::wait()
-{
-    if (scheduler && signal)
-        scheduler->wait(signal);
+void Component__SchedulerThreadEvent::wait() {
+    if (scheduler && signal) scheduler->wait(signal);
 }
 
-void Component__SchedulerThreadEvent::notify()
-{
-    if (signal)
-        signal->notify();
+void Component__SchedulerThreadEvent::notify() {
+    if (signal) signal->notify();
 }
 
-} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

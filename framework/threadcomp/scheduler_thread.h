@@ -94,4 +94,4 @@ private:
     loom::v1_scheduler::ThreadSignal* signal = nullptr;
 };
 
-} // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -10,4 +10,4 @@ struct SchedulerThreadParameters {
     uint64_t stackSize;
 };
 
-} // namespace loom
+}  // namespace loom

@@ -1,8 +1,7 @@
 #include "framework/trace/activation_flag.h"
 
 ActivationFlagObserver*& ActivationFlagObserverList::at(std::size_t i) {
-    if (i < inlineSlots_.size())
-        return inlineSlots_[i];
+    if (i < inlineSlots_.size()) return inlineSlots_[i];
     return overflow_[i - inlineSlots_.size()];
 }
 
@@ -21,8 +20,7 @@ void ActivationFlagObserverList::shorten() {
 }
 
 void ActivationFlagObserverList::dropTrailingNulls() {
-    while (size() != 0 && at(size() - 1) == nullptr)
-        shorten();
+    while (size() != 0 && at(size() - 1) == nullptr) shorten();
 }
 
 void ActivationFlagObserverList::squeezeNulls() {
@@ -39,8 +37,7 @@ void ActivationFlagObserverList::squeezeNulls() {
 
 std::size_t ActivationFlagObserverList::find(const ActivationFlagObserver* observer) {
     std::size_t i = 0;
-    while (i < size() && at(i) != observer)
-        ++i;
+    while (i < size() && at(i) != observer) ++i;
     return i;
 }
 
@@ -51,16 +48,14 @@ ActivationFlag::~ActivationFlag() {
     ActivationFlagObserverList& list = *observers_;
     ++list.notifyDepth;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (ActivationFlagObserver* observer = list.at(i))
-            observer->flagDestroyed();
+        if (ActivationFlagObserver* observer = list.at(i)) observer->flagDestroyed();
     }
     --list.notifyDepth;
     list.squeezeNulls();
 }
 
 void ActivationFlag::set(uint8_t value) {
-    if (value_ == value)
-        return;
+    if (value_ == value) return;
     value_ = value;
     ActivationFlagObserverList& list = *observers_;
     ++list.notifyDepth;
@@ -68,8 +63,7 @@ void ActivationFlag::set(uint8_t value) {
         // The length is read again after each call: observers appended during
         // the walk are notified too, removed ones (nulls) are skipped.
         for (std::size_t i = 0; i < list.size(); ++i) {
-            if (ActivationFlagObserver* observer = list.at(i))
-                observer->flagChanged(value);
+            if (ActivationFlagObserver* observer = list.at(i)) observer->flagChanged(value);
         }
     } catch (...) {
         endNotification();
@@ -80,8 +74,7 @@ void ActivationFlag::set(uint8_t value) {
 
 void ActivationFlag::endNotification() {
     ActivationFlagObserverList& list = *observers_;
-    if (--list.notifyDepth == 0)
-        list.squeezeNulls();
+    if (--list.notifyDepth == 0) list.squeezeNulls();
 }
 
 void ActivationFlag::addObserver(ActivationFlagObserver* observer) {
@@ -89,12 +82,10 @@ void ActivationFlag::addObserver(ActivationFlagObserver* observer) {
 }
 
 void ActivationFlag::removeObserver(ActivationFlagObserver* observer) {
-    if (observer == nullptr)
-        return;
+    if (observer == nullptr) return;
     ActivationFlagObserverList& list = *observers_;
     const std::size_t p = list.find(observer);
-    if (p == list.size())
-        return;
+    if (p == list.size()) return;
     const std::size_t last = list.size() - 1;
     if (list.notifyDepth == 0) {
         list.at(p) = list.at(last);

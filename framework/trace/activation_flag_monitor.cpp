@@ -8,8 +8,7 @@ MonitorEntry::MonitorEntry(ActivationFlagMonitor* monitor, ActivationFlag* flag,
 MonitorEntry::~MonitorEntry() {
     if (flag_ != nullptr) {
         flag_->removeObserver(this);
-        if (flag_->value() == wanted_ && monitor_ != nullptr)
-            --monitor_->matchCount_;
+        if (flag_->value() == wanted_ && monitor_ != nullptr) --monitor_->matchCount_;
     }
     unlink();
 }
@@ -24,8 +23,7 @@ void MonitorEntry::flagChanged(uint8_t value) {
 
 void MonitorEntry::flagDestroyed() {
     ActivationFlagMonitor* monitor = monitor_;
-    if (flag_->value() == wanted_)
-        --monitor->matchCount_;
+    if (flag_->value() == wanted_) --monitor->matchCount_;
     flag_ = nullptr;
     delete this;
     monitor->update();
@@ -61,13 +59,11 @@ ActivationFlagMonitor::~ActivationFlagMonitor() {
 }
 
 MonitorEntry* ActivationFlagMonitor::watch(ActivationFlag* flag, uint8_t wanted) {
-    if (flag == nullptr)
-        return nullptr;
+    if (flag == nullptr) return nullptr;
     auto* entry = new MonitorEntry(this, flag, wanted);
     flag->addObserver(entry);
     entry->linkBefore(&entries_);
-    if (flag->value() == wanted)
-        ++matchCount_;
+    if (flag->value() == wanted) ++matchCount_;
     update();
     return entry;
 }
@@ -95,8 +91,7 @@ void ActivationFlagMonitor::unwatchAll() {
 }
 
 void ActivationFlagMonitor::unwatchAllSilently() {
-    while (entries_.previous() != &entries_)
-        delete entries_.previous();
+    while (entries_.previous() != &entries_) delete entries_.previous();
 }
 
 void ActivationFlagMonitor::update() {

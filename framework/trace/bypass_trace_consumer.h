@@ -38,4 +38,4 @@ public:
     virtual void detachSource(EventSourceBase* source, BypassHandle record) = 0;
 };
 
-} // namespace loom
+}  // namespace loom

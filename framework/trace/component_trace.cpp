@@ -21,7 +21,7 @@ bool sortedBefore(const EventSourceBase* a, const EventSourceBase* b) {
     return std::strcmp(a->getName(), b->getName()) < 0;
 }
 
-} // namespace
+}  // namespace
 
 ComponentTrace::ComponentTrace() {
     refreshShowHidden();
@@ -34,21 +34,19 @@ ComponentTrace::ComponentTrace(const char* typeName, const char* version) : Comp
 }
 
 ComponentTrace::~ComponentTrace() {
-    for (EventSourceBase* source : owned_)
-        delete source;
+    for (EventSourceBase* source : owned_) delete source;
 }
 
 void ComponentTrace::refreshShowHidden() {
     long long value = 0;
-    if (readEnvironmentNumber("GLINTRUN_SHOW_HIDDEN_TRACE_SOURCES", value))
-        showHidden_ = value != 0 ? 1 : 0;
+    if (readEnvironmentNumber("GLINTRUN_SHOW_HIDDEN_TRACE_SOURCES", value)) showHidden_ = value != 0 ? 1 : 0;
 }
 
-quorix::CAInterface* ComponentTrace::findInterface(const char* name, uint32_t minRevision, uint32_t* revision) {
+quorix::CAInterface* ComponentTrace::findInterface(const char* name, uint32_t minRevision,
+                                                   uint32_t* revision) {
     if (name != nullptr && std::strcmp(name, "ComponentTraceInterface1") == 0 &&
         minRevision <= kTraceInterfaceRevision) {
-        if (revision != nullptr)
-            *revision = kTraceInterfaceRevision;
+        if (revision != nullptr) *revision = kTraceInterfaceRevision;
         return this;
     }
     return debugInterface_ != nullptr ? debugInterface_->findInterface(name, minRevision, revision) : nullptr;
@@ -66,15 +64,14 @@ void ComponentTrace::sortWhenNeeded() {
 }
 
 EventSourceBase* ComponentTrace::at(const SourceList& list, int32_t position) {
-    if (position < 0 || static_cast<std::size_t>(position) >= list.size())
-        return nullptr;
+    if (position < 0 || static_cast<std::size_t>(position) >= list.size()) return nullptr;
     return list[position];
 }
 
-ComponentTrace::SourceList::const_iterator ComponentTrace::findByName(const SourceList& list, const char* name) {
+ComponentTrace::SourceList::const_iterator ComponentTrace::findByName(const SourceList& list,
+                                                                      const char* name) {
     auto it = std::lower_bound(list.begin(), list.end(), name, nameBelow);
-    if (it != list.end() && std::strcmp((*it)->getName(), name) == 0)
-        return it;
+    if (it != list.end() && std::strcmp((*it)->getName(), name) == 0) return it;
     return list.end();
 }
 
@@ -88,12 +85,10 @@ QTX::v1::TraceSource* ComponentTrace::getTraceSource(int32_t position) {
 }
 
 QTX::v1::TraceSource* ComponentTrace::getTraceSourceByName(const char* name) {
-    if (name == nullptr)
-        return nullptr;
+    if (name == nullptr) return nullptr;
     sortWhenNeeded();
     auto it = findByName(visible_, name);
-    if (it != visible_.end())
-        return *it;
+    if (it != visible_.end()) return *it;
     it = findByName(hidden_, name);
     return it != hidden_.end() ? *it : nullptr;
 }
@@ -113,15 +108,12 @@ const char* ComponentTrace::getTargetVersion() {
 }
 
 uint32_t ComponentTrace::fetchTargetInfo() {
-    if (targetInfoValid_)
-        return 1;
+    if (targetInfoValid_) return 1;
     targetInfo_.targetName[0] = 0;
     targetInfo_.version[0] = 0;
-    if (debugInterface_ == nullptr)
-        return 0;
+    if (debugInterface_ == nullptr) return 0;
     const quorix::QEDIReturn_t status = debugInterface_->QEDIGetTargetInfo(&targetInfo_);
-    if (status != quorix::QEDI_RET_OK)
-        return status;
+    if (status != quorix::QEDI_RET_OK) return status;
     targetInfoValid_ = 1;
     return 1;
 }
@@ -154,8 +146,7 @@ void ComponentTrace::adoptHiddenEventSource(EventSourceBase* source) {
 
 void ComponentTrace::removeEventSource(EventSourceBase* source) {
     auto it = std::find(visible_.begin(), visible_.end(), source);
-    if (it == visible_.end())
-        return;
+    if (it == visible_.end()) return;
     source->removeAllConsumers();
     source->setRegistry(nullptr, source->isHidden());
     visible_.erase(it);
@@ -171,8 +162,7 @@ EventSourceBase* ComponentTrace::getHiddenTraceSource(int32_t position) {
 }
 
 int32_t ComponentTrace::getTraceSourceIndex(const char* name) {
-    if (name == nullptr)
-        return -1;
+    if (name == nullptr) return -1;
     sortWhenNeeded();
     auto it = findByName(visible_, name);
     return it != visible_.end() ? static_cast<int32_t>(it - visible_.begin()) : -1;
@@ -187,4 +177,4 @@ std::string EventSourceBase::getTraceFullName() const {
     return component + "." + (name_.empty() ? std::string("<UNNAMED TRACE>") : name_);
 }
 
-} // namespace loom
+}  // namespace loom

@@ -71,4 +71,4 @@ private:
     uint8_t showHidden_ = 0;
 };
 
-} // namespace loom
+}  // namespace loom

@@ -9,10 +9,9 @@ namespace loom {
 
 bool readEnvironmentNumber(const char* name, long long& out) {
     std::string text;
-    if (!GLWEnvironmentVariables::try_get_env(name, text, true))
-        return false;
+    if (!GLWEnvironmentVariables::try_get_env(name, text, true)) return false;
     out = std::strtoll(text.c_str(), nullptr, 0);
     return true;
 }
 
-} // namespace loom
+}  // namespace loom

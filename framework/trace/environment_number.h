@@ -8,4 +8,4 @@ namespace loom {
 // True and the value in `out` when the variable is set; `out` unchanged otherwise.
 bool readEnvironmentNumber(const char* name, long long& out);
 
-} // namespace loom
+}  // namespace loom

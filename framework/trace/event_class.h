@@ -45,8 +45,7 @@ public:
             // or drop every entry.
             for (std::size_t i = 0; i < count && i < consumers_.size(); ++i) {
                 const Consumer entry = consumers_[i];
-                if (entry.callback != nullptr)
-                    entry.callback(entry.userData, this, record);
+                if (entry.callback != nullptr) entry.callback(entry.userData, this, record);
             }
         } catch (...) {
             endDelivery();
@@ -72,8 +71,7 @@ private:
     };
 
     void endDelivery() {
-        if (--delivering_ == 0 && removed_ != 0)
-            dropEmptiedEntries();
+        if (--delivering_ == 0 && removed_ != 0) dropEmptiedEntries();
     }
     void dropEmptiedEntries();
 
@@ -90,4 +88,4 @@ private:
     RecordPlan plan_;
 };
 
-} // namespace loom
+}  // namespace loom

@@ -5,9 +5,8 @@
 namespace loom {
 
 uint32_t EventCounter::getCount() const {
-    if (source_ == nullptr)
-        return count_;
+    if (source_ == nullptr) return count_;
     return base_ + source_->getEventCount() - start_;
 }
 
-} // namespace loom
+}  // namespace loom

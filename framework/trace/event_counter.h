@@ -44,4 +44,4 @@ private:
     uint8_t enabled_ = 0;
 };
 
-} // namespace loom
+}  // namespace loom

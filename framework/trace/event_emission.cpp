@@ -19,8 +19,7 @@ void EventSourceBase::beginRecord(LOOMEventClass* eventClass) {
 }
 
 const LOOMEventFieldType* EventSourceBase::currentField() const {
-    if (fieldIndex_ < 0 || static_cast<std::size_t>(fieldIndex_) >= fields_.size())
-        return nullptr;
+    if (fieldIndex_ < 0 || static_cast<std::size_t>(fieldIndex_) >= fields_.size()) return nullptr;
     return fields_[fieldIndex_].get();
 }
 
@@ -35,8 +34,7 @@ void EventSourceBase::storeInteger(uint64_t value, unsigned width) {
         cursor_ = recordBufferSize_;
         return;
     }
-    for (unsigned i = 0; i < width; ++i)
-        recordBuffer_[cursor_ + i] = static_cast<uint8_t>(value >> (8 * i));
+    for (unsigned i = 0; i < width; ++i) recordBuffer_[cursor_ + i] = static_cast<uint8_t>(value >> (8 * i));
     cursor_ += width;
 }
 
@@ -49,8 +47,7 @@ std::size_t EventSourceBase::storeLengthAndData(const void* data, std::size_t le
     length = std::min(length, room);
     const auto stored = static_cast<uint16_t>(length);
     std::memcpy(&recordBuffer_[cursor_], &stored, sizeof stored);
-    if (length != 0)
-        std::memcpy(&recordBuffer_[cursor_ + 2], data, length);
+    if (length != 0) std::memcpy(&recordBuffer_[cursor_ + 2], data, length);
     cursor_ += 2 + std::min(advance, room);
     return length;
 }
@@ -58,79 +55,68 @@ std::size_t EventSourceBase::storeLengthAndData(const void* data, std::size_t le
 void EventSourceBase::storeText(const char* text, uint16_t maxSize) {
     const std::size_t n = std::strlen(text);
     std::size_t length = n + 1;
-    if (maxSize != 0 && maxSize < length)
-        length = maxSize;
+    if (maxSize != 0 && maxSize < length) length = maxSize;
     const std::size_t advance = maxSize != 0 ? maxSize : n + 1;
     const std::size_t start = cursor_;
     // The stored text always ends in a zero byte, also when it was cut.
     const std::size_t stored = storeLengthAndData(text, length, advance);
-    if (stored != 0)
-        recordBuffer_[start + 2 + stored - 1] = 0;
+    if (stored != 0) recordBuffer_[start + 2 + stored - 1] = 0;
 }
 
 void EventSourceBase::storeBytes(const void* data, int32_t length, uint16_t maxSize) {
     std::size_t count = static_cast<std::size_t>(length);
-    if (maxSize != 0 && maxSize < count)
-        count = maxSize;
+    if (maxSize != 0 && maxSize < count) count = maxSize;
     const std::size_t advance = maxSize != 0 ? maxSize : static_cast<std::size_t>(length);
     storeLengthAndData(data, data != nullptr ? count : 0, advance);
 }
 
 void EventSourceBase::recordIntegerField(uint64_t value) {
     const LOOMEventFieldType* field = currentField();
-    if (field == nullptr)
-        return;
+    if (field == nullptr) return;
     const bool masked = currentFieldMasked();
     switch (field->getSize()) {
-    case 1:
-    case 2:
-    case 4:
-    case 8:
-        if (!masked)
-            storeInteger(value, field->getSize());
-        ++fieldIndex_;
-        return;
-    case 16:
-        if (!masked)
-            storeInteger(value, 8);
-        if (pendingLength_ == 0) {
-            pendingLength_ = 8;
-        } else {
-            pendingLength_ = 0;
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+            if (!masked) storeInteger(value, field->getSize());
             ++fieldIndex_;
-        }
-        return;
-    case 0:
-        if (field->getType() == QTX::v1::kFieldString)
             return;
-        pendingLength_ = static_cast<int32_t>(value);
-        lengthPending_ = 1;
-        return;
-    default:
-        return;
+        case 16:
+            if (!masked) storeInteger(value, 8);
+            if (pendingLength_ == 0) {
+                pendingLength_ = 8;
+            } else {
+                pendingLength_ = 0;
+                ++fieldIndex_;
+            }
+            return;
+        case 0:
+            if (field->getType() == QTX::v1::kFieldString) return;
+            pendingLength_ = static_cast<int32_t>(value);
+            lengthPending_ = 1;
+            return;
+        default:
+            return;
     }
 }
 
 void EventSourceBase::recordPointerField(const void* pointer) {
     const LOOMEventFieldType* field = currentField();
-    if (field == nullptr)
-        return;
+    if (field == nullptr) return;
     const bool masked = currentFieldMasked();
     const uint16_t size = field->getSize();
     if (size == 8) {
-        if (!masked)
-            storeInteger(reinterpret_cast<uintptr_t>(pointer), 8);
+        if (!masked) storeInteger(reinterpret_cast<uintptr_t>(pointer), 8);
         ++fieldIndex_;
         return;
     }
-    if (size != 0)
-        return;
+    if (size != 0) return;
     if (field->getType() == QTX::v1::kFieldString) {
         if (!masked)
             storeText(pointer != nullptr ? static_cast<const char*>(pointer) : "", field->getMaxSize());
     } else if (lengthPending_ && pendingLength_ >= 0) {
-        if (!masked)
-            storeBytes(pointer, pendingLength_, field->getMaxSize());
+        if (!masked) storeBytes(pointer, pendingLength_, field->getMaxSize());
         pendingLength_ = 0;
         lengthPending_ = 0;
     }
@@ -179,18 +165,15 @@ void EventSourceBase::recomputeNextFire() {
     const uint32_t value = ownCounter_.storedCount();
     uint32_t nearest = UINT32_MAX;
     for (const EventCounter* counter : attachedCounters_) {
-        if (counter == nullptr)
-            continue;
+        if (counter == nullptr) continue;
         const uint32_t distance = counter->getStart() - value - counter->getBase();
-        if (distance != 0)
-            nearest = std::min(nearest, distance);
+        if (distance != 0) nearest = std::min(nearest, distance);
     }
     nextFireCount_ = value + nearest;
 }
 
 int32_t EventSourceBase::addEventCounter(EventCounter* counter) {
-    if (counter == nullptr)
-        return QTX::v1::kConsumerOk;
+    if (counter == nullptr) return QTX::v1::kConsumerOk;
     attachedCounters_.push_back(counter);
     counter->setSource(this);
     counter->setStart(ownCounter_.storedCount());
@@ -202,8 +185,7 @@ int32_t EventSourceBase::addEventCounter(EventCounter* counter) {
 
 int32_t EventSourceBase::removeEventCounter(EventCounter* counter) {
     auto it = std::find(attachedCounters_.begin(), attachedCounters_.end(), counter);
-    if (counter == nullptr || it == attachedCounters_.end())
-        return QTX::v1::kConsumerOk;
+    if (counter == nullptr || it == attachedCounters_.end()) return QTX::v1::kConsumerOk;
     counter->setCount(counter->getCount());
     counter->setSource(nullptr);
     if (emissionDepth_ != 0) {
@@ -218,4 +200,4 @@ int32_t EventSourceBase::removeEventCounter(EventCounter* counter) {
     return QTX::v1::kConsumerOk;
 }
 
-} // namespace loom
+}  // namespace loom

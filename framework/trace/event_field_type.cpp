@@ -10,8 +10,7 @@ namespace loom {
 namespace {
 
 std::string requiredText(const char* text, const char* what) {
-    if (text == nullptr)
-        throw std::invalid_argument(std::string("trace field: null ") + what);
+    if (text == nullptr) throw std::invalid_argument(std::string("trace field: null ") + what);
     return text;
 }
 
@@ -19,7 +18,7 @@ bool valueBelow(const QTX::v1::EnumElement& element, uint32_t value) {
     return element.value < value;
 }
 
-} // namespace
+}  // namespace
 
 LOOMEventFieldType::LOOMEventFieldType(const char* name, const char* description, int32_t type, uint16_t size,
                                        uint16_t maxSize)
@@ -29,7 +28,8 @@ LOOMEventFieldType::LOOMEventFieldType(const char* name, const char* description
       size_(size),
       maxSize_(maxSize == 0 ? size : maxSize) {}
 
-LOOMEventFieldType::LOOMEventFieldType(const char* name, const char* description, const LOOMEventFieldType& like)
+LOOMEventFieldType::LOOMEventFieldType(const char* name, const char* description,
+                                       const LOOMEventFieldType& like)
     : name_(requiredText(name, "name")),
       description_(requiredText(description, "description")),
       type_(like.type_),
@@ -47,8 +47,7 @@ void LOOMEventFieldType::attach(EventSourceBase* owner, int32_t index) {
 }
 
 QTX::v1::EnumElement LOOMEventFieldType::getEnumElement(uint32_t index) const {
-    if (index >= enumElements_.size())
-        return {0, nullptr};
+    if (index >= enumElements_.size()) return {0, nullptr};
     return enumElements_[index];
 }
 
@@ -67,26 +66,23 @@ const char* LOOMEventFieldType::getEnumName(uint32_t value) const {
 
 bool LOOMEventFieldType::insertEnumElement(uint32_t value, const char* name) {
     auto it = lowerBound(value);
-    if (it != enumElements_.end() && it->value == value)
-        return false;
+    if (it != enumElements_.end() && it->value == value) return false;
     enumElements_.insert(it, {value, name});
     return true;
 }
 
 bool LOOMEventFieldType::renameEnumElement(uint32_t value, const char* name) {
     auto it = lowerBound(value);
-    if (it == enumElements_.end() || it->value != value)
-        return false;
+    if (it == enumElements_.end() || it->value != value) return false;
     it->name = name;
     return true;
 }
 
 bool LOOMEventFieldType::eraseEnumElement(uint32_t value) {
     auto it = lowerBound(value);
-    if (it == enumElements_.end() || it->value != value)
-        return false;
+    if (it == enumElements_.end() || it->value != value) return false;
     enumElements_.erase(it);
     return true;
 }
 
-} // namespace loom
+}  // namespace loom

@@ -15,7 +15,8 @@ class EventSourceBase;
 class LOOMEventFieldType : public QTX::v1::EventFieldType {
 public:
     // A maximum size of 0 with a non-zero size becomes the size.
-    LOOMEventFieldType(const char* name, const char* description, int32_t type, uint16_t size, uint16_t maxSize);
+    LOOMEventFieldType(const char* name, const char* description, int32_t type, uint16_t size,
+                       uint16_t maxSize);
     // Takes type, sizes and enumeration elements from `like` (names shared).
     LOOMEventFieldType(const char* name, const char* description, const LOOMEventFieldType& like);
 
@@ -52,4 +53,4 @@ private:
     std::vector<QTX::v1::EnumElement> enumElements_;
 };
 
-} // namespace loom
+}  // namespace loom

@@ -63,7 +63,8 @@ void recordArgument(EventSourceBase& source, const T& value) {
         source.recordStringField(&pointer);
     } else {
         static_assert(IsSizeAndPointer<T>::value, "unsupported trace argument type");
-        source.recordIntegerField(static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(value.size))));
+        source.recordIntegerField(
+            static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(value.size))));
         const void* pointer = value.pointer;
         source.recordStringField(&pointer);
     }
@@ -88,8 +89,8 @@ void sendArgument(BypassTraceConsumer& consumer, BypassHandle handle, uint32_t i
     if constexpr (std::is_same_v<T, bool>) {
         consumer.printBool(handle, index, value);
     } else if constexpr (std::is_enum_v<T>) {
-        consumer.printEnum(handle, index, static_cast<uint64_t>(static_cast<std::underlying_type_t<T>>(value)),
-                           sizeof(T));
+        consumer.printEnum(handle, index,
+                           static_cast<uint64_t>(static_cast<std::underlying_type_t<T>>(value)), sizeof(T));
     } else if constexpr (std::is_same_v<T, char>) {
         consumer.printChar(handle, index, static_cast<uint8_t>(value));
     } else if constexpr (std::is_same_v<T, signed char>) {
@@ -118,11 +119,12 @@ void sendArgument(BypassTraceConsumer& consumer, BypassHandle handle, uint32_t i
         consumer.printPointer(handle, index, value);
     } else {
         static_assert(IsSizeAndPointer<T>::value, "unsupported trace argument type");
-        consumer.printBytes(handle, index, value.pointer, std::min<uint64_t>(value.size, IsSizeAndPointer<T>::kMax));
+        consumer.printBytes(handle, index, value.pointer,
+                            std::min<uint64_t>(value.size, IsSizeAndPointer<T>::kMax));
     }
 }
 
-} // namespace event_source_detail
+}  // namespace event_source_detail
 
 template <typename... Ts>
 class EventSource : public EventSourceBase {
@@ -138,8 +140,7 @@ public:
     // Emits one event: counts it, hands one record per event class to its
     // callbacks, fires attached counters and prints it when the bypass is on.
     void fire(Ts... args) {
-        if (__builtin_expect(mayEmit(), 0))
-            emit(args...);
+        if (__builtin_expect(mayEmit(), 0)) emit(args...);
     }
 
 private:
@@ -154,8 +155,7 @@ private:
             }
             endEmission();
         }
-        if (bypassPending())
-            checkTraceBypass();
+        if (bypassPending()) checkTraceBypass();
         if (bypassPrinting()) {
             beginBypassRecord();
             (sendBypassField([&](BypassTraceConsumer& consumer, BypassHandle handle, uint32_t index) {
@@ -170,7 +170,8 @@ private:
         if constexpr (kPlannable) {
             const RecordPlan& plan = recordPlanFor(eventClass, kArgumentKinds.data(), kArgumentKinds.size());
             if (plan.state() == RecordPlan::State::kPlanned) {
-                writePlanned(beginPlannedRecord(eventClass), plan.steps(), std::index_sequence_for<Ts...>{}, args...);
+                writePlanned(beginPlannedRecord(eventClass), plan.steps(), std::index_sequence_for<Ts...>{},
+                             args...);
                 return;
             }
         }
@@ -179,10 +180,10 @@ private:
     }
 
     template <std::size_t... I>
-    static void writePlanned([[maybe_unused]] uint8_t* record, const RecordStep* steps, std::index_sequence<I...>,
-                             const Ts&... args) {
+    static void writePlanned([[maybe_unused]] uint8_t* record, const RecordStep* steps,
+                             std::index_sequence<I...>, const Ts&... args) {
         (event_source_detail::writeStep<Ts>(record, steps[I], args), ...);
     }
 };
 
-} // namespace loom
+}  // namespace loom

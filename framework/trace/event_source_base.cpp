@@ -11,21 +11,19 @@ namespace loom {
 namespace {
 
 const char* requireText(const char* text, const char* what) {
-    if (text == nullptr)
-        throw std::invalid_argument(std::string("trace source: null ") + what);
+    if (text == nullptr) throw std::invalid_argument(std::string("trace source: null ") + what);
     return text;
 }
 
 template <typename T>
 int32_t removeFirst(std::vector<T*>& list, T* item) {
     auto it = std::find(list.begin(), list.end(), item);
-    if (it == list.end())
-        return QTX::v1::kConsumerNotFound;
+    if (it == list.end()) return QTX::v1::kConsumerNotFound;
     list.erase(it);
     return QTX::v1::kConsumerOk;
 }
 
-} // namespace
+}  // namespace
 
 EventSourceBase::EventSourceBase(const char* name, const char* description)
     : name_(requireText(name, "name")), description_(requireText(description, "description")) {}
@@ -34,8 +32,7 @@ EventSourceBase::~EventSourceBase() {
     fields_.clear();
     classes_.clear();
     recordBuffer_.reset();
-    if (bypassConsumer_ != nullptr && bypassRegistered_)
-        bypassConsumer_->detachSource(this, bypassHandle_);
+    if (bypassConsumer_ != nullptr && bypassRegistered_) bypassConsumer_->detachSource(this, bypassHandle_);
 }
 
 int32_t EventSourceBase::getId() const {
@@ -43,25 +40,21 @@ int32_t EventSourceBase::getId() const {
 }
 
 const QTX::v1::EventFieldType* EventSourceBase::getField(int32_t index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= fields_.size())
-        return nullptr;
+    if (index < 0 || static_cast<std::size_t>(index) >= fields_.size()) return nullptr;
     return fields_[index].get();
 }
 
 const QTX::v1::EventFieldType* EventSourceBase::getFieldByName(const char* name) const {
-    if (name == nullptr)
-        return nullptr;
+    if (name == nullptr) return nullptr;
     for (const auto& field : fields_) {
-        if (std::strcmp(field->getName(), name) == 0)
-            return field.get();
+        if (std::strcmp(field->getName(), name) == 0) return field.get();
     }
     return nullptr;
 }
 
 QTX::v1::EventClass* EventSourceBase::getEventClass(uint32_t mask) {
     for (const auto& eventClass : classes_) {
-        if (eventClass->getMask() == mask)
-            return eventClass.get();
+        if (eventClass->getMask() == mask) return eventClass.get();
     }
     classes_.push_back(std::make_unique<LOOMEventClass>(this, mask, LOOMEventClass::nextClassId()));
     return classes_.back().get();
@@ -75,8 +68,7 @@ int32_t EventSourceBase::addCounterPointer64(uint64_t* counter) {
 }
 
 int32_t EventSourceBase::removeCounterPointer64(uint64_t* counter) {
-    if (removeFirst(counters64_, counter) != QTX::v1::kConsumerOk)
-        return QTX::v1::kConsumerNotFound;
+    if (removeFirst(counters64_, counter) != QTX::v1::kConsumerOk) return QTX::v1::kConsumerNotFound;
     countersChanged_ = 1;
     updateActivation();
     return QTX::v1::kConsumerOk;
@@ -90,19 +82,16 @@ int32_t EventSourceBase::addCounterPointer32(uint32_t* counter) {
 }
 
 int32_t EventSourceBase::removeCounterPointer32(uint32_t* counter) {
-    if (removeFirst(counters32_, counter) != QTX::v1::kConsumerOk)
-        return QTX::v1::kConsumerNotFound;
+    if (removeFirst(counters32_, counter) != QTX::v1::kConsumerOk) return QTX::v1::kConsumerNotFound;
     countersChanged_ = 1;
     updateActivation();
     return QTX::v1::kConsumerOk;
 }
 
 void EventSourceBase::removeAllConsumers() {
-    for (const auto& eventClass : classes_)
-        eventClass->removeAllCallbacks();
+    for (const auto& eventClass : classes_) eventClass->removeAllCallbacks();
     for (EventCounter* counter : attachedCounters_) {
-        if (counter != nullptr)
-            counter->setSource(nullptr);
+        if (counter != nullptr) counter->setSource(nullptr);
     }
     attachedCounters_.clear();
     removedCounterEntries_ = 0;
@@ -113,18 +102,16 @@ void EventSourceBase::removeAllConsumers() {
 void EventSourceBase::updateActivation() {
     const uint8_t before = activation_.value();
     ensureRecordBuffer();
-    bool listened = !counters64_.empty() || !counters32_.empty() ||
-                    attachedCounters_.size() > removedCounterEntries_;
-    for (std::size_t i = 0; !listened && i < classes_.size(); ++i)
-        listened = classes_[i]->hasLiveCallbacks();
+    bool listened =
+        !counters64_.empty() || !counters32_.empty() || attachedCounters_.size() > removedCounterEntries_;
+    for (std::size_t i = 0; !listened && i < classes_.size(); ++i) listened = classes_[i]->hasLiveCallbacks();
     const uint8_t now = listened ? 1 : 0;
     activation_.set(now);
     consumersChanged(countersChanged_, callbacksChanged_);
     countersChanged_ = 0;
     callbacksChanged_ = 0;
     if (now != before) {
-        for (uint8_t* byte : activationBytes_)
-            *byte = now;
+        for (uint8_t* byte : activationBytes_) *byte = now;
         activationChanged(now != 0);
     }
 }
@@ -150,7 +137,8 @@ uint32_t EventSourceBase::addField(const char* name, const char* description, in
     return appendField(std::make_unique<LOOMEventFieldType>(name, description, type, size, maxSize));
 }
 
-uint32_t EventSourceBase::addFieldLike(const char* name, const char* description, const LOOMEventFieldType& like) {
+uint32_t EventSourceBase::addFieldLike(const char* name, const char* description,
+                                       const LOOMEventFieldType& like) {
     return appendField(std::make_unique<LOOMEventFieldType>(name, description, like));
 }
 
@@ -162,14 +150,12 @@ uint32_t EventSourceBase::appendField(std::unique_ptr<LOOMEventFieldType> field)
     invalidateRecordPlans();
     // A buffer in use grows with the fields, so that no class's record
     // exceeds it; during a delivery it grows when the delivery ends.
-    if (recordBuffer_)
-        ensureRecordBuffer();
+    if (recordBuffer_) ensureRecordBuffer();
     return index;
 }
 
 LOOMEventFieldType* EventSourceBase::mutableField(int32_t index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= fields_.size())
-        return nullptr;
+    if (index < 0 || static_cast<std::size_t>(index) >= fields_.size()) return nullptr;
     return fields_[index].get();
 }
 
@@ -189,32 +175,28 @@ bool EventSourceBase::removeEnumElement(int32_t field, uint32_t value) {
 }
 
 void EventSourceBase::addActivationFlag(uint8_t* flag) {
-    if (flag == nullptr)
-        return;
+    if (flag == nullptr) return;
     activationBytes_.insert(flag);
     *flag = activation_.value();
 }
 
 uint32_t EventSourceBase::getUsedFieldMask() const {
     uint32_t mask = 0;
-    for (const auto& eventClass : classes_)
-        mask |= eventClass->getMask();
+    for (const auto& eventClass : classes_) mask |= eventClass->getMask();
     return mask;
 }
 
 // The grown buffer keeps the bytes earlier records left, zero behind them.
 void EventSourceBase::growRecordBuffer(std::size_t size) {
     auto grown = std::make_unique<uint8_t[]>(size);
-    if (recordBuffer_)
-        std::memcpy(grown.get(), recordBuffer_.get(), recordBufferSize_);
+    if (recordBuffer_) std::memcpy(grown.get(), recordBuffer_.get(), recordBufferSize_);
     recordBuffer_ = std::move(grown);
     recordBufferSize_ = size;
     invalidateRecordPlans();
 }
 
 void EventSourceBase::invalidateRecordPlans() {
-    for (const auto& eventClass : classes_)
-        eventClass->recordPlan().invalidate();
+    for (const auto& eventClass : classes_) eventClass->recordPlan().invalidate();
 }
 
 void EventSourceBase::setRegistry(ComponentTrace* registry, bool hidden) {
@@ -222,4 +204,4 @@ void EventSourceBase::setRegistry(ComponentTrace* registry, bool hidden) {
     hidden_ = hidden ? 1 : 0;
 }
 
-} // namespace loom
+}  // namespace loom

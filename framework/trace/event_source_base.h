@@ -64,7 +64,8 @@ public:
     void setDescription(const std::string& description) { setDescription(description.c_str()); }
 
     // Appends a field; answers its index. Names and sizes are not checked.
-    uint32_t addField(const char* name, const char* description, int32_t type, uint16_t size, uint16_t maxSize);
+    uint32_t addField(const char* name, const char* description, int32_t type, uint16_t size,
+                      uint16_t maxSize);
     uint32_t addField(const std::string& name, const std::string& description, int32_t type, uint16_t size,
                       uint16_t maxSize) {
         return addField(name.c_str(), description.c_str(), type, size, maxSize);
@@ -89,12 +90,9 @@ public:
 
     // Steps of one emission, shared by every EventSource<...>.
     void countEmission() {
-        for (uint64_t* counter : counters64_)
-            ++*counter;
-        for (uint32_t* counter : counters32_)
-            ++*counter;
-        if (ownCounter_.isEnabled())
-            ownCounter_.increment();
+        for (uint64_t* counter : counters64_) ++*counter;
+        for (uint32_t* counter : counters32_) ++*counter;
+        if (ownCounter_.isEnabled()) ownCounter_.increment();
     }
     void beginRecord(LOOMEventClass* eventClass);
     void recordBoolField(const bool* value);
@@ -106,8 +104,7 @@ public:
     void deliverRecord(LOOMEventClass* eventClass) {
         // Only a class created while a delivery holds the buffer back from
         // growing can be larger: it gets no record rather than a short one.
-        if (eventClass->getRecordSize() > recordBufferSize_)
-            return;
+        if (eventClass->getRecordSize() > recordBufferSize_) return;
         ++deliveryDepth_;
         try {
             eventClass->deliver(recordBuffer_.get());
@@ -115,14 +112,12 @@ public:
             --deliveryDepth_;
             throw;
         }
-        if (--deliveryDepth_ == 0)
-            ensureRecordBuffer();
+        if (--deliveryDepth_ == 0) ensureRecordBuffer();
     }
     void endEmission() {
         // Most events bring no attached counter to zero and leave no emptied
         // entry behind.
-        if (nextFireCount_ != ownCounter_.storedCount() && removedCounterEntries_ == 0)
-            return;
+        if (nextFireCount_ != ownCounter_.storedCount() && removedCounterEntries_ == 0) return;
         fireAttachedCounters();
     }
 
@@ -156,7 +151,8 @@ protected:
     bool mayEmit() const { return isActive() || bypassState_ != kBypassOff; }
 
     // The class's plan for arguments of `kinds`, planned again when stale.
-    const RecordPlan& recordPlanFor(LOOMEventClass* eventClass, const ArgumentKind* kinds, std::size_t count) {
+    const RecordPlan& recordPlanFor(LOOMEventClass* eventClass, const ArgumentKind* kinds,
+                                    std::size_t count) {
         RecordPlan& plan = eventClass->recordPlan();
         if (__builtin_expect(plan.state() == RecordPlan::State::kStale, 0))
             plan.build(*this, eventClass->getMask(), kinds, count);
@@ -173,8 +169,7 @@ protected:
     // range; `send` is called with the consumer, the handle and the index.
     template <typename Send>
     void sendBypassField(Send send) {
-        if (bypassIndex_ >= fields_.size())
-            return;
+        if (bypassIndex_ >= fields_.size()) return;
         send(*bypassConsumer_, bypassHandle_, bypassIndex_);
         ++bypassIndex_;
     }
@@ -186,8 +181,7 @@ private:
     // current fields, unless a callback holds a record of it.
     void ensureRecordBuffer() {
         const std::size_t size = maxRecordSize_ + kRecordSlack;
-        if (size > recordBufferSize_ && deliveryDepth_ == 0)
-            growRecordBuffer(size);
+        if (size > recordBufferSize_ && deliveryDepth_ == 0) growRecordBuffer(size);
     }
     void growRecordBuffer(std::size_t size);
     void invalidateRecordPlans();
@@ -247,4 +241,4 @@ private:
 void enableTraceBypass(int32_t format);
 void resetTraceBypass();
 
-} // namespace loom
+}  // namespace loom

@@ -21,8 +21,7 @@ public:
     const T& operator[](std::size_t i) const { return items_[i]; }
 
     void push_back(const T& value) {
-        if (full())
-            throw OutOfSpace();
+        if (full()) throw OutOfSpace();
         items_[count_++] = value;
     }
     void pop_back() { --count_; }
@@ -32,4 +31,4 @@ private:
     std::size_t count_ = 0;
 };
 
-} // namespace loom
+}  // namespace loom

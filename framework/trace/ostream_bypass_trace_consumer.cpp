@@ -37,20 +37,17 @@ public:
     }
 
     ~StreamPrinter() override {
-        if (!detachOnDestroy_)
-            return;
+        if (!detachOnDestroy_) return;
         while (!sources_.empty()) {
             loom::EventSourceBase* last = sources_.back();
             last->setBypassConsumer(nullptr, nullptr, 0);
             // A source that was not registered with this printer is dropped here.
-            if (!sources_.empty() && sources_.back() == last)
-                sources_.pop_back();
+            if (!sources_.empty() && sources_.back() == last) sources_.pop_back();
         }
     }
 
     void printBool(loom::BypassHandle record, uint32_t index, bool value) override {
-        if (const std::string* prefix = prefixFor(record, index))
-            *stream_ << *prefix << (value ? "Y" : "N");
+        if (const std::string* prefix = prefixFor(record, index)) *stream_ << *prefix << (value ? "Y" : "N");
     }
     void printChar(loom::BypassHandle record, uint32_t index, uint8_t value) override {
         printInteger(record, index, value);
@@ -90,23 +87,20 @@ public:
     }
 
     void printBytes(loom::BypassHandle handle, uint32_t index, const void* data, uint64_t length) override {
-        if (prefixFor(handle, index) == nullptr)
-            return;
+        if (prefixFor(handle, index) == nullptr) return;
         const auto* record = static_cast<const BypassSourceRecord*>(handle);
         std::ostream& out = *stream_;
         const std::ios_base::fmtflags flags = out.flags();
         const std::streamsize width = out.width();
         const char fill = out.fill();
-        if (index == 0)
-            out << record->displayName << ":";
+        if (index == 0) out << record->displayName << ":";
         const QTX::v1::EventFieldType* field = record->source->getField(static_cast<int32_t>(index));
         out << " " << (field != nullptr ? field->getName() : "") << "[" << std::dec
             << static_cast<uint32_t>(length) << "]: ";
         const auto* bytes = static_cast<const uint8_t*>(data);
         out << std::hex << std::setfill('0');
         for (uint64_t i = 0; bytes != nullptr && i < length; ++i) {
-            if (i != 0)
-                out << ":";
+            if (i != 0) out << ":";
             out << std::setw(2) << static_cast<unsigned>(bytes[i]);
         }
         out.fill(fill);
@@ -119,23 +113,19 @@ public:
     void printText(loom::BypassHandle record, uint32_t index, const char* text) override {
         if (const std::string* prefix = prefixFor(record, index)) {
             *stream_ << *prefix;
-            if (text != nullptr)
-                *stream_ << text;
+            if (text != nullptr) *stream_ << text;
         }
     }
 
     void printPointer(loom::BypassHandle record, uint32_t index, const void* pointer) override {
-        if (const std::string* prefix = prefixFor(record, index))
-            *stream_ << *prefix << pointer;
+        if (const std::string* prefix = prefixFor(record, index)) *stream_ << *prefix << pointer;
     }
 
     void endRecord(loom::BypassHandle handle) override {
         auto* record = static_cast<BypassSourceRecord*>(handle);
-        if (record == nullptr || stream_ == nullptr)
-            return;
+        if (record == nullptr || stream_ == nullptr) return;
         std::ostream& out = *stream_;
-        if (record->noFields)
-            out << record->prefixes.front();
+        if (record->noFields) out << record->prefixes.front();
         if (stateSaved_) {
             out.fill(savedFill_);
             out.width(savedWidth_);
@@ -160,8 +150,7 @@ public:
         const uint32_t fields = source->getNumberOfFields();
         r.noFields = fields == 0;
         r.displayName = source->getTraceFullName();
-        if (format_ == 1)
-            eraseAll(r.displayName, kUnknownComponentPrefix);
+        if (format_ == 1) eraseAll(r.displayName, kUnknownComponentPrefix);
         if (r.noFields) {
             r.prefixes.push_back(r.displayName + ": ");
             return;
@@ -170,8 +159,7 @@ public:
             const QTX::v1::EventFieldType* field = source->getField(static_cast<int32_t>(i));
             const std::string name = field->getName();
             r.prefixes.push_back(i == 0 ? r.displayName + ": " + name + ": " : " " + name + ": ");
-            if (format_ == 1 && field->getNumberOfEnumElements() != 0)
-                r.enumMask |= uint64_t{1} << (i % 64);
+            if (format_ == 1 && field->getNumberOfEnumElements() != 0) r.enumMask |= uint64_t{1} << (i % 64);
         }
     }
 
@@ -190,8 +178,7 @@ public:
     }
 
     void addHiddenSource(loom::EventSourceBase* source) override {
-        if (showHidden_)
-            addSource(source);
+        if (showHidden_) addSource(source);
     }
 
 private:
@@ -205,11 +192,9 @@ private:
     }
 
     void printInteger(loom::BypassHandle handle, uint32_t index, uint64_t value) {
-        if (format_ != 0 && format_ != 1)
-            return;
+        if (format_ != 0 && format_ != 1) return;
         const std::string* prefix = prefixFor(handle, index);
-        if (prefix == nullptr)
-            return;
+        if (prefix == nullptr) return;
         const auto* record = static_cast<const BypassSourceRecord*>(handle);
         std::ostream& out = *stream_;
         if (!stateSaved_) {
@@ -231,8 +216,7 @@ private:
     }
 
     void addOnce(loom::EventSourceBase* source) {
-        if (std::find(sources_.begin(), sources_.end(), source) == sources_.end())
-            sources_.push_back(source);
+        if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) sources_.push_back(source);
     }
 
     std::vector<loom::EventSourceBase*> sources_;
@@ -246,11 +230,11 @@ private:
     bool showHidden_ = false;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<OstreamBypassTraceConsumer> OstreamBypassTraceConsumer::create(std::ostream* stream,
                                                                                const Options& options) {
     return std::make_unique<StreamPrinter>(stream, options);
 }
 
-} // namespace glr
+}  // namespace glr

@@ -27,4 +27,4 @@ public:
     virtual void addHiddenSource(loom::EventSourceBase*) {}
 };
 
-} // namespace glr
+}  // namespace glr

@@ -16,7 +16,7 @@ bool isPlainWidth(uint16_t size) {
     return size == 1 || size == 2 || size == 4 || size == 8;
 }
 
-} // namespace
+}  // namespace
 
 // Follows the rules of the field writers: an argument that does not fit its
 // field is dropped and the field waits for the next one; a masked-out field
@@ -41,25 +41,21 @@ void RecordPlan::build(const EventSourceBase& source, uint32_t mask, const Argum
                 cursor += stored ? size : 0;
                 ++index;
             } else if (size == 16 || (size == 0 && !isText)) {
-                return; // halves and block lengths carry state between arguments
+                return;  // halves and block lengths carry state between arguments
             }
         } else if (size == 8) {
-            if (stored)
-                step = {RecordStep::kStore, 8, 0, static_cast<uint32_t>(cursor)};
+            if (stored) step = {RecordStep::kStore, 8, 0, static_cast<uint32_t>(cursor)};
             cursor += stored ? 8 : 0;
             ++index;
         } else if (size == 0) {
             const uint16_t maxSize = field.getMaxSize();
-            if (!isText || maxSize == 0)
-                return; // the room taken depends on the value
-            if (stored)
-                step = {RecordStep::kText, 0, maxSize, static_cast<uint32_t>(cursor)};
+            if (!isText || maxSize == 0) return;  // the room taken depends on the value
+            if (stored) step = {RecordStep::kText, 0, maxSize, static_cast<uint32_t>(cursor)};
             cursor += stored ? 2u + maxSize : 0;
             ++index;
         }
     }
-    if (cursor <= source.recordBufferSize())
-        state_ = State::kPlanned;
+    if (cursor <= source.recordBufferSize()) state_ = State::kPlanned;
 }
 
 void storePlannedText(uint8_t* at, const char* text, uint16_t maxSize) {
@@ -70,4 +66,4 @@ void storePlannedText(uint8_t* at, const char* text, uint16_t maxSize) {
     at[sizeof stored + length - 1] = 0;
 }
 
-} // namespace loom
+}  // namespace loom

@@ -18,9 +18,9 @@ enum class ArgumentKind : uint8_t { kInteger, kPointer };
 
 struct RecordStep {
     enum Op : uint8_t {
-        kSkip,    // no bytes: the field is masked out or the argument does not fit
-        kStore,   // the low `width` bytes of the value (a pointer as 8 bytes)
-        kText,    // a 16-bit length, then the text cut to `maxSize` bytes
+        kSkip,   // no bytes: the field is masked out or the argument does not fit
+        kStore,  // the low `width` bytes of the value (a pointer as 8 bytes)
+        kText,   // a 16-bit length, then the text cut to `maxSize` bytes
     };
     Op op;
     uint8_t width;
@@ -52,18 +52,18 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "records store the low 
 // Stores the low `width` bytes (1, 2, 4 or 8) of `value`, little-endian.
 inline void storeLowBytes(uint8_t* at, uint64_t value, uint8_t width) {
     switch (width) {
-    case 1:
-        *at = static_cast<uint8_t>(value);
-        return;
-    case 2:
-        std::memcpy(at, &value, 2);
-        return;
-    case 4:
-        std::memcpy(at, &value, 4);
-        return;
-    default:
-        std::memcpy(at, &value, 8);
-        return;
+        case 1:
+            *at = static_cast<uint8_t>(value);
+            return;
+        case 2:
+            std::memcpy(at, &value, 2);
+            return;
+        case 4:
+            std::memcpy(at, &value, 4);
+            return;
+        default:
+            std::memcpy(at, &value, 8);
+            return;
     }
 }
 
@@ -71,4 +71,4 @@ inline void storeLowBytes(uint8_t* at, uint64_t value, uint8_t width) {
 // in a zero byte.
 void storePlannedText(uint8_t* at, const char* text, uint16_t maxSize);
 
-} // namespace loom
+}  // namespace loom

@@ -40,7 +40,7 @@ glr::OstreamBypassTraceConsumer* processConsumer() {
     return s.consumer;
 }
 
-} // namespace
+}  // namespace
 
 void enableTraceBypass(int32_t format) {
     TraceBypassSettings& s = settings();
@@ -82,11 +82,12 @@ void EventSourceBase::setBypassConsumer(BypassTraceConsumer* consumer, BypassHan
     bypassHandle_ = handle;
     bypassRegistered_ = 1;
     if (consumer != nullptr) {
-        bypassState_ = handle != nullptr ? static_cast<int32_t>(state) : static_cast<int32_t>(kBypassConsumerKnown);
+        bypassState_ =
+            handle != nullptr ? static_cast<int32_t>(state) : static_cast<int32_t>(kBypassConsumerKnown);
     } else {
         bypassState_ = kBypassOff;
         bypassRegistered_ = 0;
     }
 }
 
-} // namespace loom
+}  // namespace loom

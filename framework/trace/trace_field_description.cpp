@@ -26,7 +26,7 @@ EnumNameStore& enumNameStore() {
     return store;
 }
 
-} // namespace
+}  // namespace
 
 TraceFieldDescription& TraceFieldDescription::addEnumValue(int32_t value, const char* name) {
     enumValues_.emplace_back(value, enumNameStore().keep(name != nullptr ? name : ""));
@@ -35,8 +35,7 @@ TraceFieldDescription& TraceFieldDescription::addEnumValue(int32_t value, const 
 
 const char* TraceFieldDescription::enumValueName(int32_t value) const {
     for (const EnumValue& entry : enumValues_) {
-        if (entry.first == value)
-            return entry.second;
+        if (entry.first == value) return entry.second;
     }
     return nullptr;
 }

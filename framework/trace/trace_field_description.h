@@ -12,7 +12,8 @@ class TraceFieldDescription {
 public:
     using EnumValue = std::pair<int32_t, const char*>;
 
-    explicit TraceFieldDescription(std::string description = std::string()) : description_(std::move(description)) {}
+    explicit TraceFieldDescription(std::string description = std::string())
+        : description_(std::move(description)) {}
 
     // Appends a named value; the name is copied into a store that lives until
     // the process ends. Calls chain.

@@ -100,5 +100,5 @@ public:
     virtual const char* getTargetVersion() = 0;
 };
 
-} // namespace v1
-} // namespace QTX
+}  // namespace v1
+}  // namespace QTX

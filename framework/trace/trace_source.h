@@ -58,7 +58,7 @@ constexpr field_kind kindOf() {
     }
 }
 
-} // namespace trace_source_details
+}  // namespace trace_source_details
 
 template <typename Signature, typename Allocator = trace_source_details::default_allocator>
 class trace_source_t;
@@ -68,8 +68,8 @@ class trace_source_t<void(Params...), Allocator>
     : public trace_source_details::base,
       public loom::EventSource<typename trace_source_details::argument<Params>::type...> {
 public:
-    using trace_source_details::base::addField;
     using loom::EventSourceBase::addField;
+    using trace_source_details::base::addField;
 
     explicit trace_source_t(const char* name = "", const char* description = "")
         : loom::EventSource<typename trace_source_details::argument<Params>::type...>(name, description) {}
@@ -77,10 +77,8 @@ public:
 protected:
     // Gives the source its default name and description where they are empty.
     void describeSource(const char* defaultName, const char* defaultDescription) {
-        if (*this->getName() == 0)
-            this->setName(defaultName);
-        if (*this->getDescription() == 0)
-            this->setDescription(defaultDescription);
+        if (*this->getName() == 0) this->setName(defaultName);
+        if (*this->getDescription() == 0) this->setDescription(defaultDescription);
     }
 
     // Adds the field of parameter I with the kind its type gives.

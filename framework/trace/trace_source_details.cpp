@@ -7,8 +7,7 @@
 namespace trace_source_details {
 
 field_override& base::overrideFor(const std::string& field) {
-    if (!overrides_)
-        overrides_ = std::make_unique<std::map<std::string, field_override>>();
+    if (!overrides_) overrides_ = std::make_unique<std::map<std::string, field_override>>();
     return (*overrides_)[field];
 }
 
@@ -44,21 +43,17 @@ const char* base::keepName(const char* text) {
 }
 
 std::vector<std::pair<int32_t, const char*>> base::enumValuesToAdd(const TraceFieldDescription& description,
-                                                                    const field_override& override) {
+                                                                   const field_override& override) {
     std::vector<std::pair<int32_t, const char*>> values;
     if (!override.appendEnums) {
-        for (const auto& entry : override.enumEntries)
-            values.emplace_back(entry.first, entry.second.c_str());
+        for (const auto& entry : override.enumEntries) values.emplace_back(entry.first, entry.second.c_str());
         return values;
     }
-    if (override.enumEntries.empty())
-        return description.enumValues();
+    if (override.enumEntries.empty()) return description.enumValues();
     // Merged by value, ascending; override names win, then later names.
     std::map<int32_t, const char*> merged;
-    for (const auto& entry : description.enumValues())
-        merged[entry.first] = entry.second;
-    for (const auto& entry : override.enumEntries)
-        merged[entry.first] = entry.second.c_str();
+    for (const auto& entry : description.enumValues()) merged[entry.first] = entry.second;
+    for (const auto& entry : override.enumEntries) merged[entry.first] = entry.second.c_str();
     values.assign(merged.begin(), merged.end());
     return values;
 }
@@ -69,8 +64,7 @@ void base::addField(loom::EventSourceBase& source, const char* name, const Trace
     const field_override* override = &kNoOverride;
     if (overrides_) {
         auto it = overrides_->find(name);
-        if (it != overrides_->end())
-            override = &it->second;
+        if (it != overrides_->end()) override = &it->second;
     }
     const std::string fieldName = override->newName.empty() ? std::string(name) : override->newName;
     const std::string& fieldDescription =
@@ -85,4 +79,4 @@ void base::addField(loom::EventSourceBase& source, const char* name, const Trace
         source.addEnumElement(index, static_cast<uint32_t>(value.first), keepName(value.second));
 }
 
-} // namespace trace_source_details
+}  // namespace trace_source_details

@@ -59,11 +59,11 @@ public:
 private:
     field_override& overrideFor(const std::string& field);
     // The named values to add, in the order to add them.
-    static std::vector<std::pair<int32_t, const char*>> enumValuesToAdd(const TraceFieldDescription& description,
-                                                                        const field_override& override);
+    static std::vector<std::pair<int32_t, const char*>> enumValuesToAdd(
+        const TraceFieldDescription& description, const field_override& override);
 
     std::vector<std::unique_ptr<char[]>> keptNames_;
     std::unique_ptr<std::map<std::string, field_override>> overrides_;
 };
 
-} // namespace trace_source_details
+}  // namespace trace_source_details

@@ -13,29 +13,29 @@ namespace r0main {
 
 template <size_t N>
 inline void moveBytes(char* to, const char* from) {
-  char chunk[N];
-  std::memcpy(chunk, from, N);
-  std::memcpy(to, chunk, N);
+    char chunk[N];
+    std::memcpy(chunk, from, N);
+    std::memcpy(to, chunk, N);
 }
 
 // Copies n bytes from a range that does not overlap the target.
 inline void copyChars(char* to, const char* from, size_t n) {
-  if (n >= 8) {
-    for (size_t i = 0; i + 8 < n; i += 8) moveBytes<8>(to + i, from + i);
-    moveBytes<8>(to + n - 8, from + n - 8);  // the last 8, overlapping
-    return;
-  }
-  if (n & 4) {
-    moveBytes<4>(to, from);
-    to += 4;
-    from += 4;
-  }
-  if (n & 2) {
-    moveBytes<2>(to, from);
-    to += 2;
-    from += 2;
-  }
-  if (n & 1) *to = *from;
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8) moveBytes<8>(to + i, from + i);
+        moveBytes<8>(to + n - 8, from + n - 8);  // the last 8, overlapping
+        return;
+    }
+    if (n & 4) {
+        moveBytes<4>(to, from);
+        to += 4;
+        from += 4;
+    }
+    if (n & 2) {
+        moveBytes<2>(to, from);
+        to += 2;
+        from += 2;
+    }
+    if (n & 1) *to = *from;
 }
 
 }  // namespace r0main

@@ -36,8 +36,12 @@ constexpr uint64_t kLow48 = 0x0000FFFFFFFFFFFFULL;
 constexpr uint64_t kLow56 = 0x00FFFFFFFFFFFFFFULL;
 constexpr uint64_t kLow60 = 0x0FFFFFFFFFFFFFFFULL;
 
-constexpr unsigned topNibble(uint64_t word) { return static_cast<unsigned>(word >> 60); }
-constexpr unsigned topByte(uint64_t word) { return static_cast<unsigned>(word >> 56); }
+constexpr unsigned topNibble(uint64_t word) {
+    return static_cast<unsigned>(word >> 60);
+}
+constexpr unsigned topByte(uint64_t word) {
+    return static_cast<unsigned>(word >> 56);
+}
 
 // The key "__u8a" of the Object that carries a ByteArray.
 constexpr OpalPreEncodedKey kByteArrayKey("__u8a");
@@ -49,12 +53,22 @@ static_assert(OpalPreEncodedKey("instId").word(0) == 0x20644974736E6906ULL, "ins
 // numbers (T 0xF, 0x0 and 0x1), inline NumberU64 (T 0xF and 0x0) and short
 // strings (T 0x2 to 0x7).
 constexpr uint64_t kNibble = uint64_t{1} << 60;
-constexpr bool isInlineNumber(uint64_t word) { return word + kNibble < 3 * kNibble; }
-constexpr bool isInlineU64(uint64_t word) { return word + kNibble < 2 * kNibble; }
-constexpr bool isShortString(uint64_t word) { return word - 2 * kNibble < 6 * kNibble; }
+constexpr bool isInlineNumber(uint64_t word) {
+    return word + kNibble < 3 * kNibble;
+}
+constexpr bool isInlineU64(uint64_t word) {
+    return word + kNibble < 2 * kNibble;
+}
+constexpr bool isShortString(uint64_t word) {
+    return word - 2 * kNibble < 6 * kNibble;
+}
 // A short string of at most 7 characters: a member name of one word.
-constexpr bool isOneWordString(uint64_t word) { return isShortString(word) && (word & 0xF8) == 0; }
-constexpr uint64_t shortStringWords(uint64_t word) { return (word & 0xFF) / 8 + 1; }
+constexpr bool isOneWordString(uint64_t word) {
+    return isShortString(word) && (word & 0xF8) == 0;
+}
+constexpr uint64_t shortStringWords(uint64_t word) {
+    return (word & 0xFF) / 8 + 1;
+}
 static_assert(isInlineNumber(0) && isInlineNumber(~uint64_t{0}) && isInlineNumber(0x1FFFFFFFFFFFFFFFULL) &&
                   !isInlineNumber(0x2000000000000000ULL) && !isInlineNumber(0xEFFFFFFFFFFFFFFFULL),
               "inline numbers are T 0xF, 0x0 and 0x1");
@@ -66,7 +80,9 @@ static_assert(isShortString(0x2000000000000000ULL) && isShortString(0x7FFFFFFFFF
               "short strings are T 0x2 to 0x7");
 
 // Number of words of the words that hold n bytes.
-constexpr uint64_t wordsForBytes(uint64_t n) { return n / 8 + (n % 8 != 0); }
+constexpr uint64_t wordsForBytes(uint64_t n) {
+    return n / 8 + (n % 8 != 0);
+}
 
 }  // namespace wordjson
 
@@ -79,39 +95,44 @@ uint64_t getWordJsonTaggedValueSize(uint64_t header);
 // OpalErrorWordJsonEncodingError for header codes that are not in use.
 // Every code in use is sized here, inline: finding a member skips many.
 inline uint64_t getWordJsonValueSize(uint64_t header) {
-  switch (wordjson::topNibble(header)) {
-    case 0x0:
-    case 0x1:
-    case 0xF:
-      return 1;
-    case 0x2: case 0x3: case 0x4: case 0x5: case 0x6: case 0x7:
-      return (header & 0xFF) / 8 + 1;
-    case 0x8:
-      return (header & wordjson::kLow56) + 1;
-    case 0xA:
-    case 0xB:
-      return header & wordjson::kLow56;
-    case 0xC:
-      switch (wordjson::topByte(header)) {
-        case 0xC0:
-        case 0xC1:
-        case 0xCA:
-          return 2;
-        case 0xCB:
-        case 0xCC:
-          return wordjson::wordsForBytes(header & wordjson::kLow56) + 1;
-        case 0xCD:
-        case 0xCE:
-        case 0xCF:
-          return 1;
+    switch (wordjson::topNibble(header)) {
+        case 0x0:
+        case 0x1:
+        case 0xF:
+            return 1;
+        case 0x2:
+        case 0x3:
+        case 0x4:
+        case 0x5:
+        case 0x6:
+        case 0x7:
+            return (header & 0xFF) / 8 + 1;
+        case 0x8:
+            return (header & wordjson::kLow56) + 1;
+        case 0xA:
+        case 0xB:
+            return header & wordjson::kLow56;
+        case 0xC:
+            switch (wordjson::topByte(header)) {
+                case 0xC0:
+                case 0xC1:
+                case 0xCA:
+                    return 2;
+                case 0xCB:
+                case 0xCC:
+                    return wordjson::wordsForBytes(header & wordjson::kLow56) + 1;
+                case 0xCD:
+                case 0xCE:
+                case 0xCF:
+                    return 1;
+                default:
+                    return getWordJsonTaggedValueSize(header);
+            }
+        case 0xE:
+            return header & wordjson::kLow48;
         default:
-          return getWordJsonTaggedValueSize(header);
-      }
-    case 0xE:
-      return header & wordjson::kLow48;
-    default:
-      return getWordJsonTaggedValueSize(header);
-  }
+            return getWordJsonTaggedValueSize(header);
+    }
 }
 // OpalValue type number of the value whose header word is given; stricter
 // than the size: every code not in use throws.

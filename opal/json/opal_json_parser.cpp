@@ -16,312 +16,330 @@ using namespace wordjson;
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isIdentifierChar(char c) { return isLetter(c) || isDigit(c) || c == '_'; }
+bool isBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isIdentifierChar(char c) {
+    return isLetter(c) || isDigit(c) || c == '_';
+}
 
 // Appends a code point of at most 16 bits in UTF-8 (surrogates unpaired).
 void appendUtf8(std::string& out, unsigned v) {
-  if (v <= 0x7F) {
-    out += static_cast<char>(v);
-  } else if (v <= 0x7FF) {
-    out += static_cast<char>(0xC0 | (v >> 6));
-    out += static_cast<char>(0x80 | (v & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | ((v >> 12) & 0xFF));
-    out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (v & 0x3F));
-  }
+    if (v <= 0x7F) {
+        out += static_cast<char>(v);
+    } else if (v <= 0x7FF) {
+        out += static_cast<char>(0xC0 | (v >> 6));
+        out += static_cast<char>(0x80 | (v & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | ((v >> 12) & 0xFF));
+        out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (v & 0x3F));
+    }
 }
 
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isHexDigit(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 }  // namespace
 
 // Counts one open array or object for the time it is being parsed.
 class OpalJsonParser::Nesting {
- public:
-  Nesting(OpalJsonParser& parser, const char* at) : parser_(parser) {
-    if (parser.nesting_ >= kMaxNesting) parser.fail("JSON value nested too deeply at '", at, "'");
-    ++parser.nesting_;
-  }
-  ~Nesting() { --parser_.nesting_; }
-  Nesting(const Nesting&) = delete;
-  Nesting& operator=(const Nesting&) = delete;
+public:
+    Nesting(OpalJsonParser& parser, const char* at) : parser_(parser) {
+        if (parser.nesting_ >= kMaxNesting) parser.fail("JSON value nested too deeply at '", at, "'");
+        ++parser.nesting_;
+    }
+    ~Nesting() { --parser_.nesting_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
 
- private:
-  OpalJsonParser& parser_;
+private:
+    OpalJsonParser& parser_;
 };
 
 void OpalJsonParser::fail(const std::string& before, const char* at, const std::string& after) const {
-  throw OpalErrorJsonParseError(before + at + after);
+    throw OpalErrorJsonParseError(before + at + after);
 }
 
 void OpalJsonParser::skipBlanks() {
-  while (isBlank(*pos_)) ++pos_;
+    while (isBlank(*pos_)) ++pos_;
 }
 
 void OpalJsonParser::parseInto(const std::string& text, OpalWordJsonWriter& writer) {
-  pos_ = text.c_str();
-  saved_.clear();
-  attemptedValues_.clear();
-  writer_ = &writer;
-  nesting_ = 0;
-  const char* end = parseValue();
-  if (end != text.c_str() + text.size()) fail("unexpected text after end of JSON value ('", end, "')");
+    pos_ = text.c_str();
+    saved_.clear();
+    attemptedValues_.clear();
+    writer_ = &writer;
+    nesting_ = 0;
+    const char* end = parseValue();
+    if (end != text.c_str() + text.size()) fail("unexpected text after end of JSON value ('", end, "')");
 }
 
 const char* OpalJsonParser::parseValue() {
-  skipBlanks();
-  const char c = *pos_;
-  if (c == '\0') throw OpalErrorJsonParseError("unexpected end of string or missing JSON value");
-  if (c == '"' || c == '\'') {
-    writer_->writeString(parseString());
-  } else if (c == '+' || c == '-' || isDigit(c)) {
-    parseNumber();
-  } else if (c == '[') {
-    parseArray();
-  } else if (c == '{') {
-    parseObject();
-  } else if (std::strncmp(pos_, "true", 4) == 0) {
-    writer_->append(kTrue);
-    pos_ += 4;
-  } else if (std::strncmp(pos_, "false", 5) == 0) {
-    writer_->append(kFalse);
-    pos_ += 5;
-  } else if (std::strncmp(pos_, "null", 4) == 0) {
-    writer_->append(kNull);
-    pos_ += 4;
-  } else {
-    fail("syntax error at '", pos_, "', expected JSON value");
-  }
-  skipBlanks();
-  return pos_;
+    skipBlanks();
+    const char c = *pos_;
+    if (c == '\0') throw OpalErrorJsonParseError("unexpected end of string or missing JSON value");
+    if (c == '"' || c == '\'') {
+        writer_->writeString(parseString());
+    } else if (c == '+' || c == '-' || isDigit(c)) {
+        parseNumber();
+    } else if (c == '[') {
+        parseArray();
+    } else if (c == '{') {
+        parseObject();
+    } else if (std::strncmp(pos_, "true", 4) == 0) {
+        writer_->append(kTrue);
+        pos_ += 4;
+    } else if (std::strncmp(pos_, "false", 5) == 0) {
+        writer_->append(kFalse);
+        pos_ += 5;
+    } else if (std::strncmp(pos_, "null", 4) == 0) {
+        writer_->append(kNull);
+        pos_ += 4;
+    } else {
+        fail("syntax error at '", pos_, "', expected JSON value");
+    }
+    skipBlanks();
+    return pos_;
 }
 
 std::string OpalJsonParser::parseString() {
-  const char quote = *pos_++;
-  std::string out;
-  for (;;) {
-    const char c = *pos_;
-    if (c == '\0') {
-      throw OpalErrorJsonParseError("syntax error in string: missing closing quote (unexpected end of string)");
+    const char quote = *pos_++;
+    std::string out;
+    for (;;) {
+        const char c = *pos_;
+        if (c == '\0') {
+            throw OpalErrorJsonParseError(
+                "syntax error in string: missing closing quote (unexpected end of string)");
+        }
+        if (c == quote) {
+            ++pos_;
+            return out;
+        }
+        if (c == '\\') {
+            parseEscape(out);
+        } else {
+            out += c;
+            ++pos_;
+        }
     }
-    if (c == quote) {
-      ++pos_;
-      return out;
-    }
-    if (c == '\\') {
-      parseEscape(out);
-    } else {
-      out += c;
-      ++pos_;
-    }
-  }
 }
 
 void OpalJsonParser::parseEscape(std::string& out) {
-  const char e = pos_[1];
-  static const char kFrom[] = "\"'/\\bfnrtv";
-  static const char kTo[] = "\"'/\\\b\f\n\r\t\v";
-  if (e != '\0') {
-    if (const char* known = std::strchr(kFrom, e)) {
-      out += kTo[known - kFrom];
-      pos_ += 2;
-      return;
+    const char e = pos_[1];
+    static const char kFrom[] = "\"'/\\bfnrtv";
+    static const char kTo[] = "\"'/\\\b\f\n\r\t\v";
+    if (e != '\0') {
+        if (const char* known = std::strchr(kFrom, e)) {
+            out += kTo[known - kFrom];
+            pos_ += 2;
+            return;
+        }
     }
-  }
-  if (e != 'u') throw OpalErrorJsonParseError(std::string("syntax error in string: unknown escape sequence '\\") + e + "'");
-  const char* digits = pos_ + 2;
-  for (int i = 0; i < 4; ++i) {
-    if (digits[i] == '\0') throw OpalErrorJsonParseError("syntax error in string: unexpected end of string in \\u espace");
-  }
-  // Four hexadecimal digits exactly: a sign or blanks that strtoul would
-  // accept are refused, so the code point never exceeds 16 bits.
-  const std::string four(digits, 4);
-  for (char d : four) {
-    if (!isHexDigit(d)) throw OpalErrorJsonParseError("syntax error in string: syntax error in \\u espace '" + four + "'");
-  }
-  appendUtf8(out, static_cast<unsigned>(std::strtoul(four.c_str(), nullptr, 16)));
-  pos_ += 6;
+    if (e != 'u')
+        throw OpalErrorJsonParseError(std::string("syntax error in string: unknown escape sequence '\\") + e +
+                                      "'");
+    const char* digits = pos_ + 2;
+    for (int i = 0; i < 4; ++i) {
+        if (digits[i] == '\0')
+            throw OpalErrorJsonParseError("syntax error in string: unexpected end of string in \\u espace");
+    }
+    // Four hexadecimal digits exactly: a sign or blanks that strtoul would
+    // accept are refused, so the code point never exceeds 16 bits.
+    const std::string four(digits, 4);
+    for (char d : four) {
+        if (!isHexDigit(d))
+            throw OpalErrorJsonParseError("syntax error in string: syntax error in \\u espace '" + four +
+                                          "'");
+    }
+    appendUtf8(out, static_cast<unsigned>(std::strtoul(four.c_str(), nullptr, 16)));
+    pos_ += 6;
 }
 
 void OpalJsonParser::parseNumber() {
-  const char* start = pos_;
-  char* stop = nullptr;
-  errno = 0;
-  const unsigned long long value = std::strtoull(start, &stop, 0);
-  const bool rangeError = errno == ERANGE;
-  if (*stop != '\0' && std::strchr(".eEpP", *stop)) {
+    const char* start = pos_;
+    char* stop = nullptr;
     errno = 0;
-    const double d = std::strtod(start, &stop);
-    if (stop == start) fail("syntax error at '", start, "' in floating point value");
-    // A subnormal result also reports a range error, but it is the exact
-    // double of the text (the printers write such values): only overflow
-    // and underflow to zero are refused.
-    if (errno == ERANGE && (d == 0.0 || std::isinf(d))) {
-      fail("floating point value out of range at '", start, "' (must be representable as double)");
+    const unsigned long long value = std::strtoull(start, &stop, 0);
+    const bool rangeError = errno == ERANGE;
+    if (*stop != '\0' && std::strchr(".eEpP", *stop)) {
+        errno = 0;
+        const double d = std::strtod(start, &stop);
+        if (stop == start) fail("syntax error at '", start, "' in floating point value");
+        // A subnormal result also reports a range error, but it is the exact
+        // double of the text (the printers write such values): only overflow
+        // and underflow to zero are refused.
+        if (errno == ERANGE && (d == 0.0 || std::isinf(d))) {
+            fail("floating point value out of range at '", start, "' (must be representable as double)");
+        }
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        writer_->append(kDoubleHeader);
+        writer_->append(bits);
+        pos_ = stop;
+        return;
     }
-    uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    writer_->append(kDoubleHeader);
-    writer_->append(bits);
+    if (stop == start) fail("syntax error at '", start, "' in integer");
+    const char* const outOfRange = "' (must be representable as uint64_t or int64_t)";
+    if (rangeError) fail("integer value out of range at '", start, outOfRange);
+    if (*start == '-') {
+        // strtoull has negated the magnitude modulo 2^64.
+        const uint64_t magnitude = 0 - static_cast<uint64_t>(value);
+        if (magnitude > (uint64_t{1} << 63)) fail("integer value out of range at '", start, outOfRange);
+        writer_->writeS64(static_cast<int64_t>(0 - magnitude));
+    } else {
+        writer_->writeU64(value);
+    }
     pos_ = stop;
-    return;
-  }
-  if (stop == start) fail("syntax error at '", start, "' in integer");
-  const char* const outOfRange = "' (must be representable as uint64_t or int64_t)";
-  if (rangeError) fail("integer value out of range at '", start, outOfRange);
-  if (*start == '-') {
-    // strtoull has negated the magnitude modulo 2^64.
-    const uint64_t magnitude = 0 - static_cast<uint64_t>(value);
-    if (magnitude > (uint64_t{1} << 63)) fail("integer value out of range at '", start, outOfRange);
-    writer_->writeS64(static_cast<int64_t>(0 - magnitude));
-  } else {
-    writer_->writeU64(value);
-  }
-  pos_ = stop;
 }
 
 void OpalJsonParser::parseArray() {
-  Nesting nesting(*this, pos_);
-  ++pos_;
-  if (parseU64Array()) return;
-  const size_t header = writer_->size();
-  writer_->append(kPlaceholder);
-  writer_->append(0);
-  skipBlanks();
-  if (*pos_ != ']') {
-    for (;;) {
-      parseValue();
-      ++(*writer_)[header + 1];
-      if (*pos_ == ',') {
-        ++pos_;
-        if (*pos_ == ']') break;
-      } else if (*pos_ == ']') {
-        break;
-      } else {
-        fail("syntax error in array: expected , or ] after value at '", pos_, "'");
-      }
+    Nesting nesting(*this, pos_);
+    ++pos_;
+    if (parseU64Array()) return;
+    const size_t header = writer_->size();
+    writer_->append(kPlaceholder);
+    writer_->append(0);
+    skipBlanks();
+    if (*pos_ != ']') {
+        for (;;) {
+            parseValue();
+            ++(*writer_)[header + 1];
+            if (*pos_ == ',') {
+                ++pos_;
+                if (*pos_ == ']') break;
+            } else if (*pos_ == ']') {
+                break;
+            } else {
+                fail("syntax error in array: expected , or ] after value at '", pos_, "'");
+            }
+        }
     }
-  }
-  ++pos_;
-  (*writer_)[header] = kArrayHeader + (writer_->size() - header);
+    ++pos_;
+    (*writer_)[header] = kArrayHeader + (writer_->size() - header);
 }
 
 // Pieces between '[' and the first ']', cut at ',': each, after leading
 // blanks, an unsigned integer literal read whole. Checked piece by piece, so
 // an ordinary array is told apart at its first element.
 bool OpalJsonParser::parseU64Array() {
-  std::vector<uint64_t> values;
-  const char* p = pos_;
-  for (;;) {
-    while (isBlank(*p)) ++p;
-    if (*p == '-') return false;
-    char* stop = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(p, &stop, 0);
-    if (stop == p || errno == ERANGE) return false;
-    values.push_back(value);
-    p = stop;
-    if (*p == ']') break;
-    if (*p != ',') return false;
-    ++p;
-    if (*p == ']') break;
-  }
-  writer_->reserve(values.size() + 1);
-  writer_->append(kU64ArrayHeader + values.size());
-  writer_->append(values.data(), values.size());
-  pos_ = p + 1;
-  return true;
+    std::vector<uint64_t> values;
+    const char* p = pos_;
+    for (;;) {
+        while (isBlank(*p)) ++p;
+        if (*p == '-') return false;
+        char* stop = nullptr;
+        errno = 0;
+        const unsigned long long value = std::strtoull(p, &stop, 0);
+        if (stop == p || errno == ERANGE) return false;
+        values.push_back(value);
+        p = stop;
+        if (*p == ']') break;
+        if (*p != ',') return false;
+        ++p;
+        if (*p == ']') break;
+    }
+    writer_->reserve(values.size() + 1);
+    writer_->append(kU64ArrayHeader + values.size());
+    writer_->append(values.data(), values.size());
+    pos_ = p + 1;
+    return true;
 }
 
 bool OpalJsonParser::parseMemberName(std::string& name) {
-  if (*pos_ == '"') {
-    name = parseString();
+    if (*pos_ == '"') {
+        name = parseString();
+        return true;
+    }
+    if (!isLetter(*pos_) && *pos_ != '_') return false;
+    const char* start = pos_;
+    while (isIdentifierChar(*pos_)) ++pos_;
+    name.assign(start, pos_);
     return true;
-  }
-  if (!isLetter(*pos_) && *pos_ != '_') return false;
-  const char* start = pos_;
-  while (isIdentifierChar(*pos_)) ++pos_;
-  name.assign(start, pos_);
-  return true;
 }
 
 void OpalJsonParser::parseObject() {
-  Nesting nesting(*this, pos_);
-  ++pos_;
-  skipBlanks();
-  saved_.push_back(pos_);
-  bool isSigned = false;
-  uint64_t number = 0;
-  if (parse64BitMarker(isSigned, number)) {
-    saved_.pop_back();
-    if (isSigned) {
-      writer_->writeS64(static_cast<int64_t>(number));
-    } else {
-      writer_->writeU64(number);
+    Nesting nesting(*this, pos_);
+    ++pos_;
+    skipBlanks();
+    saved_.push_back(pos_);
+    bool isSigned = false;
+    uint64_t number = 0;
+    if (parse64BitMarker(isSigned, number)) {
+        saved_.pop_back();
+        if (isSigned) {
+            writer_->writeS64(static_cast<int64_t>(number));
+        } else {
+            writer_->writeU64(number);
+        }
+        return;
     }
-    return;
-  }
-  pos_ = saved_.back();
-  if (parseMessage()) {
+    pos_ = saved_.back();
+    if (parseMessage()) {
+        saved_.pop_back();
+        return;
+    }
+    pos_ = saved_.back();
     saved_.pop_back();
-    return;
-  }
-  pos_ = saved_.back();
-  saved_.pop_back();
-  parsePlainObject();
+    parsePlainObject();
 }
 
 void OpalJsonParser::parsePlainObject() {
-  const size_t header = writer_->size();
-  writer_->append(kPlaceholder);
-  writer_->append(0);
-  if (*pos_ != '}') {
-    for (;;) {
-      std::string name;
-      if (!parseMemberName(name)) fail("unexpected char in object at '", pos_, "', expected member name");
-      writer_->writeString(name);
-      ++(*writer_)[header + 1];
-      skipBlanks();
-      if (*pos_ != ':') fail("syntax error in object: expected colon after member name at '", pos_, "'");
-      ++pos_;
-      parseMemberValue();
-      if (*pos_ == ',') {
-        ++pos_;
-        skipBlanks();
-        if (*pos_ == '}') break;
-      } else if (*pos_ == '}') {
-        break;
-      } else {
-        fail("syntax error in object: expected , or } after value at '", pos_, "'");
-      }
+    const size_t header = writer_->size();
+    writer_->append(kPlaceholder);
+    writer_->append(0);
+    if (*pos_ != '}') {
+        for (;;) {
+            std::string name;
+            if (!parseMemberName(name))
+                fail("unexpected char in object at '", pos_, "', expected member name");
+            writer_->writeString(name);
+            ++(*writer_)[header + 1];
+            skipBlanks();
+            if (*pos_ != ':')
+                fail("syntax error in object: expected colon after member name at '", pos_, "'");
+            ++pos_;
+            parseMemberValue();
+            if (*pos_ == ',') {
+                ++pos_;
+                skipBlanks();
+                if (*pos_ == '}') break;
+            } else if (*pos_ == '}') {
+                break;
+            } else {
+                fail("syntax error in object: expected , or } after value at '", pos_, "'");
+            }
+        }
     }
-  }
-  ++pos_;
-  (*writer_)[header] = kObjectHeader + (writer_->size() - header);
+    ++pos_;
+    (*writer_)[header] = kObjectHeader + (writer_->size() - header);
 }
 
 void OpalJsonParser::parseMemberValue() {
-  skipBlanks();
-  const auto attempted = attemptedValues_.find(pos_);
-  if (attempted == attemptedValues_.end()) {
-    parseValue();
-    return;
-  }
-  writer_->append(attempted->second.words.data(), attempted->second.words.size());
-  pos_ = attempted->second.end;
-  attemptedValues_.erase(attempted);
+    skipBlanks();
+    const auto attempted = attemptedValues_.find(pos_);
+    if (attempted == attemptedValues_.end()) {
+        parseValue();
+        return;
+    }
+    writer_->append(attempted->second.words.data(), attempted->second.words.size());
+    pos_ = attempted->second.end;
+    attemptedValues_.erase(attempted);
 }
 
 OpalValue parseJsonValue(const std::string& text) {
-  OpalWordJsonWriter writer;
-  OpalJsonParser().parseInto(text, writer);
-  OpalValue value;
-  OpalWordJsonReader(writer.data(), writer.data() + writer.size()).readValue(value);
-  return value;
+    OpalWordJsonWriter writer;
+    OpalJsonParser().parseInto(text, writer);
+    OpalValue value;
+    OpalWordJsonReader(writer.data(), writer.data() + writer.size()).readValue(value);
+    return value;
 }
 
 }  // namespace r0main

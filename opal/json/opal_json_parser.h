@@ -16,59 +16,59 @@ namespace opal {
 namespace r0main {
 
 class OpalJsonParser {
- public:
-  // Arrays and objects may nest this deep; deeper text is refused, so that
-  // text from a peer cannot exhaust the stack.
-  static constexpr unsigned kMaxNesting = 256;
+public:
+    // Arrays and objects may nest this deep; deeper text is refused, so that
+    // text from a peer cannot exhaust the stack.
+    static constexpr unsigned kMaxNesting = 256;
 
-  // Parses the whole text as one value and appends it to the writer. Throws
-  // OpalErrorJsonParseError for every syntax error; the conversion of
-  // message objects passes on the WordJSON reader's and writer's errors.
-  void parseInto(const std::string& text, OpalWordJsonWriter& writer);
+    // Parses the whole text as one value and appends it to the writer. Throws
+    // OpalErrorJsonParseError for every syntax error; the conversion of
+    // message objects passes on the WordJSON reader's and writer's errors.
+    void parseInto(const std::string& text, OpalWordJsonWriter& writer);
 
-  // One value at the position (blanks around it skipped); returns the new
-  // position.
-  const char* parseValue();
-  // A string literal whose quote is the character at the position.
-  std::string parseString();
-  // The 64-bit marker shape on an object whose '{' and blanks are consumed;
-  // false leaves the position for the caller to rewind.
-  bool parse64BitMarker(bool& isSigned, uint64_t& value);
-  // The JSON-RPC message shape on the same object; true when the message was
-  // appended and the position is after its '}'.
-  bool parseMessage();
+    // One value at the position (blanks around it skipped); returns the new
+    // position.
+    const char* parseValue();
+    // A string literal whose quote is the character at the position.
+    std::string parseString();
+    // The 64-bit marker shape on an object whose '{' and blanks are consumed;
+    // false leaves the position for the caller to rewind.
+    bool parse64BitMarker(bool& isSigned, uint64_t& value);
+    // The JSON-RPC message shape on the same object; true when the message was
+    // appended and the position is after its '}'.
+    bool parseMessage();
 
- private:
-  class Nesting;
-  struct MessageShape;
+private:
+    class Nesting;
+    struct MessageShape;
 
-  [[noreturn]] void fail(const std::string& before, const char* at, const std::string& after) const;
-  void skipBlanks();
-  // A double-quoted string or an identifier; false when neither starts here.
-  bool parseMemberName(std::string& name);
-  void parseNumber();
-  void parseArray();
-  bool parseU64Array();
-  void parseObject();
-  void parsePlainObject();
-  void parseEscape(std::string& out);
-  bool readMessageMember(const std::string& name, MessageShape& shape);
-  void appendMessage(const MessageShape& shape);
+    [[noreturn]] void fail(const std::string& before, const char* at, const std::string& after) const;
+    void skipBlanks();
+    // A double-quoted string or an identifier; false when neither starts here.
+    bool parseMemberName(std::string& name);
+    void parseNumber();
+    void parseArray();
+    bool parseU64Array();
+    void parseObject();
+    void parsePlainObject();
+    void parseEscape(std::string& out);
+    bool readMessageMember(const std::string& name, MessageShape& shape);
+    void appendMessage(const MessageShape& shape);
 
-  // A member value parsed by a failed message attempt, kept for the plain
-  // object that parses the same text next: without it every nesting level
-  // would parse its inner levels again, doubling the work per level.
-  struct AttemptedValue {
-    std::vector<uint64_t> words;
-    const char* end;
-  };
-  void parseMemberValue();
+    // A member value parsed by a failed message attempt, kept for the plain
+    // object that parses the same text next: without it every nesting level
+    // would parse its inner levels again, doubling the work per level.
+    struct AttemptedValue {
+        std::vector<uint64_t> words;
+        const char* end;
+    };
+    void parseMemberValue();
 
-  const char* pos_ = nullptr;
-  std::vector<const char*> saved_;
-  std::map<const char*, AttemptedValue> attemptedValues_;
-  OpalWordJsonWriter* writer_ = nullptr;
-  unsigned nesting_ = 0;
+    const char* pos_ = nullptr;
+    std::vector<const char*> saved_;
+    std::map<const char*, AttemptedValue> attemptedValues_;
+    OpalWordJsonWriter* writer_ = nullptr;
+    unsigned nesting_ = 0;
 };
 
 // Parses a whole JSON text and reads its one value.

@@ -18,7 +18,7 @@ const OpalJsonPrintStyle kStyles[] = {
 }  // namespace
 
 const OpalJsonPrintStyle* OpalJsonPrintStyle::forFormat(unsigned format) {
-  return format < sizeof kStyles / sizeof kStyles[0] ? &kStyles[format] : nullptr;
+    return format < sizeof kStyles / sizeof kStyles[0] ? &kStyles[format] : nullptr;
 }
 
 }  // namespace r0main

@@ -17,11 +17,11 @@ namespace opal {
 namespace r0main {
 
 enum OpalJsonTextFormat : unsigned {
-  Compact = 0,                  // JSON on one line, no blanks
-  CompactWith64BitMarkers = 1,  // as Compact, numbers beyond 32 bits as marker objects
-  Indented = 2,                 // one member or element per line, four spaces per level
-  Annotated = 3,                // one-line dump with hexadecimal comments, unquoted names
-  AnnotatedIndented = 4,        // the annotated dump laid out as Indented
+    Compact = 0,                  // JSON on one line, no blanks
+    CompactWith64BitMarkers = 1,  // as Compact, numbers beyond 32 bits as marker objects
+    Indented = 2,                 // one member or element per line, four spaces per level
+    Annotated = 3,                // one-line dump with hexadecimal comments, unquoted names
+    AnnotatedIndented = 4,        // the annotated dump laid out as Indented
 };
 
 // Containers and messages nest at most this deep; deeper data prints

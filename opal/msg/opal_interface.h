@@ -9,11 +9,11 @@ namespace opal {
 namespace r0main {
 
 class OpalInterface {
- public:
-  // message points at the header word of one message; its length follows
-  // from that word.
-  virtual void opalHandleMessage(const uint64_t* message) = 0;
-  virtual ~OpalInterface() = default;
+public:
+    // message points at the header word of one message; its length follows
+    // from that word.
+    virtual void opalHandleMessage(const uint64_t* message) = 0;
+    virtual ~OpalInterface() = default;
 };
 
 }  // namespace r0main

@@ -17,48 +17,48 @@ namespace opal {
 namespace r0main {
 
 class OpalLogger {
- public:
-  // Output options in flags.
-  static constexpr uint32_t kTraceFormatMask = 0x7;  // 1 summary, 2 annotated, 3 indented
-  static constexpr uint32_t kTraceWords = 0x8;
-  static constexpr uint32_t kAbsoluteTimeStamp = 0x10;
-  static constexpr uint32_t kDeltaTimeStamp = 0x20;
+public:
+    // Output options in flags.
+    static constexpr uint32_t kTraceFormatMask = 0x7;  // 1 summary, 2 annotated, 3 indented
+    static constexpr uint32_t kTraceWords = 0x8;
+    static constexpr uint32_t kAbsoluteTimeStamp = 0x10;
+    static constexpr uint32_t kDeltaTimeStamp = 0x20;
 
-  // Seconds since the epoch.
-  using Clock = double (*)();
+    // Seconds since the epoch.
+    using Clock = double (*)();
 
-  explicit OpalLogger(const std::string& name);
-  // With another clock than the system's wall clock (for tests).
-  OpalLogger(const std::string& name, Clock clock);
+    explicit OpalLogger(const std::string& name);
+    // With another clock than the system's wall clock (for tests).
+    OpalLogger(const std::string& name, Clock clock);
 
-  void info(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void info(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  // The time stamps of a line prefix; moves the delta stamp's reference.
-  std::string timeStampPrefix();
+    // The time stamps of a line prefix; moves the delta stamp's reference.
+    std::string timeStampPrefix();
 
-  // The name of an instance id: the resolver's answer when not empty, else
-  // "instance.<id>", or "framework.GlobalInstance" for id 0.
-  std::string getInstanceName(uint64_t instId) const;
-  // One line summarising a request, notification or response.
-  std::string formatMessageLine(const uint64_t* message) const;
-  // The trace of one message in the format of flags.
-  void traceMessageTo(std::ostream& out, const uint64_t* message);
-  // traceMessageTo on standard output, under the message lock.
-  void traceMessage(const uint64_t* message);
+    // The name of an instance id: the resolver's answer when not empty, else
+    // "instance.<id>", or "framework.GlobalInstance" for id 0.
+    std::string getInstanceName(uint64_t instId) const;
+    // One line summarising a request, notification or response.
+    std::string formatMessageLine(const uint64_t* message) const;
+    // The trace of one message in the format of flags.
+    void traceMessageTo(std::ostream& out, const uint64_t* message);
+    // traceMessageTo on standard output, under the message lock.
+    void traceMessage(const uint64_t* message);
 
-  std::string name;
-  // The owner's lookup of instance names; empty text for unknown ids.
-  std::function<std::string(uint64_t)> instanceNameResolver;
-  uint32_t flags = 0;
+    std::string name;
+    // The owner's lookup of instance names; empty text for unknown ids.
+    std::function<std::string(uint64_t)> instanceNameResolver;
+    uint32_t flags = 0;
 
- private:
-  void write(const char* level, const char* format, va_list args);
-  std::string linePrefix();
+private:
+    void write(const char* level, const char* format, va_list args);
+    std::string linePrefix();
 
-  Clock clock_;
-  double lastStampTime_;
+    Clock clock_;
+    double lastStampTime_;
 };
 
 std::string instanceNameFromResolver(const std::function<std::string(uint64_t)>& resolver, uint64_t instId);

@@ -8,11 +8,11 @@ namespace opal {
 namespace r0main {
 
 class MessageLockHolder {
- public:
-  MessageLockHolder();
+public:
+    MessageLockHolder();
 
- private:
-  std::unique_lock<std::mutex> lock_;
+private:
+    std::unique_lock<std::mutex> lock_;
 };
 
 }  // namespace r0main

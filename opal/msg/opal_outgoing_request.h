@@ -21,51 +21,51 @@ namespace r0main {
 void closeRequestWriter(OpalWordJsonRequestWriter& request);
 
 class OpalOutgoingRequest {
- public:
-  OpalOutgoingRequest() = default;
-  OpalOutgoingRequest(const OpalOutgoingRequest&) = delete;
-  OpalOutgoingRequest& operator=(const OpalOutgoingRequest&) = delete;
-  ~OpalOutgoingRequest();
+public:
+    OpalOutgoingRequest() = default;
+    OpalOutgoingRequest(const OpalOutgoingRequest&) = delete;
+    OpalOutgoingRequest& operator=(const OpalOutgoingRequest&) = delete;
+    ~OpalOutgoingRequest();
 
-  // Appends the message header placeholder, id 0, the target, the method
-  // and a params object holding "instId", and closes both provisionally.
-  // The caller appends further params through getParams().
-  void beginRequest(const OpalPreEncodedKey& method, uint64_t targetInstId);
-  void beginRequest(const std::string& method, uint64_t targetInstId);
+    // Appends the message header placeholder, id 0, the target, the method
+    // and a params object holding "instId", and closes both provisionally.
+    // The caller appends further params through getParams().
+    void beginRequest(const OpalPreEncodedKey& method, uint64_t targetInstId);
+    void beginRequest(const std::string& method, uint64_t targetInstId);
 
-  OpalWordJsonObjectWriter& getParams() { return requestWriter.params; }
-  // Closes the message as it stands (again harmless).
-  void finishMessage();
+    OpalWordJsonObjectWriter& getParams() { return requestWriter.params; }
+    // Closes the message as it stands (again harmless).
+    void finishMessage();
 
-  // Marks the request as abandoned by its waiter (any thread).
-  void abandon() { abandoned.store(1, std::memory_order_release); }
-  bool isAbandoned() const { return abandoned.load(std::memory_order_acquire) != 0; }
+    // Marks the request as abandoned by its waiter (any thread).
+    void abandon() { abandoned.store(1, std::memory_order_release); }
+    bool isAbandoned() const { return abandoned.load(std::memory_order_acquire) != 0; }
 
-  // The response's words, stored once by the pending-request set; owned.
-  std::atomic<uint64_t*> response{nullptr};
-  // The result of a success response, the data of an error response.
-  OpalWordJsonReader result;
-  OpalWordJsonReader errorData;
-  OpalWordJsonWriter messageBuffer;
-  OpalWordJsonRequestWriter requestWriter;
-  OpalErrorCode errorCode = E_no_response_yet;
-  std::string errorMessage;
-  bool expectsResponse = true;
-  bool noWait = false;
-  uint64_t requestId = ~uint64_t{0};
-  std::atomic<uint8_t> abandoned{0};
+    // The response's words, stored once by the pending-request set; owned.
+    std::atomic<uint64_t*> response{nullptr};
+    // The result of a success response, the data of an error response.
+    OpalWordJsonReader result;
+    OpalWordJsonReader errorData;
+    OpalWordJsonWriter messageBuffer;
+    OpalWordJsonRequestWriter requestWriter;
+    OpalErrorCode errorCode = E_no_response_yet;
+    std::string errorMessage;
+    bool expectsResponse = true;
+    bool noWait = false;
+    uint64_t requestId = ~uint64_t{0};
+    std::atomic<uint8_t> abandoned{0};
 
- private:
-  template <class WriteMethod>
-  void begin(uint64_t targetInstId, WriteMethod writeMethod);
+private:
+    template <class WriteMethod>
+    void begin(uint64_t targetInstId, WriteMethod writeMethod);
 };
 
 // The exception for a request answered with an error: the record's code,
 // message and error data (in the annotated one-line form), a copy of its
 // message words and the two instance names. Its getCall is
 // describeRequestCall of those words.
-OpalErrorExceptionRequest makeRequestException(const OpalOutgoingRequest& request, const std::string& callerName,
-                                               const std::string& targetName);
+OpalErrorExceptionRequest makeRequestException(const OpalOutgoingRequest& request,
+                                               const std::string& callerName, const std::string& targetName);
 
 // The description of a failed call: "Notification:" for a notification, the
 // caller, "->", the target, ".", the method and the params without their

@@ -17,104 +17,104 @@ OpalReceivedRequest::OpalReceivedRequest(const uint64_t* message)
       methodName_(request_.getMethodName()) {}
 
 OpalReceivedRequest::~OpalReceivedRequest() {
-  try {
-    closeOpenResponse();
-  } catch (const OpalErrorException&) {
-    // Only a response beyond 2^48 words cannot be closed; it is dropped.
-  }
+    try {
+        closeOpenResponse();
+    } catch (const OpalErrorException&) {
+        // Only a response beyond 2^48 words cannot be closed; it is dropped.
+    }
 }
 
 uint64_t OpalReceivedRequest::getRequestId() const {
-  if (request_.isNotification()) throw OpalInternalError("Tried to read request id from a notification");
-  return *request_.getRequestIdPosition();
+    if (request_.isNotification()) throw OpalInternalError("Tried to read request id from a notification");
+    return *request_.getRequestIdPosition();
 }
 
 uint64_t OpalReceivedRequest::responseId() const {
-  return request_.isNotification() ? 0 : *request_.getRequestIdPosition();
+    return request_.isNotification() ? 0 : *request_.getRequestIdPosition();
 }
 
 bool OpalReceivedRequest::getArgU64(const OpalPreEncodedKey& key, uint64_t& out) {
-  bool present = false;
-  recodeArgumentErrors([&] { request_.getParams().getOptionalU64(key, out, present, out); });
-  return present;
+    bool present = false;
+    recodeArgumentErrors([&] { request_.getParams().getOptionalU64(key, out, present, out); });
+    return present;
 }
 
 bool OpalReceivedRequest::getArgString(const OpalPreEncodedKey& key, std::string& out) {
-  bool present = false;
-  recodeArgumentErrors([&] { request_.getParams().getOptionalString(key, out, present, out); });
-  return present;
+    bool present = false;
+    recodeArgumentErrors([&] { request_.getParams().getOptionalString(key, out, present, out); });
+    return present;
 }
 
 bool OpalReceivedRequest::getArgBool(const OpalPreEncodedKey& key, bool& out) {
-  bool present = false;
-  recodeArgumentErrors([&] { request_.getParams().getOptionalBool(key, out, present, out); });
-  return present;
+    bool present = false;
+    recodeArgumentErrors([&] { request_.getParams().getOptionalBool(key, out, present, out); });
+    return present;
 }
 
 bool OpalReceivedRequest::getArgMap(const OpalPreEncodedKey& key, std::map<std::string, OpalValue>& out) {
-  bool present = false;
-  recodeArgumentErrors([&] { request_.getParams().getOptionalMap(key, out, present, out); });
-  return present;
+    bool present = false;
+    recodeArgumentErrors([&] { request_.getParams().getOptionalMap(key, out, present, out); });
+    return present;
 }
 
 void OpalReceivedRequest::getMandatoryArgU64(const OpalPreEncodedKey& key, uint64_t& out) {
-  recodeArgumentErrors([&] { request_.getParams().getMandatoryU64(key, out); });
+    recodeArgumentErrors([&] { request_.getParams().getMandatoryU64(key, out); });
 }
 
 void OpalReceivedRequest::getMandatoryArg(const OpalPreEncodedKey& key, std::string& out) {
-  recodeArgumentErrors([&] { request_.getParams().getMandatoryString(key, out); });
+    recodeArgumentErrors([&] { request_.getParams().getMandatoryString(key, out); });
 }
 
 void OpalReceivedRequest::getMandatoryArgU64Array(const OpalPreEncodedKey& key, std::vector<uint64_t>& out) {
-  recodeArgumentErrors([&] { request_.getParams().getMandatoryU64Array(key, out); });
+    recodeArgumentErrors([&] { request_.getParams().getMandatoryU64Array(key, out); });
 }
 
 // Header placeholder, id, the caller's instance id and the error word.
 size_t OpalReceivedRequest::appendResponseStart(uint64_t errorWord) {
-  const uint64_t id = responseId();
-  const size_t header = response_.size();
-  response_.reserve(4);
-  response_.append(kPlaceholder);
-  response_.append(id);
-  response_.append(id >> 32);
-  response_.append(errorWord);
-  return header;
+    const uint64_t id = responseId();
+    const size_t header = response_.size();
+    response_.reserve(4);
+    response_.append(kPlaceholder);
+    response_.append(id);
+    response_.append(id >> 32);
+    response_.append(errorWord);
+    return header;
 }
 
 const uint64_t* OpalReceivedRequest::setOkResponse() {
-  const size_t header = appendResponseStart(0);
-  response_.append(kNull);
-  response_.endResponseMessage(header);
-  return response_.data() + header;
+    const size_t header = appendResponseStart(0);
+    response_.append(kNull);
+    response_.endResponseMessage(header);
+    return response_.data() + header;
 }
 
 OpalWordJsonWriter& OpalReceivedRequest::beginResponse() {
-  responseHeader_ = appendResponseStart(0);
-  response_.endResponseMessage(responseHeader_);
-  responseOpen_ = true;
-  return response_;
+    responseHeader_ = appendResponseStart(0);
+    response_.endResponseMessage(responseHeader_);
+    responseOpen_ = true;
+    return response_;
 }
 
 const uint64_t* OpalReceivedRequest::setErrorResponse(OpalErrorCode code, const std::string& message,
                                                       const std::string& data) {
-  response_.clear();
-  responseOpen_ = false;
-  const size_t header = appendResponseStart(static_cast<uint64_t>(static_cast<int64_t>(code)));
-  response_.writeString(message);
-  if (!data.empty()) OpalJsonParser().parseInto(data, response_);
-  response_.endResponseMessage(header);
-  return response_.data() + header;
+    response_.clear();
+    responseOpen_ = false;
+    const size_t header = appendResponseStart(static_cast<uint64_t>(static_cast<int64_t>(code)));
+    response_.writeString(message);
+    if (!data.empty()) OpalJsonParser().parseInto(data, response_);
+    response_.endResponseMessage(header);
+    return response_.data() + header;
 }
 
 void OpalReceivedRequest::closeOpenResponse() {
-  if (!responseOpen_) return;
-  response_.endResponseMessage(responseHeader_);
-  responseOpen_ = false;
+    if (!responseOpen_) return;
+    response_.endResponseMessage(responseHeader_);
+    responseOpen_ = false;
 }
 
 void OpalReceivedRequest::finishResponse(OpalInterface& sendInterface) {
-  closeOpenResponse();
-  if (response_.size() != 0) sendInterface.opalHandleMessage(response_.data());
+    closeOpenResponse();
+    if (response_.size() != 0) sendInterface.opalHandleMessage(response_.data());
 }
 
 }  // namespace r0main

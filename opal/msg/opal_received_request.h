@@ -21,94 +21,94 @@ namespace r0main {
 class OpalInterface;
 
 class OpalReceivedRequest {
- public:
-  // Opens the message at its first word; a message that is no readable
-  // request throws the malformed-request error.
-  explicit OpalReceivedRequest(const uint64_t* message);
-  OpalReceivedRequest(const OpalReceivedRequest&) = delete;
-  OpalReceivedRequest& operator=(const OpalReceivedRequest&) = delete;
-  // Closes a response still open; nothing is sent.
-  ~OpalReceivedRequest();
+public:
+    // Opens the message at its first word; a message that is no readable
+    // request throws the malformed-request error.
+    explicit OpalReceivedRequest(const uint64_t* message);
+    OpalReceivedRequest(const OpalReceivedRequest&) = delete;
+    OpalReceivedRequest& operator=(const OpalReceivedRequest&) = delete;
+    // Closes a response still open; nothing is sent.
+    ~OpalReceivedRequest();
 
-  const std::string& getMethodName() const { return methodName_; }
-  bool isNotification() const { return request_.isNotification(); }
-  const uint64_t* getMessage() const { return message_; }
-  OpalWordJsonObjectReader& getParams() { return request_.getParams(); }
-  // The request id; a notification has none and throws OpalInternalError.
-  uint64_t getRequestId() const;
+    const std::string& getMethodName() const { return methodName_; }
+    bool isNotification() const { return request_.isNotification(); }
+    const uint64_t* getMessage() const { return message_; }
+    OpalWordJsonObjectReader& getParams() { return request_.getParams(); }
+    // The request id; a notification has none and throws OpalInternalError.
+    uint64_t getRequestId() const;
 
-  // Argument readers. The optional ones leave out unchanged and return false
-  // when the argument is absent; the mandatory ones throw
-  // OpalErrorUnknownMember re-coded E_missing_mandatory_argument. A value of
-  // the wrong type throws OpalErrorTypeMismatch re-coded
-  // E_argument_type_mismatch; both name the argument in their data.
-  bool getArgU64(const OpalPreEncodedKey& key, uint64_t& out);
-  bool getArgString(const OpalPreEncodedKey& key, std::string& out);
-  bool getArgBool(const OpalPreEncodedKey& key, bool& out);
-  bool getArgMap(const OpalPreEncodedKey& key, std::map<std::string, OpalValue>& out);
-  void getMandatoryArgU64(const OpalPreEncodedKey& key, uint64_t& out);
-  void getMandatoryArg(const OpalPreEncodedKey& key, std::string& out);
-  void getMandatoryArgU64Array(const OpalPreEncodedKey& key, std::vector<uint64_t>& out);
-  // Any mandatory argument: read(reader, out) reads the value at the reader.
-  template <class T, class Read>
-  void getMandatoryArgWith(const OpalPreEncodedKey& key, T& out, Read read);
+    // Argument readers. The optional ones leave out unchanged and return false
+    // when the argument is absent; the mandatory ones throw
+    // OpalErrorUnknownMember re-coded E_missing_mandatory_argument. A value of
+    // the wrong type throws OpalErrorTypeMismatch re-coded
+    // E_argument_type_mismatch; both name the argument in their data.
+    bool getArgU64(const OpalPreEncodedKey& key, uint64_t& out);
+    bool getArgString(const OpalPreEncodedKey& key, std::string& out);
+    bool getArgBool(const OpalPreEncodedKey& key, bool& out);
+    bool getArgMap(const OpalPreEncodedKey& key, std::map<std::string, OpalValue>& out);
+    void getMandatoryArgU64(const OpalPreEncodedKey& key, uint64_t& out);
+    void getMandatoryArg(const OpalPreEncodedKey& key, std::string& out);
+    void getMandatoryArgU64Array(const OpalPreEncodedKey& key, std::vector<uint64_t>& out);
+    // Any mandatory argument: read(reader, out) reads the value at the reader.
+    template <class T, class Read>
+    void getMandatoryArgWith(const OpalPreEncodedKey& key, T& out, Read read);
 
-  // A complete success response with a Null result; returns its words.
-  const uint64_t* setOkResponse();
-  // Opens a success response; the handler appends the result to the
-  // returned writer and finishResponse closes it.
-  OpalWordJsonWriter& beginResponse();
-  // Replaces the response with a complete error response; a non-empty data
-  // text is parsed as JSON (its parse error is thrown). Returns its words.
-  const uint64_t* setErrorResponse(OpalErrorCode code, const std::string& message, const std::string& data);
-  // Closes an open response and hands the response to the sink.
-  void finishResponse(OpalInterface& sendInterface);
+    // A complete success response with a Null result; returns its words.
+    const uint64_t* setOkResponse();
+    // Opens a success response; the handler appends the result to the
+    // returned writer and finishResponse closes it.
+    OpalWordJsonWriter& beginResponse();
+    // Replaces the response with a complete error response; a non-empty data
+    // text is parsed as JSON (its parse error is thrown). Returns its words.
+    const uint64_t* setErrorResponse(OpalErrorCode code, const std::string& message, const std::string& data);
+    // Closes an open response and hands the response to the sink.
+    void finishResponse(OpalInterface& sendInterface);
 
-  const OpalWordJsonWriter& getResponse() const { return response_; }
+    const OpalWordJsonWriter& getResponse() const { return response_; }
 
- private:
-  // The request id, or 0 for a notification.
-  uint64_t responseId() const;
-  size_t appendResponseStart(uint64_t errorWord);
-  void closeOpenResponse();
-  template <class Body>
-  static void recodeArgumentErrors(Body body);
+private:
+    // The request id, or 0 for a notification.
+    uint64_t responseId() const;
+    size_t appendResponseStart(uint64_t errorWord);
+    void closeOpenResponse();
+    template <class Body>
+    static void recodeArgumentErrors(Body body);
 
-  const uint64_t* message_;
-  OpalWordJsonReader reader_;
-  OpalWordJsonRequestReader request_;
-  std::string methodName_;
-  OpalWordJsonWriter response_;
-  bool responseOpen_ = false;
-  size_t responseHeader_ = 0;
+    const uint64_t* message_;
+    OpalWordJsonReader reader_;
+    OpalWordJsonRequestReader request_;
+    std::string methodName_;
+    OpalWordJsonWriter response_;
+    bool responseOpen_ = false;
+    size_t responseHeader_ = 0;
 };
 
 template <class Body>
 void OpalReceivedRequest::recodeArgumentErrors(Body body) {
-  try {
-    body();
-  } catch (OpalErrorTypeMismatch& mismatch) {
-    mismatch.setErrorCode(E_argument_type_mismatch);
-    throw;
-  } catch (OpalErrorUnknownMember& missing) {
-    missing.setErrorCode(E_missing_mandatory_argument);
-    missing.setMessage("Missing mandatory argument.");
-    throw;
-  }
+    try {
+        body();
+    } catch (OpalErrorTypeMismatch& mismatch) {
+        mismatch.setErrorCode(E_argument_type_mismatch);
+        throw;
+    } catch (OpalErrorUnknownMember& missing) {
+        missing.setErrorCode(E_missing_mandatory_argument);
+        missing.setMessage("Missing mandatory argument.");
+        throw;
+    }
 }
 
 template <class T, class Read>
 void OpalReceivedRequest::getMandatoryArgWith(const OpalPreEncodedKey& key, T& out, Read read) {
-  recodeArgumentErrors([&] {
-    OpalWordJsonObjectReader& params = request_.getParams();
-    if (!params.findMember(key)) throw OpalErrorUnknownMember(key);
-    try {
-      read(params.getReader(), out);
-    } catch (OpalErrorTypeMismatch& mismatch) {
-      mismatch.setMemberKeyContext(key);
-      throw;
-    }
-  });
+    recodeArgumentErrors([&] {
+        OpalWordJsonObjectReader& params = request_.getParams();
+        if (!params.findMember(key)) throw OpalErrorUnknownMember(key);
+        try {
+            read(params.getReader(), out);
+        } catch (OpalErrorTypeMismatch& mismatch) {
+            mismatch.setMemberKeyContext(key);
+            throw;
+        }
+    });
 }
 
 }  // namespace r0main

@@ -12,8 +12,8 @@ using namespace recordkeys;
 namespace {
 
 struct CounterFlag {
-  const OpalPreEncodedKey* key;
-  bool EventCounterMode::*flag;
+    const OpalPreEncodedKey* key;
+    bool EventCounterMode::*flag;
 };
 
 // The flags in their order in the record and on the wire.
@@ -28,16 +28,17 @@ const CounterFlag kCounterFlags[] = {
 }  // namespace
 
 void readEventCounterMode(OpalWordJsonReader& reader, EventCounterMode& out) {
-  OpalWordJsonObjectReader object = reader.beginObject();
-  bool present = false;
-  for (const CounterFlag& entry : kCounterFlags) object.getOptionalBool(*entry.key, out.*entry.flag, present, false);
+    OpalWordJsonObjectReader object = reader.beginObject();
+    bool present = false;
+    for (const CounterFlag& entry : kCounterFlags)
+        object.getOptionalBool(*entry.key, out.*entry.flag, present, false);
 }
 
 void writeEventCounterMode(OpalWordJsonWriter& writer, const EventCounterMode& mode) {
-  RecordObjectWriter object(writer);
-  for (const CounterFlag& entry : kCounterFlags) {
-    if (mode.*entry.flag) object.addTrue(*entry.key);
-  }
+    RecordObjectWriter object(writer);
+    for (const CounterFlag& entry : kCounterFlags) {
+        if (mode.*entry.flag) object.addTrue(*entry.key);
+    }
 }
 
 }  // namespace r0main

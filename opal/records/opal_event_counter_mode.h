@@ -9,11 +9,11 @@ namespace opal {
 namespace r0main {
 
 struct EventCounterMode {
-  bool overflowReload = false;
-  bool overflowDisableTrace = false;
-  bool overflowStopSim = false;
-  bool overflowTrace = false;
-  bool nonOverflowTrace = false;
+    bool overflowReload = false;
+    bool overflowDisableTrace = false;
+    bool overflowStopSim = false;
+    bool overflowTrace = false;
+    bool nonOverflowTrace = false;
 };
 
 // Each flag an optional Boolean; absent is false.

@@ -14,11 +14,11 @@ namespace opal {
 namespace r0main {
 
 struct EventData {
-  std::map<std::string, OpalValue> fields;
-  // Simulation time of the event in ticks.
-  uint64_t time = 0;
-  // Index of the event's stream in the event buffer's stream descriptions.
-  uint64_t esInfoId = ~uint64_t{0};
+    std::map<std::string, OpalValue> fields;
+    // Simulation time of the event in ticks.
+    uint64_t time = 0;
+    // Index of the event's stream in the event buffer's stream descriptions.
+    uint64_t esInfoId = ~uint64_t{0};
 };
 
 // Reads an Array of event Objects into the list in place: each with the

@@ -16,35 +16,35 @@ namespace opal {
 namespace r0main {
 
 struct EventFieldInfo {
-  std::string name;
-  std::string type;
-  // The field's size in bytes.
-  uint64_t size = 0;
-  std::string description;
-  std::vector<EnumElementInfo> enums;
+    std::string name;
+    std::string type;
+    // The field's size in bytes.
+    uint64_t size = 0;
+    std::string description;
+    std::vector<EnumElementInfo> enums;
 };
 
 struct EventSourceInfo {
-  std::string name;
-  std::string description;
-  std::string format;
-  std::vector<EventFieldInfo> fields;
-  bool counter = false;
-  bool hasSideEffects = false;
-  uint64_t evSrcId = ~uint64_t{0};
-  // Left out of event-source lists; never travels.
-  bool isHidden = false;
-  FunctionArgInfoMap options;
-  // The owning instance, filled by the side that collects descriptions;
-  // never travel.
-  uint64_t instId = 0;
-  std::string instName;
-  std::map<std::string, OpalValue> properties;
+    std::string name;
+    std::string description;
+    std::string format;
+    std::vector<EventFieldInfo> fields;
+    bool counter = false;
+    bool hasSideEffects = false;
+    uint64_t evSrcId = ~uint64_t{0};
+    // Left out of event-source lists; never travels.
+    bool isHidden = false;
+    FunctionArgInfoMap options;
+    // The owning instance, filled by the side that collects descriptions;
+    // never travel.
+    uint64_t instId = 0;
+    std::string instName;
+    std::map<std::string, OpalValue> properties;
 
-  // Appends a field without enumeration elements and returns it for further
-  // filling (valid until the next field is added).
-  EventFieldInfo& addField(const std::string& fieldName, const std::string& fieldType, uint64_t sizeInBytes,
-                           const std::string& fieldDescription);
+    // Appends a field without enumeration elements and returns it for further
+    // filling (valid until the next field is added).
+    EventFieldInfo& addField(const std::string& fieldName, const std::string& fieldType, uint64_t sizeInBytes,
+                             const std::string& fieldDescription);
 };
 
 void readEventSourceInfo(OpalWordJsonReader& reader, EventSourceInfo& out);

@@ -17,30 +17,30 @@ namespace opal {
 namespace r0main {
 
 struct EventStreamInfo {
-  // The instance that holds the event source and creates the stream
-  // (member "sInstId").
-  uint64_t instId = ~uint64_t{0};
-  // All ones: look the source up by evSrcName.
-  uint64_t evSrcId = ~uint64_t{0};
-  std::string evSrcName;
-  std::vector<std::string> fields;
-  // A field list was given; without one all fields are meant.
-  bool hasFields = false;
-  std::map<std::string, OpalValue> options;
-  // All ones until the stream exists.
-  uint64_t esId = ~uint64_t{0};
-  bool disable = false;
-  bool counter = false;
-  EventCounterMode counterMode;
-  bool hasCounterMode = false;
-  std::string ecFunc;
-  // All ones: the enabling instance receives the events.
-  uint64_t ecInstId = ~uint64_t{0};
-  uint64_t startVal = 0;
-  bool stop = false;
-  bool syncEc = false;
-  // The selected source's description; never travels.
-  EventSourceInfo evSrcInfo;
+    // The instance that holds the event source and creates the stream
+    // (member "sInstId").
+    uint64_t instId = ~uint64_t{0};
+    // All ones: look the source up by evSrcName.
+    uint64_t evSrcId = ~uint64_t{0};
+    std::string evSrcName;
+    std::vector<std::string> fields;
+    // A field list was given; without one all fields are meant.
+    bool hasFields = false;
+    std::map<std::string, OpalValue> options;
+    // All ones until the stream exists.
+    uint64_t esId = ~uint64_t{0};
+    bool disable = false;
+    bool counter = false;
+    EventCounterMode counterMode;
+    bool hasCounterMode = false;
+    std::string ecFunc;
+    // All ones: the enabling instance receives the events.
+    uint64_t ecInstId = ~uint64_t{0};
+    uint64_t startVal = 0;
+    bool stop = false;
+    bool syncEc = false;
+    // The selected source's description; never travels.
+    EventSourceInfo evSrcInfo;
 };
 
 // Reads one Object into the record; every member that travels is set, an

@@ -16,18 +16,18 @@ namespace opal {
 namespace r0main {
 
 struct EnumElementInfo {
-  OpalValue value;
-  std::string symbol;
-  std::string description;
+    OpalValue value;
+    std::string symbol;
+    std::string description;
 };
 
 struct FunctionArgInfo {
-  std::string type;
-  std::string description;
-  std::vector<EnumElementInfo> enums;
-  bool optional = false;
-  // Null: no default.
-  OpalValue defval;
+    std::string type;
+    std::string description;
+    std::vector<EnumElementInfo> enums;
+    bool optional = false;
+    // Null: no default.
+    OpalValue defval;
 };
 
 using FunctionArgInfoMap = std::map<std::string, FunctionArgInfo>;
@@ -46,7 +46,8 @@ void getOptionalEnumList(OpalWordJsonObjectReader& object, const OpalPreEncodedK
                          std::vector<EnumElementInfo>& out, bool& present,
                          const std::vector<EnumElementInfo>& defaultValue);
 void getOptionalFunctionArgInfoMap(OpalWordJsonObjectReader& object, const OpalPreEncodedKey& key,
-                                   FunctionArgInfoMap& out, bool& present, const FunctionArgInfoMap& defaultValue);
+                                   FunctionArgInfoMap& out, bool& present,
+                                   const FunctionArgInfoMap& defaultValue);
 
 // Appends one argument description Object: "type" always, "description"
 // and "enums" when not empty, "optional" when true, "defval" when not Null.

@@ -15,9 +15,9 @@ namespace r0main {
 
 // The "errors" list of a description is not carried.
 struct FunctionInfo {
-  std::string description;
-  FunctionArgInfoMap args;
-  FunctionArgInfo retval;
+    std::string description;
+    FunctionArgInfoMap args;
+    FunctionArgInfo retval;
 };
 
 // Reads an Object of function names to descriptions (the map is emptied

@@ -8,11 +8,11 @@ namespace r0main {
 using namespace recordkeys;
 
 void readInstanceInfo(OpalWordJsonReader& reader, InstanceInfo& out) {
-  OpalWordJsonObjectReader object = reader.beginObject();
-  bool present = false;
-  object.getMandatoryU64(kInstId, out.instId);
-  object.getMandatoryString(kInstName, out.instName);
-  object.getOptionalMap(kProperties, out.properties, present, {});
+    OpalWordJsonObjectReader object = reader.beginObject();
+    bool present = false;
+    object.getMandatoryU64(kInstId, out.instId);
+    object.getMandatoryString(kInstName, out.instName);
+    object.getOptionalMap(kProperties, out.properties, present, {});
 }
 
 }  // namespace r0main

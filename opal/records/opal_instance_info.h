@@ -12,9 +12,9 @@ namespace opal {
 namespace r0main {
 
 struct InstanceInfo {
-  uint64_t instId = 0;
-  std::string instName;
-  std::map<std::string, OpalValue> properties;
+    uint64_t instId = 0;
+    std::string instName;
+    std::map<std::string, OpalValue> properties;
 };
 
 // "instId" and "instName" mandatory, "properties" an optional Object (empty

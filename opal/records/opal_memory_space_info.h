@@ -15,16 +15,16 @@ namespace opal {
 namespace r0main {
 
 struct MemorySpaceInfo {
-  uint64_t spaceId = 0;
-  std::string name;
-  std::string description;
-  uint64_t minAddr = 0;
-  uint64_t maxAddr = ~uint64_t{0};
-  uint64_t canonicalMsn = ~uint64_t{0};
-  std::string endianness;
-  FunctionArgInfoMap attrib;
-  std::map<std::string, OpalValue> attribDefaults;
-  uint64_t supportedByteWidths = ~uint64_t{0};
+    uint64_t spaceId = 0;
+    std::string name;
+    std::string description;
+    uint64_t minAddr = 0;
+    uint64_t maxAddr = ~uint64_t{0};
+    uint64_t canonicalMsn = ~uint64_t{0};
+    std::string endianness;
+    FunctionArgInfoMap attrib;
+    std::map<std::string, OpalValue> attribDefaults;
+    uint64_t supportedByteWidths = ~uint64_t{0};
 };
 
 void readMemorySpaceInfo(OpalWordJsonReader& reader, MemorySpaceInfo& out);

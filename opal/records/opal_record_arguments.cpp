@@ -6,15 +6,16 @@
 namespace opal {
 namespace r0main {
 
-void getEventRecords(OpalReceivedRequest& request, const OpalPreEncodedKey& key, std::vector<EventData>& out) {
-  request.getMandatoryArgWith(key, out, readEventDataList);
+void getEventRecords(OpalReceivedRequest& request, const OpalPreEncodedKey& key,
+                     std::vector<EventData>& out) {
+    request.getMandatoryArgWith(key, out, readEventDataList);
 }
 
 void getEventStreamInfos(OpalReceivedRequest& request, std::vector<EventStreamInfo>& out) {
-  request.getMandatoryArgWith(recordkeys::kEventStreamInfos, out,
-                              [](OpalWordJsonReader& reader, std::vector<EventStreamInfo>& list) {
-                                readRecordArray(reader, list, readEventStreamInfo);
-                              });
+    request.getMandatoryArgWith(recordkeys::kEventStreamInfos, out,
+                                [](OpalWordJsonReader& reader, std::vector<EventStreamInfo>& list) {
+                                    readRecordArray(reader, list, readEventStreamInfo);
+                                });
 }
 
 }  // namespace r0main

@@ -4,25 +4,27 @@ namespace opal {
 namespace r0main {
 
 void RecordObjectWriter::addU64Array(const OpalPreEncodedKey& key, const std::vector<uint64_t>& words) {
-  add(key, [&](OpalWordJsonWriter& writer) { writeU64Array(writer, words); });
+    add(key, [&](OpalWordJsonWriter& writer) { writeU64Array(writer, words); });
 }
 
-RecordArrayWriter::RecordArrayWriter(OpalWordJsonWriter& writer) : writer_(writer), headerIndex_(writer.size()) {
-  writer.append(wordjson::kPlaceholder);
-  writer.append(0);
+RecordArrayWriter::RecordArrayWriter(OpalWordJsonWriter& writer)
+    : writer_(writer), headerIndex_(writer.size()) {
+    writer.append(wordjson::kPlaceholder);
+    writer.append(0);
 }
 
 RecordArrayWriter::~RecordArrayWriter() {
-  writer_[headerIndex_] = wordjson::kArrayHeader + (writer_.size() - headerIndex_);
+    writer_[headerIndex_] = wordjson::kArrayHeader + (writer_.size() - headerIndex_);
 }
 
 void writeU64Array(OpalWordJsonWriter& writer, const std::vector<uint64_t>& words) {
-  writer.append(wordjson::kU64ArrayHeader + words.size());
-  writer.append(words.data(), words.size());
+    writer.append(wordjson::kU64ArrayHeader + words.size());
+    writer.append(words.data(), words.size());
 }
 
 void writeStringArray(OpalWordJsonWriter& writer, const std::vector<std::string>& strings) {
-  writeRecordArray(writer, strings, [](OpalWordJsonWriter& w, const std::string& text) { w.writeString(text); });
+    writeRecordArray(writer, strings,
+                     [](OpalWordJsonWriter& w, const std::string& text) { w.writeString(text); });
 }
 
 }  // namespace r0main

@@ -25,37 +25,37 @@ constexpr uint64_t kAllOnes = ~uint64_t{0};
 // with the data naming this member.
 template <class Read>
 void readNamed(OpalWordJsonReader& reader, const OpalPreEncodedKey& key, Read read) {
-  try {
-    read(reader);
-  } catch (OpalErrorTypeMismatch& mismatch) {
-    mismatch.setMemberKeyContext(key);
-    throw;
-  }
+    try {
+        read(reader);
+    } catch (OpalErrorTypeMismatch& mismatch) {
+        mismatch.setMemberKeyContext(key);
+        throw;
+    }
 }
 
 template <class Read>
 void readNamed(OpalWordJsonReader& reader, const std::string& name, Read read) {
-  try {
-    read(reader);
-  } catch (OpalErrorTypeMismatch& mismatch) {
-    mismatch.setMemberNameContext(name);
-    throw;
-  }
+    try {
+        read(reader);
+    } catch (OpalErrorTypeMismatch& mismatch) {
+        mismatch.setMemberNameContext(name);
+        throw;
+    }
 }
 
 // Reads the member when the Object has it and returns whether it had it.
 template <class Read>
 bool readOptionalMember(OpalWordJsonObjectReader& object, const OpalPreEncodedKey& key, Read read) {
-  if (!object.findMember(key)) return false;
-  readNamed(object.getReader(), key, read);
-  return true;
+    if (!object.findMember(key)) return false;
+    readNamed(object.getReader(), key, read);
+    return true;
 }
 
 // Reads the member; an Object without it throws OpalErrorUnknownMember.
 template <class Read>
 void readMandatoryMember(OpalWordJsonObjectReader& object, const OpalPreEncodedKey& key, Read read) {
-  if (!object.findMember(key)) throw OpalErrorUnknownMember(key);
-  readNamed(object.getReader(), key, read);
+    if (!object.findMember(key)) throw OpalErrorUnknownMember(key);
+    readNamed(object.getReader(), key, read);
 }
 
 // Reads an Array of records into the list in place. The list takes the
@@ -63,9 +63,9 @@ void readMandatoryMember(OpalWordJsonObjectReader& object, const OpalPreEncodedK
 // words the Array holds.
 template <class T, class ReadElement>
 void readRecordArray(OpalWordJsonReader& reader, std::vector<T>& list, ReadElement readElement) {
-  OpalWordJsonArrayReader array = reader.beginArray();
-  list.resize(static_cast<size_t>(array.getCount()));
-  for (T& element : list) readElement(reader, element);
+    OpalWordJsonArrayReader array = reader.beginArray();
+    list.resize(static_cast<size_t>(array.getCount()));
+    for (T& element : list) readElement(reader, element);
 }
 
 // Reads an Object of named records into the map (emptied first); a name
@@ -73,57 +73,58 @@ void readRecordArray(OpalWordJsonReader& reader, std::vector<T>& list, ReadEleme
 // member's record leaves with the data naming that member.
 template <class T, class ReadValue>
 void readRecordMap(OpalWordJsonReader& reader, std::map<std::string, T>& map, ReadValue readValue) {
-  OpalWordJsonObjectReader object = reader.beginObject();
-  map.clear();
-  std::string name;
-  while (reader.getPosition() < object.getEnd()) {
-    reader.readString(name, true);
-    readNamed(reader, name, [&](OpalWordJsonReader& r) { readValue(r, map[name]); });
-  }
+    OpalWordJsonObjectReader object = reader.beginObject();
+    map.clear();
+    std::string name;
+    while (reader.getPosition() < object.getEnd()) {
+        reader.readString(name, true);
+        readNamed(reader, name, [&](OpalWordJsonReader& r) { readValue(r, map[name]); });
+    }
 }
 
 // An Object being written; its header is completed when it leaves scope,
 // also on the way out of an exception.
 class RecordObjectWriter {
- public:
-  explicit RecordObjectWriter(OpalWordJsonWriter& writer) : writer_(writer), object_(writer.beginObject()) {}
-  RecordObjectWriter(const RecordObjectWriter&) = delete;
-  RecordObjectWriter& operator=(const RecordObjectWriter&) = delete;
-  ~RecordObjectWriter() { object_.close(); }
+public:
+    explicit RecordObjectWriter(OpalWordJsonWriter& writer)
+        : writer_(writer), object_(writer.beginObject()) {}
+    RecordObjectWriter(const RecordObjectWriter&) = delete;
+    RecordObjectWriter& operator=(const RecordObjectWriter&) = delete;
+    ~RecordObjectWriter() { object_.close(); }
 
-  void addU64(const OpalPreEncodedKey& key, uint64_t value) { object_.addU64(key, value); }
-  void addString(const OpalPreEncodedKey& key, const std::string& value) { object_.addString(key, value); }
-  // Flags travel only when set: a false Boolean is never written.
-  void addTrue(const OpalPreEncodedKey& key) { object_.addBool(key, true); }
-  void addU64Array(const OpalPreEncodedKey& key, const std::vector<uint64_t>& words);
-  // A member whose value write appends.
-  template <class Write>
-  void add(const OpalPreEncodedKey& key, Write write) {
-    writer_.writeKey(key);
-    write(writer_);
-    object_.countMember();
-  }
+    void addU64(const OpalPreEncodedKey& key, uint64_t value) { object_.addU64(key, value); }
+    void addString(const OpalPreEncodedKey& key, const std::string& value) { object_.addString(key, value); }
+    // Flags travel only when set: a false Boolean is never written.
+    void addTrue(const OpalPreEncodedKey& key) { object_.addBool(key, true); }
+    void addU64Array(const OpalPreEncodedKey& key, const std::vector<uint64_t>& words);
+    // A member whose value write appends.
+    template <class Write>
+    void add(const OpalPreEncodedKey& key, Write write) {
+        writer_.writeKey(key);
+        write(writer_);
+        object_.countMember();
+    }
 
- private:
-  OpalWordJsonWriter& writer_;
-  OpalWordJsonObjectWriter object_;
+private:
+    OpalWordJsonWriter& writer_;
+    OpalWordJsonObjectWriter object_;
 };
 
 // An Array being written: a placeholder header and the element count, closed
 // to the Array header when it leaves scope, also on the way out of an
 // exception.
 class RecordArrayWriter {
- public:
-  explicit RecordArrayWriter(OpalWordJsonWriter& writer);
-  RecordArrayWriter(const RecordArrayWriter&) = delete;
-  RecordArrayWriter& operator=(const RecordArrayWriter&) = delete;
-  ~RecordArrayWriter();
+public:
+    explicit RecordArrayWriter(OpalWordJsonWriter& writer);
+    RecordArrayWriter(const RecordArrayWriter&) = delete;
+    RecordArrayWriter& operator=(const RecordArrayWriter&) = delete;
+    ~RecordArrayWriter();
 
-  void countElement() { ++writer_[headerIndex_ + 1]; }
+    void countElement() { ++writer_[headerIndex_ + 1]; }
 
- private:
-  OpalWordJsonWriter& writer_;
-  size_t headerIndex_;
+private:
+    OpalWordJsonWriter& writer_;
+    size_t headerIndex_;
 };
 
 void writeU64Array(OpalWordJsonWriter& writer, const std::vector<uint64_t>& words);
@@ -131,28 +132,28 @@ void writeStringArray(OpalWordJsonWriter& writer, const std::vector<std::string>
 
 template <class T, class WriteElement>
 void writeRecordArray(OpalWordJsonWriter& writer, const std::vector<T>& list, WriteElement writeElement) {
-  RecordArrayWriter array(writer);
-  for (const T& element : list) {
-    writeElement(writer, element);
-    array.countElement();
-  }
+    RecordArrayWriter array(writer);
+    for (const T& element : list) {
+        writeElement(writer, element);
+        array.countElement();
+    }
 }
 
 // An Object of named records in the map's order (byte-wise ascending names).
 template <class T, class WriteValue>
 void writeRecordMap(OpalWordJsonWriter& writer, const std::map<std::string, T>& map, WriteValue writeValue) {
-  OpalWordJsonObjectWriter object = writer.beginObject();
-  try {
-    for (const auto& entry : map) {
-      writer.writeString(entry.first);
-      writeValue(writer, entry.second);
-      object.countMember();
+    OpalWordJsonObjectWriter object = writer.beginObject();
+    try {
+        for (const auto& entry : map) {
+            writer.writeString(entry.first);
+            writeValue(writer, entry.second);
+            object.countMember();
+        }
+    } catch (...) {
+        object.close();
+        throw;
     }
-  } catch (...) {
     object.close();
-    throw;
-  }
-  object.close();
 }
 
 }  // namespace r0main

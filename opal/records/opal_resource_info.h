@@ -18,56 +18,56 @@ namespace opal {
 namespace r0main {
 
 struct ResourceInfo {
-  struct ParameterInfo {
-    std::vector<uint64_t> defaultData;
-    std::string defaultString;
-    std::vector<uint64_t> min;
-    std::vector<uint64_t> max;
-    bool initOnly = false;
-    bool topology = false;
-  };
+    struct ParameterInfo {
+        std::vector<uint64_t> defaultData;
+        std::string defaultString;
+        std::vector<uint64_t> min;
+        std::vector<uint64_t> max;
+        bool initOnly = false;
+        bool topology = false;
+    };
 
-  struct RegisterInfo {
-    uint64_t canonicalRn = 0;
-    bool hasCanonicalRn = false;
-    uint64_t lsbOffset = ~uint64_t{0};
-    std::vector<uint64_t> writeMask;
-    std::vector<uint64_t> resetData;
-    std::string resetString;
-    uint64_t addressOffset = 0;
-    bool hasAddressOffset = false;
-  };
+    struct RegisterInfo {
+        uint64_t canonicalRn = 0;
+        bool hasCanonicalRn = false;
+        uint64_t lsbOffset = ~uint64_t{0};
+        std::vector<uint64_t> writeMask;
+        std::vector<uint64_t> resetData;
+        std::string resetString;
+        uint64_t addressOffset = 0;
+        bool hasAddressOffset = false;
+    };
 
-  uint64_t rscId = ~uint64_t{0};
-  std::string name;
-  std::string cname;
-  std::string description;
-  std::string format;
-  uint64_t bitWidth = 0;
-  std::string type;
-  std::vector<EnumElementInfo> enums;
-  std::string rwMode;
-  uint64_t subRscId = ~uint64_t{0};
-  std::map<std::string, OpalValue> tags;
-  uint64_t parentRscId = ~uint64_t{0};
-  // The resource is a parameter and parameterInfo is valid.
-  bool hasParameterInfo = false;
-  // Left out of listings; never travels.
-  bool isHidden = false;
-  ParameterInfo parameterInfo;
-  // The resource is a register or register field and registerInfo is valid.
-  bool hasRegisterInfo = false;
-  RegisterInfo registerInfo;
+    uint64_t rscId = ~uint64_t{0};
+    std::string name;
+    std::string cname;
+    std::string description;
+    std::string format;
+    uint64_t bitWidth = 0;
+    std::string type;
+    std::vector<EnumElementInfo> enums;
+    std::string rwMode;
+    uint64_t subRscId = ~uint64_t{0};
+    std::map<std::string, OpalValue> tags;
+    uint64_t parentRscId = ~uint64_t{0};
+    // The resource is a parameter and parameterInfo is valid.
+    bool hasParameterInfo = false;
+    // Left out of listings; never travels.
+    bool isHidden = false;
+    ParameterInfo parameterInfo;
+    // The resource is a register or register field and registerInfo is valid.
+    bool hasRegisterInfo = false;
+    RegisterInfo registerInfo;
 
-  // Kept by the side that holds a list of descriptions; never travel.
-  // The name and cname with those of the parents in front ("R.F", "R_F").
-  std::string lookupName;
-  std::string lookupCname;
-  // The first resource group that lists the resource.
-  std::string groupName;
+    // Kept by the side that holds a list of descriptions; never travel.
+    // The name and cname with those of the parents in front ("R.F", "R_F").
+    std::string lookupName;
+    std::string lookupCname;
+    // The first resource group that lists the resource.
+    std::string groupName;
 
-  // groupName + "." + lookupName (the name while lookupName is empty).
-  std::string getFullName() const;
+    // groupName + "." + lookupName (the name while lookupName is empty).
+    std::string getFullName() const;
 };
 
 // Readers: the Object at the reader's position into the record, in place.

@@ -12,14 +12,14 @@ namespace opal {
 namespace r0main {
 
 struct ResourceReadResult {
-  // The values of the numeric resources, each in ceil(bitWidth / 64) words.
-  std::vector<uint64_t> data;
-  // The values of the string resources.
-  std::vector<std::string> strings;
-  // Laid out like data; a set bit marks an undefined bit of the value.
-  std::vector<uint64_t> undefinedBits;
-  // Pairs of resource id and its error code.
-  std::vector<uint64_t> error;
+    // The values of the numeric resources, each in ceil(bitWidth / 64) words.
+    std::vector<uint64_t> data;
+    // The values of the string resources.
+    std::vector<std::string> strings;
+    // Laid out like data; a set bit marks an undefined bit of the value.
+    std::vector<uint64_t> undefinedBits;
+    // Pairs of resource id and its error code.
+    std::vector<uint64_t> error;
 };
 
 void readResourceReadResult(OpalWordJsonReader& reader, ResourceReadResult& out);

@@ -7,7 +7,9 @@ namespace glr {
 
 namespace {
 
-bool endsName(char c) { return c == '[' || c == ',' || c == '=' || c == ']' || isBlankChar(c); }
+bool endsName(char c) {
+    return c == '[' || c == ',' || c == '=' || c == ']' || isBlankChar(c);
+}
 
 // Scans one bit expression from `pos` up to ':' (when `colonEnds`) or ']' at
 // bracket depth 0, counting its length up to its last non-blank character.
@@ -26,7 +28,7 @@ size_t scanBitExpression(const std::string& text, size_t pos, size_t limit, bool
     return limit;
 }
 
-} // namespace
+}  // namespace
 
 void BitFieldPart::parse(const std::string& text, size_t begin_, size_t length_) {
     present = true;
@@ -89,20 +91,23 @@ std::pair<bool, size_t> reportAt(std::ostream& os, const std::string& text, cons
     return {false, caret == text.size() ? atTextEnd : caret};
 }
 
-size_t clampToText(const std::string& text, size_t pos) { return pos < text.size() ? pos : text.size(); }
+size_t clampToText(const std::string& text, size_t pos) {
+    return pos < text.size() ? pos : text.size();
+}
 
-} // namespace
+}  // namespace
 
 std::pair<bool, size_t> parseBitFieldSide(std::ostream& os, const std::string& text, BitFieldSide& side,
                                           size_t begin, size_t end) {
     const BitFieldRef r = parseBitFieldRef(text, begin, end);
     if (r.bracketOpen) return reportAt(os, text, "Expected ']'", clampToText(text, r.next), end);
-    if (r.nameLength == 0) return reportAt(os, text, "Expected a field name", clampToText(text, r.nameBegin), end);
+    if (r.nameLength == 0)
+        return reportAt(os, text, "Expected a field name", clampToText(text, r.nameBegin), end);
     side.name.parse(text, r.nameBegin, r.nameLength);
     if (!r.hasRange && !r.hasMsb) return {true, r.next};
     if (r.msbLength == 0) {
-        return reportAt(os, text, "Field's MSB expression should be non-zero in length", clampToText(text, r.msbBegin),
-                        end);
+        return reportAt(os, text, "Field's MSB expression should be non-zero in length",
+                        clampToText(text, r.msbBegin), end);
     }
     side.msb.parse(text, r.msbBegin, r.msbLength);
     if (r.hasLsb) {
@@ -115,18 +120,20 @@ std::pair<bool, size_t> parseBitFieldSide(std::ostream& os, const std::string& t
     return {true, r.next};
 }
 
-std::pair<bool, size_t> parseBitFieldMapping(std::ostream& os, const std::string& text, BitFieldMapping& mapping,
-                                             size_t begin, size_t end) {
+std::pair<bool, size_t> parseBitFieldMapping(std::ostream& os, const std::string& text,
+                                             BitFieldMapping& mapping, size_t begin, size_t end) {
     const auto left = parseBitFieldSide(os, text, mapping.left, begin, end);
     if (!left.first) return left;
     const size_t next = left.second;
-    if (next == end) return reportAt(os, text, "Expected '=' but found end of string!", clampToText(text, next), next);
+    if (next == end)
+        return reportAt(os, text, "Expected '=' but found end of string!", clampToText(text, next), next);
     if (text[next] == '=') return parseBitFieldSide(os, text, mapping.right, next + 1, end);
     return reportAt(os, text, "Expected '='", next, end);
 }
 
 std::pair<bool, size_t> parseBitFieldMappingList(std::ostream& os, const std::string& text,
-                                                 std::vector<BitFieldMapping>& out, size_t begin, size_t end) {
+                                                 std::vector<BitFieldMapping>& out, size_t begin,
+                                                 size_t end) {
     size_t pos = begin;
     for (;;) {
         BitFieldMapping mapping;
@@ -139,4 +146,4 @@ std::pair<bool, size_t> parseBitFieldMappingList(std::ostream& os, const std::st
     }
 }
 
-} // namespace glr
+}  // namespace glr

@@ -14,17 +14,17 @@ namespace glr {
 
 // The raw scan of one side. Begins default to the end argument.
 struct BitFieldRef {
-    bool hasRange = false;    // a selector was opened and closed
-    bool bracketOpen = false; // '[' was seen but not closed
+    bool hasRange = false;     // a selector was opened and closed
+    bool bracketOpen = false;  // '[' was seen but not closed
     bool hasName = false;
-    bool hasMsb = false; // something follows '['
-    bool hasLsb = false; // ':' separated an LSB expression
+    bool hasMsb = false;  // something follows '['
+    bool hasLsb = false;  // ':' separated an LSB expression
     size_t nameBegin = 0, nameLength = 0;
     size_t msbBegin = 0, msbLength = 0;
     size_t lsbBegin = 0, lsbLength = 0;
     bool msbIsNumber = false, lsbIsNumber = false;
     uint64_t msbValue = 0, lsbValue = 0;
-    size_t next = 0; // after the side and its trailing blanks, or the end argument
+    size_t next = 0;  // after the side and its trailing blanks, or the end argument
 };
 
 struct BitFieldPart {
@@ -53,8 +53,8 @@ BitFieldRef parseBitFieldRef(const std::string& text, size_t begin, size_t end);
 // text); on success (true, where the next item starts).
 std::pair<bool, size_t> parseBitFieldSide(std::ostream& os, const std::string& text, BitFieldSide& side,
                                           size_t begin, size_t end);
-std::pair<bool, size_t> parseBitFieldMapping(std::ostream& os, const std::string& text, BitFieldMapping& mapping,
-                                             size_t begin, size_t end);
+std::pair<bool, size_t> parseBitFieldMapping(std::ostream& os, const std::string& text,
+                                             BitFieldMapping& mapping, size_t begin, size_t end);
 // Mappings read before an error stay in `out`. Success stops at the end or at
 // the first character that is not ',' so the caller can see left-over text.
 std::pair<bool, size_t> parseBitFieldMappingList(std::ostream& os, const std::string& text,
@@ -66,6 +66,7 @@ void writeBitFieldRef(const BitFieldRef& ref, std::ostream& os, const std::strin
 void writeBitFieldPart(const BitFieldPart& part, std::ostream& os, const std::string& text);
 void writeBitFieldSide(const BitFieldSide& side, std::ostream& os, const std::string& text);
 void writeBitFieldMapping(const BitFieldMapping& mapping, std::ostream& os, const std::string& text);
-void writeBitFieldMappingList(const std::vector<BitFieldMapping>& list, std::ostream& os, const std::string& text);
+void writeBitFieldMappingList(const std::vector<BitFieldMapping>& list, std::ostream& os,
+                              const std::string& text);
 
-} // namespace glr
+}  // namespace glr

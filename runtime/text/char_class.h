@@ -9,17 +9,31 @@
 namespace glr {
 
 // Space, tab and newline; carriage return, form feed and vertical tab are not blank.
-constexpr bool isBlankChar(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-constexpr bool isLetterChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-constexpr bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
-constexpr bool isIdentifierStart(char c) { return isLetterChar(c) || c == '_'; }
-constexpr bool isIdentifierChar(char c) { return isIdentifierStart(c) || isDigitChar(c); }
+constexpr bool isBlankChar(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+constexpr bool isLetterChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+constexpr bool isDigitChar(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool isIdentifierStart(char c) {
+    return isLetterChar(c) || c == '_';
+}
+constexpr bool isIdentifierChar(char c) {
+    return isIdentifierStart(c) || isDigitChar(c);
+}
 // Space, tab, newline, vertical tab, form feed and carriage return.
-constexpr bool isSpaceChar(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool isSpaceChar(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Where a scan of [begin, end) stops: the end, or the text length when the
 // end is npos or lies beyond the text.
-inline size_t scanLimit(const std::string& text, size_t end) { return std::min(end, text.size()); }
+inline size_t scanLimit(const std::string& text, size_t end) {
+    return std::min(end, text.size());
+}
 
 // The first position at or after `pos` and before `limit` that is not blank,
 // or `limit`.
@@ -45,4 +59,4 @@ inline std::string clampedSubstr(const std::string& text, size_t begin, size_t l
     return text.substr(begin, length);
 }
 
-} // namespace glr
+}  // namespace glr

@@ -34,7 +34,8 @@ std::pair<bool, size_t> DomainParser::run() {
     for (;;) {
         const size_t start = pos;
         const size_t paren = text_.find('(', start);
-        if (paren == std::string::npos || paren >= limit_) return fail("Expected to find '(' : ", limit_, end_);
+        if (paren == std::string::npos || paren >= limit_)
+            return fail("Expected to find '(' : ", limit_, end_);
         if (paren == start) return fail("Expected to find name : ", start, start);
         size_t nameEnd = paren;
         while (isBlankChar(text_[nameEnd - 1])) --nameEnd;
@@ -87,7 +88,7 @@ std::pair<bool, size_t> DomainParser::fail(const char* message, size_t caret, si
     return {false, result};
 }
 
-} // namespace
+}  // namespace
 
 std::pair<bool, size_t> parseDomainExpression(const std::string& text, std::vector<DomainEntry>& out,
                                               std::ostream* err, size_t begin, size_t end) {
@@ -100,4 +101,4 @@ void writeDomainEntry(const DomainEntry& entry, std::ostream& os) {
     os << ')';
 }
 
-} // namespace glr
+}  // namespace glr

@@ -11,8 +11,8 @@
 namespace glr {
 
 struct DomainEntry {
-    TextSpan name;               // trimmed of blanks
-    std::vector<TextSpan> items; // each trimmed; nested parentheses kept
+    TextSpan name;                // trimmed of blanks
+    std::vector<TextSpan> items;  // each trimmed; nested parentheses kept
 };
 
 // Appends the entries of [begin, end) to `out`. On a syntax error writes the
@@ -23,4 +23,4 @@ std::pair<bool, size_t> parseDomainExpression(const std::string& text, std::vect
 // "name(item, item)"; an entry without items gives "name()".
 void writeDomainEntry(const DomainEntry& entry, std::ostream& os);
 
-} // namespace glr
+}  // namespace glr

@@ -18,36 +18,56 @@ int hexValue(char c) {
     return c - 'A' + 10;
 }
 
-bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
+bool isOctalDigit(char c) {
+    return c >= '0' && c <= '7';
+}
 
 // The byte that a letter escape ("\n", "\t", ...) stands for, or -1.
 int letterEscapeValue(char letter) {
     switch (letter) {
-    case 'a': return '\a';
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    case 'v': return '\v';
-    default: return -1;
+        case 'a':
+            return '\a';
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        case 'v':
+            return '\v';
+        default:
+            return -1;
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string cEscapeChar(char c, char next, bool trigraphs) {
     switch (c) {
-    case '\'': return "\\'";
-    case '\\': return "\\\\";
-    case '"': return "\\042";
-    case '\a': return "\\a";
-    case '\b': return "\\b";
-    case '\t': return "\\t";
-    case '\n': return "\\n";
-    case '\v': return "\\v";
-    case '\r': return "\\r";
-    default: break;
+        case '\'':
+            return "\\'";
+        case '\\':
+            return "\\\\";
+        case '"':
+            return "\\042";
+        case '\a':
+            return "\\a";
+        case '\b':
+            return "\\b";
+        case '\t':
+            return "\\t";
+        case '\n':
+            return "\\n";
+        case '\v':
+            return "\\v";
+        case '\r':
+            return "\\r";
+        default:
+            break;
     }
     const unsigned char u = static_cast<unsigned char>(c);
     const bool printable = u >= 0x20 && u <= 0x7E;
@@ -92,11 +112,12 @@ std::string cUnescape(const std::string& text) {
             out.push_back(text[i]);
             continue;
         }
-        if (++i == n) break; // a lone backslash at the end is dropped
+        if (++i == n) break;  // a lone backslash at the end is dropped
         const char c = text[i];
         if (isOctalDigit(c)) {
             int value = 0;
-            for (size_t k = 0; k < 3 && i < n && isOctalDigit(text[i]); ++k, ++i) value = value * 8 + (text[i] - '0');
+            for (size_t k = 0; k < 3 && i < n && isOctalDigit(text[i]); ++k, ++i)
+                value = value * 8 + (text[i] - '0');
             --i;
             out.push_back(static_cast<char>(value));
         } else if (c == 'x') {
@@ -137,4 +158,4 @@ std::string joinTexts(const std::vector<std::string>& texts, const std::string& 
     return out;
 }
 
-} // namespace glr
+}  // namespace glr

@@ -27,4 +27,4 @@ std::string identifierOrLiteral(const std::string& text);
 // The texts joined with `separator`, each as identifierOrLiteral when `quote`.
 std::string joinTexts(const std::vector<std::string>& texts, const std::string& separator, bool quote);
 
-} // namespace glr
+}  // namespace glr

@@ -26,7 +26,7 @@ std::pair<bool, size_t> scanScopedIdentifier(const std::string& s, size_t begin,
     const size_t limit = scanLimit(s, end);
     size_t pos = begin;
     for (;;) {
-        if (pos >= limit) return {false, end}; // nothing after "::"
+        if (pos >= limit) return {false, end};  // nothing after "::"
         if (!isIdentifierStart(s[pos])) return {false, pos};
         while (pos < limit && isIdentifierChar(s[pos])) ++pos;
         if (pos >= limit) return {true, end};
@@ -50,4 +50,4 @@ std::pair<bool, size_t> findDottedNameEnd(const std::string& s, size_t begin, si
     return {true, end};
 }
 
-} // namespace glr
+}  // namespace glr

@@ -21,4 +21,4 @@ std::pair<bool, size_t> scanScopedIdentifier(const std::string& s, size_t begin,
 // Callers rely on the valid flag only.
 std::pair<bool, size_t> findDottedNameEnd(const std::string& s, size_t begin, size_t end);
 
-} // namespace glr
+}  // namespace glr

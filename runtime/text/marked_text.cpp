@@ -34,4 +34,4 @@ void writePrefixedLines(std::ostream& os, const std::string& text, const std::st
     os << out << '\n';
 }
 
-} // namespace glr
+}  // namespace glr

@@ -16,4 +16,4 @@ void writeMarkedRange(std::ostream& os, const std::string& line, size_t begin, s
 // `trimEnd` trailing spaces and newlines of the text are dropped first.
 void writePrefixedLines(std::ostream& os, const std::string& text, const std::string& prefix, bool trimEnd);
 
-} // namespace glr
+}  // namespace glr

@@ -44,7 +44,7 @@ NameTreeNode* appendChild(NameTreeNode* parent, size_t start, size_t textSize) {
     return parent->children.back().get();
 }
 
-} // namespace
+}  // namespace
 
 std::pair<std::unique_ptr<NameTreeNode>, size_t> parseNameTree(const std::string& text) {
     if (!hasNonBlank(text)) return {nullptr, npos};
@@ -52,7 +52,7 @@ std::pair<std::unique_ptr<NameTreeNode>, size_t> parseNameTree(const std::string
     splitString(text, ",()", false, pieces, false);
     auto root = std::make_unique<NameTreeNode>();
     NameTreeNode* current = root.get();
-    bool closed = false; // the current node's own list was just closed
+    bool closed = false;  // the current node's own list was just closed
     size_t pos = 0;
     for (const std::string& piece : pieces) {
         const size_t d = pos + piece.size();
@@ -62,28 +62,28 @@ std::pair<std::unique_ptr<NameTreeNode>, size_t> parseNameTree(const std::string
             return {std::move(root), comma ? pos : firstNonBlank(text, pos)};
         }
         if (!closed) current->name = trimmed(piece);
-        if (d == text.size()) return {std::move(root), npos}; // unclosed lists are not reported
+        if (d == text.size()) return {std::move(root), npos};  // unclosed lists are not reported
         switch (text[d]) {
-        case '(':
-            if (closed) return {std::move(root), d};
-            current = appendChild(current, d + 1, text.size());
-            break;
-        case ',':
-            current->end = d;
-            if (current == root.get()) return {std::move(root), d};
-            current = appendChild(current->parent, d + 1, text.size());
-            closed = false;
-            break;
-        default: // ')'
-            current->end = d;
-            if (current == root.get()) return {std::move(root), d};
-            current = current->parent;
-            if (current == root.get()) {
-                root->end = npos;
-                return {std::move(root), d + 1 == text.size() ? npos : firstNonBlank(text, d + 1)};
-            }
-            closed = true;
-            break;
+            case '(':
+                if (closed) return {std::move(root), d};
+                current = appendChild(current, d + 1, text.size());
+                break;
+            case ',':
+                current->end = d;
+                if (current == root.get()) return {std::move(root), d};
+                current = appendChild(current->parent, d + 1, text.size());
+                closed = false;
+                break;
+            default:  // ')'
+                current->end = d;
+                if (current == root.get()) return {std::move(root), d};
+                current = current->parent;
+                if (current == root.get()) {
+                    root->end = npos;
+                    return {std::move(root), d + 1 == text.size() ? npos : firstNonBlank(text, d + 1)};
+                }
+                closed = true;
+                break;
         }
         pos = d + 1;
     }
@@ -112,4 +112,4 @@ void writeNameTree(const NameTreeNode& node, std::ostream& os) {
     }
 }
 
-} // namespace glr
+}  // namespace glr

@@ -30,4 +30,4 @@ std::pair<std::unique_ptr<NameTreeNode>, size_t> parseNameTree(const std::string
 // "name" or "name(child, child)".
 void writeNameTree(const NameTreeNode& node, std::ostream& os);
 
-} // namespace glr
+}  // namespace glr

@@ -34,7 +34,7 @@ NameValueToken scanToken(const std::string& s, size_t begin, size_t end) {
         return t;
     }
     if (s[pos] != '=') {
-        t.valueBegin = t.next = pos; // a second word starts the next token
+        t.valueBegin = t.next = pos;  // a second word starts the next token
         return t;
     }
     t.hasValue = true;
@@ -53,7 +53,7 @@ NameValueToken scanToken(const std::string& s, size_t begin, size_t end) {
     return t;
 }
 
-} // namespace
+}  // namespace
 
 NameValueToken nextToken(const std::string& s, const char* separators, size_t begin, size_t end) {
     if (separators == nullptr || *separators == '\0') return scanToken(s, begin, end);
@@ -72,10 +72,12 @@ NameValueToken nextToken(const std::string& s, const char* separators, size_t be
 
 void writeTokenDebug(const NameValueToken& token, std::ostream& os, const std::string& s) {
     if (token.hasName) {
-        os << '(' << (token.nameLength ? clampedSubstr(s, token.nameBegin, token.nameLength) : "<null>") << ')';
+        os << '(' << (token.nameLength ? clampedSubstr(s, token.nameBegin, token.nameLength) : "<null>")
+           << ')';
     }
     if (token.hasValue) {
-        os << "=(" << (token.valueLength ? clampedSubstr(s, token.valueBegin, token.valueLength) : "<null>") << ')';
+        os << "=(" << (token.valueLength ? clampedSubstr(s, token.valueBegin, token.valueLength) : "<null>")
+           << ')';
     }
     if (token.separator != 0) os << "+[" << token.separator << ']';
     if (token.next == std::string::npos) {
@@ -85,4 +87,4 @@ void writeTokenDebug(const NameValueToken& token, std::ostream& os, const std::s
     }
 }
 
-} // namespace glr
+}  // namespace glr

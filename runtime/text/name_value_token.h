@@ -9,14 +9,14 @@
 namespace glr {
 
 struct NameValueToken {
-    char separator = 0; // the separator that ended the token, or 0
+    char separator = 0;  // the separator that ended the token, or 0
     bool hasName = false;
-    bool hasValue = false; // an '=' followed the name
+    bool hasValue = false;  // an '=' followed the name
     size_t nameBegin = 0;
     size_t nameLength = 0;
     size_t valueBegin = 0;
     size_t valueLength = 0;
-    size_t next = 0; // where scanning continues, the end argument, or npos
+    size_t next = 0;  // where scanning continues, the end argument, or npos
 };
 
 // The next token of [begin, end). `separators` may be null or empty. A caller
@@ -26,4 +26,4 @@ NameValueToken nextToken(const std::string& s, const char* separators, size_t be
 // The token's debugging form, such as "(a)=(1)+[,]+'b=2'".
 void writeTokenDebug(const NameValueToken& token, std::ostream& os, const std::string& s);
 
-} // namespace glr
+}  // namespace glr

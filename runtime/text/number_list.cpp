@@ -7,32 +7,35 @@ namespace glr {
 
 namespace {
 
-bool atLimit(size_t pos, size_t limit, size_t end) { return pos == end || pos >= limit; }
+bool atLimit(size_t pos, size_t limit, size_t end) {
+    return pos == end || pos >= limit;
+}
 
 // What follows a list item at `pos`: the end of the list, a comma with more
 // after it, or a stop position.
 struct AfterItem {
     bool more = false;
-    size_t stop = 0; // when !more
+    size_t stop = 0;  // when !more
 };
 
 AfterItem afterItem(const std::string& text, size_t pos, size_t limit, size_t end) {
     if (atLimit(pos, limit, end)) return {false, end};
-    if (text[pos] != ',' || pos + 1 >= limit) return {false, pos}; // a final comma is a stop too
+    if (text[pos] != ',' || pos + 1 >= limit) return {false, pos};  // a final comma is a stop too
     return {true, pos + 1};
 }
 
 // The walk shared by the range readers; `single(n)` and `range(n, m)` append.
 template <typename Single, typename Range>
-size_t walkRanges(const std::string& text, char rangeChar, size_t begin, size_t end, Single single, Range range) {
+size_t walkRanges(const std::string& text, char rangeChar, size_t begin, size_t end, Single single,
+                  Range range) {
     const size_t limit = scanLimit(text, end);
     size_t pos = begin;
-    size_t comma = std::string::npos; // the comma before the current item
+    size_t comma = std::string::npos;  // the comma before the current item
     for (;;) {
         const NumberScan n = parseNumberPrefix(text, pos, end);
         if (!n.ok) {
             if (n.length > 0) return n.start;
-            return comma != std::string::npos ? comma : n.next; // nothing after a comma
+            return comma != std::string::npos ? comma : n.next;  // nothing after a comma
         }
         size_t p = n.next;
         if (!atLimit(p, limit, end) && text[p] == rangeChar && rangeChar != ',') {
@@ -57,7 +60,7 @@ void writeHeading(std::ostream& os, const std::string& name, const std::string& 
     os << "Failed to parse " << name << ":-\n     " << echoed << '\n';
 }
 
-} // namespace
+}  // namespace
 
 size_t parseNumberList(const std::string& text, std::vector<uint64_t>& out, size_t begin, size_t end) {
     const size_t limit = scanLimit(text, end);
@@ -79,15 +82,25 @@ size_t parseNumberList(const std::string& text, std::vector<uint64_t>& out, size
 
 size_t parseRangeList(const std::string& text, std::vector<NumberRange>& out, size_t begin, size_t end) {
     return walkRanges(
-        text, '-', begin, end, [&](uint64_t n) { out.push_back({n, n}); },
-        [&](uint64_t n, uint64_t m) { out.push_back({n, m}); });
+        text, '-', begin, end,
+        [&](uint64_t n) {
+            out.push_back({n, n});
+        },
+        [&](uint64_t n, uint64_t m) {
+            out.push_back({n, m});
+        });
 }
 
 size_t parseOptionalRangeList(const std::string& text, char rangeChar, std::vector<OptionalRange>& out,
                               size_t begin, size_t end) {
     return walkRanges(
-        text, rangeChar, begin, end, [&](uint64_t n) { out.push_back({n, false, 0}); },
-        [&](uint64_t n, uint64_t m) { out.push_back({n, true, m}); });
+        text, rangeChar, begin, end,
+        [&](uint64_t n) {
+            out.push_back({n, false, 0});
+        },
+        [&](uint64_t n, uint64_t m) {
+            out.push_back({n, true, m});
+        });
 }
 
 std::pair<bool, size_t> parseRangeBitSet(std::vector<bool>& bits, std::ostream& os, const std::string& name,
@@ -133,4 +146,4 @@ std::pair<bool, size_t> parseRangeBitSet(std::vector<bool>& bits, std::ostream& 
     return {!reported, stop};
 }
 
-} // namespace glr
+}  // namespace glr

@@ -15,13 +15,13 @@ namespace glr {
 
 struct NumberRange {
     uint64_t first = 0;
-    uint64_t last = 0; // a single number n is (n, n)
+    uint64_t last = 0;  // a single number n is (n, n)
 };
 
 struct OptionalRange {
     uint64_t first = 0;
     bool hasLast = false;
-    uint64_t last = 0; // 0 when !hasLast
+    uint64_t last = 0;  // 0 when !hasLast
 };
 
 size_t parseNumberList(const std::string& text, std::vector<uint64_t>& out, size_t begin, size_t end);
@@ -35,4 +35,4 @@ std::pair<bool, size_t> parseRangeBitSet(std::vector<bool>& bits, std::ostream& 
                                          const std::string& text, uint32_t maximum, bool strict, size_t begin,
                                          size_t end);
 
-} // namespace glr
+}  // namespace glr

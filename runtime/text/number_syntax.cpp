@@ -8,13 +8,16 @@ namespace {
 
 unsigned digitIn(char c, unsigned base) {
     unsigned d = 99;
-    if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+    if (c >= '0' && c <= '9')
+        d = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+        d = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+        d = static_cast<unsigned>(c - 'A' + 10);
     return d < base ? d : 99;
 }
 
-} // namespace
+}  // namespace
 
 NumberConversion convertNumber(const char* p, size_t n) {
     NumberConversion r;
@@ -52,4 +55,4 @@ bool readWholeNumber(const std::string& text, size_t begin, size_t length, uint6
     return true;
 }
 
-} // namespace glr
+}  // namespace glr

@@ -14,8 +14,8 @@ constexpr size_t kMaxNumberText = 63;
 
 struct NumberConversion {
     uint64_t value = 0;
-    size_t used = 0;       // characters consumed; 0 when no digit was read
-    bool overflow = false; // digits were read but do not fit in 64 bits
+    size_t used = 0;        // characters consumed; 0 when no digit was read
+    bool overflow = false;  // digits were read but do not fit in 64 bits
 };
 
 // Converts the number at the start of [p, p + n).
@@ -24,4 +24,4 @@ NumberConversion convertNumber(const char* p, size_t n);
 // form exactly one number that fits; the number goes to `value`.
 bool readWholeNumber(const std::string& text, size_t begin, size_t length, uint64_t& value);
 
-} // namespace glr
+}  // namespace glr

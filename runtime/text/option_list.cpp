@@ -6,9 +6,11 @@ namespace glr {
 
 namespace {
 
-const char* nameAt(const char* const* names, size_t i) { return names[i] != nullptr ? names[i] : ""; }
+const char* nameAt(const char* const* names, size_t i) {
+    return names[i] != nullptr ? names[i] : "";
+}
 
-} // namespace
+}  // namespace
 
 OptionList::OptionList(const std::string& text) : text_(text) {
     report_.reserve(8000);
@@ -98,4 +100,4 @@ void OptionList::dump(std::ostream& os) const {
     os << "Number of errors: " << errorCount_ << '\n' << report_;
 }
 
-} // namespace glr
+}  // namespace glr

@@ -12,9 +12,9 @@
 namespace glr {
 
 struct OptionListItem {
-    size_t position = 0; // first non-space character in the whole text
-    size_t length = 0;   // of the trimmed entry
-    std::string text;    // trimmed of spaces; tabs are kept
+    size_t position = 0;  // first non-space character in the whole text
+    size_t length = 0;    // of the trimmed entry
+    std::string text;     // trimmed of spaces; tabs are kept
     bool found = false;
 };
 
@@ -47,4 +47,4 @@ private:
     uint32_t errorCount_ = 0;
 };
 
-} // namespace glr
+}  // namespace glr

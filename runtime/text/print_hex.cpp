@@ -17,4 +17,4 @@ std::ostream& printHex64(std::ostream& os, uint64_t value) {
     return os;
 }
 
-} // namespace glr
+}  // namespace glr

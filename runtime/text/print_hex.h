@@ -10,4 +10,4 @@ namespace glr {
 // fill character, width and format flags are left as they were.
 std::ostream& printHex64(std::ostream& os, uint64_t value);
 
-} // namespace glr
+}  // namespace glr

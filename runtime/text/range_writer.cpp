@@ -10,7 +10,7 @@ void writeSpan(std::ostream& os, int64_t from, int64_t to) {
     if (to != from) os << '-' << std::to_string(to);
 }
 
-} // namespace
+}  // namespace
 
 void writeBitRanges(std::ostream& os, uint64_t mask) {
     const char* separator = "";
@@ -50,4 +50,4 @@ void RangeListPrinter::add(bool present) {
     }
 }
 
-} // namespace glr
+}  // namespace glr

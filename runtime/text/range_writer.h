@@ -31,4 +31,4 @@ private:
     int32_t rangeStart_ = kNoRange;
 };
 
-} // namespace glr
+}  // namespace glr

@@ -10,7 +10,9 @@ namespace glr {
 TextSpan::TextSpan(const std::string& source, size_t begin_, size_t end_)
     : text(source.substr(begin_, end_ >= begin_ ? end_ - begin_ : 0)), begin(begin_), end(end_) {}
 
-void trimWhitespace(std::string& s) { trimEnds(s, isBlankChar); }
+void trimWhitespace(std::string& s) {
+    trimEnds(s, isBlankChar);
+}
 
 uint32_t replaceAll(std::string& s, const std::string& search, const std::string& replacement) {
     return static_cast<uint32_t>(replaceAllCounting(s, search, replacement));
@@ -47,20 +49,30 @@ namespace {
 // The letter after the backslash for the control bytes with a short escape, or 0.
 char shortEscape(char c) {
     switch (c) {
-    case '\a': return 'a';
-    case '\b': return 'b';
-    case '\t': return 't';
-    case '\v': return 'v';
-    case '\f': return 'f';
-    case '\r': return 'r';
-    case '\n': return 'n';
-    case '"': return '"';
-    case '\\': return '\\';
-    default: return 0;
+        case '\a':
+            return 'a';
+        case '\b':
+            return 'b';
+        case '\t':
+            return 't';
+        case '\v':
+            return 'v';
+        case '\f':
+            return 'f';
+        case '\r':
+            return 'r';
+        case '\n':
+            return 'n';
+        case '"':
+            return '"';
+        case '\\':
+            return '\\';
+        default:
+            return 0;
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string quoteCString(const std::string& s, bool breakLines) {
     std::string out;
@@ -99,4 +111,4 @@ void splitString(const std::string& s, const std::string& separators, bool skipE
     }
 }
 
-} // namespace glr
+}  // namespace glr

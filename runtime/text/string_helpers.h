@@ -19,7 +19,7 @@ struct TextSpan {
 
     std::string text;
     size_t begin = 0;
-    size_t end = 0; // exactly as given; may lie beyond the source or be npos
+    size_t end = 0;  // exactly as given; may lie beyond the source or be npos
 };
 
 // Removes leading and trailing blanks.
@@ -42,4 +42,4 @@ std::string quoteCString(const std::string& s, bool breakLines);
 void splitString(const std::string& s, const std::string& separators, bool skipEmpty,
                  std::vector<std::string>& out, bool append);
 
-} // namespace glr
+}  // namespace glr

@@ -19,12 +19,23 @@ unsigned digitValue(char c) {
 
 unsigned suffixShift(char c) {
     switch (c) {
-    case 'k': case 'K': return 10;
-    case 'm': case 'M': return 20;
-    case 'g': case 'G': return 30;
-    case 't': case 'T': return 40;
-    case 'p': case 'P': return 50;
-    default: return 0;
+        case 'k':
+        case 'K':
+            return 10;
+        case 'm':
+        case 'M':
+            return 20;
+        case 'g':
+        case 'G':
+            return 30;
+        case 't':
+        case 'T':
+            return 40;
+        case 'p':
+        case 'P':
+            return 50;
+        default:
+            return 0;
     }
 }
 
@@ -32,7 +43,7 @@ bool isPrefixLetter(char c, int base) {
     return (base == 16 && (c == 'x' || c == 'X')) || (base == 2 && (c == 'b' || c == 'B'));
 }
 
-} // namespace
+}  // namespace
 
 int64_t parseSizedInteger(const std::string& text, size_t& end, int base) {
     const size_t n = text.size();
@@ -114,7 +125,9 @@ void toForwardSlashes(std::string& text) {
     }
 }
 
-void trimSpaces(std::string& text) { trimEnds(text, isSpaceChar); }
+void trimSpaces(std::string& text) {
+    trimEnds(text, isSpaceChar);
+}
 
 std::vector<std::string> splitQuoted(const std::string& text, char separator, bool trim, bool unquoteText) {
     std::vector<std::string> pieces;
@@ -127,9 +140,9 @@ std::vector<std::string> splitQuoted(const std::string& text, char separator, bo
             const char quote = text[pos++];
             if (quote != '\'' && quote != '"') continue;
             while (pos < n && text[pos] != quote) pos += text[pos] == '\\' ? 2 : 1;
-            if (pos < n) ++pos; // the closing quote
+            if (pos < n) ++pos;  // the closing quote
         }
-        if (pos > n) pos = n; // a backslash was the last byte of an open quote
+        if (pos > n) pos = n;  // a backslash was the last byte of an open quote
         std::string piece = text.substr(start, pos - start);
         if (trim) trimSpaces(piece);
         if (unquoteText) piece = unquote(piece);
@@ -139,4 +152,4 @@ std::vector<std::string> splitQuoted(const std::string& text, char separator, bo
     }
 }
 
-} // namespace glr
+}  // namespace glr

@@ -33,4 +33,4 @@ void trimSpaces(std::string& text);
 // protects the next byte); each piece trimmed and unquoted when asked.
 std::vector<std::string> splitQuoted(const std::string& text, char separator, bool trim, bool unquoteText);
 
-} // namespace glr
+}  // namespace glr

@@ -7,7 +7,9 @@ namespace glr {
 
 namespace {
 
-bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+bool isSpaceOrTab(char c) {
+    return c == ' ' || c == '\t';
+}
 
 bool isWordChar(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
@@ -15,9 +17,11 @@ bool isWordChar(char c) {
 }
 
 // Punctuation that stays attached to the word it directly follows.
-bool isWordTail(char c) { return c != '\0' && std::strchr("!\"%'),-.:;]_}", c) != nullptr; }
+bool isWordTail(char c) {
+    return c != '\0' && std::strchr("!\"%'),-.:;]_}", c) != nullptr;
+}
 
-} // namespace
+}  // namespace
 
 TextWrapper::TextWrapper(const char* begin, const char* end, const WrapOptions& options, std::string& out)
     : width_(std::max<uint32_t>(options.width, 2)),
@@ -63,8 +67,10 @@ void TextWrapper::blankRun() {
         indent_ = static_cast<uint32_t>(std::min<size_t>(n, width_ - 2));
         startParagraph(pos_);
     }
-    if (column_ + n <= width_ - 1) append(start, n);
-    else lineBreak();
+    if (column_ + n <= width_ - 1)
+        append(start, n);
+    else
+        lineBreak();
 }
 
 void TextWrapper::word() {
@@ -122,4 +128,4 @@ void wrapTextInto(const char* begin, const char* end, const WrapOptions& options
     TextWrapper(begin, end, options, out).run();
 }
 
-} // namespace glr
+}  // namespace glr

@@ -7,9 +7,9 @@
 namespace glr {
 
 struct WrapOptions {
-    uint32_t width = 80;   // lines hold at most width - 1 characters
-    uint32_t splitGap = 0; // a word that does not fit is split when more than this many columns remain
-    uint32_t indent = 0;   // continuation indent of the first paragraph
+    uint32_t width = 80;    // lines hold at most width - 1 characters
+    uint32_t splitGap = 0;  // a word that does not fit is split when more than this many columns remain
+    uint32_t indent = 0;    // continuation indent of the first paragraph
 };
 
 // One wrapping run over [begin, end), appending to `out`.
@@ -32,7 +32,7 @@ private:
     const char* pos_;
     const char* const end_;
     std::string& out_;
-    const size_t floor_; // output before this run is never trimmed
+    const size_t floor_;  // output before this run is never trimmed
     uint32_t column_ = 0;
     bool paragraphStart_ = true;
 };
@@ -40,4 +40,4 @@ private:
 std::string wrapText(const char* begin, const char* end, const WrapOptions& options);
 void wrapTextInto(const char* begin, const char* end, const WrapOptions& options, std::string& out);
 
-} // namespace glr
+}  // namespace glr

@@ -51,4 +51,4 @@ void writeTreeDiagram(std::ostream& os, size_t startColumn, const TreeLabelFunct
     diagram.write(os);
 }
 
-} // namespace glr
+}  // namespace glr

@@ -13,7 +13,7 @@
 namespace glr {
 
 struct TreeChild {
-    const void* node = nullptr; // null: no child at this index
+    const void* node = nullptr;  // null: no child at this index
     bool isLast = false;
 };
 
@@ -38,7 +38,7 @@ private:
     static void extendTo(std::string& row, int64_t length, char fill);
 
     std::vector<std::string> rows_;
-    int32_t gap_; // extra columns between sibling subtrees
+    int32_t gap_;  // extra columns between sibling subtrees
     TreeLabelFunction label_;
     TreeChildFunction child_;
 };
@@ -46,4 +46,4 @@ private:
 void writeTreeDiagram(std::ostream& os, size_t startColumn, const TreeLabelFunction& label,
                       const TreeChildFunction& child, const void* root, int32_t gap);
 
-} // namespace glr
+}  // namespace glr

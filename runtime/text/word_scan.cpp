@@ -70,7 +70,7 @@ NumberScan finish(NumberScan r, const NumberConversion& c) {
     return r;
 }
 
-} // namespace
+}  // namespace
 
 NumberScan parseNumberPrefix(const std::string& s, size_t begin, size_t end) {
     NumberScan r = fromWord(nextWord(s, begin, end));
@@ -98,4 +98,4 @@ NumberScan parseUnsignedAt(const std::string& s, size_t begin, size_t end, bool 
     return finish(r, c);
 }
 
-} // namespace glr
+}  // namespace glr

@@ -12,15 +12,15 @@ namespace glr {
 
 struct WordScan {
     size_t start = 0;
-    size_t length = 0;        // 0 when no word was found
-    size_t next = 0;          // the following word, or the end argument
-    bool endedByBlank = false; // ended by a blank rather than by the limit
+    size_t length = 0;          // 0 when no word was found
+    size_t next = 0;            // the following word, or the end argument
+    bool endedByBlank = false;  // ended by a blank rather than by the limit
 };
 
 struct NumberScan : WordScan {
-    uint64_t value = 0;    // meaningful only when ok
+    uint64_t value = 0;  // meaningful only when ok
     bool ok = false;
-    bool overflow = false; // digits were present but do not fit in 64 bits
+    bool overflow = false;  // digits were present but do not fit in 64 bits
 };
 
 WordScan nextWord(const std::string& s, size_t begin, size_t end);
@@ -34,4 +34,4 @@ void parseWholeNumber(bool& ok, uint64_t& value, const std::string& s, size_t be
 // unless `allowTrailing`, which accepts and points `next` at left-over text.
 NumberScan parseUnsignedAt(const std::string& s, size_t begin, size_t end, bool allowTrailing);
 
-} // namespace glr
+}  // namespace glr

@@ -8,7 +8,7 @@ namespace {
 // Zero-initialised: an unlocked default mutex, open, no entries.
 ProcessSingleton::ObjectTable table;
 
-} // namespace
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) ProcessSingleton::ObjectTable* velk_getSingletonRegistry() {
     return &table;

@@ -14,8 +14,7 @@ namespace {
 std::string trim(const std::string& text) {
     const char* blanks = " \t\r\n";
     const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return "";
+    if (first == std::string::npos) return "";
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
@@ -24,8 +23,7 @@ class file_descriptor {
 public:
     explicit file_descriptor(int fd) : fd_(fd) {}
     ~file_descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (fd_ >= 0) ::close(fd_);
     }
     file_descriptor(const file_descriptor&) = delete;
     file_descriptor& operator=(const file_descriptor&) = delete;
@@ -43,8 +41,7 @@ private:
 // read could block on it (a FIFO, a device) or never end.
 int open_regular_file(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        refuse_file(path, std::strerror(errno));
+    if (fd < 0) refuse_file(path, std::strerror(errno));
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
@@ -65,12 +62,9 @@ void read_lines(const std::string& path, int fd, LineFn line_done) {
     char buffer[16 * 1024];
     for (;;) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            refuse_file(path, std::strerror(errno));
-        if (count == 0)
-            break;
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) refuse_file(path, std::strerror(errno));
+        if (count == 0) break;
         for (ssize_t i = 0; i < count; ++i) {
             const char c = buffer[i];
             if (c == '\n') {
@@ -85,19 +79,17 @@ void read_lines(const std::string& path, int fd, LineFn line_done) {
             }
         }
     }
-    if (!line.empty())
-        line_done(line, number);
+    if (!line.empty()) line_done(line, number);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<rvx_setting> read_config_file(const std::string& path) {
     const file_descriptor file(open_regular_file(path));
     std::vector<rvx_setting> settings;
     read_lines(path, file.get(), [&](const std::string& line, int number) {
         const std::string text = trim(line);
-        if (text.empty() || text[0] == '#')
-            return;
+        if (text.empty() || text[0] == '#') return;
         const std::string origin = path + ":" + std::to_string(number);
         try {
             const rvx_setting setting = split_setting(text);
@@ -109,4 +101,4 @@ std::vector<rvx_setting> read_config_file(const std::string& path) {
     return settings;
 }
 
-} // namespace rvx
+}  // namespace rvx

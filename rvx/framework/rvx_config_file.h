@@ -18,4 +18,4 @@ inline constexpr size_t kConfigLineLimit = 64 * 1024;
 // or is not PATH=VALUE.
 std::vector<rvx_setting> read_config_file(const std::string& path);
 
-} // namespace rvx
+}  // namespace rvx

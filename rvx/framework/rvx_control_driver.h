@@ -37,4 +37,4 @@ private:
     std::function<void()> request_shutdown_;
 };
 
-} // namespace rvx
+}  // namespace rvx

@@ -28,8 +28,7 @@ std::vector<rvx_exitcode_record> g_exitcodes;
 // inner ones joined with "; ".
 std::string one_line(const char* text) {
     std::string line = text ? text : "";
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.pop_back();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     for (size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at))
         line.replace(at, 1, "; ");
     return line;
@@ -47,8 +46,7 @@ void apply(const rvx_options& options, const char* program, const char* usage) {
         finish(0);
     }
     rvx_xsm_base* xsm = rvx_get_current_xsm();
-    if (!xsm)
-        throw rvx_usage_error("no subsystem to configure");
+    if (!xsm) throw rvx_usage_error("no subsystem to configure");
     const rvx_parameter_catalog catalog(xsm->factory());
     rvx_session& session = rvx_get_session();
     session.params = catalog.checked_params(options.settings);
@@ -56,33 +54,34 @@ void apply(const rvx_options& options, const char* program, const char* usage) {
         session.run_time_seconds =
             checked_run_time(*options.run_time_seconds, sc_core::sc_get_time_resolution().to_seconds());
     session.statistics = options.statistics;
-    if (options.list_components)
-        catalog.list_components(std::cout);
+    if (options.list_components) catalog.list_components(std::cout);
     if (options.list_parameters == listing_format::text)
         catalog.list_parameters_text(std::cout);
     else if (options.list_parameters == listing_format::json)
         catalog.list_parameters_json(std::cout);
-    if (options.list_components || options.list_parameters != listing_format::none)
-        finish(0);
+    if (options.list_components || options.list_parameters != listing_format::none) finish(0);
 }
 
 // Printed unless GLW_RVX_DISABLE_BANNER is set.
 void print_banner() {
-    if (GLWEnvironmentVariables::is_env_present_noexcept("GLW_RVX_DISABLE_BANNER"))
-        return;
+    if (GLWEnvironmentVariables::is_env_present_noexcept("GLW_RVX_DISABLE_BANNER")) return;
     std::cout << rvx_get_platform_name() << ": SystemC export layer " << kLayerVersionText << " on SystemC "
               << sc_core::sc_release() << std::endl;
 }
 
-} // namespace
+}  // namespace
 
 rvx_session& rvx_get_session() {
     static rvx_session session;
     return session;
 }
 
-void rvx_set_single_xsm() { g_single_xsm = true; }
-bool rvx_is_single_xsm() { return g_single_xsm; }
+void rvx_set_single_xsm() {
+    g_single_xsm = true;
+}
+bool rvx_is_single_xsm() {
+    return g_single_xsm;
+}
 
 void rvx_parse_and_configure(int argc, char** argv, const char* usage, bool exit_on_error) {
     print_banner();
@@ -90,17 +89,24 @@ void rvx_parse_and_configure(int argc, char** argv, const char* usage, bool exit
         apply(parse_options(argc, argv), argc > 0 && argv[0] ? argv[0] : "program", usage);
     } catch (const std::exception& e) {
         std::cerr << "error: " << one_line(e.what()) << std::endl;
-        if (exit_on_error)
-            finish(1);
+        if (exit_on_error) finish(1);
         rvx_add_error();
     }
 }
 
-void rvx_set_min_sync_latency(double seconds) { rvx_get_session().min_sync_latency_seconds = seconds; }
-double rvx_get_min_sync_latency() { return rvx_get_session().min_sync_latency_seconds; }
+void rvx_set_min_sync_latency(double seconds) {
+    rvx_get_session().min_sync_latency_seconds = seconds;
+}
+double rvx_get_min_sync_latency() {
+    return rvx_get_session().min_sync_latency_seconds;
+}
 
-int rvx_get_error_count() { return g_error_count; }
-void rvx_add_error() { ++g_error_count; }
+int rvx_get_error_count() {
+    return g_error_count;
+}
+void rvx_add_error() {
+    ++g_error_count;
+}
 
 void rvx_add_exitcode(const rvx_exitcode_record& record) {
     std::lock_guard<std::mutex> lock(g_exitcode_mutex);
@@ -112,4 +118,4 @@ std::vector<rvx_exitcode_record> rvx_get_exitcode_list() {
     return g_exitcodes;
 }
 
-} // namespace rvx
+}  // namespace rvx

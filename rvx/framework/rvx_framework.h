@@ -39,4 +39,4 @@ void rvx_add_error();
 void rvx_add_exitcode(const rvx_exitcode_record& record);
 std::vector<rvx_exitcode_record> rvx_get_exitcode_list();
 
-} // namespace rvx
+}  // namespace rvx

@@ -30,15 +30,14 @@ double parse_seconds(const std::string& text) {
     errno = 0;
     const double value = std::strtod(begin, &end);
     if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < 0)
-        throw rvx_usage_error("invalid --run-time value " + quoted(text) + ": expected a non-negative number of seconds");
+        throw rvx_usage_error("invalid --run-time value " + quoted(text) +
+                              ": expected a non-negative number of seconds");
     return value;
 }
 
 listing_format parse_listing_format(const std::string& text) {
-    if (text.empty() || text == "text")
-        return listing_format::text;
-    if (text == "json")
-        return listing_format::json;
+    if (text.empty() || text == "text") return listing_format::text;
+    if (text == "json") return listing_format::json;
     throw rvx_usage_error("invalid --list-parameters format " + quoted(text) + ": expected text or json");
 }
 
@@ -51,10 +50,10 @@ const option_spec kOptions[] = {
      [](rvx_options& o, const std::string& v) { o.settings.push_back(split_setting(v)); }},
     {"--config", nullptr, true, false,
      [](rvx_options& o, const std::string& v) {
-         for (auto& setting : read_config_file(v))
-             o.settings.push_back(std::move(setting));
+         for (auto& setting : read_config_file(v)) o.settings.push_back(std::move(setting));
      }},
-    {"--list-components", nullptr, false, false, [](rvx_options& o, const std::string&) { o.list_components = true; }},
+    {"--list-components", nullptr, false, false,
+     [](rvx_options& o, const std::string&) { o.list_components = true; }},
     {"--list-parameters", nullptr, true, true,
      [](rvx_options& o, const std::string& v) { o.list_parameters = parse_listing_format(v); }},
     {"--run-time", nullptr, true, false,
@@ -69,8 +68,7 @@ const option_spec* find_option(const std::string& argument, std::string& attache
     has_attached = equals != std::string::npos;
     attached = has_attached ? argument.substr(equals + 1) : std::string();
     for (const option_spec& spec : kOptions) {
-        if (name == spec.long_name || (spec.short_name && name == spec.short_name))
-            return &spec;
+        if (name == spec.long_name || (spec.short_name && name == spec.short_name)) return &spec;
     }
     return nullptr;
 }
@@ -82,8 +80,7 @@ rvx_options parse_arguments(int argc, char** argv) {
         std::string value;
         bool has_attached = false;
         const option_spec* spec = find_option(argument, value, has_attached);
-        if (!spec)
-            throw rvx_usage_error("unknown option " + quoted(argument) + " (see --help)");
+        if (!spec) throw rvx_usage_error("unknown option " + quoted(argument) + " (see --help)");
         if (!spec->takes_value && has_attached)
             throw rvx_usage_error("option '" + std::string(spec->long_name) + "' takes no value");
         const bool next_is_value = i + 1 < argc && argv[i + 1] && argv[i + 1][0] != '-';
@@ -97,7 +94,7 @@ rvx_options parse_arguments(int argc, char** argv) {
     return options;
 }
 
-} // namespace
+}  // namespace
 
 bool asks_for_help(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -108,8 +105,7 @@ bool asks_for_help(int argc, char** argv) {
 }
 
 std::string quoted(const std::string& text) {
-    if (text.size() <= kQuotedValueLimit)
-        return "'" + text + "'";
+    if (text.size() <= kQuotedValueLimit) return "'" + text + "'";
     return "'" + text.substr(0, kQuotedValueLimit) + "'...";
 }
 
@@ -141,8 +137,7 @@ rvx_options parse_options(int argc, char** argv) {
     try {
         return parse_arguments(argc, argv);
     } catch (const rvx_usage_error&) {
-        if (!asks_for_help(argc, argv))
-            throw;
+        if (!asks_for_help(argc, argv)) throw;
     }
     rvx_options help_only;
     help_only.help = true;
@@ -154,7 +149,9 @@ const char* options_help() {
         "-h, --help                   Print this help and exit\n"
         "-s, --set PATH=VALUE         Set a parameter by instance path (repeatable)\n"
         "    --config FILE            Read PATH=VALUE lines ('#' comments, blank lines,\n"
-        "                             at most " + std::to_string(kConfigLineLimit / 1024) + " KiB a line)\n"
+        "                             at most " +
+        std::to_string(kConfigLineLimit / 1024) +
+        " KiB a line)\n"
         "    --list-components        List the instance tree with each component's type and exit\n"
         "    --list-parameters[=json] List every parameter: path, type, default, range,\n"
         "                             description, as text or JSON, and exit\n"
@@ -163,4 +160,4 @@ const char* options_help() {
     return text.c_str();
 }
 
-} // namespace rvx
+}  // namespace rvx

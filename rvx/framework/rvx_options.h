@@ -66,4 +66,4 @@ double checked_run_time(double seconds, double tick_seconds);
 // The text of the layer's options for --help.
 const char* options_help();
 
-} // namespace rvx
+}  // namespace rvx

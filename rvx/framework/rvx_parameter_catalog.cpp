@@ -13,39 +13,38 @@ namespace {
 std::string join_path(const std::string& instance, const char* name) {
     return instance.empty() ? std::string(name) : instance + "." + name;
 }
-} // namespace
+}  // namespace
 
 const char* parameter_type_name(uint32_t data_type) {
     switch (data_type) {
-    case quorix::QEDI_PARAM_STRING:
-        return "string";
-    case quorix::QEDI_PARAM_BOOL:
-        return "bool";
-    case quorix::QEDI_PARAM_INT:
-        return "int";
-    default:
-        return "unknown";
+        case quorix::QEDI_PARAM_STRING:
+            return "string";
+        case quorix::QEDI_PARAM_BOOL:
+            return "bool";
+        case quorix::QEDI_PARAM_INT:
+            return "int";
+        default:
+            return "unknown";
     }
 }
 
 std::string parameter_default_text(const quorix::QEDIParameterInfo_t& info) {
     switch (info.dataType) {
-    case quorix::QEDI_PARAM_BOOL:
-        return info.defaultValue ? "true" : "false";
-    case quorix::QEDI_PARAM_INT:
-        return info.defaultString[0] ? std::string(info.defaultString) : std::to_string(info.defaultValue);
-    default:
-        return info.defaultString;
+        case quorix::QEDI_PARAM_BOOL:
+            return info.defaultValue ? "true" : "false";
+        case quorix::QEDI_PARAM_INT:
+            return info.defaultString[0] ? std::string(info.defaultString)
+                                         : std::to_string(info.defaultValue);
+        default:
+            return info.defaultString;
     }
 }
 
 std::string parameter_range_text(const quorix::QEDIParameterInfo_t& info) {
-    if (info.dataType != quorix::QEDI_PARAM_INT)
-        return "";
+    if (info.dataType != quorix::QEDI_PARAM_INT) return "";
     const bool unbounded = info.maxValue == INT64_MAX || info.minValue == INT64_MIN ||
                            (info.minValue == 0 && info.maxValue == -1);
-    if (unbounded)
-        return "";
+    if (unbounded) return "";
     if (info.minValue > info.maxValue)
         return std::to_string(static_cast<uint64_t>(info.minValue)) + ".." +
                std::to_string(static_cast<uint64_t>(info.maxValue));
@@ -57,8 +56,7 @@ rvx_parameter_catalog::rvx_parameter_catalog(loom::ComponentFactory& factory)
     const uint32_t count = factory.getNumberOfEntries();
     for (uint32_t i = 0; i < count; ++i) {
         const loom::ComponentInstanceInfo* entry = factory.getEntry(i);
-        if (!entry || !entry->targetInfo)
-            continue;
+        if (!entry || !entry->targetInfo) continue;
         instances_.push_back({entry->instancePath, entry->targetInfo->targetName});
         for (uint32_t p = 0; p < entry->parameterCount && entry->parameterInfos; ++p) {
             const quorix::QEDIParameterInfo_t& info = entry->parameterInfos[p];
@@ -69,8 +67,7 @@ rvx_parameter_catalog::rvx_parameter_catalog(loom::ComponentFactory& factory)
 
 const rvx_parameter_catalog::parameter* rvx_parameter_catalog::find(const std::string& path) const {
     for (const parameter& p : parameters_) {
-        if (p.path == path)
-            return &p;
+        if (p.path == path) return &p;
     }
     return nullptr;
 }
@@ -82,18 +79,17 @@ std::string rvx_parameter_catalog::checked_value(const std::string& path, const 
         throw rvx_usage_error("parameter " + quoted(path) + " is fixed by the platform at " + fixed +
                               " and cannot be set");
     if (!p)
-        throw rvx_usage_error("unknown parameter " + quoted(path) + " (--list-parameters lists those that can be set)");
+        throw rvx_usage_error("unknown parameter " + quoted(path) +
+                              " (--list-parameters lists those that can be set)");
     quorix::QEDIFactoryErrorMessage_t error;
     if (!checkParameterText(*p->info, value, error)) {
         std::string text = "bad value " + quoted(value) + " for parameter " + quoted(path) + " (" +
                            parameter_type_name(p->info->dataType);
         const std::string range = parameter_range_text(*p->info);
-        if (!range.empty())
-            text += ", range " + range;
+        if (!range.empty()) text += ", range " + range;
         throw rvx_usage_error(text + "): " + error.message);
     }
-    if (p->info->dataType == quorix::QEDI_PARAM_BOOL)
-        return parseBool(value.c_str(), nullptr) ? "1" : "0";
+    if (p->info->dataType == quorix::QEDI_PARAM_BOOL) return parseBool(value.c_str(), nullptr) ? "1" : "0";
     return value;
 }
 
@@ -103,8 +99,7 @@ loom::Params rvx_parameter_catalog::checked_params(const std::vector<rvx_setting
         try {
             params[setting.path] = checked_value(setting.path, setting.value);
         } catch (const rvx_usage_error& e) {
-            if (setting.origin.empty())
-                throw;
+            if (setting.origin.empty()) throw;
             throw rvx_usage_error(setting.origin + ": " + e.what());
         }
     }
@@ -121,12 +116,11 @@ void rvx_parameter_catalog::list_components(std::ostream& out) const {
 
 void rvx_parameter_catalog::list_parameters_text(std::ostream& out) const {
     for (const parameter& p : parameters_) {
-        out << p.path << "  " << parameter_type_name(p.info->dataType) << "  default=" << parameter_default_text(*p.info);
+        out << p.path << "  " << parameter_type_name(p.info->dataType)
+            << "  default=" << parameter_default_text(*p.info);
         const std::string range = parameter_range_text(*p.info);
-        if (!range.empty())
-            out << "  range=" << range;
-        if (p.info->description[0])
-            out << "  " << p.info->description;
+        if (!range.empty()) out << "  range=" << range;
+        if (p.info->description[0]) out << "  " << p.info->description;
         out << "\n";
     }
 }
@@ -151,4 +145,4 @@ void rvx_parameter_catalog::list_parameters_json(std::ostream& out) const {
     out << "\n";
 }
 
-} // namespace rvx
+}  // namespace rvx

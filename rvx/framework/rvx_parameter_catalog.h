@@ -60,4 +60,4 @@ std::string parameter_default_text(const quorix::QEDIParameterInfo_t& info);
 // "min..max", or empty when the integer parameter has no range.
 std::string parameter_range_text(const quorix::QEDIParameterInfo_t& info);
 
-} // namespace rvx
+}  // namespace rvx

@@ -17,4 +17,4 @@ struct rvx_session {
 
 rvx_session& rvx_get_session();
 
-} // namespace rvx
+}  // namespace rvx

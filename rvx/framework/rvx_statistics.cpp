@@ -22,19 +22,16 @@ uint64_t host_now_us() {
 // short-lived port bound to it.
 bool read_ticks(loom::ComponentBase& component, uint64_t& ticks) {
     loom::Port* port = component.lookupPort("ticks");
-    if (!port)
-        return false;
+    if (!port) return false;
     ZRK_TQB2_Tessel_Z44_UVO_NMS::InstructionCount_45 reader;
-    if (!port->connectTo(&reader))
-        return false;
+    if (!port->connectTo(&reader)) return false;
     const bool bound = !reader.connector.getValue.isUnbound();
-    if (bound)
-        ticks = reader.connector.getValue();
+    if (bound) ticks = reader.connector.getValue();
     port->disconnectFrom(&reader);
     return bound;
 }
 
-} // namespace
+}  // namespace
 
 rvx_statistics::rvx_statistics() : host_start_us_(host_now_us()) {}
 
@@ -59,4 +56,4 @@ void rvx_statistics::print(std::ostream& out, loom::ComponentBase* top) const {
     out.flush();
 }
 
-} // namespace rvx
+}  // namespace rvx

@@ -21,4 +21,4 @@ private:
     uint64_t host_start_us_ = 0;
 };
 
-} // namespace rvx
+}  // namespace rvx

@@ -7,7 +7,8 @@
 
 namespace rvx {
 
-rvx_system_component::rvx_system_component(rvx_simcontrol_if* controller, quorix::CAInterface* global_interface)
+rvx_system_component::rvx_system_component(rvx_simcontrol_if* controller,
+                                           quorix::CAInterface* global_interface)
     : loom::Component("rvx_system_component", nullptr),
       controller_(controller),
       global_interface_(global_interface) {
@@ -22,8 +23,7 @@ rvx_system_component::rvx_system_component(rvx_simcontrol_if* controller, quorix
 }
 
 void rvx_system_component::stop() {
-    if (controller_)
-        controller_->stop();
+    if (controller_) controller_->stop();
 }
 
 void rvx_system_component::stop_and_fatal_error(const std::string& text) {
@@ -33,8 +33,7 @@ void rvx_system_component::stop_and_fatal_error(const std::string& text) {
 }
 
 void rvx_system_component::shutdown() {
-    if (controller_)
-        controller_->shutdown();
+    if (controller_) controller_->shutdown();
 }
 
 void rvx_system_component::message(const char* text) {
@@ -47,4 +46,4 @@ void rvx_system_component::killed() {
     shutdown();
 }
 
-} // namespace rvx
+}  // namespace rvx

@@ -27,4 +27,4 @@ private:
     loom::SimExecutionControlProtocolLoomComposer sim_exec_;
 };
 
-} // namespace rvx
+}  // namespace rvx

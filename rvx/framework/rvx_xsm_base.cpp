@@ -18,13 +18,19 @@ namespace rvx {
 
 namespace {
 rvx_xsm_base* g_current_xsm = nullptr;
-} // namespace
+}  // namespace
 
-rvx_xsm_base* rvx_get_current_xsm() { return g_current_xsm; }
+rvx_xsm_base* rvx_get_current_xsm() {
+    return g_current_xsm;
+}
 
-void rvx_module_base::end_of_elaboration() { populate_debug_map(); }
+void rvx_module_base::end_of_elaboration() {
+    populate_debug_map();
+}
 
-void rvx_module_base::end_of_simulation() { finish(); }
+void rvx_module_base::end_of_simulation() {
+    finish();
+}
 
 rvx_xsm_base::rvx_xsm_base(const std::string& name, loom::ComponentFactory* factory)
     : name_(name), factory_(factory) {
@@ -44,14 +50,12 @@ rvx_xsm_base::~rvx_xsm_base() {
     driver_.reset();
     delete top_;
     factory_->release();
-    if (g_current_xsm == this)
-        g_current_xsm = nullptr;
+    if (g_current_xsm == this) g_current_xsm = nullptr;
 }
 
 void rvx_xsm_base::request_shutdown() {
     shutdown_requested_ = true;
-    if (sc_core::sc_is_running())
-        sc_core::sc_stop();
+    if (sc_core::sc_is_running()) sc_core::sc_stop();
 }
 
 void rvx_xsm_base::before_end_of_elaboration() {
@@ -59,7 +63,8 @@ void rvx_xsm_base::before_end_of_elaboration() {
     auto* mapping = controller ? controller->get_scheduler_mapping() : nullptr;
     const rvx_session& session = rvx_get_session();
     if (mapping && mapping->getTickLength() > 0)
-        mapping->setMinSyncLatency(static_cast<uint64_t>(session.min_sync_latency_seconds / mapping->getTickLength()));
+        mapping->setMinSyncLatency(
+            static_cast<uint64_t>(session.min_sync_latency_seconds / mapping->getTickLength()));
 
     system_component_ = std::make_unique<rvx_system_component>(controller, &rvx_get_global_interface());
     engine_ = std::make_unique<rvx_simulation_engine>(system_component_.get(), &rvx_get_global_interface());
@@ -79,37 +84,33 @@ void rvx_xsm_base::before_end_of_elaboration() {
 
 void rvx_xsm_base::populate_debug_map() {
     loom::InterfaceMap map;
-    if (top_)
-        driver_->populate_qedi_map(map);
+    if (top_) driver_->populate_qedi_map(map);
 }
 
 void rvx_xsm_base::start_of_simulation() {
-    if (top_)
-        driver_->reset(0);
+    if (top_) driver_->reset(0);
     if (shutdown_requested_) {
         sc_core::sc_stop();
         return;
     }
     const rvx_session& session = rvx_get_session();
-    if (session.statistics)
-        statistics_ = std::make_unique<rvx_statistics>();
+    if (session.statistics) statistics_ = std::make_unique<rvx_statistics>();
     if (session.run_time_seconds) {
         const sc_core::sc_time limit(*session.run_time_seconds, sc_core::SC_SEC);
-        sc_core::sc_spawn([limit] {
-            sc_core::wait(limit);
-            sc_core::sc_stop();
-        }, "rvx__run_time_limit");
+        sc_core::sc_spawn(
+            [limit] {
+                sc_core::wait(limit);
+                sc_core::sc_stop();
+            },
+            "rvx__run_time_limit");
     }
 }
 
 void rvx_xsm_base::finish() {
-    if (terminated_)
-        return;
+    if (terminated_) return;
     terminated_ = true;
-    if (top_)
-        driver_->terminate();
-    if (statistics_)
-        statistics_->print(std::cout, top_);
+    if (top_) driver_->terminate();
+    if (statistics_) statistics_->print(std::cout, top_);
 }
 
-} // namespace rvx
+}  // namespace rvx

@@ -77,4 +77,4 @@ private:
 // The subsystem built in this process, or null.
 rvx_xsm_base* rvx_get_current_xsm();
 
-} // namespace rvx
+}  // namespace rvx

@@ -69,15 +69,28 @@ TEST(TesselCoreLibrary, CorePublishesEveryPortThePlatformBinds) {
     // NUMIRQ does not limit the published interrupt lines.
     std::unique_ptr<loom::ComponentBase> core(factory->instantiate("top:cpu1", nullptr, {{"NUMIRQ", "64"}}));
     ASSERT_NE(core, nullptr);
-    const char* names[] = {"idau_invalidate_region", "clk_in", "stclk", "nmi", "dbgen", "niden", "spiden",
-                           "spniden", "cpuwait", "initsvtor", "poreset", "sysreset", "lockup", "sysresetreq",
-                           "sleeping", "ticks", "$control"};
-    for (const char* name : names)
-        EXPECT_NE(core->lookupPort(name), nullptr) << name;
+    const char* names[] = {"idau_invalidate_region",
+                           "clk_in",
+                           "stclk",
+                           "nmi",
+                           "dbgen",
+                           "niden",
+                           "spiden",
+                           "spniden",
+                           "cpuwait",
+                           "initsvtor",
+                           "poreset",
+                           "sysreset",
+                           "lockup",
+                           "sysresetreq",
+                           "sleeping",
+                           "ticks",
+                           "$control"};
+    for (const char* name : names) EXPECT_NE(core->lookupPort(name), nullptr) << name;
     EXPECT_NE(core->lookupPortIndexed("irq", 0), nullptr);
     EXPECT_NE(core->lookupPortIndexed("irq", 479), nullptr);
     EXPECT_EQ(core->lookupPortIndexed("irq", 480), nullptr);
     EXPECT_EQ(core->lookupPort("ticks")->findBehaviour("getValue") != nullptr, true);
 }
 
-} // namespace
+}  // namespace

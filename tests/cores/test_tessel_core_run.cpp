@@ -15,8 +15,8 @@ namespace {
 
 namespace gen = ZRK_TQB2_Tessel_Z44_UVO_NMS;
 using loom::SignalState;
-using sc_core::SC_US;
 using sc_core::sc_time;
+using sc_core::SC_US;
 using zrk_test::atStart;
 using zrk_test::simulationEngine;
 
@@ -35,10 +35,12 @@ protected:
     bool running() { return ticks.connector.getRunState() == 1; }
 
     zrk_test::ComponentTree tree;
-    loom::MasterClock& master = tree.add(std::make_unique<loom::MasterClock>("top:masterclock", simulationEngine()));
+    loom::MasterClock& master =
+        tree.add(std::make_unique<loom::MasterClock>("top:masterclock", simulationEngine()));
     loom::ClockDivider& divider =
         tree.add(std::make_unique<loom::ClockDivider>("top:clk25Mhz", simulationEngine(), 25000000, 1));
-    velk::TesselCore& core = tree.add(std::make_unique<velk::TesselCore>("top:cpu0", simulationEngine(), loom::Params{}));
+    velk::TesselCore& core =
+        tree.add(std::make_unique<velk::TesselCore>("top:cpu0", simulationEngine(), loom::Params{}));
     gen::Signal_45 cpuwait;
     gen::InstructionCount_45 ticks;
 };
@@ -114,4 +116,4 @@ TEST_F(CoreRun, KeepsTheLevelOfEachInterruptLine) {
     EXPECT_TRUE(core.irqLevel(lines[2]));
 }
 
-} // namespace
+}  // namespace

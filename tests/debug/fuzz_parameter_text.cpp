@@ -7,10 +7,8 @@
 
 #include "debug/core/parameter_text.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (size < 1)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
     // The first byte picks the data type (0 to 4) and one of a few ranges.
     const uint32_t dataType = data[0] % 5;
     static const int64_t kRanges[][2] = {{0, 255}, {0, -1}, {-5, 5}, {16, -16}, {INT64_MIN, INT64_MAX}};
@@ -24,15 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     quorix::QEDIParameterValue_t value;
     value.dataType = dataType;
     const bool converts = setParameterValueFromText(value, text) == quorix::QEDI_RET_OK;
-    if (valid && !converts)
-        std::abort();
+    if (valid && !converts) std::abort();
     if (converts) {
         quorix::QEDIFactoryErrorMessage_t valueError;
-        if (checkParameterValue(parameter, value, valueError) != valid)
-            std::abort();
+        if (checkParameterValue(parameter, value, valueError) != valid) std::abort();
         std::string back;
-        if (parameterValueToText(value, back) != quorix::QEDI_RET_OK)
-            std::abort();
+        if (parameterValueToText(value, back) != quorix::QEDI_RET_OK) std::abort();
     }
     return 0;
 }

@@ -14,8 +14,7 @@ namespace {
 
 class UartDescription : public BasicTargetInfo {
 public:
-    void describe() override
-    {
+    void describe() override {
         ++describeCalls;
         setInfo("PL_UART", "A serial port", nullptr);
         addBoolParameter("enabled", true, false, "Enable \"the\" port");
@@ -32,10 +31,8 @@ public:
 // recursing until the stack overflows.
 class SelfCountingDescription : public BasicTargetInfo {
 public:
-    void describe() override
-    {
-        if (++describeCalls > 1)
-            return;
+    void describe() override {
+        if (++describeCalls > 1) return;
         setInfo("Counter", "counts itself", nullptr);
         addBoolParameter("first", false, false, "");
         countSeenInside = getParameterCount();
@@ -52,20 +49,18 @@ public:
 
 class FakeFactory : public loom::BasicComponentFactory {
 public:
-    loom::ComponentBase* instantiate(const std::string&, loom::SimulationEngine*, const loom::Params&) override
-    {
+    loom::ComponentBase* instantiate(const std::string&, loom::SimulationEngine*,
+                                     const loom::Params&) override {
         return nullptr;
     }
 };
 
-bool isZeroRecord(const quorix::QEDIParameterInfo_t& record)
-{
+bool isZeroRecord(const quorix::QEDIParameterInfo_t& record) {
     static const quorix::QEDIParameterInfo_t zero;
     return std::memcmp(&record, &zero, sizeof record) == 0;
 }
 
-TEST(BasicTargetInfo, BuildsItsRecordsOnceFromTheDescription)
-{
+TEST(BasicTargetInfo, BuildsItsRecordsOnceFromTheDescription) {
     UartDescription uart;
     const quorix::QEDITargetInfo_t* info = uart.getTargetInfo();
     EXPECT_STREQ(info->targetName, "PL_UART");
@@ -77,8 +72,7 @@ TEST(BasicTargetInfo, BuildsItsRecordsOnceFromTheDescription)
     EXPECT_EQ(info->executesSoftware, 0);
 
     const quorix::QEDIParameterInfo_t* parameters = uart.getParameterInfos();
-    for (uint32_t i = 0; i < 5; ++i)
-        EXPECT_EQ(parameters[i].id, i);
+    for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(parameters[i].id, i);
     EXPECT_TRUE(isZeroRecord(parameters[5]));
     EXPECT_EQ(parameters[0].dataType, quorix::QEDI_PARAM_BOOL);
     EXPECT_EQ(parameters[0].minValue, 0);
@@ -94,16 +88,14 @@ TEST(BasicTargetInfo, BuildsItsRecordsOnceFromTheDescription)
     EXPECT_EQ(uart.describeCalls, 1);
 }
 
-TEST(BasicTargetInfo, ADescriptionAskingItsOwnCountRunsOnce)
-{
+TEST(BasicTargetInfo, ADescriptionAskingItsOwnCountRunsOnce) {
     SelfCountingDescription info;
     EXPECT_EQ(info.getParameterCount(), 2u);
     EXPECT_EQ(info.describeCalls, 1);
     EXPECT_EQ(info.countSeenInside, 1u);
 }
 
-TEST(BasicTargetInfo, FactoryEntryIsBuiltOnceAndLaterParametersDoNotAppear)
-{
+TEST(BasicTargetInfo, FactoryEntryIsBuiltOnceAndLaterParametersDoNotAppear) {
     UartDescription uart;
     const loom::ComponentInstanceInfo& entry = uart.getFactoryEntry();
     EXPECT_EQ(entry.targetInfo, uart.getTargetInfo());
@@ -122,8 +114,7 @@ TEST(BasicTargetInfo, FactoryEntryIsBuiltOnceAndLaterParametersDoNotAppear)
     EXPECT_EQ(factory.findEntry("")->targetInfo, uart.getTargetInfo());
 }
 
-TEST(BasicTargetInfo, CoreEntriesNameTheCoreAndShareTheParameters)
-{
+TEST(BasicTargetInfo, CoreEntriesNameTheCoreAndShareTheParameters) {
     EmptyCore core;
     const loom::ComponentInstanceInfo& cpu3 = core.getCoreEntry(3);
     const loom::ComponentInstanceInfo& cpu0 = core.getCoreEntry(0);
@@ -141,8 +132,7 @@ TEST(BasicTargetInfo, CoreEntriesNameTheCoreAndShareTheParameters)
     EXPECT_TRUE(isZeroRecord(core.getParameterInfos()[0]));
 }
 
-TEST(BasicTargetInfo, PrefixedNamesAreCutTo1023Characters)
-{
+TEST(BasicTargetInfo, PrefixedNamesAreCutTo1023Characters) {
     UartDescription uart;
     auto prefixed = uart.getPrefixedParameterInfos("uart0.");
     EXPECT_STREQ(prefixed[1].name, "uart0.baud");
@@ -157,12 +147,10 @@ TEST(BasicTargetInfo, PrefixedNamesAreCutTo1023Characters)
     EXPECT_EQ(cut[0].name[1023], '\0');
 }
 
-TEST(BasicTargetInfo, ParameterArraysPrintTheIndexIntoNamesAndDescriptions)
-{
+TEST(BasicTargetInfo, ParameterArraysPrintTheIndexIntoNamesAndDescriptions) {
     class Gpio : public BasicTargetInfo {
     public:
-        void describe() override
-        {
+        void describe() override {
             setClusterInfo("Gpio", "pins", nullptr);
             addBoolParameterArray(2, "pin%d_enabled", true, false, "Pin %d enabled");
             addIntParameterArray(0, "never%d", 0, 1, 0, false, "none");
@@ -179,18 +167,16 @@ TEST(BasicTargetInfo, ParameterArraysPrintTheIndexIntoNamesAndDescriptions)
     EXPECT_STREQ(gpio.getTargetInfo()->classification, "Cluster");
 }
 
-TEST(BasicTargetInfo, DumpParametersMatchesTheGoldenText)
-{
+TEST(BasicTargetInfo, DumpParametersMatchesTheGoldenText) {
     UartDescription uart;
     EXPECT_EQ(uart.dumpParameters(), "") << "the dump does not describe";
     uart.ensureDescribed();
     EXPECT_EQ(uart.dumpParameters(), readGolden("dump_parameters.txt"));
 }
 
-TEST(BasicTargetInfoDeathTest, FatalReportsAndExitsWithStatus1)
-{
+TEST(BasicTargetInfoDeathTest, FatalReportsAndExitsWithStatus1) {
     EXPECT_EXIT(BasicTargetInfo::fatal("no describe"), testing::ExitedWithCode(1),
                 "^FATAL ERROR: GLINTRUN - BasicTargetInfo \"no describe\"\n$");
 }
 
-} // namespace
+}  // namespace

@@ -21,21 +21,19 @@ const quorix::QEDIParameterInfo_t kLeafParameters[2] = {
 class FakeFactory : public loom::BasicComponentFactory {
 public:
     explicit FakeFactory(const quorix::QEDITargetInfo_t& info, uint32_t parameterCount = 0,
-                         const quorix::QEDIParameterInfo_t* parameters = nullptr)
-    {
+                         const quorix::QEDIParameterInfo_t* parameters = nullptr) {
         loom::ComponentInstanceInfo own;
         own.targetInfo = &info;
         own.parameterCount = parameterCount;
         own.parameterInfos = parameters;
         addInstanceInfo(own, "");
     }
-    FakeFactory() = default; // a factory without entries
+    FakeFactory() = default;  // a factory without entries
 
-    loom::ComponentBase* instantiate(const std::string& name, loom::SimulationEngine*, const loom::Params&) override
-    {
+    loom::ComponentBase* instantiate(const std::string& name, loom::SimulationEngine*,
+                                     const loom::Params&) override {
         instantiatedNames.push_back(name);
-        if (failInstantiation)
-            throw std::runtime_error("constructor failed");
+        if (failInstantiation) throw std::runtime_error("constructor failed");
         return nullptr;
     }
 
@@ -48,14 +46,12 @@ class OverstatingFactory : public FakeFactory {
 public:
     explicit OverstatingFactory(const quorix::QEDITargetInfo_t& info) : FakeFactory(info) {}
     uint32_t getNumberOfEntries() override { return 3; }
-    const loom::ComponentInstanceInfo* getEntry(uint32_t index) override
-    {
+    const loom::ComponentInstanceInfo* getEntry(uint32_t index) override {
         return index == 0 ? FakeFactory::getEntry(0) : nullptr;
     }
 };
 
-std::vector<std::string> pathsOf(loom::ComponentFactory& factory)
-{
+std::vector<std::string> pathsOf(loom::ComponentFactory& factory) {
     std::vector<std::string> paths;
     for (uint32_t i = 0; i < factory.getNumberOfEntries(); ++i)
         paths.push_back(factory.getEntry(i)->instancePath);
@@ -64,8 +60,7 @@ std::vector<std::string> pathsOf(loom::ComponentFactory& factory)
 
 // Mid has leaves "x" and "y"; Top has Mid as "a" and "b" (the latter through
 // a publication without its root) and a Leaf "c".
-void buildMid(FakeFactory& mid)
-{
+void buildMid(FakeFactory& mid) {
     for (const char* name : {"x", "y"}) {
         auto* leaf = new FakeFactory(kLeafInfo, 1, kLeafParameters);
         mid.addSubcomponentInstances(*leaf, name, true);
@@ -73,8 +68,7 @@ void buildMid(FakeFactory& mid)
     }
 }
 
-TEST(BasicComponentFactory, FakeTreeListsDottedPathsDepthFirst)
-{
+TEST(BasicComponentFactory, FakeTreeListsDottedPathsDepthFirst) {
     FakeFactory top(kTopInfo);
     for (auto [name, includeRoot] : {std::pair{"a", true}, std::pair{"b", false}}) {
         FakeFactory mid(kMidInfo);
@@ -96,8 +90,7 @@ TEST(BasicComponentFactory, FakeTreeListsDottedPathsDepthFirst)
     EXPECT_EQ(top.findEntry("a")->targetInfo, &kMidInfo);
 }
 
-TEST(BasicComponentFactory, InstanceNameWithDotsIsUsedUnchanged)
-{
+TEST(BasicComponentFactory, InstanceNameWithDotsIsUsedUnchanged) {
     FakeFactory mid(kMidInfo);
     buildMid(mid);
     FakeFactory top(kTopInfo);
@@ -105,8 +98,7 @@ TEST(BasicComponentFactory, InstanceNameWithDotsIsUsedUnchanged)
     EXPECT_EQ(pathsOf(top), (std::vector<std::string>{"", "sub.sys", "sub.sys.x", "sub.sys.y"}));
 }
 
-TEST(BasicComponentFactory, AddInstanceInfoReplacesTheEntrysOwnPath)
-{
+TEST(BasicComponentFactory, AddInstanceInfoReplacesTheEntrysOwnPath) {
     FakeFactory factory;
     loom::ComponentInstanceInfo entry;
     entry.targetInfo = &kLeafInfo;
@@ -116,8 +108,7 @@ TEST(BasicComponentFactory, AddInstanceInfoReplacesTheEntrysOwnPath)
     EXPECT_EQ(factory.getEntry(0)->instancePath, "");
 }
 
-TEST(BasicComponentFactory, LookupIsExactAndReturnsTheFirstOfEqualPaths)
-{
+TEST(BasicComponentFactory, LookupIsExactAndReturnsTheFirstOfEqualPaths) {
     FakeFactory factory(kTopInfo);
     loom::ComponentInstanceInfo first;
     first.targetInfo = &kLeafInfo;
@@ -139,19 +130,16 @@ TEST(BasicComponentFactory, LookupIsExactAndReturnsTheFirstOfEqualPaths)
     EXPECT_EQ(empty.getEntry(0), nullptr);
 }
 
-TEST(BasicComponentFactory, EntriesHandedOutStayValidWhileTheListGrows)
-{
+TEST(BasicComponentFactory, EntriesHandedOutStayValidWhileTheListGrows) {
     FakeFactory factory(kTopInfo);
     const loom::ComponentInstanceInfo* own = factory.getEntry(0);
     loom::ComponentInstanceInfo entry;
-    for (int i = 0; i < 1000; ++i)
-        factory.addInstanceInfo(entry, "n" + std::to_string(i));
+    for (int i = 0; i < 1000; ++i) factory.addInstanceInfo(entry, "n" + std::to_string(i));
     EXPECT_EQ(own, factory.getEntry(0));
     EXPECT_EQ(own->targetInfo, &kTopInfo);
 }
 
-TEST(BasicComponentFactory, PublishingAFactoryIntoItselfTakesTheEntriesPresentAtTheStart)
-{
+TEST(BasicComponentFactory, PublishingAFactoryIntoItselfTakesTheEntriesPresentAtTheStart) {
     FakeFactory factory(kTopInfo);
     loom::ComponentInstanceInfo entry;
     factory.addInstanceInfo(entry, "p");
@@ -159,8 +147,7 @@ TEST(BasicComponentFactory, PublishingAFactoryIntoItselfTakesTheEntriesPresentAt
     EXPECT_EQ(pathsOf(factory), (std::vector<std::string>{"", "p", "self", "self.p"}));
 }
 
-TEST(BasicComponentFactory, PublishingStopsAtTheFirstEntryAChildDoesNotHave)
-{
+TEST(BasicComponentFactory, PublishingStopsAtTheFirstEntryAChildDoesNotHave) {
     FakeFactory top(kTopInfo);
     OverstatingFactory child(kLeafInfo);
     top.addSubcomponentInstances(child, "c", true);
@@ -173,23 +160,22 @@ protected:
     void TearDown() override { unsetenv("GLINTRUN_LOGPARAMS"); }
 };
 
-TEST_F(InstantiateComponent, WithoutLoggingOnlyInstantiates)
-{
+TEST_F(InstantiateComponent, WithoutLoggingOnlyInstantiates) {
     FakeFactory factory(kLeafInfo);
     factory.instantiateComponent("top.board:uart", nullptr, {{"baud", "9600"}});
     EXPECT_EQ(factory.instantiatedNames, (std::vector<std::string>{"top.board:uart"}));
     EXPECT_EQ(loom::getGlobalData().entries().count("top.board:uart"), 0u);
 }
 
-TEST_F(InstantiateComponent, LogsEveryParameterBeforeAFailingConstructor)
-{
+TEST_F(InstantiateComponent, LogsEveryParameterBeforeAFailingConstructor) {
     setenv("GLINTRUN_LOGPARAMS", "1", 1);
     FakeFactory factory(kLeafInfo);
     factory.failInstantiation = true;
-    EXPECT_THROW(factory.instantiateComponent("top:timer", nullptr, {{"b", "2"}, {"a", "0x10"}}), std::runtime_error);
+    EXPECT_THROW(factory.instantiateComponent("top:timer", nullptr, {{"b", "2"}, {"a", "0x10"}}),
+                 std::runtime_error);
     const auto& log = loom::getGlobalData().entries();
     ASSERT_EQ(log.count("top:timer"), 1u);
     EXPECT_EQ(log.at("top:timer"), (std::map<std::string, std::string>{{"a", "0x10"}, {"b", "2"}}));
 }
 
-} // namespace
+}  // namespace

@@ -14,29 +14,26 @@ namespace {
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
-quorix::QEDIParameterInfo_t describe(uint32_t dataType, int64_t minValue = 0, int64_t maxValue = 0, uint32_t id = 42)
-{
+quorix::QEDIParameterInfo_t describe(uint32_t dataType, int64_t minValue = 0, int64_t maxValue = 0,
+                                     uint32_t id = 42) {
     return quorix::QEDIParameterInfo_t(id, "p", dataType, "", 0, minValue, maxValue, 0, "");
 }
 
-quorix::QEDIParameterValue_t valueOf(uint32_t dataType, int64_t intValue = 0)
-{
+quorix::QEDIParameterValue_t valueOf(uint32_t dataType, int64_t intValue = 0) {
     quorix::QEDIParameterValue_t value;
     value.dataType = dataType;
     value.intValue = intValue;
     return value;
 }
 
-void expectError(const quorix::QEDIFactoryErrorMessage_t& error, uint32_t code, const char* message)
-{
+void expectError(const quorix::QEDIFactoryErrorMessage_t& error, uint32_t code, const char* message) {
     EXPECT_EQ(error.errorCode, code);
     EXPECT_EQ(error.erroneousParameterId, 42u);
     EXPECT_STREQ(error.message, message);
     EXPECT_EQ(error.errorFlag, 1u);
 }
 
-TEST(ParameterText, IntegerTextsConvertLikeStrtoullOfTheWholeText)
-{
+TEST(ParameterText, IntegerTextsConvertLikeStrtoullOfTheWholeText) {
     struct Case {
         const char* text;
         bool converts;
@@ -67,11 +64,13 @@ TEST(ParameterText, IntegerTextsConvertLikeStrtoullOfTheWholeText)
         EXPECT_EQ(value.intValue, c.converts ? c.value : 99) << '"' << c.text << '"';
     }
     quorix::QEDIParameterValue_t value = valueOf(quorix::QEDI_PARAM_INT, 99);
-    EXPECT_EQ(setParameterValueFromText(value, std::string("5\0" "1", 3)), quorix::QEDI_RET_INVALID_ARGUMENT);
+    EXPECT_EQ(setParameterValueFromText(value, std::string("5\0"
+                                                           "1",
+                                                           3)),
+              quorix::QEDI_RET_INVALID_ARGUMENT);
 }
 
-TEST(ParameterText, BooleanAndTextValuesAndUnknownTypes)
-{
+TEST(ParameterText, BooleanAndTextValuesAndUnknownTypes) {
     quorix::QEDIParameterValue_t flag = valueOf(quorix::QEDI_PARAM_BOOL, 7);
     EXPECT_EQ(setParameterValueFromText(flag, "TRUE"), quorix::QEDI_RET_OK);
     EXPECT_EQ(flag.intValue, 1);
@@ -96,8 +95,7 @@ TEST(ParameterText, BooleanAndTextValuesAndUnknownTypes)
     EXPECT_EQ(out, "unchanged");
 }
 
-TEST(ParameterText, ValuesToText)
-{
+TEST(ParameterText, ValuesToText) {
     std::string out;
     EXPECT_EQ(parameterValueToText(valueOf(quorix::QEDI_PARAM_INT, -1), out), quorix::QEDI_RET_OK);
     EXPECT_EQ(out, "-1");
@@ -114,8 +112,7 @@ TEST(ParameterText, ValuesToText)
     EXPECT_EQ(out, std::string(1024, 'z'));
 }
 
-TEST(ParameterText, IntegerRangesIncludingUnboundedAndUnsignedOnes)
-{
+TEST(ParameterText, IntegerRangesIncludingUnboundedAndUnsignedOnes) {
     struct Case {
         int64_t minValue;
         int64_t maxValue;
@@ -128,25 +125,26 @@ TEST(ParameterText, IntegerRangesIncludingUnboundedAndUnsignedOnes)
         {0, 255, "-1", false},
         {-5, 5, "-1", true},
         {-5, 5, "-6", false},
-        {0, -1, "-1", true},                       // minimum 0, maximum -1: no range
+        {0, -1, "-1", true},  // minimum 0, maximum -1: no range
         {0, -1, "0x8000000000000000", true},
         {0, -1, "0xffffffffffffffff", true},
-        {0, -2, "-1", false},                      // unsigned: 0 .. 0xfffffffffffffffe
+        {0, -2, "-1", false},  // unsigned: 0 .. 0xfffffffffffffffe
         {0, -2, "0xfffffffffffffffe", true},
         {0, -2, "0x8000000000000000", true},
         {kMin, kMax, "-9223372036854775808", true},
-        {5, kMax, "0", true},                      // maximum INT64_MAX: no range
-        {kMin, 5, "100", true},                    // minimum INT64_MIN: no range
+        {5, kMax, "0", true},    // maximum INT64_MAX: no range
+        {kMin, 5, "100", true},  // minimum INT64_MIN: no range
         {0, 0, "0", true},
         {0, 0, "1", false},
-        {10, 2, "0xffffffffffffffff", false},      // minimum above maximum: unsigned
-        {16, -16, "-17", true},                    // 0x10 .. 0xfffffffffffffff0
+        {10, 2, "0xffffffffffffffff", false},  // minimum above maximum: unsigned
+        {16, -16, "-17", true},                // 0x10 .. 0xfffffffffffffff0
         {16, -16, "16", true},
         {16, -16, "-1", false},
         {16, -16, "5", false},
     };
     for (const Case& c : cases) {
-        const quorix::QEDIParameterInfo_t parameter = describe(quorix::QEDI_PARAM_INT, c.minValue, c.maxValue);
+        const quorix::QEDIParameterInfo_t parameter =
+            describe(quorix::QEDI_PARAM_INT, c.minValue, c.maxValue);
         quorix::QEDIFactoryErrorMessage_t error;
         EXPECT_EQ(checkParameterText(parameter, c.text, error), c.valid)
             << c.minValue << ".." << c.maxValue << " " << c.text;
@@ -163,12 +161,11 @@ TEST(ParameterText, IntegerRangesIncludingUnboundedAndUnsignedOnes)
     }
 }
 
-TEST(ParameterText, CheckTextReportsInvalidValuesAndUnknownTypes)
-{
+TEST(ParameterText, CheckTextReportsInvalidValuesAndUnknownTypes) {
     struct Case {
         uint32_t dataType;
         std::string text;
-        uint32_t code; // 0: valid
+        uint32_t code;  // 0: valid
         const char* message;
     };
     const Case cases[] = {
@@ -186,21 +183,21 @@ TEST(ParameterText, CheckTextReportsInvalidValuesAndUnknownTypes)
         quorix::QEDIFactoryErrorMessage_t error;
         EXPECT_EQ(checkParameterText(describe(c.dataType, 0, 100), c.text, error), c.code == 0)
             << c.dataType << " " << c.text.substr(0, 10);
-        if (c.code != 0)
-            expectError(error, c.code, c.message);
+        if (c.code != 0) expectError(error, c.code, c.message);
     }
 }
 
-TEST(ParameterText, CheckValueReportsTypeMismatchAndAcceptsAnyBooleanOrText)
-{
+TEST(ParameterText, CheckValueReportsTypeMismatchAndAcceptsAnyBooleanOrText) {
     quorix::QEDIFactoryErrorMessage_t error;
     std::memset(error.message, 'x', sizeof error.message);
-    EXPECT_FALSE(checkParameterValue(describe(quorix::QEDI_PARAM_BOOL), valueOf(quorix::QEDI_PARAM_INT), error));
+    EXPECT_FALSE(
+        checkParameterValue(describe(quorix::QEDI_PARAM_BOOL), valueOf(quorix::QEDI_PARAM_INT), error));
     expectError(error, 7, "type mispatch");
     EXPECT_EQ(error.message[sizeof error.message - 1], '\0') << "the message is zero-filled";
 
     quorix::QEDIFactoryErrorMessage_t untouched;
-    EXPECT_TRUE(checkParameterValue(describe(quorix::QEDI_PARAM_BOOL), valueOf(quorix::QEDI_PARAM_BOOL, 5), untouched));
+    EXPECT_TRUE(checkParameterValue(describe(quorix::QEDI_PARAM_BOOL), valueOf(quorix::QEDI_PARAM_BOOL, 5),
+                                    untouched));
     quorix::QEDIParameterValue_t text = valueOf(quorix::QEDI_PARAM_STRING);
     std::memset(text.stringValue, 'q', sizeof text.stringValue);
     EXPECT_TRUE(checkParameterValue(describe(quorix::QEDI_PARAM_STRING), text, untouched));
@@ -210,20 +207,20 @@ TEST(ParameterText, CheckValueReportsTypeMismatchAndAcceptsAnyBooleanOrText)
     expectError(error, 11, "unknown parameter type");
 }
 
-TEST(ParameterTextDeathTest, DisabledRangeChecksAcceptEveryIntegerButNotBadText)
-{
+TEST(ParameterTextDeathTest, DisabledRangeChecksAcceptEveryIntegerButNotBadText) {
     // Disabling is process-wide and permanent, so it runs in a child process.
     EXPECT_EXIT(
         {
             disableParameterRangeChecks();
             const quorix::QEDIParameterInfo_t parameter = describe(quorix::QEDI_PARAM_INT, 0, 255);
             quorix::QEDIFactoryErrorMessage_t error;
-            const bool outOfRangeAccepted = checkParameterText(parameter, "256", error) &&
-                                            checkParameterValue(parameter, valueOf(quorix::QEDI_PARAM_INT, -1), error);
+            const bool outOfRangeAccepted =
+                checkParameterText(parameter, "256", error) &&
+                checkParameterValue(parameter, valueOf(quorix::QEDI_PARAM_INT, -1), error);
             const bool badTextRefused = !checkParameterText(parameter, "0x", error) && error.errorCode == 9;
             std::exit(outOfRangeAccepted && badTextRefused ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
 
-} // namespace
+}  // namespace

@@ -18,28 +18,23 @@ namespace {
 
 class ParamsLog : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         unsetenv("GLINTRUN_LOGPARAMS_FILE");
         setenv("GLINTRUN_LOGPARAMS", "1", 1);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         unsetenv("GLINTRUN_LOGPARAMS");
         unsetenv("GLINTRUN_LOGPARAMS_FILE");
-        for (const std::string& file : files_)
-            std::remove(file.c_str());
+        for (const std::string& file : files_) std::remove(file.c_str());
     }
 
     // Named after the process, so that runs side by side never share a file.
-    std::string tempFile(const char* name)
-    {
+    std::string tempFile(const char* name) {
         files_.push_back(testing::TempDir() + "params_log_" + std::to_string(getpid()) + "_" + name);
         return files_.back();
     }
 
-    static std::string readFile(const std::string& name)
-    {
+    static std::string readFile(const std::string& name) {
         std::ifstream file(name);
         std::ostringstream text;
         text << file.rdbuf();
@@ -47,8 +42,7 @@ protected:
     }
 
     // The golden log: instance "B" sorts before "a" (byte order).
-    static void fill(ParamsLogger& logger)
-    {
+    static void fill(ParamsLogger& logger) {
         logger.logParameter("a", "mode", "1");
         logger.logParameter("a", "mode", "2");
         logger.logParameter("a", "size", "");
@@ -61,14 +55,13 @@ protected:
     std::vector<std::string> files_;
 };
 
-TEST_F(ParamsLog, EnabledByAnyValueButEmptyAndZero)
-{
+TEST_F(ParamsLog, EnabledByAnyValueButEmptyAndZero) {
     struct Case {
-        const char* value; // null: unset
+        const char* value;  // null: unset
         bool enabled;
     };
-    for (Case c : {Case{nullptr, false}, Case{"", false}, Case{"0", false}, Case{"1", true}, Case{"false", true},
-                   Case{"yes", true}, Case{"00", true}}) {
+    for (Case c : {Case{nullptr, false}, Case{"", false}, Case{"0", false}, Case{"1", true},
+                   Case{"false", true}, Case{"yes", true}, Case{"00", true}}) {
         if (c.value)
             setenv("GLINTRUN_LOGPARAMS", c.value, 1);
         else
@@ -80,8 +73,7 @@ TEST_F(ParamsLog, EnabledByAnyValueButEmptyAndZero)
     }
 }
 
-TEST_F(ParamsLog, KeepsTheHistoryOfALoggedValueAndDumpsTheGoldenText)
-{
+TEST_F(ParamsLog, KeepsTheHistoryOfALoggedValueAndDumpsTheGoldenText) {
     ParamsLogger logger;
     fill(logger);
     EXPECT_EQ(logger.entries().at("a").at("mode"), "1 -> 2");
@@ -91,8 +83,7 @@ TEST_F(ParamsLog, KeepsTheHistoryOfALoggedValueAndDumpsTheGoldenText)
     EXPECT_EQ(out.str(), readGolden("params_log.txt"));
 }
 
-TEST_F(ParamsLog, DisabledLoggingWritesNothingAndTouchesNoFile)
-{
+TEST_F(ParamsLog, DisabledLoggingWritesNothingAndTouchesNoFile) {
     ParamsLogger logger;
     fill(logger);
     const std::string file = tempFile("disabled");
@@ -110,8 +101,7 @@ TEST_F(ParamsLog, DisabledLoggingWritesNothingAndTouchesNoFile)
     EXPECT_EQ(readFile(file), "before");
 }
 
-TEST_F(ParamsLog, DumpToAFileReplacesItsContents)
-{
+TEST_F(ParamsLog, DumpToAFileReplacesItsContents) {
     ParamsLogger logger;
     fill(logger);
     const std::string file = tempFile("replace");
@@ -125,8 +115,7 @@ TEST_F(ParamsLog, DumpToAFileReplacesItsContents)
     EXPECT_EQ(readFile(file), readGolden("params_log.txt"));
 }
 
-TEST_F(ParamsLog, ConfiguredDestinationFallsBackToStandardOutput)
-{
+TEST_F(ParamsLog, ConfiguredDestinationFallsBackToStandardOutput) {
     ParamsLogger logger;
     fill(logger);
 
@@ -148,15 +137,13 @@ TEST_F(ParamsLog, ConfiguredDestinationFallsBackToStandardOutput)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "ParamsLogger: Unable to open file '" + missing + "'");
 }
 
-TEST_F(ParamsLog, EmptyLogDumpsNothing)
-{
+TEST_F(ParamsLog, EmptyLogDumpsNothing) {
     std::ostringstream out;
     ParamsLogger().dump(out);
     EXPECT_EQ(out.str(), "");
 }
 
-TEST(GlobalData, IsOneProcessWideRecordWithTheLogAndItsInitialFields)
-{
+TEST(GlobalData, IsOneProcessWideRecordWithTheLogAndItsInitialFields) {
     ParamsLogger& log = loom::getGlobalData();
     EXPECT_EQ(&log, &loom::getGlobalData());
 
@@ -166,4 +153,4 @@ TEST(GlobalData, IsOneProcessWideRecordWithTheLogAndItsInitialFields)
     EXPECT_EQ(second->reserved32, 7u);
 }
 
-} // namespace
+}  // namespace

@@ -13,13 +13,11 @@ namespace {
 class Component {
 public:
     virtual ~Component() = default;
-    virtual AccessFuncResult readParameter(uint32_t id, int64_t& out)
-    {
+    virtual AccessFuncResult readParameter(uint32_t id, int64_t& out) {
         out = id;
         return 0;
     }
-    AccessFuncResult writeText(uint32_t id, const std::string& in)
-    {
+    AccessFuncResult writeText(uint32_t id, const std::string& in) {
         last = std::to_string(id) + "=" + in;
         return 12;
     }
@@ -28,21 +26,20 @@ public:
 
 class Derived : public Component {
 public:
-    AccessFuncResult readParameter(uint32_t id, int64_t& out) override
-    {
+    AccessFuncResult readParameter(uint32_t id, int64_t& out) override {
         out = -static_cast<int64_t>(id);
         return 5;
     }
 };
 
-TEST(QEDIAccessor, BoundMembersAreCalledAndVirtualOnesDispatchAtCallTime)
-{
+TEST(QEDIAccessor, BoundMembersAreCalledAndVirtualOnesDispatchAtCallTime) {
     Derived component;
     loom::QEDIParameterAccess access;
     EXPECT_FALSE(access.readInt.isSet());
     EXPECT_FALSE(access.writeString.isSet());
 
-    access.readInt = decltype(access.readInt)::bind<&Component::readParameter>(static_cast<Component*>(&component));
+    access.readInt =
+        decltype(access.readInt)::bind<&Component::readParameter>(static_cast<Component*>(&component));
     access.writeString = decltype(access.writeString)::bind<&Component::writeText>(&component);
     ASSERT_TRUE(access.readInt.isSet());
     int64_t value = 0;
@@ -53,18 +50,17 @@ TEST(QEDIAccessor, BoundMembersAreCalledAndVirtualOnesDispatchAtCallTime)
     EXPECT_FALSE(access.readString.isSet());
 }
 
-TEST(QEDIAccessor, RegisterTableEntryDefaultsToNoCompoundAndNoDwarfIndex)
-{
+TEST(QEDIAccessor, RegisterTableEntryDefaultsToNoCompoundAndNoDwarfIndex) {
     loom::QEDIRegisterTableEntry entry;
     EXPECT_EQ(entry.compoundRegisterNumber, -1);
     EXPECT_EQ(entry.dwarfIndex, -1);
     EXPECT_FALSE(entry.read.isSet() || entry.readViaPointer.isSet() || entry.writeString.isSet());
 }
 
-TEST(QEDIParameter, CloneCopiesInfoUserWordAndCondition)
-{
+TEST(QEDIParameter, CloneCopiesInfoUserWordAndCondition) {
     const std::string longName(1500, 'n');
-    BasicQEDIParameter parameter(longName.c_str(), 3, "depth", 1, 0, 64, 16, "", "ZRK_TEST_PARAMETER_CONDITION");
+    BasicQEDIParameter parameter(longName.c_str(), 3, "depth", 1, 0, 64, 16, "",
+                                 "ZRK_TEST_PARAMETER_CONDITION");
     int word = 0;
     parameter.setUserWord(&word);
     EXPECT_EQ(parameter.info().id, 0u);
@@ -83,4 +79,4 @@ TEST(QEDIParameter, CloneCopiesInfoUserWordAndCondition)
     EXPECT_TRUE(unconditional.isAvailable());
 }
 
-} // namespace
+}  // namespace

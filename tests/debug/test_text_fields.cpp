@@ -9,21 +9,19 @@
 
 namespace {
 
-bool allZeroFrom(const char* field, std::size_t from, std::size_t size = quorix::kTextFieldSize)
-{
+bool allZeroFrom(const char* field, std::size_t from, std::size_t size = quorix::kTextFieldSize) {
     for (std::size_t i = from; i < size; ++i)
-        if (field[i] != 0)
-            return false;
+        if (field[i] != 0) return false;
     return true;
 }
 
-TEST(TextField, CopiesUpTo1023CharactersAndZeroFillsTheRest)
-{
+TEST(TextField, CopiesUpTo1023CharactersAndZeroFillsTheRest) {
     struct Case {
         std::size_t length;
         std::size_t stored;
     };
-    for (Case c : {Case{0, 0}, Case{5, 5}, Case{1022, 1022}, Case{1023, 1023}, Case{1024, 1023}, Case{2000, 1023}}) {
+    for (Case c :
+         {Case{0, 0}, Case{5, 5}, Case{1022, 1022}, Case{1023, 1023}, Case{1024, 1023}, Case{2000, 1023}}) {
         char field[quorix::kTextFieldSize];
         std::memset(field, 'x', sizeof field);
         const std::string source(c.length, 'a');
@@ -33,8 +31,7 @@ TEST(TextField, CopiesUpTo1023CharactersAndZeroFillsTheRest)
     }
 }
 
-TEST(TextField, NullSourceClearsOnlyTheFirstByte)
-{
+TEST(TextField, NullSourceClearsOnlyTheFirstByte) {
     char field[quorix::kTextFieldSize];
     std::memset(field, 'x', sizeof field);
     copyToField1024(field, nullptr);
@@ -43,10 +40,10 @@ TEST(TextField, NullSourceClearsOnlyTheFirstByte)
     EXPECT_EQ(field[1023], 'x');
 }
 
-TEST(TextField, RecordConstructorsApplyTheRuleAndNullGivesAnEmptyField)
-{
+TEST(TextField, RecordConstructorsApplyTheRuleAndNullGivesAnEmptyField) {
     const std::string longText(2000, 'd');
-    quorix::QEDIParameterInfo_t parameter(7, "size", quorix::QEDI_PARAM_INT, nullptr, 1, -5, 5, 3, longText.c_str());
+    quorix::QEDIParameterInfo_t parameter(7, "size", quorix::QEDI_PARAM_INT, nullptr, 1, -5, 5, 3,
+                                          longText.c_str());
     EXPECT_EQ(parameter.id, 7u);
     EXPECT_STREQ(parameter.name, "size");
     EXPECT_TRUE(allZeroFrom(parameter.description, 0));
@@ -56,8 +53,8 @@ TEST(TextField, RecordConstructorsApplyTheRuleAndNullGivesAnEmptyField)
     EXPECT_EQ(parameter.defaultValue, 3);
     EXPECT_EQ(parameter.isRunTime, 1u);
 
-    quorix::QEDITargetInfo_t shortForm("QFXBusRouter", "1.0", "Allow transactions to be routed arbitrarily.", "Bus",
-                                       4);
+    quorix::QEDITargetInfo_t shortForm("QFXBusRouter", "1.0", "Allow transactions to be routed arbitrarily.",
+                                       "Bus", 4);
     EXPECT_EQ(shortForm.id, 0u);
     EXPECT_STREQ(shortForm.targetName, "QFXBusRouter");
     EXPECT_TRUE(allZeroFrom(shortForm.instanceName, 0));
@@ -69,16 +66,14 @@ TEST(TextField, RecordConstructorsApplyTheRuleAndNullGivesAnEmptyField)
     EXPECT_TRUE(allZeroFrom(shortForm.text7, 0));
 }
 
-TEST(TextField, FactoryErrorRecordStartsWithoutErrorOrParameterId)
-{
+TEST(TextField, FactoryErrorRecordStartsWithoutErrorOrParameterId) {
     quorix::QEDIFactoryErrorMessage_t error;
     EXPECT_EQ(error.errorCode, 0u);
     EXPECT_EQ(error.erroneousParameterId, 0xFFFFFFFFu);
     EXPECT_EQ(error.errorFlag, 0u);
 }
 
-TEST(AccessFuncResult, KnownCodesPassUnchangedAndLargerOnesBecomeGeneralError)
-{
+TEST(AccessFuncResult, KnownCodesPassUnchangedAndLargerOnesBecomeGeneralError) {
     for (AccessFuncResult code = 0; code <= 11; ++code) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(AccessFuncResultToQediStatus(code), code);
@@ -96,4 +91,4 @@ TEST(AccessFuncResult, KnownCodesPassUnchangedAndLargerOnesBecomeGeneralError)
               "QEDIBase::AccessFuncResultToQediStatus(): unknown AccessFuncResult value '12'\n");
 }
 
-} // namespace
+}  // namespace

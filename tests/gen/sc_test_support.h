@@ -41,4 +41,4 @@ private:
     std::function<void()> body_;
 };
 
-} // namespace rvx_test
+}  // namespace rvx_test

@@ -27,8 +27,7 @@ struct Heartbeat {
     std::atomic<uint64_t> beats{0};
     std::atomic<uint64_t> stop_at{~uint64_t{0}};
     FunctionTimerCallback callback{[this] {
-        if (++beats >= stop_at)
-            sc_core::sc_stop();
+        if (++beats >= stop_at) sc_core::sc_stop();
         return uint64_t{1000};
     }};
     std::unique_ptr<Timer> timer{scheduler().createTimer("heartbeat", &callback)};
@@ -45,8 +44,7 @@ struct StateRecorder : rvx::rvx_simcallback_if {
 
 template <class Condition>
 void wait_for(Condition condition) {
-    while (!condition())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TEST(AsyncCallbacks, ThreeFromAForeignThreadRunInOrderInOnePass) {
@@ -202,7 +200,7 @@ TEST(StopRequests, RunnableThatHandlesTheStopRaisesNothing) {
     EXPECT_EQ(states.stopped.load(), 0);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -211,4 +209,4 @@ TEST(StopRequests, ShutdownOnTheMainThreadWithoutAMappingStopsAtOnce) {
     EXPECT_EQ(sc_core::sc_get_status(), sc_core::SC_STOPPED);
 }
 
-} // namespace
+}  // namespace

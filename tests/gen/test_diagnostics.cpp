@@ -94,4 +94,4 @@ TEST(SchedulerDiagnostics, ShutdownWhileStoppedReportsRunningThenShutdown) {
     EXPECT_LT(position("shutdown"), static_cast<long>(ours.size()));
 }
 
-} // namespace
+}  // namespace

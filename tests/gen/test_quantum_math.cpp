@@ -21,11 +21,11 @@ TEST(MappingCyclesToTicks, RoundsToTheNearestTick) {
         {1000, 100e6, 1e-12, 10000000},  // 10 us at 1 ps
         {1, 3e6, 1e-12, 333333},         // 333333.33
         {3, 1e6, 1e-12, 3000000},
-        {1, 2.0, 1.0, 1},                // 0.5 rounds up
-        {1, 3.0, 1.0, 0},                // 0.33 rounds down
-        {5, 0.0, 1e-12, 0},              // no frequency
-        {5, -1.0, 1e-12, 0},             // invalid frequency
-        {5, 1e6, 0.0, 0},                // no tick length
+        {1, 2.0, 1.0, 1},     // 0.5 rounds up
+        {1, 3.0, 1.0, 0},     // 0.33 rounds down
+        {5, 0.0, 1e-12, 0},   // no frequency
+        {5, -1.0, 1e-12, 0},  // invalid frequency
+        {5, 1e6, 0.0, 0},     // no tick length
         {std::numeric_limits<uint64_t>::max(), 1e-3, 1e-15, std::numeric_limits<uint64_t>::max()},
     };
     for (const Case& c : cases)
@@ -88,10 +88,10 @@ TEST(DiagnosticFlags, ParseWithTheirPrefixAndSelectCategories) {
 
     EXPECT_TRUE(diagnostic_enabled(0x20, kDiagThreads));
     EXPECT_FALSE(diagnostic_enabled(0x20, kDiagTimers));
-    for (uint32_t category : {kDiagSystemC, kDiagTimers, kDiagThreads, kDiagThreadSignals, kDiagCallbacks, kDiagStop,
-                              kDiagSettings})
+    for (uint32_t category : {kDiagSystemC, kDiagTimers, kDiagThreads, kDiagThreadSignals, kDiagCallbacks,
+                              kDiagStop, kDiagSettings})
         EXPECT_TRUE(diagnostic_enabled(0x1, category)) << category;
     EXPECT_FALSE(diagnostic_enabled(0, kDiagStop));
 }
 
-} // namespace
+}  // namespace

@@ -32,4 +32,4 @@ TEST(ReportText, TextsBeyondTheLargeBufferAreCut) {
     EXPECT_EQ(format("%s", huge.c_str()).size(), rvx::kLargeReportBufferSize - 1);
 }
 
-} // namespace
+}  // namespace

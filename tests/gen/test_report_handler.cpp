@@ -94,15 +94,15 @@ class AsyncQueueSize : public ::testing::TestWithParam<std::pair<const char*, si
 
 TEST_P(AsyncQueueSize, ComesFromTheEnvironmentAndIsAtLeastOne) {
     setenv("GLW_RVX_ENABLE_ASYNC_REPORT", "", 1);
-    if (GetParam().first)
-        setenv("GLW_RVX_ASYNC_REPORT_MAX_SIZE", GetParam().first, 1);
+    if (GetParam().first) setenv("GLW_RVX_ASYNC_REPORT_MAX_SIZE", GetParam().first, 1);
     getReportHandler();
     EXPECT_EQ(rvx::rvx_report_handler::async_queue_size(), GetParam().second);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, AsyncQueueSize,
-                         ::testing::Values(std::make_pair(nullptr, size_t{4096}), std::make_pair("0", size_t{1}),
-                                           std::make_pair("-5", size_t{1}), std::make_pair("7", size_t{7})));
+                         ::testing::Values(std::make_pair(nullptr, size_t{4096}),
+                                           std::make_pair("0", size_t{1}), std::make_pair("-5", size_t{1}),
+                                           std::make_pair("7", size_t{7})));
 
 TEST(AsyncReports, ThrowingReportEndsTheWorkerAndLaterReportsStillAppear) {
     setenv("GLW_RVX_ENABLE_ASYNC_REPORT", "1", 1);
@@ -113,8 +113,7 @@ TEST(AsyncReports, ThrowingReportEndsTheWorkerAndLaterReportsStillAppear) {
     EXPECT_THROW(handler->error("t", "f.cpp", 1, "ends the worker"), sc_core::sc_report);
     // The worker ends after that report and the queue holds one entry: none
     // of these may block, and once it has ended they are shown here.
-    for (int i = 0; i < 5; ++i)
-        handler->warning("t", "f.cpp", 2, "after the worker %d", i);
+    for (int i = 0; i < 5; ++i) handler->warning("t", "f.cpp", 2, "after the worker %d", i);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("ends the worker"), std::string::npos);
     EXPECT_NE(out.find("after the worker 4"), std::string::npos);
@@ -141,8 +140,7 @@ TEST(AsyncReports, DisplayHappensInTheWorkerInOrder) {
     std::remove(log.c_str());
     sc_core::sc_report_handler::set_log_file_name(log.c_str());
     testing::internal::CaptureStdout();
-    for (int i = 0; i < 20; ++i)
-        handler->warning("t", "f.cpp", 1, "report %02d", i);
+    for (int i = 0; i < 20; ++i) handler->warning("t", "f.cpp", 1, "report %02d", i);
     EXPECT_NE(wait_for_text(log, "report 19").find("report 19"), std::string::npos);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_LT(out.find("report 00"), out.find("report 19"));
@@ -150,4 +148,4 @@ TEST(AsyncReports, DisplayHappensInTheWorkerInOrder) {
     std::remove(log.c_str());
 }
 
-} // namespace
+}  // namespace

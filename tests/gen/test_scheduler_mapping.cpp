@@ -28,7 +28,8 @@ TEST(SchedulerMapping, AnswersItsInterfacesAndIsTheSchedulerComponent) {
 
     // The chain components follow: global interface, component registry, "scheduler".
     quorix::CAInterface* global = rvx::rvx_get_simulation_engine().getGlobalInterface();
-    auto* registry = static_cast<loom::ComponentRegistry*>(global->findInterface("loom.ComponentRegistry", 0, nullptr));
+    auto* registry =
+        static_cast<loom::ComponentRegistry*>(global->findInterface("loom.ComponentRegistry", 0, nullptr));
     ASSERT_NE(registry, nullptr);
     quorix::CAInterface* scheduler = registry->findComponent("scheduler");
     ASSERT_NE(scheduler, nullptr);
@@ -89,4 +90,4 @@ TEST(SchedulerMapping, ZeroQuantumGivesZeroSyncPoint) {
     EXPECT_EQ(next, 0u);
 }
 
-} // namespace
+}  // namespace

@@ -25,7 +25,8 @@ struct RecordingCallback : rvx::rvx_simcallback_if {
 };
 
 TEST(SimController, StopPeriodFromTheEnvironment) {
-    const std::pair<const char*, int> cases[] = {{nullptr, 20}, {"0", 1}, {"-5", 1}, {"abc", 1}, {"100", 100}};
+    const std::pair<const char*, int> cases[] = {
+        {nullptr, 20}, {"0", 1}, {"-5", 1}, {"abc", 1}, {"100", 100}};
     for (const auto& c : cases) {
         if (c.first)
             setenv("GLW_RVX_STOP_PERIOD", c.first, 1);
@@ -86,8 +87,7 @@ TEST(SimController, StopWhileStoppedDoesNothingAndRunResumes) {
     RecordingCallback callback;
     controller.add_callback(&callback);
     std::thread simulation([&] { controller.stop_acknowledge(nullptr); });
-    while (controller.state() != rvx_simcontroller::kStopped)
-        std::this_thread::yield();
+    while (controller.state() != rvx_simcontroller::kStopped) std::this_thread::yield();
     controller.stop();
     EXPECT_EQ(controller.state(), rvx_simcontroller::kStopped);
     controller.run();
@@ -116,8 +116,7 @@ TEST(SimController, RemovalWaitsForACallUnderWay) {
     slow.finished = &finished;
     controller.add_callback(&slow);
     std::thread notifier([&] { controller.notify_debuggable_all(); });
-    while (!entered)
-        std::this_thread::yield();
+    while (!entered) std::this_thread::yield();
     controller.remove_callback(&slow);
     EXPECT_TRUE(finished);
     notifier.join();
@@ -144,4 +143,4 @@ TEST(SimController, CallbackMayRemoveItselfAndLaterOnesAreSkipped) {
     EXPECT_TRUE(second.calls.empty());
 }
 
-} // namespace
+}  // namespace

@@ -196,7 +196,7 @@ TEST(SchedulerThreads, QuantumManagementHandsDefaultAndNextQuanta) {
     ASSERT_EQ(body.properties.size(), 3u);
     EXPECT_EQ(body.properties[0], Property(TP_DEFAULT_QUANTUM_SIZE, 1235));  // at start
     EXPECT_EQ(body.properties[1], Property(TP_DEFAULT_QUANTUM_SIZE, 1235));  // when the process begins
-    EXPECT_EQ(body.properties[2].first, TP_BREAK_QUANTUM);                  // after the wait
+    EXPECT_EQ(body.properties[2].first, TP_BREAK_QUANTUM);                   // after the wait
     EXPECT_EQ(body.properties[2].second, 1235u);  // 100 us less 1 ps, at 12.345 MHz
 }
 
@@ -205,4 +205,4 @@ TEST(SchedulerThreads, QuantumManagementOnlyForExactlyOne) {
     EXPECT_FALSE(scheduler().quantum_management());
 }
 
-} // namespace
+}  // namespace

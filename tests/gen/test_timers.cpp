@@ -17,7 +17,9 @@ using zrk_test::nowTicks;
 using zrk_test::runFor;
 using zrk_test::scheduler;
 
-void wait_ticks(uint64_t ticks) { sc_core::wait(sc_time::from_value(ticks)); }
+void wait_ticks(uint64_t ticks) {
+    sc_core::wait(sc_time::from_value(ticks));
+}
 
 struct TimerCase {
     std::string name;
@@ -30,18 +32,25 @@ struct TimerCase {
     std::vector<uint64_t> expected_notes;
 };
 
-uint64_t never(int) { return 0; }
+uint64_t never(int) {
+    return 0;
+}
 
 std::vector<TimerCase> timer_cases() {
     return {
         {"set 0 fires at the same time", never, never, [](Timer& t, auto&) { t.set(0); }, {0}, {}},
-        {"set again replaces", never, never,
+        {"set again replaces",
+         never,
+         never,
          [](Timer& t, auto&) {
              t.set(100);
              t.set(50);
          },
-         {50}, {}},
-        {"cancel after 40", never, never,
+         {50},
+         {}},
+        {"cancel after 40",
+         never,
+         never,
          [](Timer& t, auto& notes) {
              t.set(100);
              wait_ticks(40);
@@ -49,28 +58,47 @@ std::vector<TimerCase> timer_cases() {
              notes.push_back(t.remaining());
              notes.push_back(t.isSet());
          },
-         {}, {0, 0}},
-        {"remaining after 30", never, never,
+         {},
+         {0, 0}},
+        {"remaining after 30",
+         never,
+         never,
          [](Timer& t, auto& notes) {
              t.set(100);
              notes.push_back(t.isSet());
              wait_ticks(30);
              notes.push_back(t.remaining());
          },
-         {100}, {1, 70}},
-        {"periodic until 0", [](int n) -> uint64_t { return n < 4 ? 10 : 0; }, never,
-         [](Timer& t, auto&) { t.set(10); }, {10, 20, 30, 40, 50}, {}},
-        {"result wins over a set inside", [](int n) -> uint64_t { return n == 0 ? 20 : 0; },
-         [](int n) -> uint64_t { return n == 0 ? 5 : 0; }, [](Timer& t, auto&) { t.set(10); }, {10, 30}, {}},
-        {"zero result keeps a set inside", never, [](int n) -> uint64_t { return n == 0 ? 5 : 0; },
-         [](Timer& t, auto&) { t.set(10); }, {10, 15}, {}},
+         {100},
+         {1, 70}},
+        {"periodic until 0",
+         [](int n) -> uint64_t { return n < 4 ? 10 : 0; },
+         never,
+         [](Timer& t, auto&) { t.set(10); },
+         {10, 20, 30, 40, 50},
+         {}},
+        {"result wins over a set inside",
+         [](int n) -> uint64_t { return n == 0 ? 20 : 0; },
+         [](int n) -> uint64_t { return n == 0 ? 5 : 0; },
+         [](Timer& t, auto&) { t.set(10); },
+         {10, 30},
+         {}},
+        {"zero result keeps a set inside",
+         never,
+         [](int n) -> uint64_t { return n == 0 ? 5 : 0; },
+         [](Timer& t, auto&) { t.set(10); },
+         {10, 15},
+         {}},
         {"never armed never fires", never, never, [](Timer&, auto&) {}, {}, {}},
-        {"set later", never, never,
+        {"set later",
+         never,
+         never,
          [](Timer& t, auto&) {
              wait_ticks(7);
              t.set(3);
          },
-         {10}, {}},
+         {10},
+         {}},
     };
 }
 
@@ -89,8 +117,7 @@ TEST(SchedulerTimers, FollowTheArmingAndCallbackRules) {
         r.callback = std::make_unique<FunctionTimerCallback>([&r, &c] {
             r.fires.push_back(nowTicks());
             int n = r.calls++;
-            if (uint64_t inside = c.set_inside(n))
-                r.timer->set(inside);
+            if (uint64_t inside = c.set_inside(n)) r.timer->set(inside);
             return c.result(n);
         });
         r.timer.reset(scheduler().createTimer(c.name.c_str(), r.callback.get()));
@@ -160,6 +187,8 @@ TEST(SchedulerTimers, CallbackMayDestroyItsTimer) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST(SchedulerTimers, NullCallbackGivesNoTimer) { EXPECT_EQ(scheduler().createTimer("x", nullptr), nullptr); }
+TEST(SchedulerTimers, NullCallbackGivesNoTimer) {
+    EXPECT_EQ(scheduler().createTimer("x", nullptr), nullptr);
+}
 
-} // namespace
+}  // namespace

@@ -31,7 +31,8 @@ protected:
         return names;
     }
 
-    std::unique_ptr<loom::ComponentFactory, Releaser> factory_{new_ZRK_TQB2_Tessel_Z44_UVO_ComponentFactory()};
+    std::unique_ptr<loom::ComponentFactory, Releaser> factory_{
+        new_ZRK_TQB2_Tessel_Z44_UVO_ComponentFactory()};
 };
 
 TEST_F(TopFactoryTest, TopEntryFirstThenChildrenInChildOrder) {
@@ -42,11 +43,11 @@ TEST_F(TopFactoryTest, TopEntryFirstThenChildrenInChildOrder) {
     EXPECT_EQ(paths.front(), "");
     EXPECT_STREQ(factory_->getEntry(0)->targetInfo->targetName, "ZRK_TQB2_Tessel_Z44_UVO");
     std::vector<std::string> order;
-    for (const char* child : {"cpu0", "cpu1", "clk25Mhz", "clk25khz"})
-        order.push_back(child);
+    for (const char* child : {"cpu0", "cpu1", "clk25Mhz", "clk25khz"}) order.push_back(child);
     std::vector<std::string> found;
-    std::copy_if(paths.begin(), paths.end(), std::back_inserter(found),
-                 [&](const std::string& p) { return std::find(order.begin(), order.end(), p) != order.end(); });
+    std::copy_if(paths.begin(), paths.end(), std::back_inserter(found), [&](const std::string& p) {
+        return std::find(order.begin(), order.end(), p) != order.end();
+    });
     EXPECT_EQ(found, order);
 }
 
@@ -56,7 +57,8 @@ TEST_F(TopFactoryTest, FixedParametersAreNotPublished) {
         EXPECT_EQ(parameterNames(cpu), (std::vector<std::string>{"INITNSVTOR", "INITSVTOR", "SAU"})) << cpu;
     for (const char* divider : {"clk25Mhz", "clk25khz"}) {
         const std::vector<std::string> names = parameterNames(divider);
-        EXPECT_EQ(std::count(names.begin(), names.end(), "mul") + std::count(names.begin(), names.end(), "div"), 0)
+        EXPECT_EQ(
+            std::count(names.begin(), names.end(), "mul") + std::count(names.begin(), names.end(), "div"), 0)
             << divider;
     }
 }
@@ -64,8 +66,9 @@ TEST_F(TopFactoryTest, FixedParametersAreNotPublished) {
 TEST_F(TopFactoryTest, NamesTheValueOfEachFixedParameter) {
     auto& fixed = dynamic_cast<rvx::rvx_fixed_parameters&>(*factory_);
     const std::pair<const char*, const char*> cases[] = {
-        {"cpu0.NUMIRQ", "232"},    {"cpu1.NUMIRQ", "64"},     {"cpu0.master_id", "0"}, {"cpu1.master_id", "1"},
-        {"clk25Mhz.mul", "25000000"}, {"clk25khz.mul", "25000"}, {"clk25khz.div", "1"},
+        {"cpu0.NUMIRQ", "232"},  {"cpu1.NUMIRQ", "64"},        {"cpu0.master_id", "0"},
+        {"cpu1.master_id", "1"}, {"clk25Mhz.mul", "25000000"}, {"clk25khz.mul", "25000"},
+        {"clk25khz.div", "1"},
     };
     for (const auto& [path, value] : cases) {
         ASSERT_NE(fixed.fixed_parameter_value(path), nullptr) << path;
@@ -77,24 +80,28 @@ TEST_F(TopFactoryTest, NamesTheValueOfEachFixedParameter) {
 
 const top_child& childNamed(const std::string& name) {
     for (size_t i = 0; i < kTopChildCount; ++i) {
-        if (name == kTopChildren[i].instance)
-            return kTopChildren[i];
+        if (name == kTopChildren[i].instance) return kTopChildren[i];
     }
     throw std::runtime_error("no child " + name);
 }
 
 TEST(TopChildParameters, FixedValuesWinAndDefaultsFillTheGaps) {
-    const loom::Params given = {{"cpu0.NUMIRQ", "5"},  {"cpu0.INITSVTOR", "64"}, {"cpu1.SAU", "2"},
-                                {"cpu1.master_id", "9"}, {"clk25Mhz.mul", "3"},  {"NSC_CFG_0", "1"}};
-    EXPECT_EQ(child_parameters(given, childNamed("cpu0")),
-              (loom::Params{{"INITNSVTOR", "0"}, {"INITSVTOR", "64"}, {"NUMIRQ", "232"}, {"SAU", "8"},
-                            {"master_id", "0"}}));
-    EXPECT_EQ(child_parameters(given, childNamed("cpu1")),
-              (loom::Params{{"INITNSVTOR", "0"}, {"INITSVTOR", "268435456"}, {"NUMIRQ", "64"}, {"SAU", "2"},
-                            {"master_id", "1"}}));
-    EXPECT_EQ(child_parameters(given, childNamed("clk25Mhz")), (loom::Params{{"div", "1"}, {"mul", "25000000"}}));
-    EXPECT_EQ(child_parameters(given, childNamed("clk25khz")), (loom::Params{{"div", "1"}, {"mul", "25000"}}));
+    const loom::Params given = {{"cpu0.NUMIRQ", "5"},    {"cpu0.INITSVTOR", "64"}, {"cpu1.SAU", "2"},
+                                {"cpu1.master_id", "9"}, {"clk25Mhz.mul", "3"},    {"NSC_CFG_0", "1"}};
+    EXPECT_EQ(
+        child_parameters(given, childNamed("cpu0")),
+        (loom::Params{
+            {"INITNSVTOR", "0"}, {"INITSVTOR", "64"}, {"NUMIRQ", "232"}, {"SAU", "8"}, {"master_id", "0"}}));
+    EXPECT_EQ(child_parameters(given, childNamed("cpu1")), (loom::Params{{"INITNSVTOR", "0"},
+                                                                         {"INITSVTOR", "268435456"},
+                                                                         {"NUMIRQ", "64"},
+                                                                         {"SAU", "2"},
+                                                                         {"master_id", "1"}}));
+    EXPECT_EQ(child_parameters(given, childNamed("clk25Mhz")),
+              (loom::Params{{"div", "1"}, {"mul", "25000000"}}));
+    EXPECT_EQ(child_parameters(given, childNamed("clk25khz")),
+              (loom::Params{{"div", "1"}, {"mul", "25000"}}));
     EXPECT_EQ(child_parameters(given, childNamed("masterclock")), loom::Params{});
 }
 
-} // namespace
+}  // namespace

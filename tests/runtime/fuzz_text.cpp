@@ -17,11 +17,10 @@
 #include "runtime/text/word_scan.h"
 #include <cstdlib>
 #include <sstream>
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size < 2)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
     size_t b = data[0] % (size + 1), e = data[1] % 4 == 0 ? std::string::npos : data[1] % (size + 3);
-    std::string t(reinterpret_cast<const char *>(data + 2), size - 2);
+    std::string t(reinterpret_cast<const char*>(data + 2), size - 2);
     std::ostringstream os;
     glr::nextWord(t, b, e);
     glr::parseUnsignedAt(t, b, e, data[0] & 1);
@@ -33,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (size_t p = b, n = 0; p != std::string::npos && p < std::min(e, t.size()) && n < 10000; ++n) {
             auto tok = glr::nextToken(t, ",;", p, e);
             glr::writeTokenDebug(tok, os, t);
-            if (!(tok.next > p || tok.next == e || tok.next == std::string::npos))
-                abort();
+            if (!(tok.next > p || tok.next == e || tok.next == std::string::npos)) abort();
             p = tok.next;
         }
         std::vector<uint64_t> nl;
@@ -47,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         glr::parseRangeBitSet(bits, os, "x", t, 200, data[0] & 2, b, e);
         std::vector<glr::DomainEntry> de;
         glr::parseDomainExpression(t, de, &os, b, e);
-        for (auto &d : de)
-            glr::writeDomainEntry(d, os);
+        for (auto& d : de) glr::writeDomainEntry(d, os);
         std::vector<glr::BitFieldMapping> bm;
         glr::parseBitFieldMappingList(os, t, bm, b, e);
         glr::writeBitFieldMappingList(bm, os, t);
@@ -57,16 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         glr::findDottedNameEnd(t, b, e);
     }
     auto tr = glr::parseNameTree(t);
-    if (tr.first)
-        glr::writeNameTree(*tr.first, os);
-    if (glr::cUnescape(glr::cEscape(t, data[0] & 1)) != t)
-        abort();
+    if (tr.first) glr::writeNameTree(*tr.first, os);
+    if (glr::cUnescape(glr::cEscape(t, data[0] & 1)) != t) abort();
     glr::splitQuoted(t, ',', true, true);
     glr::quoteCString(t, true);
     size_t u;
     glr::parseSizedInteger(t, u, data[1] % 40);
     glr::OptionList ol(t);
-    const char *names[] = {"a", "b", "c"};
+    const char* names[] = {"a", "b", "c"};
     ol.checkGroup(os, "c", "d", names, 3, 0);
     ol.reportUnknown(os, "u");
     ol.dump(os);
@@ -82,8 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     glr::trimWhitespace(r);
     glr::toIdentifier(t);
     uint64_t m = 0;
-    for (size_t i = 0; i < 8 && i < t.size(); ++i)
-        m = m << 8 | (uint8_t)t[i];
+    for (size_t i = 0; i < 8 && i < t.size(); ++i) m = m << 8 | (uint8_t)t[i];
     glr::writeBitRanges(os, m);
     return 0;
 }

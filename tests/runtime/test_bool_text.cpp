@@ -11,10 +11,10 @@ struct BoolCase {
 };
 
 const BoolCase kCases[] = {
-    {"1", true, 0},      {"TRUE", true, 0},   {"true", true, 0},  {"On", true, 0},    {"Y", true, 0},
-    {"t", true, 0},      {"yes", true, 0},    {"0", false, 0},    {"No", false, 0},   {"OFF", false, 0},
-    {"f", false, 0},     {"n", false, 0},     {"FALSE", false, 0}, {"01", false, 1},  {"", false, 1},
-    {"2", false, 1},     {"yess", false, 1},  {" true", false, 1}, {"1 ", false, 1},
+    {"1", true, 0},  {"TRUE", true, 0},  {"true", true, 0},   {"On", true, 0},  {"Y", true, 0},
+    {"t", true, 0},  {"yes", true, 0},   {"0", false, 0},     {"No", false, 0}, {"OFF", false, 0},
+    {"f", false, 0}, {"n", false, 0},    {"FALSE", false, 0}, {"01", false, 1}, {"", false, 1},
+    {"2", false, 1}, {"yess", false, 1}, {" true", false, 1}, {"1 ", false, 1},
 };
 
 TEST(ParseBool, ReadsExactlyTheListedTexts) {
@@ -31,4 +31,4 @@ TEST(ParseBool, BoolToStringGivesTheWords) {
     EXPECT_STREQ(boolToString(false), "false");
 }
 
-} // namespace
+}  // namespace

@@ -57,4 +57,4 @@ TEST_F(Environment, TheMutexIsTheRegisteredProcessSingleton) {
     EXPECT_NE(*environmentMutex(), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -92,4 +92,4 @@ TEST(FormattedText, FormattingAgainReplacesTheText) {
     EXPECT_TRUE(text.isInline());
 }
 
-} // namespace
+}  // namespace

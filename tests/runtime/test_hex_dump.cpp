@@ -10,8 +10,7 @@ namespace {
 
 std::vector<uint8_t> counting(size_t n) {
     std::vector<uint8_t> bytes(n);
-    for (size_t i = 0; i < n; ++i)
-        bytes[i] = static_cast<uint8_t>(i);
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i);
     return bytes;
 }
 
@@ -49,4 +48,4 @@ TEST(HexDump, RestoresTheStreamState) {
     EXPECT_EQ(out.str(), " ff*255");
 }
 
-} // namespace
+}  // namespace

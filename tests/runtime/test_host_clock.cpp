@@ -29,11 +29,11 @@ TEST(HostClock, WallAndCpuReadingsAndCalendar) {
     ASSERT_EQ(glr::readWallClockMicros(wall), 0);
     EXPECT_GT(wall, 1600000000ull * 1000000ull);
     EXPECT_EQ(glr::readProcessCpuTimes(user, sys), 0);
-    struct tm tm{};
+    struct tm tm {};
     ASSERT_TRUE(glr::toUtcTime(86400, tm));
     EXPECT_EQ(tm.tm_year, 70);
     EXPECT_EQ(tm.tm_mday, 2);
     EXPECT_TRUE(glr::toLocalTime(0, tm));
 }
 
-} // namespace
+}  // namespace

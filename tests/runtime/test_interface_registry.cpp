@@ -96,4 +96,4 @@ TEST_F(SchedulerRegistry, VisitsInAscendingNameOrder) {
     EXPECT_EQ(recorder.seen, expected);
 }
 
-} // namespace
+}  // namespace

@@ -28,8 +28,7 @@ std::string executableDirectory() {
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
 
@@ -84,8 +83,9 @@ TEST(LibraryLoader, TheAnchorsDirectoryComesFirstUnlessTheNamespaceFlagIsSet) {
 
 TEST(LibraryLoader, ALibraryFoundNowhereGivesThreeLines) {
     std::ostringstream errors;
-    EXPECT_EQ(openLibrary(reinterpret_cast<const void*>(&probeValue), "zrk_missing_library.so", errors, false),
-              nullptr);
+    EXPECT_EQ(
+        openLibrary(reinterpret_cast<const void*>(&probeValue), "zrk_missing_library.so", errors, false),
+        nullptr);
     const std::vector<std::string> lines = linesOf(errors.str());
     ASSERT_EQ(lines.size(), 3u);
     for (const std::string& line : lines)
@@ -133,11 +133,10 @@ TEST(LibraryLoader, LongExecutablePathIsReadCompletely) {
     ASSERT_NE(child, nullptr);
     std::string output;
     char chunk[512];
-    while (size_t n = std::fread(chunk, 1, sizeof chunk, child))
-        output.append(chunk, n);
+    while (size_t n = std::fread(chunk, 1, sizeof chunk, child)) output.append(chunk, n);
     EXPECT_EQ(pclose(child), 0);
     EXPECT_EQ(output, dir + "\n");
     std::filesystem::remove_all(base);
 }
 
-} // namespace
+}  // namespace

@@ -106,4 +106,4 @@ TEST(WaitMonitor, SignalFromAnotherThreadWakesTheWaiter) {
     signaller.join();
 }
 
-} // namespace
+}  // namespace

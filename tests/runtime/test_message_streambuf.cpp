@@ -26,9 +26,7 @@ protected:
 };
 
 TEST(MessageStreambuf, DeliversEachFlushWhole) {
-    const struct {
-        size_t length;
-    } cases[] = {{0}, {1}, {255}, {256}, {3 * 256}};
+    const struct { size_t length; } cases[] = {{0}, {1}, {255}, {256}, {3 * 256}};
     for (const auto& c : cases) {
         Collector stream(256);
         const std::string message(c.length, 'm');
@@ -107,4 +105,4 @@ TEST(TeeStream, WritesIdenticalTextToEveryTargetAndFlushesThem) {
     EXPECT_EQ(second.str(), "0123456789");
 }
 
-} // namespace
+}  // namespace

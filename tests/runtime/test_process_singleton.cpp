@@ -155,14 +155,12 @@ TEST_F(ProcessObjects, AProcessThatExitsHoldingObjectsLeavesTheDirectory) {
     DirectoryView view(directory);
     ASSERT_TRUE(view.valid());
     ASSERT_GE(view.count(), 1u);
-    for (uint64_t i = 0; i < view.count(); ++i)
-        EXPECT_EQ(view.entry(i)[0], 1u);
+    for (uint64_t i = 0; i < view.count(); ++i) EXPECT_EQ(view.entry(i)[0], 1u);
 }
 
 TEST_F(ProcessObjects, EntriesOfDeadAndEarlierProcessesArePurged) {
     const pid_t child = fork();
-    if (child == 0)
-        std::_Exit(0);
+    if (child == 0) std::_Exit(0);
     waitpid(child, nullptr, 0);
     addForeignEntry(static_cast<uint64_t>(child), 5);
     addForeignEntry(static_cast<uint64_t>(getpid()), ProcessSingleton::processStartTime(getpid()) + 1);
@@ -179,8 +177,7 @@ TEST_F(ProcessObjects, AFullDirectoryRefusesAFurtherProcess) {
     addForeignEntry(1, 0);
     {
         DirectoryView view(directory);
-        while (view.count() < ProcessDirectory::kMaxProcesses)
-            view.addEntry(1, 0, 0x1000);
+        while (view.count() < ProcessDirectory::kMaxProcesses) view.addEntry(1, 0, 0x1000);
     }
     try {
         Pointer<Counted> object("GlobalData");
@@ -249,7 +246,8 @@ TEST_F(ProcessObjects, The681stNameEndsTheProcess) {
             std::fprintf(stderr, "%zu acquired\n", objects.size());
             Pointer<Tiny> oneTooMany("object680");
         },
-        ::testing::KilledBySignal(SIGABRT), "680 acquired\nFATAL ERROR: GLINTRUN - ObjectRegistry \"registry full\"");
+        ::testing::KilledBySignal(SIGABRT),
+        "680 acquired\nFATAL ERROR: GLINTRUN - ObjectRegistry \"registry full\"");
 }
 
 class ObjectTables : public ProcessObjects, public ::testing::WithParamInterface<bool> {
@@ -378,4 +376,4 @@ TEST_F(RegistryLibraryLoading, TheSwitchDecidesWhetherTheLibraryIsUsed) {
     }
 }
 
-} // namespace
+}  // namespace

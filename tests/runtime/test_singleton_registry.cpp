@@ -130,4 +130,4 @@ TEST(SingletonRegistry, AnInvalidAddressEndsTheProcess) {
     }
 }
 
-} // namespace
+}  // namespace

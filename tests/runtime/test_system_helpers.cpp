@@ -25,11 +25,13 @@ TEST(SystemHelpers, BaseNameTakesTheLastComponent) {
         const char* path;
         const char* base;
     } cases[] = {
-        {"/usr/lib/libx.so", "libx.so"}, {"C:\\dir\\file.txt", "file.txt"}, {"plain", "plain"},
-        {"dir/", ""},                    {"a\\b/c", "c"},
+        {"/usr/lib/libx.so", "libx.so"},
+        {"C:\\dir\\file.txt", "file.txt"},
+        {"plain", "plain"},
+        {"dir/", ""},
+        {"a\\b/c", "c"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(baseName(c.path), c.base) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(baseName(c.path), c.base) << c.path;
 }
 
 TEST(SystemHelpers, PagesAreMappedWithTheRequestedKind) {
@@ -60,4 +62,4 @@ TEST(SystemHelpers, OnlyStandardStreamsCanBeTerminals) {
     EXPECT_EQ(isTerminalStream(std::cout), isTerminal(stdout));
 }
 
-} // namespace
+}  // namespace

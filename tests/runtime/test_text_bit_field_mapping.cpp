@@ -11,7 +11,7 @@ constexpr size_t npos = std::string::npos;
 struct Parsed {
     bool ok;
     size_t position;
-    std::string mappings; // the canonical form of what was read
+    std::string mappings;  // the canonical form of what was read
     std::string messages;
 };
 
@@ -36,7 +36,8 @@ TEST(ParseBitFieldMappingList, ReadsMappings) {
         const char* mappings;
     };
     const Case cases[] = {
-        {"A[7:0]=B[15:8]", npos, "A[0x0000000000000007:0x0000000000000000]=B[0x000000000000000f:0x0000000000000008]"},
+        {"A[7:0]=B[15:8]", npos,
+         "A[0x0000000000000007:0x0000000000000000]=B[0x000000000000000f:0x0000000000000008]"},
         {"A=B", npos, "A=B"},
         {"A[3]=B", npos, "A[0x0000000000000003]=B"},
         {"A[N-1:0]=B", npos, "A[N-1:0x0000000000000000]=B"},
@@ -44,7 +45,7 @@ TEST(ParseBitFieldMappingList, ReadsMappings) {
         {" DST [ 7 : 0 ] = SRC[0x1f], FLAG=CTRL[3] ", npos,
          "DST[0x0000000000000007:0x0000000000000000]=SRC[0x000000000000001f], FLAG=CTRL[0x0000000000000003]"},
         {"A[a b : c d]=B", npos, "A[a b:c d]=B"},
-        {"A=B C", 4, "A=B"},         // left-over text is the caller's to judge
+        {"A=B C", 4, "A=B"},  // left-over text is the caller's to judge
         {"A=B=C", 3, "A=B"},
         {"7=B", npos, "0x0000000000000007=B"},
     };
@@ -63,7 +64,7 @@ TEST(ParseBitFieldMappingList, ReportsSyntaxErrorsWithACaret) {
         const char* message;
         size_t caret;
         size_t position;
-        const char* kept; // mappings appended before the error
+        const char* kept;  // mappings appended before the error
     };
     const Case cases[] = {
         {"A[7:0", "Expected ']'", 5, npos, ""},
@@ -96,8 +97,7 @@ std::string refForm(const std::string& text, size_t begin = 0, size_t end = npos
 }
 
 TEST(ParseBitFieldRef, ScansOneSide) {
-    EXPECT_EQ(refForm("A[7:0]"),
-              "bitspec: field:A msb:7(0x0000000000000007) lsb:0(0x0000000000000000)");
+    EXPECT_EQ(refForm("A[7:0]"), "bitspec: field:A msb:7(0x0000000000000007) lsb:0(0x0000000000000000)");
     EXPECT_EQ(refForm("A [ N-1 ] = B"), "bitspec: field:A msb:N-1 trailing:= B");
     EXPECT_EQ(refForm("A[7"), "mismatched: field:A msb:7");
     EXPECT_EQ(refForm("A[ "), "mismatched: field:A");
@@ -145,4 +145,4 @@ TEST(WriteBitFieldMapping, MarksPartialMappings) {
     EXPECT_FALSE(big.isNumber);
 }
 
-} // namespace
+}  // namespace

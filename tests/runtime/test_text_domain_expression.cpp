@@ -11,7 +11,7 @@ constexpr size_t npos = std::string::npos;
 struct Parsed {
     bool ok;
     size_t position;
-    std::string entries; // each entry written back, one per line
+    std::string entries;  // each entry written back, one per line
     std::string errors;
 };
 
@@ -93,4 +93,4 @@ TEST(ParseDomainExpression, WritesNothingWithoutAnErrorStream) {
     EXPECT_EQ(out.size(), 1u);
 }
 
-} // namespace
+}  // namespace

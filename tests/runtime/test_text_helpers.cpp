@@ -16,7 +16,7 @@ TEST(ParseSizedInteger, ReadsPrefixesSuffixesAndSigns) {
     };
     const Case cases[] = {
         {"4k", 0, 4096, 2},
-        {"0x10k", 0, 16, 4},          // suffixes only in base 10
+        {"0x10k", 0, 16, 4},  // suffixes only in base 10
         {"-2m", 0, -2097152, 3},
         {"010", 0, 8, 3},
         {"12q", 0, 12, 2},
@@ -27,11 +27,11 @@ TEST(ParseSizedInteger, ReadsPrefixesSuffixesAndSigns) {
         {"0x1F", 16, 31, 4},
         {"1F", 16, 31, 2},
         {"0b11", 2, 3, 4},
-        {"0b11", 16, 0xb11, 4},      // 'b' is a hexadecimal digit
+        {"0b11", 16, 0xb11, 4},  // 'b' is a hexadecimal digit
         {"zz", 36, 35 * 36 + 35, 2},
         {"\t\r\v\f7", 0, 7, 5},
         {"-0", 0, 0, 2},
-        {"18446744073709551616", 10, 0, 20}, // wraps modulo 2^64
+        {"18446744073709551616", 10, 0, 20},  // wraps modulo 2^64
     };
     for (const Case& c : cases) {
         size_t end = 99;
@@ -49,11 +49,8 @@ TEST(ReplaceAllCounting, CountsAndNeverRescansInsertedText) {
         const char* result;
     };
     const Case cases[] = {
-        {"aaaa", "aa", "a", 2, "aa"},
-        {"abc", "b", "bb", 1, "abbc"},
-        {"abc", "", "x", 0, "abc"},
-        {"", "a", "b", 0, ""},
-        {"a.b.c", ".", "", 2, "abc"},
+        {"aaaa", "aa", "a", 2, "aa"}, {"abc", "b", "bb", 1, "abbc"}, {"abc", "", "x", 0, "abc"},
+        {"", "a", "b", 0, ""},        {"a.b.c", ".", "", 2, "abc"},
     };
     for (const Case& c : cases) {
         std::string s = c.text;
@@ -70,7 +67,9 @@ TEST(CEscape, EscapesByteByByte) {
     };
     const Case cases[] = {
         {"\x01z", false, "\\x01z"},
-        {"\x01" "1", false, "\\0011"},
+        {"\x01"
+         "1",
+         false, "\\0011"},
         {"\a", false, "\\a"},
         {"'\\\"", false, "\\'\\\\\\042"},
         {"\b\t\n\v\r", false, "\\b\\t\\n\\v\\r"},
@@ -125,8 +124,8 @@ TEST(Unquote, RemovesOneMatchingPair) {
         const char* result;
     };
     const Case cases[] = {
-        {"'", "'"}, {"\"\"", ""}, {"'a'", "a"}, {"`a`", "a"}, {"\"a'", "\"a'"},
-        {"(a)", "(a)"}, {"''x''", "'x'"}, {"", ""},
+        {"'", "'"},       {"\"\"", ""},   {"'a'", "a"},     {"`a`", "a"},
+        {"\"a'", "\"a'"}, {"(a)", "(a)"}, {"''x''", "'x'"}, {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(glr::unquote(c.text), c.result) << c.text;
 }
@@ -187,9 +186,10 @@ TEST(SplitQuoted, SplitsOutsideQuotes) {
         {"", false, false, {}},
         {"'open,quote", false, false, {"'open,quote"}},
         {"'ends in backslash\\", false, false, {"'ends in backslash\\"}},
-        {"x\\,y", false, false, {"x\\", "y"}}, // a backslash protects only inside quotes
+        {"x\\,y", false, false, {"x\\", "y"}},  // a backslash protects only inside quotes
     };
-    for (const Case& c : cases) EXPECT_EQ(glr::splitQuoted(c.text, ',', c.trim, c.unquote), c.pieces) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(glr::splitQuoted(c.text, ',', c.trim, c.unquote), c.pieces) << c.text;
 }
 
-} // namespace
+}  // namespace

@@ -24,10 +24,39 @@ constexpr size_t npos = std::string::npos;
 
 std::vector<std::string> malformedTexts() {
     std::vector<std::string> texts = {
-        "", " ", ",", "(", ")", "[", "]", "=", ":", "-", "\\", "'", "\"", "0x", "+", "\xff", "\0"s,
-        "a(", "a[", "a[1:", "a=b[", "((((", "))))", ",,,,", "a=1,", "1-", "1,", "\xc3\xa9(\xc3\xa9)",
-        std::string(100000, 'x'), std::string(100000, ' '), std::string(100000, '9'),
-        std::string(50000, '(') + std::string(50000, ')'), std::string(50000, '[') + "=",
+        "",
+        " ",
+        ",",
+        "(",
+        ")",
+        "[",
+        "]",
+        "=",
+        ":",
+        "-",
+        "\\",
+        "'",
+        "\"",
+        "0x",
+        "+",
+        "\xff",
+        "\0"s,
+        "a(",
+        "a[",
+        "a[1:",
+        "a=b[",
+        "((((",
+        "))))",
+        ",,,,",
+        "a=1,",
+        "1-",
+        "1,",
+        "\xc3\xa9(\xc3\xa9)",
+        std::string(100000, 'x'),
+        std::string(100000, ' '),
+        std::string(100000, '9'),
+        std::string(50000, '(') + std::string(50000, ')'),
+        std::string(50000, '[') + "=",
     };
     std::mt19937 random(12345);
     const char alphabet[] = "ab01x9 \t\n,()[]=:-+'\"\\\x80\xff";
@@ -83,9 +112,10 @@ TEST(MalformedInput, ScannersStayInsideTheText) {
         glr::OptionList options(text);
         std::ostringstream sink;
         options.reportUnknown(sink, "unknown");
-        const std::string wrapped = glr::wrapText(text.data(), text.data() + text.size(), glr::WrapOptions{8, 2, 3});
+        const std::string wrapped =
+            glr::wrapText(text.data(), text.data() + text.size(), glr::WrapOptions{8, 2, 3});
         EXPECT_LE(wrapped.size(), text.size() * 5 + 8);
     }
 }
 
-} // namespace
+}  // namespace

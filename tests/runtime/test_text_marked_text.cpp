@@ -19,9 +19,9 @@ TEST(WriteMarkedRange, MarksTheRangeUnderTheLine) {
         {"abc def", 2, 2, false, "> ", "> abc def\n>   ^--- HERE\n"},
         {"abc def", 3, 99, false, "", "abc def\n   ^^^^--- HERE\n"},
         {"abc def", 3, 99, true, "", "abc def\n    ^^^--- HERE\n"},
-        {"a    b", 1, 5, true, "", "a    b\n ^^^^--- HERE\n"}, // only spaces: kept as given
+        {"a    b", 1, 5, true, "", "a    b\n ^^^^--- HERE\n"},  // only spaces: kept as given
         {"x  y  z", 1, 6, true, "", "x  y  z\n   ^--- HERE\n"},
-        {"abc", 9, 12, false, "", "abc\n   ^--- HERE\n"}, // a begin beyond the line is clamped
+        {"abc", 9, 12, false, "", "abc\n   ^--- HERE\n"},  // a begin beyond the line is clamped
         {"", 0, 0, false, "", "\n^--- HERE\n"},
     };
     for (const Case& c : cases) {
@@ -52,4 +52,4 @@ TEST(WritePrefixedLines, PrefixesEveryLine) {
     }
 }
 
-} // namespace
+}  // namespace

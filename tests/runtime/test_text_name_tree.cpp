@@ -17,7 +17,7 @@ std::string written(const glr::NameTreeNode& node) {
 TEST(ParseNameTree, ReadsTreesAndStopsAtLeftOvers) {
     struct Case {
         const char* text;
-        const char* tree; // written back; empty when there is no tree
+        const char* tree;  // written back; empty when there is no tree
         size_t stop;
     };
     const Case cases[] = {
@@ -28,10 +28,10 @@ TEST(ParseNameTree, ReadsTreesAndStopsAtLeftOvers) {
         {"a(b)  c", "a(b)", 6},
         {"a, b", "a", 1},
         {"a)", "a", 1},
-        {"a(b(c) x, y)", "a(b(c))", 6},     // a comma after text: the text's piece start
-        {"a(b(c) x)", "a(b(c))", 7},        // a ')' after text: the text itself
-        {"a(b(c)(d))", "a(b(c))", 6},       // no second list after a closed one
-        {"a(b(c) x", "a(b(c))", 7},         // left-over text at the end does not rename b
+        {"a(b(c) x, y)", "a(b(c))", 6},  // a comma after text: the text's piece start
+        {"a(b(c) x)", "a(b(c))", 7},     // a ')' after text: the text itself
+        {"a(b(c)(d))", "a(b(c))", 6},    // no second list after a closed one
+        {"a(b(c) x", "a(b(c))", 7},      // left-over text at the end does not rename b
         {"a(b(c) ", "a(b(c))", npos},
         {"a(", "a()", npos},
         {"a(b,", "a(b, )", npos},
@@ -77,4 +77,4 @@ TEST(ParseNameTree, HandlesVeryDeepNesting) {
     EXPECT_EQ(written(*r.first), text);
 }
 
-} // namespace
+}  // namespace

@@ -72,7 +72,8 @@ TEST(NextToken, WalksAList) {
     for (size_t pos = 0; pos != npos && pos < text.size();) {
         const glr::NameValueToken t = glr::nextToken(text, ",", pos, npos);
         ASSERT_TRUE(t.hasName && t.hasValue);
-        pairs.push_back(text.substr(t.nameBegin, t.nameLength) + ":" + text.substr(t.valueBegin, t.valueLength));
+        pairs.push_back(text.substr(t.nameBegin, t.nameLength) + ":" +
+                        text.substr(t.valueBegin, t.valueLength));
         pos = t.next;
     }
     EXPECT_EQ(pairs, (std::vector<std::string>{"percent_aligned_host_page:60", "percent_aligned_1KiB:20"}));
@@ -86,4 +87,4 @@ TEST(WriteTokenDebug, ShowsEveryPart) {
     EXPECT_EQ(debugForm("", ",", 0), "+end-of-string");
 }
 
-} // namespace
+}  // namespace

@@ -106,7 +106,7 @@ struct BitSetResult {
 
 BitSetResult readBitSet(const std::string& text, uint32_t maximum, bool strict) {
     BitSetResult r;
-    r.bits.assign(3, true); // emptied by the reader
+    r.bits.assign(3, true);  // emptied by the reader
     std::ostringstream os;
     std::tie(r.ok, r.stop) = glr::parseRangeBitSet(r.bits, os, "cpus", text, maximum, strict, 0, npos);
     r.report = os.str();
@@ -133,13 +133,29 @@ TEST(ParseRangeBitSet, SetsBitsAndReportsFaults) {
         {"5-9", 7, false, true, bitsSet(8, {5, 6, 7}), ""},
         {"9", 7, false, true, bitsSet(8, {7}), ""},
         {"", 7, true, true, {}, ""},
-        {"10-3", 15, true, false, {},
+        {"10-3",
+         15,
+         true,
+         false,
+         {},
          "Failed to parse cpus:-\n     10-3\nThe range 10-3 is not an ascending range.\n"},
-        {"5-9", 7, true, false, {},
+        {"5-9",
+         7,
+         true,
+         false,
+         {},
          "Failed to parse cpus:-\n     5-9\nThe range 5-9 specifies a maximum greater than 7.\n"},
-        {"9", 7, true, false, {},
+        {"9",
+         7,
+         true,
+         false,
+         {},
          "Failed to parse cpus:-\n     9\nThe range 9 specifies a maximum greater than 7.\n"},
-        {"1, 9, 2-1", 7, true, false, {},
+        {"1, 9, 2-1",
+         7,
+         true,
+         false,
+         {},
          "Failed to parse cpus:-\n     1, 9, 2-1\nThe range 9 specifies a maximum greater than 7.\n"
          "Failed to parse cpus:-\n     1, 9, 2-1\nThe range 2-1 is not an ascending range.\n"},
         {"0-4294967296", 3, false, true, bitsSet(4, {0, 1, 2, 3}), ""},
@@ -180,4 +196,4 @@ TEST(ParseRangeBitSet, EchoesOnlyTheGivenRange) {
               "     1-10, 15, 22-23\n");
 }
 
-} // namespace
+}  // namespace

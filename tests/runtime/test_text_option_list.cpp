@@ -108,4 +108,4 @@ TEST(OptionList, ReportsUnknownEntriesAndTheGroups) {
               "    axis x, y and z.\n");
 }
 
-} // namespace
+}  // namespace

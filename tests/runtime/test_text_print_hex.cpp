@@ -34,8 +34,8 @@ TEST(PrintHex64, RestoresFillWidthAndFlags) {
     EXPECT_EQ(os.flags(), flags);
     EXPECT_EQ(os.fill(), '*');
     EXPECT_EQ(os.width(), 5);
-    os << 42; // the saved width and fill still apply to the next item
+    os << 42;  // the saved width and fill still apply to the next item
     EXPECT_EQ(os.str(), "0x00000000000000ff***42");
 }
 
-} // namespace
+}  // namespace

@@ -13,17 +13,12 @@ TEST(WriteBitRanges, WritesDescendingRuns) {
         const char* text;
     };
     const Case cases[] = {
-        {0, ""},
-        {1, "0"},
-        {3, "1-0"},
-        {0xF000000000000021ull, "63-60, 5, 0"},
-        {~0ull, "63-0"},
-        {1ull << 63, "63"},
-        {0x0A, "3, 1"},
+        {0, ""},         {1, "0"},           {3, "1-0"},     {0xF000000000000021ull, "63-60, 5, 0"},
+        {~0ull, "63-0"}, {1ull << 63, "63"}, {0x0A, "3, 1"},
     };
     for (const Case& c : cases) {
         std::ostringstream os;
-        os << std::hex; // numbers are decimal whatever the stream says
+        os << std::hex;  // numbers are decimal whatever the stream says
         glr::writeBitRanges(os, c.mask);
         EXPECT_EQ(os.str(), c.text) << c.mask;
     }
@@ -35,7 +30,7 @@ std::string printRanges(int32_t count, std::initializer_list<int32_t> present) {
     for (int32_t v = count - 1; v >= 0; --v) {
         printer.add(std::find(present.begin(), present.end(), v) != present.end());
     }
-    printer.add(true); // beyond the count: ignored
+    printer.add(true);  // beyond the count: ignored
     return os.str();
 }
 
@@ -49,4 +44,4 @@ TEST(RangeListPrinter, PrintsPresentValuesAsRanges) {
     EXPECT_EQ(printRanges(0, {}), "");
 }
 
-} // namespace
+}  // namespace

@@ -48,10 +48,8 @@ TEST(ReplaceAll, ReplacesWithoutRescanning) {
         const char* result;
     };
     const Case cases[] = {
-        {"aaaa", "aa", "a", 2, "aa"},
-        {"x", "x", "xx", 1, "xx"},
-        {"a-b-c", "-", "::", 2, "a::b::c"},
-        {"abc", "", "z", 0, "abc"}, // an empty search text replaces nothing
+        {"aaaa", "aa", "a", 2, "aa"}, {"x", "x", "xx", 1, "xx"}, {"a-b-c", "-", "::", 2, "a::b::c"},
+        {"abc", "", "z", 0, "abc"},  // an empty search text replaces nothing
         {"abc", "d", "e", 0, "abc"},
     };
     for (const Case& c : cases) {
@@ -105,13 +103,9 @@ TEST(ScanScopedIdentifier, AcceptsScopesAndPointsAtFaults) {
         size_t position;
     };
     const Case cases[] = {
-        {"a::b_1", 0, npos, true, npos},
-        {"a::b", 0, 3, false, 3},      // ends with "::" at the limit
-        {"a::", 0, npos, false, npos},
-        {"a:b", 0, npos, false, 1},
-        {"a::9", 0, npos, false, 3},
-        {"x a", 2, npos, true, npos},
-        {"ab", 2, npos, false, npos},  // begin at the end
+        {"a::b_1", 0, npos, true, npos}, {"a::b", 0, 3, false, 3},  // ends with "::" at the limit
+        {"a::", 0, npos, false, npos},   {"a:b", 0, npos, false, 1},   {"a::9", 0, npos, false, 3},
+        {"x a", 2, npos, true, npos},    {"ab", 2, npos, false, npos},  // begin at the end
         {"a.b", 0, 5, false, 1},
     };
     for (const Case& c : cases) {
@@ -193,4 +187,4 @@ TEST(SplitString, KeepsOrSkipsEmptyPieces) {
     EXPECT_EQ(appended, (Pieces{"x", "y", "z"}));
 }
 
-} // namespace
+}  // namespace

@@ -41,7 +41,9 @@ TEST(TreeDiagram, DrawsChildrenAboveTheirParent) {
         {{"R", {}}, 3, 2, "   R\n"},
         {{"root", {{"x", {}}}}, 0, 1, "x\n|\n+\nroot\n"},
         {{"R", {{"AA", {}}, {"B", {}}}}, 1, 0, " AA B\n |  |\n +--+\n R\n"},
-        {{"R", {{"P", {{"a", {}}, {"b", {}}}}, {"Q", {}}}}, 0, 1,
+        {{"R", {{"P", {{"a", {}}, {"b", {}}}}, {"Q", {}}}},
+         0,
+         1,
          "a  b  \n|  |  \n+--+  \nP     Q\n|     |\n+-----+\nR\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(draw(c.root, c.column, c.gap), c.drawn) << c.drawn;
@@ -49,10 +51,10 @@ TEST(TreeDiagram, DrawsChildrenAboveTheirParent) {
 
 TEST(TreeDiagram, AMissingLaterChildEndsTheList) {
     Node root{"R", {{"A", {}}, {"B", {}}, {"C", {}}}};
-    root.reported = 2; // child 2 is missing although child 1 was not marked last
+    root.reported = 2;  // child 2 is missing although child 1 was not marked last
     EXPECT_EQ(draw(root, 0, 2), "A   B\n|   |\n+---+\nR\n");
     root.reported = 1;
     EXPECT_EQ(draw(root, 0, 2), "A\n|\n+\nR\n");
 }
 
-} // namespace
+}  // namespace

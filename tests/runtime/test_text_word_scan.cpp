@@ -15,17 +15,12 @@ TEST(NextWord, FindsWordsAndTheFollowingOne) {
         bool endedByBlank;
     };
     const Case cases[] = {
-        {"ab  cd", 0, npos, 0, 2, 4, true},
-        {"ab  cd", 4, npos, 4, 2, npos, false},
-        {"   ", 0, npos, 0, 0, npos, false},
-        {" \t\n", 1, 7, 1, 0, 7, false},
-        {"ab ", 0, npos, 0, 2, npos, true},
-        {"abcd", 0, 2, 0, 2, 2, false},
-        {"ab", 2, npos, npos, 0, npos, false},
-        {"ab", 2, 5, 5, 0, 5, false},
-        {"ab", npos, npos, npos, 0, npos, false},
-        {"ab", npos, 9, 9, 0, 9, false},
-        {"a\rb c", 0, npos, 0, 3, 4, true}, // carriage return is no blank
+        {"ab  cd", 0, npos, 0, 2, 4, true},       {"ab  cd", 4, npos, 4, 2, npos, false},
+        {"   ", 0, npos, 0, 0, npos, false},      {" \t\n", 1, 7, 1, 0, 7, false},
+        {"ab ", 0, npos, 0, 2, npos, true},       {"abcd", 0, 2, 0, 2, 2, false},
+        {"ab", 2, npos, npos, 0, npos, false},    {"ab", 2, 5, 5, 0, 5, false},
+        {"ab", npos, npos, npos, 0, npos, false}, {"ab", npos, 9, 9, 0, 9, false},
+        {"a\rb c", 0, npos, 0, 3, 4, true},  // carriage return is no blank
     };
     for (const Case& c : cases) {
         const glr::WordScan w = glr::nextWord(c.text, c.begin, c.end);
@@ -44,7 +39,9 @@ struct NumberCase {
     bool overflow;
 };
 
-std::string repeat(char c, size_t n) { return std::string(n, c); }
+std::string repeat(char c, size_t n) {
+    return std::string(n, c);
+}
 
 TEST(ParseUnsignedAt, StrictReading) {
     const NumberCase cases[] = {
@@ -83,7 +80,7 @@ TEST(ParseUnsignedAt, AllowingTrailingText) {
         {"12 ab", true, 12, 3, false},
         {"ab", false, 0, 0, false},
         {"99999999999999999999x", false, 0, 0, true},
-        {repeat('0', 63) + "1", true, 0, 63, false}, // the 64th character is left over, not dropped
+        {repeat('0', 63) + "1", true, 0, 63, false},  // the 64th character is left over, not dropped
     };
     for (const NumberCase& c : cases) {
         const glr::NumberScan n = glr::parseUnsignedAt(c.text, 0, npos, true);
@@ -125,9 +122,14 @@ TEST(ParseWholeNumber, AcceptsOnlyAWholeWordOfAtMost63Characters) {
         uint64_t value;
     };
     const Case cases[] = {
-        {" 0x7f ", true, 127}, {"12 34", true, 12}, {"12x", false, 0},
-        {"18446744073709551616", false, 0}, {repeat('1', 64), false, 0},
-        {repeat('0', 62) + "7", true, 7}, {"", false, 0}, {"-2", true, kMax - 1},
+        {" 0x7f ", true, 127},
+        {"12 34", true, 12},
+        {"12x", false, 0},
+        {"18446744073709551616", false, 0},
+        {repeat('1', 64), false, 0},
+        {repeat('0', 62) + "7", true, 7},
+        {"", false, 0},
+        {"-2", true, kMax - 1},
     };
     for (const Case& c : cases) {
         bool ok = !c.ok;
@@ -145,4 +147,4 @@ TEST(ParseUnsignedAt, HonoursTheRangeLimit) {
     EXPECT_EQ(n.next, 3u);
 }
 
-} // namespace
+}  // namespace

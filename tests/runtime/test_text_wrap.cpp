@@ -17,8 +17,8 @@ TEST(WrapText, WrapsIndentsAndSplits) {
     const Case cases[] = {
         {"abcdefghijklmnopqrst", 10, 0, 0, "abcdefghi\njklmnopqr\nst"},
         {"the quick brown fox jumps", 10, 0, 0, "the quick\nbrown fox\njumps"},
-        {"aa bbbbbb", 8, 5, 0, "aa\nbbbbbb"},          // too little room: the word moves
-        {"aa bbbbbbbbbb", 8, 1, 0, "aa bbbb\nbbbbbb"}, // enough room: the word is split
+        {"aa bbbbbb", 8, 5, 0, "aa\nbbbbbb"},           // too little room: the word moves
+        {"aa bbbbbbbbbb", 8, 1, 0, "aa bbbb\nbbbbbb"},  // enough room: the word is split
         {"  * item text wraps here", 12, 8, 0, "  * item\n    text\n    wraps\n    here"},
         {"** deep bullet", 10, 8, 0, "** deep\n   bullet"},
         {"*not a bullet here", 10, 8, 0, "*not a\nbullet\nhere"},
@@ -30,7 +30,7 @@ TEST(WrapText, WrapsIndentsAndSplits) {
         {"x+y+z+w", 4, 0, 0, "x+y\n+z+\nw"},
         {"\xc3\xa9\xc3\xa9\xc3\xa9", 4, 0, 0, "\xc3\xa9\xc3\n\xa9\xc3\xa9"},
         {"", 10, 0, 0, ""},
-        {"ab", 0, 0, 0, "a\nb"}, // width 0 counts as 2
+        {"ab", 0, 0, 0, "a\nb"},  // width 0 counts as 2
     };
     for (const Case& c : cases) {
         EXPECT_EQ(wrap(c.text, c.width, c.splitGap, c.indent), c.wrapped) << c.text;
@@ -39,11 +39,12 @@ TEST(WrapText, WrapsIndentsAndSplits) {
 
 TEST(WrapText, NoLineExceedsTheWidth) {
     std::string text;
-    for (int i = 0; i < 300; ++i) text += std::string(static_cast<size_t>(i % 23), 'w') + (i % 7 ? " " : "\n  * ");
+    for (int i = 0; i < 300; ++i)
+        text += std::string(static_cast<size_t>(i % 23), 'w') + (i % 7 ? " " : "\n  * ");
     for (uint32_t width : {2u, 3u, 7u, 20u, 79u}) {
         const std::string out = wrap(text, width, width / 3, 1);
         size_t lineStart = 0;
-        for (size_t pos = out.find('\n'); ; pos = out.find('\n', lineStart)) {
+        for (size_t pos = out.find('\n');; pos = out.find('\n', lineStart)) {
             const size_t end = pos == std::string::npos ? out.size() : pos;
             EXPECT_LE(end - lineStart, width - 1) << "width " << width;
             if (pos == std::string::npos) break;
@@ -59,4 +60,4 @@ TEST(WrapTextInto, AppendsWithoutTouchingEarlierOutput) {
     EXPECT_EQ(out, "kept  a b");
 }
 
-} // namespace
+}  // namespace

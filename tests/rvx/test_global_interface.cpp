@@ -22,7 +22,8 @@ TEST(SimulationEngine, EitherPartMayBeNull) {
 TEST(GlobalInterface, OffersTheComponentRegistryAtRevisionZero) {
     quorix::CAInterface& global = rvx::rvx_get_global_interface();
     uint32_t revision = 7;
-    EXPECT_EQ(global.findInterface("loom.ComponentRegistry", 0, &revision), &rvx::rvx_get_component_registry());
+    EXPECT_EQ(global.findInterface("loom.ComponentRegistry", 0, &revision),
+              &rvx::rvx_get_component_registry());
     EXPECT_EQ(revision, 0u);
     EXPECT_EQ(global.findInterface("loom.ComponentRegistry", 1, nullptr), nullptr);
     EXPECT_EQ(global.findInterface("loom.CAOpalInterface", 0, nullptr), nullptr);
@@ -52,7 +53,7 @@ TEST(ExportLayer, NothingCurrentBeforeInitialisation) {
     EXPECT_GT(std::strlen(rvx::RVX_ID_GLW_DEPRECATION), 0u);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -95,4 +96,4 @@ TEST(ExportLayer, InitialiseWithAController) {
     rvx::rvx_initialize("", nullptr);
 }
 
-} // namespace
+}  // namespace

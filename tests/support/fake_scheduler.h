@@ -82,4 +82,4 @@ private:
     SchedulerThread* running_ = nullptr;
 };
 
-} // namespace zrk_test
+}  // namespace zrk_test

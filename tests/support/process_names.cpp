@@ -23,13 +23,12 @@ std::string& directoryName() {
 
 // Forked children (death tests) share their parent's names and leave them be.
 void removePrivateNames() {
-    if (getpid() != namingProcess)
-        return;
+    if (getpid() != namingProcess) return;
     shm_unlink(directoryName().c_str());
     sem_unlink((directoryName() + "_lk").c_str());
 }
 
-} // namespace
+}  // namespace
 
 void usePrivateProcessNames() {
     setenv("GLINTRUN_SINGLETON_REGISTRY", ZRK_TEST_REGISTRY_LIBRARY, 1);
@@ -42,4 +41,4 @@ void usePrivateProcessNames() {
     std::atexit(removePrivateNames);
 }
 
-} // namespace zrk_test
+}  // namespace zrk_test

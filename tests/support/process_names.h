@@ -10,4 +10,4 @@ namespace zrk_test {
 // process, removed again when the process that chose it exits.
 void usePrivateProcessNames();
 
-} // namespace zrk_test
+}  // namespace zrk_test

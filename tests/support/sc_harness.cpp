@@ -9,8 +9,7 @@ namespace zrk_test {
 
 rvx::scheduler_mapping& scheduler() {
     rvx::rvx_simcontroller* controller = rvx::rvx_simcontroller::instance();
-    if (!rvx::rvx_get_simcontroller())
-        rvx::rvx_initialize("zrk_test", controller);
+    if (!rvx::rvx_get_simcontroller()) rvx::rvx_initialize("zrk_test", controller);
     return *static_cast<rvx::scheduler_mapping*>(controller->get_scheduler_mapping());
 }
 
@@ -19,15 +18,25 @@ loom::SimulationEngine* simulationEngine() {
     return &rvx::rvx_get_simulation_engine();
 }
 
-uint64_t nowTicks() { return sc_core::sc_time_stamp().value(); }
+uint64_t nowTicks() {
+    return sc_core::sc_time_stamp().value();
+}
 
-uint64_t ticksOf(double value, sc_core::sc_time_unit unit) { return sc_core::sc_time(value, unit).value(); }
+uint64_t ticksOf(double value, sc_core::sc_time_unit unit) {
+    return sc_core::sc_time(value, unit).value();
+}
 
-void atStart(std::function<void()> body) { sc_core::sc_spawn(std::move(body)); }
+void atStart(std::function<void()> body) {
+    sc_core::sc_spawn(std::move(body));
+}
 
-void runFor(const sc_core::sc_time& duration) { sc_core::sc_start(duration); }
+void runFor(const sc_core::sc_time& duration) {
+    sc_core::sc_start(duration);
+}
 
-void runUntilStopped() { sc_core::sc_start(); }
+void runUntilStopped() {
+    sc_core::sc_start();
+}
 
 loom::ComponentBase& ComponentTree::instantiate(loom::ComponentFactory* factory, const std::string& name,
                                                 const loom::Params& params) {
@@ -41,12 +50,9 @@ void ComponentTree::start() {
         controls_.push_back(std::make_unique<loom::LOOMControlProtocol>());
         controls_.back()->connectTo(component->findPort("$control"));
     }
-    for (const auto& control : controls_)
-        control->connector.init();
-    for (const auto& control : controls_)
-        control->connector.interconnect();
-    for (const auto& control : controls_)
-        control->connector.reset(0);
+    for (const auto& control : controls_) control->connector.init();
+    for (const auto& control : controls_) control->connector.interconnect();
+    for (const auto& control : controls_) control->connector.reset(0);
 }
 
-} // namespace zrk_test
+}  // namespace zrk_test

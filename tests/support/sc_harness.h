@@ -64,4 +64,4 @@ private:
     std::vector<std::unique_ptr<loom::LOOMControlProtocol>> controls_;
 };
 
-} // namespace zrk_test
+}  // namespace zrk_test

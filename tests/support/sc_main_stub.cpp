@@ -1,2 +1,4 @@
 // The SystemC library asks for sc_main; the tests' own main runs the tests.
-extern "C" int sc_main(int, char**) { return 0; }
+extern "C" int sc_main(int, char**) {
+    return 0;
+}

@@ -36,10 +36,8 @@ public:
     bool exists(const char* name) override { return streams.count(name) != 0; }
 
     int32_t open(const char* name, int32_t mode) override {
-        if (refused.count(name) != 0 || (mode == READ && streams.count(name) == 0))
-            return -1;
-        if (mode == WRITE)
-            streams[name].clear();
+        if (refused.count(name) != 0 || (mode == READ && streams.count(name) == 0)) return -1;
+        if (mode == WRITE) streams[name].clear();
         open_.push_back({name, 0});
         return static_cast<int32_t>(open_.size() - 1);
     }
@@ -48,8 +46,7 @@ public:
 
     int32_t read(int32_t handle, void* buffer, int32_t count) override {
         ++readCalls;
-        if (override)
-            return override(count);
+        if (override) return override(count);
         OpenStream& stream = open_.at(handle);
         const std::string& bytes = streams.at(stream.name);
         const auto n = static_cast<int32_t>(
@@ -62,10 +59,10 @@ public:
 
     int32_t write(int32_t handle, const void* buffer, int32_t count) override {
         ++writeCalls;
-        if (override)
-            return override(count);
+        if (override) return override(count);
         const int32_t n = std::min(count, pieceBytes);
-        streams.at(open_.at(handle).name).append(static_cast<const char*>(buffer), static_cast<std::size_t>(n));
+        streams.at(open_.at(handle).name)
+            .append(static_cast<const char*>(buffer), static_cast<std::size_t>(n));
         return n;
     }
 
@@ -108,8 +105,7 @@ public:
         std::vector<std::string> result;
         const std::string prefix = std::string(cp::kMessageSource.name) + ": ";
         for (const std::string& line : lines)
-            if (line.compare(0, prefix.size(), prefix) == 0)
-                result.push_back(line.substr(prefix.size()));
+            if (line.compare(0, prefix.size(), prefix) == 0) result.push_back(line.substr(prefix.size()));
         return result;
     }
 
@@ -146,7 +142,8 @@ struct State {
     std::string label;
     std::vector<Region> regions;
     bool operator==(const State& other) const {
-        return counter == other.counter && ratio == other.ratio && label == other.label && regions == other.regions;
+        return counter == other.counter && ratio == other.ratio && label == other.label &&
+               regions == other.regions;
     }
 };
 
@@ -177,8 +174,7 @@ public:
         s.field("label", &state.label);
         uint64_t count = state.regions.size();
         s.start_array("regions", &count);
-        if (!s.isSaving())
-            state.regions.resize(count);
+        if (!s.isSaving()) state.regions.resize(count);
         for (Region& region : state.regions) {
             s.start_object(nullptr);
             s.field("base", &region.base);
@@ -189,4 +185,4 @@ public:
     }
 };
 
-} // namespace checkpoint_test
+}  // namespace checkpoint_test

@@ -30,13 +30,14 @@ TEST_F(CheckpointSave, StreamOpensWithItsHeader) {
     };
     EXPECT_TRUE(checkpoint.save(&streams));
     EXPECT_EQ(streams.streams.size(), 1u);
-    EXPECT_EQ(streams.streams["root"], "{\n"
-                                       "    \"component\" : \"\",\n"
-                                       "    \"version\" : [11, 22, 38],\n"
-                                       "    \"preconditions\" : {\n"
-                                       "    },\n"
-                                       "    \"x\" : 5\n"
-                                       "}");
+    EXPECT_EQ(streams.streams["root"],
+              "{\n"
+              "    \"component\" : \"\",\n"
+              "    \"version\" : [11, 22, 38],\n"
+              "    \"preconditions\" : {\n"
+              "    },\n"
+              "    \"x\" : 5\n"
+              "}");
     EXPECT_EQ(log.lines, (std::vector<std::string>{"CHECKPOINT_SAVE_START", "CHECKPOINT_SAVE_END"}));
     EXPECT_EQ(checkpoint.provider(), nullptr);
 }
@@ -52,7 +53,8 @@ TEST_F(CheckpointSave, RoundTripRestoresEveryValue) {
     EXPECT_TRUE(restored.restore(&streams));
     EXPECT_EQ(restored.state, checkpoint.state);
     EXPECT_EQ(restored.operation(), cp::RESTORE);
-    EXPECT_EQ(restoreLog.lines, (std::vector<std::string>{"CHECKPOINT_RESTORE_START", "CHECKPOINT_RESTORE_END"}));
+    EXPECT_EQ(restoreLog.lines,
+              (std::vector<std::string>{"CHECKPOINT_RESTORE_START", "CHECKPOINT_RESTORE_END"}));
 }
 
 TEST_F(CheckpointSave, StreamOpenedTwiceFailsAndKeepsTheFirst) {
@@ -70,8 +72,7 @@ TEST_F(CheckpointSave, StreamOpenedTwiceFailsAndKeepsTheFirst) {
 
 TEST_F(CheckpointSave, StreamThatCannotBeStoredFailsQuietly) {
     checkpoint.routine = [](StateCheckpoint& self) {
-        for (const char* name : {"a", "b", "c"})
-            self.describe(*self.openStream(name));
+        for (const char* name : {"a", "b", "c"}) self.describe(*self.openStream(name));
     };
     streams.refused = {"b"};
     EXPECT_FALSE(checkpoint.save(&streams));
@@ -192,11 +193,17 @@ const char kRefused[] = "Error: Checkpointing preconditions do not hold true";
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckpointRestoreHeader,
     ::testing::Values(
-        HeaderCase{"OlderVersion", "[11, 22, 38]", "[11, 22, 37]",
+        HeaderCase{"OlderVersion",
+                   "[11, 22, 38]",
+                   "[11, 22, 37]",
                    {"version[2] is inconsistent: Expected 37, found 38", kRefused}},
-        HeaderCase{"OtherComponent", "\"component\" : \"\"", "\"component\" : \"ram\"",
+        HeaderCase{"OtherComponent",
+                   "\"component\" : \"\"",
+                   "\"component\" : \"ram\"",
                    {"component is inconsistent: Expected ram, found ", kRefused}},
-        HeaderCase{"LongerVersion", "[11, 22, 38]", "[11, 22, 38, 1]",
+        HeaderCase{"LongerVersion",
+                   "[11, 22, 38]",
+                   "[11, 22, 38, 1]",
                    {"Error: end_array(\"version\") called before all elements were consumed. "
                     "3items consumed but array has 4 elements"}},
         HeaderCase{"NoVersion", "\"version\"", "\"versions\"", {"Error: JSON object has no key \"version\""}},
@@ -229,7 +236,8 @@ TEST(CheckpointPreconditions, AreWrittenAndComparedWithTheirPath) {
     checkpoint.memorySize = 8192;
     EXPECT_FALSE(checkpoint.restore(&streams));
     EXPECT_EQ(log.messages(),
-              (std::vector<std::string>{"preconditions.memorySize is inconsistent: Expected 4096, found 8192", kRefused}));
+              (std::vector<std::string>{"preconditions.memorySize is inconsistent: Expected 4096, found 8192",
+                                        kRefused}));
 }
 
-} // namespace
+}  // namespace

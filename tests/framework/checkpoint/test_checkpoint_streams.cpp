@@ -6,8 +6,8 @@
 
 namespace {
 
-using cp::BaseCheckpoint;
 using checkpoint_test::MemoryStreams;
+using cp::BaseCheckpoint;
 
 std::string bytesOf(std::size_t n) {
     std::string bytes(n, '\0');
@@ -89,4 +89,4 @@ TEST(StreamHelpers, NoProviderIsAFailure) {
     EXPECT_FALSE(BaseCheckpoint::readStreamFully(nullptr, 0, &byte, 1));
 }
 
-} // namespace
+}  // namespace

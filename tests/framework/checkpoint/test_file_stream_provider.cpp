@@ -37,8 +37,8 @@ public:
     void performCheckpoint() override {
         describe(*openStream("root"));
         const bool saving = operation() == cp::SAVE;
-        const int32_t data = provider()->open("data", saving ? CheckpointStreamInterface::WRITE
-                                                              : CheckpointStreamInterface::READ);
+        const int32_t data = provider()->open(
+            "data", saving ? CheckpointStreamInterface::WRITE : CheckpointStreamInterface::READ);
         ASSERT_NE(data, -1);
         uint64_t size = bytes.size();
         cp::SerializationInterface* sizes = openStream("sizes");
@@ -125,4 +125,4 @@ TEST_F(FileStreams, BadHandlesAndModesAreRefused) {
     EXPECT_FALSE(streams.exists("folder"));
 }
 
-} // namespace
+}  // namespace

@@ -156,67 +156,186 @@ JSONValue parse(const char* text) {
 std::vector<RefusalCase> refusalCases() {
     const char* lists = "{\"list\":[1,2,3],\"obj\":{\"a\":{},\"b\":{}},\"arr\":[{}]}";
     return {
-        {"field twice", {}, [](auto& s) { s.field("a", &g_value); s.field("a", &g_value); }, "field \"a\" already exists"},
-        {"member after field", {}, [](auto& s) { s.field("a", &g_value); s.start_object("a"); },
+        {"field twice",
+         {},
+         [](auto& s) {
+             s.field("a", &g_value);
+             s.field("a", &g_value);
+         },
+         "field \"a\" already exists"},
+        {"member after field",
+         {},
+         [](auto& s) {
+             s.field("a", &g_value);
+             s.start_object("a");
+         },
          "member \"a\" already exists"},
-        {"array twice", {}, [](auto& s) { s.start_array("a", nullptr); s.end_array("a"); s.start_array("a", nullptr); },
+        {"array twice",
+         {},
+         [](auto& s) {
+             s.start_array("a", nullptr);
+             s.end_array("a");
+             s.start_array("a", nullptr);
+         },
          "member \"a\" already exists"},
-        {"named field in array", {}, [](auto& s) { s.start_array("l", nullptr); s.field("x", &g_flag); },
+        {"named field in array",
+         {},
+         [](auto& s) {
+             s.start_array("l", nullptr);
+             s.field("x", &g_flag);
+         },
          "field(\"x\", ...) current container is an array, so cannot have named members"},
-        {"unnamed field in object", {}, [](auto& s) { s.field(nullptr, &g_value); },
+        {"unnamed field in object",
+         {},
+         [](auto& s) { s.field(nullptr, &g_value); },
          "field(...) current container is an object, so members must be named"},
-        {"named object in array", {}, [](auto& s) { s.start_array("l", nullptr); s.start_object("x"); },
+        {"named object in array",
+         {},
+         [](auto& s) {
+             s.start_array("l", nullptr);
+             s.start_object("x");
+         },
          "start_object(\"x\") current container is an array, so cannot have named members"},
-        {"unnamed object in object", {}, [](auto& s) { s.start_object(nullptr); },
+        {"unnamed object in object",
+         {},
+         [](auto& s) { s.start_object(nullptr); },
          "start_object() current container is an object, so members must be named"},
-        {"named array in array", {}, [](auto& s) { s.start_array("l", nullptr); s.start_array("x", nullptr); },
+        {"named array in array",
+         {},
+         [](auto& s) {
+             s.start_array("l", nullptr);
+             s.start_array("x", nullptr);
+         },
          "start_array(\"x\") current container is an array, so cannot have named members"},
-        {"unnamed array in object", {}, [](auto& s) { s.start_array(nullptr, nullptr); },
+        {"unnamed array in object",
+         {},
+         [](auto& s) { s.start_array(nullptr, nullptr); },
          "start_array() current container is an object, so members must be named"},
-        {"end_object of an array", {}, [](auto& s) { s.start_array("l", nullptr); s.end_object("l"); },
+        {"end_object of an array",
+         {},
+         [](auto& s) {
+             s.start_array("l", nullptr);
+             s.end_object("l");
+         },
          "end_object(\"l\") current item is an array not an object"},
-        {"end_array of an object", {}, [](auto& s) { s.start_object("o"); s.end_array("o"); },
+        {"end_array of an object",
+         {},
+         [](auto& s) {
+             s.start_object("o");
+             s.end_array("o");
+         },
          "end_array(\"o\") current item is an object not an array"},
-        {"end_object wrong name", {}, [](auto& s) { s.start_object("a"); s.end_object("b"); },
+        {"end_object wrong name",
+         {},
+         [](auto& s) {
+             s.start_object("a");
+             s.end_object("b");
+         },
          "JSON object has no key \"b\""},
-        {"end_object unnamed in object", {}, [](auto& s) { s.start_object("a"); s.end_object(nullptr); },
+        {"end_object unnamed in object",
+         {},
+         [](auto& s) {
+             s.start_object("a");
+             s.end_object(nullptr);
+         },
          "end_object() current container is an object, so members must be named"},
-        {"end_array unnamed in object", {}, [](auto& s) { s.start_array("a", nullptr); s.end_array(nullptr); },
+        {"end_array unnamed in object",
+         {},
+         [](auto& s) {
+             s.start_array("a", nullptr);
+             s.end_array(nullptr);
+         },
          "end_array() current container is an object, so members must be named"},
-        {"end_object named in array", {},
-         [](auto& s) { s.start_array("l", nullptr); s.start_object(nullptr); s.end_object("x"); },
+        {"end_object named in array",
+         {},
+         [](auto& s) {
+             s.start_array("l", nullptr);
+             s.start_object(nullptr);
+             s.end_object("x");
+         },
          "end_object(\"x\") current container is an array, so cannot have named members"},
-        {"end_array named in array", {},
-         [](auto& s) { s.start_array("l", nullptr); s.start_array(nullptr, nullptr); s.end_array("x"); },
+        {"end_array named in array",
+         {},
+         [](auto& s) {
+             s.start_array("l", nullptr);
+             s.start_array(nullptr, nullptr);
+             s.end_array("x");
+         },
          "end_array(\"x\") current container is an array, so cannot have named members"},
-        {"end with nothing open", {}, [](auto& s) { s.end_object("a"); }, "end_object(\"a\") called with no open object"},
-        {"restore: other member's name", parse(lists), [](auto& s) { s.start_object("obj"); s.start_object("a"); s.end_object("b"); },
+        {"end with nothing open",
+         {},
+         [](auto& s) { s.end_object("a"); },
+         "end_object(\"a\") called with no open object"},
+        {"restore: other member's name", parse(lists),
+         [](auto& s) {
+             s.start_object("obj");
+             s.start_object("a");
+             s.end_object("b");
+         },
          "end_object(\"b\") does not match current object"},
-        {"restore: array name mismatch", parse("{\"l\":[],\"m\":[]}"), [](auto& s) { s.start_array("l", nullptr); s.end_array("m"); },
+        {"restore: array name mismatch", parse("{\"l\":[],\"m\":[]}"),
+         [](auto& s) {
+             s.start_array("l", nullptr);
+             s.end_array("m");
+         },
          "end_array(\"m\") does not match current array"},
         {"restore: unconsumed elements", parse(lists),
-         [](auto& s) { s.start_array("list", nullptr); s.field("ignored", &g_value); s.field(nullptr, &g_value); s.end_array("list"); },
-         "end_array(\"list\") called before all elements were consumed. 2items consumed but array has 3 elements"},
+         [](auto& s) {
+             s.start_array("list", nullptr);
+             s.field("ignored", &g_value);
+             s.field(nullptr, &g_value);
+             s.end_array("list");
+         },
+         "end_array(\"list\") called before all elements were consumed. 2items consumed but array has 3 "
+         "elements"},
         {"restore: unconsumed, unnamed", parse("[1]"), [](auto& s) { s.end_array(nullptr); },
-         "end_array(\"\") called before all elements were consumed. 0items consumed but array has 1 elements"},
+         "end_array(\"\") called before all elements were consumed. 0items consumed but array has 1 "
+         "elements"},
         {"restore: array past its end", parse(lists),
-         [](auto& s) { s.start_array("arr", nullptr); s.start_object(nullptr); s.end_object(nullptr); s.start_object(nullptr); },
+         [](auto& s) {
+             s.start_array("arr", nullptr);
+             s.start_object(nullptr);
+             s.end_object(nullptr);
+             s.start_object(nullptr);
+         },
          "JSON array index out of range (index 1 but array size 1)"},
         {"restore: missing member", parse(lists), [](auto& s) { s.field("missing", &g_value); },
          "JSON object has no key \"missing\""},
-        {"restore: field of a scalar", parse(lists), [](auto& s) { s.start_array("list", nullptr); s.start_object(nullptr); s.field("x", &g_value); },
+        {"restore: field of a scalar", parse(lists),
+         [](auto& s) {
+             s.start_array("list", nullptr);
+             s.start_object(nullptr);
+             s.field("x", &g_value);
+         },
          "tried to access value of type integer as object"},
         {"restore: unnamed in object", parse(lists), [](auto& s) { s.field(nullptr, &g_value); },
          "field(...) current container is an object, so members must be named"},
-        {"restore: end_array of an object", parse(lists), [](auto& s) { uint64_t n = 7; s.start_array("obj", &n); s.end_array("obj"); },
+        {"restore: end_array of an object", parse(lists),
+         [](auto& s) {
+             uint64_t n = 7;
+             s.start_array("obj", &n);
+             s.end_array("obj");
+         },
          "tried to access value of type object as array"},
         {"restore: float into integer", parse("{\"f\":2.5}"), [](auto& s) { s.field("f", &g_value); },
          "tried to access value of type floating point as integer"},
-        {"restore: u64 max into int64", parse("{\"v\":18446744073709551615}"), [](auto& s) { int64_t v = 0; s.field("v", &v); },
+        {"restore: u64 max into int64", parse("{\"v\":18446744073709551615}"),
+         [](auto& s) {
+             int64_t v = 0;
+             s.field("v", &v);
+         },
          "Value 18446744073709551615 is too large for int64"},
-        {"restore: 300 into uint8", parse("{\"v\":300}"), [](auto& s) { uint8_t v = 0; s.field("v", &v); },
+        {"restore: 300 into uint8", parse("{\"v\":300}"),
+         [](auto& s) {
+             uint8_t v = 0;
+             s.field("v", &v);
+         },
          "Value 300 is too large for uint8"},
-        {"restore: -1 into uint16", parse("{\"v\":-1}"), [](auto& s) { uint16_t v = 0; s.field("v", &v); },
+        {"restore: -1 into uint16", parse("{\"v\":-1}"),
+         [](auto& s) {
+             uint16_t v = 0;
+             s.field("v", &v);
+         },
          "Value -1 is too small for uint16"},
     };
 }
@@ -269,8 +388,9 @@ TEST(JSONSerializationTest, RestoreLeavesTheVariableOnFailureAndCountsArrays) {
 TEST(JSONSerializationTest, CompareReportsEveryDifferenceWithItsPath) {
     Recorder recorder;
     cp::JSONSerialization<cp::COMPARE> compare(
-        &recorder, parse("{\"x\":5,\"flag\":true,\"d\":0.5,\"s\":\"ab\",\"regions\":[{\"size\":1},{\"size\":2}],"
-                         "\"a\":{\"b\":{\"c\":-3}},\"version\":[11,22,37]}"));
+        &recorder,
+        parse("{\"x\":5,\"flag\":true,\"d\":0.5,\"s\":\"ab\",\"regions\":[{\"size\":1},{\"size\":2}],"
+              "\"a\":{\"b\":{\"c\":-3}},\"version\":[11,22,37]}"));
     uint16_t x = 7;
     bool flag = false;
     double d = 0.25;
@@ -307,7 +427,8 @@ TEST(JSONSerializationTest, CompareReportsEveryDifferenceWithItsPath) {
 }
 
 std::string headerText(const char* component, const char* version) {
-    return std::string("{\"component\":\"") + component + "\",\"version\":" + version + ",\"preconditions\":{}}";
+    return std::string("{\"component\":\"") + component + "\",\"version\":" + version +
+           ",\"preconditions\":{}}";
 }
 
 TEST(JSONSerializationTest, StreamHeaderIsWrittenAndChecked) {
@@ -317,13 +438,14 @@ TEST(JSONSerializationTest, StreamHeaderIsWrittenAndChecked) {
     save.field("x", &x);
     std::ostringstream text;
     loom::JSONCheckpointWriter(false, true).write(text, save.root());
-    EXPECT_EQ(text.str(), "{\n"
-                          "    \"component\" : \"ram\",\n"
-                          "    \"version\" : [11, 22, 38],\n"
-                          "    \"preconditions\" : {\n"
-                          "    },\n"
-                          "    \"x\" : 1\n"
-                          "}");
+    EXPECT_EQ(text.str(),
+              "{\n"
+              "    \"component\" : \"ram\",\n"
+              "    \"version\" : [11, 22, 38],\n"
+              "    \"preconditions\" : {\n"
+              "    },\n"
+              "    \"x\" : 1\n"
+              "}");
 
     struct HeaderCase {
         std::string saved;
@@ -334,8 +456,10 @@ TEST(JSONSerializationTest, StreamHeaderIsWrittenAndChecked) {
         {headerText("ram", "[11,22,38]"), {}, nullptr},
         {headerText("ram", "[11,22,37]"), {"version[2] is inconsistent: Expected 37, found 38"}, nullptr},
         {headerText("rom", "[11,22,38]"), {"component is inconsistent: Expected rom, found ram"}, nullptr},
-        {headerText("ram", "[11,22,38,1]"), {},
-         "end_array(\"version\") called before all elements were consumed. 3items consumed but array has 4 elements"},
+        {headerText("ram", "[11,22,38,1]"),
+         {},
+         "end_array(\"version\") called before all elements were consumed. 3items consumed but array has 4 "
+         "elements"},
         {"{\"component\":\"ram\",\"version\":[11,22,38]}", {}, "JSON object has no key \"preconditions\""},
     };
     for (const auto& c : cases) {
@@ -363,7 +487,8 @@ TEST(JSONSerializationTest, StreamHeaderCarriesPreconditions) {
     level = 4;
     cp::JSONSerialization<cp::COMPARE> compare(&recorder, save.root());
     cp::serializeStreamHeader(compare, "c", preconditions);
-    EXPECT_EQ(recorder.messages, std::vector<std::string>{"preconditions.level is inconsistent: Expected 3, found 4"});
+    EXPECT_EQ(recorder.messages,
+              std::vector<std::string>{"preconditions.level is inconsistent: Expected 3, found 4"});
 }
 
-} // namespace
+}  // namespace

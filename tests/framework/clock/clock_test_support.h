@@ -18,8 +18,7 @@ namespace clock_test {
 // Drives a component's "$control" as its parent would.
 struct ControlDriver {
     explicit ControlDriver(loom::ComponentBase& component) { port.connectTo(component.findPort("$control")); }
-    void start()
-    {
+    void start() {
         port.connector.init();
         port.connector.interconnect();
         port.connector.reset(0);
@@ -30,8 +29,7 @@ struct ControlDriver {
 // A clock input that records the sources pushed into it.
 struct ClockReceiver {
     ClockReceiver() { loom::bindBehaviour<&ClockReceiver::setClock>(port.connector.setClock, this); }
-    void setClock(loom::v1_scheduler::FrequencySource* source)
-    {
+    void setClock(loom::v1_scheduler::FrequencySource* source) {
         pushed.push_back(source);
         current = source;
     }
@@ -46,13 +44,10 @@ struct ClockReceiver {
 // (0 once they run out) and records when it was called.
 struct TimerOwner64 {
     TimerOwner64() { loom::bindBehaviour<&TimerOwner64::signal>(callback.connector.signal, this); }
-    unsigned long signal()
-    {
+    unsigned long signal() {
         ++calls;
-        if (onSignal)
-            onSignal();
-        if (answers.empty())
-            return 0;
+        if (onSignal) onSignal();
+        if (answers.empty()) return 0;
         unsigned long next = answers.front();
         answers.erase(answers.begin());
         return next;
@@ -66,14 +61,13 @@ struct TimerOwner64 {
 
 // Keeps every record of one event class.
 struct RecordCollector {
-    static void callback(void* self, QTX::v1::EventClass* eventClass, const uint8_t* record)
-    {
-        static_cast<RecordCollector*>(self)->records.emplace_back(record, record + eventClass->getRecordSize());
+    static void callback(void* self, QTX::v1::EventClass* eventClass, const uint8_t* record) {
+        static_cast<RecordCollector*>(self)->records.emplace_back(record,
+                                                                  record + eventClass->getRecordSize());
     }
     void subscribe(QTX::v1::EventClass* eventClass) { eventClass->registerCallback(&callback, this); }
     // The unsigned field that starts `offset` bytes after the class id.
-    uint64_t u64(size_t record, size_t offset) const
-    {
+    uint64_t u64(size_t record, size_t offset) const {
         uint64_t value = 0;
         std::memcpy(&value, records.at(record).data() + 2 + offset, sizeof value);
         return value;
@@ -81,4 +75,4 @@ struct RecordCollector {
     std::vector<std::vector<uint8_t>> records;
 };
 
-} // namespace clock_test
+}  // namespace clock_test

@@ -11,8 +11,8 @@
 namespace {
 
 using namespace clock_test;
-using zrk_test::FakeScheduler;
 using loom::AsyncSignal;
+using zrk_test::FakeScheduler;
 
 struct AsyncReceiver {
     AsyncReceiver() { loom::bindBehaviour<&AsyncReceiver::signal>(port.connector.signal, this); }
@@ -22,24 +22,22 @@ struct AsyncReceiver {
 };
 
 struct AsyncFixture : testing::Test {
-    AsyncFixture()
-    {
+    AsyncFixture() {
         raiser.connectTo(signal->findPort("async_control"));
         signal->findPort("async_callback")->connectTo(&receiver.port);
     }
 
     FakeScheduler scheduler;
-    std::unique_ptr<AsyncSignal> signal = std::make_unique<AsyncSignal>("top:async", FakeScheduler::context());
+    std::unique_ptr<AsyncSignal> signal =
+        std::make_unique<AsyncSignal>("top:async", FakeScheduler::context());
     loom::AsyncControl raiser;
     AsyncReceiver receiver;
 };
 
-TEST_F(AsyncFixture, EveryRaiseFromAnotherThreadGivesOneCallWhenTheQueueIsServed)
-{
+TEST_F(AsyncFixture, EveryRaiseFromAnotherThreadGivesOneCallWhenTheQueueIsServed) {
     ControlDriver(*signal).port.connector.init();
     std::thread foreign([this] {
-        for (int i = 0; i < 3; ++i)
-            raiser.connector.signal();
+        for (int i = 0; i < 3; ++i) raiser.connector.signal();
     });
     foreign.join();
     EXPECT_EQ(receiver.calls, 0);
@@ -47,8 +45,7 @@ TEST_F(AsyncFixture, EveryRaiseFromAnotherThreadGivesOneCallWhenTheQueueIsServed
     EXPECT_EQ(receiver.calls, 3);
 }
 
-TEST_F(AsyncFixture, InitResolvesTheRaisingConnectorOnTheSimulationThread)
-{
+TEST_F(AsyncFixture, InitResolvesTheRaisingConnectorOnTheSimulationThread) {
     using Connector = loom::ConcreteConnectorBaseN<void()>;
     auto& raising = raiser.connector.signal;
     EXPECT_TRUE(raising.entryIs(&Connector::resolveAndCall));
@@ -57,8 +54,7 @@ TEST_F(AsyncFixture, InitResolvesTheRaisingConnectorOnTheSimulationThread)
     EXPECT_FALSE(raising.takesCallId());
 }
 
-TEST_F(AsyncFixture, DestructionDropsQueuedRaises)
-{
+TEST_F(AsyncFixture, DestructionDropsQueuedRaises) {
     raiser.connector.signal();
     raiser.connector.signal();
     signal.reset();
@@ -66,8 +62,7 @@ TEST_F(AsyncFixture, DestructionDropsQueuedRaises)
     EXPECT_EQ(receiver.calls, 0);
 }
 
-TEST(AsyncSignalAlone, AnUnconnectedOutputIgnoresTheCall)
-{
+TEST(AsyncSignalAlone, AnUnconnectedOutputIgnoresTheCall) {
     FakeScheduler scheduler;
     AsyncSignal signal("top:async", FakeScheduler::context());
     loom::AsyncControl raiser;
@@ -79,4 +74,4 @@ TEST(AsyncSignalAlone, AnUnconnectedOutputIgnoresTheCall)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-} // namespace
+}  // namespace

@@ -13,31 +13,28 @@
 namespace {
 
 using namespace clock_test;
-using zrk_test::FakeScheduler;
 using loom::ClockDivider;
 using loom::MasterClock;
+using zrk_test::FakeScheduler;
 
 // top.master -> top.mega (x 1000000) -> top.div (mul / div) -> receivers.
 struct ClockTree {
     explicit ClockTree(uint64_t mul = 3, uint64_t div = 2)
         : master("top:master", FakeScheduler::context()),
           mega("top:mega", FakeScheduler::context(), 1000000, 1),
-          divider("top:div", FakeScheduler::context(), mul, div)
-    {
+          divider("top:div", FakeScheduler::context(), mul, div) {
         master.findPort("clk_out")->connectTo(mega.findPort("clk_in"));
         mega.findPort("clk_out")->connectTo(divider.findPort("clk_in"));
         divider.findPort("clk_out")->connectTo(&receiver.port);
         divider.findPort("rate")->connectTo(&rate);
     }
-    void start()
-    {
-        for (loom::ComponentBase* component : {static_cast<loom::ComponentBase*>(&master),
-                                               static_cast<loom::ComponentBase*>(&mega),
-                                               static_cast<loom::ComponentBase*>(&divider)})
+    void start() {
+        for (loom::ComponentBase* component :
+             {static_cast<loom::ComponentBase*>(&master), static_cast<loom::ComponentBase*>(&mega),
+              static_cast<loom::ComponentBase*>(&divider)})
             ControlDriver(*component).start();
     }
-    QTX::v1::EventClass* eventClass(const char* source, uint32_t mask)
-    {
+    QTX::v1::EventClass* eventClass(const char* source, uint32_t mask) {
         return divider.traceRegistry()->getTraceSourceByName(source)->getEventClass(mask);
     }
 
@@ -49,8 +46,7 @@ struct ClockTree {
     loom::ClockRateControl rate;
 };
 
-TEST(ClockDividerTest, ThreeHalvesOfOneMegahertzReachTheReceiverAfterReset)
-{
+TEST(ClockDividerTest, ThreeHalvesOfOneMegahertzReachTheReceiverAfterReset) {
     ClockTree tree;
     tree.start();
     EXPECT_EQ(tree.receiver.frequency(), 1500000.0);
@@ -59,8 +55,7 @@ TEST(ClockDividerTest, ThreeHalvesOfOneMegahertzReachTheReceiverAfterReset)
     EXPECT_STREQ(tree.divider.multiplier().getSourcePath(), "top.master/top.mega/top.div");
 }
 
-TEST(ClockDividerTest, GetClockPullsTheUpstreamSourceWhenNothingWasPushed)
-{
+TEST(ClockDividerTest, GetClockPullsTheUpstreamSourceWhenNothingWasPushed) {
     ClockTree tree;
     EXPECT_EQ(tree.receiver.port.connector.getClock()->getFrequency(), 1500000.0);
 
@@ -73,8 +68,7 @@ TEST(ClockDividerTest, GetClockPullsTheUpstreamSourceWhenNothingWasPushed)
     EXPECT_EQ(source->getFrequencyIfKnown(), -1.0);
 }
 
-TEST(ClockDividerTest, RatePortChangesTheRatioAtRunTime)
-{
+TEST(ClockDividerTest, RatePortChangesTheRatioAtRunTime) {
     ClockTree tree;
     tree.start();
     tree.rate.connector.set(1, 4);
@@ -83,17 +77,19 @@ TEST(ClockDividerTest, RatePortChangesTheRatioAtRunTime)
     EXPECT_EQ(tree.receiver.current->getFrequency(), 1000000.0);
 }
 
-TEST(ClockDividerTest, DivisorZeroWarnsAndGivesZeroHertz)
-{
+TEST(ClockDividerTest, DivisorZeroWarnsAndGivesZeroHertz) {
     struct Case {
         uint64_t mul;
         const char* warning;
     };
     const Case cases[] = {
-        {1, "WARNING: top.div: ClockDivider::setRate(mul=1, div=0): div=0 implies inifinite frequency which is not "
-            "supported. Generating 0 Hz clock.\n"},
-        {0, "WARNING: top.div: ClockDivider::setRate(mul=0, div=0): mul=0 and div=0 is undefined and is not "
-            "supported. Generating 0 Hz clock.\n"},
+        {1,
+         "WARNING: top.div: ClockDivider::setRate(mul=1, div=0): div=0 implies inifinite frequency which is "
+         "not "
+         "supported. Generating 0 Hz clock.\n"},
+        {0,
+         "WARNING: top.div: ClockDivider::setRate(mul=0, div=0): mul=0 and div=0 is undefined and is not "
+         "supported. Generating 0 Hz clock.\n"},
     };
     for (const Case& c : cases) {
         ClockTree tree;
@@ -111,8 +107,7 @@ TEST(ClockDividerTest, DivisorZeroWarnsAndGivesZeroHertz)
     }
 }
 
-TEST(ClockDividerTest, FrequencyEventsOnAttachRecomputeAndResetButNotWithoutParent)
-{
+TEST(ClockDividerTest, FrequencyEventsOnAttachRecomputeAndResetButNotWithoutParent) {
     ClockTree tree;
     tree.start();
     RecordCollector frequency;
@@ -138,8 +133,7 @@ TEST(ClockDividerTest, FrequencyEventsOnAttachRecomputeAndResetButNotWithoutPare
     EXPECT_TRUE(none.records.empty());
 }
 
-TEST(ClockDividerTest, TerminateRetiresTheTraceSourcesButKeepsTheRatioWorking)
-{
+TEST(ClockDividerTest, TerminateRetiresTheTraceSourcesButKeepsTheRatioWorking) {
     ClockTree tree;
     tree.start();
     ControlDriver(tree.divider).port.connector.terminate();
@@ -149,8 +143,7 @@ TEST(ClockDividerTest, TerminateRetiresTheTraceSourcesButKeepsTheRatioWorking)
     ControlDriver(tree.divider).port.connector.terminate();
 }
 
-TEST(MasterClockTest, ResetReattachesEveryReceiverAndTicksRoundToWholeSeconds)
-{
+TEST(MasterClockTest, ResetReattachesEveryReceiverAndTicksRoundToWholeSeconds) {
     FakeScheduler scheduler(1e-3);
     MasterClock master("top:master", FakeScheduler::context());
     ClockReceiver first, second;
@@ -169,8 +162,7 @@ TEST(MasterClockTest, ResetReattachesEveryReceiverAndTicksRoundToWholeSeconds)
     EXPECT_EQ(first.port.connector.rateInHz(), 1.0);
 }
 
-TEST(ClockFactoriesTest, DividerFactoryDescribesItsParametersAndReadsThem)
-{
+TEST(ClockFactoriesTest, DividerFactoryDescribesItsParametersAndReadsThem) {
     FakeScheduler scheduler;
     loom::ComponentFactory* factory = loom::createClockDividerFactory();
     ASSERT_EQ(factory->getNumberOfEntries(), 1u);
@@ -188,14 +180,16 @@ TEST(ClockFactoriesTest, DividerFactoryDescribesItsParametersAndReadsThem)
     ASSERT_NE(typed, nullptr);
     EXPECT_EQ(typed->multiplier().ratio(), 2.0);
 
-    for (loom::ComponentFactory* (*make)() : {&loom::createMasterClockFactory, &loom::createClockTimerFactory,
-                                              &loom::createClockTimer64Factory, &loom::createAsyncSignalFactory}) {
+    for (loom::ComponentFactory* (*make)() :
+         {&loom::createMasterClockFactory, &loom::createClockTimerFactory, &loom::createClockTimer64Factory,
+          &loom::createAsyncSignalFactory}) {
         loom::ComponentFactory* library = make();
         EXPECT_EQ(library->getNumberOfEntries(), 0u);
-        std::unique_ptr<loom::ComponentBase> component(library->instantiate("top:x", FakeScheduler::context(), {}));
+        std::unique_ptr<loom::ComponentBase> component(
+            library->instantiate("top:x", FakeScheduler::context(), {}));
         EXPECT_NE(component->lookupPort("$control"), nullptr);
         library->release();
     }
 }
 
-} // namespace
+}  // namespace

@@ -24,8 +24,8 @@ namespace {
 using namespace clock_test;
 using sc_core::SC_MS;
 using sc_core::SC_SEC;
-using sc_core::SC_US;
 using sc_core::sc_time;
+using sc_core::SC_US;
 using zrk_test::atStart;
 using zrk_test::nowTicks;
 using zrk_test::runFor;
@@ -39,8 +39,8 @@ struct ClockChain {
     explicit ClockChain(uint64_t mul, uint64_t divMul = 1, uint64_t divDiv = 1)
         : master(tree.add(std::make_unique<loom::MasterClock>("top:master", simulationEngine()))),
           mega(tree.add(std::make_unique<loom::ClockDivider>("top:mega", simulationEngine(), mul, 1))),
-          divider(tree.add(std::make_unique<loom::ClockDivider>("top:div", simulationEngine(), divMul, divDiv)))
-    {
+          divider(
+              tree.add(std::make_unique<loom::ClockDivider>("top:div", simulationEngine(), divMul, divDiv))) {
         master.findPort("clk_out")->connectTo(mega.findPort("clk_in"));
         mega.findPort("clk_out")->connectTo(divider.findPort("clk_in"));
         divider.findPort("rate")->connectTo(&rate);
@@ -57,8 +57,7 @@ struct ClockChain {
 // A 64-bit timer on the chain's output, owned by the test.
 struct TimedChain : ClockChain {
     using ClockChain::ClockChain;
-    void attachTimer()
-    {
+    void attachTimer() {
         clockOut()->connectTo(timer.findPort("clk_in"));
         timer.findPort("timer_callback")->connectTo(&owner.callback);
         owner.control.connectTo(timer.findPort("timer_control"));
@@ -66,13 +65,13 @@ struct TimedChain : ClockChain {
         tree.start();
     }
 
-    loom::ClockTimer64& timer = tree.add(std::make_unique<loom::ClockTimer64>("top:timer", simulationEngine()));
+    loom::ClockTimer64& timer =
+        tree.add(std::make_unique<loom::ClockTimer64>("top:timer", simulationEngine()));
     TimerOwner64 owner;
     std::vector<uint64_t> signalledAt;
 };
 
-TEST(ClockScenarios, MasterClockThroughAThreeHalvesDividerTimesThreeCyclesInTwoSeconds)
-{
+TEST(ClockScenarios, MasterClockThroughAThreeHalvesDividerTimesThreeCyclesInTwoSeconds) {
     TimedChain chain(1, 3, 2);
     chain.attachTimer();
     atStart([&] { chain.owner.control.connector.set(3); });
@@ -80,8 +79,7 @@ TEST(ClockScenarios, MasterClockThroughAThreeHalvesDividerTimesThreeCyclesInTwoS
     EXPECT_EQ(chain.signalledAt, (std::vector<uint64_t>{ticksOf(2, SC_SEC)}));
 }
 
-TEST(ClockScenarios, AClockAtZeroHertzHoldsTheRequestUntilItComesBack)
-{
+TEST(ClockScenarios, AClockAtZeroHertzHoldsTheRequestUntilItComesBack) {
     TimedChain chain(1000000);
     chain.attachTimer();
     bool pendingHalfway = false;
@@ -102,8 +100,7 @@ TEST(ClockScenarios, AClockAtZeroHertzHoldsTheRequestUntilItComesBack)
     EXPECT_EQ(chain.signalledAt, (std::vector<uint64_t>{ticksOf(250, SC_US)}));
 }
 
-TEST(ClockScenarios, DoublingTheFrequencyMidCountHalvesTheRest)
-{
+TEST(ClockScenarios, DoublingTheFrequencyMidCountHalvesTheRest) {
     TimedChain chain(1000000);
     chain.attachTimer();
     atStart([&] {
@@ -115,8 +112,7 @@ TEST(ClockScenarios, DoublingTheFrequencyMidCountHalvesTheRest)
     EXPECT_EQ(chain.signalledAt, (std::vector<uint64_t>{ticksOf(75, SC_US)}));
 }
 
-TEST(ClockScenarios, ALongCountRunsInChunksAndCallsTheOwnerOnce)
-{
+TEST(ClockScenarios, ALongCountRunsInChunksAndCallsTheOwnerOnce) {
     TimedChain chain(1000000000);
     chain.attachTimer();
     const uint64_t cycles = (uint64_t(1) << 31) + 10;
@@ -129,8 +125,7 @@ TEST(ClockScenarios, ALongCountRunsInChunksAndCallsTheOwnerOnce)
 // thread, then answers the next interval.
 struct ThreadedOwner {
     ThreadedOwner() { loom::bindBehaviour<&ThreadedOwner::signal>(callback.connector.signal, this); }
-    unsigned int signal()
-    {
+    unsigned int signal() {
         onThread.push_back(scheduler().currentThread() != nullptr);
         calledAt.push_back(nowTicks());
         armedWhileWaiting.push_back(control.connector.isSet());
@@ -144,11 +139,10 @@ struct ThreadedOwner {
     std::vector<bool> armedWhileWaiting;
 };
 
-TEST(ClockScenarios, AClockTimerThreadOwnerMayWaitInsideSignal)
-{
+TEST(ClockScenarios, AClockTimerThreadOwnerMayWaitInsideSignal) {
     ClockChain chain(1000000);
-    loom::ComponentBase& timer =
-        chain.tree.instantiate(ZRK_TQB2_Tessel_Z44_UVO_NMS::new_ClockTimerThread_ComponentFactory(), "top:timer");
+    loom::ComponentBase& timer = chain.tree.instantiate(
+        ZRK_TQB2_Tessel_Z44_UVO_NMS::new_ClockTimerThread_ComponentFactory(), "top:timer");
     ThreadedOwner owner;
     chain.clockOut()->connectTo(timer.findPort("clk_in"));
     timer.findPort("timer_callback")->connectTo(&owner.callback);
@@ -166,10 +160,10 @@ TEST(ClockScenarios, AClockTimerThreadOwnerMayWaitInsideSignal)
 // 1 with a small stack, and both wait on one thread event.
 struct ThreadPeer {
     ThreadPeer() { loom::bindBehaviour<&ThreadPeer::threadProc>(control.connector.threadProc, this); }
-    void threadProc(unsigned int id, void* threadContext)
-    {
+    void threadProc(unsigned int id, void* threadContext) {
         uint64_t stack = 0;
-        scheduler().currentThread()->getRunnable()->getThreadProperty(loom::v1_scheduler::TP_STACK_SIZE, &stack);
+        scheduler().currentThread()->getRunnable()->getThreadProperty(loom::v1_scheduler::TP_STACK_SIZE,
+                                                                      &stack);
         started.push_back({id, threadContext == this ? 1u : 0u, stack, nowTicks()});
         if (id == 0) {
             control.connector.waitTicks(3);
@@ -187,12 +181,13 @@ struct ThreadPeer {
     std::vector<uint64_t> resumedAt;
 };
 
-TEST(ClockScenarios, SchedulerThreadsWaitClockCyclesAndWakeTogetherOnOneEvent)
-{
+TEST(ClockScenarios, SchedulerThreadsWaitClockCyclesAndWakeTogetherOnOneEvent) {
     namespace gen = ZRK_TQB2_Tessel_Z44_UVO_NMS;
     ClockChain chain(100000000);
-    loom::ComponentBase& thread = chain.tree.instantiate(gen::new_SchedulerThread_ComponentFactory(), "top:thread");
-    loom::ComponentBase& event = chain.tree.instantiate(gen::new_SchedulerThreadEvent_ComponentFactory(), "top:event");
+    loom::ComponentBase& thread =
+        chain.tree.instantiate(gen::new_SchedulerThread_ComponentFactory(), "top:thread");
+    loom::ComponentBase& event =
+        chain.tree.instantiate(gen::new_SchedulerThreadEvent_ComponentFactory(), "top:event");
     ThreadPeer peer;
     peer.control.connectTo(thread.findPort("control"));
     peer.event.connectTo(event.findPort("control"));
@@ -211,8 +206,7 @@ TEST(ClockScenarios, SchedulerThreadsWaitClockCyclesAndWakeTogetherOnOneEvent)
 
 struct AsyncReceiver {
     AsyncReceiver() { loom::bindBehaviour<&AsyncReceiver::signal>(port.connector.signal, this); }
-    void signal()
-    {
+    void signal() {
         ++calls;
         onSimulationThread = onSimulationThread && std::this_thread::get_id() == simulationThread;
     }
@@ -222,18 +216,17 @@ struct AsyncReceiver {
     bool onSimulationThread = true;
 };
 
-TEST(ClockScenarios, ThreeRaisesFromAForeignThreadGiveThreeCalls)
-{
+TEST(ClockScenarios, ThreeRaisesFromAForeignThreadGiveThreeCalls) {
     zrk_test::ComponentTree tree;
-    loom::AsyncSignal& signal = tree.add(std::make_unique<loom::AsyncSignal>("top:async", simulationEngine()));
+    loom::AsyncSignal& signal =
+        tree.add(std::make_unique<loom::AsyncSignal>("top:async", simulationEngine()));
     loom::AsyncControl raiser;
     AsyncReceiver receiver;
     raiser.connectTo(signal.findPort("async_control"));
     signal.findPort("async_callback")->connectTo(&receiver.port);
     tree.start();
     std::thread foreign([&] {
-        for (int i = 0; i < 3; ++i)
-            raiser.connector.signal();
+        for (int i = 0; i < 3; ++i) raiser.connector.signal();
     });
     foreign.join();
     EXPECT_EQ(receiver.calls, 0);
@@ -242,4 +235,4 @@ TEST(ClockScenarios, ThreeRaisesFromAForeignThreadGiveThreeCalls)
     EXPECT_TRUE(receiver.onSimulationThread);
 }
 
-} // namespace
+}  // namespace

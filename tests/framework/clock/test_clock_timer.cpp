@@ -14,9 +14,9 @@
 namespace {
 
 using namespace clock_test;
-using zrk_test::FakeScheduler;
 using loom::ClockTimer;
 using loom::ClockTimer64;
+using zrk_test::FakeScheduler;
 
 constexpr uint64_t kChunk = uint64_t(1) << 30;
 
@@ -25,8 +25,7 @@ struct TestClock : loom::FrequencyConstant1Hz {
     TestClock() : FrequencyConstant1Hz("clock") {}
     double getFrequency() override { return hz; }
     double getFrequencyIfKnown() override { return hz; }
-    void change(double frequency)
-    {
+    void change(double frequency) {
         hz = frequency;
         notifyObservers();
     }
@@ -35,8 +34,7 @@ struct TestClock : loom::FrequencyConstant1Hz {
 
 // A 64-bit timer on a 1 MHz clock with a tick of 1 ps, owned by the test.
 struct TimerFixture : testing::Test {
-    TimerFixture() : timer("top:timer", FakeScheduler::context())
-    {
+    TimerFixture() : timer("top:timer", FakeScheduler::context()) {
         timer.findPort("timer_callback")->connectTo(&owner.callback);
         owner.control.connectTo(timer.findPort("timer_control"));
         timer.setClock(&clock);
@@ -51,8 +49,7 @@ struct TimerFixture : testing::Test {
     std::vector<uint64_t> signalledAt;
 };
 
-TEST_F(TimerFixture, CountsCyclesOfItsClockAndRestartsFromTheOwnersAnswer)
-{
+TEST_F(TimerFixture, CountsCyclesOfItsClockAndRestartsFromTheOwnersAnswer) {
     owner.answers = {50, 0};
     owner.control.connector.set(100);
     EXPECT_EQ(mainTimer()->remaining(), 100000000u);
@@ -62,8 +59,7 @@ TEST_F(TimerFixture, CountsCyclesOfItsClockAndRestartsFromTheOwnersAnswer)
     EXPECT_FALSE(owner.control.connector.isSet());
 }
 
-TEST_F(TimerFixture, ALongCountIsArmedInChunksAndCallsTheOwnerOnce)
-{
+TEST_F(TimerFixture, ALongCountIsArmedInChunksAndCallsTheOwnerOnce) {
     const uint64_t cycles = 2 * kChunk + 7;
     clock.change(1e9);
     owner.control.connector.set(cycles);
@@ -76,8 +72,7 @@ TEST_F(TimerFixture, ALongCountIsArmedInChunksAndCallsTheOwnerOnce)
     EXPECT_EQ(signalledAt, (std::vector<uint64_t>{cycles * 1000}));
 }
 
-TEST_F(TimerFixture, AZeroHertzClockHoldsTheRequestUntilItRunsAgain)
-{
+TEST_F(TimerFixture, AZeroHertzClockHoldsTheRequestUntilItRunsAgain) {
     owner.control.connector.set(100);
     scheduler.advance(50000000);
     clock.change(0.0);
@@ -91,8 +86,7 @@ TEST_F(TimerFixture, AZeroHertzClockHoldsTheRequestUntilItRunsAgain)
     EXPECT_EQ(signalledAt, (std::vector<uint64_t>{1050000000 + 50000000}));
 }
 
-TEST_F(TimerFixture, ADoubledFrequencyKeepsTheRemainingCycles)
-{
+TEST_F(TimerFixture, ADoubledFrequencyKeepsTheRemainingCycles) {
     owner.control.connector.set(100);
     scheduler.advance(50000000);
     clock.change(2e6);
@@ -100,8 +94,7 @@ TEST_F(TimerFixture, ADoubledFrequencyKeepsTheRemainingCycles)
     EXPECT_EQ(signalledAt, (std::vector<uint64_t>{50000000 + 25000000}));
 }
 
-TEST_F(TimerFixture, CancelClearsAPendingRequest)
-{
+TEST_F(TimerFixture, CancelClearsAPendingRequest) {
     clock.change(0.0);
     owner.control.connector.set(10);
     EXPECT_TRUE(owner.control.connector.isSet());
@@ -113,14 +106,12 @@ TEST_F(TimerFixture, CancelClearsAPendingRequest)
     EXPECT_EQ(owner.calls, 0);
 }
 
-TEST_F(TimerFixture, InsideSignalTheTimerIsStoppedAndALongSetThereKeepsAllItsCycles)
-{
+TEST_F(TimerFixture, InsideSignalTheTimerIsStoppedAndALongSetThereKeepsAllItsCycles) {
     bool setInside = false;
     uint64_t remainingInside = 1;
     owner.onSignal = [&] {
         signalledAt.push_back(scheduler.getCurrentTime());
-        if (setInside)
-            return;
+        if (setInside) return;
         setInside = true;
         EXPECT_FALSE(owner.control.connector.isSet());
         remainingInside = owner.control.connector.remaining();
@@ -132,8 +123,7 @@ TEST_F(TimerFixture, InsideSignalTheTimerIsStoppedAndALongSetThereKeepsAllItsCyc
     EXPECT_EQ(signalledAt, (std::vector<uint64_t>{1000000, 1000000 + (kChunk + 10) * 1000000}));
 }
 
-TEST_F(TimerFixture, WithoutAClockARequestWaitsAndAnExpiryCallsNobody)
-{
+TEST_F(TimerFixture, WithoutAClockARequestWaitsAndAnExpiryCallsNobody) {
     timer.setClock(nullptr);
     owner.control.connector.set(5);
     EXPECT_EQ(owner.control.connector.remaining(), 5u);
@@ -144,8 +134,7 @@ TEST_F(TimerFixture, WithoutAClockARequestWaitsAndAnExpiryCallsNobody)
     EXPECT_EQ(owner.calls, 0);
 }
 
-TEST(ClockTimerAlone, AnUnconnectedCallbackStopsAfterTheFirstExpiry)
-{
+TEST(ClockTimerAlone, AnUnconnectedCallbackStopsAfterTheFirstExpiry) {
     FakeScheduler scheduler;
     TestClock clock;
     ClockTimer timer("top:timer", FakeScheduler::context());
@@ -157,13 +146,11 @@ TEST(ClockTimerAlone, AnUnconnectedCallbackStopsAfterTheFirstExpiry)
     EXPECT_FALSE(timer.isSet());
 }
 
-TEST(ClockTimerAlone, TheLocalTimeOfTheRunningThreadIsAddedWhenEnabled)
-{
+TEST(ClockTimerAlone, TheLocalTimeOfTheRunningThreadIsAddedWhenEnabled) {
     struct AheadRunnable : loom::v1_scheduler::SchedulerRunnable {
         const char* getName() override { return "ahead"; }
         void threadProc() override {}
-        bool getThreadProperty(uint32_t property, uint64_t* value) override
-        {
+        bool getThreadProperty(uint32_t property, uint64_t* value) override {
             *value = 500;
             return property == loom::v1_scheduler::TP_LOCAL_TIME_OFFSET;
         }
@@ -206,8 +193,7 @@ struct TextSerializer : cp::SerializationInterface {
     void field(const char*, int64_t*) override {}
     void field(const char*, double*) override {}
     void field(const char*, bool*) override {}
-    void field(const char* name, std::string* value) override
-    {
+    void field(const char* name, std::string* value) override {
         fieldName = name;
         if (saving)
             text = *value;
@@ -225,8 +211,7 @@ struct TextSerializer : cp::SerializationInterface {
     std::string fieldName;
 };
 
-TEST_F(TimerFixture, CheckpointsHoldTheRemainingCyclesOrNone)
-{
+TEST_F(TimerFixture, CheckpointsHoldTheRemainingCyclesOrNone) {
     TextSerializer idle(true);
     timer.serialize("timer", &idle);
     EXPECT_EQ(idle.text, "None");
@@ -247,8 +232,7 @@ TEST_F(TimerFixture, CheckpointsHoldTheRemainingCyclesOrNone)
     EXPECT_EQ(timer.remaining(), 25u);
 }
 
-TEST_F(TimerFixture, AStateThatIsNotANumberIsRefusedAndChangesNothing)
-{
+TEST_F(TimerFixture, AStateThatIsNotANumberIsRefusedAndChangesNothing) {
     owner.control.connector.set(100);
     for (const char* bad : {"12x", "", "-5", " 7", "99999999999999999999999"}) {
         TextSerializer restore(false, bad);
@@ -259,8 +243,7 @@ TEST_F(TimerFixture, AStateThatIsNotANumberIsRefusedAndChangesNothing)
     EXPECT_EQ(owner.calls, 0);
 }
 
-TEST(ClockTimerAlone, ThirtyTwoBitStatesBeyondThirtyTwoBitsAreRefused)
-{
+TEST(ClockTimerAlone, ThirtyTwoBitStatesBeyondThirtyTwoBitsAreRefused) {
     FakeScheduler scheduler;
     ClockTimer timer("top:timer", FakeScheduler::context());
     TextSerializer fits(false, "4294967295");
@@ -271,4 +254,4 @@ TEST(ClockTimerAlone, ThirtyTwoBitStatesBeyondThirtyTwoBitsAreRefused)
     EXPECT_EQ(timer.remaining(), 4294967295u);
 }
 
-} // namespace
+}  // namespace

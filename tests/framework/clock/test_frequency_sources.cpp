@@ -17,17 +17,13 @@ using loom::v1_scheduler::FrequencySource;
 // Records notifications; an optional action runs inside each one.
 struct Observer : FrequencyObserver {
     const char* getName() override { return "observer"; }
-    void notifyFrequencyChanged(FrequencySource*) override
-    {
+    void notifyFrequencyChanged(FrequencySource*) override {
         ++changes;
-        if (onChange)
-            onChange();
+        if (onChange) onChange();
     }
-    void notifyFrequencySourceDestroyed(FrequencySource* source) override
-    {
+    void notifyFrequencySourceDestroyed(FrequencySource* source) override {
         ++destroyed;
-        if (onDestroyed)
-            onDestroyed(source);
+        if (onDestroyed) onDestroyed(source);
     }
     int changes = 0;
     int destroyed = 0;
@@ -40,16 +36,14 @@ struct Parent : FrequencyConstant1Hz {
     Parent() : FrequencyConstant1Hz("root") {}
     double getFrequency() override { return known == -1.0 ? 0.0 : known; }
     double getFrequencyIfKnown() override { return known; }
-    void change(double hz)
-    {
+    void change(double hz) {
         known = hz;
         notifyObservers();
     }
     double known = 1.0;
 };
 
-TEST(FrequencySourceObservers, RegisteringTwiceAndUnregisteringOnceLeavesNoObserver)
-{
+TEST(FrequencySourceObservers, RegisteringTwiceAndUnregisteringOnceLeavesNoObserver) {
     FrequencyConstant1Hz source("src");
     Observer observer;
     source.registerObserver(&observer);
@@ -61,12 +55,10 @@ TEST(FrequencySourceObservers, RegisteringTwiceAndUnregisteringOnceLeavesNoObser
     EXPECT_FALSE(source.hasObserver(&observer));
 }
 
-TEST(FrequencySourceObservers, ObserversMayUnregisterThemselvesAndOthersDuringANotification)
-{
+TEST(FrequencySourceObservers, ObserversMayUnregisterThemselvesAndOthersDuringANotification) {
     FrequencyConstant1Hz source("src");
     Observer observers[4];
-    for (Observer& observer : observers)
-        source.registerObserver(&observer);
+    for (Observer& observer : observers) source.registerObserver(&observer);
     // Each removes itself and the next in address order, which must then
     // not be called in this notification.
     for (Observer& observer : observers) {
@@ -88,8 +80,7 @@ TEST(FrequencySourceObservers, ObserversMayUnregisterThemselvesAndOthersDuringAN
     EXPECT_EQ(observers[0].changes, 1);
 }
 
-TEST(FrequencySourceObservers, DestructionTellsEveryObserverOnceAndIgnoresNewRegistrations)
-{
+TEST(FrequencySourceObservers, DestructionTellsEveryObserverOnceAndIgnoresNewRegistrations) {
     Observer first, second, late;
     {
         FrequencyConstant1Hz source("src");
@@ -103,8 +94,7 @@ TEST(FrequencySourceObservers, DestructionTellsEveryObserverOnceAndIgnoresNewReg
     EXPECT_EQ(late.destroyed, 0);
 }
 
-TEST(FrequencyMultiplierTest, FollowsItsParentTimesTheRatioAndReportsValidity)
-{
+TEST(FrequencyMultiplierTest, FollowsItsParentTimesTheRatioAndReportsValidity) {
     Parent parent;
     FrequencyMultiplier multiplier("div");
     EXPECT_STREQ(multiplier.getSourcePath(), "<unconnected>/div");
@@ -121,8 +111,7 @@ TEST(FrequencyMultiplierTest, FollowsItsParentTimesTheRatioAndReportsValidity)
     EXPECT_FALSE(multiplier.isValid());
 }
 
-TEST(FrequencyMultiplierTest, NotifiesOnlyWhenOutputOrValidityChangesAndChains)
-{
+TEST(FrequencyMultiplierTest, NotifiesOnlyWhenOutputOrValidityChangesAndChains) {
     Observer observer;
     Parent parent;
     FrequencyMultiplier first("a");
@@ -143,8 +132,7 @@ TEST(FrequencyMultiplierTest, NotifiesOnlyWhenOutputOrValidityChangesAndChains)
     EXPECT_STREQ(second.getSourcePath(), "root/a/b");
 }
 
-TEST(FrequencyMultiplierTest, LosingItsParentMakesItInvalidAndTellsItsObservers)
-{
+TEST(FrequencyMultiplierTest, LosingItsParentMakesItInvalidAndTellsItsObservers) {
     Observer observer;
     FrequencyMultiplier multiplier("m");
     multiplier.registerObserver(&observer);
@@ -160,8 +148,7 @@ TEST(FrequencyMultiplierTest, LosingItsParentMakesItInvalidAndTellsItsObservers)
 
 // Counts "frequency" events and keeps the re-emitter.
 struct Tracer : loom::FrequencyTracer {
-    void traceFrequency(double input, double output, bool valid) override
-    {
+    void traceFrequency(double input, double output, bool valid) override {
         events.push_back({input, output, valid ? 1.0 : 0.0});
     }
     void setReemitter(std::function<void()> reemit) override { reemitter = std::move(reemit); }
@@ -169,8 +156,7 @@ struct Tracer : loom::FrequencyTracer {
     std::function<void()> reemitter;
 };
 
-TEST(FrequencyMultiplierTest, TracesEveryRecomputeWithAParentEvenWithoutChange)
-{
+TEST(FrequencyMultiplierTest, TracesEveryRecomputeWithAParentEvenWithoutChange) {
     Parent parent;
     Tracer tracer;
     {
@@ -188,4 +174,4 @@ TEST(FrequencyMultiplierTest, TracesEveryRecomputeWithAParentEvenWithoutChange)
     EXPECT_FALSE(tracer.reemitter);
 }
 
-} // namespace
+}  // namespace

@@ -26,8 +26,7 @@ namespace component_test {
 
 // Runs `body` and answers what it wrote to standard output.
 template <class Body>
-std::string stdoutOf(Body body)
-{
+std::string stdoutOf(Body body) {
     testing::internal::CaptureStdout();
     body();
     return testing::internal::GetCapturedStdout();
@@ -38,18 +37,17 @@ class TickScheduler : public loom::v1_scheduler::SchedulerInterfaceForComponents
 public:
     explicit TickScheduler(double tickLength) : tickLength_(tickLength) {}
 
-    quorix::CAInterface* findInterface(const char* name, uint32_t minRevision, uint32_t* revision) override
-    {
-        if (std::string(name) != "loom.SchedulerInterfaceForComponents" || minRevision > 1)
-            return nullptr;
-        if (revision)
-            *revision = 1;
+    quorix::CAInterface* findInterface(const char* name, uint32_t minRevision, uint32_t* revision) override {
+        if (std::string(name) != "loom.SchedulerInterfaceForComponents" || minRevision > 1) return nullptr;
+        if (revision) *revision = 1;
         return this;
     }
     double getTickLength() override { return tickLength_; }
     void setTickLength(double seconds) override { tickLength_ = seconds; }
 
-    loom::v1_scheduler::Timer* createTimer(const char*, loom::v1_scheduler::TimerCallback*) override { return nullptr; }
+    loom::v1_scheduler::Timer* createTimer(const char*, loom::v1_scheduler::TimerCallback*) override {
+        return nullptr;
+    }
     loom::v1_scheduler::ThreadSignal* createThreadSignal(const char*) override { return nullptr; }
     void wait(uint64_t) override {}
     void wait(uint64_t, loom::v1_scheduler::FrequencySource*) override {}
@@ -73,8 +71,8 @@ public:
     uint64_t getCurrentTime() override { return 0; }
     double getCurrentTimeSeconds() override { return 0; }
     loom::v1_scheduler::SchedulerThread* currentThread() override { return nullptr; }
-    loom::v1_scheduler::SchedulerThread* createThread(const char*, loom::v1_scheduler::SchedulerRunnable*) override
-    {
+    loom::v1_scheduler::SchedulerThread* createThread(const char*,
+                                                      loom::v1_scheduler::SchedulerRunnable*) override {
         return nullptr;
     }
     void stopRequest() override {}
@@ -89,8 +87,7 @@ public:
     std::map<std::string, quorix::CAInterface*> components;
 
     quorix::CAInterface* findInterface(const char*, uint32_t, uint32_t*) override { return nullptr; }
-    quorix::CAInterface* findComponent(const char* name) override
-    {
+    quorix::CAInterface* findComponent(const char* name) override {
         auto it = components.find(name);
         return it == components.end() ? nullptr : it->second;
     }
@@ -100,8 +97,7 @@ public:
 // "scheduler" is a scheduler of the given tick length.
 class TestEngine : public loom::SimulationEngine {
 public:
-    explicit TestEngine(double tickLength = 1e-12) : scheduler(tickLength)
-    {
+    explicit TestEngine(double tickLength = 1e-12) : scheduler(tickLength) {
         global.registerInterface("loom.ComponentRegistry", 0, &registry);
         registry.components["scheduler"] = &scheduler;
     }
@@ -118,13 +114,11 @@ public:
 // A generated-style component with a port array "irq" and a slave port.
 class GenComponent : public LoomComposerComponent {
 public:
-    GenComponent(const std::string& qualifiedName, loom::SimulationEngine* engine, const loom::Params& params = {},
-                 const loom::StaticProperty* properties = nullptr)
-        : LoomComposerComponent(qualifiedName.c_str(), engine, params, properties)
-    {
+    GenComponent(const std::string& qualifiedName, loom::SimulationEngine* engine,
+                 const loom::Params& params = {}, const loom::StaticProperty* properties = nullptr)
+        : LoomComposerComponent(qualifiedName.c_str(), engine, params, properties) {
         publishSlavePort("clk_in", &clock);
-        for (uint32_t i = 0; i < 2; ++i)
-            publishMasterPortIndexed("irq", &irq[i], i);
+        for (uint32_t i = 0; i < 2; ++i) publishMasterPortIndexed("irq", &irq[i], i);
     }
 
     loom::Signal clock;
@@ -135,8 +129,7 @@ public:
 class HandComponent : public loom::Component {
 public:
     HandComponent(const std::string& qualifiedName, loom::SimulationEngine* engine)
-        : loom::Component(qualifiedName, engine)
-    {
+        : loom::Component(qualifiedName, engine) {
         publishSlavePort("reset_in", &reset);
     }
 
@@ -151,8 +144,7 @@ class MessageSink {
 public:
     void take(const std::string& text, int severity) { messages.emplace_back(text, severity); }
 
-    void attachTo(loom::ComponentBase& top)
-    {
+    void attachTo(loom::ComponentBase& top) {
         loom::bindBehaviour<&MessageSink::take>(port.connector.message, this);
         port.connectTo(top.findPort("$control"));
     }
@@ -161,4 +153,4 @@ public:
     std::vector<std::pair<std::string, int>> messages;
 };
 
-} // namespace component_test
+}  // namespace component_test

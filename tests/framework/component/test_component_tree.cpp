@@ -15,17 +15,14 @@ template <class Base>
 class Counted : public Base {
 public:
     template <class... A>
-    explicit Counted(int* destroyed, A&&... args) : Base(std::forward<A>(args)...), destroyed_(destroyed)
-    {
-    }
+    explicit Counted(int* destroyed, A&&... args) : Base(std::forward<A>(args)...), destroyed_(destroyed) {}
     ~Counted() override { ++*destroyed_; }
 
 private:
     int* destroyed_;
 };
 
-TEST(ComponentNames, QualifiedNamesSplitAtTheLastColon)
-{
+TEST(ComponentNames, QualifiedNamesSplitAtTheLastColon) {
     TestEngine engine;
     GenComponent nested("board.cpu0:timer", &engine);
     EXPECT_EQ(nested.getName(), "timer");
@@ -47,11 +44,12 @@ TEST(ComponentNames, QualifiedNamesSplitAtTheLastColon)
     EXPECT_EQ(unnamed.getName(), "");
 }
 
-TEST(ComponentNames, StaticPropertyTableKeepsTheLastValue)
-{
+TEST(ComponentNames, StaticPropertyTableKeepsTheLastValue) {
     static const char kRawBytes[] = {'a', '\0', 'b'};
-    const loom::StaticProperty table[] = {
-        {"component_name", "first", 0}, {"raw", kRawBytes, 3}, {"component_name", "second", 0}, {nullptr, nullptr, 0}};
+    const loom::StaticProperty table[] = {{"component_name", "first", 0},
+                                          {"raw", kRawBytes, 3},
+                                          {"component_name", "second", 0},
+                                          {nullptr, nullptr, 0}};
     GenComponent component("top:gen", nullptr, {{"p", "1"}}, table);
     EXPECT_EQ(component.staticProperties().at("component_name"), "second");
     EXPECT_EQ(component.staticProperties().at("raw"), std::string(kRawBytes, 3));
@@ -59,18 +57,15 @@ TEST(ComponentNames, StaticPropertyTableKeepsTheLastValue)
 }
 
 std::string expectedListing(loom::ComponentBase& component, const std::string& missing,
-                            const loom::PortMap& ports)
-{
+                            const loom::PortMap& ports) {
     std::ostringstream text;
     text << "findPort() failed for '" << missing << "' in " << component.getHierarchicalName() << " ("
          << component.getTypeName() << ")\nPublished ports are:\n";
-    for (const auto& [name, port] : ports)
-        text << "\t" << name << "\t" << port->getTypeName() << "\n";
+    for (const auto& [name, port] : ports) text << "\t" << name << "\t" << port->getTypeName() << "\n";
     return text.str();
 }
 
-TEST(ComponentPorts, MissingPortPrintsTheListingAndAnswersTheNullPort)
-{
+TEST(ComponentPorts, MissingPortPrintsTheListingAndAnswersTheNullPort) {
     GenComponent gen("top:gen", nullptr);
     loom::Port* found = nullptr;
     const std::string out = stdoutOf([&] { found = gen.findPort("nope"); });
@@ -90,8 +85,7 @@ TEST(ComponentPorts, MissingPortPrintsTheListingAndAnswersTheNullPort)
     EXPECT_TRUE(loom::NullPort::instance()->behaviours().empty());
 }
 
-TEST(ComponentPorts, IndexedLookups)
-{
+TEST(ComponentPorts, IndexedLookups) {
     GenComponent gen("gen", nullptr);
     EXPECT_EQ(gen.findPortIndexed("irq", 1), &gen.irq[1]);
     EXPECT_EQ(gen.findPort("irq[1]"), &gen.irq[1]);
@@ -101,18 +95,18 @@ TEST(ComponentPorts, IndexedLookups)
     // The generated base prints a negative index signed, the hand-written one unsigned.
     EXPECT_NE(stdoutOf([&] { gen.findPortIndexed("irq", -1); }).find("'irq[-1]'"), std::string::npos);
     HandComponent hand("hand", nullptr);
-    EXPECT_NE(stdoutOf([&] { hand.findPortIndexed("irq", -1); }).find("'irq[4294967295]'"), std::string::npos);
+    EXPECT_NE(stdoutOf([&] { hand.findPortIndexed("irq", -1); }).find("'irq[4294967295]'"),
+              std::string::npos);
 }
 
-TEST(ComponentPorts, DuplicatePublishKeepsTheFirstPort)
-{
+TEST(ComponentPorts, DuplicatePublishKeepsTheFirstPort) {
     loom::ComponentWithPorts component("c");
     loom::Signal first;
     loom::Signal second;
     component.publishPeerPort("p", &first);
     std::ostringstream expected;
-    expected << "publishPeerPort(p, " << second.getHierarchicalName() << " @" << static_cast<const void*>(&second)
-             << ") : a port with that name already exists!\n";
+    expected << "publishPeerPort(p, " << second.getHierarchicalName() << " @"
+             << static_cast<const void*>(&second) << ") : a port with that name already exists!\n";
     bool published = false;
     EXPECT_EQ(stdoutOf([&] { published = component.publishPeerPort("p", &second); }), expected.str());
     EXPECT_TRUE(published);
@@ -121,14 +115,12 @@ TEST(ComponentPorts, DuplicatePublishKeepsTheFirstPort)
     EXPECT_EQ(second.getParent(), &component);
 }
 
-TEST(ComponentPorts, Unpublishing)
-{
+TEST(ComponentPorts, Unpublishing) {
     loom::ComponentWithPorts component("c");
     loom::Signal ports[3];
-    for (uint32_t i = 0; i < 3; ++i)
-        component.publishMasterPortIndexed("irq", &ports[i], i);
+    for (uint32_t i = 0; i < 3; ++i) component.publishMasterPortIndexed("irq", &ports[i], i);
     component.publishSlavePort("alias", &ports[0]);
-    EXPECT_TRUE(component.unpublishPort(&ports[0])); // first in name order: "alias"
+    EXPECT_TRUE(component.unpublishPort(&ports[0]));  // first in name order: "alias"
     EXPECT_EQ(component.lookupPort("alias"), nullptr);
     EXPECT_EQ(component.lookupPort("irq[0]"), &ports[0]);
     EXPECT_EQ(component.unpublishPort("irq[2]"), &ports[2]);
@@ -137,8 +129,7 @@ TEST(ComponentPorts, Unpublishing)
     EXPECT_TRUE(component.publishedPorts().empty());
 }
 
-TEST(ComponentTree, ParentsOwnAndDeleteTheirChildren)
-{
+TEST(ComponentTree, ParentsOwnAndDeleteTheirChildren) {
     TestEngine engine;
     int destroyed = 0;
     {
@@ -159,8 +150,7 @@ TEST(ComponentTree, ParentsOwnAndDeleteTheirChildren)
     EXPECT_EQ(destroyed, 3);
 }
 
-TEST(ComponentTree, RemovingAChildTwiceAddedDropsBothEntries)
-{
+TEST(ComponentTree, RemovingAChildTwiceAddedDropsBothEntries) {
     loom::ComponentWithPorts parent("parent");
     GenComponent child("parent:child", nullptr);
     parent.addChildComponent(&child);
@@ -187,8 +177,7 @@ struct NamedInterface : quorix::CAInterface {
     quorix::CAInterface* findInterface(const char*, uint32_t, uint32_t*) override { return nullptr; }
 };
 
-TEST(DebugInterfaces, KeysAndPrefixes)
-{
+TEST(DebugInterfaces, KeysAndPrefixes) {
     NamedInterface a, b, c;
     loom::ComponentWithPorts uart("uart0");
     uart.registerInterface("", &a);
@@ -205,13 +194,11 @@ TEST(DebugInterfaces, KeysAndPrefixes)
 
 // A child answers "populateQEDIMap" on its "$control" the way generated code does.
 template <class C, auto Populate>
-void answerPopulate(C& child)
-{
+void answerPopulate(C& child) {
     loom::bindBehaviour<Populate>(child.controlPort().connector.populateQEDIMap, &child);
 }
 
-TEST(DebugInterfaces, GeneratedBaseReplacesThePrefixHandWrittenExtendsIt)
-{
+TEST(DebugInterfaces, GeneratedBaseReplacesThePrefixHandWrittenExtendsIt) {
     NamedInterface topIf, midIf;
     GenComponent genTop("top", nullptr);
     auto* genMid = new GenComponent("top:mid", nullptr);
@@ -234,5 +221,5 @@ TEST(DebugInterfaces, GeneratedBaseReplacesThePrefixHandWrittenExtendsIt)
     EXPECT_EQ(handWritten, (loom::InterfaceMap{{"sys.top", &topIf}, {"sys.top.mid", &midIf}}));
 }
 
-} // namespace
-} // namespace component_test
+}  // namespace
+}  // namespace component_test

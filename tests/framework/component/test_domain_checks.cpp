@@ -10,13 +10,11 @@
 namespace component_test {
 namespace {
 
-std::string spaces(size_t count)
-{
+std::string spaces(size_t count) {
     return std::string(count, ' ');
 }
 
-std::string caret(size_t column)
-{
+std::string caret(size_t column) {
     return spaces(column) + "^--- HERE\n";
 }
 
@@ -26,13 +24,10 @@ struct Checked {
     bool errorsSeen = false;
 };
 
-Checked check(const loom::Params& parameters, const char* toolConfig, const char* domains)
-{
+Checked check(const loom::Params& parameters, const char* toolConfig, const char* domains) {
     std::vector<loom::StaticProperty> table;
-    if (toolConfig)
-        table.push_back({"mtdomains_tool_config", toolConfig, 0});
-    if (domains)
-        table.push_back({"mtdomains", domains, 0});
+    if (toolConfig) table.push_back({"mtdomains_tool_config", toolConfig, 0});
+    if (domains) table.push_back({"mtdomains", domains, 0});
     table.push_back({nullptr, nullptr, 0});
     GenComponent gen("top:gen", nullptr, parameters, table.data());
     Checked checked;
@@ -43,16 +38,14 @@ Checked check(const loom::Params& parameters, const char* toolConfig, const char
     return checked;
 }
 
-TEST(DomainChecks, NoPropertiesReportNothing)
-{
+TEST(DomainChecks, NoPropertiesReportNothing) {
     const Checked checked = check({}, nullptr, nullptr);
     EXPECT_EQ(checked.result.error, 0);
     EXPECT_TRUE(checked.queued.empty());
     EXPECT_FALSE(checked.errorsSeen);
 }
 
-TEST(DomainChecks, ValidPropertiesFillTheDomains)
-{
+TEST(DomainChecks, ValidPropertiesFillTheDomains) {
     const Checked checked = check({{"N", "2"}}, "cpu$N(core, timer), io(uart)", "d_$N(a)");
     EXPECT_EQ(checked.result.error, 0);
     EXPECT_TRUE(checked.queued.empty());
@@ -65,14 +58,14 @@ TEST(DomainChecks, ValidPropertiesFillTheDomains)
     EXPECT_EQ(checked.result.domains[0].members[1].position, 11u);
 }
 
-TEST(DomainChecks, UndefinedParameterInTheToolConfiguration)
-{
+TEST(DomainChecks, UndefinedParameterInTheToolConfiguration) {
     const Checked checked = check({}, "d1($CPU, b)", nullptr);
     ASSERT_EQ(checked.queued.size(), 1u);
     EXPECT_EQ(checked.queued[0].severity, -1);
-    EXPECT_EQ(checked.queued[0].text, "top.gen: Couldn't substitute parameters into mtdomains_tool_config:-\n"
-                                      "    d1($CPU, b)\n" +
-                                          spaces(4) + caret(4));
+    EXPECT_EQ(checked.queued[0].text,
+              "top.gen: Couldn't substitute parameters into mtdomains_tool_config:-\n"
+              "    d1($CPU, b)\n" +
+                  spaces(4) + caret(4));
     EXPECT_TRUE(checked.errorsSeen);
     EXPECT_EQ(checked.result.error, 1);
     ASSERT_EQ(checked.result.domains.size(), 1u);
@@ -80,28 +73,28 @@ TEST(DomainChecks, UndefinedParameterInTheToolConfiguration)
     EXPECT_EQ(checked.result.domains[0].members[0].text, "$CPU");
 }
 
-TEST(DomainChecks, UnparsableToolConfigurationShowsBothTexts)
-{
+TEST(DomainChecks, UnparsableToolConfigurationShowsBothTexts) {
     const Checked substituted = check({{"D", "d1"}}, "$D(a", nullptr);
     ASSERT_EQ(substituted.queued.size(), 1u);
-    EXPECT_EQ(substituted.queued[0].text, "top.gen: Couldn't parse the mtdomains_tools_config property:-\n"
-                                          "    $D(a\n"
-                                          "which after substituting parameters is:-\n"
-                                          "    d1(a\n"
-                                          "Expected ')': d1(a\n" +
-                                              caret(14 + 4));
+    EXPECT_EQ(substituted.queued[0].text,
+              "top.gen: Couldn't parse the mtdomains_tools_config property:-\n"
+              "    $D(a\n"
+              "which after substituting parameters is:-\n"
+              "    d1(a\n"
+              "Expected ')': d1(a\n" +
+                  caret(14 + 4));
     EXPECT_TRUE(substituted.result.domains.empty());
 
     const Checked unchanged = check({}, "(a)", nullptr);
     ASSERT_EQ(unchanged.queued.size(), 1u);
-    EXPECT_EQ(unchanged.queued[0].text, "top.gen: Couldn't parse the mtdomains_tools_config property:-\n"
-                                        "    (a)\n"
-                                        "Expected to find name : (a)\n" +
-                                            caret(24));
+    EXPECT_EQ(unchanged.queued[0].text,
+              "top.gen: Couldn't parse the mtdomains_tools_config property:-\n"
+              "    (a)\n"
+              "Expected to find name : (a)\n" +
+                  caret(24));
 }
 
-TEST(DomainChecks, DomainNamesWithUndefinedParametersShareOneHeading)
-{
+TEST(DomainChecks, DomainNamesWithUndefinedParametersShareOneHeading) {
     const Checked checked = check({}, nullptr, "$X(a), $Y(b)");
     ASSERT_EQ(checked.queued.size(), 1u);
     EXPECT_EQ(checked.queued[0].text,
@@ -112,19 +105,18 @@ TEST(DomainChecks, DomainNamesWithUndefinedParametersShareOneHeading)
     EXPECT_TRUE(checked.result.domains.empty());
 }
 
-TEST(DomainChecks, UnparsableDomains)
-{
+TEST(DomainChecks, UnparsableDomains) {
     const Checked checked = check({}, nullptr, "d1 a");
     ASSERT_EQ(checked.queued.size(), 1u);
-    EXPECT_EQ(checked.queued[0].text, "top.gen: Having difficulty parsing the mtdomains property:-\n"
-                                      "    d1 a\n"
-                                      "Expected to find '(' : d1 a\n" +
-                                          caret(23 + 4) + "\n");
+    EXPECT_EQ(checked.queued[0].text,
+              "top.gen: Having difficulty parsing the mtdomains property:-\n"
+              "    d1 a\n"
+              "Expected to find '(' : d1 a\n" +
+                  caret(23 + 4) + "\n");
 }
 
 // What a generated "reset" does after construction found errors.
-void resetAfterErrors()
-{
+void resetAfterErrors() {
     std::fflush(stdout);
     dup2(2, 1);
     const loom::StaticProperty table[] = {{"mtdomains", "d1 a", 0}, {nullptr, nullptr, 0}};
@@ -133,15 +125,13 @@ void resetAfterErrors()
     gen.parseMTDomains(result);
     gen.flushMessagesSilently();
     gen.flushMessages(false);
-    if (gen.errorsSeen())
-        gen.reportMessage("Shutting down due to prior errors.", loom::kSeverityFatal);
+    if (gen.errorsSeen()) gen.reportMessage("Shutting down due to prior errors.", loom::kSeverityFatal);
 }
 
-TEST(DomainChecksDeathTest, ErrorsSeenEndTheRunAtReset)
-{
+TEST(DomainChecksDeathTest, ErrorsSeenEndTheRunAtReset) {
     EXPECT_EXIT(resetAfterErrors(), testing::KilledBySignal(SIGABRT),
                 "^FATAL ERROR: Shutting down due to prior errors.\n$");
 }
 
-} // namespace
-} // namespace component_test
+}  // namespace
+}  // namespace component_test

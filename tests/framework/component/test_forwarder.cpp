@@ -18,8 +18,7 @@ public:
     const loom::ComponentInstanceInfo* getEntry(uint32_t) override { return nullptr; }
     const loom::ComponentInstanceInfo* findEntry(const std::string&) override { return nullptr; }
     loom::ComponentBase* instantiate(const std::string& name, loom::SimulationEngine* engine,
-                                     const loom::Params&) override
-    {
+                                     const loom::Params&) override {
         ++instantiations;
         return new HandComponent(name, engine);
     }
@@ -27,14 +26,12 @@ public:
     int instantiations = 0;
 };
 
-bool linked(loom::DirectedConnectorBase& from, loom::DirectedConnectorBase& to)
-{
+bool linked(loom::DirectedConnectorBase& from, loom::DirectedConnectorBase& to) {
     const auto& targets = from.connectedTo();
     return std::find(targets.begin(), targets.end(), &to) != targets.end();
 }
 
-TEST(Forwarder, ForwardsEveryOperationToItsTarget)
-{
+TEST(Forwarder, ForwardsEveryOperationToItsTarget) {
     loom::ComponentBaseForwarder wrapper(new HandComponent("top:uart", nullptr));
     auto& target = static_cast<HandComponent&>(*wrapper.target());
     EXPECT_EQ(wrapper.getName(), "uart");
@@ -49,8 +46,7 @@ TEST(Forwarder, ForwardsEveryOperationToItsTarget)
     EXPECT_EQ(target.getParent(), &parent);
 }
 
-TEST(Forwarder, ConnectPortBindsByDirection)
-{
+TEST(Forwarder, ConnectPortBindsByDirection) {
     loom::ComponentBaseForwarder wrapper(new HandComponent("uart", nullptr));
     auto& targetControl = static_cast<loom::LOOMControlProtocol&>(*wrapper.target()->findPort("$control"));
     auto& targetInit = targetControl.connector.init;
@@ -64,8 +60,7 @@ TEST(Forwarder, ConnectPortBindsByDirection)
     EXPECT_TRUE(outer[3].connector.init.connectedFrom().empty());
 }
 
-TEST(Forwarder, ConnectPortArrayBindsEachElement)
-{
+TEST(Forwarder, ConnectPortArrayBindsEachElement) {
     loom::ComponentBaseForwarder wrapper(new GenComponent("gen", nullptr));
     auto& target = static_cast<GenComponent&>(*wrapper.target());
     loom::Signal outer[2];
@@ -77,8 +72,7 @@ TEST(Forwarder, ConnectPortArrayBindsEachElement)
     }
 }
 
-TEST(Forwarder, WithoutTargetNothingIsForwarded)
-{
+TEST(Forwarder, WithoutTargetNothingIsForwarded) {
     loom::ComponentBaseForwarder wrapper;
     loom::LOOMControlProtocol outer;
     loom::Port* ports[] = {&outer};
@@ -92,8 +86,10 @@ TEST(Forwarder, WithoutTargetNothingIsForwarded)
         wrapper.connectPort(0, "$control", &outer);
         wrapper.connectPortArray(1, "irq", ports, 1);
     });
-    EXPECT_NE(out.find("ERROR: ComponentBaseForwarder::connectPort: no wrapped component"), std::string::npos);
-    EXPECT_NE(out.find("ERROR: ComponentBaseForwarder::connectPortArray: no wrapped component"), std::string::npos);
+    EXPECT_NE(out.find("ERROR: ComponentBaseForwarder::connectPort: no wrapped component"),
+              std::string::npos);
+    EXPECT_NE(out.find("ERROR: ComponentBaseForwarder::connectPortArray: no wrapped component"),
+              std::string::npos);
     EXPECT_NE(out.find("ERROR: ComponentBaseForwarder::findPort: no wrapped component"), std::string::npos);
     EXPECT_TRUE(outer.connector.init.connectedTo().empty());
 }
@@ -101,8 +97,7 @@ TEST(Forwarder, WithoutTargetNothingIsForwarded)
 // What a generated port-only wrapper does in its constructor.
 class Wrapper : public loom::ComponentBaseForwarder {
 public:
-    Wrapper(loom::ComponentFactory* factory, const loom::WrapperOptions& options, const std::string& name)
-    {
+    Wrapper(loom::ComponentFactory* factory, const loom::WrapperOptions& options, const std::string& name) {
         setTarget(loom::createWrappedComponent(factory, options, name, name, nullptr, {}));
         connectPort(1, "reset_in", &reset);
     }
@@ -110,8 +105,7 @@ public:
     loom::Signal reset;
 };
 
-TEST(Forwarder, WrapperWithoutWrappedComponentReportsInsteadOfCrashing)
-{
+TEST(Forwarder, WrapperWithoutWrappedComponentReportsInsteadOfCrashing) {
     HandFactory factory;
     const std::string out = stdoutOf([&] { Wrapper wrapper(&factory, {}, "top:uart"); });
     EXPECT_EQ(factory.instantiations, 0);
@@ -125,8 +119,7 @@ struct WrapCase {
     bool created;
 };
 
-TEST(Forwarder, CreateWrappedComponentFollowsTheToolOption)
-{
+TEST(Forwarder, CreateWrappedComponentFollowsTheToolOption) {
     const WrapCase cases[] = {
         {0, {}, "", true},
         {0, {}, "top:uart", false},
@@ -138,8 +131,8 @@ TEST(Forwarder, CreateWrappedComponentFollowsTheToolOption)
     };
     for (const WrapCase& c : cases) {
         HandFactory factory;
-        loom::ComponentBase* created = loom::createWrappedComponent(&factory, {c.flag, c.options}, c.name, "uart",
-                                                                    nullptr, {});
+        loom::ComponentBase* created =
+            loom::createWrappedComponent(&factory, {c.flag, c.options}, c.name, "uart", nullptr, {});
         EXPECT_EQ(created != nullptr, c.created) << c.name << " flag " << int(c.flag);
         EXPECT_EQ(factory.instantiations, c.created ? 1 : 0);
         delete created;
@@ -147,5 +140,5 @@ TEST(Forwarder, CreateWrappedComponentFollowsTheToolOption)
     EXPECT_EQ(loom::createWrappedComponent(nullptr, {}, "", "uart", nullptr, {}), nullptr);
 }
 
-} // namespace
-} // namespace component_test
+}  // namespace
+}  // namespace component_test

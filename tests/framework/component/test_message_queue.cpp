@@ -14,14 +14,12 @@ namespace {
 using Messages = std::vector<std::pair<std::string, int>>;
 
 // Standard output goes to standard error, where death tests look.
-void stdoutToStderr()
-{
+void stdoutToStderr() {
     std::fflush(stdout);
     dup2(2, 1);
 }
 
-TEST(MessageQueue, ConstructionMessagesWaitAndVanishWithAnUninitialisedComponent)
-{
+TEST(MessageQueue, ConstructionMessagesWaitAndVanishWithAnUninitialisedComponent) {
     const std::string out = stdoutOf([] {
         GenComponent gen("top:gen", nullptr);
         gen.reportMessage("early", loom::kSeverityWarning);
@@ -32,19 +30,17 @@ TEST(MessageQueue, ConstructionMessagesWaitAndVanishWithAnUninitialisedComponent
     EXPECT_EQ(out, "");
 }
 
-TEST(MessageQueue, ForcedFlushPrintsEverySeverity)
-{
+TEST(MessageQueue, ForcedFlushPrintsEverySeverity) {
     GenComponent gen("gen", nullptr);
     const std::pair<const char*, int> reports[] = {{"w", 0}, {"i", 1}, {"d", 2}, {"e", -1}, {"bare", 7}};
-    for (const auto& [text, severity] : reports)
-        gen.reportMessage(text, severity);
+    for (const auto& [text, severity] : reports) gen.reportMessage(text, severity);
     gen.printfMessage(loom::kSeverityInfo, "%s=%d", "n", 5);
-    EXPECT_EQ(stdoutOf([&] { gen.flushMessages(true); }), "WARNING: w\nINFO: i\nDEBUG: d\nERROR: e\nbare\nINFO: n=5\n");
+    EXPECT_EQ(stdoutOf([&] { gen.flushMessages(true); }),
+              "WARNING: w\nINFO: i\nDEBUG: d\nERROR: e\nbare\nINFO: n=5\n");
     EXPECT_TRUE(gen.queuedMessages().empty());
 }
 
-TEST(MessageQueue, ForcedFlushAlsoSendsWhereBound)
-{
+TEST(MessageQueue, ForcedFlushAlsoSendsWhereBound) {
     GenComponent gen("gen", nullptr);
     MessageSink sink;
     sink.attachTo(gen);
@@ -53,8 +49,7 @@ TEST(MessageQueue, ForcedFlushAlsoSendsWhereBound)
     EXPECT_EQ(sink.messages, (Messages{{"queued", 0}}));
 }
 
-TEST(MessageQueue, SilentFlushDeliversThroughABoundTree)
-{
+TEST(MessageQueue, SilentFlushDeliversThroughABoundTree) {
     TestEngine engine;
     GenComponent top("top", &engine);
     auto* child = new GenComponent("top:child", &engine);
@@ -82,8 +77,7 @@ TEST(MessageQueue, SilentFlushDeliversThroughABoundTree)
     EXPECT_EQ(top.queuedMessages().size(), 1u);
 }
 
-TEST(MessageQueue, UnboundComponentsQueueAgainAfterTheSilentFlush)
-{
+TEST(MessageQueue, UnboundComponentsQueueAgainAfterTheSilentFlush) {
     GenComponent gen("gen", nullptr);
     gen.reportMessage("lost on purpose", loom::kSeverityWarning);
     EXPECT_EQ(stdoutOf([&] { gen.flushMessagesSilently(); }), "");
@@ -98,8 +92,7 @@ TEST(MessageQueue, UnboundComponentsQueueAgainAfterTheSilentFlush)
     EXPECT_EQ(sink.messages, (Messages{{"kept", -1}, {"now", 1}}));
 }
 
-TEST(MessageQueue, UnforcedFlushSendsOnceQueueingEnded)
-{
+TEST(MessageQueue, UnforcedFlushSendsOnceQueueingEnded) {
     GenComponent gen("gen", nullptr);
     gen.flushMessagesSilently();
     gen.reportMessage("waiting", loom::kSeverityWarning);
@@ -110,8 +103,7 @@ TEST(MessageQueue, UnforcedFlushSendsOnceQueueingEnded)
     EXPECT_TRUE(gen.queuedMessages().empty());
 }
 
-TEST(MessageQueue, BoundFatalMessagesAreDelivered)
-{
+TEST(MessageQueue, BoundFatalMessagesAreDelivered) {
     GenComponent gen("gen", nullptr);
     MessageSink sink;
     sink.attachTo(gen);
@@ -120,8 +112,7 @@ TEST(MessageQueue, BoundFatalMessagesAreDelivered)
     EXPECT_EQ(sink.messages, (Messages{{"Shutting down due to prior errors.", -2}}));
 }
 
-TEST(MessageQueueDeathTest, FatalDuringConstructionPrintsTheQueueThenAborts)
-{
+TEST(MessageQueueDeathTest, FatalDuringConstructionPrintsTheQueueThenAborts) {
     EXPECT_EXIT(
         {
             stdoutToStderr();
@@ -133,8 +124,7 @@ TEST(MessageQueueDeathTest, FatalDuringConstructionPrintsTheQueueThenAborts)
         testing::KilledBySignal(SIGABRT), "^WARNING: first\nERROR: second\nFATAL ERROR: broken\n$");
 }
 
-TEST(MessageQueueDeathTest, FatalWhileUnboundAbortsAfterQueueingEnded)
-{
+TEST(MessageQueueDeathTest, FatalWhileUnboundAbortsAfterQueueingEnded) {
     EXPECT_EXIT(
         {
             stdoutToStderr();
@@ -145,8 +135,7 @@ TEST(MessageQueueDeathTest, FatalWhileUnboundAbortsAfterQueueingEnded)
         testing::KilledBySignal(SIGABRT), "^FATAL ERROR: Shutting down due to prior errors.\n$");
 }
 
-TEST(MessageStreams, UnboundStreamsPrintWithTheirPrefix)
-{
+TEST(MessageStreams, UnboundStreamsPrintWithTheirPrefix) {
     HandComponent hand("top:hand", nullptr);
     EXPECT_EQ(stdoutOf([&] { hand.warningStream << "word" << std::flush; }), "WARNING: word\n");
     EXPECT_EQ(stdoutOf([&] { hand.errorStream << std::flush; }), "");
@@ -154,8 +143,7 @@ TEST(MessageStreams, UnboundStreamsPrintWithTheirPrefix)
     EXPECT_EQ(stdoutOf([&] { hand.message(loom::kSeverityDebug, "%u ports", 3u); }), "DEBUG: 3 ports\n");
 }
 
-TEST(MessageStreams, BoundStreamsDeliverAndPrintNothing)
-{
+TEST(MessageStreams, BoundStreamsDeliverAndPrintNothing) {
     HandComponent hand("top:hand", nullptr);
     MessageSink sink;
     sink.attachTo(hand);
@@ -167,8 +155,7 @@ TEST(MessageStreams, BoundStreamsDeliverAndPrintNothing)
     EXPECT_EQ(sink.messages, (Messages{{"word", 0}, {"direct", 1}}));
 }
 
-TEST(MessageStreamsDeathTest, UnboundFatalMessagesAbort)
-{
+TEST(MessageStreamsDeathTest, UnboundFatalMessagesAbort) {
     EXPECT_EXIT(
         {
             stdoutToStderr();
@@ -178,5 +165,5 @@ TEST(MessageStreamsDeathTest, UnboundFatalMessagesAbort)
         testing::KilledBySignal(SIGABRT), "^FATAL ERROR: stop\n$");
 }
 
-} // namespace
-} // namespace component_test
+}  // namespace
+}  // namespace component_test

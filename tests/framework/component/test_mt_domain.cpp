@@ -21,7 +21,9 @@ public:
 
 class Noted : public HandComponent {
 public:
-    Noted(std::string* events) : HandComponent("noted", nullptr), events_(events) { *events_ += "constructed;"; }
+    Noted(std::string* events) : HandComponent("noted", nullptr), events_(events) {
+        *events_ += "constructed;";
+    }
     ~Noted() override { *events_ += "destroyed;"; }
 
 private:
@@ -29,36 +31,30 @@ private:
 };
 
 // Loads the module that provides the manager symbol and points it at `manager`.
-void provideManager(loom::MTDomainManager* manager)
-{
+void provideManager(loom::MTDomainManager* manager) {
     void* module = dlopen(ZRK_DOMAIN_MANAGER_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
-    if (!module)
-        _exit(2);
+    if (!module) _exit(2);
     *static_cast<loom::MTDomainManager**>(dlsym(module, loom::kMTDomainManagerSymbol)) = manager;
 }
 
-TEST(MTDomainDeathTest, ManagerHearsOfEachCreationAndRelease)
-{
+TEST(MTDomainDeathTest, ManagerHearsOfEachCreationAndRelease) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             RecordingManager manager;
             provideManager(&manager);
-            if (loom::getMTDomainManager() != &manager)
-                _exit(3);
+            if (loom::getMTDomainManager() != &manager) _exit(3);
             delete new Noted(&manager.events);
             _exit(manager.events == "create;constructed;destroyed;release;" ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
 
-TEST(MTDomainDeathTest, WithoutManagerTheLookupIsMadeOnce)
-{
+TEST(MTDomainDeathTest, WithoutManagerTheLookupIsMadeOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            for (int i = 0; i < 1000; ++i)
-                delete new HandComponent("c", nullptr);
+            for (int i = 0; i < 1000; ++i) delete new HandComponent("c", nullptr);
             // A manager that appears later is not looked up again.
             RecordingManager manager;
             provideManager(&manager);
@@ -68,13 +64,12 @@ TEST(MTDomainDeathTest, WithoutManagerTheLookupIsMadeOnce)
         testing::ExitedWithCode(0), "");
 }
 
-TEST(MTDomain, PrintsItsNumber)
-{
+TEST(MTDomain, PrintsItsNumber) {
     std::ostringstream text;
     text << loom::MTDomain{7} << " " << loom::MTDomain{} << " ";
     loom::printMTDomain(text, 255);
     EXPECT_EQ(text.str(), "MTDomain:7 MTDomain:0 MTDomain:255");
 }
 
-} // namespace
-} // namespace component_test
+}  // namespace
+}  // namespace component_test

@@ -5,25 +5,21 @@
 
 namespace {
 
-uint32_t readRegister(uint64_t address, uint64_t data, uint32_t width)
-{
+uint32_t readRegister(uint64_t address, uint64_t data, uint32_t width) {
     return static_cast<uint32_t>(address + data * 2 + width * 3);
 }
 
-uint64_t readField(uint32_t id, uint64_t value)
-{
+uint64_t readField(uint32_t id, uint64_t value) {
     return (static_cast<uint64_t>(id) << 32) | (value & 0xFFFFFFFF);
 }
 
-TEST(PlainFunctionBinding, NullFunctionGivesAnEmptyBinding)
-{
+TEST(PlainFunctionBinding, NullFunctionGivesAnEmptyBinding) {
     loom::Binding record{reinterpret_cast<void*>(1), reinterpret_cast<loom::GenericFunction>(&readField)};
     EXPECT_EQ(&loom::makeAccessDelegate9(record, nullptr), &record);
     EXPECT_EQ(record, loom::Binding{});
 }
 
-TEST(PlainFunctionBinding, CallsTheFunctionWithTheArguments)
-{
+TEST(PlainFunctionBinding, CallsTheFunctionWithTheArguments) {
     loom::Binding reader;
     loom::makeAccessDelegate0(reader, &readRegister);
     EXPECT_EQ(reader.object, reinterpret_cast<void*>(&readRegister));
@@ -35,4 +31,4 @@ TEST(PlainFunctionBinding, CallsTheFunctionWithTheArguments)
               0xFFFFFFFF23456789ull);
 }
 
-} // namespace
+}  // namespace

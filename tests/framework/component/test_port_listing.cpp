@@ -10,8 +10,7 @@
 namespace component_test {
 namespace {
 
-std::string readGolden(const std::string& name)
-{
+std::string readGolden(const std::string& name) {
     std::ifstream file(std::string(ZRK_COMPONENT_GOLDEN_DIR) + "/" + name, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
@@ -22,10 +21,8 @@ std::string readGolden(const std::string& name)
 // an index too large to group.
 class ListedComponent : public loom::Component {
 public:
-    ListedComponent() : loom::Component("top:listed", nullptr)
-    {
-        for (uint32_t i = 0; i < 8; ++i)
-            publishMasterPortIndexed("IRQ", &irq[i], i);
+    ListedComponent() : loom::Component("top:listed", nullptr) {
+        for (uint32_t i = 0; i < 8; ++i) publishMasterPortIndexed("IRQ", &irq[i], i);
         publishMasterPortIndexed("IRQ", &irq[8], 12);
         publishPeerPortIndexed("data", &data[0], 0);
         publishPeerPortIndexed("data", &data[1], 1);
@@ -41,22 +38,19 @@ public:
     loom::Signal lines[5];
 };
 
-std::string listing(loom::ComponentBase* component)
-{
+std::string listing(loom::ComponentBase* component) {
     std::ostringstream text;
     loom::dbgPrintPortsOn(component, text);
     return text.str();
 }
 
-TEST(PortListing, WithoutDiscoveryThePortsAreNotEnumerable)
-{
+TEST(PortListing, WithoutDiscoveryThePortsAreNotEnumerable) {
     unsetenv(loom::kPortDiscoveryVariable);
     ListedComponent component;
     EXPECT_EQ(listing(&component), readGolden("ports_discovery_disabled.txt"));
 }
 
-TEST(PortListing, WithDiscoveryArraysAreGrouped)
-{
+TEST(PortListing, WithDiscoveryArraysAreGrouped) {
     setenv(loom::kPortDiscoveryVariable, "", 1);
     ListedComponent component;
     const std::string text = listing(&component);
@@ -67,8 +61,7 @@ TEST(PortListing, WithDiscoveryArraysAreGrouped)
     EXPECT_TRUE(discovery->getPortMap.connectedFrom().empty());
 }
 
-TEST(PortListing, ComponentsWithoutDiscoveryPortCannotBeListed)
-{
+TEST(PortListing, ComponentsWithoutDiscoveryPortCannotBeListed) {
     GenComponent gen("top:gen", nullptr);
     std::string text;
     const std::string out = stdoutOf([&] { text = listing(&gen); });
@@ -77,5 +70,5 @@ TEST(PortListing, ComponentsWithoutDiscoveryPortCannotBeListed)
     EXPECT_EQ(listing(nullptr), "Ports:-\n    <unable to fetch ports>\n");
 }
 
-} // namespace
-} // namespace component_test
+}  // namespace
+}  // namespace component_test

@@ -23,8 +23,7 @@ struct NoInterfaces : quorix::CAInterface {
     quorix::CAInterface* findInterface(const char*, uint32_t, uint32_t*) override { return nullptr; }
 };
 
-TEST(ObtainComponentInterface, ReportsTheFirstMissingPiece)
-{
+TEST(ObtainComponentInterface, ReportsTheFirstMissingPiece) {
     TestEngine engine;
     NoInterfaces bare;
     quorix::CAInterfaceRegistry emptyGlobal("empty");
@@ -38,25 +37,30 @@ TEST(ObtainComponentInterface, ReportsTheFirstMissingPiece)
         {nullptr, nullptr, nullptr, "componentRegistryInterface pointer may not be NULL"},
         {&engine.global, nullptr, nullptr, "componentName pointer may not be NULL"},
         {&engine.global, "scheduler", nullptr, "ifName pointer may not be NULL"},
-        {&emptyGlobal, "scheduler", "loom.SchedulerInterfaceForComponents", "ComponentRegistry interface not found"},
-        {&engine.global, "timer", "loom.SchedulerInterfaceForComponents", "component not found in component registry"},
+        {&emptyGlobal, "scheduler", "loom.SchedulerInterfaceForComponents",
+         "ComponentRegistry interface not found"},
+        {&engine.global, "timer", "loom.SchedulerInterfaceForComponents",
+         "component not found in component registry"},
         {&engine.global, "scheduler", "other", "interface not found"},
     };
     for (const Case& c : cases) {
         const char* error = nullptr;
-        EXPECT_EQ(loom::obtainComponentInterface(c.global, c.component, c.interface, 0, nullptr, &error), nullptr);
+        EXPECT_EQ(loom::obtainComponentInterface(c.global, c.component, c.interface, 0, nullptr, &error),
+                  nullptr);
         EXPECT_STREQ(error, c.error);
-        EXPECT_EQ(loom::obtainComponentInterface(c.global, c.component, c.interface, 0, nullptr, nullptr), nullptr);
+        EXPECT_EQ(loom::obtainComponentInterface(c.global, c.component, c.interface, 0, nullptr, nullptr),
+                  nullptr);
     }
     const char* untouched = "untouched";
     uint32_t revision = 0;
-    EXPECT_EQ(loom::obtainComponentInterface(&engine.global, "scheduler", "loom.SchedulerInterfaceForComponents", 1,
-                                             &revision, &untouched),
-              &engine.scheduler);
+    EXPECT_EQ(
+        loom::obtainComponentInterface(&engine.global, "scheduler", "loom.SchedulerInterfaceForComponents", 1,
+                                       &revision, &untouched),
+        &engine.scheduler);
     EXPECT_STREQ(untouched, "untouched");
     EXPECT_EQ(revision, 1u);
-    EXPECT_EQ(loom::obtainComponentInterface(&engine.global, "scheduler", "loom.SchedulerInterfaceForComponents", 2,
-                                             nullptr, nullptr),
+    EXPECT_EQ(loom::obtainComponentInterface(&engine.global, "scheduler",
+                                             "loom.SchedulerInterfaceForComponents", 2, nullptr, nullptr),
               nullptr);
 }
 
@@ -67,8 +71,7 @@ public:
     quorix::CAInterface* global = nullptr;
 };
 
-TEST(SchedulerLookup, EachMissingPieceHasItsMessage)
-{
+TEST(SchedulerLookup, EachMissingPieceHasItsMessage) {
     NullGlobalEngine noGlobal;
     quorix::CAInterfaceRegistry emptyGlobal("empty");
     NullGlobalEngine noRegistry;
@@ -86,12 +89,14 @@ TEST(SchedulerLookup, EachMissingPieceHasItsMessage)
         {&wrongScheduler, "SchedulerInterfaceForComponents not available!"},
     };
     for (const auto& [context, reason] : cases) {
-        const std::string out = stdoutOf(
-            [&, context = context] { EXPECT_EQ(loom::getSchedulerInterface(context, "behavior init", "t0"), nullptr); });
+        const std::string out = stdoutOf([&, context = context] {
+            EXPECT_EQ(loom::getSchedulerInterface(context, "behavior init", "t0"), nullptr);
+        });
         EXPECT_EQ(out, std::string("Fatal internal error: behavior init(instance=t0): ") + reason + "\n");
     }
     TestEngine engine;
-    EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(loom::getSchedulerInterface(&engine, "c", "i"), &engine.scheduler); }), "");
+    EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(loom::getSchedulerInterface(&engine, "c", "i"), &engine.scheduler); }),
+              "");
 }
 
 class TimedComponent : public loom::ComponentWithSchedulerAccess {
@@ -100,8 +105,7 @@ public:
     Scheduler* found() const { return scheduler; }
 };
 
-TEST(SchedulerLookup, ComponentsFindTheSchedulerWhenConstructed)
-{
+TEST(SchedulerLookup, ComponentsFindTheSchedulerWhenConstructed) {
     TestEngine engine;
     TimedComponent timed("top:timer", &engine);
     EXPECT_EQ(timed.found(), &engine.scheduler);
@@ -110,12 +114,13 @@ TEST(SchedulerLookup, ComponentsFindTheSchedulerWhenConstructed)
         TimedComponent orphan("top:timer", nullptr);
         EXPECT_EQ(orphan.found(), nullptr);
     });
-    EXPECT_EQ(out, "Fatal internal error: ComponentWithSchedulerAccess::ComponentWithSchedulerAccess(instance=timer): "
-                   "simulation context may not be NULL!\n");
+    EXPECT_EQ(
+        out,
+        "Fatal internal error: ComponentWithSchedulerAccess::ComponentWithSchedulerAccess(instance=timer): "
+        "simulation context may not be NULL!\n");
 }
 
-TEST(SchedulerLookup, GeneratedComponentsCacheTheSchedulerOnceFound)
-{
+TEST(SchedulerLookup, GeneratedComponentsCacheTheSchedulerOnceFound) {
     TestEngine engine;
     engine.registry.components.clear();
     GenComponent gen("top:gen", &engine);
@@ -135,8 +140,7 @@ struct Conversion {
     uint64_t expected;
 };
 
-TEST(TickConversion, CyclesToTicksRoundsHalvesUpAndSaturates)
-{
+TEST(TickConversion, CyclesToTicksRoundsHalvesUpAndSaturates) {
     const Conversion cases[] = {
         {3, 1e6, 1e-12, 3000000},
         {1, 3.0, 1.0, 0},
@@ -158,8 +162,7 @@ TEST(TickConversion, CyclesToTicksRoundsHalvesUpAndSaturates)
     EXPECT_EQ(loom::cyclesToTicks(3, static_cast<loom::FrequencySourceRef*>(nullptr), &ps), 0u);
 }
 
-TEST(TickConversion, OtherDirectionsAndTexts)
-{
+TEST(TickConversion, OtherDirectionsAndTexts) {
     TickScheduler us(1e-6);
     EXPECT_EQ(loom::ticksToCycles(1500, 1e3, &us), 2u);
     EXPECT_EQ(loom::ticksToCycles(1400, 1e3, &us), 1u);
@@ -186,8 +189,7 @@ TEST(TickConversion, OtherDirectionsAndTexts)
     EXPECT_EQ(loom::getTickUnitName(nullptr), "tic");
 }
 
-TEST(TickConversion, ContextFormsKeepTheFirstSchedulerFound)
-{
+TEST(TickConversion, ContextFormsKeepTheFirstSchedulerFound) {
     EXPECT_EQ(loom::cyclesToTicks(3, 1e6, static_cast<loom::SimulationContext*>(nullptr)), 0u);
     EXPECT_EQ(loom::ticksToString(10000, static_cast<loom::SimulationContext*>(nullptr)), "0");
     TestEngine empty;
@@ -207,10 +209,11 @@ TEST(TickConversion, ContextFormsKeepTheFirstSchedulerFound)
 // The simulation's system component with its "simExec" port.
 class SystemComponent : public loom::Component {
 public:
-    SystemComponent(quorix::CAInterface* global, bool answer) : loom::Component("system", nullptr), global_(global)
-    {
+    SystemComponent(quorix::CAInterface* global, bool answer)
+        : loom::Component("system", nullptr), global_(global) {
         if (answer) {
-            loom::bindBehaviour<&SystemComponent::globalInterface>(simExec.connector.getGlobalInterface, this);
+            loom::bindBehaviour<&SystemComponent::globalInterface>(simExec.connector.getGlobalInterface,
+                                                                   this);
         }
         publishSlavePort("simExec", &simExec);
     }
@@ -222,8 +225,7 @@ private:
     quorix::CAInterface* global_;
 };
 
-TEST(GlobalInterfaceViaSimExec, AsksTheSystemComponentAndLeavesNoLinks)
-{
+TEST(GlobalInterfaceViaSimExec, AsksTheSystemComponentAndLeavesNoLinks) {
     TestEngine engine;
     GenComponent gen("top:gen", &engine);
     EXPECT_EQ(gen.getGlobalInterfaceViaSimExec(), nullptr);
@@ -246,8 +248,7 @@ struct RefreshRecorder {
     int shutdowns = 0;
 };
 
-TEST(DebugAdapterRequests, RefreshAndShutdownOnlyWhenBound)
-{
+TEST(DebugAdapterRequests, RefreshAndShutdownOnlyWhenBound) {
     GenComponent gen("gen", nullptr);
     gen.requestQEDIRefresh(1);
     gen.requestSimShutdown();
@@ -266,11 +267,9 @@ TEST(DebugAdapterRequests, RefreshAndShutdownOnlyWhenBound)
 // A debug adapter that offers a trace registry and records what it is asked.
 class FakeAdapter : public quorix::CAInterface {
 public:
-    quorix::CAInterface* findInterface(const char* name, uint32_t minRevision, uint32_t*) override
-    {
+    quorix::CAInterface* findInterface(const char* name, uint32_t minRevision, uint32_t*) override {
         asked.push_back(std::string(name) + "/" + std::to_string(minRevision));
-        if (std::string(name) == "loom.ComponentTrace")
-            return &trace;
+        if (std::string(name) == "loom.ComponentTrace") return &trace;
         return &other;
     }
 
@@ -279,8 +278,7 @@ public:
     std::vector<std::string> asked;
 };
 
-TEST(DebugAdapterRequests, TraceSourcesGoToTheAdaptersRegistry)
-{
+TEST(DebugAdapterRequests, TraceSourcesGoToTheAdaptersRegistry) {
     GenComponent gen("gen", nullptr);
     loom::EventSourceBase orphan("orphan", "kept by the caller");
     EXPECT_FALSE(gen.addTraceSource(&orphan));
@@ -296,5 +294,5 @@ TEST(DebugAdapterRequests, TraceSourcesGoToTheAdaptersRegistry)
     EXPECT_EQ(adapter.asked, (std::vector<std::string>{"loom.ComponentTrace/0", "quorix.SQEDI2/0"}));
 }
 
-} // namespace
-} // namespace component_test
+}  // namespace
+}  // namespace component_test

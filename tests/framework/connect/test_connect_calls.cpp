@@ -17,8 +17,7 @@ struct Value {
 
     int give(int) { return note("n", value); }
     int giveWithId(loom::CallId, int) { return note("i", value); }
-    int note(const char* kind, int result)
-    {
+    int note(const char* kind, int result) {
         log->push_back(kind + std::to_string(result));
         return result;
     }
@@ -38,8 +37,7 @@ struct StrategyCase {
 
 class Strategy : public ::testing::TestWithParam<StrategyCase> {};
 
-TEST_P(Strategy, ResolvesAndCalls)
-{
+TEST_P(Strategy, ResolvesAndCalls) {
     const StrategyCase& c = GetParam();
     Strings log;
     std::vector<Value> values;
@@ -48,7 +46,8 @@ TEST_P(Strategy, ResolvesAndCalls)
     for (int v : c.normal)
         connector.addBehaviourBinding(IntSlave::binding<&Value::give>(&values.emplace_back(Value{v, &log})));
     for (int v : c.callId)
-        connector.addCallIdBindingNotify(IntSlave::callIdBinding<&Value::giveWithId>(&values.emplace_back(Value{v, &log})));
+        connector.addCallIdBindingNotify(
+            IntSlave::callIdBinding<&Value::giveWithId>(&values.emplace_back(Value{v, &log})));
     for (int v : c.defaults)
         connector.addDefaultBinding(IntSlave::binding<&Value::give>(&values.emplace_back(Value{v, &log})));
 
@@ -62,46 +61,43 @@ TEST_P(Strategy, ResolvesAndCalls)
     EXPECT_EQ(err.empty(), c.entry != Entry::kUndefined);
 
     switch (c.entry) {
-    case Entry::kDirect:
-        EXPECT_EQ(connector.entry().object, &values.front());
-        break;
-    case Entry::kNormal:
-        EXPECT_TRUE(connector.entryIs(&IntSlave::callNormalBehaviours));
-        break;
-    case Entry::kCallIds:
-        EXPECT_TRUE(connector.entryIs(&IntSlave::callWithCallIds));
-        break;
-    case Entry::kDefaults:
-        EXPECT_TRUE(connector.entryIs(&IntSlave::callDefaultBindings));
-        break;
-    case Entry::kUndefined:
-        EXPECT_TRUE(connector.entryIs(&IntSlave::callUndefinedBehaviour));
-        break;
+        case Entry::kDirect:
+            EXPECT_EQ(connector.entry().object, &values.front());
+            break;
+        case Entry::kNormal:
+            EXPECT_TRUE(connector.entryIs(&IntSlave::callNormalBehaviours));
+            break;
+        case Entry::kCallIds:
+            EXPECT_TRUE(connector.entryIs(&IntSlave::callWithCallIds));
+            break;
+        case Entry::kDefaults:
+            EXPECT_TRUE(connector.entryIs(&IntSlave::callDefaultBindings));
+            break;
+        case Entry::kUndefined:
+            EXPECT_TRUE(connector.entryIs(&IntSlave::callUndefinedBehaviour));
+            break;
     }
     EXPECT_EQ(connector.takesCallId(), c.entry == Entry::kCallIds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Connector, Strategy,
-    ::testing::Values(
-        StrategyCase{"one normal", {5}, {}, {}, Entry::kDirect, 5, {"n5"}},
-        StrategyCase{"two normal", {5, 7}, {}, {}, Entry::kNormal, 7, {"n5", "n7"}},
-        StrategyCase{"call id only", {}, {3, 4}, {}, Entry::kCallIds, 4, {"i3", "i4"}},
-        StrategyCase{"call id and normal", {5}, {3}, {}, Entry::kCallIds, 5, {"i3", "n5"}},
-        StrategyCase{"one default", {}, {}, {9}, Entry::kDirect, 9, {"n9"}},
-        StrategyCase{"two defaults", {}, {}, {9, 11}, Entry::kDefaults, 11, {"n9", "n11"}},
-        StrategyCase{"normal beats defaults", {5}, {}, {9}, Entry::kDirect, 5, {"n5"}},
-        StrategyCase{"nothing", {}, {}, {}, Entry::kUndefined, 0, {}}),
+    ::testing::Values(StrategyCase{"one normal", {5}, {}, {}, Entry::kDirect, 5, {"n5"}},
+                      StrategyCase{"two normal", {5, 7}, {}, {}, Entry::kNormal, 7, {"n5", "n7"}},
+                      StrategyCase{"call id only", {}, {3, 4}, {}, Entry::kCallIds, 4, {"i3", "i4"}},
+                      StrategyCase{"call id and normal", {5}, {3}, {}, Entry::kCallIds, 5, {"i3", "n5"}},
+                      StrategyCase{"one default", {}, {}, {9}, Entry::kDirect, 9, {"n9"}},
+                      StrategyCase{"two defaults", {}, {}, {9, 11}, Entry::kDefaults, 11, {"n9", "n11"}},
+                      StrategyCase{"normal beats defaults", {5}, {}, {9}, Entry::kDirect, 5, {"n5"}},
+                      StrategyCase{"nothing", {}, {}, {}, Entry::kUndefined, 0, {}}),
     [](const ::testing::TestParamInfo<StrategyCase>& info) {
         std::string name = info.param.what;
         for (char& ch : name)
-            if (ch == ' ')
-                ch = '_';
+            if (ch == ' ') ch = '_';
         return name;
     });
 
-TEST(ConnectorCall, UndefinedBehaviourReportsEveryCallAndReturnsZero)
-{
+TEST(ConnectorCall, UndefinedBehaviourReportsEveryCallAndReturnsZero) {
     loom::SlaveConnector<std::string(const std::string&)> text;
     loom::PeerConnector<double()> rate;
     loom::SlaveConnector<void*()> pointer;
@@ -127,8 +123,7 @@ TEST(ConnectorCall, UndefinedBehaviourReportsEveryCallAndReturnsZero)
     EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("PeerConnector: ", 0), 0u);
 }
 
-TEST(ConnectorCall, DirectEntryIsTheBindingItself)
-{
+TEST(ConnectorCall, DirectEntryIsTheBindingItself) {
     Strings log;
     Recorder target{"t", &log};
     Slave master, slave;
@@ -150,26 +145,22 @@ struct CallingWatcher {
     void takeWithId(loom::CallId, unsigned int) { seen.push_back(connector->isCalling()); }
 };
 
-TEST(ConnectorCall, TheCallingFlagIsSetWhileABroadcastRuns)
-{
+TEST(ConnectorCall, TheCallingFlagIsSetWhileABroadcastRuns) {
     struct Case {
         const char* what;
         int normal, callId, defaults;
         std::vector<bool> seen;
     };
     const Case cases[] = {
-        {"direct call", 1, 0, 0, {false}},
-        {"normal behaviours", 2, 0, 0, {true, true}},
-        {"call ids", 1, 1, 0, {true, true}},
-        {"one default", 0, 0, 1, {false}},
+        {"direct call", 1, 0, 0, {false}},           {"normal behaviours", 2, 0, 0, {true, true}},
+        {"call ids", 1, 1, 0, {true, true}},         {"one default", 0, 0, 1, {false}},
         {"default bindings", 0, 0, 2, {true, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Slave connector;
         CallingWatcher watcher{&connector};
-        for (int i = 0; i < c.normal; ++i)
-            loom::bindBehaviour<&CallingWatcher::take>(connector, &watcher);
+        for (int i = 0; i < c.normal; ++i) loom::bindBehaviour<&CallingWatcher::take>(connector, &watcher);
         for (int i = 0; i < c.callId; ++i)
             connector.addCallIdBindingNotify(Slave::callIdBinding<&CallingWatcher::takeWithId>(&watcher));
         for (int i = 0; i < c.defaults; ++i)
@@ -181,26 +172,22 @@ TEST(ConnectorCall, TheCallingFlagIsSetWhileABroadcastRuns)
     }
 }
 
-TEST(ConnectorCall, StringResultsAreMovedAndTheLastWins)
-{
+TEST(ConnectorCall, StringResultsAreMovedAndTheLastWins) {
     using Echo = loom::SlaveConnector<std::string(const std::string&)>;
     struct Suffix {
         std::string suffix;
         std::string apply(const std::string& text) { return text + suffix; }
     } one{"1"}, two{"2"}, three{"3"};
     Echo echo;
-    for (Suffix* s : {&one, &two, &three})
-        echo.addBehaviourBinding(Echo::binding<&Suffix::apply>(s));
+    for (Suffix* s : {&one, &two, &three}) echo.addBehaviourBinding(Echo::binding<&Suffix::apply>(s));
     EXPECT_EQ(echo("x"), "x3");
 }
 
-TEST(ConnectorCall, ByValueRecordsAreCopiedForEachBinding)
-{
+TEST(ConnectorCall, ByValueRecordsAreCopiedForEachBinding) {
     using Read = loom::SlaveConnector<unsigned long(Transaction)>;
     struct Spoiler {
         unsigned long seen = 0;
-        unsigned long take(Transaction t)
-        {
+        unsigned long take(Transaction t) {
             seen = t.words[1];
             t.words[1] = 99;
             return seen;
@@ -221,44 +208,37 @@ protected:
     struct Nesting {
         Slave* through = nullptr;
         std::vector<loom::CallId> ids;
-        void take(loom::CallId id, unsigned int depth)
-        {
+        void take(loom::CallId id, unsigned int depth) {
             ids.push_back(id);
-            if (depth > 0)
-                (*through)(depth - 1);
+            if (depth > 0) (*through)(depth - 1);
         }
     };
     Nesting implementation;
     Slave caller, callee;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         implementation.through = &caller;
         callee.addCallIdBindingNotify(Slave::callIdBinding<&Nesting::take>(&implementation));
         ASSERT_TRUE(caller.bindTo(&callee));
     }
 
-    std::vector<uint64_t> sequences() const
-    {
+    std::vector<uint64_t> sequences() const {
         std::vector<uint64_t> numbers;
-        for (const loom::CallId& id : implementation.ids)
-            numbers.push_back(id.sequence);
+        for (const loom::CallId& id : implementation.ids) numbers.push_back(id.sequence);
         return numbers;
     }
 };
 
-TEST_F(CallIds, NumbersFollowTheOrderInWhichCallsStart)
-{
-    caller(1); // 1, and the nested call 2
-    caller(0); // 3
+TEST_F(CallIds, NumbersFollowTheOrderInWhichCallsStart) {
+    caller(1);  // 1, and the nested call 2
+    caller(0);  // 3
     EXPECT_EQ(sequences(), (std::vector<uint64_t>{1, 2, 3}));
     for (const loom::CallId& id : implementation.ids)
         EXPECT_EQ(id.connector, static_cast<loom::ConnectorBase*>(&caller));
     EXPECT_EQ(caller.nextCallId().sequence, 5u);
 }
 
-TEST_F(CallIds, AThrowingBindingLeavesIdsAdvanced)
-{
+TEST_F(CallIds, AThrowingBindingLeavesIdsAdvanced) {
     struct Thrower {
         void take(unsigned int) { throw std::runtime_error("boom"); }
     } thrower;
@@ -274,8 +254,7 @@ TEST_F(CallIds, AThrowingBindingLeavesIdsAdvanced)
     EXPECT_EQ(sequences(), (std::vector<uint64_t>{1, 2}));
 }
 
-TEST(ConnectorCall, ResolvingToAnotherStrategyRestoresTheCurrentId)
-{
+TEST(ConnectorCall, ResolvingToAnotherStrategyRestoresTheCurrentId) {
     Strings log;
     Recorder target{"t", &log};
     Slave connector;
@@ -289,21 +268,17 @@ struct Channels {
     void input(uint32_t index, unsigned int value) { seen.emplace_back(index, value); }
 };
 
-TEST(BindingAdapter, SixteenConnectorsCallOneMemberWithTheirIndex)
-{
+TEST(BindingAdapter, SixteenConnectorsCallOneMemberWithTheirIndex) {
     Channels channels;
     std::vector<Slave> inputs(16);
     for (uint32_t i = 0; i < inputs.size(); ++i)
         inputs[i].addBindingAdapter(Slave::adapter<&Channels::input>(&channels, i));
-    for (uint32_t i = 0; i < inputs.size(); ++i)
-        inputs[i](100 + i);
+    for (uint32_t i = 0; i < inputs.size(); ++i) inputs[i](100 + i);
     ASSERT_EQ(channels.seen.size(), 16u);
-    for (uint32_t i = 0; i < 16; ++i)
-        EXPECT_EQ(channels.seen[i], std::make_pair(i, 100 + i));
+    for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(channels.seen[i], std::make_pair(i, 100 + i));
 }
 
-TEST(BindingAdapter, RemovalFindsTheEqualAdapterOnly)
-{
+TEST(BindingAdapter, RemovalFindsTheEqualAdapterOnly) {
     Channels channels, others;
     Slave input;
     input.addBindingAdapter(Slave::adapter<&Channels::input>(&channels, 3));
@@ -318,8 +293,7 @@ TEST(BindingAdapter, RemovalFindsTheEqualAdapterOnly)
     EXPECT_EQ(channels.seen, (std::vector<std::pair<uint32_t, unsigned int>>{{4, 7}}));
 }
 
-TEST(Binding, RemovalRemovesTheFirstEqualBindingOnly)
-{
+TEST(Binding, RemovalRemovesTheFirstEqualBindingOnly) {
     Strings log;
     Recorder one{"one", &log}, two{"two", &log};
     Slave connector;
@@ -329,7 +303,7 @@ TEST(Binding, RemovalRemovesTheFirstEqualBindingOnly)
     connector.addBehaviourBinding(bindingOne);
     calls(connector, log);
 
-    connector.removeBehaviourBinding(Slave::binding<&Recorder::takeOther>(&one)); // other member
+    connector.removeBehaviourBinding(Slave::binding<&Recorder::takeOther>(&one));  // other member
     connector.removeBehaviourBinding(bindingOne);
     EXPECT_EQ(calls(connector, log), (Strings{"two:1", "one:1"}));
     EXPECT_EQ(connector.normalPrecallBindings().size(), 2u);
@@ -349,8 +323,7 @@ struct Both : First, Second {
     int answer(int x) override { return x + 1000; }
 };
 
-TEST(Binding, MemberOfANonFirstBaseAndAVirtualOverride)
-{
+TEST(Binding, MemberOfANonFirstBaseAndAVirtualOverride) {
     Both object;
     IntSlave plain, overridden;
     plain.addBehaviourBinding(IntSlave::binding<&Second::scaled>(&object));
@@ -363,8 +336,7 @@ TEST(Binding, MemberOfANonFirstBaseAndAVirtualOverride)
     EXPECT_NE(IntSlave::binding<&Second::answer>(&object), IntSlave::binding<&Second::scaled>(&object));
 }
 
-TEST(DefaultBinding, IsUnboundAndTheRefreshRule)
-{
+TEST(DefaultBinding, IsUnboundAndTheRefreshRule) {
     Strings log;
     Recorder fallback{"fallback", &log}, real{"real", &log};
     Slave master, slave;
@@ -391,8 +363,7 @@ TEST(DefaultBinding, IsUnboundAndTheRefreshRule)
     EXPECT_NE(master.activeListCache(), nullptr);
 }
 
-TEST(DefaultBinding, CallIdBindingsAloneMakeAConnectorBound)
-{
+TEST(DefaultBinding, CallIdBindingsAloneMakeAConnectorBound) {
     Strings log;
     Recorder r{"r", &log};
     Slave connector;
@@ -407,12 +378,15 @@ struct Arity {
     unsigned int one(unsigned int a) { return a + 1; }
     void two(unsigned int a, unsigned int b) { seen = std::to_string(a) + "," + std::to_string(b); }
     void three(unsigned long a, unsigned long b, unsigned char* c) { *c = static_cast<unsigned char>(a + b); }
-    void four(unsigned long, unsigned long, const unsigned char* c, double d) { seen = std::to_string(*c + d); }
-    void five(unsigned long a, unsigned long, unsigned char*, double d, double e) { seen = std::to_string(a + d + e); }
+    void four(unsigned long, unsigned long, const unsigned char* c, double d) {
+        seen = std::to_string(*c + d);
+    }
+    void five(unsigned long a, unsigned long, unsigned char*, double d, double e) {
+        seen = std::to_string(a + d + e);
+    }
 };
 
-TEST(ConnectorCall, EveryArityReachesItsImplementation)
-{
+TEST(ConnectorCall, EveryArityReachesItsImplementation) {
     Arity arity;
     loom::SlaveConnector<void()> c0;
     loom::MasterConnector<unsigned int(unsigned int)> c1;
@@ -441,8 +415,7 @@ TEST(ConnectorCall, EveryArityReachesItsImplementation)
     EXPECT_EQ(arity.seen, "1.500000");
 }
 
-TEST(TypedConnector, ClonesAreFreshConnectorsOfTheSameClass)
-{
+TEST(TypedConnector, ClonesAreFreshConnectorsOfTheSameClass) {
     Strings log;
     Recorder r{"r", &log};
     Folder port("port");
@@ -480,8 +453,7 @@ TEST(TypedConnector, ClonesAreFreshConnectorsOfTheSameClass)
     EXPECT_NE(dynamic_cast<Peer*>(peer.get()), nullptr);
 }
 
-TEST(TypedConnector, ObserverBindingCountsAddAndRemove)
-{
+TEST(TypedConnector, ObserverBindingCountsAddAndRemove) {
     Strings log;
     Recorder r{"r", &log};
     Slave connector;
@@ -500,5 +472,5 @@ TEST(TypedConnector, ObserverBindingCountsAddAndRemove)
     EXPECT_TRUE(connector.entryIs(&Slave::resolveAndCall));
 }
 
-} // namespace
-} // namespace connect_test
+}  // namespace
+}  // namespace connect_test

@@ -15,16 +15,14 @@ protected:
     Recorder ra{"a", &log}, rb{"b", &log}, rc{"c", &log};
     Slave a, b, c;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         a.addBehaviourBinding(Slave::binding<&Recorder::take>(&ra));
         b.addBehaviourBinding(Slave::binding<&Recorder::take>(&rb));
         c.addBehaviourBinding(Slave::binding<&Recorder::take>(&rc));
     }
 };
 
-TEST_F(DirectedGraph, SlaveConnectorFollowsConnectedTo)
-{
+TEST_F(DirectedGraph, SlaveConnectorFollowsConnectedTo) {
     ASSERT_TRUE(a.bindTo(&b));
     EXPECT_EQ(calls(a, log), (Strings{"a:1", "b:1"}));
     EXPECT_EQ(calls(b, log), (Strings{"b:1"}));
@@ -35,8 +33,7 @@ TEST_F(DirectedGraph, SlaveConnectorFollowsConnectedTo)
     EXPECT_EQ(calls(a, log), (Strings{"a:1", "b:1", "b/other:1"}));
 }
 
-TEST_F(DirectedGraph, ChainsResolveDepthFirstAndOnce)
-{
+TEST_F(DirectedGraph, ChainsResolveDepthFirstAndOnce) {
     ASSERT_TRUE(a.bindTo(&b));
     ASSERT_TRUE(b.bindTo(&c));
     ASSERT_TRUE(a.bindTo(&c));
@@ -47,8 +44,7 @@ TEST_F(DirectedGraph, ChainsResolveDepthFirstAndOnce)
     EXPECT_FALSE(a.isResolved());
 }
 
-TEST(DirectedConnector, MasterConnectorFollowsConnectedFrom)
-{
+TEST(DirectedConnector, MasterConnectorFollowsConnectedFrom) {
     Strings log;
     Recorder ra{"a", &log}, rb{"b", &log};
     Master a, b;
@@ -61,8 +57,7 @@ TEST(DirectedConnector, MasterConnectorFollowsConnectedFrom)
     EXPECT_EQ(calls(b, log), (Strings{"b:1", "a:1", "a/other:1"}));
 }
 
-TEST_F(DirectedGraph, DoubleLinkCountsTwiceAndOneDisconnectRemovesBoth)
-{
+TEST_F(DirectedGraph, DoubleLinkCountsTwiceAndOneDisconnectRemovesBoth) {
     ASSERT_TRUE(a.bindTo(&b));
     ASSERT_TRUE(a.bindTo(&b));
     EXPECT_EQ(calls(a, log), (Strings{"a:1", "b:1", "b:1"}));
@@ -72,16 +67,14 @@ TEST_F(DirectedGraph, DoubleLinkCountsTwiceAndOneDisconnectRemovesBoth)
     EXPECT_EQ(calls(a, log), (Strings{"a:1"}));
 }
 
-TEST_F(DirectedGraph, DisconnectInTheUnlinkedDirectionChangesNothing)
-{
+TEST_F(DirectedGraph, DisconnectInTheUnlinkedDirectionChangesNothing) {
     ASSERT_TRUE(a.bindTo(&b));
     EXPECT_TRUE(b.disconnect(&a));
     EXPECT_EQ(a.connectedTo().size(), 1u);
     EXPECT_EQ(calls(a, log), (Strings{"a:1", "b:1"}));
 }
 
-TEST_F(DirectedGraph, LocalOnlyKeepsOwnBindingsUntilCleared)
-{
+TEST_F(DirectedGraph, LocalOnlyKeepsOwnBindingsUntilCleared) {
     a.setLocalOnly(true);
     ASSERT_TRUE(a.bindTo(&b));
     EXPECT_EQ(calls(a, log), (Strings{"a:1"}));
@@ -93,8 +86,7 @@ TEST_F(DirectedGraph, LocalOnlyKeepsOwnBindingsUntilCleared)
     EXPECT_EQ(calls(a, log), (Strings{"a:1", "b:1", "b/other:1"}));
 }
 
-TEST(DirectedConnector, IncompatiblePartnersAreRefused)
-{
+TEST(DirectedConnector, IncompatiblePartnersAreRefused) {
     Slave slave;
     Master master;
     loom::SlaveConnector<void(int)> otherSignature;
@@ -109,8 +101,7 @@ TEST(DirectedConnector, IncompatiblePartnersAreRefused)
     EXPECT_TRUE(slave.connectedTo().empty());
 }
 
-TEST_F(DirectedGraph, DisconnectAllMakesFormerFollowersStale)
-{
+TEST_F(DirectedGraph, DisconnectAllMakesFormerFollowersStale) {
     ASSERT_TRUE(a.bindTo(&b));
     ASSERT_TRUE(c.bindTo(&b));
     calls(a, log);
@@ -124,8 +115,7 @@ TEST_F(DirectedGraph, DisconnectAllMakesFormerFollowersStale)
     EXPECT_EQ(calls(a, log), (Strings{"a:1"}));
 }
 
-TEST_F(DirectedGraph, DestroyedPartnerIsUnlinked)
-{
+TEST_F(DirectedGraph, DestroyedPartnerIsUnlinked) {
     {
         Slave gone;
         ASSERT_TRUE(a.bindTo(&gone));
@@ -136,8 +126,7 @@ TEST_F(DirectedGraph, DestroyedPartnerIsUnlinked)
     EXPECT_EQ(calls(a, log), (Strings{"a:1"}));
 }
 
-TEST_F(DirectedGraph, LinkClosingACycleIsRefused)
-{
+TEST_F(DirectedGraph, LinkClosingACycleIsRefused) {
     Folder port("port");
     name(a, "a", &port);
     name(b, "b", &port);
@@ -155,8 +144,7 @@ TEST_F(DirectedGraph, LinkClosingACycleIsRefused)
     EXPECT_EQ(calls(a, log), (Strings{"a:1", "b:1", "c:1"}));
 }
 
-TEST(DirectedConnector, MasterKindCycleIsRefused)
-{
+TEST(DirectedConnector, MasterKindCycleIsRefused) {
     Master a, b;
     ASSERT_TRUE(a.bindTo(&b));
     ::testing::internal::CaptureStderr();
@@ -166,31 +154,27 @@ TEST(DirectedConnector, MasterKindCycleIsRefused)
     EXPECT_TRUE(a.bindTo(&b));
 }
 
-std::string address(const loom::ConnectorBase& connector)
-{
+std::string address(const loom::ConnectorBase& connector) {
     std::ostringstream text;
     text << static_cast<const void*>(&connector);
     return text.str();
 }
 
-TEST(DirectedConnector, DumpOfAConnectorNeverCalled)
-{
+TEST(DirectedConnector, DumpOfAConnectorNeverCalled) {
     Folder port("top.port");
     Master master;
     name(master, "beh", &port);
     ::testing::internal::CaptureStdout();
     master.dump();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "MasterConnector: top.port.beh(" + address(master) +
-                  "), not local, connected to 0 slaves\n"
-                  "  connected from 0 masters\n"
-                  "Active behaviour list @0: 0 behaviours\n"
-                  "0 normal precall bindings\n"
-                  "0 normal precall bindings\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "MasterConnector: top.port.beh(" + address(master) +
+                                                            "), not local, connected to 0 slaves\n"
+                                                            "  connected from 0 masters\n"
+                                                            "Active behaviour list @0: 0 behaviours\n"
+                                                            "0 normal precall bindings\n"
+                                                            "0 normal precall bindings\n");
 }
 
-TEST_F(DirectedGraph, DumpOfALinkedResolvedConnector)
-{
+TEST_F(DirectedGraph, DumpOfALinkedResolvedConnector) {
     Folder port("p");
     name(a, "a", &port);
     name(b, "b", &port);
@@ -205,17 +189,18 @@ TEST_F(DirectedGraph, DumpOfALinkedResolvedConnector)
 
     ::testing::internal::CaptureStdout();
     a.dump();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "SlaveConnector:  p.a(" + address(a) +
-                  "), local, connected to 1 slaves: \n"
-                  "    p.b\n"
-                  "  connected from 1 masters: \n"
-                  "    p.c\n"
-                  "Active behaviour list @" + cache.str() + ": 1 normal behaviours\n"
-                  "1 call id behaviours\n"
-                  "1 normal precall bindings\n"
-                  "1 normal precall bindings\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "SlaveConnector:  p.a(" + address(a) +
+                                                            "), local, connected to 1 slaves: \n"
+                                                            "    p.b\n"
+                                                            "  connected from 1 masters: \n"
+                                                            "    p.c\n"
+                                                            "Active behaviour list @" +
+                                                            cache.str() +
+                                                            ": 1 normal behaviours\n"
+                                                            "1 call id behaviours\n"
+                                                            "1 normal precall bindings\n"
+                                                            "1 normal precall bindings\n");
 }
 
-} // namespace
-} // namespace connect_test
+}  // namespace
+}  // namespace connect_test

@@ -19,8 +19,7 @@ public:
     std::vector<loom::InvokeBase*> targets;
     std::vector<CallId> ids;
 
-    loom::InvokeBase* next(Interceptor::CallContext& context) override
-    {
+    loom::InvokeBase* next(Interceptor::CallContext& context) override {
         ids.push_back(context.id);
         return context.position < targets.size() ? targets[context.position++] : nullptr;
     }
@@ -37,30 +36,28 @@ public:
 
     int onConnectPorts(const EdgeLabelRef&, loom::Port*, loom::Port*) override { return decision; }
     int onConnectPeers(const EdgeLabelRef&, loom::PeerConnectorBase*, loom::PeerConnectorBase*,
-                       bool compatible) override
-    {
+                       bool compatible) override {
         compatibleSeen.push_back(compatible);
         return decision;
     }
     int onConnectDirected(const EdgeLabelRef&, loom::DirectedConnectorBase*, loom::DirectedConnectorBase*,
-                          bool compatible) override
-    {
+                          bool compatible) override {
         compatibleSeen.push_back(compatible);
         return decision;
     }
     void onDisconnectAll(const void*) override {}
     bool onDisconnectPorts(loom::Port*, loom::Port*) override { return false; }
-    bool onDisconnectPeers(loom::PeerConnectorBase*, loom::PeerConnectorBase*) override { return handleDisconnect; }
-    bool onDisconnectDirected(loom::DirectedConnectorBase*, loom::DirectedConnectorBase*) override
-    {
+    bool onDisconnectPeers(loom::PeerConnectorBase*, loom::PeerConnectorBase*) override {
+        return handleDisconnect;
+    }
+    bool onDisconnectDirected(loom::DirectedConnectorBase*, loom::DirectedConnectorBase*) override {
         return handleDisconnect;
     }
     void onLocalOnlyChanged(loom::InvokeBase&, bool) override {}
     void detach(loom::InvokeBase&) override { ++detached; }
     void reserved() override { ++reservedCalls; }
     int reservedCalls = 0;
-    CallListInfo getCallList(loom::InvokeBase&) override
-    {
+    CallListInfo getCallList(loom::InvokeBase&) override {
         ++listRequests;
         return answer;
     }
@@ -81,8 +78,7 @@ struct DecisionCase {
 
 class ConnectDecision : public ::testing::TestWithParam<DecisionCase> {};
 
-TEST_P(ConnectDecision, DirectedAndPeerConnectorsObeyIt)
-{
+TEST_P(ConnectDecision, DirectedAndPeerConnectorsObeyIt) {
     const DecisionCase& c = GetParam();
     FakeInterceptor interceptor;
     interceptor.decision = c.decision;
@@ -90,29 +86,30 @@ TEST_P(ConnectDecision, DirectedAndPeerConnectorsObeyIt)
     // Incompatible by signature: a master connector would close a cycle.
     Slave a, compatibleSlave;
     loom::SlaveConnector<void(int)> incompatibleSlave;
-    loom::DirectedConnectorBase& b = c.compatible ? static_cast<loom::DirectedConnectorBase&>(compatibleSlave)
-                                                  : incompatibleSlave;
-    b.setInterceptor(&interceptor, 0); // the peer's interceptor decides
+    loom::DirectedConnectorBase& b =
+        c.compatible ? static_cast<loom::DirectedConnectorBase&>(compatibleSlave) : incompatibleSlave;
+    b.setInterceptor(&interceptor, 0);  // the peer's interceptor decides
     EXPECT_EQ(a.connect(b.asDirectedConnector()), c.answer);
     EXPECT_EQ(a.connectedTo().size(), c.linked ? 1u : 0u);
 
     Peer p;
     loom::PeerConnector<void(unsigned long)> otherSignature;
     Peer samePeer;
-    loom::PeerConnectorBase& q = c.compatible ? static_cast<loom::PeerConnectorBase&>(samePeer) : otherSignature;
-    p.setInterceptor(&interceptor, 0); // this side's own, the peer having none
+    loom::PeerConnectorBase& q =
+        c.compatible ? static_cast<loom::PeerConnectorBase&>(samePeer) : otherSignature;
+    p.setInterceptor(&interceptor, 0);  // this side's own, the peer having none
     EXPECT_EQ(p.connect(q.asPeerConnector()), c.answer);
     EXPECT_EQ(p.peers().size(), c.linked ? 1u : 0u);
     EXPECT_EQ(interceptor.compatibleSeen, (std::vector<bool>{c.compatible, c.compatible}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Interceptor, ConnectDecision,
-                         ::testing::Values(DecisionCase{0, true, true, true}, DecisionCase{0, false, true, true},
-                                           DecisionCase{1, true, false, false}, DecisionCase{2, false, true, false},
-                                           DecisionCase{3, true, false, false}, DecisionCase{7, false, true, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Interceptor, ConnectDecision,
+    ::testing::Values(DecisionCase{0, true, true, true}, DecisionCase{0, false, true, true},
+                      DecisionCase{1, true, false, false}, DecisionCase{2, false, true, false},
+                      DecisionCase{3, true, false, false}, DecisionCase{7, false, true, true}));
 
-TEST(Interceptor, ASlaveLinkedToAMasterWouldCloseACycleAndIsRefused)
-{
+TEST(Interceptor, ASlaveLinkedToAMasterWouldCloseACycleAndIsRefused) {
     // Linked normally, the slave would follow the master through "connected
     // to" and the master the slave through "connected from".
     FakeInterceptor interceptor;
@@ -126,7 +123,8 @@ TEST(Interceptor, ASlaveLinkedToAMasterWouldCloseACycleAndIsRefused)
 
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(s.connect(&m));
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("would close a cycle of connectors"), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("would close a cycle of connectors"),
+              std::string::npos);
     EXPECT_TRUE(s.connectedTo().empty());
     EXPECT_TRUE(m.connectedFrom().empty());
     EXPECT_FALSE(s.isUnbound());
@@ -134,8 +132,7 @@ TEST(Interceptor, ASlaveLinkedToAMasterWouldCloseACycleAndIsRefused)
     EXPECT_EQ(calls(m, log), (std::vector<std::string>{"m:1"}));
 }
 
-TEST(Interceptor, AChangeAtAMasterReachesWhatDependsOnItAcrossAnAdmittedLink)
-{
+TEST(Interceptor, AChangeAtAMasterReachesWhatDependsOnItAcrossAnAdmittedLink) {
     // m is linked to a slave (admitted by the interceptor, no cycle) and to
     // a master-kind follower; the follower depends on m, the slave does not.
     FakeInterceptor interceptor;
@@ -156,8 +153,7 @@ TEST(Interceptor, AChangeAtAMasterReachesWhatDependsOnItAcrossAnAdmittedLink)
     EXPECT_EQ(calls(s, log), (std::vector<std::string>{"s:1"}));
 }
 
-TEST(Interceptor, TheReservedOperationIsNeverCalled)
-{
+TEST(Interceptor, TheReservedOperationIsNeverCalled) {
     FakeInterceptor interceptor;
     auto list = std::make_shared<FakeCallList>();
     interceptor.answer = {list, true, 0};
@@ -180,8 +176,7 @@ TEST(Interceptor, TheReservedOperationIsNeverCalled)
     EXPECT_EQ(interceptor.reservedCalls, 0);
 }
 
-TEST(Interceptor, TheFormNamingTheInvocationPartInstallsOnIt)
-{
+TEST(Interceptor, TheFormNamingTheInvocationPartInstallsOnIt) {
     FakeInterceptor interceptor;
     interceptor.decision = Interceptor::kRefused;
     Slave a, b;
@@ -202,8 +197,7 @@ TEST(Interceptor, TheFormNamingTheInvocationPartInstallsOnIt)
     EXPECT_TRUE(a.connect(&b));
 }
 
-TEST(Interceptor, LabelDecidesWhenNeitherSideHasOne)
-{
+TEST(Interceptor, LabelDecidesWhenNeitherSideHasOne) {
     FakeInterceptor interceptor;
     interceptor.decision = Interceptor::kRefused;
     Slave a, b;
@@ -211,8 +205,7 @@ TEST(Interceptor, LabelDecidesWhenNeitherSideHasOne)
     EXPECT_TRUE(a.connectLabelled(&b, std::make_shared<FakeLabel>(nullptr, true)));
 }
 
-TEST(Interceptor, HandledDisconnectSkipsTheUnlink)
-{
+TEST(Interceptor, HandledDisconnectSkipsTheUnlink) {
     FakeInterceptor interceptor;
     interceptor.handleDisconnect = true;
     Slave a, b;
@@ -222,8 +215,7 @@ TEST(Interceptor, HandledDisconnectSkipsTheUnlink)
     EXPECT_EQ(a.connectedTo().size(), 1u);
 }
 
-TEST(Interceptor, DestructionDetachesOnce)
-{
+TEST(Interceptor, DestructionDetachesOnce) {
     FakeInterceptor interceptor;
     {
         Slave slave;
@@ -238,8 +230,7 @@ struct Answer {
     int value;
     std::vector<CallId> ids = {};
     int give(int x) { return value + x; }
-    int giveWithId(CallId id, int x)
-    {
+    int giveWithId(CallId id, int x) {
         ids.push_back(id);
         return value + x;
     }
@@ -253,8 +244,7 @@ protected:
     IntSlave source, first, second;
     Answer one{10}, two{20};
 
-    void SetUp() override
-    {
+    void SetUp() override {
         first.addCallIdBindingNotify(IntSlave::callIdBinding<&Answer::giveWithId>(&one));
         second.addBehaviourBinding(IntSlave::binding<&Answer::give>(&two));
         list->targets = {&first, &second};
@@ -264,8 +254,7 @@ protected:
     }
 };
 
-TEST_F(Forwarding, TargetsAreCalledInListOrderAndTheLastResultWins)
-{
+TEST_F(Forwarding, TargetsAreCalledInListOrderAndTheLastResultWins) {
     EXPECT_EQ(source(5), 25);
     ASSERT_EQ(one.ids.size(), 1u);
     EXPECT_EQ(one.ids[0], (CallId{static_cast<loom::InvokeBase*>(&source), CallId::kForwarded}));
@@ -284,8 +273,7 @@ TEST_F(Forwarding, TargetsAreCalledInListOrderAndTheLastResultWins)
     EXPECT_EQ(one.ids.back(), (CallId{static_cast<loom::ConnectorBase*>(&first), 3}));
 }
 
-TEST_F(Forwarding, AValidListIsReusedAndAnInvalidOneReplaced)
-{
+TEST_F(Forwarding, AValidListIsReusedAndAnInvalidOneReplaced) {
     source(1);
     source(1);
     EXPECT_EQ(interceptor.listRequests, 1);
@@ -297,8 +285,7 @@ TEST_F(Forwarding, AValidListIsReusedAndAnInvalidOneReplaced)
     EXPECT_EQ(interceptor.listRequests, 2);
 }
 
-TEST_F(Forwarding, InactiveListCallsNothingAndIsKept)
-{
+TEST_F(Forwarding, InactiveListCallsNothingAndIsKept) {
     interceptor.answer.intercepted = false;
     EXPECT_EQ(source(1), 0);
     EXPECT_EQ(source(1), 0);
@@ -306,16 +293,14 @@ TEST_F(Forwarding, InactiveListCallsNothingAndIsKept)
     EXPECT_TRUE(one.ids.empty());
 }
 
-TEST_F(Forwarding, EmptyHandleIsAskedForAgainOnEveryCall)
-{
+TEST_F(Forwarding, EmptyHandleIsAskedForAgainOnEveryCall) {
     interceptor.answer.list = nullptr;
     EXPECT_EQ(source(1), 0);
     EXPECT_EQ(source(1), 0);
     EXPECT_EQ(interceptor.listRequests, 2);
 }
 
-TEST_F(Forwarding, AThrowingTargetReleasesTheList)
-{
+TEST_F(Forwarding, AThrowingTargetReleasesTheList) {
     IntSlave failing;
     Answer bad{0};
     failing.addBehaviourBinding(IntSlave::binding<&Answer::fail>(&bad));
@@ -328,8 +313,7 @@ TEST_F(Forwarding, AThrowingTargetReleasesTheList)
     EXPECT_TRUE(one.ids.empty());
 }
 
-TEST_F(Forwarding, TargetsOfAnotherSignatureAreSkipped)
-{
+TEST_F(Forwarding, TargetsOfAnotherSignatureAreSkipped) {
     Slave wrong;
     list->targets = {&wrong, &second};
     ::testing::internal::CaptureStderr();
@@ -337,8 +321,7 @@ TEST_F(Forwarding, TargetsOfAnotherSignatureAreSkipped)
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("skipped"), std::string::npos);
 }
 
-TEST(ForwardingForms, PeerFormIgnoresCallsAnInterceptorPassedOn)
-{
+TEST(ForwardingForms, PeerFormIgnoresCallsAnInterceptorPassedOn) {
     FakeInterceptor interceptor;
     IntPeer peer, target;
     Answer answer{3};
@@ -349,7 +332,8 @@ TEST(ForwardingForms, PeerFormIgnoresCallsAnInterceptorPassedOn)
     peer.setInterceptor(&interceptor, 0);
 
     EXPECT_EQ(loom::PeerConnectorN<int(int)>::forwardToCallList(
-                  static_cast<loom::ConcreteConnectorBaseN<int(int)>*>(&peer), CallId{nullptr, CallId::kForwarded}, 1),
+                  static_cast<loom::ConcreteConnectorBaseN<int(int)>*>(&peer),
+                  CallId{nullptr, CallId::kForwarded}, 1),
               0);
     EXPECT_EQ(interceptor.listRequests, 0);
     peer.addDefaultBehaviour();
@@ -357,8 +341,7 @@ TEST(ForwardingForms, PeerFormIgnoresCallsAnInterceptorPassedOn)
     EXPECT_EQ(interceptor.listRequests, 1);
 }
 
-TEST(ForwardingForms, DirectedFormForwardsCallsAnInterceptorPassedOn)
-{
+TEST(ForwardingForms, DirectedFormForwardsCallsAnInterceptorPassedOn) {
     FakeInterceptor interceptor;
     IntSlave source, target;
     Answer answer{3};
@@ -368,12 +351,12 @@ TEST(ForwardingForms, DirectedFormForwardsCallsAnInterceptorPassedOn)
     interceptor.answer = {list, true, 0};
     source.setInterceptor(&interceptor, 0);
     EXPECT_EQ(loom::DirectedConnectorN<int(int)>::forwardToCallList(
-                  static_cast<loom::ConcreteConnectorBaseN<int(int)>*>(&source), CallId{nullptr, CallId::kForwarded}, 1),
+                  static_cast<loom::ConcreteConnectorBaseN<int(int)>*>(&source),
+                  CallId{nullptr, CallId::kForwarded}, 1),
               4);
 }
 
-TEST(ForwardingForms, ObserverWithoutInterceptorLeavesTheConnectorNotIntercepted)
-{
+TEST(ForwardingForms, ObserverWithoutInterceptorLeavesTheConnectorNotIntercepted) {
     Answer answer{7};
     IntSlave master, slave, observedOnly;
     slave.addBehaviourBinding(IntSlave::binding<&Answer::give>(&answer));
@@ -389,5 +372,5 @@ TEST(ForwardingForms, ObserverWithoutInterceptorLeavesTheConnectorNotIntercepted
     EXPECT_FALSE(slave.intercepted());
 }
 
-} // namespace
-} // namespace connect_test
+}  // namespace
+}  // namespace connect_test

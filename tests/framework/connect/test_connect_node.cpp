@@ -4,8 +4,7 @@
 namespace connect_test {
 namespace {
 
-TEST(Node, HierarchicalNames)
-{
+TEST(Node, HierarchicalNames) {
     Folder top("top");
     Slave connector;
     EXPECT_EQ(connector.getHierarchicalName(), "(unused connector)");
@@ -20,8 +19,7 @@ TEST(Node, HierarchicalNames)
     EXPECT_EQ(nested.getHierarchicalName(), "top..inner");
 }
 
-TEST(Node, TypeNamesTellSignaturesAndClassesApart)
-{
+TEST(Node, TypeNamesTellSignaturesAndClassesApart) {
     Slave slave, otherSlave;
     Master master;
     EXPECT_EQ(slave.getTypeName(), typeid(Slave).name());
@@ -30,8 +28,7 @@ TEST(Node, TypeNamesTellSignaturesAndClassesApart)
     EXPECT_NE(slave.getTypeName(), loom::SlaveConnector<void(int)>().getTypeName());
 }
 
-TEST(Connectable, ViewsAnswerOnlyTheirOwnKind)
-{
+TEST(Connectable, ViewsAnswerOnlyTheirOwnKind) {
     Slave slave;
     Peer peer;
     loom::Connectable& directed = slave;
@@ -47,5 +44,5 @@ TEST(Connectable, ViewsAnswerOnlyTheirOwnKind)
     EXPECT_EQ(slave.getProtocolName(), "");
 }
 
-} // namespace
-} // namespace connect_test
+}  // namespace
+}  // namespace connect_test

@@ -16,8 +16,7 @@ protected:
     Recorder rp{"p", &log}, rq{"q", &log}, rr{"r", &log};
     Peer p, q, r;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         p.addBehaviourBinding(Peer::binding<&Recorder::take>(&rp));
         q.addBehaviourBinding(Peer::binding<&Recorder::take>(&rq));
         r.addBehaviourBinding(Peer::binding<&Recorder::take>(&rr));
@@ -25,14 +24,13 @@ protected:
         ASSERT_TRUE(q.connect(&r));
     }
 
-    static Members members(const Peer& peer)
-    {
-        return peer.group() == nullptr ? Members{} : Members(peer.group()->members.begin(), peer.group()->members.end());
+    static Members members(const Peer& peer) {
+        return peer.group() == nullptr ? Members{}
+                                       : Members(peer.group()->members.begin(), peer.group()->members.end());
     }
 };
 
-TEST_F(PeerNet, GroupOrderFollowsTheConnectorResolvedFirst)
-{
+TEST_F(PeerNet, GroupOrderFollowsTheConnectorResolvedFirst) {
     EXPECT_EQ(calls(p, log), (Strings{"p:1", "q:1", "r:1"}));
     EXPECT_EQ(members(r), (Members{&p, &q, &r}));
     EXPECT_EQ(q.group(), p.group());
@@ -43,8 +41,7 @@ TEST_F(PeerNet, GroupOrderFollowsTheConnectorResolvedFirst)
     EXPECT_EQ(members(p), (Members{&r, &q, &p}));
 }
 
-TEST_F(PeerNet, BindingChangeResetsEveryMember)
-{
+TEST_F(PeerNet, BindingChangeResetsEveryMember) {
     calls(p, log);
     calls(q, log);
     r.addBehaviourBinding(Peer::binding<&Recorder::takeOther>(&rr));
@@ -54,8 +51,7 @@ TEST_F(PeerNet, BindingChangeResetsEveryMember)
     EXPECT_EQ(calls(p, log), (Strings{"p:1", "q:1", "r:1", "r/other:1"}));
 }
 
-TEST_F(PeerNet, UnlinkSplitsTheNet)
-{
+TEST_F(PeerNet, UnlinkSplitsTheNet) {
     calls(p, log);
     ASSERT_TRUE(q.disconnect(&r));
     EXPECT_EQ(calls(p, log), (Strings{"p:1", "q:1"}));
@@ -64,15 +60,13 @@ TEST_F(PeerNet, UnlinkSplitsTheNet)
     EXPECT_EQ(members(r), (Members{&r}));
 }
 
-TEST_F(PeerNet, RingsAreLegalAndVisitEachMemberOnce)
-{
+TEST_F(PeerNet, RingsAreLegalAndVisitEachMemberOnce) {
     ASSERT_TRUE(r.connect(&p));
     ASSERT_TRUE(r.connect(&p));
     EXPECT_EQ(calls(q, log), (Strings{"q:1", "p:1", "r:1"}));
 }
 
-TEST_F(PeerNet, DestroyedMemberLeavesTheOthersUsable)
-{
+TEST_F(PeerNet, DestroyedMemberLeavesTheOthersUsable) {
     {
         Peer extra;
         ASSERT_TRUE(extra.connect(&r));
@@ -84,8 +78,7 @@ TEST_F(PeerNet, DestroyedMemberLeavesTheOthersUsable)
     EXPECT_EQ(calls(p, log), (Strings{"p:1", "q:1", "r:1"}));
 }
 
-TEST(PeerConnector, LoneConnectorAndNeverLinkedDisconnect)
-{
+TEST(PeerConnector, LoneConnectorAndNeverLinkedDisconnect) {
     Strings log;
     Recorder rp{"p", &log};
     Peer p, stranger;
@@ -97,8 +90,7 @@ TEST(PeerConnector, LoneConnectorAndNeverLinkedDisconnect)
     EXPECT_EQ(p.group()->members.size(), 1u);
 }
 
-TEST(PeerConnector, IncompatiblePartnersAreRefused)
-{
+TEST(PeerConnector, IncompatiblePartnersAreRefused) {
     Peer peer;
     loom::PeerConnector<void(unsigned long)> otherSignature;
     Slave slave;
@@ -111,15 +103,13 @@ TEST(PeerConnector, IncompatiblePartnersAreRefused)
     EXPECT_TRUE(peer.peers().empty());
 }
 
-std::string pointer(const void* p)
-{
+std::string pointer(const void* p) {
     std::ostringstream text;
     text << p;
     return text.str();
 }
 
-TEST(PeerConnector, DumpBeforeAndAfterResolution)
-{
+TEST(PeerConnector, DumpBeforeAndAfterResolution) {
     Folder port("net");
     Peer p, q;
     name(p, "p", &port);
@@ -129,14 +119,13 @@ TEST(PeerConnector, DumpBeforeAndAfterResolution)
 
     ::testing::internal::CaptureStdout();
     p.dump();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "PeerConnector: net.p(" + self +
-                  "), connected to 1 peers: \n"
-                  "    net.q\n"
-                  "  NULL active behaviour list\n"
-                  "  0 normal local bindings\n"
-                  "  0 call id local bindings\n"
-                  "  0 default bindings\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "PeerConnector: net.p(" + self +
+                                                            "), connected to 1 peers: \n"
+                                                            "    net.q\n"
+                                                            "  NULL active behaviour list\n"
+                                                            "  0 normal local bindings\n"
+                                                            "  0 call id local bindings\n"
+                                                            "  0 default bindings\n");
 
     Strings log;
     Recorder rq{"q", &log};
@@ -148,15 +137,18 @@ TEST(PeerConnector, DumpBeforeAndAfterResolution)
               "PeerConnector: net.p(" + self +
                   "), connected to 1 peers: \n"
                   "    net.q\n"
-                  "  Peer Group @" + pointer(p.group()) + "\n"
+                  "  Peer Group @" +
+                  pointer(p.group()) +
+                  "\n"
                   "    net.p\n"
                   "    net.q\n"
-                  "  Active behaviour list: " + pointer(p.activeListCache()) +
+                  "  Active behaviour list: " +
+                  pointer(p.activeListCache()) +
                   " (1 normal behaviours and 0 call id behaviours)\n"
                   "  0 normal local bindings\n"
                   "  0 call id local bindings\n"
                   "  0 default bindings\n");
 }
 
-} // namespace
-} // namespace connect_test
+}  // namespace
+}  // namespace connect_test

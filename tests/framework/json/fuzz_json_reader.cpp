@@ -26,7 +26,7 @@ void checkRoundTrip(loom::JSONStreamWriter& writer, const loom::JSONValue& value
     require(reread == value);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);

@@ -45,4 +45,4 @@ inline ReadResult readStream(const std::string& text) {
     return result;
 }
 
-} // namespace json_test
+}  // namespace json_test

@@ -8,8 +8,8 @@
 #include "framework/json/json_writer.h"
 #include "tests/framework/json/json_test_support.h"
 
-using loom::JSONValue;
 using json_test::ReadResult;
+using loom::JSONValue;
 
 namespace {
 
@@ -22,8 +22,8 @@ struct ReadCase {
     const char* label;
     std::string input;
     bool ok;
-    JSONValue expected;                  // checked when ok
-    std::vector<std::string> messages;   // every record, in order
+    JSONValue expected;                 // checked when ok
+    std::vector<std::string> messages;  // every record, in order
 };
 
 std::vector<ReadCase> readCases() {
@@ -56,7 +56,10 @@ std::vector<ReadCase> readCases() {
         {"escapes", "\"a\\u0041\\n\"", true, JSONValue("aA\n"), {kNoIntegral}},
         {"all escapes", "\"\\\"\\\\\\/\\b\\f\\r\\t\"", true, JSONValue("\"\\/\b\f\r\t"), {kNoIntegral}},
         {"latin byte", "\"\\u00e9\"", true, JSONValue("\xE9"), {kNoIntegral}},
-        {"escape out of range", "\"\\u0100\"", false, {},
+        {"escape out of range",
+         "\"\\u0100\"",
+         false,
+         {},
          {kNoIntegral, std::string(kEscapeDigits) + ". Value out of range", kBadString}},
         {"short escape", "\"\\u12\"", false, {}, {kNoIntegral, kEscapeDigits, kBadString}},
         {"unknown escape", "\"\\q\"", false, {}, {kNoIntegral, kBadString}},
@@ -65,15 +68,27 @@ std::vector<ReadCase> readCases() {
         {"last key wins", "{\"a\":1,\"a\":2}", true, lastWins, {kNoIntegral, kBadString}},
         {"comma before ]", "[1,]", false, {}, {kNoIntegral, kBadString, kNoIntegral, kBadString}},
         {"two commas", "[1,,2]", false, {}, {kNoIntegral, kBadString, kNoIntegral, kBadString}},
-        {"comma before }", "{\"a\":1,}", false, {},
+        {"comma before }",
+         "{\"a\":1,}",
+         false,
+         {},
          {kNoIntegral, kBadString, kBadString, "Invalid object, expecting another member after ','"}},
-        {"missing value", "{\"a\":}", false, {}, {kNoIntegral, kBadString, kNoIntegral, kBadString, "Invalid pair"}},
+        {"missing value",
+         "{\"a\":}",
+         false,
+         {},
+         {kNoIntegral, kBadString, kNoIntegral, kBadString, "Invalid pair"}},
         {"empty array", "[ \n ]", true, JSONValue::makeArray(), {kNoIntegral, kBadString}},
         {"empty object", "{ \t }", true, JSONValue::makeObject(), {kNoIntegral, kBadString}},
         {"nultrue", "nultrue", true, JSONValue(true), {"Invalid value"}},
-        {"trailing letter", "[1] x", true, JSONValue::makeArray().append(JSONValue(uint64_t{1})),
+        {"trailing letter",
+         "[1] x",
+         true,
+         JSONValue::makeArray().append(JSONValue(uint64_t{1})),
          {kNoIntegral, kBadString, kTrailing}},
-        {"literals", "[null,true,false]", true,
+        {"literals",
+         "[null,true,false]",
+         true,
          JSONValue::makeArray().append(JSONValue()).append(JSONValue(true)).append(JSONValue(false)),
          {kNoIntegral, kBadString}},
     };
@@ -100,12 +115,15 @@ TEST(JSONReaderTest, ReadsTheTableWithBothReaders) {
 
 TEST(JSONReaderTest, ErrorRecordsCarryLineAndColumn) {
     EXPECT_EQ(json_test::readString("").errorText,
-              "Error: Number has no integral part\nat line 0 column 0\nError: Invalid string\nat line 0 column 0\n");
+              "Error: Number has no integral part\nat line 0 column 0\nError: Invalid string\nat line 0 "
+              "column 0\n");
     EXPECT_EQ(json_test::readStream("   ").errorText,
-              "Error: Number has no integral part\nat line 0 column 3\nError: Invalid string\nat line 0 column 3\n");
+              "Error: Number has no integral part\nat line 0 column 3\nError: Invalid string\nat line 0 "
+              "column 3\n");
     for (const auto& r : {json_test::readString("[\n  tru]"), json_test::readStream("[\n  tru]")}) {
         EXPECT_FALSE(r.ok);
-        EXPECT_NE(r.errorText.find("Error: Invalid value\nat line 1 column 5\n"), std::string::npos) << r.errorText;
+        EXPECT_NE(r.errorText.find("Error: Invalid value\nat line 1 column 5\n"), std::string::npos)
+            << r.errorText;
     }
 }
 
@@ -191,4 +209,4 @@ TEST(JSONReaderTest, DeepestValueFitsASimulationThreadStack) {
     EXPECT_TRUE(work.ok);
 }
 
-} // namespace
+}  // namespace

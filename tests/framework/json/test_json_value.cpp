@@ -59,7 +59,8 @@ struct AccessorCase {
 TEST(JSONValueTest, AccessorsRefuseWrongTypesAndOutOfRangeValues) {
     const JSONValue u255(uint64_t{255}), u256(uint64_t{256}), minus1(int64_t{-1});
     const JSONValue s128(uint64_t{128}), sMinus129(int64_t{-129}), two63(uint64_t{1} << 63);
-    const JSONValue u40000(uint64_t{40000}), big(uint64_t{1} << 32), text("t"), twoPow53Plus1((uint64_t{1} << 53) + 1);
+    const JSONValue u40000(uint64_t{40000}), big(uint64_t{1} << 32), text("t"),
+        twoPow53Plus1((uint64_t{1} << 53) + 1);
     const JSONValue object = JSONValue::makeObject();
     const JSONValue three = JSONValue::makeArray(3);
     const std::vector<AccessorCase> cases = {
@@ -74,7 +75,8 @@ TEST(JSONValueTest, AccessorsRefuseWrongTypesAndOutOfRangeValues) {
         {"s16 overflow", [&] { u40000.getS16(); }, "Value 40000 is too large for int16"},
         {"s32 overflow", [&] { big.getS32(); }, "Value 4294967296 is too large for int32"},
         {"s64 overflow", [&] { two63.getS64(); }, "Value 9223372036854775808 is too large for int64"},
-        {"double inexact", [&] { twoPow53Plus1.getDouble(); }, "tried to access value of type integer as floating point"},
+        {"double inexact", [&] { twoPow53Plus1.getDouble(); },
+         "tried to access value of type integer as floating point"},
         {"bool of string", [&] { text.getBool(); }, "tried to access value of type string as true"},
         {"integer of string", [&] { text.getU32(); }, "tried to access value of type string as integer"},
         {"string of object", [&] { object.getString(); }, "tried to access value of type object as string"},
@@ -192,4 +194,4 @@ TEST(JSONValueTest, EqualityBetweenValues) {
     EXPECT_THROW((void)(JSONValue(2.5) == JSONValue(uint64_t{2})), JSONValue::WrongType);
 }
 
-} // namespace
+}  // namespace

@@ -74,8 +74,8 @@ TEST(JSONWriterTest, NumbersAndLiterals) {
 // A double is written with the fewest digits that read back to the same
 // double, so a checkpoint's exact compare of doubles survives save and restore.
 TEST(JSONWriterTest, DoublesReadBackExactly) {
-    const double beyondU64 = 111111111111111111111.0;   // shortest digits have no point or exponent
-    const double belowS64 = -9223372036854777856.0;      // the next double below -2^63
+    const double beyondU64 = 111111111111111111111.0;  // shortest digits have no point or exponent
+    const double belowS64 = -9223372036854777856.0;    // the next double below -2^63
     for (double d : {0.1, 1.0 / 3.0, 3.14159265, 2.0 / 3.0 * 1e-310, DBL_MAX, -DBL_MIN, 1e20, 123456789.125,
                      DBL_EPSILON, 5e-324, beyondU64, belowS64}) {
         const auto back = json_test::readString(written(JSONValue(d)));
@@ -94,23 +94,27 @@ TEST(JSONWriterTest, StreamFlagsAreKept) {
 }
 
 TEST(JSONWriterTest, PrettyObjectLayout) {
-    const JSONValue value = objectOf({{"c", objectOf({{"d", JSONValue("x")}})},
-                                      {"b", JSONValue::makeArray().append(JSONValue(uint64_t{1})).append(JSONValue(uint64_t{2}))},
-                                      {"a", JSONValue(uint64_t{1})}});
-    EXPECT_EQ(written(value), "{\n"
-                              "    \"a\" : 1,\n"
-                              "    \"b\" : [1, 2],\n"
-                              "    \"c\" : {\n"
-                              "        \"d\" : \"x\"\n"
-                              "    }\n"
-                              "}");
+    const JSONValue value =
+        objectOf({{"c", objectOf({{"d", JSONValue("x")}})},
+                  {"b", JSONValue::makeArray().append(JSONValue(uint64_t{1})).append(JSONValue(uint64_t{2}))},
+                  {"a", JSONValue(uint64_t{1})}});
+    EXPECT_EQ(written(value),
+              "{\n"
+              "    \"a\" : 1,\n"
+              "    \"b\" : [1, 2],\n"
+              "    \"c\" : {\n"
+              "        \"d\" : \"x\"\n"
+              "    }\n"
+              "}");
     EXPECT_EQ(written(value, false, false), "{\"a\":1,\"b\":[1,2],\"c\":{\"d\":\"x\"}}");
     EXPECT_EQ(written(JSONValue::makeObject()), "{\n}");
-    EXPECT_EQ(written(JSONValue::makeArray().append(objectOf({{"k", JSONValue()}}))), "[{\n    \"k\" : null\n}]");
+    EXPECT_EQ(written(JSONValue::makeArray().append(objectOf({{"k", JSONValue()}}))),
+              "[{\n    \"k\" : null\n}]");
 }
 
 TEST(JSONWriterTest, KeysAreEscapedLikeStrings) {
-    const JSONValue value = objectOf({{"plain_key", JSONValue(uint64_t{1})}, {"q\"\\\n\x01", JSONValue(uint64_t{2})}});
+    const JSONValue value =
+        objectOf({{"plain_key", JSONValue(uint64_t{1})}, {"q\"\\\n\x01", JSONValue(uint64_t{2})}});
     for (const std::string& text : {written(value), written(value, false, false), checkpointText(value)}) {
         EXPECT_NE(text.find("\"plain_key\""), std::string::npos);
         EXPECT_NE(text.find("\"q\\\"\\\\\\n\\u0001\""), std::string::npos) << text;
@@ -126,18 +130,19 @@ TEST(JSONWriterTest, CheckpointObjectsOpenWithTheirHeader) {
                   {"component", JSONValue("ram")},
                   {"version", JSONValue::makeArray().append(JSONValue(uint64_t{11}))},
                   {"z", objectOf({{"version", JSONValue(uint64_t{2})}, {"b", JSONValue(uint64_t{3})}})}});
-    EXPECT_EQ(checkpointText(value), "{\n"
-                                     "    \"component\" : \"ram\",\n"
-                                     "    \"version\" : [11],\n"
-                                     "    \"a\" : 1,\n"
-                                     "    \"z\" : {\n"
-                                     "        \"version\" : 2,\n"
-                                     "        \"b\" : 3\n"
-                                     "    }\n"
-                                     "}");
+    EXPECT_EQ(checkpointText(value),
+              "{\n"
+              "    \"component\" : \"ram\",\n"
+              "    \"version\" : [11],\n"
+              "    \"a\" : 1,\n"
+              "    \"z\" : {\n"
+              "        \"version\" : 2,\n"
+              "        \"b\" : 3\n"
+              "    }\n"
+              "}");
     EXPECT_EQ(checkpointText(objectOf({{"component", JSONValue("c")}})), "{\n    \"component\" : \"c\"\n}");
     EXPECT_EQ(checkpointText(JSONValue::makeObject()), "{\n}");
     EXPECT_EQ(checkpointText(JSONValue(uint64_t{7})), "7");
 }
 
-} // namespace
+}  // namespace

@@ -20,8 +20,7 @@ public:
     explicit LoosePort(const std::string& name = "") { setName(name); }
 
     template <class Connector>
-    Connector& add(const std::string& behaviour)
-    {
+    Connector& add(const std::string& behaviour) {
         auto connector = std::make_unique<Connector>();
         Connector& added = *connector;
         addBehaviour(behaviour, connector.get());
@@ -54,23 +53,22 @@ public:
 
     int onConnectPorts(const EdgeLabelRef&, loom::Port*, loom::Port*) override { return portDecision; }
     int onConnectPeers(const EdgeLabelRef&, loom::PeerConnectorBase*, loom::PeerConnectorBase*,
-                       bool compatible) override
-    {
+                       bool compatible) override {
         return compatible ? kLinkNormally : kRefused;
     }
     int onConnectDirected(const EdgeLabelRef&, loom::DirectedConnectorBase*, loom::DirectedConnectorBase*,
-                          bool compatible) override
-    {
+                          bool compatible) override {
         return compatible ? kLinkNormally : kRefused;
     }
     void onDisconnectAll(const void*) override { ++disconnectAlls; }
-    bool onDisconnectPorts(loom::Port*, loom::Port*) override
-    {
+    bool onDisconnectPorts(loom::Port*, loom::Port*) override {
         ++portDisconnects;
         return false;
     }
     bool onDisconnectPeers(loom::PeerConnectorBase*, loom::PeerConnectorBase*) override { return false; }
-    bool onDisconnectDirected(loom::DirectedConnectorBase*, loom::DirectedConnectorBase*) override { return false; }
+    bool onDisconnectDirected(loom::DirectedConnectorBase*, loom::DirectedConnectorBase*) override {
+        return false;
+    }
     void onLocalOnlyChanged(loom::InvokeBase&, bool) override {}
     void detach(loom::InvokeBase& point) override { detached.push_back(&point); }
     CallListInfo getCallList(loom::InvokeBase&) override { return {}; }
@@ -78,8 +76,7 @@ public:
 
 // Standard error and standard output of `work`.
 template <class Work>
-std::pair<std::string, std::string> captureOutput(Work work)
-{
+std::pair<std::string, std::string> captureOutput(Work work) {
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     work();
@@ -88,4 +85,4 @@ std::pair<std::string, std::string> captureOutput(Work work)
     return {err, out};
 }
 
-} // namespace port_test
+}  // namespace port_test

@@ -11,16 +11,16 @@ struct Sample {
     unsigned long value;
 };
 
-} // namespace port_test
+}  // namespace port_test
 
 ZRK_DECLARE_CONNECTORS(unsigned long, (const port_test::Sample&), 1, 0, 0)
 ZRK_DECLARE_CONNECTORS(void, (port_test::Sample*), 0, 1, 0)
 ZRK_INSTANTIATE_CONNECTORS(unsigned long, (const port_test::Sample&), 1, 0, 0)
 ZRK_INSTANTIATE_CONNECTORS(void, (port_test::Sample*), 0, 1, 0)
 
-#define ZRK_SAMPLE_PROTOCOL(B, C)                                                               \
-    B(C, slave, measure, unsigned long, (const port_test::Sample&))                              \
-    B(C, master, deliver, void, (port_test::Sample*))                                            \
+#define ZRK_SAMPLE_PROTOCOL(B, C)                                   \
+    B(C, slave, measure, unsigned long, (const port_test::Sample&)) \
+    B(C, master, deliver, void, (port_test::Sample*))               \
     B(C, slave, reset, void, ())
 
 namespace port_test {
@@ -36,8 +36,7 @@ struct Meter {
     void deliver(Sample* sample) { delivered = sample; }
 };
 
-TEST(LocalProtocol, ItsPortsBindAndCallThroughItsOwnSignatures)
-{
+TEST(LocalProtocol, ItsPortsBindAndCallThroughItsOwnSignatures) {
     SampleProtocol_45 master, slave;
     Meter slaveSide{3}, masterSide{0};
     loom::bindBehaviour<&Meter::measure>(slave.connector.measure, &slaveSide);
@@ -51,5 +50,5 @@ TEST(LocalProtocol, ItsPortsBindAndCallThroughItsOwnSignatures)
     EXPECT_EQ(masterSide.delivered, &sample);
 }
 
-} // namespace
-} // namespace port_test
+}  // namespace
+}  // namespace port_test

@@ -9,8 +9,7 @@
 namespace port_test {
 namespace {
 
-TEST(NullPort, IsOneRegisteredObjectWithoutBehaviours)
-{
+TEST(NullPort, IsOneRegisteredObjectWithoutBehaviours) {
     loom::NullPort* port = loom::NullPort::instance();
     ASSERT_NE(port, nullptr);
     EXPECT_EQ(loom::NullPort::instance(), port);
@@ -19,8 +18,7 @@ TEST(NullPort, IsOneRegisteredObjectWithoutBehaviours)
     EXPECT_TRUE(port->behaviours().empty());
 }
 
-TEST(NullPort, RefusesConnectableBindingButConnectToBindsNothing)
-{
+TEST(NullPort, RefusesConnectableBindingButConnectToBindsNothing) {
     loom::NullPort* null = loom::NullPort::instance();
     LoosePort port;
     VoidSlave& b = port.add<VoidSlave>("b");
@@ -36,8 +34,7 @@ TEST(NullPort, RefusesConnectableBindingButConnectToBindsNothing)
     EXPECT_TRUE(b.connectedFrom().empty());
 }
 
-TEST(NullPort, ASecondCopyOfTheCodeUsesTheSameNullPort)
-{
+TEST(NullPort, ASecondCopyOfTheCodeUsesTheSameNullPort) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a second sanitizer runtime cannot be loaded into another namespace";
 #endif
@@ -49,5 +46,5 @@ TEST(NullPort, ASecondCopyOfTheCodeUsesTheSameNullPort)
     EXPECT_EQ(theirs(), static_cast<void*>(ours));
 }
 
-} // namespace
-} // namespace port_test
+}  // namespace
+}  // namespace port_test

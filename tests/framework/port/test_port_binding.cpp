@@ -24,15 +24,13 @@ protected:
     VoidSlave& slaveBConnector = slave.add<VoidSlave>("b");
     VoidSlave& slaveCConnector = slave.add<VoidSlave>("c");
 
-    void SetUp() override
-    {
+    void SetUp() override {
         slaveBConnector.addBehaviourBinding(VoidSlave::binding<&Recorder::take>(&slaveB));
         slaveCConnector.addBehaviourBinding(VoidSlave::binding<&Recorder::take>(&slaveC));
     }
 };
 
-TEST_F(PortBinding, BindsOnlyTheBehavioursBothPortsHave)
-{
+TEST_F(PortBinding, BindsOnlyTheBehavioursBothPortsHave) {
     EXPECT_TRUE(master.connectTo(&slave));
     EXPECT_TRUE(masterA.isUnbound());
     masterB(7);
@@ -42,8 +40,7 @@ TEST_F(PortBinding, BindsOnlyTheBehavioursBothPortsHave)
     EXPECT_TRUE(slaveCConnector.connectedFrom().empty());
 }
 
-TEST_F(PortBinding, CompatibilityNeedsACounterpartForEveryOwnBehaviour)
-{
+TEST_F(PortBinding, CompatibilityNeedsACounterpartForEveryOwnBehaviour) {
     EXPECT_FALSE(master.isCompatibleWith(&slave));
 
     LoosePort onlyB;
@@ -60,8 +57,7 @@ TEST_F(PortBinding, CompatibilityNeedsACounterpartForEveryOwnBehaviour)
     EXPECT_FALSE(onlyB.isCompatibleWith(&otherKind));
 }
 
-TEST_F(PortBinding, ObjectsThatAreNotPortsAreRefused)
-{
+TEST_F(PortBinding, ObjectsThatAreNotPortsAreRefused) {
     EXPECT_FALSE(master.connect(&slaveBConnector));
     EXPECT_FALSE(master.connectLabelled(&slaveBConnector, nullptr));
     EXPECT_FALSE(master.isCompatibleWith(&slaveBConnector));
@@ -72,15 +68,13 @@ TEST_F(PortBinding, ObjectsThatAreNotPortsAreRefused)
     EXPECT_TRUE(masterB.isUnbound());
 }
 
-TEST_F(PortBinding, ConnectThroughTheConnectableInterfaceBindsAsMaster)
-{
+TEST_F(PortBinding, ConnectThroughTheConnectableInterfaceBindsAsMaster) {
     loom::Connectable& asConnectable = master;
     EXPECT_TRUE(asConnectable.connect(&slave));
     EXPECT_FALSE(masterB.isUnbound());
 }
 
-TEST_F(PortBinding, DisconnectFromUnbindsTheSamePairs)
-{
+TEST_F(PortBinding, DisconnectFromUnbindsTheSamePairs) {
     ASSERT_TRUE(master.connectTo(&slave));
     EXPECT_TRUE(master.disconnectFrom(&slave));
     EXPECT_TRUE(masterB.isUnbound());
@@ -91,8 +85,7 @@ TEST_F(PortBinding, DisconnectFromUnbindsTheSamePairs)
     EXPECT_TRUE(masterB.isUnbound());
 }
 
-TEST_F(PortBinding, DisconnectAllDropsEveryLinkOfEveryConnector)
-{
+TEST_F(PortBinding, DisconnectAllDropsEveryLinkOfEveryConnector) {
     LoosePort second;
     second.add<VoidSlave>("a");
     ASSERT_TRUE(master.connectTo(&slave));
@@ -103,8 +96,7 @@ TEST_F(PortBinding, DisconnectAllDropsEveryLinkOfEveryConnector)
     EXPECT_TRUE(slaveBConnector.connectedFrom().empty());
 }
 
-TEST_F(PortBinding, AnInterceptorDecidesTheWholeBinding)
-{
+TEST_F(PortBinding, AnInterceptorDecidesTheWholeBinding) {
     ProbeInterceptor interceptor;
     slave.setInterceptor(&interceptor, 0);
 
@@ -120,8 +112,7 @@ TEST_F(PortBinding, AnInterceptorDecidesTheWholeBinding)
     slave.setInterceptor(nullptr, 0);
 }
 
-TEST_F(PortBinding, OwnInterceptorHearsUnbinding)
-{
+TEST_F(PortBinding, OwnInterceptorHearsUnbinding) {
     ProbeInterceptor interceptor;
     master.setInterceptor(&interceptor, 0);
     ASSERT_TRUE(master.connectTo(&slave));
@@ -133,8 +124,7 @@ TEST_F(PortBinding, OwnInterceptorHearsUnbinding)
     master.setInterceptor(nullptr, 0);
 }
 
-TEST_F(PortBinding, ANullConnectorIsNotRegistered)
-{
+TEST_F(PortBinding, ANullConnectorIsNotRegistered) {
     LoosePort port{"port"};
     const std::string err = captureOutput([&] { port.addBehaviour("x", nullptr); }).first;
     EXPECT_TRUE(port.behaviours().empty());
@@ -143,8 +133,7 @@ TEST_F(PortBinding, ANullConnectorIsNotRegistered)
 
 // The pair "b" differs in signature; the report goes to standard output,
 // which the child writes to a file.
-TEST(PortBindingFailure, AnIncompatiblePairReportsAndEndsTheProcessWithStatusOne)
-{
+TEST(PortBindingFailure, AnIncompatiblePairReportsAndEndsTheProcessWithStatusOne) {
     const std::string reportFile = testing::TempDir() + "port_binding_failure.txt";
     std::remove(reportFile.c_str());
     LoosePort master{"top"};
@@ -156,8 +145,7 @@ TEST(PortBindingFailure, AnIncompatiblePairReportsAndEndsTheProcessWithStatusOne
 
     EXPECT_EXIT(
         {
-            if (std::freopen(reportFile.c_str(), "w", stdout) == nullptr)
-                std::_Exit(2);
+            if (std::freopen(reportFile.c_str(), "w", stdout) == nullptr) std::_Exit(2);
             master.connectTo(&slave);
             std::_Exit(3);
         },
@@ -167,19 +155,20 @@ TEST(PortBindingFailure, AnIncompatiblePairReportsAndEndsTheProcessWithStatusOne
     std::stringstream text;
     text << in.rdbuf();
     const std::string report = text.str();
-    const std::string head = "Connecting 'b' from top.b to child.b : FAILED\n"
-                             "\n"
-                             "*** ERROR: incompatible 'b' behavior in port protocols.\n"
-                             "  Cannot connect the following two behaviors:\n"
-                             "    Source: \"top.b\" (" +
-                             master.findBehaviour("b")->getTypeName() +
-                             ")\n"
-                             "    Target: \"child.b\" (" +
-                             slave.findBehaviour("b")->getTypeName() +
-                             ")\n"
-                             "\n"
-                             "----- detailed dumps of failing connectors -----\n"
-                             "SlaveConnector:  top.b(";
+    const std::string head =
+        "Connecting 'b' from top.b to child.b : FAILED\n"
+        "\n"
+        "*** ERROR: incompatible 'b' behavior in port protocols.\n"
+        "  Cannot connect the following two behaviors:\n"
+        "    Source: \"top.b\" (" +
+        master.findBehaviour("b")->getTypeName() +
+        ")\n"
+        "    Target: \"child.b\" (" +
+        slave.findBehaviour("b")->getTypeName() +
+        ")\n"
+        "\n"
+        "----- detailed dumps of failing connectors -----\n"
+        "SlaveConnector:  top.b(";
     EXPECT_EQ(report.substr(0, head.size()), head);
     const size_t targetDump = report.find("SlaveConnector:  child.b(");
     EXPECT_NE(targetDump, std::string::npos);
@@ -189,5 +178,5 @@ TEST(PortBindingFailure, AnIncompatiblePairReportsAndEndsTheProcessWithStatusOne
     std::remove(reportFile.c_str());
 }
 
-} // namespace
-} // namespace port_test
+}  // namespace
+}  // namespace port_test

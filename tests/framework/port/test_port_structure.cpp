@@ -4,8 +4,7 @@
 namespace port_test {
 namespace {
 
-TEST(PortStructure, ANewPortIsUnpublishedAndEmpty)
-{
+TEST(PortStructure, ANewPortIsUnpublishedAndEmpty) {
     loom::Port port;
     EXPECT_EQ(port.getName(), "(unpublished port)");
     EXPECT_EQ(port.getParent(), nullptr);
@@ -17,8 +16,7 @@ TEST(PortStructure, ANewPortIsUnpublishedAndEmpty)
     EXPECT_EQ(port.asPeerConnector(), nullptr);
 }
 
-TEST(PortStructure, AddBehaviourNamesAndParentsTheConnector)
-{
+TEST(PortStructure, AddBehaviourNamesAndParentsTheConnector) {
     LoosePort port{"irq"};
     VoidPeer& first = port.add<VoidPeer>("setValue");
     VoidPeer& second = port.add<VoidPeer>("setValue");
@@ -36,8 +34,7 @@ struct ProtocolNameCase {
     bool valid;
 };
 
-TEST(PortStructure, ProtocolNamesMustBeScopedNamesWithOneDottedPart)
-{
+TEST(PortStructure, ProtocolNamesMustBeScopedNamesWithOneDottedPart) {
     const ProtocolNameCase cases[] = {
         {"VELK::Builtin.ControlProtocol", true},
         {"VELK::qfx.QFXBus", true},
@@ -65,8 +62,7 @@ TEST(PortStructure, ProtocolNamesMustBeScopedNamesWithOneDottedPart)
     }
 }
 
-TEST(PortStructure, DumpListsConnectorsBetweenPortLines)
-{
+TEST(PortStructure, DumpListsConnectorsBetweenPortLines) {
     LoosePort port{"p"};
     port.add<VoidSlave>("b");
     const std::string plain = captureOutput([&] { port.dump(); }).second;
@@ -90,8 +86,7 @@ public:
     Connectable* clone() override { return new CountedSlave; }
 };
 
-TEST(PortStructure, ACloneIsAPlainPortThatOwnsFreshConnectors)
-{
+TEST(PortStructure, ACloneIsAPlainPortThatOwnsFreshConnectors) {
     std::vector<std::string> log;
     Recorder recorder{"r", &log};
     {
@@ -125,5 +120,5 @@ TEST(PortStructure, ACloneIsAPlainPortThatOwnsFreshConnectors)
     EXPECT_EQ(CountedSlave::live, 0);
 }
 
-} // namespace
-} // namespace port_test
+}  // namespace
+}  // namespace port_test

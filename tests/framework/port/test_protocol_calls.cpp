@@ -23,16 +23,14 @@ struct Timer {
     unsigned int left = 0;
 
     void cancel() { log->push_back("cancel"); }
-    void set(unsigned int ticks)
-    {
+    void set(unsigned int ticks) {
         left = ticks;
         log->push_back("set " + std::to_string(ticks));
     }
     bool isSet() { return left != 0; }
     unsigned int remaining() { return left; }
 
-    void implement(nms::TimerControl_45& port)
-    {
+    void implement(nms::TimerControl_45& port) {
         auto& c = port.connector;
         loom::bindBehaviour<&Timer::cancel>(c.cancel, this);
         loom::bindBehaviour<&Timer::set>(c.set, this);
@@ -41,8 +39,7 @@ struct Timer {
     }
 };
 
-TEST(ProtocolCalls, EachOperationReachesItsOwnPortsConnector)
-{
+TEST(ProtocolCalls, EachOperationReachesItsOwnPortsConnector) {
     std::vector<std::string> log1, log2;
     Timer timer1{&log1}, timer2{&log2};
     nms::TimerControl_45 user1, user2, device1, device2;
@@ -70,15 +67,13 @@ struct ValueHolder {
     unsigned int value;
 
     void setValue(unsigned int v) { log->push_back(name + " set " + std::to_string(v)); }
-    unsigned int getValue()
-    {
+    unsigned int getValue() {
         log->push_back(name);
         return value;
     }
 };
 
-TEST(ProtocolCalls, AForwarderCallReachesEveryImplementationOfAPeerGroup)
-{
+TEST(ProtocolCalls, AForwarderCallReachesEveryImplementationOfAPeerGroup) {
     std::vector<std::string> log;
     nms::ValueState_45 ports[3];
     ValueHolder holders[3] = {{"a", &log, 10}, {"b", &log, 20}, {"c", &log, 30}};
@@ -97,8 +92,7 @@ TEST(ProtocolCalls, AForwarderCallReachesEveryImplementationOfAPeerGroup)
     ASSERT_EQ(log.size(), 3u);
     const ValueHolder* last = nullptr;
     for (const ValueHolder& holder : holders) {
-        if (holder.name == log.back())
-            last = &holder;
+        if (holder.name == log.back()) last = &holder;
     }
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(result, last->value);
@@ -106,15 +100,13 @@ TEST(ProtocolCalls, AForwarderCallReachesEveryImplementationOfAPeerGroup)
 
 // Unconnected ports with and without a default binding for "setValue".
 template <class PortClass, class Value>
-std::string setValueOnUnconnected(Value value)
-{
+std::string setValueOnUnconnected(Value value) {
     PortClass port;
     auto [err, out] = captureOutput([&] { port.connector.setValue(value); });
     return err;
 }
 
-TEST(ProtocolCalls, DefaultBindingsLetUnconnectedValuePortsIgnoreValues)
-{
+TEST(ProtocolCalls, DefaultBindingsLetUnconnectedValuePortsIgnoreValues) {
     EXPECT_EQ(setValueOnUnconnected<nms::Value_45>(1u), "");
     EXPECT_EQ(setValueOnUnconnected<nms::Value_64_45>(1ul), "");
     EXPECT_EQ(setValueOnUnconnected<loom::ValuePort>(1u), "");
@@ -124,8 +116,7 @@ TEST(ProtocolCalls, DefaultBindingsLetUnconnectedValuePortsIgnoreValues)
     EXPECT_EQ(setValueOnUnconnected<nms::Signal_45>(loom::SignalState::Asserted), kUndefined);
 }
 
-TEST(ProtocolCalls, DefaultBindingsBelongToTheirOwnPortObject)
-{
+TEST(ProtocolCalls, DefaultBindingsBelongToTheirOwnPortObject) {
     nms::Value_45 first, second;
     ASSERT_EQ(first.connector.setValue.defaultBindings().size(), 1u);
     ASSERT_EQ(second.connector.setValue.defaultBindings().size(), 1u);
@@ -139,8 +130,7 @@ struct Line {
     void setValue(loom::SignalState state) { seen.push_back(state); }
 };
 
-TEST(ProtocolCalls, ASignalReachesItsPeerAndFallsBackToTheDefaultWhenItLeaves)
-{
+TEST(ProtocolCalls, ASignalReachesItsPeerAndFallsBackToTheDefaultWhenItLeaves) {
     loom::Signal source, sink;
     Line line;
     auto& sinkValue = sink.connector.setValue;
@@ -150,18 +140,19 @@ TEST(ProtocolCalls, ASignalReachesItsPeerAndFallsBackToTheDefaultWhenItLeaves)
 
     source.connector.setValue(loom::Signal::State::Asserted);
     source.connector.setValue(loom::Signal::State::Released);
-    EXPECT_EQ(line.seen, (std::vector<loom::SignalState>{loom::SignalState::Asserted, loom::SignalState::Released}));
+    EXPECT_EQ(line.seen,
+              (std::vector<loom::SignalState>{loom::SignalState::Asserted, loom::SignalState::Released}));
     EXPECT_EQ(static_cast<int>(line.seen[0]), 0);
     EXPECT_EQ(static_cast<int>(line.seen[1]), 1);
 
     sinkValue.removeBehaviourBinding(binding);
-    const std::string err = captureOutput([&] { source.connector.setValue(loom::Signal::State::Asserted); }).first;
+    const std::string err =
+        captureOutput([&] { source.connector.setValue(loom::Signal::State::Asserted); }).first;
     EXPECT_EQ(err, "");
     EXPECT_EQ(line.seen.size(), 2u);
 }
 
-TEST(ProtocolCalls, UndefinedBehavioursReportAndReturnZeroValues)
-{
+TEST(ProtocolCalls, UndefinedBehavioursReportAndReturnZeroValues) {
     nms::TimerControl_45 timer;
     loom::LOOMControlProtocol control;
     nms::Builtin__ControlProtocol_45 generatedControl;
@@ -187,8 +178,7 @@ TEST(ProtocolCalls, UndefinedBehavioursReportAndReturnZeroValues)
     expectReported([&] { EXPECT_EQ(simExec.connector.getGlobalInterface(), nullptr); });
 }
 
-TEST(ProtocolCalls, OptionalBehavioursAreSkippedByTestingIsUnbound)
-{
+TEST(ProtocolCalls, OptionalBehavioursAreSkippedByTestingIsUnbound) {
     loom::LOOMControlProtocol control;
     EXPECT_TRUE(control.connector.message.isUnbound());
     EXPECT_TRUE(control.connector.populateQEDIMap.isUnbound());
@@ -198,5 +188,5 @@ TEST(ProtocolCalls, OptionalBehavioursAreSkippedByTestingIsUnbound)
     EXPECT_FALSE(value.connector.setValue.isUnbound());
 }
 
-} // namespace
-} // namespace port_test
+}  // namespace
+}  // namespace port_test

@@ -30,8 +30,7 @@ struct ExpectedBehaviour {
 };
 
 template <class Connector>
-ExpectedBehaviour b(const char* name)
-{
+ExpectedBehaviour b(const char* name) {
     return {name, loom::runtimeTypeName(typeid(Connector))};
 }
 
@@ -45,14 +44,14 @@ struct ExpectedPort {
 };
 
 template <class PortClass>
-ExpectedPort port(const char* className, const char* protocolName, std::vector<ExpectedBehaviour> behaviours)
-{
+ExpectedPort port(const char* className, const char* protocolName,
+                  std::vector<ExpectedBehaviour> behaviours) {
     return {className, [] { return std::make_unique<PortClass>(); }, protocolName, std::move(behaviours)};
 }
 
 template <class PortClass>
-ExpectedPort generated(const char* className, const char* protocolName, std::vector<ExpectedBehaviour> behaviours)
-{
+ExpectedPort generated(const char* className, const char* protocolName,
+                       std::vector<ExpectedBehaviour> behaviours) {
     ExpectedPort expected = port<PortClass>(className, protocolName, std::move(behaviours));
     expected.implementationPointsAtPort = [](loom::Port& p) {
         return static_cast<PortClass&>(p).implementation.port == &p;
@@ -60,8 +59,7 @@ ExpectedPort generated(const char* className, const char* protocolName, std::vec
     return expected;
 }
 
-std::vector<ExpectedBehaviour> controlBehaviours()
-{
+std::vector<ExpectedBehaviour> controlBehaviours() {
     return {
         b<S<void(const loom::Params&)>>("configure"),
         b<S<void()>>("init"),
@@ -86,10 +84,10 @@ std::vector<ExpectedBehaviour> controlBehaviours()
     };
 }
 
-std::vector<ExpectedBehaviour> loomControlBehaviours()
-{
+std::vector<ExpectedBehaviour> loomControlBehaviours() {
     std::vector<ExpectedBehaviour> all = controlBehaviours();
-    all.push_back(b<S<void(const std::string&, const std::string&, const std::string&)>>("setParameterAttribute"));
+    all.push_back(
+        b<S<void(const std::string&, const std::string&, const std::string&)>>("setParameterAttribute"));
     return all;
 }
 
@@ -97,22 +95,21 @@ using loom::SignalState;
 using quorix::QEDIReturn_t;
 using FrequencySource = loom::v1_scheduler::FrequencySource;
 
-const std::vector<ExpectedPort>& protocolTable()
-{
+const std::vector<ExpectedPort>& protocolTable() {
     static const std::vector<ExpectedPort> kTable = {
-        generated<nms::Builtin__ControlProtocol_45>("Builtin__ControlProtocol_45", "VELK::Builtin.ControlProtocol",
-                                                    controlBehaviours()),
+        generated<nms::Builtin__ControlProtocol_45>("Builtin__ControlProtocol_45",
+                                                    "VELK::Builtin.ControlProtocol", controlBehaviours()),
         generated<nms::Builtin__AddressablePortProtocol_45>(
             "Builtin__AddressablePortProtocol_45", "VELK::Builtin.AddressablePortProtocol",
             {b<S<loom::Port*(unsigned long, unsigned long, unsigned long, unsigned long)>>("mapRange"),
              b<S<loom::Port*()>>("mapDefault"), b<S<void(loom::Port*)>>("unmapRange")}),
-        generated<nms::ClockSignal_45>("ClockSignal_45", "",
-                                       {b<P<void(FrequencySource*)>>("setClock"),
-                                        b<P<FrequencySource*()>>("getClock"), b<P<double()>>("rateInHz"),
-                                        b<P<unsigned long()>>("currentTicks")}),
-        generated<nms::ClockRateControl_45>(
-            "ClockRateControl_45", "",
-            {b<P<void(unsigned int, unsigned int)>>("set"), b<P<void(unsigned long, unsigned long)>>("set64")}),
+        generated<nms::ClockSignal_45>(
+            "ClockSignal_45", "",
+            {b<P<void(FrequencySource*)>>("setClock"), b<P<FrequencySource*()>>("getClock"),
+             b<P<double()>>("rateInHz"), b<P<unsigned long()>>("currentTicks")}),
+        generated<nms::ClockRateControl_45>("ClockRateControl_45", "",
+                                            {b<P<void(unsigned int, unsigned int)>>("set"),
+                                             b<P<void(unsigned long, unsigned long)>>("set64")}),
         generated<nms::TimerControl_45>("TimerControl_45", "",
                                         {b<S<void()>>("cancel"), b<S<void(unsigned int)>>("set"),
                                          b<S<bool()>>("isSet"), b<S<unsigned int()>>("remaining")}),
@@ -128,21 +125,24 @@ const std::vector<ExpectedPort>& protocolTable()
              b<M<void(unsigned int, void*)>>("threadProc")}),
         generated<nms::SchedulerThreadEventControl_45>("SchedulerThreadEventControl_45", "",
                                                        {b<S<void()>>("wait"), b<S<void()>>("notify")}),
-        generated<nms::InstructionCount_45>("InstructionCount_45", "",
-                                            {b<M<unsigned long()>>("getValue"), b<M<unsigned int()>>("getRunState")}),
+        generated<nms::InstructionCount_45>(
+            "InstructionCount_45", "",
+            {b<M<unsigned long()>>("getValue"), b<M<unsigned int()>>("getRunState")}),
         generated<nms::Signal_45>("Signal_45", "VELK::loom.Signal", {b<P<void(SignalState)>>("setValue")}),
-        generated<nms::StateSignal_45>("StateSignal_45", "VELK::loom.StateSignal",
-                                       {b<P<void(SignalState)>>("setValue"), b<P<SignalState()>>("getValue")}),
+        generated<nms::StateSignal_45>(
+            "StateSignal_45", "VELK::loom.StateSignal",
+            {b<P<void(SignalState)>>("setValue"), b<P<SignalState()>>("getValue")}),
         generated<nms::Value_45>("Value_45", "", {b<P<void(unsigned int)>>("setValue")}),
         generated<nms::Value_64_45>("Value_64_45", "", {b<P<void(unsigned long)>>("setValue")}),
-        generated<nms::ValueState_45>("ValueState_45", "",
-                                      {b<P<void(unsigned int)>>("setValue"), b<P<unsigned int()>>("getValue")}),
-        generated<nms::ValueState_64_45>("ValueState_64_45", "",
-                                         {b<P<void(unsigned long)>>("setValue"), b<P<unsigned long()>>("getValue")}),
-        generated<nms::SerialData_45>("SerialData_45", "",
-                                      {b<P<void(unsigned short)>>("dataTransmit"),
-                                       b<P<unsigned short()>>("dataReceive"), b<P<void(unsigned char)>>("signalsSet"),
-                                       b<P<unsigned char()>>("signalsGet")}),
+        generated<nms::ValueState_45>(
+            "ValueState_45", "", {b<P<void(unsigned int)>>("setValue"), b<P<unsigned int()>>("getValue")}),
+        generated<nms::ValueState_64_45>(
+            "ValueState_64_45", "",
+            {b<P<void(unsigned long)>>("setValue"), b<P<unsigned long()>>("getValue")}),
+        generated<nms::SerialData_45>(
+            "SerialData_45", "",
+            {b<P<void(unsigned short)>>("dataTransmit"), b<P<unsigned short()>>("dataReceive"),
+             b<P<void(unsigned char)>>("signalsSet"), b<P<unsigned char()>>("signalsGet")}),
         generated<nms::BD417_DMAC_DmaPortProtocol_45>(
             "BD417_DMAC_DmaPortProtocol_45", "",
             {b<S<void(unsigned int)>>("request"), b<M<void(unsigned int)>>("response")}),
@@ -153,17 +153,18 @@ const std::vector<ExpectedPort>& protocolTable()
         port<loom::ValuePort>("loom::ValuePort", "", {b<P<void(unsigned int)>>("setValue")}),
         port<loom::SimExecutionControlProtocolLoomComposer>(
             "loom::SimExecutionControlProtocolLoomComposer", "",
-            {b<S<void()>>("stop"), b<S<void(const std::string&)>>("stopAndFatalError"), b<S<void()>>("simShutdown"),
-             b<S<void(const char*)>>("simMessage"), b<S<void()>>("simKilled"),
+            {b<S<void()>>("stop"), b<S<void(const std::string&)>>("stopAndFatalError"),
+             b<S<void()>>("simShutdown"), b<S<void(const char*)>>("simMessage"), b<S<void()>>("simKilled"),
              b<S<quorix::CAInterface*()>>("getGlobalInterface")}),
         port<loom::QEDIProtocol>(
             "loom::QEDIProtocol", "",
             {b<S<QEDIReturn_t(unsigned int, unsigned int, unsigned int*, quorix::QEDIParameterInfo_t*)>>(
                  "GetParameters"),
              b<S<QEDIReturn_t(const std::string&, quorix::QEDIParameterInfo_t*)>>("GetParameterInfo"),
-             b<S<QEDIReturn_t(unsigned int, unsigned int*, quorix::QEDIParameterValue_t*)>>("GetParameterValues"),
-             b<S<QEDIReturn_t(unsigned int, quorix::QEDIParameterValue_t*, quorix::QEDIFactoryErrorMessage_t*)>>(
-                 "SetParameters"),
+             b<S<QEDIReturn_t(unsigned int, unsigned int*, quorix::QEDIParameterValue_t*)>>(
+                 "GetParameterValues"),
+             b<S<QEDIReturn_t(unsigned int, quorix::QEDIParameterValue_t*,
+                              quorix::QEDIFactoryErrorMessage_t*)>>("SetParameters"),
              b<S<QEDIReturn_t(unsigned long&)>>("GetInstructionCount"),
              b<S<QEDIReturn_t(unsigned long&, bool)>>("GetCycleCount"),
              b<S<void(const std::string&)>>("LoadApplicationFile"),
@@ -176,8 +177,7 @@ const std::vector<ExpectedPort>& protocolTable()
 
 class ProtocolTable : public testing::TestWithParam<size_t> {};
 
-TEST_P(ProtocolTable, PortClassMatchesItsTable)
-{
+TEST_P(ProtocolTable, PortClassMatchesItsTable) {
     const ExpectedPort& expected = protocolTable()[GetParam()];
     std::unique_ptr<loom::Port> made = expected.make();
     loom::Port& port = *made;
@@ -201,16 +201,14 @@ INSTANTIATE_TEST_SUITE_P(AllProtocols, ProtocolTable, testing::Range<size_t>(0, 
                          [](const testing::TestParamInfo<size_t>& info) {
                              std::string name = protocolTable()[info.param].className;
                              for (char& c : name) {
-                                 if (c == ':')
-                                     c = '_';
+                                 if (c == ':') c = '_';
                              }
                              return name;
                          });
 
 // Destruction unlinks the connectors in reverse order: each tells its
 // interceptor that it goes away.
-TEST(ControlPort, DestroysItsConnectorsInReverseOrder)
-{
+TEST(ControlPort, DestroysItsConnectorsInReverseOrder) {
     ProbeInterceptor probe;
     std::vector<const loom::InvokeBase*> points;
     {
@@ -225,5 +223,5 @@ TEST(ControlPort, DestroysItsConnectorsInReverseOrder)
     EXPECT_EQ(probe.detached, points);
 }
 
-} // namespace
-} // namespace port_test
+}  // namespace
+}  // namespace port_test

@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(PropertyMap, ChildShareTakesExactNamesOnly)
-{
+TEST(PropertyMap, ChildShareTakesExactNamesOnly) {
     const loom::Params map{{"cpu.a", "1"}, {"cpu.b.c", "2"}, {"cpu0.d", "3"}, {"e", "4"},
                            {".cpu", "5"},  {"cpu.", "6"},    {"cp.x", "7"}};
     const loom::Params expected{{"a", "1"}, {"b.c", "2"}, {"", "6"}};
@@ -16,15 +15,13 @@ TEST(PropertyMap, ChildShareTakesExactNamesOnly)
     EXPECT_TRUE(loom::extractChildProperties(map, "").empty());
 }
 
-TEST(PropertyMap, PrefixShareSkipsThePrefixItself)
-{
+TEST(PropertyMap, PrefixShareSkipsThePrefixItself) {
     const loom::Params map{{"board", "0"}, {"board.uart0.baud", "9600"}, {"boardx.y", "1"}};
     EXPECT_EQ(loom::extractPropertiesByPrefix(map, "board"), (loom::Params{{"uart0.baud", "9600"}}));
     EXPECT_EQ(loom::extractPropertiesByPrefix(map, "board.uart0"), (loom::Params{{"baud", "9600"}}));
 }
 
-TEST(PropertyMap, Assignments)
-{
+TEST(PropertyMap, Assignments) {
     loom::Params map;
     EXPECT_TRUE(loom::parseAssignment(map, " \tkey \n= value with blanks \t"));
     EXPECT_EQ(map.at("key"), "value with blanks");
@@ -36,8 +33,7 @@ TEST(PropertyMap, Assignments)
     EXPECT_EQ(map.size(), 2u);
 }
 
-TEST(PropertyMap, MergingOverwrites)
-{
+TEST(PropertyMap, MergingOverwrites) {
     loom::Params target{{"a", "old"}, {"b", "kept"}};
     loom::mergeProperties(target, {{"a", "new"}, {"c", "added"}});
     EXPECT_EQ(target, (loom::Params{{"a", "new"}, {"b", "kept"}, {"c", "added"}}));
@@ -53,8 +49,7 @@ struct SubstitutionCase {
     size_t end = std::string::npos;
 };
 
-TEST(ParameterSubstitution, Table)
-{
+TEST(ParameterSubstitution, Table) {
     const loom::Params params{{"W", "4"}, {"LONG", "abcdefgh"}, {"x1", "y"}, {"D", "$W"}};
     const SubstitutionCase cases[] = {
         {"width=$W, ${H}$$", "width=4, ${H}$", {{"H", 12}}},
@@ -78,10 +73,9 @@ TEST(ParameterSubstitution, Table)
         std::vector<loom::SubstitutionError> errors;
         EXPECT_EQ(loom::substituteParameters(params, c.text, errors, c.start, c.end), c.expected) << c.text;
         std::vector<std::pair<std::string, uint64_t>> found;
-        for (const auto& error : errors)
-            found.emplace_back(error.name, error.position);
+        for (const auto& error : errors) found.emplace_back(error.name, error.position);
         EXPECT_EQ(found, c.errors) << c.text;
     }
 }
 
-} // namespace
+}  // namespace

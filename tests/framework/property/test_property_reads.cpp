@@ -13,11 +13,18 @@ struct NumberCase {
     uint64_t number;
 };
 
-TEST(PropertyReads, NumbersFollowBasePrefixesAndTrue)
-{
+TEST(PropertyReads, NumbersFollowBasePrefixesAndTrue) {
     const NumberCase cases[] = {
-        {"TRUE", 1},    {"true", 1},  {"0x10", 16},           {"0X1f", 31}, {"010", 8},
-        {"  42", 42},   {"12abc", 12}, {"letters", 0},         {"", 0},      {"-1", ~uint64_t(0)},
+        {"TRUE", 1},
+        {"true", 1},
+        {"0x10", 16},
+        {"0X1f", 31},
+        {"010", 8},
+        {"  42", 42},
+        {"12abc", 12},
+        {"letters", 0},
+        {"", 0},
+        {"-1", ~uint64_t(0)},
         {"99999999999999999999", ~uint64_t(0)},
     };
     for (const NumberCase& c : cases) {
@@ -37,8 +44,7 @@ TEST(PropertyReads, NumbersFollowBasePrefixesAndTrue)
     }
 }
 
-TEST(PropertyReads, SignedReadsSaturateAndAcceptSigns)
-{
+TEST(PropertyReads, SignedReadsSaturateAndAcceptSigns) {
     loom::Params map{{"neg", "-0x10"}, {"big", "99999999999999999999"}, {"t", "True"}};
     long value = 0;
     ASSERT_TRUE(loom::getPropertyLong(loom::PropertyRef(map, "neg"), value));
@@ -50,8 +56,7 @@ TEST(PropertyReads, SignedReadsSaturateAndAcceptSigns)
     EXPECT_EQ(value, 1);
 }
 
-TEST(PropertyReads, BooleanReading)
-{
+TEST(PropertyReads, BooleanReading) {
     const std::pair<const char*, bool> cases[] = {
         {"False", false}, {"FALSE", false}, {"0", false}, {"", false}, {"no", true},
         {"off", true},    {"1", true},      {"00", true}, {"x", true},
@@ -66,8 +71,7 @@ TEST(PropertyReads, BooleanReading)
     }
 }
 
-TEST(PropertyReads, AbsentKeysLeaveOutArgumentsAlone)
-{
+TEST(PropertyReads, AbsentKeysLeaveOutArgumentsAlone) {
     const loom::Params map{{"other", "5"}};
     loom::PropertyRef ref(map, "missing");
     std::string text = "kept";
@@ -90,8 +94,7 @@ TEST(PropertyReads, AbsentKeysLeaveOutArgumentsAlone)
     EXPECT_TRUE(flag);
 }
 
-TEST(PropertyReads, MapAndKeyDefaults)
-{
+TEST(PropertyReads, MapAndKeyDefaults) {
     const loom::Params map{{"empty", ""}, {"out_file", "uart.log"}, {"n", "0x1FFFFFFFF"}, {"t", "true"}};
     EXPECT_EQ(loom::getPropertyString(map, "empty", "##"), "");
     EXPECT_EQ(loom::getPropertyString(map, "in_file_escape_sequence", "##"), "##");
@@ -102,29 +105,30 @@ TEST(PropertyReads, MapAndKeyDefaults)
 }
 
 struct ClampCase {
-    const char* value; // null: absent
+    const char* value;  // null: absent
     int64_t defaultValue, minimum, maximum;
     uint64_t expected;
 };
 
-TEST(PropertyReads, ClampedReads)
-{
+TEST(PropertyReads, ClampedReads) {
     const ClampCase cases[] = {
-        {nullptr, 50, 0, 10, 10}, {"", -5, 0, 10, 0},   {"20", 0, 0, 10, 10},
-        {"20", 0, 5, 1, 20},      {"-3", 0, -10, 10, static_cast<uint64_t>(-3)},
-        {"-3", 0, 0, 10, 0},      {"true", 0, 0, 10, 1},
+        {nullptr, 50, 0, 10, 10},
+        {"", -5, 0, 10, 0},
+        {"20", 0, 0, 10, 10},
+        {"20", 0, 5, 1, 20},
+        {"-3", 0, -10, 10, static_cast<uint64_t>(-3)},
+        {"-3", 0, 0, 10, 0},
+        {"true", 0, 0, 10, 1},
     };
     for (const ClampCase& c : cases) {
         loom::Params map;
-        if (c.value)
-            map["k"] = c.value;
+        if (c.value) map["k"] = c.value;
         EXPECT_EQ(loom::getPropertyU64Clamped(map, "k", c.defaultValue, c.minimum, c.maximum), c.expected)
             << (c.value ? c.value : "(absent)");
     }
 }
 
-TEST(PropertyWrites, WritersStoreCanonicalText)
-{
+TEST(PropertyWrites, WritersStoreCanonicalText) {
     loom::Params map;
     loom::PropertyRef ref(map, "k");
     EXPECT_EQ(loom::setPropertyLong(ref, -42).value(), "-42");
@@ -143,11 +147,10 @@ TEST(PropertyWrites, WritersStoreCanonicalText)
     EXPECT_FALSE(absent.exists());
 }
 
-TEST(PropertyWrites, ReadOnlyReferencesRefuseWrites)
-{
+TEST(PropertyWrites, ReadOnlyReferencesRefuseWrites) {
     const loom::Params map;
     loom::PropertyRef ref(map, "k");
     EXPECT_THROW(loom::setProperty(ref, "v"), std::logic_error);
 }
 
-} // namespace
+}  // namespace

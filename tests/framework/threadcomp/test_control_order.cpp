@@ -19,9 +19,7 @@ const loom::GeneratedTypeInfo kRecorderType = {"Recorder", "Test", "Records its 
 class Recorder : public loom::GeneratedComponent {
 public:
     Recorder(const std::string& qualifiedName, Log& log)
-        : GeneratedComponent(qualifiedName.c_str(), nullptr, loom::Params(), kRecorderType), log_(log)
-    {
-    }
+        : GeneratedComponent(qualifiedName.c_str(), nullptr, loom::Params(), kRecorderType), log_(log) {}
     void addChild(const char* name);
 
 protected:
@@ -35,8 +33,8 @@ private:
 class RecorderFactory : public loom::BasicComponentFactory {
 public:
     explicit RecorderFactory(Log& log) : log_(log) {}
-    loom::ComponentBase* instantiate(const std::string& name, loom::SimulationEngine*, const loom::Params&) override
-    {
+    loom::ComponentBase* instantiate(const std::string& name, loom::SimulationEngine*,
+                                     const loom::Params&) override {
         return new Recorder(name, log_);
     }
 
@@ -44,13 +42,11 @@ private:
     Log& log_;
 };
 
-void Recorder::addChild(const char* name)
-{
+void Recorder::addChild(const char* name) {
     createChild(new RecorderFactory(log_), name);
 }
 
-TEST(GeneratedLayout, InitRunsBeforeTheChildrenAndTerminateAfterThem)
-{
+TEST(GeneratedLayout, InitRunsBeforeTheChildrenAndTerminateAfterThem) {
     Log log;
     Recorder parent("top:parent", log);
     parent.addChild("first");
@@ -64,4 +60,4 @@ TEST(GeneratedLayout, InitRunsBeforeTheChildrenAndTerminateAfterThem)
                         "terminate parent"}));
 }
 
-} // namespace
+}  // namespace

@@ -28,13 +28,17 @@ struct TypeCase {
 const TypeCase kTypes[] = {
     {&gen::new_SchedulerThread_ComponentFactory, "SchedulerThread", "Scheduler", {""}},
     {&gen::new_SchedulerThreadEvent_ComponentFactory, "SchedulerThreadEvent", "Scheduler", {""}},
-    {&gen::new_ClockTimerThread64_ComponentFactory, "ClockTimerThread64", "Clocking", {"", "thread", "thread_event"}},
-    {&gen::new_ClockTimerThread_ComponentFactory, "ClockTimerThread", "Clocking",
+    {&gen::new_ClockTimerThread64_ComponentFactory,
+     "ClockTimerThread64",
+     "Clocking",
+     {"", "thread", "thread_event"}},
+    {&gen::new_ClockTimerThread_ComponentFactory,
+     "ClockTimerThread",
+     "Clocking",
      {"", "timer", "timer.thread", "timer.thread_event"}},
 };
 
-std::unique_ptr<loom::ComponentBase> instantiate(const TypeCase& type, const loom::Params& params = {})
-{
+std::unique_ptr<loom::ComponentBase> instantiate(const TypeCase& type, const loom::Params& params = {}) {
     loom::ComponentFactory* factory = type.make();
     std::unique_ptr<loom::ComponentBase> component(
         factory->instantiate("top:" + std::string(type.typeName), FakeScheduler::context(), params));
@@ -42,8 +46,7 @@ std::unique_ptr<loom::ComponentBase> instantiate(const TypeCase& type, const loo
     return component;
 }
 
-TEST(GeneratedTypes, FactoriesListTheTypeRecordThenTheChildren)
-{
+TEST(GeneratedTypes, FactoriesListTheTypeRecordThenTheChildren) {
     for (const TypeCase& type : kTypes) {
         loom::ComponentFactory* factory = type.make();
         std::vector<std::string> paths;
@@ -59,8 +62,7 @@ TEST(GeneratedTypes, FactoriesListTheTypeRecordThenTheChildren)
     }
 }
 
-TEST(GeneratedTypes, PropertiesAnswerFromTheFixedTable)
-{
+TEST(GeneratedTypes, PropertiesAnswerFromTheFixedTable) {
     FakeScheduler scheduler;
     for (const TypeCase& type : kTypes) {
         std::unique_ptr<loom::ComponentBase> component = instantiate(type);
@@ -73,12 +75,12 @@ TEST(GeneratedTypes, PropertiesAnswerFromTheFixedTable)
         EXPECT_EQ(getProperty("no such key"), "");
     }
     std::unique_ptr<loom::ComponentBase> timer = instantiate(kTypes[3]);
-    EXPECT_EQ(ControlDriver(*timer).port.connector.getProperty("description").rfind("A ClockTimerThread(64) is", 0),
-              0u);
+    EXPECT_EQ(
+        ControlDriver(*timer).port.connector.getProperty("description").rfind("A ClockTimerThread(64) is", 0),
+        0u);
 }
 
-TEST(GeneratedTypes, ParameterFunctionsKnowNoParameter)
-{
+TEST(GeneratedTypes, ParameterFunctionsKnowNoParameter) {
     FakeScheduler scheduler;
     std::unique_ptr<loom::ComponentBase> component = instantiate(kTypes[3]);
     auto* typed = dynamic_cast<gen::Component__ClockTimerThread*>(component.get());
@@ -98,8 +100,7 @@ TEST(GeneratedTypes, ParameterFunctionsKnowNoParameter)
     EXPECT_EQ(gen::Component__ClockTimerThread::getParameterIdByName("x"), 0u);
 }
 
-TEST(GeneratedTypes, ClockTimerThreadTimerControlReachesTheInnerClockTimer)
-{
+TEST(GeneratedTypes, ClockTimerThreadTimerControlReachesTheInnerClockTimer) {
     FakeScheduler scheduler;
     std::unique_ptr<loom::ComponentBase> component = instantiate(kTypes[3]);
     loom::TimerControl control;
@@ -111,4 +112,4 @@ TEST(GeneratedTypes, ClockTimerThreadTimerControlReachesTheInnerClockTimer)
     EXPECT_FALSE(control.connector.isSet());
 }
 
-} // namespace
+}  // namespace

@@ -16,10 +16,8 @@ public:
     explicit RecordingObserver(std::vector<int>* log = nullptr, int id = 0) : log_(log), id_(id) {}
     void flagChanged(uint8_t value) override {
         values.push_back(value);
-        if (log_)
-            log_->push_back(id_);
-        if (onChange)
-            onChange();
+        if (log_) log_->push_back(id_);
+        if (onChange) onChange();
     }
     void flagDestroyed() override { ++destroyed; }
 
@@ -47,11 +45,9 @@ TEST(ActivationFlag, NotifiesOnlyOnChange) {
 TEST(ActivationFlag, FifthObserverIsNotifiedAfterTheFirstFour) {
     std::vector<int> order;
     std::vector<RecordingObserver> observers;
-    for (int i = 0; i < 6; ++i)
-        observers.emplace_back(&order, i);
+    for (int i = 0; i < 6; ++i) observers.emplace_back(&order, i);
     ActivationFlag flag;
-    for (auto& o : observers)
-        flag.addObserver(&o);
+    for (auto& o : observers) flag.addObserver(&o);
     flag.set(true);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
@@ -61,11 +57,9 @@ TEST(ActivationFlag, ObserverRemovingItselfDuringNotification) {
         SCOPED_TRACE(observers);
         std::vector<int> order;
         std::vector<RecordingObserver> list;
-        for (int i = 0; i < observers; ++i)
-            list.emplace_back(&order, i);
+        for (int i = 0; i < observers; ++i) list.emplace_back(&order, i);
         ActivationFlag flag;
-        for (auto& o : list)
-            flag.addObserver(&o);
+        for (auto& o : list) flag.addObserver(&o);
         list[0].onChange = [&] { flag.removeObserver(&list[0]); };
         flag.set(true);
         // The one that followed it is still called in the same walk.
@@ -81,8 +75,7 @@ TEST(ActivationFlag, ObserverAddedDuringNotificationIsCalledInTheSameWalk) {
     RecordingObserver first, late;
     ActivationFlag flag;
     first.onChange = [&] {
-        if (first.values.size() == 1)
-            flag.addObserver(&late);
+        if (first.values.size() == 1) flag.addObserver(&late);
     };
     flag.addObserver(&first);
     flag.set(true);
@@ -197,4 +190,4 @@ TEST(ActivationFlagMonitor, MonitorsWatchMonitorsAndCopies) {
     EXPECT_EQ(assigned.value(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -49,7 +49,8 @@ void expectOutcome(const char* bypass, const char* format, int32_t state, const 
             const Outcome outcome = fireWith(bypass, format);
             const bool same = outcome.state == state && outcome.printed == printed;
             if (!same)
-                fprintf(stderr, "state %d, printed [%s]", static_cast<int>(outcome.state), outcome.printed.c_str());
+                fprintf(stderr, "state %d, printed [%s]", static_cast<int>(outcome.state),
+                        outcome.printed.c_str());
             exit(same ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
@@ -87,4 +88,4 @@ TEST(TraceBypassEnvironment, EnabledInCodeIgnoresTheEnvironment) {
         testing::ExitedWithCode(0), "");
 }
 
-} // namespace
+}  // namespace

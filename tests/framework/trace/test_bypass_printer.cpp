@@ -142,8 +142,7 @@ TEST(BypassPrinter, DetachOnDestroyReleasesEverySource) {
     printer->addSource(&c);
     EXPECT_EQ(c.getBypassState(), loom::kBypassConsumerKnown);
     printer.reset();
-    for (auto* s : {&a, &b, &c})
-        EXPECT_EQ(s->getBypassState(), loom::kBypassOff);
+    for (auto* s : {&a, &b, &c}) EXPECT_EQ(s->getBypassState(), loom::kBypassOff);
 }
 
 TEST(BypassPrinter, SourceDestroyedBeforeThePrinterDetaches) {
@@ -161,4 +160,4 @@ TEST(BypassPrinter, SourceDestroyedBeforeThePrinterDetaches) {
     EXPECT_EQ(kept.getBypassState(), loom::kBypassOff);
 }
 
-} // namespace
+}  // namespace

@@ -14,12 +14,10 @@ using loom::EventSource;
 TEST(ComponentTrace, ListsSourcesSortedByName) {
     ComponentTrace registry;
     EventSource<> b("b", ""), a("a", ""), c("c", "");
-    for (auto* s : {&b, &a, &c})
-        registry.addEventSource(s);
+    for (auto* s : {&b, &a, &c}) registry.addEventSource(s);
     ASSERT_EQ(registry.getNumberOfTraceSources(), 3u);
     const char* expected[] = {"a", "b", "c"};
-    for (int i = 0; i < 3; ++i)
-        EXPECT_STREQ(registry.getTraceSource(i)->getName(), expected[i]);
+    for (int i = 0; i < 3; ++i) EXPECT_STREQ(registry.getTraceSource(i)->getName(), expected[i]);
     EXPECT_EQ(c.getId(), 2);
     EXPECT_EQ(registry.getTraceSourceByName("b"), &b);
     EXPECT_EQ(registry.getTraceSourceByName("bb"), nullptr);
@@ -132,4 +130,4 @@ TEST(ComponentTrace, AdoptedSourcesDieWithTheRegistry) {
     EXPECT_EQ(deaths, 2);
 }
 
-} // namespace
+}  // namespace

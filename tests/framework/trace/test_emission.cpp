@@ -47,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         std::make_tuple(2u, "abc", Bytes{1})));
 
 TEST(EventRecords, IntegerWidthsBlocksAndWideFields) {
-    EventSource<uint64_t, short, loom::size_and_pointer<4>, uint64_t, uint64_t, int, int> source("W", "widths");
+    EventSource<uint64_t, short, loom::size_and_pointer<4>, uint64_t, uint64_t, int, int> source("W",
+                                                                                                 "widths");
     source.addField("LOW", "two bytes of a 64-bit value", 0, 2, 0);
     source.addField("S", "sign-extended", 1, 4, 0);
     source.addField("BLOCK", "bytes", 0, 0, 4);
@@ -61,8 +62,9 @@ TEST(EventRecords, IntegerWidthsBlocksAndWideFields) {
     source.fire(0x1122334455667788ull, -2, {6, block}, 0x0101010101010101ull, 0x0202020202020202ull, -1, 99);
     ASSERT_EQ(collector.records.size(), 1u);
     EXPECT_EQ(collector.records[0],
-              withId(eventClass->getId(), Bytes{0x88, 0x77, 0xfe, 0xff, 0xff, 0xff, 4, 0, 0xa, 0xb, 0xc, 0xd,
-                                                1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 0xff}));
+              withId(eventClass->getId(),
+                     Bytes{0x88, 0x77, 0xfe, 0xff, 0xff, 0xff, 4, 0, 0xa, 0xb, 0xc, 0xd, 1, 1,   1,
+                           1,    1,    1,    1,    1,    2,    2, 2, 2,   2,   2,   2,   2, 0xff}));
 }
 
 TEST(EventRecords, ArgumentThatDoesNotFitShiftsTheRest) {
@@ -134,8 +136,7 @@ TEST(RecordBounds, FieldAddedDuringDeliveryGrowsTheBufferAfterIt) {
     RecordCollector outer, late;
     QTX::v1::EventClass* lateClass = nullptr;
     outer.onRecord = [&] {
-        if (lateClass != nullptr)
-            return;
+        if (lateClass != nullptr) return;
         const uint8_t* held = source.recordBuffer();
         source.addField("T", "text", 5, 0, 64);
         lateClass = source.getEventClass(3);
@@ -180,8 +181,7 @@ TEST(EventDelivery, CallbackAddedDuringDeliveryWaitsForTheNextEvent) {
     QTX::v1::EventClass* eventClass = source.getEventClass(1);
     RecordCollector adder, added;
     adder.onRecord = [&] {
-        if (adder.records.size() == 1)
-            added.subscribe(eventClass);
+        if (adder.records.size() == 1) added.subscribe(eventClass);
     };
     adder.subscribe(eventClass);
     source.fire(1);
@@ -196,8 +196,7 @@ TEST(EventDelivery, NestedEventRewritesTheSharedRecord) {
     QTX::v1::EventClass* eventClass = source.getEventClass(1);
     RecordCollector outer, after;
     outer.onRecord = [&] {
-        if (outer.records.size() == 1)
-            source.fire(9);
+        if (outer.records.size() == 1) source.fire(9);
     };
     outer.subscribe(eventClass);
     after.subscribe(eventClass);
@@ -228,8 +227,7 @@ TEST(EventCounters, TriggerAtTheKthEventAndFreezeOnRemoval) {
     source.fire();
     EXPECT_EQ(counter.triggers, 1);
     EXPECT_EQ(counter.getCount(), 0u);
-    for (int i = 0; i < 10; ++i)
-        source.fire();
+    for (int i = 0; i < 10; ++i) source.fire();
     EXPECT_EQ(counter.triggers, 1);
     EXPECT_EQ(source.removeEventCounter(&counter), 0);
     EXPECT_EQ(counter.getCount(), 10u);
@@ -265,4 +263,4 @@ TEST(EventCounters, TriggerMayRemoveItself) {
     EXPECT_FALSE(source.isActive());
 }
 
-} // namespace
+}  // namespace

@@ -152,7 +152,8 @@ TEST(EventSource, FieldLookups) {
     EXPECT_EQ(source.getField(1)->getIndex(), 1);
     // Maximum size 0 with a size becomes the size.
     EXPECT_EQ(source.getField(2)->getMaxSize(), 8);
-    const auto index = source.addFieldLike("D", "like B", *static_cast<const loom::LOOMEventFieldType*>(source.getField(1)));
+    const auto index =
+        source.addFieldLike("D", "like B", *static_cast<const loom::LOOMEventFieldType*>(source.getField(1)));
     EXPECT_EQ(index, 3u);
     EXPECT_EQ(source.getField(3)->getType(), 5);
     EXPECT_EQ(source.getField(3)->getMaxSize(), 64);
@@ -178,8 +179,7 @@ TEST(EnumElements, SortedUniqueUnsigned) {
     const QTX::v1::EventFieldType* field = source.getField(0);
     ASSERT_EQ(field->getNumberOfEnumElements(), 4u);
     const uint32_t expected[] = {1, 3, 5, 0x80000000u};
-    for (uint32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(field->getEnumElement(i).value, expected[i]);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(field->getEnumElement(i).value, expected[i]);
     EXPECT_STREQ(field->getEnumName(3), "three");
     EXPECT_EQ(field->getEnumName(4), nullptr);
     EXPECT_EQ(field->getEnumElement(4).name, nullptr);
@@ -194,4 +194,4 @@ TEST(EnumElements, SortedUniqueUnsigned) {
     EXPECT_EQ(field->getNumberOfEnumElements(), 3u);
 }
 
-} // namespace
+}  // namespace

@@ -43,8 +43,7 @@ Bytes behindId(const uint8_t* record, std::size_t size) {
 
 std::vector<Bytes> behindIds(const RecordCollector& collector) {
     std::vector<Bytes> result;
-    for (const Bytes& record : collector.records)
-        result.push_back(behindId(record.data(), record.size()));
+    for (const Bytes& record : collector.records) result.push_back(behindId(record.data(), record.size()));
     return result;
 }
 
@@ -100,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         Layout{"PointerDroppedAtNumber", {{0, 4, 0}, {0, 4, 0}, {5, 0, 16}}, kPlanned},
         Layout{"UnusableWidth", {{0, 3, 0}, {0, 4, 0}}, kPlanned},
         // The untyped pointer is stored as its 8-byte value.
-        Layout{"MoreFieldsThanArguments", {{0, 1, 0}, {5, 0, 30}, {0, 2, 0}, {0, 4, 0}, {0, 8, 0}, {0, 3, 0}},
+        Layout{"MoreFieldsThanArguments",
+               {{0, 1, 0}, {5, 0, 30}, {0, 2, 0}, {0, 4, 0}, {0, 8, 0}, {0, 3, 0}},
                kPlanned},
         // Room that depends on the value: written field by field.
         Layout{"TextWithoutMaximum", {{0, 4, 0}, {5, 0, 0}, {0, 8, 0}}, kFieldByField},
@@ -129,20 +129,24 @@ TEST(RecordPlans, FollowEveryChangeOfConsumersClassesAndFields) {
     QTX::v1::EventClass* allFields = source.getEventClass(7);
     all.subscribe(allFields);
     source.fire(0x10, true, 0x20, "tag");
-    EXPECT_EQ(all.records.back(), withId(allFields->getId(), Bytes{0x10, 0, 0, 0, 1, 0x20, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(all.records.back(),
+              withId(allFields->getId(), Bytes{0x10, 0, 0, 0, 1, 0x20, 0, 0, 0, 0, 0, 0, 0}));
 
     // A second consumer on a class of a new mask.
     QTX::v1::EventClass* addressAndData = source.getEventClass(5);
     some.subscribe(addressAndData);
     source.fire(0x11, false, 0x21, "tag");
-    EXPECT_EQ(all.records.back(), withId(allFields->getId(), Bytes{0x11, 0, 0, 0, 0, 0x21, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(some.records.back(), withId(addressAndData->getId(), Bytes{0x11, 0, 0, 0, 0x21, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(all.records.back(),
+              withId(allFields->getId(), Bytes{0x11, 0, 0, 0, 0, 0x21, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(some.records.back(),
+              withId(addressAndData->getId(), Bytes{0x11, 0, 0, 0, 0x21, 0, 0, 0, 0, 0, 0, 0}));
 
     // The first consumer leaves.
     all.unsubscribe(allFields);
     source.fire(0x12, true, 0x22, "tag");
     EXPECT_EQ(all.records.size(), 2u);
-    EXPECT_EQ(some.records.back(), withId(addressAndData->getId(), Bytes{0x12, 0, 0, 0, 0x22, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(some.records.back(),
+              withId(addressAndData->getId(), Bytes{0x12, 0, 0, 0, 0x22, 0, 0, 0, 0, 0, 0, 0}));
 
     // A field added: existing classes keep their layout, a new class takes
     // the field, and the buffer grows under them. A class whose mask already
@@ -163,10 +167,11 @@ TEST(RecordPlans, FollowEveryChangeOfConsumersClassesAndFields) {
     tagged.subscribe(withTag);
     source.fire(0x14, false, 0x24, "tag");
     EXPECT_EQ(behindEveryRecord, (Bytes{4, 0, 't', 'a', 'g', 0, 0, 0}));
-    EXPECT_EQ(some.records.back(), withId(addressAndData->getId(), Bytes{0x14, 0, 0, 0, 0x24, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(tagged.records.back(), withId(withTag->getId(), Bytes{0x14, 0, 0, 0, 0x24, 0, 0, 0, 0, 0, 0, 0,
-                                                                      4, 0, 't', 'a', 'g', 0, 0, 0}));
+    EXPECT_EQ(some.records.back(),
+              withId(addressAndData->getId(), Bytes{0x14, 0, 0, 0, 0x24, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(tagged.records.back(), withId(withTag->getId(), Bytes{0x14, 0, 0, 0, 0x24, 0,   0,   0, 0, 0,
+                                                                    0,    0, 4, 0, 't',  'a', 'g', 0, 0, 0}));
     EXPECT_EQ(planOf(withTag), kPlanned);
 }
 
-} // namespace
+}  // namespace

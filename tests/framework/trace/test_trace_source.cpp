@@ -27,8 +27,8 @@ public:
     }
 };
 
-class MixedTrace
-    : public trace_source_t<void(bool, int16_t, trace_fixed_length_string<12>, loom::size_and_pointer<16>, uint8_t)> {
+class MixedTrace : public trace_source_t<void(bool, int16_t, trace_fixed_length_string<12>,
+                                              loom::size_and_pointer<16>, uint8_t)> {
 public:
     void describeFields() override {
         describeSource("MIXED", "every kind");
@@ -112,13 +112,40 @@ TEST(TraceSource, OverridesOfNamesDescriptionsAndValues) {
     };
     const Case cases[] = {
         {"none", [](MixedTrace&) {}, "CODE", "code", 3, {{1, "a"}, {2, "b"}}},
-        {"empty new name", [](MixedTrace& t) { t.renameField("CODE", ""); }, "CODE", "code", 3, {{1, "a"}, {2, "b"}}},
-        {"rename only", [](MixedTrace& t) { t.renameField("CODE", "OP"); }, "OP", "code", 3, {{1, "a"}, {2, "b"}}},
-        {"description", [](MixedTrace& t) { t.setFieldDescription("CODE", "new"); }, "CODE", "new", 3,
+        {"empty new name",
+         [](MixedTrace& t) { t.renameField("CODE", ""); },
+         "CODE",
+         "code",
+         3,
+         {{1, "a"}, {2, "b"}}},
+        {"rename only",
+         [](MixedTrace& t) { t.renameField("CODE", "OP"); },
+         "OP",
+         "code",
+         3,
+         {{1, "a"}, {2, "b"}}},
+        {"description",
+         [](MixedTrace& t) { t.setFieldDescription("CODE", "new"); },
+         "CODE",
+         "new",
+         3,
          {{1, "a"}, {2, "b"}}},
         {"replace with nothing", [](MixedTrace& t) { t.setEnumValues("CODE", {}); }, "CODE", "code", 0, {}},
-        {"replace", [](MixedTrace& t) { t.setEnumValues("CODE", {{9, "nine"}}); }, "CODE", "code", 3, {{9, "nine"}}},
-        {"merge", [](MixedTrace& t) { t.addEnumValues("CODE", {{1, "X"}, {3, "Z"}}); }, "CODE", "code", 3,
+        {"replace",
+         [](MixedTrace& t) {
+             t.setEnumValues("CODE", {{9, "nine"}});
+         },
+         "CODE",
+         "code",
+         3,
+         {{9, "nine"}}},
+        {"merge",
+         [](MixedTrace& t) {
+             t.addEnumValues("CODE", {{1, "X"}, {3, "Z"}});
+         },
+         "CODE",
+         "code",
+         3,
          {{1, "X"}, {2, "b"}, {3, "Z"}}},
     };
     for (const Case& c : cases) {
@@ -148,4 +175,4 @@ TEST(TraceFieldDescription, NamedValues) {
     EXPECT_THROW(description.enumValueAt(2), std::out_of_range);
 }
 
-} // namespace
+}  // namespace

@@ -17,12 +17,15 @@ struct RecordCollector {
     static void callback(void* self, QTX::v1::EventClass* eventClass, const uint8_t* record) {
         auto* collector = static_cast<RecordCollector*>(self);
         collector->records.emplace_back(record, record + eventClass->getRecordSize());
-        if (collector->onRecord)
-            collector->onRecord();
+        if (collector->onRecord) collector->onRecord();
     }
 
-    int32_t subscribe(QTX::v1::EventClass* eventClass) { return eventClass->registerCallback(&callback, this); }
-    int32_t unsubscribe(QTX::v1::EventClass* eventClass) { return eventClass->unregisterCallback(&callback, this); }
+    int32_t subscribe(QTX::v1::EventClass* eventClass) {
+        return eventClass->registerCallback(&callback, this);
+    }
+    int32_t unsubscribe(QTX::v1::EventClass* eventClass) {
+        return eventClass->unregisterCallback(&callback, this);
+    }
 };
 
-} // namespace trace_test
+}  // namespace trace_test

@@ -19,7 +19,8 @@ public:
     void set_verbosity(int) override {}
     int get_verbosity() override { return 500; }
     void info(const char*, const char*, int, const char*, ...) override {}
-    void info_at_verbosity(int verbosity, const char* type, const char* file, int, const char* format, ...) override {
+    void info_at_verbosity(int verbosity, const char* type, const char* file, int, const char* format,
+                           ...) override {
         EXPECT_STREQ(type, "SimulationEngine");
         EXPECT_STREQ(file, "gen/rvx_main_system");
         char text[512];
@@ -37,8 +38,7 @@ public:
 
 std::vector<rvx::rvx_exitcode_record> codes(std::vector<int32_t> values) {
     std::vector<rvx::rvx_exitcode_record> records;
-    for (int32_t v : values)
-        records.push_back({v, "model", "", ""});
+    for (int32_t v : values) records.push_back({v, "model", "", ""});
     return records;
 }
 
@@ -77,11 +77,12 @@ TEST(ExitCodeReports, ReportsEachStepAtLevel500) {
 }
 
 TEST(ProcessExitStatus, NoFailureReadsAsSuccess) {
-    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {300, 300}, {256, 255}, {512, 255}, {-256, 255}, {255, 255}};
+    const std::pair<int, int> cases[] = {{0, 0},     {1, 1},      {300, 300}, {256, 255},
+                                         {512, 255}, {-256, 255}, {255, 255}};
     for (const auto& [code, status] : cases) {
         EXPECT_EQ(rvx::process_exit_status(code), status) << code;
         EXPECT_EQ((rvx::process_exit_status(code) & 0xFF) == 0, code == 0) << code;
     }
 }
 
-} // namespace
+}  // namespace

@@ -18,16 +18,12 @@ struct Extracted {
 
 Extracted extract(std::vector<std::string> args) {
     std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
+    for (std::string& a : args) argv.push_back(a.data());
     Extracted e;
     e.result = rvx::extract_main_options(static_cast<int>(argv.size()), argv.data(), e.settings);
-    if (!e.result.error.empty())
-        return e;
-    for (int i = 0; i < e.result.argc; ++i)
-        e.kept.push_back(argv[i]);
-    for (size_t i = e.result.argc; i < argv.size(); ++i)
-        e.tail_nulled = e.tail_nulled && argv[i] == nullptr;
+    if (!e.result.error.empty()) return e;
+    for (int i = 0; i < e.result.argc; ++i) e.kept.push_back(argv[i]);
+    for (size_t i = e.result.argc; i < argv.size(); ++i) e.tail_nulled = e.tail_nulled && argv[i] == nullptr;
     return e;
 }
 
@@ -63,8 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
     Vectors, MainOptionsTest,
     ::testing::Values(
         OptionCase{{"prog"}, {"prog"}, 10000, 100, true, false, nullptr},
-        OptionCase{{"prog", "-Q", "5000", "foo", "--log=r.txt", "bar"}, {"prog", "foo", "bar"}, 5000, 100, true,
-                   false, "r.txt"},
+        OptionCase{{"prog", "-Q", "5000", "foo", "--log=r.txt", "bar"},
+                   {"prog", "foo", "bar"},
+                   5000,
+                   100,
+                   true,
+                   false,
+                   "r.txt"},
         OptionCase{{"prog", "--quantum=abc"}, {"prog"}, 0, 100, true, false, nullptr},
         OptionCase{{"prog", "--quantum", "12x"}, {"prog"}, 12, 100, true, false, nullptr},
         OptionCase{{"prog", "-Q=7", "-M=3"}, {"prog"}, 7, 3, true, false, nullptr},
@@ -72,8 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"prog", "-Q5", "x"}, {"prog", "-Q5", "x"}, 10000, 100, true, false, nullptr},
         OptionCase{{"prog", "--log", "a.txt", "--log", "b.txt"}, {"prog"}, 10000, 100, true, false, "b.txt"},
         OptionCase{{"prog", "-l", "f"}, {"prog", "-l", "f"}, 10000, 100, true, false, nullptr},
-        OptionCase{{"prog", "--disable-model-exitcode", "--version", "--set", "a=1"}, {"prog", "--set", "a=1"},
-                   10000, 100, false, true, nullptr},
+        OptionCase{{"prog", "--disable-model-exitcode", "--version", "--set", "a=1"},
+                   {"prog", "--set", "a=1"},
+                   10000,
+                   100,
+                   false,
+                   true,
+                   nullptr},
         OptionCase{{"prog", "--versionx"}, {"prog", "--versionx"}, 10000, 100, true, false, nullptr}));
 
 struct ErrorCase {
@@ -89,15 +95,16 @@ TEST_P(MainOptionErrorsTest, NamesTheProgramAndTheOption) {
 
 INSTANTIATE_TEST_SUITE_P(
     Vectors, MainOptionErrorsTest,
-    ::testing::Values(ErrorCase{{"prog", "foo", "-Q"}, "prog: option '-Q' requires an argument\n"},
-                      ErrorCase{{"prog", "--log"}, "prog: option '--log' requires an argument\n"},
-                      ErrorCase{{"prog", "-Q", "-5"}, "prog: option '-Q' needs a tick count of 0 or more, not '-5'\n"},
-                      ErrorCase{{"prog", "--min-sync-latency=-1"},
-                                "prog: option '--min-sync-latency' needs a tick count of 0 or more, not '-1'\n"},
-                      ErrorCase{{"prog", "-Q=-2", "-M"}, "prog: option '-Q' needs a tick count of 0 or more, not '-2'\n"},
-                      ErrorCase{{"prog", "--quantum=-" + std::string(300, '9')},
-                                "prog: option '--quantum' needs a tick count of 0 or more, not '-" +
-                                    std::string(199, '9') + "'...\n"}));
+    ::testing::Values(
+        ErrorCase{{"prog", "foo", "-Q"}, "prog: option '-Q' requires an argument\n"},
+        ErrorCase{{"prog", "--log"}, "prog: option '--log' requires an argument\n"},
+        ErrorCase{{"prog", "-Q", "-5"}, "prog: option '-Q' needs a tick count of 0 or more, not '-5'\n"},
+        ErrorCase{{"prog", "--min-sync-latency=-1"},
+                  "prog: option '--min-sync-latency' needs a tick count of 0 or more, not '-1'\n"},
+        ErrorCase{{"prog", "-Q=-2", "-M"}, "prog: option '-Q' needs a tick count of 0 or more, not '-2'\n"},
+        ErrorCase{{"prog", "--quantum=-" + std::string(300, '9')},
+                  "prog: option '--quantum' needs a tick count of 0 or more, not '-" + std::string(199, '9') +
+                      "'...\n"}));
 
 // The layer prints the help, so a mistake in the entry's own options does not stop it.
 TEST(MainOptions, HelpWinsOverAMistake) {
@@ -113,4 +120,4 @@ TEST(MainOptions, HelpWinsOverAMistake) {
     }
 }
 
-} // namespace
+}  // namespace

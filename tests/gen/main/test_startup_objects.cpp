@@ -16,4 +16,4 @@ TEST(StartupObjects, ControllerAndEnvironmentMutexesAreRegistered) {
     EXPECT_NE(findSingleton(kEnvMutexKey, false), nullptr);
 }
 
-} // namespace
+}  // namespace

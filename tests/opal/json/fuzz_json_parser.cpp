@@ -16,20 +16,20 @@
 using namespace opal::r0main;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  OpalWordJsonWriter words;
-  try {
-    OpalJsonParser().parseInto(text, words);
-  } catch (const OpalErrorException&) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    OpalWordJsonWriter words;
+    try {
+        OpalJsonParser().parseInto(text, words);
+    } catch (const OpalErrorException&) {
+        return 0;
+    }
+    std::ostringstream printed;
+    if (printWordJsonAsJson(Compact, words.data(), words.size(), printed) != 0) std::abort();
+    OpalWordJsonWriter again;
+    try {
+        OpalJsonParser().parseInto(printed.str(), again);
+    } catch (const OpalErrorException&) {
+        std::abort();
+    }
     return 0;
-  }
-  std::ostringstream printed;
-  if (printWordJsonAsJson(Compact, words.data(), words.size(), printed) != 0) std::abort();
-  OpalWordJsonWriter again;
-  try {
-    OpalJsonParser().parseInto(printed.str(), again);
-  } catch (const OpalErrorException&) {
-    std::abort();
-  }
-  return 0;
 }

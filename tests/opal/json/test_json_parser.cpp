@@ -16,8 +16,8 @@ namespace {
 constexpr uint64_t kObjectA1[] = {0xB000000000000004, 1, 0x2000000000006101, 1};
 
 struct ParseCase {
-  const char* text;
-  Words words;
+    const char* text;
+    Words words;
 };
 
 const ParseCase kParseCases[] = {
@@ -67,24 +67,24 @@ const ParseCase kParseCases[] = {
 };
 
 TEST(JsonParser, TextBecomesWords) {
-  for (const ParseCase& c : kParseCases) {
-    EXPECT_EQ(parse(c.text), c.words) << c.text;
-  }
+    for (const ParseCase& c : kParseCases) {
+        EXPECT_EQ(parse(c.text), c.words) << c.text;
+    }
 }
 
 TEST(JsonParser, ObjectsThatAreNoMarkerStayObjects) {
-  for (const char* text : {"{__OpalU64H:1}", "{__OpalU64H:'1',__Opal64L:2}",
-                           "{__OpalU64H:1,__OpalS64H:1,__Opal64L:2}", "{__OpalU64H:1,__Opal64L:4294967296}",
-                           "{__OpalU64H:1,__Opal64L:2,__Opal64L:3}", "{__OpalU64H:-1,__Opal64L:2}"}) {
-    const Words words = parse(text);
-    ASSERT_FALSE(words.empty()) << text;
-    EXPECT_EQ(words[0] >> 60, 0xBu) << text;
-  }
+    for (const char* text : {"{__OpalU64H:1}", "{__OpalU64H:'1',__Opal64L:2}",
+                             "{__OpalU64H:1,__OpalS64H:1,__Opal64L:2}", "{__OpalU64H:1,__Opal64L:4294967296}",
+                             "{__OpalU64H:1,__Opal64L:2,__Opal64L:3}", "{__OpalU64H:-1,__Opal64L:2}"}) {
+        const Words words = parse(text);
+        ASSERT_FALSE(words.empty()) << text;
+        EXPECT_EQ(words[0] >> 60, 0xBu) << text;
+    }
 }
 
 struct ErrorCase {
-  std::string text;
-  std::string message;
+    std::string text;
+    std::string message;
 };
 
 const ErrorCase kErrorCases[] = {
@@ -122,53 +122,53 @@ const ErrorCase kErrorCases[] = {
 };
 
 TEST(JsonParser, SyntaxErrorsCarryTheirTexts) {
-  for (const ErrorCase& c : kErrorCases) {
-    try {
-      parse(c.text);
-      ADD_FAILURE() << "no error for " << c.text;
-    } catch (const OpalErrorJsonParseError& error) {
-      EXPECT_EQ(error.getMessage(), c.message) << c.text;
-      EXPECT_EQ(error.getErrorCode(), E_json_parse_error);
-      EXPECT_EQ(error.getData(), "");
+    for (const ErrorCase& c : kErrorCases) {
+        try {
+            parse(c.text);
+            ADD_FAILURE() << "no error for " << c.text;
+        } catch (const OpalErrorJsonParseError& error) {
+            EXPECT_EQ(error.getMessage(), c.message) << c.text;
+            EXPECT_EQ(error.getErrorCode(), E_json_parse_error);
+            EXPECT_EQ(error.getData(), "");
+        }
     }
-  }
 }
 
 TEST(JsonParser, NestingIsBoundedAt256Levels) {
-  const std::string deepest = std::string(256, '[') + std::string(256, ']');
-  EXPECT_EQ(parse(deepest).size(), 2u * 255 + 2);
-  const std::string tooDeep = "{a:" + std::string(256, '[') + std::string(256, ']') + "}";
-  try {
-    parse(tooDeep);
-    ADD_FAILURE() << "257 levels accepted";
-  } catch (const OpalErrorJsonParseError& error) {
-    EXPECT_EQ(error.getMessage(), "JSON value nested too deeply at '[" + std::string(256, ']') + "}'");
-  }
+    const std::string deepest = std::string(256, '[') + std::string(256, ']');
+    EXPECT_EQ(parse(deepest).size(), 2u * 255 + 2);
+    const std::string tooDeep = "{a:" + std::string(256, '[') + std::string(256, ']') + "}";
+    try {
+        parse(tooDeep);
+        ADD_FAILURE() << "257 levels accepted";
+    } catch (const OpalErrorJsonParseError& error) {
+        EXPECT_EQ(error.getMessage(), "JSON value nested too deeply at '[" + std::string(256, ']') + "}'");
+    }
 }
 
 // Every level is a failed message attempt whose member value holds the next
 // level: the parse must stay linear in the depth, not double per level.
 TEST(JsonParser, FailedMessageAttemptsAreNotParsedAgainPerLevel) {
-  std::string text;
-  for (int i = 0; i < 200; ++i) text += "{params:";
-  text += "1";
-  text += std::string(200, '}');
-  const Words words = parse(text);
-  EXPECT_EQ(words.size(), 200u * 3 + 1);
-  EXPECT_EQ(words[0], 0xB000000000000000 + words.size());
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "{params:";
+    text += "1";
+    text += std::string(200, '}');
+    const Words words = parse(text);
+    EXPECT_EQ(words.size(), 200u * 3 + 1);
+    EXPECT_EQ(words[0], 0xB000000000000000 + words.size());
 }
 
 TEST(JsonParser, ParseJsonValueReadsTheOneValue) {
-  const OpalValue value = parseJsonValue("{a:[1,2]}");
-  EXPECT_EQ(value.getType(), OpalValue::Object);
-  EXPECT_EQ(parseJsonValue("'x'").getAsString(), "x");
-  EXPECT_EQ(parseJsonValue("-3").getAsS64(), -3);
-  try {
-    parseJsonValue("1 2");
-    ADD_FAILURE();
-  } catch (const OpalErrorJsonParseError& error) {
-    EXPECT_EQ(error.getMessage().rfind("unexpected text after end of JSON value ('", 0), 0u);
-  }
+    const OpalValue value = parseJsonValue("{a:[1,2]}");
+    EXPECT_EQ(value.getType(), OpalValue::Object);
+    EXPECT_EQ(parseJsonValue("'x'").getAsString(), "x");
+    EXPECT_EQ(parseJsonValue("-3").getAsS64(), -3);
+    try {
+        parseJsonValue("1 2");
+        ADD_FAILURE();
+    } catch (const OpalErrorJsonParseError& error) {
+        EXPECT_EQ(error.getMessage().rfind("unexpected text after end of JSON value ('", 0), 0u);
+    }
 }
 
 }  // namespace

@@ -34,42 +34,45 @@ std::vector<uint64_t> wordsOf(const std::string& json);
 // The words a writer leaves.
 template <class Write>
 std::vector<uint64_t> written(Write write) {
-  OpalWordJsonWriter writer;
-  write(writer);
-  return std::vector<uint64_t>(writer.data(), writer.data() + writer.size());
+    OpalWordJsonWriter writer;
+    write(writer);
+    return std::vector<uint64_t>(writer.data(), writer.data() + writer.size());
 }
 
 // What a read ends with: success, or an exception of a class with a code
 // and a data text.
 struct Outcome {
-  const char* className = nullptr;  // null: no exception
-  OpalErrorCode code = E_ok;
-  std::string data;
+    const char* className = nullptr;  // null: no exception
+    OpalErrorCode code = E_ok;
+    std::string data;
 };
-inline Outcome succeeds() { return Outcome(); }
+inline Outcome succeeds() {
+    return Outcome();
+}
 Outcome unknownMember(const std::string& name);
 Outcome typeMismatch(const std::string& name);
 
 // Runs read over the words, checks the outcome and that the reader ends
 // after the value also when the read throws.
-void expectReadOutcome(const std::vector<uint64_t>& words, const std::function<void(OpalWordJsonReader&)>& read,
-                       const Outcome& expected);
+void expectReadOutcome(const std::vector<uint64_t>& words,
+                       const std::function<void(OpalWordJsonReader&)>& read, const Outcome& expected);
 
 // One row of a reader's table: an Object as JSON text and what reading it gives.
 struct ReadCase {
-  const char* label;
-  const char* json;
-  Outcome expected;
+    const char* label;
+    const char* json;
+    Outcome expected;
 };
 
 // Reads every row into a fresh record with `read` and checks its outcome.
 template <class Record, class Rows>
 void expectReadTable(const Rows& rows, void (*read)(OpalWordJsonReader&, Record&)) {
-  for (const ReadCase& c : rows) {
-    SCOPED_TRACE(c.label);
-    Record record;
-    expectReadOutcome(wordsOf(c.json), [&](OpalWordJsonReader& r) { read(r, record); }, c.expected);
-  }
+    for (const ReadCase& c : rows) {
+        SCOPED_TRACE(c.label);
+        Record record;
+        expectReadOutcome(
+            wordsOf(c.json), [&](OpalWordJsonReader& r) { read(r, record); }, c.expected);
+    }
 }
 
 // Makes the first Array among the words claim 2^40 elements.
@@ -80,10 +83,10 @@ Outcome malformedArray();
 // Reads a whole record from JSON text with a reader of the record's kind.
 template <class T>
 T readFrom(const std::string& json, void (*read)(OpalWordJsonReader&, T&), T start = T()) {
-  const std::vector<uint64_t> words = wordsOf(json);
-  OpalWordJsonReader reader(words.data(), words.data() + words.size());
-  read(reader, start);
-  return start;
+    const std::vector<uint64_t> words = wordsOf(json);
+    OpalWordJsonReader reader(words.data(), words.data() + words.size());
+    read(reader, start);
+    return start;
 }
 
 bool sameValue(const OpalValue& a, const OpalValue& b);

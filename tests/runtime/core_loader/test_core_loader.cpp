@@ -50,12 +50,15 @@ struct FailureCase {
 
 class CoreLoaderFailureTest : public CoreLoaderTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(CoreLoaderFailureTest, ThrowsTheExactText) { EXPECT_EQ(loadError(GetParam().fixture), GetParam().text); }
+TEST_P(CoreLoaderFailureTest, ThrowsTheExactText) {
+    EXPECT_EQ(loadError(GetParam().fixture), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, CoreLoaderFailureTest,
     ::testing::Values(
-        FailureCase{"fake_jxt_old", "Version mismatch between model and core. Expected: 11.22.38 found: 11.22.37\n"},
+        FailureCase{"fake_jxt_old",
+                    "Version mismatch between model and core. Expected: 11.22.38 found: 11.22.37\n"},
         FailureCase{"fake_jxt_no_version", "Couldn't find JXTModel version function in DLL.\n"},
         FailureCase{"fake_jxt_no_factory", "Couldn't find JXTModel core factory function in DLL.\n"},
         FailureCase{"fake_jxt_fail_status", "model refused\n"},
@@ -79,7 +82,8 @@ struct VersionCheckCase {
     bool accepted;
 };
 
-class VersionCheckVariableTest : public CoreLoaderTest, public ::testing::WithParamInterface<VersionCheckCase> {};
+class VersionCheckVariableTest : public CoreLoaderTest,
+                                 public ::testing::WithParamInterface<VersionCheckCase> {};
 
 TEST_P(VersionCheckVariableTest, DecidesWhetherAnOldLibraryIsAccepted) {
     setenv("GLINTRUN_DISABLE_VERSIONCHECK", GetParam().value, 1);
@@ -92,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Values, VersionCheckVariableTest,
                                            VersionCheckCase{"maybe", false}));
 
 TEST_F(CoreLoaderTest, FactoryWithoutEntriesHasNoMetadata) {
-    loom::ShimFactory* factory = loadProcessorFactoryFrom(openFixture("fake_jxt_no_entries"), "VELK_Tessel-Z44");
+    loom::ShimFactory* factory =
+        loadProcessorFactoryFrom(openFixture("fake_jxt_no_entries"), "VELK_Tessel-Z44");
     EXPECT_EQ(factory->getNumberOfEntries(), 0u);
     factory->release();
 }
@@ -124,4 +129,4 @@ TEST_F(CoreLoaderTest, InstantiateFailuresCarryTheirText) {
     factory->release();
 }
 
-} // namespace
+}  // namespace

@@ -44,7 +44,8 @@ private:
 
 class RecordingFactory : public loom::BasicComponentFactory {
 public:
-    loom::ComponentBase* instantiate(const std::string&, loom::SimulationEngine*, const loom::Params&) override {
+    loom::ComponentBase* instantiate(const std::string&, loom::SimulationEngine*,
+                                     const loom::Params&) override {
         return new RecordingTop;
     }
 };
@@ -53,7 +54,8 @@ public:
 class TopModule : public sc_core::sc_module, public rvx::rvx_xsm_base {
 public:
     explicit TopModule(const sc_core::sc_module_name& name)
-        : sc_core::sc_module(name), rvx::rvx_xsm_base(std::string(sc_core::sc_module::name()), new RecordingFactory) {}
+        : sc_core::sc_module(name),
+          rvx::rvx_xsm_base(std::string(sc_core::sc_module::name()), new RecordingFactory) {}
     void before_end_of_elaboration() override { rvx::rvx_xsm_base::before_end_of_elaboration(); }
     void end_of_elaboration() override { rvx::rvx_module_base::end_of_elaboration(); }
     void start_of_simulation() override { rvx::rvx_xsm_base::start_of_simulation(); }
@@ -65,8 +67,8 @@ TEST(RvxLifeCycle, ControlCallsFollowTheSystemCPhases) {
     sc_core::sc_start(sc_core::sc_time(1, sc_core::SC_NS));
     sc_core::sc_stop();
     delete top;
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"configure", "init", "interconnect", "populateQEDIMap", "reset",
-                                                 "terminate"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"configure", "init", "interconnect", "populateQEDIMap",
+                                                 "reset", "terminate"}));
 }
 
-} // namespace
+}  // namespace

@@ -14,8 +14,10 @@
 #include <vector>
 
 namespace rvx {
-void PrintTo(const rvx_setting& s, std::ostream* out) { *out << s.path << "=" << s.value << " (" << s.origin << ")"; }
-} // namespace rvx
+void PrintTo(const rvx_setting& s, std::ostream* out) {
+    *out << s.path << "=" << s.value << " (" << s.origin << ")";
+}
+}  // namespace rvx
 
 namespace {
 
@@ -24,8 +26,7 @@ using Settings = std::vector<rvx::rvx_setting>;
 rvx::rvx_options parse(std::vector<std::string> args) {
     args.insert(args.begin(), "prog");
     std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
+    for (std::string& a : args) argv.push_back(a.data());
     return rvx::parse_options(static_cast<int>(argv.size()), argv.data());
 }
 
@@ -65,16 +66,18 @@ TEST(RvxOptions, MistakesNameTheOptionOrValue) {
     EXPECT_EQ(parseError({"--set", "novalue"}), "invalid setting 'novalue': expected PATH=VALUE");
     EXPECT_EQ(parseError({"--set", "=5"}), "invalid setting '=5': expected PATH=VALUE");
     EXPECT_EQ(parseError({"--statistics=yes"}), "option '--statistics' takes no value");
-    EXPECT_EQ(parseError({"--list-parameters=xml"}), "invalid --list-parameters format 'xml': expected text or json");
+    EXPECT_EQ(parseError({"--list-parameters=xml"}),
+              "invalid --list-parameters format 'xml': expected text or json");
     for (const char* bad : {"-1", "abc", "1e999", "nan", ""})
-        EXPECT_NE(parseError({std::string("--run-time=") + bad}).find("invalid --run-time value"), std::string::npos)
+        EXPECT_NE(parseError({std::string("--run-time=") + bad}).find("invalid --run-time value"),
+                  std::string::npos)
             << bad;
 }
 
 TEST(RvxOptions, HelpWinsOverMistakes) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus", "-h"},
-                                                 std::vector<std::string>{"--set", "--help"},
-                                                 std::vector<std::string>{"--run-time=-1", "--help", "--config"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--bogus", "-h"}, std::vector<std::string>{"--set", "--help"},
+          std::vector<std::string>{"--run-time=-1", "--help", "--config"}}) {
         const rvx::rvx_options o = parse(args);
         EXPECT_TRUE(o.help);
         EXPECT_TRUE(o.settings.empty());
@@ -84,19 +87,21 @@ TEST(RvxOptions, HelpWinsOverMistakes) {
 TEST(RvxOptions, ListingFormatMayBeASeparateWord) {
     EXPECT_EQ(parse({"--list-parameters", "json"}).list_parameters, rvx::listing_format::json);
     EXPECT_EQ(parse({"--list-parameters", "--statistics"}).list_parameters, rvx::listing_format::text);
-    EXPECT_EQ(parseError({"--list-parameters", "xml"}), "invalid --list-parameters format 'xml': expected text or json");
+    EXPECT_EQ(parseError({"--list-parameters", "xml"}),
+              "invalid --list-parameters format 'xml': expected text or json");
 }
 
 TEST(RvxOptions, ErrorsQuoteAtMostTheFirst200Characters) {
     const std::string setting(300, 'x');
-    EXPECT_EQ(parseError({"--set", setting}), "invalid setting '" + setting.substr(0, 200) + "'...: expected PATH=VALUE");
-    EXPECT_EQ(parseError({"--" + setting}), "unknown option '--" + setting.substr(0, 198) + "'... (see --help)");
+    EXPECT_EQ(parseError({"--set", setting}),
+              "invalid setting '" + setting.substr(0, 200) + "'...: expected PATH=VALUE");
+    EXPECT_EQ(parseError({"--" + setting}),
+              "unknown option '--" + setting.substr(0, 198) + "'... (see --help)");
 }
 
 TEST(RvxOptions, RunTimeMustBeRepresentable) {
     const double picosecond = 1e-12;
-    for (double fine : {0.0, 1e-3, 0.6e-12, 9.2e6})
-        EXPECT_EQ(rvx::checked_run_time(fine, picosecond), fine);
+    for (double fine : {0.0, 1e-3, 0.6e-12, 9.2e6}) EXPECT_EQ(rvx::checked_run_time(fine, picosecond), fine);
     auto error = [&](double seconds) {
         try {
             rvx::checked_run_time(seconds, picosecond);
@@ -105,10 +110,13 @@ TEST(RvxOptions, RunTimeMustBeRepresentable) {
         }
         return std::string();
     };
-    EXPECT_EQ(error(1e7), "invalid --run-time value 1e+07: more than the largest simulated time, 9.22337e+06 s");
-    EXPECT_EQ(error(1e300), "invalid --run-time value 1e+300: more than the largest simulated time, 9.22337e+06 s");
-    EXPECT_EQ(error(1e-20),
-              "invalid --run-time value 1e-20: rounds to zero at the simulation's time resolution of 1e-12 s");
+    EXPECT_EQ(error(1e7),
+              "invalid --run-time value 1e+07: more than the largest simulated time, 9.22337e+06 s");
+    EXPECT_EQ(error(1e300),
+              "invalid --run-time value 1e+300: more than the largest simulated time, 9.22337e+06 s");
+    EXPECT_EQ(
+        error(1e-20),
+        "invalid --run-time value 1e-20: rounds to zero at the simulation's time resolution of 1e-12 s");
     EXPECT_NE(error(0.4e-12), "");
 }
 
@@ -199,4 +207,4 @@ TEST_F(ConfigFileTest, RefusesWhatIsNoRegularFile) {
     std::remove(fifo.c_str());
 }
 
-} // namespace
+}  // namespace

@@ -39,7 +39,8 @@ public:
         addInstanceInfo(leaf_.getFactoryEntry(), "left");
         addInstanceInfo(leaf_.getFactoryEntry(), "left.inner");
     }
-    loom::ComponentBase* instantiate(const std::string&, loom::SimulationEngine*, const loom::Params&) override {
+    loom::ComponentBase* instantiate(const std::string&, loom::SimulationEngine*,
+                                     const loom::Params&) override {
         return nullptr;
     }
     const char* fixed_parameter_value(const std::string& path) const override {
@@ -68,11 +69,10 @@ protected:
 
 TEST_F(CatalogTest, PathsAreInstancePathAndName) {
     std::vector<std::string> paths;
-    for (const auto& p : catalog_.parameters())
-        paths.push_back(p.path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"FLAG", "left.count", "left.enabled", "left.label", "left.free",
-                                               "left.inner.count", "left.inner.enabled", "left.inner.label",
-                                               "left.inner.free"}));
+    for (const auto& p : catalog_.parameters()) paths.push_back(p.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"FLAG", "left.count", "left.enabled", "left.label",
+                                               "left.free", "left.inner.count", "left.inner.enabled",
+                                               "left.inner.label", "left.inner.free"}));
 }
 
 TEST_F(CatalogTest, ValuesReachComponentsInTheirTextForm) {
@@ -84,8 +84,10 @@ TEST_F(CatalogTest, ValuesReachComponentsInTheirTextForm) {
 }
 
 TEST_F(CatalogTest, BadSettingsGiveOneClearLine) {
-    EXPECT_EQ(error("left.nothing", "1"), "unknown parameter 'left.nothing' (--list-parameters lists those that can be set)");
-    EXPECT_EQ(error("left.hidden", "1"), "parameter 'left.hidden' is fixed by the platform at 7 and cannot be set");
+    EXPECT_EQ(error("left.nothing", "1"),
+              "unknown parameter 'left.nothing' (--list-parameters lists those that can be set)");
+    EXPECT_EQ(error("left.hidden", "1"),
+              "parameter 'left.hidden' is fixed by the platform at 7 and cannot be set");
     EXPECT_EQ(error("left.count", "481"),
               "bad value '481' for parameter 'left.count' (int, range 1..480): value is out of range");
     EXPECT_EQ(error("left.count", "0"),
@@ -97,7 +99,8 @@ TEST_F(CatalogTest, BadSettingsGiveOneClearLine) {
 }
 
 TEST_F(CatalogTest, LaterSettingOfOnePathWins) {
-    loom::Params params = catalog_.checked_params({{"left.count", "3"}, {"FLAG", "false"}, {"left.count", "4"}});
+    loom::Params params =
+        catalog_.checked_params({{"left.count", "3"}, {"FLAG", "false"}, {"left.count", "4"}});
     EXPECT_EQ(params, (loom::Params{{"FLAG", "0"}, {"left.count", "4"}}));
 }
 
@@ -106,8 +109,9 @@ TEST_F(CatalogTest, ASettingFromAFileIsNamedByItsOrigin) {
         catalog_.checked_params({{"FLAG", "on", "a.cfg:1"}, {"left.count", "481", "a.cfg:2"}});
         ADD_FAILURE() << "no error";
     } catch (const rvx::rvx_usage_error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "a.cfg:2: bad value '481' for parameter 'left.count' (int, range 1..480): value is out of range");
+        EXPECT_EQ(
+            std::string(e.what()),
+            "a.cfg:2: bad value '481' for parameter 'left.count' (int, range 1..480): value is out of range");
     }
 }
 
@@ -138,4 +142,4 @@ TEST_F(CatalogTest, ListsParametersAsJson) {
     EXPECT_NE(json.find("A \\\"quoted\\\" label"), std::string::npos) << json;
 }
 
-} // namespace
+}  // namespace

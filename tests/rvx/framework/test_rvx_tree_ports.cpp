@@ -98,4 +98,4 @@ TEST(RvxSystemComponent, ComponentsFindTheGlobalInterfaceThroughIt) {
     EXPECT_EQ(component.getGlobalInterfaceViaSimExec(), &rvx::rvx_get_global_interface());
 }
 
-} // namespace
+}  // namespace
