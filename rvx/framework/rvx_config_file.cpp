@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,7 +56,7 @@ int open_regular_file(const std::string& path) {
 template <class LineFn>
 void read_lines(const std::string& path, int fd, LineFn line_done) {
     auto fail = [&path](int number, const std::string& reason) {
-        throw rvx_usage_error(path + ":" + std::to_string(number) + ": " + reason);
+        throw rvx_usage_error(escaped(path) + ":" + std::to_string(number) + ": " + reason);
     };
     std::string line;
     int number = 1;
@@ -63,7 +64,8 @@ void read_lines(const std::string& path, int fd, LineFn line_done) {
     for (;;) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0) refuse_file(path, std::strerror(errno));
+        if (count < 0)
+            refuse_file(path, "read failed at line " + std::to_string(number) + ": " + std::strerror(errno));
         if (count == 0) break;
         for (ssize_t i = 0; i < count; ++i) {
             const char c = buffer[i];
@@ -82,15 +84,12 @@ void read_lines(const std::string& path, int fd, LineFn line_done) {
     if (!line.empty()) line_done(line, number);
 }
 
-}  // namespace
-
-std::vector<rvx_setting> read_config_file(const std::string& path) {
-    const file_descriptor file(open_regular_file(path));
-    std::vector<rvx_setting> settings;
-    read_lines(path, file.get(), [&](const std::string& line, int number) {
+// Appends the settings of the open file to `settings`.
+void read_settings(const std::string& path, int fd, std::vector<rvx_setting>& settings) {
+    read_lines(path, fd, [&](const std::string& line, int number) {
         const std::string text = trim(line);
         if (text.empty() || text[0] == '#') return;
-        const std::string origin = path + ":" + std::to_string(number);
+        const std::string origin = escaped(path) + ":" + std::to_string(number);
         try {
             const rvx_setting setting = split_setting(text);
             settings.push_back({trim(setting.path), trim(setting.value), origin});
@@ -98,6 +97,18 @@ std::vector<rvx_setting> read_config_file(const std::string& path) {
             throw rvx_usage_error(origin + ": " + e.what());
         }
     });
+}
+
+}  // namespace
+
+std::vector<rvx_setting> read_config_file(const std::string& path) {
+    const file_descriptor file(open_regular_file(path));
+    std::vector<rvx_setting> settings;
+    try {
+        read_settings(path, file.get(), settings);
+    } catch (const std::bad_alloc&) {
+        refuse_file(path, "out of memory");
+    }
     return settings;
 }
 

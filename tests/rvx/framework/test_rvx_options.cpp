@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -99,6 +100,29 @@ TEST(RvxOptions, ErrorsQuoteAtMostTheFirst200Characters) {
               "unknown option '--" + setting.substr(0, 198) + "'... (see --help)");
 }
 
+// Nothing from the input reaches the terminal as a control byte or broken UTF-8.
+TEST(RvxOptions, QuotedValuesEscapeWhatATerminalWouldActOn) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const std::string euro = "\xe2\x82\xac";
+    std::string escapes;
+    for (int i = 0; i < 200; ++i) escapes += "\\x1b";
+    const Case cases[] = {
+        {"a\tb \xc3\xa9" + euro + "\xf0\x9f\x98\x80", "'a\tb \xc3\xa9" + euro + "\xf0\x9f\x98\x80'"},
+        {"\x1b[2Jx\r\n\x7f", "'\\x1b[2Jx\\x0d\\x0a\\x7f'"},
+        {std::string("a\0b", 3), "'a\\x00b'"},
+        {"\xff\x80\xc3", "'\\xff\\x80\\xc3'"},                    // stray bytes, a cut sequence
+        {"\xc0\xaf\xed\xa0\x80", "'\\xc0\\xaf\\xed\\xa0\\x80'"},  // overlong, surrogate
+        {"\xf4\x90\x80\x80", "'\\xf4\\x90\\x80\\x80'"},           // above U+10FFFF
+        {std::string(199, 'x') + euro + "y", "'" + std::string(199, 'x') + euro + "'..."},
+        {std::string(200, '\x1b'), "'" + escapes + "'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rvx::quoted(c.text), c.shown);
+    EXPECT_EQ(parseError({"--\x1b]0;owned\x07"}), "unknown option '--\\x1b]0;owned\\x07' (see --help)");
+}
+
 TEST(RvxOptions, RunTimeMustBeRepresentable) {
     const double picosecond = 1e-12;
     for (double fine : {0.0, 1e-3, 0.6e-12, 9.2e6}) EXPECT_EQ(rvx::checked_run_time(fine, picosecond), fine);
@@ -133,6 +157,15 @@ protected:
         return path_;
     }
     void TearDown() override { std::remove(path_.c_str()); }
+    // The error reading `path` gives, or "" when it is read.
+    static std::string refusal(const std::string& path) {
+        try {
+            rvx::read_config_file(path);
+        } catch (const rvx::rvx_usage_error& e) {
+            return e.what();
+        }
+        return "";
+    }
     std::string path_ = tempPath("rvx_config_test.cfg");
 };
 
@@ -196,15 +229,29 @@ TEST_F(ConfigFileTest, RefusesWhatIsNoRegularFile) {
         {fifo, "it is not a regular file"},
         {path_ + ".missing", "No such file or directory"},
     };
-    for (const Case& c : cases) {
-        try {
-            rvx::read_config_file(c.path);
-            ADD_FAILURE() << c.path << " was read";
-        } catch (const rvx::rvx_usage_error& e) {
-            EXPECT_EQ(std::string(e.what()), "cannot read configuration file '" + c.path + "': " + c.reason);
-        }
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal(c.path), "cannot read configuration file '" + c.path + "': " + c.reason);
     std::remove(fifo.c_str());
+}
+
+// A failing read is an error, never the end of the file.
+TEST_F(ConfigFileTest, ReadErrorsSayWhy) {
+    // The file of the process's own memory fails with EIO at address 0.
+    EXPECT_EQ(refusal("/proc/self/mem"),
+              "cannot read configuration file '/proc/self/mem': read failed at line 1: Input/output error");
+}
+
+TEST_F(ConfigFileTest, UnreadableFilesSayWhy) {
+    write("a=1\n");
+    ASSERT_EQ(::chmod(path_.c_str(), 0), 0);
+    const std::string expected = "cannot read configuration file '" + path_ + "': Permission denied";
+    // Root reads any file: a child process checks as the unprivileged user "nobody".
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(2);
+            std::_Exit(refusal(path_) == expected ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
