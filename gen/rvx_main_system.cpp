@@ -6,6 +6,7 @@
 #include "gen/rvx_exit_code.h"
 #include "gen/rvx_main_options.h"
 #include "gen/rvx_simcontroller.h"
+#include "gen/signal_stop.h"
 #include "platform/top_factory.h"
 #include "runtime/environment.h"
 #include "rvx/framework/rvx_framework.h"
@@ -83,7 +84,9 @@ extern "C" int sc_main(int argc, char** argv) {
     }
     if (settings.version_only) GLWEnvironmentVariables::unset_env(kBannerVariable);
 
-    rvx::rvx_initialize(kPlatformName, rvx::rvx_simcontroller::instance());
+    rvx::rvx_simcontroller* controller = rvx::rvx_simcontroller::instance();
+    const rvx::signal_stop interrupts(*controller);
+    rvx::rvx_initialize(kPlatformName, controller);
     rvx::rvx_set_single_xsm();
     soften_error_actions();
 
@@ -103,5 +106,5 @@ extern "C" int sc_main(int argc, char** argv) {
     const int exit_code =
         rvx::compute_exit_code(errors, settings.exitcode_retrieval, rvx::rvx_get_exitcode_list(),
                                rvx::rvx_get_curr_report_handler());
-    return rvx::process_exit_status(exit_code);
+    return rvx::process_exit_status(rvx::exit_code_after_signal(exit_code, interrupts.received()));
 }

@@ -1,0 +1,94 @@
+#include "gen/signal_stop.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace rvx {
+
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+constexpr char kShutdown = 1;
+constexpr char kEnd = 0;
+
+// Shared with the handler, which may only touch lock-free atomics.
+std::atomic<int> g_received{0};
+std::atomic<int> g_wake_fd{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void on_stop_signal(int number) {
+    const int saved = errno;
+    int none = 0;
+    if (g_received.compare_exchange_strong(none, number)) {
+        const char byte = kShutdown;
+        // The pipe holds at most this byte and the end byte: the write cannot block or fail.
+        [[maybe_unused]] const ssize_t written = ::write(g_wake_fd.load(), &byte, 1);
+    } else {
+        // The second one: the default action, delivered once this handler returns.
+        ::signal(number, SIG_DFL);
+        ::raise(number);
+    }
+    errno = saved;
+}
+
+void set_action(int number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(number, &action, nullptr);
+}
+
+[[noreturn]] void fail(const char* what) {
+    std::cerr << "error: cannot watch for interrupts: " << what << ": " << std::strerror(errno) << std::endl;
+    std::exit(1);
+}
+
+}  // namespace
+
+signal_stop::signal_stop(rvx_simcontrol_if& controller) : controller_(controller) {
+    if (::pipe2(wake_, O_CLOEXEC) != 0) fail("pipe2");
+    ::fcntl(wake_[1], F_SETFL, O_NONBLOCK);
+    g_received.store(0);
+    g_wake_fd.store(wake_[1]);
+    watcher_ = std::thread([this] { watch(); });
+    set_action(SIGPIPE, SIG_IGN);
+    for (int number : kStopSignals) set_action(number, on_stop_signal);
+}
+
+signal_stop::~signal_stop() {
+    for (int number : kStopSignals) set_action(number, SIG_DFL);
+    const char byte = kEnd;
+    [[maybe_unused]] const ssize_t written = ::write(wake_[1], &byte, 1);
+    watcher_.join();
+    g_wake_fd.store(-1);
+    ::close(wake_[0]);
+    ::close(wake_[1]);
+}
+
+int signal_stop::received() const {
+    return g_received.load();
+}
+
+void signal_stop::watch() {
+    for (;;) {
+        char byte = kEnd;
+        const ssize_t count = ::read(wake_[0], &byte, 1);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0 || byte == kEnd) return;
+        controller_.shutdown();
+    }
+}
+
+int exit_code_after_signal(int exit_code, int signal_number) {
+    return exit_code == 0 && signal_number != 0 ? 128 + signal_number : exit_code;
+}
+
+}  // namespace rvx

@@ -1,0 +1,39 @@
+// Interrupting the program: the first SIGINT or SIGTERM shuts the simulation
+// down as a stop from outside does, so that the run ends at its next safe
+// point with terminate and statistics; a second one ends the process at once.
+#pragma once
+
+#include "rvx/rvx_simcontrol_if.h"
+
+#include <thread>
+
+namespace rvx {
+
+class signal_stop {
+public:
+    // Installs the handlers and ignores SIGPIPE from now on, so that a closed
+    // output pipe is a failed write rather than the end of the program.
+    // One object at a time.
+    explicit signal_stop(rvx_simcontrol_if& controller);
+    // Gives SIGINT and SIGTERM their default actions back.
+    ~signal_stop();
+    signal_stop(const signal_stop&) = delete;
+    signal_stop& operator=(const signal_stop&) = delete;
+
+    // The first SIGINT or SIGTERM received, or 0.
+    int received() const;
+
+private:
+    // Asks `controller_` to shut down on each wake-up until told to end.
+    void watch();
+
+    rvx_simcontrol_if& controller_;
+    int wake_[2];  // read end, write end
+    std::thread watcher_;
+};
+
+// `exit_code`, or 128 plus the signal when a signal ended a run that nothing
+// else gave an exit code.
+int exit_code_after_signal(int exit_code, int signal_number);
+
+}  // namespace rvx

@@ -1,0 +1,71 @@
+"""The program interrupted: SIGINT and SIGTERM end the run cleanly, a second one at once, SIGPIPE never."""
+import os
+import signal
+import subprocess
+import time
+
+import pytest
+
+
+def catches(pid, signal_number):
+    """Whether the process has a handler for the signal (its SigCgt mask in /proc)."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("SigCgt:"):
+                return bool(int(line.split()[1], 16) >> (signal_number - 1) & 1)
+    return False
+
+
+@pytest.fixture
+def start(program):
+    """Starts the program and waits until it handles SIGINT; kills what a test leaves running."""
+    started = []
+
+    def start_program(*args):
+        env = dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1")
+        process = subprocess.Popen([program, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                   env=env)
+        started.append(process)
+        deadline = time.monotonic() + 30
+        while not catches(process.pid, signal.SIGINT):
+            assert process.poll() is None, process.communicate()
+            assert time.monotonic() < deadline, "the program never handled SIGINT"
+            time.sleep(0.01)
+        return process
+
+    yield start_program
+    for process in started:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+@pytest.mark.parametrize("signal_number, status", [(signal.SIGINT, 130), (signal.SIGTERM, 143)])
+@pytest.mark.parametrize("wait", [0, 0.5], ids=["during start-up", "while running"])
+def test_a_signal_ends_the_run_with_terminate_and_statistics(start, signal_number, status, wait):
+    process = start("--statistics")
+    time.sleep(wait)
+    process.send_signal(signal_number)
+    out, err = process.communicate(timeout=20)
+    assert process.returncode == status, err
+    assert "simulated time:" in out
+    assert err == ""
+
+
+def test_a_second_signal_ends_the_process_at_once(start):
+    process = start("--statistics")
+    process.send_signal(signal.SIGSTOP)
+    process.send_signal(signal.SIGINT)
+    process.send_signal(signal.SIGTERM)
+    process.send_signal(signal.SIGCONT)
+    process.communicate(timeout=20)
+    assert process.returncode in (-signal.SIGINT, -signal.SIGTERM)
+
+
+def test_a_closed_output_pipe_does_not_kill_the_program(program):
+    reader, writer = os.pipe()
+    os.close(reader)
+    result = subprocess.run([program, "--list-parameters"], stdout=writer, stderr=subprocess.PIPE, timeout=60,
+                            check=False)
+    os.close(writer)
+    assert result.returncode == 0, result.stderr
