@@ -34,6 +34,20 @@ void checkVersion(LibraryHandle library) {
                                  versionText(expected) + " found: " + versionText(found) + "\n");
 }
 
+// One line naming the library, then the failed attempts (one per line in
+// `attempts`, empty lines for skipped ones) joined by "; ".
+std::string loadFailure(const std::string& attempts) {
+    std::string text = std::string("cannot load the processor-model library ") + kProcessorLibraryName + ": ";
+    std::istringstream lines(attempts);
+    const char* separator = "";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) continue;
+        text += separator + line;
+        separator = "; ";
+    }
+    return text + "\n";
+}
+
 }  // namespace
 
 LibraryHandle loadProcessorLibrary() {
@@ -41,7 +55,7 @@ LibraryHandle loadProcessorLibrary() {
     std::ostringstream errors;
     LibraryHandle handle = openLibrary(reinterpret_cast<const void*>(&loadProcessorLibrary),
                                        kProcessorLibraryName, errors, false);
-    if (!handle) throw std::runtime_error(errors.str());
+    if (!handle) throw std::runtime_error(loadFailure(errors.str()));
     g_processorLibrary = handle;
     return handle;
 }

@@ -20,7 +20,8 @@ inline constexpr const char* kProcessorLibraryName = "libvelkjxtmodel.so";
 
 // The library handle, opened on the first call (beside this code's module,
 // beside the executable, then on the default path); throws std::runtime_error
-// with the loader's error text when it cannot be opened.
+// with one line naming the library and why each place failed, or the damaged
+// file that was refused before loading.
 LibraryHandle loadProcessorLibrary();
 
 // The core factory of processor model `modelName` from the library `library`,

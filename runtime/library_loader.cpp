@@ -1,11 +1,14 @@
 #include "runtime/library_loader.h"
 
+#include "runtime/elf_check.h"
+
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <iterator>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -22,9 +25,19 @@ int resolvedDirectory(const char* path, std::string& out) {
     return 0;
 }
 
-std::string errorAfterOpen(LibraryHandle& handle, const std::string& path, bool baseNamespace) {
-    handle = openLibraryPath(path, baseNamespace);
-    return handle ? std::string() : lastLibraryError();
+// Opens `path` unless the file there would fault the loader. On failure
+// `error` is the loader's text, or the path and the reason the file was
+// refused, in which case `refused` is set.
+LibraryHandle attemptOpen(const std::string& path, bool baseNamespace, std::string& error, bool& refused) {
+    const std::string problem = path.find('/') == std::string::npos ? "" : elfFileProblem(path);
+    refused = !problem.empty();
+    if (refused) {
+        error = path + ": " + problem;
+        return nullptr;
+    }
+    LibraryHandle handle = openLibraryPath(path, baseNamespace);
+    error = handle ? std::string() : lastLibraryError();
+    return handle;
 }
 
 }  // namespace
@@ -60,19 +73,28 @@ LibraryHandle openLibraryPath(const std::string& path, bool baseNamespace) {
 }
 
 LibraryHandle openLibrary(const void* anchor, const char* name, std::ostream& errors, bool baseNamespace) {
-    LibraryHandle handle = nullptr;
-    std::string moduleError, executableError, directory;
-    if (!baseNamespace && getModuleDirectory(anchor, directory) == 0) {
-        moduleError = errorAfterOpen(handle, directory + "/" + name, false);
-        if (handle) return handle;
+    std::string moduleDirectory, executableDirectory;
+    if (baseNamespace || getModuleDirectory(anchor, moduleDirectory) != 0) moduleDirectory.clear();
+    // The executable's directory is not searched twice when it holds the anchor.
+    if (getExecutableDirectory(executableDirectory) != 0 || executableDirectory == moduleDirectory)
+        executableDirectory.clear();
+    const std::string candidates[] = {
+        moduleDirectory.empty() ? "" : moduleDirectory + "/" + name,
+        executableDirectory.empty() ? "" : executableDirectory + "/" + name,
+        name,
+    };
+    std::string attemptErrors[std::size(candidates)];
+    for (size_t i = 0; i < std::size(candidates); ++i) {
+        if (candidates[i].empty()) continue;
+        bool refused = false;
+        if (LibraryHandle handle = attemptOpen(candidates[i], baseNamespace, attemptErrors[i], refused))
+            return handle;
+        if (refused) {
+            errors << attemptErrors[i] << std::endl;
+            return nullptr;
+        }
     }
-    if (getExecutableDirectory(directory) == 0) {
-        executableError = errorAfterOpen(handle, directory + "/" + name, baseNamespace);
-        if (handle) return handle;
-    }
-    const std::string defaultError = errorAfterOpen(handle, name, baseNamespace);
-    if (handle) return handle;
-    errors << moduleError << std::endl << executableError << std::endl << defaultError << std::endl;
+    for (const std::string& error : attemptErrors) errors << error << std::endl;
     return nullptr;
 }
 

@@ -19,9 +19,12 @@ int getModuleDirectory(const void* address, std::string& out);
 // base link-map namespace. Null for an empty path.
 LibraryHandle openLibraryPath(const std::string& path, bool baseNamespace);
 // Searches next to the module containing `anchor` (skipped when `anchor` is
-// null or `baseNamespace` is set), next to the executable, then on the default
-// path. When all fail, writes the three attempts' errors as three lines to
-// `errors` and returns null.
+// null or `baseNamespace` is set), next to the executable (skipped when that is
+// the anchor's directory), then on the default path. When all fail, writes the
+// three attempts' errors as three lines to `errors` (empty for a skipped
+// attempt) and returns null. A file found at a path that would fault the
+// loader (see elfFileProblem) ends the search: `errors` gets one line naming
+// the path and the reason.
 LibraryHandle openLibrary(const void* anchor, const char* name, std::ostream& errors, bool baseNamespace);
 bool closeLibrary(LibraryHandle handle);
 void* findLibrarySymbol(LibraryHandle handle, const char* symbol);

@@ -3,6 +3,7 @@
 #include "runtime/environment.h"
 #include "runtime/page_allocator.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,6 +37,21 @@ const char ownerTag = 0;
 SingletonRegistry* cachedRecord = nullptr;
 bool destructionAllowed = false;
 std::recursive_mutex instanceCreation;
+
+// True when a whole record at `address` can be read without faulting: the
+// variable may have been left behind by another program that ran under this
+// process id. The kernel reads it on the way into a pipe and reports an
+// unreadable address as an error instead of a fault.
+bool readableRecord(const void* address) {
+    if (reinterpret_cast<uintptr_t>(address) % alignof(SingletonRegistry) != 0) return false;
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
+    const bool readable = write(pipeEnds[1], address, sizeof(SingletonRegistry)) ==
+                          static_cast<ssize_t>(sizeof(SingletonRegistry));
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    return readable;
+}
 
 }  // namespace
 
@@ -119,7 +135,7 @@ SingletonRegistry* SingletonRegistry::instance() {
         void* address = nullptr;
         int consumed = -1;
         if (std::sscanf(value.c_str(), "%p%n", &address, &consumed) != 1 ||
-            consumed != static_cast<int>(value.size()) || !address) {
+            consumed != static_cast<int>(value.size()) || !address || !readableRecord(address)) {
             std::fprintf(stderr, "ERROR: Invalid environment var %s value: %s", name.c_str(), value.c_str());
             std::exit(1);
         }

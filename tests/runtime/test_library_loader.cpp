@@ -88,8 +88,10 @@ TEST(LibraryLoader, ALibraryFoundNowhereGivesThreeLines) {
         nullptr);
     const std::vector<std::string> lines = linesOf(errors.str());
     ASSERT_EQ(lines.size(), 3u);
-    for (const std::string& line : lines)
-        EXPECT_NE(line.find("zrk_missing_library.so"), std::string::npos) << line;
+    EXPECT_EQ(lines[0].rfind(executableDirectory() + "/zrk_missing_library.so: ", 0), 0u) << lines[0];
+    // The anchor lies in the executable, whose directory is not tried twice.
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2].rfind("zrk_missing_library.so: ", 0), 0u) << lines[2];
     EXPECT_EQ(lastLibraryError(), "");
 }
 

@@ -118,7 +118,11 @@ TEST(SingletonRegistry, AVariableOfAnotherProcessIsIgnored) {
 
 TEST(SingletonRegistry, AnInvalidAddressEndsTheProcess) {
     startDeathTestsAfresh();
-    for (const char* value : {"0x0", "(nil)", "registry", "0x1234zz", ""}) {
+    // Besides malformed text: addresses that hold no readable record of this
+    // process (misaligned, unmapped, in the kernel's half), as a variable left
+    // by another program that ran under the same process id carries them.
+    for (const char* value : {"0x0", "(nil)", "registry", "0x1234zz", "", "0x1", "0xdeadbeef", "-1",
+                              "0xdeadbee8", "0x10000000000", "0xffff800000001000"}) {
         EXPECT_EXIT(
             {
                 setenv(SingletonRegistry::variableName().c_str(), value, 1);

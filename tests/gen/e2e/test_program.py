@@ -115,14 +115,29 @@ def test_the_error_line_stays_clear_after_the_systemc_banner(run):
     assert sum("error" in line.lower() for line in lines) == 1, result.stderr
 
 
-def test_missing_processor_library_fails_with_one_line(run, program, tmp_path):
+def _cut_short_library(program, place):
+    # As an interrupted copy leaves it.
+    with open(os.path.join(os.path.dirname(program), "libvelkjxtmodel.so"), "rb") as whole:
+        place.write_bytes(whole.read(3000))
+
+
+@pytest.mark.parametrize("make_library, reason", [
+    (None, "cannot open shared object file: No such file or directory"),
+    (_cut_short_library, "an ELF segment lies outside the file"),
+    (lambda program, place: os.mkfifo(place), "not a regular file"),
+])
+def test_an_unusable_processor_library_fails_with_one_line(run, program, tmp_path, make_library, reason):
     lonely = tmp_path / "ZRK_TQB2_Tessel_Z44_UVO"
     shutil.copy(program, lonely)
-    result = run("--run-time", "0.001", executable=str(lonely))
+    if make_library:
+        make_library(program, tmp_path / "libvelkjxtmodel.so")
+    result = run("--run-time", "0.001", executable=str(lonely), timeout=10)
     assert result.returncode == 1
     errors = result.stderr.strip().splitlines()
     assert len(errors) == 1
-    assert "libvelkjxtmodel.so" in errors[0]
+    assert errors[0].startswith(f"error: cannot load the processor-model library libvelkjxtmodel.so: {tmp_path}/")
+    assert reason in errors[0]
+    assert errors[0].count(f"{tmp_path}/libvelkjxtmodel.so") == 1
 
 
 def test_one_millisecond_counts_25000_cycles_of_25_mhz(run):
