@@ -59,6 +59,7 @@ public:
     static void useNameForTesting(const std::string& name);
 
 private:
+    // Word 4 held the lock holder's semaphore handle; the lock needs none and it stays 0.
     static constexpr size_t kCountWord = 5;
     static constexpr size_t kFirstEntryWord = 6;
     static constexpr size_t kHandleWord = 2045;
