@@ -1,9 +1,39 @@
 #include "runtime/object_table.h"
 
+#include "runtime/system_failure.h"
+#include "runtime/system_helpers.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 
 namespace ProcessSingleton {
 namespace {
+
+// Follows a private table in its mapping.
+struct PrivateTableTag {
+    static constexpr uint64_t kMagic = 0x4f626a5461626c65ull;
+    uint64_t magic;
+    uint64_t address;
+};
+
+PrivateTableTag* tagOf(ObjectTable* table) {
+    return reinterpret_cast<PrivateTableTag*>(reinterpret_cast<char*>(table) + sizeof(ObjectTable));
+}
+
+// Copies `size` bytes at `address` into `out`, or returns false when they
+// are not all readable. The kernel reads them, so a bad address does not fault.
+bool readWithoutFault(uint64_t address, void* out, size_t size) {
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
+    const auto expected = static_cast<ssize_t>(size);
+    const bool ok = write(pipeEnds[1], reinterpret_cast<const void*>(address), size) == expected &&
+                    read(pipeEnds[0], out, size) == expected;
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    return ok;
+}
 
 // Entries in use, bounded by the table's capacity whatever the count word says.
 uint64_t inUse(const ObjectTable& table) {
@@ -11,6 +41,23 @@ uint64_t inUse(const ObjectTable& table) {
 }
 
 }  // namespace
+
+ObjectTable* createPrivateTable() {
+    const size_t bytes = sizeof(ObjectTable) + sizeof(PrivateTableTag);
+    auto* table = static_cast<ObjectTable*>(allocatePages(bytes, kPagesReadWrite));
+    if (!table) failSystemCall("mmap");
+    std::memset(static_cast<void*>(table), 0, bytes);
+    *tagOf(table) = {PrivateTableTag::kMagic, reinterpret_cast<uint64_t>(table)};
+    return table;
+}
+
+ObjectTable* ownPrivateTable(uint64_t address) {
+    if (address == 0 || address % pageSize() != 0) return nullptr;
+    PrivateTableTag tag;
+    if (!readWithoutFault(address + sizeof(ObjectTable), &tag, sizeof tag)) return nullptr;
+    if (tag.magic != PrivateTableTag::kMagic || tag.address != address) return nullptr;
+    return reinterpret_cast<ObjectTable*>(address);
+}
 
 ObjectTableEntry* ObjectTable::findByName(const char* name) {
     for (uint64_t i = 0; i < inUse(*this); ++i)

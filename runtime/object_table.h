@@ -42,4 +42,12 @@ static_assert(offsetof(ObjectTable, closed) == 48 && offsetof(ObjectTable, count
                   offsetof(ObjectTable, entries) == 64,
               "table layout is fixed");
 
+// A new private table for this process, zeroed, followed in its mapping by a
+// tag that records its own address.
+ObjectTable* createPrivateTable();
+// The private table at `address` when this process made one there, else null.
+// The address comes from shared memory that other processes write, so it is
+// checked without reading through it.
+ObjectTable* ownPrivateTable(uint64_t address);
+
 }  // namespace ProcessSingleton

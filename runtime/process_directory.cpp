@@ -1,5 +1,6 @@
 #include "runtime/process_directory.h"
 
+#include "runtime/object_table.h"
 #include "runtime/system_failure.h"
 #include "runtime/system_helpers.h"
 
@@ -9,9 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace ProcessSingleton {
 namespace {
@@ -30,45 +32,86 @@ std::string testName;
     failSystemCall(call);
 }
 
-// Opens (creating it when needed) the directory semaphore and waits for it.
-// A lock held for over a second belongs to a process that died holding it:
-// the semaphore is then removed and made afresh.
-sem_t* lockDirectory() {
-    const std::string name = ProcessDirectory::semaphoreName();
-    for (;;) {
-        sem_t* sem = sem_open(name.c_str(), O_CREAT, 0600, 1);
-        if (sem == SEM_FAILED) failSystemCall("sem_open");
-        timespec deadline;
-        if (clock_gettime(CLOCK_REALTIME, &deadline) != 0) failSystemCall("clock_gettime");
-        deadline.tv_sec += 1;
-        int rc;
-        while ((rc = sem_timedwait(sem, &deadline)) != 0 && errno == EINTR) {
-        }
-        if (rc == 0) return sem;
-        if (errno != ETIMEDOUT) failSystemCall("sem_timedwait");
-        if (sem_post(sem) != 0) failSystemCall("sem_post");
-        if (sem_close(sem) != 0) failSystemCall("sem_close");
-        sem_unlink(name.c_str());
+// Ends the process: the directory object cannot be trusted and is not mapped.
+[[noreturn]] void refuseDirectory(const std::string& problem) {
+    std::fprintf(stderr, "ERROR: process object directory \"%s\" not used: %s\n",
+                 ProcessDirectory::name().c_str(), problem.c_str());
+    std::exit(1);
+}
+
+// An object that another user made, or that other users may write, could
+// hold anything another user chose.
+void checkOwnership(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) failSystemCall("fstat");
+    if (st.st_uid != geteuid())
+        refuseDirectory("it belongs to user " + std::to_string(st.st_uid) + ", not to this user (" +
+                        std::to_string(geteuid()) + ")");
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        refuseDirectory(std::string("other users may write to it (mode ") + mode + ")");
     }
 }
 
-void unlockDirectory(sem_t* sem) {
-    if (sem_post(sem) != 0) failSystemCall("sem_post");
-    if (sem_close(sem) != 0) failSystemCall("sem_close");
+// Creates the directory object, or opens the one there after checking whom
+// it belongs to.
+int openDirectoryObject() {
+    const std::string name = ProcessDirectory::name();
+    for (;;) {
+        int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) failSystemCall("shm_open");
+        fd = shm_open(name.c_str(), O_RDWR, 0);
+        if (fd >= 0) {
+            checkOwnership(fd);
+            return fd;
+        }
+        if (errno == EACCES) refuseDirectory("it exists and this user may not open it");
+        if (errno != ENOENT) failSystemCall("shm_open");
+        // Removed since it was seen: create it.
+    }
 }
 
-bool processIsGone(uint64_t pid) {
-    struct stat st;
-    const std::string path = "/proc/" + std::to_string(pid);
-    return stat(path.c_str(), &st) != 0 && errno == ENOENT;
+void setLock(int fd, short type) {
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    int rc;
+    while ((rc = fcntl(fd, F_OFD_SETLKW, &lock)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) failSystemCall("fcntl");
 }
 
-}  // namespace
+// True while `fd` is still the object of that name: the last process to
+// leave removes the name, and a waiter then holds the lock of an orphan.
+bool stillNamed(int fd) {
+    const int named = shm_open(ProcessDirectory::name().c_str(), O_RDONLY, 0);
+    if (named < 0) return false;
+    struct stat held, current;
+    const bool same = fstat(fd, &held) == 0 && fstat(named, &current) == 0 && held.st_dev == current.st_dev &&
+                      held.st_ino == current.st_ino;
+    ::close(named);
+    return same;
+}
 
-uint64_t processStartTime(pid_t pid) {
+// Opens the directory object and waits for its lock. The lock is an open
+// file description lock, which the kernel drops when its holder ends.
+int lockDirectory() {
+    for (;;) {
+        const int fd = openDirectoryObject();
+        setLock(fd, F_WRLCK);
+        if (stillNamed(fd)) return fd;
+        ::close(fd);
+    }
+}
+
+// Reads the start time of process `pid` into `start`; false, with errno set,
+// when its stat file cannot be opened.
+bool readStartTime(pid_t pid, uint64_t& start) {
     const std::string path = "/proc/" + std::to_string(pid) + "/stat";
     FILE* file = std::fopen(path.c_str(), "r");
-    if (!file) failSystemCall(("fopen(\"" + path + "\"...)").c_str());
+    if (!file) return false;
     char text[1024];
     const size_t n = std::fread(text, 1, sizeof text - 1, file);
     std::fclose(file);
@@ -80,11 +123,30 @@ uint64_t processStartTime(pid_t pid) {
         failStatParsing(pid, "sscanf field 1");
     const char* commEnd = std::strrchr(text + commStart, ')');
     if (!commEnd) failStatParsing(pid, "parsing comm field");
-    unsigned long long start = 0;
+    unsigned long long value = 0;
     if (std::sscanf(commEnd,
                     ") %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
-                    &start) != 1)
+                    &value) != 1)
         failStatParsing(pid, "sscanf fields 3-22");
+    start = value;
+    return true;
+}
+
+// True when the process of an entry has ended, also when its id has since
+// been given to another process.
+bool processHasEnded(uint64_t pid, uint64_t startTime) {
+    if (pid == 0 || pid > static_cast<uint64_t>(INT32_MAX)) return true;
+    uint64_t actual = 0;
+    if (!readStartTime(static_cast<pid_t>(pid), actual)) return errno == ENOENT || errno == ESRCH;
+    return actual != startTime;
+}
+
+}  // namespace
+
+uint64_t processStartTime(pid_t pid) {
+    uint64_t start = 0;
+    if (!readStartTime(pid, start))
+        failSystemCall(("fopen(\"/proc/" + std::to_string(pid) + "/stat\"...)").c_str());
     return start;
 }
 
@@ -102,10 +164,28 @@ size_t ProcessDirectory::mappedBytes() {
     return (kDirectorySize + page - 1) / page * page;
 }
 
+// A new object has no signatures and is set up silently. A damaged header
+// is this user's own doing, as no one else may write the object: it is reset.
+void ProcessDirectory::validate(uint64_t* words) {
+    if (words[0] == kSignature1 && words[1] == kSignature2) {
+        const char* damage = words[2] != kDirectorySize          ? "table type mismatch"
+                             : words[3] != kTableSize            ? "pointer type mismatch"
+                             : words[kHandleWord] != 0           ? "unexpected handle in memory"
+                             : words[kCountWord] > kMaxProcesses ? "process count out of range"
+                                                                 : nullptr;
+        if (!damage) return;
+        std::fprintf(stderr, "WARNING: process object directory \"%s\" was damaged (%s) and has been reset\n",
+                     name().c_str(), damage);
+    }
+    std::memset(words, 0, mappedBytes());
+    words[0] = kSignature1;
+    words[1] = kSignature2;
+    words[2] = kDirectorySize;
+    words[3] = kTableSize;
+}
+
 ProcessDirectory ProcessDirectory::open() {
-    sem_t* sem = lockDirectory();
-    const int fd = shm_open(name().c_str(), O_RDWR | O_CREAT, 0600);
-    if (fd < 0) failSystemCall("shm_open");
+    const int fd = lockDirectory();
     struct stat st;
     if (fstat(fd, &st) != 0) failSystemCall("fstat");
     const size_t bytes = mappedBytes();
@@ -113,31 +193,16 @@ ProcessDirectory ProcessDirectory::open() {
         failShm("ftruncate");
     void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (mapping == MAP_FAILED) failShm("mmap");
-    ::close(fd);
-
     auto* words = static_cast<uint64_t*>(mapping);
-    if (words[0] != kSignature1 || words[1] != kSignature2) {
-        std::memset(words, 0, bytes);
-        words[0] = kSignature1;
-        words[1] = kSignature2;
-        words[2] = kDirectorySize;
-        words[3] = kTableSize;
-    }
-    if (words[2] != kDirectorySize) abortWithGlintrunError("GlobalPointer", "table type mismatch");
-    if (words[3] != kTableSize) abortWithGlintrunError("GlobalPointer", "pointer type mismatch");
-    if (words[kHandleWord] != 0) abortWithGlintrunError("GlobalPointer", "unexpected handle in memory");
-    if (words[kCountWord] > kMaxProcesses)
-        abortWithGlintrunError("GlobalPointer", "process count out of range");
-    words[kSemaphoreWord] = reinterpret_cast<uint64_t>(sem);
-    words[kHandleWord] = 0;
-    return ProcessDirectory(words);
+    validate(words);
+    return ProcessDirectory(fd, words);
 }
 
-ProcessDirectory::ProcessDirectory(uint64_t* words)
-    : words_(words), pid_(getpid()), startTime_(processStartTime(pid_)) {}
+ProcessDirectory::ProcessDirectory(int fd, uint64_t* words)
+    : fd_(fd), words_(words), pid_(getpid()), startTime_(processStartTime(pid_)) {}
 
 ProcessDirectory::ProcessDirectory(ProcessDirectory&& other) noexcept
-    : words_(other.words_), pid_(other.pid_), startTime_(other.startTime_) {
+    : fd_(other.fd_), words_(other.words_), pid_(other.pid_), startTime_(other.startTime_) {
     other.words_ = nullptr;
 }
 
@@ -156,18 +221,24 @@ void ProcessDirectory::removeEntry(size_t i) {
 
 void ProcessDirectory::purge() {
     for (size_t i = 0; i < words_[kCountWord];) {
-        const uint64_t pid = entry(i)[0];
-        const bool stale = pid == static_cast<uint64_t>(pid_) ? !isOwnEntry(i) : processIsGone(pid);
-        if (stale)
+        if (!isOwnEntry(i) && processHasEnded(entry(i)[0], entry(i)[1]))
             removeEntry(i);
         else
             ++i;
     }
 }
 
-ObjectTable* ProcessDirectory::findOwnTable() const {
-    for (size_t i = 0; i < words_[kCountWord]; ++i)
-        if (isOwnEntry(i)) return reinterpret_cast<ObjectTable*>(entry(i)[2]);
+ObjectTable* ProcessDirectory::findOwnTable() {
+    for (size_t i = 0; i < words_[kCountWord];) {
+        if (!isOwnEntry(i)) {
+            ++i;
+            continue;
+        }
+        if (ObjectTable* table = ownPrivateTable(entry(i)[2])) return table;
+        // Left by an earlier program image of this process (exec keeps the id
+        // and the start time), or written by mistake: not a table to follow.
+        removeEntry(i);
+    }
     return nullptr;
 }
 
@@ -191,13 +262,13 @@ void ProcessDirectory::removeOwnEntry() {
 
 void ProcessDirectory::close(bool giveUp) {
     words_[kHandleWord] = 0;
-    auto* sem = reinterpret_cast<sem_t*>(words_[kSemaphoreWord]);
-    words_[kSemaphoreWord] = 0;
     const bool removeName = giveUp && words_[kCountWord] == 0;
     if (munmap(words_, mappedBytes()) != 0) failSystemCall("munmap");
     words_ = nullptr;
     if (removeName && shm_unlink(name().c_str()) != 0 && errno != ENOENT) failSystemCall("shm_unlink");
-    unlockDirectory(sem);
+    // Unlocked explicitly, as a child forked meanwhile shares the descriptor.
+    setLock(fd_, F_UNLCK);
+    ::close(fd_);
 }
 
 }  // namespace ProcessSingleton

@@ -1,13 +1,13 @@
 // The per-user shared-memory directory through which every copy of this code
 // in a process finds that process's private object table: one entry per
-// process (id, start time, table address), guarded across processes by a
-// named semaphore.
+// process (id, start time, table address). An exclusive lock on the
+// directory object serialises its users; the kernel drops the lock of a
+// process that ends, so a crashed holder never blocks the others.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
-#include <semaphore.h>
 #include <string>
 
 namespace ProcessSingleton {
@@ -27,7 +27,9 @@ public:
     static constexpr size_t kMaxProcesses = 679;
 
     // Takes the directory lock and maps the directory, initialising it when
-    // its signatures are missing; aborts when it holds another layout.
+    // its signatures are missing and resetting it, with a warning, when its
+    // header is damaged. Ends the process (exit 1) when the object belongs to
+    // another user or other users may write to it.
     static ProcessDirectory open();
     ProcessDirectory(ProcessDirectory&& other) noexcept;
     ProcessDirectory(const ProcessDirectory&) = delete;
@@ -35,10 +37,12 @@ public:
     // Releases the lock if close() was not called.
     ~ProcessDirectory();
 
-    // Removes entries of dead processes and of earlier processes with this id.
+    // Removes entries of processes that have ended, including those whose id
+    // now belongs to a later process (their start times differ).
     void purge();
-    // This process's table, or null.
-    ObjectTable* findOwnTable() const;
+    // This process's table, or null. An entry of this process whose address is
+    // not a table this process made is removed.
+    ObjectTable* findOwnTable();
     // Adds this process's entry; false when the directory is full.
     bool addOwnTable(ObjectTable* table);
     void removeOwnEntry();
@@ -48,25 +52,26 @@ public:
     // removed too, but only when no process entries remain.
     void close(bool giveUp);
 
-    // The names in use: "GLW_GLB_ObjectRegistry<uid>" and its "_lk" semaphore.
+    // "GLW_GLB_ObjectRegistry<uid>".
     static std::string name();
-    static std::string semaphoreName() { return name() + "_lk"; }
     // Test-only: this copy of the code uses `name` instead of the per-user
     // name, so that tests neither disturb nor see real directories.
     static void useNameForTesting(const std::string& name);
 
 private:
-    static constexpr size_t kSemaphoreWord = 4;
+    // Word 4 held the lock holder's semaphore handle; the lock needs none and it stays 0.
     static constexpr size_t kCountWord = 5;
     static constexpr size_t kFirstEntryWord = 6;
     static constexpr size_t kHandleWord = 2045;
 
-    explicit ProcessDirectory(uint64_t* words);
+    ProcessDirectory(int fd, uint64_t* words);
     static size_t mappedBytes();
+    static void validate(uint64_t* words);
     uint64_t* entry(size_t i) const { return words_ + kFirstEntryWord + 3 * i; }
     void removeEntry(size_t i);
     bool isOwnEntry(size_t i) const;
 
+    int fd_;  // holds the lock
     uint64_t* words_;
     pid_t pid_;
     uint64_t startTime_;

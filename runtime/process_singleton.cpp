@@ -48,9 +48,7 @@ ObjectTable* findOrCreatePrivateTable() {
             "process object directory full: " + std::to_string(ProcessDirectory::kMaxProcesses) +
                 " processes of this user hold process objects");
     }
-    auto* table = static_cast<ObjectTable*>(allocatePages(sizeof(ObjectTable), kPagesReadWrite));
-    if (!table) failSystemCall("mmap");
-    std::memset(static_cast<void*>(table), 0, sizeof(ObjectTable));
+    ObjectTable* table = createPrivateTable();
     directory.addOwnTable(table);
     if (!exitHandlerRegistered) {
         std::atexit(leaveDirectoryAtExit);

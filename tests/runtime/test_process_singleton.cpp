@@ -10,7 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <semaphore.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -20,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -66,18 +71,20 @@ protected:
     }
     void TearDown() override {
         shm_unlink(directory.c_str());
-        sem_unlink((directory + "_lk").c_str());
         unsetenv("GLINTRUN_USE_SINGLETON_REGISTRY");
         unsetenv(kDirectoryVariable);
     }
 
     // Creates the directory and adds an entry for another process.
-    void addForeignEntry(uint64_t pid, uint64_t startTime) {
+    void addForeignEntry(uint64_t pid, uint64_t startTime, uint64_t table = 0x1000) {
         ProcessDirectory::open().close(false);
         DirectoryView view(directory);
         ASSERT_TRUE(view.valid());
-        view.addEntry(pid, startTime, 0x1000);
+        view.addEntry(pid, startTime, table);
     }
+    // An entry of a process that is still running.
+    void addLiveEntry() { addForeignEntry(1, initStartTime()); }
+    static uint64_t initStartTime() { return ProcessSingleton::processStartTime(1); }
 
     ObjectTable* ownTable() {
         DirectoryView view(directory);
@@ -96,7 +103,6 @@ TEST(ProcessDirectoryNames, AreNamedAfterTheUserUnlessATestChoosesOthers) {
     ProcessDirectory::useNameForTesting("");
     const std::string perUser = "GLW_GLB_ObjectRegistry" + std::to_string(getuid());
     EXPECT_EQ(ProcessDirectory::name(), perUser);
-    EXPECT_EQ(ProcessDirectory::semaphoreName(), perUser + "_lk");
     EXPECT_NE(chosen, perUser);
     ProcessDirectory::useNameForTesting(chosen);
 }
@@ -134,7 +140,7 @@ TEST_F(ProcessObjects, ReleasingTheLastObjectLeavesTheDirectoryAndStartsAfresh) 
 }
 
 TEST_F(ProcessObjects, TheDirectoryStaysWhileOtherProcessesHaveEntries) {
-    addForeignEntry(1, 0);
+    addLiveEntry();
     { Pointer<Counted> object("FastRAMConfig"); }
     ASSERT_TRUE(DirectoryView::exists(directory));
     DirectoryView view(directory);
@@ -143,7 +149,7 @@ TEST_F(ProcessObjects, TheDirectoryStaysWhileOtherProcessesHaveEntries) {
 }
 
 TEST_F(ProcessObjects, AProcessThatExitsHoldingObjectsLeavesTheDirectory) {
-    addForeignEntry(1, 0);
+    addLiveEntry();
     EXPECT_IN_FRESH_PROCESS({
         // Held until the process ends, like a pointer that is never released.
         alignas(Pointer<Counted>) static unsigned char storage[sizeof(Pointer<Counted>)];
@@ -164,7 +170,8 @@ TEST_F(ProcessObjects, EntriesOfDeadAndEarlierProcessesArePurged) {
     waitpid(child, nullptr, 0);
     addForeignEntry(static_cast<uint64_t>(child), 5);
     addForeignEntry(static_cast<uint64_t>(getpid()), ProcessSingleton::processStartTime(getpid()) + 1);
-    addForeignEntry(1, 0);
+    addForeignEntry(1, initStartTime() + 1);  // the id now belongs to a later process
+    addLiveEntry();
     Pointer<Counted> object("GlobalData");
     DirectoryView view(directory);
     ASSERT_EQ(view.count(), 2u);
@@ -174,10 +181,10 @@ TEST_F(ProcessObjects, EntriesOfDeadAndEarlierProcessesArePurged) {
 }
 
 TEST_F(ProcessObjects, AFullDirectoryRefusesAFurtherProcess) {
-    addForeignEntry(1, 0);
+    addLiveEntry();
     {
         DirectoryView view(directory);
-        while (view.count() < ProcessDirectory::kMaxProcesses) view.addEntry(1, 0, 0x1000);
+        while (view.count() < ProcessDirectory::kMaxProcesses) view.addEntry(1, initStartTime(), 0x1000);
     }
     try {
         Pointer<Counted> object("GlobalData");
@@ -192,18 +199,88 @@ TEST_F(ProcessObjects, AFullDirectoryRefusesAFurtherProcess) {
     EXPECT_EQ(Counted::live, 0);
 }
 
-TEST_F(ProcessObjects, ALockLeftByADeadHolderDelaysByOneSecond) {
-    sem_t* sem = sem_open((directory + "_lk").c_str(), O_CREAT, 0600, 1);
-    ASSERT_NE(sem, SEM_FAILED);
-    ASSERT_EQ(sem_wait(sem), 0);
-    sem_close(sem);
+TEST_F(ProcessObjects, StaleEntriesNeverFillTheDirectory) {
+    const pid_t child = fork();
+    if (child == 0) std::_Exit(0);
+    waitpid(child, nullptr, 0);
+    ProcessDirectory::open().close(false);
+    {
+        DirectoryView view(directory);
+        for (size_t i = 0; i < ProcessDirectory::kMaxProcesses; ++i) {
+            if (i % 2)
+                view.addEntry(static_cast<uint64_t>(child), 5, 0x1000);
+            else
+                view.addEntry(1, initStartTime() + 1, 0x1000);
+        }
+    }
+    Pointer<Counted> object("GlobalData");
+    DirectoryView view(directory);
+    ASSERT_EQ(view.count(), 1u);
+    EXPECT_EQ(view.entry(0)[0], static_cast<uint64_t>(getpid()));
+}
+
+// An entry with this process's id and start time is left by an earlier
+// program image of the process when it calls exec; its address is not followed.
+TEST_F(ProcessObjects, AnOwnEntryThatIsNoTableOfThisProcessIsReplaced) {
+    static const ObjectTable notATable{};
+    const uint64_t addresses[] = {1, 0xdeadbeef000, ~uint64_t{0} << 12,
+                                  reinterpret_cast<uint64_t>(&notATable)};
+    for (const uint64_t address : addresses) {
+        addForeignEntry(static_cast<uint64_t>(getpid()), ProcessSingleton::processStartTime(getpid()),
+                        address);
+        Pointer<Counted> object("GlobalData");
+        ObjectTable* table = ownTable();
+        ASSERT_NE(table, nullptr);
+        EXPECT_NE(reinterpret_cast<uint64_t>(table), address);
+        EXPECT_EQ(table->findByName("GlobalData")->object, object.get());
+        DirectoryView view(directory);
+        EXPECT_EQ(view.count(), 1u) << std::hex << address;
+    }
+}
+
+// Starts a child process that holds the directory lock for `holdFor` (or
+// until it is killed); returns the child's id once it holds the lock.
+pid_t holdDirectoryInChild(std::chrono::milliseconds holdFor) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        ProcessDirectory held = ProcessDirectory::open();
+        (void)!write(ready[1], "x", 1);
+        std::this_thread::sleep_for(holdFor);
+        held.close(false);
+        std::_Exit(0);
+    }
+    char byte;
+    (void)!read(ready[0], &byte, 1);
+    close(ready[0]);
+    close(ready[1]);
+    return child;
+}
+
+TEST_F(ProcessObjects, ALockHeldByALiveProcessIsWaitedForPastOneSecond) {
+    const pid_t child = holdDirectoryInChild(std::chrono::milliseconds(1500));
+    ASSERT_GT(child, 0);
+    const auto start = std::chrono::steady_clock::now();
+    ProcessDirectory::open().close(false);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1300));
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(ProcessObjects, ALockLeftByAKilledHolderIsFreeAtOnce) {
+    const pid_t child = holdDirectoryInChild(std::chrono::seconds(30));
+    ASSERT_GT(child, 0);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
     const auto start = std::chrono::steady_clock::now();
     Pointer<Counted> object("GlobalData");
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_NE(object.get(), nullptr);
 }
 
-TEST_F(ProcessObjects, TheDirectoryLayoutIsChecked) {
+TEST_F(ProcessObjects, ADamagedHeaderIsResetWithAWarning) {
     const struct {
         size_t word;
         uint64_t value;
@@ -213,19 +290,95 @@ TEST_F(ProcessObjects, TheDirectoryLayoutIsChecked) {
         {3, 32768, "pointer type mismatch"},
         {2045, 1, "unexpected handle in memory"},
         {5, ProcessDirectory::kMaxProcesses + 1, "process count out of range"},
+        {5, ~uint64_t{0}, "process count out of range"},
     };
     for (const auto& c : cases) {
+        ProcessDirectory::open().close(false);
+        DirectoryView(directory).word(c.word) = c.value;
+        testing::internal::CaptureStderr();
+        {
+            Pointer<Counted> object("GlobalData");
+            DirectoryView view(directory);
+            EXPECT_EQ(view.count(), 1u);
+            EXPECT_EQ(view.word(2), ProcessDirectory::kDirectorySize);
+            EXPECT_EQ(view.word(3), ProcessDirectory::kTableSize);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "WARNING: process object directory \"" + directory +
+                                                              "\" was damaged (" + c.reason +
+                                                              ") and has been reset\n");
+    }
+}
+
+// Creates the directory object as user `uid` with `mode`, as another local
+// user could before this user's first start.
+void createDirectoryObjectAs(uid_t uid, const std::string& name, mode_t mode) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setuid(uid) != 0) std::_Exit(2);
+        const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
+        std::_Exit(fd >= 0 && fchmod(fd, mode) == 0 ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "could not create the object as user " << uid;
+}
+
+constexpr uid_t kNobody = 65534;
+
+struct OwnershipCase {
+    bool needsRoot;
+    uid_t creator;
+    uid_t victim;
+    mode_t mode;
+    std::string problem;
+};
+
+// The object is refused before it is mapped, with exit code 1.
+TEST_F(ProcessObjects, ADirectoryObjectOtherUsersControlIsRefused) {
+    const uid_t self = geteuid();
+    const OwnershipCase cases[] = {
+        {false, self, self, 0666, "other users may write to it (mode 0666)"},
+        {false, self, self, 0620, "other users may write to it (mode 0620)"},
+        {true, kNobody, 0, 0644, "it belongs to user 65534, not to this user (0)"},
+        {true, 0, kNobody, 0666, "it belongs to user 0, not to this user (65534)"},
+        {true, 0, kNobody, 0600, "it exists and this user may not open it"},
+    };
+    for (const auto& c : cases) {
+        if (c.needsRoot && self != 0) {
+            std::printf("skipped: a second user id needs root (%s)\n", c.problem.c_str());
+            continue;
+        }
+        shm_unlink(directory.c_str());
+        createDirectoryObjectAs(c.creator, directory, c.mode);
         EXPECT_EXIT(
             {
-                shm_unlink(directory.c_str());
-                sem_unlink((directory + "_lk").c_str());
-                ProcessDirectory::open().close(false);
-                DirectoryView(directory).word(c.word) = c.value;
+                if (c.victim != self && setuid(c.victim) != 0) std::abort();
                 Pointer<Counted> object("GlobalData");
             },
-            ::testing::KilledBySignal(SIGABRT),
-            std::string("FATAL ERROR: GLINTRUN - GlobalPointer \"") + c.reason + "\"");
+            ::testing::ExitedWithCode(1),
+            ::testing::Eq("ERROR: process object directory \"" + directory + "\" not used: " + c.problem +
+                          "\n"));
+        struct stat st;
+        const int fd = shm_open(directory.c_str(), O_RDONLY, 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(fstat(fd, &st), 0);
+        close(fd);
+        EXPECT_EQ(st.st_size, 0) << "the object was written to";
     }
+}
+
+TEST_F(ProcessObjects, ANewDirectoryObjectIsPrivateToItsUser) {
+    const mode_t previous = umask(0);
+    ProcessDirectory::open().close(false);
+    umask(previous);
+    const int fd = shm_open(directory.c_str(), O_RDONLY, 0);
+    ASSERT_GE(fd, 0);
+    struct stat st;
+    ASSERT_EQ(fstat(fd, &st), 0);
+    close(fd);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, geteuid());
 }
 
 TEST_F(ProcessObjects, ASizeMismatchEndsTheProcess) {
