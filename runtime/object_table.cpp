@@ -1,10 +1,8 @@
 #include "runtime/object_table.h"
 
+#include "runtime/fault_free_read.h"
 #include "runtime/system_failure.h"
 #include "runtime/system_helpers.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -20,19 +18,6 @@ struct PrivateTableTag {
 
 PrivateTableTag* tagOf(ObjectTable* table) {
     return reinterpret_cast<PrivateTableTag*>(reinterpret_cast<char*>(table) + sizeof(ObjectTable));
-}
-
-// Copies `size` bytes at `address` into `out`, or returns false when they
-// are not all readable. The kernel reads them, so a bad address does not fault.
-bool readWithoutFault(uint64_t address, void* out, size_t size) {
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
-    const auto expected = static_cast<ssize_t>(size);
-    const bool ok = write(pipeEnds[1], reinterpret_cast<const void*>(address), size) == expected &&
-                    read(pipeEnds[0], out, size) == expected;
-    ::close(pipeEnds[0]);
-    ::close(pipeEnds[1]);
-    return ok;
 }
 
 // Entries in use, bounded by the table's capacity whatever the count word says.
@@ -54,7 +39,8 @@ ObjectTable* createPrivateTable() {
 ObjectTable* ownPrivateTable(uint64_t address) {
     if (address == 0 || address % pageSize() != 0) return nullptr;
     PrivateTableTag tag;
-    if (!readWithoutFault(address + sizeof(ObjectTable), &tag, sizeof tag)) return nullptr;
+    if (!readWithoutFault(reinterpret_cast<const void*>(address + sizeof(ObjectTable)), &tag, sizeof tag))
+        return nullptr;
     if (tag.magic != PrivateTableTag::kMagic || tag.address != address) return nullptr;
     return reinterpret_cast<ObjectTable*>(address);
 }

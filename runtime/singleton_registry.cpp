@@ -1,9 +1,9 @@
 #include "runtime/singleton_registry.h"
 
 #include "runtime/environment.h"
+#include "runtime/fault_free_read.h"
 #include "runtime/page_allocator.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,17 +40,11 @@ std::recursive_mutex instanceCreation;
 
 // True when a whole record at `address` can be read without faulting: the
 // variable may have been left behind by another program that ran under this
-// process id. The kernel reads it on the way into a pipe and reports an
-// unreadable address as an error instead of a fault.
+// process id.
 bool readableRecord(const void* address) {
     if (reinterpret_cast<uintptr_t>(address) % alignof(SingletonRegistry) != 0) return false;
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
-    const bool readable = write(pipeEnds[1], address, sizeof(SingletonRegistry)) ==
-                          static_cast<ssize_t>(sizeof(SingletonRegistry));
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
-    return readable;
+    alignas(SingletonRegistry) unsigned char copy[sizeof(SingletonRegistry)];
+    return readWithoutFault(address, copy, sizeof copy);
 }
 
 }  // namespace

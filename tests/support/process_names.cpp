@@ -3,7 +3,6 @@
 #include "runtime/process_directory.h"
 
 #include <fcntl.h>
-#include <semaphore.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -25,7 +24,6 @@ std::string& directoryName() {
 void removePrivateNames() {
     if (getpid() != namingProcess) return;
     shm_unlink(directoryName().c_str());
-    sem_unlink((directoryName() + "_lk").c_str());
 }
 
 }  // namespace
