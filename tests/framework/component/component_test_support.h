@@ -1,7 +1,7 @@
 // Shared pieces of the component tests: a simulation engine with a global
-// interface registry, a scheduler that only knows its tick length, small
-// generated-style and hand-written components, and a controller port that
-// records the messages reaching the top of a tree.
+// interface registry and the shared fake scheduler, small generated-style and
+// hand-written components, and a controller port that records the messages
+// reaching the top of a tree.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "framework/sched/scheduler_interface.h"
 #include "framework/sched/simulation_engine.h"
 #include "runtime/interface_registry.h"
+#include "tests/support/fake_scheduler.h"
 
 namespace component_test {
 
@@ -33,55 +34,6 @@ std::string stdoutOf(Body body) {
 }
 
 // A scheduler whose only answer that matters is its tick length.
-class TickScheduler : public loom::v1_scheduler::SchedulerInterfaceForComponents {
-public:
-    explicit TickScheduler(double tickLength) : tickLength_(tickLength) {}
-
-    quorix::CAInterface* findInterface(const char* name, uint32_t minRevision, uint32_t* revision) override {
-        if (std::string(name) != "loom.SchedulerInterfaceForComponents" || minRevision > 1) return nullptr;
-        if (revision) *revision = 1;
-        return this;
-    }
-    double getTickLength() override { return tickLength_; }
-    void setTickLength(double seconds) override { tickLength_ = seconds; }
-
-    loom::v1_scheduler::Timer* createTimer(const char*, loom::v1_scheduler::TimerCallback*) override {
-        return nullptr;
-    }
-    loom::v1_scheduler::ThreadSignal* createThreadSignal(const char*) override { return nullptr; }
-    void wait(uint64_t) override {}
-    void wait(uint64_t, loom::v1_scheduler::FrequencySource*) override {}
-    void wait(loom::v1_scheduler::ThreadSignal*) override {}
-    void setGlobalQuantum(uint64_t) override {}
-    void setGlobalQuantum(uint64_t, loom::v1_scheduler::FrequencySource*) override {}
-    uint64_t getGlobalQuantum() override { return 0; }
-    double getGlobalQuantumSeconds() override { return 0; }
-    void setMinSyncLatency(uint64_t) override {}
-    void setMinSyncLatency(uint64_t, loom::v1_scheduler::FrequencySource*) override {}
-    uint64_t getMinSyncLatency() override { return 0; }
-    double getMinSyncLatencySeconds() override { return 0; }
-    void reservedTickSetting(uint64_t) override {}
-    void reservedCycleSetting(uint64_t, loom::v1_scheduler::FrequencySource*) override {}
-    uint64_t getNextSyncPoint() override { return 0; }
-    double getNextSyncPointSeconds() override { return 0; }
-    void getSyncPointsSeconds(double*, double*) override {}
-    void getSyncPoints(uint64_t*, uint64_t*) override {}
-    void addCallback(loom::v1_scheduler::SchedulerCallback*) override {}
-    void removeCallback(loom::v1_scheduler::SchedulerCallback*) override {}
-    uint64_t getCurrentTime() override { return 0; }
-    double getCurrentTimeSeconds() override { return 0; }
-    loom::v1_scheduler::SchedulerThread* currentThread() override { return nullptr; }
-    loom::v1_scheduler::SchedulerThread* createThread(const char*,
-                                                      loom::v1_scheduler::SchedulerRunnable*) override {
-        return nullptr;
-    }
-    void stopRequest() override {}
-    void stopAcknowledge(loom::v1_scheduler::SchedulerRunnable*) override {}
-
-private:
-    double tickLength_;
-};
-
 class MapComponentRegistry : public loom::ComponentRegistry {
 public:
     std::map<std::string, quorix::CAInterface*> components;
@@ -105,7 +57,7 @@ public:
     loom::ComponentBase* getSystemComponent() override { return systemComponent; }
     quorix::CAInterface* getGlobalInterface() override { return &global; }
 
-    TickScheduler scheduler;
+    zrk_test::FakeScheduler scheduler;
     MapComponentRegistry registry;
     quorix::CAInterfaceRegistry global{"test global"};
     loom::ComponentBase* systemComponent = nullptr;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "component_test_support.h"
+#include "tests/framework/component/component_test_support.h"
 #include "framework/connect/behaviour_binding.h"
 #include "framework/protocol/execution_ports.h"
 #include "framework/sched/component_interface_lookup.h"
@@ -152,25 +152,25 @@ TEST(TickConversion, CyclesToTicksRoundsHalvesUpAndSaturates) {
         {5, -1.0, 1e-12, 0},
     };
     for (const Conversion& c : cases) {
-        TickScheduler scheduler(c.tick);
+        zrk_test::FakeScheduler scheduler(c.tick);
         EXPECT_EQ(loom::cyclesToTicks(c.amount, c.hz, &scheduler), c.expected) << c.amount << " @ " << c.hz;
         Scheduler::GlobalFrequencySource source(c.hz);
         EXPECT_EQ(loom::cyclesToTicks(c.amount, &source, &scheduler), c.expected);
     }
     EXPECT_EQ(loom::cyclesToTicks(3, 1e6, static_cast<Scheduler*>(nullptr)), 0u);
-    TickScheduler ps(1e-12);
+    zrk_test::FakeScheduler ps(1e-12);
     EXPECT_EQ(loom::cyclesToTicks(3, static_cast<loom::FrequencySourceRef*>(nullptr), &ps), 0u);
 }
 
 TEST(TickConversion, OtherDirectionsAndTexts) {
-    TickScheduler us(1e-6);
+    zrk_test::FakeScheduler us(1e-6);
     EXPECT_EQ(loom::ticksToCycles(1500, 1e3, &us), 2u);
     EXPECT_EQ(loom::ticksToCycles(1400, 1e3, &us), 1u);
     EXPECT_EQ(loom::ticksToCycles(1500, 0.0, &us), 0u);
     EXPECT_EQ(loom::ticksToCycles(UINT64_MAX, 1e9, &us), UINT64_MAX);
     EXPECT_DOUBLE_EQ(loom::ticksToSeconds(2500000, &us), 2.5);
 
-    TickScheduler ps(1e-12);
+    zrk_test::FakeScheduler ps(1e-12);
     EXPECT_EQ(loom::secondsToTicks(1e-6, &ps), 1000000u);
     EXPECT_EQ(loom::secondsToTicks(1e30, &ps), UINT64_MAX);
     EXPECT_EQ(loom::secondsToTicks(-1.0, &ps), 0u);
@@ -183,7 +183,7 @@ TEST(TickConversion, OtherDirectionsAndTexts) {
         {1e-15, "fs"}, {1e-12, "ps"}, {1e-9, "ns"}, {1e-6, "us"}, {1e-3, "ms"}, {1.0, "s"}, {1e-10, "tic"},
     };
     for (const auto& [length, name] : units) {
-        TickScheduler scheduler(length);
+        zrk_test::FakeScheduler scheduler(length);
         EXPECT_EQ(loom::getTickUnitName(&scheduler), name);
     }
     EXPECT_EQ(loom::getTickUnitName(nullptr), "tic");
