@@ -8,6 +8,7 @@
 #include <string>
 
 #include "debug/core/params.h"
+#include "debug/core/qedi_breakpoint_records.h"  // QEDIBptConfigure_t
 #include "debug/core/qedi_return.h"
 #include "framework/port/port_enumeration.h"  // loom::PortMap
 

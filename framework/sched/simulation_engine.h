@@ -19,4 +19,9 @@ public:
 
 using SimulationContext = SimulationEngine;
 
+// The system component of `context`; null for a null context.
+inline ComponentBase* systemComponentOf(SimulationContext* context) {
+    return context ? context->getSystemComponent() : nullptr;
+}
+
 }  // namespace loom

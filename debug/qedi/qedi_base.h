@@ -1,0 +1,265 @@
+// The one implementation of the component debug interface from which every
+// component's debug adapter derives. It holds the component's target
+// features, registers, memory spaces, parameters and breakpoints, answers
+// debuggers from them, forwards what only the component can do through its
+// four ports, and is the component's registry of named interfaces
+// ("quorix.QEDI2", "quorix.SQEDI2", "ComponentTraceInterface1", ...).
+//
+// Threads: every operation runs on its caller's thread. Only memory
+// accesses and application loading are handed to the simulation thread
+// (through "runRunnable", when "getProxyingOK" says so); other callers on a
+// host thread other than the simulation's wrap their calls in a runnable
+// themselves. The one lock is the callback list's.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "debug/core/component_instance_info.h"
+#include "debug/core/params.h"
+#include "debug/core/qedi.h"
+#include "debug/core/qedi_base_view.h"
+#include "debug/core/qedi_tables.h"
+#include "debug/qedi/qedi_base_records.h"
+#include "debug/qedi/qedi_callback_obj.h"
+#include "framework/protocol/execution_ports.h"
+#include "framework/trace/component_trace.h"
+#include "runtime/interface_registry.h"
+
+namespace loom {
+
+class ComponentBase;
+class QEDIParameterStore;
+class SQEDI;
+
+class QEDIBase : public quorix::QEDI, public QEDIBaseView {
+public:
+    using CallbackObj = QEDIBaseCallbackObj;
+
+    // `systemComponent` (may be null) publishes "qediExec" and "simExec".
+    QEDIBase(const std::string& instanceName, ComponentBase* systemComponent);
+    ~QEDIBase() override;
+    QEDIBase(const QEDIBase&) = delete;
+    QEDIBase& operator=(const QEDIBase&) = delete;
+
+    // The component debug interface, in its order.
+    quorix::CAInterface* findInterface(const char* name, uint32_t minRevision, uint32_t* revision) override;
+    quorix::QEDIReturn_t QEDIGetTargetFeatures(quorix::QEDITargetFeatures_t* features) override;
+    quorix::QEDIReturn_t QEDIGetErrorMessage(uint32_t bufferSize, uint32_t* outLength, char* buffer) override;
+    quorix::QEDIReturn_t QEDIXfaceAddCallback(quorix::QEDICallbackObj* callback,
+                                              const uint8_t* enableFlags) override;
+    quorix::QEDIReturn_t QEDIXfaceRemoveCallback(quorix::QEDICallbackObj* callback) override;
+    quorix::QEDIReturn_t QEDIXfaceBypass(uint32_t commandSize, const char* command, uint32_t responseSize,
+                                         char* response) override;
+    quorix::QEDIReturn_t QEDIGetTargetInfo(quorix::QEDITargetInfo_t* info) override;
+    quorix::QEDIReturn_t QEDIGetParameters(uint32_t start, uint32_t count, uint32_t* outCount,
+                                           quorix::QEDIParameterInfo_t* infos) override;
+    quorix::QEDIReturn_t QEDIGetParameterInfo(const char* name, quorix::QEDIParameterInfo_t* info) override;
+    quorix::QEDIReturn_t QEDIGetParameterValues(uint32_t count, uint32_t* outCount,
+                                                quorix::QEDIParameterValue_t* values) override;
+    quorix::QEDIReturn_t QEDISetParameters(uint32_t count, quorix::QEDIParameterValue_t* values,
+                                           quorix::QEDIFactoryErrorMessage_t* error) override;
+    quorix::QEDIReturn_t QEDIGetExecModes(uint32_t start, uint32_t count, uint32_t* outCount,
+                                          quorix::QEDINameRecord_t* modes) override;
+    quorix::QEDIReturn_t QEDIGetResetLevels(uint32_t start, uint32_t count, uint32_t* outCount,
+                                            quorix::QEDINameRecord_t* levels) override;
+    quorix::QEDIReturn_t QEDIExecChangeMode(uint32_t mode) override;
+    quorix::QEDIReturn_t QEDIExecQueryMode(uint32_t* mode) override;
+    quorix::QEDIReturn_t QEDIExecSingleStep(uint32_t count, bool cycles, bool secondFlag) override;
+    quorix::QEDIReturn_t QEDIExecResetTarget(uint32_t resetLevel) override;
+    quorix::QEDIReturn_t QEDIExecRun() override;
+    quorix::QEDIReturn_t QEDIExecHalt() override;
+    quorix::QEDIReturn_t QEDIExecReservedA(uint32_t, uint32_t, void*, void*) override;
+    quorix::QEDIReturn_t QEDIExecReservedB(uint32_t, uint32_t) override;
+    quorix::QEDIReturn_t QEDIExecReservedC(uint32_t, uint32_t, void*, void*) override;
+    quorix::QEDIReturn_t QEDIExecReservedD(uint32_t, uint32_t, void*, void*) override;
+    quorix::QEDIReturn_t QEDIExecLoadApplication(const char* fileName, bool loadData, bool verbose,
+                                                 void* parameters) override;
+    quorix::QEDIReturn_t QEDIExecReservedE(void*) override;
+    quorix::QEDIReturn_t QEDIGetApplicationsAndCommandLineParams(uint32_t start, uint32_t end,
+                                                                 uint32_t* outCount, char* nameBuffer,
+                                                                 uint32_t nameSize, char* paramBuffer,
+                                                                 uint32_t paramSize) override;
+    quorix::QEDIReturn_t QEDIGetInstructionCount(uint64_t& count) override;
+    quorix::QEDIReturn_t QEDIGetCycleCount(uint64_t& count, bool systemCycles) override;
+    quorix::QEDIReturn_t QEDIGetRegisterGroups(uint32_t start, uint32_t count, uint32_t* outCount,
+                                               quorix::QEDIRegisterGroup_t* groups) override;
+    quorix::QEDIReturn_t QEDIGetRegisterMap(uint32_t groupId, uint32_t start, uint32_t count,
+                                            uint32_t* outCount, quorix::QEDIRegisterInfo_t* infos) override;
+    quorix::QEDIReturn_t QEDIGetSubRegisters(uint32_t registerId, uint32_t start, uint32_t count,
+                                             uint32_t* outCount, uint32_t* ids) override;
+    quorix::QEDIReturn_t QEDIRegisterWrite(uint32_t count, const quorix::QEDIRegisterValue_t* values,
+                                           uint32_t* outCount, uint32_t doSideEffects) override;
+    quorix::QEDIReturn_t QEDIRegisterRead(uint32_t count, quorix::QEDIRegisterValue_t* values,
+                                          uint32_t* outCount, uint32_t doSideEffects) override;
+    uint64_t QEDIGetProgramCounter() override;
+    uint64_t QEDIGetProgramCounterChecked(bool* valid) override;
+    quorix::QEDIReturn_t QEDIMemReservedA(uint32_t, uint32_t, void*, void*) override;
+    quorix::QEDIReturn_t QEDIGetMemorySpaces(uint32_t start, uint32_t count, uint32_t* outCount,
+                                             quorix::QEDIMemorySpaceInfo_t* spaces) override;
+    quorix::QEDIReturn_t QEDIGetMemoryBlocks(uint32_t spaceId, uint32_t start, uint32_t count,
+                                             uint32_t* outCount,
+                                             quorix::QEDIMemoryBlockInfo_t* blocks) override;
+    quorix::QEDIReturn_t QEDIMemWrite(const quorix::QEDIAddress_t* address, uint32_t unitCount,
+                                      uint32_t unitSize, const void* data, uint32_t* unitsDone,
+                                      uint32_t doSideEffects) override;
+    quorix::QEDIReturn_t QEDIMemRead(const quorix::QEDIAddress_t* address, uint32_t unitCount,
+                                     uint32_t unitSize, void* data, uint32_t* unitsDone,
+                                     uint32_t doSideEffects) override;
+    quorix::QEDIReturn_t QEDIMemReservedB(uint32_t, uint32_t, void*, void*) override;
+    quorix::QEDIReturn_t QEDIBptGetList(uint32_t start, uint32_t count, uint32_t* outCount,
+                                        quorix::QEDIBptDescription_t* breakpoints) override;
+    quorix::QEDIReturn_t QEDIBptRead(uint32_t breakpointId, quorix::QEDIBptRequest_t* request) override;
+    quorix::QEDIReturn_t QEDIBptSet(quorix::QEDIBptRequest_t* request, uint32_t* breakpointId) override;
+    quorix::QEDIReturn_t QEDIBptClear(uint32_t breakpointId) override;
+    quorix::QEDIReturn_t QEDIBptConfigure(uint32_t breakpointId,
+                                          quorix::QEDIBptConfigure_t configuration) override;
+    quorix::QEDIReturn_t QEDIReservedA(uint32_t, void*) override;
+    quorix::QEDIReturn_t QEDIReservedB(void*, void*, uint32_t, void*, void*, void*, void*) override;
+    quorix::QEDIReturn_t QEDIReservedC(void*, void*, uint32_t, void*, void*, void*, void*) override;
+    quorix::QEDIDisassembler* QEDIGetDisassembler() override;
+    quorix::QEDIAddress_t QEDIMemMapAddress(const quorix::QEDIAddress_t* address) override;
+    quorix::QEDIAddress_t QEDIReservedAddressQuery(quorix::QEDIAddress_t address) override;
+
+    // The base's own operations, in their order.
+    virtual void callbackModeChangeRun();
+    virtual void callbackModeChangeStop();
+    virtual void callbackKillInterface();
+    virtual void callbackMessage(const std::string& text);
+    virtual void callbackReset(uint32_t level);
+    void callbackModeChange(uint32_t mode, uint32_t breakpointId) override;
+    virtual void simShutdown();
+    virtual void qediRefresh(uint32_t reason);
+    virtual void callbackBreakpointHit(uint32_t breakpointId);
+    // "stop" of the simulation control; QEDI_RET_NOT_SUPPORTED when nothing implements it.
+    virtual quorix::QEDIReturn_t requestStop();
+    virtual quorix::QEDIReturn_t handleBypassCommand(uint32_t commandSize, const char* command,
+                                                     uint32_t responseSize, char* response);
+    virtual quorix::QEDIReturn_t memWriteImpl(const quorix::QEDIAddress_t* address, uint32_t unitCount,
+                                              uint32_t unitSize, const void* data, uint32_t* unitsDone,
+                                              uint32_t doSideEffects);
+    virtual quorix::QEDIReturn_t memReadImpl(const quorix::QEDIAddress_t* address, uint32_t unitCount,
+                                             uint32_t unitSize, void* data, uint32_t* unitsDone,
+                                             uint32_t doSideEffects);
+    virtual quorix::QEDIReturn_t loadApplicationImpl(const char* fileName, bool loadData, bool verbose,
+                                                     void* parameters);
+    virtual quorix::QEDIReturn_t setParametersImpl(uint32_t count, quorix::QEDIParameterValue_t* values,
+                                                   quorix::QEDIFactoryErrorMessage_t* error);
+    virtual quorix::QEDIReturn_t reservedHook();
+    // Default register accessors: each reports that the component lacks it.
+    virtual AccessFuncResult RegisterRead(uint32_t registerNumber, uint8_t* outBytes, bool doSideEffects);
+    virtual AccessFuncResult RegisterReadString(uint32_t registerNumber, std::string& out,
+                                                bool doSideEffects);
+    virtual AccessFuncResult RegisterWrite(uint32_t registerNumber, const uint8_t* inBytes,
+                                           bool doSideEffects);
+    virtual AccessFuncResult RegisterWriteString(uint32_t registerNumber, const std::string& in,
+                                                 bool doSideEffects);
+
+    const std::string& getInstanceName() const override { return instanceName; }
+
+    // Stores a subcomponent's debug interface under "<instance>.<child>";
+    // a null interface is ignored.
+    void addSubcomponentInterface(quorix::QEDI* child, const std::string& childName);
+    // "getProxyingOK" of the execution control; false when unbound.
+    bool isProxyingOK();
+
+    // Registers (set up once, before the first debugger request).
+    void buildRegisterMap(const QEDIRegisterTableEntry* table, uint32_t entryCount,
+                          const QEDIRegisterAccessFuncs* accessRecords, uint32_t accessRecordCount,
+                          const QEDIParameterAccess* parameterAccess, uint32_t parameterAccessCount,
+                          const quorix::QEDIParameterInfo_t* parameterInfos, uint32_t parameterInfoCount);
+    bool AddRegister(const QEDIRegisterTableEntry& entry, const QEDIRegisterAccessFuncs& record);
+    bool addRegisterWithAccessors(const char* name, const char* groups, uint32_t registerNumber,
+                                  uint32_t bitsWide, uint32_t display, const char* description,
+                                  uint32_t accessMode, QEDIReadViaPointer readViaPointer,
+                                  QEDIWriteViaPointer writeViaPointer, void* valuePointer, uint8_t tableFlag,
+                                  uint8_t flagH, const char* stringText, uint32_t symbolCount,
+                                  const void* symbols, uint8_t groupPropertiesFlag, uint8_t hasAccessFuncs,
+                                  QEDIRegisterReadFunc read, QEDIRegisterReadStringFunc readString,
+                                  QEDIRegisterWriteFunc write, QEDIRegisterWriteStringFunc writeString,
+                                  int32_t dwarfIndex, uint32_t extraValueA, uint32_t extraValueB,
+                                  uint8_t extraFlag, uint8_t readBreakpointPossible,
+                                  uint8_t writeBreakpointPossible);
+    bool addRegisterField(const char* name, uint32_t registerNumber, uint32_t bitsWide, uint32_t display,
+                          const char* description, uint32_t lsbOffset, uint8_t tableFlag,
+                          const char* stringText, uint32_t symbolCount, const void* symbols);
+    void requestSubcomponentRegisters() { subcomponentImportRequested = true; }
+    void importSubcomponentMaps();
+    // chunkIndex of the register value record being read or written.
+    uint32_t getCurrentChunkIndex() const { return currentChunkIndex; }
+
+    // Parameters.
+    void addParameters(const QEDIParameterAccess* accessRecords, uint32_t accessCount,
+                       const quorix::QEDIParameterInfo_t* infos, uint32_t infoCount);
+    // A store answering reads from `properties` (else the defaults of
+    // `factoryEntry`) and refusing writes.
+    void createParameterStore(const ComponentInstanceInfo& factoryEntry, const Params& properties);
+
+    ComponentTrace& componentTrace() { return trace; }
+    CallbackObj& callbackObj() { return callbacks; }
+    QEDIExecutionControlProtocolLoomComposer& executionControlPort() { return execControlPort; }
+    SimExecutionControlProtocolLoomComposer& simulationControlPort() { return simControlPort; }
+    QEDIProtocol& debugProtocolPort() { return qediPort; }
+    UserQEDIImplementationProtocol& userImplementationPort() { return userImplPort; }
+
+protected:
+    // Connects the two execution ports to "qediExec" and "simExec" of `systemComponent` (may be null).
+    void connectExecutionPorts(ComponentBase* systemComponent);
+    // Runs the one-time import when asked for, clears the program-counter
+    // caches and counts the own memory spaces the first time.
+    void refreshCaches();
+    // Sets lastError to "Error in QEDI: " and `text`.
+    void reportError(const std::string& text);
+
+    quorix::QEDITargetFeatures_t targetFeatures;
+    std::vector<QEDIMemorySpaceEntry> memorySpaces;
+    std::string instanceName;
+    std::map<std::string, quorix::QEDI*> subcomponentInterfaces;
+    std::vector<QEDIRegisterTableEntry> registerTable;
+    std::vector<std::string> stringRegisterValues;
+    std::vector<quorix::QEDIRegisterInfo_t> registerInfos;
+    std::map<std::string, quorix::QEDIRegisterGroup_t> registerGroupsByName;
+    std::vector<std::vector<uint32_t>> groupRegisters;
+    std::vector<std::string> resetLevelNames;
+    std::vector<std::string> execModeNames;
+    std::vector<QEDIParameterAccess> parameterAccess;
+    std::vector<quorix::QEDIParameterInfo_t> parameterInfos;
+    std::vector<QEDIForwardRecord> groupForwards;
+    std::vector<uint32_t> groupRegisterIdBase;
+    std::vector<QEDIForwardRecord> registerForwards;
+    std::map<uint32_t, QEDIImportedMemorySpace> importedMemorySpaces;
+    int32_t pcRegisterIndex = -1;
+    int32_t stepBreakpointId = -1;
+    uint64_t stepStartInstructionCount = 0;
+    int64_t cachedCycleCount = -2;
+    int64_t cachedProgramCounter = -1;
+    bool featureCountsDone = false;
+    QEDIExecutionControlProtocolLoomComposer execControlPort;
+    SimExecutionControlProtocolLoomComposer simControlPort;
+    QEDIProtocol qediPort;
+    UserQEDIImplementationProtocol userImplPort;
+    CallbackObj callbacks;
+    bool subcomponentImportRequested = false;
+    bool subcomponentRegistersImported = false;
+    std::map<uint32_t, std::vector<uint32_t>> registersById;
+    std::map<uint32_t, uint32_t> memorySpaceIndexById;
+    std::map<uint32_t, uint32_t> parameterIndexById;
+    std::unique_ptr<QEDIParameterStore> parameterStore;
+    std::vector<QEDIStoredBreakpoint> programBreakpoints;
+    std::vector<QEDIStoredBreakpoint> registerBreakpoints;
+    std::vector<QEDIStoredBreakpoint> memoryBreakpoints;
+    uint32_t breakpointTypeMask = 0;
+    uint32_t breakpointTriggerMask = 0;
+    uint32_t lastBreakpointId = 0;
+    std::string lastError;
+    uint32_t currentChunkIndex = 0;
+    int32_t refreshDepth = 0;
+    std::unique_ptr<SQEDI> sqedi;
+    ComponentTrace trace;
+    quorix::CAInterfaceRegistry interfaces;
+};
+
+}  // namespace loom
