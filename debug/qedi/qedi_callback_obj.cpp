@@ -37,8 +37,7 @@ quorix::QEDIReturn_t QEDIBaseCallbackObj::addCallback(quorix::QEDICallbackObj* c
     Flags copy;
     std::copy_n(flags, copy.size(), copy.begin());
     std::lock_guard<std::mutex> guard(lock_);
-    auto found = std::find_if(entries_.begin(), entries_.end(),
-                              [&](const EntryPtr& entry) { return entry->callback == callback; });
+    auto found = findEntry(callback);
     if (found != entries_.end())
         (*found)->flags = copy;
     else
@@ -49,8 +48,7 @@ quorix::QEDIReturn_t QEDIBaseCallbackObj::addCallback(quorix::QEDICallbackObj* c
 quorix::QEDIReturn_t QEDIBaseCallbackObj::removeCallback(quorix::QEDICallbackObj* callback) {
     if (callback == nullptr) return quorix::QEDI_RET_INVALID_ARGUMENT;
     std::unique_lock<std::mutex> guard(lock_);
-    auto found = std::find_if(entries_.begin(), entries_.end(),
-                              [&](const EntryPtr& entry) { return entry->callback == callback; });
+    auto found = findEntry(callback);
     if (found == entries_.end()) return quorix::QEDI_RET_INVALID_ARGUMENT;
     EntryPtr entry = *found;
     entries_.erase(found);
@@ -61,6 +59,12 @@ quorix::QEDIReturn_t QEDIBaseCallbackObj::removeCallback(quorix::QEDICallbackObj
                            [&](std::thread::id caller) { return caller == self; });
     });
     return quorix::QEDI_RET_OK;
+}
+
+std::list<QEDIBaseCallbackObj::EntryPtr>::iterator QEDIBaseCallbackObj::findEntry(
+    const quorix::QEDICallbackObj* callback) {
+    return std::find_if(entries_.begin(), entries_.end(),
+                        [&](const EntryPtr& entry) { return entry->callback == callback; });
 }
 
 bool QEDIBaseCallbackObj::anyEnabled(uint32_t flag) {

@@ -79,6 +79,8 @@ private:
     };
     using EntryPtr = std::shared_ptr<Entry>;
 
+    // The entry of `callback`, or the end; the caller holds the lock.
+    std::list<EntryPtr>::iterator findEntry(const quorix::QEDICallbackObj* callback);
     // The entries with `flag` set, in registration order.
     std::vector<EntryPtr> enabledEntries(uint32_t flag);
     // Calls `call(callback)`, with no lock held, for each entry that has

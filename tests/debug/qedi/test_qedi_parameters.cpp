@@ -72,6 +72,14 @@ struct FakeComponentParameters {
     std::map<uint32_t, AccessFuncResult> failures;
 };
 
+// A default store for the three parameters of kInfos.
+void createStore(loom::QEDIBase& owner, const loom::Params& properties) {
+    loom::ComponentInstanceInfo entry;
+    entry.parameterCount = 3;
+    entry.parameterInfos = kInfos;
+    owner.createParameterStore(entry, properties);
+}
+
 class QEDIParameters : public ::testing::Test {
 protected:
     QEDIParameters() {
@@ -85,13 +93,6 @@ protected:
         const loom::QEDIParameterAccess records[] = {
             component.access(kCount), component.access(kLabel), component.access(kFlag), {}};
         base.addParameters(records, 4, kInfos, 3);
-    }
-
-    void createStore(const loom::Params& properties) {
-        loom::ComponentInstanceInfo entry;
-        entry.parameterCount = 3;
-        entry.parameterInfos = kInfos;
-        base.createParameterStore(entry, properties);
     }
 
     loom::QEDIBase base{"x", nullptr};
@@ -116,10 +117,7 @@ TEST_F(QEDIParameters, TheDefaultStoreAnswersCreationValuesAndRefusesWrites) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         loom::QEDIBase owner("x", nullptr);
-        loom::ComponentInstanceInfo entry;
-        entry.parameterCount = 3;
-        entry.parameterInfos = kInfos;
-        owner.createParameterStore(entry, c.properties);
+        createStore(owner, c.properties);
         QEDIParameterValue_t values[] = {valueOf(kCount, quorix::QEDI_PARAM_INT),
                                          valueOf(kLabel, quorix::QEDI_PARAM_STRING),
                                          valueOf(kFlag, quorix::QEDI_PARAM_BOOL)};
@@ -131,7 +129,7 @@ TEST_F(QEDIParameters, TheDefaultStoreAnswersCreationValuesAndRefusesWrites) {
         EXPECT_EQ(values[2].intValue, c.flag);
     }
 
-    createStore({});
+    createStore(base, {});
     QEDIParameterValue_t write = valueOf(kCount, quorix::QEDI_PARAM_INT, 3);
     EXPECT_EQ(base.QEDISetParameters(1, &write, &error), quorix::QEDI_RET_INVALID_ARGUMENT);
     EXPECT_EQ(debugger.lines(), Lines{});
