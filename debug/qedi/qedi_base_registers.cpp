@@ -49,39 +49,42 @@ Accessor defaultVariableAccessor(const QEDIRegisterTableEntry& entry, uint32_t i
     return accessor;
 }
 
-// Without pointer accessors, a register gets the base's own accessors
-// (without a value pointer) or the plain-variable ones (with one, unless
-// the pointer is to a string register's std::string).
-void assignDefaultAccessors(QEDIBase& base, QEDIRegisterTableEntry& entry, uint32_t index) {
+// Without a pointer accessor in one direction, a register gets the base's
+// own accessor (without a value pointer) or the plain-variable one (with one,
+// unless the pointer is to a string register's std::string).
+template <auto BaseAccessor, auto BaseStringAccessor, typename PointerAccessor, typename NumberAccessor,
+          typename StringAccessor>
+void assignDefaultAccessor(QEDIBase& base, QEDIRegisterTableEntry& entry, uint32_t index,
+                           PointerAccessor QEDIRegisterTableEntry::*viaPointer,
+                           NumberAccessor QEDIRegisterTableEntry::*byNumber,
+                           StringAccessor QEDIRegisterTableEntry::*asString,
+                           PointerAccessor (*makeVariableAccessor)(uint32_t),
+                           const DefaultAccessorMessages& messages) {
     const bool isString = entry.display == quorix::QEDI_DISPLAY_STRING;
-    if (!entry.readViaPointer.isSet()) {
-        if (entry.valuePointer == nullptr) {
-            if (!isString || entry.readString.isSet()) {
-                if (!entry.read.isSet()) {
-                    entry.read = QEDIRegisterReadFunc::bind<&QEDIBase::RegisterRead>(&base);
-                }
-            } else {
-                entry.readString = QEDIRegisterReadStringFunc::bind<&QEDIBase::RegisterReadString>(&base);
-            }
-        } else if (!isString) {
-            entry.readViaPointer =
-                defaultVariableAccessor(entry, index, &defaultPointerReader, kDefaultReaderMessages);
-        }
+    if ((entry.*viaPointer).isSet()) {
+        return;
     }
-    if (!entry.writeViaPointer.isSet()) {
-        if (entry.valuePointer == nullptr) {
-            if (!isString || entry.writeString.isSet()) {
-                if (!entry.write.isSet()) {
-                    entry.write = QEDIRegisterWriteFunc::bind<&QEDIBase::RegisterWrite>(&base);
-                }
-            } else {
-                entry.writeString = QEDIRegisterWriteStringFunc::bind<&QEDIBase::RegisterWriteString>(&base);
+    if (entry.valuePointer == nullptr) {
+        if (!isString || (entry.*asString).isSet()) {
+            if (!(entry.*byNumber).isSet()) {
+                entry.*byNumber = NumberAccessor::template bind<BaseAccessor>(&base);
             }
-        } else if (!isString) {
-            entry.writeViaPointer =
-                defaultVariableAccessor(entry, index, &defaultPointerWriter, kDefaultWriterMessages);
+        } else {
+            entry.*asString = StringAccessor::template bind<BaseStringAccessor>(&base);
         }
+    } else if (!isString) {
+        entry.*viaPointer = defaultVariableAccessor(entry, index, makeVariableAccessor, messages);
     }
+}
+
+void assignDefaultAccessors(QEDIBase& base, QEDIRegisterTableEntry& entry, uint32_t index) {
+    using Entry = QEDIRegisterTableEntry;
+    assignDefaultAccessor<&QEDIBase::RegisterRead, &QEDIBase::RegisterReadString>(
+        base, entry, index, &Entry::readViaPointer, &Entry::read, &Entry::readString, &defaultPointerReader,
+        kDefaultReaderMessages);
+    assignDefaultAccessor<&QEDIBase::RegisterWrite, &QEDIBase::RegisterWriteString>(
+        base, entry, index, &Entry::writeViaPointer, &Entry::write, &Entry::writeString,
+        &defaultPointerWriter, kDefaultWriterMessages);
 }
 
 quorix::QEDIRegisterInfo_t makeRegisterInfo(const QEDIRegisterTableEntry& entry, uint32_t index) {
