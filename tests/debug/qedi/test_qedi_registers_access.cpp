@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "debug/qedi/qedi_register_bits.h"
+#include "tests/debug/qedi/fake_debugger_callback.h"
 #include "tests/debug/qedi/register_table_fixture.h"
 
 namespace {
@@ -203,6 +204,35 @@ TEST(QEDIRegisterRecords, WritingTheProgramCounterRefreshesItsCaches) {
     EXPECT_EQ(counter, 0x100u);
     EXPECT_EQ(qedi.cachedPc(), static_cast<int64_t>(regtest::kProgramCounterValue));
     EXPECT_EQ(qedi.cachedCycles(), static_cast<int64_t>(regtest::kSystemCycles));
+}
+
+TEST(QEDIRegisterRecords, EveryFinishedWriteAsksDebuggersToRefresh) {
+    uint32_t variable = 0;
+    regtest::WatchedInterface qedi("top.uart");
+    qedi.AddRegister(registerEntry("R", "Default", 0, 32), variableAccess(&variable));
+    loom::QEDIRegisterTableEntry readOnly = registerEntry("RO", "Default", 1, 32);
+    readOnly.accessMode = 1;
+    qedi.AddRegister(readOnly, variableAccess(&variable));
+    qedi_test::FakeDebuggerCallback debugger;
+    ASSERT_EQ(qedi.callbackObj().addCallback(&debugger, qedi_test::flagsWith({quorix::kFlagRefresh}).data()),
+              quorix::QEDI_RET_OK);
+
+    struct Case {
+        uint32_t count;
+        uint32_t id;
+        bool refreshed;
+    };
+    const Case cases[] = {{0, 0, true}, {1, 0, true}, {1, 1, false}, {1, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " records, id " << c.id);
+        const std::size_t before = debugger.lines().size();
+        const quorix::QEDIRegisterValue_t value = valueRecord(c.id, 0, 1);
+        uint32_t done = 0;
+        qedi.QEDIRegisterWrite(c.count, &value, &done, 0);
+        const std::vector<std::string> lines = debugger.lines();
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + before, lines.end()),
+                  c.refreshed ? std::vector<std::string>{"refresh(2)"} : std::vector<std::string>{});
+    }
 }
 
 std::string chunkText(const quorix::QEDIRegisterValue_t& value) {
