@@ -56,11 +56,14 @@ private:
         using F = FakeSystemComponent;
         static const std::map<std::string, Binder> table = {
             {"run", [](F& f) { loom::bindBehaviour<&F::run>(f.qediExec.connector.run, &f); }},
-            {"stepCycle", [](F& f) { loom::bindBehaviour<&F::stepCycle>(f.qediExec.connector.stepCycle, &f); }},
+            {"stepCycle",
+             [](F& f) { loom::bindBehaviour<&F::stepCycle>(f.qediExec.connector.stepCycle, &f); }},
             {"stop", [](F& f) { loom::bindBehaviour<&F::stop>(f.qediExec.connector.stop, &f); }},
             {"reset", [](F& f) { loom::bindBehaviour<&F::reset>(f.qediExec.connector.reset, &f); }},
             {"getSystemProperty",
-             [](F& f) { loom::bindBehaviour<&F::getSystemProperty>(f.qediExec.connector.getSystemProperty, &f); }},
+             [](F& f) {
+                 loom::bindBehaviour<&F::getSystemProperty>(f.qediExec.connector.getSystemProperty, &f);
+             }},
             {"getTargetInfo",
              [](F& f) { loom::bindBehaviour<&F::getTargetInfo>(f.qediExec.connector.getTargetInfo, &f); }},
             {"getExecMode",
@@ -68,7 +71,9 @@ private:
             {"lockSimState",
              [](F& f) { loom::bindBehaviour<&F::lockSimState>(f.qediExec.connector.lockSimState, &f); }},
             {"releaseSimState",
-             [](F& f) { loom::bindBehaviour<&F::releaseSimState>(f.qediExec.connector.releaseSimState, &f); }},
+             [](F& f) {
+                 loom::bindBehaviour<&F::releaseSimState>(f.qediExec.connector.releaseSimState, &f);
+             }},
             {"runRunnable",
              [](F& f) { loom::bindBehaviour<&F::runRunnable>(f.qediExec.connector.runRunnable, &f); }},
             {"getProxyingOK",
@@ -85,7 +90,9 @@ private:
         return status;
     }
     quorix::QEDIReturn_t run() { return answer("run"); }
-    quorix::QEDIReturn_t stepCycle(unsigned long cycles) { return answer("stepCycle " + std::to_string(cycles)); }
+    quorix::QEDIReturn_t stepCycle(unsigned long cycles) {
+        return answer("stepCycle " + std::to_string(cycles));
+    }
     quorix::QEDIReturn_t stop() { return answer("stop"); }
     quorix::QEDIReturn_t reset(unsigned int level) { return answer("reset " + std::to_string(level)); }
     std::string getSystemProperty(const std::string& name) {

@@ -40,7 +40,8 @@ TEST(QEDIBaseForwarding, CountersPreferTheUserImplementationThenTheProtocol) {
 
     FakeComponentSide component(base);
     Counters counters;
-    loom::bindBehaviour<&Counters::protocolInstructions>(component.qedi.connector.GetInstructionCount, &counters);
+    loom::bindBehaviour<&Counters::protocolInstructions>(component.qedi.connector.GetInstructionCount,
+                                                         &counters);
     loom::bindBehaviour<&Counters::protocolCycles>(component.qedi.connector.GetCycleCount, &counters);
     EXPECT_EQ(base.QEDIGetInstructionCount(count), quorix::QEDI_RET_CODE_10);
     EXPECT_EQ(count, 2u);
@@ -155,7 +156,8 @@ TEST(QEDIBaseForwarding, LoadingAnApplicationChecksItsArgumentsAndTheSimulation)
         loom::QEDIBase base("top.cpu", &system);
         FakeComponentSide component(base);
         Loader loader;
-        if (c.bound) loom::bindBehaviour<&Loader::load>(component.qedi.connector.LoadApplicationFile, &loader);
+        if (c.bound)
+            loom::bindBehaviour<&Loader::load>(component.qedi.connector.LoadApplicationFile, &loader);
         EXPECT_EQ(base.loadApplicationImpl(c.file, c.loadData, true, c.parameters), c.status);
         EXPECT_EQ(loader.files.size(), c.status == quorix::QEDI_RET_OK ? 1u : 0u);
     }

@@ -38,7 +38,7 @@ TEST(QEDIBaseRegistry, RegistersItsInterfacesUnderTheirNamesAndRevisions) {
         quorix::CAInterface* expected;
         uint32_t revision;
     } cases[] = {
-        {"quorix.CAInterface", self, 0},          {"quorix.QEDI2", self, 0},
+        {"quorix.CAInterface", self, 0},        {"quorix.QEDI2", self, 0},
         {"ComponentTraceInterface1", trace, 2}, {"loom.ComponentTrace", trace, 0},
         {"quorix.SQEDI2", restricted, 0},
     };

@@ -58,7 +58,8 @@ TEST(QEDIBaseFeatures, TheComponentHookMayChangeTheCopyOrFail) {
         loom::QEDIBase base("top.cpu", nullptr);
         FakeComponentSide component(base);
         FeaturesHook hook{c.mood};
-        loom::bindBehaviour<&FeaturesHook::modify>(component.userImpl.connector.QEDIModifyTargetFeatures, &hook);
+        loom::bindBehaviour<&FeaturesHook::modify>(component.userImpl.connector.QEDIModifyTargetFeatures,
+                                                   &hook);
         quorix::QEDITargetFeatures_t features;
         EXPECT_EQ(base.QEDIGetTargetFeatures(&features), c.status);
         EXPECT_STREQ(features.featureName, c.name);
@@ -161,7 +162,8 @@ std::vector<std::pair<uint32_t, std::string>> listNames(
     loom::QEDIBase& base, uint32_t start, uint32_t count) {
     std::vector<quorix::QEDINameRecord_t> records(8);
     uint32_t written = 99;
-    EXPECT_EQ((base.*list)(start, std::min<uint32_t>(count, 8), &written, records.data()), quorix::QEDI_RET_OK);
+    EXPECT_EQ((base.*list)(start, std::min<uint32_t>(count, 8), &written, records.data()),
+              quorix::QEDI_RET_OK);
     std::vector<std::pair<uint32_t, std::string>> result;
     for (uint32_t i = 0; i < written; ++i) result.emplace_back(records[i].number, records[i].name);
     return result;
@@ -170,8 +172,7 @@ std::vector<std::pair<uint32_t, std::string>> listNames(
 TEST(QEDIBaseListings, ModesAndResetLevelsFromAStartIndex) {
     loom::QEDIBase base("top.cpu", nullptr);
     const NameListing modes[] = {
-        {0, 8,
-         {{0, "Stop"}, {1, "Run"}, {2, "Bpt"}, {3, "Error"}, {4, "HighLevelStep"}, {5, "ResetDone"}}},
+        {0, 8, {{0, "Stop"}, {1, "Run"}, {2, "Bpt"}, {3, "Error"}, {4, "HighLevelStep"}, {5, "ResetDone"}}},
         {4, 8, {{4, "HighLevelStep"}, {5, "ResetDone"}}},
         {1, 2, {{1, "Run"}, {2, "Bpt"}}},
         {2, 0, {}},
@@ -182,7 +183,8 @@ TEST(QEDIBaseListings, ModesAndResetLevelsFromAStartIndex) {
         EXPECT_EQ(listNames(&loom::QEDIBase::QEDIGetExecModes, base, c.start, c.count), c.records) << c.start;
     const NameListing levels[] = {{0, 8, {{0, "Hard reset"}}}, {1, 8, {}}};
     for (const auto& c : levels)
-        EXPECT_EQ(listNames(&loom::QEDIBase::QEDIGetResetLevels, base, c.start, c.count), c.records) << c.start;
+        EXPECT_EQ(listNames(&loom::QEDIBase::QEDIGetResetLevels, base, c.start, c.count), c.records)
+            << c.start;
 
     quorix::QEDINameRecord_t record;
     uint32_t written = 0;
@@ -208,8 +210,8 @@ TEST(QEDIBaseApplications, EveryPositionInTheRangeIsCopiedSoTheLastOneStays) {
         const char* name;
         const char* commandLine;
     } cases[] = {
-        {0, 2, 2, "boot.elf", "-v"},    {1, 100, 2, "zeta.elf", ""}, {0, 1, 1, "app.elf", "--fast"},
-        {2, 3, 1, "zeta.elf", ""},      {3, 100, 0, "", ""},         {2, 1, 0, "", ""},
+        {0, 2, 2, "boot.elf", "-v"}, {1, 100, 2, "zeta.elf", ""}, {0, 1, 1, "app.elf", "--fast"},
+        {2, 3, 1, "zeta.elf", ""},   {3, 100, 0, "", ""},         {2, 1, 0, "", ""},
     };
     for (const auto& c : cases) {
         FakeSystemComponent system;
@@ -217,8 +219,8 @@ TEST(QEDIBaseApplications, EveryPositionInTheRangeIsCopiedSoTheLastOneStays) {
         loom::QEDIBase base("top.cpu", &system);
         FakeComponentSide component(base);
         Applications applications;
-        loom::bindBehaviour<&Applications::fill>(
-            component.qedi.connector.GetApplicationsAndCommandLineParams, &applications);
+        loom::bindBehaviour<&Applications::fill>(component.qedi.connector.GetApplicationsAndCommandLineParams,
+                                                 &applications);
         char name[32] = {};
         char commandLine[32] = {};
         uint32_t count = 99;
