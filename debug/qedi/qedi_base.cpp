@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "debug/core/text_field.h"
+#include "debug/qedi/qedi_exec_modes.h"
 #include "debug/qedi/qedi_parameter_store.h"
 #include "debug/qedi/sqedi.h"
 #include "framework/component/component_base.h"
@@ -33,8 +34,6 @@ void reportNewerTraceRevisionRequested(const char* name, uint32_t minRevision) {
                      minRevision, known.name, known.available);
     }
 }
-
-const char* const kExecModeNames[] = {"Stop", "Run", "Bpt", "Error", "HighLevelStep", "ResetDone"};
 
 }  // namespace
 

@@ -1,16 +1,9 @@
 // What the simulation and the component announce to a debug interface, and
 // the registration of the debugger callbacks that hear it.
 #include "debug/qedi/qedi_base.h"
-#include "debug/qedi/qedi_running_test.h"
+#include "debug/qedi/qedi_exec_modes.h"
 
 namespace loom {
-
-namespace {
-
-// Execution modes reported to the debuggers.
-enum ExecMode : uint32_t { kModeStop = 0, kModeRun = kExecModeRun, kModeBreakpoint = 2, kModeResetDone = 5 };
-
-}  // namespace
 
 quorix::QEDIReturn_t QEDIBase::QEDIXfaceAddCallback(quorix::QEDICallbackObj* callback,
                                                     const uint8_t* enableFlags) {
@@ -30,11 +23,11 @@ quorix::QEDIReturn_t QEDIBase::QEDIExecQueryMode(uint32_t* mode) {
 }
 
 void QEDIBase::callbackModeChangeRun() {
-    callbacks.modeChange(kModeRun, 0);
+    callbacks.modeChange(kExecModeRun, 0);
 }
 
 void QEDIBase::callbackModeChangeStop() {
-    callbacks.modeChange(kModeStop, 0);
+    callbacks.modeChange(kExecModeStop, 0);
 }
 
 void QEDIBase::callbackKillInterface() {
@@ -46,7 +39,7 @@ void QEDIBase::callbackMessage(const std::string& text) {
 }
 
 void QEDIBase::callbackReset(uint32_t) {
-    callbacks.modeChange(kModeResetDone, 0);
+    callbacks.modeChange(kExecModeResetDone, 0);
 }
 
 void QEDIBase::callbackModeChange(uint32_t mode, uint32_t breakpointId) {
@@ -64,14 +57,14 @@ void QEDIBase::qediRefresh(uint32_t reason) {
     if (refreshDepth > 0) return;
     ++refreshDepth;
     uint32_t mode = 0;
-    if (QEDIExecQueryMode(&mode) == quorix::QEDI_RET_OK && mode == kModeStop) callbacks.refresh(reason);
+    if (QEDIExecQueryMode(&mode) == quorix::QEDI_RET_OK && mode == kExecModeStop) callbacks.refresh(reason);
     --refreshDepth;
 }
 
 // The default step's own breakpoint ends the step silently.
 void QEDIBase::callbackBreakpointHit(uint32_t breakpointId) {
     if (stepBreakpointId != -1 && breakpointId == static_cast<uint32_t>(stepBreakpointId)) return;
-    callbacks.modeChange(kModeBreakpoint, breakpointId);
+    callbacks.modeChange(kExecModeBreakpoint, breakpointId);
 }
 
 }  // namespace loom

@@ -7,7 +7,7 @@
 
 #include "debug/core/text_field.h"
 #include "debug/qedi/qedi_base.h"
-#include "debug/qedi/qedi_running_test.h"
+#include "debug/qedi/qedi_exec_modes.h"
 
 namespace loom {
 
