@@ -8,6 +8,7 @@
 #include "debug/qedi/qedi_trace_stub.h"
 #include "framework/component/component.h"
 #include "framework/connect/behaviour_binding.h"
+#include "framework/sched/simulation_engine.h"
 
 namespace {
 
@@ -67,16 +68,36 @@ TEST(QEDITraceStub, AnswersItsTypeAndTraceRegistry) {
     EXPECT_EQ(std::string(features.featureVersion), longVersion.substr(0, 1023));
 }
 
+// A context whose system component publishes "qediExec", answering
+// "getProxyingOK" with true.
+class SystemContext : public loom::SimulationEngine {
+public:
+    SystemContext() {
+        loom::bindBehaviour<&SystemContext::proxyingOK>(qediExec.connector.getProxyingOK, this);
+        system.publishSlavePort("qediExec", &qediExec);
+        system.publishSlavePort("simExec", &simExec);
+    }
+    loom::ComponentBase* getSystemComponent() override { return &system; }
+    quorix::CAInterface* getGlobalInterface() override { return nullptr; }
+    bool proxyingOK() { return true; }
+
+    loom::Component system{"system", nullptr};
+    loom::QEDIExecutionControlProtocolLoomComposer qediExec;
+    loom::SimExecutionControlProtocolLoomComposer simExec;
+};
+
 TEST(QEDITraceStub, InstalledMakerBuildsStubsForFrameworkCode) {
-    loom::Component owner("top:div", nullptr);
-    EXPECT_EQ(glr::makeTraceStub("top.div", nullptr, owner, "ClockDivider", "1"), nullptr);
+    SystemContext context;
+    loom::Component owner("top:div", &context);
+    EXPECT_EQ(glr::makeTraceStub("top.div", &context, owner, "ClockDivider", "1"), nullptr);
 
     glr::installTraceStubMaker();
     std::unique_ptr<glr::TraceStubHandle> handle =
-        glr::makeTraceStub("top.div", nullptr, owner, "ClockDivider", "1");
+        glr::makeTraceStub("top.div", &context, owner, "ClockDivider", "1");
     auto* stub = dynamic_cast<glr::QEDITraceStub*>(handle.get());
     ASSERT_NE(stub, nullptr);
     EXPECT_EQ(stub->getInstanceName(), "top.div");
+    EXPECT_TRUE(stub->isProxyingOK());
     EXPECT_EQ(owner.debugInterfaces().at("div"), static_cast<quorix::QEDI*>(stub));
     EXPECT_EQ(&handle->traceRegistry(), &stub->componentTrace());
 
