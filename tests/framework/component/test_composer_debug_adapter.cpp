@@ -2,24 +2,15 @@
 // debug-interface base as the adapter.
 #include <gtest/gtest.h>
 
-#include <utility>
+#include <string>
 #include <vector>
 
 #include "component_test_support.h"
 #include "debug/qedi/qedi_base.h"
+#include "tests/debug/qedi/fake_debugger_callback.h"
 
 namespace component_test {
 namespace {
-
-// Records the mode changes it is told of.
-class ModeRecordingAdapter : public loom::QEDIBase {
-public:
-    ModeRecordingAdapter() : loom::QEDIBase("gen", nullptr) {}
-    void callbackModeChange(uint32_t mode, uint32_t breakpointId) override {
-        modes.emplace_back(mode, breakpointId);
-    }
-    std::vector<std::pair<uint32_t, uint32_t>> modes;
-};
 
 TEST(ComposerDebugAdapter, GetQEDI2AnswersTheRestrictedInterface) {
     GenComponent gen("gen", nullptr);
@@ -31,14 +22,18 @@ TEST(ComposerDebugAdapter, GetQEDI2AnswersTheRestrictedInterface) {
     EXPECT_NE(restricted, static_cast<quorix::QEDI*>(&adapter));
 }
 
-TEST(ComposerDebugAdapter, EveryExecutionModeReachesTheAdapter) {
+TEST(ComposerDebugAdapter, EveryExecutionModeReachesTheDebugger) {
     GenComponent gen("gen", nullptr);
     gen.notifyExecutionMode(1);  // no adapter: nothing to tell
 
-    ModeRecordingAdapter adapter;
+    qedi_test::FakeDebuggerCallback debugger;
+    loom::QEDIBase adapter("gen", nullptr);
+    ASSERT_EQ(adapter.QEDIXfaceAddCallback(&debugger, qedi_test::flagsWith({quorix::kFlagModeChange}).data()),
+              quorix::QEDI_RET_OK);
     gen.setDebugInterface(&adapter);
     for (uint32_t mode : {1u, 1u, 0u, 5u}) gen.notifyExecutionMode(mode);
-    EXPECT_EQ(adapter.modes, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}, {1, 0}, {0, 0}, {5, 0}}));
+    EXPECT_EQ(debugger.lines(), (std::vector<std::string>{"modeChange(1,0)", "modeChange(1,0)",
+                                                          "modeChange(0,0)", "modeChange(5,0)"}));
 }
 
 }  // namespace
