@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "debug/core/trace_stub_maker.h"
-
 #include "framework/clock/frequency_sources.h"
 #include "framework/sched/scheduler_interface.h"
 #include "framework/trace/component_trace.h"
