@@ -11,7 +11,10 @@
 namespace quorix {
 
 class QEDICallbackObj;
-class QEDIDisassembler;
+
+// A disassembler that a debug interface offers by name; what it does is the
+// debugger's business.
+class QEDIDisassembler : public CAInterface {};
 
 // Number of enable flags registered with a debugger callback.
 constexpr unsigned kCallbackEnableFlagCount = 16;

@@ -147,7 +147,7 @@ quorix::QEDIReturn_t SQEDI::QEDIBptConfigure(uint32_t breakpointId,
 // The disassembler type is only declared here; the registry keeps the object
 // under its own address, so the pointer is passed on unchanged.
 quorix::QEDIDisassembler* SQEDI::QEDIGetDisassembler() {
-    return reinterpret_cast<quorix::QEDIDisassembler*>(
+    return static_cast<quorix::QEDIDisassembler*>(
         owner_->findInterface("quorix.SQEDIDisassembler2", 0, nullptr));
 }
 
