@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "checkpoint_test_support.h"
+#include "debug/qedi/qedi_trace_stub.h"
+#include "framework/component/component.h"
 
 namespace {
 
@@ -131,6 +133,22 @@ TEST(CheckpointOwner, WithoutTraceRegistrySavesAndRestores) {
     EXPECT_EQ(owner.asked.front(), "loom.ComponentTrace");
     EXPECT_EQ(saved.findInterface("CheckpointInterface0", 0, nullptr), nullptr);
     EXPECT_EQ(owner.asked.back(), "CheckpointInterface0");
+}
+
+TEST(CheckpointOwner, DebugInterfaceNamesTheComponentInTheHeader) {
+    loom::Component component("top:ram", nullptr);
+    glr::QEDITraceStub owner("top.ram", nullptr, component, "RAMDevice", "1.0");
+    StateCheckpoint saved(&owner);
+    EventLog log(owner.traceRegistry());
+    MemoryStreams streams;
+    saved.state = sampleState();
+    ASSERT_TRUE(saved.save(&streams));
+    EXPECT_NE(streams.streams["root"].find("\"component\" : \"RAMDevice\",\n"), std::string::npos);
+
+    StateCheckpoint restored(&owner);
+    ASSERT_TRUE(restored.restore(&streams));
+    EXPECT_EQ(restored.state, saved.state);
+    EXPECT_TRUE(log.messages().empty());
 }
 
 TEST(CheckpointSources, AreRegisteredWithTheirTexts) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "debug/qedi/qedi_base.h"
 #include "framework/trace/component_trace.h"
 #include "framework/trace/event_source.h"
 #include "trace_test_support.h"
@@ -113,6 +114,23 @@ TEST(ComponentTrace, TargetInformationAndFullNames) {
     ComponentTrace cut(longName.c_str(), "1.0");
     EXPECT_EQ(std::string(cut.getTargetName()).size(), 1023u);
     EXPECT_STREQ(cut.getTargetVersion(), "1.0");
+}
+
+TEST(ComponentTrace, FullNamesStartWithTheDebugInterfacesInstanceName) {
+    loom::QEDIBase named("top.div", nullptr);
+    EventSource<> rate("rate", ""), unnamed("", "");
+    named.componentTrace().addEventSource(&rate);
+    named.componentTrace().addEventSource(&unnamed);
+    EXPECT_EQ(rate.getTraceFullName(), "top.div.rate");
+    EXPECT_EQ(unnamed.getTraceFullName(), "top.div.<UNNAMED TRACE>");
+
+    // An empty instance name falls back to the type name.
+    loom::QEDIBase anonymous("", nullptr);
+    ComponentTrace typed("RAMDevice", nullptr);
+    typed.setDebugInterface(&anonymous);
+    EventSource<> message("CHECKPOINT_MESSAGE", "");
+    typed.addEventSource(&message);
+    EXPECT_EQ(message.getTraceFullName(), "<UNKNOWN RAMDevice>.CHECKPOINT_MESSAGE");
 }
 
 TEST(ComponentTrace, AdoptedSourcesDieWithTheRegistry) {
