@@ -1,6 +1,7 @@
 #define SC_INCLUDE_DYNAMIC_PROCESSES
 #include "rvx/framework/rvx_xsm_base.h"
 
+#include "debug/qedi/qedi_trace_stub.h"
 #include "rvx/framework/rvx_control_driver.h"
 #include "rvx/framework/rvx_framework.h"
 #include "rvx/framework/rvx_session.h"
@@ -44,6 +45,9 @@ rvx_xsm_base::rvx_xsm_base(const std::string& name, loom::ComponentFactory* fact
         std::exit(1);
     }
     g_current_xsm = this;
+    // Components below the debug-interface base get their trace-only debug
+    // interfaces from here on.
+    glr::installTraceStubMaker();
 }
 
 rvx_xsm_base::~rvx_xsm_base() {
