@@ -1,18 +1,30 @@
 // A debug interface's end of "qediExec" in small: it records, in order, the
 // notifications that the simulation raises through the port, and lets a
-// test on another host thread wait for one.
+// test on another host thread wait for one. And a runnable to hand over.
 #pragma once
 
+#include "debug/core/qedi_runnable.h"
 #include "framework/connect/behaviour_binding.h"
 #include "framework/protocol/execution_ports.h"
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rvx_test {
+
+class FunctionRunnable : public loom::Runnable {
+public:
+    explicit FunctionRunnable(std::function<void()> body) : body_(std::move(body)) {}
+    void run() override { body_(); }
+
+private:
+    std::function<void()> body_;
+};
 
 class ExecClient {
 public:

@@ -6,7 +6,6 @@
 #include "rvx/framework/rvx_system_properties.h"
 
 #include "debug/core/basic_component_factory.h"
-#include "debug/core/qedi_runnable.h"
 #include "debug/qedi/qedi_all_unsupported.h"
 #include "debug/qedi/system_property.h"
 #include "framework/component/component.h"
@@ -28,15 +27,7 @@ namespace {
 using quorix::QEDI_RET_GENERAL_ERROR;
 using quorix::QEDI_RET_OK;
 using quorix::QEDI_RET_TARGET_BUSY;
-
-class FunctionRunnable : public loom::Runnable {
-public:
-    explicit FunctionRunnable(std::function<void()> body) : body_(std::move(body)) {}
-    void run() override { body_(); }
-
-private:
-    std::function<void()> body_;
-};
+using rvx_test::FunctionRunnable;
 
 class ExecControl : public ::testing::Test {
 protected:

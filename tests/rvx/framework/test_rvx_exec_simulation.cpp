@@ -7,7 +7,6 @@
 #include "rvx/framework/rvx_xsm_base.h"
 
 #include "debug/core/basic_component_factory.h"
-#include "debug/core/qedi_runnable.h"
 #include "debug/core/release_version.h"
 #include "framework/component/component_with_ports.h"
 #include "framework/protocol/loom_control_protocol.h"
@@ -31,6 +30,7 @@ namespace {
 
 using quorix::QEDI_RET_OK;
 using rvx_test::ExecClient;
+using rvx_test::FunctionRunnable;
 
 // One processor cycle at 25 MHz, in picoseconds.
 constexpr uint64_t kCycleTicks = 40000;
@@ -59,15 +59,6 @@ public:
 
 private:
     ExecClient& client_;
-};
-
-class FunctionRunnable : public loom::Runnable {
-public:
-    explicit FunctionRunnable(std::function<void()> body) : body_(std::move(body)) {}
-    void run() override { body_(); }
-
-private:
-    std::function<void()> body_;
 };
 
 class ExecSimulation : public ::testing::Test {
