@@ -9,8 +9,9 @@
 
 namespace rvx {
 
-rvx_control_driver::rvx_control_driver(std::function<void()> request_shutdown)
-    : request_shutdown_(std::move(request_shutdown)) {
+rvx_control_driver::rvx_control_driver(std::function<void()> request_shutdown,
+                                       std::function<void(const std::string&)> printed)
+    : request_shutdown_(std::move(request_shutdown)), printed_(std::move(printed)) {
     auto& c = port_.connector;
     loom::bindBehaviour<&rvx_control_driver::message>(c.message, this);
     loom::bindBehaviour<&rvx_control_driver::call_sim_engine>(c.callSimEngine, this);
@@ -54,7 +55,9 @@ void rvx_control_driver::terminate() {
 
 void rvx_control_driver::message(const std::string& text, int severity) {
     std::ostream& out = severity <= loom::kSeverityError ? std::cerr : std::cout;
-    out << loom::severityPrefix(severity) << text << std::endl;
+    const std::string line = loom::severityPrefix(severity) + text;
+    out << line << std::endl;
+    if (printed_) printed_(line);
     if (severity <= loom::kSeverityError) rvx_add_error();
     if (severity == loom::kSeverityFatal && request_shutdown_) request_shutdown_();
 }

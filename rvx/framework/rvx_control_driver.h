@@ -6,13 +6,17 @@
 #include "framework/protocol/loom_control_protocol.h"
 
 #include <functional>
+#include <string>
 
 namespace rvx {
 
 class rvx_control_driver {
 public:
-    // Called for a fatal message (after it was printed and counted) and for "quit".
-    explicit rvx_control_driver(std::function<void()> request_shutdown);
+    // `request_shutdown` is called for a fatal message (after it was printed
+    // and counted) and for "quit"; `printed` (may be empty) with each message
+    // as it was printed, without the line end.
+    explicit rvx_control_driver(std::function<void()> request_shutdown,
+                                std::function<void(const std::string&)> printed = {});
     ~rvx_control_driver();
 
     // Binds to `top`'s "$control"; false when it publishes none.
@@ -35,6 +39,7 @@ private:
     loom::LOOMControlProtocol port_;
     loom::ComponentBase* top_ = nullptr;
     std::function<void()> request_shutdown_;
+    std::function<void(const std::string&)> printed_;
 };
 
 }  // namespace rvx

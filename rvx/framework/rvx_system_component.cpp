@@ -11,7 +11,8 @@ rvx_system_component::rvx_system_component(rvx_simcontrol_if* controller,
                                            quorix::CAInterface* global_interface)
     : loom::Component("rvx_system_component", nullptr),
       controller_(controller),
-      global_interface_(global_interface) {
+      global_interface_(global_interface),
+      exec_control_(controller) {
     auto& c = sim_exec_.connector;
     loom::bindBehaviour<&rvx_system_component::stop>(c.stop, this);
     loom::bindBehaviour<&rvx_system_component::stop_and_fatal_error>(c.stopAndFatalError, this);
@@ -20,6 +21,7 @@ rvx_system_component::rvx_system_component(rvx_simcontrol_if* controller,
     loom::bindBehaviour<&rvx_system_component::killed>(c.simKilled, this);
     loom::bindBehaviour<&rvx_system_component::global_interface>(c.getGlobalInterface, this);
     publishSlavePort("simExec", &sim_exec_);
+    publishSlavePort("qediExec", &exec_control_.port());
 }
 
 void rvx_system_component::stop() {
@@ -33,6 +35,7 @@ void rvx_system_component::stop_and_fatal_error(const std::string& text) {
 }
 
 void rvx_system_component::shutdown() {
+    exec_control_.shut_down();
     if (controller_) controller_->shutdown();
 }
 

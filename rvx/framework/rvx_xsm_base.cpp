@@ -1,6 +1,7 @@
 #define SC_INCLUDE_DYNAMIC_PROCESSES
 #include "rvx/framework/rvx_xsm_base.h"
 
+#include "debug/qedi/qedi_trace_stub.h"
 #include "rvx/framework/rvx_control_driver.h"
 #include "rvx/framework/rvx_framework.h"
 #include "rvx/framework/rvx_session.h"
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 namespace rvx {
 
@@ -43,6 +45,9 @@ rvx_xsm_base::rvx_xsm_base(const std::string& name, loom::ComponentFactory* fact
         std::exit(1);
     }
     g_current_xsm = this;
+    // Components below the debug-interface base get their trace-only debug
+    // interfaces from here on.
+    glr::installTraceStubMaker();
 }
 
 rvx_xsm_base::~rvx_xsm_base() {
@@ -68,7 +73,11 @@ void rvx_xsm_base::before_end_of_elaboration() {
 
     system_component_ = std::make_unique<rvx_system_component>(controller, &rvx_get_global_interface());
     engine_ = std::make_unique<rvx_simulation_engine>(system_component_.get(), &rvx_get_global_interface());
-    driver_ = std::make_unique<rvx_control_driver>([this] { request_shutdown(); });
+    rvx_exec_control& exec_control = system_component_->exec_control();
+    driver_ = std::make_unique<rvx_control_driver>(
+        [this] { request_shutdown(); },
+        [&exec_control](const std::string& line) { exec_control.message(line); });
+    exec_control.attach_tree(*driver_, debug_map_);
 
     top_ = factory_->instantiate(name_, engine_.get(), session.params);
     if (!top_ || !driver_->bind(*top_)) {
@@ -83,8 +92,10 @@ void rvx_xsm_base::before_end_of_elaboration() {
 }
 
 void rvx_xsm_base::populate_debug_map() {
+    if (!top_) return;
     loom::InterfaceMap map;
-    if (top_) driver_->populate_qedi_map(map);
+    driver_->populate_qedi_map(map);
+    debug_map_.fill(std::move(map), top_->getName(), *factory_);
 }
 
 void rvx_xsm_base::start_of_simulation() {
@@ -93,6 +104,7 @@ void rvx_xsm_base::start_of_simulation() {
         sc_core::sc_stop();
         return;
     }
+    system_component_->exec_control().begin_run();
     const rvx_session& session = rvx_get_session();
     if (session.statistics) statistics_ = std::make_unique<rvx_statistics>();
     if (session.run_time_seconds) {
@@ -109,6 +121,7 @@ void rvx_xsm_base::start_of_simulation() {
 void rvx_xsm_base::finish() {
     if (terminated_) return;
     terminated_ = true;
+    if (system_component_) system_component_->exec_control().end_run();
     if (top_) driver_->terminate();
     if (statistics_) statistics_->print(std::cout, top_);
 }

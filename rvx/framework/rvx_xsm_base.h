@@ -7,6 +7,9 @@
 //   end_of_elaboration         populateQEDIMap
 //   start_of_simulation        reset
 //   end_of_simulation          terminate (else when the module is destroyed)
+// The run, as debuggers see it through the system component's "qediExec",
+// begins at start_of_simulation (after reset) and ends just before
+// terminate.
 // The debug-interface map needs the debug adapters that components create in
 // configure and the bindings made up to interconnect. It describes the tree,
 // not its state, so it does not wait for reset: it is complete before the
@@ -15,6 +18,7 @@
 
 #include "debug/core/component_factory.h"
 #include "framework/sched/simulation_engine.h"
+#include "rvx/framework/rvx_debug_map.h"
 
 #include <memory>
 #include <string>
@@ -55,6 +59,10 @@ public:
     loom::ComponentFactory& factory() { return *factory_; }
     const std::string& name() const { return name_; }
     loom::ComponentBase* top() const { return top_; }
+    // Null until the tree is being built.
+    rvx_system_component* system_component() const { return system_component_.get(); }
+    // The tree's debug interfaces, listed when elaboration ends.
+    const rvx_debug_map& debug_map() const { return debug_map_; }
 
 protected:
     void populate_debug_map() override;
@@ -69,6 +77,7 @@ private:
     std::unique_ptr<loom::SimulationEngine> engine_;
     std::unique_ptr<rvx_control_driver> driver_;
     std::unique_ptr<rvx_statistics> statistics_;
+    rvx_debug_map debug_map_;
     loom::ComponentBase* top_ = nullptr;
     bool shutdown_requested_ = false;
     bool terminated_ = false;
