@@ -6,6 +6,7 @@
 #include "rvx/framework/rvx_session.h"
 #include "rvx/framework/rvx_statistics.h"
 #include "rvx/framework/rvx_system_component.h"
+#include "rvx/framework/rvx_trace_plugins.h"
 #include "rvx/global_interface.h"
 #include "rvx/rvx_layer.h"
 
@@ -84,7 +85,10 @@ void rvx_xsm_base::before_end_of_elaboration() {
 
 void rvx_xsm_base::populate_debug_map() {
     loom::InterfaceMap map;
-    if (top_) driver_->populate_qedi_map(map);
+    if (top_) {
+        driver_->populate_qedi_map(map);
+        start_trace_plugins(rvx_get_session().trace_plugins, map);
+    }
 }
 
 void rvx_xsm_base::start_of_simulation() {
