@@ -1,11 +1,15 @@
 #include "debug/core/parameter_text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <vector>
 
+#include "debug/core/qedi.h"
 #include "debug/core/text_field.h"
 #include "runtime/bool_text.h"
 
@@ -14,6 +18,9 @@ namespace {
 std::atomic<bool> parameterRangeChecksDisabled{false};
 
 constexpr std::size_t kMaxTextValueLength = quorix::kTextFieldSize - 1;
+
+// readErrorMessage stops enlarging its buffer here, whatever the interface says.
+constexpr std::size_t kMaxErrorTextBytes = std::size_t{1} << 20;
 
 bool parseParameterBool(const std::string& text, bool& value) {
     int error = 0;
@@ -154,4 +161,25 @@ bool checkParameterValue(const quorix::QEDIParameterInfo_t& parameter,
         default:
             return reportUnknownType(error, parameter);
     }
+}
+
+quorix::QEDIReturn_t readErrorMessage(quorix::QEDI& debugInterface, std::string& text) try {
+    // Every text that a debug-interface base keeps fits the first buffer.
+    std::vector<char> buffer(quorix::kTextFieldSize);
+    std::string longest;
+    for (;;) {
+        uint32_t length = 0;
+        const quorix::QEDIReturn_t status =
+            debugInterface.QEDIGetErrorMessage(static_cast<uint32_t>(buffer.size()), &length, buffer.data());
+        if (status != quorix::QEDI_RET_OK) return status;
+        const std::size_t answered = strnlen(buffer.data(), std::min<std::size_t>(length, buffer.size()));
+        const bool longer = answered > longest.size();
+        if (longer) longest.assign(buffer.data(), answered);
+        if (!longer || answered < buffer.size() || buffer.size() >= kMaxErrorTextBytes) break;
+        buffer.assign(buffer.size() * 2, '\0');
+    }
+    text = longest;
+    return quorix::QEDI_RET_OK;
+} catch (const std::bad_alloc&) {
+    return quorix::QEDI_RET_CODE_6;
 }

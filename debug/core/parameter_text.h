@@ -9,6 +9,10 @@
 #include "debug/core/qedi_parameter_records.h"
 #include "debug/core/qedi_return.h"
 
+namespace quorix {
+class QEDI;
+}
+
 // Stores `text` in `value` by its data type (id untouched, no range check).
 // QEDI_RET_INVALID_ARGUMENT, with `value` unchanged, when the text does not
 // convert or the data type is unknown.
@@ -37,3 +41,11 @@ bool isParameterValueInRange(const quorix::QEDIParameterInfo_t& parameter, int64
 // The integer text rule: strtoull with automatic base, the whole text
 // consumed, no overflow; the empty text is 0. False when it does not convert.
 bool parseParameterInteger(const std::string& text, int64_t& value);
+
+// Fetches the last error text of `debugInterface` into `text`. A text that
+// fills the buffer is asked for again with a larger one, keeping the longer
+// answer: an interface that clears its text when it is fetched answers the
+// second request with nothing. A length above the buffer is taken as the
+// buffer size. The interface's own failure is passed on; QEDI_RET_CODE_6
+// when no buffer can be had.
+quorix::QEDIReturn_t readErrorMessage(quorix::QEDI& debugInterface, std::string& text);

@@ -1,9 +1,42 @@
 #include "debug/qedi/qedi_base.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "debug/core/text_field.h"
 #include "debug/qedi/qedi_parameter_store.h"
 #include "debug/qedi/sqedi.h"
+#include "framework/component/component_base.h"
 
 namespace loom {
+
+namespace {
+
+// Trace interfaces that plug-ins ask for by revision, with the newest one
+// this model offers; a request above it is answered with a hint to update.
+struct TraceInterfaceRevision {
+    const char* name;
+    uint32_t available;
+};
+
+constexpr TraceInterfaceRevision kTraceInterfaceRevisions[] = {
+    {"SystemTraceInterface1", 0},
+    {"ComponentTraceInterface1", 2},
+};
+
+void reportNewerTraceRevisionRequested(const char* name, uint32_t minRevision) {
+    for (const TraceInterfaceRevision& known : kTraceInterfaceRevisions) {
+        if (std::strcmp(name, known.name) != 0 || minRevision <= known.available) continue;
+        std::fprintf(stderr,
+                     "Error: Newer revision '%u' of interface '%s' requested than available (%u).\n"
+                     "You need a newer release of the model to work with this trace plugin.\n",
+                     minRevision, known.name, known.available);
+    }
+}
+
+const char* const kExecModeNames[] = {"Stop", "Run", "Bpt", "Error", "HighLevelStep", "ResetDone"};
+
+}  // namespace
 
 QEDIBase::QEDIBase(const std::string& name, ComponentBase* systemComponent)
     : instanceName(name), interfaces(name.c_str()) {
@@ -11,10 +44,29 @@ QEDIBase::QEDIBase(const std::string& name, ComponentBase* systemComponent)
     targetFeatures.extendedTargetFeatureRegisterId = 0xFFFFFFFFu;
     interfaces.registerInterface("quorix.CAInterface", 0, &interfaces);
     interfaces.registerInterface("quorix.CAInterfaceRegistry", 0, &interfaces);
+
     callbacks.setOwner(this);
+    copyToField1024(targetFeatures.featureName, "QEDI");
+    copyToField1024(targetFeatures.featureVersion, "1.0");
+    resetLevelNames = {"Hard reset"};
+    targetFeatures.resetLevelCount = 1;
+    execModeNames.assign(std::begin(kExecModeNames), std::end(kExecModeNames));
+    targetFeatures.execModeCount = static_cast<uint32_t>(execModeNames.size());
+
+    auto& exec = execControlPort.connector;
+    bindBehaviour<&QEDIBase::callbackModeChangeRun>(exec.callbackModeChangeRun, this);
+    bindBehaviour<&QEDIBase::callbackModeChangeStop>(exec.callbackModeChangeStop, this);
+    bindBehaviour<&QEDIBase::callbackReset>(exec.callbackReset, this);
+    bindBehaviour<&QEDIBase::callbackKillInterface>(exec.callbackKillInterface, this);
+    bindBehaviour<&QEDIBase::callbackMessage>(exec.callbackMessage, this);
+    bindBehaviour<&QEDIBase::simShutdown>(qediPort.connector.simShutdown, this);
+    bindBehaviour<&QEDIBase::qediRefresh>(qediPort.connector.qediRefresh, this);
+
     connectExecutionPorts(systemComponent);
+
     sqedi = std::make_unique<SQEDI>(this);
     trace.setDebugInterface(this);
+
     interfaces.registerInterface("quorix.CAInterface", 0, this);
     interfaces.registerInterface("quorix.QEDI2", 0, this);
     interfaces.registerInterface("ComponentTraceInterface1", 2, &trace);
@@ -22,12 +74,46 @@ QEDIBase::QEDIBase(const std::string& name, ComponentBase* systemComponent)
     interfaces.registerInterface("quorix.SQEDI2", 0, sqedi.get());
 }
 
-QEDIBase::~QEDIBase() = default;
-
-quorix::CAInterface* QEDIBase::findInterface(const char* name, uint32_t minRevision, uint32_t* revision) {
-    return interfaces.findInterface(name, minRevision, revision);
+QEDIBase::~QEDIBase() {
+    sqedi.reset();
+    parameterStore.reset();
 }
 
-void QEDIBase::connectExecutionPorts(ComponentBase*) {}
+quorix::CAInterface* QEDIBase::findInterface(const char* name, uint32_t minRevision, uint32_t* revision) {
+    if (name == nullptr) return nullptr;
+    if (quorix::CAInterface* found = interfaces.findInterface(name, minRevision, revision)) return found;
+    reportNewerTraceRevisionRequested(name, minRevision);
+    return nullptr;
+}
+
+void QEDIBase::connectExecutionPorts(ComponentBase* systemComponent) {
+    if (systemComponent == nullptr) return;
+    execControlPort.connectTo(systemComponent->findPort("qediExec"));
+    simControlPort.connectTo(systemComponent->findPort("simExec"));
+}
+
+void QEDIBase::addSubcomponentInterface(quorix::QEDI* child, const std::string& childName) {
+    if (child != nullptr) subcomponentInterfaces[instanceName + "." + childName] = child;
+}
+
+bool QEDIBase::isProxyingOK() {
+    auto& getProxyingOK = execControlPort.connector.getProxyingOK;
+    return !getProxyingOK.isUnbound() && getProxyingOK();
+}
+
+void QEDIBase::refreshCaches() {
+    if (subcomponentImportRequested && !subcomponentRegistersImported) importSubcomponentMaps();
+    pcRegisterIndex = -1;
+    cachedCycleCount = -2;
+    cachedProgramCounter = -1;
+    if (!featureCountsDone) {
+        targetFeatures.memorySpaceCount = static_cast<uint32_t>(memorySpaces.size());
+        featureCountsDone = true;
+    }
+}
+
+void QEDIBase::reportError(const std::string& text) {
+    lastError = ("Error in QEDI: " + text).substr(0, quorix::kTextFieldSize - 1);
+}
 
 }  // namespace loom

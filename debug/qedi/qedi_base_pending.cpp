@@ -1,3 +1,4 @@
+// Bypass commands, execution control, memory and breakpoints answer "not supported" for now.
 #include "debug/qedi/qedi_base.h"
 
 namespace loom {

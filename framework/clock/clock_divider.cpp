@@ -5,14 +5,8 @@
 #include "framework/component/message_severity.h"
 #include "framework/sched/scheduler_interface.h"
 #include "framework/schedaccess/tick_conversion.h"
-#include "runtime/layer_version.h"
 
 namespace loom {
-namespace {
-
-const char* const kTypeName = "ClockDivider";
-
-}  // namespace
 
 ClockDivider::ClockDivider(const std::string& name, SimulationEngine* context, uint64_t mul, uint64_t div)
     : ComponentWithSchedulerAccess(name, context) {
@@ -29,8 +23,8 @@ ClockDivider::ClockDivider(const std::string& name, SimulationEngine* context, u
     bindBehaviour<&ClockDivider::terminate>(control.terminate, this);
     bindBehaviour<&ClockDivider::setRate32>(rate.connector.set, this);
     bindBehaviour<&ClockDivider::setRate64>(rate.connector.set64, this);
-    active_ = std::make_unique<clock_trace_sources_t>(scheduler, kTypeName, kLayerVersionText);
     bindBehaviour<&Component::populateQEDIMap>(control.populateQEDIMap, this);
+    active_ = std::make_unique<clock_trace_sources_t>(*this, scheduler);
     multiplier_ = std::make_unique<FrequencyMultiplier>(getHierarchicalName());
     multiplier_->set_tracer(active_.get());
     setRate(mul, div);

@@ -1,12 +1,32 @@
 #include "framework/clock/clock_trace_sources.h"
 
+#include "framework/component/component.h"
 #include "framework/schedaccess/tick_conversion.h"
+#include "runtime/layer_version.h"
 
 namespace loom {
 namespace {
 
+const char* const kTypeName = "ClockDivider";
 const char* const kTimeField = "current_time_in_simulator_ticks";
 const char* const kTimeDescription = "The current time in simulator ticks (and not clock ticks).";
+
+// Where the sources are listed when no debug interface can be made.
+class PlainTraceRegistry : public glr::TraceStubHandle {
+public:
+    PlainTraceRegistry() : registry_(kTypeName, kLayerVersionText) {}
+    ComponentTrace& traceRegistry() override { return registry_; }
+
+private:
+    ComponentTrace registry_;
+};
+
+std::unique_ptr<glr::TraceStubHandle> makeRegistry(Component& divider) {
+    std::unique_ptr<glr::TraceStubHandle> stub = glr::makeTraceStub(
+        divider.getHierarchicalName(), divider.simulationContext(), divider, kTypeName, kLayerVersionText);
+    if (stub) return stub;
+    return std::make_unique<PlainTraceRegistry>();
+}
 
 }  // namespace
 
@@ -42,13 +62,13 @@ void frequency_t::activationChanged(bool active) {
     reemit();
 }
 
-clock_trace_sources_t::clock_trace_sources_t(v1_scheduler::SchedulerInterfaceForComponents* scheduler,
-                                             const char* typeName, const char* version)
-    : scheduler_(scheduler), registry_(typeName, version) {
+clock_trace_sources_t::clock_trace_sources_t(Component& divider,
+                                             v1_scheduler::SchedulerInterfaceForComponents* scheduler)
+    : scheduler_(scheduler), registry_(makeRegistry(divider)) {
     rate.describeFields();
-    registry_.addEventSource(&rate);
+    registry().addEventSource(&rate);
     frequency.describeFields();
-    registry_.addEventSource(&frequency);
+    registry().addEventSource(&frequency);
 }
 
 uint64_t clock_trace_sources_t::now() {

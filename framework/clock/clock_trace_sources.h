@@ -1,10 +1,14 @@
 // The trace sources of a clock divider: "rate" on every ratio request and
-// "frequency" on every recompute of its output clock, listed in a trace
-// registry of the type "ClockDivider".
+// "frequency" on every recompute of its output clock, listed in the trace
+// registry of the divider's debug interface (type "ClockDivider"), or in a
+// registry of their own in a program without debug interfaces.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+#include "debug/core/trace_stub_maker.h"
 
 #include "framework/clock/frequency_sources.h"
 #include "framework/sched/scheduler_interface.h"
@@ -34,16 +38,19 @@ public:
     std::function<void()> reemitter;
 };
 
+class Component;
+
 class clock_trace_sources_t : public FrequencyTracer {
 public:
-    clock_trace_sources_t(v1_scheduler::SchedulerInterfaceForComponents* scheduler, const char* typeName,
-                          const char* version);
+    // Registers the debug interface with `divider` under the divider's own
+    // name; destruction removes it again.
+    clock_trace_sources_t(Component& divider, v1_scheduler::SchedulerInterfaceForComponents* scheduler);
 
     void traceRate(uint64_t mul, uint64_t div);
     void traceFrequency(double input, double output, bool valid) override;
     void setReemitter(std::function<void()> reemit) override { frequency.reemitter = std::move(reemit); }
 
-    ComponentTrace& registry() { return registry_; }
+    ComponentTrace& registry() { return registry_->traceRegistry(); }
 
     rate_t rate;
     frequency_t frequency;
@@ -52,7 +59,8 @@ private:
     uint64_t now();
 
     v1_scheduler::SchedulerInterfaceForComponents* scheduler_;
-    ComponentTrace registry_;
+    // Declared after the sources, so it goes first.
+    std::unique_ptr<glr::TraceStubHandle> registry_;
 };
 
 }  // namespace loom

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <iostream>
 
+#include "debug/core/qedi_base_view.h"
 #include "framework/component/component_names.h"
 #include "framework/component/message_severity.h"
 #include "framework/sched/component_interface_lookup.h"
@@ -166,4 +167,9 @@ void LoomComposerComponent::requestSimShutdown() {
 void LoomComposerComponent::requestQEDIRefresh(uint32_t value) {
     auto& qediRefresh = qediPort_.connector.qediRefresh;
     if (!qediRefresh.isUnbound()) qediRefresh(value);
+}
+
+void LoomComposerComponent::notifyExecutionMode(uint32_t value) {
+    if (loom::QEDIBaseView* adapter = loom::qediBaseView(debugInterface_))
+        adapter->callbackModeChange(value, 0);
 }

@@ -102,6 +102,9 @@ public:
     quorix::QEDI* getQEDI2();
     void requestSimShutdown();
     void requestQEDIRefresh(uint32_t value);
+    // Tells the debug adapter (and through it the debuggers) of the
+    // execution mode `value`, every time; nothing without an adapter.
+    void notifyExecutionMode(uint32_t value);
 
     // The component's debug adapter (not owned), set by the generated code.
     void setDebugInterface(quorix::CAInterface* adapter) { debugInterface_ = adapter; }

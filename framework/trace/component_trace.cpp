@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "debug/core/qedi_base_view.h"
 #include "debug/core/text_field.h"
 #include "framework/trace/environment_number.h"
 #include "framework/trace/event_source_base.h"
@@ -19,6 +20,12 @@ bool nameBelow(const EventSourceBase* source, const char* name) {
 
 bool sortedBefore(const EventSourceBase* a, const EventSourceBase* b) {
     return std::strcmp(a->getName(), b->getName()) < 0;
+}
+
+// The instance name of the debug interface behind `registry`; empty without one.
+std::string instanceNameOf(ComponentTrace& registry) {
+    const QEDIBaseView* base = qediBaseView(registry.findInterface("quorix.QEDI2", 0, nullptr));
+    return base != nullptr ? base->getInstanceName() : std::string();
 }
 
 }  // namespace
@@ -171,7 +178,10 @@ int32_t ComponentTrace::getTraceSourceIndex(const char* name) {
 std::string EventSourceBase::getTraceFullName() const {
     std::string component = "<UNKNOWN COMPONENT>";
     if (registry_ != nullptr) {
-        if (const char* target = registry_->getTargetName())
+        std::string instance = instanceNameOf(*registry_);
+        if (!instance.empty())
+            component = std::move(instance);
+        else if (const char* target = registry_->getTargetName())
             component = std::string("<UNKNOWN ") + target + ">";
     }
     return component + "." + (name_.empty() ? std::string("<UNNAMED TRACE>") : name_);
