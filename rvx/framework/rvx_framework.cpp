@@ -54,6 +54,7 @@ void apply(const rvx_options& options, const char* program, const char* usage) {
         session.run_time_seconds =
             checked_run_time(*options.run_time_seconds, sc_core::sc_get_time_resolution().to_seconds());
     session.statistics = options.statistics;
+    session.trace_plugins = options.trace_plugins;
     if (options.list_components) catalog.list_components(std::cout);
     if (options.list_parameters == listing_format::text)
         catalog.list_parameters_text(std::cout);

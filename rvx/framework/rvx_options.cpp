@@ -66,6 +66,11 @@ double parse_seconds(const std::string& text) {
     return value;
 }
 
+std::string checked_library_path(const std::string& text) {
+    if (text.empty()) throw rvx_usage_error("invalid --trace-plugin value '': expected a library file");
+    return text;
+}
+
 listing_format parse_listing_format(const std::string& text) {
     if (text.empty() || text == "text") return listing_format::text;
     if (text == "json") return listing_format::json;
@@ -90,6 +95,8 @@ const option_spec kOptions[] = {
     {"--run-time", nullptr, true, false,
      [](rvx_options& o, const std::string& v) { o.run_time_seconds = parse_seconds(v); }},
     {"--statistics", nullptr, false, false, [](rvx_options& o, const std::string&) { o.statistics = true; }},
+    {"--trace-plugin", nullptr, true, false,
+     [](rvx_options& o, const std::string& v) { o.trace_plugins.push_back(checked_library_path(v)); }},
 };
 
 // The option that `argument` names, and whether it carries "=value".
@@ -210,7 +217,8 @@ const char* options_help() {
         "    --list-parameters[=json] List every parameter: path, type, default, range,\n"
         "                             description, as text or JSON, and exit\n"
         "    --run-time SECONDS       Stop after this much simulated time\n"
-        "    --statistics             At exit print host time, simulated time and their ratio\n";
+        "    --statistics             At exit print host time, simulated time and their ratio\n"
+        "    --trace-plugin FILE      Load a trace plug-in library (repeatable)\n";
     return text.c_str();
 }
 

@@ -51,6 +51,8 @@ struct rvx_options {
     listing_format list_parameters = listing_format::none;
     std::optional<double> run_time_seconds;
     bool statistics = false;
+    // Trace plug-in libraries in command-line order.
+    std::vector<std::string> trace_plugins;
 };
 
 // Parses argv[1..argc-1]; throws rvx_usage_error naming the bad option or

@@ -4,6 +4,8 @@
 #include "debug/core/params.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace rvx {
 
@@ -13,6 +15,8 @@ struct rvx_session {
     std::optional<double> run_time_seconds;
     bool statistics = false;
     double min_sync_latency_seconds = 0;
+    // Started in this order once the tree's debug interfaces are collected.
+    std::vector<std::string> trace_plugins;
 };
 
 rvx_session& rvx_get_session();

@@ -7,6 +7,7 @@
 #include "rvx/framework/rvx_session.h"
 #include "rvx/framework/rvx_statistics.h"
 #include "rvx/framework/rvx_system_component.h"
+#include "rvx/framework/rvx_trace_plugins.h"
 #include "rvx/global_interface.h"
 #include "rvx/rvx_layer.h"
 
@@ -96,6 +97,7 @@ void rvx_xsm_base::populate_debug_map() {
     loom::InterfaceMap map;
     driver_->populate_qedi_map(map);
     debug_map_.fill(std::move(map), top_->getName(), *factory_);
+    start_trace_plugins(rvx_get_session().trace_plugins, debug_map_.interfaces());
 }
 
 void rvx_xsm_base::start_of_simulation() {

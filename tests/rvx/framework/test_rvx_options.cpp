@@ -46,6 +46,7 @@ TEST(RvxOptions, NothingGivenChangesNothing) {
     EXPECT_TRUE(o.settings.empty());
     EXPECT_EQ(o.list_parameters, rvx::listing_format::none);
     EXPECT_FALSE(o.run_time_seconds.has_value());
+    EXPECT_TRUE(o.trace_plugins.empty());
 }
 
 TEST(RvxOptions, EveryFormIsRecognised) {
@@ -73,6 +74,14 @@ TEST(RvxOptions, MistakesNameTheOptionOrValue) {
         EXPECT_NE(parseError({std::string("--run-time=") + bad}).find("invalid --run-time value"),
                   std::string::npos)
             << bad;
+}
+
+TEST(RvxOptions, TracePluginsAreKeptInCommandLineOrder) {
+    const rvx::rvx_options o = parse(
+        {"--trace-plugin", "b.so", "--statistics", "--trace-plugin=/lib/a.so", "--trace-plugin", "-x.so"});
+    EXPECT_EQ(o.trace_plugins, (std::vector<std::string>{"b.so", "/lib/a.so", "-x.so"}));
+    EXPECT_EQ(parseError({"--trace-plugin"}), "option '--trace-plugin' requires an argument");
+    EXPECT_EQ(parseError({"--trace-plugin="}), "invalid --trace-plugin value '': expected a library file");
 }
 
 TEST(RvxOptions, HelpWinsOverMistakes) {
