@@ -162,7 +162,7 @@ public:
 
     // Stores a subcomponent's debug interface under "<instance>.<child>";
     // a null interface is ignored.
-    void addSubcomponentInterface(quorix::QEDI* child, const std::string& childName);
+    void addSubcomponentInterface(quorix::QEDI* child, const std::string& childName) override;
     // "getProxyingOK" of the execution control; false when unbound.
     bool isProxyingOK();
 
@@ -170,7 +170,8 @@ public:
     void buildRegisterMap(const QEDIRegisterTableEntry* table, uint32_t entryCount,
                           const QEDIRegisterAccessFuncs* accessRecords, uint32_t accessRecordCount,
                           const QEDIParameterAccess* parameterAccess, uint32_t parameterAccessCount,
-                          const quorix::QEDIParameterInfo_t* parameterInfos, uint32_t parameterInfoCount);
+                          const quorix::QEDIParameterInfo_t* parameterInfos,
+                          uint32_t parameterInfoCount) override;
     bool AddRegister(const QEDIRegisterTableEntry& entry, const QEDIRegisterAccessFuncs& record);
     bool addRegisterWithAccessors(const char* name, const char* groups, uint32_t registerNumber,
                                   uint32_t bitsWide, uint32_t display, const char* description,
@@ -186,7 +187,7 @@ public:
     bool addRegisterField(const char* name, uint32_t registerNumber, uint32_t bitsWide, uint32_t display,
                           const char* description, uint32_t lsbOffset, uint8_t tableFlag,
                           const char* stringText, uint32_t symbolCount, const void* symbols);
-    void requestSubcomponentRegisters() { subcomponentImportRequested = true; }
+    void requestSubcomponentRegisters() override { subcomponentImportRequested = true; }
     void importSubcomponentMaps();
     // chunkIndex of the register value record being read or written.
     uint32_t getCurrentChunkIndex() const { return currentChunkIndex; }
@@ -198,11 +199,17 @@ public:
     // `factoryEntry`) and refusing writes.
     void createParameterStore(const ComponentInstanceInfo& factoryEntry, const Params& properties);
 
+    // Memory spaces and blocks.
+
+    // Execution control and bypass commands.
+
+    // Breakpoints.
+
     ComponentTrace& componentTrace() { return trace; }
     CallbackObj& callbackObj() { return callbacks; }
     QEDIExecutionControlProtocolLoomComposer& executionControlPort() { return execControlPort; }
     SimExecutionControlProtocolLoomComposer& simulationControlPort() { return simControlPort; }
-    QEDIProtocol& debugProtocolPort() { return qediPort; }
+    QEDIProtocol& debugProtocolPort() override { return qediPort; }
     UserQEDIImplementationProtocol& userImplementationPort() { return userImplPort; }
 
 protected:
@@ -213,6 +220,12 @@ protected:
     void refreshCaches();
     // Sets lastError to "Error in QEDI: " and `text`.
     void reportError(const std::string& text);
+
+    // Memory: protected helpers.
+
+    // Execution control: protected helpers.
+
+    // Breakpoints: protected helpers.
 
     quorix::QEDITargetFeatures_t targetFeatures;
     std::vector<QEDIMemorySpaceEntry> memorySpaces;

@@ -144,10 +144,9 @@ quorix::QEDIReturn_t SQEDI::QEDIBptConfigure(uint32_t breakpointId,
     return owner_->QEDIBptConfigure(breakpointId, configuration);
 }
 
-// The disassembler type is only declared here; the registry keeps the object
-// under its own address, so the pointer is passed on unchanged.
+// Null also when the interface registered under that name is no disassembler.
 quorix::QEDIDisassembler* SQEDI::QEDIGetDisassembler() {
-    return static_cast<quorix::QEDIDisassembler*>(
+    return dynamic_cast<quorix::QEDIDisassembler*>(
         owner_->findInterface("quorix.SQEDIDisassembler2", 0, nullptr));
 }
 

@@ -265,13 +265,15 @@ TEST(SQEDI, LookupsGoToTheOwner) {
     EXPECT_EQ(revision, 0u);
 
     EXPECT_EQ(restricted.QEDIGetDisassembler(), nullptr);
-    loom::QEDIBase disassembler("top.dis", nullptr);
+    struct Disassembler : quorix::QEDIDisassembler {
+        quorix::CAInterface* findInterface(const char*, uint32_t, uint32_t*) override { return nullptr; }
+    } disassembler;
     auto* registry = static_cast<quorix::CAInterfaceRegistryIF*>(
         base.findInterface("quorix.CAInterfaceRegistry", 0, nullptr));
     registry->registerInterface("quorix.SQEDIDisassembler2", 0, &disassembler);
-    EXPECT_EQ(
-        static_cast<void*>(restricted.QEDIGetDisassembler()),
-        static_cast<void*>(static_cast<quorix::CAInterface*>(static_cast<quorix::QEDI*>(&disassembler))));
+    EXPECT_EQ(restricted.QEDIGetDisassembler(), &disassembler);
+    registry->registerInterface("quorix.SQEDIDisassembler2", 1, &base);
+    EXPECT_EQ(restricted.QEDIGetDisassembler(), nullptr) << "an interface that is no disassembler";
 
     const quorix::QEDIAddress_t asked{5, 6, 7};
     for (const quorix::QEDIAddress_t answer :
