@@ -1,0 +1,1 @@
+#include "debug/adapter/generated_adapter.h"
