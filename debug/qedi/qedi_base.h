@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,20 @@ public:
     void createParameterStore(const ComponentInstanceInfo& factoryEntry, const Params& properties);
 
     // Memory spaces and blocks.
+    // Adds a memory space under the id `spaceId` (not changing the features'
+    // count, which the first debugger request fixes); an id already used is
+    // reported on standard error and changes nothing.
+    void AddMemorySpace(const std::string& name, const std::string& description, uint32_t spaceId,
+                        uint32_t bitsPerUnit, uint64_t maxAddress, uint8_t attributeA, uint8_t attributeD,
+                        uint8_t attributeE, uint32_t valueB, uint32_t valueC);
+    // Appends a block without accessors to the space with id `spaceId` and
+    // returns it for the caller to install them; null when no space has that
+    // id. The entry stays where it is until the space gets its next block.
+    QEDIMemoryBlockEntry* AddMemoryBlock(uint32_t spaceId, const std::string& name,
+                                         const std::string& description, uint16_t parentId, uint64_t start,
+                                         uint64_t size, uint32_t cycles, uint32_t accessMode,
+                                         const QEDIMemoryAccessSizes& accessSizes, uint64_t blockTag,
+                                         uint8_t attributeF, uint8_t attributeG);
 
     // Execution control and bypass commands.
 
@@ -222,6 +237,22 @@ protected:
     void reportError(const std::string& text);
 
     // Memory: protected helpers.
+    // The proxy test: work goes to the simulation as a runnable only when
+    // "runRunnable" and "getProxyingOK" are bound and the latter answers true.
+    bool handOverWanted();
+    // Runs `runnable` through "runRunnable", which returns once it has run;
+    // answers that call's status when it is not OK, else `storedResult`, the
+    // status that the run stored.
+    quorix::QEDIReturn_t handOver(Runnable& runnable, const quorix::QEDIReturn_t& storedResult);
+    // The index of the first block, in creation order, of the address's own
+    // space that covers its address; none for an imported or unknown space.
+    std::optional<uint32_t> findMemoryBlock(const quorix::QEDIAddress_t& address) const;
+    // The space taken over from a subcomponent that the debugger numbers
+    // `spaceIndex`; null when there is none.
+    const QEDIImportedMemorySpace* importedMemorySpace(uint32_t spaceIndex) const;
+    // Takes over the `spaceCount` memory spaces of `child`, numbered on from
+    // the spaces already known here, their names prefixed with `prefix`.
+    void importMemorySpaces(quorix::QEDI& child, uint32_t spaceCount, const std::string& prefix);
 
     // Execution control: protected helpers.
 
