@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "debug/qedi/qedi_base.h"
+#include "tests/debug/qedi/fake_debugger_callback.h"
 
 namespace bpttest {
+
+using qedi_test::flagsWith;
 
 class BreakpointInterface : public loom::QEDIBase {
 public:
@@ -29,6 +32,7 @@ public:
     using QEDIBase::lastBreakpointId;
     using QEDIBase::lastError;
     using QEDIBase::memoryBreakpoints;
+    using QEDIBase::memorySpaces;
     using QEDIBase::programBreakpoints;
     using QEDIBase::refreshBreakpointValues;
     using QEDIBase::registerBreakpoints;
@@ -62,9 +66,55 @@ public:
     }
 };
 
-inline quorix::QEDIBptRequest_t request(uint32_t type, uint8_t triggerType = 0) {
+// Register ids of BreakpointTarget.
+constexpr uint32_t kWatchedRegister = 0;  // 32 bits, read and write breakpoints possible
+constexpr uint32_t kPlainRegister = 1;    // 16 bits, no breakpoint capability
+constexpr uint32_t kCodeSpace = 0;        // 8-bit units, blocks [0, 0x100) and [0x1000, 0x1100)
+constexpr uint32_t kEmptySpace = 3;       // no blocks
+
+// A target with two registers and two memory spaces, every breakpoint type
+// supported; a debugger hears its refreshes.
+struct BreakpointTarget {
+    BreakpointTarget() {
+        qedi.AddRegister(registerWith("WATCHED", kWatchedRegister, 32, 1), valueAccess(&watched));
+        qedi.AddRegister(registerWith("PLAIN", kPlainRegister, 16, 0), valueAccess(&plain));
+        qedi.AddMemorySpace("code", "Code", kCodeSpace, 8, 0xFFFF, 0, 0, 0, 0, 0);
+        qedi.AddMemorySpace("empty", "Empty", kEmptySpace, 8, 0xFFFF, 0, 0, 0, 0, 0);
+        qedi.AddMemoryBlock(kCodeSpace, "low", "Low", quorix::kNoParentBlock, 0, 0x100, 0, 2, {}, 0, 0, 0);
+        qedi.AddMemoryBlock(kCodeSpace, "high", "High", quorix::kNoParentBlock, 0x1000, 0x100, 0, 2, {}, 0, 0,
+                            0);
+        const auto refreshOnly = flagsWith({quorix::kFlagRefresh});
+        qedi.QEDIXfaceAddCallback(&debugger, refreshOnly.data());
+    }
+
+    static loom::QEDIRegisterTableEntry registerWith(const char* name, uint32_t number, uint32_t bits,
+                                                     uint8_t breakpointPossible) {
+        loom::QEDIRegisterTableEntry entry;
+        entry.name = entry.description = name;
+        entry.groups = "Core";
+        entry.registerNumber = number;
+        entry.bitsWide = bits;
+        entry.readBreakpointPossible = entry.writeBreakpointPossible = breakpointPossible;
+        return entry;
+    }
+    static loom::QEDIRegisterAccessFuncs valueAccess(void* variable) {
+        loom::QEDIRegisterAccessFuncs record;
+        record.valuePointer = variable;
+        return record;
+    }
+
+    uint32_t watched = 0x1234'5678;
+    uint16_t plain = 0;
+    qedi_test::FakeDebuggerCallback debugger;
+    BreakpointInterface qedi;
+};
+
+// An enabled request of `type` at `address` of the code space.
+inline quorix::QEDIBptRequest_t request(uint32_t type, uint8_t triggerType = 0, uint64_t address = 0x10) {
     quorix::QEDIBptRequest_t made;
     made.type = type;
+    made.address.memorySpaceId = kCodeSpace;
+    made.address.address = address;
     made.triggerType = triggerType;
     made.enabled = 1;
     made.useFormalCondition = 1;
