@@ -1,6 +1,7 @@
 // Setting a breakpoint: the checks of a debugger's request, in their order,
 // and the filing into one of the three lists.
 #include <algorithm>
+#include <optional>
 
 #include "debug/qedi/qedi_base.h"
 #include "debug/qedi/qedi_register_helpers.h"
@@ -28,9 +29,9 @@ bool triggerPossible(uint8_t triggerType, uint8_t readPossible, uint8_t writePos
            ((triggerType & quorix::QEDI_BPT_TRIGGER_WRITE) == 0 || writePossible != 0);
 }
 
-// Whether `block` holds `address` and the `rangeSize` units that follow it.
-bool blockCovers(const QEDIMemoryBlockEntry& block, uint64_t address, uint64_t rangeSize) {
-    if (address < block.start || address - block.start >= block.size) return false;
+// Whether the `rangeSize` units from `address`, which `block` holds, end
+// within it.
+bool rangeFitsBlock(const QEDIMemoryBlockEntry& block, uint64_t address, uint64_t rangeSize) {
     return rangeSize <= block.size - (address - block.start);
 }
 
@@ -113,17 +114,14 @@ quorix::QEDIReturn_t QEDIBase::checkBreakpointRequest(quorix::QEDIBptRequest_t& 
         return quorix::QEDI_RET_BAD_VALUE;
     }
     if (type != quorix::QEDI_BPT_REGISTER) {
-        const auto space = memorySpaceIndexById.find(request.address.memorySpaceId);
-        if (space == memorySpaceIndexById.end() || space->second >= memorySpaces.size()) {
+        if (request.address.memorySpaceId >= memorySpaces.size()) {
             reportError("QEDIBptSet(): Cannot find memory space requested by breakpoint.");
             return quorix::QEDI_RET_GENERAL_ERROR;
         }
-        const uint64_t address = request.address.address;
-        const uint64_t rangeSize = type == quorix::QEDI_BPT_PROGRAM_RANGE ? request.sizeOfAddressRange : 0;
-        const std::vector<QEDIMemoryBlockEntry>& blocks = memorySpaces[space->second].blocks;
-        if (std::none_of(blocks.begin(), blocks.end(), [&](const QEDIMemoryBlockEntry& block) {
-                return blockCovers(block, address, rangeSize);
-            })) {
+        const std::optional<uint32_t> block = findMemoryBlock(request.address);
+        if (!block || (type == quorix::QEDI_BPT_PROGRAM_RANGE &&
+                       !rangeFitsBlock(memorySpaces[request.address.memorySpaceId].blocks[*block],
+                                       request.address.address, request.sizeOfAddressRange))) {
             reportError("QEDIBptSet(): Breakpoint for invalid address requested.");
             return quorix::QEDI_RET_GENERAL_ERROR;
         }

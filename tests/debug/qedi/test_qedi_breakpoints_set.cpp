@@ -159,6 +159,22 @@ const RefusedRequest kRefusedRequests[] = {
          std::strcpy(made.conditions, "r0 == 1");
      },
      quorix::QEDI_RET_BAD_VALUE, "Free form breakpoint conditions are not supported.", 0},
+    {"10: memory space not listed",
+     [](auto& made, auto& target) {
+         made = request(QEDI_BPT_MEMORY, 1);
+         target.qedi.listedMemorySpaces = 0;
+     },
+     quorix::QEDI_RET_GENERAL_ERROR,
+     "No memory space with index 0 found when querying for memory breakpoint.", 1},
+    {"10: listed memory space whose index is no space id",
+     [](auto& made, auto& target) {
+         made = request(QEDI_BPT_MEMORY, 1);
+         made.address.memorySpaceId = bpttest::kWideSpace;
+         target.qedi.memorySpaceIndexById.erase(bpttest::kWideSpace);
+     },
+     quorix::QEDI_RET_GENERAL_ERROR, "", 1},
+    {"10: memory space without write-breakpoint capability",
+     [](auto& made, auto&) { made = request(QEDI_BPT_MEMORY, 3); }, quorix::QEDI_RET_BAD_VALUE, "", 1},
     {"10: register not listed",
      [](auto& made, auto&) {
          made = request(QEDI_BPT_REGISTER, 1);
@@ -275,7 +291,64 @@ TEST(QEDIBreakpointSet, RegisterBreakpointsCarryTheRegistersWidthAndValue) {
     EXPECT_EQ(target.qedi.breakpointTriggerMask, 0u);
 }
 
-// A parent whose register 1 is its child's watched register.
+TEST(QEDIBreakpointSet, MemoryBreakpointsCarryTheUnitsWidthAndValue) {
+    struct Case {
+        const char* what;
+        uint32_t space;
+        uint64_t address;
+        std::function<void(bpttest::BreakpointInterface&)> prepare;
+        uint32_t byteWidth;
+        uint32_t bitWidth;
+        uint64_t lastValue;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"byte units", bpttest::kCodeSpace, 0x1010, [](auto&) {}, 1, 8, 0x10 ^ 0x5A, ""},
+        {"16-bit units", bpttest::kWideSpace, 0x20, [](auto&) {}, 2, 16, 0x20 ^ 0x5A, ""},
+        {"units wider than 8 bytes", bpttest::kWideSpace, 0x20,
+         [](auto& qedi) { qedi.memorySpaces[bpttest::kWideSpace].bitsPerUnit = 72; }, 8, 72, 0,
+         "Error in QEDI: Breakpoint::GetCurrentValue: Could not read memory value"},
+        {"no space counted yet", bpttest::kCodeSpace, 0x10,
+         [](auto& qedi) { qedi.targetFeatures.memorySpaceCount = 0; }, 0, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BreakpointTarget target;
+        c.prepare(target.qedi);
+        quorix::QEDIBptRequest_t made = request(QEDI_BPT_MEMORY, quorix::QEDI_BPT_TRIGGER_READ, c.address);
+        made.address.memorySpaceId = c.space;
+        uint32_t id = 0;
+        ASSERT_EQ(target.qedi.QEDIBptSet(&made, &id), quorix::QEDI_RET_OK);
+        ASSERT_EQ(target.qedi.memoryBreakpoints.size(), 1u);
+        const loom::QEDIBase::Breakpoint& stored = target.qedi.memoryBreakpoints[0];
+        EXPECT_EQ(stored.valueByteWidth, c.byteWidth);
+        EXPECT_EQ(stored.valueBitWidth, c.bitWidth);
+        EXPECT_EQ(stored.lastValue, c.lastValue);
+        EXPECT_EQ(fetchError(target.qedi), c.error);
+        EXPECT_EQ(target.qedi.breakpointTypeMask, 0b100u);
+    }
+}
+
+TEST(QEDIBreakpointSet, WatchedValuesAreReadAgainOnRefresh) {
+    BreakpointTarget target;
+    quorix::QEDIBptRequest_t onMemory = request(QEDI_BPT_MEMORY, 4, 0x10);
+    quorix::QEDIBptRequest_t onRegister = request(QEDI_BPT_REGISTER, 4);
+    onRegister.regNumber = bpttest::kWatchedRegister;
+    for (quorix::QEDIBptRequest_t* made : {&onMemory, &onRegister}) {
+        uint32_t id = 0;
+        ASSERT_EQ(target.qedi.QEDIBptSet(made, &id), quorix::QEDI_RET_OK);
+    }
+    EXPECT_EQ(target.qedi.breakpointTriggerMask, 0b110u);
+    target.memoryKey = 0;
+    target.watched = 77;
+    target.qedi.memoryBreakpoints[0].counter = 5;
+    target.qedi.refreshBreakpointValues();
+    EXPECT_EQ(target.qedi.memoryBreakpoints[0].lastValue, 0x10u);
+    EXPECT_EQ(target.qedi.memoryBreakpoints[0].counter, 0u);
+    EXPECT_EQ(target.qedi.registerBreakpoints[0].lastValue, 77u);
+}
+
+// A parent whose register 2 is its child's watched register.
 TEST(QEDIBreakpointSet, ImportedRegistersHaveNoBreakpointCapability) {
     BreakpointTarget child;
     BreakpointTarget parent;
