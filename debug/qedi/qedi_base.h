@@ -12,6 +12,8 @@
 // themselves. The one lock is the callback list's.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -219,6 +221,7 @@ public:
     // Execution control and bypass commands.
 
     // Breakpoints.
+    using Breakpoint = QEDIStoredBreakpoint;
 
     ComponentTrace& componentTrace() { return trace; }
     CallbackObj& callbackObj() { return callbacks; }
@@ -233,8 +236,8 @@ protected:
     // Runs the one-time import when asked for, clears the program-counter
     // caches and counts the own memory spaces the first time.
     void refreshCaches();
-    // Sets lastError to "Error in QEDI: " and `text`.
-    void reportError(const std::string& text);
+    // Sets lastError to "Error in QEDI: " and the formatted text, cut to 1023 characters.
+    void reportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Memory: protected helpers.
     // The proxy test: work goes to the simulation as a runnable only when
@@ -257,6 +260,33 @@ protected:
     // Execution control: protected helpers.
 
     // Breakpoints: protected helpers.
+    friend struct QEDIStoredBreakpoint;
+    // The refresh reason that tells debuggers the breakpoints have changed.
+    static constexpr uint32_t kBreakpointRefreshReason = 4;
+    // Sends "Warning: " and the formatted text, cut to 1023 characters, as a
+    // message notification.
+    void reportWarning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The program, register and memory lists, in this order.
+    std::array<std::vector<Breakpoint>*, 3> breakpointLists();
+    std::size_t breakpointCount() const;
+    // The stored breakpoint with `id`, or null.
+    Breakpoint* findBreakpoint(uint32_t id);
+    // The next id after lastBreakpointId that no stored breakpoint has;
+    // 0 and 0xFFFFFFFF are never given out.
+    uint32_t allocateBreakpointId();
+    void updateBreakpointMasks();
+    // Clears the program-counter caches and the counters and reads the
+    // watched values again.
+    void refreshBreakpointValues();
+    // Ends the default step: its breakpoint goes and stepBreakpointId is -1.
+    void removeStepBreakpoint();
+    // The checks of QEDIBptSet before an id is given out; the first that
+    // fails sets the error text and gives the answer.
+    quorix::QEDIReturn_t checkBreakpointRequest(quorix::QEDIBptRequest_t& request);
+    // Widths and watched value of a memory or register breakpoint, then
+    // appended to its list.
+    quorix::QEDIReturn_t fileMemoryBreakpoint(Breakpoint made);
+    quorix::QEDIReturn_t fileRegisterBreakpoint(Breakpoint made);
 
     quorix::QEDITargetFeatures_t targetFeatures;
     std::vector<QEDIMemorySpaceEntry> memorySpaces;
