@@ -219,6 +219,13 @@ public:
                                          uint8_t attributeF, uint8_t attributeG);
 
     // Execution control and bypass commands.
+    // True when `keyword` is shorter than `commandSize` and `command` starts
+    // with it (then `argument`, when given, is set to the text behind it) or,
+    // without `argument`, equals it. A null command never matches.
+    static bool matchBypassCommand(uint32_t commandSize, const char* command, const char* keyword,
+                                   const char** argument);
+    // True for a "LoadApp:" command, with or without a file name.
+    static bool isLoadAppCommand(uint32_t commandSize, const char* command);
 
     // Breakpoints.
     using Breakpoint = QEDIStoredBreakpoint;
@@ -258,6 +265,18 @@ protected:
     void importMemorySpaces(quorix::QEDI& child, uint32_t spaceCount, const std::string& prefix);
 
     // Execution control: protected helpers.
+    // One instruction, through the component's instruction count when it
+    // has one, else through a temporary instruction-step breakpoint at the
+    // program counter.
+    quorix::QEDIReturn_t defaultInstructionStep();
+    // Ends a pending default step: its breakpoint goes and further steps are accepted.
+    void endPendingStep();
+    // The bypass commands after their keyword, each given the text behind it.
+    quorix::QEDIReturn_t bypassLoadApp(const char* fileName, uint32_t responseSize, char* response);
+    quorix::QEDIReturn_t bypassGetProperty(const char* name, uint32_t responseSize, char* response);
+    quorix::QEDIReturn_t bypassGetSystemProperty(const char* name, uint32_t responseSize, char* response);
+    quorix::QEDIReturn_t bypassGetProfiledRegs(const char* none, uint32_t responseSize, char* response);
+    quorix::QEDIReturn_t bypassGetDwarfIndex(const char* number, uint32_t responseSize, char* response);
 
     // Breakpoints: protected helpers.
     friend struct QEDIStoredBreakpoint;
