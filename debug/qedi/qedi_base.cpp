@@ -112,14 +112,24 @@ bool QEDIBase::isProxyingOK() {
 }
 
 void QEDIBase::refreshCaches() {
-    if (subcomponentImportRequested && !subcomponentRegistersImported) importSubcomponentMaps();
+    runRequestedImport();
     pcRegisterIndex = -1;
     cachedCycleCount = -2;
     cachedProgramCounter = -1;
-    if (!featureCountsDone) {
-        targetFeatures.memorySpaceCount = static_cast<uint32_t>(memorySpaces.size());
-        featureCountsDone = true;
-    }
+    countOwnMemorySpacesOnce();
+}
+
+void QEDIBase::runRequestedImport() {
+    if (!subcomponentImportRequested || subcomponentRegistersImported) return;
+    // The import adds the subcomponents' spaces to the count of the own ones.
+    countOwnMemorySpacesOnce();
+    importSubcomponentMaps();
+}
+
+void QEDIBase::countOwnMemorySpacesOnce() {
+    if (featureCountsDone) return;
+    targetFeatures.memorySpaceCount = static_cast<uint32_t>(memorySpaces.size());
+    featureCountsDone = true;
 }
 
 void QEDIBase::reportError(const char* format, ...) {

@@ -243,6 +243,10 @@ protected:
     // Runs the one-time import when asked for, clears the program-counter
     // caches and counts the own memory spaces the first time.
     void refreshCaches();
+    // The one-time import, when asked for and not run yet.
+    void runRequestedImport();
+    // Sets memorySpaceCount to the own spaces the first time only.
+    void countOwnMemorySpacesOnce();
     // Sets lastError to "Error in QEDI: " and the formatted text, cut to 1023 characters.
     void reportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
 

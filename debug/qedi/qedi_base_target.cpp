@@ -32,7 +32,7 @@ quorix::QEDIReturn_t listNumberedNames(const std::vector<std::string>& names, ui
 quorix::QEDIReturn_t QEDIBase::QEDIGetTargetFeatures(quorix::QEDITargetFeatures_t* features) {
     if (features == nullptr) {
         // Only the import step of the cache refresh comes before the check.
-        if (subcomponentImportRequested && !subcomponentRegistersImported) importSubcomponentMaps();
+        runRequestedImport();
         return quorix::QEDI_RET_INVALID_ARGUMENT;
     }
     refreshCaches();

@@ -187,6 +187,19 @@ TEST_F(QEDIMemoryImport, NumbersTheSubcomponentsSpacesOnWithFullPrefixes) {
     EXPECT_EQ(blockNames(parent, 2), Names{});
 }
 
+// A component without a register table: its own spaces are counted before
+// the import adds the subcomponent's.
+TEST(QEDIMemoryImportAlone, KeepsTheImportedSpacesInTheCount) {
+    memtest::MemoryInterface parent{"top.cluster"};
+    memtest::TestMemory local{parent, 8, "local"};
+    memtest::MemoryInterface cpu0{"top.cluster.cpu0"};
+    memtest::TestMemory cpu0Memory{cpu0};
+    parent.addSubcomponentInterface(&cpu0, "cpu0");
+    parent.requestSubcomponentRegisters();
+    EXPECT_EQ(spaceEntries(parent, 0, 8), (Names{"local=0", "cluster.cpu0.mem=1"}));
+    EXPECT_EQ(parent.memorySpaceCount(), 2u);
+}
+
 TEST_F(QEDIMemoryImport, ForwardsAccessesAndMappingToTheSubcomponent) {
     spaceEntries(parent, 0, 8);
     cpu1Memory.cells[0x102] = 0xBEEF;
