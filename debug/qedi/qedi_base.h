@@ -200,6 +200,20 @@ public:
     void createParameterStore(const ComponentInstanceInfo& factoryEntry, const Params& properties);
 
     // Memory spaces and blocks.
+    // Adds a memory space under the id `spaceId` (not changing the features'
+    // count, which the first debugger request fixes); an id already used is
+    // reported on standard error and changes nothing.
+    void AddMemorySpace(const std::string& name, const std::string& description, uint32_t spaceId,
+                        uint32_t bitsPerUnit, uint64_t maxAddress, uint8_t attributeA, uint8_t attributeD,
+                        uint8_t attributeE, uint32_t valueB, uint32_t valueC);
+    // Appends a block without accessors to the space with id `spaceId` and
+    // returns it for the caller to install them; null when no space has that
+    // id. The entry stays where it is until the space gets its next block.
+    QEDIMemoryBlockEntry* AddMemoryBlock(uint32_t spaceId, const std::string& name,
+                                         const std::string& description, uint16_t parentId, uint64_t start,
+                                         uint64_t size, uint32_t cycles, uint32_t accessMode,
+                                         const QEDIMemoryAccessSizes& accessSizes, uint64_t blockTag,
+                                         uint8_t attributeF, uint8_t attributeG);
 
     // Execution control and bypass commands.
 
