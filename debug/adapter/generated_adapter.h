@@ -27,6 +27,12 @@ public:
     // QEDI_RET_OK; every other command goes to the base.
     quorix::QEDIReturn_t QEDIXfaceBypass(uint32_t commandSize, const char* command, uint32_t responseSize,
                                          char* response) override;
+
+protected:
+    // The RAM device's memory space "ram_contents" (id 0): byte units, one
+    // read-write block over all `size` bytes, reached through the
+    // component's two accessors, which move one byte per value.
+    void addRamContentsSpace(uint64_t size, QEDIMemReadMultiFunc readMulti, QEDIMemWriteMultiFunc writeMulti);
 };
 
 // The adapter class of one generated type: `Row` is the index of its row, so

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "debug/adapter/generated_adapter.h"
+#include "framework/component/loom_composer_component.h"
 #include "debug/adapter/generated_adapter_maker.h"
 #include "debug/adapter/thread_component_adapters.h"
 #include "debug/core/debug_adapter_maker.h"
