@@ -88,6 +88,13 @@ inline constexpr const auto& kGeneratedAdapterRows = generated_adapter_rows::kTa
 
 inline constexpr std::size_t kGeneratedAdapterRowCount = std::size(kGeneratedAdapterRows);
 
+constexpr bool etfrIdsFollowOwnRegisters() {
+    for (const GeneratedAdapterRow& row : kGeneratedAdapterRows)
+        if (row.etfrRegisterId != (row.ownRegisters ? 1u : 0u)) return false;
+    return true;
+}
+static_assert(etfrIdsFollowOwnRegisters(), "\"ETFR\" comes after a type's own registers");
+
 // Index of the row of `typeName`, or kGeneratedAdapterRowCount when there is
 // none. In a constant expression, generatedAdapterRowIndex refuses to compile
 // for a name without a row.
