@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,22 @@ protected:
     void reportError(const std::string& text);
 
     // Memory: protected helpers.
+    // The proxy test: work goes to the simulation as a runnable only when
+    // "runRunnable" and "getProxyingOK" are bound and the latter answers true.
+    bool handOverWanted();
+    // Runs `runnable` through "runRunnable", which returns once it has run;
+    // answers that call's status when it is not OK, else `storedResult`, the
+    // status that the run stored.
+    quorix::QEDIReturn_t handOver(Runnable& runnable, const quorix::QEDIReturn_t& storedResult);
+    // The index of the first block, in creation order, of the address's own
+    // space that covers its address; none for an imported or unknown space.
+    std::optional<uint32_t> findMemoryBlock(const quorix::QEDIAddress_t& address) const;
+    // The space taken over from a subcomponent that the debugger numbers
+    // `spaceIndex`; null when there is none.
+    const QEDIImportedMemorySpace* importedMemorySpace(uint32_t spaceIndex) const;
+    // Takes over the `spaceCount` memory spaces of `child`, numbered on from
+    // the spaces already known here, their names prefixed with `prefix`.
+    void importMemorySpaces(quorix::QEDI& child, uint32_t spaceCount, const std::string& prefix);
 
     // Execution control: protected helpers.
 

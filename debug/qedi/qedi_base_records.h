@@ -88,6 +88,9 @@ struct QEDIMemorySpaceEntry {
     uint8_t attributeE = 0;
     uint32_t valueB = 0;
     uint32_t valueC = 0;
+
+    // Bytes per unit, the unit's bits rounded up.
+    uint32_t bytesPerUnit() const { return static_cast<uint32_t>((uint64_t{bitsPerUnit} + 7) / 8); }
 };
 
 // A memory space taken over from a subcomponent.
@@ -96,6 +99,13 @@ struct QEDIImportedMemorySpace {
     uint32_t childIndex = 0;  // the space's id in the subcomponent
     quorix::QEDI* owner = nullptr;
     uint32_t batch = 0;  // the subcomponent's spaces from this one on
+
+    // `address` as the subcomponent knows it.
+    quorix::QEDIAddress_t inChild(const quorix::QEDIAddress_t& address) const {
+        quorix::QEDIAddress_t translated = address;
+        translated.memorySpaceId = childIndex;
+        return translated;
+    }
 };
 
 // One stored breakpoint.
