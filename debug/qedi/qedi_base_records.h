@@ -108,8 +108,17 @@ struct QEDIImportedMemorySpace {
     }
 };
 
-// One stored breakpoint.
+class QEDIBase;
+
+// One stored breakpoint. The widths describe the watched value: the bytes
+// (at most 8) and bits of one memory unit, or the bits of a register.
 struct QEDIStoredBreakpoint {
+    // The watched value, read without side effects through `owner`: one
+    // memory unit at the address of a memory breakpoint, the first 8 bytes
+    // of a register breakpoint's register, 0 for other types and when the
+    // read fails (which sets the owner's error text).
+    uint64_t GetCurrentValue(QEDIBase& owner) const;
+
     uint32_t id = 0;
     quorix::QEDIBptRequest_t request;
     uint32_t valueByteWidth = 0;
