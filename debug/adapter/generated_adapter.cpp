@@ -12,13 +12,6 @@ namespace {
 constexpr const char kGetFeaturesKeyword[] = "GetFeatures";
 constexpr const char kGetFeaturesAnswer[] = "::VESPERKIT:";
 
-// A command of `commandSize` bytes that starts with `keyword` and holds at
-// least one byte more (its terminator or further text).
-bool startsWithBypassKeyword(uint32_t commandSize, const char* command, const char* keyword) {
-    const std::size_t keywordLength = std::strlen(keyword);
-    return keywordLength < commandSize && std::strncmp(command, keyword, keywordLength) == 0;
-}
-
 }  // namespace
 
 GeneratedAdapter::GeneratedAdapter(const GeneratedAdapterRow& row, const Node* component,
@@ -35,7 +28,8 @@ GeneratedAdapter::GeneratedAdapter(const GeneratedAdapterRow& row, const Node* c
 quorix::QEDIReturn_t GeneratedAdapter::QEDIXfaceBypass(uint32_t commandSize, const char* command,
                                                        uint32_t responseSize, char* response) {
     if (command == nullptr || commandSize == 0) return quorix::QEDI_RET_INVALID_ARGUMENT;
-    if (!startsWithBypassKeyword(commandSize, command, kGetFeaturesKeyword))
+    const char* ignoredRest = nullptr;
+    if (!matchBypassCommand(commandSize, command, kGetFeaturesKeyword, &ignoredRest))
         return QEDIBase::QEDIXfaceBypass(commandSize, command, responseSize, response);
     if (response == nullptr || responseSize == 0) return quorix::QEDI_RET_INVALID_ARGUMENT;
     std::strncpy(response, kGetFeaturesAnswer, responseSize);

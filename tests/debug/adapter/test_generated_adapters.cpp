@@ -185,17 +185,21 @@ TEST(GeneratedAdapter, OtherCommandsAreTheBasesToAnswer) {
     struct Case {
         const char* command;
         uint32_t commandSize;
+        quorix::QEDIReturn_t result;
     };
     const Case cases[] = {
-        {"GetFeatures", 11},  // the size does not reach past the keyword
-        {"GetFeature", 11},
-        {"LoadApp:image.axf", 18},
-        {"GetProfiledRegs", 16},
+        // The size does not reach past the keyword: no terminator within it.
+        {"GetFeatures", 11, quorix::QEDI_RET_INVALID_ARGUMENT},
+        {"GetFeature", 11, quorix::QEDI_RET_UNKNOWN_COMMAND},
+        {"getfeatures", 12, quorix::QEDI_RET_UNKNOWN_COMMAND},
+        {"LoadApp:image.axf", 18, quorix::QEDI_RET_NOT_SUPPORTED},
+        {"GetProfiledRegs", 16, quorix::QEDI_RET_OK},
     };
     loom::GeneratedAdapter adapter(loom::kGeneratedAdapterRows[0], nullptr, nullptr);
     loom::QEDIBase base("", nullptr);
     for (const Case& c : cases) {
         const BypassAnswer answer = bypass(adapter, c.command, c.commandSize, 32);
+        EXPECT_EQ(answer.result, c.result) << c.command << " " << c.commandSize;
         const BypassAnswer expected = bypass(base, c.command, c.commandSize, 32);
         EXPECT_EQ(answer.result, expected.result) << c.command << " " << c.commandSize;
         EXPECT_EQ(answer.response, expected.response) << c.command << " " << c.commandSize;
