@@ -12,7 +12,7 @@ void setDebugAdapterMaker(DebugAdapterMaker maker) {
     g_maker.store(maker);
 }
 
-quorix::QEDI* makeDebugAdapter(const char* typeName, loom::LoomComposerComponent* component,
+quorix::QEDI* makeDebugAdapter(const char* typeName, LoomComposerComponent* component,
                                loom::ComponentBase* systemComponent) {
     DebugAdapterMaker maker = g_maker.load();
     return maker ? maker(typeName, component, systemComponent) : nullptr;

@@ -5,21 +5,21 @@
 
 #include "debug/core/qedi.h"
 
+class LoomComposerComponent;
 namespace loom {
 class ComponentBase;
-class LoomComposerComponent;
 }  // namespace loom
 
 namespace glr {
 
 // Makes the adapter of `component`, whose generated type is `typeName`, wired
 // to `systemComponent` (may be null). The caller owns the adapter.
-using DebugAdapterMaker = quorix::QEDI* (*)(const char* typeName, loom::LoomComposerComponent* component,
+using DebugAdapterMaker = quorix::QEDI* (*)(const char* typeName, LoomComposerComponent* component,
                                             loom::ComponentBase* systemComponent);
 
 void setDebugAdapterMaker(DebugAdapterMaker maker);
 // Null when no maker is installed or the type has no adapter.
-quorix::QEDI* makeDebugAdapter(const char* typeName, loom::LoomComposerComponent* component,
+quorix::QEDI* makeDebugAdapter(const char* typeName, LoomComposerComponent* component,
                                loom::ComponentBase* systemComponent);
 
 }  // namespace glr

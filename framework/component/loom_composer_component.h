@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "debug/core/qedi_parameter_records.h"
+#include "debug/core/qedi_tables.h"
 #include "framework/checkpoint/serialization_interface.h"
 #include "framework/component/component_with_ports.h"
 #include "framework/component/mt_domains_result.h"
@@ -106,7 +107,30 @@ public:
     // execution mode `value`, every time; nothing without an adapter.
     void notifyExecutionMode(uint32_t value);
 
-    // The component's debug adapter (not owned), set by the generated code.
+    // Hands the register table with its accessor records, the parameter
+    // accessors (terminating record included) and the component's parameter
+    // descriptions to the debug adapter, which builds its register map from
+    // them once. Nothing without an adapter.
+    void registerDebugInstance(const loom::QEDIRegisterTableEntry* table, uint32_t entryCount,
+                               const loom::QEDIRegisterAccessFuncs* accessRecords, uint32_t accessRecordCount,
+                               const loom::QEDIParameterAccess* parameterAccess,
+                               uint32_t parameterAccessCount);
+
+    // The debug set-up of a generated type, run by its "configure" once the
+    // children are configured: makes the adapter of `typeName` (with the
+    // simulation's system component) and registers the "ETFR" register and
+    // one record per parameter description, bound to `parameterFunctions`;
+    // connects the debug protocol port; enters the adapter under the
+    // instance name into the debug-interface map; hands it the "quorix.QEDI2"
+    // interfaces of the direct children and asks it to import their
+    // registers. Nothing when no adapter is made.
+    void setUpDebugInterface(const char* typeName, const loom::QEDIParameterAccess& parameterFunctions);
+    // Deletes the adapter that setUpDebugInterface made and clears the
+    // pointer; nothing without one.
+    void tearDownDebugInterface();
+
+    // The component's debug adapter: owned once setUpDebugInterface made it,
+    // otherwise set (not owned) by the caller.
     void setDebugInterface(quorix::CAInterface* adapter) { debugInterface_ = adapter; }
     quorix::CAInterface* debugInterface() const { return debugInterface_; }
 
@@ -128,6 +152,8 @@ protected:
     loom::InterfaceMap subtreeInterfaces_;
     loom::Params parameters_;
     loom::QEDIProtocol qediPort_;
+    // Nothing in this system adds extended target features.
+    std::string extendedTargetFeatures_;
     // Kept by generated behaviour implementations.
     loom::TextMap nameValues_;
     std::string namePrefix_;
@@ -143,6 +169,11 @@ protected:
     std::unique_ptr<glr::GlrPrintfHelper> formatter_;
 
 private:
+    // The read accessor of the "ETFR" register.
+    AccessFuncResult readExtendedTargetFeatures(uint32_t registerNumber, std::string& out,
+                                                bool doSideEffects);
+    // The "quorix.QEDI2" interface that `child` reports for itself, or null.
+    quorix::QEDI* childDebugInterface(loom::ComponentBase& child);
     // Sends every queued message through "message" while it stays bound.
     void sendQueue();
     bool messageBound();
