@@ -212,7 +212,12 @@ void LoomComposerComponent::registerDebugInstance(const loom::QEDIRegisterTableE
 
 void LoomComposerComponent::setUpDebugInterface(const char* typeName,
                                                 const loom::QEDIParameterAccess& parameterFunctions) {
-    quorix::QEDI* made = glr::makeDebugAdapter(typeName, this, loom::systemComponentOf(engine_));
+    setUpDebugInterface(glr::makeDebugAdapter(typeName, this, loom::systemComponentOf(engine_)),
+                        parameterFunctions);
+}
+
+void LoomComposerComponent::setUpDebugInterface(quorix::QEDI* made,
+                                                const loom::QEDIParameterAccess& parameterFunctions) {
     loom::QEDIBaseView* adapter = loom::qediBaseView(made);
     if (!adapter) {
         delete made;
@@ -221,6 +226,7 @@ void LoomComposerComponent::setUpDebugInterface(const char* typeName,
     setDebugInterface(made);
 
     const loom::QEDIRegisterTableEntry registers[] = {extendedTargetFeatureRegister()};
+    // The register's accessor record and an empty one after it.
     loom::QEDIRegisterAccessFuncs accessRecords[2];
     accessRecords[0].readString =
         loom::QEDIRegisterReadStringFunc::bind<&LoomComposerComponent::readExtendedTargetFeatures>(this);

@@ -118,13 +118,16 @@ public:
 
     // The debug set-up of a generated type, run by its "configure" once the
     // children are configured: makes the adapter of `typeName` (with the
-    // simulation's system component) and registers the "ETFR" register and
-    // one record per parameter description, bound to `parameterFunctions`;
-    // connects the debug protocol port; enters the adapter under the
-    // instance name into the debug-interface map; hands it the "quorix.QEDI2"
-    // interfaces of the direct children and asks it to import their
-    // registers. Nothing when no adapter is made.
+    // simulation's system component) and sets it up as below. Nothing when
+    // no adapter is made.
     void setUpDebugInterface(const char* typeName, const loom::QEDIParameterAccess& parameterFunctions);
+    // Takes over `adapter` (nothing for null) as the debug interface and
+    // registers the "ETFR" register and one record per parameter description,
+    // bound to `parameterFunctions`; connects the debug protocol port; enters
+    // the adapter under the instance name into the debug-interface map; hands
+    // it the "quorix.QEDI2" interfaces of the direct children and asks it to
+    // import their registers.
+    void setUpDebugInterface(quorix::QEDI* adapter, const loom::QEDIParameterAccess& parameterFunctions);
     // Deletes the adapter that setUpDebugInterface made and clears the
     // pointer; nothing without one.
     void tearDownDebugInterface();
