@@ -1,5 +1,6 @@
 #include "debug/qedi/qedi_base.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -33,6 +34,16 @@ void reportNewerTraceRevisionRequested(const char* name, uint32_t minRevision) {
                      "You need a newer release of the model to work with this trace plugin.\n",
                      minRevision, known.name, known.available);
     }
+}
+
+// `prefix` followed by the formatted text, cut to fit a text field.
+__attribute__((format(printf, 2, 0))) std::string formatPrefixedText(const char* prefix, const char* format,
+                                                                     va_list arguments) {
+    char text[quorix::kTextFieldSize];
+    const int prefixLength = std::snprintf(text, sizeof text, "%s", prefix);
+    std::vsnprintf(text + prefixLength, sizeof text - static_cast<std::size_t>(prefixLength), format,
+                   arguments);
+    return text;
 }
 
 }  // namespace
@@ -111,8 +122,19 @@ void QEDIBase::refreshCaches() {
     }
 }
 
-void QEDIBase::reportError(const std::string& text) {
-    lastError = ("Error in QEDI: " + text).substr(0, quorix::kTextFieldSize - 1);
+void QEDIBase::reportError(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    lastError = formatPrefixedText("Error in QEDI: ", format, arguments);
+    va_end(arguments);
+}
+
+void QEDIBase::reportWarning(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const std::string text = formatPrefixedText("Warning: ", format, arguments);
+    va_end(arguments);
+    callbacks.message(text.c_str());
 }
 
 }  // namespace loom

@@ -12,9 +12,12 @@
 // themselves. The one lock is the callback list's.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -200,10 +203,32 @@ public:
     void createParameterStore(const ComponentInstanceInfo& factoryEntry, const Params& properties);
 
     // Memory spaces and blocks.
+    // Adds a memory space under the id `spaceId` (not changing the features'
+    // count, which the first debugger request fixes); an id already used is
+    // reported on standard error and changes nothing.
+    void AddMemorySpace(const std::string& name, const std::string& description, uint32_t spaceId,
+                        uint32_t bitsPerUnit, uint64_t maxAddress, uint8_t attributeA, uint8_t attributeD,
+                        uint8_t attributeE, uint32_t valueB, uint32_t valueC);
+    // Appends a block without accessors to the space with id `spaceId` and
+    // returns it for the caller to install them; null when no space has that
+    // id. The entry stays where it is until the space gets its next block.
+    QEDIMemoryBlockEntry* AddMemoryBlock(uint32_t spaceId, const std::string& name,
+                                         const std::string& description, uint16_t parentId, uint64_t start,
+                                         uint64_t size, uint32_t cycles, uint32_t accessMode,
+                                         const QEDIMemoryAccessSizes& accessSizes, uint64_t blockTag,
+                                         uint8_t attributeF, uint8_t attributeG);
 
     // Execution control and bypass commands.
+    // True when `keyword` is shorter than `commandSize` and `command` starts
+    // with it (then `argument`, when given, is set to the text behind it) or,
+    // without `argument`, equals it. A null command never matches.
+    static bool matchBypassCommand(uint32_t commandSize, const char* command, const char* keyword,
+                                   const char** argument);
+    // True for a "LoadApp:" command, with or without a file name.
+    static bool isLoadAppCommand(uint32_t commandSize, const char* command);
 
     // Breakpoints.
+    using Breakpoint = QEDIStoredBreakpoint;
 
     ComponentTrace& componentTrace() { return trace; }
     CallbackObj& callbackObj() { return callbacks; }
@@ -218,14 +243,69 @@ protected:
     // Runs the one-time import when asked for, clears the program-counter
     // caches and counts the own memory spaces the first time.
     void refreshCaches();
-    // Sets lastError to "Error in QEDI: " and `text`.
-    void reportError(const std::string& text);
+    // Sets lastError to "Error in QEDI: " and the formatted text, cut to 1023 characters.
+    void reportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Memory: protected helpers.
+    // The proxy test: work goes to the simulation as a runnable only when
+    // "runRunnable" and "getProxyingOK" are bound and the latter answers true.
+    bool handOverWanted();
+    // Runs `runnable` through "runRunnable", which returns once it has run;
+    // answers that call's status when it is not OK, else `storedResult`, the
+    // status that the run stored.
+    quorix::QEDIReturn_t handOver(Runnable& runnable, const quorix::QEDIReturn_t& storedResult);
+    // The index of the first block, in creation order, of the address's own
+    // space that covers its address; none for an imported or unknown space.
+    std::optional<uint32_t> findMemoryBlock(const quorix::QEDIAddress_t& address) const;
+    // The space taken over from a subcomponent that the debugger numbers
+    // `spaceIndex`; null when there is none.
+    const QEDIImportedMemorySpace* importedMemorySpace(uint32_t spaceIndex) const;
+    // Takes over the `spaceCount` memory spaces of `child`, numbered on from
+    // the spaces already known here, their names prefixed with `prefix`.
+    void importMemorySpaces(quorix::QEDI& child, uint32_t spaceCount, const std::string& prefix);
 
     // Execution control: protected helpers.
+    // One instruction, through the component's instruction count when it
+    // has one, else through a temporary instruction-step breakpoint at the
+    // program counter.
+    quorix::QEDIReturn_t defaultInstructionStep();
+    // Ends a pending default step: its breakpoint goes and further steps are accepted.
+    void endPendingStep();
+    // The bypass commands after their keyword, each given the text behind it.
+    quorix::QEDIReturn_t bypassLoadApp(const char* fileName, uint32_t responseSize, char* response);
+    quorix::QEDIReturn_t bypassGetProperty(const char* name, uint32_t responseSize, char* response);
+    quorix::QEDIReturn_t bypassGetSystemProperty(const char* name, uint32_t responseSize, char* response);
+    quorix::QEDIReturn_t bypassGetProfiledRegs(const char* none, uint32_t responseSize, char* response);
+    quorix::QEDIReturn_t bypassGetDwarfIndex(const char* number, uint32_t responseSize, char* response);
 
     // Breakpoints: protected helpers.
+    friend struct QEDIStoredBreakpoint;
+    // The refresh reason that tells debuggers the breakpoints have changed.
+    static constexpr uint32_t kBreakpointRefreshReason = 4;
+    // Sends "Warning: " and the formatted text, cut to 1023 characters, as a
+    // message notification.
+    void reportWarning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The program, register and memory lists, in this order.
+    std::array<std::vector<Breakpoint>*, 3> breakpointLists();
+    std::size_t breakpointCount() const;
+    // The stored breakpoint with `id`, or null.
+    Breakpoint* findBreakpoint(uint32_t id);
+    // The next id after lastBreakpointId that no stored breakpoint has;
+    // 0 and 0xFFFFFFFF are never given out.
+    uint32_t allocateBreakpointId();
+    void updateBreakpointMasks();
+    // Clears the program-counter caches and the counters and reads the
+    // watched values again.
+    void refreshBreakpointValues();
+    // Ends the default step: its breakpoint goes and stepBreakpointId is -1.
+    void removeStepBreakpoint();
+    // The checks of QEDIBptSet before an id is given out; the first that
+    // fails sets the error text and gives the answer.
+    quorix::QEDIReturn_t checkBreakpointRequest(quorix::QEDIBptRequest_t& request);
+    // Widths and watched value of a memory or register breakpoint, then
+    // appended to its list.
+    quorix::QEDIReturn_t fileMemoryBreakpoint(Breakpoint made);
+    quorix::QEDIReturn_t fileRegisterBreakpoint(Breakpoint made);
 
     quorix::QEDITargetFeatures_t targetFeatures;
     std::vector<QEDIMemorySpaceEntry> memorySpaces;

@@ -27,6 +27,7 @@ void QEDIBase::callbackModeChangeRun() {
 }
 
 void QEDIBase::callbackModeChangeStop() {
+    endPendingStep();
     callbacks.modeChange(kExecModeStop, 0);
 }
 
@@ -43,6 +44,7 @@ void QEDIBase::callbackReset(uint32_t) {
 }
 
 void QEDIBase::callbackModeChange(uint32_t mode, uint32_t breakpointId) {
+    if (mode != kExecModeRun) endPendingStep();
     callbacks.modeChange(mode, breakpointId);
 }
 
@@ -61,9 +63,12 @@ void QEDIBase::qediRefresh(uint32_t reason) {
     --refreshDepth;
 }
 
-// The default step's own breakpoint ends the step silently.
+// The default step's own breakpoint ends the step silently; any other ends
+// it too, and is reported.
 void QEDIBase::callbackBreakpointHit(uint32_t breakpointId) {
-    if (stepBreakpointId != -1 && breakpointId == static_cast<uint32_t>(stepBreakpointId)) return;
+    const bool stepDone = stepBreakpointId != -1 && breakpointId == static_cast<uint32_t>(stepBreakpointId);
+    endPendingStep();
+    if (stepDone) return;
     callbacks.modeChange(kExecModeBreakpoint, breakpointId);
 }
 

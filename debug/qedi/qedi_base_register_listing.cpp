@@ -79,7 +79,7 @@ void QEDIBase::importSubcomponentMaps() {
                 registerForwards.push_back({std::string(), infos[r].registerId, child, registerCount - r});
             }
         }
-        // The child's memory spaces are taken over by the memory operations.
+        importMemorySpaces(*child, features.memorySpaceCount, prefix);
     }
     cutCommonGroupPrefix(groupForwards.begin() + static_cast<std::ptrdiff_t>(firstImportedGroup),
                          groupForwards.end());

@@ -145,7 +145,7 @@ TEST(QEDIBaseErrorText, NullArgumentsAndTheReportedPrefixAndLimit) {
     EXPECT_EQ(base.QEDIGetErrorMessage(4, nullptr, buffer), quorix::QEDI_RET_INVALID_ARGUMENT);
     EXPECT_EQ(base.QEDIGetErrorMessage(4, &length, nullptr), quorix::QEDI_RET_INVALID_ARGUMENT);
 
-    base.reportError(std::string(2000, 'x'));
+    base.reportError("%s", std::string(2000, 'x').c_str());
     const std::string text = fetchError(base);
     EXPECT_EQ(text.size(), 1023u);
     EXPECT_EQ(text.rfind("Error in QEDI: xxx", 0), 0u);
