@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "framework/component/component_names.h"
 #include "framework/component/debug_parameter_functions.h"
 #include "framework/component/message_severity.h"
 #include "framework/connect/behaviour_binding.h"
@@ -107,7 +106,7 @@ void Component__ZRK_TQB2_Tessel_Z44_UVO::bindControlBehaviours() {
     loom::bindBehaviour<&Self::disconnect>(c.disconnect, this);
     loom::bindBehaviour<&Self::terminate>(c.terminate, this);
     loom::bindBehaviour<&Self::step>(c.step, this);
-    loom::bindBehaviour<&Self::populateQEDIMap>(c.populateQEDIMap, this);
+    loom::bindBehaviour<&Self::populateSubtreeQEDIMap>(c.populateQEDIMap, this);
     loom::bindBehaviour<&Self::getProperty>(c.getProperty, this);
     loom::bindBehaviour<&Self::emptyText>(c.bypass, this);
 }
@@ -199,16 +198,7 @@ void Component__ZRK_TQB2_Tessel_Z44_UVO::terminate() {
     tearDownDebugInterface();
 }
 
-void Component__ZRK_TQB2_Tessel_Z44_UVO::step() {
-    ZRK_FAN_OUT(step)
-}
-
-void Component__ZRK_TQB2_Tessel_Z44_UVO::populateQEDIMap(loom::InterfaceMap& map, const std::string& prefix) {
-    loom::addInterfacesWithPrefix(debugInterfaces(), map, prefix);
-    const std::string own = prefix + getName() + ".";
-    ZRK_FAN_OUT(populateQEDIMap, map, own)
-}
-
+void Component__ZRK_TQB2_Tessel_Z44_UVO::step(){ZRK_FAN_OUT(step)}
 #undef ZRK_FAN_OUT
 
 std::string Component__ZRK_TQB2_Tessel_Z44_UVO::getProperty(const std::string& key) {

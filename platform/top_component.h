@@ -56,7 +56,6 @@ private:
     void disconnect();
     void terminate();
     void step();
-    void populateQEDIMap(loom::InterfaceMap& map, const std::string& prefix) override;
     std::string getProperty(const std::string& key);
     std::string emptyText(const std::string&) { return ""; }
     void childMessage(const std::string& text, int severity) { reportMessage(text, severity); }

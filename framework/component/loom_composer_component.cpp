@@ -240,7 +240,8 @@ void LoomComposerComponent::setUpDebugInterface(quorix::QEDI* made,
                           static_cast<uint32_t>(parameterAccess.size()));
 
     adapter->debugProtocolPort().connectTo(&qediPort_);
-    registerInterface("", made);
+    subtreeInterfaces_[getName()] = made;
+    collectSubtreeInterfaces();
     for (loom::ComponentBase* child : children().list()) {
         adapter->addSubcomponentInterface(childDebugInterface(*child), child->getName());
     }
@@ -249,7 +250,7 @@ void LoomComposerComponent::setUpDebugInterface(quorix::QEDI* made,
 
 void LoomComposerComponent::tearDownDebugInterface() {
     if (!debugInterface_) return;
-    unregisterInterface("");
+    subtreeInterfaces_.erase(getName());
     delete dynamic_cast<quorix::QEDI*>(debugInterface_);
     debugInterface_ = nullptr;
 }
@@ -259,16 +260,27 @@ AccessFuncResult LoomComposerComponent::readExtendedTargetFeatures(uint32_t, std
     return 0;
 }
 
+void LoomComposerComponent::populateSubtreeQEDIMap(loom::InterfaceMap& map, const std::string& prefix) {
+    if (subtreeInterfaces_.empty()) collectSubtreeInterfaces();
+    loom::addInterfacesWithPrefix(subtreeInterfaces_, map, prefix);
+}
+
+void LoomComposerComponent::collectSubtreeInterfaces() {
+    for (loom::ComponentBase* child : children().list()) {
+        loom::Port* control = child->lookupPort("$control");
+        if (!control) continue;
+        loom::LOOMControlProtocol probe;
+        probe.connectTo(control);
+        auto& populate = probe.connector.populateQEDIMap;
+        if (populate.isUnbound()) continue;
+        loom::InterfaceMap reported;
+        populate(reported, "");
+        for (const auto& [key, iface] : reported) subtreeInterfaces_[namePrefix_ + key] = iface;
+    }
+}
+
 quorix::QEDI* LoomComposerComponent::childDebugInterface(loom::ComponentBase& child) {
-    loom::Port* control = child.lookupPort("$control");
-    if (!control) return nullptr;
-    loom::LOOMControlProtocol probe;
-    probe.connectTo(control);
-    auto& populate = probe.connector.populateQEDIMap;
-    if (populate.isUnbound()) return nullptr;
-    loom::InterfaceMap reported;
-    populate(reported, "");
-    auto own = reported.find(child.getName());
-    if (own == reported.end() || !own->second) return nullptr;
+    auto own = subtreeInterfaces_.find(namePrefix_ + child.getName());
+    if (own == subtreeInterfaces_.end() || !own->second) return nullptr;
     return dynamic_cast<quorix::QEDI*>(own->second->findInterface("quorix.QEDI2", 0, nullptr));
 }

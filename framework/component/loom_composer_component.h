@@ -124,9 +124,10 @@ public:
     // Takes over `adapter` (nothing for null) as the debug interface and
     // registers the "ETFR" register and one record per parameter description,
     // bound to `parameterFunctions`; connects the debug protocol port; enters
-    // the adapter under the instance name into the debug-interface map; hands
-    // it the "quorix.QEDI2" interfaces of the direct children and asks it to
-    // import their registers.
+    // the adapter under the instance name into the own map of debug
+    // interfaces, with what the children report; hands the adapter the
+    // "quorix.QEDI2" interfaces of the direct children and asks it to import
+    // their registers.
     void setUpDebugInterface(quorix::QEDI* adapter, const loom::QEDIParameterAccess& parameterFunctions);
     // Deletes the adapter that setUpDebugInterface made and clears the
     // pointer; nothing without one.
@@ -149,9 +150,15 @@ public:
     loom::QEDIProtocol& debugProtocolPort() { return qediPort_; }
 
 protected:
+    // "populateQEDIMap" of the generated layout: fills the own map of debug
+    // interfaces from the children while it is empty, then copies it into
+    // `map` with `prefix` in front of every key, keeping the keys `map` has.
+    void populateSubtreeQEDIMap(loom::InterfaceMap& map, const std::string& prefix);
+
     loom::SimulationEngine* engine_;
     quorix::CAInterface* debugInterface_ = nullptr;
-    // Filled by the generated "populateQEDIMap" implementation.
+    // The own map of debug interfaces: the adapter under the instance name,
+    // what the children report under the name prefix.
     loom::InterfaceMap subtreeInterfaces_;
     loom::Params parameters_;
     loom::QEDIProtocol qediPort_;
@@ -175,7 +182,10 @@ private:
     // The read accessor of the "ETFR" register.
     AccessFuncResult readExtendedTargetFeatures(uint32_t registerNumber, std::string& out,
                                                 bool doSideEffects);
-    // The "quorix.QEDI2" interface that `child` reports for itself, or null.
+    // Enters what each child reports to its "populateQEDIMap" (with an empty
+    // prefix) into the own map under the name prefix, replacing what is there.
+    void collectSubtreeInterfaces();
+    // The "quorix.QEDI2" interface that `child` reported for itself, or null.
     quorix::QEDI* childDebugInterface(loom::ComponentBase& child);
     // Sends every queued message through "message" while it stays bound.
     void sendQueue();

@@ -38,7 +38,7 @@ GeneratedComponent::GeneratedComponent(const char* qualifiedName, SimulationEngi
     bindBehaviour<&GeneratedComponent::getProperty>(control.getProperty, this);
     bindBehaviour<&GeneratedComponent::bypass>(control.bypass, this);
     bindBehaviour<&LoomComposerComponent::serialize>(control.serializeState, this);
-    bindBehaviour<&ComponentWithPorts::populateQEDIMap>(control.populateQEDIMap, this);
+    bindBehaviour<&GeneratedComponent::populateSubtreeQEDIMap>(control.populateQEDIMap, this);
     auto& debug = qediPort_.connector;
     bindBehaviour<&GeneratedComponent::loadApplicationFile>(debug.LoadApplicationFile, this);
     bindBehaviour<&GeneratedComponent::getDebugProperty>(debug.GetProperty, this);

@@ -33,8 +33,8 @@ class SetupComponent : public LoomComposerComponent {
 public:
     SetupComponent(const std::string& qualifiedName, loom::SimulationEngine* engine)
         : LoomComposerComponent(qualifiedName.c_str(), engine, {}, nullptr) {
-        loom::bindBehaviour<&loom::ComponentWithPorts::populateQEDIMap>(
-            controlPort().connector.populateQEDIMap, this);
+        loom::bindBehaviour<&SetupComponent::populateSubtreeQEDIMap>(controlPort().connector.populateQEDIMap,
+                                                                     this);
         parameterDescriptions_ = {parameterInfo(0x10000000, "first"), parameterInfo(0x10000001, "second")};
     }
 
@@ -45,6 +45,11 @@ public:
     }
     void setUp() { setUpDebugInterface("SetupType", loom::parameterFunctionsOf(this)); }
     TestAdapter* adapter() const { return dynamic_cast<TestAdapter*>(debugInterface()); }
+    // What "populateQEDIMap" adds to `map` under `prefix`.
+    loom::InterfaceMap reported(const std::string& prefix, loom::InterfaceMap map = {}) {
+        controlPort().connector.populateQEDIMap(map, prefix);
+        return map;
+    }
 
     uint32_t parameter_read_func(uint32_t id, uint64_t* value) {
         if (id != 0x10000001) return 1;
@@ -92,7 +97,7 @@ TEST_F(ComposerDebugSetup, WithoutAnAdapterMakerNothingIsSetUp) {
     SetupComponent component("top:gen", &engine);
     component.setUp();
     EXPECT_EQ(component.debugInterface(), nullptr);
-    EXPECT_TRUE(component.debugInterfaces().empty());
+    EXPECT_TRUE(component.reported("top.").empty());
     component.tearDownDebugInterface();
 }
 
@@ -105,7 +110,7 @@ TEST_F(ComposerDebugSetup, TheAdapterIsMadeForTheTypeAndEnteredUnderTheInstanceN
     EXPECT_EQ(adapter->typeName, "SetupType");
     EXPECT_EQ(adapter->getInstanceName(), "gen");
     EXPECT_EQ(adapter->systemComponent, &system);
-    EXPECT_EQ(component.debugInterfaces(), (loom::InterfaceMap{{"gen", adapter}}));
+    EXPECT_EQ(component.reported("top."), (loom::InterfaceMap{{"top.gen", adapter}}));
 }
 
 TEST_F(ComposerDebugSetup, TheExtendedTargetFeatureRegisterReadsEmptyAndRefusesWrites) {
@@ -182,11 +187,18 @@ TEST_F(ComposerDebugSetup, DirectChildrenWithAnAdapterAreImportedOnce) {
     setup_test::ScopedTestAdapterMaker maker;
     SetupComponent parent("top:parent", &engine);
     SetupComponent& first = parent.addChild("first");
-    first.addChild("grandchild").setUp();
+    SetupComponent& grandchild = first.addChild("grandchild");
+    grandchild.setUp();
     first.setUp();
     parent.addChild("bare");
     parent.addChild("second").setUp();
     parent.setUp();
+    // Children's entries under the name prefix; a key the caller's map has keeps its value.
+    EXPECT_EQ(parent.reported("top.", {{"top.parent.second", nullptr}}),
+              (loom::InterfaceMap{{"top.parent", parent.adapter()},
+                                  {"top.parent.first", first.adapter()},
+                                  {"top.parent.first.grandchild", grandchild.adapter()},
+                                  {"top.parent.second", nullptr}}));
     EXPECT_EQ(groupNames(*parent.adapter()),
               (std::vector<std::string>{
                   "ExtendedTargetFeatureRegisterGroup", "first.ExtendedTargetFeatureRegisterGroup",
@@ -202,7 +214,7 @@ TEST_F(ComposerDebugSetup, TearDownDeletesTheAdapterAndItsEntry) {
     component.tearDownDebugInterface();
     EXPECT_EQ(TestAdapter::alive, before);
     EXPECT_EQ(component.debugInterface(), nullptr);
-    EXPECT_TRUE(component.debugInterfaces().empty());
+    EXPECT_TRUE(component.reported("").empty());
     component.requestQEDIRefresh(7);  // the port no longer leads anywhere
     component.tearDownDebugInterface();
 }

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <systemc>
 
+#include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -16,8 +19,10 @@
 #include "framework/threadcomp/generated_component.h"
 #include "framework/threadcomp/generated_factories.h"
 #include "gen/rvx_simcontroller.h"
+#include "rvx/framework/rvx_cycle_step.h"
 #include "rvx/framework/rvx_xsm_base.h"
 #include "rvx/rvx_layer.h"
+#include "tests/debug/qedi/fake_debugger_callback.h"
 #include "tests/framework/component/adapter_maker_fixture.h"
 
 namespace {
@@ -76,6 +81,41 @@ std::vector<std::string> groupNames(quorix::QEDI& adapter) {
     return names;
 }
 
+// A debugger that hears mode changes, each with the simulated time it came
+// at, and waits on another host thread for them.
+class ModeDebugger {
+public:
+    ModeDebugger() {
+        callback.onCall = [this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            lines_.push_back(line);
+            ticks_.push_back(sc_core::sc_time_stamp().value());
+            changed_.notify_all();
+        };
+    }
+    // Waits until `count` mode changes have come; false after a generous guard time.
+    bool await(size_t count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return lines_.size() >= count; });
+    }
+    std::vector<std::string> lines() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lines_;
+    }
+    uint64_t ticksAt(size_t index) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return ticks_.at(index);
+    }
+
+    qedi_test::FakeDebuggerCallback callback;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> lines_;
+    std::vector<uint64_t> ticks_;
+};
+
 class ThreadAdaptersSimulation : public ::testing::Test {
 protected:
     ThreadAdaptersSimulation() { rvx::rvx_initialize("ZRK_TQB2_Tessel_Z44_UVO", controller); }
@@ -124,7 +164,7 @@ TEST_F(ThreadAdaptersSimulation, EveryThreadComponentsAdapterServesADebuggerUnti
         }
         EXPECT_EQ(TestAdapter::alive, before + 5);
 
-        TestAdapter* timer = adapterAt("clock.timer");
+        TestAdapter* timer = adapterAt("ThreadParent.clock.timer");
         ASSERT_NE(timer, nullptr);
         EXPECT_EQ(timer->typeName, "ClockTimerThread64");
         EXPECT_EQ(groupNames(*timer),
@@ -135,6 +175,36 @@ TEST_F(ThreadAdaptersSimulation, EveryThreadComponentsAdapterServesADebuggerUnti
     EXPECT_EQ(types, (std::set<std::string>{"ThreadParent", "ClockTimerThread", "ClockTimerThread64",
                                             "SchedulerThread", "SchedulerThreadEvent"}));
     EXPECT_EQ(TestAdapter::alive, before);
+}
+
+TEST_F(ThreadAdaptersSimulation, ADebuggersRunStopStepAndResetActOnTheSimulation) {
+    // 100 processor cycles in ticks of one picosecond.
+    const uint64_t kStepTicks = 100 * static_cast<uint64_t>(1e12 / rvx::kProcessorClockHz);
+    ModeDebugger debugger;
+    simulate([&] {
+        TestAdapter* clock = adapterAt("ThreadParent.clock");
+        ASSERT_NE(clock, nullptr);
+        ASSERT_EQ(clock->QEDIXfaceAddCallback(&debugger.callback,
+                                              qedi_test::flagsWith({quorix::kFlagModeChange}).data()),
+                  quorix::QEDI_RET_OK);
+        EXPECT_EQ(clock->QEDIExecRun(), quorix::QEDI_RET_TARGET_BUSY);
+        EXPECT_EQ(clock->QEDIExecHalt(), quorix::QEDI_RET_OK);
+        ASSERT_TRUE(debugger.await(1));
+        EXPECT_EQ(clock->QEDIExecSingleStep(100, true, false), quorix::QEDI_RET_OK);
+        ASSERT_TRUE(debugger.await(3));
+        EXPECT_EQ(debugger.ticksAt(2) - debugger.ticksAt(1), kStepTicks);
+        EXPECT_EQ(clock->QEDIExecResetTarget(0), quorix::QEDI_RET_OK);
+        ASSERT_TRUE(debugger.await(4));
+        EXPECT_EQ(clock->QEDIExecRun(), quorix::QEDI_RET_OK);
+        ASSERT_TRUE(debugger.await(5));
+        uint32_t mode = 0;
+        EXPECT_EQ(clock->QEDIExecQueryMode(&mode), quorix::QEDI_RET_OK);
+        EXPECT_EQ(mode, 1u);
+    });
+    std::vector<std::string> heard = debugger.lines();
+    heard.resize(5);
+    EXPECT_EQ(heard, (std::vector<std::string>{"modeChange(0,0)", "modeChange(1,0)", "modeChange(0,0)",
+                                               "modeChange(5,0)", "modeChange(1,0)"}));
 }
 
 }  // namespace
