@@ -1,6 +1,7 @@
 #define SC_INCLUDE_DYNAMIC_PROCESSES
 #include "rvx/framework/rvx_xsm_base.h"
 
+#include "debug/adapter/generated_adapter_maker.h"
 #include "debug/qedi/qedi_trace_stub.h"
 #include "rvx/framework/rvx_control_driver.h"
 #include "rvx/framework/rvx_framework.h"
@@ -49,6 +50,8 @@ rvx_xsm_base::rvx_xsm_base(const std::string& name, loom::ComponentFactory* fact
     // Components below the debug-interface base get their trace-only debug
     // interfaces from here on.
     glr::installTraceStubMaker();
+    // Generated components below the adapters' library get their adapters.
+    glr::installDebugAdapterMaker();
 }
 
 rvx_xsm_base::~rvx_xsm_base() {
