@@ -6,8 +6,10 @@
 #include "framework/component/message_severity.h"
 #include "framework/connect/behaviour_binding.h"
 #include "framework/port/port.h"
+#include "framework/sched/simulation_engine.h"
 #include "framework/property/property_map.h"
 #include "platform/top_children.h"
+#include "platform/top_debug_adapter.h"
 #include "platform/top_properties.h"
 #include "platform/top_target_info.h"
 #include "runtime/bool_text.h"
@@ -167,7 +169,9 @@ void Component__ZRK_TQB2_Tessel_Z44_UVO::configure(const loom::Params& params) {
         if (!link->control.connector.configure.isUnbound())
             link->control.connector.configure(loom::extractChildProperties(params, link->instance));
     }
-    setUpDebugInterface(kTopTypeName, loom::parameterFunctionsOf(this));
+    setUpDebugInterface(
+        new Component__ZRK_TQB2_Tessel_Z44_UVO_QEDI(this, loom::systemComponentOf(simulationEngine())),
+        loom::parameterFunctionsOf(this));
 }
 
 void Component__ZRK_TQB2_Tessel_Z44_UVO::init() {

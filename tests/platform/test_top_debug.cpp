@@ -1,4 +1,4 @@
-// The top's debug side: its adapter made in "configure" with its two
+// The top's debug side: its own adapter made in "configure" with its two
 // parameters, its debug-protocol behaviours, its entry among the debug
 // interfaces of the tree, and the adapter deleted in "terminate".
 #include <gtest/gtest.h>
@@ -10,12 +10,11 @@
 #include "framework/protocol/loom_control_protocol.h"
 #include "platform/top_component.h"
 #include "platform/top_factory.h"
-#include "tests/framework/component/adapter_maker_fixture.h"
+#include "platform/top_debug_adapter.h"
 #include "tests/support/fake_scheduler.h"
 
 namespace {
 
-using setup_test::TestAdapter;
 using Top = ZRK_TQB2_Tessel_Z44_UVO_NMS::Component__ZRK_TQB2_Tessel_Z44_UVO;
 
 class TopDebug : public ::testing::Test {
@@ -29,10 +28,9 @@ protected:
         control.connectTo(component->findPort("$control"));
         debug.connectTo(&top->debugProtocolPort());
     }
-    TestAdapter* adapter() { return dynamic_cast<TestAdapter*>(top->debugInterface()); }
+    quorix::QEDI* adapter() { return dynamic_cast<quorix::QEDI*>(top->debugInterface()); }
 
     zrk_test::FakeScheduler scheduler;
-    setup_test::ScopedTestAdapterMaker maker;
     std::unique_ptr<loom::ComponentBase> component;
     Top* top = nullptr;
     loom::LOOMControlProtocol control;
@@ -43,7 +41,13 @@ TEST_F(TopDebug, ConfigureMakesTheAdapterWithTheTwoParameters) {
     ASSERT_NE(top, nullptr);
     control.connector.configure({});
     ASSERT_NE(adapter(), nullptr);
-    EXPECT_EQ(adapter()->typeName, "ZRK_TQB2_Tessel_Z44_UVO");
+    EXPECT_NE(dynamic_cast<ZRK_TQB2_Tessel_Z44_UVO_NMS::Component__ZRK_TQB2_Tessel_Z44_UVO_QEDI*>(adapter()),
+              nullptr);
+    quorix::QEDITargetFeatures_t features;
+    ASSERT_EQ(adapter()->QEDIGetTargetFeatures(&features), quorix::QEDI_RET_OK);
+    EXPECT_STREQ(features.featureName, "ZRK_TQB2_Tessel_Z44_UVO");
+    EXPECT_STREQ(features.featureVersion, "1.0");
+    EXPECT_EQ(features.extendedTargetFeatureRegisterId, 0u);
 
     quorix::QEDIParameterInfo_t infos[3];
     uint32_t count = 0;
@@ -70,10 +74,8 @@ TEST_F(TopDebug, ConfigureMakesTheAdapterWithTheTwoParameters) {
     control.connector.populateQEDIMap(map, "");
     EXPECT_EQ(map.at(top->getName()), adapter());
 
-    const int alive = TestAdapter::alive;
     control.connector.terminate();
     EXPECT_EQ(top->debugInterface(), nullptr);
-    EXPECT_EQ(TestAdapter::alive, alive - 1);
 }
 
 TEST_F(TopDebug, ParameterFunctionsRefuseUnknownIdsAndMissingValues) {

@@ -1,8 +1,9 @@
 // The thread components' debug adapters in a simulation under the real export
-// layer and controller: a test parent holding a ClockTimerThread is the top.
-// Its tree's adapters, made in "configure", reach the export layer's map of
-// debug interfaces, answer a debugger on another host thread while the
-// simulation runs, and are deleted by "terminate" when the simulation ends.
+// layer and controller: a test parent (a type without an adapter) holding a
+// ClockTimerThread is the top. The adapters, made in "configure", reach the
+// export layer's map of debug interfaces, answer a debugger on another host
+// thread while the simulation runs, and are deleted by "terminate" when the
+// simulation ends.
 #include <gtest/gtest.h>
 #include <systemc>
 
@@ -10,7 +11,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
-#include <set>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,16 +19,15 @@
 #include "debug/core/basic_component_factory.h"
 #include "framework/threadcomp/generated_component.h"
 #include "framework/threadcomp/generated_factories.h"
+#include "framework/threadcomp/generated_type_info.h"
 #include "gen/rvx_simcontroller.h"
 #include "rvx/framework/rvx_cycle_step.h"
 #include "rvx/framework/rvx_xsm_base.h"
 #include "rvx/rvx_layer.h"
 #include "tests/debug/qedi/fake_debugger_callback.h"
-#include "tests/framework/component/adapter_maker_fixture.h"
 
 namespace {
 
-using setup_test::TestAdapter;
 namespace gen = ZRK_TQB2_Tessel_Z44_UVO_NMS;
 
 const loom::GeneratedTypeInfo kParentType = {"ThreadParent", "Test", "Holds a ClockTimerThread."};
@@ -132,49 +132,75 @@ protected:
         });
         sc_core::sc_start();
         acting.join();
-        delete module;
-        module = nullptr;
     }
-    TestAdapter* adapterAt(const std::string& key) {
+    ~ThreadAdaptersSimulation() override { delete module; }
+
+    quorix::QEDI* adapterAt(const std::string& key) {
         auto found = module->debug_map().interfaces().find(key);
         return found == module->debug_map().interfaces().end() ? nullptr
-                                                               : dynamic_cast<TestAdapter*>(found->second);
+                                                               : dynamic_cast<quorix::QEDI*>(found->second);
     }
 
-    setup_test::ScopedTestAdapterMaker maker;
     rvx::rvx_simcontroller* controller = rvx::rvx_simcontroller::instance();
     TopModule* module = nullptr;
 };
 
+// Every generated component of the tree under `component`, itself first.
+void collectGenerated(loom::ComponentBase* component, std::vector<LoomComposerComponent*>& found) {
+    auto* composer = dynamic_cast<LoomComposerComponent*>(component);
+    if (!composer) return;
+    found.push_back(composer);
+    for (loom::ComponentBase* child : composer->children().list()) collectGenerated(child, found);
+}
+
 TEST_F(ThreadAdaptersSimulation, EveryThreadComponentsAdapterServesADebuggerUntilTerminate) {
-    const int before = TestAdapter::alive;
-    std::set<std::string> types;
+    struct Expected {
+        const char* key;
+        const char* type;
+    };
+    const Expected kAdapters[] = {
+        {"ThreadParent.clock", "ClockTimerThread"},
+        {"ThreadParent.clock.timer", "ClockTimerThread64"},
+        {"ThreadParent.clock.timer.thread", "SchedulerThread"},
+        {"ThreadParent.clock.timer.thread_event", "SchedulerThreadEvent"},
+    };
+    std::vector<LoomComposerComponent*> components;
     simulate([&] {
-        for (const auto& [key, iface] : module->debug_map().interfaces()) {
-            auto* adapter = dynamic_cast<TestAdapter*>(iface);
-            ASSERT_NE(adapter, nullptr) << key;
-            types.insert(adapter->typeName);
+        collectGenerated(module->top(), components);
+        EXPECT_EQ(module->debug_map().interfaces().size(), std::size(kAdapters));
+        for (const Expected& expected : kAdapters) {
+            quorix::QEDI* adapter = adapterAt(expected.key);
+            ASSERT_NE(adapter, nullptr) << expected.key;
+            quorix::QEDITargetFeatures_t features;
+            ASSERT_EQ(adapter->QEDIGetTargetFeatures(&features), quorix::QEDI_RET_OK);
+            EXPECT_STREQ(features.featureName, expected.type);
+            EXPECT_STREQ(features.featureVersion, loom::kGeneratedTypeVersion);
+            EXPECT_EQ(features.extendedTargetFeatureRegisterId, 0u) << expected.key;
+
+            char answer[16] = {};
+            EXPECT_EQ(adapter->QEDIXfaceBypass(12, "GetFeatures", sizeof(answer), answer),
+                      quorix::QEDI_RET_OK);
+            EXPECT_STREQ(answer, "::VESPERKIT:");
+
             quorix::QEDIRegisterInfo_t etfr;
             uint32_t count = 0;
-            EXPECT_EQ(adapter->QEDIGetRegisterMap(0, 0, 1, &count, &etfr), quorix::QEDI_RET_OK) << key;
-            EXPECT_STREQ(etfr.name, "ETFR") << key;
-            EXPECT_EQ(etfr.registerId, 0u) << key;
-            uint32_t mode = 9;
-            EXPECT_EQ(adapter->QEDIExecQueryMode(&mode), quorix::QEDI_RET_OK) << key;
+            EXPECT_EQ(adapter->QEDIGetRegisterMap(0, 0, 1, &count, &etfr), quorix::QEDI_RET_OK);
+            EXPECT_STREQ(etfr.name, "ETFR") << expected.key;
+            EXPECT_EQ(etfr.registerId, 0u) << expected.key;
         }
-        EXPECT_EQ(TestAdapter::alive, before + 5);
-
-        TestAdapter* timer = adapterAt("ThreadParent.clock.timer");
-        ASSERT_NE(timer, nullptr);
-        EXPECT_EQ(timer->typeName, "ClockTimerThread64");
-        EXPECT_EQ(groupNames(*timer),
+        EXPECT_EQ(groupNames(*adapterAt("ThreadParent.clock.timer")),
                   (std::vector<std::string>{"ExtendedTargetFeatureRegisterGroup",
                                             "thread.ExtendedTargetFeatureRegisterGroup",
                                             "thread_event.ExtendedTargetFeatureRegisterGroup"}));
+        // One child, "timer": its groups come in as it names them, without "timer.".
+        EXPECT_EQ(groupNames(*adapterAt("ThreadParent.clock")),
+                  (std::vector<std::string>{"ExtendedTargetFeatureRegisterGroup",
+                                            "ExtendedTargetFeatureRegisterGroup",
+                                            "thread.ExtendedTargetFeatureRegisterGroup",
+                                            "thread_event.ExtendedTargetFeatureRegisterGroup"}));
     });
-    EXPECT_EQ(types, (std::set<std::string>{"ThreadParent", "ClockTimerThread", "ClockTimerThread64",
-                                            "SchedulerThread", "SchedulerThreadEvent"}));
-    EXPECT_EQ(TestAdapter::alive, before);
+    ASSERT_EQ(components.size(), 5u);
+    for (LoomComposerComponent* component : components) EXPECT_EQ(component->debugInterface(), nullptr);
 }
 
 TEST_F(ThreadAdaptersSimulation, ADebuggersRunStopStepAndResetActOnTheSimulation) {
@@ -182,7 +208,7 @@ TEST_F(ThreadAdaptersSimulation, ADebuggersRunStopStepAndResetActOnTheSimulation
     const uint64_t kStepTicks = 100 * static_cast<uint64_t>(1e12 / rvx::kProcessorClockHz);
     ModeDebugger debugger;
     simulate([&] {
-        TestAdapter* clock = adapterAt("ThreadParent.clock");
+        quorix::QEDI* clock = adapterAt("ThreadParent.clock");
         ASSERT_NE(clock, nullptr);
         ASSERT_EQ(clock->QEDIXfaceAddCallback(&debugger.callback,
                                               qedi_test::flagsWith({quorix::kFlagModeChange}).data()),
