@@ -45,7 +45,8 @@ bool memUnitFitsValue(uint32_t bytesPerUnit) {
     return bytesPerUnit == 1 || bytesPerUnit == 2 || bytesPerUnit == 4 || bytesPerUnit == 8;
 }
 
-// The first checks of a read or write; a status ends the request with it.
+// The first checks of a read or write, clearing the count of units done once
+// the pointers pass; a status ends the request with it.
 std::optional<quorix::QEDIReturn_t> memArgumentsRefused(const quorix::QEDIAddress_t* address,
                                                         const void* data, uint32_t* unitsDone,
                                                         uint32_t doSideEffects, uint32_t unitCount,
