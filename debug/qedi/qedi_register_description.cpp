@@ -1,0 +1,44 @@
+#include "debug/qedi/qedi_register_description.h"
+
+#include <utility>
+
+namespace glr {
+
+namespace {
+
+std::vector<const char*> textsOfValueNames(const std::vector<std::string>& names) {
+    std::vector<const char*> texts;
+    texts.reserve(names.size());
+    for (const std::string& name : names) texts.push_back(name.c_str());
+    return texts;
+}
+
+}  // namespace
+
+std::vector<std::string> splitValueNames(std::string_view text) {
+    std::vector<std::string> names;
+    if (text.empty()) return names;
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', begin);
+        names.emplace_back(text.substr(begin, comma - begin));
+        if (comma == std::string_view::npos) return names;
+        begin = comma + 1;
+    }
+}
+
+QEDIRegisterDescription::QEDIRegisterDescription(QEDIRegisterReadAccess read, QEDIRegisterWriteAccess write,
+                                                 uint32_t componentRegisterNumber, std::string groupName,
+                                                 std::string registerName, std::string description,
+                                                 uint32_t index, std::string_view valueNames)
+    : read(read),
+      write(write),
+      componentRegisterNumber(componentRegisterNumber),
+      groupName(std::move(groupName)),
+      registerName(std::move(registerName)),
+      description(std::move(description)),
+      index(index),
+      valueNames(splitValueNames(valueNames)),
+      valueNameTexts(textsOfValueNames(this->valueNames)) {}
+
+}  // namespace glr

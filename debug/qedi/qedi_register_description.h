@@ -1,0 +1,62 @@
+// What the register-map builder keeps of every register and field it added:
+// the component's access functions and register number, the texts the base
+// points at, and the value names of symbolic registers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "debug/core/qedi_accessor.h"
+#include "debug/core/qedi_return.h"
+
+namespace glr {
+
+// Bytes of the buffer a read access gets for a string register.
+constexpr std::size_t kStringRegisterBufferSize = 256;
+
+// A component's access functions, called with (component register number,
+// buffer, do-side-effects). The buffer holds the register's storage, least
+// significant byte first. For a string register the read access receives a
+// buffer of kStringRegisterBufferSize bytes and writes at most 255
+// characters and a terminator (QEDIInterface::copyStringRegisterText does
+// that, cutting a longer text); the write access receives the terminated text.
+using QEDIRegisterReadAccess = loom::QEDIAccessor<AccessFuncResult(uint32_t componentRegisterNumber,
+                                                                   uint8_t* buffer, bool doSideEffects)>;
+using QEDIRegisterWriteAccess = loom::QEDIAccessor<AccessFuncResult(
+    uint32_t componentRegisterNumber, const uint8_t* buffer, bool doSideEffects)>;
+
+// The pieces of a comma-separated list of value names, untrimmed: none for
+// an empty text, a last empty name after a trailing comma.
+std::vector<std::string> splitValueNames(std::string_view text);
+
+// One register or field added by the builder. The base keeps pointers to its
+// texts, so a description never moves.
+struct QEDIRegisterDescription {
+    QEDIRegisterDescription(QEDIRegisterReadAccess read, QEDIRegisterWriteAccess write,
+                            uint32_t componentRegisterNumber, std::string groupName, std::string registerName,
+                            std::string description, uint32_t index, std::string_view valueNames);
+    QEDIRegisterDescription(const QEDIRegisterDescription&) = delete;
+    QEDIRegisterDescription& operator=(const QEDIRegisterDescription&) = delete;
+
+    uint32_t valueNameCount() const { return static_cast<uint32_t>(valueNames.size()); }
+    // The value names as the base's symbol table, an array of terminated
+    // texts; null without value names.
+    const void* symbols() const { return valueNameTexts.empty() ? nullptr : valueNameTexts.data(); }
+
+    const QEDIRegisterReadAccess read;
+    const QEDIRegisterWriteAccess write;
+    const uint32_t componentRegisterNumber;
+    const std::string groupName;
+    const std::string registerName;
+    const std::string description;
+    const uint32_t index;
+    const std::vector<std::string> valueNames;
+
+private:
+    const std::vector<const char*> valueNameTexts;
+};
+
+}  // namespace glr
