@@ -5,26 +5,17 @@
 // thread while the simulation runs, and are deleted by "terminate" when the
 // simulation ends.
 #include <gtest/gtest.h>
-#include <systemc>
 
-#include <chrono>
-#include <condition_variable>
-#include <future>
-#include <mutex>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "debug/core/basic_component_factory.h"
 #include "framework/threadcomp/generated_component.h"
 #include "framework/threadcomp/generated_factories.h"
 #include "framework/threadcomp/generated_type_info.h"
-#include "gen/rvx_simcontroller.h"
 #include "rvx/framework/rvx_cycle_step.h"
-#include "rvx/framework/rvx_xsm_base.h"
-#include "rvx/rvx_layer.h"
-#include "tests/debug/qedi/fake_debugger_callback.h"
+#include "tests/framework/threadcomp/sim/debugger_session.h"
 
 namespace {
 
@@ -48,101 +39,12 @@ public:
     }
 };
 
-// The program's top module in small, with a heartbeat that keeps the
-// simulation from running out of activity; `started` is kept when the run begins.
-class TopModule : public sc_core::sc_module, public rvx::rvx_xsm_base {
-public:
-    TopModule(const sc_core::sc_module_name& name, std::promise<void>& started)
-        : sc_core::sc_module(name),
-          rvx::rvx_xsm_base(std::string(sc_core::sc_module::name()), new ThreadParentFactory),
-          started_(started) {
-        sc_core::sc_spawn([] {
-            for (;;) sc_core::wait(1, sc_core::SC_US);
-        });
-    }
-    void before_end_of_elaboration() override { rvx::rvx_xsm_base::before_end_of_elaboration(); }
-    void end_of_elaboration() override { rvx::rvx_module_base::end_of_elaboration(); }
-    void start_of_simulation() override {
-        rvx::rvx_xsm_base::start_of_simulation();
-        started_.set_value();
-    }
-    void end_of_simulation() override { rvx::rvx_module_base::end_of_simulation(); }
-
-private:
-    std::promise<void>& started_;
-};
-
-std::vector<std::string> groupNames(quorix::QEDI& adapter) {
-    quorix::QEDIRegisterGroup_t groups[8];
-    uint32_t count = 0;
-    EXPECT_EQ(adapter.QEDIGetRegisterGroups(0, 8, &count, groups), quorix::QEDI_RET_OK);
-    std::vector<std::string> names;
-    for (uint32_t g = 0; g < count; ++g) names.emplace_back(groups[g].name);
-    return names;
-}
-
-// A debugger that hears mode changes, each with the simulated time it came
-// at, and waits on another host thread for them.
-class ModeDebugger {
-public:
-    ModeDebugger() {
-        callback.onCall = [this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.push_back(line);
-            ticks_.push_back(sc_core::sc_time_stamp().value());
-            changed_.notify_all();
-        };
-    }
-    // Waits until `count` mode changes have come; false after a generous guard time.
-    bool await(size_t count) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return lines_.size() >= count; });
-    }
-    std::vector<std::string> lines() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return lines_;
-    }
-    uint64_t ticksAt(size_t index) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return ticks_.at(index);
-    }
-
-    qedi_test::FakeDebuggerCallback callback;
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::string> lines_;
-    std::vector<uint64_t> ticks_;
-};
-
-class ThreadAdaptersSimulation : public ::testing::Test {
+class ThreadAdaptersSimulation : public sim_test::DebuggerSession {
 protected:
-    ThreadAdaptersSimulation() { rvx::rvx_initialize("ZRK_TQB2_Tessel_Z44_UVO", controller); }
-
-    // Runs the simulation until `debugger`, acting on another host thread, shuts it down.
     template <class Debugger>
     void simulate(Debugger debugger) {
-        std::promise<void> started;
-        module = new TopModule("ThreadParent", started);
-        std::thread acting([&] {
-            started.get_future().wait();
-            debugger();
-            controller->shutdown();
-        });
-        sc_core::sc_start();
-        acting.join();
+        DebuggerSession::simulate("ThreadParent", new ThreadParentFactory, debugger);
     }
-    ~ThreadAdaptersSimulation() override { delete module; }
-
-    quorix::QEDI* adapterAt(const std::string& key) {
-        auto found = module->debug_map().interfaces().find(key);
-        return found == module->debug_map().interfaces().end() ? nullptr
-                                                               : dynamic_cast<quorix::QEDI*>(found->second);
-    }
-
-    rvx::rvx_simcontroller* controller = rvx::rvx_simcontroller::instance();
-    TopModule* module = nullptr;
 };
 
 // Every generated component of the tree under `component`, itself first.
@@ -188,12 +90,12 @@ TEST_F(ThreadAdaptersSimulation, EveryThreadComponentsAdapterServesADebuggerUnti
             EXPECT_STREQ(etfr.name, "ETFR") << expected.key;
             EXPECT_EQ(etfr.registerId, 0u) << expected.key;
         }
-        EXPECT_EQ(groupNames(*adapterAt("ThreadParent.clock.timer")),
+        EXPECT_EQ(sim_test::groupNames(*adapterAt("ThreadParent.clock.timer")),
                   (std::vector<std::string>{"ExtendedTargetFeatureRegisterGroup",
                                             "thread.ExtendedTargetFeatureRegisterGroup",
                                             "thread_event.ExtendedTargetFeatureRegisterGroup"}));
         // One child, "timer": its groups come in as it names them, without "timer.".
-        EXPECT_EQ(groupNames(*adapterAt("ThreadParent.clock")),
+        EXPECT_EQ(sim_test::groupNames(*adapterAt("ThreadParent.clock")),
                   (std::vector<std::string>{"ExtendedTargetFeatureRegisterGroup",
                                             "ExtendedTargetFeatureRegisterGroup",
                                             "thread.ExtendedTargetFeatureRegisterGroup",
@@ -206,7 +108,7 @@ TEST_F(ThreadAdaptersSimulation, EveryThreadComponentsAdapterServesADebuggerUnti
 TEST_F(ThreadAdaptersSimulation, ADebuggersRunStopStepAndResetActOnTheSimulation) {
     // 100 processor cycles in ticks of one picosecond.
     const uint64_t kStepTicks = 100 * static_cast<uint64_t>(1e12 / rvx::kProcessorClockHz);
-    ModeDebugger debugger;
+    sim_test::ModeDebugger debugger;
     simulate([&] {
         quorix::QEDI* clock = adapterAt("ThreadParent.clock");
         ASSERT_NE(clock, nullptr);
