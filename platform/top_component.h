@@ -24,7 +24,6 @@ public:
 
     bool nscCfg0() const { return nscCfg0_; }
     bool nscCfg1() const { return nscCfg1_; }
-    const loom::TextMap& applications() const { return applications_; }
 
     // Status 0 success, 1 undefined id (with a message on standard output),
     // 3 no place for the value.

@@ -129,12 +129,10 @@ public:
     // "quorix.QEDI2" interfaces of the direct children and asks it to import
     // their registers.
     void setUpDebugInterface(quorix::QEDI* adapter, const loom::QEDIParameterAccess& parameterFunctions);
-    // Deletes the adapter that setUpDebugInterface made and clears the
-    // pointer; nothing without one.
+    // Deletes the debug adapter and clears the pointer; nothing without one.
     void tearDownDebugInterface();
 
-    // The component's debug adapter: owned once setUpDebugInterface made it,
-    // otherwise set (not owned) by the caller.
+    // The component's debug adapter, owned from the set-up to the tear-down.
     void setDebugInterface(quorix::CAInterface* adapter) { debugInterface_ = adapter; }
     quorix::CAInterface* debugInterface() const { return debugInterface_; }
 
