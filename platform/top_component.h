@@ -1,5 +1,7 @@
 // The platform's top component until the board exists: the two processors
-// and the clock tree, with the generic control behaviours of a composite.
+// and the clock tree, with the generic control behaviours of a composite, its
+// debug adapter (made in "configure", deleted in "terminate"), its two
+// parameters and the debug-protocol behaviours.
 #pragma once
 
 #include "framework/component/loom_composer_component.h"
@@ -22,6 +24,15 @@ public:
 
     bool nscCfg0() const { return nscCfg0_; }
     bool nscCfg1() const { return nscCfg1_; }
+
+    // Status 0 success, 1 undefined id (with a message on standard output),
+    // 3 no place for the value.
+    uint32_t parameter_read_func(uint32_t id, uint64_t* value);
+    uint32_t parameter_read_string_func(uint32_t id, std::string& value);
+    uint32_t parameter_write_func(uint32_t id, const uint64_t* value);
+    uint32_t parameter_write_string_func(uint32_t id, const std::string& value);
+    // The id of a parameter; 0xFFFFFFFF for the empty name, 0 for any other.
+    static uint32_t parameter_name_to_id_func(const std::string& name);
     // The child of that instance name, or null.
     loom::ComponentBase* child(const std::string& instance) const;
 
@@ -32,6 +43,9 @@ private:
     void createChildren(const loom::Params& params);
     void connectChildren();
     void bindControlBehaviours();
+    void bindDebugBehaviours();
+    // The parameter of that id, or null.
+    bool* parameter(uint32_t id);
 
     void configure(const loom::Params& params);
     void init();
@@ -41,14 +55,18 @@ private:
     void disconnect();
     void terminate();
     void step();
-    void populateQEDIMap(loom::InterfaceMap& map, const std::string& prefix) override;
     std::string getProperty(const std::string& key);
     std::string emptyText(const std::string&) { return ""; }
     void childMessage(const std::string& text, int severity) { reportMessage(text, severity); }
+    void debugLoadApplicationFile(const std::string& file);
+    quorix::QEDIReturn_t debugGetProperty(const std::string& key, std::string& value);
+    void debugGetApplicationsAndCommandLineParams(loom::TextMap& map);
 
     bool nscCfg0_ = false;
     bool nscCfg1_ = false;
     std::vector<std::unique_ptr<child_link>> children_;
+    // Application file name to command line.
+    loom::TextMap applications_;
 };
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

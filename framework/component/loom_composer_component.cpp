@@ -3,9 +3,12 @@
 #include <cstdarg>
 #include <iostream>
 
+#include "debug/core/debug_adapter_maker.h"
 #include "debug/core/qedi_base_view.h"
+#include "debug/core/qedi_register_records.h"
 #include "framework/component/component_names.h"
 #include "framework/component/message_severity.h"
+#include "framework/protocol/loom_control_protocol.h"
 #include "framework/sched/component_interface_lookup.h"
 #include "framework/sched/scheduler_interface.h"
 #include "framework/sched/simulation_engine.h"
@@ -22,6 +25,25 @@ std::string propertyValue(const loom::StaticProperty& entry) {
     const char* value = static_cast<const char*>(entry.value);
     if (!value) return {};
     return entry.length == 0 ? std::string(value) : std::string(value, entry.length);
+}
+
+// The text register every generated type has, read through the accessor
+// record that the component hands with it.
+loom::QEDIRegisterTableEntry extendedTargetFeatureRegister() {
+    loom::QEDIRegisterTableEntry entry;
+    entry.name = "ETFR";
+    entry.groups = "ExtendedTargetFeatureRegisterGroup";
+    entry.registerNumber = 0;
+    entry.bitsWide = 0;
+    entry.display = quorix::QEDI_DISPLAY_STRING;
+    entry.description = "Extended Target Features";
+    // The three flags that mark the target-feature register; the first, as
+    // access mode, makes the register read-only.
+    entry.accessMode = 1;
+    entry.tableFlag = 1;
+    entry.groupPropertiesFlag = 1;
+    entry.hasAccessFuncs = 1;
+    return entry;
 }
 
 }  // namespace
@@ -172,4 +194,93 @@ void LoomComposerComponent::requestQEDIRefresh(uint32_t value) {
 void LoomComposerComponent::notifyExecutionMode(uint32_t value) {
     if (loom::QEDIBaseView* adapter = loom::qediBaseView(debugInterface_))
         adapter->callbackModeChange(value, 0);
+}
+
+void LoomComposerComponent::registerDebugInstance(const loom::QEDIRegisterTableEntry* table,
+                                                  uint32_t entryCount,
+                                                  const loom::QEDIRegisterAccessFuncs* accessRecords,
+                                                  uint32_t accessRecordCount,
+                                                  const loom::QEDIParameterAccess* parameterAccess,
+                                                  uint32_t parameterAccessCount) {
+    loom::QEDIBaseView* adapter = loom::qediBaseView(debugInterface_);
+    if (!adapter) return;
+    const bool described = !parameterDescriptions_.empty();
+    adapter->buildRegisterMap(table, entryCount, accessRecords, accessRecordCount, parameterAccess,
+                              parameterAccessCount, described ? parameterDescriptions_.data() : nullptr,
+                              static_cast<uint32_t>(parameterDescriptions_.size()));
+}
+
+void LoomComposerComponent::setUpDebugInterface(const char* typeName,
+                                                const loom::QEDIParameterAccess& parameterFunctions) {
+    setUpDebugInterface(glr::makeDebugAdapter(typeName, this, loom::systemComponentOf(engine_)),
+                        parameterFunctions);
+}
+
+void LoomComposerComponent::setUpDebugInterface(quorix::QEDI* made,
+                                                const loom::QEDIParameterAccess& parameterFunctions) {
+    loom::QEDIBaseView* adapter = loom::qediBaseView(made);
+    if (!adapter) {
+        delete made;
+        return;
+    }
+    setDebugInterface(made);
+
+    const loom::QEDIRegisterTableEntry registers[] = {extendedTargetFeatureRegister()};
+    // The register's accessor record and an empty one after it.
+    loom::QEDIRegisterAccessFuncs accessRecords[2];
+    accessRecords[0].readString =
+        loom::QEDIRegisterReadStringFunc::bind<&LoomComposerComponent::readExtendedTargetFeatures>(this);
+    std::vector<loom::QEDIParameterAccess> parameterAccess;
+    for (const quorix::QEDIParameterInfo_t& description : parameterDescriptions_) {
+        parameterAccess.push_back(parameterFunctions);
+        parameterAccess.back().parameterId = description.id;
+    }
+    parameterAccess.emplace_back();
+    registerDebugInstance(registers, 1, accessRecords, 2, parameterAccess.data(),
+                          static_cast<uint32_t>(parameterAccess.size()));
+
+    adapter->debugProtocolPort().connectTo(&qediPort_);
+    subtreeInterfaces_[getName()] = made;
+    collectSubtreeInterfaces();
+    for (loom::ComponentBase* child : children().list()) {
+        adapter->addSubcomponentInterface(childDebugInterface(*child), child->getName());
+    }
+    adapter->requestSubcomponentRegisters();
+}
+
+void LoomComposerComponent::tearDownDebugInterface() {
+    if (!debugInterface_) return;
+    subtreeInterfaces_.erase(getName());
+    delete dynamic_cast<quorix::QEDI*>(debugInterface_);
+    debugInterface_ = nullptr;
+}
+
+AccessFuncResult LoomComposerComponent::readExtendedTargetFeatures(uint32_t, std::string& out, bool) {
+    out = extendedTargetFeatures_;
+    return 0;
+}
+
+void LoomComposerComponent::populateSubtreeQEDIMap(loom::InterfaceMap& map, const std::string& prefix) {
+    if (subtreeInterfaces_.empty()) collectSubtreeInterfaces();
+    loom::addInterfacesWithPrefix(subtreeInterfaces_, map, prefix);
+}
+
+void LoomComposerComponent::collectSubtreeInterfaces() {
+    for (loom::ComponentBase* child : children().list()) {
+        loom::Port* control = child->lookupPort("$control");
+        if (!control) continue;
+        loom::LOOMControlProtocol probe;
+        probe.connectTo(control);
+        auto& populate = probe.connector.populateQEDIMap;
+        if (populate.isUnbound()) continue;
+        loom::InterfaceMap reported;
+        populate(reported, "");
+        for (const auto& [key, iface] : reported) subtreeInterfaces_[namePrefix_ + key] = iface;
+    }
+}
+
+quorix::QEDI* LoomComposerComponent::childDebugInterface(loom::ComponentBase& child) {
+    auto own = subtreeInterfaces_.find(namePrefix_ + child.getName());
+    if (own == subtreeInterfaces_.end() || !own->second) return nullptr;
+    return dynamic_cast<quorix::QEDI*>(own->second->findInterface("quorix.QEDI2", 0, nullptr));
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "debug/core/qedi_parameter_records.h"
+#include "debug/core/qedi_tables.h"
 #include "framework/checkpoint/serialization_interface.h"
 #include "framework/component/component_with_ports.h"
 #include "framework/component/mt_domains_result.h"
@@ -106,7 +107,32 @@ public:
     // execution mode `value`, every time; nothing without an adapter.
     void notifyExecutionMode(uint32_t value);
 
-    // The component's debug adapter (not owned), set by the generated code.
+    // Hands the register table with its accessor records, the parameter
+    // accessors (terminating record included) and the component's parameter
+    // descriptions to the debug adapter, which builds its register map from
+    // them once. Nothing without an adapter.
+    void registerDebugInstance(const loom::QEDIRegisterTableEntry* table, uint32_t entryCount,
+                               const loom::QEDIRegisterAccessFuncs* accessRecords, uint32_t accessRecordCount,
+                               const loom::QEDIParameterAccess* parameterAccess,
+                               uint32_t parameterAccessCount);
+
+    // The debug set-up of a generated type, run by its "configure" once the
+    // children are configured: makes the adapter of `typeName` (with the
+    // simulation's system component) and sets it up as below. Nothing when
+    // no adapter is made.
+    void setUpDebugInterface(const char* typeName, const loom::QEDIParameterAccess& parameterFunctions);
+    // Takes over `adapter` (nothing for null) as the debug interface and
+    // registers the "ETFR" register and one record per parameter description,
+    // bound to `parameterFunctions`; connects the debug protocol port; enters
+    // the adapter under the instance name into the own map of debug
+    // interfaces, with what the children report; hands the adapter the
+    // "quorix.QEDI2" interfaces of the direct children and asks it to import
+    // their registers.
+    void setUpDebugInterface(quorix::QEDI* adapter, const loom::QEDIParameterAccess& parameterFunctions);
+    // Deletes the debug adapter and clears the pointer; nothing without one.
+    void tearDownDebugInterface();
+
+    // The component's debug adapter, owned from the set-up to the tear-down.
     void setDebugInterface(quorix::CAInterface* adapter) { debugInterface_ = adapter; }
     quorix::CAInterface* debugInterface() const { return debugInterface_; }
 
@@ -122,12 +148,20 @@ public:
     loom::QEDIProtocol& debugProtocolPort() { return qediPort_; }
 
 protected:
+    // "populateQEDIMap" of the generated layout: fills the own map of debug
+    // interfaces from the children while it is empty, then copies it into
+    // `map` with `prefix` in front of every key, keeping the keys `map` has.
+    void populateSubtreeQEDIMap(loom::InterfaceMap& map, const std::string& prefix);
+
     loom::SimulationEngine* engine_;
     quorix::CAInterface* debugInterface_ = nullptr;
-    // Filled by the generated "populateQEDIMap" implementation.
+    // The own map of debug interfaces: the adapter under the instance name,
+    // what the children report under the name prefix.
     loom::InterfaceMap subtreeInterfaces_;
     loom::Params parameters_;
     loom::QEDIProtocol qediPort_;
+    // Nothing in this system adds extended target features.
+    std::string extendedTargetFeatures_;
     // Kept by generated behaviour implementations.
     loom::TextMap nameValues_;
     std::string namePrefix_;
@@ -143,6 +177,14 @@ protected:
     std::unique_ptr<glr::GlrPrintfHelper> formatter_;
 
 private:
+    // The read accessor of the "ETFR" register.
+    AccessFuncResult readExtendedTargetFeatures(uint32_t registerNumber, std::string& out,
+                                                bool doSideEffects);
+    // Enters what each child reports to its "populateQEDIMap" (with an empty
+    // prefix) into the own map under the name prefix, replacing what is there.
+    void collectSubtreeInterfaces();
+    // The "quorix.QEDI2" interface that `child` reported for itself, or null.
+    quorix::QEDI* childDebugInterface(loom::ComponentBase& child);
     // Sends every queued message through "message" while it stays bound.
     void sendQueue();
     bool messageBound();

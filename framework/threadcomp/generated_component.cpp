@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "framework/connect/behaviour_binding.h"
+#include "framework/component/debug_parameter_functions.h"
 #include "framework/component/message_severity.h"
+#include "framework/connect/behaviour_binding.h"
 #include "framework/property/property_map.h"
 #include "framework/property/property_ref.h"
 #include "framework/threadcomp/generated_properties.h"
@@ -37,7 +38,7 @@ GeneratedComponent::GeneratedComponent(const char* qualifiedName, SimulationEngi
     bindBehaviour<&GeneratedComponent::getProperty>(control.getProperty, this);
     bindBehaviour<&GeneratedComponent::bypass>(control.bypass, this);
     bindBehaviour<&LoomComposerComponent::serialize>(control.serializeState, this);
-    bindBehaviour<&ComponentWithPorts::populateQEDIMap>(control.populateQEDIMap, this);
+    bindBehaviour<&GeneratedComponent::populateSubtreeQEDIMap>(control.populateQEDIMap, this);
     auto& debug = qediPort_.connector;
     bindBehaviour<&GeneratedComponent::loadApplicationFile>(debug.LoadApplicationFile, this);
     bindBehaviour<&GeneratedComponent::getDebugProperty>(debug.GetProperty, this);
@@ -91,6 +92,7 @@ void GeneratedComponent::configure(const Params& properties) {
         auto& childConfigure = child->port.connector.configure;
         if (!childConfigure.isUnbound()) childConfigure(extractChildProperties(properties, child->name));
     }
+    setUpDebugInterface(typeName_.c_str(), parameterFunctionsOf(this));
 }
 
 void GeneratedComponent::init() {
@@ -107,6 +109,7 @@ void GeneratedComponent::terminate() {
     auto& forward = fanOut_.connector.terminate;
     if (!forward.isUnbound()) forward();
     onTerminate();
+    tearDownDebugInterface();
 }
 
 std::string GeneratedComponent::getProperty(const std::string& key) {

@@ -2,8 +2,9 @@
 // components share with generated components. It holds the control
 // behaviours (the type's own part, then the children reached through the
 // control tree; "terminate" the other way round), the per-child control ports
-// that hand each child its share of "configure", the debug-interface
-// behaviours and the four parameter functions of a type without parameters.
+// that hand each child its share of "configure", the debug set-up after it
+// (released again at the end of "terminate"), the debug-interface behaviours
+// and the four parameter functions of a type without parameters.
 #pragma once
 
 #include <cstdint>
