@@ -13,8 +13,11 @@
 #include "framework/component/debug_parameter_functions.h"
 #include "tests/debug/qedi/fake_debugger_callback.h"
 #include "tests/debug/qedi/fake_system_component.h"
+#include "tests/debug/qedi/register_table_fixture.h"
 
 namespace component_test {
+
+using regtest::groupNames;
 namespace {
 
 using setup_test::TestAdapter;
@@ -66,15 +69,6 @@ public:
 
     uint64_t second = 5;
 };
-
-std::vector<std::string> groupNames(quorix::QEDI& adapter) {
-    quorix::QEDIRegisterGroup_t groups[8];
-    uint32_t count = 0;
-    EXPECT_EQ(adapter.QEDIGetRegisterGroups(0, 8, &count, groups), quorix::QEDI_RET_OK);
-    std::vector<std::string> names;
-    for (uint32_t g = 0; g < count; ++g) names.emplace_back(groups[g].name);
-    return names;
-}
 
 std::string readTextRegister(quorix::QEDI& adapter, uint32_t id) {
     quorix::QEDIRegisterValue_t value;

@@ -12,8 +12,11 @@
 #include "tests/support/fake_scheduler.h"
 #include "framework/protocol/loom_control_protocol.h"
 #include "framework/threadcomp/generated_factories.h"
+#include "tests/debug/qedi/register_table_fixture.h"
 
 namespace {
+
+using regtest::groupNames;
 
 using setup_test::TestAdapter;
 using zrk_test::FakeScheduler;
@@ -25,15 +28,6 @@ void collectGenerated(loom::ComponentBase* component, std::vector<LoomComposerCo
     if (!composer) return;
     found.push_back(composer);
     for (loom::ComponentBase* child : composer->children().list()) collectGenerated(child, found);
-}
-
-std::vector<std::string> groupNames(quorix::QEDI& adapter) {
-    quorix::QEDIRegisterGroup_t groups[8];
-    uint32_t count = 0;
-    EXPECT_EQ(adapter.QEDIGetRegisterGroups(0, 8, &count, groups), quorix::QEDI_RET_OK);
-    std::vector<std::string> names;
-    for (uint32_t g = 0; g < count; ++g) names.emplace_back(groups[g].name);
-    return names;
 }
 
 class ThreadComponentAdapters : public ::testing::Test {

@@ -22,8 +22,11 @@
 #include "rvx/framework/rvx_xsm_base.h"
 #include "rvx/rvx_layer.h"
 #include "tests/debug/qedi/fake_debugger_callback.h"
+#include "tests/debug/qedi/register_table_fixture.h"
 
 namespace sim_test {
+
+using regtest::groupNames;
 
 // The program's top module in small, with a heartbeat that keeps the
 // simulation from running out of activity; `started` is kept when the run begins.
@@ -50,15 +53,6 @@ public:
 private:
     std::promise<void>& started_;
 };
-
-inline std::vector<std::string> groupNames(quorix::QEDI& adapter) {
-    quorix::QEDIRegisterGroup_t groups[8];
-    uint32_t count = 0;
-    EXPECT_EQ(adapter.QEDIGetRegisterGroups(0, 8, &count, groups), quorix::QEDI_RET_OK);
-    std::vector<std::string> names;
-    for (uint32_t g = 0; g < count; ++g) names.emplace_back(groups[g].name);
-    return names;
-}
 
 // A debugger that hears mode changes, each with the simulated time it came
 // at, and waits on another host thread for them.
