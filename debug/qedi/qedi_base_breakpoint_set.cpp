@@ -118,7 +118,8 @@ quorix::QEDIReturn_t QEDIBase::checkBreakpointRequest(quorix::QEDIBptRequest_t& 
             reportError("QEDIBptSet(): Cannot find memory space requested by breakpoint.");
             return quorix::QEDI_RET_GENERAL_ERROR;
         }
-        const std::optional<uint32_t> block = findMemoryBlock(request.address);
+        const quorix::QEDIAddress_t address = request.address;  // an aligned copy of a packed field
+        const std::optional<uint32_t> block = findMemoryBlock(address);
         if (!block || (type == quorix::QEDI_BPT_PROGRAM_RANGE &&
                        !rangeFitsBlock(memorySpaces[request.address.memorySpaceId].blocks[*block],
                                        request.address.address, request.sizeOfAddressRange))) {

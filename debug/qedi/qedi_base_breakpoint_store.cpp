@@ -20,8 +20,9 @@ uint64_t QEDIStoredBreakpoint::GetCurrentValue(QEDIBase& owner) const {
     switch (request.type) {
         case quorix::QEDI_BPT_MEMORY: {
             uint32_t unitsDone = 0;
-            if (owner.QEDIMemRead(&request.address, 1, valueByteWidth, bytes, &unitsDone, 0) !=
-                quorix::QEDI_RET_OK) {
+            // The request is packed: the address is read from an aligned copy.
+            const quorix::QEDIAddress_t address = request.address;
+            if (owner.QEDIMemRead(&address, 1, valueByteWidth, bytes, &unitsDone, 0) != quorix::QEDI_RET_OK) {
                 owner.reportError("Breakpoint::GetCurrentValue: Could not read memory value");
                 return 0;
             }

@@ -223,6 +223,8 @@ void LoomComposerComponent::setUpDebugInterface(quorix::QEDI* made,
         delete made;
         return;
     }
+    tearDownDebugInterface();
+    ownedAdapter_.reset(made);
     setDebugInterface(made);
 
     const loom::QEDIRegisterTableEntry registers[] = {extendedTargetFeatureRegister()};
@@ -251,7 +253,7 @@ void LoomComposerComponent::setUpDebugInterface(quorix::QEDI* made,
 void LoomComposerComponent::tearDownDebugInterface() {
     if (!debugInterface_) return;
     subtreeInterfaces_.erase(getName());
-    delete dynamic_cast<quorix::QEDI*>(debugInterface_);
+    ownedAdapter_.reset();
     debugInterface_ = nullptr;
 }
 

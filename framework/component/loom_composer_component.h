@@ -129,10 +129,11 @@ public:
     // "quorix.QEDI2" interfaces of the direct children and asks it to import
     // their registers.
     void setUpDebugInterface(quorix::QEDI* adapter, const loom::QEDIParameterAccess& parameterFunctions);
-    // Deletes the debug adapter and clears the pointer; nothing without one.
+    // Deletes the adapter of the set-up (a component destroyed without it
+    // deletes it too) and clears the pointer; nothing without one.
     void tearDownDebugInterface();
 
-    // The component's debug adapter, owned from the set-up to the tear-down.
+    // The component's debug adapter; one set here is not owned.
     void setDebugInterface(quorix::CAInterface* adapter) { debugInterface_ = adapter; }
     quorix::CAInterface* debugInterface() const { return debugInterface_; }
 
@@ -160,6 +161,8 @@ protected:
     loom::InterfaceMap subtreeInterfaces_;
     loom::Params parameters_;
     loom::QEDIProtocol qediPort_;
+    // The adapter of the set-up; destroyed before the port it is connected to.
+    std::unique_ptr<quorix::QEDI> ownedAdapter_;
     // Nothing in this system adds extended target features.
     std::string extendedTargetFeatures_;
     // Kept by generated behaviour implementations.
