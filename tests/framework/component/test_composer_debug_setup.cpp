@@ -213,5 +213,23 @@ TEST_F(ComposerDebugSetup, TearDownDeletesTheAdapterAndItsEntry) {
     component.tearDownDebugInterface();
 }
 
+TEST_F(ComposerDebugSetup, OnlyTheAdapterOfTheSetUpIsOwned) {
+    setup_test::ScopedTestAdapterMaker maker;
+    const int before = TestAdapter::alive;
+    {
+        SetupComponent component("top:gen", &engine);
+        component.setUp();
+        EXPECT_EQ(TestAdapter::alive, before + 1);
+    }
+    EXPECT_EQ(TestAdapter::alive, before) << "destroyed without a tear-down";
+
+    TestAdapter lent("lent", nullptr, nullptr);
+    SetupComponent component("top:gen", &engine);
+    component.setDebugInterface(&lent);
+    component.tearDownDebugInterface();
+    EXPECT_EQ(TestAdapter::alive, before + 1) << "an adapter set from outside is not deleted";
+    EXPECT_EQ(component.debugInterface(), nullptr);
+}
+
 }  // namespace
 }  // namespace component_test
