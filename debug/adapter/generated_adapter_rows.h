@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "framework/threadcomp/generated_type_info.h"
+#include "framework/generated/generated_type_info.h"
 
 namespace loom {
 

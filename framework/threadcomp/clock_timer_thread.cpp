@@ -1,10 +1,25 @@
 #include "framework/threadcomp/clock_timer_thread.h"
 
 #include "framework/connect/behaviour_binding.h"
+#include <iterator>
+
 #include "framework/clock/clock_factories.h"
 #include "framework/threadcomp/generated_factories.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
+namespace {
+
+const loom::GeneratedChildRow kClockTimerThread64Children[] = {
+    {"timer", &loom::createClockTimer64Factory, nullptr, nullptr, 0},
+    {"thread", &new_SchedulerThread_ComponentFactory, nullptr, nullptr, 0},
+    {"thread_event", &new_SchedulerThreadEvent_ComponentFactory, nullptr, nullptr, 0},
+};
+
+const loom::GeneratedChildRow kClockTimerThreadChildren[] = {
+    {"timer", &new_ClockTimerThread64_ComponentFactory, nullptr, nullptr, 0},
+};
+
+}  // namespace
 
 const loom::GeneratedTypeInfo Component__ClockTimerThread64::kType = {
     "ClockTimerThread64", "Clocking",
@@ -17,6 +32,14 @@ const loom::GeneratedTypeInfo Component__ClockTimerThread64::kType = {
     "bus "
     "transactions from within the timer signal() callback must use ClockTimerThread(64) rather than "
     "ClockTimer(64)."};
+
+const loom::GeneratedTypeRow Component__ClockTimerThread64::kRow = {
+    &kType,
+    nullptr,
+    0,
+    kClockTimerThread64Children,
+    std::size(kClockTimerThread64Children),
+    &loom::constructGenerated<Component__ClockTimerThread64>};
 
 const loom::GeneratedTypeInfo Component__ClockTimerThread::kType = {
     "ClockTimerThread", "Clocking",
@@ -31,10 +54,18 @@ const loom::GeneratedTypeInfo Component__ClockTimerThread::kType = {
     "bus transactions from within the timer signal() callback must use ClockTimerThread(64) rather than "
     "ClockTimer(64)."};
 
+const loom::GeneratedTypeRow Component__ClockTimerThread::kRow = {
+    &kType,
+    nullptr,
+    0,
+    kClockTimerThreadChildren,
+    std::size(kClockTimerThreadChildren),
+    &loom::constructGenerated<Component__ClockTimerThread>};
+
 Component__ClockTimerThread64::Component__ClockTimerThread64(const char* qualifiedName,
                                                              loom::SimulationEngine* engine,
                                                              const loom::Params& parameters)
-    : GeneratedComponent(qualifiedName, engine, parameters, kType) {
+    : GeneratedComponent(qualifiedName, engine, parameters, kRow) {
     loom::ComponentBase* timer = createChild(loom::createClockTimer64Factory(), "timer");
     loom::ComponentBase* thread = createChild(new_SchedulerThread_ComponentFactory(), "thread");
     loom::ComponentBase* threadEvent =
@@ -95,7 +126,7 @@ void Component__ClockTimerThread64::threadProc(unsigned int, void*) {
 Component__ClockTimerThread::Component__ClockTimerThread(const char* qualifiedName,
                                                          loom::SimulationEngine* engine,
                                                          const loom::Params& parameters)
-    : GeneratedComponent(qualifiedName, engine, parameters, kType) {
+    : GeneratedComponent(qualifiedName, engine, parameters, kRow) {
     timer = static_cast<Component__ClockTimerThread64*>(
         createChild(new_ClockTimerThread64_ComponentFactory(), "timer"));
 

@@ -16,6 +16,7 @@ namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 class Component__ClockTimerThread64 : public loom::GeneratedComponent {
 public:
     static const loom::GeneratedTypeInfo kType;
+    static const loom::GeneratedTypeRow kRow;
 
     Component__ClockTimerThread64(const char* qualifiedName, loom::SimulationEngine* engine,
                                   const loom::Params& parameters);
@@ -48,6 +49,7 @@ private:
 class Component__ClockTimerThread : public loom::GeneratedComponent {
 public:
     static const loom::GeneratedTypeInfo kType;
+    static const loom::GeneratedTypeRow kRow;
 
     Component__ClockTimerThread(const char* qualifiedName, loom::SimulationEngine* engine,
                                 const loom::Params& parameters);

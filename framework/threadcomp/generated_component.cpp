@@ -17,9 +17,10 @@ struct GeneratedComponent::ChildControl {
 };
 
 GeneratedComponent::GeneratedComponent(const char* qualifiedName, SimulationEngine* engine,
-                                       const Params& parameters, const GeneratedTypeInfo& type)
-    : LoomComposerComponent(qualifiedName, engine, parameters, generatedProperties(type).data()),
-      typeName_(type.typeName) {
+                                       const Params& parameters, const GeneratedTypeRow& row)
+    : LoomComposerComponent(qualifiedName, engine, parameters, generatedProperties(*row.type).data()),
+      row_(row),
+      typeName_(row.type->typeName) {
     MTDomainsResult domains;
     parseMTDomains(domains);
     auto& control = control_.connector;

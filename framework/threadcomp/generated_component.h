@@ -14,14 +14,14 @@
 
 #include "debug/core/component_factory.h"
 #include "framework/component/loom_composer_component.h"
-#include "framework/threadcomp/generated_type_info.h"
+#include "framework/generated/generated_type_row.h"
 
 namespace loom {
 
 class GeneratedComponent : public LoomComposerComponent {
 public:
     GeneratedComponent(const char* qualifiedName, SimulationEngine* engine, const Params& parameters,
-                       const GeneratedTypeInfo& type);
+                       const GeneratedTypeRow& row);
     ~GeneratedComponent() override;
 
     // Status 0 success, 1 undefined id (with a message on standard output),
@@ -60,6 +60,7 @@ private:
     quorix::QEDIReturn_t getDebugProperty(const std::string& key, std::string& value);
     void getApplicationsAndCommandLineParams(TextMap& map);
 
+    const GeneratedTypeRow& row_;
     std::string typeName_;
     std::vector<std::unique_ptr<ChildControl>> childControls_;
     std::vector<std::string> applicationFiles_;

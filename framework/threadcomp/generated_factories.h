@@ -10,7 +10,7 @@
 
 #include "debug/core/basic_component_factory.h"
 #include "debug/core/qedi_target_records.h"
-#include "framework/threadcomp/generated_type_info.h"
+#include "framework/generated/generated_type_info.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 

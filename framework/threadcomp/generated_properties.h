@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/component/loom_composer_component.h"
-#include "framework/threadcomp/generated_type_info.h"
+#include "framework/generated/generated_type_info.h"
 
 namespace loom {
 

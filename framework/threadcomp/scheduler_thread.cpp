@@ -10,6 +10,9 @@ const loom::GeneratedTypeInfo Component__SchedulerThread::kType = {
     "SchedulerThread", "Scheduler",
     "A SchedulerThread instance represents a co-routine thread in the simulation."};
 
+const loom::GeneratedTypeRow Component__SchedulerThread::kRow = {
+    &kType, nullptr, 0, nullptr, 0, &loom::constructGenerated<Component__SchedulerThread>};
+
 Component__SchedulerThread::Runnable::Runnable(Component__SchedulerThread* component, uint32_t id,
                                                void* context, uint64_t stackSize, std::string name)
     : component(component), id(id), context(context), stackSize(stackSize), name(std::move(name)) {}
@@ -29,7 +32,7 @@ bool Component__SchedulerThread::Runnable::getThreadProperty(uint32_t property, 
 Component__SchedulerThread::Component__SchedulerThread(const char* qualifiedName,
                                                        loom::SimulationEngine* engine,
                                                        const loom::Params& parameters)
-    : GeneratedComponent(qualifiedName, engine, parameters, kType) {
+    : GeneratedComponent(qualifiedName, engine, parameters, kRow) {
     loom::bindBehaviour<&Component__SchedulerThread::waitTicks>(control.connector.waitTicks, this);
     loom::bindBehaviour<&Component__SchedulerThread::setupThread>(control.connector.setupThread, this);
     publishSlavePort("clk_in", &clk_in);
@@ -87,10 +90,13 @@ const loom::GeneratedTypeInfo Component__SchedulerThreadEvent::kType = {
     "SchedulerThreadEvent", "Scheduler",
     "A SchedulerThreadEvent instance is an auto-reset boolean condition variable other threads can wait on."};
 
+const loom::GeneratedTypeRow Component__SchedulerThreadEvent::kRow = {
+    &kType, nullptr, 0, nullptr, 0, &loom::constructGenerated<Component__SchedulerThreadEvent>};
+
 Component__SchedulerThreadEvent::Component__SchedulerThreadEvent(const char* qualifiedName,
                                                                  loom::SimulationEngine* engine,
                                                                  const loom::Params& parameters)
-    : GeneratedComponent(qualifiedName, engine, parameters, kType) {
+    : GeneratedComponent(qualifiedName, engine, parameters, kRow) {
     loom::bindBehaviour<&Component__SchedulerThreadEvent::wait>(control.connector.wait, this);
     loom::bindBehaviour<&Component__SchedulerThreadEvent::notify>(control.connector.notify, this);
     publishSlavePort("control", &control);

@@ -19,6 +19,7 @@ class Component__SchedulerThread : public loom::GeneratedComponent {
 public:
     static constexpr uint64_t kDefaultStackSize = 2 * 1024 * 1024;
     static const loom::GeneratedTypeInfo kType;
+    static const loom::GeneratedTypeRow kRow;
 
     class Runnable : public loom::v1_scheduler::SchedulerRunnable {
     public:
@@ -75,6 +76,7 @@ private:
 class Component__SchedulerThreadEvent : public loom::GeneratedComponent {
 public:
     static const loom::GeneratedTypeInfo kType;
+    static const loom::GeneratedTypeRow kRow;
 
     Component__SchedulerThreadEvent(const char* qualifiedName, loom::SimulationEngine* engine,
                                     const loom::Params& parameters);

@@ -14,12 +14,13 @@ namespace {
 using Log = std::vector<std::string>;
 
 const loom::GeneratedTypeInfo kRecorderType = {"Recorder", "Test", "Records its own control calls."};
+const loom::GeneratedTypeRow kRecorderRow = {&kRecorderType, nullptr, 0, nullptr, 0, nullptr};
 
 // Logs "<behaviour> <name>" whenever its own part of "init" or "terminate" runs.
 class Recorder : public loom::GeneratedComponent {
 public:
     Recorder(const std::string& qualifiedName, Log& log)
-        : GeneratedComponent(qualifiedName.c_str(), nullptr, loom::Params(), kRecorderType), log_(log) {}
+        : GeneratedComponent(qualifiedName.c_str(), nullptr, loom::Params(), kRecorderRow), log_(log) {}
     void addChild(const char* name);
 
 protected:

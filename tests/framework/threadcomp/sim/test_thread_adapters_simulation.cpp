@@ -13,7 +13,7 @@
 #include "debug/core/basic_component_factory.h"
 #include "framework/threadcomp/generated_component.h"
 #include "framework/threadcomp/generated_factories.h"
-#include "framework/threadcomp/generated_type_info.h"
+#include "framework/generated/generated_type_row.h"
 #include "rvx/framework/rvx_cycle_step.h"
 #include "tests/framework/threadcomp/sim/debugger_session.h"
 
@@ -22,11 +22,12 @@ namespace {
 namespace gen = ZRK_TQB2_Tessel_Z44_UVO_NMS;
 
 const loom::GeneratedTypeInfo kParentType = {"ThreadParent", "Test", "Holds a ClockTimerThread."};
+const loom::GeneratedTypeRow kParentRow = {&kParentType, nullptr, 0, nullptr, 0, nullptr};
 
 class ThreadParent : public loom::GeneratedComponent {
 public:
     ThreadParent(const std::string& name, loom::SimulationEngine* engine, const loom::Params& params)
-        : GeneratedComponent(name.c_str(), engine, params, kParentType) {
+        : GeneratedComponent(name.c_str(), engine, params, kParentRow) {
         createChild(gen::new_ClockTimerThread_ComponentFactory(), "clock");
     }
 };

@@ -1,0 +1,65 @@
+// A generated parent's override table for one child instance: it changes how
+// the child's parameters are published (factory metadata, debug-interface
+// proxy) and which values the child receives. Keys are parameter paths
+// relative to the child ("NUMIRQ", "tarnss_systemcontrol.cpu0wait"), kept in
+// byte-wise order. A filter is read-only once constructed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "debug/core/qedi_parameter_records.h"
+#include "framework/generated/parameter_row.h"
+#include "framework/property/property_ref.h"
+
+class ParameterFilter {
+public:
+    using Table = std::map<std::string, quorix::QEDIParameterInfo_t>;
+
+    ParameterFilter(const ParameterFilter&) = delete;
+    ParameterFilter& operator=(const ParameterFilter&) = delete;
+    virtual ~ParameterFilter() = 0;
+
+    // Appends to `out`, in input order, each of the `count` records as the
+    // parent publishes it: unchanged without an entry for `path`."name"
+    // ("path." only for a non-empty path), left out when the entry hides it,
+    // else the entry's record with the child's id and name.
+    void filterParameterList(const quorix::QEDIParameterInfo_t* records, uint32_t count,
+                             const std::string& path, std::vector<quorix::QEDIParameterInfo_t>& out) const;
+    // Writes the entry's default into `target`: the default text of a string
+    // entry, else the integer default in decimal ("1", never "true").
+    void getOverriddenDefault(loom::PropertyRef& target, const std::string& name) const;
+    // Rewrites an integer entry's target value clamped to the entry's range,
+    // in decimal, also when unchanged ("0x10" becomes "16").
+    void clampToOverriddenRange(loom::PropertyRef& target, const std::string& name) const;
+    // Clamps an integer value by every entry whose id without kind bits is
+    // the value's id; other values pass unchanged.
+    void clampParameterValue(quorix::QEDIParameterValue_t& value) const;
+
+    const Table& table() const { return table_; }
+    bool empty() const { return table_.empty(); }
+    // The entry under `key`, or null.
+    const quorix::QEDIParameterInfo_t* find(const std::string& key) const;
+    // Either kind bit set: the parent supplies the value.
+    static bool hides(const quorix::QEDIParameterInfo_t& entry);
+
+protected:
+    // Fills the table from `rows`; a later row replaces an earlier one with
+    // the same key.
+    ParameterFilter(const loom::ParameterRow* rows, std::size_t count);
+
+private:
+    Table table_;
+};
+
+// Defines the generated filter class `Name` (in the enclosing namespace)
+// whose table holds the rows of the array `ROWS`.
+#define ZRK_PARAMETER_FILTER(Name, ROWS)                                                 \
+    class Name final : public ::ParameterFilter {                                        \
+    public:                                                                              \
+        Name() : ::ParameterFilter(ROWS, sizeof(ROWS) / sizeof(::loom::ParameterRow)) {} \
+        ~Name() override = default;                                                      \
+    };
