@@ -6,6 +6,13 @@ ZRK_DEFINE_PORT(Signal, ZRK_LOOM_SIGNAL, "VELK::loom.Signal",
                 connector.setValue.addDefaultBinding(
                     decltype(connector.setValue)::binding<&Signal::defaultSetValue>(this));)
 
+StateSignal::StateSignal() {
+    addBehaviour("getValue", &stateConnector.getValue);
+    setProtocolNameChecked("VELK::loom.StateSignal");
+}
+
+StateSignal::~StateSignal() = default;
+
 ZRK_DEFINE_PORT(ValuePort, ZRK_LOOM_VALUE, "", addNeutralFallback(this, connector.setValue);)
 
 }  // namespace loom

@@ -1,6 +1,6 @@
-// The framework's single-bit signal port and 32-bit value port. Both carry
-// one peer behaviour "setValue" with a do-nothing default, so a port left
-// unconnected ignores new values.
+// The framework's single-bit signal ports and 32-bit value port. Each carries
+// the peer behaviour "setValue" with a do-nothing default, so a port left
+// unconnected ignores new values; the state signal adds "getValue".
 #pragma once
 
 #include "framework/protocol/protocol_generator.h"
@@ -24,6 +24,20 @@ public:
     void defaultSetValue(State) {}
 
     ZRK_CONNECTORS(ZRK_LOOM_SIGNAL)
+};
+
+// "VELK::loom.StateSignal": a signal whose level can be read back. Whichever
+// port of the line binds "getValue" (normally the one that keeps the level)
+// answers it; the port itself stores nothing and has no default for it.
+class StateSignal : public Signal {
+public:
+    StateSignal();
+    ~StateSignal() override;
+
+    struct StateConnectors {
+        PeerConnector<State()> getValue;
+    };
+    StateConnectors stateConnector;
 };
 
 // A 32-bit value port without protocol name.
