@@ -1,18 +1,76 @@
 #include "framework/generated/parameter_filter.h"
 
-// Placeholder bodies: the filter helper writes this file.
+#include "debug/core/text_field.h"
+
+namespace {
+
+// Lowers `value` to the entry's maximum, then raises it to its minimum; an
+// empty range (maximum below minimum) leaves it as it is.
+int64_t clampToEntryRange(int64_t value, const quorix::QEDIParameterInfo_t& entry) {
+    if (entry.maxValue < entry.minValue) return value;
+    if (value > entry.maxValue) value = entry.maxValue;
+    if (value < entry.minValue) value = entry.minValue;
+    return value;
+}
+
+}  // namespace
+
 ParameterFilter::~ParameterFilter() = default;
 
-ParameterFilter::ParameterFilter(const loom::ParameterRow*, std::size_t) {}
-
-void ParameterFilter::filterParameterList(const quorix::QEDIParameterInfo_t*, uint32_t, const std::string&,
-                                          std::vector<quorix::QEDIParameterInfo_t>&) const {}
-void ParameterFilter::getOverriddenDefault(loom::PropertyRef&, const std::string&) const {}
-void ParameterFilter::clampToOverriddenRange(loom::PropertyRef&, const std::string&) const {}
-void ParameterFilter::clampParameterValue(quorix::QEDIParameterValue_t&) const {}
-const quorix::QEDIParameterInfo_t* ParameterFilter::find(const std::string&) const {
-    return nullptr;
+ParameterFilter::ParameterFilter(const loom::ParameterRow* rows, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        quorix::QEDIParameterInfo_t record = loom::parameterRecord(rows[i]);
+        record.isRunTime = 0;
+        table_[rows[i].name] = record;
+    }
 }
-bool ParameterFilter::hides(const quorix::QEDIParameterInfo_t&) {
-    return false;
+
+void ParameterFilter::filterParameterList(const quorix::QEDIParameterInfo_t* records, uint32_t count,
+                                          const std::string& path,
+                                          std::vector<quorix::QEDIParameterInfo_t>& out) const {
+    const std::string prefix = path.empty() ? std::string() : path + ".";
+    for (uint32_t i = 0; i < count; ++i) {
+        const quorix::QEDIParameterInfo_t& record = records[i];
+        const quorix::QEDIParameterInfo_t* entry = find(prefix + record.name);
+        if (entry == nullptr) {
+            out.push_back(record);
+        } else if (!hides(*entry)) {
+            out.push_back(*entry);
+            out.back().id = record.id;
+            copyToField1024(out.back().name, record.name);
+        }
+    }
+}
+
+void ParameterFilter::getOverriddenDefault(loom::PropertyRef& target, const std::string& name) const {
+    const quorix::QEDIParameterInfo_t* entry = find(name);
+    if (entry == nullptr) return;
+    if (entry->dataType == quorix::QEDI_PARAM_STRING)
+        loom::setPropertyCString(target, entry->defaultString);
+    else
+        loom::setPropertyInt64(target, entry->defaultValue);
+}
+
+void ParameterFilter::clampToOverriddenRange(loom::PropertyRef& target, const std::string& name) const {
+    const quorix::QEDIParameterInfo_t* entry = find(name);
+    if (entry == nullptr || entry->dataType != quorix::QEDI_PARAM_INT) return;
+    const auto value = static_cast<int64_t>(loom::getPropertyU64Ex(target));
+    loom::setPropertyInt64(target, clampToEntryRange(value, *entry));
+}
+
+void ParameterFilter::clampParameterValue(quorix::QEDIParameterValue_t& value) const {
+    if (value.dataType != quorix::QEDI_PARAM_INT) return;
+    for (const auto& [key, entry] : table_) {
+        if ((entry.id & loom::kParameterIdMask) == value.parameterId)
+            value.intValue = clampToEntryRange(value.intValue, entry);
+    }
+}
+
+const quorix::QEDIParameterInfo_t* ParameterFilter::find(const std::string& key) const {
+    const auto it = table_.find(key);
+    return it == table_.end() ? nullptr : &it->second;
+}
+
+bool ParameterFilter::hides(const quorix::QEDIParameterInfo_t& entry) {
+    return (entry.id & loom::kParameterKindMask) != 0;
 }

@@ -57,9 +57,14 @@ private:
 
 // Defines the generated filter class `Name` (in the enclosing namespace)
 // whose table holds the rows of the array `ROWS`.
-#define ZRK_PARAMETER_FILTER(Name, ROWS)                                                 \
-    class Name final : public ::ParameterFilter {                                        \
-    public:                                                                              \
-        Name() : ::ParameterFilter(ROWS, sizeof(ROWS) / sizeof(::loom::ParameterRow)) {} \
-        ~Name() override = default;                                                      \
+#define ZRK_PARAMETER_FILTER(Name, ROWS) \
+    ZRK_PARAMETER_FILTER_CLASS_(Name, ROWS, sizeof(ROWS) / sizeof(::loom::ParameterRow))
+// A generated filter class whose table is empty.
+#define ZRK_EMPTY_PARAMETER_FILTER(Name) ZRK_PARAMETER_FILTER_CLASS_(Name, nullptr, 0)
+
+#define ZRK_PARAMETER_FILTER_CLASS_(Name, ROWS, COUNT) \
+    class Name final : public ::ParameterFilter {      \
+    public:                                            \
+        Name() : ::ParameterFilter(ROWS, COUNT) {}     \
+        ~Name() override = default;                    \
     };

@@ -29,9 +29,9 @@
 #define ZRK_CAT(a, b) ZRK_CAT_I(a, b)
 #define ZRK_CAT_I(a, b) a##b
 
-// The number of types in an argument list (0 to 5).
-#define ZRK_ARITY(...) ZRK_ARITY_I(__VA_OPT__(__VA_ARGS__, ) 5, 4, 3, 2, 1, 0)
-#define ZRK_ARITY_I(t1, t2, t3, t4, t5, n, ...) n
+// The number of types in an argument list (0 to 7).
+#define ZRK_ARITY(...) ZRK_ARITY_I(__VA_OPT__(__VA_ARGS__, ) 7, 6, 5, 4, 3, 2, 1, 0)
+#define ZRK_ARITY_I(t1, t2, t3, t4, t5, t6, t7, n, ...) n
 
 // "t1 p1, t2 p2, ..." for a parameter list.
 #define ZRK_PARAMETERS(...) ZRK_CAT(ZRK_PARAMETERS_, ZRK_ARITY(__VA_ARGS__))(__VA_ARGS__)
@@ -41,6 +41,8 @@
 #define ZRK_PARAMETERS_3(t1, t2, t3) t1 p1, t2 p2, t3 p3
 #define ZRK_PARAMETERS_4(t1, t2, t3, t4) t1 p1, t2 p2, t3 p3, t4 p4
 #define ZRK_PARAMETERS_5(t1, t2, t3, t4, t5) t1 p1, t2 p2, t3 p3, t4 p4, t5 p5
+#define ZRK_PARAMETERS_6(t1, t2, t3, t4, t5, t6) ZRK_PARAMETERS_5(t1, t2, t3, t4, t5), t6 p6
+#define ZRK_PARAMETERS_7(t1, t2, t3, t4, t5, t6, t7) ZRK_PARAMETERS_6(t1, t2, t3, t4, t5, t6), t7 p7
 
 // The parameters handed on unchanged.
 #define ZRK_ARGUMENTS(...) ZRK_CAT(ZRK_ARGUMENTS_, ZRK_ARITY(__VA_ARGS__))(__VA_ARGS__)
@@ -50,6 +52,9 @@
 #define ZRK_ARGUMENTS_3(t1, t2, t3) ZRK_ARGUMENTS_2(t1, t2), std::forward<t3>(p3)
 #define ZRK_ARGUMENTS_4(t1, t2, t3, t4) ZRK_ARGUMENTS_3(t1, t2, t3), std::forward<t4>(p4)
 #define ZRK_ARGUMENTS_5(t1, t2, t3, t4, t5) ZRK_ARGUMENTS_4(t1, t2, t3, t4), std::forward<t5>(p5)
+#define ZRK_ARGUMENTS_6(t1, t2, t3, t4, t5, t6) ZRK_ARGUMENTS_5(t1, t2, t3, t4, t5), std::forward<t6>(p6)
+#define ZRK_ARGUMENTS_7(t1, t2, t3, t4, t5, t6, t7) \
+    ZRK_ARGUMENTS_6(t1, t2, t3, t4, t5, t6), std::forward<t7>(p7)
 
 // The connector class of each side.
 #define ZRK_CONNECTOR_slave loom::SlaveConnector
