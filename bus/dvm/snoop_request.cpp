@@ -1,23 +1,11 @@
 #include "bus/dvm/snoop_request.h"
 
-#include <iomanip>
 #include <ostream>
 
 #include "bus/dvm/coherency_operation.h"
+#include "bus/records/printers.h"
 
 namespace ACE {
-namespace {
-
-// 16 lower-case hex digits without "0x"; the stream's format is kept.
-void writeSnoopAddress(std::ostream& os, uint64_t address) {
-    const std::ios_base::fmtflags flags = os.flags();
-    const char fill = os.fill();
-    os << std::hex << std::nouppercase << std::setfill('0') << std::setw(16) << address;
-    os.flags(flags);
-    os.fill(fill);
-}
-
-}  // namespace
 
 std::ostream& operator<<(std::ostream& os, const SnoopRequest& request) {
     if (request.operation == NoOperation) return os << "<NoOperation>";
@@ -29,9 +17,9 @@ std::ostream& operator<<(std::ostream& os, const SnoopRequest& request) {
         last = 0;
     }
     os << "[ " << prefix;
-    writeSnoopAddress(os, first);
+    qfx::printAddress(os, first);
     os << ", " << prefix;
-    writeSnoopAddress(os, last);
+    qfx::printAddress(os, last);
     const uint8_t bits = request.response;
     os << "]-" << coherencyOperationName(request.operation) << '-'
        << ((bits & SNOOP_PASS_DIRTY) ? "PassDirty" : "PassClean")
