@@ -1,5 +1,6 @@
 // Printed forms of DVM messages, as traces and logs show them.
 #include <ostream>
+#include <string>
 
 #include "bus/dvm/dvm_message.h"
 #include "bus/dvm/dvm_names.h"
@@ -8,13 +9,9 @@
 namespace DVM {
 namespace {
 
-// Decimal, whatever base the stream was left in; the stream's format is kept.
+// Decimal, whatever base the stream was left in.
 void writeDvmDecimal(std::ostream& os, const char* label, uint32_t value) {
-    const std::ios_base::fmtflags flags = os.flags();
-    const char fill = os.fill();
-    os << label << std::dec << value;
-    os.flags(flags);
-    os.fill(fill);
+    os << label << std::to_string(value);
 }
 
 void writeDvmAddress(std::ostream& os, const char* label, uint64_t address) {
