@@ -13,7 +13,7 @@ enum error_response_t : int32_t {
     RESPONSE_ERROR = 2,
 };
 
-inline error_response_t combineResponses(error_response_t first, error_response_t second) {
+constexpr error_response_t combineResponses(error_response_t first, error_response_t second) {
     return static_cast<int32_t>(first) >= static_cast<int32_t>(second) ? first : second;
 }
 
