@@ -7,7 +7,8 @@ namespace qfx {
 
 std::ostream& printAddress(std::ostream& os, uint64_t value) {
     const StreamFormatGuard guard(os);
-    return os << std::hex << std::noshowbase << std::setfill('0') << std::setw(16) << value;
+    return os << std::hex << std::noshowbase << std::nouppercase << std::setfill('0') << std::setw(16)
+              << value;
 }
 
 std::ostream& printBinaryDigits(std::ostream& os, uint64_t value, unsigned bits) {

@@ -17,7 +17,8 @@ constexpr const char* kAccessDecisionNames[] = {"DO_DATA_ACCESS", "DO_DOWNSTREAM
 constexpr const char* kTagCheckStatusNames[] = {"UNUSED", "SUCCESS", "FAILURE"};
 
 void writeTagByte(std::ostream& os, uint8_t tag) {
-    os << std::hex << (tag & TAG_VALUE_MASK) << ((tag & TAG_D_FLAG) != 0 ? "-D" : "-C");
+    os << std::hex << std::noshowbase << std::nouppercase << (tag & TAG_VALUE_MASK)
+       << ((tag & TAG_D_FLAG) != 0 ? "-D" : "-C");
 }
 
 // Calls visit(address) for first to last; nothing for an empty range.
@@ -56,7 +57,7 @@ std::ostream& operator<<(std::ostream& os, const DataWithTags& snapshot) {
     if (snapshot.data == nullptr) {
         os << "null";
     } else {
-        os << std::hex << std::setfill('0');
+        os << std::hex << std::noshowbase << std::nouppercase << std::setfill('0');
         forEachSnapshotAddress(snapshot, [&](uint64_t a) {
             os << ' ' << std::setw(2) << unsigned{snapshot.data[a - snapshot.first]};
         });
