@@ -14,7 +14,6 @@ struct TagSpan {
     uint64_t firstGranule;
     uint64_t count;
 
-    bool holds(uint64_t granule) const { return granule >= firstGranule && granule - firstGranule < count; }
     uint8_t& at(uint64_t granule) const { return tags[granule - firstGranule]; }
 };
 
@@ -48,9 +47,15 @@ struct GranuleWalk {
     // while it returns true.
     template <typename Visit>
     void forEach(const TagSpan& span, Visit visit) const {
-        for (uint64_t g = firstGranule; !none; ++g) {
-            if (span.holds(g) && !visit(g)) return;
-            if (g == lastGranule) return;
+        if (none || span.count == 0) return;
+        const uint64_t spanLast = span.count - 1 > kUnbounded - span.firstGranule
+                                      ? kUnbounded
+                                      : span.firstGranule + (span.count - 1);
+        const uint64_t from = std::max(firstGranule, span.firstGranule);
+        const uint64_t to = std::min(lastGranule, spanLast);
+        if (from > to) return;
+        for (uint64_t g = from;; ++g) {
+            if (!visit(g) || g == to) return;
         }
     }
 };
