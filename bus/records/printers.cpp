@@ -6,12 +6,9 @@
 namespace qfx {
 
 std::ostream& printAddress(std::ostream& os, uint64_t value) {
-    const char oldFill = os.fill('0');
-    const std::ios_base::fmtflags oldFlags = os.flags();
-    os << std::hex << std::noshowbase << std::setw(16) << value;
-    os.flags(oldFlags);
-    os.fill(oldFill);
-    return os;
+    const StreamFormatGuard guard(os);
+    return os << std::hex << std::noshowbase << std::nouppercase << std::setfill('0') << std::setw(16)
+              << value;
 }
 
 std::ostream& printBinaryDigits(std::ostream& os, uint64_t value, unsigned bits) {

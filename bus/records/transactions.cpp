@@ -1,6 +1,7 @@
 #include "bus/records/transactions.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 
@@ -35,7 +36,7 @@ std::ostream& printTransactionLine(std::ostream& os, const TransactionBase& tx) 
     const SecurityCodes& security = kSecurityCodes[attributes.securityState()];
     const RequestRecord& request = *tx.getRequest();
 
-    os << "id:" << attributes.masterId << '-' << security.shortCode << '-';
+    os << std::dec << "id:" << attributes.masterId << '-' << security.shortCode << '-';
     printAddress(os, tx.getAddress());
     os << '-' << request.getAccessWidth() << "Bx" << request.beats << '-';
     os << (attributes.has(attr::INSTRUCTION) ? "I" : "i") << security.longCode
@@ -46,7 +47,11 @@ std::ostream& printTransactionLine(std::ostream& os, const TransactionBase& tx) 
     printBinaryDigits(os, attributes.innerCache(), 4);
     os << "-oc";
     printBinaryDigits(os, attributes.outerCache(), 4);
-    if (attributes.userId() != 0) os << "-u" << std::hex << attributes.userId() << std::dec;
+    if (attributes.userId() != 0) {
+        char userId[9];
+        std::snprintf(userId, sizeof userId, "%x", attributes.userId());
+        os << "-u" << userId;
+    }
     return os << kTranslationSuffixes[attributes.translationCode()];
 }
 
