@@ -228,13 +228,13 @@ TEST(TagPrinters, NamesDecisionsStatusesAndTagBytes) {
     };
     const std::pair<uint32_t, const char*> decisions[] = {
         {0, "DO_DATA_ACCESS"}, {1, "DO_DOWNSTREAM_BUS_ACCESS"}, {2, "ABORT_DATA_ACCESS"}, {3, ""}, {15, ""}};
-    for (const auto& [value, name] : decisions)
-        EXPECT_EQ(print([&](std::ostream& os) { qfx::printAccessDecision(os, qfx::accessMode(value)); }),
-                  name);
+    for (const auto& c : decisions)
+        EXPECT_EQ(print([&](std::ostream& os) { qfx::printAccessDecision(os, qfx::accessMode(c.first)); }),
+                  c.second);
     const std::pair<int32_t, const char*> statuses[] = {
         {0, "UNUSED"}, {1, "SUCCESS"}, {2, "FAILURE"}, {3, "ERROR"}, {-1, "ERROR"}};
-    for (const auto& [value, name] : statuses)
-        EXPECT_EQ(print([&](std::ostream& os) { qfx::printTagCheckStatus(os, value); }), name);
+    for (const auto& c : statuses)
+        EXPECT_EQ(print([&](std::ostream& os) { qfx::printTagCheckStatus(os, c.first); }), c.second);
     EXPECT_EQ(print([](std::ostream& os) { qfx::printTagByte(os, 0x3A) << 10; }), "a-D10");
     EXPECT_EQ(print([](std::ostream& os) { qfx::printTagByte(os, 0xE5); }), "5-C");
 }
