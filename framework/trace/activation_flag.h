@@ -5,9 +5,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
-#include "framework/trace/fixed_vector.h"
+#include "framework/connect/fixed_vector.h"
 
 class ActivationFlagObserver {
 public:
@@ -18,26 +17,10 @@ public:
     virtual ~ActivationFlagObserver() = default;
 };
 
-// The observers of one flag as one sequence: four inline slots, then an
-// overflow list. While a notification runs, removed observers leave a null
-// that is squeezed out when the outermost notification ends.
-class ActivationFlagObserverList {
-public:
-    std::size_t size() const { return inlineSlots_.size() + overflow_.size(); }
-    ActivationFlagObserver*& at(std::size_t i);
-    void append(ActivationFlagObserver* observer);
-    void shorten();
-    void dropTrailingNulls();
-    void squeezeNulls();
-    // Position of the first occurrence, or size() when absent.
-    std::size_t find(const ActivationFlagObserver* observer);
-
-    int32_t notifyDepth = 0;
-
-private:
-    loom::FixedVector<ActivationFlagObserver*, 4> inlineSlots_;
-    std::vector<ActivationFlagObserver*> overflow_;
-};
+// The observers of one flag: four inline slots, then the heap part. While a
+// notification runs, removed observers leave a none slot that is compacted
+// when the outermost notification ends.
+using ActivationFlagObserverList = loom::FixedVector<ActivationFlagObserver*, 4>;
 
 class ActivationFlag {
 public:
@@ -57,8 +40,6 @@ public:
     void removeObserver(ActivationFlagObserver* observer);
 
 private:
-    void endNotification();
-
     uint8_t value_;
     std::unique_ptr<ActivationFlagObserverList> observers_;
 };

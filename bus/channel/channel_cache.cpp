@@ -1,0 +1,76 @@
+#include "bus/channel/channel_cache.h"
+
+namespace qfx {
+
+namespace {
+constexpr uint64_t CACHE_PAGE_MASK = 0xFFF;
+}  // namespace
+
+template <typename Access>
+typename ChannelCache<Access>::AddressMap& ChannelCache<Access>::addressMapFor(
+    const TransactionAttributes& attributes) {
+    std::unique_ptr<AddressMap>& map = maps_[attributes];
+    if (!map) map = std::make_unique<AddressMap>(busMasterObserver_);
+    return *map;
+}
+
+template <typename Access>
+typename ChannelCache<Access>::AccessResult ChannelCache<Access>::access(
+    typename ChannelType::Handler* firstHandler, uint64_t address, RequestRecord* request,
+    const TransactionAttributes& attributes) {
+    AddressMap& map = addressMapFor(attributes);
+    ChannelType* channel = map.find(address);
+    if (channel == nullptr) return firstAccess(map, firstHandler, address, request, attributes);
+
+    channel->addReference();
+    DownstreamRequest<Access> hop{channel->toDownstream(address), request, channel, 0};
+    const Tx_Result result = channel->forwardRequest(&hop);
+    ChannelType* survivor = channel->chainState() != ChannelType::CHAIN_EMPTY ? channel : nullptr;
+    channel->release();
+    return {result, survivor};
+}
+
+template <typename Access>
+typename ChannelCache<Access>::AccessResult ChannelCache<Access>::firstAccess(
+    AddressMap& map, typename ChannelType::Handler* firstHandler, uint64_t address, RequestRecord* request,
+    const TransactionAttributes& attributes) {
+    ChannelType* channel = ChannelType::create(firstHandler, attributes);  // the cache's reference
+    if (pageFlag_ == 0)
+        channel->remap(address & ~CACHE_PAGE_MASK, address | CACHE_PAGE_MASK, address & ~CACHE_PAGE_MASK);
+
+    pending_.push_back(channel);
+    channel->addReference();  // the access's own
+    DownstreamRequest<Access> hop{channel->toDownstream(address), request, channel, 0};
+    const Tx_Result result = channel->forwardRequest(&hop);
+    const bool stillPending = pending_.removeFirst(channel);
+
+    // A channel entered meanwhile (by a nested access) serves from now on.
+    ChannelType* entered = map.find(address);
+    // A map keeps one channel per upstream last address: a new channel whose
+    // key is taken is dropped like a revoked one.
+    const bool keep = entered == nullptr && stillPending &&
+                      channel->chainState() != ChannelType::CHAIN_EMPTY && map.enter(channel);
+    if (!keep) {
+        channel->release();
+        channel->release();
+        return {result, entered};
+    }
+    channel->release();  // the cache's reference has passed to the map
+    return {result, channel};
+}
+
+template <typename Access>
+void ChannelCache<Access>::revokePending() {
+    while (ChannelType* channel = pending_.takeLast()) channel->revoke();
+}
+
+template <typename Access>
+void ChannelCache<Access>::setBusMasterObserver(BusMasterObserver* observer) {
+    busMasterObserver_ = observer;
+    for (const auto& entry : maps_) entry.second->setBusMasterObserver(observer);
+}
+
+template class ChannelCache<AccessRead>;
+template class ChannelCache<AccessWrite>;
+
+}  // namespace qfx
