@@ -56,7 +56,7 @@ GeneratedComponent::GeneratedComponent(const char* qualifiedName, SimulationEngi
     bindBehaviour<&GeneratedComponent::getProperty>(control.getProperty, this);
     bindBehaviour<&GeneratedComponent::bypass>(control.bypass, this);
     bindBehaviour<&LoomComposerComponent::serialize>(control.serializeState, this);
-    bindBehaviour<&GeneratedComponent::populateQEDIMap>(control.populateQEDIMap, this);
+    bindBehaviour<&GeneratedComponent::populateQEDIMapAndProxies>(control.populateQEDIMap, this);
     auto& debug = qediPort_.connector;
     bindBehaviour<&GeneratedComponent::loadApplicationFile>(debug.LoadApplicationFile, this);
     bindBehaviour<&GeneratedComponent::getDebugProperty>(debug.GetProperty, this);
@@ -131,7 +131,7 @@ void GeneratedComponent::terminate() {
     tearDownDebugInterface();
 }
 
-void GeneratedComponent::populateQEDIMap(InterfaceMap& map, const std::string& prefix) {
+void GeneratedComponent::populateQEDIMapAndProxies(InterfaceMap& map, const std::string& prefix) {
     populateSubtreeQEDIMap(map, prefix);
     std::vector<ChildParameterProxies::FilteredChild> filtered;
     for (const auto& child : childControls_) {

@@ -39,7 +39,7 @@ public:
     const ChildParameterProxies& childParameterProxies() const { return proxies_; }
 
 protected:
-    // Creates the child of `child` with its share of the property map,
+    // Creates the child that `child` describes with its share of the map,
     // through the child's filter when the row names one (the filter is kept
     // for the component's life), adds it and binds a control port of its own
     // to it.
@@ -58,9 +58,9 @@ private:
     void init();
     void reset(int level);
     void terminate();
-    // The layout's "populateQEDIMap", which also puts the parameter proxies
-    // in front of the filtered children on its first call.
-    void populateQEDIMap(InterfaceMap& map, const std::string& prefix);
+    // The layout's "populateQEDIMap" behaviour, which also puts the
+    // parameter proxies in front of the filtered children on its first call.
+    void populateQEDIMapAndProxies(InterfaceMap& map, const std::string& prefix);
     std::string getProperty(const std::string& key);
     std::string bypass(const std::string& request);
     void loadApplicationFile(const std::string& file);
