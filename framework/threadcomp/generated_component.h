@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "debug/core/component_factory.h"
 #include "framework/component/loom_composer_component.h"
 #include "framework/generated/filtered_child.h"
 #include "framework/generated/generated_type_row.h"
