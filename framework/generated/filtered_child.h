@@ -21,12 +21,16 @@ namespace loom {
 // each hidden entry of `filter` (may be null) gets the value `child` says the
 // parent passes, replacing a given one; each override entry gets the
 // filter's default unless its key was given. `parentValues` holds every own
-// parameter of the parent (given value or default text).
+// parameter of the parent (given value or default text). A hidden entry
+// without a passed value, or a passed value naming no parameter of the
+// parent, is a fault of the rows: std::logic_error names the key and child.
 Params filteredChildProperties(const Params& parentProperties, const Params& parentValues,
                                const GeneratedChildRow& child, const ParameterFilter* filter);
 
-// Creates `child` through its factory's instantiateComponent under
-// "<parentName>:<instance>" with the map above, then releases the factory.
+// Creates `child` through its factory under "<parentName>:<instance>" with
+// the map above (instantiateComponent, which logs the parameters when asked
+// to, for a BasicComponentFactory; plain instantiate otherwise), then
+// releases the factory, also when the child's constructor throws.
 ComponentBase* instantiateFilteredChild(const std::string& parentName, const Params& parentProperties,
                                         const Params& parentValues, const GeneratedChildRow& child,
                                         const ParameterFilter* filter, SimulationEngine* engine);
@@ -42,13 +46,18 @@ public:
         const ParameterFilter* filter;
     };
 
-    void create(const std::vector<FilteredChild>& children, const InterfaceMap& interfaces);
+    // On the first call only: a proxy for each child whose entry in
+    // `interfaces`, under `keyPrefix` and its instance name, offers
+    // "quorix.QEDI2". Later calls, also after clear(), make none.
+    void create(const std::vector<FilteredChild>& children, const InterfaceMap& interfaces,
+                const std::string& keyPrefix);
     void clear() { proxies_.clear(); }
     // The proxy in front of `instanceName`, or null.
     QEDIParameterProxy* find(const std::string& instanceName) const;
 
 private:
     std::vector<std::pair<std::string, std::unique_ptr<QEDIParameterProxy>>> proxies_;
+    bool created_ = false;
 };
 
 }  // namespace loom

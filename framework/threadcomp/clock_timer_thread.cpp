@@ -66,10 +66,9 @@ Component__ClockTimerThread64::Component__ClockTimerThread64(const char* qualifi
                                                              loom::SimulationEngine* engine,
                                                              const loom::Params& parameters)
     : GeneratedComponent(qualifiedName, engine, parameters, kRow) {
-    loom::ComponentBase* timer = createChild(loom::createClockTimer64Factory(), "timer");
-    loom::ComponentBase* thread = createChild(new_SchedulerThread_ComponentFactory(), "thread");
-    loom::ComponentBase* threadEvent =
-        createChild(new_SchedulerThreadEvent_ComponentFactory(), "thread_event");
+    loom::ComponentBase* timer = createChild(kRow.children[0]);
+    loom::ComponentBase* thread = createChild(kRow.children[1]);
+    loom::ComponentBase* threadEvent = createChild(kRow.children[2]);
 
     loom::bindBehaviour<&Component__ClockTimerThread64::cancel>(timer_control.connector.cancel, this);
     loom::bindBehaviour<&Component__ClockTimerThread64::set>(timer_control.connector.set, this);
@@ -127,8 +126,7 @@ Component__ClockTimerThread::Component__ClockTimerThread(const char* qualifiedNa
                                                          loom::SimulationEngine* engine,
                                                          const loom::Params& parameters)
     : GeneratedComponent(qualifiedName, engine, parameters, kRow) {
-    timer = static_cast<Component__ClockTimerThread64*>(
-        createChild(new_ClockTimerThread64_ComponentFactory(), "timer"));
+    timer = static_cast<Component__ClockTimerThread64*>(createChild(kRow.children[0]));
 
     loom::bindBehaviour<&Component__ClockTimerThread::cancel>(timer_control.connector.cancel, this);
     loom::bindBehaviour<&Component__ClockTimerThread::set>(timer_control.connector.set, this);

@@ -14,13 +14,30 @@ namespace loom {
 struct GeneratedComponent::ChildControl {
     std::string name;
     LOOMControlProtocol port;
+    // Null for a child created without a filter.
+    std::unique_ptr<ParameterFilter> filter;
 };
+
+namespace generated_component_detail {
+
+Params ownParameterValues(const GeneratedTypeRow& row, const Params& given) {
+    Params values;
+    for (uint32_t i = 0; i < row.parameterCount; ++i) {
+        const ParameterRow& parameter = row.parameters[i];
+        const auto found = given.find(parameter.name);
+        values[parameter.name] = found != given.end() ? found->second : parameter.defaultString;
+    }
+    return values;
+}
+
+}  // namespace generated_component_detail
 
 GeneratedComponent::GeneratedComponent(const char* qualifiedName, SimulationEngine* engine,
                                        const Params& parameters, const GeneratedTypeRow& row)
     : LoomComposerComponent(qualifiedName, engine, parameters, generatedProperties(*row.type).data()),
       row_(row),
-      typeName_(row.type->typeName) {
+      typeName_(row.type->typeName),
+      ownValues_(generated_component_detail::ownParameterValues(row, parameters)) {
     MTDomainsResult domains;
     parseMTDomains(domains);
     auto& control = control_.connector;
@@ -39,7 +56,7 @@ GeneratedComponent::GeneratedComponent(const char* qualifiedName, SimulationEngi
     bindBehaviour<&GeneratedComponent::getProperty>(control.getProperty, this);
     bindBehaviour<&GeneratedComponent::bypass>(control.bypass, this);
     bindBehaviour<&LoomComposerComponent::serialize>(control.serializeState, this);
-    bindBehaviour<&GeneratedComponent::populateSubtreeQEDIMap>(control.populateQEDIMap, this);
+    bindBehaviour<&GeneratedComponent::populateQEDIMapAndProxies>(control.populateQEDIMap, this);
     auto& debug = qediPort_.connector;
     bindBehaviour<&GeneratedComponent::loadApplicationFile>(debug.LoadApplicationFile, this);
     bindBehaviour<&GeneratedComponent::getDebugProperty>(debug.GetProperty, this);
@@ -49,14 +66,14 @@ GeneratedComponent::GeneratedComponent(const char* qualifiedName, SimulationEngi
 
 GeneratedComponent::~GeneratedComponent() = default;
 
-ComponentBase* GeneratedComponent::createChild(ComponentFactory* factory, const char* childName) {
-    ComponentBase* child = factory->instantiate(childInstanceName(childName), engine_,
-                                                extractChildProperties(parameters_, childName));
-    factory->release();
+ComponentBase* GeneratedComponent::createChild(const GeneratedChildRow& row) {
+    auto control = std::make_unique<ChildControl>();
+    control->name = row.instanceName;
+    if (row.makeFilter) control->filter = row.makeFilter();
+    ComponentBase* child = instantiateFilteredChild(getHierarchicalName(), parameters_, ownValues_, row,
+                                                    control->filter.get(), engine_);
     child->setParent(this);
     addChildComponent(child);
-    auto control = std::make_unique<ChildControl>();
-    control->name = childName;
     control->port.connectTo(child->findPort("$control"));
     childControls_.push_back(std::move(control));
     return child;
@@ -109,8 +126,18 @@ void GeneratedComponent::reset(int) {
 void GeneratedComponent::terminate() {
     auto& forward = fanOut_.connector.terminate;
     if (!forward.isUnbound()) forward();
+    proxies_.clear();
     onTerminate();
     tearDownDebugInterface();
+}
+
+void GeneratedComponent::populateQEDIMapAndProxies(InterfaceMap& map, const std::string& prefix) {
+    populateSubtreeQEDIMap(map, prefix);
+    std::vector<ChildParameterProxies::FilteredChild> filtered;
+    for (const auto& child : childControls_) {
+        if (child->filter) filtered.push_back({child->name, child->filter.get()});
+    }
+    proxies_.create(filtered, subtreeInterfaces_, namePrefix_);
 }
 
 std::string GeneratedComponent::getProperty(const std::string& key) {

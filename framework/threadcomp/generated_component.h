@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "debug/core/component_factory.h"
 #include "framework/component/loom_composer_component.h"
+#include "framework/generated/filtered_child.h"
 #include "framework/generated/generated_type_row.h"
 
 namespace loom {
@@ -35,11 +35,14 @@ public:
     static uint32_t getParameterIdByName(const std::string& name);
 
     const std::vector<std::string>& applicationFiles() const { return applicationFiles_; }
+    const ChildParameterProxies& childParameterProxies() const { return proxies_; }
 
 protected:
-    // Creates a child through `factory` (released here) with its share of
-    // the property map, adds it and binds a control port of its own to it.
-    ComponentBase* createChild(ComponentFactory* factory, const char* childName);
+    // Creates the child that `child` describes with its share of the map,
+    // through the child's filter when the row names one (the filter is kept
+    // for the component's life), adds it and binds a control port of its own
+    // to it.
+    ComponentBase* createChild(const GeneratedChildRow& child);
 
     // The type's own part of "init" (run before the children's) and of
     // "terminate" (run after the children's).
@@ -54,6 +57,9 @@ private:
     void init();
     void reset(int level);
     void terminate();
+    // The layout's "populateQEDIMap" behaviour, which also puts the
+    // parameter proxies in front of the filtered children on its first call.
+    void populateQEDIMapAndProxies(InterfaceMap& map, const std::string& prefix);
     std::string getProperty(const std::string& key);
     std::string bypass(const std::string& request);
     void loadApplicationFile(const std::string& file);
@@ -62,7 +68,11 @@ private:
 
     const GeneratedTypeRow& row_;
     std::string typeName_;
+    // Every own parameter: the given value, else the type's default text.
+    Params ownValues_;
     std::vector<std::unique_ptr<ChildControl>> childControls_;
+    // Declared after the children's filters, which they point to.
+    ChildParameterProxies proxies_;
     std::vector<std::string> applicationFiles_;
 };
 

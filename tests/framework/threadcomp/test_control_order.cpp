@@ -13,52 +13,52 @@ namespace {
 
 using Log = std::vector<std::string>;
 
+// What the recorders of one test write to.
+Log recorded;
+
 const loom::GeneratedTypeInfo kRecorderType = {"Recorder", "Test", "Records its own control calls."};
 const loom::GeneratedTypeRow kRecorderRow = {&kRecorderType, nullptr, 0, nullptr, 0, nullptr};
 
 // Logs "<behaviour> <name>" whenever its own part of "init" or "terminate" runs.
 class Recorder : public loom::GeneratedComponent {
 public:
-    Recorder(const std::string& qualifiedName, Log& log)
-        : GeneratedComponent(qualifiedName.c_str(), nullptr, loom::Params(), kRecorderRow), log_(log) {}
-    void addChild(const char* name);
+    explicit Recorder(const std::string& qualifiedName)
+        : GeneratedComponent(qualifiedName.c_str(), nullptr, loom::Params(), kRecorderRow) {}
+    using GeneratedComponent::createChild;
 
 protected:
-    void onInit() override { log_.push_back("init " + getName()); }
-    void onTerminate() override { log_.push_back("terminate " + getName()); }
-
-private:
-    Log& log_;
+    void onInit() override { recorded.push_back("init " + getName()); }
+    void onTerminate() override { recorded.push_back("terminate " + getName()); }
 };
 
 class RecorderFactory : public loom::BasicComponentFactory {
 public:
-    explicit RecorderFactory(Log& log) : log_(log) {}
     loom::ComponentBase* instantiate(const std::string& name, loom::SimulationEngine*,
                                      const loom::Params&) override {
-        return new Recorder(name, log_);
+        return new Recorder(name);
     }
-
-private:
-    Log& log_;
 };
 
-void Recorder::addChild(const char* name) {
-    createChild(new RecorderFactory(log_), name);
+loom::ComponentFactory* makeRecorderFactory() {
+    return new RecorderFactory;
 }
 
+const loom::GeneratedChildRow kChildren[] = {
+    {"first", &makeRecorderFactory, nullptr, nullptr, 0},
+    {"second", &makeRecorderFactory, nullptr, nullptr, 0},
+};
+
 TEST(GeneratedLayout, InitRunsBeforeTheChildrenAndTerminateAfterThem) {
-    Log log;
-    Recorder parent("top:parent", log);
-    parent.addChild("first");
-    parent.addChild("second");
+    recorded.clear();
+    Recorder parent("top:parent");
+    for (const loom::GeneratedChildRow& child : kChildren) parent.createChild(child);
     loom::LOOMControlProtocol control;
     control.connectTo(parent.findPort("$control"));
 
     control.connector.init();
     control.connector.terminate();
-    EXPECT_EQ(log, (Log{"init parent", "init first", "init second", "terminate first", "terminate second",
-                        "terminate parent"}));
+    EXPECT_EQ(recorded, (Log{"init parent", "init first", "init second", "terminate first",
+                             "terminate second", "terminate parent"}));
 }
 
 }  // namespace

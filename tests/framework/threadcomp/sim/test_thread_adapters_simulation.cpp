@@ -22,13 +22,15 @@ namespace {
 namespace gen = ZRK_TQB2_Tessel_Z44_UVO_NMS;
 
 const loom::GeneratedTypeInfo kParentType = {"ThreadParent", "Test", "Holds a ClockTimerThread."};
-const loom::GeneratedTypeRow kParentRow = {&kParentType, nullptr, 0, nullptr, 0, nullptr};
+const loom::GeneratedChildRow kParentChildren[] = {
+    {"clock", &gen::new_ClockTimerThread_ComponentFactory, nullptr, nullptr, 0}};
+const loom::GeneratedTypeRow kParentRow = {&kParentType, nullptr, 0, kParentChildren, 1, nullptr};
 
 class ThreadParent : public loom::GeneratedComponent {
 public:
     ThreadParent(const std::string& name, loom::SimulationEngine* engine, const loom::Params& params)
         : GeneratedComponent(name.c_str(), engine, params, kParentRow) {
-        createChild(gen::new_ClockTimerThread_ComponentFactory(), "clock");
+        createChild(kParentChildren[0]);
     }
 };
 
