@@ -6,13 +6,17 @@
 
 #include "bus/protocol/bus_signatures.h"
 
+// The four transaction behaviours that bus and device ports share.
+#define ZRK_QFX_TRANSACTIONS(B, C)                                 \
+    B(C, slave, read, qfx::Tx_Result, (qfx::ReadTransaction))      \
+    B(C, slave, write, qfx::Tx_Result, (qfx::WriteTransaction))    \
+    B(C, slave, debugRead, qfx::Tx_Result, (qfx::ReadTransaction)) \
+    B(C, slave, debugWrite, qfx::Tx_Result, (qfx::WriteTransaction))
+
 // "VELK::qfx.QFXBus": masters, interconnect stages and slaves. The table
 // comes in three runs so that a port may leave out the DVM discovery pair.
-#define ZRK_QFX_BUS_ACCESSES(B, C)                                   \
-    B(C, slave, read, qfx::Tx_Result, (qfx::ReadTransaction))        \
-    B(C, slave, write, qfx::Tx_Result, (qfx::WriteTransaction))      \
-    B(C, slave, debugRead, qfx::Tx_Result, (qfx::ReadTransaction))   \
-    B(C, slave, debugWrite, qfx::Tx_Result, (qfx::WriteTransaction)) \
+#define ZRK_QFX_BUS_ACCESSES(B, C) \
+    ZRK_QFX_TRANSACTIONS(B, C)     \
     B(C, master, busMapChanged, void, (unsigned long, unsigned long))
 
 #define ZRK_QFX_BUS_DVM_DISCOVERY(B, C)                                           \
@@ -33,11 +37,8 @@
 #define ZRK_QFX_BUS_PROTOCOL_NAME "VELK::qfx.QFXBus"
 
 // "VELK::qfx.QFXDevice": a bus slave and the peripheral that owns it.
-#define ZRK_QFX_DEVICE(B, C)                                         \
-    B(C, slave, read, qfx::Tx_Result, (qfx::ReadTransaction))        \
-    B(C, slave, write, qfx::Tx_Result, (qfx::WriteTransaction))      \
-    B(C, slave, debugRead, qfx::Tx_Result, (qfx::ReadTransaction))   \
-    B(C, slave, debugWrite, qfx::Tx_Result, (qfx::WriteTransaction)) \
+#define ZRK_QFX_DEVICE(B, C)   \
+    ZRK_QFX_TRANSACTIONS(B, C) \
     B(C, master, revokePrefetch, void, (qfx::RevokeTransaction*, loom::range_t<unsigned long>))
 
 #define ZRK_QFX_DEVICE_PROTOCOL_NAME "VELK::qfx.QFXDevice"
