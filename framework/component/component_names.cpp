@@ -10,6 +10,10 @@ ComponentNames splitQualifiedName(const std::string& qualifiedName) {
     return {qualifiedName.substr(colon + 1), hierarchical};
 }
 
+std::string qualifiedChildName(const std::string& parentHierarchicalName, const std::string& childName) {
+    return parentHierarchicalName + ":" + childName;
+}
+
 std::string interfaceKey(const std::string& componentName, const std::string& interfaceName) {
     return interfaceName.empty() ? componentName : componentName + "." + interfaceName;
 }

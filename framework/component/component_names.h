@@ -18,6 +18,10 @@ struct ComponentNames {
 
 ComponentNames splitQualifiedName(const std::string& qualifiedName);
 
+// The qualified name of a child: the parent's hierarchical name, ':' and the
+// child's own name (what splitQualifiedName takes apart).
+std::string qualifiedChildName(const std::string& parentHierarchicalName, const std::string& childName);
+
 // The component name alone for an empty interface name, else "component.interface".
 std::string interfaceKey(const std::string& componentName, const std::string& interfaceName);
 

@@ -164,7 +164,7 @@ std::string LoomComposerComponent::splitInstancePath() const {
 }
 
 std::string LoomComposerComponent::childInstanceName(const std::string& suffix) const {
-    return hierarchicalName_ + ":" + suffix;
+    return loom::qualifiedChildName(hierarchicalName_, suffix);
 }
 
 bool LoomComposerComponent::addTraceSource(loom::EventSourceBase* source) {

@@ -3,6 +3,7 @@
 #include "framework/connect/typed_connector_impl.h"
 
 ZRK_EXECUTION_PORT_SIGNATURES(ZRK_INSTANTIATE_SLAVE_CONNECTORS)
+ZRK_INSTANTIATE_CONNECTORS(void*, (), 1, 1, 0)
 
 namespace loom {
 

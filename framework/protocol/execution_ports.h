@@ -21,7 +21,6 @@
     X(quorix::QEDIReturn_t, (unsigned long))                                                            \
     X(quorix::QEDIReturn_t, (unsigned int))                                                             \
     X(quorix::QEDIReturn_t, (quorix::QEDI*, quorix::QEDITargetInfo_t*))                                 \
-    X(void*, ())                                                                                        \
     X(void, (void*))                                                                                    \
     X(quorix::QEDIReturn_t, (loom::Runnable&))                                                          \
     X(quorix::QEDIReturn_t, (unsigned int, unsigned int, unsigned int*, quorix::QEDIBptDescription_t*)) \
@@ -33,6 +32,8 @@
     X(quorix::QEDIReturn_t, (unsigned int, signed char, signed char))
 
 ZRK_EXECUTION_PORT_SIGNATURES(ZRK_DECLARE_SLAVE_CONNECTORS)
+// Also the master side: a bus mapper's control port answers with it.
+ZRK_DECLARE_CONNECTORS(void*, (), 1, 1, 0)
 
 // The component's line to the simulation engine.
 #define ZRK_SIM_EXECUTION_CONTROL(B, C)                        \

@@ -1,8 +1,6 @@
 // Every protocol port class against one table of the protocols: behaviour
 // order, names, connector class and signature (one connector type per side
 // and signature), protocol name, and the implementation object's port.
-#include <functional>
-
 #include "framework/protocol/control_protocols.h"
 #include "framework/protocol/device_protocols.h"
 #include "framework/protocol/execution_ports.h"
@@ -11,53 +9,12 @@
 #include "framework/protocol/signal_protocols.h"
 #include "framework/protocol/timing_protocols.h"
 #include "tests/framework/port/port_test_support.h"
+#include "tests/framework/port/protocol_table_rows.h"
 
 namespace port_test {
 namespace {
 
 namespace nms = ZRK_TQB2_Tessel_Z44_UVO_NMS;
-
-template <class Signature>
-using S = loom::SlaveConnector<Signature>;
-template <class Signature>
-using M = loom::MasterConnector<Signature>;
-template <class Signature>
-using P = loom::PeerConnector<Signature>;
-
-struct ExpectedBehaviour {
-    std::string name;
-    std::string connectorType;
-};
-
-template <class Connector>
-ExpectedBehaviour b(const char* name) {
-    return {name, loom::runtimeTypeName(typeid(Connector))};
-}
-
-struct ExpectedPort {
-    std::string className;
-    std::function<std::unique_ptr<loom::Port>()> make;
-    std::string protocolName;
-    std::vector<ExpectedBehaviour> behaviours;
-    // Generated classes: whether the implementation object points at its port.
-    bool (*implementationPointsAtPort)(loom::Port&) = nullptr;
-};
-
-template <class PortClass>
-ExpectedPort port(const char* className, const char* protocolName,
-                  std::vector<ExpectedBehaviour> behaviours) {
-    return {className, [] { return std::make_unique<PortClass>(); }, protocolName, std::move(behaviours)};
-}
-
-template <class PortClass>
-ExpectedPort generated(const char* className, const char* protocolName,
-                       std::vector<ExpectedBehaviour> behaviours) {
-    ExpectedPort expected = port<PortClass>(className, protocolName, std::move(behaviours));
-    expected.implementationPointsAtPort = [](loom::Port& p) {
-        return static_cast<PortClass&>(p).implementation.port == &p;
-    };
-    return expected;
-}
 
 std::vector<ExpectedBehaviour> controlBehaviours() {
     return {
@@ -203,32 +160,12 @@ const std::vector<ExpectedPort>& protocolTable() {
 class ProtocolTable : public testing::TestWithParam<size_t> {};
 
 TEST_P(ProtocolTable, PortClassMatchesItsTable) {
-    const ExpectedPort& expected = protocolTable()[GetParam()];
-    std::unique_ptr<loom::Port> made = expected.make();
-    loom::Port& port = *made;
-    EXPECT_EQ(port.getName(), "(unpublished port)");
-    EXPECT_EQ(port.getProtocolName(), expected.protocolName);
-    ASSERT_EQ(port.behaviours().size(), expected.behaviours.size());
-    for (size_t i = 0; i < expected.behaviours.size(); ++i) {
-        const loom::Port::Behaviour& entry = port.behaviours()[i];
-        EXPECT_EQ(entry.name, expected.behaviours[i].name) << "position " << i + 1;
-        EXPECT_EQ(entry.connector->getTypeName(), expected.behaviours[i].connectorType) << entry.name;
-        EXPECT_EQ(entry.connector->getName(), entry.name);
-        EXPECT_EQ(entry.connector->getParent(), &port);
-    }
-    if (expected.implementationPointsAtPort != nullptr) {
-        EXPECT_TRUE(expected.implementationPointsAtPort(port));
-    }
-    EXPECT_TRUE(port.isCompatibleWith(expected.make().get()));
+    expectPortMatchesRow(protocolTable()[GetParam()]);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllProtocols, ProtocolTable, testing::Range<size_t>(0, protocolTable().size()),
                          [](const testing::TestParamInfo<size_t>& info) {
-                             std::string name = protocolTable()[info.param].className;
-                             for (char& c : name) {
-                                 if (c == ':') c = '_';
-                             }
-                             return name;
+                             return rowTestName(protocolTable()[info.param]);
                          });
 
 // Destruction unlinks the connectors in reverse order: each tells its
