@@ -52,6 +52,10 @@ void BasicComponentFactory::addSubcomponentInstances(ComponentFactory& subcompon
     }
 }
 
+void BasicComponentFactory::truncateEntries(uint32_t count) {
+    if (count < entries_.size()) entries_.erase(entries_.begin() + count, entries_.end());
+}
+
 ComponentBase* BasicComponentFactory::instantiateComponent(const std::string& name, SimulationEngine* engine,
                                                            const Params& params) {
     logParametersIfRequested(getGlobalData(), name, params);

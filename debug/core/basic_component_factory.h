@@ -35,6 +35,10 @@ public:
     ComponentBase* instantiateComponent(const std::string& name, SimulationEngine* engine,
                                         const Params& params);
 
+protected:
+    // Drops every entry from index `count` on (a build that failed midway).
+    void truncateEntries(uint32_t count);
+
 private:
     // A deque keeps entries handed out earlier valid while the list grows.
     std::deque<ComponentInstanceInfo> entries_;

@@ -50,6 +50,7 @@ private:
 
     const loom::GeneratedTypeRow& row_;
     bool metadataBuilt_ = false;
+    bool building_ = false;
 };
 
 // What the metadata builders call for each filtered child: as
@@ -59,13 +60,17 @@ void publishFilteredSubFactory(loom::BasicComponentFactory& parent, loom::Compon
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
 
-// Defines `<Name>_ComponentFactoryClass` over the row `ROW` and its creation
-// function `new_<Name>_ComponentFactory`, in the enclosing namespace.
-#define ZRK_DEFINE_GENERATED_FACTORY(Name, ROW)                                                             \
+// Defines `<Name>_ComponentFactoryClass` over the row `ROW`, in the
+// enclosing namespace.
+#define ZRK_GENERATED_FACTORY_CLASS(Name, ROW)                                                              \
     class Name##_ComponentFactoryClass final : public ::ZRK_TQB2_Tessel_Z44_UVO_NMS::ComponentFactoryBase { \
     public:                                                                                                 \
         Name##_ComponentFactoryClass() : ComponentFactoryBase(ROW) {}                                       \
-    };                                                                                                      \
-    ::loom::ComponentFactory* new_##Name##_ComponentFactory() {                                             \
-        return new Name##_ComponentFactoryClass;                                                            \
+    };
+
+// The class above and its creation function `new_<Name>_ComponentFactory`.
+#define ZRK_DEFINE_GENERATED_FACTORY(Name, ROW)                 \
+    ZRK_GENERATED_FACTORY_CLASS(Name, ROW)                      \
+    ::loom::ComponentFactory* new_##Name##_ComponentFactory() { \
+        return new Name##_ComponentFactoryClass;                \
     }

@@ -47,8 +47,8 @@ public:
     static bool hides(const quorix::QEDIParameterInfo_t& entry);
 
 protected:
-    // Fills the table from `rows`; a later row replaces an earlier one with
-    // the same key.
+    // Fills the table from `rows`, every entry fixed at run time; a later row
+    // replaces an earlier one with the same key.
     ParameterFilter(const loom::ParameterRow* rows, std::size_t count);
 
 private:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/generated/parameter_filter.h"
+#include "generated_record_text.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST(ParameterFilter, PublishesOverridesHidesEitherKindAndKeepsTheRest) {
     EXPECT_STREQ(out[0].description, "Interrupts");
     EXPECT_STREQ(out[0].defaultString, "32");
 
-    EXPECT_EQ(std::memcmp(&out[1], &child[2], sizeof out[1]), 0)
+    EXPECT_EQ(generated_test_tree::recordText(out[1]), generated_test_tree::recordText(child[2]))
         << "unlisted record copied unchanged, in place";
 
     EXPECT_STREQ(out[2].name, "INITNSVTOR");
@@ -216,7 +217,7 @@ TEST(ParameterFilter, EmptyTableChangesNothing) {
     const std::vector<quorix::QEDIParameterInfo_t> child = {childRecord("NUMIRQ", 0x10000004)};
     const auto out = filtered(filter, child, "sub");
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(std::memcmp(&out[0], &child[0], sizeof out[0]), 0);
+    EXPECT_EQ(generated_test_tree::recordText(out[0]), generated_test_tree::recordText(child[0]));
 
     loom::Params map = {{"NUMIRQ", "0x500"}};
     loom::PropertyRef target(map, "NUMIRQ");
