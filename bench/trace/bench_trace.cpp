@@ -2,14 +2,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <new>
 
+#include "bench/support/allocation_counter.h"
 #include "framework/trace/event_source.h"
 
 namespace {
-
-// Heap allocations made while a benchmark loop runs.
-uint64_t gAllocations = 0;
 
 using BusSource = loom::EventSource<uint32_t, bool, uint64_t>;
 
@@ -34,11 +31,6 @@ void consume(void* sum, QTX::v1::EventClass*, const uint8_t* record) {
     *static_cast<uint64_t*>(sum) += record[2];
 }
 
-void reportAllocations(benchmark::State& state, uint64_t before) {
-    state.counters["allocs_per_event"] =
-        benchmark::Counter(static_cast<double>(gAllocations - before), benchmark::Counter::kAvgIterations);
-}
-
 void BM_Baseline_FireNoConsumer(benchmark::State& state) {
     uint32_t i = 0;
     for (auto _ : state) {
@@ -50,13 +42,13 @@ BENCHMARK(BM_Baseline_FireNoConsumer);
 
 void BM_FireNoConsumer(benchmark::State& state) {
     BusAccessSource source;
-    const uint64_t before = gAllocations;
+    const uint64_t before = bench::gAllocations;
     uint32_t i = 0;
     for (auto _ : state) {
         ++i;
         source.fire(i, true, i);
     }
-    reportAllocations(state, before);
+    bench::reportAllocations(state, "allocs_per_event", before);
 }
 BENCHMARK(BM_FireNoConsumer);
 
@@ -79,29 +71,15 @@ void BM_FireOneConsumer(benchmark::State& state) {
     source.getEventClass(7)->registerCallback(consume, &sum);
     // The first event plans the class's record.
     source.fire(0, false, 0);
-    const uint64_t before = gAllocations;
+    const uint64_t before = bench::gAllocations;
     uint32_t i = 0;
     for (auto _ : state) {
         ++i;
         source.fire(i, true, i);
     }
-    reportAllocations(state, before);
+    bench::reportAllocations(state, "allocs_per_event", before);
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_FireOneConsumer);
 
 }  // namespace
-
-__attribute__((noinline)) void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-
-__attribute__((noinline)) void operator delete(void* p) noexcept {
-    std::free(p);
-}
-
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
