@@ -5,6 +5,7 @@
 #include "framework/component/debug_parameter_functions.h"
 #include "framework/component/message_severity.h"
 #include "framework/connect/behaviour_binding.h"
+#include "framework/generated/generated_type_records.h"
 #include "framework/property/property_map.h"
 #include "framework/property/property_ref.h"
 #include "framework/threadcomp/generated_properties.h"
@@ -20,10 +21,13 @@ struct GeneratedComponent::ChildControl {
 
 namespace generated_component_detail {
 
+// The type's own parameter list, read from its static records (no child's
+// entry is built): the given value of each, else its default text.
 Params ownParameterValues(const GeneratedTypeRow& row, const Params& given) {
+    const ComponentInstanceInfo own = ownEntryOf(row);
     Params values;
-    for (uint32_t i = 0; i < row.parameterCount; ++i) {
-        const ParameterRow& parameter = row.parameters[i];
+    for (uint32_t i = 0; i < own.parameterCount; ++i) {
+        const quorix::QEDIParameterInfo_t& parameter = own.parameterInfos[i];
         const auto found = given.find(parameter.name);
         values[parameter.name] = found != given.end() ? found->second : parameter.defaultString;
     }
@@ -35,7 +39,6 @@ Params ownParameterValues(const GeneratedTypeRow& row, const Params& given) {
 GeneratedComponent::GeneratedComponent(const char* qualifiedName, SimulationEngine* engine,
                                        const Params& parameters, const GeneratedTypeRow& row)
     : LoomComposerComponent(qualifiedName, engine, parameters, generatedProperties(*row.type).data()),
-      row_(row),
       typeName_(row.type->typeName),
       ownValues_(generated_component_detail::ownParameterValues(row, parameters)) {
     MTDomainsResult domains;

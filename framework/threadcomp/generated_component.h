@@ -66,7 +66,6 @@ private:
     quorix::QEDIReturn_t getDebugProperty(const std::string& key, std::string& value);
     void getApplicationsAndCommandLineParams(TextMap& map);
 
-    const GeneratedTypeRow& row_;
     std::string typeName_;
     // Every own parameter: the given value, else the type's default text.
     Params ownValues_;
