@@ -20,7 +20,8 @@ enum class BusEvent : int32_t;
 
 class BusMapSingleton {
 public:
-    // The process's map, looked up again whenever the cached pointer is null.
+    // The process's map: the cached one, else the one registered under
+    // kBusMapSingletonKey, else a new empty map registered here.
     static BusMapSingleton& instance();
 
     static std::size_t numNodes() { return instance().nodes.size(); }
@@ -38,7 +39,7 @@ public:
 
     // For tests only: destroys the plain nodes discovery made and empties
     // every list, as for a process that has not discovered its bus yet.
-    // Every other node must be gone.
+    // Every other node and every handler must be gone.
     static void resetForTests();
 
     // Every constructed node until it is destroyed (or finalise drops it).

@@ -8,13 +8,12 @@
 
 namespace qfx {
 
-class BusMapSingleton;
-
 inline constexpr const char* kBusMapSingletonKey = "N2qfx15BusMapSingletonE";
 inline constexpr const char* kBusDiscoveryMutexKey = "17BusDiscoveryMutex";
 
-// The process's bus map (an empty one when this copy registers it).
-BusMapSingleton& processBusMap();
+// The bus map's lookup is BusMapSingleton::instance (bus_map.h), defined
+// beside this one.
+
 // The slot holding the mutex that serialises bus discovery.
 MutexHandle* busDiscoveryMutex();
 
