@@ -15,6 +15,20 @@ void removeNodesIf(std::vector<BusNode*>& nodes, Predicate predicate) {
 
 }  // namespace
 
+BusLink& BusMapSingleton::createLink(BusNode* from, uint8_t ace) {
+    auto& links = instance().links;
+    links.push_back(std::make_unique<BusLink>());
+    BusLink& link = *links.back();
+    link.from = from;
+    link.ace = ace;
+    return link;
+}
+
+void BusMapSingleton::recordLink(BusLink& link) {
+    if (link.from != nullptr) link.from->links_->addDownstream(&link);
+    if (link.to != nullptr) link.to->links_->addUpstream(&link);
+}
+
 void BusMapSingleton::finalise() {
     BusMapSingleton& map = instance();
     map.pruneUnlinked();

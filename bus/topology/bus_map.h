@@ -32,6 +32,13 @@ public:
     // take over the links of the other nodes of that name.
     static void finalise();
 
+    // A new link from `from` to no node over the whole address space,
+    // appended to the link list.
+    static BusLink& createLink(BusNode* from, uint8_t ace);
+    // Lists `link` downstream of its from-node and upstream of its to-node,
+    // keeping the lists' invariants.
+    static void recordLink(BusLink& link);
+
     // The bus event channel and the discovery run, implemented with them.
     static void report(BusEvent kind, const char* text);
     static void denyEvent(BusEvent kind);

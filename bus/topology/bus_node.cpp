@@ -29,6 +29,13 @@ BusNode::~BusNode() {
 
 void BusNode::print(std::ostream&) const {}
 
+void BusNode::setName(const char* text, bool cut) {
+    if (hasName() || links_->visits != 0) return;
+    name_ = text;
+    const auto dot = name_.rfind('.');
+    if (cut && dot != std::string::npos) name_.erase(dot);
+}
+
 const char* BusNode::getShortName() const {
     const auto dot = name_.rfind('.');
     return dot == std::string::npos ? name_.c_str() : name_.c_str() + dot + 1;

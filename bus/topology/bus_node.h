@@ -62,6 +62,10 @@ public:
     BusLink* upstreamLink(std::size_t index) const { return links_->upstream[index]; }
     BusNode* upstreamNode(std::size_t index) const { return links_->upstream[index]->from; }
 
+    // Names the node unless it is named or inside a discovery step; with
+    // `cut` the name ends before the text's last '.'.
+    void setName(const char* text, bool cut);
+
     // Bus discovery, implemented with the discovery walk.
     // One step from this node through its master port `port`; the step's
     // link or null. `nearName` (may be null) names the walker in a loop
@@ -73,9 +77,6 @@ public:
     // The two halves of a step for a walker without a bus port.
     bool enterDiscovery(bool claim, bool ace, const char* nearName);
     BusLink* leaveDiscovery();
-    // Names the node unless it is named or inside a step; with `cut` the
-    // name ends before the text's last '.'.
-    void setName(const char* text, bool cut);
 
 private:
     friend class BusMapSingleton;
