@@ -17,7 +17,7 @@ Function* lookUp(void* library, const char* name) {
     return reinterpret_cast<Function*>(dlsym(library, name));
 }
 
-TEST(BusTopologySecondCopy, SharesTheFirstCopysBusMapAndDiscoveryMutex) {
+TEST(BusTopology, ASecondCopyOfTheCodeSharesTheBusMapAndDiscoveryMutex) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a second sanitizer runtime cannot be loaded into another namespace";
 #endif
