@@ -30,22 +30,24 @@ void reportLineError(unsigned long lineNumber, const char* what, char code) {
     std::fprintf(stderr, "FastRAM: ERROR - Line %lu, %s '%c'\n", lineNumber, what, code);
 }
 
-void exitWithConfigFailure(const char* message, const char* fileName) {
-    std::fprintf(stderr, message, fileName);
-    std::exit(1);
-}
-
 }  // namespace
 
 void Settings::readConfiguration(const char* fileName) {
-    if (fileName == nullptr || *fileName == '\0')
-        exitWithConfigFailure("FastRAM: ERROR - Configuration file name should not be empty.\n", "");
+    if (fileName == nullptr || *fileName == '\0') {
+        std::fputs("FastRAM: ERROR - Configuration file name should not be empty.\n", stderr);
+        std::exit(1);
+    }
     std::FILE* file = std::fopen(fileName, "r");
-    if (file == nullptr) exitWithConfigFailure("FastRAM: ERROR - Could not open '%s'\n", fileName);
+    if (file == nullptr) {
+        std::fprintf(stderr, "FastRAM: ERROR - Could not open '%s'\n", fileName);
+        std::exit(1);
+    }
     const unsigned long errors = readLines(file);
     std::fclose(file);
-    if (errors != 0)
-        exitWithConfigFailure("FastRAM: ERROR - exit because of configuration failure in '%s'\n", fileName);
+    if (errors != 0) {
+        std::fprintf(stderr, "FastRAM: ERROR - exit because of configuration failure in '%s'\n", fileName);
+        std::exit(1);
+    }
 }
 
 unsigned long Settings::readLines(std::FILE* file) {
@@ -83,8 +85,9 @@ bool Settings::acceptLine(const char* line, unsigned long lineNumber) {
             return addAlias(base1, base2, size);
         }
         case 'A':
-            std::printf("FastRAM: WARNING - option 'A' is now deprecated%s",
-                        " and will be removed in the next release.\n");
+            std::fputs(
+                "FastRAM: WARNING - option 'A' is now deprecated and will be removed in the next release.\n",
+                stdout);
             allocateRam_ = true;
             if (trace_) std::printf("FastRAM: %s\n", "Allocate RAM");
             return true;
