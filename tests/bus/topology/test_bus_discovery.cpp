@@ -98,7 +98,9 @@ TEST_F(BusDiscoveryTest, FanOutIsReportedByTheSecondSlaveAndTheLinkKeepsTheFirst
         FakeMaster earlier("top.dma.master");
         FakeMaster cpu("top.cpu.master");
         FakeSlave ram0("top.ram0.slave", 0x100), ram1("top.ram1.slave", 0x200);
-        if (c.secondSlaveNamedBefore) ASSERT_TRUE(earlier.port.connectTo(&ram1.port));
+        if (c.secondSlaveNamedBefore) {
+            ASSERT_TRUE(earlier.port.connectTo(&ram1.port));
+        }
         ASSERT_TRUE(cpu.port.connectTo(&ram0.port));
         ASSERT_TRUE(cpu.port.connectTo(&ram1.port));
 
