@@ -32,6 +32,9 @@ inline constexpr size_t kFileNameLength = 4096;
 inline constexpr const char* kConfigSingletonName = "FastRAMConfig";
 inline constexpr const char* kFastRAMSingletonName = "FastRAM";
 
+// The master id that enables every bus master.
+inline constexpr const char* kAllMasters = "ALL";
+
 // The process-wide record: made once per process from GLINTRUN_FASTRAM.
 class FastRAMConfig {
 public:
@@ -122,8 +125,9 @@ public:
 
 private:
     friend class StorageLock;
-    void dispatchLine(const char* line, unsigned long lineNumber, unsigned long& errors);
-    bool readRangeLine(const char* line, unsigned long lineNumber);
+    // One line of the file, by its first character; false counts an error.
+    bool acceptLine(const char* line, unsigned long lineNumber);
+    bool acceptMasterLine(const char* rest, unsigned long lineNumber);
 
     size_t ownerSize_;
     MutexHandle storageMutex_ = nullptr;
