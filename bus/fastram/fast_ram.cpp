@@ -12,10 +12,6 @@ bool slabInRange(size_t index, uint64_t firstSlab, uint64_t slabs) {
     return index >= firstSlab && index - firstSlab < slabs;
 }
 
-void reportNoSlabMemory() {
-    std::fprintf(stderr, "FastRAM: ERROR in Storage - %s\n", "failed to gain DMI");
-}
-
 }  // namespace
 
 BusMaster::BusMaster() : BusMaster(getConfig().fileName()) {}
@@ -54,14 +50,12 @@ StorageSlab* BusMaster::makeSlab(uint64_t address, DMI::Master* user) {
     if (StorageSlab* present = slabAt(index)) return present;
     if (tracing() && !allocateRam())
         std::printf("FastRAM: Got platform DMI => %p\n", static_cast<void*>(memory));
-    void* place = memory ? StorageSlab::allocateObject() : nullptr;
-    if (!place) {
+    StorageSlab* slab = memory ? StorageSlab::create(memory, threadSafe()) : nullptr;
+    if (!slab) {
         if (memory && allocateRam()) freePages(memory, kSlabSize);
-        reportNoSlabMemory();
+        std::fprintf(stderr, "FastRAM: ERROR in Storage - %s\n", "failed to gain DMI");
         return nullptr;
     }
-
-    StorageSlab* slab = StorageSlab::create(place, memory, threadSafe());
     allocated_[index / 64] |= uint64_t{1} << (index % 64);
     publish(index, slab);
     if (tracing()) std::printf("FastRAM: Slab ready 0x%010lx...%010lx\n", base, base + kSlabSize - 1);

@@ -9,34 +9,24 @@ namespace FastRAM {
 
 namespace {
 
-constexpr size_t kHostPageBytes = 4096;
-
-template <class T>
-constexpr size_t wholePagesFor() {
-    return (sizeof(T) + kHostPageBytes - 1) / kHostPageBytes * kHostPageBytes;
+// A slab object rounded up to whole 4 KiB host pages.
+template <class SlabType>
+constexpr size_t slabObjectBytes() {
+    return (sizeof(SlabType) + 4095) / 4096 * 4096;
 }
 
 }  // namespace
 
 template <unsigned SlabBits, unsigned PageBits>
-void* Slab<SlabBits, PageBits>::allocateObject() {
-    return allocatePages(wholePagesFor<Slab>(), kPagesReadWrite);
-}
-
-template <unsigned SlabBits, unsigned PageBits>
-void Slab<SlabBits, PageBits>::freeObject(void* place) {
-    freePages(place, wholePagesFor<Slab>());
-}
-
-template <unsigned SlabBits, unsigned PageBits>
-Slab<SlabBits, PageBits>* Slab<SlabBits, PageBits>::create(void* place, uint8_t* memory, bool threadSafe) {
-    return new (place) Slab(memory, threadSafe);
+Slab<SlabBits, PageBits>* Slab<SlabBits, PageBits>::create(uint8_t* memory, bool threadSafe) {
+    void* place = allocatePages(slabObjectBytes<Slab>(), kPagesReadWrite);
+    return place ? new (place) Slab(memory, threadSafe) : nullptr;
 }
 
 template <unsigned SlabBits, unsigned PageBits>
 void Slab<SlabBits, PageBits>::destroy(Slab* slab) {
     slab->~Slab();
-    freeObject(slab);
+    freePages(slab, slabObjectBytes<Slab>());
 }
 
 template <unsigned SlabBits, unsigned PageBits>

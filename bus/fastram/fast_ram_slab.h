@@ -20,13 +20,10 @@ public:
     static constexpr uint64_t kPageBytes = uint64_t{1} << PageBits;
     static constexpr size_t kPages = size_t{1} << (SlabBits - PageBits);
 
+    // Builds a slab over `memory` whose lists are locked while `threadSafe`.
     // Slab objects take whole pages of host memory, not heap memory: any copy
     // of this code in the process may destroy them. Null when mapping fails.
-    static void* allocateObject();
-    static void freeObject(void* place);
-    // Builds a slab in pages from allocateObject() over `memory`; its lists
-    // are locked while `threadSafe`.
-    static Slab* create(void* place, uint8_t* memory, bool threadSafe);
+    static Slab* create(uint8_t* memory, bool threadSafe);
     // Unlinks every listed user without calling it and frees the object.
     static void destroy(Slab* slab);
 
