@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "bus/fastram/fast_ram.h"
 #include "runtime/process_singleton.h"
@@ -108,6 +111,49 @@ TEST(FastRamSlab, DestructionKeepsPlatformMemoryAndUnlinksUsers) {
     EXPECT_EQ(trace, std::string("FastRAM: Get DMI for 0004000000[0x4000000]\n") + granted +
                          "FastRAM: Slab ready 0x0004000000...0007ffffff\n"
                          "FastRAM: DESTRUCT\n");
+}
+
+// Two users of one fast RAM meet inside getPlatformDMI: each grants its
+// memory once both are there, or after a generous wait, should the fast RAM
+// hold its lock around the call.
+struct Meeting {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int callers = 0;
+};
+
+class MeetingUser : public FastRAM::DMI::Master {
+public:
+    MeetingUser(Meeting& meeting, uint8_t* memory) : meeting_(meeting), memory_(memory) {}
+    uint8_t* getPlatformDMI(uint64_t, uint64_t) override {
+        std::unique_lock<std::mutex> lock(meeting_.mutex);
+        ++meeting_.callers;
+        meeting_.arrived.notify_all();
+        meeting_.arrived.wait_for(lock, std::chrono::seconds(10), [&] { return meeting_.callers == 2; });
+        return memory_;
+    }
+
+private:
+    Meeting& meeting_;
+    uint8_t* memory_;
+};
+
+// The storage lock is let go while the platform is asked, so two threads may
+// both obtain memory for one slab; the second to store takes the first's slab.
+TEST(FastRamSlab, ConcurrentFirstTouchesAgreeOnOneSlab) {
+    auto fastRam = makeFastRam("+ 4000000 4000000\n");
+    PlatformMemory winner, loser;
+    Meeting meeting;
+    MeetingUser first(meeting, winner.bytes()), second(meeting, loser.bytes());
+    FastRAM::StorageSlab* slabs[2] = {};
+    std::thread other([&] { slabs[1] = fastRam->getSlab(kSlab1 + 0x40, &second); });
+    slabs[0] = fastRam->getSlab(kSlab1, &first);
+    other.join();
+
+    EXPECT_EQ(meeting.callers, 2) << "the platform was asked under the storage lock";
+    ASSERT_NE(slabs[0], nullptr);
+    EXPECT_EQ(slabs[0], slabs[1]);
+    EXPECT_EQ(fastRam->getSlab(kSlab1, &first), slabs[0]);
 }
 
 FastRAM::GlobalMonitorEntry monitorAt(uint64_t address) {
