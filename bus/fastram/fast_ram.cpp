@@ -70,7 +70,7 @@ uint8_t* BusMaster::obtainMemory(uint64_t slabBase, DMI::Master* user, StorageLo
     }
     lock.unlock();
     uint8_t* memory = user->getPlatformDMI(slabBase, kSlabSize);
-    lock.relock();
+    lock.lock();
     return memory;
 }
 

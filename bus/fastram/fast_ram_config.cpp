@@ -55,25 +55,4 @@ void GlobalMonitorConfig::print(std::ostream& os, const char* prefix) const {
     line("clear_on_atomic_from_same_master", clear_on_atomic_from_same_master);
 }
 
-StorageLock::StorageLock(Settings& settings)
-    : mutex_(settings.threadSafe_ ? &settings.storageMutex_ : nullptr) {
-    relock();
-}
-
-StorageLock::~StorageLock() {
-    unlock();
-}
-
-void StorageLock::unlock() {
-    if (!held_) return;
-    unlockMutex(mutex_);
-    held_ = false;
-}
-
-void StorageLock::relock() {
-    if (mutex_ == nullptr || held_) return;
-    lockMutex(mutex_);
-    held_ = true;
-}
-
 }  // namespace FastRAM

@@ -4,12 +4,12 @@
 // which the fast RAM object embeds.
 #pragma once
 
-#include "runtime/locks.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <iosfwd>
+
+#include "bus/fastram/fast_ram_lock.h"
 
 namespace FastRAM {
 
@@ -130,7 +130,7 @@ private:
     bool acceptMasterLine(const char* rest, unsigned long lineNumber);
 
     size_t ownerSize_;
-    MutexHandle storageMutex_ = nullptr;
+    Mutex storageMutex_;
     bool threadSafe_ = true;
     bool trace_ = false;
     bool reportPrinted_ = false;
@@ -146,20 +146,9 @@ private:
 
 // Holds the storage mutex while the settings are thread-safe; it guards the
 // storage flags, the alias table and the fast RAM's slab table.
-class StorageLock {
+class StorageLock : public OptionalLock {
 public:
-    explicit StorageLock(Settings& settings);
-    ~StorageLock();
-    StorageLock(const StorageLock&) = delete;
-    StorageLock& operator=(const StorageLock&) = delete;
-
-    // Lets go of the mutex around a call out, and takes it back.
-    void unlock();
-    void relock();
-
-private:
-    MutexHandle* mutex_;
-    bool held_ = false;
+    explicit StorageLock(Settings& settings) : OptionalLock(settings.storageMutex_, settings.threadSafe_) {}
 };
 
 }  // namespace FastRAM

@@ -25,11 +25,11 @@ bool reportStorageError(const char* text) {
 }  // namespace
 
 Settings::Settings(size_t ownerSize) : ownerSize_(ownerSize) {
-    createMutex(&storageMutex_);
+    storageMutex_.init();
 }
 
 Settings::~Settings() {
-    destroyMutex(&storageMutex_);
+    storageMutex_.destroy();
 }
 
 bool Settings::setStorage(uint64_t base, uint64_t size, bool add) {

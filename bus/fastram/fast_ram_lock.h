@@ -24,17 +24,17 @@ private:
 class OptionalLock {
 public:
     OptionalLock(Mutex& mutex, bool enabled) : mutex_(enabled ? &mutex : nullptr) { lock(); }
-    ~OptionalLock() {
-        if (held_) unlock();
-    }
+    ~OptionalLock() { unlock(); }
     OptionalLock(const OptionalLock&) = delete;
     OptionalLock& operator=(const OptionalLock&) = delete;
 
     void lock() {
+        if (held_) return;
         if (mutex_) mutex_->lock();
         held_ = true;
     }
     void unlock() {
+        if (!held_) return;
         if (mutex_) mutex_->unlock();
         held_ = false;
     }
