@@ -15,10 +15,6 @@ ShimFactory::ShimFactory(std::unique_ptr<velk::JXTCoreFactory> core) : core_(std
     }
 }
 
-void ShimFactory::release() {
-    if (--references_ == 0) delete this;
-}
-
 ComponentBase* ShimFactory::instantiate(const std::string& name, SimulationEngine* engine,
                                         const Params& params) {
     ComponentBase* component = nullptr;

@@ -2,7 +2,7 @@
 // program's framework around a core factory of the processor-model library.
 #pragma once
 
-#include "debug/core/basic_component_factory.h"
+#include "debug/core/glr_component_factory.h"
 #include "runtime/core_loader.h"
 
 #include <cstdint>
@@ -10,20 +10,17 @@
 
 namespace loom {
 
-class ShimFactory : public BasicComponentFactory {
+class ShimFactory : public GLRComponentFactory {
 public:
     // Takes over `core`; publishes a copy of each of its metadata entries,
     // named by the instance name of the entry's target description.
     explicit ShimFactory(std::unique_ptr<velk::JXTCoreFactory> core);
 
-    // Destroys the factory when the last reference goes.
-    void release() override;
     // The core factory's component; throws std::runtime_error when it fails.
     ComponentBase* instantiate(const std::string& name, SimulationEngine* engine,
                                const Params& params) override;
 
 private:
-    uint32_t references_ = 1;
     std::unique_ptr<velk::JXTCoreFactory> core_;
 };
 
