@@ -1,0 +1,25 @@
+#include "dma/regs/register_state.h"
+
+namespace ns_uvo_dmac {
+
+RegisterState::RegisterState(const std::string& name, const std::string& description,
+                             std::uint32_t resetValue, bool secureOnly, bool privilegedOnly)
+    : name(name),
+      description(description),
+      resetValue(resetValue),
+      secureOnly(secureOnly),
+      privilegedOnly(privilegedOnly) {}
+
+std::uint32_t CallbackState::read(std::uint32_t stored) const {
+    return readCallback ? readCallback(stored) : stored;
+}
+
+void CallbackState::write(std::uint32_t& stored, std::uint32_t written) const {
+    if (writeCallback) {
+        writeCallback(written);
+    } else if (!writeLock) {
+        stored = written;
+    }
+}
+
+}  // namespace ns_uvo_dmac
