@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "dma/regs/global_registers.h"
+
+namespace ns_uvo_dmac {
+namespace {
+
+// The bits each global register's dump prints, as its register map gives them.
+const std::map<std::string, std::uint32_t> kBitsPrinted = {
+    {"DMA_BUILDCFG0", 0x01F7FFF7},
+    {"DMA_BUILDCFG1", 0x0101FFFF},
+    {"DMA_BUILDCFG2", 0x00000F80},
+    {"IIDR", 0xFFFFFFFF},
+    {"AIDR", 0x000000FF},
+    {"PIDR4", 0x000000FF},
+    {"PIDR0", 0x000000FF},
+    {"PIDR1", 0x000000FF},
+    {"PIDR2", 0x000000FF},
+    {"PIDR3", 0x000000FF},
+    {"CIDR0", 0x000000FF},
+    {"CIDR1", 0x000000FF},
+    {"CIDR2", 0x000000FF},
+    {"CIDR3", 0x000000FF},
+    {"SCFG_CHSEC0", 0xFFFFFFFF},
+    {"SCFG_TRIGINSEC0", 0xFFFFFFFF},
+    {"SCFG_TRIGOUTSEC0", 0xFFFFFFFF},
+    {"SCFG_CTRL", 0x80000003},
+    {"SCFG_INTRSTATUS", 0x00010001},
+    {"SEC_CHINTRSTATUS0", 0xFFFFFFFF},
+    {"SEC_STATUS", 0x000E000F},
+    {"SEC_CTRL", 0xF800030F},
+    {"SEC_CHPTR", 0x0000003F},
+    {"SEC_CHCFG", 0x0003FFFF},
+    {"SEC_STATUSPTR", 0x0000000F},
+    {"SEC_STATUSVAL", 0xFFFFFFFF},
+    {"SEC_SIGNALPTR", 0x0000000F},
+    {"SEC_SIGNALVAL", 0xFFFFFFFF},
+    {"NSEC_CHINTRSTATUS0", 0xFFFFFFFF},
+    {"NSEC_STATUS", 0x000E000F},
+    {"NSEC_CTRL", 0xF800030F},
+    {"NSEC_CHPTR", 0x0000003F},
+    {"NSEC_CHCFG", 0x0003FFFF},
+    {"NSEC_STATUSPTR", 0x0000000F},
+    {"NSEC_STATUSVAL", 0xFFFFFFFF},
+    {"NSEC_SIGNALPTR", 0x0000000F},
+    {"NSEC_SIGNALVAL", 0xFFFFFFFF},
+};
+
+TEST(GlobalFieldTables, FieldsAscendWithoutOverlapAndCoverThePrintedBits) {
+    std::map<std::string, const FieldTable*> tables;
+#define DMA_FIELD(name, high, low)
+#define DMA_PRINTED_FIELD(name, high, low)
+#define DMA_REGISTER(group, reg, fields) \
+    tables.emplace(DMA_STR(reg), &DMA_VALUE_TYPE(group, reg)::fieldTable);
+#include "dma/dumps/global_fields.def"
+#undef DMA_REGISTER
+#undef DMA_PRINTED_FIELD
+#undef DMA_FIELD
+
+    ASSERT_EQ(tables.size(), kBitsPrinted.size());
+    for (const auto& [name, table] : tables) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(table->printedName(), name);
+        unsigned nextFreeBit = 0;
+        std::uint32_t covered = 0;
+        for (const RegisterField& field : *table) {
+            EXPECT_GE(field.width, 1) << field.name;
+            EXPECT_LE(field.lsb + field.width, 32) << field.name;
+            EXPECT_GE(field.lsb, nextFreeBit) << field.name << " overlaps or comes out of order";
+            EXPECT_EQ(field.print, FieldPrint::Direct) << field.name;
+            nextFreeBit = field.lsb + field.width;
+            covered |= field.mask();
+        }
+        EXPECT_EQ(covered, kBitsPrinted.at(name));
+        EXPECT_EQ(table->readMask(), covered);
+    }
+}
+
+// Every generated accessor reads its field as the table places it and
+// replaces it without touching the other bits.
+template <typename Value, typename Read, typename Replace>
+void checkAccessors(const char* name, Read read, Replace replace) {
+    SCOPED_TRACE(name);
+    const RegisterField* field = nullptr;
+    for (const RegisterField& candidate : Value::fieldTable) {
+        if (std::string(candidate.name) == name) field = &candidate;
+    }
+    ASSERT_NE(field, nullptr);
+    for (std::uint32_t pattern : {0x00000000u, 0xFFFFFFFFu, 0xA5C3961Eu, 0x5A3C69E1u}) {
+        Value v;
+        v.value = pattern;
+        EXPECT_EQ(static_cast<std::uint32_t>(read(v)), field->valueIn(pattern));
+        replace(v, field->valueIn(~pattern));
+        EXPECT_EQ(v.value, (pattern & ~field->mask()) | (~pattern & field->mask()));
+    }
+}
+
+TEST(GlobalValueTypes, AccessorsFollowTheFieldTables) {
+#define DMA_FIELD(name, high, low)                              \
+    checkAccessors<Value>(                                      \
+        DMA_STR(name), [](const Value& v) { return v.name(); }, \
+        [](Value& v, std::uint32_t fieldValue) { v.DMA_CAT(set_, name)(fieldValue); });
+#define DMA_PRINTED_FIELD(name, high, low) DMA_FIELD(name, high, low)
+#define DMA_REGISTER(group, reg, fields)          \
+    {                                             \
+        using Value = DMA_VALUE_TYPE(group, reg); \
+        static_assert(sizeof(Value) == 4);        \
+        fields                                    \
+    }
+#include "dma/dumps/global_fields.def"
+#undef DMA_REGISTER
+#undef DMA_PRINTED_FIELD
+#undef DMA_FIELD
+}
+
+}  // namespace
+}  // namespace ns_uvo_dmac
