@@ -21,12 +21,12 @@ std::uint32_t Register<T>::read() const {
 
 template <typename T>
 std::string Register<T>::getDescription() const {
-    return state_.description;
+    return state_.copyDescription();
 }
 
 template <typename T>
 std::string Register<T>::getName() const {
-    return state_.name;
+    return state_.copyName();
 }
 
 template <typename T>

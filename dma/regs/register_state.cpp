@@ -10,6 +10,18 @@ RegisterState::RegisterState(const std::string& name, const std::string& descrip
       secureOnly(secureOnly),
       privilegedOnly(privilegedOnly) {}
 
+RegisterState::~RegisterState() = default;
+
+std::string RegisterState::copyName() const {
+    return name;
+}
+
+std::string RegisterState::copyDescription() const {
+    return description;
+}
+
+CallbackState::CallbackState() = default;
+
 std::uint32_t CallbackState::read(std::uint32_t stored) const {
     return readCallback ? readCallback(stored) : stored;
 }

@@ -16,6 +16,12 @@ using ReadCallback = RegisterCallback<std::uint32_t(std::uint32_t)>;
 struct RegisterState {
     RegisterState(const std::string& name, const std::string& description, std::uint32_t resetValue,
                   bool secureOnly, bool privilegedOnly);
+    ~RegisterState();
+
+    // Copies, out of line like the constructor and destructor: every register
+    // type calls these instead of holding its own string code.
+    std::string copyName() const;
+    std::string copyDescription() const;
 
     std::string name;
     std::string description;
@@ -25,6 +31,8 @@ struct RegisterState {
 };
 
 struct CallbackState {
+    CallbackState();
+
     // The read callback's result for the stored value, else the stored value.
     std::uint32_t read(std::uint32_t stored) const;
     // To the write callback when set (nothing stored, the lock not consulted),

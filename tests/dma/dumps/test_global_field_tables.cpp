@@ -80,29 +80,39 @@ TEST(GlobalFieldTables, FieldsAscendWithoutOverlapAndCoverThePrintedBits) {
 }
 
 // Every generated accessor reads its field as the table places it and
-// replaces it without touching the other bits.
-template <typename Value, typename Read, typename Replace>
-void checkAccessors(const char* name, Read read, Replace replace) {
+// replaces it without touching the other bits. Both work on a raw value here.
+using ReadField = std::uint32_t (*)(std::uint32_t value);
+using ReplaceField = std::uint32_t (*)(std::uint32_t value, std::uint32_t fieldValue);
+
+void checkAccessors(const FieldTable& table, const char* name, ReadField read, ReplaceField replace) {
     SCOPED_TRACE(name);
     const RegisterField* field = nullptr;
-    for (const RegisterField& candidate : Value::fieldTable) {
+    for (const RegisterField& candidate : table) {
         if (std::string(candidate.name) == name) field = &candidate;
     }
     ASSERT_NE(field, nullptr);
     for (std::uint32_t pattern : {0x00000000u, 0xFFFFFFFFu, 0xA5C3961Eu, 0x5A3C69E1u}) {
-        Value v;
-        v.value = pattern;
-        EXPECT_EQ(static_cast<std::uint32_t>(read(v)), field->valueIn(pattern));
-        replace(v, field->valueIn(~pattern));
-        EXPECT_EQ(v.value, (pattern & ~field->mask()) | (~pattern & field->mask()));
+        EXPECT_EQ(read(pattern), field->valueIn(pattern));
+        EXPECT_EQ(replace(pattern, field->valueIn(~pattern)),
+                  (pattern & ~field->mask()) | (~pattern & field->mask()));
     }
 }
 
 TEST(GlobalValueTypes, AccessorsFollowTheFieldTables) {
-#define DMA_FIELD(name, high, low)                              \
-    checkAccessors<Value>(                                      \
-        DMA_STR(name), [](const Value& v) { return v.name(); }, \
-        [](Value& v, std::uint32_t fieldValue) { v.DMA_CAT(set_, name)(fieldValue); });
+#define DMA_FIELD(name, high, low)                        \
+    checkAccessors(                                       \
+        Value::fieldTable, DMA_STR(name),                 \
+        [](std::uint32_t raw) -> std::uint32_t {          \
+            Value v;                                      \
+            v.value = raw;                                \
+            return v.name();                              \
+        },                                                \
+        [](std::uint32_t raw, std::uint32_t fieldValue) { \
+            Value v;                                      \
+            v.value = raw;                                \
+            v.DMA_CAT(set_, name)(fieldValue);            \
+            return v.value;                               \
+        });
 #define DMA_PRINTED_FIELD(name, high, low) DMA_FIELD(name, high, low)
 #define DMA_REGISTER(group, reg, fields)          \
     {                                             \
