@@ -82,6 +82,9 @@ public:
     void addActivationFlag(uint8_t* flag);
     ActivationFlag& getActivationFlag() { return activation_; }
     bool isActive() const { return activation_.value() != 0; }
+    // Whether an event fired now would go anywhere: a consumer, or the bypass
+    // printer. Lets callers skip preparing an event's values.
+    bool wouldEmit() const { return mayEmit(); }
 
     uint32_t getEventCount() const { return ownCounter_.storedCount(); }
     void setEventCount(uint32_t count) { ownCounter_.setCount(count); }
