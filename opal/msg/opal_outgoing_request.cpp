@@ -34,6 +34,8 @@ void closeRequestWriter(OpalWordJsonRequestWriter& request) {
 }
 
 OpalOutgoingRequest::~OpalOutgoingRequest() {
+    if (OpalPendingRequestTracker* tracker = pendingIn.load(std::memory_order_acquire))
+        tracker->forgetRequest(*this);
     delete[] response.load();
     try {
         closeRequestWriter(requestWriter);

@@ -20,6 +20,19 @@ namespace r0main {
 // the same words, because every close recomputes the headers from the end.
 void closeRequestWriter(OpalWordJsonRequestWriter& request);
 
+class OpalOutgoingRequest;
+
+// Whatever holds a record while it waits for its response; the record's
+// destructor asks it to forget the record, so that no response is stored
+// into it later.
+class OpalPendingRequestTracker {
+public:
+    virtual void forgetRequest(OpalOutgoingRequest& request) noexcept = 0;
+
+protected:
+    ~OpalPendingRequestTracker() = default;
+};
+
 class OpalOutgoingRequest {
 public:
     OpalOutgoingRequest() = default;
@@ -54,6 +67,8 @@ public:
     bool noWait = false;
     uint64_t requestId = ~uint64_t{0};
     std::atomic<uint8_t> abandoned{0};
+    // The set the record waits in; null when it waits nowhere.
+    std::atomic<OpalPendingRequestTracker*> pendingIn{nullptr};
 
 private:
     template <class WriteMethod>

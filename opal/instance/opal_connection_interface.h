@@ -1,0 +1,33 @@
+#pragma once
+// An instance's connection to the message router: channels that deliver
+// messages to a decoder, the delivery of queued messages on the calling
+// thread, and the sink every outgoing message leaves through.
+
+#include <cstdint>
+
+#include "opal/core/opal_error_code.h"
+#include "opal/msg/opal_interface.h"
+
+namespace opal {
+namespace r0main {
+
+class OpalConnectionInterface {
+public:
+    // From the return on, messages for the channel's instance arrive at the
+    // decoder's opalHandleMessage.
+    virtual uint64_t registerChannel(OpalInterface* decoder) = 0;
+    // No further delivery; callers do not read the result.
+    virtual OpalErrorCode unregisterChannel(uint64_t channelId) = 0;
+    // Delivers the messages queued for the calling thread on that thread
+    // (wait: a request waits for its answer). 0 when done;
+    // E_current_thread_does_not_have_a_message_queue when the thread has
+    // none; any other code is a failure.
+    virtual OpalErrorCode processPendingMessages(bool wait) = 0;
+    // The sink for every request and response an instance sends: requests are
+    // routed by their target (word 2), responses back to their caller.
+    virtual OpalInterface* getSendInterface() = 0;
+    virtual ~OpalConnectionInterface() = default;
+};
+
+}  // namespace r0main
+}  // namespace opal

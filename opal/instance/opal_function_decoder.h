@@ -1,0 +1,136 @@
+#pragma once
+// The receiving end of an instance: the map of the functions it offers, the
+// dispatch of incoming requests to them, the hand-over of responses to the
+// pending-request set, and the built-in functions every decoder offers
+// (function support and descriptions, proxy functions).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "opal/core/opal_value.h"
+#include "opal/msg/opal_interface.h"
+#include "opal/msg/opal_logger.h"
+#include "opal/msg/opal_received_request.h"
+
+namespace opal {
+namespace r0main {
+
+class OpalInstance;
+
+// Not thread-safe: registrations and deliveries happen on the thread that
+// owns the instance's channel. Delivery may nest (a handler that waits for an
+// answer receives further messages); an entry removed meanwhile lives until
+// every call running through it has returned.
+class OpalFunctionDecoder : public OpalInterface {
+public:
+    class FunctionMapEntry {
+    public:
+        virtual ~FunctionMapEntry() = default;
+        virtual void call(OpalReceivedRequest& request) = 0;
+
+        // The function's description, normally an Object.
+        OpalValue functionInfo;
+
+    private:
+        friend class OpalFunctionDecoder;
+        // Calls running through the entry, and whether it left the map while
+        // one ran (it is deleted when the last returns).
+        unsigned activeCalls_ = 0;
+        bool removed_ = false;
+    };
+
+    // A member function of any registering class as a map entry.
+    template <class T>
+    class FunctionMapEntryFunctionoid : public FunctionMapEntry {
+    public:
+        using Function = void (T::*)(OpalReceivedRequest&);
+        FunctionMapEntryFunctionoid(T* o, Function f) : object(o), function(f) {}
+        void call(OpalReceivedRequest& request) override { (object->*function)(request); }
+
+        T* object;
+        Function function;
+    };
+
+    // Registers the four built-in functions and reads
+    // OPAL_CHECK_UNSUPPORTED_ARGUMENTS once. instance may be null (proxy
+    // registration then cannot ask a target).
+    OpalFunctionDecoder(OpalLogger* logger, OpalInstance* instance);
+    // Deletes the entries.
+    ~OpalFunctionDecoder() override;
+    OpalFunctionDecoder(const OpalFunctionDecoder&) = delete;
+    OpalFunctionDecoder& operator=(const OpalFunctionDecoder&) = delete;
+
+    // Requests and notifications go to opalHandleRequest, everything else to
+    // opalHandleResponse.
+    void opalHandleMessage(const uint64_t* message) override;
+
+    // A second registration of a name throws OpalInternalError; a description
+    // that does not parse is logged under className and, unless a complete
+    // value was read before the fault, not registered (the reader's error
+    // leaves the call).
+    template <class T>
+    void registerFunction(T* object, const std::string& name, void (T::*function)(OpalReceivedRequest&),
+                          const std::string& functionInfoJson, const std::string& className) {
+        addEntry(name, std::make_unique<FunctionMapEntryFunctionoid<T>>(object, function), functionInfoJson,
+                 className);
+    }
+    // An absent name is ignored.
+    void unregisterFunction(const std::string& name);
+    bool hasFunction(const std::string& name) const;
+
+    // Where responses go (the pending-request set).
+    void forwardResponsesTo(OpalInterface* handler);
+    // Where error responses and forwarded proxy calls leave.
+    void setOpalInterface(OpalInterface* sender);
+
+    // Answers a request through the registered function; errors of the
+    // function become error responses (or a log line for notifications). A
+    // message that is no readable request throws E_malformatted_request and
+    // is not answered.
+    void opalHandleRequest(const uint64_t* message);
+    // Throws OpalInternalError when forwardResponsesTo was not called.
+    void opalHandleResponse(const uint64_t* message);
+
+    // The handler of every proxy function: forwards the request to its target
+    // unchanged but for the addressed instance.
+    void callProxiedFunction(OpalReceivedRequest& request);
+    // Fills buffer with the request message addressed to targetInstId (word 2
+    // and the params' "instId") and returns its first word. The walk over the
+    // params never reads past the params Object or the message.
+    static const uint64_t* copyRequestForTarget(std::vector<uint64_t>& buffer, const uint64_t* message,
+                                                uint64_t targetInstId);
+
+private:
+    // The non-template body of registerFunction.
+    void addEntry(const std::string& name, std::unique_ptr<FunctionMapEntry> entry,
+                  const std::string& functionInfoJson, const std::string& className);
+    // Removes an entry from the map; deletes it now or, while a call runs
+    // through it, when that call returns.
+    void retireEntry(std::map<std::string, FunctionMapEntry*>::iterator position);
+    // Throws E_unsupported_argument_name for the first argument the entry's
+    // description does not declare ("instId" is always accepted).
+    void checkArguments(const FunctionMapEntry& entry, OpalReceivedRequest& request);
+
+    void instance_checkFunctionSupport(OpalReceivedRequest& request);
+    void instance_getFunctionInfo(OpalReceivedRequest& request);
+    void instance_registerProxyFunction(OpalReceivedRequest& request);
+    void instance_unregisterProxyFunction(OpalReceivedRequest& request);
+
+    std::map<std::string, FunctionMapEntry*> functionMap;  // owns the entries
+    std::map<std::string, uint64_t> proxyFunctions;        // name -> target instId
+    OpalInterface* responseHandler = nullptr;
+    OpalInterface* opalInterface = nullptr;
+    OpalLogger* logger;
+    bool checkUnsupportedArguments = false;
+    OpalInstance* instance;
+    // Proxy names whose registration waits for the target's description: a
+    // nested registration of one of them fails as a second registration does.
+    std::set<std::string> proxyNamesWaiting;
+};
+
+}  // namespace r0main
+}  // namespace opal

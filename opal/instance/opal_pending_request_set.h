@@ -1,0 +1,52 @@
+#pragma once
+// The requests of one instance that wait for their responses, and the
+// hand-over of each response to its waiter.
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <set>
+
+#include "opal/msg/opal_interface.h"
+#include "opal/msg/opal_logger.h"
+#include "opal/msg/opal_outgoing_request.h"
+
+namespace opal {
+namespace r0main {
+
+// Locks: setMutex guards the set and the storing of a response into its
+// record, so that a record removed under it (forgetRequest, from its
+// destructor) is never touched afterwards; responseMutex pairs with
+// responseArrived. No code holds both.
+class OpalPendingRequestSet : public OpalInterface, public OpalPendingRequestTracker {
+public:
+    explicit OpalPendingRequestSet(OpalLogger* logger);
+    // Detaches the records still waiting (their pendingIn becomes null).
+    ~OpalPendingRequestSet() override;
+    OpalPendingRequestSet(const OpalPendingRequestSet&) = delete;
+    OpalPendingRequestSet& operator=(const OpalPendingRequestSet&) = delete;
+
+    // Responses only (anything else throws OpalInternalError): stores a copy
+    // in the waiting record with that request id and wakes the waiters; a
+    // response nobody waits for is logged and dropped.
+    void opalHandleMessage(const uint64_t* message) override;
+
+    // Adds the record and sets its pendingIn.
+    void insert(OpalOutgoingRequest& request);
+    // Removes the record if present; afterwards no response is stored into it.
+    void forgetRequest(OpalOutgoingRequest& request) noexcept override;
+    // Waits on responseArrived until the record holds a response or is
+    // abandoned, at most one wait slice (20 ms).
+    void waitSlice(OpalOutgoingRequest& request);
+    size_t size() const;
+
+    std::condition_variable responseArrived;
+    std::mutex responseMutex;
+    mutable std::mutex setMutex;
+    std::set<OpalOutgoingRequest*> waiting;  // not owned
+    OpalLogger* logger;
+};
+
+}  // namespace r0main
+}  // namespace opal

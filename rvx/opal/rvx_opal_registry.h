@@ -1,0 +1,50 @@
+// The instance registry that the global instance (instId 0) offers: names
+// and ids of the registered instances and the routes to their channels.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "opal/instance/opal_instance.h"
+#include "opal/msg/opal_received_request.h"
+
+namespace rvx {
+
+class OpalRouter;
+
+class OpalInstanceRegistry {
+public:
+    // Registers "instanceRegistry_registerInstance",
+    // "instanceRegistry_unregisterInstance" and "instanceRegistry_getList"
+    // with global's decoder.
+    OpalInstanceRegistry(OpalRouter& router, opal::r0main::OpalInstance& global);
+    OpalInstanceRegistry(const OpalInstanceRegistry&) = delete;
+    OpalInstanceRegistry& operator=(const OpalInstanceRegistry&) = delete;
+
+    // An instance with a fixed id (0, and 1 once it exists).
+    void addFixed(uint64_t instId, const std::string& name, uint64_t channelId);
+    // Forgets the instance registered on the channel, if any.
+    void removeByChannel(uint64_t channelId);
+
+    // Ids are given from 2 in registration order, never reused, and stay
+    // below this mark (the upper half of "no instId").
+    static constexpr uint64_t kIdLimit = 0xE0000000;
+
+private:
+    void instanceRegistry_registerInstance(opal::r0main::OpalReceivedRequest& request);
+    void instanceRegistry_unregisterInstance(opal::r0main::OpalReceivedRequest& request);
+    void instanceRegistry_getList(opal::r0main::OpalReceivedRequest& request);
+
+    struct Entry {
+        std::string name;
+        uint64_t channelId;
+    };
+    OpalRouter& router_;
+    opal::r0main::OpalInstance& global_;
+    uint64_t nextId_ = 2;
+    std::map<uint64_t, Entry> byId_;
+    std::map<std::string, uint64_t> byName_;
+};
+
+}  // namespace rvx
