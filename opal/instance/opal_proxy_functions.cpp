@@ -130,8 +130,8 @@ const uint64_t* OpalFunctionDecoder::copyRequestForTarget(std::vector<uint64_t>&
     if (buffer.capacity() < length) buffer.reserve(length + 20);
     buffer.assign(message, message + length);
     uint64_t* words = buffer.data();
+    if (length > 2) words[2] = targetInstId;
     if (length < 4) return words;
-    words[2] = targetInstId;
 
     // The walk stays within the params Object and the message, whichever
     // ends first; a member that crosses that end stops it.
