@@ -122,5 +122,18 @@ void OpalFunctionDecoder::opalHandleRequest(const uint64_t* message) {
     }
 }
 
+void adoptEncodedRequest(OpalOutgoingRequest& request, const std::vector<uint64_t>* words) {
+    request.messageBuffer.clear();
+    request.requestWriter = OpalWordJsonRequestWriter();
+    if (!words || words->size() < 6) return;
+    const unsigned type = topByte((*words)[0]);
+    if (type != topByte(kRequestHeader) && type != topByte(kNotificationHeader)) return;
+    const size_t params = 3 + getWordJsonValueSize((*words)[3]);
+    request.messageBuffer.append(words->data(), words->size());
+    request.requestWriter.writer = &request.messageBuffer;
+    request.requestWriter.params = OpalWordJsonObjectWriter(&request.messageBuffer, params);
+    request.requestWriter.notification = type == topByte(kNotificationHeader);
+}
+
 }  // namespace r0main
 }  // namespace opal

@@ -455,4 +455,51 @@ TEST_F(DecoderFixture, EntryRemovedByANestedDeliveryLivesUntilItsCallReturns) {
     EXPECT_EQ(deliver(requestTo("ec_x")), kOkNull);
 }
 
+// --- Adopting an encoded request --------------------------------------------
+
+TEST(AdoptEncodedRequest, TheWordsBecomeAnOpenMessage) {
+    for (const std::string& text :
+         {requestTo("ec_f", "esId:3"), notificationTo("ec_function_name", "esId:3")}) {
+        const Words words = messageWords(text);
+        OpalOutgoingRequest request;
+        adoptEncodedRequest(request, &words);
+        EXPECT_EQ(request.requestWriter.notification, text.find("id:") == std::string::npos) << text;
+        request.finishMessage();
+        EXPECT_EQ(
+            Words(request.messageBuffer.data(), request.messageBuffer.data() + request.messageBuffer.size()),
+            words)
+            << text;
+        // Params added afterwards join the adopted ones.
+        request.getParams().addU64(OpalPreEncodedKey("time"), 9);
+        request.finishMessage();
+        const std::string printed = wordJsonToJsonText(request.messageBuffer.data(), Compact);
+        EXPECT_NE(printed.find(R"("params":{"instId":0,"esId":3,"time":9}})"), std::string::npos) << printed;
+    }
+}
+
+TEST(AdoptEncodedRequest, WordsThatAreNoRequestLeaveTheRecordEmpty) {
+    const Words request = messageWords(requestTo("f"));
+    const Words shortWords(request.begin(), request.begin() + 5);
+    const Words response = responseWords(3, "result:1");
+    for (const Words* words : {static_cast<const Words*>(nullptr), &shortWords, &response}) {
+        OpalOutgoingRequest record;
+        record.beginRequest("g", 4);
+        adoptEncodedRequest(record, words);
+        EXPECT_EQ(record.messageBuffer.size(), 0u);
+        EXPECT_EQ(record.requestWriter.writer, nullptr);
+        EXPECT_EQ(record.requestWriter.headerIndex, 0u);
+        EXPECT_EQ(record.requestWriter.params.getHeaderIndex(), 0u);
+        EXPECT_TRUE(record.requestWriter.notification);
+    }
+    Words badMethod = request;
+    badMethod[3] = 0xD000000000000000ULL;
+    OpalOutgoingRequest record;
+    try {
+        adoptEncodedRequest(record, &badMethod);
+        ADD_FAILURE() << "bad method header accepted";
+    } catch (const OpalErrorWordJsonEncodingError& error) {
+        EXPECT_EQ(error.getMessage(), "Invalid MSB4 in uint64_t 0xD000000000000000.");
+    }
+}
+
 }  // namespace
