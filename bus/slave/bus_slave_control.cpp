@@ -53,8 +53,8 @@ void BusSlave::setAccess(unsigned long base, unsigned long top, accessType type,
     const bool toTheTop = top == 0 || top == ~0ul;
     const uint64_t last = toTheTop ? UINT64_MAX : top - 1;
     if (last < base) return;
-    const bool reads = type == 0 || type == 2;
-    const bool writes = type == 1 || type == 2;
+    const bool reads = type == ACCESS_READ || type == ACCESS_READ_WRITE;
+    const bool writes = type == ACCESS_WRITE || type == ACCESS_READ_WRITE;
     if (reads) readDecisions_.assign(base, last, mode);
     if (writes) writeDecisions_.assign(base, last, mode);
 
@@ -78,11 +78,9 @@ void BusSlave::setAccess(unsigned long base, unsigned long top, accessType type,
 void BusSlave::setFillPattern(unsigned int pattern1, unsigned int pattern2) {
     fillPattern_[0] = pattern1;
     fillPattern_[1] = pattern2;
-    // The template's storage is plain heap storage: a block would share its
-    // bytes with page 0's memory. Nothing ever holds a grant on it.
-    MemoryPage& fill = *fillTemplate_;
-    if (fill.regionAt(0).writeStorage == nullptr) fill.makeWritable(0, false);
-    writeFillPattern(fill.regionAt(0).writeStorage, MemoryPage::kPageSize);
+    // The template has its storage from construction on, and no channel
+    // ever reaches it, so there is nothing to revoke.
+    writeFillPattern(fillTemplate_->regionAt(0).writeStorage, MemoryPage::kPageSize);
 }
 
 const unsigned char* BusSlave::getReadStorage(unsigned long address, unsigned long* limit) {
