@@ -54,8 +54,10 @@ BusSlave::Storage BusSlave::allocateRegionStorage(uint64_t length, uint64_t addr
 }
 
 void BusSlave::writeFillPattern(uint8_t* bytes, uint64_t length) const {
-    for (uint64_t offset = 0; offset < length; offset += sizeof fillPattern_)
-        std::memcpy(bytes + offset, fillPattern_, sizeof fillPattern_);
+    std::memcpy(bytes, fillPattern_, sizeof fillPattern_);
+    // Doubles the filled part with each copy.
+    for (uint64_t filled = sizeof fillPattern_; filled < length; filled *= 2)
+        std::memcpy(bytes + filled, bytes, std::min(filled, length - filled));
 }
 
 uint64_t BusSlave::storageBytes() const {
