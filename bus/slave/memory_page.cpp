@@ -316,12 +316,4 @@ void MemoryPage::traceDirectAccess(uint32_t operation, uint64_t address, uint32_
     slave_->traceDirectAccess(operation, address, size, reinterpret_cast<uintptr_t>(storage));
 }
 
-uint8_t* MemoryPage::unwrittenBytes() {
-    if (!unwritten_) {
-        unwritten_ = std::make_unique<uint8_t[]>(kPageSize / 8);
-        std::memset(unwritten_.get(), 0xFF, kPageSize / 8);
-    }
-    return unwritten_.get();
-}
-
 }  // namespace qfx
