@@ -128,6 +128,10 @@ private:
     void recomputeGates();
 
     // Storage helpers (bus_slave_storage.cpp).
+    // Repeats the two fill words over `length` bytes (a multiple of 8).
+    void writeFillPattern(uint8_t* bytes, uint64_t length) const;
+    // A latency in seconds per byte, in scheduler ticks.
+    uint64_t latencyTicks(double seconds) const;
 
     // Control helpers (bus_slave_control.cpp).
 

@@ -30,7 +30,7 @@ struct FakeDevice {
         loom::bindBehaviour<&FakeDevice::write>(port.connector.write, this);
         loom::bindBehaviour<&FakeDevice::debugRead>(port.connector.debugRead, this);
         loom::bindBehaviour<&FakeDevice::debugWrite>(port.connector.debugWrite, this);
-        port.connectTo(&slave.devicePort());
+        slave.devicePort().connectTo(&port);
     }
 
     Tx_Result read(ReadTransaction tx) { return note("read", tx, onRead ? onRead(tx) : result); }

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bus/slave/slave_memory_checkpoint.h"
+#include "framework/json/json_stream_reader.h"
+#include "framework/json/json_value.h"
+#include "tests/bus/slave/slave_fixture.h"
+#include "tests/framework/checkpoint/checkpoint_test_support.h"
+
+namespace {
+
+using checkpoint_test::MemoryStreams;
+using qfx::BusSlaveControl;
+using qfx::QFXBusSlaveRegionInfo;
+
+// A slave's control behaviours over a flat 64 KiB memory whose storage comes
+// in runs of `runBytes`.
+struct FlatSlave {
+    BusSlaveControl port;
+    std::vector<uint8_t> memory = std::vector<uint8_t>(0x10000);
+    std::vector<QFXBusSlaveRegionInfo> regions;
+    uint64_t runBytes = 0x1000;
+    size_t reported = 0;
+    bool iterationOpen = false;
+
+    FlatSlave() {
+        auto& c = port.connector;
+        loom::bindBehaviour<&FlatSlave::getRegionIterHandle>(c.getRegionIterHandle, this);
+        loom::bindBehaviour<&FlatSlave::getNextRegionInfo>(c.getNextRegionInfo, this);
+        loom::bindBehaviour<&FlatSlave::closeRegionIterHandle>(c.closeRegionIterHandle, this);
+        loom::bindBehaviour<&FlatSlave::getReadStorage>(c.getReadStorage, this);
+        loom::bindBehaviour<&FlatSlave::getWriteStorage>(c.getWriteStorage, this);
+    }
+
+    unsigned int getRegionIterHandle() {
+        reported = 0;
+        iterationOpen = true;
+        return 1;
+    }
+    bool getNextRegionInfo(unsigned int, QFXBusSlaveRegionInfo* info) {
+        if (reported == regions.size()) return false;
+        *info = regions[reported++];
+        return true;
+    }
+    void closeRegionIterHandle(unsigned int) { iterationOpen = false; }
+    const unsigned char* getReadStorage(unsigned long address, unsigned long* limit) {
+        return getWriteStorage(address, limit);
+    }
+    unsigned char* getWriteStorage(unsigned long address, unsigned long* limit) {
+        *limit = (address / runBytes + 1) * runBytes;
+        return memory.data() + address;
+    }
+    std::vector<uint8_t> bytes(uint64_t first, uint64_t count) const {
+        return {memory.begin() + first, memory.begin() + first + count};
+    }
+};
+
+struct MemoryCheckpoint : ::testing::Test {
+    FlatSlave saved;
+    BusSlaveControl savingPort;
+    QFXBusSlaveMemoryCP saving{nullptr, savingPort};
+    MemoryStreams streams;
+
+    MemoryCheckpoint() {
+        savingPort.connectTo(&saved.port);
+        // A 4 KiB and an 8 KiB region; the second comes in two runs.
+        saved.regions = {{0x1000, 0x2000}, {0x4000, 0x6000}};
+        for (size_t i = 0; i < saved.memory.size(); ++i)
+            saved.memory[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    }
+
+    // The message of the runtime error that `run` throws, or "" when none.
+    static std::string failureOf(const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const std::runtime_error& error) {
+            return error.what();
+        }
+        return "";
+    }
+};
+
+TEST_F(MemoryCheckpoint, SavesRegionsAndTheirBytesAndRestoresThem) {
+    ASSERT_TRUE(saving.save(&streams));
+    EXPECT_FALSE(saved.iterationOpen);
+
+    std::stringstream text(streams.streams.at("root"));
+    loom::JSONValue root;
+    loom::JSONStreamReader reader(text);
+    ASSERT_TRUE(reader.parse(root, false));
+    const loom::JSONValue& regions = root.get("regions");
+    ASSERT_EQ(regions.arraySize(), 2u);
+    EXPECT_EQ(regions.at(0).get("base").getU64(), 0x1000u);
+    EXPECT_EQ(regions.at(0).get("size").getU32(), 0x1000u);
+    EXPECT_EQ(regions.at(1).get("base").getU64(), 0x4000u);
+    EXPECT_EQ(regions.at(1).get("size").getU32(), 0x2000u);
+
+    std::vector<uint8_t> expected = saved.bytes(0x1000, 0x1000);
+    const std::vector<uint8_t> second = saved.bytes(0x4000, 0x2000);
+    expected.insert(expected.end(), second.begin(), second.end());
+    const std::string& data = streams.streams.at("data");
+    EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.end()), expected);
+
+    FlatSlave fresh;
+    fresh.runBytes = 0x800;
+    BusSlaveControl restoringPort;
+    restoringPort.connectTo(&fresh.port);
+    QFXBusSlaveMemoryCP restoring(nullptr, restoringPort);
+    ASSERT_TRUE(restoring.restore(&streams));
+    EXPECT_EQ(fresh.bytes(0x1000, 0x1000), saved.bytes(0x1000, 0x1000));
+    EXPECT_EQ(fresh.bytes(0x4000, 0x2000), saved.bytes(0x4000, 0x2000));
+    EXPECT_EQ(fresh.bytes(0x2000, 0x2000), std::vector<uint8_t>(0x2000, 0));
+}
+
+TEST_F(MemoryCheckpoint, StreamFailuresThrowTheirTexts) {
+    ASSERT_TRUE(saving.save(&streams));
+    const MemoryStreams good = streams;
+    struct Case {
+        const char* label;
+        std::function<void(MemoryStreams&)> spoil;
+        bool save;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"data refused on save", [](MemoryStreams& s) { s.refused.insert("data"); }, true,
+         "Couldn't open data stream"},
+        {"data missing on restore", [](MemoryStreams& s) { s.streams.erase("data"); }, false,
+         "Couldn't open data stream"},
+        {"write fails", [](MemoryStreams& s) { s.override = [](int32_t) { return -1; }; }, true,
+         "Couldn't write to data stream"},
+        {"data too short", [](MemoryStreams& s) { s.streams["data"].resize(0x2800); }, false,
+         "Couldn't read from data stream\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemoryStreams spoilt = good;
+        c.spoil(spoilt);
+        FlatSlave target;
+        BusSlaveControl port;
+        port.connectTo(&target.port);
+        QFXBusSlaveMemoryCP checkpoint(nullptr, port);
+        target.regions = saved.regions;
+        EXPECT_EQ(failureOf([&] { c.save ? checkpoint.save(&spoilt) : checkpoint.restore(&spoilt); }),
+                  c.message);
+        EXPECT_FALSE(target.iterationOpen);
+    }
+}
+
+TEST(SlaveMemoryCheckpoint, RoundTripIntoAFreshSlave) {
+    auto original = qfx::testing::makeSlave();
+    original->setAccess(0, ~0ul, qfx::accessType(2), qfx::DO_DATA_ACCESS);
+    for (uint64_t page : {0x0ul, 0x5000ul}) {
+        uint8_t* storage = original->getWriteStorage(page, nullptr);
+        for (uint32_t i = 0; i < 4096; ++i) storage[i] = static_cast<uint8_t>(page / 0x1000 + i * 3);
+    }
+    BusSlaveControl savingPort;
+    savingPort.connectTo(&original->controlPort());
+    QFXBusSlaveMemoryCP saving(nullptr, savingPort);
+    MemoryStreams streams;
+    ASSERT_TRUE(saving.save(&streams));
+    EXPECT_EQ(streams.streams.at("data").size(), 2u * 4096);
+
+    auto fresh = qfx::testing::makeSlave();
+    BusSlaveControl restoringPort;
+    restoringPort.connectTo(&fresh->controlPort());
+    QFXBusSlaveMemoryCP restoring(nullptr, restoringPort);
+    ASSERT_TRUE(restoring.restore(&streams));
+    for (uint64_t page : {0x0ul, 0x5000ul}) {
+        const uint8_t* before = original->getReadStorage(page, nullptr);
+        const uint8_t* after = fresh->getReadStorage(page, nullptr);
+        EXPECT_EQ(std::memcmp(before, after, 4096), 0) << std::hex << page;
+    }
+}
+
+}  // namespace
