@@ -205,8 +205,9 @@ void MemoryPage::applyStorage(const StorageMap& now, bool useFill, const MemoryP
         }
         if (storage.kind & 2) r.writeStorage = reinterpret_cast<uint8_t*>(host);
         // Kind 0 keeps what the region holds (the fill, or storage of its
-        // own); one without read storage reads the fill.
-        if ((storage.kind == 0 || (withdrawn & 1)) && r.readStorage == nullptr) {
+        // own); a region left without read storage (never given any, or
+        // given write storage only) reads the fill until its first write.
+        if (!(storage.kind & 1) && r.readStorage == nullptr) {
             r.readStorage = fill + (start - base_);
             r.flags |= region::SHARED_READ;
         }

@@ -165,14 +165,28 @@ TEST(BusSlaveStorage, AContinuingRangeKeepsItsPredecessorsLatencies) {
     EXPECT_EQ(slave->storageMap().entries().at(0x2000).readLatency, 9u);
 }
 
-TEST(BusSlaveStorage, ReadStorageOfAWriteOnlyRegionIsNull) {
-    std::vector<uint8_t> owner(0x1000);
-    auto slave = makeMemory();
-    slave->provideWriteStorage(0x4000, 0x5000, owner.data());
-    unsigned long limit = 0;
-    EXPECT_EQ(slave->getReadStorage(0x4010, &limit), nullptr);
-    EXPECT_EQ(limit, 0x5000u);
-    EXPECT_EQ(slave->getWriteStorage(0x4010, &limit), owner.data() + 0x10);
+// A region given write storage only reads the fill pattern, whether its page
+// exists already or is made afterwards, and writes go to the owner's buffer.
+TEST(BusSlaveStorage, AWriteOnlyRegionReadsTheFill) {
+    for (const bool pageFirst : {false, true}) {
+        SCOPED_TRACE(pageFirst ? "page made first" : "storage provided first");
+        std::vector<uint8_t> owner(0x1000);
+        auto slave = makeMemory();
+        slave->setFillPattern(5, 7);
+        ReadMaster reader(*slave);
+        WriteMaster writer(*slave);
+        if (pageFirst) EXPECT_EQ(read32(reader, 0x4010), 5u);
+        slave->provideWriteStorage(0x4000, 0x5000, owner.data());
+        EXPECT_EQ(read32(reader, 0x4010), 5u);
+        EXPECT_EQ(read32(reader, 0x4014), 7u);
+        write32(writer, 0x4010, 0x12345678);
+        EXPECT_EQ(owner[0x10], 0x78);
+        unsigned long limit = 0;
+        const unsigned char* read = slave->getReadStorage(0x4010, &limit);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(limit, 0x5000u);
+        EXPECT_EQ(slave->getWriteStorage(0x4010, &limit), owner.data() + 0x10);
+    }
 }
 
 // Withdrawing provided storage leaves nothing pointing into it: the grant on
