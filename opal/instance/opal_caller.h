@@ -57,7 +57,8 @@ public:
     // The same with a request record of its own.
     OpalErrorCode eventStream_create(uint64_t target, uint64_t& esId, const OpalEventStreamCreateArgs& args);
     // The registry's list; with getProperties and a registry that refuses
-    // the argument, each instance's properties are fetched one by one.
+    // the argument (not thrown, whatever the policy), the list is asked for
+    // again and each instance's properties are fetched one by one.
     OpalErrorCode instanceRegistry_getList(std::vector<InstanceInfo>& list, const std::string& prefix,
                                            bool getProperties);
 

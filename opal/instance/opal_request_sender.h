@@ -35,7 +35,8 @@ public:
     // leaves without its response is removed from the pending set by its
     // destructor.
     bool sendRequest(OpalOutgoingRequest& request, bool throwOnError);
-    // Both may be null (unconnected).
+    // Both may be null (unconnected); without a send interface the instance
+    // has no instId.
     void setConnection(OpalConnectionInterface* connection, OpalInterface* sendInterface);
     std::string getLastErrorText() const;
 

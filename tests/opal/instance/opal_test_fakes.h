@@ -15,7 +15,9 @@
 #include "opal/core/opal_wordjson_writer.h"
 #include "opal/instance/opal_connection_interface.h"
 #include "opal/json/opal_json_parser.h"
+#include "opal/instance/opal_request_sender.h"
 #include "opal/msg/opal_interface.h"
+#include "opal/msg/opal_logger.h"
 
 namespace opal_instance_test {
 
@@ -98,6 +100,20 @@ public:
     std::vector<opal::r0main::OpalInterface*> channels;
     std::vector<uint64_t> unregistered;
     std::vector<bool> waits;
+};
+
+// A sender named "caller" with instId 5 on a scripted connection that
+// delivers to the sender's pending set.
+struct ConnectedSender {
+    ConnectedSender() {
+        sender.setConnection(&connection, connection.getSendInterface());
+        connection.receiver = &sender.pendingRequests;
+        sender.callerIdBase = uint64_t{5} << 32;
+    }
+
+    opal::r0main::OpalLogger logger{"caller"};
+    ScriptedConnection connection;
+    opal::r0main::OpalRequestSender sender{&logger};
 };
 
 }  // namespace opal_instance_test
