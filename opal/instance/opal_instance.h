@@ -127,6 +127,8 @@ private:
     // Removes the channel from the connection when one is held.
     void releaseChannel();
 
+    // Construction step 3: "instance_getProperties" and "instance_ping".
+    void registerBuiltinFunctions();
     void instance_getProperties(OpalReceivedRequest& request);
     void instance_ping(OpalReceivedRequest& request);
 
