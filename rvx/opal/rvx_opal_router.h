@@ -86,8 +86,9 @@ public:
 private:
     enum class Kind : uint8_t { Request, Notification, Response };
     struct ThreadQueue;
+    struct Channel;
     struct Envelope {
-        uint64_t channelId;
+        Channel* channel;
         Kind kind;
         std::vector<uint64_t> words;
     };
@@ -129,9 +130,10 @@ private:
     // Copies message into the channel's queue (lock held) and wakes its
     // thread when the queue was empty; returns with the lock released.
     void push(Channel& channel, Kind kind, const uint64_t* message, std::unique_lock<std::mutex>& lock);
-    // Delivers what is deliverable at the queue's current depth; whether
-    // anything was delivered.
-    bool deliverAll(ThreadQueue& queue);
+    // Delivers what is deliverable at the queue's current depth, with the
+    // lock held around each delivery but not during it; whether anything was
+    // delivered.
+    bool deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lock);
     // One delivery; answers a request left unanswered by an exception.
     void deliver(Channel& channel, const Envelope& envelope);
     // An error response to requestId, routed back to its requester.
