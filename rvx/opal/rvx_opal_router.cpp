@@ -75,9 +75,8 @@ OpalInstance& OpalRouter::globalInstance() {
 
 void OpalRouter::addFixedInstance(OpalInstance& instance, uint64_t instId, const std::string& name) {
     const uint64_t channelId = registerChannel(&instance.functionDecoder);
-    instance.thisInstanceInfo.instName = name;
-    instance.adoptInstanceId(instId, channelId);
     instance.logger.name = name;
+    instance.adoptInstanceId(instId, channelId);
     bindRoute(channelId, instId);
     registry_->addFixed(instId, name, channelId);
 }
@@ -109,7 +108,7 @@ OpalErrorCode OpalRouter::unregisterChannel(uint64_t channelId) {
         ThreadQueue& queue = *channel.queue;
         std::deque<Envelope> kept;
         for (Envelope& envelope : queue.messages) {
-            if (envelope.channelId != channelId) {
+            if (envelope.channel != &channel) {
                 kept.push_back(std::move(envelope));
                 continue;
             }
@@ -150,24 +149,21 @@ OpalRouter::ThreadQueue* OpalRouter::currentQueue() {
 OpalErrorCode OpalRouter::processPendingMessages(bool wait) {
     ThreadQueue* queue = currentQueue();
     if (!queue) return E_current_thread_does_not_have_a_message_queue;
-    {
-        // Another thread may have removed the thread's last channel.
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!queue->channels && !queue->depth) return E_current_thread_does_not_have_a_message_queue;
-    }
-    if (deliverAll(*queue) || !wait) return E_ok;
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        queue->arrived.wait_for(lock, kWaitSlice,
-                                [&] { return firstDeliverable(*queue) != queue->messages.end(); });
-    }
-    deliverAll(*queue);
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Another thread may have removed the thread's last channel.
+    if (!queue->channels && !queue->depth) return E_current_thread_does_not_have_a_message_queue;
+    if (deliverAll(*queue, lock) || !wait) return E_ok;
+    queue->arrived.wait_for(lock, kWaitSlice,
+                            [&] { return firstDeliverable(*queue) != queue->messages.end(); });
+    deliverAll(*queue, lock);
     return E_ok;
 }
 
 void OpalRouter::drainCurrentThread() {
     ThreadQueue* queue = currentQueue();
-    if (queue && !queue->depth) deliverAll(*queue);
+    if (!queue || queue->depth) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    deliverAll(*queue, lock);
 }
 
 bool OpalRouter::hasDeliverable(std::thread::id thread) const {
@@ -260,7 +256,7 @@ void OpalRouter::push(Channel& channel, Kind kind, const uint64_t* message,
     words.assign(message, message + length);
     ThreadQueue& queue = *channel.queue;
     const bool wasEmpty = queue.messages.empty();
-    queue.messages.push_back(Envelope{channel.id, kind, std::move(words)});
+    queue.messages.push_back(Envelope{&channel, kind, std::move(words)});
     queue.arrived.notify_one();
     std::function<void()> wake = wasEmpty ? queue.wake : nullptr;
     lock.unlock();
@@ -278,36 +274,34 @@ std::deque<OpalRouter::Envelope>::iterator OpalRouter::firstDeliverable(ThreadQu
     });
 }
 
-bool OpalRouter::deliverAll(ThreadQueue& queue) {
+bool OpalRouter::deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
     bool delivered = false;
-    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         auto next = firstDeliverable(queue);
         if (next == queue.messages.end()) return delivered;
         Envelope envelope = std::move(*next);
-        queue.messages.erase(next);
-        auto found = channels_.find(envelope.channelId);
-        Channel* channel =
-            found != channels_.end() && !found->second->removed ? found->second.get() : nullptr;
-        const bool tooDeep = envelope.kind == Kind::Request && queue.depth >= kMaxNesting;
-        if (!channel || tooDeep) {
+        if (next == queue.messages.begin())
+            queue.messages.pop_front();
+        else
+            queue.messages.erase(next);
+        // Queued envelopes name live channels: removing a channel takes its
+        // envelopes out of the queue.
+        Channel& channel = *envelope.channel;
+        if (envelope.kind == Kind::Request && queue.depth >= kMaxNesting) {
             lock.unlock();
-            if (envelope.kind == Kind::Request)
-                answerError(envelope.words[1],
-                            channel ? E_not_supported_while_instance_is_blocked : E_unknown_instance_id,
-                            channel ? kNestingTooDeepText : kUnknownInstanceText);
+            answerError(envelope.words[1], E_not_supported_while_instance_is_blocked, kNestingTooDeepText);
             lock.lock();
             recycle(std::move(envelope.words));
             continue;
         }
         ++queue.depth;
-        ++channel->active;
+        ++channel.active;
         lock.unlock();
-        deliver(*channel, envelope);
+        deliver(channel, envelope);
         delivered = true;
         lock.lock();
         --queue.depth;
-        if (--channel->active == 0 && channel->removed) channels_.erase(envelope.channelId);
+        if (--channel.active == 0 && channel.removed) channels_.erase(channel.id);
         recycle(std::move(envelope.words));
     }
 }
@@ -334,7 +328,7 @@ void OpalRouter::deliver(Channel& channel, const Envelope& envelope) {
     if (isRequest) queue.frames.pop_back();
     if (code == E_ok) return;
     logger_.error("Exception while delivering a message to channel %llu: %s\n",
-                  static_cast<unsigned long long>(envelope.channelId), text.c_str());
+                  static_cast<unsigned long long>(channel.id), text.c_str());
     if (isRequest && !frame.answered) answerError(frame.requestId, code, text);
 }
 
