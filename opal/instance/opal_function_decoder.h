@@ -14,6 +14,7 @@
 #include "opal/core/opal_value.h"
 #include "opal/msg/opal_interface.h"
 #include "opal/msg/opal_logger.h"
+#include "opal/msg/opal_outgoing_request.h"
 #include "opal/msg/opal_received_request.h"
 
 namespace opal {
@@ -131,6 +132,13 @@ private:
     // nested registration of one of them fails as a second registration does.
     std::set<std::string> proxyNamesWaiting;
 };
+
+// Makes a complete encoded request or notification (an event callback built
+// in one piece) the message of request, so that adding params, closing and
+// sending work as for one built member by member. A null vector, one shorter
+// than six words or one that is no request or notification leaves the record
+// empty (a notification without words).
+void adoptEncodedRequest(OpalOutgoingRequest& request, const std::vector<uint64_t>* words);
 
 }  // namespace r0main
 }  // namespace opal

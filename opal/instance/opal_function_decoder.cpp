@@ -1,0 +1,139 @@
+#include "opal/instance/opal_function_decoder.h"
+
+#include <string>
+
+#include "opal/core/opal_wordjson.h"
+#include "opal/json/opal_json_parser.h"
+#include "opal/json/opal_json_printer.h"
+
+namespace opal {
+namespace r0main {
+
+using namespace wordjson;
+
+OpalFunctionDecoder::~OpalFunctionDecoder() {
+    for (auto& entry : functionMap) delete entry.second;
+}
+
+void OpalFunctionDecoder::addEntry(const std::string& name, std::unique_ptr<FunctionMapEntry> entry,
+                                   const std::string& functionInfoJson, const std::string& className) {
+    if (functionMap.count(name)) {
+        throw OpalInternalError("OpalFunctionDecoder::registerFunction(" + name +
+                                "): function is already registered");
+    }
+    OpalWordJsonWriter parsed;
+    try {
+        OpalJsonParser().parseInto(functionInfoJson, parsed);
+    } catch (const OpalErrorException& failure) {
+        OpalLogger(className).error("Error while parsing FunctionInfo JSON for function '%s':\n%s\n",
+                                    name.c_str(), failure.what());
+    }
+    // A value completed before the fault is kept; an empty or unfinished one
+    // throws the reader's encoding error and nothing is registered.
+    OpalWordJsonReader reader(parsed.data(), parsed.data() + parsed.size());
+    reader.readValue(entry->functionInfo);
+    functionMap.emplace(name, entry.release());
+}
+
+void OpalFunctionDecoder::retireEntry(std::map<std::string, FunctionMapEntry*>::iterator position) {
+    FunctionMapEntry* entry = position->second;
+    functionMap.erase(position);
+    if (entry->activeCalls_ == 0) {
+        delete entry;
+    } else {
+        entry->removed_ = true;
+    }
+}
+
+void OpalFunctionDecoder::unregisterFunction(const std::string& name) {
+    const auto found = functionMap.find(name);
+    if (found != functionMap.end()) retireEntry(found);
+}
+
+bool OpalFunctionDecoder::hasFunction(const std::string& name) const {
+    return functionMap.count(name) != 0;
+}
+
+void OpalFunctionDecoder::forwardResponsesTo(OpalInterface* handler) {
+    responseHandler = handler;
+}
+
+void OpalFunctionDecoder::setOpalInterface(OpalInterface* sender) {
+    opalInterface = sender;
+}
+
+void OpalFunctionDecoder::opalHandleMessage(const uint64_t* message) {
+    const unsigned type = topByte(message[0]);
+    if (type == topByte(kRequestHeader) || type == topByte(kNotificationHeader)) {
+        opalHandleRequest(message);
+    } else {
+        opalHandleResponse(message);
+    }
+}
+
+void OpalFunctionDecoder::opalHandleResponse(const uint64_t* message) {
+    if (!responseHandler) {
+        throw OpalInternalError(
+            "OpalFunctionDecoder::opalHandleResponse() called but no local response handler was set "
+            "(forwardResponsesTo() was not called)");
+    }
+    responseHandler->opalHandleMessage(message);
+}
+
+void OpalFunctionDecoder::opalHandleRequest(const uint64_t* message) {
+    // Throws E_malformatted_request for a message that is no readable request.
+    OpalReceivedRequest request(message);
+    try {
+        const auto found = functionMap.find(request.getMethodName());
+        if (found == functionMap.end()) {
+            throw OpalErrorExceptionString(
+                E_function_not_supported_by_instance,
+                "OpalFunctionDecoder::opalHandleRequest(): Function '" + request.getMethodName() +
+                    "' not supported by instance instId=" + std::to_string(message[2]),
+                std::string());
+        }
+        FunctionMapEntry& entry = *found->second;
+        if (checkUnsupportedArguments) checkArguments(entry, request);
+        // Keeps the entry alive while the call runs, also when a nested
+        // delivery removes it from the map.
+        struct ActiveCall {
+            explicit ActiveCall(FunctionMapEntry& e) : entry(e) { ++entry.activeCalls_; }
+            ~ActiveCall() {
+                if (--entry.activeCalls_ == 0 && entry.removed_) delete &entry;
+            }
+            FunctionMapEntry& entry;
+        } active(entry);
+        entry.call(request);
+    } catch (const OpalErrorException& failure) {
+        if (request.isNotification() || !opalInterface) {
+            logger->error("Caught exception in OpalFunctionDecoder::opalHandleRequest(): %s\nCall was: %s\n",
+                          failure.what(), wordJsonToJsonText(message, Annotated).c_str());
+            return;
+        }
+        const uint64_t* response;
+        try {
+            response =
+                request.setErrorResponse(failure.getErrorCode(), failure.getMessage(), failure.getData());
+        } catch (const OpalErrorException&) {
+            // A data text that is no JSON: the answer goes without data.
+            response = request.setErrorResponse(failure.getErrorCode(), failure.getMessage(), std::string());
+        }
+        opalInterface->opalHandleMessage(response);
+    }
+}
+
+void adoptEncodedRequest(OpalOutgoingRequest& request, const std::vector<uint64_t>* words) {
+    request.messageBuffer.clear();
+    request.requestWriter = OpalWordJsonRequestWriter();
+    if (!words || words->size() < 6) return;
+    const unsigned type = topByte((*words)[0]);
+    if (type != topByte(kRequestHeader) && type != topByte(kNotificationHeader)) return;
+    const size_t params = 3 + getWordJsonValueSize((*words)[3]);
+    request.messageBuffer.append(words->data(), words->size());
+    request.requestWriter.writer = &request.messageBuffer;
+    request.requestWriter.params = OpalWordJsonObjectWriter(&request.messageBuffer, params);
+    request.requestWriter.notification = type == topByte(kNotificationHeader);
+}
+
+}  // namespace r0main
+}  // namespace opal

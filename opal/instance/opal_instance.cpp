@@ -1,0 +1,167 @@
+#include "opal/instance/opal_instance.h"
+
+#include <string>
+
+#include "opal/core/opal_text_utils.h"
+
+namespace opal {
+namespace r0main {
+
+namespace {
+
+constexpr OpalPreEncodedKey kRegistryInstNameKey("instName");
+constexpr OpalPreEncodedKey kRegistryChannelIdKey("channelId");
+constexpr OpalPreEncodedKey kRegistryUniquifyKey("uniquify");
+constexpr OpalPreEncodedKey kRegistryInstIdKey("aInstId");
+constexpr uint64_t kRegistryInstId = 0;
+constexpr uint64_t kNoChannel = ~uint64_t{0};
+
+}  // namespace
+
+OpalInstance::OpalInstance(OpalConnectionInterface* connection, const std::string& instName, uint64_t flags)
+    : functionDecoder(&logger, this),
+      requestSender(&logger),
+      throwingCaller(&requestSender, true),
+      reportingCaller(&requestSender, false),
+      defaultCaller(&throwingCaller),
+      logger(instName) {
+    logger.instanceNameResolver = [this](uint64_t instId) { return getCachedInstanceName(instId); };
+    init(connection, instName, flags);
+}
+
+OpalInstance::OpalInstance(const OpalInstanceSettings& settings)
+    : OpalInstance(settings.connection, settings.prefix + "." + settings.name, settings.flags) {}
+
+OpalInstance::~OpalInstance() {
+    if (registered) {
+        try {
+            unregisterInstance();
+        } catch (const OpalErrorException& failure) {
+            logger.warning("Failed to unregister instance: %s\n", failure.fullMessage().c_str());
+        }
+    }
+    releaseChannel();
+}
+
+void OpalInstance::init(OpalConnectionInterface* connection, const std::string& instName, uint64_t flags) {
+    setConnectionInterface(connection);
+    functionDecoder.forwardResponsesTo(&requestSender.pendingRequests);
+    functionDecoder.setOpalInterface(sendInterface);
+    registerBuiltinFunctions();
+    properties["pid"] = OpalValue::fromU64(static_cast<uint64_t>(getProcessId()));
+    properties["opalWordJsonVersion"] = OpalValue::fromS64(1);
+    if (sendInterface && !instName.empty()) registerInstance(instName, flags);
+}
+
+void OpalInstance::setConnectionInterface(OpalConnectionInterface* connection) {
+    connectionInterface = connection;
+    sendInterface = connection ? connection->getSendInterface() : nullptr;
+    // Without a send interface the sender also drops the instance's id.
+    requestSender.setConnection(connection, connection ? connection->getSendInterface() : nullptr);
+    functionDecoder.setOpalInterface(sendInterface);
+}
+
+OpalErrorCode OpalInstance::registerInstance(const std::string& instName, uint64_t flags) {
+    // A second registration gives up the first one, whose route would
+    // otherwise outlive it, and registers on the same connection.
+    if (registered) {
+        OpalConnectionInterface* const connection = connectionInterface;
+        unregisterInstance();
+        setConnectionInterface(connection);
+    }
+    const bool throwOnError = (flags & FLAG_THROW_ON_ERROR) != 0;
+    defaultCaller = throwOnError ? &throwingCaller : &reportingCaller;
+    logger.name = instName;
+    if (!connectionInterface) {
+        if (throwOnError) {
+            throw OpalErrorExceptionString(
+                E_not_connected, "Failed to register instance '" + instName + "' (no connection interface).",
+                std::string());
+        }
+        return E_not_connected;
+    }
+    releaseChannel();
+    channelId = connectionInterface->registerChannel(&functionDecoder);
+    channelHeld_ = true;
+
+    OpalOutgoingRequest request;
+    request.beginRequest("instanceRegistry_registerInstance", kRegistryInstId);
+    request.getParams().addString(kRegistryInstNameKey, instName);
+    request.getParams().addU64(kRegistryChannelIdKey, channelId);
+    if (flags & FLAG_UNIQUIFY_NAME) request.getParams().addBool(kRegistryUniquifyKey, true);
+    // Id base 0, so that the sender does not answer the request itself.
+    requestSender.callerIdBase = 0;
+    try {
+        if (reportingCaller.sendRequest(request)) {
+            readInstanceInfo(request.result, thisInstanceInfo);
+            requestSender.callerIdBase = thisInstanceInfo.instId << 32;
+        } else {
+            requestSender.callerIdBase = OpalRequestSender::kNoInstIdBase;
+        }
+    } catch (...) {
+        requestSender.callerIdBase = OpalRequestSender::kNoInstIdBase;
+        releaseChannel();
+        channelId = kNoChannel;
+        throw;
+    }
+
+    if (request.errorCode == E_ok) {
+        registered = true;
+        properties["instName"] = OpalValue::fromString(thisInstanceInfo.instName);
+        properties["instId"] = OpalValue::fromU64(thisInstanceInfo.instId);
+        return E_ok;
+    }
+    registered = false;
+    releaseChannel();
+    channelId = kNoChannel;
+    if (throwOnError) {
+        throw OpalErrorExceptionString(request.errorCode, "Failed to register instance '" + instName + "'.",
+                                       std::string());
+    }
+    return request.errorCode;
+}
+
+OpalErrorCode OpalInstance::unregisterInstance() {
+    if (!registered) return E_internal_error;
+    registered = false;
+    OpalOutgoingRequest request;
+    request.beginRequest("instanceRegistry_unregisterInstance", kRegistryInstId);
+    request.getParams().addU64(kRegistryInstIdKey, thisInstanceInfo.instId);
+    reportingCaller.sendRequest(request);
+    if (connectionInterface) {
+        releaseChannel();
+        setConnectionInterface(nullptr);
+    }
+    return request.errorCode;
+}
+
+void OpalInstance::releaseChannel() {
+    if (!channelHeld_) return;
+    channelHeld_ = false;
+    if (connectionInterface) connectionInterface->unregisterChannel(channelId);
+}
+
+OpalErrorCode OpalInstance::processPendingMessages() {
+    return connectionInterface ? connectionInterface->processPendingMessages(false) : E_ok;
+}
+
+bool OpalInstance::sendRequest(OpalOutgoingRequest& request, OpalRequestChannel channel) {
+    return (channel == OpalRequestChannel::Raising ? throwingCaller : reportingCaller).sendRequest(request);
+}
+
+OpalErrorCode OpalInstance::eventStream_destroy(uint64_t instId, uint64_t esId) {
+    return throwingCaller.eventStream_destroy(instId, esId);
+}
+
+void OpalInstance::adoptInstanceId(uint64_t instId, uint64_t channel) {
+    thisInstanceInfo.instId = instId;
+    thisInstanceInfo.instName = logger.name;
+    properties["instName"] = OpalValue::fromString(thisInstanceInfo.instName);
+    properties["instId"] = OpalValue::fromU64(instId);
+    requestSender.callerIdBase = instId << 32;
+    channelId = channel;
+    channelHeld_ = true;
+}
+
+}  // namespace r0main
+}  // namespace opal

@@ -1,0 +1,91 @@
+// The instance's cache of the registry's instance list and the lookups over
+// it.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "opal/instance/opal_instance.h"
+#include "opal/instance/opal_instance_select.h"
+
+namespace opal {
+namespace r0main {
+
+namespace {
+
+constexpr uint64_t kUnknownPosition = ~uint64_t{0};
+
+}  // namespace
+
+const InstanceInfo& OpalInstance::getInstanceInfo(uint64_t instId) {
+    if (instanceList.empty()) {
+        std::vector<InstanceInfo> fetched;
+        throwingCaller.instanceRegistry_getList(fetched, std::string(), true);
+        instanceList = std::move(fetched);
+        indexByInstId.clear();
+        for (size_t position = 0; position < instanceList.size(); ++position) {
+            const uint64_t id = instanceList[position].instId;
+            if (id >= indexByInstId.size()) indexByInstId.resize(id + 1, kUnknownPosition);
+            indexByInstId[id] = position;
+        }
+    }
+    if (instId < indexByInstId.size() && indexByInstId[instId] != kUnknownPosition) {
+        return instanceList[indexByInstId[instId]];
+    }
+    throw OpalErrorExceptionString(E_unknown_instance_id, "Unknown instance id", std::string());
+}
+
+const std::vector<InstanceInfo>& OpalInstance::getInstanceList() {
+    getInstanceInfo(0);
+    return instanceList;
+}
+
+std::vector<InstanceInfo> OpalInstance::findInstances(const std::string& pattern) {
+    return selectInstances(getInstanceList(), pattern);
+}
+
+InstanceInfo OpalInstance::getInstanceInfoByPattern(const std::string& pattern) {
+    std::vector<InstanceInfo> found = findInstances(pattern);
+    if (found.empty()) {
+        throw OpalErrorExceptionString(E_unknown_instance_name,
+                                       "No instance matched the pattern '" + pattern + "'", std::string());
+    }
+    if (found.size() > 1) {
+        throw OpalErrorExceptionString(E_unknown_instance_name,
+                                       "More than one instance matched the pattern '" + pattern + "'",
+                                       std::string());
+    }
+    return std::move(found.front());
+}
+
+uint64_t OpalInstance::getInstanceIdByPattern(const std::string& pattern) {
+    return getInstanceInfoByPattern(pattern).instId;
+}
+
+std::string OpalInstance::getInstanceName(uint64_t instId) {
+    try {
+        return getInstanceInfo(instId).instName;
+    } catch (const OpalErrorException&) {
+        return instId == 0 ? "framework.GlobalInstance" : "instance." + std::to_string(instId);
+    }
+}
+
+std::string OpalInstance::getCachedInstanceName(uint64_t instId) const {
+    if (instId < indexByInstId.size() && indexByInstId[instId] != kUnknownPosition) {
+        return instanceList[indexByInstId[instId]].instName;
+    }
+    return std::string();
+}
+
+void OpalInstance::clearCachedInstanceData() {
+    instanceList.clear();
+    indexByInstId.clear();
+    instanceCaches.clear();
+}
+
+OpalInstanceCache& OpalInstance::getInstanceCache(uint64_t instId) {
+    return instanceCaches[instId];
+}
+
+}  // namespace r0main
+}  // namespace opal

@@ -1,0 +1,155 @@
+// Proxy functions: a decoder offers a function that another instance
+// implements and forwards every call of it to that instance.
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "opal/core/opal_wordjson.h"
+#include "opal/instance/opal_function_decoder.h"
+#include "opal/instance/opal_instance.h"
+#include "opal/json/opal_json_printer.h"
+#include "opal/msg/opal_outgoing_request.h"
+#include "opal/records/opal_function_info.h"
+
+namespace opal {
+namespace r0main {
+
+using namespace wordjson;
+
+namespace {
+
+constexpr OpalPreEncodedKey kProxyNameKey("name");
+constexpr OpalPreEncodedKey kProxyTargetKey("targetInstId");
+constexpr OpalPreEncodedKey kProxyPrefixKey("prefix");
+constexpr uint64_t kProxyInstIdKeyWord = OpalPreEncodedKey("instId").word(0);
+
+void sendErrorResponse(OpalReceivedRequest& request, OpalInterface& sendInterface, OpalErrorCode code,
+                       const std::string& message) {
+    request.setErrorResponse(code, message, std::string());
+    request.finishResponse(sendInterface);
+}
+
+void sendNullResponse(OpalReceivedRequest& request, OpalInterface& sendInterface) {
+    request.setOkResponse();
+    request.finishResponse(sendInterface);
+}
+
+// Holds a name in the set for the lifetime of the guard.
+class WaitingName {
+public:
+    WaitingName(std::set<std::string>& names, const std::string& name) : names_(names), name_(name) {
+        names_.insert(name_);
+    }
+    ~WaitingName() { names_.erase(name_); }
+    WaitingName(const WaitingName&) = delete;
+    WaitingName& operator=(const WaitingName&) = delete;
+
+private:
+    std::set<std::string>& names_;
+    const std::string& name_;
+};
+
+// A description as the proxy registers it: the record written back and
+// printed as compact JSON text.
+std::string describeForProxy(const FunctionInfo& info) {
+    OpalWordJsonWriter writer;
+    writeFunctionInfo(writer, info);
+    std::ostringstream text;
+    printWordJsonAsJson(Compact, writer.data(), writer.size(), text);
+    return text.str();
+}
+
+}  // namespace
+
+void OpalFunctionDecoder::instance_registerProxyFunction(OpalReceivedRequest& request) {
+    std::string name;
+    request.getMandatoryArg(kProxyNameKey, name);
+    uint64_t target = request.isNotification() ? 0 : request.getRequestId() >> 32;
+    request.getArgU64(kProxyTargetKey, target);
+
+    if (functionMap.count(name) || proxyNamesWaiting.count(name)) {
+        sendErrorResponse(request, *opalInterface, E_function_already_registered,
+                          "function was already registered, either as a proxy or a non-proxy function");
+        return;
+    }
+    if (!instance) throw OpalInternalError("OpalFunctionDecoder: proxy registration needs an instance");
+    const WaitingName waiting(proxyNamesWaiting, name);
+
+    OpalOutgoingRequest ask;
+    ask.beginRequest("instance_getFunctionInfo", target);
+    if (!name.empty()) ask.getParams().addString(kProxyPrefixKey, name);
+    std::map<std::string, FunctionInfo> described;
+    if (instance->reportingCaller.sendRequest(ask)) readFunctionInfoMap(ask.result, described);
+    if (ask.errorCode != E_ok) {
+        sendErrorResponse(request, *opalInterface, ask.errorCode,
+                          "error getting function info for proxy function");
+        return;
+    }
+    const auto found = described.find(name);
+    if (found == described.end()) {
+        sendErrorResponse(request, *opalInterface, E_unknown_function_name,
+                          "proxy function " + name + " not known in target instance");
+        return;
+    }
+    registerFunction(this, name, &OpalFunctionDecoder::callProxiedFunction, describeForProxy(found->second),
+                     "OpalFunctionDecoder");
+    proxyFunctions[name] = target;
+    sendNullResponse(request, *opalInterface);
+}
+
+void OpalFunctionDecoder::instance_unregisterProxyFunction(OpalReceivedRequest& request) {
+    std::string name;
+    request.getMandatoryArg(kProxyNameKey, name);
+    if (!proxyFunctions.erase(name)) {
+        sendErrorResponse(request, *opalInterface, E_unknown_function_name,
+                          "function was not previously registered as proxy function");
+        return;
+    }
+    unregisterFunction(name);
+    sendNullResponse(request, *opalInterface);
+}
+
+void OpalFunctionDecoder::callProxiedFunction(OpalReceivedRequest& request) {
+    const auto found = proxyFunctions.find(request.getMethodName());
+    if (found == proxyFunctions.end()) {
+        throw OpalInternalError(
+            "OpalFunctionDecoder::callProxiedFunction() called for unregistered function");
+    }
+    std::vector<uint64_t> buffer;
+    opalInterface->opalHandleMessage(copyRequestForTarget(buffer, request.getMessage(), found->second));
+}
+
+const uint64_t* OpalFunctionDecoder::copyRequestForTarget(std::vector<uint64_t>& buffer,
+                                                          const uint64_t* message, uint64_t targetInstId) {
+    const size_t length = static_cast<size_t>(message[0] & kLow48);
+    // A buffer too small grows with room to spare (20 words).
+    if (buffer.capacity() < length) buffer.reserve(length + 20);
+    buffer.assign(message, message + length);
+    uint64_t* words = buffer.data();
+    if (length > 2) words[2] = targetInstId;
+    if (length < 4) return words;
+
+    // The walk stays within the params Object and the message, whichever
+    // ends first; a member that crosses that end stops it.
+    const size_t params = 3 + getWordJsonValueSize(words[3]);
+    if (params + 2 > length || topNibble(words[params]) != topNibble(kObjectHeader)) return words;
+    const size_t limit = std::min<size_t>(length, params + getWordJsonValueSize(words[params]));
+    for (size_t member = params + 2; member < limit;) {
+        if (words[member] == kProxyInstIdKeyWord) {
+            const size_t value = member + 1;
+            if (value < limit && getWordJsonValueSize(words[value]) == 1) words[value] = targetInstId;
+            break;
+        }
+        const size_t value = member + getSkippableValueSize(words[member]);
+        if (value >= limit) break;
+        member = value + getSkippableValueSize(words[value]);
+    }
+    return words;
+}
+
+}  // namespace r0main
+}  // namespace opal
