@@ -95,8 +95,7 @@ private:
     struct Channel {
         uint64_t id;
         opal::r0main::OpalInterface* decoder;
-        std::thread::id owner;
-        ThreadQueue* queue;
+        ThreadQueue* queue;  // of the thread that registered it
         uint64_t instId = ~uint64_t{0};
         unsigned active = 0;   // deliveries running through it
         bool removed = false;  // unregistered while active: freed when active is 0
@@ -142,6 +141,8 @@ private:
     void markAnswered(uint64_t requestId);
     // The calling thread's queue, or null.
     ThreadQueue* currentQueue();
+    // The thread's queue, created when absent (lock held).
+    ThreadQueue& queueOf(std::thread::id thread);
     // Frees the calling thread's queue once it holds nothing (lock held).
     void releaseQueueIfIdle(ThreadQueue& queue);
     // Keeps an envelope's words for the next message (lock held).
