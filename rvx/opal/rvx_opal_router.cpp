@@ -82,17 +82,12 @@ void OpalRouter::addFixedInstance(OpalInstance& instance, uint64_t instId, const
 }
 
 uint64_t OpalRouter::registerChannel(OpalInterface* decoder) {
-    const std::thread::id thread = std::this_thread::get_id();
     std::lock_guard<std::mutex> lock(mutex_);
-    std::unique_ptr<ThreadQueue>& queue = queues_[thread];
-    if (!queue) {
-        queue = std::make_unique<ThreadQueue>();
-        queue->thread = thread;
-    }
-    ++queue->channels;
-    routerQueueCache = QueueCache{serial_, queue.get()};
+    ThreadQueue& queue = queueOf(std::this_thread::get_id());
+    ++queue.channels;
+    routerQueueCache = QueueCache{serial_, &queue};
     const uint64_t channelId = nextChannelId_++;
-    channels_.emplace(channelId, std::make_unique<Channel>(Channel{channelId, decoder, thread, queue.get()}));
+    channels_.emplace(channelId, std::make_unique<Channel>(Channel{channelId, decoder, &queue}));
     return channelId;
 }
 
@@ -180,12 +175,16 @@ size_t OpalRouter::channelCount() const {
 
 void OpalRouter::setWakeHook(std::thread::id thread, std::function<void()> wake) {
     std::lock_guard<std::mutex> lock(mutex_);
+    queueOf(thread).wake = std::move(wake);
+}
+
+OpalRouter::ThreadQueue& OpalRouter::queueOf(std::thread::id thread) {
     std::unique_ptr<ThreadQueue>& queue = queues_[thread];
     if (!queue) {
         queue = std::make_unique<ThreadQueue>();
         queue->thread = thread;
     }
-    queue->wake = std::move(wake);
+    return *queue;
 }
 
 bool OpalRouter::bindRoute(uint64_t channelId, uint64_t instId) {
