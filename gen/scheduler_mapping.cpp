@@ -17,6 +17,10 @@ namespace rvx {
 namespace {
 
 constexpr const char* kSchedulerInterfaceName = "loom.SchedulerInterfaceForComponents";
+// The asynchronous thread delivers debugger messages on its own stack, nested
+// up to the router's bound while handlers wait for answers; SystemC's default
+// stack is too small for the deepest such delivery.
+constexpr int kAsyncThreadStackSize = 1 << 20;
 
 std::string read_env(const char* name) {
     std::string value;
@@ -53,7 +57,9 @@ scheduler_mapping::scheduler_mapping(rvx_simcontrol_if* controller)
     stop_request_ = std::make_unique<async_request>("rvx__async_stop_request");
     stop_request_proxy_ = std::make_unique<clear_stop_request_proxy_class>(this);
     pending_callbacks_ = std::make_unique<async_request>("rvx__pending_async_callbacks");
-    async_thread_ = sc_core::sc_spawn([this] { async_thread_proc(); }, "rvx__async_thread");
+    sc_core::sc_spawn_options async_options;
+    async_options.set_stack_size(kAsyncThreadStackSize);
+    async_thread_ = sc_core::sc_spawn([this] { async_thread_proc(); }, "rvx__async_thread", &async_options);
     RVX_SCHED_REPORT(this, kDiagStop, kTypeMapping, "scheduler_mapping(): created async_thread...");
     registry_.registerInterface(kSchedulerInterfaceName, 1, this);
     quantum_management_ = read_env("GLINTRUN_DISABLE_TA") == "1";

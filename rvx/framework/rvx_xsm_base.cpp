@@ -10,6 +10,8 @@
 #include "rvx/framework/rvx_system_component.h"
 #include "rvx/framework/rvx_trace_plugins.h"
 #include "rvx/global_interface.h"
+#include "rvx/opal/rvx_opal_global.h"
+#include "rvx/opal/rvx_opal_sim_binding.h"
 #include "rvx/rvx_layer.h"
 
 #include <systemc>
@@ -68,6 +70,7 @@ void rvx_xsm_base::request_shutdown() {
 }
 
 void rvx_xsm_base::before_end_of_elaboration() {
+    rvx_get_opal_router();
     rvx_simcontrol_if* controller = rvx_get_simcontroller();
     auto* mapping = controller ? controller->get_scheduler_mapping() : nullptr;
     const rvx_session& session = rvx_get_session();
@@ -110,6 +113,12 @@ void rvx_xsm_base::start_of_simulation() {
         return;
     }
     system_component_->exec_control().begin_run();
+    rvx_simcontrol_if* controller = rvx_get_simcontroller();
+    if (controller) {
+        opal_binding_ = std::make_unique<OpalSimulationBinding>(rvx_get_opal_router(), controller,
+                                                                controller->get_scheduler_mapping());
+        opal_binding_->beginRun();
+    }
     const rvx_session& session = rvx_get_session();
     if (session.statistics) statistics_ = std::make_unique<rvx_statistics>();
     if (session.run_time_seconds) {
@@ -127,6 +136,7 @@ void rvx_xsm_base::finish() {
     if (terminated_) return;
     terminated_ = true;
     if (system_component_) system_component_->exec_control().end_run();
+    if (opal_binding_) opal_binding_->endRun();
     if (top_) driver_->terminate();
     if (statistics_) statistics_->print(std::cout, top_);
 }

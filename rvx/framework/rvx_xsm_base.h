@@ -25,6 +25,7 @@
 
 namespace rvx {
 
+class OpalSimulationBinding;
 class rvx_control_driver;
 class rvx_system_component;
 class rvx_statistics;
@@ -50,10 +51,13 @@ public:
     rvx_xsm_base(const rvx_xsm_base&) = delete;
     rvx_xsm_base& operator=(const rvx_xsm_base&) = delete;
 
-    // Creates the scheduler mapping, then builds, configures, initialises
-    // and interconnects the tree.
+    // Creates the Opal router (its global instance belongs to this, the
+    // simulation thread) and the scheduler mapping, then builds, configures,
+    // initialises and interconnects the tree.
     virtual void before_end_of_elaboration();
-    // Resets the tree and starts the run limit and the statistics clock.
+    // Resets the tree, starts the run limit and the statistics clock, and
+    // lets the Opal router deliver on the simulation thread while it runs
+    // and while it is stopped.
     virtual void start_of_simulation();
 
     loom::ComponentFactory& factory() { return *factory_; }
@@ -77,6 +81,7 @@ private:
     std::unique_ptr<loom::SimulationEngine> engine_;
     std::unique_ptr<rvx_control_driver> driver_;
     std::unique_ptr<rvx_statistics> statistics_;
+    std::unique_ptr<OpalSimulationBinding> opal_binding_;
     rvx_debug_map debug_map_;
     loom::ComponentBase* top_ = nullptr;
     bool shutdown_requested_ = false;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "opal/instance/opal_instance.h"
@@ -35,6 +36,9 @@ private:
     void instanceRegistry_registerInstance(opal::r0main::OpalReceivedRequest& request);
     void instanceRegistry_unregisterInstance(opal::r0main::OpalReceivedRequest& request);
     void instanceRegistry_getList(opal::r0main::OpalReceivedRequest& request);
+    // Makes the name unique when asked, binds the channel's route and records
+    // the instance under the next id; refusals throw.
+    void assign(opal::r0main::InstanceInfo& info, uint64_t channelId, bool uniquify);
 
     struct Entry {
         std::string name;
@@ -42,6 +46,7 @@ private:
     };
     OpalRouter& router_;
     opal::r0main::OpalInstance& global_;
+    std::mutex mutex_;  // the maps and nextId_: channels are removed on any thread
     uint64_t nextId_ = 2;
     std::map<uint64_t, Entry> byId_;
     std::map<std::string, uint64_t> byName_;

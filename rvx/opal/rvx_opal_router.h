@@ -86,15 +86,16 @@ public:
 private:
     enum class Kind : uint8_t { Request, Notification, Response };
     struct ThreadQueue;
+    struct Channel;
     struct Envelope {
-        uint64_t channelId;
+        Channel* channel;
         Kind kind;
         std::vector<uint64_t> words;
     };
     struct Channel {
+        uint64_t id;
         opal::r0main::OpalInterface* decoder;
-        std::thread::id owner;
-        ThreadQueue* queue;
+        ThreadQueue* queue;  // of the thread that registered it
         uint64_t instId = ~uint64_t{0};
         unsigned active = 0;   // deliveries running through it
         bool removed = false;  // unregistered while active: freed when active is 0
@@ -125,17 +126,33 @@ private:
 
     // The sink's body: routes a message by its words.
     void route(const uint64_t* message);
-    // Copies message into the channel's queue and wakes its thread.
-    void enqueue(uint64_t channelId, Kind kind, const uint64_t* message);
-    // Delivers what is deliverable at the queue's current depth.
-    void deliverAll(ThreadQueue& queue);
+    // Copies message into the channel's queue (lock held) and wakes its
+    // thread when the queue was empty; returns with the lock released.
+    void push(Channel& channel, Kind kind, const uint64_t* message, std::unique_lock<std::mutex>& lock);
+    // Delivers what is deliverable at the queue's current depth, with the
+    // lock held around each delivery but not during it; whether anything was
+    // delivered.
+    bool deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lock);
     // One delivery; answers a request left unanswered by an exception.
     void deliver(Channel& channel, const Envelope& envelope);
     // An error response to requestId, routed back to its requester.
     void answerError(uint64_t requestId, opal::r0main::OpalErrorCode code, const std::string& message);
+    // Marks the calling thread's innermost delivery of requestId answered.
+    void markAnswered(uint64_t requestId);
     // The calling thread's queue, or null.
     ThreadQueue* currentQueue();
+    // The thread's queue, created when absent (lock held).
+    ThreadQueue& queueOf(std::thread::id thread);
+    // Frees the calling thread's queue once it holds nothing (lock held).
+    void releaseQueueIfIdle(ThreadQueue& queue);
+    // Keeps an envelope's words for the next message (lock held).
+    void recycle(std::vector<uint64_t>&& words);
+    // The first envelope deliverable at the queue's depth (lock held): every
+    // response and request (a request at the bound is taken to be refused),
+    // a notification only below the bound.
+    static std::deque<Envelope>::iterator firstDeliverable(ThreadQueue& queue);
 
+    const uint64_t serial_;  // tells this router's thread-local queue cache from an earlier router's
     mutable std::mutex mutex_;
     uint64_t nextChannelId_ = 1;
     std::unordered_map<uint64_t, std::unique_ptr<Channel>> channels_;

@@ -1,0 +1,351 @@
+#include "rvx/opal/rvx_opal_router.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <utility>
+
+#include "opal/core/opal_error_exception.h"
+#include "opal/core/opal_wordjson.h"
+#include "opal/core/opal_wordjson_writer.h"
+#include "opal/instance/opal_error_response.h"
+#include "rvx/opal/rvx_opal_registry.h"
+
+namespace rvx {
+
+using opal::r0main::E_current_thread_does_not_have_a_message_queue;
+using opal::r0main::E_internal_error;
+using opal::r0main::E_malformatted_request;
+using opal::r0main::E_not_supported_while_instance_is_blocked;
+using opal::r0main::E_ok;
+using opal::r0main::E_unknown_instance_id;
+using opal::r0main::E_unsupported_argument_value;
+using opal::r0main::OpalErrorCode;
+using opal::r0main::OpalErrorException;
+using opal::r0main::OpalInstance;
+using opal::r0main::OpalInterface;
+
+namespace {
+
+namespace wordjson = opal::r0main::wordjson;
+
+constexpr const char* kGlobalInstanceName = "framework.GlobalInstance";
+constexpr const char* kUnknownInstanceText = "Unknown instance id";
+constexpr const char* kNestingTooDeepText = "Request nesting too deep on the delivering thread.";
+// Recycled envelope buffers kept for reuse; more are freed.
+constexpr size_t kMaxSpareBuffers = 64;
+
+// Tells routers apart in the thread-local cache, even one built where an
+// earlier one was freed.
+std::atomic<uint64_t> routerSerials{0};
+
+// The calling thread's queue of the router with the serial (queues are owned
+// by their router and freed only on their own thread, which clears this).
+struct QueueCache {
+    uint64_t serial = 0;
+    void* queue = nullptr;
+};
+thread_local QueueCache routerQueueCache;
+
+}  // namespace
+
+void OpalRouter::Sink::opalHandleMessage(const uint64_t* message) {
+    router_.route(message);
+}
+
+OpalRouter::OpalRouter() : serial_(++routerSerials) {
+    global_ = std::make_unique<OpalInstance>(this, std::string(), 0);
+    registry_ = std::make_unique<OpalInstanceRegistry>(*this, *global_);
+    addFixedInstance(*global_, 0, kGlobalInstanceName);
+    // Its id 0 would make its first request's answer look like the answer to
+    // a notification.
+    global_->requestSender.skipZeroId = true;
+    global_->requestSender.requestCounter = 1;
+}
+
+OpalRouter::~OpalRouter() {
+    global_.reset();
+    registry_.reset();
+    if (routerQueueCache.serial == serial_) routerQueueCache = QueueCache();
+}
+
+OpalInstance& OpalRouter::globalInstance() {
+    return *global_;
+}
+
+void OpalRouter::addFixedInstance(OpalInstance& instance, uint64_t instId, const std::string& name) {
+    const uint64_t channelId = registerChannel(&instance.functionDecoder);
+    instance.logger.name = name;
+    instance.adoptInstanceId(instId, channelId);
+    bindRoute(channelId, instId);
+    registry_->addFixed(instId, name, channelId);
+}
+
+uint64_t OpalRouter::registerChannel(OpalInterface* decoder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ThreadQueue& queue = queueOf(std::this_thread::get_id());
+    ++queue.channels;
+    routerQueueCache = QueueCache{serial_, &queue};
+    const uint64_t channelId = nextChannelId_++;
+    channels_.emplace(channelId, std::make_unique<Channel>(Channel{channelId, decoder, &queue}));
+    return channelId;
+}
+
+OpalErrorCode OpalRouter::unregisterChannel(uint64_t channelId) {
+    std::vector<uint64_t> refusedRequests;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = channels_.find(channelId);
+        if (found == channels_.end() || found->second->removed) return E_unsupported_argument_value;
+        Channel& channel = *found->second;
+        if (channel.instId < routes_.size() && routes_[channel.instId] == &channel)
+            routes_[channel.instId] = nullptr;
+        ThreadQueue& queue = *channel.queue;
+        std::deque<Envelope> kept;
+        for (Envelope& envelope : queue.messages) {
+            if (envelope.channel != &channel) {
+                kept.push_back(std::move(envelope));
+                continue;
+            }
+            if (envelope.kind == Kind::Request) refusedRequests.push_back(envelope.words[1]);
+            recycle(std::move(envelope.words));
+        }
+        queue.messages.swap(kept);
+        --queue.channels;
+        if (channel.active)
+            channel.removed = true;
+        else
+            channels_.erase(found);
+        releaseQueueIfIdle(queue);
+    }
+    for (uint64_t requestId : refusedRequests)
+        answerError(requestId, E_unknown_instance_id, kUnknownInstanceText);
+    if (registry_) registry_->removeByChannel(channelId);
+    return E_ok;
+}
+
+void OpalRouter::releaseQueueIfIdle(ThreadQueue& queue) {
+    if (queue.thread != std::this_thread::get_id() || queue.channels || queue.depth ||
+        !queue.messages.empty() || queue.wake)
+        return;
+    if (routerQueueCache.serial == serial_) routerQueueCache = QueueCache();
+    queues_.erase(queue.thread);
+}
+
+OpalRouter::ThreadQueue* OpalRouter::currentQueue() {
+    if (routerQueueCache.serial == serial_) return static_cast<ThreadQueue*>(routerQueueCache.queue);
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = queues_.find(std::this_thread::get_id());
+    if (found == queues_.end()) return nullptr;
+    routerQueueCache = QueueCache{serial_, found->second.get()};
+    return found->second.get();
+}
+
+OpalErrorCode OpalRouter::processPendingMessages(bool wait) {
+    ThreadQueue* queue = currentQueue();
+    if (!queue) return E_current_thread_does_not_have_a_message_queue;
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Another thread may have removed the thread's last channel.
+    if (!queue->channels && !queue->depth) return E_current_thread_does_not_have_a_message_queue;
+    if (deliverAll(*queue, lock) || !wait) return E_ok;
+    queue->arrived.wait_for(lock, kWaitSlice,
+                            [&] { return firstDeliverable(*queue) != queue->messages.end(); });
+    deliverAll(*queue, lock);
+    return E_ok;
+}
+
+void OpalRouter::drainCurrentThread() {
+    ThreadQueue* queue = currentQueue();
+    if (!queue || queue->depth) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    deliverAll(*queue, lock);
+}
+
+bool OpalRouter::hasDeliverable(std::thread::id thread) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = queues_.find(thread);
+    return found != queues_.end() && firstDeliverable(*found->second) != found->second->messages.end();
+}
+
+size_t OpalRouter::channelCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<size_t>(std::count_if(channels_.begin(), channels_.end(),
+                                             [](const auto& entry) { return !entry.second->removed; }));
+}
+
+void OpalRouter::setWakeHook(std::thread::id thread, std::function<void()> wake) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queueOf(thread).wake = std::move(wake);
+}
+
+OpalRouter::ThreadQueue& OpalRouter::queueOf(std::thread::id thread) {
+    std::unique_ptr<ThreadQueue>& queue = queues_[thread];
+    if (!queue) {
+        queue = std::make_unique<ThreadQueue>();
+        queue->thread = thread;
+    }
+    return *queue;
+}
+
+bool OpalRouter::bindRoute(uint64_t channelId, uint64_t instId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = channels_.find(channelId);
+    if (found == channels_.end() || found->second->removed || found->second->instId != ~uint64_t{0})
+        return false;
+    if (instId >= routes_.size()) routes_.resize(instId + 1, nullptr);
+    if (routes_[instId]) return false;
+    routes_[instId] = found->second.get();
+    found->second->instId = instId;
+    return true;
+}
+
+void OpalRouter::unbindRoute(uint64_t instId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (instId >= routes_.size() || !routes_[instId]) return;
+    routes_[instId]->instId = ~uint64_t{0};
+    routes_[instId] = nullptr;
+}
+
+void OpalRouter::deliverToChannel(uint64_t channelId, const uint64_t* message) {
+    markAnswered(message[1]);
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto found = channels_.find(channelId);
+    if (found == channels_.end() || found->second->removed) return;
+    push(*found->second, Kind::Response, message, lock);
+}
+
+void OpalRouter::route(const uint64_t* message) {
+    const uint64_t header = message[0];
+    const unsigned type = wordjson::topByte(header);
+    if (type < 0xE0 || type > 0xE2 || (header & wordjson::kLow48) < 3) {
+        logger_.error(
+            "Dropped a message whose header word 0x%016llx is no request, notification or response.\n",
+            static_cast<unsigned long long>(header));
+        return;
+    }
+    const Kind kind = type == 0xE0 ? Kind::Request : type == 0xE1 ? Kind::Notification : Kind::Response;
+    const uint64_t instId = message[2];
+    if (kind == Kind::Response) {
+        // Handlers answer notifications too; those answers go nowhere.
+        if (message[1] == 0 && instId == 0) return;
+        markAnswered(message[1]);
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    Channel* channel = instId < routes_.size() ? routes_[instId] : nullptr;
+    if (channel) {
+        push(*channel, kind, message, lock);
+        return;
+    }
+    lock.unlock();
+    if (kind == Kind::Request)
+        answerError(message[1], E_unknown_instance_id, kUnknownInstanceText);
+    else if (kind == Kind::Response)
+        logger_.warning("Dropped the response with request id 0x%016llx: no instance %llu to take it.\n",
+                        static_cast<unsigned long long>(message[1]), static_cast<unsigned long long>(instId));
+}
+
+void OpalRouter::push(Channel& channel, Kind kind, const uint64_t* message,
+                      std::unique_lock<std::mutex>& lock) {
+    const size_t length = static_cast<size_t>(message[0] & wordjson::kLow48);
+    std::vector<uint64_t> words;
+    if (!spareBuffers_.empty()) {
+        words = std::move(spareBuffers_.back());
+        spareBuffers_.pop_back();
+    }
+    words.assign(message, message + length);
+    ThreadQueue& queue = *channel.queue;
+    const bool wasEmpty = queue.messages.empty();
+    queue.messages.push_back(Envelope{&channel, kind, std::move(words)});
+    queue.arrived.notify_one();
+    std::function<void()> wake = wasEmpty ? queue.wake : nullptr;
+    lock.unlock();
+    if (wake) wake();
+}
+
+void OpalRouter::recycle(std::vector<uint64_t>&& words) {
+    if (spareBuffers_.size() < kMaxSpareBuffers) spareBuffers_.push_back(std::move(words));
+}
+
+std::deque<OpalRouter::Envelope>::iterator OpalRouter::firstDeliverable(ThreadQueue& queue) {
+    const bool belowBound = queue.depth < kMaxNesting;
+    return std::find_if(queue.messages.begin(), queue.messages.end(), [belowBound](const Envelope& envelope) {
+        return belowBound || envelope.kind != Kind::Notification;
+    });
+}
+
+bool OpalRouter::deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
+    bool delivered = false;
+    for (;;) {
+        auto next = firstDeliverable(queue);
+        if (next == queue.messages.end()) return delivered;
+        Envelope envelope = std::move(*next);
+        if (next == queue.messages.begin())
+            queue.messages.pop_front();
+        else
+            queue.messages.erase(next);
+        // Queued envelopes name live channels: removing a channel takes its
+        // envelopes out of the queue.
+        Channel& channel = *envelope.channel;
+        if (envelope.kind == Kind::Request && queue.depth >= kMaxNesting) {
+            lock.unlock();
+            answerError(envelope.words[1], E_not_supported_while_instance_is_blocked, kNestingTooDeepText);
+            lock.lock();
+            recycle(std::move(envelope.words));
+            continue;
+        }
+        ++queue.depth;
+        ++channel.active;
+        lock.unlock();
+        deliver(channel, envelope);
+        delivered = true;
+        lock.lock();
+        --queue.depth;
+        if (--channel.active == 0 && channel.removed) channels_.erase(channel.id);
+        recycle(std::move(envelope.words));
+    }
+}
+
+void OpalRouter::deliver(Channel& channel, const Envelope& envelope) {
+    const bool isRequest = envelope.kind == Kind::Request;
+    Frame frame{envelope.words[1]};
+    ThreadQueue& queue = *channel.queue;
+    if (isRequest) queue.frames.push_back(&frame);
+    OpalErrorCode code = E_ok;
+    std::string text;
+    try {
+        channel.decoder->opalHandleMessage(envelope.words.data());
+    } catch (const OpalErrorException& failure) {
+        code = failure.getErrorCode() == E_malformatted_request ? E_malformatted_request : E_internal_error;
+        text = code == E_malformatted_request ? opal::r0main::kMalformattedRequestMessage : failure.what();
+    } catch (const std::exception& failure) {
+        code = E_internal_error;
+        text = failure.what();
+    } catch (...) {
+        code = E_internal_error;
+        text = "unknown exception";
+    }
+    if (isRequest) queue.frames.pop_back();
+    if (code == E_ok) return;
+    logger_.error("Exception while delivering a message to channel %llu: %s\n",
+                  static_cast<unsigned long long>(channel.id), text.c_str());
+    if (isRequest && !frame.answered) answerError(frame.requestId, code, text);
+}
+
+void OpalRouter::markAnswered(uint64_t requestId) {
+    if (routerQueueCache.serial != serial_) return;
+    auto& frames = static_cast<ThreadQueue*>(routerQueueCache.queue)->frames;
+    for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
+        if ((*frame)->requestId == requestId) {
+            (*frame)->answered = true;
+            return;
+        }
+    }
+}
+
+void OpalRouter::answerError(uint64_t requestId, OpalErrorCode code, const std::string& message) {
+    opal::r0main::OpalWordJsonWriter response;
+    appendErrorResponse(response, requestId, code, message);
+    route(response.data());
+}
+
+}  // namespace rvx

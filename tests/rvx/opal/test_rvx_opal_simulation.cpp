@@ -1,0 +1,243 @@
+// The process's Opal router in a simulation under the real export layer and
+// controller: instances on the simulation thread answer an instance on
+// another host thread while the simulation runs and while it is stopped, and
+// the deepest nesting the router allows fits the asynchronous thread's stack.
+#include "rvx/framework/rvx_xsm_base.h"
+
+#include "debug/core/basic_component_factory.h"
+#include "framework/component/component_with_ports.h"
+#include "framework/protocol/loom_control_protocol.h"
+#include "framework/sched/scheduler_callback.h"
+#include "gen/rvx_simcontroller.h"
+#include "opal/json/opal_json_parser.h"
+#include "opal/json/opal_json_printer.h"
+#include "rvx/opal/rvx_opal_global.h"
+#include "rvx/rvx_layer.h"
+#include "tests/rvx/opal/router_test_support.h"
+
+#include <gtest/gtest.h>
+#include <systemc>
+
+#include <alloca.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace rvx_opal_test;
+
+// A top without activity of its own.
+class QuietTop : public loom::ComponentWithPorts {
+public:
+    QuietTop() : loom::ComponentWithPorts("top") { publishSlavePort("$control", &control_); }
+
+private:
+    loom::LOOMControlProtocol control_;
+};
+
+class QuietFactory : public loom::BasicComponentFactory {
+public:
+    loom::ComponentBase* instantiate(const std::string&, loom::SimulationEngine*,
+                                     const loom::Params&) override {
+        return new QuietTop();
+    }
+};
+
+// The program's top module in small: once the router exists, `build` makes
+// the instances of the simulation thread; a heartbeat keeps the simulation
+// from running out of activity.
+class TopModule : public sc_core::sc_module, public rvx::rvx_xsm_base {
+public:
+    TopModule(const sc_core::sc_module_name& name, std::function<void()> build)
+        : sc_core::sc_module(name),
+          rvx::rvx_xsm_base(std::string(sc_core::sc_module::name()), new QuietFactory()),
+          build_(std::move(build)) {
+        sc_core::sc_spawn([] {
+            for (;;) sc_core::wait(1, sc_core::SC_US);
+        });
+    }
+
+    void before_end_of_elaboration() override {
+        rvx::rvx_xsm_base::before_end_of_elaboration();
+        build_();
+    }
+    void end_of_elaboration() override { rvx::rvx_module_base::end_of_elaboration(); }
+    void start_of_simulation() override { rvx::rvx_xsm_base::start_of_simulation(); }
+    void end_of_simulation() override { rvx::rvx_module_base::end_of_simulation(); }
+
+private:
+    std::function<void()> build_;
+};
+
+// Waits (generously) until the controller reports the wanted run state.
+bool awaitRunning(rvx::rvx_simcontroller* controller, bool running) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (controller->status() != running) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class OpalSimulation : public ::testing::Test {
+protected:
+    OpalSimulation() { rvx::rvx_initialize("ZRK_OPAL_SIM", controller); }
+
+    // Simulates until `debugger`, on another host thread, shuts the run
+    // down; `build` runs on the simulation thread once the router exists.
+    void simulate(const std::function<void()>& build, const std::function<void()>& debugger) {
+        auto* module = new TopModule("ZRK_OPAL_SIM", build);
+        std::thread acting([&] {
+            debugger();
+            controller->shutdown();
+        });
+        sc_core::sc_start();
+        acting.join();
+        instances.clear();
+        delete module;
+    }
+    TestInstance& addInstance(const std::string& name) {
+        instances.push_back(std::make_unique<TestInstance>(rvx::rvx_get_opal_router(), name));
+        return *instances.back();
+    }
+    // Where a delivery runs: the host thread's kind and the SystemC process.
+    std::string place() const {
+        const char* process = sc_core::sc_get_current_process_handle().name();
+        return std::string(std::this_thread::get_id() == simulationThread ? "simulation thread "
+                                                                          : "other thread ") +
+               (process ? process : "(none)");
+    }
+
+    rvx::rvx_simcontroller* controller = rvx::rvx_simcontroller::instance();
+    const std::thread::id simulationThread = std::this_thread::get_id();
+    std::vector<std::unique_ptr<TestInstance>> instances;
+};
+
+const char kAsyncPlace[] = "simulation thread ZRK_OPAL_SIM.rvx__async_thread";
+
+TEST_F(OpalSimulation, AnotherThreadsRequestsReachASimulationThreadInstanceRunningAndStopped) {
+    std::vector<std::string> places;
+    uint64_t where = 0;
+    std::vector<uint64_t> answers;
+    simulate(
+        [&] {
+            TestInstance& sim = addInstance("test.sim");
+            where = sim.getInstId();
+            sim.offer("where", [&, this](OpalReceivedRequest& request) {
+                places.push_back(place());
+                sim.answer(request, places.size());
+            });
+        },
+        [&] {
+            ASSERT_TRUE(awaitRunning(controller, true));
+            TestInstance debugger(rvx::rvx_get_opal_router(), "test.debugger");
+            answers.push_back(debugger.call(where, "where"));
+            controller->stop();
+            ASSERT_TRUE(awaitRunning(controller, false));
+            answers.push_back(debugger.call(where, "where"));
+        });
+    EXPECT_EQ(answers, (std::vector<uint64_t>{1, 2}));
+    EXPECT_EQ(places, (std::vector<std::string>{kAsyncPlace, kAsyncPlace}));
+}
+
+// The stack the deepest allowed delivery takes is measured by painting: the
+// first delivery fills far below itself with a pattern, the chain runs, and
+// the lowest byte it overwrote marks its depth.
+constexpr size_t kPaintBytes = 768 * 1024;
+constexpr unsigned char kPaint = 0xA5;
+
+__attribute__((noinline)) uintptr_t paintBelow() {
+    auto* area = static_cast<unsigned char*>(alloca(kPaintBytes));
+    std::memset(area, kPaint, kPaintBytes);
+    asm volatile("" : : "r"(area) : "memory");
+    return reinterpret_cast<uintptr_t>(area);
+}
+
+// Deliberately reads below the stack pointer (this test never runs under the
+// sanitizers).
+__attribute__((noinline)) uintptr_t lowestOverwritten(uintptr_t painted) {
+    const volatile unsigned char* bytes = reinterpret_cast<const volatile unsigned char*>(painted);
+    size_t i = 0;
+    while (i < kPaintBytes && bytes[i] == kPaint) ++i;
+    return painted + i;
+}
+
+// Notes the frame address of a scheduler callback: near the entry of the
+// asynchronous thread that runs it.
+class EntryProbe : public loom::v1_scheduler::SchedulerCallback {
+public:
+    const char* getName() override { return "EntryProbe"; }
+    void schedulerCallback() override {
+        frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        ran = true;
+    }
+    uintptr_t frame = 0;
+    std::atomic<bool> ran{false};
+};
+
+TEST_F(OpalSimulation, TheDeepestNestingFitsTheAsynchronousThreadsStack) {
+    constexpr uint64_t kTopN = rvx::OpalRouter::kMaxNesting - 1;
+    const std::string deepText = std::string(opal::r0main::OpalJsonParser::kMaxNesting, '[') +
+                                 std::string(opal::r0main::OpalJsonParser::kMaxNesting, ']');
+    EntryProbe probe;
+    uintptr_t painted = 0, lowest = 0;
+    size_t printedLength = 0;
+    std::string firstPlace;
+    uint64_t a = 0;
+    simulate(
+        [&] {
+            TestInstance& first = addInstance("test.A");
+            TestInstance& second = addInstance("test.B");
+            a = first.getInstId();
+            for (const auto& pair : {std::pair{&first, &second}, std::pair{&second, &first}}) {
+                TestInstance* self = pair.first;
+                TestInstance* other = pair.second;
+                self->offer("nest", [&, this, self, other](OpalReceivedRequest& request) {
+                    const uint64_t n = TestInstance::argN(request);
+                    if (n == kTopN) {
+                        firstPlace = place();
+                        painted = paintBelow();
+                    }
+                    if (n > 0) {
+                        self->answer(request, self->call(other->getInstId(), "nest", n - 1) + 1);
+                    } else {
+                        opal::r0main::OpalWordJsonWriter parsed;
+                        opal::r0main::OpalJsonParser().parseInto(deepText, parsed);
+                        std::ostringstream printed;
+                        const uint64_t* position = parsed.data();
+                        opal::r0main::printJsonCompact(position, parsed.data() + parsed.size(), printed, 0);
+                        printedLength = printed.str().size();
+                        self->answer(request, 1);
+                    }
+                    if (n == kTopN) lowest = lowestOverwritten(painted);
+                });
+            }
+        },
+        [&] {
+            ASSERT_TRUE(awaitRunning(controller, true));
+            TestInstance debugger(rvx::rvx_get_opal_router(), "test.debugger");
+            rvx::rvx_get_curr_scheduler_mapping()->addCallback(&probe);
+            while (!probe.ran) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_EQ(debugger.call(a, "nest", kTopN), rvx::OpalRouter::kMaxNesting);
+        });
+    EXPECT_EQ(firstPlace, kAsyncPlace);
+    EXPECT_EQ(printedLength, deepText.size());
+    ASSERT_GT(lowest, painted) << "the chain ran past the painted area";
+    const uintptr_t used = probe.frame - lowest;
+    std::printf(
+        "Deepest Opal delivery (%u nested, %u-level JSON): %zu bytes of the asynchronous thread's stack "
+        "(%s 256 KiB)\n",
+        rvx::OpalRouter::kMaxNesting, opal::r0main::OpalJsonParser::kMaxNesting, static_cast<size_t>(used),
+        used < 256 * 1024 ? "within" : "beyond");
+    EXPECT_LT(used, (1u << 20) - 64 * 1024);
+}
+
+}  // namespace
