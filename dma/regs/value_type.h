@@ -29,8 +29,8 @@
 
 #define DMA_FIELD_ACCESSORS(name, high, low)                                       \
     constexpr FieldType<(high) - (low) + 1> name() const {                         \
-        return field<low, (high) - (low) + 1>();                                   \
+        return this->template field<low, (high) - (low) + 1>();                    \
     }                                                                              \
     constexpr void DMA_CAT(set_, name)(FieldType<(high) - (low) + 1> fieldValue) { \
-        setField<low, (high) - (low) + 1>(fieldValue);                             \
+        this->template setField<low, (high) - (low) + 1>(fieldValue);              \
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dma/regs/global_registers.h"
+#include "tests/dma/dumps/field_table_checks.h"
 
 namespace ns_uvo_dmac {
 namespace {
@@ -64,56 +65,14 @@ TEST(GlobalFieldTables, FieldsAscendWithoutOverlapAndCoverThePrintedBits) {
     for (const auto& [name, table] : tables) {
         SCOPED_TRACE(name);
         EXPECT_EQ(table->printedName(), name);
-        unsigned nextFreeBit = 0;
-        std::uint32_t covered = 0;
-        for (const RegisterField& field : *table) {
-            EXPECT_GE(field.width, 1) << field.name;
-            EXPECT_LE(field.lsb + field.width, 32) << field.name;
-            EXPECT_GE(field.lsb, nextFreeBit) << field.name << " overlaps or comes out of order";
-            EXPECT_EQ(field.print, FieldPrint::Direct) << field.name;
-            nextFreeBit = field.lsb + field.width;
-            covered |= field.mask();
-        }
-        EXPECT_EQ(covered, kBitsPrinted.at(name));
-        EXPECT_EQ(table->readMask(), covered);
-    }
-}
-
-// Every generated accessor reads its field as the table places it and
-// replaces it without touching the other bits. Both work on a raw value here.
-using ReadField = std::uint32_t (*)(std::uint32_t value);
-using ReplaceField = std::uint32_t (*)(std::uint32_t value, std::uint32_t fieldValue);
-
-void checkAccessors(const FieldTable& table, const char* name, ReadField read, ReplaceField replace) {
-    SCOPED_TRACE(name);
-    const RegisterField* field = nullptr;
-    for (const RegisterField& candidate : table) {
-        if (std::string(candidate.name) == name) field = &candidate;
-    }
-    ASSERT_NE(field, nullptr);
-    for (std::uint32_t pattern : {0x00000000u, 0xFFFFFFFFu, 0xA5C3961Eu, 0x5A3C69E1u}) {
-        EXPECT_EQ(read(pattern), field->valueIn(pattern));
-        EXPECT_EQ(replace(pattern, field->valueIn(~pattern)),
-                  (pattern & ~field->mask()) | (~pattern & field->mask()));
+        testing::checkFieldLayout(*table, kBitsPrinted.at(name));
+        for (const RegisterField& field : *table) EXPECT_EQ(field.print, FieldPrint::Direct) << field.name;
     }
 }
 
 TEST(GlobalValueTypes, AccessorsFollowTheFieldTables) {
-#define DMA_FIELD(name, high, low)                        \
-    checkAccessors(                                       \
-        Value::fieldTable, DMA_STR(name),                 \
-        [](std::uint32_t raw) -> std::uint32_t {          \
-            Value v;                                      \
-            v.value = raw;                                \
-            return v.name();                              \
-        },                                                \
-        [](std::uint32_t raw, std::uint32_t fieldValue) { \
-            Value v;                                      \
-            v.value = raw;                                \
-            v.DMA_CAT(set_, name)(fieldValue);            \
-            return v.value;                               \
-        });
-#define DMA_PRINTED_FIELD(name, high, low) DMA_FIELD(name, high, low)
+#define DMA_FIELD(name, high, low) DMA_CHECK_FIELD_ACCESSORS(name, high, low)
+#define DMA_PRINTED_FIELD(name, high, low) DMA_CHECK_FIELD_ACCESSORS(name, high, low)
 #define DMA_REGISTER(group, reg, fields)          \
     {                                             \
         using Value = DMA_VALUE_TYPE(group, reg); \
