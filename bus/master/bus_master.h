@@ -43,7 +43,7 @@ private:
     void busMapChanged(unsigned long base, unsigned long size) {
         channelBusMaster.revokeForBusMapChange(base, size);
     }
-    void startDiscovery();
+    void startDiscovery(int level);
 };
 
 }  // namespace qfx

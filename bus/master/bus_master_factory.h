@@ -16,7 +16,14 @@ public:
     BusMasterImpl(const std::string& name, loom::SimulationEngine* context);
 };
 
-// A new factory with reference count 1; it has no entries (no parameters).
+// Builds BusMasterImpl; it has no entries (no parameters).
+class BusMasterFactory : public loom::GLRComponentFactory {
+public:
+    loom::ComponentBase* instantiate(const std::string& name, loom::SimulationEngine* engine,
+                                     const loom::Params& params) override;
+};
+
+// A new factory with reference count 1.
 loom::ComponentFactory* createBusMasterFactory();
 
 }  // namespace qfx

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -102,10 +103,12 @@ public:
     Route route = Route::Page;
     bool grant = false;               // grant direct access to the end point's range
     Tx_Result answer{Tx_Result::OK};  // what every end point answers
-    int portCalls = 0;                // requests that came through the port
-    int endPointCalls = 0;            // requests an end point served
-    int overruns = 0;                 // requests that ran past their end point's range
-    std::vector<std::string> log;     // "read 1ff8 4x2": address, beat bytes, beats
+    // Sees every request that comes through the port, with its channel's key.
+    std::function<void(RequestRecord&, const TransactionAttributes&)> onEnter;
+    int portCalls = 0;             // requests that came through the port
+    int endPointCalls = 0;         // requests an end point served
+    int overruns = 0;              // requests that ran past their end point's range
+    std::vector<std::string> log;  // "read 1ff8 4x2": address, beat bytes, beats
 
 private:
     template <typename Access>
@@ -120,6 +123,7 @@ private:
     template <typename Access>
     Tx_Result enter(DownstreamRequest<Access>* request, EndPoints<Access>& endPoints) {
         ++portCalls;
+        if (onEnter) onEnter(*request->request, request->channel->key);
         const AddressRange range =
             route == Route::Page ? AddressRange{request->address & ~uint64_t{0xFFF}, request->address | 0xFFF}
                                  : AddressRange{0, ~uint64_t{0}};
