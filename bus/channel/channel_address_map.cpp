@@ -33,6 +33,30 @@ void ChannelAddressMap<Access>::channelInvalidated(ChannelType* channel) {
 }
 
 template <typename Access>
+void ChannelAddressMap<Access>::revokeOverlapping(uint64_t first, uint64_t last) {
+    // Taken out of the map first, so that no callback below finds them.
+    loom::FixedVector<ChannelType*, 4> revoked;
+    if (first <= last) {
+        auto it = channels_.lower_bound(first);
+        while (it != channels_.end() && it->first <= last) {
+            revoked.push_back(it->second);
+            it = channels_.erase(it);
+        }
+        if (it != channels_.end() && it->second->upstream.contains(last)) {
+            revoked.push_back(it->second);
+            channels_.erase(it);
+        }
+    }
+    for (std::size_t i = 0; i < revoked.size(); ++i) {
+        ChannelType* channel = revoked[i];
+        if (busMasterObserver_ != nullptr) channel->removeBusMasterObserver(busMasterObserver_);
+        channel->revoke(this);
+        channel->release();
+    }
+    if (busMasterObserver_ != nullptr) busMasterObserver_->revokeRange(first, last);
+}
+
+template <typename Access>
 bool ChannelAddressMap<Access>::enter(ChannelType* channel) {
     if (!channels_.emplace(channel->upstream.last, channel).second) return false;
     channel->addObserver(this);

@@ -36,6 +36,11 @@ public:
     // nothing taken, when another channel already has that last address.
     bool enter(ChannelType* channel);
 
+    // Revokes every channel whose upstream range overlaps [first, last]
+    // (none for the empty range) without telling the map's bus-master
+    // observer of each, then tells it revokeRange(first, last) once.
+    void revokeOverlapping(uint64_t first, uint64_t last);
+
     // Replaces the bus-master observer on every channel of the map and keeps
     // the new one (or none) for channels entered later.
     void setBusMasterObserver(BusMasterObserver* observer);
