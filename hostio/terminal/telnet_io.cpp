@@ -50,6 +50,7 @@ TelnetIO::~TelnetIO() {
 void TelnetIO::onConnect(int clientSocket) {
     if (telnet_) {
         for (const auto& command : kNegotiation) {
+            if (io_.stopping()) break;
             if (send(clientSocket, command, sizeof command, MSG_NOSIGNAL) == sizeof command)
                 discardAnswer(clientSocket);
         }
