@@ -1,0 +1,12 @@
+// The factory of telnet terminals, with the type's description and its
+// parameters.
+#pragma once
+
+#include "debug/core/component_factory.h"
+
+inline constexpr const char* kTelnetTerminalType = "TelnetTerminal";
+inline constexpr const char* kTelnetTerminalVersion = "11.22.38";
+
+// A new factory with one entry (the terminal itself); its last release
+// deletes it.
+loom::ComponentFactory* makeTelnetTerminalFactory();
