@@ -2,6 +2,7 @@
 
 #include "framework/component/component.h"
 #include "framework/component/component_with_ports.h"
+#include "framework/component/loom_composer_component.h"
 #include "framework/port/port.h"
 
 namespace rvx {
@@ -13,6 +14,12 @@ const loom::ChildComponents* children_of(loom::ComponentBase& component) {
     if (auto* handWritten = dynamic_cast<loom::Component*>(&component)) return &handWritten->children();
     if (auto* generated = dynamic_cast<loom::ComponentWithPorts*>(&component)) return &generated->children();
     return nullptr;
+}
+
+// Whether the component's "$control" is connected on to its children's, as
+// both component bases do: a call to it reaches them too.
+bool passes_control_on(loom::ComponentBase& component) {
+    return dynamic_cast<loom::Component*>(&component) || dynamic_cast<LoomComposerComponent*>(&component);
 }
 
 }  // namespace
@@ -34,7 +41,7 @@ void rvx_idle_notifier::collect(loom::ComponentBase& component, bool reached) {
             if (port->connectTo(control)) controls_.push_back(std::move(port));
         }
     }
-    const bool forwards = dynamic_cast<loom::Component*>(&component) != nullptr;
+    const bool forwards = passes_control_on(component);
     if (const loom::ChildComponents* children = children_of(component)) {
         for (loom::ComponentBase* child : children->list())
             if (child) collect(*child, forwards);

@@ -4,10 +4,11 @@
 // behaviour "idle", on the simulation thread.
 //
 // Every component whose "$control" implements "idle" gets exactly one call per
-// notification. A hand-written component (loom::Component) passes each
-// control call on to its children itself, so its children are reached
-// through it; a generated component does nothing on "idle", so its children
-// are called directly.
+// notification. A hand-written or generated component (loom::Component,
+// LoomComposerComponent) connects its "$control" to its children's through
+// its fan-out, and a call of "idle" reaches every component so connected; so
+// the tree falls into connected subtrees, and each gets one call, at its root
+// (the top, and every child of a parent of any other kind).
 #pragma once
 
 #include "framework/component/component_base.h"

@@ -1,10 +1,11 @@
 // The controller's idle notifications reach every component of the tree
 // that implements "idle" once each, whether its parent passes control calls
-// on (hand-written) or not (generated).
+// on (the hand-written and generated bases) or not.
 #include "rvx/framework/rvx_idle_notifier.h"
 
 #include "framework/component/component.h"
 #include "framework/component/component_with_ports.h"
+#include "framework/component/loom_composer_component.h"
 #include "framework/connect/behaviour_binding.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +26,11 @@ private:
     void idle() { ++calls; }
 };
 
-// A generated parent: its "$control" counts "idle" and passes nothing on.
-class GeneratedParent : public loom::ComponentWithPorts {
+// A parent whose "$control" counts "idle" and passes nothing on.
+class IsolatingParent : public loom::ComponentWithPorts {
 public:
-    GeneratedParent() : loom::ComponentWithPorts("generated") {
-        loom::bindBehaviour<&GeneratedParent::idle>(control_.connector.idle, this);
+    IsolatingParent() : loom::ComponentWithPorts("isolating") {
+        loom::bindBehaviour<&IsolatingParent::idle>(control_.connector.idle, this);
         publishSlavePort("$control", &control_);
     }
     int calls = 0;
@@ -37,6 +38,17 @@ public:
 private:
     void idle() { ++calls; }
     loom::LOOMControlProtocol control_;
+};
+
+class GeneratedCounter : public LoomComposerComponent {
+public:
+    explicit GeneratedCounter(const char* name) : LoomComposerComponent(name, nullptr, {}, nullptr) {
+        loom::bindBehaviour<&GeneratedCounter::idle>(controlPort().connector.idle, this);
+    }
+    int calls = 0;
+
+private:
+    void idle() { ++calls; }
 };
 
 class RecordingController : public rvx::rvx_simcontrol_if {
@@ -61,28 +73,34 @@ public:
     std::vector<rvx::rvx_simcallback_if*> callbacks;
 };
 
-// top (hand-written) -> a -> a1; top -> generated -> g1 -> g11; top -> quiet
-// (implements nothing). Both parents own their children.
+// top (hand-written) -> a -> a1; top -> isolating -> composer (generated) ->
+// c1 and isolating -> g1 -> g11; top -> quiet (implements nothing). The
+// parents own their children.
 struct IdleTree {
     IdleTree() {
         top->addChildComponent(a);
         a->addChildComponent(a1);
-        top->addChildComponent(generated);
-        generated->addChildComponent(g1);
+        top->addChildComponent(isolating);
+        isolating->addChildComponent(composer);
+        composer->addChildComponent(c1);
+        isolating->addChildComponent(g1);
         g1->addChildComponent(g11);
         top->addChildComponent(new loom::Component("top:quiet", nullptr));
     }
     ~IdleTree() { delete top; }
     std::vector<int> calls() const {
-        return {top->calls, a->calls, a1->calls, generated->calls, g1->calls, g11->calls};
+        return {top->calls,      a->calls,  a1->calls, isolating->calls,
+                composer->calls, c1->calls, g1->calls, g11->calls};
     }
 
     IdleCounter* top = new IdleCounter("top");
     IdleCounter* a = new IdleCounter("top:a");
     IdleCounter* a1 = new IdleCounter("top.a:a1");
-    GeneratedParent* generated = new GeneratedParent;
-    IdleCounter* g1 = new IdleCounter("top.generated:g1");
-    IdleCounter* g11 = new IdleCounter("top.generated.g1:g11");
+    IsolatingParent* isolating = new IsolatingParent;
+    GeneratedCounter* composer = new GeneratedCounter("top.isolating:composer");
+    IdleCounter* c1 = new IdleCounter("top.isolating.composer:c1");
+    IdleCounter* g1 = new IdleCounter("top.isolating:g1");
+    IdleCounter* g11 = new IdleCounter("top.isolating.g1:g11");
 };
 
 TEST(RvxIdleNotifier, EachNotificationCallsEveryImplementingComponentOnce) {
@@ -92,18 +110,18 @@ TEST(RvxIdleNotifier, EachNotificationCallsEveryImplementingComponentOnce) {
         rvx::rvx_idle_notifier notifier(controller, *tree.top);
         ASSERT_EQ(controller.callbacks.size(), 1u);
         controller.process_idle();
-        EXPECT_EQ(tree.calls(), std::vector<int>(6, 1));
+        EXPECT_EQ(tree.calls(), std::vector<int>(8, 1));
         controller.process_idle();
-        EXPECT_EQ(tree.calls(), std::vector<int>(6, 2));
+        EXPECT_EQ(tree.calls(), std::vector<int>(8, 2));
     }
     EXPECT_TRUE(controller.callbacks.empty());
     controller.process_idle();
-    EXPECT_EQ(tree.calls(), std::vector<int>(6, 2));
+    EXPECT_EQ(tree.calls(), std::vector<int>(8, 2));
 }
 
-TEST(RvxIdleNotifier, AGeneratedTopIsCalledAndItsChildrenDirectly) {
-    GeneratedParent top;
-    auto* child = new IdleCounter("generated:child");
+TEST(RvxIdleNotifier, ATopThatPassesNothingOnIsCalledAndSoAreItsChildren) {
+    IsolatingParent top;
+    auto* child = new IdleCounter("isolating:child");
     top.addChildComponent(child);
     RecordingController controller;
     rvx::rvx_idle_notifier notifier(controller, top);
