@@ -5,6 +5,7 @@
 #include "debug/qedi/qedi_trace_stub.h"
 #include "rvx/framework/rvx_control_driver.h"
 #include "rvx/framework/rvx_framework.h"
+#include "rvx/framework/rvx_idle_notifier.h"
 #include "rvx/framework/rvx_session.h"
 #include "rvx/framework/rvx_statistics.h"
 #include "rvx/framework/rvx_system_component.h"
@@ -96,6 +97,7 @@ void rvx_xsm_base::before_end_of_elaboration() {
     driver_->configure(session.params);
     driver_->init();
     driver_->interconnect();
+    if (controller) idle_notifier_ = std::make_unique<rvx_idle_notifier>(*controller, *top_);
 }
 
 void rvx_xsm_base::populate_debug_map() {
@@ -137,6 +139,7 @@ void rvx_xsm_base::finish() {
     terminated_ = true;
     if (system_component_) system_component_->exec_control().end_run();
     if (opal_binding_) opal_binding_->endRun();
+    idle_notifier_.reset();
     if (top_) driver_->terminate();
     if (statistics_) statistics_->print(std::cout, top_);
 }

@@ -27,6 +27,7 @@ namespace rvx {
 
 class OpalSimulationBinding;
 class rvx_control_driver;
+class rvx_idle_notifier;
 class rvx_system_component;
 class rvx_statistics;
 
@@ -53,7 +54,8 @@ public:
 
     // Creates the Opal router (its global instance belongs to this, the
     // simulation thread) and the scheduler mapping, then builds, configures,
-    // initialises and interconnects the tree.
+    // initialises and interconnects the tree, and lets the controller's idle
+    // notifications reach it until it is terminated.
     virtual void before_end_of_elaboration();
     // Resets the tree, starts the run limit and the statistics clock, and
     // lets the Opal router deliver on the simulation thread while it runs
@@ -82,6 +84,7 @@ private:
     std::unique_ptr<rvx_control_driver> driver_;
     std::unique_ptr<rvx_statistics> statistics_;
     std::unique_ptr<OpalSimulationBinding> opal_binding_;
+    std::unique_ptr<rvx_idle_notifier> idle_notifier_;
     rvx_debug_map debug_map_;
     loom::ComponentBase* top_ = nullptr;
     bool shutdown_requested_ = false;

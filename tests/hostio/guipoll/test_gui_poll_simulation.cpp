@@ -1,0 +1,133 @@
+// The GUI poller in a simulation under the real export layer and controller:
+// a window's "gui_callback" paced in real time while the simulation runs,
+// and through the export layer's idle notifications while a foreign thread
+// holds it stopped. One simulation per test case.
+#include "hostio/guipoll/gui_poll.h"
+
+#include <gtest/gtest.h>
+
+#include <systemc>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "debug/core/basic_component_factory.h"
+#include "framework/connect/behaviour_binding.h"
+#include "framework/protocol/device_protocols.h"
+#include "gen/rvx_simcontroller.h"
+#include "rvx/framework/rvx_xsm_base.h"
+#include "rvx/rvx_layer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<int> g_guiCalls{0};
+std::atomic<int> g_idleCalls{0};
+
+// A window with the poller as its sub-instance "idler"; it counts its poll
+// callbacks and the idle notifications it gets itself.
+class Panel : public loom::Component {
+public:
+    Panel(const std::string& name, loom::SimulationEngine* engine) : loom::Component(name, engine) {
+        auto* idler = new GUIPoll(getHierarchicalName() + ":idler", engine, {{"delay_ms", "50"}});
+        addChildComponent(idler);
+        idler->findPort("gui_callback")->connectTo(&window_);
+        loom::bindBehaviour<&Panel::guiCallback>(window_.connector.gui_callback, this);
+        loom::bindBehaviour<&Panel::idle>(controlPort().connector.idle, this);
+    }
+
+private:
+    void guiCallback() { ++g_guiCalls; }
+    void idle() { ++g_idleCalls; }
+
+    ZRK_TQB2_Tessel_Z44_UVO_NMS::GUIPollCallback_45 window_;
+};
+
+class PanelFactory : public loom::BasicComponentFactory {
+public:
+    loom::ComponentBase* instantiate(const std::string& name, loom::SimulationEngine* engine,
+                                     const loom::Params&) override {
+        return new Panel(name, engine);
+    }
+};
+
+// The program's top module in small, with a heartbeat that keeps the
+// simulation busy.
+class TopModule : public sc_core::sc_module, public rvx::rvx_xsm_base {
+public:
+    explicit TopModule(const sc_core::sc_module_name& name)
+        : sc_core::sc_module(name),
+          rvx::rvx_xsm_base(std::string(sc_core::sc_module::name()), new PanelFactory) {
+        sc_core::sc_spawn([] {
+            for (;;) sc_core::wait(10, sc_core::SC_US);
+        });
+    }
+    void before_end_of_elaboration() override { rvx::rvx_xsm_base::before_end_of_elaboration(); }
+    void end_of_elaboration() override { rvx::rvx_module_base::end_of_elaboration(); }
+    void start_of_simulation() override { rvx::rvx_xsm_base::start_of_simulation(); }
+    void end_of_simulation() override { rvx::rvx_module_base::end_of_simulation(); }
+};
+
+// Runs the simulation until `driver`, on another host thread, returns; then
+// shuts the controller down.
+template <class Driver>
+void simulate(Driver driver) {
+    rvx::rvx_simcontroller* controller = rvx::rvx_simcontroller::instance();
+    rvx::rvx_initialize("ZRK_TQB2_Tessel_Z44_UVO", controller);
+    auto* top = new TopModule("ZRK_TQB2_Tessel_Z44_UVO");
+    std::thread acting([&] {
+        driver(*controller);
+        controller->shutdown();
+    });
+    sc_core::sc_start();
+    acting.join();
+    delete top;
+}
+
+// Calls of "gui_callback" and idle notifications over one second.
+struct Rates {
+    int guiCalls = 0;
+    int idleCalls = 0;
+};
+
+Rates countForOneSecond() {
+    const int gui = g_guiCalls;
+    const int idle = g_idleCalls;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return {g_guiCalls - gui, g_idleCalls - idle};
+}
+
+// A period of 50 ms gives 20 calls a second; the bounds leave room for a
+// loaded machine but not for a call per idle notification (one every 20 ms).
+constexpr int kMostCallsPerSecond = 23;
+constexpr int kFewestCallsPerSecond = 8;
+
+TEST(GUIPollSimulation, WhileRunningTheWindowIsCalledAboutTwentyTimesASecond) {
+    Rates running;
+    simulate([&](rvx::rvx_simcontrol_if&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        running = countForOneSecond();
+    });
+    EXPECT_LE(running.guiCalls, kMostCallsPerSecond);
+    EXPECT_GE(running.guiCalls, kFewestCallsPerSecond);
+    EXPECT_EQ(running.idleCalls, 0);
+}
+
+TEST(GUIPollSimulation, WhileStoppedIdleNotificationsCallTheWindowOncePerPeriod) {
+    Rates stopped;
+    simulate([&](rvx::rvx_simcontrol_if& controller) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        controller.stop();
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (g_idleCalls == 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stopped = countForOneSecond();
+    });
+    EXPECT_LE(stopped.guiCalls, kMostCallsPerSecond);
+    EXPECT_GE(stopped.guiCalls, kFewestCallsPerSecond);
+    EXPECT_GT(stopped.idleCalls, stopped.guiCalls);
+}
+
+}  // namespace
