@@ -14,6 +14,14 @@ int32_t clampToSize(int32_t value, int32_t size) {
     return std::max(0, std::min(value, size - 1));
 }
 
+// The first region of `regions`, in creation order, that contains the point.
+template <typename Region>
+Region* regionAt(const std::vector<Region*>& regions, int32_t px, int32_t py) {
+    auto found = std::find_if(regions.begin(), regions.end(),
+                              [&](const Region* region) { return region->shape().contains(px, py); });
+    return found == regions.end() ? nullptr : *found;
+}
+
 }  // namespace
 
 bool SDLVisualisation::poll(VisEvent& event) {
@@ -107,19 +115,15 @@ VisRegion* SDLVisualisation::mouseTarget(const SDL_Event& event, int32_t px, int
     const bool down = event.type == SDL_MOUSEBUTTONDOWN;
     if (!down && capture_) return capture_;
     VisRegion* target = nullptr;
-    auto button = std::find_if(pushButtons_.begin(), pushButtons_.end(),
-                               [&](const SDLPushButtonRegion* b) { return b->shape().contains(px, py); });
     if (grab_ && grabIsButton_) {
         target = grab_;
         targetIsButton_ = true;
-    } else if (button != pushButtons_.end()) {
-        target = *button;
+    } else if (SDLPushButtonRegion* button = regionAt(pushButtons_, px, py)) {
+        target = button;
         targetIsButton_ = true;
     } else {
         targetIsButton_ = false;
-        auto region = std::find_if(renderRegions_.begin(), renderRegions_.end(),
-                                   [&](const SDLRenderRegion* r) { return r->shape().contains(px, py); });
-        target = grab_ ? grab_ : region != renderRegions_.end() ? *region : nullptr;
+        target = grab_ ? grab_ : regionAt(renderRegions_, px, py);
     }
     if (down) capture_ = target;
     return target;
