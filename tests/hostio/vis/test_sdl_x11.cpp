@@ -43,22 +43,29 @@ public:
             _exit(127);
         }
         close(pipeFds[1]);
-        // The server writes its display number once it accepts clients.
-        pollfd ready{pipeFds[0], POLLIN, 0};
-        char number[16] = {};
-        if (pid_ > 0 && poll(&ready, 1, 10000) == 1 && read(pipeFds[0], number, sizeof number - 1) > 0)
-            display_ = ":" + std::to_string(std::atoi(number));
-        close(pipeFds[0]);
+        numberPipe_ = pipeFds[0];
+        // The server writes its display number, then a newline, once it
+        // accepts clients; the pipe stays open while it runs, since the
+        // server ends when its second write finds the reader gone.
+        std::string number;
+        pollfd ready{numberPipe_, POLLIN, 0};
+        char c = 0;
+        while (pid_ > 0 && poll(&ready, 1, 10000) == 1 && read(numberPipe_, &c, 1) == 1 && c != '\n')
+            number += c;
+        if (!number.empty()) display_ = ":" + number;
     }
     ~Xvfb() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (numberPipe_ >= 0) close(numberPipe_);
     }
     const std::string& display() const { return display_; }
 
 private:
     pid_t pid_ = -1;
+    int numberPipe_ = -1;
     std::string display_;
 };
 
