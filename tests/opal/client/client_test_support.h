@@ -73,18 +73,13 @@ public:
     void offerResources() {
         offer("resource_getListOfResourceGroups", [this](OpalReceivedRequest& request) {
             note(request);
-            OpalWordJsonWriter& out = request.beginResponse();
-            RecordArrayWriter array(out);
-            for (const Group& group : groups) {
-                OpalWordJsonObjectWriter object = out.beginObject();
-                object.addString(OpalPreEncodedKey("name"), group.name);
-                object.addString(OpalPreEncodedKey("cname"), group.name);
-                out.writeKey(OpalPreEncodedKey("resourceList"));
-                writeU64Array(out, group.resourceList);
-                object.countMember();
-                object.close();
-                array.countElement();
-            }
+            writeRecordArray(request.beginResponse(), groups,
+                             [](OpalWordJsonWriter& out, const Group& group) {
+                                 RecordObjectWriter object(out);
+                                 object.addString(OpalPreEncodedKey("name"), group.name);
+                                 object.addString(OpalPreEncodedKey("cname"), group.name);
+                                 object.addU64Array(OpalPreEncodedKey("resourceList"), group.resourceList);
+                             });
             request.finishResponse(*sendInterface);
         });
         offer("resource_getList", [this](OpalReceivedRequest& request) {
@@ -114,14 +109,10 @@ public:
         });
         offer("resource_write", [this](OpalReceivedRequest& request) {
             note(request);
-            OpalWordJsonWriter& out = request.beginResponse();
-            OpalWordJsonObjectWriter object = out.beginObject();
-            if (!writeErrors.empty()) {
-                out.writeKey(OpalPreEncodedKey("error"));
-                writeU64Array(out, writeErrors);
-                object.countMember();
+            {
+                RecordObjectWriter object(request.beginResponse());
+                if (!writeErrors.empty()) object.addU64Array(OpalPreEncodedKey("error"), writeErrors);
             }
-            object.close();
             request.finishResponse(*sendInterface);
         });
         offer("memory_getMemorySpaces", [this](OpalReceivedRequest& request) {
