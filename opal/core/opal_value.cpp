@@ -109,6 +109,16 @@ OpalValue OpalValue::fromU64Array(const std::vector<uint64_t>& words) {
     return OpalValue(U64Array, std::move(payload));
 }
 
+void OpalValue::setU64Array(const std::vector<uint64_t>& words) {
+    assign(U64Array, 0);
+    payload_.assign(reinterpret_cast<const char*>(words.data()), words.size() * 8);
+}
+
+void OpalValue::setByteArray(const uint8_t* bytes, size_t length) {
+    assign(ByteArray, 0);
+    payload_.assign(reinterpret_cast<const char*>(bytes), length);
+}
+
 const char* OpalValue::typeName(uint32_t type) {
     return type <= Message ? kTypeNames[type] : "(invalid type)";
 }
@@ -304,6 +314,13 @@ bool OpalValue::toBool() const {
         }
     }
     return true;
+}
+
+std::vector<uint64_t> packStringWords(const std::string& text) {
+    std::vector<uint64_t> words(1 + (text.size() + 7) / 8, 0);
+    words[0] = text.size();
+    if (!text.empty()) std::memcpy(&words[1], text.data(), text.size());
+    return words;
 }
 
 }  // namespace r0main

@@ -45,6 +45,9 @@ public:
     static OpalValue fromString(std::string text);
     static OpalValue fromByteArray(const std::vector<uint8_t>& bytes);
     static OpalValue fromU64Array(const std::vector<uint64_t>& words);
+    // The same in place: type and payload are replaced.
+    void setU64Array(const std::vector<uint64_t>& words);
+    void setByteArray(const uint8_t* bytes, size_t length);
 
     // Setting a scalar or text replaces type, number and payload.
     void setNull() { assign(Null, 0); }
@@ -112,6 +115,10 @@ private:
     uint64_t number_ = 0;
     std::string payload_;
 };
+
+// The text's length in bytes, then its bytes eight to a word, lowest byte
+// first, the last word padded with zero bytes.
+std::vector<uint64_t> packStringWords(const std::string& text);
 
 }  // namespace r0main
 }  // namespace opal

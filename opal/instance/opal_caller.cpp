@@ -26,6 +26,10 @@ constexpr OpalPreEncodedKey kCallerSyncEcKey("syncEc");
 constexpr OpalPreEncodedKey kCallerOptionsKey("options");
 constexpr OpalPreEncodedKey kCallerMinEsIdKey("minEsId");
 constexpr OpalPreEncodedKey kCallerIsProxyKey("isProxy");
+constexpr OpalPreEncodedKey kCallerRscIdsKey("rscIds");
+constexpr OpalPreEncodedKey kCallerDataKey("data");
+constexpr OpalPreEncodedKey kCallerStringsKey("strings");
+constexpr OpalPreEncodedKey kCallerErrorKey("error");
 
 // Appends a member whose value write appends to the request's params.
 template <class Write>
@@ -95,6 +99,27 @@ OpalErrorCode OpalCaller::eventStream_create(uint64_t target, uint64_t& esId,
                                              const OpalEventStreamCreateArgs& args) {
     OpalOutgoingRequest request;
     return eventStream_create(request, target, esId, args);
+}
+
+OpalErrorCode OpalCaller::resource_write(OpalOutgoingRequest& request, uint64_t instId,
+                                         std::vector<uint64_t>& errors, const std::vector<uint64_t>& rscIds,
+                                         const std::vector<uint64_t>& data,
+                                         const std::vector<std::string>* strings) {
+    if (request.messageBuffer.size() == 0) {
+        request.beginRequest("resource_write", instId);
+        addParam(request, kCallerRscIdsKey, [&](OpalWordJsonWriter& w) { writeU64Array(w, rscIds); });
+        addParam(request, kCallerDataKey, [&](OpalWordJsonWriter& w) { writeU64Array(w, data); });
+        if (strings) {
+            addParam(request, kCallerStringsKey, [&](OpalWordJsonWriter& w) { writeStringArray(w, *strings); });
+        }
+    }
+    errors.clear();
+    if (sendRequest(request)) {
+        OpalWordJsonObjectReader result = request.result.beginObject();
+        bool present = false;
+        result.getOptionalU64Array(kCallerErrorKey, errors, present, {});
+    }
+    return request.errorCode;
 }
 
 OpalErrorCode OpalCaller::instanceRegistry_getList(std::vector<InstanceInfo>& list, const std::string& prefix,

@@ -56,6 +56,13 @@ public:
                                      const OpalEventStreamCreateArgs& args);
     // The same with a request record of its own.
     OpalErrorCode eventStream_create(uint64_t target, uint64_t& esId, const OpalEventStreamCreateArgs& args);
+    // "resource_write" to instId with "rscIds", "data" and, when given,
+    // "strings", built unless request already holds a message. On success the
+    // result's optional "error" words (pairs of rscId and code) go to errors,
+    // which stay empty without them.
+    OpalErrorCode resource_write(OpalOutgoingRequest& request, uint64_t instId, std::vector<uint64_t>& errors,
+                                 const std::vector<uint64_t>& rscIds, const std::vector<uint64_t>& data,
+                                 const std::vector<std::string>* strings);
     // The registry's list; with getProperties and a registry that refuses
     // the argument (not thrown, whatever the policy), the list is asked for
     // again and each instance's properties are fetched one by one.

@@ -5,6 +5,7 @@
 // its cache of the other instances.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,11 +15,14 @@
 #include "opal/instance/opal_caller.h"
 #include "opal/instance/opal_connection_interface.h"
 #include "opal/instance/opal_function_decoder.h"
+#include "opal/instance/opal_instance_cache.h"
 #include "opal/instance/opal_request_sender.h"
 #include "opal/msg/opal_interface.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_outgoing_request.h"
 #include "opal/msg/opal_received_request.h"
+#include "opal/records/opal_event_source_info.h"
+#include "opal/records/opal_event_stream_info.h"
 #include "opal/records/opal_instance_info.h"
 
 namespace opal {
@@ -33,9 +37,15 @@ struct OpalInstanceSettings {
     uint64_t flags = 0;
 };
 
-// What an instance caches about another instance (filled by the lookups of
-// resources and memory spaces by name).
-struct OpalInstanceCache {};
+// The client's callback for the events of an enabled stream: the stream's
+// record and the event call, to which it may write the response.
+using EnabledEventCallback = std::function<void(const EventStreamInfo&, OpalReceivedRequest&)>;
+
+// One stream of enabledEvents, under its callback function's name.
+struct EnabledEvent {
+    EventStreamInfo info;
+    EnabledEventCallback callback;
+};
 
 // The two callers a built request can leave through: the raising channel
 // (throwingCaller) and the event channel (reportingCaller).
@@ -81,7 +91,7 @@ public:
     std::string getCachedInstanceName(uint64_t instId) const;
     void clearCachedInstanceData();
     // Inserted empty when absent.
-    OpalInstanceCache& getInstanceCache(uint64_t instId);
+    InstanceCache& getInstanceCache(uint64_t instId);
 
     // The connection's processPendingMessages (wait false); 0 unconnected.
     OpalErrorCode processPendingMessages();
@@ -92,6 +102,50 @@ public:
     bool sendRequest(OpalOutgoingRequest& request, OpalRequestChannel channel = OpalRequestChannel::Raising);
     // throwingCaller's eventStream_destroy.
     OpalErrorCode eventStream_destroy(uint64_t instId, uint64_t esId);
+
+    // Event specs ("help" throws E_help_message with the list of sources).
+    // The list receives the resolved records; on an error it stays empty.
+    void parseEventSpec(const std::string& spec, std::vector<EventStreamInfo>& list, uint64_t currentInstId);
+    // list in: parsed items; out: one record per selected source.
+    void resolveEventSpecs(std::vector<EventStreamInfo>& list, uint64_t currentInstId,
+                           const std::string& instanceWords);
+    // The sources that "event_getEventSources" of each selected instance
+    // reports; an instance whose call fails contributes nothing.
+    std::vector<EventSourceInfo> collectEventSources(const std::string& instanceWords);
+    std::vector<EventStreamInfo> selectEvents(const std::string& spec, uint64_t currentInstId);
+
+    // Enabling events: one "ec_" function and one stream per selected source.
+    void enableEvent(const std::string& spec, EnabledEventCallback callback, bool syncEc);
+    void enableEvent(const std::string& spec, std::function<void()> callback, bool syncEc);
+    // Destroys the streams of the spec's sources; each entry leaves the table
+    // as its destroy is answered, so a failed call can be repeated.
+    void disableEvent(const std::string& spec);
+    // The handler of every "ec_" function.
+    void dispatchEnabledEvent(OpalReceivedRequest& request);
+
+    // Memory spaces and resources of instId by name (fetched once into the
+    // target's cache). References stay valid until the cache is cleared or,
+    // for resources, a query appends to the list.
+    InstanceCache& loadMemorySpaces(uint64_t instId);
+    const std::vector<MemorySpaceInfo>& getMemorySpaces(uint64_t instId);
+    const MemorySpaceInfo& getMemorySpaceByCanonicalMsn(uint64_t instId, uint64_t canonicalMsn);
+    uint64_t getMemorySpaceIdByCanonicalMsn(uint64_t instId, uint64_t canonicalMsn);
+    // The name, "cmn:<number>" or "id:<number>": the first space in list
+    // order that one of them selects.
+    const MemorySpaceInfo& getMemorySpaceByName(uint64_t instId, const std::string& name);
+    uint64_t getMemorySpaceIdByName(uint64_t instId, const std::string& name);
+    InstanceCache& loadResources(uint64_t instId);
+    const std::vector<ResourceGroupInfo>& getResourceGroups(uint64_t instId);
+    const std::vector<ResourceInfo>& getResources(uint64_t instId);
+    const ResourceInfo& getResourceInfo(uint64_t instId, uint64_t rscId);
+    uint64_t resolveResourceSpec(uint64_t instId, const std::string& spec);
+    const ResourceInfo& getResourceInfoBySpec(uint64_t instId, const std::string& spec);
+
+    // Resource values by spec, through throwingCaller.
+    std::string readResourceText(uint64_t instId, const std::string& spec);
+    uint64_t readResourceNumeric(uint64_t instId, const std::string& spec);
+    void writeResource(uint64_t instId, const std::string& spec, uint64_t value);
+    void writeResourceText(uint64_t instId, const std::string& spec, const std::string& text);
 
     // For the router only: takes a fixed instId without a registration
     // request, on the channel the router made for the decoder. registered
@@ -118,7 +172,9 @@ public:
     std::map<std::string, OpalValue> properties;
     std::vector<InstanceInfo> instanceList;
     std::vector<uint64_t> indexByInstId;  // instId -> position in instanceList; all ones unknown
-    std::map<uint64_t, OpalInstanceCache> instanceCaches;
+    std::map<uint64_t, InstanceCache> instanceCaches;
+    // Enabled streams by callback function name.
+    std::map<std::string, EnabledEvent> enabledEvents;
 
 private:
     // Construction steps after the members: connection, decoder wiring,

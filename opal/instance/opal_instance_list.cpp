@@ -83,7 +83,7 @@ void OpalInstance::clearCachedInstanceData() {
     instanceCaches.clear();
 }
 
-OpalInstanceCache& OpalInstance::getInstanceCache(uint64_t instId) {
+InstanceCache& OpalInstance::getInstanceCache(uint64_t instId) {
     return instanceCaches[instId];
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "opal/core/opal_error_code.h"
 #include "opal/core/opal_value.h"
 #include "opal/core/opal_wordjson_reader.h"
 #include "opal/core/opal_wordjson_writer.h"
@@ -16,6 +17,14 @@
 
 namespace opal {
 namespace r0main {
+
+struct ResourceReadResult;
+
+// A resource's name with a value for it.
+struct NamedValue {
+    std::string name;
+    OpalValue value;
+};
 
 struct ResourceInfo {
     struct ParameterInfo {
@@ -68,6 +77,19 @@ struct ResourceInfo {
 
     // groupName + "." + lookupName (the name while lookupName is empty).
     std::string getFullName() const;
+
+    // Values as text, by type, bitWidth and enumeration (defined in
+    // opal_resource_value_text.cpp).
+    // The read value: "(no data)", "[0x1, 0xABCD]" for several words, else
+    // one number.
+    std::string valueToString(const ResourceReadResult& result) const;
+    // A JSON text as the data words of a write, appended to out. A value that
+    // does not fit bitWidth bits throws E_data_size_error and appends nothing.
+    void strToNumeric(const std::string& text, std::vector<uint64_t>& out) const;
+    // A user's text (an enumeration symbol, a string, a floating-point number
+    // or an integer of any size with base prefix or size suffix) as a value
+    // for the resource; E_invalid_numeric_value for unreadable text.
+    OpalErrorCode parseValueText(NamedValue& out, const std::string& text) const;
 };
 
 // Readers: the Object at the reader's position into the record, in place.
