@@ -35,6 +35,9 @@ public:
     void setSecureOnly(bool secureOnly) override;
     void setPrivilegedOnly(bool privilegedOnly) override;
 
+    // The reset value without a virtual call, for the register bank's reset.
+    std::uint32_t storedResetValue() const { return state_.resetValue; }
+
 private:
     RegisterState state_;
 };
@@ -54,6 +57,9 @@ public:
     void setReadCallback(ReadCallback callback) { callbacks_.readCallback = callback; }
     void setWriteLock(bool locked) { callbacks_.writeLock = locked; }
     bool isWriteLocked() const { return callbacks_.writeLock; }
+    // The read and write paths without a virtual call, for the register
+    // bank's masked accessors.
+    const CallbackState& callbackState() const { return callbacks_; }
 
 private:
     CallbackState callbacks_;

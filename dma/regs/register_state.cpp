@@ -22,16 +22,4 @@ std::string RegisterState::copyDescription() const {
 
 CallbackState::CallbackState() = default;
 
-std::uint32_t CallbackState::read(std::uint32_t stored) const {
-    return readCallback ? readCallback(stored) : stored;
-}
-
-void CallbackState::write(std::uint32_t& stored, std::uint32_t written) const {
-    if (writeCallback) {
-        writeCallback(written);
-    } else if (!writeLock) {
-        stored = written;
-    }
-}
-
 }  // namespace ns_uvo_dmac

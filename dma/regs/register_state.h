@@ -34,10 +34,16 @@ struct CallbackState {
     CallbackState();
 
     // The read callback's result for the stored value, else the stored value.
-    std::uint32_t read(std::uint32_t stored) const;
+    std::uint32_t read(std::uint32_t stored) const { return readCallback ? readCallback(stored) : stored; }
     // To the write callback when set (nothing stored, the lock not consulted),
     // else into `stored` unless locked.
-    void write(std::uint32_t& stored, std::uint32_t written) const;
+    void write(std::uint32_t& stored, std::uint32_t written) const {
+        if (writeCallback) {
+            writeCallback(written);
+        } else if (!writeLock) {
+            stored = written;
+        }
+    }
 
     bool writeLock = false;
     WriteCallback writeCallback;
