@@ -105,6 +105,8 @@ public:
     Tx_Result answer{Tx_Result::OK};  // what every end point answers
     // Sees every request that comes through the port, with its channel's key.
     std::function<void(RequestRecord&, const TransactionAttributes&)> onEnter;
+    // Sees every request that an end point serves, before it is served.
+    std::function<void(RequestRecord&)> onServe;
     int portCalls = 0;             // requests that came through the port
     int endPointCalls = 0;         // requests an end point served
     int overruns = 0;              // requests that ran past their end point's range
@@ -136,6 +138,7 @@ private:
 
     Tx_Result serve(bool read, uint64_t address, RequestRecord& record, AddressRange range) {
         ++endPointCalls;
+        if (onServe) onServe(record);
         const uint64_t bytes = uint64_t{record.beats} * record.getAccessWidth();
         char text[80];
         std::snprintf(text, sizeof text, "%s %llx %ux%u", read ? "read" : "write",
