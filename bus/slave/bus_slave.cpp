@@ -24,8 +24,6 @@ namespace {
 constexpr uint32_t kPlainOperation = 18;
 // The beat size code served without narrowing when the width names none.
 constexpr uint32_t kWidestBeatCode = 4;
-// Heap buffers of allocateRegionStorage are aligned to this.
-constexpr std::align_val_t kBufferAlignment{64};
 
 }  // namespace
 
@@ -91,7 +89,7 @@ BusSlave::~BusSlave() {
         if (buffer.mapped)
             freePages(buffer.pointer, buffer.bytes);
         else
-            ::operator delete(buffer.pointer, kBufferAlignment);
+            ::operator delete(buffer.pointer, std::align_val_t{buffer.alignment});
     }
     buffers_.clear();
     if (qedi_) {

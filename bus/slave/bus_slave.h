@@ -159,7 +159,8 @@ private:
     struct Buffer {
         void* pointer;
         std::size_t bytes;
-        bool mapped;  // freePages, else the aligned heap
+        bool mapped;            // freePages, else the aligned heap
+        std::size_t alignment;  // of a heap buffer
     };
     std::vector<Buffer> buffers_;
     std::unordered_map<uint64_t, uint8_t*> blocks_;  // block number -> 64 MiB mapping
