@@ -59,6 +59,7 @@ BusSlave::BusSlave(const std::string& name, loom::SimulationEngine* context, uin
     loom::bindBehaviour<&BusSlave::doReadAccess>(qfxbus_s_.connector.doReadAccess, this);
     loom::bindBehaviour<&BusSlave::doWriteAccess>(qfxbus_s_.connector.doWriteAccess, this);
     loom::bindBehaviour<&BusSlave::setResetValue>(reset_.connector.setValue, this);
+    legacyAdapter_.bindBehaviours();
 
     // The template's storage is plain heap, never a fast RAM block: a block
     // at address 0 is page 0's storage.
