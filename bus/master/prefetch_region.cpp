@@ -1,6 +1,7 @@
 #include "bus/master/prefetch_region.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "bus/channel/direct_access.h"
@@ -164,7 +165,8 @@ uint8_t* PrefetchRegion::getPlatformDMI(uint64_t address) {
     request.directWanted = 1;
     DirectAccessResult grant;
     if (!forward(first, request).isOK() || !grantedForRead(request, &grant)) return nullptr;
-    return grant.pointer + (address - first);
+    // The slab base may lie below the region.
+    return grant.pointer + static_cast<std::ptrdiff_t>(address - first);
 }
 
 }  // namespace qfx
