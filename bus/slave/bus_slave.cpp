@@ -24,8 +24,6 @@ namespace {
 constexpr uint32_t kPlainOperation = 18;
 // The beat size code served without narrowing when the width names none.
 constexpr uint32_t kWidestBeatCode = 4;
-// Heap buffers of allocateRegionStorage are aligned to this.
-constexpr std::align_val_t kBufferAlignment{64};
 
 }  // namespace
 
@@ -61,6 +59,7 @@ BusSlave::BusSlave(const std::string& name, loom::SimulationEngine* context, uin
     loom::bindBehaviour<&BusSlave::doReadAccess>(qfxbus_s_.connector.doReadAccess, this);
     loom::bindBehaviour<&BusSlave::doWriteAccess>(qfxbus_s_.connector.doWriteAccess, this);
     loom::bindBehaviour<&BusSlave::setResetValue>(reset_.connector.setValue, this);
+    legacyAdapter_.bindBehaviours();
 
     // The template's storage is plain heap, never a fast RAM block: a block
     // at address 0 is page 0's storage.
@@ -91,7 +90,7 @@ BusSlave::~BusSlave() {
         if (buffer.mapped)
             freePages(buffer.pointer, buffer.bytes);
         else
-            ::operator delete(buffer.pointer, kBufferAlignment);
+            ::operator delete(buffer.pointer, std::align_val_t{buffer.alignment});
     }
     buffers_.clear();
     if (qedi_) {

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bus/master/legacy_transaction_adapter.h"
 #include "bus/protocol/bus_ports.h"
 #include "bus/slave/access_maps.h"
 #include "bus/slave/memory_page.h"
@@ -26,6 +27,8 @@ namespace qfx {
 class BusSlave : public loom::Component {
 public:
     class BusSlave_QEDI;
+    // Serves the transaction behaviours of "qfxbus_s" through its request path.
+    using LegacyTransactionAdapter = qfx::LegacyTransactionAdapter;
 
     // `widthCode` 0 to 4 for 1 to 16 bytes, -1 when not a power of two up to
     // 16. Without a simulation context the slave has no debug interface.
@@ -140,6 +143,8 @@ private:
     Device device_;
     BusSlaveControl control_;
     loom::Signal reset_;
+    // After the ports: it goes before them, and before the bus master child.
+    LegacyTransactionAdapter legacyAdapter_{qfxbus_s_, getName(), *this};
     loom::SimulationEngine* context_;
     std::unique_ptr<BusSlave_QEDI> qedi_;
     const loom::EventSourceBase* dmiSource_ = nullptr;  // the QEDI's "DMI_BUS_SLAVE"
@@ -159,7 +164,8 @@ private:
     struct Buffer {
         void* pointer;
         std::size_t bytes;
-        bool mapped;  // freePages, else the aligned heap
+        bool mapped;            // freePages, else the aligned heap
+        std::size_t alignment;  // of a heap buffer
     };
     std::vector<Buffer> buffers_;
     std::unordered_map<uint64_t, uint8_t*> blocks_;  // block number -> 64 MiB mapping

@@ -18,6 +18,9 @@ namespace {
 constexpr uint64_t kStoragePageMask = MemoryPage::kPageSize - 1;
 constexpr uint64_t kBlockOffsetMask = FastRAM::kSlabSize - 1;
 constexpr std::size_t kHeapAlignment = 64;
+// Buffers of a page or more start on a page, so that the grant of a whole
+// page is a page-aligned host pointer (masters keep such grants as regions).
+constexpr std::size_t kPageBufferAlignment = MemoryPage::kPageSize;
 // Heap buffers are a multiple of 32 bytes with room for one more byte.
 constexpr uint64_t kHeapGranule = 32;
 
@@ -33,8 +36,9 @@ BusSlave::Storage BusSlave::allocateRegionStorage(uint64_t length, uint64_t addr
     if (!allowFastRamStorage || !fastRam_) {
         if (length > UINT64_MAX - kHeapGranule) throw std::bad_array_new_length();
         const uint64_t bytes = (length / kHeapGranule + 1) * kHeapGranule;
-        void* buffer = ::operator new (bytes, std::align_val_t{kHeapAlignment});
-        buffers_.push_back({buffer, bytes, false});
+        const std::size_t alignment = length >= MemoryPage::kPageSize ? kPageBufferAlignment : kHeapAlignment;
+        void* buffer = ::operator new (bytes, std::align_val_t{alignment});
+        buffers_.push_back({buffer, bytes, false, alignment});
         return {static_cast<uint8_t*>(buffer), false};
     }
     // Region storage never crosses a block: regions are aligned to their
@@ -46,7 +50,7 @@ BusSlave::Storage BusSlave::allocateRegionStorage(uint64_t length, uint64_t addr
         // any of its pages, so the block is a full 64 MiB whatever the size.
         auto* bytes = static_cast<uint8_t*>(allocatePages(FastRAM::kSlabSize, kPagesReadWrite));
         if (bytes == nullptr) throw std::bad_alloc();
-        buffers_.push_back({bytes, FastRAM::kSlabSize, true});
+        buffers_.push_back({bytes, FastRAM::kSlabSize, true, 0});
         if (fillPattern_[0] != 0 || fillPattern_[1] != 0) writeFillPattern(bytes, FastRAM::kSlabSize);
         block = blocks_.emplace(number, bytes).first;
     }

@@ -1,0 +1,108 @@
+// Masters of every kind reading and writing a real bus slave: the legacy,
+// streaming and random-context generators of one bus master, a bus master
+// port, and the slave's own transaction behaviours.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "bus/master/bus_master_factory.h"
+#include "bus/master/qfxbusmaster.h"
+#include "bus/slave/bus_slave.h"
+#include "framework/component/component.h"
+
+namespace qfx::testing {
+namespace {
+
+// A RAM slave with a whole bus master bound to it; the slave outlives the
+// master's channels, which end at its pages.
+class RamBoard : public ::testing::Test {
+protected:
+    RamBoard() {
+        slave.setAccess(0, ~0ul, ACCESS_READ_WRITE, DO_DATA_ACCESS);
+        master.busPort.connectTo(&slave.busPort());
+    }
+
+    const uint8_t* stored(uint64_t address) { return slave.getReadStorage(address, nullptr); }
+
+    BusSlave slave{"board:ram", nullptr, uint64_t{1} << 20, 3};
+    BusMasterImpl master{"board:cpu.master", nullptr};
+    std::unique_ptr<TransactionGenerator> legacy{master.createTransactionGenerator()};
+    std::unique_ptr<StreamingTransactionGenerator> streaming{master.createStreamingTransactionGenerator()};
+    std::unique_ptr<RandomContextTransactionGenerator> random{
+        master.createRandomContextTransactionGenerator()};
+    TransactionAttributes attributes;
+    RequestContext context;
+};
+
+TEST_F(RamBoard, LegacyWritesAndReads) {
+    const uint32_t written = 0xCAFEF00D;
+    uint32_t value = written;
+    ASSERT_TRUE(legacy->write32(0x1234, &value, false));
+    EXPECT_EQ(std::memcmp(stored(0x1234), &written, 4), 0);
+    value = 0;
+    ASSERT_TRUE(legacy->read32(0x1234, &value, false));
+    EXPECT_EQ(value, written);
+
+    uint64_t wide = 0;
+    EXPECT_FALSE(legacy->read64(0xFFFFC, &wide, false));  // crosses a page: refused
+    EXPECT_EQ(wide, 0u);
+}
+
+TEST_F(RamBoard, RandomContextSplitsAcrossPagesAndReadsBack) {
+    uint8_t written[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    AccessDescriptor descriptor;
+    descriptor.size = 2;
+    descriptor.beats = 2;
+    descriptor.data = written;
+    ASSERT_EQ(random->write(&attributes, &context, 0x4FFC, descriptor), Tx_Result::OK);
+    EXPECT_EQ(std::memcmp(stored(0x4FFC), written, 4), 0);
+    EXPECT_EQ(std::memcmp(stored(0x5000), written + 4, 4), 0);
+
+    uint8_t read[8] = {};
+    descriptor.data = read;
+    ASSERT_EQ(random->read(&attributes, &context, 0x4FFC, descriptor), Tx_Result::OK);
+    EXPECT_EQ(std::memcmp(read, written, 8), 0);
+}
+
+TEST_F(RamBoard, StreamingReadsThePageStraightFromTheSlave) {
+    uint64_t value = 0x0123456789ABCDEF;
+    ASSERT_TRUE(legacy->write64(0x3008, &value, false));
+    streaming->setWindow(0x3000, 0x2000);
+    streaming->seek(0x3000);
+    const uint8_t* pointer = nullptr;
+    uint32_t count = ~0u;
+    ASSERT_TRUE(streaming->getData(&pointer, &count));
+    EXPECT_EQ(pointer, stored(0x3000));  // the slave's direct grant, no copy
+    EXPECT_EQ(count, 0x1000u);
+    EXPECT_EQ(std::memcmp(pointer + 8, &value, 8), 0);
+}
+
+TEST_F(RamBoard, MasterPortAndTransactionBehavioursReachTheSameMemory) {
+    loom::Component owner("board:dma", nullptr);
+    qfxbusmaster_t port;
+    port.initialise(0, "bus", &owner, nullptr);
+    port.connectTo(&slave.busPort());
+
+    uint8_t written[4] = {9, 8, 7, 6};
+    AccessDescriptor descriptor;
+    descriptor.size = 2;
+    descriptor.data = written;
+    ASSERT_EQ(port.write(&attributes, &context, 0x7000, descriptor), Tx_Result::OK);
+
+    uint32_t value = 0;
+    ASSERT_TRUE(legacy->read32(0x7000, &value, false));
+    EXPECT_EQ(std::memcmp(&value, written, 4), 0);
+
+    // A transaction on the slave port takes the request path too.
+    uint8_t read[4] = {};
+    RequestRecord record;
+    record.data = read;
+    record.beats = 1;
+    record.setAccessWidth(4);
+    EXPECT_EQ(slave.busPort().connector.read(ReadTransaction(0x7000, &record, nullptr)), Tx_Result::OK);
+    EXPECT_EQ(std::memcmp(read, written, 4), 0);
+}
+
+}  // namespace
+}  // namespace qfx::testing
