@@ -490,6 +490,11 @@ TEST_F(DecoderTest, TransactionsTakeTheRoutedPath) {
     EXPECT_EQ(decoder.slavePort().connector.debugWrite(WriteTransaction(0x400040, &write, nullptr)),
               Tx_Result::OK);
     EXPECT_EQ(std::memcmp(slave(0).bytes(0x40), "\x11\x22\x33\x44", 4), 0);
+    // The second read of the page takes the route the first one cached.
+    RequestRecord again = singleBeat(data, 4);
+    EXPECT_EQ(decoder.slavePort().connector.read(ReadTransaction(0x400024, &again, nullptr)), Tx_Result::OK);
+    EXPECT_EQ(slave(0).portCalls, 2);
+    EXPECT_EQ(slave(0).endPointCalls, 3);
     RequestRecord outside = singleBeat(data, 4);
     EXPECT_EQ(decoder.slavePort().connector.read(ReadTransaction(0x10, &outside, nullptr)), Tx_Result::ABORT);
 }
