@@ -269,6 +269,18 @@ TEST_F(DecoderTest, UnroutableAccessesAbortAtTheEndPoint) {
     EXPECT_TRUE(logOf(0).empty());
 }
 
+TEST(DecoderLifetime, RoutesEndingAtTheDecoderAreRevokedWithIt) {
+    auto decoder = std::make_unique<BusDecoder>("board:decoder");
+    DecoderRoute<AccessRead> route(*decoder);
+    uint8_t data[4] = {};
+    RequestRecord record = singleBeat(data, 4);
+    EXPECT_EQ(route.access(0x3010, record), Tx_Result::ABORT);
+    ASSERT_EQ(route.channel->chainState(), Channel<AccessRead>::CHAIN_TERMINATED);
+    decoder.reset();
+    EXPECT_EQ(route.channel->chainState(), Channel<AccessRead>::CHAIN_EMPTY);
+    EXPECT_TRUE(route.channel->upstream.empty());
+}
+
 // Binds as the decoder's parent and records its messages.
 struct DecoderMessages {
     explicit DecoderMessages(BusDecoder& decoder) {
