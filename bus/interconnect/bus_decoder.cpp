@@ -1,0 +1,227 @@
+// The bus decoder's construction, its address map, routing, DVM discovery
+// and its answer to bus discovery.
+#include "bus/interconnect/bus_decoder.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <ostream>
+#include <utility>
+
+#include "framework/connect/behaviour_binding.h"
+
+namespace qfx {
+
+namespace {
+
+constexpr uint64_t kTopAddress = ~uint64_t{0};
+// The highest inclusive top a range may have: the top address stays outside
+// every range.
+constexpr uint64_t kHighestTop = kTopAddress - 1;
+constexpr uint64_t kPageOffsetMask = 0xFFF;
+
+// "qfxbus_m_range[<base>..<top>]" and, for a zero target, "=>[0..0]".
+std::string rangePortName(uint64_t base, uint64_t top, bool zeroTarget) {
+    char text[64];
+    std::snprintf(text, sizeof text, "qfxbus_m_range[%" PRIx64 "..%" PRIx64 "]%s", base, top,
+                  zeroTarget ? "=>[0..0]" : "");
+    return text;
+}
+
+}  // namespace
+
+BusDecoder::BusMapping::BusMapping(BusDecoder& decoder, uint64_t start, uint64_t end, uint64_t targetBase,
+                                   uint64_t targetSize, const std::string& name)
+    : Bus(false),
+      owner(&decoder),
+      upstream(&decoder.slave_),
+      start(start),
+      end(end),
+      targetBase(targetBase),
+      targetSize(targetSize) {
+    setName(name);
+    setParent(&decoder);
+    loom::bindBehaviour<&BusMapping::busMapChanged>(connector.busMapChanged, this);
+    // Calls from the slave towards the masters pass the decoder unchanged.
+    upstream->connector.discoverUpstreamParentDVMNodes.bindTo(&connector.discoverUpstreamParentDVMNodes);
+    upstream->connector.aceSnoopRequest.bindTo(&connector.aceSnoopRequest);
+    upstream->connector.debugACESnoopRequest.bindTo(&connector.debugACESnoopRequest);
+}
+
+void BusDecoder::BusMapping::busMapChanged(unsigned long address, unsigned long size) {
+    owner->translateBusMapChange(*this, address, size);
+}
+
+BusDecoder::BusDecoder(const std::string& name, loom::SimulationEngine* context)
+    : loom::Component(name, context), adapter_(slave_, getName(), *this) {
+    adapter_.bindBehaviours();
+    publishPeerPort("qfxbus_m_range", &control_);
+    publishPeerPort("qfxbus_s", &slave_);
+    loom::bindBehaviour<&BusDecoder::mapDefault>(control_.connector.mapDefault, this);
+    loom::bindBehaviour<&BusDecoder::mapRange>(control_.connector.mapRange, this);
+    loom::bindBehaviour<&BusDecoder::unmapRange>(control_.connector.unmapRange, this);
+    loom::bindBehaviour<&BusDecoder::doReadAccess>(slave_.connector.doReadAccess, this);
+    loom::bindBehaviour<&BusDecoder::doWriteAccess>(slave_.connector.doWriteAccess, this);
+    loom::bindBehaviour<&BusDecoder::discoverDownstreamChildDVMNodes>(
+        slave_.connector.discoverDownstreamChildDVMNodes, this);
+}
+
+BusDecoder::~BusDecoder() {
+    retired_.clear();
+    while (!mappings_.empty()) {
+        delete mappings_.back();
+        mappings_.pop_back();
+    }
+    delete default_;
+}
+
+BusDecoder::BusMapping* BusDecoder::createMapping(uint64_t start, uint64_t end, uint64_t targetBase,
+                                                  uint64_t targetSize, const std::string& name) {
+    return new BusMapping(*this, start, end, targetBase, targetSize, name);
+}
+
+void BusDecoder::destroyMapping(BusMapping* mapping) {
+    if (mappings_.walking())
+        retired_.emplace_back(mapping);
+    else
+        delete mapping;
+}
+
+void BusDecoder::announce(uint64_t start, uint64_t size) {
+    auto& busMapChanged = slave_.connector.busMapChanged;
+    if (!busMapChanged.isUnbound()) busMapChanged(start, size);
+}
+
+loom::Port* BusDecoder::mapRange(unsigned long base, unsigned long top, unsigned long targetBase,
+                                 unsigned long targetTop) {
+    const uint64_t clampedTop = std::min<uint64_t>(top, kHighestTop);
+    const uint64_t end = top == 0 ? 0 : clampedTop + 1;
+    const uint64_t targetSize =
+        targetTop == 0 ? end - base : std::min<uint64_t>(targetTop, kHighestTop) + 1 - targetBase;
+    BusMapping* mapping = createMapping(base, end, targetBase, targetSize,
+                                        rangePortName(base, clampedTop, targetBase == 0 && targetTop == 0));
+    mappings_.push_back(mapping);
+    announce(mapping->start, mapping->end - mapping->start);
+    return mapping;
+}
+
+loom::Port* BusDecoder::mapDefault() {
+    BusMapping* mapping = createMapping(0, kTopAddress, 0, kTopAddress, "qfxbus_m_range[default]");
+    if (default_ != nullptr) destroyMapping(default_);
+    default_ = mapping;
+    announce(0, kTopAddress);
+    return mapping;
+}
+
+void BusDecoder::unmapRange(loom::Port* port) {
+    if (port == nullptr) return;
+    BusMapping* mapping = nullptr;
+    if (port == default_) {
+        mapping = default_;
+        default_ = nullptr;
+    } else {
+        std::size_t position = 0;
+        while (position < mappings_.size() && mappings_[position] != port) ++position;
+        if (position == mappings_.size()) return;
+        mapping = mappings_[position];
+        mappings_.removeAt(position);
+    }
+    announce(mapping->start, mapping->end - mapping->start);
+    destroyMapping(mapping);
+}
+
+BusDecoder::BusMapping* BusDecoder::lookup(uint64_t address) const {
+    for (std::size_t i = mappings_.size(); i-- > 0;) {
+        BusMapping* mapping = mappings_[i];
+        if (mapping != nullptr && mapping->start <= address && address < mapping->end) return mapping;
+    }
+    return default_;
+}
+
+Tx_Result BusDecoder::doReadAccess(DownstreamRequest<AccessRead>* request) {
+    if (node_.attachToDiscovery()) {
+        answerDiscovery();
+        return Tx_Result::OK;
+    }
+    return route(request, abortRead_);
+}
+
+Tx_Result BusDecoder::doWriteAccess(DownstreamRequest<AccessWrite>* request) {
+    return route(request, abortWrite_);
+}
+
+template <typename Access>
+Tx_Result BusDecoder::route(DownstreamRequest<Access>* request,
+                            AbortingDownStreamRequestEndpoint<Access>& aborting) {
+    Channel<Access>& channel = *request->channel;
+    if (channel.key.has(attr::NOT_ADDRESS_ROUTED)) {
+        if (channel.key.atomicKind() == attr::ATOMIC_NONE) reportNotAddressRouted();
+        return aborting.terminateChannel(request);
+    }
+    const uint64_t address = request->address;
+    const uint64_t page = address & ~kPageOffsetMask;
+    const uint64_t pageEnd = page + kPageOffsetMask;
+    BusMapping* mapping = lookup(address);
+    if (mapping == nullptr) {
+        channel.remap(page, pageEnd, page);
+        return aborting.terminateChannel(request);
+    }
+    const uint64_t offset = page - mapping->start;
+    uint64_t translated =
+        mapping->targetBase + (mapping->targetSize == 0 ? offset : offset % mapping->targetSize);
+    if (translated > kTopAddress - kPageOffsetMask) {
+        // The window would run past the top of the address space: the route
+        // is not kept.
+        translated = 1;
+        channel.remap(1, 0, translated);
+    } else {
+        channel.remap(page, pageEnd, translated);
+    }
+    request->address = translated + (address - page);
+    if constexpr (Access::isRead)
+        return mapping->connector.doReadAccess(request);
+    else
+        return mapping->connector.doWriteAccess(request);
+}
+
+void BusDecoder::reportNotAddressRouted() {
+    fatalStream
+        << getHierarchicalName()
+        << ": received a request that is marked as not being routed based on the address\n"
+        << "field of the transaction.  However, this component routes based on address.\n"
+        << "Typically this indicates a topological error where the bus has been connect to somewhere\n"
+        << "it shouldn't have."
+        << "\n"
+        << std::flush;
+}
+
+void BusDecoder::discoverDownstreamChildDVMNodes(DVM::DownstreamVisitor* visitor) {
+    auto visit = [visitor](BusMapping* mapping) {
+        auto& discover = mapping->connector.discoverDownstreamChildDVMNodes;
+        if (!discover.isUnbound()) discover(visitor);
+    };
+    Walk walk(*this);
+    for (std::size_t i = 0; i < mappings_.size(); ++i)
+        if (mappings_[i] != nullptr) visit(mappings_[i]);
+    if (default_ != nullptr) visit(default_);
+}
+
+void BusDecoder::answerDiscovery() {
+    const std::string name = getHierarchicalName();
+    Walk walk(*this);
+    for (std::size_t i = 0; i < mappings_.size(); ++i) {
+        BusMapping* mapping = mappings_[i];
+        if (mapping == nullptr) continue;
+        if (BusLink* link = node_.discoverDownstream(*mapping, name.c_str())) {
+            link->rangeStart = mapping->start;
+            link->rangeEnd = mapping->end;
+            link->downstreamBase = mapping->targetBase;
+        }
+    }
+    uint32_t ports = 0;
+    for (std::size_t i = 0; i < mappings_.size(); ++i) ports += mappings_[i] != nullptr ? 1 : 0;
+    node_.ports = ports;
+    node_.setName(name.c_str(), false);
+}
+
+}  // namespace qfx

@@ -1,0 +1,101 @@
+// A bus-map change reported by a mapping's slave, in target addresses,
+// passed upstream as the source ranges it affects: every repetition of the
+// target window inside the mapping's range, less what later mappings shadow.
+#include <algorithm>
+
+#include "bus/interconnect/bus_decoder.h"
+
+namespace qfx {
+
+namespace {
+
+constexpr uint64_t kAddressSpaceEnd = ~uint64_t{0};
+
+// a + b, or the end of the address space when that would wrap.
+uint64_t addClamped(uint64_t a, uint64_t b) {
+    uint64_t sum;
+    return __builtin_add_overflow(a, b, &sum) ? kAddressSpaceEnd : sum;
+}
+
+}  // namespace
+
+void BusDecoder::translateBusMapChange(BusMapping& changed, uint64_t address, uint64_t size) {
+    if (slave_.connector.busMapChanged.isUnbound()) return;
+    // Copied: the mapping may be removed while the change is announced.
+    BusMapping* const mapping = &changed;
+    const uint64_t start = mapping->start;
+    const uint64_t end = mapping->end;
+    const uint64_t windowBase = mapping->targetBase;
+    const uint64_t windowSize = mapping->targetSize;
+
+    const uint64_t windowEnd = windowSize == 0 ? kAddressSpaceEnd : addClamped(windowBase, windowSize);
+    const uint64_t changeEnd = addClamped(address, size);
+    const uint64_t lo = std::max(address, windowBase);
+    const uint64_t hi = std::min(changeEnd, windowEnd);
+    if (lo >= hi) return;
+    const uint64_t offLo = lo - windowBase;
+    const uint64_t offHi = hi - windowBase;
+    const bool wholeWindow = address <= windowBase && windowEnd <= changeEnd;
+
+    const uint64_t sourceLo = start + offLo;
+    uint64_t sourceHi;
+    if (wholeWindow) {
+        sourceHi = end;
+    } else if (windowSize == 0) {
+        sourceHi = std::min(end, start + offHi);
+    } else {
+        // The part of the last repetition of the window that the range holds.
+        const uint64_t lastRepetition = start + (end - start) / windowSize * windowSize;
+        uint64_t lastLo;
+        const bool lastMeets = !__builtin_add_overflow(lastRepetition, offLo, &lastLo) && lastLo <= end;
+        sourceHi = lastMeets ? std::min(end, addClamped(lastRepetition, offHi))
+                             : lastRepetition - windowSize + offHi;
+    }
+    if (sourceHi <= sourceLo) return;
+
+    // Only mappings listed after this one shadow it; every listed one
+    // shadows the default. A mapping removed meanwhile announces no more.
+    constexpr std::size_t kRemoved = ~std::size_t{0};
+    auto firstShadowing = [this, mapping]() {
+        if (mapping == default_) return std::size_t{0};
+        for (std::size_t i = 0; i < mappings_.size(); ++i)
+            if (mappings_[i] == mapping) return i + 1;
+        return kRemoved;
+    };
+    // Held over every pass: the mapping stays alive (and its slot stays put)
+    // even when an announcement removes it.
+    Walk walk(*this);
+    for (uint64_t cur = sourceLo; cur < sourceHi;) {
+        const std::size_t shadowing = firstShadowing();
+        if (shadowing == kRemoved) return;
+        uint64_t lim = sourceHi;
+        for (std::size_t i = mappings_.size(); i-- > shadowing;) {
+            const BusMapping* other = mappings_[i];
+            if (other == nullptr || other->start >= lim || other->end <= cur) continue;
+            if (other->start > cur)
+                lim = other->start;
+            else
+                cur = lim = other->end;
+        }
+        if (cur < lim) {
+            if (wholeWindow || windowSize == 0) {
+                announce(cur, lim - cur);
+            } else {
+                // Each repetition of the window that meets [cur, lim).
+                for (uint64_t r = start + (cur - start) / windowSize * windowSize;; r += windowSize) {
+                    const uint64_t x = std::max(cur, addClamped(r, offLo));
+                    if (x >= lim) break;
+                    const uint64_t y = std::min(lim, addClamped(r, offHi));
+                    if (x < y) {
+                        if (firstShadowing() == kRemoved) return;
+                        announce(x, y - x);
+                    }
+                    if (lim - r <= windowSize) break;
+                }
+            }
+        }
+        cur = lim;
+    }
+}
+
+}  // namespace qfx

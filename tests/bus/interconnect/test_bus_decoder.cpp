@@ -1,0 +1,531 @@
+// The bus decoder: its address map, routing with page translation, the
+// aborting end points, bus-map changes as source ranges, discovery, the
+// transaction behaviours and the factory.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bus/interconnect/bus_decoder.h"
+#include "bus/interconnect/bus_decoder_factory.h"
+#include "bus/dvm/snoop_request.h"
+#include "bus/topology/bus_map.h"
+#include "framework/protocol/control_protocols.h"
+#include "tests/bus/channel/channel_fixture.h"
+#include "tests/bus/master/master_fixture.h"
+#include "tests/bus/slave/slave_fixture.h"
+#include "tests/bus/topology/fake_bus_components.h"
+
+namespace qfx::testing {
+namespace {
+
+using Change = std::pair<uint64_t, uint64_t>;
+using Changes = std::vector<Change>;
+
+// The master side of the decoder's slave port: records the bus-map changes
+// that reach it and the upstream-direction calls that pass the decoder.
+struct DecoderUpstream {
+    explicit DecoderUpstream(BusDecoder& decoder) {
+        loom::bindBehaviour<&DecoderUpstream::busMapChanged>(port.connector.busMapChanged, this);
+        loom::bindBehaviour<&DecoderUpstream::snoop>(port.connector.aceSnoopRequest, this);
+        loom::bindBehaviour<&DecoderUpstream::debugSnoop>(port.connector.debugACESnoopRequest, this);
+        loom::bindBehaviour<&DecoderUpstream::discoverParents>(port.connector.discoverUpstreamParentDVMNodes,
+                                                               this);
+        port.connectTo(&decoder.slavePort());
+    }
+
+    void busMapChanged(unsigned long address, unsigned long size) {
+        changes.emplace_back(address, size);
+        if (onChange) onChange();
+    }
+    void snoop(ACE::SnoopRequest*) { calls.push_back("snoop"); }
+    void debugSnoop(ACE::SnoopRequest*) { calls.push_back("debugSnoop"); }
+    void discoverParents(DVM::UpstreamVisitor*) { calls.push_back("parents"); }
+
+    Bus port{false};
+    Changes changes;
+    std::vector<std::string> calls;
+    std::function<void()> onChange;
+};
+
+// One master's channel into the decoder's slave port; counts the requests
+// that enter the decoder.
+template <typename Access>
+struct DecoderRoute {
+    explicit DecoderRoute(BusDecoder& decoder, const TransactionAttributes& key = TransactionAttributes{})
+        : entry([&decoder](DownstreamRequest<Access>* request) {
+              if constexpr (Access::isRead)
+                  return decoder.doReadAccess(request);
+              else
+                  return decoder.doWriteAccess(request);
+          }),
+          channel(Channel<Access>::create(&entry, key)) {}
+    ~DecoderRoute() { channel->release(); }
+    DecoderRoute(const DecoderRoute&) = delete;
+    DecoderRoute& operator=(const DecoderRoute&) = delete;
+
+    Tx_Result access(uint64_t address, RequestRecord& record) { return forwardAt(channel, address, record); }
+
+    FakeHandler<Access> entry;
+    Channel<Access>* channel;
+};
+
+// A 4-byte read of `address` on a new route.
+Tx_Result readOnce(BusDecoder& decoder, uint64_t address, uint8_t* status = nullptr) {
+    DecoderRoute<AccessRead> route(decoder);
+    uint8_t data[4] = {};
+    RequestRecord record = singleBeat(data, 4, status);
+    return route.access(address, record);
+}
+
+// Slaves that log what reaches them; declared before the decoder, which
+// then goes first.
+class DecoderTest : public ::testing::Test {
+protected:
+    FakeMemory& slave(std::size_t index) {
+        while (slaves_.size() <= index) slaves_.push_back(std::make_unique<FakeMemory>(0x800000));
+        return *slaves_[index];
+    }
+    loom::Port* mapTo(std::size_t index, uint64_t base, uint64_t top, uint64_t targetBase,
+                      uint64_t targetTop) {
+        loom::Port* port = decoder.mapRange(base, top, targetBase, targetTop);
+        port->connectTo(&slave(index).port);
+        return port;
+    }
+    std::vector<std::string> logOf(std::size_t index) { return slave(index).log; }
+
+    std::vector<std::unique_ptr<FakeMemory>> slaves_;
+    BusDecoder decoder{"board:decoder"};
+};
+
+// --- the address map ---
+
+TEST_F(DecoderTest, RangesRouteWithTranslation) {
+    struct Case {
+        const char* name;
+        uint64_t base, top, targetBase, targetTop;
+        uint64_t address;
+        const char* reached;  // the slave's log line, or null for ABORT
+    };
+    const Case cases[] = {
+        {"shifted 4 MiB window", 0x400000, 0x7FFFFF, 0, 0x3FFFFF, 0x400010, "read 10 4x1"},
+        {"16 x 4 KiB alias, first page", 0x10000, 0x1FFFF, 0, 0xFFF, 0x10010, "read 10 4x1"},
+        {"16 x 4 KiB alias, last page", 0x10000, 0x1FFFF, 0, 0xFFF, 0x1F010, "read 10 4x1"},
+        {"one page onto a page", 0x1F000, 0x1FFFF, 0, 0xFFF, 0x1F010, "read 10 4x1"},
+        {"past a one-page range", 0x1F000, 0x1FFFF, 0, 0xFFF, 0x20010, nullptr},
+        {"target top 0: the range's own size", 0x3000, 0x4FFF, 0x8000, 0, 0x4ABC, "read 9abc 4x1"},
+        {"wrapping window, second repetition", 0x2000, 0x7FFF, 0x100, 0x20FF, 0x4123, "read 223 4x1"},
+        {"top 0: never matches", 0, 0, 0, 0, 0, nullptr},
+        {"base above top: never matches", 0x5000, 0x4000, 0, 0, 0x4800, nullptr},
+        {"whole space: top address outside", 0, ~uint64_t{0}, 0, 0, ~uint64_t{0}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BusDecoder local("board:local");
+        FakeMemory memory(0x100000);
+        local.mapRange(c.base, c.top, c.targetBase, c.targetTop)->connectTo(&memory.port);
+        const Tx_Result result = readOnce(local, c.address);
+        if (c.reached == nullptr) {
+            EXPECT_EQ(result, Tx_Result::ABORT);
+            EXPECT_TRUE(memory.log.empty());
+        } else {
+            EXPECT_EQ(result, Tx_Result::OK);
+            EXPECT_EQ(memory.log, std::vector<std::string>{c.reached});
+        }
+    }
+}
+
+TEST_F(DecoderTest, PortNamesShowTheClampedRange) {
+    struct Case {
+        uint64_t base, top, targetBase, targetTop;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0x1F000, 0x1FFFF, 0, 0xFFF, "qfxbus_m_range[1f000..1ffff]"},
+        {0, ~uint64_t{0}, 0, 0, "qfxbus_m_range[0..fffffffffffffffe]=>[0..0]"},
+        {0x400000, 0x7FFFFF, 0x400000, 0, "qfxbus_m_range[400000..7fffff]"},
+        {0x10, 0x20, 0, 0, "qfxbus_m_range[10..20]=>[0..0]"},
+    };
+    for (const Case& c : cases) {
+        loom::Port* port = decoder.mapRange(c.base, c.top, c.targetBase, c.targetTop);
+        EXPECT_EQ(port->getName(), c.name);
+    }
+    EXPECT_EQ(decoder.mappingAt(1)->end, ~uint64_t{0});
+    EXPECT_EQ(decoder.mappingAt(1)->targetSize, ~uint64_t{0});
+    EXPECT_EQ(decoder.mapDefault()->getName(), "qfxbus_m_range[default]");
+}
+
+TEST_F(DecoderTest, LaterRangesWinAndRemovalReordersTheList) {
+    loom::Port* third = mapTo(2, 0x10000000, 0x10FFFFFF, 0, 0);
+    mapTo(0, 0x10000000, 0x107FFFFF, 0, 0);
+    mapTo(1, 0x10400000, 0x107FFFFF, 0, 0);
+    EXPECT_EQ(readOnce(decoder, 0x10400000), Tx_Result::OK);
+    EXPECT_EQ(readOnce(decoder, 0x10000000), Tx_Result::OK);
+    EXPECT_EQ(logOf(1), std::vector<std::string>{"read 0 4x1"});
+    EXPECT_EQ(logOf(0), std::vector<std::string>{"read 0 4x1"});
+
+    // The last mapping moves into the removed one's place, ahead of the first.
+    decoder.unmapRange(third);
+    ASSERT_EQ(decoder.mappingCount(), 2u);
+    EXPECT_EQ(decoder.mappingAt(0)->start, 0x10400000u);
+    EXPECT_EQ(readOnce(decoder, 0x10400000), Tx_Result::OK);
+    EXPECT_EQ(logOf(0), (std::vector<std::string>{"read 0 4x1", "read 400000 4x1"}));
+    EXPECT_TRUE(logOf(2).empty());
+}
+
+TEST_F(DecoderTest, UnmapOfAForeignPortChangesNothing) {
+    DecoderUpstream upstream(decoder);
+    mapTo(0, 0x1000, 0x1FFF, 0, 0);
+    upstream.changes.clear();
+    Bus foreign;
+    decoder.unmapRange(&foreign);
+    decoder.unmapRange(nullptr);
+    EXPECT_EQ(decoder.mappingCount(), 1u);
+    EXPECT_TRUE(upstream.changes.empty());
+}
+
+TEST_F(DecoderTest, MapAndUnmapAreAnnouncedUpstream) {
+    DecoderUpstream upstream(decoder);
+    loom::Port* range = mapTo(0, 0x4000, 0x7FFF, 0, 0);
+    loom::Port* first = decoder.mapDefault();
+    loom::Port* second = decoder.mapDefault();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(decoder.defaultMapping(), second);
+    decoder.unmapRange(range);
+    decoder.unmapRange(second);
+    EXPECT_EQ(decoder.defaultMapping(), nullptr);
+    const uint64_t all = ~uint64_t{0};
+    EXPECT_EQ(upstream.changes, (Changes{{0x4000, 0x4000}, {0, all}, {0, all}, {0x4000, 0x4000}, {0, all}}));
+}
+
+TEST_F(DecoderTest, DefaultTakesWhatNoRangeHolds) {
+    mapTo(0, 0x4000, 0x4FFF, 0, 0);
+    decoder.mapDefault()->connectTo(&slave(1).port);
+    EXPECT_EQ(readOnce(decoder, 0x4010), Tx_Result::OK);
+    EXPECT_EQ(readOnce(decoder, 0x9010), Tx_Result::OK);
+    EXPECT_EQ(logOf(0), std::vector<std::string>{"read 10 4x1"});
+    EXPECT_EQ(logOf(1), std::vector<std::string>{"read 9010 4x1"});
+}
+
+// --- routes ---
+
+TEST_F(DecoderTest, RouteIsNarrowedToTheTranslatedPageAndBypassesTheDecoder) {
+    mapTo(0, 0x400000, 0x7FFFFF, 0x10000, 0);
+    DecoderRoute<AccessWrite> route(decoder);
+    uint8_t data[4] = {1, 2, 3, 4};
+    RequestRecord record = singleBeat(data, 4);
+    EXPECT_EQ(route.access(0x401234, record), Tx_Result::OK);
+    EXPECT_EQ(route.channel->upstream, (AddressRange{0x401000, 0x401FFF}));
+    EXPECT_EQ(route.channel->downstream, (AddressRange{0x11000, 0x11FFF}));
+    RequestRecord again = singleBeat(data, 4);
+    EXPECT_EQ(route.access(route.channel->toDownstream(0x401238), again), Tx_Result::OK);
+    EXPECT_EQ(route.entry.calls, 1);
+    EXPECT_EQ(logOf(0), (std::vector<std::string>{"write 11234 4x1", "write 11238 4x1"}));
+}
+
+TEST_F(DecoderTest, TranslatedPagePastTheTopIsNotKept) {
+    mapTo(0, 0x1000, 0x1FFF, 0xFFFFFFFFFFFFF800, ~uint64_t{0});
+    DecoderRoute<AccessRead> route(decoder);
+    uint8_t data[4] = {};
+    RequestRecord record = singleBeat(data, 4);
+    EXPECT_EQ(route.access(0x1010, record), Tx_Result::OK);
+    EXPECT_EQ(logOf(0), std::vector<std::string>{"read 11 4x1"});
+    EXPECT_TRUE(route.channel->upstream.empty());
+}
+
+TEST_F(DecoderTest, UnroutableAccessesAbortAtTheEndPoint) {
+    mapTo(0, 0x8000, 0x8FFF, 0, 0);
+    struct Case {
+        const char* name;
+        uint32_t beats;
+        bool write;
+    };
+    for (const Case& c : {Case{"read", 4, false}, Case{"write", 2, true}}) {
+        SCOPED_TRACE(c.name);
+        uint8_t data[16] = {};
+        uint8_t status[4] = {};
+        RequestRecord record = singleBeat(data, 4, status);
+        record.beats = c.beats;
+        DecoderRoute<AccessRead> readRoute(decoder);
+        DecoderRoute<AccessWrite> writeRoute(decoder);
+        const Tx_Result result =
+            c.write ? writeRoute.access(0x3010, record) : readRoute.access(0x3010, record);
+        EXPECT_EQ(result, Tx_Result::ABORT);
+        EXPECT_EQ(record.beatIndex, c.beats);
+        for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(status[i], i < c.beats ? Tx_Result::ABORT : 0u) << i;
+        // The page's route stays at the aborting end point.
+        RequestRecord again = singleBeat(data, 4);
+        const AddressRange cached = c.write ? writeRoute.channel->upstream : readRoute.channel->upstream;
+        EXPECT_EQ(cached, (AddressRange{0x3000, 0x3FFF}));
+        EXPECT_EQ(c.write ? writeRoute.access(0x3020, again) : readRoute.access(0x3020, again),
+                  Tx_Result::ABORT);
+        EXPECT_EQ(readRoute.entry.calls + writeRoute.entry.calls, 1);
+    }
+    EXPECT_TRUE(logOf(0).empty());
+}
+
+TEST(DecoderLifetime, RoutesEndingAtTheDecoderAreRevokedWithIt) {
+    auto decoder = std::make_unique<BusDecoder>("board:decoder");
+    DecoderRoute<AccessRead> route(*decoder);
+    uint8_t data[4] = {};
+    RequestRecord record = singleBeat(data, 4);
+    EXPECT_EQ(route.access(0x3010, record), Tx_Result::ABORT);
+    ASSERT_EQ(route.channel->chainState(), Channel<AccessRead>::CHAIN_TERMINATED);
+    decoder.reset();
+    EXPECT_EQ(route.channel->chainState(), Channel<AccessRead>::CHAIN_EMPTY);
+    EXPECT_TRUE(route.channel->upstream.empty());
+}
+
+// Binds as the decoder's parent and records its messages.
+struct DecoderMessages {
+    explicit DecoderMessages(BusDecoder& decoder) {
+        loom::bindBehaviour<&DecoderMessages::take>(port.connector.message, this);
+        port.connectTo(decoder.findPort("$control"));
+    }
+    void take(const std::string& text, int severity) { messages.emplace_back(text, severity); }
+
+    loom::LOOMControlProtocol port;
+    std::vector<std::pair<std::string, int>> messages;
+};
+
+const char kNotRoutedText[] =
+    "board.decoder: received a request that is marked as not being routed based on the address\n"
+    "field of the transaction.  However, this component routes based on address.\n"
+    "Typically this indicates a topological error where the bus has been connect to somewhere\n"
+    "it shouldn't have.\n";
+
+TEST_F(DecoderTest, NotAddressRoutedRequestsAbortWithAFatalReport) {
+    mapTo(0, 0, 0xFFFFF, 0, 0);
+    DecoderMessages parent(decoder);
+    TransactionAttributes notRouted;
+    notRouted.flags = attr::NOT_ADDRESS_ROUTED;
+    TransactionAttributes atomic = notRouted;
+    atomic.setAtomicKind(attr::ATOMIC_FAR);
+    for (const TransactionAttributes& key : {notRouted, atomic}) {
+        DecoderRoute<AccessWrite> route(decoder, key);
+        uint8_t data[4] = {};
+        uint8_t status[1] = {};
+        RequestRecord record = singleBeat(data, 4, status);
+        EXPECT_EQ(route.access(0x10, record), Tx_Result::ABORT);
+        EXPECT_EQ(status[0], Tx_Result::ABORT);
+    }
+    EXPECT_EQ(parent.messages, (std::vector<std::pair<std::string, int>>{{kNotRoutedText, -2}}));
+    EXPECT_TRUE(logOf(0).empty());
+}
+
+TEST(DecoderDeathTest, NotAddressRoutedWithoutParentEndsTheProcess) {
+    EXPECT_DEATH(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);  // the report goes to standard output
+            BusDecoder decoder("board:decoder");
+            TransactionAttributes key;
+            key.flags = attr::NOT_ADDRESS_ROUTED;
+            DecoderRoute<AccessRead> route(decoder, key);
+            uint8_t data[4] = {};
+            RequestRecord record = singleBeat(data, 4);
+            route.access(0, record);
+        },
+        "FATAL ERROR: board.decoder: received a request that is marked as not being routed");
+}
+
+// --- bus-map changes ---
+
+// A 64 KiB range over sixteen repetitions of one 4 KiB window.
+class DecoderAliasTest : public DecoderTest {
+protected:
+    void SetUp() override {
+        alias = mapTo(0, 0x10000, 0x1FFFF, 0, 0xFFF);
+        upstream.changes.clear();
+    }
+    void report(uint64_t address, uint64_t size) { slave(0).port.connector.busMapChanged(address, size); }
+
+    DecoderUpstream upstream{decoder};
+    loom::Port* alias = nullptr;
+};
+
+TEST_F(DecoderAliasTest, WholeWindowChangeIsOneSourceRange) {
+    report(0, 0x1000);
+    report(0, ~uint64_t{0});
+    EXPECT_EQ(upstream.changes, (Changes{{0x10000, 0x10000}, {0x10000, 0x10000}}));
+}
+
+TEST_F(DecoderAliasTest, ByteChangeShowsInEveryRepetitionLessShadowedParts) {
+    report(0x10, 1);
+    Changes expected;
+    for (uint64_t j = 0; j < 16; ++j) expected.emplace_back(0x10010 + j * 0x1000, 1);
+    EXPECT_EQ(upstream.changes, expected);
+
+    // A later range over repetitions 4 and 5 shadows them; an earlier one
+    // shadows nothing.
+    decoder.mapRange(0x14000, 0x15FFF, 0, 0);
+    upstream.changes.clear();
+    report(0xFF0, 0x20);  // the tail of the window
+    expected.clear();
+    for (uint64_t j = 0; j < 16; ++j)
+        if (j != 4 && j != 5) expected.emplace_back(0x10FF0 + j * 0x1000, 0x10);
+    EXPECT_EQ(upstream.changes, expected);
+}
+
+TEST_F(DecoderAliasTest, ChangesOutsideTheWindowOrUnheardAreDropped) {
+    report(0x1000, 0x1000);
+    report(0x800, 0);
+    EXPECT_TRUE(upstream.changes.empty());
+
+    BusDecoder unheard("board:quiet");
+    FakeMemory memory;
+    unheard.mapRange(0, 0xFFF, 0, 0)->connectTo(&memory.port);
+    memory.port.connector.busMapChanged(0, 0x1000);  // nobody above: no effect
+}
+
+TEST_F(DecoderTest, DefaultMappingChangesShowOnlyWhereNoRangeLies) {
+    DecoderUpstream upstream(decoder);
+    mapTo(0, 0x2000, 0x2FFF, 0, 0);
+    decoder.mapDefault()->connectTo(&slave(1).port);
+    upstream.changes.clear();
+    slave(1).port.connector.busMapChanged(0x1000, 0x3000);
+    EXPECT_EQ(upstream.changes, (Changes{{0x1000, 0x1000}, {0x3000, 0x1000}}));
+}
+
+TEST_F(DecoderAliasTest, UnmappingDuringAnAnnouncementLeavesAnEmptySlotUntilItReturns) {
+    loom::Port* middle = mapTo(1, 0x40000, 0x40FFF, 0, 0);
+    mapTo(2, 0x50000, 0x50FFF, 0, 0);
+    upstream.changes.clear();
+    std::vector<BusDecoder::BusMapping*> seen;
+    upstream.onChange = [&] {
+        if (middle != nullptr) {
+            decoder.unmapRange(std::exchange(middle, nullptr));
+            for (std::size_t i = 0; i < decoder.mappingCount(); ++i) seen.push_back(decoder.mappingAt(i));
+        }
+    };
+    report(0x10, 1);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[1], nullptr);
+    EXPECT_EQ(upstream.changes.size(), 17u);  // the unmapping's own announcement among them
+    ASSERT_EQ(decoder.mappingCount(), 2u);
+    EXPECT_EQ(decoder.mappingAt(0)->start, 0x10000u);
+    EXPECT_EQ(decoder.mappingAt(1)->start, 0x50000u);
+}
+
+TEST_F(DecoderAliasTest, MappingUnmappedByItsOwnAnnouncementStopsAnnouncing) {
+    upstream.onChange = [&] {
+        if (alias != nullptr) decoder.unmapRange(std::exchange(alias, nullptr));
+    };
+    report(0x10, 1);
+    EXPECT_EQ(upstream.changes, (Changes{{0x10010, 1}, {0x10000, 0x10000}}));
+    EXPECT_EQ(decoder.mappingCount(), 0u);
+}
+
+// --- discovery and the calls that pass the decoder ---
+
+struct NullDownstreamVisitor : DVM::DownstreamVisitor {
+    void visit(DVMNode*, uint32_t) override {}
+    const std::string& getName() const override { return name; }
+    std::string name = "visitor";
+};
+
+// A slave port that logs its name when DVM discovery reaches it.
+struct DvmChild {
+    DvmChild(std::string childName, std::vector<std::string>& reached, bool listens)
+        : name(std::move(childName)), log(reached) {
+        if (listens)
+            loom::bindBehaviour<&DvmChild::discover>(port.connector.discoverDownstreamChildDVMNodes, this);
+    }
+    void discover(DVM::DownstreamVisitor*) { log.push_back(name); }
+
+    Bus port{false};
+    std::string name;
+    std::vector<std::string>& log;
+};
+
+TEST_F(DecoderTest, DvmDiscoveryReachesEveryMappingAndUpstreamCallsPassThrough) {
+    DecoderUpstream upstream(decoder);
+    std::vector<std::string> reached;
+    DvmChild first("first", reached, true), second("second", reached, true), deaf("deaf", reached, false),
+        fallback("default", reached, true);
+    decoder.mapDefault()->connectTo(&fallback.port);
+    for (DvmChild* child : {&first, &second, &deaf})
+        decoder.mapRange(0x1000, 0x1FFF, 0, 0)->connectTo(&child->port);
+    NullDownstreamVisitor visitor;
+    upstream.port.connector.discoverDownstreamChildDVMNodes(&visitor);
+    EXPECT_EQ(reached, (std::vector<std::string>{"first", "second", "default"}));
+
+    ACE::SnoopRequest snoop;
+    second.port.connector.aceSnoopRequest(&snoop);
+    fallback.port.connector.debugACESnoopRequest(&snoop);
+    deaf.port.connector.discoverUpstreamParentDVMNodes(nullptr);
+    EXPECT_EQ(upstream.calls, (std::vector<std::string>{"snoop", "debugSnoop", "parents"}));
+}
+
+TEST(DecoderDiscovery, AnswerFillsTheLinksOfEveryRange) {
+    BusMapSingleton::resetForTests();
+    {
+        FakeMemory low(0x1000, "board.low");
+        FakeMemory high(0x1000, "board.high");
+        BusDecoder decoder("board:decoder");
+        bus_topology_test::FakeMaster master("board.cpu");
+        master.port.connectTo(&decoder.slavePort());
+        decoder.mapRange(0x1000, 0x1FFF, 0, 0)->connectTo(&low.port);
+        decoder.mapRange(0x8000, 0x8FFF, 0x100, 0)->connectTo(&high.port);
+        decoder.mapDefault()->connectTo(&high.port);
+        master.handleEvent(BusEvent::Discover, "");
+
+        DecoderBusNode& node = decoder.node();
+        EXPECT_STREQ(node.getName(), "board.decoder");
+        EXPECT_EQ(node.ports, 2u);
+        ASSERT_EQ(node.numDownstreamLinks(), 2u);
+        EXPECT_EQ(node.downstreamNode(0), &low.node);
+        const BusLink& second = *node.downstreamLink(1);
+        EXPECT_EQ(second.to, &high.node);
+        EXPECT_EQ(second.rangeStart, 0x8000u);
+        EXPECT_EQ(second.rangeEnd, 0x9000u);
+        EXPECT_EQ(second.downstreamBase, 0x100u);
+        EXPECT_EQ(master.link->to, &node);
+    }
+    BusMapSingleton::resetForTests();
+}
+
+// --- the transaction behaviours and the factory ---
+
+TEST_F(DecoderTest, TransactionsTakeTheRoutedPath) {
+    mapTo(0, 0x400000, 0x7FFFFF, 0, 0x3FFFFF);
+    std::memcpy(slave(0).bytes(0x20), "\x11\x22\x33\x44", 4);
+    uint8_t data[4] = {};
+    RequestRecord record = singleBeat(data, 4);
+    EXPECT_EQ(decoder.slavePort().connector.read(ReadTransaction(0x400020, &record, nullptr)), Tx_Result::OK);
+    EXPECT_EQ(std::memcmp(data, "\x11\x22\x33\x44", 4), 0);
+    RequestRecord write = singleBeat(data, 4);
+    EXPECT_EQ(decoder.slavePort().connector.debugWrite(WriteTransaction(0x400040, &write, nullptr)),
+              Tx_Result::OK);
+    EXPECT_EQ(std::memcmp(slave(0).bytes(0x40), "\x11\x22\x33\x44", 4), 0);
+    // The second read of the page takes the route the first one cached.
+    RequestRecord again = singleBeat(data, 4);
+    EXPECT_EQ(decoder.slavePort().connector.read(ReadTransaction(0x400024, &again, nullptr)), Tx_Result::OK);
+    EXPECT_EQ(slave(0).portCalls, 2);
+    EXPECT_EQ(slave(0).endPointCalls, 3);
+    RequestRecord outside = singleBeat(data, 4);
+    EXPECT_EQ(decoder.slavePort().connector.read(ReadTransaction(0x10, &outside, nullptr)), Tx_Result::ABORT);
+}
+
+TEST(DecoderFactory, InstantiatesADecoderThatTheGeneratedPortBuilds) {
+    BusDecoderFactory* factory = createBusDecoderFactory();
+    std::unique_ptr<loom::ComponentBase> component(factory->instantiate("top:cpu_busdecoder", nullptr, {}));
+    factory->release();
+    auto& decoder = dynamic_cast<BusDecoder&>(*component);
+    EXPECT_EQ(decoder.getHierarchicalName(), "top.cpu_busdecoder");
+
+    ZRK_TQB2_Tessel_Z44_UVO_NMS::Builtin__AddressablePortProtocol_45 control;
+    ASSERT_TRUE(control.connectTo(decoder.findPort("qfxbus_m_range")));
+    loom::Port* port = control.connector.mapRange(0x1000, 0x1FFF, 0x1000, 0x1FFF);
+    control.disconnectFrom(decoder.findPort("qfxbus_m_range"));
+    ASSERT_EQ(decoder.mappingCount(), 1u);  // the window stays
+    EXPECT_EQ(decoder.mappingAt(0), port);
+    EXPECT_NE(decoder.findPort("qfxbus_s"), nullptr);
+}
+
+}  // namespace
+}  // namespace qfx::testing
