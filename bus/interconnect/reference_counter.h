@@ -19,7 +19,6 @@ public:
     void release() {
         if (--references_ == 0) static_cast<Derived*>(this)->destroy();
     }
-    Count references() const { return references_; }
 
 protected:
     ReferenceCounter() = default;
