@@ -9,6 +9,7 @@ public:
     LinkedListNode& operator=(const LinkedListNode&) = delete;
 
     T* previous() { return static_cast<T*>(previous_); }
+    T* next() { return static_cast<T*>(next_); }
 
     // Links this node just before `position` (at the end when it is the sentinel).
     void linkBefore(LinkedListNode* position) {
