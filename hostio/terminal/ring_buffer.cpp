@@ -16,6 +16,7 @@ uint32_t RingBuffer::write(const uint8_t* data, uint32_t count) {
     const uint32_t writeIndex = write_.load(std::memory_order_relaxed);
     const uint32_t readIndex = read_.load(std::memory_order_acquire);
     count = std::min(count, distance(writeIndex, readIndex + size_ - 1));
+    if (count == 0) return 0;  // the caller's pointer may be null then
     const uint32_t first = std::min(count, size_ - writeIndex);
     std::memcpy(&data_[writeIndex], data, first);
     std::memcpy(&data_[0], data + first, count - first);
@@ -59,6 +60,7 @@ uint32_t RingBuffer::free() const {
 }
 
 void RingBuffer::copyOut(uint32_t from, uint8_t* out, uint32_t count) const {
+    if (count == 0) return;  // the caller's pointer may be null then
     const uint32_t first = std::min(count, size_ - from);
     std::memcpy(out, &data_[from], first);
     std::memcpy(out + first, &data_[0], count - first);
