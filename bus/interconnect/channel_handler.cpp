@@ -188,7 +188,7 @@ void ChannelHandler<Access>::acquire() {
 
 template <typename Access>
 void ChannelHandler<Access>::release() {
-    if (--refCount_ == 0) delete this;
+    dropReference();
 }
 
 template <typename Access>

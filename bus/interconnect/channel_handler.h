@@ -78,7 +78,7 @@ private:
     class Hold {
     public:
         explicit Hold(ChannelHandler* handler) : handler_(handler) { ++handler_->refCount_; }
-        ~Hold() { handler_->release(); }
+        ~Hold() { handler_->dropReference(); }
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
 
@@ -86,6 +86,9 @@ private:
         ChannelHandler* handler_;
     };
 
+    void dropReference() {
+        if (--refCount_ == 0) delete this;
+    }
     ChannelType* createDownstream();
     // After a forward through a channel that is not (or no longer) the
     // adopted one: adopt it, or give it up.
