@@ -10,7 +10,6 @@
 #include "bus/interconnect/channel_handler.h"
 #include "bus/interconnect/remap_transaction_intermediary.h"
 #include "bus/slave/bus_slave.h"
-#include "framework/connect/behaviour_binding.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ struct Request : qfx::RemapRequest {
     void completeTransaction(const qfx::Tx_Result&) override {}
 };
 
-// A RAM slave behind a bus port; the master's first access enters `entry`.
+// A RAM slave behind a bus port; the master's first access enters it here.
 struct Ram : ReadChannel::Handler {
     std::unique_ptr<qfx::BusSlave> slave =
         std::make_unique<qfx::BusSlave>("bench:ram", nullptr, uint64_t{1} << 32, 3);
@@ -48,7 +47,7 @@ struct Ram : ReadChannel::Handler {
 
     Ram() {
         slave->setAccess(0, ~0ul, qfx::ACCESS_READ_WRITE, qfx::DO_DATA_ACCESS);
-        loom::bindBehaviour<&qfx::BusSlave::doReadAccess>(port.connector.doReadAccess, slave.get());
+        port.connectTo(&slave->busPort());
         record.data = data;
         record.beats = 1;
         record.setAccessWidth(4);

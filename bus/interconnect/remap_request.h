@@ -40,8 +40,6 @@ struct RemapRequestAttributes {
           slave_port(slavePort),
           is_read(isRead),
           target_page(arrivalAddress & PAGE_MASK) {}
-
-    uint64_t pageBase() const { return address & PAGE_MASK; }
 };
 
 // The generations of a remap decision group when a snapshot was taken.

@@ -58,6 +58,19 @@ TEST_F(ChannelHandlerTest, WithoutAUsableDownstreamChannelTheMasterIsNarrowedToT
     EXPECT_EQ(mapper.decisions, 1);
 }
 
+TEST_F(ChannelHandlerTest, AdoptingAChannelThatMissesTheDecidedRangeSendsTheMasterBack) {
+    route.mode = FakeRoute::Mode::Revoke;
+    read(0x7123);  // decided for 0x7000-0x7fff, without a channel
+    route.mode = FakeRoute::Mode::Terminate;
+    route.onPort = [](DownstreamRequest<AccessRead>* request) {
+        request->channel->remap(0x10000, 0x1FFFF, 0x10000);
+    };
+    EXPECT_EQ(read(0x7200), Tx_Result::OK);
+    EXPECT_EQ(master.revoked, 1);
+    read(0x7200);
+    EXPECT_EQ(mapper.decisions, 2);
+}
+
 TEST_F(ChannelHandlerTest, TheMasterIsNarrowedToTheUpstreamRangeOfTheAdoptedChannel) {
     route.onPort = [](DownstreamRequest<AccessRead>* request) {
         request->channel->remap(0x10000, 0x1FFFF, 0x10000);
