@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "bus/channel/channel.h"
+#include "bus/interconnect/remap_request.h"
 
 namespace qfx {
 
@@ -15,10 +16,7 @@ public:
     class RemapDecisionGroup_Impl;
 
     // The generations at the time a decision was asked for.
-    struct Snapshot {
-        uint64_t resetGeneration = 0;
-        uint64_t mapGeneration = 0;
-    };
+    using Snapshot = RemapDecisionSnapshot;
 
     RemapDecisionGroup();
     RemapDecisionGroup(const RemapDecisionGroup&) = delete;
