@@ -90,7 +90,7 @@ BusSlave::~BusSlave() {
         if (buffer.mapped)
             freePages(buffer.pointer, buffer.bytes);
         else
-            ::operator delete(buffer.pointer, std::align_val_t{buffer.alignment});
+            ::operator delete (buffer.pointer, std::align_val_t{buffer.alignment});
     }
     buffers_.clear();
     if (qedi_) {

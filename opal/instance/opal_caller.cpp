@@ -110,7 +110,8 @@ OpalErrorCode OpalCaller::resource_write(OpalOutgoingRequest& request, uint64_t 
         addParam(request, kCallerRscIdsKey, [&](OpalWordJsonWriter& w) { writeU64Array(w, rscIds); });
         addParam(request, kCallerDataKey, [&](OpalWordJsonWriter& w) { writeU64Array(w, data); });
         if (strings) {
-            addParam(request, kCallerStringsKey, [&](OpalWordJsonWriter& w) { writeStringArray(w, *strings); });
+            addParam(request, kCallerStringsKey,
+                     [&](OpalWordJsonWriter& w) { writeStringArray(w, *strings); });
         }
     }
     errors.clear();
