@@ -19,11 +19,11 @@ void readParameter(const loom::Params& params, const std::string& name, uint32_t
     loom::getPropertyUInt64(loom::PropertyRef(params, name), out);
 }
 
-std::string fifoDepthName(unsigned channel) {
+}  // namespace
+
+std::string fifoDepthParameterName(unsigned channel) {
     return "CH_" + std::to_string(channel) + "_FIFO_DEPTH";
 }
-
-}  // namespace
 
 UvoDmacParameters readUvoDmacParameters(const loom::Params& params) {
     UvoDmacParameters p;
@@ -31,7 +31,7 @@ UvoDmacParameters readUvoDmacParameters(const loom::Params& params) {
     readParameter(params, #name, whenAbsent, target);
 #define DMAC_FIFO_DEPTH_PARAMETERS(minimum, maximum, listedDefault, whenAbsent, description) \
     for (unsigned n = 0; n < UvoDmacConfig::kMaxChannels; ++n)                               \
-        readParameter(params, fifoDepthName(n), whenAbsent, p.config.FIFO_DEPTH[n]);
+        readParameter(params, fifoDepthParameterName(n), whenAbsent, p.config.FIFO_DEPTH[n]);
 #include "dma/controller/uvo_dmac_parameters.def"
 #undef DMAC_FIFO_DEPTH_PARAMETERS
 #undef DMAC_PARAMETER

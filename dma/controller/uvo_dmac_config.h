@@ -8,38 +8,41 @@
 #include <string>
 
 #include "debug/core/params.h"
+#include "dma/regs/register_map.h"
 
-// The parameter values and the fixed feature flags, in record order.
+// The parameter values (all zero until read) and the fixed feature flags, in
+// record order.
 struct UvoDmacConfig {
-    static constexpr unsigned kMaxChannels = 16;
+    static constexpr unsigned kMaxChannels = ns_uvo_dmac::kChannelCount;
     static constexpr unsigned kMaxTriggers = 32;
 
-    bool DUMP_CONFIG = false;
-    uint32_t ADDR_WIDTH = 32;
-    uint32_t DATA_WIDTH = 32;
-    uint32_t CHID_WIDTH = 0;
-    uint32_t GPO_WIDTH = 1;
-    bool CH_GPO_EN = false;
-    uint32_t CH_GPO_MASK = 0;
-    bool CH_STREAM_EN = false;
-    uint32_t CH_STREAM_MASK = 0;
+    bool DUMP_CONFIG{};
+    uint32_t ADDR_WIDTH{};
+    uint32_t DATA_WIDTH{};
+    uint32_t CHID_WIDTH{};
+    uint32_t GPO_WIDTH{};
+    bool CH_GPO_EN{};
+    uint32_t CH_GPO_MASK{};
+    bool CH_STREAM_EN{};
+    uint32_t CH_STREAM_MASK{};
     std::array<uint32_t, kMaxChannels> FIFO_DEPTH{};
-    bool CH_EXT_FEAT_EN = true;
+    bool CH_EXT_FEAT_EN{};
     // The three counts are held within 1..16 and 0..32, whatever was given,
     // so that nothing sized by them reads past its table.
-    uint32_t NUM_CHANNELS = 2;
-    uint32_t NUM_TRIGGER_IN = 2;
-    uint32_t NUM_TRIGGER_OUT = 2;
-    bool AXI5_M1_PRESENT = false;
-    bool SECEXT_PRESENT = true;
+    uint32_t NUM_CHANNELS{};
+    uint32_t NUM_TRIGGER_IN{};
+    uint32_t NUM_TRIGGER_OUT{};
+    bool AXI5_M1_PRESENT{};
+    bool SECEXT_PRESENT{};
     std::string AXI5_M1_ADDRESS_RANGES;
     bool HAS_VCH = false;
     bool HAS_TRIG = true;
     bool HAS_TRIGSEL = true;
     bool HAS_XSIZEHI = true;
-    bool HAS_WRAP = true;
-    bool HAS_2D = true;
-    bool HAS_TMPLT = true;
+    // These three follow CH_EXT_FEAT_EN.
+    bool HAS_WRAP{};
+    bool HAS_2D{};
+    bool HAS_TMPLT{};
     bool HAS_STREAMSEL = false;
     bool HAS_STREAM = true;
     uint8_t STREAMCFG_WIDTH = 0;
@@ -54,9 +57,9 @@ struct UvoDmacConfig {
 // The three counts as the parameter map gave them, before they were held
 // within their ranges; initialisation validates these.
 struct UvoDmacGivenCounts {
-    uint32_t NUM_CHANNELS = 2;
-    uint32_t NUM_TRIGGER_IN = 2;
-    uint32_t NUM_TRIGGER_OUT = 2;
+    uint32_t NUM_CHANNELS{};
+    uint32_t NUM_TRIGGER_IN{};
+    uint32_t NUM_TRIGGER_OUT{};
 };
 
 // Everything the controller reads from its parameter map.
@@ -65,6 +68,9 @@ struct UvoDmacParameters {
     UvoDmacConfig config;
     UvoDmacGivenCounts given;
 };
+
+// "CH_" + the channel in decimal + "_FIFO_DEPTH".
+std::string fifoDepthParameterName(unsigned channel);
 
 // Reads the listed parameters in table order, each absent one taking its
 // when-absent value, then AXI5_M1_ADDRESS_RANGES. Integers read unsigned

@@ -17,9 +17,10 @@ public:
     addIntParameter(name, minimum, maximum, listedDefault, false, description);
 #define DMAC_PARAMETER(name, type, minimum, maximum, listedDefault, whenAbsent, target, description) \
     DMAC_LIST_##type(#name, minimum, maximum, listedDefault, description)
-#define DMAC_FIFO_DEPTH_PARAMETERS(minimum, maximum, listedDefault, whenAbsent, description)               \
-    addIntParameterArray(UvoDmacConfig::kMaxChannels, "CH_%d_FIFO_DEPTH", minimum, maximum, listedDefault, \
-                         false, description);
+#define DMAC_FIFO_DEPTH_PARAMETERS(minimum, maximum, listedDefault, whenAbsent, description)       \
+    for (unsigned n = 0; n < UvoDmacConfig::kMaxChannels; ++n)                                     \
+        addIntParameter(fifoDepthParameterName(n).c_str(), minimum, maximum, listedDefault, false, \
+                        description);
 #include "dma/controller/uvo_dmac_parameters.def"
 #undef DMAC_FIFO_DEPTH_PARAMETERS
 #undef DMAC_PARAMETER
