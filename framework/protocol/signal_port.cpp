@@ -14,5 +14,6 @@ StateSignal::StateSignal() {
 StateSignal::~StateSignal() = default;
 
 ZRK_DEFINE_PORT(ValuePort, ZRK_LOOM_VALUE, "", addNeutralFallback(this, connector.setValue);)
+ZRK_DEFINE_PORT(ValuePort64, ZRK_LOOM_VALUE64, "", addNeutralFallback(this, connector.setValue);)
 
 }  // namespace loom

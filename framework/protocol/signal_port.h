@@ -1,12 +1,13 @@
-// The framework's single-bit signal ports and 32-bit value port. Each carries
-// the peer behaviour "setValue" with a do-nothing default, so a port left
-// unconnected ignores new values; the state signal adds "getValue".
+// The framework's single-bit signal ports and 32-bit and 64-bit value ports.
+// Each carries the peer behaviour "setValue" with a do-nothing default, so a
+// port left unconnected ignores new values; the state signal adds "getValue".
 #pragma once
 
 #include "framework/protocol/protocol_generator.h"
 
 #define ZRK_LOOM_SIGNAL(B, C) B(C, peer, setValue, void, (loom::SignalState))
 #define ZRK_LOOM_VALUE(B, C) B(C, peer, setValue, void, (unsigned int))
+#define ZRK_LOOM_VALUE64(B, C) B(C, peer, setValue, void, (unsigned long))
 
 namespace loom {
 
@@ -42,5 +43,7 @@ public:
 
 // A 32-bit value port without protocol name.
 ZRK_PORT_CLASS(ValuePort, ZRK_LOOM_VALUE)
+// The same with one 64-bit value.
+ZRK_PORT_CLASS(ValuePort64, ZRK_LOOM_VALUE64)
 
 }  // namespace loom

@@ -1,0 +1,216 @@
+// The UVO DMA controller component: the register bank, the framework
+// component with scheduler access, every port, the bus subcomponents behind
+// the bus ports, the configuration record and the boot inputs. Registers are
+// reached over `qfxbus_s` and through the debug adapter uvo_dmacQEDI.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bus/master/random_context_transaction_generator.h"
+#include "bus/protocol/bus_ports.h"
+#include "debug/core/component_factory.h"
+#include "dma/controller/uvo_dmac_config.h"
+#include "dma/regs/register_bank.h"
+#include "framework/clock/clock_ports.h"
+#include "framework/clock/frequency_sources.h"
+#include "framework/json/address_ranges.h"
+#include "framework/protocol/signal_port.h"
+#include "framework/schedaccess/component_with_scheduler_access.h"
+
+class uvo_dmacTraceSources;
+
+class uvo_dmac : public UvoDmacRegs, public loom::ComponentWithSchedulerAccess {
+public:
+    class uvo_dmacQEDI;
+    using ValueSet = std::set<uint32_t>;
+    // One of the bank's per-kind offset tables, e.g. &UvoDmacRegs::offsets_CH_CMD.
+    using ChannelOffsets = std::vector<std::uint64_t> UvoDmacRegs::*;
+
+    static constexpr unsigned kChannels = UvoDmacConfig::kMaxChannels;
+    static constexpr unsigned kTriggers = UvoDmacConfig::kMaxTriggers;
+
+    // Builds the bank, the ports and the subcomponents and reads the
+    // parameters; channels and units come with "init".
+    uvo_dmac(const std::string& name, loom::SimulationEngine* context, const loom::Params& params);
+    ~uvo_dmac() override;
+
+    // Control behaviours and reset (uvo_dmac_reset.cpp).
+    void init();
+    // The control behaviour "reset"; the level is not used.
+    void controlReset(int level);
+    void onResetIn(loom::SignalState state);
+    void resetAll();
+    void boot();
+    void applyAccessFlags(bool securityExtension);
+    void updateBuildConfiguration();
+    // Appends a line to `message` unless `valid` holds `value`; answers `value`.
+    uint32_t checkParameterValue(uint32_t value, const std::string& name, const ValueSet& valid,
+                                 std::string& message);
+    void parseM1AddressRanges();
+
+    // Register access from the bus and the debugger (uvo_dmac_register_access.cpp).
+    qfx::Tx_Result read(qfx::ReadTransaction tx);
+    qfx::Tx_Result write(qfx::WriteTransaction tx);
+    qfx::Tx_Result debugRead(qfx::ReadTransaction tx);
+    qfx::Tx_Result debugWrite(qfx::WriteTransaction tx);
+    bool isSecurityViolation(bool secure, uint64_t offset) const;
+    void readRegister(uint64_t offset, uint32_t& value, bool secure, bool privileged, bool debug);
+    void writeRegister(uint64_t offset, uint32_t value, bool secure, bool privileged, bool debug);
+
+    // Trigger and stream inputs.
+    void onTriggerInRequest(uint32_t input, loom::SignalState state);
+    void onTrigOutAck(uint32_t output, loom::SignalState state);
+    qfx::Tx_Result onStreamInWrite(uint32_t channel, qfx::WriteTransaction tx);
+
+    // The register of one kind in channel `channel` (below 16): entry
+    // `channel` of the kind's offset table, looked up in allRegs.
+    ns_uvo_dmac::IRegister& channelRegister(ChannelOffsets kind, unsigned channel) const;
+
+    const UvoDmacConfig& config() const { return config_; }
+    bool isDisabled() const { return disabled_; }
+    // The controller's clock: a 0 Hz source until a reset finds one on clk_in.
+    loom::v1_scheduler::FrequencySource* clock() const { return clock_; }
+    const std::vector<AddressRange>& m1Ranges() const { return m1Ranges_; }
+    qfx::RandomContextTransactionGenerator* m0Generator() const { return m0Generator_; }
+    qfx::RandomContextTransactionGenerator* m1Generator() const { return m1Generator_; }
+    qfx::RandomContextTransactionGenerator* streamOutGenerator(unsigned channel) const {
+        return streamOutGenerators_.at(channel);
+    }
+    uint32_t triggerInRequestType(unsigned input) const { return trigInReqTypes_.at(input); }
+    bool bootEnable() const { return bootEnable_; }
+    uint64_t bootAddress() const { return bootAddress_; }
+    uint32_t bootMemAttr() const { return bootMemAttr_; }
+    uint32_t bootShareAttr() const { return bootShareAttr_; }
+    uvo_dmacQEDI& debugAdapter() const { return *qedi_; }
+    uvo_dmacTraceSources& traceSources() const { return *traceSources_; }
+
+private:
+    // The clock of a controller whose clk_in has no clock: every cycle takes
+    // no time, and readers of the clock never meet a null source.
+    class NoClock : public loom::FrequencySourceWithObservers {
+    public:
+        ~NoClock() override { retire(); }
+        const char* getName() override { return ""; }
+        double getFrequency() override { return 0.0; }
+        double getFrequencyIfKnown() override { return 0.0; }
+        const char* getSourcePath() override { return ""; }
+    };
+
+    // The trace source set lives and dies with its controller; both
+    // operations are defined beside the set (uvo_dmac_trace_sources.cpp).
+    struct TraceSourcesDeleter {
+        void operator()(uvo_dmacTraceSources* sources) const;
+    };
+    using TraceSourcesPointer = std::unique_ptr<uvo_dmacTraceSources, TraceSourcesDeleter>;
+    static TraceSourcesPointer makeTraceSources();
+
+    // {first, first + 1, ..., last}.
+    static ValueSet valuesFrom(uint32_t first, uint32_t last);
+
+    // Construction steps (uvo_dmac.cpp).
+    void publishPorts();
+    void createSubcomponents();
+    void bindInputs();
+    void bindControlBehaviours();
+    void registerDebugAdapter();
+    loom::ComponentBase* createBusSlave(loom::ComponentFactory& factory, const std::string& childName,
+                                        qfx::Bus& busPort, qfx::Device& devicePort);
+    loom::ComponentBase* createBusMaster(loom::ComponentFactory& factory, const std::string& childName,
+                                         qfx::Bus& busPort,
+                                         qfx::RandomContextTransactionGenerator*& generator);
+
+    // Input behaviours that only latch.
+    void onTriggerInRequestType(uint32_t input, unsigned int type);
+    void onBootEnable(loom::SignalState state);
+    void onBootAddress(unsigned long address);
+    void onBootMemAttr(unsigned int attributes);
+    void onBootShareAttr(unsigned int attributes);
+
+    const ValueSet validDataWidths_{32, 64, 128};
+    const ValueSet validAddressWidths_{32, 64};
+    const ValueSet validFifoDepths_{1, 2, 4, 8, 16, 32, 64};
+    // Validated as well, since the channel and trigger tables end there.
+    const ValueSet validChannelCounts_ = valuesFrom(1, kChannels);
+    const ValueSet validTriggerCounts_ = valuesFrom(0, kTriggers);
+
+    std::unique_ptr<uvo_dmacQEDI> qedi_;
+    TraceSourcesPointer traceSources_;
+
+public:
+    // Ports, published under these names (array elements as "name[index]").
+    qfx::Bus qfxbus_s;
+    qfx::Bus qfxbus_m0;
+    qfx::Bus qfxbus_m1;
+    std::array<qfx::Bus, kChannels> qfxbus_stream_in;
+    std::array<qfx::Bus, kChannels> qfxbus_stream_out;
+    std::array<loom::Signal, kTriggers> trig_in_req;
+    std::array<loom::ValuePort, kTriggers> trig_in_req_type;
+    std::array<loom::Signal, kTriggers> trig_in_ack;
+    std::array<loom::ValuePort, kTriggers> trig_in_ack_type;
+    std::array<loom::Signal, kTriggers> trig_out_req;
+    std::array<loom::Signal, kTriggers> trig_out_ack;
+    std::array<loom::Signal, kChannels> irq_channel;
+    loom::Signal irq_comb_nonsec;
+    loom::Signal irq_comb_sec;
+    loom::Signal irq_comb_nonsec_err;
+    loom::Signal irq_comb_sec_err;
+    loom::Signal irq_sec_viol_err;
+    std::array<loom::ValuePort, kChannels> gpo_ch;
+    loom::Signal allch_stop_req_nonsec;
+    loom::Signal allch_stop_req_sec;
+    loom::Signal allch_pause_req_nonsec;
+    loom::Signal allch_pause_req_sec;
+    loom::Signal allch_stop_ack_nonsec;
+    loom::Signal allch_stop_ack_sec;
+    loom::Signal allch_pause_ack_nonsec;
+    loom::Signal allch_pause_ack_sec;
+    std::array<loom::Signal, kChannels> ch_enabled;
+    std::array<loom::Signal, kChannels> ch_err;
+    std::array<loom::Signal, kChannels> ch_stopped;
+    std::array<loom::Signal, kChannels> ch_paused;
+    std::array<loom::Signal, kChannels> ch_priv;
+    std::array<loom::Signal, kChannels> ch_nonsec;
+    loom::Signal boot_en;
+    loom::ValuePort64 boot_addr;
+    loom::ValuePort boot_memattr;
+    loom::ValuePort boot_shareattr;
+    loom::ClockSignal clk_in;
+    loom::Signal reset_in;
+
+private:
+    // The device sides of the register slave and of the stream-in slaves.
+    qfx::Device registerDevice_;
+    std::array<qfx::Device, kChannels> streamInDevices_;
+
+    // Subcomponents (children, owned by the framework base) and the
+    // generators of the masters.
+    loom::ComponentBase* registerSlave_ = nullptr;
+    loom::ComponentBase* m0Master_ = nullptr;
+    loom::ComponentBase* m1Master_ = nullptr;
+    std::array<loom::ComponentBase*, kChannels> streamInSlaves_{};
+    std::array<loom::ComponentBase*, kChannels> streamOutMasters_{};
+    qfx::RandomContextTransactionGenerator* m0Generator_ = nullptr;
+    qfx::RandomContextTransactionGenerator* m1Generator_ = nullptr;
+    std::array<qfx::RandomContextTransactionGenerator*, kChannels> streamOutGenerators_{};
+
+    UvoDmacConfig config_;
+    UvoDmacGivenCounts givenCounts_;
+    NoClock noClock_;
+    loom::v1_scheduler::FrequencySource* clock_ = &noClock_;
+    std::vector<AddressRange> m1Ranges_;
+    bool disabled_ = false;
+    loom::SimulationEngine* context_;
+    // SINGLE (0) until a request type arrives.
+    std::array<uint32_t, kTriggers> trigInReqTypes_{};
+    bool bootEnable_ = false;
+    uint64_t bootAddress_ = 0;
+    uint32_t bootMemAttr_ = 0;
+    uint32_t bootShareAttr_ = 0;
+    // "init" runs once; a second call does nothing.
+    bool initialised_ = false;
+};
