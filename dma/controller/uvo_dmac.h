@@ -77,10 +77,10 @@ public:
     // The controller's clock: a 0 Hz source until a reset finds one on clk_in.
     loom::v1_scheduler::FrequencySource* clock() const { return clock_; }
     const std::vector<AddressRange>& m1Ranges() const { return m1Ranges_; }
-    qfx::RandomContextTransactionGenerator* m0Generator() const { return m0Generator_; }
-    qfx::RandomContextTransactionGenerator* m1Generator() const { return m1Generator_; }
+    qfx::RandomContextTransactionGenerator* m0Generator() const { return m0Generator_.get(); }
+    qfx::RandomContextTransactionGenerator* m1Generator() const { return m1Generator_.get(); }
     qfx::RandomContextTransactionGenerator* streamOutGenerator(unsigned channel) const {
-        return streamOutGenerators_.at(channel);
+        return streamOutGenerators_.at(channel).get();
     }
     uint32_t triggerInRequestType(unsigned input) const { return trigInReqTypes_.at(input); }
     bool bootEnable() const { return bootEnable_; }
@@ -108,6 +108,7 @@ private:
         void operator()(uvo_dmacTraceSources* sources) const;
     };
     using TraceSourcesPointer = std::unique_ptr<uvo_dmacTraceSources, TraceSourcesDeleter>;
+    using Generator = std::unique_ptr<qfx::RandomContextTransactionGenerator>;
     static TraceSourcesPointer makeTraceSources();
 
     // {first, first + 1, ..., last}.
@@ -122,8 +123,7 @@ private:
     loom::ComponentBase* createBusSlave(loom::ComponentFactory& factory, const std::string& childName,
                                         qfx::Bus& busPort, qfx::Device& devicePort);
     loom::ComponentBase* createBusMaster(loom::ComponentFactory& factory, const std::string& childName,
-                                         qfx::Bus& busPort,
-                                         qfx::RandomContextTransactionGenerator*& generator);
+                                         qfx::Bus& busPort, Generator& generator);
 
     // Input behaviours that only latch.
     void onTriggerInRequestType(uint32_t input, unsigned int type);
@@ -189,15 +189,15 @@ private:
     std::array<qfx::Device, kChannels> streamInDevices_;
 
     // Subcomponents (children, owned by the framework base) and the
-    // generators of the masters.
+    // generators of the masters, which go before their masters.
     loom::ComponentBase* registerSlave_ = nullptr;
     loom::ComponentBase* m0Master_ = nullptr;
     loom::ComponentBase* m1Master_ = nullptr;
     std::array<loom::ComponentBase*, kChannels> streamInSlaves_{};
     std::array<loom::ComponentBase*, kChannels> streamOutMasters_{};
-    qfx::RandomContextTransactionGenerator* m0Generator_ = nullptr;
-    qfx::RandomContextTransactionGenerator* m1Generator_ = nullptr;
-    std::array<qfx::RandomContextTransactionGenerator*, kChannels> streamOutGenerators_{};
+    Generator m0Generator_;
+    Generator m1Generator_;
+    std::array<Generator, kChannels> streamOutGenerators_;
 
     UvoDmacConfig config_;
     UvoDmacGivenCounts givenCounts_;
