@@ -1,5 +1,6 @@
 #include "dma/controller/uvo_dmac_trace_sources.h"
 
+#include "dma/controller/uvo_dmac.h"
 #include "dma/controller/uvo_dmac_trace_texts.h"
 #include "framework/trace/component_trace.h"
 
@@ -27,4 +28,12 @@ void uvo_dmacTraceSources::registerSources(loom::ComponentTrace& registry) {
         entry.declaration->describeFields();
         registry.addEventSource(entry.source);
     }
+}
+
+uvo_dmac::TraceSourcesPointer uvo_dmac::makeTraceSources() {
+    return TraceSourcesPointer(new uvo_dmacTraceSources);
+}
+
+void uvo_dmac::TraceSourcesDeleter::operator()(uvo_dmacTraceSources* sources) const {
+    delete sources;
 }
