@@ -69,49 +69,64 @@ bool accessAllowed(const uvo_dmac& dmac, const Word& word, uint64_t offset, bool
            word.channel < dmac.config().NUM_CHANNELS;
 }
 
-}  // namespace
-
-bool uvo_dmac::isSecurityViolation(bool secure, uint64_t offset) const {
-    const Word* word = words_.find(offset);
+bool violates(const Word* word, bool secure) {
     return word != nullptr && !secure && word->reg->isSecureOnly();
 }
 
-void uvo_dmac::readRegister(uint64_t offset, uint32_t& value, bool secure, bool privileged, bool /*debug*/) {
-    const Word* word = words_.find(offset);
+// The register read and write behind the access decision, with their traces;
+// a hole (no word) does nothing.
+void readWord(uvo_dmac& dmac, const Word* word, uint64_t offset, uint32_t& value, bool secure,
+              bool privileged) {
     if (word == nullptr) return;
-    const bool allowed = accessAllowed(*this, *word, offset, secure, privileged, false);
-    value = allowed ? readRegisterByOffset(static_cast<uint32_t>(offset)) : 0;
-    fireWithDump(traceSources_->registerRead, *word->reg, allowed, offset, secure, privileged, value);
+    const bool allowed = accessAllowed(dmac, *word, offset, secure, privileged, false);
+    value = allowed ? dmac.readRegisterByOffset(static_cast<uint32_t>(offset)) : 0;
+    fireWithDump(dmac.traceSources().registerRead, *word->reg, allowed, offset, secure, privileged, value);
 }
 
-void uvo_dmac::writeRegister(uint64_t offset, uint32_t value, bool secure, bool privileged, bool /*debug*/) {
-    const Word* word = words_.find(offset);
+void writeWord(uvo_dmac& dmac, const Word* word, uint64_t offset, uint32_t value, bool secure,
+               bool privileged) {
     if (word == nullptr) return;
-    const bool allowed = accessAllowed(*this, *word, offset, secure, privileged, true);
-    if (allowed) writeRegisterByOffset(static_cast<uint32_t>(offset), value);
+    const bool allowed = accessAllowed(dmac, *word, offset, secure, privileged, true);
+    if (allowed) dmac.writeRegisterByOffset(static_cast<uint32_t>(offset), value);
     const uint32_t updated = word->reg->read();
-    fireWithDump(traceSources_->registerWrite, *word->reg, allowed, offset, secure, privileged, value,
+    fireWithDump(dmac.traceSources().registerWrite, *word->reg, allowed, offset, secure, privileged, value,
                  updated);
 }
 
+}  // namespace
+
+bool uvo_dmac::isSecurityViolation(bool secure, uint64_t offset) const {
+    return violates(words_.find(offset), secure);
+}
+
+void uvo_dmac::readRegister(uint64_t offset, uint32_t& value, bool secure, bool privileged, bool /*debug*/) {
+    readWord(*this, words_.find(offset), offset, value, secure, privileged);
+}
+
+void uvo_dmac::writeRegister(uint64_t offset, uint32_t value, bool secure, bool privileged, bool /*debug*/) {
+    writeWord(*this, words_.find(offset), offset, value, secure, privileged);
+}
+
+// The bus accesses look their word up once for the violation test and the access.
 qfx::Tx_Result uvo_dmac::read(qfx::ReadTransaction tx) {
     if (disabled_) return qfx::Tx_Result::OK;
     if (!isWordAccess(tx)) return qfx::Tx_Result::ABORT;
     const auto [secure, privileged] = attributesOf(tx);
     const uint64_t offset = tx.getAddress();
-    if (isSecurityViolation(secure, offset)) {
+    const Word* word = words_.find(offset);
+    if (violates(word, secure)) {
         // The violation goes to the secure configuration block once that exists.
         if (DMASECCFG_SCFG_CTRL.RSPTYPE_SECACCVIO()) {
             traceSources_->qfxbus_s.fireFourFields(false, true, offset, 4u);
             uint32_t blocked = loadWord(tx.getData());
-            readRegister(offset, blocked, secure, privileged, false);
+            readWord(*this, word, offset, blocked, secure, privileged);
             return qfx::Tx_Result::ABORT;
         }
     }
     traceSources_->qfxbus_s.fireFourFields(true, true, offset, 4u);
     // A hole reads 0, not what an earlier access left in the request record.
     uint32_t value = 0;
-    readRegister(offset, value, secure, privileged, false);
+    readWord(*this, word, offset, value, secure, privileged);
     storeWord(tx.getData(), value);
     return qfx::Tx_Result::OK;
 }
@@ -121,13 +136,11 @@ qfx::Tx_Result uvo_dmac::write(qfx::WriteTransaction tx) {
     if (!isWordAccess(tx)) return qfx::Tx_Result::ABORT;
     const auto [secure, privileged] = attributesOf(tx);
     const uint64_t offset = tx.getAddress();
-    bool refused = false;
-    if (isSecurityViolation(secure, offset)) {
-        // The violation goes to the secure configuration block once that exists.
-        refused = DMASECCFG_SCFG_CTRL.RSPTYPE_SECACCVIO();
-    }
+    const Word* word = words_.find(offset);
+    // The violation goes to the secure configuration block once that exists.
+    const bool refused = violates(word, secure) && DMASECCFG_SCFG_CTRL.RSPTYPE_SECACCVIO();
     traceSources_->qfxbus_s.fireFourFields(!refused, false, offset, 4u);
-    writeRegister(offset, loadWord(tx.getData()), secure, privileged, false);
+    writeWord(*this, word, offset, loadWord(tx.getData()), secure, privileged);
     return refused ? qfx::Tx_Result::ABORT : qfx::Tx_Result::OK;
 }
 
