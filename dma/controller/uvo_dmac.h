@@ -15,6 +15,7 @@
 #include "bus/protocol/bus_ports.h"
 #include "debug/core/component_factory.h"
 #include "dma/controller/uvo_dmac_config.h"
+#include "dma/controller/uvo_dmac_word_table.h"
 #include "dma/regs/register_bank.h"
 #include "framework/clock/clock_ports.h"
 #include "framework/clock/frequency_sources.h"
@@ -200,6 +201,8 @@ private:
 
     UvoDmacConfig config_;
     UvoDmacGivenCounts givenCounts_;
+    // Register, group and channel of every word of the register window.
+    const ns_uvo_dmac::UvoDmacWordTable words_{*this};
     NoClock noClock_;
     loom::v1_scheduler::FrequencySource* clock_ = &noClock_;
     std::vector<AddressRange> m1Ranges_;

@@ -143,6 +143,23 @@ public:
         if (__builtin_expect(mayEmit(), 0)) emit(args...);
     }
 
+    // fire of the three instances that the DMA controller's sources use,
+    // under their own names; each exists for its instance only.
+    void fireOneField(Ts... args) {
+        static_assert(std::is_same_v<EventSource, EventSource<bool>>, "fireOneField fires EventSource<bool>");
+        fire(args...);
+    }
+    void fireTwoFields(Ts... args) {
+        static_assert(std::is_same_v<EventSource, EventSource<unsigned int, bool>>,
+                      "fireTwoFields fires EventSource<unsigned int, bool>");
+        fire(args...);
+    }
+    void fireFourFields(Ts... args) {
+        static_assert(std::is_same_v<EventSource, EventSource<bool, bool, unsigned long, unsigned int>>,
+                      "fireFourFields fires EventSource<bool, bool, unsigned long, unsigned int>");
+        fire(args...);
+    }
+
 private:
     __attribute__((noinline)) void emit(Ts... args) {
         if (isActive()) {

@@ -243,5 +243,9 @@ private:
 // environment is read again). Sources that decided already keep their state.
 void enableTraceBypass(int32_t format);
 void resetTraceBypass();
+// Whether this process prints events on standard error, deciding it from the
+// environment first when still undecided. Lets a caller skip preparing a
+// value that only a consumer or the printer would see.
+bool traceBypassEnabled();
 
 }  // namespace loom

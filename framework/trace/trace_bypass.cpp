@@ -40,7 +40,21 @@ glr::OstreamBypassTraceConsumer* processConsumer() {
     return s.consumer;
 }
 
+// The process-wide decision, read from the environment when still undecided.
+bool decideTraceBypass() {
+    TraceBypassSettings& s = settings();
+    if (s.decision == kUndecided) {
+        long long value = 0;
+        s.decision = readEnvironmentNumber("GLW_TRACE_BYPASS", value) && value != 0 ? kOn : kOff;
+    }
+    return s.decision == kOn;
+}
+
 }  // namespace
+
+bool traceBypassEnabled() {
+    return decideTraceBypass();
+}
 
 void enableTraceBypass(int32_t format) {
     TraceBypassSettings& s = settings();
@@ -58,12 +72,7 @@ void resetTraceBypass() {
 
 void EventSourceBase::checkTraceBypass() {
     if (bypassState_ == kBypassUndecided) {
-        TraceBypassSettings& s = settings();
-        if (s.decision == kUndecided) {
-            long long value = 0;
-            s.decision = readEnvironmentNumber("GLW_TRACE_BYPASS", value) && value != 0 ? kOn : kOff;
-        }
-        if (s.decision != kOn) {
+        if (!decideTraceBypass()) {
             bypassState_ = kBypassOff;
             return;
         }

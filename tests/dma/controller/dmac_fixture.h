@@ -78,7 +78,7 @@ public:
         std::memcpy(data, &preload, sizeof preload);
         qfx::AccessDescriptor access = describe(bytes, data);
         const qfx::TransactionAttributes attributeRecord{attributes};
-        const qfx::Tx_Result result = generator_->read(&attributeRecord, nullptr, offset, access);
+        const qfx::Tx_Result result = generator_->read(&attributeRecord, &context_, offset, access);
         BusAnswer answer{result, 0};
         std::memcpy(&answer.value, data, sizeof answer.value);
         return answer;
@@ -89,7 +89,7 @@ public:
         std::memcpy(data, &value, sizeof value);
         qfx::AccessDescriptor access = describe(bytes, data);
         const qfx::TransactionAttributes attributeRecord{attributes};
-        return generator_->write(&attributeRecord, nullptr, offset, access);
+        return generator_->write(&attributeRecord, &context_, offset, access);
     }
 
     zrk_test::FakeScheduler scheduler;
@@ -109,6 +109,7 @@ private:
     std::unique_ptr<loom::ComponentBase> component_;
     std::unique_ptr<loom::ComponentBase> master_;
     std::unique_ptr<qfx::RandomContextTransactionGenerator> generator_;
+    qfx::RequestContext context_;
 };
 
 }  // namespace dmac_test

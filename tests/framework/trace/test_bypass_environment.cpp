@@ -88,4 +88,27 @@ TEST(TraceBypassEnvironment, EnabledInCodeIgnoresTheEnvironment) {
         testing::ExitedWithCode(0), "");
 }
 
+// The query answers the decision that every source's first firing takes.
+TEST(TraceBypassEnvironment, QueryDecidesOnceFromTheEnvironment) {
+    struct Case {
+        const char* bypass;
+        bool enabledInCode;
+        bool expected;
+    };
+    for (const Case& c : {Case{nullptr, false, false}, Case{"0", false, false}, Case{"1", false, true},
+                          Case{"0", true, true}}) {
+        EXPECT_EXIT(
+            {
+                c.bypass ? setenv("GLW_TRACE_BYPASS", c.bypass, 1) : unsetenv("GLW_TRACE_BYPASS");
+                loom::resetTraceBypass();
+                if (c.enabledInCode) loom::enableTraceBypass(1);
+                const bool first = loom::traceBypassEnabled();
+                setenv("GLW_TRACE_BYPASS", c.expected ? "0" : "1", 1);
+                exit(first == c.expected && loom::traceBypassEnabled() == c.expected ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << (c.bypass ? c.bypass : "unset");
+    }
+}
+
 }  // namespace

@@ -1,0 +1,62 @@
+#include "bench/dma/dma_elaboration.h"
+
+#include <memory>
+
+#include "dma/controller/uvo_dmac_factory.h"
+#include "framework/clock/clock_divider.h"
+#include "framework/clock/master_clock.h"
+#include "framework/protocol/loom_control_protocol.h"
+#include "gen/rvx_simcontroller.h"
+#include "rvx/global_interface.h"
+#include "rvx/rvx_layer.h"
+
+extern "C" int sc_main(int, char**) {
+    return 0;
+}
+
+namespace bench_dma {
+
+namespace {
+
+constexpr uint64_t kClockHz = 25000000;
+
+loom::SimulationEngine* engine() {
+    rvx::rvx_simcontroller* simcontroller = rvx::rvx_simcontroller::instance();
+    if (!rvx::rvx_get_simcontroller()) rvx::rvx_initialize("bench_dma", simcontroller);
+    simcontroller->get_scheduler_mapping();
+    return &rvx::rvx_get_simulation_engine();
+}
+
+struct Elaboration {
+    Elaboration() {
+        master.reset(loom::createMasterClock("bench_dma.master_clock", engine()));
+        divider = std::make_unique<loom::ClockDivider>("bench_dma.clock", engine(), kClockHz, 1);
+        loom::ComponentFactory* factory = create_uvo_dmac_factory();
+        dmac.reset(factory->instantiate("bench_dma.dmac", engine(), {}));
+        factory->release();
+        master->findPort("clk_out")->connectTo(divider->findPort("clk_in"));
+        divider->findPort("clk_out")->connectTo(dmac->findPort("clk_in"));
+        for (loom::ComponentBase* component :
+             {static_cast<loom::ComponentBase*>(master.get()),
+              static_cast<loom::ComponentBase*>(divider.get()), dmac.get()}) {
+            controls.push_back(std::make_unique<loom::LOOMControlProtocol>());
+            controls.back()->connectTo(component->findPort("$control"));
+        }
+        for (const auto& control : controls) control->connector.init();
+        for (const auto& control : controls) control->connector.reset(0);
+    }
+
+    std::unique_ptr<loom::MasterClock> master;
+    std::unique_ptr<loom::ClockDivider> divider;
+    std::unique_ptr<loom::ComponentBase> dmac;
+    std::vector<std::unique_ptr<loom::LOOMControlProtocol>> controls;
+};
+
+}  // namespace
+
+uvo_dmac& controller() {
+    static Elaboration elaboration;
+    return dynamic_cast<uvo_dmac&>(*elaboration.dmac);
+}
+
+}  // namespace bench_dma

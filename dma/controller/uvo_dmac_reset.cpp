@@ -1,0 +1,149 @@
+// Initialisation and the two resets of the controller, with the work both
+// resets share: register reset, access flags, build configuration and boot.
+// Every step acts only on what exists, so a reset before "init" is harmless.
+#include <sstream>
+#include <string>
+
+#include "dma/controller/uvo_dmac.h"
+#include "dma/controller/uvo_dmac_qedi.h"
+#include "dma/controller/uvo_dmac_trace_sources.h"
+#include "framework/trace/component_trace.h"
+
+namespace {
+
+constexpr int32_t kFatal = -2;
+
+// DATA_WIDTH as build configuration: how often DATA_WIDTH / 16 halves before
+// it reaches 0 (log2 of the width in bytes for 32, 64 and 128).
+uint32_t dataWidthCode(uint32_t dataWidth) {
+    uint32_t code = 0;
+    for (uint32_t rest = dataWidth / 16; rest != 0; rest >>= 1) ++code;
+    return code;
+}
+
+void setSecureOnly(const UvoDmacRegs::RegisterMap& registers, bool secureOnly) {
+    for (const auto& entry : registers) entry.second->setSecureOnly(secureOnly);
+}
+
+void setPrivilegedOnly(const UvoDmacRegs::RegisterMap& registers, bool privilegedOnly) {
+    for (const auto& entry : registers) entry.second->setPrivilegedOnly(privilegedOnly);
+}
+
+}  // namespace
+
+void uvo_dmac::init() {
+    if (disabled_ || initialised_) return;
+    initialised_ = true;
+
+    qedi_->beginRegisterGroup("Default", qedi_->tableReadAccess(), qedi_->tableWriteAccess(), 0);
+    for (const auto& [offset, reg] : allRegs)
+        qedi_->addRegister(reg->getName(), static_cast<uint32_t>(offset), 32, reg->getDescription(), 0, 0, 0,
+                           -1);
+
+    uint32_t revision = 0;
+    if (auto* registry =
+            dynamic_cast<loom::ComponentTrace*>(qedi_->findInterface("loom.ComponentTrace", 0, &revision)))
+        traceSources_->registerSources(*registry);
+
+    std::string message;
+    checkParameterValue(config_.DATA_WIDTH, "DATA_WIDTH", validDataWidths_, message);
+    checkParameterValue(config_.ADDR_WIDTH, "ADDR_WIDTH", validAddressWidths_, message);
+    for (uint32_t n = 0; n < config_.NUM_CHANNELS; ++n)
+        checkParameterValue(config_.FIFO_DEPTH[n], "CH_" + std::to_string(n) + "_FIFO_DEPTH",
+                            validFifoDepths_, message);
+    checkParameterValue(givenCounts_.NUM_CHANNELS, "NUM_CHANNELS", validChannelCounts_, message);
+    checkParameterValue(givenCounts_.NUM_TRIGGER_IN, "NUM_TRIGGER_IN", validTriggerCounts_, message);
+    checkParameterValue(givenCounts_.NUM_TRIGGER_OUT, "NUM_TRIGGER_OUT", validTriggerCounts_, message);
+    if (!message.empty()) sendMessage(message, kFatal);
+
+    parseM1AddressRanges();
+}
+
+uint32_t uvo_dmac::checkParameterValue(uint32_t value, const std::string& name, const ValueSet& valid,
+                                       std::string& message) {
+    if (valid.count(value) != 0) return value;
+    message += getHierarchicalName() + ": Invalid parameter " + name + ". Note: valid values are { ";
+    for (uint32_t candidate : valid) message += std::to_string(candidate) + " ";
+    message += "} but specified " + std::to_string(value) + "\n";
+    return value;
+}
+
+void uvo_dmac::parseM1AddressRanges() {
+    std::ostringstream errors;
+    AddressRangeParseResult parsed = parseAddressRanges(config_.AXI5_M1_ADDRESS_RANGES, errors);
+    m1Ranges_ = std::move(parsed.ranges);
+    if (!parsed.ok)
+        sendMessage(
+            getHierarchicalName() + " Invalid parameter value for AXI5_M1_ADDRESS_RANGES " + errors.str(),
+            kFatal);
+}
+
+void uvo_dmac::controlReset(int /*level*/) {
+    if (disabled_) return;
+    if (loom::v1_scheduler::FrequencySource* source = clk_in.connector.getClock()) {
+        clock_ = source;
+    } else {
+        fatalStream << getHierarchicalName() << ": The DMAC requires the clk pin to be connected.\n";
+        fatalStream.flush();
+    }
+    resetRegisters();
+    applyAccessFlags(config_.SECEXT_PRESENT);
+    updateBuildConfiguration();
+    boot();
+}
+
+void uvo_dmac::onResetIn(loom::SignalState state) {
+    if (disabled_) return;
+    traceSources_->rst_n.fireOneField(state == loom::SignalState::Asserted);
+    resetAll();
+}
+
+void uvo_dmac::resetAll() {
+    resetRegisters();
+    applyAccessFlags(config_.SECEXT_PRESENT);
+    updateBuildConfiguration();
+    boot();
+}
+
+void uvo_dmac::applyAccessFlags(bool securityExtension) {
+    if (!securityExtension) {
+        setPrivilegedOnly(nsecCtrlRegs, true);
+        return;
+    }
+    setSecureOnly(allRegs, true);
+    setSecureOnly(nsecCtrlRegs, false);
+    setPrivilegedOnly(nsecCtrlRegs, true);
+    setPrivilegedOnly(secCtrlRegs, true);
+    setPrivilegedOnly(secCfgRegs, true);
+    setSecureOnly(infoRegs, false);
+    setPrivilegedOnly(infoRegs, false);
+}
+
+void uvo_dmac::updateBuildConfiguration() {
+    DMAINFO_DMA_BUILDCFG0.set_NUM_CHANNELS(config_.NUM_CHANNELS);
+    DMAINFO_DMA_BUILDCFG0.set_ADDR_WIDTH(config_.ADDR_WIDTH - 1);
+    DMAINFO_DMA_BUILDCFG0.set_DATA_WIDTH(dataWidthCode(config_.DATA_WIDTH));
+    DMAINFO_DMA_BUILDCFG0.set_CHID_WIDTH(config_.CHID_WIDTH);
+    DMAINFO_DMA_BUILDCFG1.set_NUM_TRIGGER_IN(config_.NUM_TRIGGER_IN);
+    DMAINFO_DMA_BUILDCFG1.set_NUM_TRIGGER_OUT(config_.NUM_TRIGGER_OUT);
+    DMAINFO_DMA_BUILDCFG1.set_HAS_TRIGSEL(config_.HAS_TRIGSEL);
+    DMAINFO_DMA_BUILDCFG1.set_HAS_STREAMSEL(config_.HAS_STREAMSEL);
+    DMAINFO_DMA_BUILDCFG2.set_HAS_GPOSEL(config_.HAS_GPOSEL);
+    DMAINFO_DMA_BUILDCFG2.set_HAS_QZ(config_.SECEXT_PRESENT);
+    DMAINFO_DMA_BUILDCFG2.set_HAS_RET(config_.HAS_RET);
+    DMAINFO_DMA_BUILDCFG2.set_HAS_VCH(config_.HAS_VCH);
+    DMAINFO_DMA_BUILDCFG2.set_HAS_CHCTRL_MASK(config_.HAS_CHCTRL_MASK);
+}
+
+void uvo_dmac::boot() {
+    if (bootEnable_) {
+        if (config_.ADDR_WIDTH == 64)
+            DMACH0_CH_LINKADDRHI.set_LINKADDRHI(static_cast<uint32_t>(bootAddress_ >> 32));
+        DMACH0_CH_LINKADDR.set_LINKADDR(static_cast<uint32_t>(bootAddress_ >> 2));
+        DMACH0_CH_LINKATTR.set_LINKSHAREATTR(bootShareAttr_);
+        DMACH0_CH_LINKATTR.set_LINKMEMATTRLO(bootMemAttr_);
+        DMACH0_CH_LINKATTR.set_LINKMEMATTRHI(bootMemAttr_ >> 4);
+        DMACH0_CH_LINKADDR.set_LINKADDREN(true);
+    }
+    traceSources_->boot_address.fire(bootAddress_, bootEnable_, bootMemAttr_, bootShareAttr_);
+}
