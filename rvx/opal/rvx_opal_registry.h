@@ -2,6 +2,7 @@
 // and ids of the registered instances and the routes to their channels.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -13,6 +14,17 @@
 namespace rvx {
 
 class OpalRouter;
+
+// Told of every instance the registry adds or forgets (not of the fixed
+// ones), after the registration or unregistration was answered.
+class OpalRegistryListener {
+public:
+    virtual void instanceAdded(uint64_t instId, const std::string& name) = 0;
+    virtual void instanceRemoved(uint64_t instId, const std::string& name) = 0;
+
+protected:
+    ~OpalRegistryListener() = default;
+};
 
 class OpalInstanceRegistry {
 public:
@@ -27,6 +39,8 @@ public:
     void addFixed(uint64_t instId, const std::string& name, uint64_t channelId);
     // Forgets the instance registered on the channel, if any.
     void removeByChannel(uint64_t channelId);
+    // Null detaches. Set it before instances register.
+    void setListener(OpalRegistryListener* listener) { listener_ = listener; }
 
     // Ids are given from 2 in registration order, never reused, and stay
     // below this mark (the upper half of "no instId").
@@ -46,6 +60,7 @@ private:
     };
     OpalRouter& router_;
     opal::r0main::OpalInstance& global_;
+    std::atomic<OpalRegistryListener*> listener_{nullptr};
     std::mutex mutex_;  // the maps and nextId_: channels are removed on any thread
     uint64_t nextId_ = 2;
     std::map<uint64_t, Entry> byId_;
