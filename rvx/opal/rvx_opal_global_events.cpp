@@ -126,12 +126,13 @@ std::vector<EventSourceInfo> numbered(std::vector<EventSourceInfo> sources) {
     throw OpalErrorExceptionString(code, text, std::string());
 }
 
-// Whether an optional argument asks for anything: present and neither false
-// nor 0 nor empty.
+// Whether an optional argument asks for anything: a flag that is true, a
+// number that is not 0, any other value that is present.
 bool asksFor(OpalReceivedRequest& request, const OpalPreEncodedKey& key) {
     OpalValue value;
     if (!request.getParams().getOptionalValue(key, value)) return false;
-    return value.toBool();
+    const OpalValue::Type type = value.getType();
+    return type == OpalValue::Boolean || type == OpalValue::NumberU64 ? value.toBool() : true;
 }
 
 // The field indices a stream sends: the named ones in source order, all
