@@ -311,8 +311,9 @@ private:
     // Removes the channel from the connection when one is held.
     void releaseChannel();
 
-    // Construction step 3: "instance_getProperties", "instance_ping",
-    // "instance_ping2" and "instance_getCppInterface" + "OpalInstance".
+    // Construction steps 3 and 4: "instance_getProperties",
+    // "instance_ping", "instance_ping2" and "instance_getCppInterface" +
+    // "OpalInstance", with the entry "OpalInstance" of cppInterfaces.
     void registerBuiltinFunctions();
     void instance_getProperties(OpalReceivedRequest& request);
     void instance_ping(OpalReceivedRequest& request);

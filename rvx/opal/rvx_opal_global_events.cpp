@@ -252,6 +252,7 @@ void OpalEventService::eventStream_destroy(OpalReceivedRequest& request) {
 }
 
 size_t OpalEventService::emit(uint64_t evSrcId, const std::map<std::string, OpalValue>& fields) {
+    if (evSrcId >= sources_.size()) return 0;
     std::vector<std::pair<uint64_t, Stream>> reached;
     uint64_t time = 0;
     {
@@ -260,7 +261,6 @@ size_t OpalEventService::emit(uint64_t evSrcId, const std::map<std::string, Opal
             if (entry.second.evSrcId == evSrcId) reached.emplace_back(entry);
         if (ticks_) time = ticks_();
     }
-    if (evSrcId >= sources_.size()) return 0;
     const EventSourceInfo& source = sources_[evSrcId];
     for (const auto& [esId, stream] : reached) {
         OpalOutgoingRequest event;

@@ -7,8 +7,8 @@
 
 #include "opal/core/opal_error_exception.h"
 #include "opal/core/opal_key.h"
+#include "rvx/opal/rvx_opal_global_events.h"
 #include "rvx/opal/rvx_opal_router.h"
-#include "tests/rvx/opal/global_events_test_support.h"
 #include "tests/rvx/opal/router_test_support.h"
 
 namespace {
@@ -96,9 +96,9 @@ TEST(OpalRegistry, IdsFollowRegistrationOrderAndAreNeverReused) {
 }
 
 TEST(OpalRegistry, AFirstRegistrationIsAnsweredWhileAnAnswerToANotificationIsDropped) {
-    // With the global events, whose subscription a registration makes.
-    OpalServicesFixture services;
-    rvx::OpalRouter& router = services.router;
+    rvx::OpalRouter router;
+    // Registrations subscribe to OPAL_SHUTDOWN_LEAVE, or warn.
+    rvx::OpalGlobalEvents events(router, nullptr);
     TestInstance a(router, "test.A");
     testing::internal::CaptureStdout();
     // The global instance answers the notification with request id 0 and
