@@ -2,11 +2,29 @@
 
 #include <cstring>
 
+#include "framework/component/ca_opal_interface.h"
+#include "rvx/opal/rvx_opal_global.h"
+
 namespace rvx {
 
 namespace {
+
 constexpr const char* kComponentRegistryName = "loom.ComponentRegistry";
-}
+
+// Hands new instances the process's router, created on first use.
+class rvx_opal_interface : public loom::CAOpalInterface {
+public:
+    quorix::CAInterface* findInterface(const char* name, uint32_t minRevision, uint32_t* revision) override {
+        if (!name || std::strcmp(name, kInterfaceName) != 0 || minRevision > 0) return nullptr;
+        if (revision) *revision = 0;
+        return this;
+    }
+    opal::r0main::OpalConnectionInterface* getConnectionInterface() override {
+        return &rvx_get_opal_router();
+    }
+};
+
+}  // namespace
 
 quorix::CAInterface* rvx_component_registry::findInterface(const char* name, uint32_t minRevision,
                                                            uint32_t* revision) {
@@ -45,6 +63,7 @@ quorix::CAInterfaceRegistry& rvx_get_global_interface() {
     static quorix::CAInterfaceRegistry* global = [] {
         auto* registry = new quorix::CAInterfaceRegistry("rvx::globalInterfaceRegistry");
         registry->registerInterface(kComponentRegistryName, 0, &rvx_get_component_registry());
+        registry->registerInterface(loom::CAOpalInterface::kInterfaceName, 0, new rvx_opal_interface);
         return registry;
     }();
     return *global;

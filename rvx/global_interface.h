@@ -41,7 +41,8 @@ private:
 };
 
 rvx_component_registry& rvx_get_component_registry();
-// Offers "loom.ComponentRegistry" (revision 0).
+// Offers "loom.ComponentRegistry" and "loom.CAOpalInterface" (revision 0
+// each); the latter's connection is the process's Opal router.
 quorix::CAInterfaceRegistry& rvx_get_global_interface();
 // The process's engine: no system component yet, the global interface above.
 rvx_simulation_engine& rvx_get_simulation_engine();

@@ -2,10 +2,13 @@
 
 #include <cstdarg>
 #include <iostream>
+#include <string>
+#include <utility>
 
 #include "debug/core/debug_adapter_maker.h"
 #include "debug/core/qedi_base_view.h"
 #include "debug/core/qedi_register_records.h"
+#include "framework/component/ca_opal_interface.h"
 #include "framework/component/component_names.h"
 #include "framework/component/message_severity.h"
 #include "framework/protocol/loom_control_protocol.h"
@@ -13,6 +16,7 @@
 #include "framework/sched/scheduler_interface.h"
 #include "framework/sched/simulation_engine.h"
 #include "framework/trace/component_trace.h"
+#include "opal/instance/opal_instance.h"
 #include "runtime/format_buffer.h"
 
 namespace {
@@ -202,13 +206,55 @@ void LoomComposerComponent::registerDebugInstance(const loom::QEDIRegisterTableE
                                                   uint32_t accessRecordCount,
                                                   const loom::QEDIParameterAccess* parameterAccess,
                                                   uint32_t parameterAccessCount) {
-    loom::QEDIBaseView* adapter = loom::qediBaseView(debugInterface_);
-    if (!adapter) return;
-    const bool described = !parameterDescriptions_.empty();
-    adapter->buildRegisterMap(table, entryCount, accessRecords, accessRecordCount, parameterAccess,
-                              parameterAccessCount, described ? parameterDescriptions_.data() : nullptr,
-                              static_cast<uint32_t>(parameterDescriptions_.size()));
+    if (loom::QEDIBaseView* adapter = loom::qediBaseView(debugInterface_)) {
+        const bool described = !parameterDescriptions_.empty();
+        adapter->buildRegisterMap(table, entryCount, accessRecords, accessRecordCount, parameterAccess,
+                                  parameterAccessCount, described ? parameterDescriptions_.data() : nullptr,
+                                  static_cast<uint32_t>(parameterDescriptions_.size()));
+    }
+    // The previous instance leaves first: the new one takes its name.
+    debugInstance_.reset();
+    debugInstance_ = std::make_unique<opal::r0main::OpalInstance>(
+        loom::getOpalInterface(engine_), "component." + hierarchicalName_,
+        opal::r0main::OpalInstance::FLAG_THROW_ON_ERROR);
+    getScheduler();
+    copyPropertiesToDebugInstance();
 }
+
+void LoomComposerComponent::copyPropertiesToDebugInstance() {
+    using opal::r0main::OpalValue;
+    static const std::pair<const char*, const char*> kTextProperties[] = {
+        {"component_name", "componentName"},
+        {"component_type", "componentType"},
+        {"version", "version"},
+        {"description", "description"},
+        {"documentation_file", "documentationFile"},
+        {"loadfile_extension", "loadfileExtension"},
+    };
+    auto& instanceProperties = debugInstance_->properties;
+    for (const auto& [from, to] : kTextProperties) {
+        auto found = properties.find(from);
+        if (found != properties.end()) instanceProperties[to] = OpalValue::fromString(found->second);
+    }
+    auto software = properties.find("executes_software");
+    // std::stoull: automatic base; no number throws std::invalid_argument,
+    // too large a one std::out_of_range.
+    if (software != properties.end())
+        instanceProperties["executesSoftware"] =
+            OpalValue::fromU64(std::stoull(software->second, nullptr, 0));
+}
+
+namespace loom {
+
+opal::r0main::OpalConnectionInterface* getOpalInterface(SimulationEngine* engine) {
+    quorix::CAInterface* global = engine ? engine->getGlobalInterface() : nullptr;
+    quorix::CAInterface* found =
+        global ? global->findInterface(CAOpalInterface::kInterfaceName, 0, nullptr) : nullptr;
+    auto* opalInterface = dynamic_cast<CAOpalInterface*>(found);
+    return opalInterface ? opalInterface->getConnectionInterface() : nullptr;
+}
+
+}  // namespace loom
 
 void LoomComposerComponent::setUpDebugInterface(const char* typeName,
                                                 const loom::QEDIParameterAccess& parameterFunctions) {

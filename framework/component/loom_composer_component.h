@@ -22,6 +22,11 @@
 namespace glr {
 class GlrPrintfHelper;
 }
+namespace opal {
+namespace r0main {
+class OpalInstance;
+}
+}  // namespace opal
 namespace quorix {
 class QEDI;
 }
@@ -109,8 +114,12 @@ public:
 
     // Hands the register table with its accessor records, the parameter
     // accessors (terminating record included) and the component's parameter
-    // descriptions to the debug adapter, which builds its register map from
-    // them once. Nothing without an adapter.
+    // descriptions to the debug adapter (when there is one), which builds its
+    // register map from them once; then replaces the debug-and-trace instance
+    // with a new one, "component." and the hierarchical name, connected
+    // through the engine's "loom.CAOpalInterface" (unconnected without), and
+    // copies the static properties into it. A failed registration, and an
+    // "executes_software" that is no number, throw to the caller.
     void registerDebugInstance(const loom::QEDIRegisterTableEntry* table, uint32_t entryCount,
                                const loom::QEDIRegisterAccessFuncs* accessRecords, uint32_t accessRecordCount,
                                const loom::QEDIParameterAccess* parameterAccess,
@@ -147,6 +156,8 @@ public:
     loom::LOOMControlProtocol& controlPort() { return control_; }
     loom::LOOMControlProtocol& fanOutPort() { return fanOut_; }
     loom::QEDIProtocol& debugProtocolPort() { return qediPort_; }
+    // Null until registerDebugInstance.
+    opal::r0main::OpalInstance* debugInstance() const { return debugInstance_.get(); }
 
 protected:
     // "populateQEDIMap" of the generated layout: fills the own map of debug
@@ -167,6 +178,7 @@ protected:
     std::string extendedTargetFeatures_;
     // Kept by generated behaviour implementations.
     loom::TextMap nameValues_;
+    std::unique_ptr<opal::r0main::OpalInstance> debugInstance_;
     std::string namePrefix_;
     loom::v1_scheduler::SchedulerInterfaceForComponents* scheduler_ = nullptr;
     std::vector<quorix::QEDIParameterInfo_t> parameterDescriptions_;
@@ -188,6 +200,8 @@ private:
     void collectSubtreeInterfaces();
     // The "quorix.QEDI2" interface that `child` reported for itself, or null.
     quorix::QEDI* childDebugInterface(loom::ComponentBase& child);
+    // Registration step 5: the static properties the instance reports.
+    void copyPropertiesToDebugInstance();
     // Sends every queued message through "message" while it stays bound.
     void sendQueue();
     bool messageBound();

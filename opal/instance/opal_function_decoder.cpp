@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "opal/core/opal_text_utils.h"
 #include "opal/core/opal_wordjson.h"
 #include "opal/json/opal_json_parser.h"
 #include "opal/json/opal_json_printer.h"
@@ -86,6 +87,11 @@ void OpalFunctionDecoder::opalHandleRequest(const uint64_t* message) {
     try {
         const auto found = functionMap.find(request.getMethodName());
         if (found == functionMap.end()) {
+            // A host interface the instance does not hold is refused as the
+            // instance's own interface function refuses it.
+            if (startsWith(request.getMethodName(), "instance_getCppInterface"))
+                throw OpalErrorExceptionString(E_function_not_supported_by_instance,
+                                               "instance does not support this function", std::string());
             throw OpalErrorExceptionString(
                 E_function_not_supported_by_instance,
                 "OpalFunctionDecoder::opalHandleRequest(): Function '" + request.getMethodName() +

@@ -22,6 +22,7 @@
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_interface.h"
 #include "opal/msg/opal_logger.h"
+#include "rvx/opal/rvx_opal_registry.h"
 
 namespace rvx {
 
@@ -71,6 +72,7 @@ public:
     size_t channelCount() const;
 
     opal::r0main::OpalInstance& globalInstance();
+    OpalInstanceRegistry& registry() { return *registry_; }
     // Gives instance a fixed instId and name on a channel owned by the
     // calling thread, without a registration request.
     void addFixedInstance(opal::r0main::OpalInstance& instance, uint64_t instId, const std::string& name);

@@ -1,4 +1,6 @@
+#include "framework/component/ca_opal_interface.h"
 #include "rvx/global_interface.h"
+#include "rvx/opal/rvx_opal_global.h"
 #include "rvx/rvx_layer.h"
 #include "tests/support/fake_scheduler.h"
 
@@ -26,7 +28,13 @@ TEST(GlobalInterface, OffersTheComponentRegistryAtRevisionZero) {
               &rvx::rvx_get_component_registry());
     EXPECT_EQ(revision, 0u);
     EXPECT_EQ(global.findInterface("loom.ComponentRegistry", 1, nullptr), nullptr);
-    EXPECT_EQ(global.findInterface("loom.CAOpalInterface", 0, nullptr), nullptr);
+    // The Opal interface hands new instances the process's router.
+    auto* opal =
+        dynamic_cast<loom::CAOpalInterface*>(global.findInterface("loom.CAOpalInterface", 0, &revision));
+    ASSERT_NE(opal, nullptr);
+    EXPECT_EQ(revision, 0u);
+    EXPECT_EQ(opal->getConnectionInterface(), &rvx::rvx_get_opal_router());
+    EXPECT_EQ(global.findInterface("loom.CAOpalInterface", 1, nullptr), nullptr);
 }
 
 TEST(RvxComponentRegistry, FindsRegisteredComponentsByName) {
