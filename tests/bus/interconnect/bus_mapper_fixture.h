@@ -1,0 +1,147 @@
+// A bus mapper with the components around it: the owner behind "control"
+// (its "remap" answer settable or replaced by any action, its DVM and snoop
+// hooks recording), the parent that takes its "$control" messages, upstream
+// masters on its slave ports and downstream slaves on its master ports.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bus/interconnect/bus_mapper.h"
+#include "framework/connect/behaviour_binding.h"
+#include "framework/protocol/loom_control_protocol.h"
+
+namespace qfx::testing {
+
+inline const char kMapperInstanceName[] = "board:mapper";
+inline const char kMapperPath[] = "board.mapper";
+
+template <uint32_t N, uint32_t M>
+std::unique_ptr<QFXBusMapper<N, M>> makeMapper(const loom::Params& params = {},
+                                               loom::SimulationEngine* context = nullptr) {
+    return std::make_unique<QFXBusMapper<N, M>>(kMapperInstanceName, context, params);
+}
+
+// The parameters that a mapper with several slave ports needs to report
+// nothing.
+inline loom::Params terminateAll() {
+    return {{"handling_of_dvm_messages_from_upstream", "terminate"},
+            {"handling_of_dvm_messages_from_downstream", "terminate"},
+            {"handling_of_upstream_snoop_requests", "terminate"}};
+}
+
+// The owner: answers "remap" with `answer` unless `onRemap` is set, and
+// records what reaches its hooks. The DVM hooks are bound on request.
+struct MapperOwner {
+    struct Hooks {
+        bool remap = true;
+        bool upstreamDVM = false;    // handleUpstreamDVMMessageFromDownstream
+        bool downstreamDVM = false;  // handleDownstreamDVMMessageFromUpstream
+    };
+
+    explicit MapperOwner(BusMapperCore& mapper) : MapperOwner(mapper, Hooks{}) {}
+    MapperOwner(BusMapperCore& mapper, Hooks hooks) {
+        auto& c = control.connector;
+        if (hooks.remap) loom::bindBehaviour<&MapperOwner::remap>(c.remap, this);
+        if (hooks.upstreamDVM)
+            loom::bindBehaviour<&MapperOwner::upstreamDVM>(c.handleUpstreamDVMMessageFromDownstream, this);
+        if (hooks.downstreamDVM)
+            loom::bindBehaviour<&MapperOwner::downstreamDVM>(c.handleDownstreamDVMMessageFromUpstream, this);
+        loom::bindBehaviour<&MapperOwner::snoop>(c.handleSnoopRequest, this);
+        control.connectTo(mapper.findPort("control"));
+    }
+
+    unsigned int remap(RemapRequest& request) {
+        ++remaps;
+        return onRemap ? onRemap(request) : answer;
+    }
+    DVM::error_response_t upstreamDVM(unsigned int arc, void* sender, DVM::Message* message) {
+        dvmMessages.push_back({"fromDownstream", arc, sender, message});
+        return dvmAnswer;
+    }
+    DVM::error_response_t downstreamDVM(unsigned int arc, void* sender, DVM::Message* message) {
+        dvmMessages.push_back({"fromUpstream", arc, sender, message});
+        return dvmAnswer;
+    }
+    void snoop(ACE::SnoopRequest* request, bool debug) { snoops.emplace_back(request, debug); }
+
+    struct DVMCall {
+        std::string direction;
+        unsigned int arc;
+        void* sender;
+        DVM::Message* message;
+    };
+
+    QFXBusMapperControl control;
+    unsigned int answer = 0;
+    std::function<unsigned int(RemapRequest&)> onRemap;
+    int remaps = 0;
+    DVM::error_response_t dvmAnswer{};
+    std::vector<DVMCall> dvmMessages;
+    std::vector<std::pair<ACE::SnoopRequest*, bool>> snoops;
+};
+
+// Binds as the mapper's parent and records its messages.
+struct MapperParent {
+    explicit MapperParent(BusMapperCore& mapper) {
+        loom::bindBehaviour<&MapperParent::take>(port.connector.message, this);
+        port.connectTo(mapper.findPort("$control"));
+    }
+    void take(const std::string& text, int severity) { messages.emplace_back(text, severity); }
+
+    loom::LOOMControlProtocol port;
+    std::vector<std::pair<std::string, int>> messages;
+};
+
+// A master's port on a slave port: records bus-map changes and the
+// upstream-travelling calls that reach it.
+struct MapperUpstream {
+    explicit MapperUpstream(Bus& slavePort) {
+        auto& c = port.connector;
+        loom::bindBehaviour<&MapperUpstream::busMapChanged>(c.busMapChanged, this);
+        loom::bindBehaviour<&MapperUpstream::snoop>(c.aceSnoopRequest, this);
+        loom::bindBehaviour<&MapperUpstream::debugSnoop>(c.debugACESnoopRequest, this);
+        port.connectTo(&slavePort);
+    }
+
+    void busMapChanged(unsigned long base, unsigned long size) { changes.emplace_back(base, size); }
+    void snoop(ACE::SnoopRequest* request) { snoops.emplace_back(request, false); }
+    void debugSnoop(ACE::SnoopRequest* request) { snoops.emplace_back(request, true); }
+
+    Bus port;
+    std::vector<std::pair<uint64_t, uint64_t>> changes;
+    std::vector<std::pair<ACE::SnoopRequest*, bool>> snoops;
+};
+
+// A slave on a master port: counts the requests that reach it and answers
+// `result` (the action, when set, answers instead).
+struct MapperDownstream {
+    explicit MapperDownstream(Bus& masterPort) {
+        auto& c = port.connector;
+        loom::bindBehaviour<&MapperDownstream::doReadAccess>(c.doReadAccess, this);
+        loom::bindBehaviour<&MapperDownstream::doWriteAccess>(c.doWriteAccess, this);
+        port.connectTo(&masterPort);
+    }
+
+    Tx_Result doReadAccess(DownstreamRequest<AccessRead>* request) {
+        reads.push_back(request->address);
+        return onRead ? onRead(request) : result;
+    }
+    Tx_Result doWriteAccess(DownstreamRequest<AccessWrite>* request) {
+        writes.push_back(request->address);
+        return onWrite ? onWrite(request) : result;
+    }
+
+    Bus port;
+    Tx_Result result{Tx_Result::OK};
+    std::function<Tx_Result(DownstreamRequest<AccessRead>*)> onRead;
+    std::function<Tx_Result(DownstreamRequest<AccessWrite>*)> onWrite;
+    std::vector<uint64_t> reads;
+    std::vector<uint64_t> writes;
+};
+
+}  // namespace qfx::testing
