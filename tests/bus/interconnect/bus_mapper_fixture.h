@@ -162,10 +162,11 @@ struct FakeVisitor : DVM::UpstreamVisitor, DVM::DownstreamVisitor {
 // `result` (the action, when set, answers instead).
 struct MapperDownstream {
     explicit MapperDownstream(Bus& masterPort) {
+        loom::bindBehaviour<&MapperDownstream::discoverChildren>(
+            port.connector.discoverDownstreamChildDVMNodes, this);
         auto& c = port.connector;
         loom::bindBehaviour<&MapperDownstream::doReadAccess>(c.doReadAccess, this);
         loom::bindBehaviour<&MapperDownstream::doWriteAccess>(c.doWriteAccess, this);
-        loom::bindBehaviour<&MapperDownstream::discoverChildren>(c.discoverDownstreamChildDVMNodes, this);
         masterPort.connectTo(&port);
     }
 
