@@ -109,26 +109,27 @@ struct BindingAdapter {
 };
 
 // The thunk that an adapter's binding points at.
-template <class R, class A>
-R callBindingAdapter(void* record, A argument) {
+template <class R, class... A>
+R callBindingAdapter(void* record, A... arguments) {
     const auto* adapter = static_cast<const BindingAdapter*>(record);
-    auto member = reinterpret_cast<R (*)(void*, uint32_t, A)>(adapter->function);
-    return member(adapter->object, static_cast<uint32_t>(adapter->storedArgument), std::forward<A>(argument));
+    auto member = reinterpret_cast<R (*)(void*, uint32_t, A...)>(adapter->function);
+    return member(adapter->object, static_cast<uint32_t>(adapter->storedArgument),
+                  std::forward<A>(arguments)...);
 }
 
 template <class Signature>
 struct AdapterSignature;
 
-template <class R, class A>
-struct AdapterSignature<R(uint32_t, A)> {
-    using Behaviour = R(A);
+template <class R, class... A>
+struct AdapterSignature<R(uint32_t, A...)> {
+    using Behaviour = R(A...);
     static GenericFunction forwarder() {
-        return reinterpret_cast<GenericFunction>(&callBindingAdapter<R, A>);
+        return reinterpret_cast<GenericFunction>(&callBindingAdapter<R, A...>);
     }
 };
 
-// An adapter for a member R (uint32_t stored, A argument), serving a
-// connector of signature R (A).
+// An adapter for a member R (uint32_t stored, A... arguments), serving a
+// connector of signature R (A...).
 template <auto Member>
 std::unique_ptr<BindingAdapter> makeBindingAdapter(MemberClass<Member>* object, uint32_t storedArgument) {
     using Adapted = AdapterSignature<MemberSignature<Member>>;

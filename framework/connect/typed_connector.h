@@ -85,7 +85,7 @@ public:
     static std::unique_ptr<BindingAdapter> adapter(MemberClass<Member>* object, uint32_t storedArgument) {
         static_assert(
             std::is_same_v<typename AdapterSignature<MemberSignature<Member>>::Behaviour, Signature>,
-            "an adapted member takes the stored uint32_t, then the connector's argument");
+            "an adapted member takes the stored uint32_t, then the connector's arguments");
         return makeBindingAdapter<Member>(object, storedArgument);
     }
 
