@@ -52,7 +52,7 @@ struct MapperOwner {
         if (hooks.downstreamDVM)
             loom::bindBehaviour<&MapperOwner::downstreamDVM>(c.handleDownstreamDVMMessageFromUpstream, this);
         loom::bindBehaviour<&MapperOwner::snoop>(c.handleSnoopRequest, this);
-        control.connectTo(mapper.findPort("control"));
+        mapper.findPort("control")->connectTo(&control);
     }
 
     unsigned int remap(RemapRequest& request) {
@@ -124,7 +124,7 @@ struct MapperDownstream {
         auto& c = port.connector;
         loom::bindBehaviour<&MapperDownstream::doReadAccess>(c.doReadAccess, this);
         loom::bindBehaviour<&MapperDownstream::doWriteAccess>(c.doWriteAccess, this);
-        port.connectTo(&masterPort);
+        masterPort.connectTo(&port);
     }
 
     Tx_Result doReadAccess(DownstreamRequest<AccessRead>* request) {
