@@ -12,7 +12,6 @@
 #include "bus/interconnect/bus_decoder.h"
 #include "bus/interconnect/bus_mapper.h"
 #include "bus/slave/bus_slave.h"
-#include "framework/connect/behaviour_binding.h"
 
 namespace {
 
@@ -28,7 +27,8 @@ constexpr uint64_t kMapperBoardAddress = kMapperBoardTarget * kMapperBoardWindow
 // The component that owns the mapper: every route goes to master port 0.
 struct RemapToPortZero {
     explicit RemapToPortZero(loom::ComponentBase& mapper) {
-        loom::bindBehaviour<&RemapToPortZero::remap>(control.connector.remap, this);
+        using Remap = decltype(control.connector.remap);
+        control.connector.remap.addBehaviourBinding(Remap::binding<&RemapToPortZero::remap>(this));
         mapper.findPort("control")->connectTo(&control);
     }
     unsigned int remap(qfx::RemapRequest&) { return 0; }
