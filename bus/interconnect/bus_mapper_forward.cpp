@@ -77,6 +77,16 @@ SoleTransactionTrackerAndRemapRequest<DownstreamRequest<Access>>::SoleTransactio
 }
 
 template <typename Access>
+SoleTransactionTrackerAndRemapRequest<DownstreamRequest<Access>>::~SoleTransactionTrackerAndRemapRequest() {
+    if (capture_state != CAPTURED) return;
+    Channel<Access>& channel = *request->channel;
+    const std::size_t handlers = channel.handlerCount();
+    if (handlers != 0 &&
+        channel.handlerAt(handlers - 1) == static_cast<typename Channel<Access>::Handler*>(this))
+        channel.revoke();
+}
+
+template <typename Access>
 CapturedTransaction* SoleTransactionTrackerAndRemapRequest<DownstreamRequest<Access>>::captureTransaction() {
     Channel<Access>& channel = *request->channel;
     RequestRecord& record = *request->request;

@@ -54,6 +54,10 @@ public:
     // set whenever a decision is applied without keep_range.
     SoleTransactionTrackerAndRemapRequest(DownstreamRequest<Access>* downstream, uint32_t slavePort,
                                           bool* translatedFlag);
+    // A captured request leaves the tracker at the end of its channel's chain
+    // until the route's end point takes its place; a route that no end point
+    // took is given up rather than left ending at the gone tracker.
+    ~SoleTransactionTrackerAndRemapRequest() override;
 
     CapturedTransaction* captureTransaction() override;
     void completeTransaction(const Tx_Result& result) override;

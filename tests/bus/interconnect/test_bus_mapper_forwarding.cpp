@@ -197,30 +197,46 @@ TEST(MapperForwarding, CompletionAnswersWithoutForwardingAndPutsTheRequestBack) 
 }
 
 TEST(MapperForwarding, ACaptureShowsTheDecidedTransactionAndTheDecisionIsAppliedOnce) {
-    MapperRig<1, 2> rig;
-    CapturedTransaction seen;
-    TransactionAttributes seenAttributes;
-    rig.owner.onRemap = [&](RemapRequest& request) {
-        request.target_page = 0x2000;
-        request.live_attributes->flags |= attr::PRIVILEGED;
-        const CapturedTransaction* captured = request.captureTransaction();
-        seen = *captured;
-        seenAttributes = *captured->attributes;
-        EXPECT_EQ(request.capture_state, RemapRequest::CAPTURED);
-        return 0u;
-    };
-    auto route = rig.route<AccessRead>();
-    FakeObserver<AccessRead> observer;
-    route.channel->addObserver(&observer);
-    uint8_t data[4] = {};
-    RequestRecord record = fourByteRecord(data);
-    EXPECT_EQ(route.access(0x1008, record), Tx_Result::OK);
-    EXPECT_EQ(seen.address, 0x2008u);
-    EXPECT_EQ(seen.request, &record);
-    EXPECT_TRUE(seenAttributes.has(attr::PRIVILEGED));
-    EXPECT_EQ(rig.slaves[0].reads, std::vector<uint64_t>{0x2008});  // not translated twice
-    EXPECT_EQ(observer.events.size(), 1u);
-    route.channel->removeObserver(&observer);
+    for (const bool terminated : {true, false}) {
+        SCOPED_TRACE(terminated ? "an end point takes the route" : "nothing terminates the route");
+        MapperRig<1, 2> rig;
+        CapturedTransaction seen;
+        TransactionAttributes seenAttributes;
+        rig.owner.onRemap = [&](RemapRequest& request) {
+            request.target_page = 0x2000;
+            request.live_attributes->flags |= attr::PRIVILEGED;
+            const CapturedTransaction* captured = request.captureTransaction();
+            seen = *captured;
+            seenAttributes = *captured->attributes;
+            EXPECT_EQ(request.capture_state, RemapRequest::CAPTURED);
+            return 0u;
+        };
+        FakeHandler<AccessRead> endPoint;
+        if (terminated) {
+            rig.slaves[0].onRead = [&endPoint](DownstreamRequest<AccessRead>* request) {
+                request->channel->terminate(&endPoint);
+                return Tx_Result(Tx_Result::OK);
+            };
+        }
+        auto route = rig.route<AccessRead>();
+        FakeObserver<AccessRead> observer;
+        route.channel->addObserver(&observer);
+        uint8_t data[4] = {};
+        RequestRecord record = fourByteRecord(data);
+        EXPECT_EQ(route.access(0x1008, record), Tx_Result::OK);
+        EXPECT_EQ(seen.address, 0x2008u);
+        EXPECT_EQ(seen.request, &record);
+        EXPECT_TRUE(seenAttributes.has(attr::PRIVILEGED));
+        EXPECT_EQ(rig.slaves[0].reads, std::vector<uint64_t>{0x2008});  // not translated twice
+        ASSERT_EQ(observer.events.size(), terminated ? 1u : 2u);        // one narrowing
+        if (terminated) {
+            EXPECT_EQ(route.channel->handlerAt(route.channel->handlerCount() - 1), &endPoint);
+            route.channel->removeObserver(&observer);
+        } else {
+            EXPECT_EQ(observer.events[1], "invalidated");
+            EXPECT_EQ(route.channel->handlerCount(), 0u);
+        }
+    }
 }
 
 TEST(MapperForwarding, TheOperationTableFollowsTheAttributeChange) {
