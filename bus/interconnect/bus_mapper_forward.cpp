@@ -27,8 +27,9 @@ auto& accessBehaviour(Bus& port) {
         return port.connector.doWriteAccess;
 }
 
-// Gives up the request's grant of this direction when it does not fit the
-// range its direct-access record names.
+// Withdraws the request's grant of this direction when exactly one of the
+// granted range and the range its direct-access record permits is empty, or
+// when both are set and overlap; disjoint or both empty keep it.
 template <typename Access>
 void withdrawMismatchedGrant(RequestRecord& record) {
     const void* storage = Access::isRead ? static_cast<const void*>(record.readStorage) : record.writeStorage;
@@ -44,9 +45,9 @@ void withdrawMismatchedGrant(RequestRecord& record) {
         record.dropWriteGrant();
 }
 
-// Step (intermediary route over an empty range): runs the request through
-// the chain with `handler` as its tail, as the channel's own forwarding
-// would, without settling the grant for the channel.
+// An intermediary route over an empty range: runs the request through the
+// chain with `handler` as its tail, as the channel's forwarding would, but
+// without settling the grant for the channel.
 template <typename Access>
 Tx_Result forwardThroughChainHead(Channel<Access>& channel, DownstreamRequest<Access>* request,
                                   typename Channel<Access>::Handler* handler) {

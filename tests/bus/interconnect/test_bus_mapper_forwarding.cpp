@@ -361,6 +361,53 @@ TEST(MapperForwarding, AnIntermediaryRouteRunsThroughAChannelHandler) {
     }
 }
 
+// Over an empty range the intermediary route runs through the chain head,
+// which keeps a read grant only when it fits its permitted range.
+TEST(MapperForwarding, AGrantThroughTheChainHeadIsKeptOnlyWhenItFits) {
+    struct Case {
+        const char* name;
+        AddressRange granted;
+        AddressRange permitted;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"granted, nothing permitted", {0x1000, 0x1FFF}, {}, false},
+        {"permitted, nothing granted", {}, {0x1000, 0x1FFF}, false},
+        {"overlapping", {0x1000, 0x1FFF}, {0x1800, 0x27FF}, false},
+        {"disjoint", {0x1000, 0x1FFF}, {0x3000, 0x3FFF}, true},
+        {"both empty", {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MapperRig<1, 2> rig;
+        FakeIntermediary intermediary;
+        static const uint8_t storage[4] = {};
+        intermediary.onRead = [&c](uint64_t, RequestRecord* record, RemapContextTransactionGenerator*) {
+            record->readStorage = storage;
+            record->readGranted = 1;
+            record->granted = c.granted;
+            record->metadata.first = c.permitted.first;
+            record->metadata.last = c.permitted.last;
+            record->metadata.permissions = MetaDataView::READ_BITS | MetaDataView::WRITE_BITS;
+            return Tx_Result(Tx_Result::OK);
+        };
+        rig.owner.onRemap = [&intermediary](RemapRequest& request) {
+            request.intermediary = &intermediary;
+            return 0u;
+        };
+        auto route = rig.route<AccessRead>();
+        route.channel->upstream = {};
+        uint8_t data[4] = {};
+        RequestRecord record = fourByteRecord(data);
+        record.directWanted = 1;
+        EXPECT_EQ(route.enter(0x1000, record), Tx_Result::OK);
+        EXPECT_EQ(record.readStorage != nullptr, c.kept);
+        EXPECT_EQ(record.readGranted, c.kept ? 1 : 0);
+        EXPECT_EQ(record.metadata.permissions & MetaDataView::READ_BITS,
+                  c.kept ? MetaDataView::READ_BITS : 0u);
+    }
+}
+
 // Counts the mapper's "ArchMsg.Error.BusActiveDuringReset" events.
 struct ActiveDuringReset : trace_test::RecordCollector {
     explicit ActiveDuringReset(BusMapperCore& mapper) {
