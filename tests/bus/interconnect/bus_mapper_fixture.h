@@ -105,16 +105,57 @@ struct MapperUpstream {
         loom::bindBehaviour<&MapperUpstream::busMapChanged>(c.busMapChanged, this);
         loom::bindBehaviour<&MapperUpstream::snoop>(c.aceSnoopRequest, this);
         loom::bindBehaviour<&MapperUpstream::debugSnoop>(c.debugACESnoopRequest, this);
+        loom::bindBehaviour<&MapperUpstream::discoverParents>(c.discoverUpstreamParentDVMNodes, this);
         port.connectTo(&slavePort);
     }
 
     void busMapChanged(unsigned long base, unsigned long size) { changes.emplace_back(base, size); }
     void snoop(ACE::SnoopRequest* request) { snoops.emplace_back(request, false); }
     void debugSnoop(ACE::SnoopRequest* request) { snoops.emplace_back(request, true); }
+    void discoverParents(DVM::UpstreamVisitor* visitor) { discoveries.push_back(visitor); }
 
     Bus port;
     std::vector<std::pair<uint64_t, uint64_t>> changes;
     std::vector<std::pair<ACE::SnoopRequest*, bool>> snoops;
+    std::vector<DVM::UpstreamVisitor*> discoveries;  // that passed the mapper
+};
+
+// A DVM node that discovery reaches: registers with every visitor under
+// `arc`; `identity` stands for the node it answers as.
+struct FakeDVMNode : DVMNode {
+    explicit FakeDVMNode(std::string nodeName, uint32_t nodeArc = 0)
+        : name(std::move(nodeName)), arc(nodeArc) {}
+
+    PortRef* getPortRef(uint32_t) override { return nullptr; }
+    void registerWithDownstreamVisitor(DVM::DownstreamVisitor* visitor, uint32_t) override {
+        visitor->visit(this, arc);
+    }
+    void registerWithUpstreamVisitor(DVM::UpstreamVisitor* visitor, uint32_t) override {
+        visitor->visit(this, arc);
+    }
+    const std::string& getName() const override { return name; }
+    void reset() override {}
+    void dump(std::ostream&, const std::string&) override {}
+    DVM::error_response_t handleDVMMessageFromDownstream(DVMNode*, uint32_t, DVM::Message*) override {
+        return {};
+    }
+    DVM::error_response_t handleDVMMessageFromUpstream(DVMNode*, uint32_t, DVM::Message*) override {
+        return {};
+    }
+    DVMNode* getIdentity() override { return identity != nullptr ? identity : this; }
+
+    std::string name;
+    uint32_t arc;
+    DVMNode* identity = nullptr;
+};
+
+// A visitor that records the nodes that register with it.
+struct FakeVisitor : DVM::UpstreamVisitor, DVM::DownstreamVisitor {
+    void visit(DVMNode* node, uint32_t arc) override { visits.emplace_back(node, arc); }
+    const std::string& getName() const override { return name; }
+
+    std::string name = "visitor";
+    std::vector<std::pair<DVMNode*, uint32_t>> visits;
 };
 
 // A slave on a master port: counts the requests that reach it and answers
@@ -124,6 +165,7 @@ struct MapperDownstream {
         auto& c = port.connector;
         loom::bindBehaviour<&MapperDownstream::doReadAccess>(c.doReadAccess, this);
         loom::bindBehaviour<&MapperDownstream::doWriteAccess>(c.doWriteAccess, this);
+        loom::bindBehaviour<&MapperDownstream::discoverChildren>(c.discoverDownstreamChildDVMNodes, this);
         masterPort.connectTo(&port);
     }
 
@@ -135,6 +177,7 @@ struct MapperDownstream {
         writes.push_back(request->address);
         return onWrite ? onWrite(request) : result;
     }
+    void discoverChildren(DVM::DownstreamVisitor* visitor) { discoveries.push_back(visitor); }
 
     Bus port;
     Tx_Result result{Tx_Result::OK};
@@ -142,6 +185,7 @@ struct MapperDownstream {
     std::function<Tx_Result(DownstreamRequest<AccessWrite>*)> onWrite;
     std::vector<uint64_t> reads;
     std::vector<uint64_t> writes;
+    std::vector<DVM::DownstreamVisitor*> discoveries;  // that passed the mapper
 };
 
 }  // namespace qfx::testing
