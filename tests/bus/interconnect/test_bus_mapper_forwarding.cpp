@@ -53,6 +53,39 @@ TEST(MapperForwarding, TranslationNarrowsTheRouteToThePageUnlessTheRangeIsKept) 
     }
 }
 
+TEST(MapperForwarding, TheOwnerSeesTheRequestAsItArrivedAndDecidesOnDirectAccess) {
+    for (const bool allowDirect : {false, true}) {
+        SCOPED_TRACE(allowDirect ? "direct access allowed" : "direct access not allowed");
+        auto mapper = makeMapper<3, 5>(terminateAll());
+        MapperOwner owner(*mapper);
+        MapperUpstream upstream(mapper->slavePort(2));
+        MapperDownstream downstream(mapper->masterPort(0));
+        RemapRequestAttributes seen;
+        bool probeOnly = false;
+        bool keepRangeAllowed = false;
+        owner.onRemap = [&](RemapRequest& request) {
+            seen = request;
+            probeOnly = request.probe_only;
+            keepRangeAllowed = request.keep_range_allowed;
+            request.allow_direct_access = allowDirect;
+            return 0u;
+        };
+        TransactionAttributes key;
+        key.flags = attr::PRIVILEGED;
+        MapperRoute<AccessWrite> route(upstream.port, key);
+        RequestRecord probe;  // no beats
+        EXPECT_EQ(route.access(0x12345, probe), Tx_Result::OK);
+        EXPECT_EQ(seen.address, 0x12345u);
+        EXPECT_EQ(seen.slave_port, 2u);
+        EXPECT_FALSE(seen.is_read);
+        EXPECT_EQ(seen.target_page, 0x12000u);
+        EXPECT_EQ(seen.attributes, key);
+        EXPECT_TRUE(probeOnly);
+        EXPECT_TRUE(keepRangeAllowed);
+        EXPECT_EQ(route.channel->crossGrant, allowDirect ? 1 : 0);
+    }
+}
+
 // Reads `answer` through a <N,M> mapper whose first `connected` master ports
 // lead to slaves; the result and the slave that the read reached (-1: none).
 template <uint32_t N, uint32_t M>
