@@ -81,7 +81,8 @@ public:
 
     AddressRange upstream{0, ~uint64_t{0}};    // in the master's address space
     AddressRange downstream{0, ~uint64_t{0}};  // at the current end of the channel
-    const TransactionAttributes key;
+    // A remap stage's decision may change it for the rest of the route.
+    TransactionAttributes key;
     uint16_t resetCounters[RESET_COUNTERS] = {};  // they wrap
     // Set when an access came back with a valid direct-access grant.
     uint8_t directAccess = 0;
