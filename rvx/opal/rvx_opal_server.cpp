@@ -115,7 +115,7 @@ void OpalServer::serve() {
         }
         if (::poll(polled.data(), polled.size(), -1) < 0) {
             if (errno == EINTR) continue;
-            std::cerr << "Opal debug server: poll failed: " << std::strerror(errno) << std::endl;
+            std::cout << "Opal debug server: poll failed: " << std::strerror(errno) << std::endl;
             return;
         }
         if (polled[0].revents) signal_->clear();
@@ -147,7 +147,7 @@ void OpalServer::acceptAll() {
             return;  // EAGAIN, or out of descriptors until a connection closes
         }
         if (connections_.size() >= kMaxConnections) {
-            std::cerr << "Opal debug server: closing connection from " << endpointText(peer)
+            std::cout << "Opal debug server: closing connection from " << endpointText(peer)
                       << ": more than 64 connections" << std::endl;
             ::close(fd);
             continue;
@@ -182,7 +182,7 @@ void OpalServer::closeConnection(size_t index, const std::string& reason) {
     const Connection connection = std::move(connections_[index]);
     connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(index));
     if (!reason.empty())
-        std::cerr << "Opal debug server: closing connection from " << connection->peerName() << ": " << reason
+        std::cout << "Opal debug server: closing connection from " << connection->peerName() << ": " << reason
                   << std::endl;
     connection->close();
     router_.detachPeer(connection->channelId);

@@ -132,10 +132,10 @@ TEST_F(ServerFixture, InputOutOfBoundsClosesTheConnectionWithOneLine) {
     };
     for (const Words& input : cases) {
         Client client(router, server.port());
-        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
         client.sendWords(input);
         EXPECT_TRUE(client.closedByServer());
-        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_EQ(log.rfind("Opal debug server: closing connection from 127.0.0.1:", 0), 0u) << log;
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     }
@@ -147,10 +147,10 @@ TEST_F(ServerFixture, ConnectionsBeyondTheBoundAreClosedAtOnce) {
         clients.push_back(std::make_unique<Client>(router, server.port()));
     // Each of them is served: the last one registers.
     EXPECT_GE(clients.back()->registerAs("client.last"), 2u);
-    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     Client oneMore(router, server.port());
     EXPECT_TRUE(oneMore.closedByServer());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find(": more than 64 connections"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(": more than 64 connections"), std::string::npos);
 }
 
 TEST_F(ServerFixture, ACallerWaitingForAClientThatLeavesIsAnswered) {
