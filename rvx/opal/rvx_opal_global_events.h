@@ -34,9 +34,10 @@ public:
     static constexpr size_t kMaxStreamsPerReceiver = 256;
 
     // Registers the four functions with instance's decoder. Each source's
-    // evSrcId is its index in sources.
-    OpalEventService(opal::r0main::OpalInstance& instance,
-                     std::vector<opal::r0main::EventSourceInfo> sources);
+    // evSrcId is its index in sources. With a registry, a stream's receiver
+    // must be registered there.
+    OpalEventService(opal::r0main::OpalInstance& instance, std::vector<opal::r0main::EventSourceInfo> sources,
+                     const OpalInstanceRegistry* registry);
     OpalEventService(const OpalEventService&) = delete;
     OpalEventService& operator=(const OpalEventService&) = delete;
 
@@ -68,6 +69,7 @@ private:
 
     opal::r0main::OpalInstance& instance_;
     const std::vector<opal::r0main::EventSourceInfo> sources_;
+    const OpalInstanceRegistry* registry_;
     std::function<uint64_t()> ticks_;
     mutable std::mutex mutex_;
     std::map<uint64_t, Stream> streams_;  // by esId
@@ -75,7 +77,8 @@ private:
 };
 
 // Instance 0's events, fed by the instance registry. Create it on the thread
-// that owns the router's global instance; destroy it before the router.
+// that owns the router's global instance; destroy it before the
+// simulation-time instance it was given and before the router.
 class OpalGlobalEvents : private OpalRegistryListener {
 public:
     // Adds the two sources to the global instance and listens to the

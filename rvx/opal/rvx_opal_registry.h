@@ -39,6 +39,7 @@ public:
     void addFixed(uint64_t instId, const std::string& name, uint64_t channelId);
     // Forgets the instance registered on the channel, if any.
     void removeByChannel(uint64_t channelId);
+    bool isRegistered(uint64_t instId) const;
     // Null detaches. Set it before instances register.
     void setListener(OpalRegistryListener* listener) { listener_ = listener; }
 
@@ -53,6 +54,9 @@ private:
     // Makes the name unique when asked, binds the channel's route and records
     // the instance under the next id; refusals throw.
     void assign(opal::r0main::InstanceInfo& info, uint64_t channelId, bool uniquify);
+    // Calls the listener, if any, outside the registry's lock.
+    void tellListener(void (OpalRegistryListener::*change)(uint64_t, const std::string&), uint64_t instId,
+                      const std::string& name);
 
     struct Entry {
         std::string name;
@@ -61,7 +65,7 @@ private:
     OpalRouter& router_;
     opal::r0main::OpalInstance& global_;
     std::atomic<OpalRegistryListener*> listener_{nullptr};
-    std::mutex mutex_;  // the maps and nextId_: channels are removed on any thread
+    mutable std::mutex mutex_;  // the maps and nextId_: channels are removed on any thread
     uint64_t nextId_ = 2;
     std::map<uint64_t, Entry> byId_;
     std::map<std::string, uint64_t> byName_;
