@@ -27,6 +27,7 @@ namespace rvx {
 
 class OpalSimulationBinding;
 class rvx_debug_server;
+class rvx_opal_simulation;
 class rvx_control_driver;
 class rvx_idle_notifier;
 class rvx_system_component;
@@ -86,6 +87,7 @@ private:
     std::unique_ptr<rvx_control_driver> driver_;
     std::unique_ptr<rvx_statistics> statistics_;
     std::unique_ptr<OpalSimulationBinding> opal_binding_;
+    std::unique_ptr<rvx_opal_simulation> opal_simulation_;
     std::unique_ptr<rvx_debug_server> debug_server_;
     std::unique_ptr<rvx_idle_notifier> idle_notifier_;
     rvx_debug_map debug_map_;
