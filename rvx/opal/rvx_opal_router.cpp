@@ -278,19 +278,13 @@ void OpalRouter::push(Channel& channel, Kind kind, const uint64_t* message,
         spareBuffers_.pop_back();
     }
     words.assign(message, message + length);
-    ThreadQueue& queue = *channel.queue;
-    const bool wasEmpty = queue.messages.empty();
-    queue.messages.push_back(Envelope{&channel, kind, std::move(words), std::move(origin)});
-    queue.arrived.notify_one();
-    std::function<void()> wake = wasEmpty ? queue.wake : nullptr;
-    lock.unlock();
-    if (wake) wake();
+    enqueue(Envelope{&channel, kind, std::move(words), std::move(origin)}, lock);
 }
 
-void OpalRouter::pushTask(Channel& channel, Origin origin, std::unique_lock<std::mutex>& lock) {
-    ThreadQueue& queue = *channel.queue;
+void OpalRouter::enqueue(Envelope envelope, std::unique_lock<std::mutex>& lock) {
+    ThreadQueue& queue = *envelope.channel->queue;
     const bool wasEmpty = queue.messages.empty();
-    queue.messages.push_back(Envelope{&channel, Kind::Task, {}, std::move(origin)});
+    queue.messages.push_back(std::move(envelope));
     queue.arrived.notify_one();
     std::function<void()> wake = wasEmpty ? queue.wake : nullptr;
     lock.unlock();

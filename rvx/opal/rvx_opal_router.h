@@ -190,9 +190,9 @@ private:
     // returns with the lock released.
     void push(Channel& channel, Kind kind, const uint64_t* message, std::unique_lock<std::mutex>& lock,
               Origin origin = {});
-    // Queues origin's gate as a Task on the channel's thread (lock held);
-    // returns with the lock released.
-    void pushTask(Channel& channel, Origin origin, std::unique_lock<std::mutex>& lock);
+    // Appends the envelope to its channel's queue (lock held) and wakes the
+    // queue's thread when the queue was empty; returns with the lock released.
+    void enqueue(Envelope envelope, std::unique_lock<std::mutex>& lock);
     // The checks of receiveFromPeer for a request or notification.
     void receivePeerCall(Channel& channel, const uint64_t* message, std::unique_lock<std::mutex>& lock);
     void receivePeerResponse(Channel& channel, const uint64_t* message, std::unique_lock<std::mutex>& lock);

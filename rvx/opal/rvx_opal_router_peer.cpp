@@ -228,13 +228,11 @@ void OpalRouter::runOnGlobalThread(std::function<void()> work) {
         work();
         return;
     }
-    pushTask(*global,
-             Origin{nullptr,
-                    [work = std::move(work)] {
-                        work();
-                        return false;
-                    }},
-             lock);
+    Origin task{nullptr, [work = std::move(work)] {
+                    work();
+                    return false;
+                }};
+    enqueue(Envelope{global, Kind::Task, {}, std::move(task)}, lock);
 }
 
 void OpalRouter::answerDisconnected(const std::vector<uint64_t>& requestIds) {

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -152,6 +153,9 @@ void OpalServer::acceptAll() {
             ::close(fd);
             continue;
         }
+        // Answers leave at once, not held back for the peer's acknowledgement.
+        const int yes = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         auto connection = std::make_shared<OpalServerConnection>(fd, endpointText(peer), signal_);
         connection->channelId = router_.attachPeer(connection);
         connections_.push_back(std::move(connection));
