@@ -45,10 +45,6 @@ class OpalClient:
         self.inst_id, self.inst_name = info["instId"], info["instName"]
         return self.inst_id
 
-    def unregister(self):
-        self.call(REGISTRY, "instanceRegistry_unregisterInstance", {"aInstId": self.inst_id})
-        self.inst_id = None
-
     def send_call(self, target, method, params=None):
         """Sends a request; returns its id for wait_result."""
         self._sequence = (self._sequence + 1) & _SEQUENCE_MASK
