@@ -94,10 +94,14 @@ def encode(value):
     return out
 
 
+def _check_word(word):
+    if not 0 <= word <= MASK64:
+        raise OverflowError(f"{word} does not fit a word")
+    return word
+
+
 def _write_u64(out, value):
-    if not 0 <= value <= MASK64:
-        raise OverflowError(f"{value} does not fit NumberU64")
-    if value < INLINE_LIMIT or value >= 0xF000000000000000:
+    if _check_word(value) < INLINE_LIMIT or value >= 0xF000000000000000:
         out.append(value)
     else:
         out += [U64_HEADER, value]
@@ -132,11 +136,8 @@ def _write_bytes(out, data):
 
 
 def _write_u64_array(out, words):
-    for word in words:
-        if not 0 <= word <= MASK64:
-            raise OverflowError(f"{word} does not fit a U64Array word")
     out.append(U64_ARRAY_HEADER + len(words))
-    out += words
+    out += [_check_word(word) for word in words]
 
 
 def _write_members(out, members, depth):
@@ -166,7 +167,7 @@ def _close_container(out, start, header):
 
 def _write_request(out, kind, request_id, target, method, params, depth):
     start = len(out)
-    out += [0, request_id, target]
+    out += [0, _check_word(request_id), _check_word(target)]
     _write_string(out, method)
     params_start = _open_container(out, 1 + len(params), depth)
     _write_members(out, [("instId", target)] + list(params.items()), depth + 1)
@@ -184,10 +185,10 @@ def _write_response(out, response, depth):
     _check_nesting(depth)
     start = len(out)
     if isinstance(response, Response):
-        out += [0, response.id, response.caller, 0]
+        out += [0, _check_word(response.id), _check_word(response.caller), 0]
         _write_value(out, response.result, depth + 1)
     else:
-        out += [0, response.id, response.caller, _error_code_word(response.code)]
+        out += [0, _check_word(response.id), _check_word(response.caller), _error_code_word(response.code)]
         _write_string(out, response.message)
         if response.data is not NO_DATA:
             _write_value(out, response.data, depth + 1)
@@ -237,7 +238,7 @@ def decode(words):
     reader = _Reader(words, 0, len(words))
     value = reader.value(0)
     if reader.pos != len(words):
-        raise WordJsonError(f"{len(words) - reader.pos} words after the value.")
+        raise WordJsonError("Words left after the value.")
     return value
 
 

@@ -65,7 +65,7 @@ class Decoding(unittest.TestCase):
             (request[:4] + [5, 0], TypeMismatchError, "Expected object."),
             ([0xE220000000000004, 0, 0, 0, 0], WordJsonError, "Malformatted response."),
             ([0xE220000000000005, 0, 0, 1, 5], TypeMismatchError, "Value is not a string."),
-            ([5, 6], WordJsonError, "1 words after the value."),
+            ([5, 6], WordJsonError, "Words left after the value."),
         ]
         for words, error, text in cases:
             with self.subTest(words=[hex(w) for w in words]):
