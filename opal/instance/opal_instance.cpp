@@ -15,6 +15,7 @@ constexpr OpalPreEncodedKey kRegistryUniquifyKey("uniquify");
 constexpr OpalPreEncodedKey kRegistryInstIdKey("aInstId");
 constexpr uint64_t kRegistryInstId = 0;
 constexpr uint64_t kNoChannel = ~uint64_t{0};
+constexpr uint64_t kNoStream = ~uint64_t{0};
 
 }  // namespace
 
@@ -35,7 +36,8 @@ OpalInstance::OpalInstance(const OpalInstanceSettings& settings)
 OpalInstance::~OpalInstance() {
     if (registered) {
         try {
-            unregisterInstance();
+            destroyGlobalEventStreams();
+            if (registered) unregisterInstance();
         } catch (const OpalErrorException& failure) {
             logger.warning("Failed to unregister instance: %s\n", failure.fullMessage().c_str());
         }
@@ -51,6 +53,7 @@ void OpalInstance::init(OpalConnectionInterface* connection, const std::string& 
     properties["pid"] = OpalValue::fromU64(static_cast<uint64_t>(getProcessId()));
     properties["opalWordJsonVersion"] = OpalValue::fromS64(1);
     if (sendInterface && !instName.empty()) registerInstance(instName, flags);
+    registerGlobalEventCallbacks();
 }
 
 void OpalInstance::setConnectionInterface(OpalConnectionInterface* connection) {
@@ -83,6 +86,7 @@ OpalErrorCode OpalInstance::registerInstance(const std::string& instName, uint64
     releaseChannel();
     channelId = connectionInterface->registerChannel(&functionDecoder);
     channelHeld_ = true;
+    channelThread_ = std::this_thread::get_id();
 
     OpalOutgoingRequest request;
     request.beginRequest("instanceRegistry_registerInstance", kRegistryInstId);
@@ -109,6 +113,14 @@ OpalErrorCode OpalInstance::registerInstance(const std::string& instName, uint64
         registered = true;
         properties["instName"] = OpalValue::fromString(thisInstanceInfo.instName);
         properties["instId"] = OpalValue::fromU64(thisInstanceInfo.instId);
+        try {
+            subscribeShutdownLeave();
+        } catch (const OpalErrorException&) {
+            logger.warning(
+                "Failed to create event stream for global event OPAL_SHUTDOWN_LEAVE. This may lead to "
+                "problems if "
+                "this instance is still registered when the Opal system shuts down.\n");
+        }
         return E_ok;
     }
     registered = false;
@@ -124,6 +136,12 @@ OpalErrorCode OpalInstance::registerInstance(const std::string& instName, uint64
 OpalErrorCode OpalInstance::unregisterInstance() {
     if (!registered) return E_internal_error;
     registered = false;
+    // The registry removes the streams of an instance that leaves.
+    shutdownLeaveEsId = registryChangedEsId = kNoStream;
+    {
+        std::lock_guard<std::mutex> lock(runStateMutex);
+        simulationTimeEsId = kNoStream;
+    }
     OpalOutgoingRequest request;
     request.beginRequest("instanceRegistry_unregisterInstance", kRegistryInstId);
     request.getParams().addU64(kRegistryInstIdKey, thisInstanceInfo.instId);
@@ -161,6 +179,7 @@ void OpalInstance::adoptInstanceId(uint64_t instId, uint64_t channel) {
     requestSender.callerIdBase = instId << 32;
     channelId = channel;
     channelHeld_ = true;
+    channelThread_ = std::this_thread::get_id();
 }
 
 }  // namespace r0main

@@ -4,10 +4,13 @@
 // functions it offers, the sender of its own requests, its properties and
 // its cache of the other instances.
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "opal/core/opal_error_code.h"
@@ -21,6 +24,7 @@
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_outgoing_request.h"
 #include "opal/msg/opal_received_request.h"
+#include "opal/records/opal_event_data.h"
 #include "opal/records/opal_event_source_info.h"
 #include "opal/records/opal_event_stream_info.h"
 #include "opal/records/opal_instance_info.h"
@@ -47,13 +51,56 @@ struct EnabledEvent {
     EnabledEventCallback callback;
 };
 
+// A user callback of a global event: (esId, fields, time, sInstId, syncEc,
+// error text out) -> status.
+using EventCallback = std::function<OpalErrorCode(uint64_t, const std::map<std::string, OpalValue>&, uint64_t,
+                                                  uint64_t, bool, std::string&)>;
+
+// The delegate behind an "ec_" function: object and function; the default
+// answers E_not_implemented.
+struct EventCallbackDelegate {
+    using Function = OpalErrorCode (*)(void* object, uint64_t esId,
+                                       const std::map<std::string, OpalValue>& fields, uint64_t time,
+                                       uint64_t sInstId, bool syncEc, std::string& errorText);
+    void* object = nullptr;
+    Function function = &notImplemented;
+
+    static OpalErrorCode notImplemented(void*, uint64_t, const std::map<std::string, OpalValue>&, uint64_t,
+                                        uint64_t, bool, std::string&) {
+        return E_not_implemented;
+    }
+};
+
+// The delegate behind an event-buffer callback function: (object, sInstId,
+// evBufId, reason, events) -> status; the default answers E_not_implemented.
+struct EventBufferCallbackDelegate {
+    using Function = OpalErrorCode (*)(void* object, uint64_t sInstId, uint64_t evBufId,
+                                       const std::string& reason, const std::vector<EventData>& events);
+    void* object = nullptr;
+    Function function = &notImplemented;
+
+    static OpalErrorCode notImplemented(void*, uint64_t, uint64_t, const std::string&,
+                                        const std::vector<EventData>&) {
+        return E_not_implemented;
+    }
+};
+
+// The answer of "instance_getCppInterface" + an interface name.
+struct CppInterfacePointer {
+    const void* pointer = nullptr;
+    std::string typeidName;
+    uint64_t typeidHashCode = 0;
+    uint64_t sizeOf = 0;
+    uint64_t pid = 0;
+};
+
 // The two callers a built request can leave through: the raising channel
 // (throwingCaller) and the event channel (reportingCaller).
 enum class OpalRequestChannel { Raising, Event };
 
 // Created, registered and destroyed on the thread that builds the component
 // tree; its functions run on the thread the router delivers on. Nothing here
-// is locked but the pending-request set.
+// is locked but the pending-request set and the run state.
 class OpalInstance {
 public:
     static constexpr uint64_t FLAG_UNIQUIFY_NAME = 1;
@@ -147,6 +194,67 @@ public:
     void writeResource(uint64_t instId, const std::string& spec, uint64_t value);
     void writeResourceText(uint64_t instId, const std::string& spec, const std::string& text);
 
+    // Global events: each setter stores its callback, then subscribes once
+    // (the registry-changed callbacks are appended). Failing subscriptions
+    // throw the throwing caller's exception.
+    void setShutdownLeaveCallback(EventCallback callback);
+    void addInstanceRegistryChangedCallback(EventCallback callback);
+    void setSimulationTimeCallback(EventCallback callback);
+    void subscribeShutdownLeave();
+    void subscribeInstanceRegistryChanged();
+    // Runs once at a time: a nested call on the thread running it answers at
+    // once; other threads wait for it.
+    void subscribeSimulationTime();
+    void unsubscribeSimulationTime();
+
+    // Run state, as instance 1 last reported it.
+    bool isSimulationRunning();
+    // The three waits throw E_thread_error on the thread that delivers this
+    // instance's messages, where they would wait for ever.
+    void simulationTimeRunAndWait();
+    bool simulationTimeStopAndWait();
+    bool simulationTimeStopAndWaitFor(double seconds);
+    void waitUntilRunning();
+    // seconds <= 0: no limit. Whether a stopped event came.
+    bool waitUntilStopped(double seconds);
+    void clearRunStateEvents();
+
+    // "simulationTime_get" to instId: E_no_response_yet when nothing came.
+    OpalErrorCode requestSimulationTime(uint64_t instId, uint64_t& ticks, uint64_t& tickHz, bool& running);
+    // Instance 1's ticks; all ones without an answer.
+    uint64_t getSimulationTicks();
+
+    // The step answer to send when simulation time next stops. It is sent
+    // only by the event add-on, which does not exist yet: the record is kept.
+    void setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId);
+    // No event add-on: no event buffer is known.
+    bool isKnownEventBufferId(uint64_t) const { return false; }
+
+    // Registers an "ec_" or event-buffer callback function with its delegate
+    // (an entry created before its delegate is set answers
+    // E_not_implemented) under the dispatchers below.
+    void registerEventCallback(const std::string& name, EventCallbackDelegate delegate,
+                               const std::string& functionInfoJson);
+    void registerEventBufferCallback(const std::string& name, EventBufferCallbackDelegate delegate,
+                                     const std::string& functionInfoJson);
+    void unregisterEventCallback(const std::string& name);
+    void unregisterEventBufferCallback(const std::string& name);
+    void dispatchEventCallback(OpalReceivedRequest& request);
+    void dispatchEventBufferCallback(OpalReceivedRequest& request);
+
+    // The event handlers behind the three "ec_OpalInstance_" functions.
+    OpalErrorCode ec_OpalInstance_OPAL_SHUTDOWN_LEAVE(uint64_t esId,
+                                                      const std::map<std::string, OpalValue>& fields,
+                                                      uint64_t time, uint64_t sInstId, bool syncEc,
+                                                      std::string& errorText);
+    OpalErrorCode ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT(uint64_t esId,
+                                                             const std::map<std::string, OpalValue>& fields,
+                                                             uint64_t time, uint64_t sInstId, bool syncEc,
+                                                             std::string& errorText);
+    OpalErrorCode ec_OpalInstance_OPAL_INSTANCE_REGISTRY_CHANGED(
+        uint64_t esId, const std::map<std::string, OpalValue>& fields, uint64_t time, uint64_t sInstId,
+        bool syncEc, std::string& errorText);
+
     // For the router only: takes a fixed instId without a registration
     // request, on the channel the router made for the decoder. registered
     // stays false, so destruction sends nothing.
@@ -175,6 +283,26 @@ public:
     std::map<uint64_t, InstanceCache> instanceCaches;
     // Enabled streams by callback function name.
     std::map<std::string, EnabledEvent> enabledEvents;
+    std::map<std::string, EventCallbackDelegate> eventCallbacks;
+    std::map<std::string, EventBufferCallbackDelegate> eventBufferCallbacks;
+    std::map<std::string, CppInterfacePointer> cppInterfaces;
+
+    // Run state, guarded by runStateMutex and signalled by runStateChanged;
+    // simulationTimeSubscriber marks a subscription under way.
+    bool running = false;
+    bool sawRunning = false;
+    bool sawStopped = false;
+    std::mutex runStateMutex;
+    std::condition_variable runStateChanged;
+    std::thread::id simulationTimeSubscriber;
+    uint64_t simulationTimeEsId = ~uint64_t{0};   // at instance 1, under runStateMutex
+    uint64_t shutdownLeaveEsId = ~uint64_t{0};    // at instance 0
+    uint64_t registryChangedEsId = ~uint64_t{0};  // at instance 0
+    EventCallback simulationTimeCallback;
+    EventCallback shutdownLeaveCallback;
+    std::vector<EventCallback> registryChangedCallbacks;
+    uint64_t deferredStepRequestId = ~uint64_t{0};
+    uint64_t deferredStepEventBufferId = 0;
 
 private:
     // Construction steps after the members: connection, decoder wiring,
@@ -183,14 +311,33 @@ private:
     // Removes the channel from the connection when one is held.
     void releaseChannel();
 
-    // Construction step 3: "instance_getProperties" and "instance_ping".
+    // Construction step 3: "instance_getProperties", "instance_ping",
+    // "instance_ping2" and "instance_getCppInterface" + "OpalInstance".
     void registerBuiltinFunctions();
     void instance_getProperties(OpalReceivedRequest& request);
     void instance_ping(OpalReceivedRequest& request);
+    void instance_ping2(OpalReceivedRequest& request);
+    void instance_getCppInterface(OpalReceivedRequest& request);
+    // Construction step 7: the three "ec_OpalInstance_" functions.
+    void registerGlobalEventCallbacks();
+    // Asks instId for the source and creates a stream of it calling ecFunc;
+    // the new esId goes to esId. Nothing when esId already names one.
+    void subscribe(uint64_t instId, const std::string& source, const std::string& ecFunc,
+                   const std::vector<std::string>* fields, uint64_t& esId);
+    // The thread check of the three waits.
+    void refuseWaitOnDeliveringThread() const;
+    // Destruction: the instance's global event streams, results ignored.
+    void destroyGlobalEventStreams();
 
     // Whether channelId names a channel of connectionInterface to give back.
     bool channelHeld_ = false;
+    // The thread that registered the channel, on which the router delivers.
+    std::thread::id channelThread_;
 };
+
+// The result Object of "simulationTime_get": mandatory "ticks" and "tickHz"
+// (NumberU64) and "running" (Boolean, also 0 and 1).
+void readSimulationTimeResult(OpalWordJsonReader& reader, uint64_t& ticks, uint64_t& tickHz, bool& running);
 
 }  // namespace r0main
 }  // namespace opal

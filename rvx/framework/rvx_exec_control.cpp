@@ -139,6 +139,7 @@ void rvx_exec_control::change_run_state(bool running) {
         notify_if_bound(port_.connector.callbackModeChangeRun);
     else
         notify_if_bound(port_.connector.callbackModeChangeStop);
+    if (run_state_listener_) run_state_listener_(running);
 }
 
 void rvx_exec_control::notify_running() {

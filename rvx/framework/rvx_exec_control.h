@@ -26,8 +26,10 @@
 #include "rvx/rvx_simcontrol_if.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace rvx {
 
@@ -58,6 +60,16 @@ public:
     void shut_down() { state_.shut_down(); }
     // From any thread: "callbackMessage" with `text`.
     void message(const std::string& text);
+
+    // For the layer's other debugger front ends (Opal's simulation time):
+    // the one run state, the one run function and the stop of "qediExec".
+    bool running() const { return state_.running(); }
+    quorix::QEDIReturn_t request_run() { return run(); }
+    void request_stop() { stop(); }
+    // Called on the simulation thread after each change of the run state.
+    void set_run_state_listener(std::function<void(bool running)> listener) {
+        run_state_listener_ = std::move(listener);
+    }
 
 private:
     // The behaviours of "qediExec".
@@ -103,6 +115,7 @@ private:
     rvx_control_driver* driver_ = nullptr;
     const rvx_debug_map* map_;
     rvx_run_state state_;
+    std::function<void(bool)> run_state_listener_;
     std::unique_ptr<rvx_cycle_step> step_;
     drain_callback drain_callback_{*this};
     std::atomic<bool> drain_scheduled_{false};

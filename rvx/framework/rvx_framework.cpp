@@ -55,6 +55,13 @@ void apply(const rvx_options& options, const char* program, const char* usage) {
             checked_run_time(*options.run_time_seconds, sc_core::sc_get_time_resolution().to_seconds());
     session.statistics = options.statistics;
     session.trace_plugins = options.trace_plugins;
+    if (options.debug_port) {
+        rvx_debug_server_settings server;
+        server.port = *options.debug_port;
+        if (options.debug_address) server.address = *options.debug_address;
+        session.debug_server = server;
+    }
+    session.debug_start_stopped = options.debug_start_stopped;
     if (options.list_components) catalog.list_components(std::cout);
     if (options.list_parameters == listing_format::text)
         catalog.list_parameters_text(std::cout);

@@ -71,6 +71,30 @@ std::string checked_library_path(const std::string& text) {
     return text;
 }
 
+// The Opal debug server's port; an empty value is its default.
+uint16_t parse_debug_port(const std::string& text) {
+    constexpr uint16_t kDefaultDebugPort = 7100;
+    if (text.empty()) return kDefaultDebugPort;
+    const bool digits = text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoul(text) > 65535)
+        throw rvx_usage_error("invalid --debug-server port " + quoted(text) +
+                              ": expected a number from 0 to 65535");
+    return static_cast<uint16_t>(std::stoul(text));
+}
+
+std::string checked_debug_address(const std::string& text) {
+    if (text.empty()) throw rvx_usage_error("invalid --debug-listen address '': expected an IP address");
+    return text;
+}
+
+// Options that only shape the debug server need it.
+void check_debug_server_options(const rvx_options& options) {
+    if (options.debug_port) return;
+    if (options.debug_address) throw rvx_usage_error("option '--debug-listen' needs --debug-server");
+    if (options.debug_start_stopped)
+        throw rvx_usage_error("option '--debug-start-stopped' needs --debug-server");
+}
+
 listing_format parse_listing_format(const std::string& text) {
     if (text.empty() || text == "text") return listing_format::text;
     if (text == "json") return listing_format::json;
@@ -97,6 +121,12 @@ const option_spec kOptions[] = {
     {"--statistics", nullptr, false, false, [](rvx_options& o, const std::string&) { o.statistics = true; }},
     {"--trace-plugin", nullptr, true, false,
      [](rvx_options& o, const std::string& v) { o.trace_plugins.push_back(checked_library_path(v)); }},
+    {"--debug-server", nullptr, true, true,
+     [](rvx_options& o, const std::string& v) { o.debug_port = parse_debug_port(v); }},
+    {"--debug-listen", nullptr, true, false,
+     [](rvx_options& o, const std::string& v) { o.debug_address = checked_debug_address(v); }},
+    {"--debug-start-stopped", nullptr, false, false,
+     [](rvx_options& o, const std::string&) { o.debug_start_stopped = true; }},
 };
 
 // The option that `argument` names, and whether it carries "=value".
@@ -129,6 +159,7 @@ rvx_options parse_arguments(int argc, char** argv) {
         }
         spec->apply(options, value);
     }
+    check_debug_server_options(options);
     return options;
 }
 
@@ -218,7 +249,12 @@ const char* options_help() {
         "                             description, as text or JSON, and exit\n"
         "    --run-time SECONDS       Stop after this much simulated time\n"
         "    --statistics             At exit print host time, simulated time and their ratio\n"
-        "    --trace-plugin FILE      Load a trace plug-in library (repeatable)\n";
+        "    --trace-plugin FILE      Load a trace plug-in library (repeatable)\n"
+        "    --debug-server[=PORT]    Start the Opal debug server on PORT (default 7100;\n"
+        "                             0 picks a free one); it prints where it listens\n"
+        "    --debug-listen ADDRESS   Listen on ADDRESS instead of 127.0.0.1 (no\n"
+        "                             authentication: any host that reaches it may connect)\n"
+        "    --debug-start-stopped    Hold the simulation at time 0 until a debugger runs it\n";
     return text.c_str();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -53,6 +54,12 @@ struct rvx_options {
     bool statistics = false;
     // Trace plug-in libraries in command-line order.
     std::vector<std::string> trace_plugins;
+    // The Opal debug server's port when it is to listen (0: a free one).
+    std::optional<uint16_t> debug_port;
+    // Where it listens when not on the loopback address.
+    std::optional<std::string> debug_address;
+    // Hold the simulation at time 0 until a debugger runs it.
+    bool debug_start_stopped = false;
 };
 
 // Parses argv[1..argc-1]; throws rvx_usage_error naming the bad option or

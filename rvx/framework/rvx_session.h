@@ -2,6 +2,7 @@
 #pragma once
 
 #include "debug/core/params.h"
+#include "rvx/framework/rvx_debug_server.h"
 
 #include <optional>
 #include <string>
@@ -17,6 +18,10 @@ struct rvx_session {
     double min_sync_latency_seconds = 0;
     // Started in this order once the tree's debug interfaces are collected.
     std::vector<std::string> trace_plugins;
+    // Where the Opal debug server listens; none without --debug-server.
+    std::optional<rvx_debug_server_settings> debug_server;
+    // The run is held stopped at time 0 until a debugger runs it.
+    bool debug_start_stopped = false;
 };
 
 rvx_session& rvx_get_session();

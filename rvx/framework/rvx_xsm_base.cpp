@@ -4,8 +4,10 @@
 #include "debug/adapter/generated_adapter_maker.h"
 #include "debug/qedi/qedi_trace_stub.h"
 #include "rvx/framework/rvx_control_driver.h"
+#include "rvx/framework/rvx_debug_server.h"
 #include "rvx/framework/rvx_framework.h"
 #include "rvx/framework/rvx_idle_notifier.h"
+#include "rvx/framework/rvx_opal_simulation.h"
 #include "rvx/framework/rvx_session.h"
 #include "rvx/framework/rvx_statistics.h"
 #include "rvx/framework/rvx_system_component.h"
@@ -114,14 +116,20 @@ void rvx_xsm_base::start_of_simulation() {
         sc_core::sc_stop();
         return;
     }
+    const rvx_session& session = rvx_get_session();
+    if (session.debug_server)
+        debug_server_ = std::make_unique<rvx_debug_server>(rvx_get_opal_router(), *session.debug_server);
+    opal_simulation_ =
+        std::make_unique<rvx_opal_simulation>(system_component_->exec_control(), rvx_get_opal_router(),
+                                              rvx_get_opal_simulation_time(), rvx_get_opal_global_events());
     system_component_->exec_control().begin_run();
     rvx_simcontrol_if* controller = rvx_get_simcontroller();
     if (controller) {
         opal_binding_ = std::make_unique<OpalSimulationBinding>(rvx_get_opal_router(), controller,
                                                                 controller->get_scheduler_mapping());
         opal_binding_->beginRun();
+        if (session.debug_start_stopped) controller->stop();
     }
-    const rvx_session& session = rvx_get_session();
     if (session.statistics) statistics_ = std::make_unique<rvx_statistics>();
     if (session.run_time_seconds) {
         const sc_core::sc_time limit(*session.run_time_seconds, sc_core::SC_SEC);
@@ -138,7 +146,11 @@ void rvx_xsm_base::finish() {
     if (terminated_) return;
     terminated_ = true;
     if (system_component_) system_component_->exec_control().end_run();
+    // The in-process instances get their last messages before the remote
+    // ones lose their connections.
+    if (opal_simulation_) opal_simulation_->leave();
     if (opal_binding_) opal_binding_->endRun();
+    if (debug_server_) debug_server_->close();
     idle_notifier_.reset();
     if (top_) driver_->terminate();
     if (statistics_) statistics_->print(std::cout, top_);

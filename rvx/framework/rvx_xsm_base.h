@@ -26,6 +26,8 @@
 namespace rvx {
 
 class OpalSimulationBinding;
+class rvx_debug_server;
+class rvx_opal_simulation;
 class rvx_control_driver;
 class rvx_idle_notifier;
 class rvx_system_component;
@@ -57,9 +59,10 @@ public:
     // initialises and interconnects the tree, and lets the controller's idle
     // notifications reach it until it is terminated.
     virtual void before_end_of_elaboration();
-    // Resets the tree, starts the run limit and the statistics clock, and
-    // lets the Opal router deliver on the simulation thread while it runs
-    // and while it is stopped.
+    // Resets the tree, starts the Opal debug server when asked for, starts
+    // the run limit and the statistics clock, and lets the Opal router
+    // deliver on the simulation thread while it runs and while it is
+    // stopped; with --debug-start-stopped the run then stops at time 0.
     virtual void start_of_simulation();
 
     loom::ComponentFactory& factory() { return *factory_; }
@@ -84,6 +87,8 @@ private:
     std::unique_ptr<rvx_control_driver> driver_;
     std::unique_ptr<rvx_statistics> statistics_;
     std::unique_ptr<OpalSimulationBinding> opal_binding_;
+    std::unique_ptr<rvx_opal_simulation> opal_simulation_;
+    std::unique_ptr<rvx_debug_server> debug_server_;
     std::unique_ptr<rvx_idle_notifier> idle_notifier_;
     rvx_debug_map debug_map_;
     loom::ComponentBase* top_ = nullptr;

@@ -1,5 +1,6 @@
 #include "rvx/opal/rvx_opal_registry.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -115,13 +116,29 @@ void OpalInstanceRegistry::addFixed(uint64_t instId, const std::string& name, ui
 }
 
 void OpalInstanceRegistry::removeByChannel(uint64_t channelId) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto entry = byId_.begin(); entry != byId_.end(); ++entry) {
-        if (entry->second.channelId != channelId) continue;
-        byName_.erase(entry->second.name);
+    uint64_t instId = 0;
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto entry = std::find_if(byId_.begin(), byId_.end(),
+                                  [&](const auto& e) { return e.second.channelId == channelId; });
+        if (entry == byId_.end()) return;
+        instId = entry->first;
+        name = entry->second.name;
+        byName_.erase(name);
         byId_.erase(entry);
-        return;
     }
+    tellListener(&OpalRegistryListener::instanceRemoved, instId, name);
+}
+
+bool OpalInstanceRegistry::isRegistered(uint64_t instId) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return byId_.count(instId) != 0;
+}
+
+void OpalInstanceRegistry::tellListener(void (OpalRegistryListener::*change)(uint64_t, const std::string&),
+                                        uint64_t instId, const std::string& name) {
+    if (OpalRegistryListener* listener = listener_.load()) (listener->*change)(instId, name);
 }
 
 void OpalInstanceRegistry::instanceRegistry_registerInstance(OpalReceivedRequest& request) {
@@ -130,8 +147,9 @@ void OpalInstanceRegistry::instanceRegistry_registerInstance(OpalReceivedRequest
     uint64_t channelId = 0;
     request.getMandatoryArgU64(kRegistryChannelIdKey, channelId);
     RegistryChannelSink requester(router_, channelId);
+    InstanceInfo info;
+    bool added = false;
     try {
-        InstanceInfo info;
         bool uniquify = false;
         request.getMandatoryArg(kRegistryInstNameKey, info.instName);
         request.getArgBool(kRegistryUniquifyKey, uniquify);
@@ -139,10 +157,12 @@ void OpalInstanceRegistry::instanceRegistry_registerInstance(OpalReceivedRequest
             refuse(E_invalid_instName, "Invalid instance name '" + info.instName + "'.");
         assign(info, channelId, uniquify);
         writeInstanceInfo(request.beginResponse(), info);
+        added = true;
     } catch (const OpalErrorException& refusal) {
         request.setErrorResponse(refusal.getErrorCode(), refusal.getMessage(), refusal.getData());
     }
     request.finishResponse(requester);
+    if (added) tellListener(&OpalRegistryListener::instanceAdded, info.instId, info.instName);
 }
 
 void OpalInstanceRegistry::assign(InstanceInfo& info, uint64_t channelId, bool uniquify) {
@@ -176,11 +196,16 @@ void OpalInstanceRegistry::instanceRegistry_unregisterInstance(OpalReceivedReque
     request.setOkResponse();
     request.finishResponse(*global_.sendInterface);
     router_.unbindRoute(instId);
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto entry = byId_.find(instId);
-    if (entry == byId_.end()) return;
-    byName_.erase(entry->second.name);
-    byId_.erase(entry);
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto entry = byId_.find(instId);
+        if (entry == byId_.end()) return;
+        name = entry->second.name;
+        byName_.erase(name);
+        byId_.erase(entry);
+    }
+    tellListener(&OpalRegistryListener::instanceRemoved, instId, name);
 }
 
 void OpalInstanceRegistry::instanceRegistry_getList(OpalReceivedRequest& request) {

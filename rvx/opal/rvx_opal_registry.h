@@ -2,6 +2,7 @@
 // and ids of the registered instances and the routes to their channels.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -13,6 +14,17 @@
 namespace rvx {
 
 class OpalRouter;
+
+// Told of every instance the registry adds or forgets (not of the fixed
+// ones), after the registration or unregistration was answered.
+class OpalRegistryListener {
+public:
+    virtual void instanceAdded(uint64_t instId, const std::string& name) = 0;
+    virtual void instanceRemoved(uint64_t instId, const std::string& name) = 0;
+
+protected:
+    ~OpalRegistryListener() = default;
+};
 
 class OpalInstanceRegistry {
 public:
@@ -27,6 +39,9 @@ public:
     void addFixed(uint64_t instId, const std::string& name, uint64_t channelId);
     // Forgets the instance registered on the channel, if any.
     void removeByChannel(uint64_t channelId);
+    bool isRegistered(uint64_t instId) const;
+    // Null detaches. Set it before instances register.
+    void setListener(OpalRegistryListener* listener) { listener_ = listener; }
 
     // Ids are given from 2 in registration order, never reused, and stay
     // below this mark (the upper half of "no instId").
@@ -39,6 +54,9 @@ private:
     // Makes the name unique when asked, binds the channel's route and records
     // the instance under the next id; refusals throw.
     void assign(opal::r0main::InstanceInfo& info, uint64_t channelId, bool uniquify);
+    // Calls the listener, if any, outside the registry's lock.
+    void tellListener(void (OpalRegistryListener::*change)(uint64_t, const std::string&), uint64_t instId,
+                      const std::string& name);
 
     struct Entry {
         std::string name;
@@ -46,7 +64,8 @@ private:
     };
     OpalRouter& router_;
     opal::r0main::OpalInstance& global_;
-    std::mutex mutex_;  // the maps and nextId_: channels are removed on any thread
+    std::atomic<OpalRegistryListener*> listener_{nullptr};
+    mutable std::mutex mutex_;  // the maps and nextId_: channels are removed on any thread
     uint64_t nextId_ = 2;
     std::map<uint64_t, Entry> byId_;
     std::map<std::string, uint64_t> byName_;

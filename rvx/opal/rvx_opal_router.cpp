@@ -98,8 +98,9 @@ OpalErrorCode OpalRouter::unregisterChannel(uint64_t channelId) {
         auto found = channels_.find(channelId);
         if (found == channels_.end() || found->second->removed) return E_unsupported_argument_value;
         Channel& channel = *found->second;
-        if (channel.instId < routes_.size() && routes_[channel.instId] == &channel)
-            routes_[channel.instId] = nullptr;
+        if (!channel.queue) return E_unsupported_argument_value;  // a peer's: detachPeer
+        for (uint64_t instId : channel.instIds)
+            if (instId < routes_.size() && routes_[instId] == &channel) routes_[instId] = nullptr;
         ThreadQueue& queue = *channel.queue;
         std::deque<Envelope> kept;
         for (Envelope& envelope : queue.messages) {
@@ -108,7 +109,7 @@ OpalErrorCode OpalRouter::unregisterChannel(uint64_t channelId) {
                 continue;
             }
             if (envelope.kind == Kind::Request) refusedRequests.push_back(envelope.words[1]);
-            recycle(std::move(envelope.words));
+            consume(envelope);
         }
         queue.messages.swap(kept);
         --queue.channels;
@@ -190,20 +191,35 @@ OpalRouter::ThreadQueue& OpalRouter::queueOf(std::thread::id thread) {
 bool OpalRouter::bindRoute(uint64_t channelId, uint64_t instId) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = channels_.find(channelId);
-    if (found == channels_.end() || found->second->removed || found->second->instId != ~uint64_t{0})
-        return false;
+    if (found == channels_.end() || found->second->removed) return false;
+    Channel& channel = *found->second;
+    const size_t limit = channel.peer ? kMaxPeerInstances : 1;
+    if (channel.instIds.size() >= limit) return false;
     if (instId >= routes_.size()) routes_.resize(instId + 1, nullptr);
     if (routes_[instId]) return false;
-    routes_[instId] = found->second.get();
-    found->second->instId = instId;
+    routes_[instId] = &channel;
+    channel.instIds.push_back(instId);
     return true;
 }
 
 void OpalRouter::unbindRoute(uint64_t instId) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (instId >= routes_.size() || !routes_[instId]) return;
-    routes_[instId]->instId = ~uint64_t{0};
-    routes_[instId] = nullptr;
+    std::vector<uint64_t> abandoned;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (instId >= routes_.size() || !routes_[instId]) return;
+        Channel& channel = *routes_[instId];
+        routes_[instId] = nullptr;
+        channel.instIds.erase(std::find(channel.instIds.begin(), channel.instIds.end(), instId));
+        for (auto owed = channel.owed.begin(); owed != channel.owed.end();) {
+            if (owed->second != instId) {
+                ++owed;
+                continue;
+            }
+            abandoned.push_back(owed->first);
+            owed = channel.owed.erase(owed);
+        }
+    }
+    answerDisconnected(abandoned);
 }
 
 void OpalRouter::deliverToChannel(uint64_t channelId, const uint64_t* message) {
@@ -214,7 +230,7 @@ void OpalRouter::deliverToChannel(uint64_t channelId, const uint64_t* message) {
     push(*found->second, Kind::Response, message, lock);
 }
 
-void OpalRouter::route(const uint64_t* message) {
+void OpalRouter::route(const uint64_t* message, Origin origin) {
     const uint64_t header = message[0];
     const unsigned type = wordjson::topByte(header);
     if (type < 0xE0 || type > 0xE2 || (header & wordjson::kLow48) < 3) {
@@ -233,7 +249,7 @@ void OpalRouter::route(const uint64_t* message) {
     std::unique_lock<std::mutex> lock(mutex_);
     Channel* channel = instId < routes_.size() ? routes_[instId] : nullptr;
     if (channel) {
-        push(*channel, kind, message, lock);
+        push(*channel, kind, message, lock, std::move(origin));
         return;
     }
     lock.unlock();
@@ -245,8 +261,17 @@ void OpalRouter::route(const uint64_t* message) {
 }
 
 void OpalRouter::push(Channel& channel, Kind kind, const uint64_t* message,
-                      std::unique_lock<std::mutex>& lock) {
+                      std::unique_lock<std::mutex>& lock, Origin origin) {
+    if (channel.peer) {
+        // Written at once; the gate of a peer's message is for local targets.
+        if (kind == Kind::Request) channel.owed[message[1]] = message[2];
+        const std::shared_ptr<OpalPeer> peer = channel.peer;
+        lock.unlock();
+        peer->send(message);
+        return;
+    }
     const size_t length = static_cast<size_t>(message[0] & wordjson::kLow48);
+    if (origin.peer) origin.peer->hold(length);
     std::vector<uint64_t> words;
     if (!spareBuffers_.empty()) {
         words = std::move(spareBuffers_.back());
@@ -255,11 +280,27 @@ void OpalRouter::push(Channel& channel, Kind kind, const uint64_t* message,
     words.assign(message, message + length);
     ThreadQueue& queue = *channel.queue;
     const bool wasEmpty = queue.messages.empty();
-    queue.messages.push_back(Envelope{&channel, kind, std::move(words)});
+    queue.messages.push_back(Envelope{&channel, kind, std::move(words), std::move(origin)});
     queue.arrived.notify_one();
     std::function<void()> wake = wasEmpty ? queue.wake : nullptr;
     lock.unlock();
     if (wake) wake();
+}
+
+void OpalRouter::pushTask(Channel& channel, Origin origin, std::unique_lock<std::mutex>& lock) {
+    ThreadQueue& queue = *channel.queue;
+    const bool wasEmpty = queue.messages.empty();
+    queue.messages.push_back(Envelope{&channel, Kind::Task, {}, std::move(origin)});
+    queue.arrived.notify_one();
+    std::function<void()> wake = wasEmpty ? queue.wake : nullptr;
+    lock.unlock();
+    if (wake) wake();
+}
+
+void OpalRouter::consume(Envelope& envelope) {
+    if (envelope.origin.peer) envelope.origin.peer->release(envelope.words.size());
+    envelope.origin = Origin();
+    recycle(std::move(envelope.words));
 }
 
 void OpalRouter::recycle(std::vector<uint64_t>&& words) {
@@ -290,7 +331,7 @@ bool OpalRouter::deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lo
             lock.unlock();
             answerError(envelope.words[1], E_not_supported_while_instance_is_blocked, kNestingTooDeepText);
             lock.lock();
-            recycle(std::move(envelope.words));
+            consume(envelope);
             continue;
         }
         ++queue.depth;
@@ -301,19 +342,21 @@ bool OpalRouter::deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lo
         lock.lock();
         --queue.depth;
         if (--channel.active == 0 && channel.removed) channels_.erase(channel.id);
-        recycle(std::move(envelope.words));
+        consume(envelope);
     }
 }
 
 void OpalRouter::deliver(Channel& channel, const Envelope& envelope) {
     const bool isRequest = envelope.kind == Kind::Request;
-    Frame frame{envelope.words[1]};
+    Frame frame{isRequest ? envelope.words[1] : 0};
     ThreadQueue& queue = *channel.queue;
     if (isRequest) queue.frames.push_back(&frame);
     OpalErrorCode code = E_ok;
     std::string text;
     try {
-        channel.decoder->opalHandleMessage(envelope.words.data());
+        const bool admitted = !envelope.origin.gate || envelope.origin.gate();
+        if (admitted && envelope.kind != Kind::Task)
+            channel.decoder->opalHandleMessage(envelope.words.data());
     } catch (const OpalErrorException& failure) {
         code = failure.getErrorCode() == E_malformatted_request ? E_malformatted_request : E_internal_error;
         text = code == E_malformatted_request ? opal::r0main::kMalformattedRequestMessage : failure.what();

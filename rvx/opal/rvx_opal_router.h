@@ -1,8 +1,9 @@
-// The in-process Opal message router: one connection for every instance of
-// the process, with a queue per host thread that owns channels, re-entrant
-// delivery on that thread, and the global instance (instId 0) with the
-// instance registry. No SystemC here: the export layer wakes the simulation
-// thread through the wake hook (OpalSimulationBinding).
+// The Opal message router: one connection for every instance of the process,
+// with a queue per host thread that owns channels, re-entrant delivery on
+// that thread, the global instance (instId 0) with the instance registry,
+// and peers (other processes, through the debug server) whose messages are
+// checked before they are routed. No SystemC here: the export layer wakes
+// the simulation thread through the wake hook (OpalSimulationBinding).
 #pragma once
 
 #include <chrono>
@@ -22,10 +23,26 @@
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_interface.h"
 #include "opal/msg/opal_logger.h"
+#include "opal/msg/opal_received_request.h"
+#include "rvx/opal/rvx_opal_registry.h"
 
 namespace rvx {
 
 class OpalInstanceRegistry;
+
+// The far end of a connection to another process: one channel that holds
+// the instances the peer registers on it. Its messages are written on
+// whichever thread sends them.
+class OpalPeer {
+public:
+    virtual ~OpalPeer() = default;
+    // Writes one message; any thread, never with the router's lock held.
+    virtual void send(const uint64_t* message) = 0;
+    // Words of this peer's messages that wait in the router's queues: held
+    // when a message is queued, released once it is delivered or dropped.
+    virtual void hold(size_t words) = 0;
+    virtual void release(size_t words) = 0;
+};
 
 // Messages for a channel are delivered on the thread that registered it, in
 // arrival order, only when that thread drains: inside
@@ -40,6 +57,12 @@ public:
     static constexpr unsigned kMaxNesting = 32;
     // The longest wait of processPendingMessages (wait true) for a message.
     static constexpr std::chrono::milliseconds kWaitSlice{20};
+    // Instances one peer may register.
+    static constexpr size_t kMaxPeerInstances = 256;
+    // The receiving instance of a stream of instance 0 or 1; false for an
+    // unknown stream. Called without the router's lock.
+    using StreamReceiverLookup =
+        std::function<bool(uint64_t sourceInstId, uint64_t esId, uint64_t& receiver)>;
 
     // Builds the global instance, owned by the constructing thread.
     OpalRouter();
@@ -71,6 +94,7 @@ public:
     size_t channelCount() const;
 
     opal::r0main::OpalInstance& globalInstance();
+    OpalInstanceRegistry& registry() { return *registry_; }
     // Gives instance a fixed instId and name on a channel owned by the
     // calling thread, without a registration request.
     void addFixedInstance(opal::r0main::OpalInstance& instance, uint64_t instId, const std::string& name);
@@ -83,20 +107,55 @@ public:
     // a registration, whose requester has no instId yet).
     void deliverToChannel(uint64_t channelId, const uint64_t* message);
 
+    // A new channel for a peer; its instances register through
+    // receiveFromPeer.
+    uint64_t attachPeer(std::shared_ptr<OpalPeer> peer);
+    // A complete message the peer sent (its length is its header's). Checked
+    // first: a request's caller must be one of the peer's instances (caller 0
+    // only for a registration, which is bound to this channel whatever its
+    // "channelId"), "instance_getCppInterface..." is refused, and
+    // unregistration, stream creation and streams destroyed at instances 0
+    // and 1 may name only the peer's own instances; a response is taken only
+    // for a request routed to this peer. Refusals are answered to the peer.
+    void receiveFromPeer(uint64_t channelId, const uint64_t* message);
+    // The peer is gone. On the thread that delivers instance 0: its instances
+    // are unregistered (their streams closed by the registry) and each
+    // request routed to it and not answered is answered E_not_connected.
+    void detachPeer(uint64_t channelId);
+    // How streams of instances 0 and 1 name their receivers, for
+    // "eventStream_destroy" from peers; without it such requests are refused.
+    void setStreamReceiverLookup(StreamReceiverLookup lookup);
+    // Runs work on the thread that delivers instance 0: at once when that is
+    // the calling thread, else queued there like a message.
+    void runOnGlobalThread(std::function<void()> work);
+
 private:
-    enum class Kind : uint8_t { Request, Notification, Response };
+    enum class Kind : uint8_t { Request, Notification, Response, Task };
     struct ThreadQueue;
     struct Channel;
+    // What a message brings beside its words.
+    struct Origin {
+        // The peer that sent it, whose hold is released once it is consumed.
+        std::shared_ptr<OpalPeer> peer;
+        // Asked on the delivering thread just before delivery (a Task's whole
+        // work); false drops the message.
+        std::function<bool()> gate;
+    };
     struct Envelope {
         Channel* channel;
         Kind kind;
         std::vector<uint64_t> words;
+        Origin origin;
     };
     struct Channel {
         uint64_t id;
-        opal::r0main::OpalInterface* decoder;
-        ThreadQueue* queue;  // of the thread that registered it
-        uint64_t instId = ~uint64_t{0};
+        opal::r0main::OpalInterface* decoder;  // null for a peer
+        ThreadQueue* queue;                    // of the thread that registered it; null for a peer
+        std::shared_ptr<OpalPeer> peer = nullptr;
+        std::vector<uint64_t> instIds = {};  // at most one unless a peer's
+        // A peer's: requests routed to it and not answered, by request id,
+        // with their target.
+        std::unordered_map<uint64_t, uint64_t> owed = {};
         unsigned active = 0;   // deliveries running through it
         bool removed = false;  // unregistered while active: freed when active is 0
     };
@@ -125,10 +184,32 @@ private:
     };
 
     // The sink's body: routes a message by its words.
-    void route(const uint64_t* message);
+    void route(const uint64_t* message, Origin origin = {});
     // Copies message into the channel's queue (lock held) and wakes its
-    // thread when the queue was empty; returns with the lock released.
-    void push(Channel& channel, Kind kind, const uint64_t* message, std::unique_lock<std::mutex>& lock);
+    // thread when the queue was empty, or writes it to the channel's peer;
+    // returns with the lock released.
+    void push(Channel& channel, Kind kind, const uint64_t* message, std::unique_lock<std::mutex>& lock,
+              Origin origin = {});
+    // Queues origin's gate as a Task on the channel's thread (lock held);
+    // returns with the lock released.
+    void pushTask(Channel& channel, Origin origin, std::unique_lock<std::mutex>& lock);
+    // The checks of receiveFromPeer for a request or notification.
+    void receivePeerCall(Channel& channel, const uint64_t* message, std::unique_lock<std::mutex>& lock);
+    void receivePeerResponse(Channel& channel, const uint64_t* message, std::unique_lock<std::mutex>& lock);
+    // A peer's registration, bound to its channel, routed to instance 0.
+    void routePeerRegistration(Channel& channel, opal::r0main::OpalReceivedRequest& request,
+                               std::unique_lock<std::mutex>& lock);
+    // Whether instId is one of the channel's instances (lock held).
+    static bool holds(const Channel& channel, uint64_t instId);
+    // Whether the stream esId of sourceInstId calls back an instance of the
+    // peer's channel.
+    bool isReceiverOnPeer(uint64_t channelId, uint64_t sourceInstId, uint64_t esId);
+    // On instance 0's thread: what detachPeer does.
+    void removePeer(uint64_t channelId);
+    // Answers each request E_not_connected, the target having left.
+    void answerDisconnected(const std::vector<uint64_t>& requestIds);
+    // Releases the envelope's hold on its peer and keeps its words (lock held).
+    void consume(Envelope& envelope);
     // Delivers what is deliverable at the queue's current depth, with the
     // lock held around each delivery but not during it; whether anything was
     // delivered.
@@ -137,6 +218,9 @@ private:
     void deliver(Channel& channel, const Envelope& envelope);
     // An error response to requestId, routed back to its requester.
     void answerError(uint64_t requestId, opal::r0main::OpalErrorCode code, const std::string& message);
+    // The same written straight to a peer.
+    static void answerPeer(OpalPeer& peer, uint64_t requestId, opal::r0main::OpalErrorCode code,
+                           const std::string& message);
     // Marks the calling thread's innermost delivery of requestId answered.
     void markAnswered(uint64_t requestId);
     // The calling thread's queue, or null.
@@ -159,6 +243,7 @@ private:
     std::vector<Channel*> routes_;  // by instId; ids are never reused
     std::unordered_map<std::thread::id, std::unique_ptr<ThreadQueue>> queues_;
     std::vector<std::vector<uint64_t>> spareBuffers_;  // recycled envelope words
+    StreamReceiverLookup streamReceiverLookup_;
     opal::r0main::OpalLogger logger_{"OpalRouter"};
     Sink sink_{*this};
     std::unique_ptr<OpalInstanceRegistry> registry_;

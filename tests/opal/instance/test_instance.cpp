@@ -35,8 +35,17 @@ protected:
 
     // The registry's next answer to whatever the instance sends.
     void answer(const std::string& body) { connection.script.push_back({E_ok, {}, body}); }
+    // The registration and the OPAL_SHUTDOWN_LEAVE subscription that follows
+    // it (messages 0 to 2; the stream is esId 1).
     void registrationAnswer(uint64_t instId, const std::string& name) {
         answer("result:{instId:" + std::to_string(instId) + ",instName:'" + name + "'}");
+        answer("result:{name:'OPAL_SHUTDOWN_LEAVE',fields:[],evSrcId:0}");
+        answer("result:1");
+    }
+    // A registered instance's destruction: its stream, then itself.
+    void departureAnswers() {
+        answer("result:null");
+        answer("result:null");
     }
     std::string sentText(size_t index) const { return compactText(connection.sink.messages.at(index)); }
     // Delivers a request to the instance's decoder; returns the text of the
@@ -93,16 +102,23 @@ TEST_F(InstanceFixture, RegistrationTakesTheRegistrysNameAndId) {
     EXPECT_EQ(instance.properties.at("instId").getAsU64(), 5u);
     EXPECT_EQ(instance.logger.name, "component.a");
     EXPECT_EQ(instance.defaultCaller, &instance.throwingCaller);
+    EXPECT_EQ(sentText(1),
+              R"({"jsonrpc":"2.0","id":21474836481,"method":"event_getEventSource","params":{"instId":0,)"
+              R"("name":"OPAL_SHUTDOWN_LEAVE"}})");
+    EXPECT_EQ(sentText(2),
+              R"({"jsonrpc":"2.0","id":21474836482,"method":"eventStream_create","params":{"instId":0,)"
+              R"("evSrcId":0,"ecInstId":5,"ecFunc":"ec_OpalInstance_OPAL_SHUTDOWN_LEAVE"}})");
+    EXPECT_EQ(instance.shutdownLeaveEsId, 1u);
 
-    // Later requests carry instId 5 above a counter that continues from 1.
-    for (uint64_t low : {1, 2}) {
+    // Later requests carry instId 5 above a counter that continues.
+    for (uint64_t low : {3, 4}) {
         answer("result:null");
         OpalOutgoingRequest request;
         request.beginRequest("instance_ping", 3);
         EXPECT_TRUE(instance.sendRequest(request));
         EXPECT_EQ(request.requestId, (uint64_t{5} << 32) | low);
     }
-    answer("result:null");  // the unregistration on destruction
+    departureAnswers();
 }
 
 TEST_F(InstanceFixture, RefusedRegistrationGivesTheChannelBack) {
@@ -131,7 +147,7 @@ TEST_F(InstanceFixture, RefusedRegistrationGivesTheChannelBack) {
     EXPECT_EQ(reporting.registerInstance("component.b", 0), E_ok);
     EXPECT_EQ(reporting.channelId, 3u);
     EXPECT_EQ(reporting.getInstId(), 7u);
-    answer("result:null");
+    departureAnswers();
 }
 
 TEST_F(InstanceFixture, RegistrationWithoutConnection) {
@@ -152,8 +168,8 @@ TEST_F(InstanceFixture, UnregistrationDisconnectsAndKeepsTheChannelId) {
     OpalInstance instance(&connection, "component.a", OpalInstance::FLAG_THROW_ON_ERROR);
     answer("result:null");
     EXPECT_EQ(instance.unregisterInstance(), E_ok);
-    EXPECT_EQ(sentText(1),
-              R"({"jsonrpc":"2.0","id":21474836481,"method":"instanceRegistry_unregisterInstance",)"
+    EXPECT_EQ(sentText(3),
+              R"({"jsonrpc":"2.0","id":21474836483,"method":"instanceRegistry_unregisterInstance",)"
               R"("params":{"instId":0,"aInstId":5}})");
     EXPECT_EQ(connection.unregistered, std::vector<uint64_t>{1});
     EXPECT_FALSE(instance.isRegistered());
@@ -162,21 +178,25 @@ TEST_F(InstanceFixture, UnregistrationDisconnectsAndKeepsTheChannelId) {
     EXPECT_EQ(instance.sendInterface, nullptr);
     EXPECT_EQ(instance.requestSender.callerIdBase.load(), OpalRequestSender::kNoInstIdBase);
     EXPECT_EQ(instance.unregisterInstance(), E_internal_error);
-    EXPECT_EQ(connection.sink.messages.size(), 2u);
+    EXPECT_EQ(connection.sink.messages.size(), 4u);
+    // The registry removed the stream with the instance.
+    EXPECT_EQ(instance.shutdownLeaveEsId, ~uint64_t{0});
 }
 
 TEST_F(InstanceFixture, DestructionUnregistersARegisteredInstance) {
     {
         registrationAnswer(5, "component.a");
         OpalInstance instance(&connection, "component.a", OpalInstance::FLAG_THROW_ON_ERROR);
-        answer("result:null");
+        departureAnswers();
     }
-    ASSERT_EQ(connection.sink.messages.size(), 2u);
-    EXPECT_NE(sentText(1).find("instanceRegistry_unregisterInstance"), std::string::npos);
+    ASSERT_EQ(connection.sink.messages.size(), 5u);
+    EXPECT_NE(sentText(3).find(R"("method":"eventStream_destroy","params":{"instId":0,"esId":1})"),
+              std::string::npos);
+    EXPECT_NE(sentText(4).find("instanceRegistry_unregisterInstance"), std::string::npos);
     EXPECT_EQ(connection.unregistered, std::vector<uint64_t>{1});
     // An instance that never registered sends nothing when it goes.
     { OpalInstance quiet(&connection, "", 0); }
-    EXPECT_EQ(connection.sink.messages.size(), 2u);
+    EXPECT_EQ(connection.sink.messages.size(), 5u);
 }
 
 TEST_F(InstanceFixture, ReRegistrationGivesTheFirstUpAndSetsTheDefaultCaller) {
@@ -185,15 +205,16 @@ TEST_F(InstanceFixture, ReRegistrationGivesTheFirstUpAndSetsTheDefaultCaller) {
     answer("result:null");
     registrationAnswer(6, "component.a");
     EXPECT_EQ(instance.registerInstance("component.a", 0), E_ok);
-    EXPECT_NE(sentText(1).find(
+    EXPECT_NE(sentText(3).find(
                   R"("method":"instanceRegistry_unregisterInstance","params":{"instId":0,"aInstId":5})"),
               std::string::npos);
-    EXPECT_NE(sentText(2).find("instanceRegistry_registerInstance"), std::string::npos);
+    EXPECT_NE(sentText(4).find("instanceRegistry_registerInstance"), std::string::npos);
+    EXPECT_NE(sentText(6).find("eventStream_create"), std::string::npos);
     EXPECT_EQ(connection.unregistered, std::vector<uint64_t>{1});
     EXPECT_EQ(instance.channelId, 2u);
     EXPECT_EQ(instance.defaultCaller, &instance.reportingCaller);
     EXPECT_EQ(instance.getInstId(), 6u);
-    answer("result:null");
+    departureAnswers();
 }
 
 TEST_F(InstanceFixture, BuiltinFunctions) {
@@ -249,7 +270,7 @@ TEST_F(InstanceFixture, InstanceListAndLookups) {
     answer(kListAnswer);
     EXPECT_EQ(instance.getInstanceInfo(3).instName, "component.top.cpu1");
     EXPECT_NE(
-        sentText(1).find(R"("method":"instanceRegistry_getList","params":{"instId":0,"getProperties":true})"),
+        sentText(3).find(R"("method":"instanceRegistry_getList","params":{"instId":0,"getProperties":true})"),
         std::string::npos);
     // The list is cached: the lookups below send nothing.
     const size_t sent = connection.sink.messages.size();
@@ -299,7 +320,7 @@ TEST_F(InstanceFixture, InstanceListAndLookups) {
     answer(kListAnswer);
     EXPECT_EQ(instance.getInstanceName(2), "component.top.cpu0");
     EXPECT_EQ(connection.sink.messages.size(), sent + 1);
-    answer("result:null");
+    departureAnswers();
 }
 
 TEST_F(InstanceFixture, NamesWithoutARegistry) {
@@ -319,7 +340,7 @@ TEST_F(InstanceFixture, PendingMessagesAndRequestChannels) {
     EXPECT_EQ(instance.processPendingMessages(), E_io_error);
     connection.script.push_back({E_ok, {}, ""});
     callSemihostingHandler(instance);
-    EXPECT_EQ(connection.waits, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(connection.waits, (std::vector<bool>{true, true, true, false, false}));
 
     const std::string refusal = "error:{code:" + std::to_string(E_io_error) + ",message:'no'}";
     OpalOutgoingRequest event;
@@ -341,7 +362,7 @@ TEST_F(InstanceFixture, PendingMessagesAndRequestChannels) {
     EXPECT_EQ(writeEventStreamCreateArgs(instance, 0, esId, args), E_ok);
     EXPECT_EQ(esId, 12u);
     EXPECT_EQ(identity(&instance), &instance);
-    answer("result:null");
+    departureAnswers();
 }
 
 TEST_F(InstanceFixture, AdoptedIdSendsNothingOnDestruction) {
@@ -398,7 +419,7 @@ protected:
             std::make_unique<OpalInstance>(&connection, "component.proxy", OpalInstance::FLAG_THROW_ON_ERROR);
     }
     void TearDown() override {
-        answer("result:null");
+        departureAnswers();
         proxy.reset();
         InstanceFixture::TearDown();
     }
@@ -427,7 +448,7 @@ protected:
 
 TEST_F(ProxyFixture, RegistersTheTargetsDescriptionAndForwardsCalls) {
     EXPECT_EQ(registerProxy("name:'remote_f',targetInstId:7", described("remote_f")), okNull);
-    const Words& ask = connection.sink.messages.at(1);
+    const Words& ask = connection.sink.messages.at(3);
     EXPECT_EQ(ask[2], 7u);
     EXPECT_NE(compactText(ask).find(
                   R"("method":"instance_getFunctionInfo","params":{"instId":7,"prefix":"remote_f"})"),
@@ -499,21 +520,22 @@ TEST_F(ProxyFixture, ANestedRegistrationOfAWaitingNameFails) {
     const Words nested = messageWords(
         "{jsonrpc:'2.0',id:0x300000001,method:'instance_registerProxyFunction',params:{instId:5,name:'f'}}");
     // The nested request arrives while the registration waits for its
-    // answer (the proxy's request after its registration has id 0x500000001).
-    connection.script.push_back({E_ok, {nested, responseWords(0x500000001, described("f"))}, ""});
+    // answer (the proxy's request after its registration and subscription
+    // has id 0x500000003).
+    connection.script.push_back({E_ok, {nested, responseWords(0x500000003, described("f"))}, ""});
     EXPECT_EQ(call(*proxy,
                    "{jsonrpc:'2.0',id:0x200000009,method:'instance_registerProxyFunction',"
                    "params:{instId:5,name:'f',targetInstId:7}}",
                    3),
               okNull);
     const std::vector<Words>& sent = connection.sink.messages;
-    ASSERT_EQ(sent.size(), 4u);
+    ASSERT_EQ(sent.size(), 6u);
     EXPECT_EQ(
-        compactText(sent[2]),
+        compactText(sent[4]),
         R"({"jsonrpc":"2.0","id":12884901889,"error":{"code":)" +
             std::to_string(E_function_already_registered) +
             R"(,"message":"function was already registered, either as a proxy or a non-proxy function"}})");
-    EXPECT_EQ(compactText(sent[3]), okNull);
+    EXPECT_EQ(compactText(sent[5]), okNull);
     EXPECT_TRUE(proxy->functionDecoder.hasFunction("f"));
 }
 

@@ -84,6 +84,32 @@ TEST(RvxOptions, TracePluginsAreKeptInCommandLineOrder) {
     EXPECT_EQ(parseError({"--trace-plugin="}), "invalid --trace-plugin value '': expected a library file");
 }
 
+TEST(RvxOptions, DebugServerPortAddressAndStartStopped) {
+    EXPECT_FALSE(parse({}).debug_port.has_value());
+    EXPECT_EQ(parse({"--debug-server"}).debug_port, 7100);
+    EXPECT_EQ(parse({"--debug-server=0"}).debug_port, 0);
+    EXPECT_EQ(parse({"--debug-server", "65535", "--statistics"}).debug_port, 65535);
+    EXPECT_EQ(parse({"--debug-server", "--statistics"}).debug_port, 7100);
+    const rvx::rvx_options o =
+        parse({"--debug-listen", "0.0.0.0", "--debug-start-stopped", "--debug-server=7"});
+    EXPECT_EQ(o.debug_address, "0.0.0.0");
+    EXPECT_TRUE(o.debug_start_stopped);
+    EXPECT_FALSE(parse({"--debug-server"}).debug_address.has_value());
+    for (const char* bad : {"65536", "-1", "x", "1.5", "0x10", "100000"})
+        EXPECT_EQ(
+            parseError({std::string("--debug-server=") + bad}),
+            "invalid --debug-server port '" + std::string(bad) + "': expected a number from 0 to 65535");
+    EXPECT_EQ(parseError({"--debug-listen", "::1"}), "option '--debug-listen' needs --debug-server");
+    EXPECT_EQ(parseError({"--debug-start-stopped"}), "option '--debug-start-stopped' needs --debug-server");
+    EXPECT_EQ(parseError({"--debug-server", "--debug-listen="}),
+              "invalid --debug-listen address '': expected an IP address");
+    EXPECT_EQ(parseError({"--debug-server", "--debug-start-stopped=1"}),
+              "option '--debug-start-stopped' takes no value");
+    const std::string help = rvx::options_help();
+    for (const char* option : {"--debug-server[=PORT]", "--debug-listen ADDRESS", "--debug-start-stopped"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
 TEST(RvxOptions, HelpWinsOverMistakes) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--bogus", "-h"}, std::vector<std::string>{"--set", "--help"},

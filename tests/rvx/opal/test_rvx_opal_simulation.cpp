@@ -1,7 +1,9 @@
 // The process's Opal router in a simulation under the real export layer and
 // controller: instances on the simulation thread answer an instance on
-// another host thread while the simulation runs and while it is stopped, and
-// the deepest nesting the router allows fits the asynchronous thread's stack.
+// another host thread while the simulation runs and while it is stopped, the
+// deepest nesting the router allows fits the asynchronous thread's stack,
+// instance 1 follows the controller, a run started stopped waits at time 0,
+// and the run's end tells OPAL_SHUTDOWN_LEAVE's streams before the tree goes.
 #include "rvx/framework/rvx_xsm_base.h"
 
 #include "debug/core/basic_component_factory.h"
@@ -11,6 +13,7 @@
 #include "gen/rvx_simcontroller.h"
 #include "opal/json/opal_json_parser.h"
 #include "opal/json/opal_json_printer.h"
+#include "rvx/framework/rvx_session.h"
 #include "rvx/opal/rvx_opal_global.h"
 #include "rvx/rvx_layer.h"
 #include "tests/rvx/opal/router_test_support.h"
@@ -24,7 +27,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -93,7 +98,10 @@ protected:
 
     // Simulates until `debugger`, on another host thread, shuts the run
     // down; `build` runs on the simulation thread once the router exists.
-    void simulate(const std::function<void()>& build, const std::function<void()>& debugger) {
+    // `after` runs on this thread once the run has ended, before the
+    // instances are destroyed.
+    void simulate(const std::function<void()>& build, const std::function<void()>& debugger,
+                  const std::function<void()>& after = {}) {
         auto* module = new TopModule("ZRK_OPAL_SIM", build);
         std::thread acting([&] {
             debugger();
@@ -101,6 +109,7 @@ protected:
         });
         sc_core::sc_start();
         acting.join();
+        if (after) after();
         instances.clear();
         delete module;
     }
@@ -238,6 +247,148 @@ TEST_F(OpalSimulation, TheDeepestNestingFitsTheAsynchronousThreadsStack) {
         rvx::OpalRouter::kMaxNesting, opal::r0main::OpalJsonParser::kMaxNesting, static_cast<size_t>(used),
         used < 256 * 1024 ? "within" : "beyond");
     EXPECT_LT(used, (1u << 20) - 64 * 1024);
+}
+
+// Calls of a debugger instance with any arguments, and the event callbacks
+// it counts.
+class Debugger : public TestInstance {
+public:
+    using Args = std::function<void(opal::r0main::OpalWordJsonObjectWriter&)>;
+
+    explicit Debugger(const std::string& name) : TestInstance(rvx::rvx_get_opal_router(), name) {}
+
+    std::map<std::string, opal::r0main::OpalValue> callForObject(uint64_t target, const std::string& method) {
+        std::map<std::string, opal::r0main::OpalValue> result;
+        OpalOutgoingRequest request;
+        send(request, target, method, {});
+        request.result.readObjectToMap(result);
+        return result;
+    }
+    void callForNull(uint64_t target, const std::string& method) {
+        OpalOutgoingRequest request;
+        send(request, target, method, {});
+    }
+    // A stream of the source evSrcId at target calling ecFunc here; its
+    // events' fields are kept in order.
+    void subscribe(uint64_t target, uint64_t evSrcId, const std::string& ecFunc) {
+        offer(ecFunc, [this, ecFunc](OpalReceivedRequest& request) {
+            std::map<std::string, opal::r0main::OpalValue> fields;
+            request.getArgMap(kFieldsKey, fields);
+            std::lock_guard<std::mutex> lock(eventsMutex);
+            events.push_back({ecFunc, fields});
+            if (!request.isNotification()) answer(request, 0);
+        });
+        OpalOutgoingRequest request;
+        send(request, target, "eventStream_create", [&](opal::r0main::OpalWordJsonObjectWriter& args) {
+            args.addU64(kEvSrcIdKey, evSrcId);
+            args.addU64(kEcInstIdKey, getInstId());
+            args.addString(kEcFuncKey, ecFunc);
+        });
+    }
+    // Delivers on this thread until count events arrived (at most 30 s).
+    bool awaitEvents(size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            processPendingMessages();
+            std::lock_guard<std::mutex> lock(eventsMutex);
+            if (events.size() >= count) return true;
+        }
+        return false;
+    }
+
+    struct Event {
+        std::string ecFunc;
+        std::map<std::string, opal::r0main::OpalValue> fields;
+    };
+    std::mutex eventsMutex;
+    std::vector<Event> events;
+
+private:
+    static constexpr opal::r0main::OpalPreEncodedKey kFieldsKey{"fields"};
+    static constexpr opal::r0main::OpalPreEncodedKey kEvSrcIdKey{"evSrcId"};
+    static constexpr opal::r0main::OpalPreEncodedKey kEcInstIdKey{"ecInstId"};
+    static constexpr opal::r0main::OpalPreEncodedKey kEcFuncKey{"ecFunc"};
+
+    void send(OpalOutgoingRequest& request, uint64_t target, const std::string& method, const Args& args) {
+        request.beginRequest(method, target);
+        if (args) args(request.getParams());
+        throwingCaller.sendRequest(request);
+    }
+};
+
+constexpr uint64_t kTimeInstance = 1;
+
+bool runningOf(const Debugger::Event& event) {
+    return event.fields.at("RUNNING").toBool();
+}
+
+TEST_F(OpalSimulation, SimulationTimeFollowsTheControllerAndTellsItsStreams) {
+    std::vector<std::map<std::string, opal::r0main::OpalValue>> times;
+    std::vector<bool> changes;
+    simulate([] {},
+             [&] {
+                 ASSERT_TRUE(awaitRunning(controller, true));
+                 Debugger debugger("test.debugger");
+                 debugger.subscribe(kTimeInstance, 0, "ec_time");
+                 debugger.callForNull(kTimeInstance, "simulationTime_stop");
+                 ASSERT_TRUE(debugger.awaitEvents(1));
+                 times.push_back(debugger.callForObject(kTimeInstance, "simulationTime_get"));
+                 debugger.callForNull(kTimeInstance, "simulationTime_run");
+                 ASSERT_TRUE(debugger.awaitEvents(2));
+                 // Time moves while it runs.
+                 while (debugger.callForObject(kTimeInstance, "simulationTime_get").at("ticks").toU64() <=
+                        times[0].at("ticks").toU64())
+                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                 times.push_back(debugger.callForObject(kTimeInstance, "simulationTime_get"));
+                 for (const Debugger::Event& event : debugger.events) changes.push_back(runningOf(event));
+             });
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_FALSE(times[0].at("running").toBool());
+    EXPECT_TRUE(times[1].at("running").toBool());
+    EXPECT_EQ(times[0].at("tickHz").toU64(), 1000000000000u);  // the default resolution of 1 ps
+    EXPECT_EQ(changes, (std::vector<bool>{false, true}));
+}
+
+TEST_F(OpalSimulation, ARunStartedStoppedWaitsAtTimeZeroUntilADebuggerRunsIt) {
+    rvx::rvx_get_session().debug_start_stopped = true;
+    std::vector<std::map<std::string, opal::r0main::OpalValue>> times;
+    simulate([] {},
+             [&] {
+                 ASSERT_TRUE(awaitRunning(controller, false));
+                 Debugger debugger("test.debugger");
+                 times.push_back(debugger.callForObject(kTimeInstance, "simulationTime_get"));
+                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                 times.push_back(debugger.callForObject(kTimeInstance, "simulationTime_get"));
+                 debugger.callForNull(kTimeInstance, "simulationTime_run");
+                 ASSERT_TRUE(awaitRunning(controller, true));
+                 while (debugger.callForObject(kTimeInstance, "simulationTime_get").at("ticks").toU64() == 0)
+                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+             });
+    ASSERT_EQ(times.size(), 2u);
+    for (const auto& time : times) {
+        EXPECT_EQ(time.at("ticks").toU64(), 0u);
+        EXPECT_FALSE(time.at("running").toBool());
+    }
+}
+
+TEST_F(OpalSimulation, TheRunsEndTellsShutdownLeaveAfterTheLastStopBeforeTheTreeGoes) {
+    Debugger* watcher = nullptr;
+    std::vector<std::string> seen;
+    simulate(
+        [&] {
+            instances.push_back(std::make_unique<Debugger>("test.watcher"));
+            watcher = static_cast<Debugger*>(instances.back().get());
+            watcher->subscribe(kTimeInstance, 0, "ec_time");
+            watcher->subscribe(0, 0, "ec_leave");  // OPAL_SHUTDOWN_LEAVE
+        },
+        [&] { ASSERT_TRUE(awaitRunning(controller, true)); },
+        [&] {
+            for (const Debugger::Event& event : watcher->events)
+                seen.push_back(event.ecFunc +
+                               (event.ecFunc == "ec_time" ? runningOf(event) ? " 1" : " 0" : ""));
+        });
+    // Received on the simulation thread when the run ended.
+    EXPECT_EQ(seen, (std::vector<std::string>{"ec_time 1", "ec_time 0", "ec_leave"}));
 }
 
 }  // namespace

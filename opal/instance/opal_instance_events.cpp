@@ -1,0 +1,312 @@
+// The instance's view of the global events: the "ec_" dispatchers, the
+// handlers of OPAL_SHUTDOWN_LEAVE, OPAL_INSTANCE_REGISTRY_CHANGED and
+// OPAL_SIMULATION_TIME_EVENT, the subscriptions to them and the callbacks
+// its owner attaches.
+
+#include "opal/core/opal_error_exception.h"
+#include "opal/instance/opal_instance.h"
+
+namespace opal {
+namespace r0main {
+
+namespace {
+
+constexpr OpalPreEncodedKey kEventEsIdKey("esId");
+constexpr OpalPreEncodedKey kEventFieldsKey("fields");
+constexpr OpalPreEncodedKey kEventTimeKey("time");
+constexpr OpalPreEncodedKey kEventSInstIdKey("sInstId");
+constexpr OpalPreEncodedKey kEventSyncEcKey("syncEc");
+constexpr OpalPreEncodedKey kEventEvBufIdKey("evBufId");
+constexpr OpalPreEncodedKey kEventReasonKey("reason");
+constexpr OpalPreEncodedKey kEventEventsKey("events");
+constexpr uint64_t kGlobalInstId = 0;
+constexpr uint64_t kSimulationTimeInstId = 1;
+constexpr uint64_t kNoStream = ~uint64_t{0};
+const char kEventClassName[] = "OpalInstance";
+
+const char kShutdownLeaveFunction[] = "ec_OpalInstance_OPAL_SHUTDOWN_LEAVE";
+const char kSimulationTimeFunction[] = "ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT";
+const char kRegistryChangedFunction[] = "ec_OpalInstance_OPAL_INSTANCE_REGISTRY_CHANGED";
+
+// The description of an "ec_" function of the instance around its text.
+std::string eventCallbackInfo(const std::string& description) {
+    return "{description:'" + description +
+           "',args:{  instId:{type:'NumberU64', description:'Target instance id.'},  esId:{type:'NumberU64', "
+           "description:'Event stream id.'},  fields:{type:'Object', description:'Object which contains the "
+           "names and values of event source fields.'},  time:{type:'NumberU64', description:'Simulation "
+           "time "
+           "timestamp of the event.'},  sInstId:{type:'NumberU64', description:'Source instId: Instance "
+           "which "
+           "generated and sent this event.'},  syncEc:{type:'Boolean', description:'Synchronous callback "
+           "behaviour.', optional:true},},retval:{type:'Null'}}";
+}
+
+// A delegate calling the member function of the instance.
+template <OpalErrorCode (OpalInstance::*Handler)(uint64_t, const std::map<std::string, OpalValue>&, uint64_t,
+                                                 uint64_t, bool, std::string&)>
+EventCallbackDelegate memberDelegate(OpalInstance* instance) {
+    return EventCallbackDelegate{
+        instance, [](void* object, uint64_t esId, const std::map<std::string, OpalValue>& fields,
+                     uint64_t time, uint64_t sInstId, bool syncEc, std::string& errorText) {
+            return (static_cast<OpalInstance*>(object)->*Handler)(esId, fields, time, sInstId, syncEc,
+                                                                  errorText);
+        }};
+}
+
+OpalErrorCode callUserCallback(const EventCallback& callback, uint64_t esId,
+                               const std::map<std::string, OpalValue>& fields, uint64_t time,
+                               uint64_t sInstId, bool syncEc, std::string& errorText) {
+    return callback ? callback(esId, fields, time, sInstId, syncEc, errorText) : E_ok;
+}
+
+}  // namespace
+
+void OpalInstance::registerGlobalEventCallbacks() {
+    registerEventCallback(
+        kShutdownLeaveFunction, memberDelegate<&OpalInstance::ec_OpalInstance_OPAL_SHUTDOWN_LEAVE>(this),
+        eventCallbackInfo("Internal function to mark instance as unregistered when the system "
+                          "shuts down."));
+    registerEventCallback(kSimulationTimeFunction,
+                          memberDelegate<&OpalInstance::ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT>(this),
+                          eventCallbackInfo("Keep track of run state."));
+    registerEventCallback(kRegistryChangedFunction,
+                          memberDelegate<&OpalInstance::ec_OpalInstance_OPAL_INSTANCE_REGISTRY_CHANGED>(this),
+                          eventCallbackInfo("calls attached functions when instance registry has changed"));
+}
+
+void OpalInstance::registerEventCallback(const std::string& name, EventCallbackDelegate delegate,
+                                         const std::string& functionInfoJson) {
+    functionDecoder.registerFunction(this, name, &OpalInstance::dispatchEventCallback, functionInfoJson,
+                                     kEventClassName);
+    eventCallbacks[name] = delegate;
+}
+
+void OpalInstance::registerEventBufferCallback(const std::string& name, EventBufferCallbackDelegate delegate,
+                                               const std::string& functionInfoJson) {
+    functionDecoder.registerFunction(this, name, &OpalInstance::dispatchEventBufferCallback, functionInfoJson,
+                                     kEventClassName);
+    eventBufferCallbacks[name] = delegate;
+}
+
+void OpalInstance::unregisterEventCallback(const std::string& name) {
+    functionDecoder.unregisterFunction(name);
+    eventCallbacks.erase(name);
+}
+
+void OpalInstance::unregisterEventBufferCallback(const std::string& name) {
+    functionDecoder.unregisterFunction(name);
+    eventBufferCallbacks.erase(name);
+}
+
+void OpalInstance::dispatchEventCallback(OpalReceivedRequest& request) {
+    const std::string& name = request.getMethodName();
+    const EventCallbackDelegate delegate = eventCallbacks[name];
+    uint64_t esId = 0;
+    uint64_t time = 0;
+    uint64_t sInstId = 0;
+    bool syncEc = false;
+    std::map<std::string, OpalValue> fields;
+    request.getMandatoryArgU64(kEventEsIdKey, esId);
+    request.getMandatoryArgWith(kEventFieldsKey, fields,
+                                [](OpalWordJsonReader& reader, std::map<std::string, OpalValue>& out) {
+                                    reader.readObjectToMap(out);
+                                });
+    request.getMandatoryArgU64(kEventTimeKey, time);
+    request.getMandatoryArgU64(kEventSInstIdKey, sInstId);
+    request.getArgBool(kEventSyncEcKey, syncEc);
+    std::string errorText;
+    const OpalErrorCode status =
+        delegate.function(delegate.object, esId, fields, time, sInstId, syncEc, errorText);
+    if (request.isNotification()) {
+        if (status != E_ok)
+            logger.error("%s returned %s: %s\n", name.c_str(), getErrorCodeName(status), errorText.c_str());
+        return;
+    }
+    if (status == E_ok)
+        request.setOkResponse();
+    else
+        request.setErrorResponse(status, errorText, std::string());
+    request.finishResponse(*sendInterface);
+}
+
+void OpalInstance::dispatchEventBufferCallback(OpalReceivedRequest& request) {
+    const std::string& name = request.getMethodName();
+    const EventBufferCallbackDelegate delegate = eventBufferCallbacks[name];
+    uint64_t sInstId = ~uint64_t{0};
+    uint64_t evBufId = 0;
+    std::string reason;
+    std::vector<EventData> events;
+    request.getArgU64(kEventSInstIdKey, sInstId);
+    request.getMandatoryArgU64(kEventEvBufIdKey, evBufId);
+    request.getMandatoryArg(kEventReasonKey, reason);
+    request.getMandatoryArgWith(kEventEventsKey, events, readEventDataList);
+    const OpalErrorCode status = delegate.function(delegate.object, sInstId, evBufId, reason, events);
+    if (request.isNotification()) {
+        if (status != E_ok) logger.error("%s returned %s\n", name.c_str(), getErrorCodeName(status));
+        return;
+    }
+    if (status == E_ok)
+        request.setOkResponse();
+    else
+        request.setErrorResponse(status, "Event buffer delegate error.", std::string());
+    request.finishResponse(*sendInterface);
+}
+
+OpalErrorCode OpalInstance::ec_OpalInstance_OPAL_SHUTDOWN_LEAVE(
+    uint64_t esId, const std::map<std::string, OpalValue>& fields, uint64_t time, uint64_t sInstId,
+    bool syncEc, std::string& errorText) {
+    registered = false;
+    return callUserCallback(shutdownLeaveCallback, esId, fields, time, sInstId, syncEc, errorText);
+}
+
+OpalErrorCode OpalInstance::ec_OpalInstance_OPAL_INSTANCE_REGISTRY_CHANGED(
+    uint64_t esId, const std::map<std::string, OpalValue>& fields, uint64_t time, uint64_t sInstId,
+    bool syncEc, std::string& errorText) {
+    OpalErrorCode status = E_ok;
+    for (const EventCallback& callback : registryChangedCallbacks) {
+        try {
+            const OpalErrorCode result = callback(esId, fields, time, sInstId, syncEc, errorText);
+            if (status == E_ok) status = result;
+        } catch (const OpalErrorException& failure) {
+            status = failure.getErrorCode();
+        }
+    }
+    if (status != E_ok)
+        logger.warning(
+            "Bad status from one or more callback functions for OPAL_INSTANCE_REGISTRY_CHANGED event\n");
+    return status;
+}
+
+OpalErrorCode OpalInstance::ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT(
+    uint64_t esId, const std::map<std::string, OpalValue>& fields, uint64_t time, uint64_t sInstId,
+    bool syncEc, std::string& errorText) {
+    {
+        std::lock_guard<std::mutex> lock(runStateMutex);
+        auto field = fields.find("RUNNING");
+        running = field != fields.end() && field->second.toBool();
+        (running ? sawRunning : sawStopped) = true;
+    }
+    runStateChanged.notify_all();
+    // A deferred step answer is sent by the event add-on, which does not
+    // exist yet: without it the record is kept.
+    return callUserCallback(simulationTimeCallback, esId, fields, time, sInstId, syncEc, errorText);
+}
+
+void OpalInstance::setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId) {
+    deferredStepRequestId = requestId;
+    deferredStepEventBufferId = eventBufferId;
+}
+
+void OpalInstance::subscribe(uint64_t instId, const std::string& source, const std::string& ecFunc,
+                             const std::vector<std::string>* fields, uint64_t& esId) {
+    if (esId != kNoStream) return;
+    EventSourceInfo info;
+    throwingCaller.event_getEventSource(instId, info, source);
+    OpalEventStreamCreateArgs args;
+    args.evSrcId = info.evSrcId;
+    args.ecInstId = getInstId();
+    args.fields = fields;
+    args.ecFunc = ecFunc;
+    throwingCaller.eventStream_create(instId, esId, args);
+}
+
+void OpalInstance::subscribeShutdownLeave() {
+    subscribe(kGlobalInstId, "OPAL_SHUTDOWN_LEAVE", kShutdownLeaveFunction, nullptr, shutdownLeaveEsId);
+}
+
+void OpalInstance::subscribeInstanceRegistryChanged() {
+    subscribe(kGlobalInstId, "OPAL_INSTANCE_REGISTRY_CHANGED", kRegistryChangedFunction, nullptr,
+              registryChangedEsId);
+}
+
+void OpalInstance::subscribeSimulationTime() {
+    const std::thread::id self = std::this_thread::get_id();
+    {
+        std::unique_lock<std::mutex> lock(runStateMutex);
+        if (simulationTimeEsId != kNoStream) return;
+        if (simulationTimeSubscriber != std::thread::id()) {
+            // Under way: the delivering thread, which the subscription may
+            // need, answers from the flags as they stand; others wait.
+            if (simulationTimeSubscriber == self || channelThread_ == self) return;
+            runStateChanged.wait(lock, [&] { return simulationTimeSubscriber == std::thread::id(); });
+            if (simulationTimeEsId != kNoStream) return;
+        }
+        simulationTimeSubscriber = self;
+    }
+    // The requests leave without the lock: an event delivered on this thread
+    // while they wait takes it.
+    uint64_t esId = kNoStream;
+    bool nowRunning = false;
+    try {
+        static const std::vector<std::string> kRunningField{"RUNNING"};
+        subscribe(kSimulationTimeInstId, "OPAL_SIMULATION_TIME_EVENT", kSimulationTimeFunction,
+                  &kRunningField, esId);
+        OpalOutgoingRequest request;
+        request.beginRequest("simulationTime_get", kSimulationTimeInstId);
+        if (throwingCaller.sendRequest(request)) {
+            uint64_t ticks = 0;
+            uint64_t tickHz = 0;
+            readSimulationTimeResult(request.result, ticks, tickHz, nowRunning);
+        }
+    } catch (...) {
+        {
+            std::lock_guard<std::mutex> lock(runStateMutex);
+            simulationTimeEsId = esId;
+            simulationTimeSubscriber = std::thread::id();
+        }
+        runStateChanged.notify_all();
+        throw;
+    }
+    {
+        std::lock_guard<std::mutex> lock(runStateMutex);
+        simulationTimeEsId = esId;
+        running = nowRunning;
+        simulationTimeSubscriber = std::thread::id();
+    }
+    runStateChanged.notify_all();
+}
+
+void OpalInstance::unsubscribeSimulationTime() {
+    uint64_t esId = kNoStream;
+    {
+        std::lock_guard<std::mutex> lock(runStateMutex);
+        std::swap(esId, simulationTimeEsId);
+        running = false;
+    }
+    if (esId != kNoStream) throwingCaller.eventStream_destroy(kSimulationTimeInstId, esId);
+}
+
+void OpalInstance::setShutdownLeaveCallback(EventCallback callback) {
+    shutdownLeaveCallback = std::move(callback);
+    subscribeShutdownLeave();
+}
+
+void OpalInstance::addInstanceRegistryChangedCallback(EventCallback callback) {
+    registryChangedCallbacks.push_back(std::move(callback));
+    subscribeInstanceRegistryChanged();
+}
+
+void OpalInstance::setSimulationTimeCallback(EventCallback callback) {
+    simulationTimeCallback = std::move(callback);
+    subscribeSimulationTime();
+}
+
+void OpalInstance::destroyGlobalEventStreams() {
+    uint64_t simulationTimeStream = kNoStream;
+    {
+        std::lock_guard<std::mutex> lock(runStateMutex);
+        std::swap(simulationTimeStream, simulationTimeEsId);
+    }
+    const std::pair<uint64_t, uint64_t*> streams[] = {
+        {kSimulationTimeInstId, &simulationTimeStream},
+        {kGlobalInstId, &shutdownLeaveEsId},
+        {kGlobalInstId, &registryChangedEsId},
+    };
+    for (const auto& [instId, esId] : streams) {
+        if (*esId != kNoStream) reportingCaller.eventStream_destroy(instId, *esId);
+        *esId = kNoStream;
+    }
+}
+
+}  // namespace r0main
+}  // namespace opal

@@ -1,0 +1,61 @@
+#include "rvx/framework/rvx_opal_simulation.h"
+
+#include "rvx/framework/rvx_exec_control.h"
+#include "rvx/opal/rvx_opal_global_events.h"
+#include "rvx/opal/rvx_opal_router.h"
+
+#include <systemc>
+
+#include <cmath>
+
+namespace rvx {
+
+rvx_opal_simulation::rvx_opal_simulation(rvx_exec_control& exec, OpalRouter& router, OpalSimulationTime& time,
+                                         OpalGlobalEvents& events)
+    : exec_(exec), router_(router), time_(time), events_(events) {
+    time_.setControl(this);
+    exec_.set_run_state_listener([this](bool running) { time_.runStateChanged(running); });
+    router_.setStreamReceiverLookup([this](uint64_t sourceInstId, uint64_t esId, uint64_t& receiver) {
+        OpalEventService& service = sourceInstId == 0 ? events_.service() : time_.events();
+        return service.receiverOf(esId, receiver);
+    });
+}
+
+rvx_opal_simulation::~rvx_opal_simulation() {
+    router_.setStreamReceiverLookup(nullptr);
+    exec_.set_run_state_listener(nullptr);
+    time_.setControl(nullptr);
+}
+
+void rvx_opal_simulation::leave() {
+    events_.sendShutdownLeave();
+}
+
+bool rvx_opal_simulation::running() const {
+    return exec_.running();
+}
+
+uint64_t rvx_opal_simulation::ticks() const {
+    return sc_core::sc_time_stamp().value();
+}
+
+uint64_t rvx_opal_simulation::tickHz() const {
+    return static_cast<uint64_t>(std::llround(1.0 / sc_core::sc_get_time_resolution().to_seconds()));
+}
+
+std::string rvx_opal_simulation::run() {
+    switch (exec_.request_run()) {
+        case quorix::QEDI_RET_OK:
+            return std::string();
+        case quorix::QEDI_RET_TARGET_BUSY:
+            return "The simulation is held stopped by a debugger's lockSimState token.";
+        default:
+            return "The run has ended.";
+    }
+}
+
+void rvx_opal_simulation::stop() {
+    exec_.request_stop();
+}
+
+}  // namespace rvx

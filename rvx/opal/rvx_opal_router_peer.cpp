@@ -1,0 +1,251 @@
+// The router's side of peers: the checks on what another process sends, the
+// requests owed to a peer, and its removal when the connection closes.
+#include <algorithm>
+#include <utility>
+
+#include "opal/core/opal_error_exception.h"
+#include "opal/core/opal_key.h"
+#include "opal/core/opal_text_utils.h"
+#include "opal/core/opal_wordjson.h"
+#include "opal/core/opal_wordjson_writer.h"
+#include "opal/instance/opal_error_response.h"
+#include "opal/msg/opal_outgoing_request.h"
+#include "rvx/opal/rvx_opal_registry.h"
+#include "rvx/opal/rvx_opal_router.h"
+
+namespace rvx {
+
+using opal::r0main::E_function_not_supported_by_instance;
+using opal::r0main::E_malformatted_request;
+using opal::r0main::E_not_connected;
+using opal::r0main::E_unknown_callback_instance_id;
+using opal::r0main::E_unknown_event_stream_id;
+using opal::r0main::E_unknown_instance_id;
+using opal::r0main::E_unsupported_argument_value;
+using opal::r0main::OpalErrorCode;
+using opal::r0main::OpalErrorException;
+using opal::r0main::OpalPreEncodedKey;
+using opal::r0main::OpalReceivedRequest;
+
+namespace {
+
+namespace wordjson = opal::r0main::wordjson;
+
+constexpr const char* kRegisterMethod = "instanceRegistry_registerInstance";
+constexpr const char* kUnregisterMethod = "instanceRegistry_unregisterInstance";
+constexpr const char* kStreamCreateMethod = "eventStream_create";
+constexpr const char* kStreamDestroyMethod = "eventStream_destroy";
+constexpr const char* kCppInterfacePrefix = "instance_getCppInterface";
+
+constexpr OpalPreEncodedKey kPeerInstNameKey("instName");
+constexpr OpalPreEncodedKey kPeerChannelIdKey("channelId");
+constexpr OpalPreEncodedKey kPeerUniquifyKey("uniquify");
+constexpr OpalPreEncodedKey kPeerAInstIdKey("aInstId");
+constexpr OpalPreEncodedKey kPeerEcInstIdKey("ecInstId");
+constexpr OpalPreEncodedKey kPeerEsIdKey("esId");
+
+constexpr const char* kNoInstIdText =
+    "Calling instance has no instId yet. instanceRegistry_registerInstance() must be called before calling "
+    "Opal functions.";
+constexpr const char* kNotSupportedText = "instance does not support this function";
+constexpr const char* kPeerUnknownInstanceText = "Unknown instance id";
+constexpr const char* kUnknownStreamText = "Unknown event stream id";
+constexpr const char* kForeignReceiverText = "ecInstId must be an instance registered on this connection.";
+constexpr const char* kTooManyInstancesText = "A connection holds at most 256 instances.";
+constexpr const char* kDisconnectedText = "The target instance disconnected before answering.";
+
+// The argument as a NumberU64, when present and of that type.
+bool peerArgU64(OpalReceivedRequest& request, const OpalPreEncodedKey& key, uint64_t& out) {
+    try {
+        return request.getArgU64(key, out);
+    } catch (const OpalErrorException&) {
+        return false;  // the target refuses it as it would from anyone
+    }
+}
+
+}  // namespace
+
+uint64_t OpalRouter::attachPeer(std::shared_ptr<OpalPeer> peer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const uint64_t channelId = nextChannelId_++;
+    channels_.emplace(channelId,
+                      std::make_unique<Channel>(Channel{channelId, nullptr, nullptr, std::move(peer)}));
+    return channelId;
+}
+
+bool OpalRouter::holds(const Channel& channel, uint64_t instId) {
+    return std::find(channel.instIds.begin(), channel.instIds.end(), instId) != channel.instIds.end();
+}
+
+void OpalRouter::setStreamReceiverLookup(StreamReceiverLookup lookup) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    streamReceiverLookup_ = std::move(lookup);
+}
+
+void OpalRouter::receiveFromPeer(uint64_t channelId, const uint64_t* message) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto found = channels_.find(channelId);
+    if (found == channels_.end() || found->second->removed || !found->second->peer) return;
+    Channel& channel = *found->second;
+    if (wordjson::topByte(message[0]) == 0xE2)
+        receivePeerResponse(channel, message, lock);
+    else
+        receivePeerCall(channel, message, lock);
+}
+
+void OpalRouter::receivePeerResponse(Channel& channel, const uint64_t* message,
+                                     std::unique_lock<std::mutex>& lock) {
+    const uint64_t requestId = message[1];
+    auto owed = channel.owed.find(requestId);
+    const bool taken = owed != channel.owed.end() && message[2] == requestId >> 32;
+    if (taken) channel.owed.erase(owed);
+    const uint64_t channelId = channel.id;
+    lock.unlock();
+    if (taken) {
+        route(message);
+        return;
+    }
+    logger_.warning(
+        "Dropped a response with request id 0x%016llx from peer channel %llu: no such request was "
+        "routed to it.\n",
+        static_cast<unsigned long long>(requestId), static_cast<unsigned long long>(channelId));
+}
+
+void OpalRouter::receivePeerCall(Channel& channel, const uint64_t* message,
+                                 std::unique_lock<std::mutex>& lock) {
+    const std::shared_ptr<OpalPeer> peer = channel.peer;
+    const bool isRequest = wordjson::topByte(message[0]) == 0xE0;
+    const uint64_t requestId = message[1];
+    const uint64_t target = message[2];
+    // Refusals of notifications are dropped: nobody waits for them.
+    auto refuse = [&](OpalErrorCode code, const char* text) {
+        lock.unlock();
+        if (isRequest) answerPeer(*peer, requestId, code, text);
+    };
+    try {
+        OpalReceivedRequest request(message);
+        const std::string& method = request.getMethodName();
+        const bool registration = target == 0 && method == kRegisterMethod;
+        if (isRequest && !holds(channel, requestId >> 32) && !(registration && requestId >> 32 == 0))
+            return refuse(E_not_connected, kNoInstIdText);
+        if (opal::r0main::startsWith(method, kCppInterfacePrefix))
+            return refuse(E_function_not_supported_by_instance, kNotSupportedText);
+        if (registration) return routePeerRegistration(channel, request, lock);
+        uint64_t named = 0;
+        if (target == 0 && method == kUnregisterMethod && peerArgU64(request, kPeerAInstIdKey, named) &&
+            !holds(channel, named))
+            return refuse(E_unknown_instance_id, kPeerUnknownInstanceText);
+        if (method == kStreamCreateMethod && peerArgU64(request, kPeerEcInstIdKey, named) &&
+            !holds(channel, named))
+            return refuse(E_unknown_callback_instance_id, kForeignReceiverText);
+        Origin origin{peer, {}};
+        if (target <= 1 && method == kStreamDestroyMethod && peerArgU64(request, kPeerEsIdKey, named)) {
+            // The streams live on the target's thread: asked there, before delivery.
+            const uint64_t channelId = channel.id;
+            origin.gate = [this, channelId, target, esId = named, isRequest, requestId, peer] {
+                if (isReceiverOnPeer(channelId, target, esId)) return true;
+                if (isRequest) answerPeer(*peer, requestId, E_unknown_event_stream_id, kUnknownStreamText);
+                return false;
+            };
+        }
+        lock.unlock();
+        route(message, std::move(origin));
+    } catch (const OpalErrorException&) {
+        refuse(E_malformatted_request, opal::r0main::kMalformattedRequestMessage);
+    }
+}
+
+bool OpalRouter::isReceiverOnPeer(uint64_t channelId, uint64_t sourceInstId, uint64_t esId) {
+    StreamReceiverLookup lookup;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lookup = streamReceiverLookup_;
+    }
+    uint64_t receiver = 0;
+    if (!lookup || !lookup(sourceInstId, esId, receiver)) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = channels_.find(channelId);
+    return found != channels_.end() && holds(*found->second, receiver);
+}
+
+void OpalRouter::routePeerRegistration(Channel& channel, OpalReceivedRequest& request,
+                                       std::unique_lock<std::mutex>& lock) {
+    const std::shared_ptr<OpalPeer> peer = channel.peer;
+    const uint64_t* message = request.getMessage();
+    const bool isRequest = !request.isNotification();
+    if (channel.instIds.size() >= kMaxPeerInstances) {
+        lock.unlock();
+        if (isRequest) answerPeer(*peer, message[1], E_unsupported_argument_value, kTooManyInstancesText);
+        return;
+    }
+    const uint64_t channelId = channel.id;
+    lock.unlock();
+    // Rebuilt with this channel, so that a peer cannot bind another's.
+    opal::r0main::OpalOutgoingRequest bound;
+    bound.beginRequest(kRegisterMethod, 0);
+    std::string name;
+    bool uniquify = false;
+    if (request.getArgString(kPeerInstNameKey, name)) bound.getParams().addString(kPeerInstNameKey, name);
+    bound.getParams().addU64(kPeerChannelIdKey, channelId);
+    if (request.getArgBool(kPeerUniquifyKey, uniquify)) bound.getParams().addBool(kPeerUniquifyKey, uniquify);
+    bound.finishMessage();
+    uint64_t* words = bound.messageBuffer.data();
+    words[0] = (words[0] & ~(uint64_t{0xFF} << 56)) | (message[0] & (uint64_t{0xFF} << 56));
+    words[1] = message[1];
+    route(words, Origin{peer, {}});
+}
+
+void OpalRouter::detachPeer(uint64_t channelId) {
+    runOnGlobalThread([this, channelId] { removePeer(channelId); });
+}
+
+void OpalRouter::removePeer(uint64_t channelId) {
+    std::vector<uint64_t> instIds;
+    std::vector<uint64_t> abandoned;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = channels_.find(channelId);
+        if (found == channels_.end() || !found->second->peer) return;
+        Channel& channel = *found->second;
+        instIds = channel.instIds;
+        for (uint64_t instId : instIds) routes_[instId] = nullptr;
+        for (const auto& owed : channel.owed) abandoned.push_back(owed.first);
+        channels_.erase(found);
+    }
+    // The registry forgets one instance of the channel per call.
+    if (registry_)
+        for (size_t removed = 0; removed < instIds.size(); ++removed) registry_->removeByChannel(channelId);
+    answerDisconnected(abandoned);
+}
+
+void OpalRouter::runOnGlobalThread(std::function<void()> work) {
+    ThreadQueue* mine = currentQueue();
+    std::unique_lock<std::mutex> lock(mutex_);
+    Channel* global = routes_.empty() ? nullptr : routes_[0];
+    if (!global) return;
+    if (global->queue == mine) {
+        lock.unlock();
+        work();
+        return;
+    }
+    pushTask(*global,
+             Origin{nullptr,
+                    [work = std::move(work)] {
+                        work();
+                        return false;
+                    }},
+             lock);
+}
+
+void OpalRouter::answerDisconnected(const std::vector<uint64_t>& requestIds) {
+    for (uint64_t requestId : requestIds) answerError(requestId, E_not_connected, kDisconnectedText);
+}
+
+void OpalRouter::answerPeer(OpalPeer& peer, uint64_t requestId, OpalErrorCode code,
+                            const std::string& message) {
+    opal::r0main::OpalWordJsonWriter response;
+    appendErrorResponse(response, requestId, code, message);
+    peer.send(response.data());
+}
+
+}  // namespace rvx

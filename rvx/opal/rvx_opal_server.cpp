@@ -1,0 +1,205 @@
+#include "rvx/opal/rvx_opal_server.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+#include <utility>
+
+namespace rvx {
+
+namespace {
+
+// Bytes read from one connection per poll round, so that one busy peer does
+// not starve the others.
+constexpr size_t kReadShare = size_t{256} << 10;
+constexpr size_t kReadChunk = size_t{64} << 10;
+// How long close() lets the connections write what they owe.
+constexpr std::chrono::milliseconds kCloseGrace{2000};
+
+// "address:port", an IPv6 address in brackets.
+std::string endpointText(const sockaddr_storage& address) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+        return "[" + std::string(text) + "]:" + std::to_string(ntohs(v6.sin6_port));
+    }
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+    inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+    return std::string(text) + ":" + std::to_string(ntohs(v4.sin_port));
+}
+
+bool isLoopback(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET)
+        return (ntohl(reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr) >> 24) == 127;
+    const in6_addr& v6 = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
+    return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+}
+
+[[noreturn]] void cannotListen(const std::string& where, int error) {
+    throw std::runtime_error("cannot listen for debuggers on " + where + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+OpalServer::OpalServer(OpalRouter& router, const std::string& address, uint16_t port)
+    : router_(router), signal_(std::make_shared<OpalServerSignal>()) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV | AI_PASSIVE;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
+        throw std::runtime_error("invalid --debug-listen address '" + address +
+                                 "': expected a numeric IPv4 or IPv6 address");
+    sockaddr_storage bound{};
+    std::memcpy(&bound, found->ai_addr, found->ai_addrlen);
+    socklen_t boundLength = found->ai_addrlen;
+    freeaddrinfo(found);
+    const std::string wanted = endpointText(bound);
+    listenFd_ = ::socket(bound.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) cannotListen(wanted, errno);
+    const int yes = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (::bind(listenFd_, reinterpret_cast<const sockaddr*>(&bound), boundLength) != 0 ||
+        ::listen(listenFd_, SOMAXCONN) != 0 ||
+        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &boundLength) != 0) {
+        const int error = errno;
+        ::close(listenFd_);
+        cannotListen(wanted, error);
+    }
+    address_ = endpointText(bound);
+    port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6&>(bound).sin6_port
+                                              : reinterpret_cast<const sockaddr_in&>(bound).sin_port);
+    loopback_ = isLoopback(bound);
+    thread_ = std::thread([this] { serve(); });
+}
+
+OpalServer::~OpalServer() {
+    close();
+}
+
+std::string OpalServer::endpoint() const {
+    return address_;
+}
+
+void OpalServer::close() {
+    if (!thread_.joinable()) return;
+    stopping_ = true;
+    signal_->raise();
+    thread_.join();
+    ::close(listenFd_);
+    flushAll();
+    while (!connections_.empty()) closeConnection(connections_.size() - 1, std::string());
+}
+
+void OpalServer::serve() {
+    std::vector<pollfd> polled;
+    while (!stopping_) {
+        polled.clear();
+        polled.push_back({signal_->fd(), POLLIN, 0});
+        polled.push_back({listenFd_, POLLIN, 0});
+        for (const Connection& connection : connections_) {
+            short events = connection->mayRead() ? POLLIN : 0;
+            if (connection->hasUnsent()) events |= POLLOUT;
+            polled.push_back({connection->fd(), events, 0});
+        }
+        if (::poll(polled.data(), polled.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            std::cout << "Opal debug server: poll failed: " << std::strerror(errno) << std::endl;
+            return;
+        }
+        if (polled[0].revents) signal_->clear();
+        if (polled[1].revents & POLLIN) acceptAll();
+        // Connections accepted in this round are polled in the next.
+        for (size_t index = polled.size() - 2; index-- > 0;) {
+            OpalServerConnection& connection = *connections_[index];
+            const short revents = polled[index + 2].revents;
+            std::string reason;
+            bool keep = true;
+            // A peer gone while its messages wait is not read on.
+            if (revents & (POLLIN | POLLHUP | POLLERR))
+                keep = connection.mayRead() ? readFrom(connection, reason) : !(revents & (POLLHUP | POLLERR));
+            if (keep && (revents & POLLOUT)) connection.flush();
+            if (keep) reason = connection.failure();
+            if (!keep || !reason.empty()) closeConnection(index, reason);
+        }
+    }
+}
+
+void OpalServer::acceptAll() {
+    for (;;) {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        const int fd =
+            ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return;  // EAGAIN, or out of descriptors until a connection closes
+        }
+        if (connections_.size() >= kMaxConnections) {
+            std::cout << "Opal debug server: closing connection from " << endpointText(peer)
+                      << ": more than 64 connections" << std::endl;
+            ::close(fd);
+            continue;
+        }
+        auto connection = std::make_shared<OpalServerConnection>(fd, endpointText(peer), signal_);
+        connection->channelId = router_.attachPeer(connection);
+        connections_.push_back(std::move(connection));
+    }
+}
+
+bool OpalServer::readFrom(OpalServerConnection& connection, std::string& reason) {
+    uint8_t buffer[kReadChunk];
+    const auto deliver = [this, &connection](const uint64_t* message) {
+        router_.receiveFromPeer(connection.channelId, message);
+    };
+    for (size_t taken = 0; taken < kReadShare && connection.mayRead();) {
+        const ssize_t got = ::recv(connection.fd(), buffer, sizeof buffer, 0);
+        if (got == 0) return false;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+            return false;  // reset by the peer
+        }
+        reason = connection.framer().feed(buffer, static_cast<size_t>(got), deliver);
+        if (!reason.empty()) return false;
+        taken += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+void OpalServer::closeConnection(size_t index, const std::string& reason) {
+    const Connection connection = std::move(connections_[index]);
+    connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (!reason.empty())
+        std::cout << "Opal debug server: closing connection from " << connection->peerName() << ": " << reason
+                  << std::endl;
+    connection->close();
+    router_.detachPeer(connection->channelId);
+}
+
+void OpalServer::flushAll() {
+    const auto deadline = std::chrono::steady_clock::now() + kCloseGrace;
+    for (const Connection& connection : connections_) {
+        for (connection->flush(); connection->hasUnsent() && connection->failure().empty();
+             connection->flush()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return;
+            pollfd room{connection->fd(), POLLOUT, 0};
+            ::poll(&room, 1, static_cast<int>(left.count()));
+        }
+    }
+}
+
+}  // namespace rvx

@@ -1,0 +1,89 @@
+// One accepted socket of the debug server, the router's peer for the
+// instances registered on it. Messages to it are written by whichever
+// thread sends them, under the connection's lock; what the socket does not
+// take at once waits in the output buffer for the server thread.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "rvx/opal/rvx_opal_router.h"
+#include "rvx/opal/rvx_opal_server_framing.h"
+
+namespace rvx {
+
+// The server thread's wake-up: an event descriptor that outlives the server
+// while connections still hold it.
+class OpalServerSignal {
+public:
+    // Throws std::runtime_error when no descriptor is left.
+    OpalServerSignal();
+    ~OpalServerSignal();
+    OpalServerSignal(const OpalServerSignal&) = delete;
+    OpalServerSignal& operator=(const OpalServerSignal&) = delete;
+
+    int fd() const { return fd_; }
+    void raise() const;
+    void clear() const;
+
+private:
+    int fd_;
+};
+
+class OpalServerConnection : public OpalPeer {
+public:
+    // A connection whose unsent output passes this is closed.
+    static constexpr size_t kMaxUnsentBytes = size_t{64} << 20;
+    // The server stops reading a connection while more than this of its
+    // messages wait for delivery.
+    static constexpr size_t kMaxHeldBytes = size_t{64} << 20;
+
+    // Takes over the socket fd (non-blocking, close-on-exec).
+    OpalServerConnection(int fd, std::string peerName, std::shared_ptr<const OpalServerSignal> signal);
+    ~OpalServerConnection() override;
+    OpalServerConnection(const OpalServerConnection&) = delete;
+    OpalServerConnection& operator=(const OpalServerConnection&) = delete;
+
+    void send(const uint64_t* message) override;
+    void hold(size_t words) override;
+    void release(size_t words) override;
+
+    // For the server thread.
+    int fd() const { return fd_; }
+    const std::string& peerName() const { return peerName_; }
+    OpalMessageFramer& framer() { return framer_; }
+    uint64_t channelId = 0;
+    // Whether the messages of it that wait for delivery are within bounds.
+    bool mayRead() const { return held_.load() * sizeof(uint64_t) <= kMaxHeldBytes; }
+    bool hasUnsent() const;
+    // Writes what the socket takes now.
+    void flush();
+    // Why the connection must close: unsent output beyond the bound or a
+    // failed write; empty while it is fine.
+    std::string failure() const;
+    // Closes the socket; later messages are dropped.
+    void close();
+
+private:
+    // Writes from data what the socket takes without blocking (lock held);
+    // the count, or records the failure and returns 0.
+    size_t writeSome(const uint8_t* data, size_t size);
+
+    const int fd_;
+    const std::string peerName_;
+    const std::shared_ptr<const OpalServerSignal> signal_;
+    OpalMessageFramer framer_;
+    std::atomic<size_t> held_{0};  // words
+    mutable std::mutex mutex_;
+    bool closed_ = false;
+    std::vector<uint8_t> unsent_;
+    size_t unsentStart_ = 0;
+    std::string failure_;
+};
+
+}  // namespace rvx

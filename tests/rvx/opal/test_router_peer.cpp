@@ -1,0 +1,284 @@
+// Peers of the router without sockets: registration bound to the peer's own
+// channel, the checks on what a peer sends, the responses it may give, the
+// hold on its queued messages, and what its departure answers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "opal/core/opal_error_exception.h"
+#include "opal/records/opal_instance_info.h"
+#include "rvx/opal/rvx_opal_router.h"
+#include "tests/rvx/opal/router_test_support.h"
+
+namespace {
+
+using namespace rvx_opal_test;
+using opal::r0main::E_function_not_supported_by_instance;
+using opal::r0main::E_malformatted_request;
+using opal::r0main::E_not_connected;
+using opal::r0main::E_ok;
+using opal::r0main::E_unknown_callback_instance_id;
+using opal::r0main::E_unknown_event_stream_id;
+using opal::r0main::E_unknown_instance_id;
+using opal::r0main::E_unsupported_argument_value;
+using opal::r0main::OpalErrorExceptionRequest;
+using opal_instance_test::copyMessage;
+using opal_instance_test::messageWords;
+using opal_instance_test::responseWords;
+
+constexpr const char* kNoInstIdText =
+    "Calling instance has no instId yet. instanceRegistry_registerInstance() must be called before calling "
+    "Opal functions.";
+constexpr const char* kDisconnectedText = "The target instance disconnected before answering.";
+
+std::string hex(uint64_t value) {
+    return "0x" + [&] {
+        char text[20];
+        std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
+        return std::string(text);
+    }();
+}
+
+// The message with the word where its params begin (after a method name of
+// one word) made a number.
+Words paramsReplaced(Words message) {
+    message[4] = 5;
+    return message;
+}
+
+class FakePeer : public rvx::OpalPeer {
+public:
+    void send(const uint64_t* message) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sent_.push_back(copyMessage(message));
+    }
+    void hold(size_t words) override { held += words; }
+    void release(size_t words) override { held -= words; }
+
+    std::vector<Words> takeSent() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::move(sent_);
+    }
+    std::atomic<size_t> held{0};
+
+private:
+    std::mutex mutex_;
+    std::vector<Words> sent_;
+};
+
+// A router with a local instance offering "f" (answers n + 1) and one peer.
+class PeerFixture : public testing::Test {
+protected:
+    PeerFixture() {
+        local.offer("f", [this](OpalReceivedRequest& request) {
+            local.answer(request, TestInstance::argN(request) + 1);
+        });
+    }
+
+    // Sends message as the peer would and delivers what it queued here.
+    void fromPeer(const Words& message) {
+        router.receiveFromPeer(channelId, message.data());
+        router.processPendingMessages(false);
+    }
+    // Registers name from the peer; its instId.
+    uint64_t registerOnPeer(const std::string& name, const std::string& channelArg = "channelId:999") {
+        fromPeer(messageWords("{jsonrpc:'2.0',id:" + std::to_string(++registrations) +
+                              ",method:'instanceRegistry_registerInstance',params:{instId:0,instName:'" +
+                              name + "'," + channelArg + "}}"));
+        const std::vector<Words> sent = peer->takeSent();
+        EXPECT_EQ(sent.size(), 1u);
+        if (sent.empty() || sent[0][3] != 0) return 0;
+        opal::r0main::OpalWordJsonReader reader(sent[0].data() + 4, sent[0].data() + sent[0].size());
+        opal::r0main::InstanceInfo info;
+        opal::r0main::readInstanceInfo(reader, info);
+        return info.instId;
+    }
+    // A request of the peer's instance caller to target.
+    static Words call(uint64_t caller, uint64_t target, const std::string& method,
+                      const std::string& args = "") {
+        return messageWords("{jsonrpc:'2.0',id:" + hex(caller << 32 | 1) + ",method:'" + method +
+                            "',params:{instId:" + std::to_string(target) + args + "}}");
+    }
+
+    rvx::OpalRouter router;
+    TestInstance local{router, "component.local"};
+    std::shared_ptr<FakePeer> peer = std::make_shared<FakePeer>();
+    uint64_t channelId = router.attachPeer(peer);
+    int registrations = 0;
+};
+
+TEST_F(PeerFixture, RegistrationBindsThePeersOwnChannelAndItsCallsAreAnsweredToIt) {
+    // Another channel named in "channelId" is ignored.
+    const uint64_t mine = registerOnPeer("peer.a", "channelId:" + std::to_string(local.channelId));
+    ASSERT_GE(mine, 2u);
+
+    fromPeer(call(mine, local.thisInstanceInfo.instId, "f", ",n:41"));
+    const std::vector<Words> sent = peer->takeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], responseWords(mine << 32 | 1, "result:42"));
+}
+
+TEST_F(PeerFixture, RefusedCallsAreAnsweredToThePeerAndNeverDelivered) {
+    const uint64_t mine = registerOnPeer("peer.a");
+    rvx::OpalRouter::StreamReceiverLookup lookup = [](uint64_t source, uint64_t esId, uint64_t& receiver) {
+        receiver = 1234;  // another's
+        return source == 0 && esId == 7;
+    };
+    router.setStreamReceiverLookup(lookup);
+    const uint64_t target = local.thisInstanceInfo.instId;
+    struct Refusal {
+        const char* what;
+        Words message;
+        int64_t code;
+        std::string text;
+    };
+    const Refusal refusals[] = {
+        {"unregistered caller", call(mine + 100, target, "f"), E_not_connected, kNoInstIdText},
+        {"caller 0 beyond registration", call(0, target, "f"), E_not_connected, kNoInstIdText},
+        {"host addresses", call(mine, target, "instance_getCppInterfaceOpalInstance"),
+         E_function_not_supported_by_instance, "instance does not support this function"},
+        {"another's instance unregistered",
+         call(mine, 0, "instanceRegistry_unregisterInstance", ",aInstId:" + std::to_string(target)),
+         E_unknown_instance_id, "Unknown instance id"},
+        {"events directed at another",
+         call(mine, 0, "eventStream_create", ",evSrcId:0,ecInstId:" + std::to_string(target)),
+         E_unknown_callback_instance_id, "ecInstId must be an instance registered on this connection."},
+        {"another's stream destroyed", call(mine, 0, "eventStream_destroy", ",esId:7"),
+         E_unknown_event_stream_id, "Unknown event stream id"},
+        {"unknown stream destroyed", call(mine, 0, "eventStream_destroy", ",esId:8"),
+         E_unknown_event_stream_id, "Unknown event stream id"},
+        {"no params object", paramsReplaced(call(mine, target, "f")), E_malformatted_request,
+         opal::r0main::kMalformattedRequestMessage},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        testing::internal::CaptureStdout();
+        fromPeer(refusal.message);
+        const std::string log = testing::internal::GetCapturedStdout();
+        const std::vector<Words> sent = peer->takeSent();
+        ASSERT_EQ(sent.size(), 1u) << log;
+        EXPECT_EQ(sent[0][1], refusal.message[1]);
+        EXPECT_EQ(readErrorAnswer(sent[0]), (ErrorAnswer{refusal.code, refusal.text}));
+        EXPECT_EQ(peer->held, 0u);
+        // Refused notifications are dropped without an answer.
+        Words notification = refusal.message;
+        notification[0] = (notification[0] & ~(uint64_t{0xFF} << 56)) | uint64_t{0xE1} << 56;
+        notification[1] = 0;
+        fromPeer(notification);
+        EXPECT_TRUE(peer->takeSent().empty());
+    }
+}
+
+TEST_F(PeerFixture, OwnInstancesMayBeNamedAndStreamsOfOwnReceiversDestroyed) {
+    const uint64_t mine = registerOnPeer("peer.a");
+    const uint64_t second = registerOnPeer("peer.b");
+    uint64_t askedEsId = 0;
+    router.setStreamReceiverLookup([&](uint64_t, uint64_t esId, uint64_t& receiver) {
+        askedEsId = esId;
+        receiver = second;
+        return true;
+    });
+    // Instance 0 has no stream service here: the call reaches its decoder,
+    // which answers that it has no such function.
+    fromPeer(call(mine, 0, "eventStream_destroy", ",esId:3"));
+    EXPECT_EQ(askedEsId, 3u);
+    std::vector<Words> sent = peer->takeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(readErrorAnswer(sent[0]).code, E_unknown_event_stream_id);
+
+    fromPeer(call(mine, 0, "instanceRegistry_unregisterInstance", ",aInstId:" + std::to_string(second)));
+    sent = peer->takeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][3], 0u);
+    EXPECT_THROW(local.call(second, "f"), OpalErrorExceptionRequest);
+}
+
+TEST_F(PeerFixture, OnlyResponsesOwedToThePeerAreTaken) {
+    const uint64_t mine = registerOnPeer("peer.a");
+    std::thread caller([&] {
+        // The local instance lives on this test thread; another instance waits here.
+        EXPECT_EQ(local.call(mine, "g", 1), 7u);
+    });
+    std::vector<Words> sent;
+    while (sent.empty()) {
+        router.processPendingMessages(true);
+        sent = peer->takeSent();
+    }
+    const uint64_t requestId = sent[0][1];
+    testing::internal::CaptureStdout();
+    fromPeer(responseWords(requestId + 1, "result:6"));  // never asked
+    fromPeer(responseWords(requestId, "result:7"));
+    fromPeer(responseWords(requestId, "result:8"));  // answered before
+    const std::string log = testing::internal::GetCapturedStdout();
+    caller.join();
+    EXPECT_NE(log.find(hex(requestId + 1).substr(2)), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+}
+
+TEST_F(PeerFixture, APeerGoneOrUnregisteredLeavesNoCallerWaiting) {
+    const uint64_t first = registerOnPeer("peer.a");
+    const uint64_t second = registerOnPeer("peer.b");
+    for (const bool wholePeer : {false, true}) {
+        SCOPED_TRACE(wholePeer ? "connection closed" : "instance unregistered");
+        const uint64_t target = wholePeer ? second : first;
+        std::atomic<bool> answered{false};
+        std::thread leaving;
+        peer->takeSent();
+        // The caller waits on this thread, which delivers instance 0: the
+        // peer's departure is handled here while the call waits.
+        auto depart = [&] {
+            while (peer->takeSent().empty()) std::this_thread::yield();
+            if (wholePeer) {
+                router.detachPeer(channelId);
+            } else {
+                router.receiveFromPeer(channelId, call(first, 0, "instanceRegistry_unregisterInstance",
+                                                       ",aInstId:" + std::to_string(first))
+                                                      .data());
+            }
+        };
+        leaving = std::thread(depart);
+        try {
+            local.call(target, "g");
+        } catch (const OpalErrorExceptionRequest& failure) {
+            EXPECT_EQ(failure.getErrorCode(), E_not_connected);
+            EXPECT_NE(std::string(failure.what()).find(kDisconnectedText), std::string::npos)
+                << failure.what();
+            answered = true;
+        }
+        leaving.join();
+        EXPECT_TRUE(answered);
+        router.processPendingMessages(false);
+        EXPECT_THROW(local.call(target, "f"), OpalErrorExceptionRequest);
+    }
+}
+
+TEST_F(PeerFixture, QueuedMessagesAreHeldUntilDelivered) {
+    const uint64_t mine = registerOnPeer("peer.a");
+    const Words message = call(mine, local.thisInstanceInfo.instId, "f");
+    router.receiveFromPeer(channelId, message.data());
+    router.receiveFromPeer(channelId, message.data());
+    EXPECT_EQ(peer->held, 2 * message.size());
+    router.processPendingMessages(false);
+    EXPECT_EQ(peer->held, 0u);
+    EXPECT_EQ(peer->takeSent().size(), 2u);
+}
+
+TEST_F(PeerFixture, APeerHoldsAtMostItsShareOfInstances) {
+    for (size_t n = 0; n < rvx::OpalRouter::kMaxPeerInstances; ++n)
+        ASSERT_NE(registerOnPeer("peer." + std::to_string(n)), 0u);
+    fromPeer(messageWords(
+        "{jsonrpc:'2.0',id:1,method:'instanceRegistry_registerInstance',params:{instId:0,instName:'one.more',"
+        "channelId:1}}"));
+    const std::vector<Words> sent = peer->takeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(readErrorAnswer(sent[0]),
+              (ErrorAnswer{E_unsupported_argument_value, "A connection holds at most 256 instances."}));
+}
+
+}  // namespace
