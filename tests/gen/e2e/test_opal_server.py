@@ -58,6 +58,8 @@ def test_calls_that_a_peer_may_not_make_are_refused(start_opal):
     assert refusal(lambda: other.call(0, "instanceRegistry_unregisterInstance", {"aInstId": owner.inst_id}))[0] == \
         "E_unknown_instance_id"
 
+    # Nor as a notification, which carries no caller and gets no answer.
+    other.notify(0, "eventStream_destroy", {"esId": stream})
     # The owner's stream stands: it still reports a newcomer.
     changes = []
     owner.on_event("ec_OPAL_INSTANCE_REGISTRY_CHANGED", lambda params: changes.append(params["esId"]))
