@@ -16,7 +16,6 @@
 namespace rvx {
 
 using opal::r0main::E_function_not_supported_by_instance;
-using opal::r0main::E_malformatted_request;
 using opal::r0main::E_not_connected;
 using opal::r0main::E_unknown_callback_instance_id;
 using opal::r0main::E_unknown_event_stream_id;
@@ -118,8 +117,8 @@ void OpalRouter::receivePeerCall(Channel& channel, const uint64_t* message,
     const uint64_t requestId = message[1];
     const uint64_t target = message[2];
     // Refusals of notifications are dropped: nobody waits for them.
-    auto refuse = [&](OpalErrorCode code, const char* text) {
-        lock.unlock();
+    auto refuse = [&](OpalErrorCode code, const std::string& text) {
+        if (lock.owns_lock()) lock.unlock();
         if (isRequest) answerPeer(*peer, requestId, code, text);
     };
     try {
@@ -150,8 +149,9 @@ void OpalRouter::receivePeerCall(Channel& channel, const uint64_t* message,
         }
         lock.unlock();
         route(message, std::move(origin));
-    } catch (const OpalErrorException&) {
-        refuse(E_malformatted_request, opal::r0main::kMalformattedRequestMessage);
+    } catch (const OpalErrorException& failure) {
+        // An unreadable message, or a registration argument of a wrong type.
+        refuse(failure.getErrorCode(), failure.getMessage());
     }
 }
 

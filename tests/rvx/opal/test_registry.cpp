@@ -7,6 +7,7 @@
 
 #include "opal/core/opal_error_exception.h"
 #include "opal/core/opal_key.h"
+#include "rvx/opal/rvx_opal_global_events.h"
 #include "rvx/opal/rvx_opal_router.h"
 #include "tests/rvx/opal/router_test_support.h"
 
@@ -96,6 +97,8 @@ TEST(OpalRegistry, IdsFollowRegistrationOrderAndAreNeverReused) {
 
 TEST(OpalRegistry, AFirstRegistrationIsAnsweredWhileAnAnswerToANotificationIsDropped) {
     rvx::OpalRouter router;
+    // Registrations subscribe to OPAL_SHUTDOWN_LEAVE, or warn.
+    rvx::OpalGlobalEvents events(router, nullptr);
     TestInstance a(router, "test.A");
     testing::internal::CaptureStdout();
     // The global instance answers the notification with request id 0 and

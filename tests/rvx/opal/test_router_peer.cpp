@@ -19,6 +19,7 @@
 namespace {
 
 using namespace rvx_opal_test;
+using opal::r0main::E_argument_type_mismatch;
 using opal::r0main::E_function_not_supported_by_instance;
 using opal::r0main::E_malformatted_request;
 using opal::r0main::E_not_connected;
@@ -155,6 +156,10 @@ TEST_F(PeerFixture, RefusedCallsAreAnsweredToThePeerAndNeverDelivered) {
          E_unknown_event_stream_id, "Unknown event stream id"},
         {"no params object", paramsReplaced(call(mine, target, "f")), E_malformatted_request,
          opal::r0main::kMalformattedRequestMessage},
+        {"a registration's name of another type",
+         messageWords(
+             "{jsonrpc:'2.0',id:9,method:'instanceRegistry_registerInstance',params:{instId:0,instName:5}}"),
+         E_argument_type_mismatch, "Value is not a string."},
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.what);
@@ -164,7 +169,8 @@ TEST_F(PeerFixture, RefusedCallsAreAnsweredToThePeerAndNeverDelivered) {
         const std::vector<Words> sent = peer->takeSent();
         ASSERT_EQ(sent.size(), 1u) << log;
         EXPECT_EQ(sent[0][1], refusal.message[1]);
-        EXPECT_EQ(readErrorAnswer(sent[0]), (ErrorAnswer{refusal.code, refusal.text}));
+        EXPECT_EQ(readErrorAnswer(sent[0]), (ErrorAnswer{refusal.code, refusal.text}))
+            << readErrorAnswer(sent[0]).message;
         EXPECT_EQ(peer->held, 0u);
         // Refused notifications are dropped without an answer.
         Words notification = refusal.message;

@@ -391,4 +391,39 @@ TEST_F(OpalSimulation, TheRunsEndTellsShutdownLeaveAfterTheLastStopBeforeTheTree
     EXPECT_EQ(seen, (std::vector<std::string>{"ec_time 1", "ec_time 0", "ec_leave"}));
 }
 
+TEST_F(OpalSimulation, InstancesLeaveByShutdownAndAreNotReachedOnceDestroyed) {
+    TestInstance* leaver = nullptr;
+    uint64_t leaverId = 0;
+    int calls = 0;
+    bool registeredAfterTheRun = true;
+    std::vector<Words> answers;
+    simulate(
+        [&] {
+            leaver = &addInstance("test.leaver");
+            leaverId = leaver->getInstId();
+            leaver->offer("f", [&](OpalReceivedRequest& request) {
+                ++calls;
+                leaver->answer(request, 0);
+            });
+        },
+        [&] { ASSERT_TRUE(awaitRunning(controller, true)); },
+        [&] {
+            registeredAfterTheRun = leaver->isRegistered();
+            instances.clear();  // leaves without a word to the registry
+            rvx::OpalRouter& router = rvx::rvx_get_opal_router();
+            CapturingChannel capture(router, 5000);
+            const Words request = opal_instance_test::messageWords(
+                "{jsonrpc:'2.0',id:0x138800000001,method:'f',params:{instId:" + std::to_string(leaverId) +
+                "}}");
+            router.getSendInterface()->opalHandleMessage(request.data());
+            router.processPendingMessages(false);
+            answers = capture.sink.messages;
+        });
+    EXPECT_FALSE(registeredAfterTheRun);
+    EXPECT_EQ(calls, 0);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(readErrorAnswer(answers[0]),
+              (ErrorAnswer{opal::r0main::E_unknown_instance_id, "Unknown instance id"}));
+}
+
 }  // namespace
