@@ -1,10 +1,16 @@
 // "instance_ping" from one instance to another through the in-process router
 // on one thread (the answer delivered while the caller waits), against
-// encoding and decoding the same request and response without routing.
+// encoding and decoding the same request and response without routing; and
+// "instance_ping" over the debug server's TCP socket from a client that keeps
+// 16 requests in flight, against the same client talking to a loopback echo.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "opal/core/opal_key.h"
 #include "opal/core/opal_wordjson.h"
@@ -13,6 +19,8 @@
 #include "opal/msg/opal_interface.h"
 #include "opal/msg/opal_outgoing_request.h"
 #include "opal/msg/opal_received_request.h"
+#include "bench/rvx/opal_socket_peer.h"
+#include "opal/core/opal_wordjson_writer.h"
 #include "rvx/opal/rvx_opal_router.h"
 
 using namespace opal::r0main;
@@ -84,5 +92,154 @@ void BM_Baseline_OpalLocalPing(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_Baseline_OpalLocalPing);
+
+// ---------------------------------------------------------------- sockets
+
+constexpr int kInFlight = 16;
+constexpr OpalPreEncodedKey kInstNameKey("instName");
+constexpr OpalPreEncodedKey kChannelIdKey("channelId");
+constexpr OpalPreEncodedKey kUniquifyKey("uniquify");
+constexpr OpalPreEncodedKey kPrefixKey("prefix");
+constexpr OpalPreEncodedKey kInstIdKey("instId");
+
+// The program, started once for every benchmark that needs it, held stopped
+// at time 0 until one runs it.
+zrkbench::OpalProgram& program() {
+    static const std::unique_ptr<zrkbench::OpalProgram> started = [] {
+        const char* path = std::getenv("ZRK_PROGRAM");
+        return std::make_unique<zrkbench::OpalProgram>(path ? path : ZRK_PROGRAM_PATH,
+                                                       std::vector<std::string>{"--debug-start-stopped"});
+    }();
+    return *started;
+}
+
+// A client instance on a socket: its requests carry its instId and a
+// sequence number; answers are read as responses, or, from the echo, as the
+// requests they are.
+class SocketClient {
+public:
+    explicit SocketClient(uint16_t port) : socket_(port) {}
+
+    void sendRequest(OpalOutgoingRequest& request) {
+        request.messageBuffer[1] = callerBase_ | ++sequence_;
+        request.requestWriter.notification = false;
+        request.finishMessage();
+        socket_.send(request.messageBuffer.data(), request.messageBuffer.size());
+    }
+    void sendPing(uint64_t target, uint64_t payload) {
+        OpalOutgoingRequest request;
+        buildPing(request, target, payload);
+        sendRequest(request);
+    }
+    // The result of a success response; throws for an error response.
+    OpalWordJsonReader receiveResult() {
+        const uint64_t* words = socket_.receive();
+        OpalWordJsonReader reader(words, words + (words[0] & wordjson::kLow48));
+        const OpalWordJsonResponseReader response = reader.beginResponse();
+        if (words[3] != 0) throw std::runtime_error("error response to a benchmark request");
+        return OpalWordJsonReader(words + 4, response.getEnd());
+    }
+    // The echoed payload of a ping answer, response or request.
+    uint64_t receivePayload() {
+        const uint64_t* words = socket_.receive();
+        OpalWordJsonReader reader(words, words + (words[0] & wordjson::kLow48));
+        uint64_t payload = 0;
+        if (wordjson::topByte(words[0]) == wordjson::topByte(wordjson::kResponseHeader)) {
+            const OpalWordJsonResponseReader response = reader.beginResponse();
+            reader.setPosition(words + 4);
+            reader.readU64(payload);
+        } else {
+            OpalWordJsonRequestReader request = reader.beginRequest();
+            request.getParams().getMandatoryU64(kPayload, payload);
+        }
+        return payload;
+    }
+    void registerAs(const std::string& name) {
+        OpalOutgoingRequest request;
+        request.beginRequest("instanceRegistry_registerInstance", 0);
+        request.getParams().addString(kInstNameKey, name);
+        request.getParams().addU64(kChannelIdKey, 0);
+        request.getParams().addBool(kUniquifyKey, true);
+        sendRequest(request);
+        OpalWordJsonReader result = receiveResult();
+        uint64_t instId = 0;
+        result.beginObject().getMandatoryU64(kInstIdKey, instId);
+        callerBase_ = instId << 32;
+    }
+    // Sends a function without arguments and waits for its success.
+    OpalWordJsonReader call(uint64_t target, const std::string& method) {
+        OpalOutgoingRequest request;
+        request.beginRequest(method, target);
+        sendRequest(request);
+        return receiveResult();
+    }
+    // The instId of the first instance whose name begins with the prefix;
+    // 0 when there is none.
+    uint64_t findInstance(const std::string& prefix) {
+        OpalOutgoingRequest request;
+        request.beginRequest("instanceRegistry_getList", 0);
+        request.getParams().addString(kPrefixKey, prefix);
+        sendRequest(request);
+        OpalWordJsonReader list = receiveResult();
+        OpalWordJsonArrayReader instances = list.beginArray();
+        uint64_t instId = 0;
+        if (instances.getCount() != 0) list.beginObject().getMandatoryU64(kInstIdKey, instId);
+        return instId;
+    }
+
+private:
+    zrkbench::OpalSocket socket_;
+    uint64_t callerBase_ = 0;
+    uint32_t sequence_ = 0;
+};
+
+// Keeps kInFlight pings to the target in flight; each iteration takes one
+// answer and sends the next request.
+void pingWithRequestsInFlight(benchmark::State& state, SocketClient& client, uint64_t target) {
+    uint64_t sent = 0, received = 0;
+    for (; sent < kInFlight; ++sent) client.sendPing(target, sent);
+    for (auto _ : state) {
+        if (client.receivePayload() != received++) state.SkipWithError("answers out of order");
+        client.sendPing(target, sent++);
+    }
+    while (received < sent) {
+        client.receivePayload();
+        ++received;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Arguments: the target (0: instance 0, 1: the first component instance)
+// and whether the simulation runs meanwhile.
+void BM_OpalPing(benchmark::State& state) {
+    try {
+        SocketClient client(program().port());
+        client.registerAs("bench.client");
+        client.call(1, state.range(1) ? "simulationTime_run" : "simulationTime_stop");
+        const uint64_t target = state.range(0) ? client.findInstance("component.") : 0;
+        if (state.range(0) && target == 0) {
+            state.SkipWithError("the platform registers no component instance");
+            return;
+        }
+        pingWithRequestsInFlight(state, client, target);
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+    }
+}
+// Real time: the client mostly waits for the program's answers.
+BENCHMARK(BM_OpalPing)
+    ->ArgNames({"component", "running"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->UseRealTime();
+
+void BM_Baseline_OpalPing(benchmark::State& state) {
+    zrkbench::LoopbackEcho echo;
+    SocketClient client(echo.port());
+    pingWithRequestsInFlight(state, client, 0);
+}
+BENCHMARK(BM_Baseline_OpalPing)->UseRealTime();
 
 }  // namespace

@@ -1,5 +1,8 @@
 // The golden words shared with the Python codec: every value written gives
 // its words, and its words read back and written again give the same words.
+// Scalars are written from an OpalValue, Arrays and Objects by the JSON text
+// parser (through the same writer), messages by the request record and the
+// received request's response writers.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,11 @@
 #include "opal/core/opal_value.h"
 #include "opal/core/opal_wordjson_reader.h"
 #include "opal/core/opal_wordjson_writer.h"
+#include "opal/json/opal_json_parser.h"
+#include "opal/json/opal_json_printer.h"
+#include "opal/msg/opal_interface.h"
+#include "opal/msg/opal_outgoing_request.h"
+#include "opal/msg/opal_received_request.h"
 
 using namespace opal::r0main;
 
@@ -73,6 +81,109 @@ OpalValue makeValue(const GoldenCase& c) {
     return OpalValue();
 }
 
+constexpr OpalPreEncodedKey kGoldenId("id");
+constexpr OpalPreEncodedKey kGoldenTarget("target");
+constexpr OpalPreEncodedKey kGoldenMethod("method");
+constexpr OpalPreEncodedKey kGoldenParams("params");
+constexpr OpalPreEncodedKey kGoldenResult("result");
+constexpr OpalPreEncodedKey kGoldenCode("code");
+constexpr OpalPreEncodedKey kGoldenMessage("message");
+constexpr OpalPreEncodedKey kGoldenData("data");
+
+bool isMessageKind(const std::string& kind) {
+    return kind == "request" || kind == "notification" || kind == "response" || kind == "error";
+}
+
+// The message row's JSON object, whose members describe the message.
+struct MessageFields {
+    explicit MessageFields(const std::string& text) : value(parseJsonValue(text)) { reader.init(value); }
+    OpalValue value;
+    OpalWordJsonReader reader;
+};
+
+// A request to target 0 with the id, whose responses carry that id.
+std::vector<uint64_t> requestWords(const std::string& kind, OpalWordJsonObjectReader& fields) {
+    uint64_t id = 0, target = 0;
+    std::string method;
+    bool present = false;
+    if (kind == "request") fields.getMandatoryU64(kGoldenId, id);
+    fields.getOptionalU64(kGoldenTarget, target, present, 0);
+    fields.getOptionalString(kGoldenMethod, method, present, "m");
+    OpalOutgoingRequest request;
+    request.beginRequest(method, target);
+    if (fields.findMember(kGoldenParams)) {
+        OpalWordJsonReader params = fields.getReader().readRawValue();
+        OpalWordJsonObjectReader members = params.beginObject();
+        std::string name;
+        OpalValue member;
+        while (params.getPosition() != members.getEnd()) {
+            params.readString(name, true);
+            params.readValue(member);
+            request.messageBuffer.writeString(name);
+            request.messageBuffer.writeValue(member);
+            request.getParams().countMember();
+        }
+    }
+    request.messageBuffer[1] = id;
+    request.requestWriter.notification = kind == "notification";
+    request.finishMessage();
+    const OpalWordJsonWriter& words = request.messageBuffer;
+    return std::vector<uint64_t>(words.data(), words.data() + words.size());
+}
+
+class ResponseCapture : public OpalInterface {
+public:
+    void opalHandleMessage(const uint64_t* message) override {
+        words.assign(message, message + (message[0] & wordjson::kLow48));
+    }
+    std::vector<uint64_t> words;
+};
+
+std::vector<uint64_t> encodeMessage(const GoldenCase& c) {
+    MessageFields fields(c.value);
+    OpalWordJsonObjectReader object = fields.reader.beginObject();
+    if (c.kind == "request" || c.kind == "notification") return requestWords(c.kind, object);
+    const std::vector<uint64_t> request = requestWords("request", object);
+    OpalReceivedRequest received(request.data());
+    if (c.kind == "response") {
+        OpalValue result;
+        object.getOptionalValue(kGoldenResult, result);
+        received.beginResponse().writeValue(result);
+    } else {
+        int64_t code = 0;
+        std::string message;
+        OpalValue data;
+        object.getMandatoryS64(kGoldenCode, code);
+        object.getMandatoryString(kGoldenMessage, message);
+        const bool hasData = object.getOptionalValue(kGoldenData, data);
+        received.setErrorResponse(static_cast<OpalErrorCode>(code), message,
+                                  hasData ? data.toJsonText(CompactWith64BitMarkers) : std::string());
+    }
+    ResponseCapture capture;
+    received.finishResponse(capture);
+    return capture.words;
+}
+
+std::vector<uint64_t> encodeRow(const GoldenCase& c) {
+    if (isMessageKind(c.kind)) return encodeMessage(c);
+    OpalWordJsonWriter writer;
+    if (c.kind == "array" || c.kind == "object") {
+        OpalJsonParser().parseInto(c.value, writer);
+    } else {
+        writer.writeValue(makeValue(c));
+    }
+    return std::vector<uint64_t>(writer.data(), writer.data() + writer.size());
+}
+
+OpalValue::Type expectedType(const GoldenCase& c) {
+    if (c.kind == "array") return OpalValue::Array;
+    if (c.kind == "object") return OpalValue::Object;
+    if (isMessageKind(c.kind)) return OpalValue::Message;
+    // A non-negative s64 in the inline form reads back as a u64.
+    if (c.kind == "s64" && (c.words[0] >> 60) == 0) return OpalValue::NumberU64;
+    return makeValue(c).getType();
+}
+
 std::vector<GoldenCase> loadCases() {
     std::ifstream in(OPAL_GOLDEN_WORDS_FILE);
     EXPECT_TRUE(in.good()) << OPAL_GOLDEN_WORDS_FILE;
@@ -100,18 +211,30 @@ std::vector<uint64_t> encode(const OpalValue& value) {
 
 TEST(WordJsonGolden, WriterAndReaderAgreeWithTheTable) {
     const std::vector<GoldenCase> cases = loadCases();
-    EXPECT_GE(cases.size(), 20u);
+    EXPECT_GE(cases.size(), 30u);
     for (const GoldenCase& c : cases) {
         SCOPED_TRACE(c.kind + " " + c.value);
-        const OpalValue value = makeValue(c);
-        EXPECT_EQ(encode(value), c.words);
+        EXPECT_EQ(encodeRow(c), c.words);
 
         OpalWordJsonReader reader(c.words.data(), c.words.data() + c.words.size());
         OpalValue decoded;
         reader.readValue(decoded);
         EXPECT_TRUE(reader.atEnd());
-        const bool readsAsUnsigned = c.kind == "s64" && (c.words[0] >> 60) == 0;
-        EXPECT_EQ(decoded.getType(), readsAsUnsigned ? OpalValue::NumberU64 : value.getType());
+        EXPECT_EQ(decoded.getType(), expectedType(c));
         EXPECT_EQ(encode(decoded), c.words);
+    }
+}
+
+TEST(WordJsonGolden, RequestRowsOpenAsReceivedRequests) {
+    for (const GoldenCase& c : loadCases()) {
+        if (c.kind != "request" && c.kind != "notification") continue;
+        SCOPED_TRACE(c.value);
+        OpalReceivedRequest received(c.words.data());
+        MessageFields fields(c.value);
+        OpalWordJsonObjectReader object = fields.reader.beginObject();
+        std::string method;
+        object.getMandatoryString(kGoldenMethod, method);
+        EXPECT_EQ(received.getMethodName(), method);
+        EXPECT_EQ(received.isNotification(), c.kind == "notification");
     }
 }

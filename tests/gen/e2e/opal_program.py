@@ -1,0 +1,99 @@
+"""The program started with its Opal debug server, and clients of it, for the
+end-to-end tests of the server (test_opal_*.py)."""
+
+import os
+import queue
+import re
+import subprocess
+import sys
+import threading
+import time
+
+import pytest
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+
+from zrkopal import OpalClient  # noqa: E402
+
+LISTENING = re.compile(r"^Opal debug server listening on (\S+):(\d+)$")
+
+
+class OpalProgram:
+    """The running program: its address and port, the lines it wrote, and
+    the clients connected to it (closed with it)."""
+
+    def __init__(self, program, *args):
+        env = dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1")
+        self.process = subprocess.Popen([program, "--debug-server=0", *args], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True, env=env)
+        self.lines = queue.Queue()
+        self.output = []
+        self.clients = []
+        for stream in (self.process.stdout, self.process.stderr):
+            threading.Thread(target=self._read, args=(stream,), daemon=True).start()
+        found = self.wait_for_line(LISTENING)
+        self.host, self.port = found.group(1), int(found.group(2))
+
+    def _read(self, stream):
+        for line in stream:
+            self.lines.put(line.rstrip("\n"))
+        self.lines.put(None)
+
+    def wait_for_line(self, pattern, timeout=30):
+        """The match of the first line from now on (stdout or stderr) that
+        matches; fails when none comes in time or the program ends."""
+        deadline = time.monotonic() + timeout
+        ended = 0
+        while ended < 2:
+            try:
+                line = self.lines.get(timeout=max(0.0, deadline - time.monotonic()))
+            except queue.Empty:
+                break
+            if line is None:
+                ended += 1
+                continue
+            self.output.append(line)
+            found = re.search(pattern, line)
+            if found:
+                return found
+        raise AssertionError(f"no line matching {pattern!r}; the program wrote:\n" + "\n".join(self.output))
+
+    def client(self, name="e2e.client", register=True):
+        client = OpalClient(self.host, self.port, timeout=30)
+        self.clients.append(client)
+        if register:
+            client.register(name)
+        return client
+
+    def stop(self):
+        for client in self.clients:
+            client.close()
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+@pytest.fixture
+def start_opal(program):
+    """Starts the program with its debug server: start_opal(*options)."""
+    started = []
+
+    def start(*args):
+        started.append(OpalProgram(program, *args))
+        return started[-1]
+    yield start
+    for opal in started:
+        opal.stop()
+
+
+def wait_until(condition, client, timeout=30):
+    """Serves the client's incoming messages until condition() holds."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        assert time.monotonic() < deadline, "timed out"
+        client.poll(0.05)

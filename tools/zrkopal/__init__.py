@@ -1,0 +1,11 @@
+"""Client of the Opal debug server: the WordJSON codec, a client instance
+that calls and serves functions over TCP, and the command line
+(python3 -m zrkopal)."""
+
+from .client import OpalClient
+from .errors import OpalError
+from .messages import NO_DATA, ErrorResponse, Notification, Request, Response
+from .wordjson import S64, TypeMismatchError, U64Array, WordJsonError, decode, encode
+
+__all__ = ["OpalClient", "OpalError", "NO_DATA", "ErrorResponse", "Notification", "Request", "Response", "S64",
+           "TypeMismatchError", "U64Array", "WordJsonError", "decode", "encode"]

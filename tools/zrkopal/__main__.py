@@ -1,0 +1,95 @@
+"""Command line of the Opal client:
+
+    python3 -m zrkopal [--host HOST] [--port PORT] list
+    python3 -m zrkopal [--host HOST] [--port PORT] call TARGET METHOD [PARAMS]
+    python3 -m zrkopal [--host HOST] [--port PORT] ping [TARGET] [--count N]
+
+TARGET is an instance id or name; PARAMS a JSON object.
+"""
+
+import argparse
+import json
+import sys
+import time
+
+from .client import OpalClient
+from .errors import CODES, OpalError
+
+# Requests kept in flight by the ping command.
+PING_WINDOW = 16
+
+
+def _json_default(value):
+    if isinstance(value, (bytes, bytearray)):
+        return {"__u8a": value.hex()}
+    raise TypeError(f"{type(value).__name__} is not JSON serializable")
+
+
+def _print_json(value):
+    print(json.dumps(value, default=_json_default))
+
+
+def _target_id(client, target):
+    if target.isdigit():
+        return int(target)
+    for info in client.call(0, "instanceRegistry_getList"):
+        if info["instName"] == target:
+            return info["instId"]
+    raise OpalError(CODES["E_unknown_instance_name"], f"no instance named '{target}'")
+
+
+def command_list(client, args):
+    for info in client.list_instances():
+        print(f"{info['instId']:>4}  {info['instName']}  {json.dumps(info['properties'], default=_json_default)}")
+
+
+def command_call(client, args):
+    params = json.loads(args.params) if args.params else {}
+    if not isinstance(params, dict):
+        raise SystemExit("error: PARAMS must be a JSON object")
+    _print_json(client.call(_target_id(client, args.target), args.method, params))
+
+
+def command_ping(client, args):
+    target = _target_id(client, args.target)
+    start = time.perf_counter()
+    in_flight = []
+    for payload in range(args.count):
+        if len(in_flight) == PING_WINDOW:
+            client.wait_result(in_flight.pop(0))
+        in_flight.append(client.send_call(target, "instance_ping", {"payload": payload}))
+    for request_id in in_flight:
+        client.wait_result(request_id)
+    seconds = time.perf_counter() - start
+    print(f"{args.count} pings to instance {target} in {seconds:.3f} s: {args.count / seconds:.0f} requests per second")
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(prog="python3 -m zrkopal", description="Client of the Opal debug server.")
+    parser.add_argument("--host", default="127.0.0.1", help="server address (default 127.0.0.1)")
+    parser.add_argument("--port", type=int, default=7100, help="server port (default 7100)")
+    parser.add_argument("--name", default="zrkopal", help="instance name to register under (made unique; default zrkopal)")
+    commands = parser.add_subparsers(dest="command", required=True)
+    commands.add_parser("list", help="list the instances with their properties").set_defaults(run=command_list)
+    call = commands.add_parser("call", help="call a function and print its result as JSON")
+    call.add_argument("target", help="instance id or name")
+    call.add_argument("method", help="function name, for example instance_ping")
+    call.add_argument("params", nargs="?", help='arguments as a JSON object, for example {"payload": 5}')
+    call.set_defaults(run=command_call)
+    ping = commands.add_parser("ping", help="send instance_ping and print the requests per second")
+    ping.add_argument("target", nargs="?", default="0", help="instance id or name (default 0)")
+    ping.add_argument("--count", type=int, default=10000, help="number of pings (default 10000)")
+    ping.set_defaults(run=command_ping)
+    args = parser.parse_args(argv)
+    try:
+        with OpalClient(args.host, args.port) as client:
+            client.register(args.name)
+            args.run(client, args)
+    except (OpalError, OSError, ValueError) as error:
+        print(f"error: {error}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
