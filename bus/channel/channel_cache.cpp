@@ -9,8 +9,11 @@ constexpr uint64_t CACHE_PAGE_MASK = 0xFFF;
 template <typename Access>
 typename ChannelCache<Access>::AddressMap& ChannelCache<Access>::addressMapFor(
     const TransactionAttributes& attributes) {
+    if (lastMap_ != nullptr && attributes == lastKey_) return *lastMap_;
     std::unique_ptr<AddressMap>& map = maps_[attributes];
     if (!map) map = std::make_unique<AddressMap>(busMasterObserver_);
+    lastMap_ = map.get();
+    lastKey_ = attributes;
     return *map;
 }
 
