@@ -35,27 +35,34 @@ void ChannelAddressMap<Access>::channelInvalidated(ChannelType* channel) {
 
 template <typename Access>
 void ChannelAddressMap<Access>::revokeOverlapping(uint64_t first, uint64_t last) {
-    // Taken out of the map first, so that no callback below finds them.
-    loom::FixedVector<ChannelType*, 4> revoked;
+    // The map stays among the channel's observers and ignores the call,
+    // which is cheaper than taking it off the list first.
+    const auto revokeTakenOut = [this](ChannelType* channel) {
+        if (busMasterObserver_ != nullptr) channel->removeBusMasterObserver(busMasterObserver_);
+        ChannelType* const outer = revoking_;
+        revoking_ = channel;
+        channel->revoke();
+        revoking_ = outer;
+        channel->release();
+    };
     if (first <= last) {
         const auto begin = firstEndingAtOrAbove(first);
         auto end = begin;
-        while (end != channels_.end() && end->first <= last) revoked.push_back((end++)->second);
-        if (end != channels_.end() && end->second->upstream.contains(last))
-            revoked.push_back((end++)->second);
-        channels_.erase(begin, end);
+        while (end != channels_.end() && end->first <= last) ++end;
+        if (end != channels_.end() && end->second->upstream.contains(last)) ++end;
+        // Taken out of the map first, so that no callback below finds them.
+        // The common case, one route over the range, needs no list.
+        if (end - begin == 1) {
+            ChannelType* channel = begin->second;
+            channels_.erase(begin);
+            revokeTakenOut(channel);
+        } else if (begin != end) {
+            loom::FixedVector<ChannelType*, 4> revoked;
+            for (auto it = begin; it != end; ++it) revoked.push_back(it->second);
+            channels_.erase(begin, end);
+            for (std::size_t i = 0; i < revoked.size(); ++i) revokeTakenOut(revoked[i]);
+        }
     }
-    // The map stays among each channel's observers and ignores the call,
-    // which is cheaper than taking it off the list first.
-    ChannelType* const outer = revoking_;
-    for (std::size_t i = 0; i < revoked.size(); ++i) {
-        ChannelType* channel = revoked[i];
-        if (busMasterObserver_ != nullptr) channel->removeBusMasterObserver(busMasterObserver_);
-        revoking_ = channel;
-        channel->revoke();
-        channel->release();
-    }
-    revoking_ = outer;
     if (busMasterObserver_ != nullptr) busMasterObserver_->revokeRange(first, last);
 }
 
