@@ -33,6 +33,10 @@ typename ChannelCache<Access>::AccessResult ChannelCache<Access>::access(
     return {result, survivor};
 }
 
+// The cold path of a new route: a channel block from the spare list, the
+// forward down the first handler (the interconnect and the end point do the
+// rest), one binary search and one insertion into the map's vector; no heap
+// allocation once the spare list and the vector have grown.
 template <typename Access>
 typename ChannelCache<Access>::AccessResult ChannelCache<Access>::firstAccess(
     AddressMap& map, typename ChannelType::Handler* firstHandler, uint64_t address, RequestRecord* request,
