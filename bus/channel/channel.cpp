@@ -2,6 +2,73 @@
 
 namespace qfx {
 
+namespace {
+
+// Freed channel blocks kept for the next channel made on the same thread, at
+// most kSpareChannelBlocks of them; the rest go back to the heap. Taking or
+// giving one is a pop or a push. Read and write channels have one size and
+// share the list. Under AddressSanitizer every block goes back at once, so
+// that a channel used after its release is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepSpareChannelBlocks = false;
+#else
+constexpr bool kKeepSpareChannelBlocks = true;
+#endif
+constexpr std::size_t kSpareChannelBlocks = 32;
+constexpr std::size_t kChannelBlockBytes = sizeof(Channel<AccessRead>);
+static_assert(sizeof(Channel<AccessWrite>) == kChannelBlockBytes);
+
+// Trivially destructible, so that it stays usable while the thread's other
+// thread-local objects are destroyed; the reaper empties and closes it.
+struct SpareChannelBlocks {
+    void* blocks[kSpareChannelBlocks];
+    std::size_t count;
+    bool closed;
+};
+thread_local SpareChannelBlocks tSpareChannelBlocks;
+
+// Frees the thread's spare blocks when the thread ends; blocks given after
+// that go straight back to the heap.
+struct SpareChannelBlockReaper {
+    SpareChannelBlockReaper() = default;
+    SpareChannelBlockReaper(const SpareChannelBlockReaper&) = delete;
+    SpareChannelBlockReaper& operator=(const SpareChannelBlockReaper&) = delete;
+    ~SpareChannelBlockReaper() {
+        SpareChannelBlocks& spare = tSpareChannelBlocks;
+        while (spare.count != 0) ::operator delete(spare.blocks[--spare.count]);
+        spare.closed = true;
+    }
+};
+
+void* takeChannelBlock() {
+    SpareChannelBlocks& spare = tSpareChannelBlocks;
+    if (spare.count != 0) return spare.blocks[--spare.count];
+    // The first block from the heap on this thread arms the reaper.
+    thread_local SpareChannelBlockReaper reaper;
+    return ::operator new(kChannelBlockBytes);
+}
+
+void giveChannelBlock(void* block) {
+    SpareChannelBlocks& spare = tSpareChannelBlocks;
+    if (kKeepSpareChannelBlocks && spare.count < kSpareChannelBlocks && !spare.closed)
+        spare.blocks[spare.count++] = block;
+    else
+        ::operator delete(block);
+}
+
+}  // namespace
+
+// Nothing derives from a channel: every block has the channel's size.
+template <typename Access>
+void* Channel<Access>::operator new(std::size_t) {
+    return takeChannelBlock();
+}
+
+template <typename Access>
+void Channel<Access>::operator delete(void* block) {
+    giveChannelBlock(block);
+}
+
 template <typename Access>
 Channel<Access>::Channel(Handler* firstHandler, const TransactionAttributes& attributes) : key(attributes) {
     static_assert(sizeof(resetCounters) == sizeof(uint64_t));
@@ -139,6 +206,7 @@ void Channel<Access>::remap(uint64_t first, uint64_t last, uint64_t newDownstrea
         upstream = {kept.first + toUpstream, kept.last + toUpstream};
         downstream = {kept.first + moved, kept.last + moved};
     }
+    if (observers_.empty()) return;  // a new channel on its first access
     Hold hold(this);
     observers_.forEach([&](Observer* observer) {
         observer->channelRemapped(this, oldUpstream.first, oldUpstream.last, oldDownstream.first,
@@ -151,7 +219,7 @@ void Channel<Access>::destroy() {
     // The destruction's own hold: callees that take and drop a reference
     // must not start a second destruction.
     references_ = 1;
-    invalidateLists(nullptr, nullptr);
+    if (!observers_.empty() || !destroyedObservers_.empty()) invalidateLists(nullptr, nullptr);
     delete this;
 }
 

@@ -5,6 +5,7 @@
 // members removing themselves or others while it is walked.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -190,6 +191,11 @@ private:
 
     Channel(Handler* firstHandler, const TransactionAttributes& attributes);
     ~Channel() = default;
+    // A new route makes a channel and a dropped one frees it: the blocks
+    // come from a small per-thread list of freed ones (channel.cpp), a pop
+    // or a push instead of a trip through the general allocator.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* block);
 
     uint64_t resetCounterWord() const {
         uint64_t word;

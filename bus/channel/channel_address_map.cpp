@@ -7,7 +7,7 @@ namespace qfx {
 template <typename Access>
 ChannelAddressMap<Access>::~ChannelAddressMap() {
     // Releasing may run callbacks: let none of them see a half-emptied map.
-    const std::map<uint64_t, ChannelType*> channels = std::move(channels_);
+    const Entries channels = std::move(channels_);
     channels_.clear();
     for (const auto& entry : channels) {
         ChannelType* channel = entry.second;
@@ -19,11 +19,12 @@ ChannelAddressMap<Access>::~ChannelAddressMap() {
 
 template <typename Access>
 void ChannelAddressMap<Access>::channelInvalidated(ChannelType* channel) {
-    auto it = channels_.find(channel->upstream.last);
+    if (channel == revoking_) return;  // already out of the map
+    auto it = firstEndingAtOrAbove(channel->upstream.last);
     if (it == channels_.end() || it->second != channel) {
         // Remapped since it was entered: its key no longer follows its range.
-        it = channels_.begin();
-        while (it != channels_.end() && it->second != channel) ++it;
+        it = std::find_if(channels_.begin(), channels_.end(),
+                          [channel](const Entry& entry) { return entry.second == channel; });
         if (it == channels_.end()) return;
     }
     channels_.erase(it);
@@ -34,31 +35,43 @@ void ChannelAddressMap<Access>::channelInvalidated(ChannelType* channel) {
 
 template <typename Access>
 void ChannelAddressMap<Access>::revokeOverlapping(uint64_t first, uint64_t last) {
-    // Taken out of the map first, so that no callback below finds them.
-    loom::FixedVector<ChannelType*, 4> revoked;
-    if (first <= last) {
-        auto it = channels_.lower_bound(first);
-        while (it != channels_.end() && it->first <= last) {
-            revoked.push_back(it->second);
-            it = channels_.erase(it);
-        }
-        if (it != channels_.end() && it->second->upstream.contains(last)) {
-            revoked.push_back(it->second);
-            channels_.erase(it);
-        }
-    }
-    for (std::size_t i = 0; i < revoked.size(); ++i) {
-        ChannelType* channel = revoked[i];
+    // The map stays among the channel's observers and ignores the call,
+    // which is cheaper than taking it off the list first.
+    const auto revokeTakenOut = [this](ChannelType* channel) {
         if (busMasterObserver_ != nullptr) channel->removeBusMasterObserver(busMasterObserver_);
-        channel->revoke(this);
+        ChannelType* const outer = revoking_;
+        revoking_ = channel;
+        channel->revoke();
+        revoking_ = outer;
         channel->release();
+    };
+    if (first <= last) {
+        const auto begin = firstEndingAtOrAbove(first);
+        auto end = begin;
+        while (end != channels_.end() && end->first <= last) ++end;
+        if (end != channels_.end() && end->second->upstream.contains(last)) ++end;
+        // Taken out of the map first, so that no callback below finds them.
+        // The common case, one route over the range, needs no list.
+        if (end - begin == 1) {
+            ChannelType* channel = begin->second;
+            channels_.erase(begin);
+            revokeTakenOut(channel);
+        } else if (begin != end) {
+            loom::FixedVector<ChannelType*, 4> revoked;
+            for (auto it = begin; it != end; ++it) revoked.push_back(it->second);
+            channels_.erase(begin, end);
+            for (std::size_t i = 0; i < revoked.size(); ++i) revokeTakenOut(revoked[i]);
+        }
     }
     if (busMasterObserver_ != nullptr) busMasterObserver_->revokeRange(first, last);
 }
 
 template <typename Access>
 bool ChannelAddressMap<Access>::enter(ChannelType* channel) {
-    if (!channels_.emplace(channel->upstream.last, channel).second) return false;
+    const uint64_t key = channel->upstream.last;
+    const auto it = firstEndingAtOrAbove(key);
+    if (it != channels_.end() && it->first == key) return false;
+    channels_.insert(it, Entry{key, channel});
     channel->addObserver(this);
     if (busMasterObserver_ != nullptr) channel->addBusMasterObserver(busMasterObserver_);
     return true;

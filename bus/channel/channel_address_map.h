@@ -1,10 +1,17 @@
 // The channels of one master, direction and attribute record, found by
 // address. The map owns one reference of each of its channels and observes
 // them; a channel that is invalidated leaves the map.
+//
+// The entries are a vector sorted by upstream last address: a master holds
+// few routes per record, a lookup is a binary search over contiguous memory
+// and entering or dropping a route reuses the vector's storage instead of
+// allocating a tree node (entering shifts the entries above it).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "bus/channel/bus_master_observer.h"
 #include "bus/channel/channel.h"
@@ -15,6 +22,9 @@ template <typename Access>
 class ChannelAddressMap : public Channel<Access>::Observer {
 public:
     using ChannelType = Channel<Access>;
+    // Upstream last address -> channel.
+    using Entry = std::pair<uint64_t, ChannelType*>;
+    using Entries = std::vector<Entry>;
 
     explicit ChannelAddressMap(BusMasterObserver* busMasterObserver = nullptr)
         : busMasterObserver_(busMasterObserver) {}
@@ -26,7 +36,7 @@ public:
 
     // The channel whose upstream range holds `address`, or none.
     ChannelType* find(uint64_t address) const {
-        const auto it = channels_.lower_bound(address);
+        const auto it = firstEndingAtOrAbove(address);
         if (it == channels_.end() || !it->second->upstream.contains(address)) return nullptr;
         return it->second;
     }
@@ -46,12 +56,22 @@ public:
     void setBusMasterObserver(BusMasterObserver* observer);
     BusMasterObserver* busMasterObserver() const { return busMasterObserver_; }
 
-    // Upstream last address -> channel.
-    const std::map<uint64_t, ChannelType*>& channels() const { return channels_; }
+    // In ascending order of upstream last address.
+    const Entries& channels() const { return channels_; }
 
 private:
-    std::map<uint64_t, ChannelType*> channels_;
+    static bool endsBelow(const Entry& entry, uint64_t address) { return entry.first < address; }
+    typename Entries::const_iterator firstEndingAtOrAbove(uint64_t address) const {
+        return std::lower_bound(channels_.begin(), channels_.end(), address, endsBelow);
+    }
+    typename Entries::iterator firstEndingAtOrAbove(uint64_t address) {
+        return std::lower_bound(channels_.begin(), channels_.end(), address, endsBelow);
+    }
+
+    Entries channels_;
     BusMasterObserver* busMasterObserver_;
+    // The channel that revokeOverlapping is revoking, or none.
+    ChannelType* revoking_ = nullptr;
 };
 
 extern template class ChannelAddressMap<AccessRead>;

@@ -9,8 +9,11 @@ constexpr uint64_t CACHE_PAGE_MASK = 0xFFF;
 template <typename Access>
 typename ChannelCache<Access>::AddressMap& ChannelCache<Access>::addressMapFor(
     const TransactionAttributes& attributes) {
+    if (lastMap_ != nullptr && attributes == lastKey_) return *lastMap_;
     std::unique_ptr<AddressMap>& map = maps_[attributes];
     if (!map) map = std::make_unique<AddressMap>(busMasterObserver_);
+    lastMap_ = map.get();
+    lastKey_ = attributes;
     return *map;
 }
 
@@ -30,6 +33,10 @@ typename ChannelCache<Access>::AccessResult ChannelCache<Access>::access(
     return {result, survivor};
 }
 
+// The cold path of a new route: a channel block from the spare list, the
+// forward down the first handler (the interconnect and the end point do the
+// rest), one binary search and one insertion into the map's vector; no heap
+// allocation once the spare list and the vector have grown.
 template <typename Access>
 typename ChannelCache<Access>::AccessResult ChannelCache<Access>::firstAccess(
     AddressMap& map, typename ChannelType::Handler* firstHandler, uint64_t address, RequestRecord* request,

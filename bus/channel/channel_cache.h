@@ -59,6 +59,10 @@ private:
                              RequestRecord* request, const TransactionAttributes& attributes);
 
     std::map<TransactionAttributes, std::unique_ptr<AddressMap>> maps_;
+    // The map found last and its record: a master's accesses mostly carry
+    // one record, and maps are never dropped before the cache.
+    AddressMap* lastMap_ = nullptr;
+    TransactionAttributes lastKey_;
     BusMasterObserver* busMasterObserver_ = nullptr;
     uint8_t pageFlag_;
     loom::FixedVector<ChannelType*, 4> pending_;

@@ -30,6 +30,8 @@ void countResetInCache(ChannelCache<Access>& cache) {
 
 }  // namespace
 
+// Per address map: one binary search for the overlapping routes, and per
+// route revoked its observers told and its block back on the spare list.
 void ChannelBusMaster::revokeForBusMapChange(uint64_t base, uint64_t size) {
     const AddressRange range = changedRange(base, size);
     revokeInCache(readCache, range);

@@ -4,6 +4,12 @@
 // while it is non-zero a removal leaves an empty slot (a value-initialised
 // T, "none") so that the positions of the walk stay valid, and the list is
 // compacted when the last walk ends.
+//
+// Costs: the list keeps one element count, so size(), [], back() and the
+// inline part of find() read no heap state; a list that never outgrew its
+// inline slots touches its std::vector only in clear() and when it grows.
+// Slots at and after the count are never read and are left uninitialised,
+// so making a list writes three words, not N.
 #pragma once
 
 #include <cstddef>
@@ -41,8 +47,8 @@ public:
     FixedVector(const FixedVector&) = delete;
     FixedVector& operator=(const FixedVector&) = delete;
 
-    std::size_t size() const { return inlineCount_ + heap_.size(); }
-    bool empty() const { return inlineCount_ == 0; }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
     bool walking() const { return walks_ != 0; }
 
     T& operator[](std::size_t i) { return i < N ? inline_[i] : heap_[i - N]; }
@@ -50,31 +56,32 @@ public:
     T& back() { return (*this)[size() - 1]; }
 
     void push_back(const T& value) {
-        if (inlineCount_ < N)
-            inline_[inlineCount_++] = value;
+        if (count_ < N)
+            inline_[count_] = value;
         else
             heap_.push_back(value);
+        ++count_;
     }
 
     void pop_back() {
-        if (!heap_.empty())
-            heap_.pop_back();
-        else
-            inline_[--inlineCount_] = T{};
+        if (--count_ >= N) heap_.pop_back();
     }
 
     // Drops every element and the heap part's storage; for lists that no one
     // walks at the time.
     void clear() {
-        while (inlineCount_ != 0) inline_[--inlineCount_] = T{};
-        std::vector<T>().swap(heap_);
+        count_ = 0;
+        if (heap_.capacity() != 0) std::vector<T>().swap(heap_);
     }
 
     // Position of the first element equal to `value`, or size() when absent.
     std::size_t find(const T& value) const {
-        std::size_t i = 0;
-        while (i < size() && !((*this)[i] == value)) ++i;
-        return i;
+        const std::size_t inlineEnd = count_ < N ? count_ : N;
+        for (std::size_t i = 0; i < inlineEnd; ++i)
+            if (inline_[i] == value) return i;
+        for (std::size_t i = N; i < count_; ++i)
+            if (heap_[i - N] == value) return i;
+        return count_;
     }
 
     // Removes the element at `i` by the rule that fits the walk counter: with
@@ -151,10 +158,10 @@ private:
         while (!empty() && back() == T{}) pop_back();
     }
 
-    T inline_[N] = {};
-    std::size_t inlineCount_ = 0;
-    std::vector<T> heap_;
+    T inline_[N];  // elements 0 .. min(count_, N) - 1
+    std::size_t count_ = 0;
     int walks_ = 0;
+    std::vector<T> heap_;  // elements N .. count_ - 1
 };
 
 }  // namespace loom

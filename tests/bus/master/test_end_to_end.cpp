@@ -5,11 +5,13 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "bus/master/bus_master_factory.h"
 #include "bus/master/qfxbusmaster.h"
 #include "bus/slave/bus_slave.h"
 #include "framework/component/component.h"
+#include "tests/bus/fastram/fast_ram_fixture.h"
 
 namespace qfx::testing {
 namespace {
@@ -102,6 +104,72 @@ TEST_F(RamBoard, MasterPortAndTransactionBehavioursReachTheSameMemory) {
     record.setAccessWidth(4);
     EXPECT_EQ(slave.busPort().connector.read(ReadTransaction(0x7000, &record, nullptr)), Tx_Result::OK);
     EXPECT_EQ(std::memcmp(read, written, 4), 0);
+}
+
+// --- the fast RAM shared by a writer and a streaming reader ---
+
+// Notes what its page held when the fast RAM revoked it.
+class PageWatcher : public FastRAM::DMI::Master {
+public:
+    explicit PageWatcher(const uint8_t* watched) : Master(true), watched_(watched) {}
+    void revokeDMI(uint64_t, uint64_t) override { seenAtRevoke.push_back(*watched_); }
+
+    std::vector<uint8_t> seenAtRevoke;
+
+private:
+    const uint8_t* watched_;
+};
+
+// A random-context write through the fast RAM into a page that a streaming
+// region serves from the fast RAM: the page's watchers, the region among
+// them, are revoked before the bytes change, and the stream fetches the page
+// again (watching it again) and sees the new bytes.
+TEST(FastRamBoard, WriteRevokesTheStreamingRegionWhichFetchesAgain) {
+    constexpr uint64_t kPage = 0x2000;
+    constexpr uint64_t kWord = kPage + 0x10;
+    auto fastRam = fastram_test::makeFastRam("A\n+ 0 4000000\n");
+    BusSlave slave{"board:ram", nullptr, uint64_t{1} << 20, 3};
+    slave.setAccess(0, ~0ul, ACCESS_READ_WRITE, DO_DATA_ACCESS);
+    BusMasterImpl master{"board:cpu.master", nullptr};
+    master.busPort.connectTo(&slave.busPort());
+    master.channelBusMaster.attachFastRamForTests(fastRam.get(), true);
+    std::unique_ptr<StreamingTransactionGenerator> streaming{master.createStreamingTransactionGenerator()};
+    std::unique_ptr<RandomContextTransactionGenerator> writer{
+        master.createRandomContextTransactionGenerator()};
+    FastRAM::StorageSlab& slab = *fastRam->getSlab(0, nullptr);
+    const size_t pageIndex = FastRAM::StorageSlab::pageIndexOf(kPage);
+    uint8_t* memory = slab.memory();
+    memory[kWord] = 0x11;
+
+    streaming->setWindow(kPage, 0x1000);
+    streaming->seek(kPage);
+    const uint8_t* pointer = nullptr;
+    uint32_t count = ~0u;
+    ASSERT_TRUE(streaming->getData(&pointer, &count));
+    ASSERT_EQ(pointer, memory + kPage);
+    ASSERT_EQ(count, 0x1000u);
+    ASSERT_TRUE(slab.pageWatched(pageIndex));
+    PageWatcher watcher(memory + kWord);
+    slab.watchPage(kPage, pageIndex, &watcher);
+
+    uint8_t written[4] = {0xA1, 0xA2, 0xA3, 0xA4};
+    TransactionAttributes attributes;
+    RequestContext context;
+    AccessDescriptor descriptor;
+    descriptor.size = 2;
+    descriptor.data = written;
+    ASSERT_EQ(writer->write(&attributes, &context, kWord, descriptor), Tx_Result::OK);
+    EXPECT_EQ(watcher.seenAtRevoke, std::vector<uint8_t>{0x11});
+    EXPECT_FALSE(slab.pageWatched(pageIndex));
+    EXPECT_EQ(slave.getReadStorage(kWord, nullptr)[0], 0);  // the fast RAM took the write
+
+    streaming->seek(kWord);
+    count = ~0u;
+    ASSERT_TRUE(streaming->getData(&pointer, &count));
+    EXPECT_TRUE(slab.pageWatched(pageIndex));  // fetched again
+    EXPECT_EQ(pointer, memory + kWord);
+    EXPECT_EQ(count, 0x1000u - 0x10);
+    EXPECT_EQ(std::memcmp(pointer, written, 4), 0);
 }
 
 }  // namespace

@@ -130,4 +130,15 @@ TEST(FixedVector, TakeLastSkipsNoneSlotsAndRemoveAllTakesEveryOccurrence) {
     EXPECT_TRUE(list.empty());
 }
 
+TEST(FixedVector, EmptyingThroughTheHeapPartAndRefillingKeepsOrder) {
+    SmallList list;
+    fill(list, 5);
+    for (int expected = 5; expected >= 1; --expected) EXPECT_EQ(list.takeLast(), expected);
+    EXPECT_TRUE(list.empty());
+    fill(list, 4);
+    EXPECT_EQ(contentsOf(list), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(list.find(4), 3u);
+    EXPECT_EQ(list.find(9), 4u);
+}
+
 }  // namespace
