@@ -60,6 +60,8 @@ CompositeComponent::CompositeComponent(const char* qualifiedName, SimulationEngi
     : LoomComposerComponent(qualifiedName, engine, parameters, description.properties),
       description_(description),
       values_(description.parameterCount) {
+    MTDomainsResult domains;
+    parseMTDomains(domains);
     for (size_t i = 0; i < description_.parameterCount; ++i) {
         const CompositeParameterRow& row = description_.parameters[i];
         if (row.kind == CompositeParameterKind::kText) {
@@ -143,6 +145,7 @@ void CompositeComponent::configure(const Params& properties) {
 
 void CompositeComponent::init() {
     flushMessagesSilently();
+    initOwnPart();
     fanOut([](auto& c) -> auto& { return c.init; });
 }
 
@@ -178,11 +181,13 @@ void CompositeComponent::disconnect() {
 
 void CompositeComponent::terminate() {
     fanOut([](auto& c) -> auto& { return c.terminate; });
+    releaseBeforeAdapter();
     tearDownDebugInterface();
 }
 
 void CompositeComponent::populateQEDIMap(InterfaceMap& map, const std::string& prefix) {
     populateSubtreeQEDIMap(map, prefix);
+    onQEDIMapPopulated();
 }
 
 void CompositeComponent::step() {

@@ -59,9 +59,17 @@ protected:
     int64_t integerParameter(size_t row) const;
     const std::string& textParameter(size_t row) const { return values_[row].text; }
 
-    // The composite's own part of "reset", between the prior-error report
-    // and the children's reset.
+    // The composite's own parts: of "init" (after the flush, before the
+    // children), of "reset" (after the prior-error report, before the
+    // children) and of "terminate" (after the children, before the adapter
+    // is released); and what follows each "populateQEDIMap".
+    virtual void initOwnPart() {}
     virtual void resetOwnState(int) {}
+    virtual void releaseBeforeAdapter() {}
+    virtual void onQEDIMapPopulated() {}
+    // "serializeState": by default the children's, each under the name, "."
+    // and its instance name.
+    virtual void serializeState(const char* name, cp::SerializationInterface* serializer);
 
 private:
     struct Child;
@@ -78,7 +86,6 @@ private:
     void interconnect();
     void reset(int level);
     void loadApplicationFile(const std::string& file);
-    void serializeState(const char* name, cp::SerializationInterface* serializer);
     void disconnect();
     void terminate();
     void populateQEDIMap(InterfaceMap& map, const std::string& prefix);
@@ -102,7 +109,8 @@ private:
     uint32_t undefinedParameter(const char* function, uint32_t id) const;
     uint64_t readingOf(const CompositeParameterRow& row) const;
 
-    const CompositeDescription& description_;
+    // Its property table is read at construction only.
+    const CompositeDescription description_;
     std::vector<ParameterValue> values_;
     std::vector<std::unique_ptr<Child>> children_;
     TextMap applicationFiles_;
