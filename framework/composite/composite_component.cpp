@@ -44,15 +44,6 @@ quorix::QEDIParameterInfo_t parameterInfo(const CompositeParameterRow& row) {
                                        row.defaultText);
 }
 
-Params propertyTable(const StaticProperty* properties) {
-    Params table;
-    for (const StaticProperty* p = properties; p && p->key; ++p) {
-        const char* text = static_cast<const char*>(p->value);
-        table[p->key] = p->length == 0 ? std::string(text) : std::string(text, p->length);
-    }
-    return table;
-}
-
 }  // namespace composite_detail
 
 CompositeComponent::CompositeComponent(const char* qualifiedName, SimulationEngine* engine,
