@@ -1,0 +1,304 @@
+#include "framework/composite/composite_component.h"
+
+#include <cstdio>
+#include <initializer_list>
+
+#include "debug/core/qedi_parameter_records.h"
+#include "framework/component/debug_parameter_functions.h"
+#include "framework/component/message_severity.h"
+#include "framework/connect/directed_connector_base.h"
+#include "framework/connect/behaviour_binding.h"
+#include "framework/property/property_defaults.h"
+#include "framework/property/property_map.h"
+#include "runtime/bool_text.h"
+
+namespace loom {
+
+struct CompositeComponent::Child {
+    std::string name;
+    ZRK_TQB2_Tessel_Z44_UVO_NMS::Builtin__ControlProtocol_45 port;
+};
+
+namespace composite_detail {
+
+// The value's low `width` bits (all 64 for a width of 0 or above 63).
+uint64_t keepWidth(uint64_t value, uint8_t width) {
+    return width == 0 || width >= 64 ? value : value & ((uint64_t{1} << width) - 1);
+}
+
+int64_t extendWidth(uint64_t bits, uint8_t width, bool isSigned) {
+    if (!isSigned || width == 0 || width >= 64) return static_cast<int64_t>(bits);
+    const uint64_t sign = uint64_t{1} << (width - 1);
+    return static_cast<int64_t>((bits ^ sign) - sign);
+}
+
+bool hasRange(const CompositeParameterRow& row) {
+    return row.maximum >= row.minimum;
+}
+
+quorix::QEDIParameterInfo_t parameterInfo(const CompositeParameterRow& row) {
+    static const uint32_t kDataType[] = {quorix::QEDI_PARAM_BOOL, quorix::QEDI_PARAM_INT,
+                                         quorix::QEDI_PARAM_STRING};
+    return quorix::QEDIParameterInfo_t(row.id, row.name, kDataType[static_cast<int>(row.kind)],
+                                       row.description, 0, row.minimum, row.maximum, row.defaultValue,
+                                       row.defaultText);
+}
+
+}  // namespace composite_detail
+
+CompositeComponent::CompositeComponent(const char* qualifiedName, SimulationEngine* engine,
+                                       const Params& parameters, const CompositeDescription& description)
+    : LoomComposerComponent(qualifiedName, engine, parameters, description.properties),
+      description_(description),
+      values_(description.parameterCount) {
+    MTDomainsResult domains;
+    parseMTDomains(domains);
+    for (size_t i = 0; i < description_.parameterCount; ++i) {
+        const CompositeParameterRow& row = description_.parameters[i];
+        if (row.kind == CompositeParameterKind::kText) {
+            values_[i].text = getPropertyString(parameters_, row.name, row.defaultText);
+        } else {
+            values_[i].bits = composite_detail::keepWidth(readingOf(row), row.widthBits);
+        }
+    }
+    for (size_t i = 0; i < description_.accessorCount; ++i) {
+        if (const CompositeParameterRow* row = rowOf(description_.accessorOrder[i])) {
+            parameterDescriptions_.push_back(composite_detail::parameterInfo(*row));
+        }
+    }
+    bindControlBehaviours();
+    bindDebugProtocolBehaviours();
+}
+
+CompositeComponent::~CompositeComponent() = default;
+
+void CompositeComponent::bindControlBehaviours() {
+    auto& control = control_.connector;
+    bindBehaviour<&CompositeComponent::configure>(control.configure, this);
+    bindBehaviour<&CompositeComponent::init>(control.init, this);
+    bindBehaviour<&CompositeComponent::interconnect>(control.interconnect, this);
+    bindBehaviour<&CompositeComponent::reset>(control.reset, this);
+    bindBehaviour<&CompositeComponent::loadApplicationFile>(control.loadApplicationFile, this);
+    bindBehaviour<&CompositeComponent::serializeState>(control.serializeState, this);
+    bindBehaviour<&CompositeComponent::disconnect>(control.disconnect, this);
+    bindBehaviour<&CompositeComponent::terminate>(control.terminate, this);
+    bindBehaviour<&CompositeComponent::populateQEDIMap>(control.populateQEDIMap, this);
+    bindBehaviour<&CompositeComponent::step>(control.step, this);
+    bindBehaviour<&CompositeComponent::getProperty>(control.getProperty, this);
+    bindBehaviour<&CompositeComponent::emptyAnswer>(control.bypass, this);
+    bindBehaviour<&CompositeComponent::emptyAnswer>(control.callSimEngine, this);
+    bindBehaviour<&CompositeComponent::ignore>(control.run, this);
+    bindBehaviour<&CompositeComponent::ignore>(control.stop, this);
+    bindBehaviour<&CompositeComponent::ignore>(control.idle, this);
+    bindBehaviour<&CompositeComponent::ignore>(control.quit, this);
+    bindBehaviour<&CompositeComponent::ignoreEngine>(control.setSimulationEngine, this);
+    bindBehaviour<&CompositeComponent::ignoreMessage>(control.message, this);
+    for (DirectedConnectorBase* local : std::initializer_list<DirectedConnectorBase*>{
+             &control.configure, &control.init, &control.interconnect, &control.reset,
+             &control.loadApplicationFile, &control.serializeState, &control.disconnect, &control.terminate,
+             &control.populateQEDIMap, &control.step, &control.getProperty}) {
+        local->setLocalOnly(true);
+    }
+}
+
+void CompositeComponent::bindDebugProtocolBehaviours() {
+    auto& debug = qediPort_.connector;
+    bindBehaviour<&CompositeComponent::debugLoadApplicationFile>(debug.LoadApplicationFile, this);
+    bindBehaviour<&CompositeComponent::debugGetProperty>(debug.GetProperty, this);
+    bindBehaviour<&CompositeComponent::debugGetApplicationsAndCommandLineParams>(
+        debug.GetApplicationsAndCommandLineParams, this);
+}
+
+void CompositeComponent::addChild(ComponentBase* child, const std::string& instanceName) {
+    auto entry = std::make_unique<Child>();
+    entry->name = instanceName;
+    child->setParent(this);
+    addChildComponent(child);
+    entry->port.connectTo(child->findPort("$control"));
+    children_.push_back(std::move(entry));
+}
+
+template <class Select, class... Args>
+void CompositeComponent::fanOut(Select select, Args&&... args) {
+    for (const auto& child : children_) {
+        auto& connector = select(child->port.connector);
+        if (!connector.isUnbound()) connector(args...);
+    }
+}
+
+void CompositeComponent::configure(const Params& properties) {
+    for (const auto& child : children_) {
+        auto& childConfigure = child->port.connector.configure;
+        if (!childConfigure.isUnbound()) childConfigure(extractChildProperties(properties, child->name));
+    }
+    setUpDebugInterface(description_.typeName, parameterFunctionsOf(this));
+}
+
+void CompositeComponent::init() {
+    flushMessagesSilently();
+    initOwnPart();
+    fanOut([](auto& c) -> auto& { return c.init; });
+}
+
+void CompositeComponent::interconnect() {
+    fanOut([](auto& c) -> auto& { return c.interconnect; });
+}
+
+void CompositeComponent::reset(int level) {
+    flushMessages(false);
+    if (errorsSeen()) reportMessage("Shutting down due to prior errors.", kSeverityFatal);
+    resetOwnState(level);
+    fanOut(
+        [](auto& c) -> auto& { return c.reset; }, level);
+}
+
+void CompositeComponent::loadApplicationFile(const std::string& file) {
+    fanOut(
+        [](auto& c) -> auto& { return c.loadApplicationFile; }, file);
+}
+
+void CompositeComponent::serializeState(const char* name, cp::SerializationInterface* serializer) {
+    for (const auto& child : children_) {
+        auto& childSerialize = child->port.connector.serializeState;
+        if (childSerialize.isUnbound()) continue;
+        const std::string childName = std::string(name ? name : "") + "." + child->name;
+        childSerialize(childName.c_str(), serializer);
+    }
+}
+
+void CompositeComponent::disconnect() {
+    fanOut([](auto& c) -> auto& { return c.disconnect; });
+}
+
+void CompositeComponent::terminate() {
+    fanOut([](auto& c) -> auto& { return c.terminate; });
+    releaseBeforeAdapter();
+    tearDownDebugInterface();
+}
+
+void CompositeComponent::populateQEDIMap(InterfaceMap& map, const std::string& prefix) {
+    populateSubtreeQEDIMap(map, prefix);
+    onQEDIMapPopulated();
+}
+
+void CompositeComponent::step() {
+    fanOut([](auto& c) -> auto& { return c.step; });
+}
+
+std::string CompositeComponent::getProperty(const std::string& key) {
+    const auto found = properties.find(key);
+    return found != properties.end() ? found->second : std::string();
+}
+
+std::string CompositeComponent::emptyAnswer(const std::string&) {
+    return std::string();
+}
+
+void CompositeComponent::debugLoadApplicationFile(const std::string& file) {
+    loadApplicationFile(file);
+    applicationFiles_[file] = std::string();
+}
+
+quorix::QEDIReturn_t CompositeComponent::debugGetProperty(const std::string& key, std::string& value) {
+    const auto found = properties.find(key);
+    value = found != properties.end() ? found->second : std::string();
+    return found != properties.end() ? quorix::QEDIReturn_t(0) : quorix::QEDIReturn_t(1);
+}
+
+void CompositeComponent::debugGetApplicationsAndCommandLineParams(TextMap& map) {
+    map = applicationFiles_;
+}
+
+const CompositeParameterRow* CompositeComponent::rowOf(uint32_t id) const {
+    for (size_t i = 0; i < description_.parameterCount; ++i) {
+        if (description_.parameters[i].id == id) return &description_.parameters[i];
+    }
+    return nullptr;
+}
+
+uint32_t CompositeComponent::undefinedParameter(const char* function, uint32_t id) const {
+    std::printf("error: Component__%s::%s: undefined parameter id '0x%08x'\n", description_.typeName,
+                function, id);
+    return 1;
+}
+
+uint64_t CompositeComponent::readingOf(const CompositeParameterRow& row) const {
+    if (row.kind == CompositeParameterKind::kBool) {
+        return getPropertyBoolOr(parameters_, row.name, row.defaultValue != 0) ? 1 : 0;
+    }
+    return getPropertyU64Clamped(parameters_, row.name, row.defaultValue, row.minimum, row.maximum);
+}
+
+int64_t CompositeComponent::integerParameter(size_t row) const {
+    const CompositeParameterRow& r = description_.parameters[row];
+    return composite_detail::extendWidth(values_[row].bits, r.widthBits, r.isSigned);
+}
+
+uint32_t CompositeComponent::parameter_read_func(uint32_t id, uint64_t* value) {
+    if (!value) return 3;
+    const CompositeParameterRow* row = rowOf(id);
+    if (!row || row->kind == CompositeParameterKind::kText)
+        return undefinedParameter("parameter_read_func", id);
+    *value = static_cast<uint64_t>(integerParameter(static_cast<size_t>(row - description_.parameters)));
+    return 0;
+}
+
+uint32_t CompositeComponent::parameter_read_string_func(uint32_t id, std::string& value) {
+    const CompositeParameterRow* row = rowOf(id);
+    if (!row || row->kind != CompositeParameterKind::kText) {
+        return undefinedParameter("parameter_read_string_func", id);
+    }
+    value = values_[static_cast<size_t>(row - description_.parameters)].text;
+    return 0;
+}
+
+uint32_t CompositeComponent::parameter_write_func(uint32_t id, const uint64_t* value) {
+    if (!value) return 3;
+    const CompositeParameterRow* row = rowOf(id);
+    if (!row || row->kind == CompositeParameterKind::kText)
+        return undefinedParameter("parameter_write_func", id);
+    ParameterValue& stored = values_[static_cast<size_t>(row - description_.parameters)];
+    if (row->kind == CompositeParameterKind::kBool) {
+        stored.bits = *value != 0 ? 1 : 0;
+        return 0;
+    }
+    const int64_t asSigned = static_cast<int64_t>(*value);
+    if (composite_detail::hasRange(*row) && (asSigned < row->minimum || asSigned > row->maximum)) return 5;
+    stored.bits = composite_detail::keepWidth(*value, row->widthBits);
+    return 0;
+}
+
+uint32_t CompositeComponent::parameter_write_string_func(uint32_t id, const std::string& value) {
+    const CompositeParameterRow* row = rowOf(id);
+    if (!row || row->kind != CompositeParameterKind::kText) {
+        return undefinedParameter("parameter_write_string_func", id);
+    }
+    values_[static_cast<size_t>(row - description_.parameters)].text = value;
+    return 0;
+}
+
+uint32_t CompositeComponent::parameter_name_to_id_func(const std::string& name) const {
+    if (name.empty()) return 0xFFFFFFFFu;
+    for (size_t i = 0; i < description_.parameterCount; ++i) {
+        if (name == description_.parameters[i].name) return description_.parameters[i].id;
+    }
+    return 0;
+}
+
+void CompositeComponent::applyOwnParameters() {
+    for (size_t i = 0; i < description_.parameterCount; ++i) {
+        const CompositeParameterRow& row = description_.parameters[i];
+        const uint32_t id = parameter_name_to_id_func(row.name);
+        if (row.kind == CompositeParameterKind::kText) {
+            parameter_write_string_func(id, getPropertyString(parameters_, row.name, row.defaultText));
+            continue;
+        }
+        uint64_t value = readingOf(row);
+        if (row.kind == CompositeParameterKind::kBool && parameters_.find(row.name) == parameters_.end()) {
+            value = parseBool(row.defaultText, nullptr) ? 1 : 0;
+        }
+        parameter_write_func(id, &value);
+    }
+}
+
+}  // namespace loom

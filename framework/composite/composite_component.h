@@ -1,0 +1,119 @@
+// The control scheme of a generated composite, driven by its tables
+// (composite_table.h): its own "$control" behaviours, one control port per
+// child through which every fan-out reaches the children in child-list
+// order, the debug set-up of "configure", the own map of the subtree's
+// debug interfaces, the debug-protocol behaviours, and the parameter
+// functions over the own parameter table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/component/loom_composer_component.h"
+#include "framework/composite/composite_table.h"
+#include "framework/protocol/control_protocols.h"
+
+namespace loom {
+
+class CompositeComponent : public LoomComposerComponent {
+public:
+    // Reads the own parameters from `parameters` (booleans and integers
+    // with their defaults, integers clamped to their range, texts with
+    // their default text).
+    CompositeComponent(const char* qualifiedName, SimulationEngine* engine, const Params& parameters,
+                       const CompositeDescription& description);
+    ~CompositeComponent() override;
+
+    // The children stay off the base's fan-out port: each has its own
+    // control port.
+    void connectControlPort(ComponentBase*) override {}
+    void disconnectControlPort(ComponentBase*) override {}
+
+    // Status 0 success, 1 undefined id (with a message on standard output),
+    // 3 no place for the value, 5 an integer outside the parameter's range.
+    uint32_t parameter_read_func(uint32_t id, uint64_t* value);
+    uint32_t parameter_read_string_func(uint32_t id, std::string& value);
+    uint32_t parameter_write_func(uint32_t id, const uint64_t* value);
+    uint32_t parameter_write_string_func(uint32_t id, const std::string& value);
+    // The id of the parameter named exactly `name`; 0xFFFFFFFF for the
+    // empty name, 0 for any other.
+    uint32_t parameter_name_to_id_func(const std::string& name) const;
+
+    const CompositeDescription& description() const { return description_; }
+    const TextMap& applicationFiles() const { return applicationFiles_; }
+
+protected:
+    // Adds `child` (named `instanceName`) at the end of the child list and
+    // binds a new control port of this composite to its "$control".
+    void addChild(ComponentBase* child, const std::string& instanceName);
+
+    // The last construction step of a derived class: writes each own
+    // parameter's reading through the write functions under the id that
+    // the name-to-id function gives.
+    void applyOwnParameters();
+
+    // The stored value of the own parameter in table row `row`, extended
+    // as the row says.
+    int64_t integerParameter(size_t row) const;
+    const std::string& textParameter(size_t row) const { return values_[row].text; }
+
+    // The composite's own parts: of "init" (after the flush, before the
+    // children), of "reset" (after the prior-error report, before the
+    // children) and of "terminate" (after the children, before the adapter
+    // is released); and what follows each "populateQEDIMap".
+    virtual void initOwnPart() {}
+    virtual void resetOwnState(int) {}
+    virtual void releaseBeforeAdapter() {}
+    virtual void onQEDIMapPopulated() {}
+    // "serializeState": by default the children's, each under the name, "."
+    // and its instance name.
+    virtual void serializeState(const char* name, cp::SerializationInterface* serializer);
+
+private:
+    struct Child;
+    struct ParameterValue {
+        uint64_t bits = 0;
+        std::string text;
+    };
+
+    void bindControlBehaviours();
+    void bindDebugProtocolBehaviours();
+
+    void configure(const Params& properties);
+    void init();
+    void interconnect();
+    void reset(int level);
+    void loadApplicationFile(const std::string& file);
+    void disconnect();
+    void terminate();
+    void populateQEDIMap(InterfaceMap& map, const std::string& prefix);
+    void step();
+    std::string getProperty(const std::string& key);
+    std::string emptyAnswer(const std::string&);
+    void ignore() {}
+    void ignoreEngine(SimulationEngine*) {}
+    void ignoreMessage(const std::string&, int) {}
+
+    void debugLoadApplicationFile(const std::string& file);
+    quorix::QEDIReturn_t debugGetProperty(const std::string& key, std::string& value);
+    void debugGetApplicationsAndCommandLineParams(TextMap& map);
+
+    // Calls `behaviour` of every child whose connector for it is bound.
+    template <class Select, class... Args>
+    void fanOut(Select select, Args&&... args);
+
+    // The row serving `id`, or null.
+    const CompositeParameterRow* rowOf(uint32_t id) const;
+    uint32_t undefinedParameter(const char* function, uint32_t id) const;
+    uint64_t readingOf(const CompositeParameterRow& row) const;
+
+    // Its property table is read at construction only.
+    const CompositeDescription description_;
+    std::vector<ParameterValue> values_;
+    std::vector<std::unique_ptr<Child>> children_;
+    TextMap applicationFiles_;
+};
+
+}  // namespace loom
