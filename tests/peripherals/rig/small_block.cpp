@@ -29,6 +29,9 @@ SmallBlock::SmallBlock(const std::string& name)
     loom::bindBehaviour<&SmallBlock::write>(device_.connector.debugWrite, this);
     slave_.devicePort().connectTo(&device_);
     masterPort.initialise(0, "master", this, nullptr);
+    writeTrace_.addField("OFFSET", "register offset", QTX::v1::kFieldUnsigned, 4, 0);
+    writeTrace_.addField("VALUE", "written value", QTX::v1::kFieldUnsigned, 4, 0);
+    traces.addEventSource(&writeTrace_);
 }
 
 uint32_t SmallBlock::readRegister(uint64_t offset) const {
@@ -48,6 +51,7 @@ uint32_t SmallBlock::readRegister(uint64_t offset) const {
 }
 
 void SmallBlock::writeRegister(uint64_t offset, uint32_t value) {
+    writeTrace_.fire(static_cast<uint32_t>(offset), value);
     switch (offset) {
         case CTRL:
             ctrl_ = value & 1;

@@ -6,6 +6,7 @@
 //   0x08 GO     write-only: reads one word at ADDR into DATA
 //   0x0C DATA   read-only; the master's result code on failure
 //   0xFD0..0xFFC identification (part 0x8AB, revision 2)
+// Each register write emits a "REG_WRITE" trace event (OFFSET, VALUE).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include "bus/slave/bus_slave.h"
 #include "framework/component/component.h"
 #include "framework/protocol/signal_port.h"
+#include "framework/trace/component_trace.h"
+#include "framework/trace/event_source.h"
 
 namespace periph_rig {
 
@@ -25,6 +28,7 @@ public:
     loom::Port* busPort() { return &slave_.busPort(); }
     loom::Signal irqOut;
     qfx::qfxbusmaster_t masterPort;
+    loom::ComponentTrace traces;
 
     uint32_t readRegister(uint64_t offset) const;
     void writeRegister(uint64_t offset, uint32_t value);
@@ -36,6 +40,7 @@ private:
 
     qfx::BusSlave slave_;
     qfx::Device device_;
+    loom::EventSource<uint32_t, uint32_t> writeTrace_{"REG_WRITE", "a register write"};
     uint32_t ctrl_ = 0;
     uint32_t addr_ = 0;
     uint32_t data_ = 0;

@@ -7,6 +7,7 @@
 #include "scripted_master.h"
 #include "signal_probe.h"
 #include "small_block.h"
+#include "trace_recorder.h"
 
 namespace periph_rig {
 namespace {
@@ -76,6 +77,20 @@ TEST(RigScenarios, ProbeRecordsTheInterruptLine) {
     bench.cpu.writeChecked("lower", {0x00}, 0);
     ASSERT_EQ(bench.irq.changes.size(), 2u);
     EXPECT_EQ(bench.irq.changes[1].second, loom::SignalState::Released);
+}
+
+TEST(RigScenarios, TraceRecorderKeepsEveryRecordWithItsFields) {
+    Bench bench;
+    TraceRecorder all(bench.block.traces);
+    TraceRecorder named(bench.block.traces, {"REG_WRITE"});
+    bench.cpu.writeChecked("ADDR", {0x04}, 0xABCD);
+    bench.cpu.writeChecked("refused write leaves no record", {0x04, 1}, 0, ERROR);
+    for (const TraceRecorder* recorder : {&all, &named}) {
+        ASSERT_EQ(recorder->records.size(), 1u);
+        EXPECT_EQ(recorder->records[0].source, "REG_WRITE");
+        EXPECT_EQ(recorder->records[0].values,
+                  (std::map<std::string, uint64_t>{{"OFFSET", 4}, {"VALUE", 0xABCD}}));
+    }
 }
 
 TEST(RigScenarios, FailedCheckExitsWithStepExpectedAndActual) {
