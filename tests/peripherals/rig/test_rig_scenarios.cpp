@@ -1,0 +1,102 @@
+// The rig on a small register block: each feature once. A failed script
+// check ends the process, so each scenario runs in a process of its own.
+#include <gtest/gtest.h>
+
+#include "memory_slave.h"
+#include "script_check.h"
+#include "scripted_master.h"
+#include "signal_probe.h"
+#include "small_block.h"
+#include "trace_recorder.h"
+
+namespace periph_rig {
+namespace {
+
+constexpr qfx::Tx_Result OK = qfx::Tx_Result::OK;
+constexpr qfx::Tx_Result ERROR = qfx::Tx_Result::ABORT;
+
+struct Bench {
+    Bench() {
+        block.irqOut.connectTo(&irq.port());
+        block.masterPort.connectTo(memory.busPort());
+    }
+    SmallBlock block{"top:block"};
+    ScriptedMaster cpu{"top:cpu", block.busPort()};
+    SignalProbe irq;
+    MemorySlave memory{"top:memory", 0x10000};
+};
+
+TEST(RigScenarios, ScriptedMasterReadsWritesAndChecksResults) {
+    Bench bench;
+    bench.cpu.writeChecked("ADDR", {0x04}, 0x12345678);
+    bench.cpu.readChecked("ADDR word", {0x04}, 0x12345678);
+    bench.cpu.readChecked("ADDR byte 2", {0x06, 1}, 0x34);
+    bench.cpu.readChecked("ADDR half 2", {0x06, 2}, 0x1234);
+    bench.cpu.readChecked("identification PIDR0", {0xFE0}, 0xAB);
+    bench.cpu.readChecked("identification PIDR2", {0xFE8}, 0x2A);
+    bench.cpu.writeChecked("narrow write refused", {0x04, 2}, 0xFFFF, ERROR);
+    bench.cpu.readChecked("misaligned read refused", {0x05, 2}, 0, ERROR);
+    bench.cpu.readChecked("8-byte read refused", {0x00, 8}, 0, ERROR);
+    bench.cpu.readChecked("ADDR untouched", {0x04}, 0x12345678);
+}
+
+TEST(RigScenarios, AttributesAndBeatsReachTheDevice) {
+    Bench bench;
+    // The block's master port into the memory: its attributes are recorded.
+    bench.memory.bytes[0x100] = 0xEF;
+    bench.memory.bytes[0x103] = 0xBE;
+    bench.cpu.writeChecked("ADDR", {0x04, 4, 1, PRIVILEGED | NON_SECURE, 3}, 0x100);
+    bench.cpu.writeChecked("GO", {0x08}, 1);
+    bench.cpu.readChecked("DATA", {0x0C}, 0xBE0000EF);
+    ASSERT_EQ(bench.memory.accesses.size(), 1u);
+    const SlaveAccess& access = bench.memory.accesses[0];
+    EXPECT_FALSE(access.write);
+    EXPECT_EQ(access.address, 0x100u);
+    EXPECT_EQ(access.size, 4u);
+    EXPECT_EQ(access.masterId, 7u);
+    EXPECT_EQ(access.flags & qfx::attr::PRIVILEGED, qfx::attr::PRIVILEGED);
+
+    // Two beats of 4 bytes read two registers.
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(bench.cpu.read({0x08, 4, 2}, bytes), OK);
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 0, 0, 0, 0xEF, 0, 0, 0xBE}));
+}
+
+TEST(RigScenarios, MemorySlaveFailsInItsErrorRange) {
+    Bench bench;
+    bench.memory.failRange(0x200, 0x2FF);
+    bench.cpu.writeChecked("ADDR", {0x04}, 0x2FC);
+    bench.cpu.writeChecked("GO", {0x08}, 1);
+    bench.cpu.readChecked("DATA holds the error", {0x0C}, ERROR.status);
+}
+
+TEST(RigScenarios, ProbeRecordsTheInterruptLine) {
+    Bench bench;
+    bench.cpu.writeChecked("raise", {0x00}, 1);
+    EXPECT_EQ(bench.irq.level(), loom::SignalState::Asserted);
+    bench.cpu.writeChecked("lower", {0x00}, 0);
+    ASSERT_EQ(bench.irq.changes.size(), 2u);
+    EXPECT_EQ(bench.irq.changes[1].second, loom::SignalState::Released);
+}
+
+TEST(RigScenarios, TraceRecorderKeepsEveryRecordWithItsFields) {
+    Bench bench;
+    TraceRecorder all(bench.block.traces);
+    TraceRecorder named(bench.block.traces, {"REG_WRITE"});
+    bench.cpu.writeChecked("ADDR", {0x04}, 0xABCD);
+    bench.cpu.writeChecked("refused write leaves no record", {0x04, 1}, 0, ERROR);
+    for (const TraceRecorder* recorder : {&all, &named}) {
+        ASSERT_EQ(recorder->records.size(), 1u);
+        EXPECT_EQ(recorder->records[0].source, "REG_WRITE");
+        EXPECT_EQ(recorder->records[0].values,
+                  (std::map<std::string, uint64_t>{{"OFFSET", 4}, {"VALUE", 0xABCD}}));
+    }
+}
+
+TEST(RigScenarios, FailedCheckExitsWithStepExpectedAndActual) {
+    EXPECT_EXIT(check("CTRL after reset", 0x20, 0x21), ::testing::ExitedWithCode(1),
+                "step CTRL after reset: expected 0x20, actual 0x21");
+}
+
+}  // namespace
+}  // namespace periph_rig
