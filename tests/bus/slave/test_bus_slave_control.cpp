@@ -175,7 +175,9 @@ TEST(BusSlaveStorage, AWriteOnlyRegionReadsTheFill) {
         slave->setFillPattern(5, 7);
         ReadMaster reader(*slave);
         WriteMaster writer(*slave);
-        if (pageFirst) EXPECT_EQ(read32(reader, 0x4010), 5u);
+        if (pageFirst) {
+            EXPECT_EQ(read32(reader, 0x4010), 5u);
+        }
         slave->provideWriteStorage(0x4000, 0x5000, owner.data());
         EXPECT_EQ(read32(reader, 0x4010), 5u);
         EXPECT_EQ(read32(reader, 0x4014), 7u);

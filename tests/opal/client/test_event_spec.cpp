@@ -105,7 +105,9 @@ TEST(OpalEventSpec, SelectsSourcesAndFieldsAsTheGrammarSays) {
             EXPECT_EQ(described, c.records);
         } catch (const OpalErrorExceptionString& failure) {
             EXPECT_EQ(failure.getErrorCode(), c.error);
-            if (c.message) EXPECT_EQ(failure.getMessage(), c.message);
+            if (c.message) {
+                EXPECT_EQ(failure.getMessage(), c.message);
+            }
             EXPECT_EQ(failure.getData(), "");
         }
     }

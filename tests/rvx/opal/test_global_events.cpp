@@ -111,9 +111,10 @@ TEST_F(GlobalEventsTest, CreationRefusesWhatTheseSourcesDoNotSupport) {
         OpalErrorCode code = E_ok;
         watcher.createStream(0, args, code);
         EXPECT_EQ(code, c.code);
-        if (code != E_ok)
+        if (code != E_ok) {
             EXPECT_NE(watcher.requestSender.getLastErrorText().find(c.text), std::string::npos)
                 << watcher.requestSender.getLastErrorText();
+        }
     }
     EXPECT_EQ(watcher.reportingCaller.eventStream_destroy(0, 12345), E_unknown_event_stream_id);
     EXPECT_NE(watcher.requestSender.getLastErrorText().find("Unknown event stream id"), std::string::npos);
