@@ -2,7 +2,6 @@
 
 #include <iterator>
 
-#include "platform/signal_router_parameters.h"
 #include "platform/signal_router_ports.h"
 #include "platform/signal_router_properties.h"
 
@@ -21,11 +20,22 @@ const loom::CompositeDescription kSignalRouterDescription = {
     std::size(signal_router::kPortRows),
 };
 
+using SetValue = decltype(Signal_45::Connectors::setValue);
+
+// Whether a call through `setValue` reaches an implementation. A connector
+// resolved to exactly one implementation holds that implementation's own
+// binding as its call entry, never one bound to the connector itself: then
+// it is bound without asking further.
+bool isBound(SetValue& setValue) {
+    const void* self = static_cast<loom::ConcreteConnectorBaseN<SetValue::Signature>*>(&setValue);
+    return setValue.entry().object != self || !setValue.isUnbound();
+}
+
 // Calls line `line` of `lines` with `value` when it is routed and bound.
-void drive(Signal_45* lines, uint8_t line, loom::SignalState value) {
+inline void drive(Signal_45* lines, uint8_t line, loom::SignalState value) {
     if (line == signal_router::kNotRouted) return;
-    auto& setValue = lines[line].connector.setValue;
-    if (!setValue.isUnbound()) setValue(value);
+    SetValue& setValue = lines[line].connector.setValue;
+    if (isBound(setValue)) setValue(value);
 }
 
 }  // namespace
@@ -33,19 +43,12 @@ void drive(Signal_45* lines, uint8_t line, loom::SignalState value) {
 Component__SignalRouter::Component__SignalRouter(const char* qualifiedName, loom::SimulationEngine* engine,
                                                  const loom::Params& params)
     : CompositeComponent(qualifiedName, engine, params, kSignalRouterDescription) {
-    for (uint32_t i = 0; i < signal_router::kInputCount; ++i) {
-        inputs[i].connector.setValue.addBindingAdapter(
-            decltype(inputs[i].connector.setValue)::adapter<&Component__SignalRouter::forward>(this, i));
-    }
+    bindForwarders(std::make_index_sequence<signal_router::kInputCount>());
     publish_own_ports();
     applyOwnParameters();
 }
 
 Component__SignalRouter::~Component__SignalRouter() = default;
-
-int32_t Component__SignalRouter::platformType() const {
-    return static_cast<int32_t>(integerParameter(signal_router::kPlatformTypeRow));
-}
 
 void Component__SignalRouter::publish_own_ports() {
     for (uint32_t i = 0; i < signal_router::kLineCount; ++i) publishMasterPortIndexed("IRQ0", &IRQ0[i], i);
@@ -54,8 +57,15 @@ void Component__SignalRouter::publish_own_ports() {
         publishSlavePort(signal_router::kRoutes[i].input, &inputs[i]);
 }
 
-void Component__SignalRouter::forward(uint32_t input, loom::SignalState value) {
-    const signal_router::Routing& routing = signal_router::kRoutes[input].routing;
+template <size_t... Inputs>
+void Component__SignalRouter::bindForwarders(std::index_sequence<Inputs...>) {
+    (loom::bindBehaviour<&Component__SignalRouter::forward<Inputs>>(inputs[Inputs].connector.setValue, this),
+     ...);
+}
+
+template <size_t Input>
+void Component__SignalRouter::forward(loom::SignalState value) {
+    constexpr signal_router::Routing routing = signal_router::kRoutes[Input].routing;
     if (routing.arrays & signal_router::kIrq0Only)
         drive(IRQ0, signal_router::lineOf(routing, platformType()), value);
     if (routing.arrays & signal_router::kIrq1Only)

@@ -5,10 +5,13 @@
 // bound lines of its input's route.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "framework/composite/composite_component.h"
 #include "framework/protocol/signal_protocols.h"
+#include "platform/signal_router_parameters.h"
 #include "platform/signal_router_routes.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
@@ -22,7 +25,9 @@ public:
     ~Component__SignalRouter() override;
 
     // The platform type the routing reads at every call.
-    int32_t platformType() const;
+    int32_t platformType() const {
+        return static_cast<int32_t>(integerParameter(signal_router::kPlatformTypeRow));
+    }
 
     Signal_45 IRQ0[signal_router::kLineCount];
     Signal_45 IRQ1[signal_router::kLineCount];
@@ -30,10 +35,14 @@ public:
     Signal_45 inputs[signal_router::kInputCount];
 
 private:
+    // Binds forward<I> to input I's "setValue", for each I of `Inputs`.
+    template <size_t... Inputs>
+    void bindForwarders(std::index_sequence<Inputs...>);
     void publish_own_ports();
-    // Passes `value` of input `input` on to the lines its route picks for
+    // Passes `value` of input `Input` on to the lines its route picks for
     // the current platform type.
-    void forward(uint32_t input, loom::SignalState value);
+    template <size_t Input>
+    void forward(loom::SignalState value);
 };
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

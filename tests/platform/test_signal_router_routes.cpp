@@ -207,6 +207,20 @@ TEST(SignalRouterForwarding, AnUnboundLineIsSkipped) {
     EXPECT_EQ(lines.log, (Log{"IRQ1[32]=0"}));
 }
 
+TEST(SignalRouterForwarding, ALineUnboundAfterACallIsSkippedFromThen) {
+    auto router = makeRouter({{"platform_type", "2"}});
+    router_test::LineRecorder kept;
+    kept.watch(*router, 1, 32);
+    {
+        router_test::LineRecorder gone;
+        gone.watch(*router, 0, 32);
+        router_test::send(*router, "uart0_rx", 0);
+        EXPECT_EQ(gone.log, (Log{"IRQ0[32]=0"}));
+    }
+    router_test::send(*router, "uart0_rx", 1);
+    EXPECT_EQ(kept.log, (Log{"IRQ1[32]=0", "IRQ1[32]=1"}));
+}
+
 TEST(SignalRouterForwarding, ThePlatformTypeIsReadAtEveryCall) {
     auto router = makeRouter();
     router_test::LineRecorder lines;
