@@ -66,9 +66,9 @@ void Component__SignalRouter::bindForwarders(std::index_sequence<Inputs...>) {
 template <size_t Input>
 void Component__SignalRouter::forward(loom::SignalState value) {
     constexpr signal_router::Routing routing = signal_router::kRoutes[Input].routing;
-    if (routing.arrays & signal_router::kIrq0Only)
+    if constexpr ((routing.arrays & signal_router::kIrq0Only) != 0)
         drive(IRQ0, signal_router::lineOf(routing, platformType()), value);
-    if (routing.arrays & signal_router::kIrq1Only)
+    if constexpr ((routing.arrays & signal_router::kIrq1Only) != 0)
         drive(IRQ1, signal_router::lineOf(routing, platformType()), value);
 }
 
