@@ -9,16 +9,15 @@ namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
 namespace {
 
+// clang-format off
 const loom::CompositeDescription kSignalRouterDescription = {
-    "SignalRouter",
+    kSignalRouterTypeName,
     kSignalRouterProperties,
-    signal_router::kParameters,
-    std::size(signal_router::kParameters),
-    signal_router::kAccessorOrder,
-    std::size(signal_router::kAccessorOrder),
-    signal_router::kPortRows,
-    std::size(signal_router::kPortRows),
+    signal_router::kParameters, std::size(signal_router::kParameters),
+    signal_router::kAccessorOrder, std::size(signal_router::kAccessorOrder),
+    signal_router::kPortRows, std::size(signal_router::kPortRows),
 };
+// clang-format on
 
 using SetValue = decltype(Signal_45::Connectors::setValue);
 

@@ -5,12 +5,13 @@
 #include "framework/generated/component_factory_base.h"
 #include "platform/signal_router.h"
 #include "platform/signal_router_parameters.h"
+#include "platform/signal_router_properties.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
 namespace {
 
-constexpr loom::GeneratedTypeInfo kSignalRouterType = {"SignalRouter", "Other", "Signal router",
+constexpr loom::GeneratedTypeInfo kSignalRouterType = {kSignalRouterTypeName, "Other", "Signal router",
                                                        "unreleased"};
 
 const loom::GeneratedTypeRow kSignalRouterRow = {

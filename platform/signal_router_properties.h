@@ -1,4 +1,4 @@
-// The static properties of the signal router type, answered by
+// The signal router type's name and static properties, answered by
 // "getProperty" and "GetProperty".
 #pragma once
 
@@ -6,8 +6,10 @@
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
+inline constexpr const char* kSignalRouterTypeName = "SignalRouter";
+
 inline constexpr loom::StaticProperty kSignalRouterProperties[] = {
-    {"component_name", "SignalRouter", 0},
+    {"component_name", kSignalRouterTypeName, 0},
     {"component_type", "Other", 0},
     {"debugger_name", "", 0},
     {"debugger_start_command", "", 0},

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "debug/adapter/generated_adapter.h"
 #include "debug/adapter/generated_adapter_maker.h"
@@ -156,7 +157,9 @@ TEST_F(SignalRouterControl, PropertiesAndDebugProtocolBehaviours) {
     EXPECT_EQ(files, (loom::TextMap{{"image.elf", ""}}));
 }
 
-TEST_F(SignalRouterControl, ResetAndSerializeStateReportNothing) {
+TEST_F(SignalRouterControl, TheLifecycleReportsNothingAndDrivesNoLine) {
+    router_test::LineRecorder lines;
+    lines.watchAll(*router);
     std::vector<std::string> messages;
     struct Receiver {
         std::vector<std::string>* to;
@@ -164,11 +167,14 @@ TEST_F(SignalRouterControl, ResetAndSerializeStateReportNothing) {
     } receiver{&messages};
     loom::bindBehaviour<&Receiver::message>(control.connector.message, &receiver);
     testing::internal::CaptureStdout();
+    drive().configure({});
     drive().init();
     drive().reset(1);
     drive().serializeState("board.signal_router", nullptr);
+    drive().terminate();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(lines.log.empty());
     EXPECT_FALSE(router->errorsSeen());
 }
 
