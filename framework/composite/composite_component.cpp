@@ -26,12 +26,6 @@ uint64_t keepWidth(uint64_t value, uint8_t width) {
     return width == 0 || width >= 64 ? value : value & ((uint64_t{1} << width) - 1);
 }
 
-int64_t extendWidth(uint64_t bits, uint8_t width, bool isSigned) {
-    if (!isSigned || width == 0 || width >= 64) return static_cast<int64_t>(bits);
-    const uint64_t sign = uint64_t{1} << (width - 1);
-    return static_cast<int64_t>((bits ^ sign) - sign);
-}
-
 bool hasRange(const CompositeParameterRow& row) {
     return row.maximum >= row.minimum;
 }
@@ -227,11 +221,6 @@ uint64_t CompositeComponent::readingOf(const CompositeParameterRow& row) const {
         return getPropertyBoolOr(parameters_, row.name, row.defaultValue != 0) ? 1 : 0;
     }
     return getPropertyU64Clamped(parameters_, row.name, row.defaultValue, row.minimum, row.maximum);
-}
-
-int64_t CompositeComponent::integerParameter(size_t row) const {
-    const CompositeParameterRow& r = description_.parameters[row];
-    return composite_detail::extendWidth(values_[row].bits, r.widthBits, r.isSigned);
 }
 
 uint32_t CompositeComponent::parameter_read_func(uint32_t id, uint64_t* value) {

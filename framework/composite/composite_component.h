@@ -17,6 +17,18 @@
 
 namespace loom {
 
+namespace composite_detail {
+
+// `bits` stored in `width` bits, sign-extended when `isSigned` (all 64 bits
+// for a width of 0 or above 63).
+inline int64_t extendWidth(uint64_t bits, uint8_t width, bool isSigned) {
+    if (!isSigned || width == 0 || width >= 64) return static_cast<int64_t>(bits);
+    const uint64_t sign = uint64_t{1} << (width - 1);
+    return static_cast<int64_t>((bits ^ sign) - sign);
+}
+
+}  // namespace composite_detail
+
 class CompositeComponent : public LoomComposerComponent {
 public:
     // Reads the own parameters from `parameters` (booleans and integers
@@ -55,8 +67,11 @@ protected:
     void applyOwnParameters();
 
     // The stored value of the own parameter in table row `row`, extended
-    // as the row says.
-    int64_t integerParameter(size_t row) const;
+    // as the row says; inline, as signal paths read it on every call.
+    int64_t integerParameter(size_t row) const {
+        const CompositeParameterRow& r = description_.parameters[row];
+        return composite_detail::extendWidth(values_[row].bits, r.widthBits, r.isSigned);
+    }
     const std::string& textParameter(size_t row) const { return values_[row].text; }
 
     // The composite's own parts: of "init" (after the flush, before the

@@ -10,7 +10,6 @@ struct FixedProperty {
 
 // Every property that does not depend on the type.
 constexpr FixedProperty kCommonProperties[] = {
-    {"version", kGeneratedTypeVersion},
     {"default_view", "auto"},
     {"deprecated", "0"},
     {"executes_software", "0"},
@@ -44,6 +43,7 @@ std::vector<StaticProperty> generatedProperties(const GeneratedTypeInfo& type) {
         {"component_name", type.typeName, 0},
         {"component_type", type.category, 0},
         {"description", type.description, 0},
+        {"version", type.version, 0},
     };
     for (const FixedProperty& property : kCommonProperties)
         table.push_back({property.key, property.value, 0});
