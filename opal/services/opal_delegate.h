@@ -39,7 +39,6 @@ public:
     OpalErrorCode operator()(Args... args) const { return function_(object_, args...); }
 
     void* object() const { return object_; }
-    Function function() const { return function_; }
 
 private:
     template <auto Member, class T>

@@ -80,7 +80,6 @@ public:
     // changes nothing.
     void setTag(uint64_t rscId, const std::string& tag);
 
-    OpalInstance* getInstance() const { return instance_; }
     size_t resourceCount() const { return resources_.size(); }
     const std::vector<ResourceGroupInfo>& groups() const { return groups_; }
 

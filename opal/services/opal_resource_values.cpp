@@ -42,27 +42,27 @@ template <class Visit>
 WriteRefusal walkWrites(std::deque<ResourceEntry>& resources, const std::vector<uint64_t>& rscIds,
                         const std::vector<uint64_t>& data, const std::vector<std::string>& strings,
                         Visit visit) {
-    uint64_t word = 0;
-    size_t string = 0;
+    uint64_t wordIndex = 0;
+    size_t stringIndex = 0;
     for (uint64_t id : rscIds) {
         if (id >= resources.size()) return {E_unknown_resource_id, "Unknown resource id."};
         ResourceEntry& entry = resources[id];
         ResourceWriteValue value;
         if (isStringResource(entry)) {
-            if (string >= strings.size()) {
+            if (stringIndex >= strings.size()) {
                 return {E_data_size_error, "Not enough strings for specified resources."};
             }
-            value.string = &strings[string++];
+            value.string = &strings[stringIndex++];
         } else {
             const uint64_t words = valueWords(entry.bitWidth);
             if (!isValueless(entry)) {
-                if (word > data.size() || words > data.size() - word) {
+                if (wordIndex > data.size() || words > data.size() - wordIndex) {
                     return {E_data_size_error, "Not enough data for specified resources."};
                 }
-                value.data = data.data() + word;
+                value.data = data.data() + wordIndex;
             }
             // A value-less resource moves the position by its width as well.
-            word = words > kAllOnesWords - word ? kAllOnesWords : word + words;
+            wordIndex = words > kAllOnesWords - wordIndex ? kAllOnesWords : wordIndex + words;
         }
         visit(entry, value);
     }
