@@ -168,6 +168,17 @@ TEST(ResourceAddon, WritesGoToTheDelegatesOnlyWhenTheWholeRequestHoldsValues) {
     }
 }
 
+TEST(ResourceAddon, AttachRegistersTheFiveFunctionsAndNamesTheLoggerAfterTheInstance) {
+    AddonFixture fixture;
+    OpalInstanceResource resources;
+    EXPECT_EQ(resources.logger.name, "unattached OpalInstanceResource");
+    resources.attach(&fixture.target);
+    EXPECT_EQ(resources.logger.name, "test.target");
+    for (const auto& function : OpalInstanceResource::kFunctions) {
+        EXPECT_TRUE(fixture.target.functionDecoder.hasFunction(function.name)) << function.name;
+    }
+}
+
 TEST(ResourceAddon, GroupsAreFoundAgainByNameAndRestartSubResourceIds) {
     ResourceFixture fixture;
     fixture.resources.beginResourceGroup("Regs", "First", 5, "REGS");
@@ -177,7 +188,9 @@ TEST(ResourceAddon, GroupsAreFoundAgainByNameAndRestartSubResourceIds) {
     EXPECT_EQ(fixture.add("", "C", 8)->subRscId, ~uint64_t{0});
     EXPECT_EQ(fixture.add("", "D", 8)->subRscId, ~uint64_t{0});
     fixture.resources.beginResourceGroup("Regs", "Second", 2, "IGNORED");
-    EXPECT_EQ(fixture.add("", "E", 8)->subRscId, 2u);
+    ResourceEntry* renamed = fixture.add("", "2nd reg", 8);
+    EXPECT_EQ(renamed->subRscId, 2u);
+    EXPECT_EQ(renamed->cname, "_2nd_reg");
     EXPECT_EQ(fixture.call("resource_getListOfResourceGroups").text,
               R"([{"name":"Regs","cname":"REGS","description":"First","resourceList":[0,1,4]},)"
               R"({"name":"Other","cname":"Other","resourceList":[2,3]}])");
