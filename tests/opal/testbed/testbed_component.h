@@ -1,0 +1,76 @@
+// The one component of the add-ons' test program: a scheduler thread that
+// counts simulated periods into its state, and an Opal instance
+// "component.testbed" whose add-ons show that state to debuggers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/sched/scheduler_interface.h"
+#include "framework/schedaccess/component_with_scheduler_access.h"
+#include "opal/instance/opal_instance.h"
+#include "opal/records/opal_resource_info.h"
+#include "opal/records/opal_resource_read_result.h"
+#include "opal/services/opal_instance_resource.h"
+
+namespace opal_testbed {
+
+// What the thread changes and the add-ons read and write.
+struct TestbedState {
+    static constexpr size_t kRamBytes = size_t{4} << 20;
+    static constexpr size_t kCountOffset = 0x100;
+    static constexpr uint64_t kPcBase = 0x1000;
+
+    uint64_t count = 0;  // 32 bits
+    uint64_t ctrl = 0;   // 32 bits
+    uint64_t pc = kPcBase;
+    uint64_t periodNs = 1000;
+    std::string name = "testbed";
+    std::vector<uint8_t> ram = std::vector<uint8_t>(kRamBytes);
+};
+
+class TestbedComponent : public loom::ComponentWithSchedulerAccess,
+                         public loom::v1_scheduler::SchedulerRunnable {
+public:
+    static constexpr const char* kName = "testbed";
+    // Handlers of Opal requests may run on the thread's stack while it waits
+    // for an answer.
+    static constexpr uint64_t kStackBytes = uint64_t{1} << 20;
+
+    TestbedComponent(loom::SimulationEngine* engine);
+    ~TestbedComponent() override;
+
+    const TestbedState& state() const { return state_; }
+
+    // SchedulerRunnable
+    const char* getName() override { return runnableName_.c_str(); }
+    // One iteration per period: COUNT grows by one and is stored
+    // little-endian at RAM offset 0x100, the pc follows it.
+    void threadProc() override;
+    // Answers the stack size only.
+    bool getThreadProperty(uint32_t property, uint64_t* value) override;
+
+private:
+    void start();
+    void step();
+    uint64_t periodTicks();
+
+    // The resource add-on's groups, resources and delegates
+    // (testbed_resources.cpp).
+    void describeResources();
+    opal::r0main::OpalErrorCode readResource(const opal::r0main::ResourceInfo& info,
+                                             opal::r0main::ResourceReadResult& result);
+    opal::r0main::OpalErrorCode writeResource(const opal::r0main::ResourceInfo& info,
+                                              const opal::r0main::ResourceWriteValue& value);
+
+    TestbedState state_;
+    std::string runnableName_;
+    std::unique_ptr<loom::v1_scheduler::SchedulerThread> thread_;
+    // The add-ons outlive the instance, which stops their requests.
+    opal::r0main::OpalInstanceResource resources_;
+    std::unique_ptr<opal::r0main::OpalInstance> instance_;
+};
+
+}  // namespace opal_testbed
