@@ -1,7 +1,7 @@
-#include "framework/threadcomp/generated_properties.h"
+#include "framework/composite/leaf_properties.h"
 
 namespace loom {
-namespace {
+namespace leaf_properties_detail {
 
 struct FixedProperty {
     const char* key;
@@ -13,7 +13,6 @@ constexpr FixedProperty kCommonProperties[] = {
     {"default_view", "auto"},
     {"deprecated", "0"},
     {"executes_software", "0"},
-    {"hidden", "0"},
     {"is_single_stepped", "0"},
     {"resources_are_public", "0"},
     {"dso_safe", "1"},
@@ -33,17 +32,23 @@ constexpr FixedProperty kCommonProperties[] = {
     {"package", ""},
     {"small_icon_file", ""},
     {"variant", ""},
-    {"documentation_file", "doc/library_components.html#scheduling"},
 };
 
-}  // namespace
+const char* orDefault(const char* text, const char* fallback) {
+    return text ? text : fallback;
+}
 
-std::vector<StaticProperty> generatedProperties(const GeneratedTypeInfo& type) {
+}  // namespace leaf_properties_detail
+
+std::vector<StaticProperty> leafProperties(const GeneratedTypeInfo& type, const LeafPropertyTexts& texts) {
+    using namespace leaf_properties_detail;
     std::vector<StaticProperty> table = {
-        {"component_name", type.typeName, 0},
-        {"component_type", type.category, 0},
-        {"description", type.description, 0},
+        {"component_name", orDefault(texts.componentName, type.typeName), 0},
+        {"component_type", orDefault(texts.componentType, type.category), 0},
+        {"description", orDefault(texts.description, type.description), 0},
         {"version", type.version, 0},
+        {"documentation_file", orDefault(texts.documentationFile, kLeafDocumentationFile), 0},
+        {"hidden", orDefault(texts.hidden, "0"), 0},
     };
     for (const FixedProperty& property : kCommonProperties)
         table.push_back({property.key, property.value, 0});
