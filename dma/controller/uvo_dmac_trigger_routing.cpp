@@ -66,6 +66,8 @@ bool UvoDmacTriggerRouting::connectTriggerOut(std::uint32_t port, std::uint32_t 
 
 bool UvoDmacTriggerRouting::connectInternalTrigger(bool sourceSide, std::uint32_t from, std::uint32_t to) {
     if (from >= internals_.size() || from == to || internals_[from].connected) return false;
+    // A target beyond the channels has no trigger input to take the request.
+    if (to >= internals_.size()) return false;
     if (config_->SECEXT_PRESENT && channel(from).channelIsSecure() != channel(to).channelIsSecure())
         return false;
     if (!channel(from).usesInternalTriggerOut()) return false;
