@@ -185,8 +185,9 @@ ns_uvo_dmac::IRegister& uvo_dmac::channelRegister(ChannelOffsets kind, unsigned 
     return *allRegs.at((this->*kind).at(channel));
 }
 
-const ns_uvo_dmac::RegisterHandle& uvo_dmac::channelRegisterHandle(ChannelOffsets kind, unsigned channel) const {
-    return handles_.at((this->*kind).at(channel));
+const ns_uvo_dmac::RegisterHandle& uvo_dmac::channelRegisterHandle(ChannelOffsets kind,
+                                                                   unsigned channel) const {
+    return registerHandle((this->*kind).at(channel));
 }
 
 void uvo_dmac::checkAllChPaused(bool secure) {

@@ -113,32 +113,74 @@ public:
     ns_uvo_dmac::IRegister& channelRegister(ChannelOffsets kind, unsigned channel) const;
     // The same register as a handle.
     const ns_uvo_dmac::RegisterHandle& channelRegisterHandle(ChannelOffsets kind, unsigned channel) const;
+    // The register at `offset`, which must hold one, as a handle.
+    const ns_uvo_dmac::RegisterHandle& registerHandle(uint64_t offset) const {
+        return handles_.at(offset);
+    }
 
     // The engine units and channels; none before "init".
-    ns_uvo_dmac::UvoDmacStatusUnit* statusUnit() const { return statusUnit_.get(); }
-    UvoDmacTriggerRouting* triggerRouting() const { return triggerRouting_.get(); }
-    ns_uvo_dmac::UvoDmacSecCtrl* securityControl() const { return securityControl_.get(); }
-    ns_uvo_dmac::UvoDmacSecConfig* secureConfiguration() const { return secureConfiguration_.get(); }
-    size_t channelCount() const { return channels_.size(); }
-    ns_uvo_dmac::UvoDmacChannel& channel(unsigned index) const { return *channels_.at(index); }
+    ns_uvo_dmac::UvoDmacStatusUnit* statusUnit() const {
+        return statusUnit_.get();
+    }
+    UvoDmacTriggerRouting* triggerRouting() const {
+        return triggerRouting_.get();
+    }
+    ns_uvo_dmac::UvoDmacSecCtrl* securityControl() const {
+        return securityControl_.get();
+    }
+    ns_uvo_dmac::UvoDmacSecConfig* secureConfiguration() const {
+        return secureConfiguration_.get();
+    }
+    size_t channelCount() const {
+        return channels_.size();
+    }
+    ns_uvo_dmac::UvoDmacChannel& channel(unsigned index) const {
+        return *channels_.at(index);
+    }
 
-    const UvoDmacConfig& config() const { return config_; }
-    bool isDisabled() const { return disabled_; }
+    const UvoDmacConfig& config() const {
+        return config_;
+    }
+    bool isDisabled() const {
+        return disabled_;
+    }
     // The controller's clock: a 0 Hz source until a reset finds one on clk_in.
-    loom::v1_scheduler::FrequencySource* clock() const { return clock_; }
-    const std::vector<AddressRange>& m1Ranges() const { return m1Ranges_; }
-    qfx::RandomContextTransactionGenerator* m0Generator() const { return m0Generator_.get(); }
-    qfx::RandomContextTransactionGenerator* m1Generator() const { return m1Generator_.get(); }
+    loom::v1_scheduler::FrequencySource* clock() const {
+        return clock_;
+    }
+    const std::vector<AddressRange>& m1Ranges() const {
+        return m1Ranges_;
+    }
+    qfx::RandomContextTransactionGenerator* m0Generator() const {
+        return m0Generator_.get();
+    }
+    qfx::RandomContextTransactionGenerator* m1Generator() const {
+        return m1Generator_.get();
+    }
     qfx::RandomContextTransactionGenerator* streamOutGenerator(unsigned channel) const {
         return streamOutGenerators_.at(channel).get();
     }
-    uint32_t triggerInRequestType(unsigned input) const { return trigInReqTypes_.at(input); }
-    bool bootEnable() const { return bootEnable_; }
-    uint64_t bootAddress() const { return bootAddress_; }
-    uint32_t bootMemAttr() const { return bootMemAttr_; }
-    uint32_t bootShareAttr() const { return bootShareAttr_; }
-    uvo_dmacQEDI& debugAdapter() const { return *qedi_; }
-    uvo_dmacTraceSources& traceSources() const { return *traceSources_; }
+    uint32_t triggerInRequestType(unsigned input) const {
+        return trigInReqTypes_.at(input);
+    }
+    bool bootEnable() const {
+        return bootEnable_;
+    }
+    uint64_t bootAddress() const {
+        return bootAddress_;
+    }
+    uint32_t bootMemAttr() const {
+        return bootMemAttr_;
+    }
+    uint32_t bootShareAttr() const {
+        return bootShareAttr_;
+    }
+    uvo_dmacQEDI& debugAdapter() const {
+        return *qedi_;
+    }
+    uvo_dmacTraceSources& traceSources() const {
+        return *traceSources_;
+    }
 
 private:
     // The clock of a controller whose clk_in has no clock: every cycle takes

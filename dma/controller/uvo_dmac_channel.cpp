@@ -34,9 +34,9 @@ struct StatusClear {
     UvoDmacStatusUnit::Condition condition;
 };
 constexpr StatusClear kStatusClears[] = {
-    {16, UvoDmacStatusUnit::Condition::Done},          {17, UvoDmacStatusUnit::Condition::Err},
-    {18, UvoDmacStatusUnit::Condition::Disabled},      {19, UvoDmacStatusUnit::Condition::Stopped},
-    {24, UvoDmacStatusUnit::Condition::SrcTrigInWait}, {25, UvoDmacStatusUnit::Condition::DesTrigInWait},
+    {16, UvoDmacStatusUnit::Condition::Done},           {17, UvoDmacStatusUnit::Condition::Err},
+    {18, UvoDmacStatusUnit::Condition::Disabled},       {19, UvoDmacStatusUnit::Condition::Stopped},
+    {24, UvoDmacStatusUnit::Condition::SrcTrigInWait},  {25, UvoDmacStatusUnit::Condition::DesTrigInWait},
     {26, UvoDmacStatusUnit::Condition::TrigOutAckWait},
 };
 
@@ -132,18 +132,21 @@ void UvoDmacChannel::lockAbsentFeatures() {
 
 void UvoDmacChannel::setBuildConfiguration() {
     const UvoDmacConfig& c = *config_;
-    const RegisterHandle config0 = controller_->channelRegisterHandle(&UvoDmacRegs::offsets_CH_BUILDCFG0, index_);
-    const RegisterHandle config1 = controller_->channelRegisterHandle(&UvoDmacRegs::offsets_CH_BUILDCFG1, index_);
+    const RegisterHandle config0 =
+        controller_->channelRegisterHandle(&UvoDmacRegs::offsets_CH_BUILDCFG0, index_);
+    const RegisterHandle config1 =
+        controller_->channelRegisterHandle(&UvoDmacRegs::offsets_CH_BUILDCFG1, index_);
     config0.setValue((config0.value() & ~0x01FF0000u) | ((c.ADDR_WIDTH - 1) & 0x3F) << 16 |
                      dataWidthField(c.DATA_WIDTH) << 22);
     const std::uint32_t features =
         std::uint32_t{c.HAS_XSIZEHI} << 0 | std::uint32_t{c.HAS_WRAP} << 1 | std::uint32_t{c.HAS_2D} << 2 |
         std::uint32_t{c.HAS_TMPLT} << 3 | std::uint32_t{c.HAS_TRIG} << 4 |
         std::uint32_t{c.NUM_TRIGGER_IN != 0} << 5 | std::uint32_t{c.NUM_TRIGGER_OUT != 0} << 6 |
-        std::uint32_t{c.HAS_TRIGSEL} << 7 | std::uint32_t{c.HAS_CMDLINK} << 8 | std::uint32_t{c.HAS_AUTO} << 9 |
-        std::uint32_t{c.HAS_WRKREG} << 10 | std::uint32_t{c.HAS_STREAM} << 11 |
-        std::uint32_t{c.HAS_STREAMSEL} << 12 | (std::uint32_t{c.STREAMCFG_WIDTH} & 0x1F) << 13 |
-        std::uint32_t{c.HAS_GPOSEL} << 18 | (c.GPO_WIDTH & 0x7F) << 19;
+        std::uint32_t{c.HAS_TRIGSEL} << 7 | std::uint32_t{c.HAS_CMDLINK} << 8 |
+        std::uint32_t{c.HAS_AUTO} << 9 | std::uint32_t{c.HAS_WRKREG} << 10 |
+        std::uint32_t{c.HAS_STREAM} << 11 | std::uint32_t{c.HAS_STREAMSEL} << 12 |
+        (std::uint32_t{c.STREAMCFG_WIDTH} & 0x1F) << 13 | std::uint32_t{c.HAS_GPOSEL} << 18 |
+        (c.GPO_WIDTH & 0x7F) << 19;
     config1.setValue((config1.value() & 0xFC000000u) | features);
 }
 

@@ -64,7 +64,8 @@ void UvoDmacChannel::fillRequestAttributes(ChannelBusRequest& request, std::uint
     const std::uint32_t lo = transferConfig & 0xF;
     const std::uint32_t hi = (transferConfig >> 4) & 0xF;
     const std::uint32_t share = (transferConfig >> 8) & 3;
-    attributes.word = nextAttributeWord(attributes.word, {lo, hi, share, nonSecure, privileged, request.isRead});
+    attributes.word =
+        nextAttributeWord(attributes.word, {lo, hi, share, nonSecure, privileged, request.isRead});
     attributes.secure = config_->SECEXT_PRESENT && !nonSecure;
     attributes.privileged = privileged;
     attributes.channelId = identity_.idValid ? identity_.channelId : 0;
@@ -99,10 +100,10 @@ bool UvoDmacChannel::stopTest() const {
     const RegisterHandle& command = reg(ChannelReg::CH_CMD);
     const RegisterHandle& status = reg(ChannelReg::CH_STATUS);
     const bool secure = channelIsSecure();
-    return command.bit(kPauseCmd) ||
-           (reg(ChannelReg::CH_CTRL).bit(kDonePauseEn) && status.bit(kStatDone)) || command.bit(kStopCmd) ||
-           securityControl_->isAllChStop(secure) || securityControl_->isAllChPause(secure) ||
-           commandInterrupted() || pendingBusErrorSource_.has_value() || status.bit(kStatErr);
+    return command.bit(kPauseCmd) || (reg(ChannelReg::CH_CTRL).bit(kDonePauseEn) && status.bit(kStatDone)) ||
+           command.bit(kStopCmd) || securityControl_->isAllChStop(secure) ||
+           securityControl_->isAllChPause(secure) || commandInterrupted() ||
+           pendingBusErrorSource_.has_value() || status.bit(kStatErr);
 }
 
 bool UvoDmacChannel::busResultCheck(bool isSource, bool ok) {

@@ -16,12 +16,18 @@ public:
 
     bool has(ChannelFeature feature) const {
         switch (feature) {
-            case ChannelFeature::Always: return true;
-            case ChannelFeature::Addr64: return config_.ADDR_WIDTH == 64;
-            case ChannelFeature::XSizeHi: return config_.HAS_XSIZEHI;
-            case ChannelFeature::TwoD: return config_.HAS_2D;
-            case ChannelFeature::Wrap: return config_.HAS_WRAP;
-            case ChannelFeature::Template: return config_.HAS_TMPLT;
+            case ChannelFeature::Always:
+                return true;
+            case ChannelFeature::Addr64:
+                return config_.ADDR_WIDTH == 64;
+            case ChannelFeature::XSizeHi:
+                return config_.HAS_XSIZEHI;
+            case ChannelFeature::TwoD:
+                return config_.HAS_2D;
+            case ChannelFeature::Wrap:
+                return config_.HAS_WRAP;
+            case ChannelFeature::Template:
+                return config_.HAS_TMPLT;
         }
         return false;
     }

@@ -38,16 +38,18 @@ void uvo_dmac::driveSingleOutput(loom::Signal& port, loom::EventSource<bool>& so
     port.connector.setValue(stateOf(level));
 }
 
-#define DMA_CHANNEL_OUTPUT(driver, port)                                        \
-    void uvo_dmac::driver(unsigned index, bool level) {                         \
+#define DMA_CHANNEL_OUTPUT(driver, port)                                                \
+    void uvo_dmac::driver(unsigned index, bool level) {                                 \
         driveChannelOutput(port.at(index), traceSources_->port, index, level, nullptr); \
     }
-#define DMA_FILTERED_CHANNEL_OUTPUT(driver, port)                                                     \
-    void uvo_dmac::driver(unsigned index, bool level) {                                               \
+#define DMA_FILTERED_CHANNEL_OUTPUT(driver, port)                                                        \
+    void uvo_dmac::driver(unsigned index, bool level) {                                                  \
         driveChannelOutput(port.at(index), traceSources_->port, index, level, &port##Levels_.at(index)); \
     }
-#define DMA_SINGLE_OUTPUT(driver, port) \
-    void uvo_dmac::driver(bool level) { driveSingleOutput(port, traceSources_->port, level); }
+#define DMA_SINGLE_OUTPUT(driver, port)                      \
+    void uvo_dmac::driver(bool level) {                      \
+        driveSingleOutput(port, traceSources_->port, level); \
+    }
 #include "dma/controller/uvo_dmac_output_drivers.def"
 #undef DMA_SINGLE_OUTPUT
 #undef DMA_FILTERED_CHANNEL_OUTPUT

@@ -66,8 +66,8 @@ void uvo_dmac::init() {
 void uvo_dmac::createChannels(uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         channels_.push_back(std::make_unique<ns_uvo_dmac::UvoDmacChannel>(
-            getHierarchicalName() + "_channel_" + std::to_string(i), i, config_, *statusUnit_, *triggerRouting_,
-            *securityControl_, *this));
+            getHierarchicalName() + "_channel_" + std::to_string(i), i, config_, *statusUnit_,
+            *triggerRouting_, *securityControl_, *this));
         ns_uvo_dmac::UvoDmacChannel* channel = channels_.back().get();
         securityControl_->addChannel(channel);
         secureConfiguration_->addChannel(channel);

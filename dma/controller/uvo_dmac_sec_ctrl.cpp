@@ -8,6 +8,11 @@ namespace ns_uvo_dmac {
 
 namespace {
 
+// The blocks' offsets, and their registers' offsets within them.
+constexpr std::uint64_t kSecureBlock = 0x100;
+constexpr std::uint64_t kNonSecureBlock = 0x200;
+constexpr std::uint64_t kChIntrStatus = 0x00, kStatus = 0x08, kCtrl = 0x0C, kChPtr = 0x14, kChCfg = 0x18,
+                        kStatusPtr = 0xF0, kStatusVal = 0xF4, kSignalPtr = 0xF8, kSignalVal = 0xFC;
 // CTRL: the interrupt enables (bits 0-3) and the two all-channel requests.
 constexpr std::uint32_t kIntrEnAnyChannel = 1u << 0;
 constexpr std::uint32_t kAllChStop = 1u << 8;
@@ -36,18 +41,11 @@ constexpr std::uint32_t kSelectTriggerOutAcks = 8;
 
 UvoDmacSecCtrl::UvoDmacSecCtrl(const UvoDmacConfig& config, uvo_dmac& controller)
     : config_(&config), controller_(&controller) {
-    uvo_dmac& c = controller;
-    blocks_[false] = {RegisterHandle(c.DMANSECCTRL_NSEC_CHINTRSTATUS0), RegisterHandle(c.DMANSECCTRL_NSEC_STATUS),
-                      RegisterHandle(c.DMANSECCTRL_NSEC_CTRL),          RegisterHandle(c.DMANSECCTRL_NSEC_CHPTR),
-                      RegisterHandle(c.DMANSECCTRL_NSEC_CHCFG),         RegisterHandle(c.DMANSECCTRL_NSEC_STATUSPTR),
-                      RegisterHandle(c.DMANSECCTRL_NSEC_STATUSVAL),     RegisterHandle(c.DMANSECCTRL_NSEC_SIGNALPTR),
-                      RegisterHandle(c.DMANSECCTRL_NSEC_SIGNALVAL)};
-    blocks_[true] = {RegisterHandle(c.DMASECCTRL_SEC_CHINTRSTATUS0), RegisterHandle(c.DMASECCTRL_SEC_STATUS),
-                     RegisterHandle(c.DMASECCTRL_SEC_CTRL),          RegisterHandle(c.DMASECCTRL_SEC_CHPTR),
-                     RegisterHandle(c.DMASECCTRL_SEC_CHCFG),         RegisterHandle(c.DMASECCTRL_SEC_STATUSPTR),
-                     RegisterHandle(c.DMASECCTRL_SEC_STATUSVAL),     RegisterHandle(c.DMASECCTRL_SEC_SIGNALPTR),
-                     RegisterHandle(c.DMASECCTRL_SEC_SIGNALVAL)};
     for (bool secure : {false, true}) {
+        const std::uint64_t base = secure ? kSecureBlock : kNonSecureBlock;
+        const auto at = [&](std::uint64_t offset) { return controller.registerHandle(base + offset); };
+        blocks_[secure] = {at(kChIntrStatus), at(kStatus),    at(kCtrl),      at(kChPtr),    at(kChCfg),
+                           at(kStatusPtr),    at(kStatusVal), at(kSignalPtr), at(kSignalVal)};
         const Block& b = blocks_[secure];
         b.chCfg.setWriteCallback(bindMember<&UvoDmacSecCtrl::writeChCfg>(this, secure));
         b.chCfg.setReadCallback(bindMember<&UvoDmacSecCtrl::readChCfg>(this, secure));
@@ -77,7 +75,8 @@ UvoDmacChannel* UvoDmacSecCtrl::pointedChannel(bool secure) const {
 std::uint32_t UvoDmacSecCtrl::channelBits(bool secure, ChannelTest test) const {
     std::uint32_t bits = 0;
     for (const UvoDmacChannel* channel : channels_)
-        if (channel->channelIsSecure() == secure && (channel->*test)()) bits |= 1u << channel->channelNumber();
+        if (channel->channelIsSecure() == secure && (channel->*test)())
+            bits |= 1u << channel->channelNumber();
     return bits;
 }
 
@@ -98,9 +97,9 @@ std::uint32_t UvoDmacSecCtrl::readChCfg(std::uint32_t stored, bool secure) {
     const UvoDmacChannel* channel = pointedChannel(secure);
     if (channel == nullptr) return 0;
     const UvoDmacChannel::Identity identity = channel->getChannelIdentity();
-    const std::uint32_t word = (identity.channelId & kChannelIdMask) |
-                               std::uint32_t{identity.idValid} << kIdValidBit |
-                               std::uint32_t{identity.privileged} << kPrivilegedBit | (stored & kChCfgStoredBits);
+    const std::uint32_t word =
+        (identity.channelId & kChannelIdMask) | std::uint32_t{identity.idValid} << kIdValidBit |
+        std::uint32_t{identity.privileged} << kPrivilegedBit | (stored & kChCfgStoredBits);
     block(secure).chCfg.setValue(word);
     return word;
 }
@@ -123,10 +122,14 @@ void UvoDmacSecCtrl::writeStatus(std::uint32_t value, bool secure) {
 
 std::uint32_t UvoDmacSecCtrl::readStatusVal(std::uint32_t /*stored*/, bool secure) {
     switch (block(secure).statusPtr.read() & kSelectorMask) {
-        case kSelectEnabled: return channelBits(secure, &UvoDmacChannel::isEnabled);
-        case kSelectStopped: return channelBits(secure, &UvoDmacChannel::isStopped);
-        case kSelectPaused: return channelBits(secure, &UvoDmacChannel::isPaused);
-        default: return 0;
+        case kSelectEnabled:
+            return channelBits(secure, &UvoDmacChannel::isEnabled);
+        case kSelectStopped:
+            return channelBits(secure, &UvoDmacChannel::isStopped);
+        case kSelectPaused:
+            return channelBits(secure, &UvoDmacChannel::isPaused);
+        default:
+            return 0;
     }
 }
 
@@ -144,15 +147,18 @@ std::uint32_t UvoDmacSecCtrl::readSignalVal(std::uint32_t /*stored*/, bool secur
     switch (block(secure).signalPtr.read() & kSelectorMask) {
         case kSelectTriggerInRequests:
             for (std::uint32_t port = 0; port < config_->NUM_TRIGGER_IN; ++port)
-                if (controller_->isTriggerInputSecure(port) == secure && controller_->isTriggerInputPending(port))
+                if (controller_->isTriggerInputSecure(port) == secure &&
+                    controller_->isTriggerInputPending(port))
                     bits |= 1u << port;
             return bits;
         case kSelectTriggerOutAcks:
             for (std::uint32_t port = 0; port < config_->NUM_TRIGGER_OUT; ++port)
-                if (controller_->isTriggerOutputSecure(port) == secure && controller_->triggerOutputAckLevel(port))
+                if (controller_->isTriggerOutputSecure(port) == secure &&
+                    controller_->triggerOutputAckLevel(port))
                     bits |= 1u << port;
             return bits;
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -186,7 +192,8 @@ void UvoDmacSecCtrl::checkAllChannels(bool secure, std::uint32_t request, Channe
 }
 
 void UvoDmacSecCtrl::checkAllChStopped(bool secure) {
-    checkAllChannels(secure, kAllChStop, &UvoDmacChannel::isStopped, kResultStopped, kAllChStop | kAllChPause);
+    checkAllChannels(secure, kAllChStop, &UvoDmacChannel::isStopped, kResultStopped,
+                     kAllChStop | kAllChPause);
 }
 
 void UvoDmacSecCtrl::checkAllChPaused(bool secure) {

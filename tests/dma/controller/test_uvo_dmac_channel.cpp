@@ -40,7 +40,7 @@ Kinds lockedKinds(const UvoDmacChannel& channel) {
 }
 
 const Kinds kHighWords = {"CH_SRCADDRHI", "CH_DESADDRHI", "CH_LINKADDRHI"};
-const Kinds kExtendedFeatures = {"CH_YADDRSTRIDE", "CH_FILLVAL",   "CH_YSIZE",
+const Kinds kExtendedFeatures = {"CH_YADDRSTRIDE", "CH_FILLVAL",  "CH_YSIZE",
                                  "CH_TMPLTCFG",    "CH_SRCTMPLT", "CH_DESTMPLT"};
 // Locked while enabled, whatever the configuration: all but these.
 const Kinds kNeverLockedByEnable = {"CH_CMD",   "CH_STATUS", "CH_GPOREAD0", "CH_USER0",
@@ -63,7 +63,8 @@ TEST(UvoDmacChannel, InitCreatesNamedChannelsOverTheirOwnRegisters) {
         EXPECT_EQ(channel.channelNumber(), n);
         ASSERT_EQ(channel.registerList().size(), 36u);
         for (size_t k = 0; k < std::size(kHeld); ++k)
-            EXPECT_EQ(channel.registerList()[k]->getName(), "DMACH" + std::to_string(n) + "_" + kHeld[k].name);
+            EXPECT_EQ(channel.registerList()[k]->getName(),
+                      "DMACH" + std::to_string(n) + "_" + kHeld[k].name);
         EXPECT_EQ(channel.sourceRequest().channel, n);
         EXPECT_TRUE(channel.sourceRequest().isRead);
         EXPECT_FALSE(channel.destinationRequest().isRead);

@@ -49,32 +49,38 @@ struct AttributeCase {
 
 const AttributeCase kAttributeCases[] = {
     {"device nGnRnE", true, false, false, Side::Source, 0, transferConfig(0, 0), 0x0, true, false},
-    {"device with LO 8 sets bit 13", true, false, false, Side::Source, 0, transferConfig(8, 0), 0x2003, true, false},
+    {"device with LO 8 sets bit 13", true, false, false, Side::Source, 0, transferConfig(8, 0), 0x2003, true,
+     false},
     {"device with LO 1 leaves the low bits", true, false, false, Side::Source, transferConfig(8, 0),
      transferConfig(1, 0), 0x2003, true, false},
     {"LO 8 HI 15, read", true, false, false, Side::Source, 0, transferConfig(8, 15), 0xFB, true, false},
     {"LO 8 HI 15, write", true, false, false, Side::Destination, 0, transferConfig(8, 15), 0xF7, true, false},
-    {"bit 15 cleared by LO 8", true, false, false, Side::Source, transferConfig(1, 1), transferConfig(8, 15), 0xFB,
-     true, false},
-    {"LO 4 HI 4 is inner shareable", true, false, false, Side::Source, 0, transferConfig(4, 4), 0x233, true, false},
+    {"bit 15 cleared by LO 8", true, false, false, Side::Source, transferConfig(1, 1), transferConfig(8, 15),
+     0xFB, true, false},
+    {"LO 4 HI 4 is inner shareable", true, false, false, Side::Source, 0, transferConfig(4, 4), 0x233, true,
+     false},
     {"LO 1 HI 1", true, false, false, Side::Source, 0, transferConfig(1, 1), 0x180AA, true, false},
     {"LO 7 HI 7", true, false, false, Side::Destination, 0, transferConfig(7, 7), 0x180FF, true, false},
-    {"LO 12 HI 12, write", true, false, false, Side::Destination, 0, transferConfig(12, 12), 0x66, true, false},
+    {"LO 12 HI 12, write", true, false, false, Side::Destination, 0, transferConfig(12, 12), 0x66, true,
+     false},
     {"SHAREATTR 2", true, false, false, Side::Source, 0, transferConfig(0, 0, 2), 0x200, true, false},
     {"SHAREATTR 3", true, false, false, Side::Destination, 0, transferConfig(0, 0, 3), 0x100, true, false},
-    {"without the extension", false, false, false, Side::Source, 0, transferConfig(0, 0), 0x800, false, false},
+    {"without the extension", false, false, false, Side::Source, 0, transferConfig(0, 0), 0x800, false,
+     false},
     {"secure channel, DESNONSECATTR", true, false, false, Side::Destination, 0, transferConfig(0, 0, 0, true),
      0x800, false, false},
-    {"non-secure channel", true, true, false, Side::Destination, 0, transferConfig(0, 0), 0x800, false, false},
-    {"PRIVATTR of a privileged channel", true, false, true, Side::Source, 0, transferConfig(0, 0, 0, false, true),
-     0x400, true, true},
+    {"non-secure channel", true, true, false, Side::Destination, 0, transferConfig(0, 0), 0x800, false,
+     false},
+    {"PRIVATTR of a privileged channel", true, false, true, Side::Source, 0,
+     transferConfig(0, 0, 0, false, true), 0x400, true, true},
     {"PRIVATTR of an unprivileged channel", true, false, false, Side::Source, 0,
      transferConfig(0, 0, 0, false, true), 0x0, true, false},
-    {"privileged channel without PRIVATTR", true, false, true, Side::Source, 0, transferConfig(0, 0), 0x0, true,
+    {"privileged channel without PRIVATTR", true, false, true, Side::Source, 0, transferConfig(0, 0), 0x0,
+     true, false},
+    {"link of a secure privileged channel", true, false, true, Side::Link, 0, transferConfig(8, 15, 2), 0x6FB,
+     true, true},
+    {"link of a non-secure channel", true, true, false, Side::Link, 0, transferConfig(0, 0), 0x800, false,
      false},
-    {"link of a secure privileged channel", true, false, true, Side::Link, 0, transferConfig(8, 15, 2), 0x6FB, true,
-     true},
-    {"link of a non-secure channel", true, true, false, Side::Link, 0, transferConfig(0, 0), 0x800, false, false},
 };
 
 void prepare(UvoDmacChannel& channel, uvo_dmac& dmac, Side side, uint32_t config) {
@@ -129,10 +135,12 @@ TEST(UvoDmacChannelChecks, StopTestOneConditionAtATime) {
          },
          true},
         {"STOPCMD", [](uvo_dmac& d) { d.DMACH0_CH_CMD.value = 1u << 3; }, true},
-        {"ALLCHSTOP of the channel's world", [](uvo_dmac& d) { d.DMASECCTRL_SEC_CTRL.value = 1u << 8; }, true},
+        {"ALLCHSTOP of the channel's world", [](uvo_dmac& d) { d.DMASECCTRL_SEC_CTRL.value = 1u << 8; },
+         true},
         {"ALLCHSTOP of the other world", [](uvo_dmac& d) { d.DMANSECCTRL_NSEC_CTRL.value = 1u << 8; }, false},
         {"ALLCHPAUSE", [](uvo_dmac& d) { d.DMASECCTRL_SEC_CTRL.value = 1u << 9; }, true},
-        {"a controller reset since the start", [](uvo_dmac& d) { d.channel(0).resetOnControllerReset(); }, true},
+        {"a controller reset since the start", [](uvo_dmac& d) { d.channel(0).resetOnControllerReset(); },
+         true},
         {"a bus error waiting for its report",
          [](uvo_dmac& d) {
              d.channel(0).setSideState(true, thread_state_t::RUNNING);
@@ -167,8 +175,8 @@ TEST(UvoDmacChannelChecks, BusResults) {
          0x10001, 1u << 17},
         {"destination error, source idle", false, false, thread_state_t::WAIT_FOR_START, false, false, false,
          0x20001, 1u << 17},
-        {"source error, destination busy", true, false, thread_state_t::WAIT_FOR_NEXT_TRANS, false, false, true,
-         0x1, 0},
+        {"source error, destination busy", true, false, thread_state_t::WAIT_FOR_NEXT_TRANS, false, false,
+         true, 0x1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -219,10 +227,8 @@ TEST(UvoDmacChannelChecks, GpoDrivesTheLowGpoWidthBits) {
         bool useGpo;
         std::vector<uint32_t> driven;
     } cases[] = {
-        {"one bit", "1", "0x1", true, {0x1}},
-        {"four bits", "4", "0x1", true, {0xF}},
-        {"32 bits", "32", "0x1", true, {0x0F}},
-        {"channel without GPO", "4", "0x2", true, {}},
+        {"one bit", "1", "0x1", true, {0x1}},    {"four bits", "4", "0x1", true, {0xF}},
+        {"32 bits", "32", "0x1", true, {0x0F}},  {"channel without GPO", "4", "0x2", true, {}},
         {"USEGPO clear", "4", "0x1", false, {}},
     };
     for (const auto& c : cases) {
@@ -236,7 +242,8 @@ TEST(UvoDmacChannelChecks, GpoDrivesTheLowGpoWidthBits) {
         dmac.DMACH0_CH_CTRL.value = c.useGpo ? 1u << 28 : 0;
         dmac.channel(0).driveGpo();
         EXPECT_EQ(gpo.values, c.driven);
-        EXPECT_EQ(fixture.read(kChannel0 + 0x80, kSecurePrivileged).value, c.driven.empty() ? 0 : c.driven[0]);
+        EXPECT_EQ(fixture.read(kChannel0 + 0x80, kSecurePrivileged).value,
+                  c.driven.empty() ? 0 : c.driven[0]);
     }
 }
 

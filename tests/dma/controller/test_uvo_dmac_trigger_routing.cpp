@@ -101,7 +101,8 @@ TEST(UvoDmacGpoPort, FiresWhetherOrNotBound) {
     ValueProbe gpo(bench.dmac().gpo_ch[1]);
     bench.dmac().setGpoOutput(1, 0x5);
     bench.dmac().setGpoOutput(2, 0x6);
-    EXPECT_EQ(bench.events(), (Lines{"GPO CHANNEL_INDEX=0x1 GPO_VALUE=0x5", "GPO CHANNEL_INDEX=0x2 GPO_VALUE=0x6"}));
+    EXPECT_EQ(bench.events(),
+              (Lines{"GPO CHANNEL_INDEX=0x1 GPO_VALUE=0x5", "GPO CHANNEL_INDEX=0x2 GPO_VALUE=0x6"}));
     EXPECT_EQ(gpo.values, std::vector<uint32_t>{0x5});
 }
 
@@ -145,57 +146,132 @@ TEST(UvoDmacTriggerRouting, WithTheSecurityExtension) {
     splitWorlds(bench);
     UvoDmacTriggerRouting& r = bench.routing();
     ns_uvo_dmac::UvoDmacChannel& ch0 = bench.dmac().channel(0);
-    runSteps(bench, {
-        {"input beyond the inputs", [](TriggerBench& b) { return connectIn(b, kSource, 2, 0); }, false, {}},
-        {"input of the other world", [](TriggerBench& b) { return connectIn(b, kSource, 1, 0); }, false, {}},
-        {"masked input", [&](TriggerBench& b) { ch0.setTriggerMask(true, true, 0x1); return connectIn(b, kSource, 0, 0); },
-         false, {}},
-        {"input", [&](TriggerBench& b) { ch0.setTriggerMask(true, true, 0); return connectIn(b, kSource, 0, 0); }, true,
-         {}},
-        {"input already connected, same channel", [](TriggerBench& b) { return connectIn(b, kDestination, 0, 0); },
-         false, {}},
-        {"non-secure input to the non-secure channel", [](TriggerBench& b) { return connectIn(b, kDestination, 1, 1); },
-         true, {}},
-        {"output of the other world", [&](TriggerBench&) { return r.connectTriggerOut(1, 0); }, false, {}},
-        {"output beyond the outputs", [&](TriggerBench&) { return r.connectTriggerOut(2, 1); }, false, {}},
-        {"masked output", [&](TriggerBench&) { ch0.setTriggerMask(true, false, 0x1); return r.connectTriggerOut(0, 0); },
-         false, {}},
-        {"output", [&](TriggerBench&) { ch0.setTriggerMask(true, false, 0); return r.connectTriggerOut(0, 0); }, true,
-         {"TRIG_OUT_CONFIG PORT=0x0 CHANNEL=0x0"}},
-        {"output already connected", [&](TriggerBench&) { return r.connectTriggerOut(0, 0); }, false, {}},
-        {"internal to itself", [&](TriggerBench&) { return r.connectInternalTrigger(kSource, 0, 0); }, false, {}},
-        {"internal across worlds", [&](TriggerBench&) { return r.connectInternalTrigger(kSource, 0, 1); }, false, {}},
-        {"internal beyond the channels", [&](TriggerBench&) { return r.connectInternalTrigger(kSource, 0, 2); }, false,
-         {}},
-        {"request of a connected input",
-         [](TriggerBench& b) { return done([&] { b.request.connector.setValue(SignalState::Asserted); }); }, true,
-         {"HW_TRIG_IN_REQ PORT=0x0 VALUE=1 REQ_TYPE=0x0"}},
-        {"pending for its channel", [&](TriggerBench&) { return r.hasPendingTriggerIn(0); }, true, {}},
-        {"not pending for another", [&](TriggerBench&) { return r.hasPendingTriggerIn(1); }, false, {}},
-        {"acknowledge of the other side finds no port",
-         [&](TriggerBench&) { return done([&] { r.acknowledgeTriggerIn(0, kDestination, TriggerAckType::OKAY); }); },
-         true, {}},
-        {"acknowledge", [&](TriggerBench&) { return done([&] { r.acknowledgeTriggerIn(0, kSource, TriggerAckType::LAST_OKAY); }); },
-         true, {"trig_in_ack[0]=1", "TRIG_IN_ACK PORT=0x0 ACK=1 ACK_TYPE=0x1"}},
-        {"trigger output request", [&](TriggerBench&) { return done([&] { r.requestTriggerOut(0); }); }, true,
-         {"TRIG_OUT PORT=0x0 STATUS=1"}},
-        {"rising acknowledge ends the connection",
-         [&](TriggerBench&) { return done([&] { r.triggerOutAcknowledge(0, true); }); }, true, {}},
-        {"output free again", [&](TriggerBench&) { return r.connectTriggerOut(0, 0); }, true,
-         {"TRIG_OUT_CONFIG PORT=0x0 CHANNEL=0x0"}},
-        {"a high level again is no rising edge",
-         [&](TriggerBench&) { return done([&] { r.triggerOutAcknowledge(0, true); }) && r.output(0).connected; }, true,
-         {}},
-        {"release of the channel", [&](TriggerBench&) { return done([&] { r.releaseChannel(0); }); }, true, {}},
-        {"input and output free again",
-         [&](TriggerBench& b) { return connectIn(b, kSource, 0, 0) && r.connectTriggerOut(0, 0); }, true,
-         {"TRIG_OUT_CONFIG PORT=0x0 CHANNEL=0x0"}},
-        {"release of trigger outputs keeps inputs",
-         [&](TriggerBench&) { return done([&] { r.releaseTriggerOuts(0); }) && !r.output(0).connected && r.input(0).connected; },
-         true, {}},
-        {"pending marks stay through a release", [&](TriggerBench&) { return done([&] { r.releaseChannel(0); }) && r.inputRequestPending(0); },
-         true, {}},
-    });
+    runSteps(
+        bench,
+        {
+            {"input beyond the inputs",
+             [](TriggerBench& b) { return connectIn(b, kSource, 2, 0); },
+             false,
+             {}},
+            {"input of the other world",
+             [](TriggerBench& b) { return connectIn(b, kSource, 1, 0); },
+             false,
+             {}},
+            {"masked input",
+             [&](TriggerBench& b) {
+                 ch0.setTriggerMask(true, true, 0x1);
+                 return connectIn(b, kSource, 0, 0);
+             },
+             false,
+             {}},
+            {"input",
+             [&](TriggerBench& b) {
+                 ch0.setTriggerMask(true, true, 0);
+                 return connectIn(b, kSource, 0, 0);
+             },
+             true,
+             {}},
+            {"input already connected, same channel",
+             [](TriggerBench& b) { return connectIn(b, kDestination, 0, 0); },
+             false,
+             {}},
+            {"non-secure input to the non-secure channel",
+             [](TriggerBench& b) { return connectIn(b, kDestination, 1, 1); },
+             true,
+             {}},
+            {"output of the other world",
+             [&](TriggerBench&) { return r.connectTriggerOut(1, 0); },
+             false,
+             {}},
+            {"output beyond the outputs",
+             [&](TriggerBench&) { return r.connectTriggerOut(2, 1); },
+             false,
+             {}},
+            {"masked output",
+             [&](TriggerBench&) {
+                 ch0.setTriggerMask(true, false, 0x1);
+                 return r.connectTriggerOut(0, 0);
+             },
+             false,
+             {}},
+            {"output",
+             [&](TriggerBench&) {
+                 ch0.setTriggerMask(true, false, 0);
+                 return r.connectTriggerOut(0, 0);
+             },
+             true,
+             {"TRIG_OUT_CONFIG PORT=0x0 CHANNEL=0x0"}},
+            {"output already connected", [&](TriggerBench&) { return r.connectTriggerOut(0, 0); }, false, {}},
+            {"internal to itself",
+             [&](TriggerBench&) { return r.connectInternalTrigger(kSource, 0, 0); },
+             false,
+             {}},
+            {"internal across worlds",
+             [&](TriggerBench&) { return r.connectInternalTrigger(kSource, 0, 1); },
+             false,
+             {}},
+            {"internal beyond the channels",
+             [&](TriggerBench&) { return r.connectInternalTrigger(kSource, 0, 2); },
+             false,
+             {}},
+            {"request of a connected input",
+             [](TriggerBench& b) {
+                 return done([&] { b.request.connector.setValue(SignalState::Asserted); });
+             },
+             true,
+             {"HW_TRIG_IN_REQ PORT=0x0 VALUE=1 REQ_TYPE=0x0"}},
+            {"pending for its channel", [&](TriggerBench&) { return r.hasPendingTriggerIn(0); }, true, {}},
+            {"not pending for another", [&](TriggerBench&) { return r.hasPendingTriggerIn(1); }, false, {}},
+            {"acknowledge of the other side finds no port",
+             [&](TriggerBench&) {
+                 return done([&] { r.acknowledgeTriggerIn(0, kDestination, TriggerAckType::OKAY); });
+             },
+             true,
+             {}},
+            {"acknowledge",
+             [&](TriggerBench&) {
+                 return done([&] { r.acknowledgeTriggerIn(0, kSource, TriggerAckType::LAST_OKAY); });
+             },
+             true,
+             {"trig_in_ack[0]=1", "TRIG_IN_ACK PORT=0x0 ACK=1 ACK_TYPE=0x1"}},
+            {"trigger output request",
+             [&](TriggerBench&) { return done([&] { r.requestTriggerOut(0); }); },
+             true,
+             {"TRIG_OUT PORT=0x0 STATUS=1"}},
+            {"rising acknowledge ends the connection",
+             [&](TriggerBench&) { return done([&] { r.triggerOutAcknowledge(0, true); }); },
+             true,
+             {}},
+            {"output free again",
+             [&](TriggerBench&) { return r.connectTriggerOut(0, 0); },
+             true,
+             {"TRIG_OUT_CONFIG PORT=0x0 CHANNEL=0x0"}},
+            {"a high level again is no rising edge",
+             [&](TriggerBench&) {
+                 return done([&] { r.triggerOutAcknowledge(0, true); }) && r.output(0).connected;
+             },
+             true,
+             {}},
+            {"release of the channel",
+             [&](TriggerBench&) { return done([&] { r.releaseChannel(0); }); },
+             true,
+             {}},
+            {"input and output free again",
+             [&](TriggerBench& b) { return connectIn(b, kSource, 0, 0) && r.connectTriggerOut(0, 0); },
+             true,
+             {"TRIG_OUT_CONFIG PORT=0x0 CHANNEL=0x0"}},
+            {"release of trigger outputs keeps inputs",
+             [&](TriggerBench&) {
+                 return done([&] { r.releaseTriggerOuts(0); }) && !r.output(0).connected &&
+                        r.input(0).connected;
+             },
+             true,
+             {}},
+            {"pending marks stay through a release",
+             [&](TriggerBench&) { return done([&] { r.releaseChannel(0); }) && r.inputRequestPending(0); },
+             true,
+             {}},
+        });
 }
 
 TEST(UvoDmacTriggerRouting, InternalTriggersWithoutTheSecurityExtension) {
@@ -203,26 +279,50 @@ TEST(UvoDmacTriggerRouting, InternalTriggersWithoutTheSecurityExtension) {
     splitWorlds(bench);
     UvoDmacTriggerRouting& r = bench.routing();
     bench.dmac().DMACH1_CH_DESTRIGINCFG.value = 3u << 8;
-    runSteps(bench, {
-        {"worlds do not count", [&](TriggerBench& b) { return connectIn(b, kSource, 1, 0); }, true, {}},
-        {"nor masks", [&](TriggerBench& b) {
-             b.dmac().channel(1).setTriggerMask(false, false, 0x1);
-             return r.connectTriggerOut(0, 1); }, true, {"TRIG_OUT_CONFIG PORT=0x0 CHANNEL=0x1"}},
-        {"from a channel without an internal output", [&](TriggerBench&) { return r.connectInternalTrigger(kSource, 1, 0); },
-         false, {}},
-        {"internal", [&](TriggerBench&) { return r.connectInternalTrigger(kDestination, 0, 1); }, true,
-         {"INTERNAL_TRIG_CONFIG OUT_CHANNEL=0x0 IN_CHANNEL=0x1 IS_SRC_TRIG=0"}},
-        {"internal already connected", [&](TriggerBench&) { return r.connectInternalTrigger(kSource, 0, 1); }, false,
-         {}},
-        {"one request per connection",
-         [&](TriggerBench&) { return done([&] { r.internalTriggerRequest(0); r.internalTriggerRequest(0); }); }, true,
-         {"INTERNAL_TRIG_REQ OUT_CHANNEL=0x0 IN_CHANNEL=0x1 IS_SRC_TRIG=0"}},
-        {"connected again", [&](TriggerBench&) { return r.connectInternalTrigger(kDestination, 0, 1); }, true,
-         {"INTERNAL_TRIG_CONFIG OUT_CHANNEL=0x0 IN_CHANNEL=0x1 IS_SRC_TRIG=0"}},
-        {"acknowledged by the internally triggered side",
-         [&](TriggerBench&) { return done([&] { r.acknowledgeTriggerIn(1, kDestination, TriggerAckType::OKAY); }) && !r.internal(0).connected; },
-         true, {"INTERNAL_TRIG_ACK OUT_CHANNEL=0x0 IN_CHANNEL=0x1 IS_SRC_TRIG=0"}},
-    });
+    runSteps(
+        bench,
+        {
+            {"worlds do not count", [&](TriggerBench& b) { return connectIn(b, kSource, 1, 0); }, true, {}},
+            {"nor masks",
+             [&](TriggerBench& b) {
+                 b.dmac().channel(1).setTriggerMask(false, false, 0x1);
+                 return r.connectTriggerOut(0, 1);
+             },
+             true,
+             {"TRIG_OUT_CONFIG PORT=0x0 CHANNEL=0x1"}},
+            {"from a channel without an internal output",
+             [&](TriggerBench&) { return r.connectInternalTrigger(kSource, 1, 0); },
+             false,
+             {}},
+            {"internal",
+             [&](TriggerBench&) { return r.connectInternalTrigger(kDestination, 0, 1); },
+             true,
+             {"INTERNAL_TRIG_CONFIG OUT_CHANNEL=0x0 IN_CHANNEL=0x1 IS_SRC_TRIG=0"}},
+            {"internal already connected",
+             [&](TriggerBench&) { return r.connectInternalTrigger(kSource, 0, 1); },
+             false,
+             {}},
+            {"one request per connection",
+             [&](TriggerBench&) {
+                 return done([&] {
+                     r.internalTriggerRequest(0);
+                     r.internalTriggerRequest(0);
+                 });
+             },
+             true,
+             {"INTERNAL_TRIG_REQ OUT_CHANNEL=0x0 IN_CHANNEL=0x1 IS_SRC_TRIG=0"}},
+            {"connected again",
+             [&](TriggerBench&) { return r.connectInternalTrigger(kDestination, 0, 1); },
+             true,
+             {"INTERNAL_TRIG_CONFIG OUT_CHANNEL=0x0 IN_CHANNEL=0x1 IS_SRC_TRIG=0"}},
+            {"acknowledged by the internally triggered side",
+             [&](TriggerBench&) {
+                 return done([&] { r.acknowledgeTriggerIn(1, kDestination, TriggerAckType::OKAY); }) &&
+                        !r.internal(0).connected;
+             },
+             true,
+             {"INTERNAL_TRIG_ACK OUT_CHANNEL=0x0 IN_CHANNEL=0x1 IS_SRC_TRIG=0"}},
+        });
 }
 
 // A pending request on a port that no longer serves the channel is not
