@@ -60,9 +60,6 @@ public:
     // Controller reset: interrupt bits, enables and pending flags of every channel.
     void clearAll();
 
-    bool pending(unsigned n, Condition condition) const {
-        return channels_.at(n).pending[static_cast<unsigned>(condition)];
-    }
     bool irqLevel(unsigned n) const { return channels_.at(n).irqLevel; }
 
 private:

@@ -68,7 +68,10 @@ TEST(UvoDmacChannel, InitCreatesNamedChannelsOverTheirOwnRegisters) {
         EXPECT_EQ(channel.sourceRequest().channel, n);
         EXPECT_TRUE(channel.sourceRequest().isRead);
         EXPECT_FALSE(channel.destinationRequest().isRead);
+        EXPECT_EQ(channel.clock(), dmac.clock());
+        EXPECT_EQ(dmac.channel(n).fifo().capacity(), 8u);
     }
+    EXPECT_EQ(dmac.clock()->getFrequency(), 25e6);
 }
 
 TEST(UvoDmacChannel, LocksByConfigurationDisabledAndEnabled) {

@@ -331,6 +331,20 @@ TEST(UvoDmacChannelChecks, ControllerResetOfAChannel) {
     EXPECT_EQ(nonsec.levels, (std::vector<bool>{true, false}));
     EXPECT_EQ(gpo.values, std::vector<uint32_t>{0});
     EXPECT_EQ(fixture.read(kChannel0 + 0x100 + 0x80, kSecurePrivileged).value, 0u);
+    // The next start takes the new generation as its own.
+    channel.setEnabled(true);
+    EXPECT_EQ(channel.enableGeneration(), channel.commandGeneration());
+}
+
+TEST(UvoDmacChannelChecks, PopWordTakesBytesIntoTheLowEnd) {
+    DmacFixture fixture;
+    fixture.start();
+    UvoDmacChannel& channel = fixture.dmac->channel(0);
+    const uint8_t bytes[] = {0x11, 0x22, 0x33, 0x44, 0x55};
+    ASSERT_TRUE(channel.fifo().push(bytes, 5));
+    EXPECT_EQ(channel.popWord(3), 0x332211u);
+    EXPECT_EQ(channel.popWord(4), 0u);
+    EXPECT_EQ(channel.popWord(2), 0x5544u);
 }
 
 }  // namespace
