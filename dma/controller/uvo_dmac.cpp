@@ -8,7 +8,12 @@
 #include "bus/master/bus_master_factory.h"
 #include "bus/protocol/subcomponent_name.h"
 #include "bus/slave/bus_slave_factory.h"
+#include "dma/controller/uvo_dmac_channel.h"
 #include "dma/controller/uvo_dmac_qedi.h"
+#include "dma/controller/uvo_dmac_sec_config.h"
+#include "dma/controller/uvo_dmac_sec_ctrl.h"
+#include "dma/controller/uvo_dmac_status_unit.h"
+#include "dma/controller/uvo_dmac_trigger_routing.h"
 #include "framework/connect/behaviour_binding.h"
 
 namespace {
@@ -180,6 +185,43 @@ ns_uvo_dmac::IRegister& uvo_dmac::channelRegister(ChannelOffsets kind, unsigned 
     return *allRegs.at((this->*kind).at(channel));
 }
 
+const ns_uvo_dmac::RegisterHandle& uvo_dmac::channelRegisterHandle(ChannelOffsets kind,
+                                                                   unsigned channel) const {
+    return registerHandle((this->*kind).at(channel));
+}
+
+void uvo_dmac::checkAllChPaused(bool secure) {
+    securityControl_->checkAllChPaused(secure);
+}
+
+void uvo_dmac::checkAllChStopped(bool secure) {
+    securityControl_->checkAllChStopped(secure);
+}
+
+void uvo_dmac::updateChIntrStatus(unsigned channel, bool secure, bool set) {
+    securityControl_->updateChIntrStatus(channel, secure, set);
+}
+
+bool uvo_dmac::isTriggerInputSecure(uint32_t input) const {
+    return triggerRouting_->inputPortSecure(input);
+}
+
+bool uvo_dmac::isTriggerOutputSecure(uint32_t output) const {
+    return triggerRouting_->outputPortSecure(output);
+}
+
+bool uvo_dmac::isTriggerInputConnected(uint32_t input) const {
+    return triggerRouting_->inputConnected(input);
+}
+
+bool uvo_dmac::isTriggerInputPending(uint32_t input) const {
+    return triggerRouting_->inputRequestPending(input);
+}
+
+bool uvo_dmac::triggerOutputAckLevel(uint32_t output) const {
+    return triggerRouting_->outputAckLevel(output);
+}
+
 void uvo_dmac::onTriggerInRequestType(uint32_t input, unsigned int type) {
     if (!disabled_) trigInReqTypes_[input] = type;
 }
@@ -200,12 +242,7 @@ void uvo_dmac::onBootShareAttr(unsigned int attributes) {
     if (!disabled_) bootShareAttr_ = attributes;
 }
 
-// Trigger requests and acknowledges go to the trigger routing, stream beats
-// to their channel; without channels there is no one to take them.
-void uvo_dmac::onTriggerInRequest(uint32_t, loom::SignalState) {}
-
-void uvo_dmac::onTrigOutAck(uint32_t, loom::SignalState) {}
-
+// Stream beats go to their channel with the data path.
 qfx::Tx_Result uvo_dmac::onStreamInWrite(uint32_t, qfx::WriteTransaction) {
     return qfx::Tx_Result::OK;
 }

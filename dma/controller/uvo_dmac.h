@@ -15,6 +15,8 @@
 #include "bus/protocol/bus_ports.h"
 #include "debug/core/component_factory.h"
 #include "dma/controller/uvo_dmac_config.h"
+#include "dma/controller/uvo_dmac_enums.h"
+#include "dma/controller/uvo_dmac_register_handle.h"
 #include "dma/controller/uvo_dmac_word_table.h"
 #include "dma/regs/register_bank.h"
 #include "framework/clock/clock_ports.h"
@@ -22,8 +24,17 @@
 #include "framework/json/address_ranges.h"
 #include "framework/protocol/signal_port.h"
 #include "framework/schedaccess/component_with_scheduler_access.h"
+#include "framework/trace/event_source.h"
 
 class uvo_dmacTraceSources;
+class UvoDmacTriggerRouting;
+
+namespace ns_uvo_dmac {
+class UvoDmacChannel;
+class UvoDmacSecConfig;
+class UvoDmacSecCtrl;
+class UvoDmacStatusUnit;
+}  // namespace ns_uvo_dmac
 
 class uvo_dmac : public UvoDmacRegs, public loom::ComponentWithSchedulerAccess {
 public:
@@ -60,6 +71,8 @@ public:
     qfx::Tx_Result debugRead(qfx::ReadTransaction tx);
     qfx::Tx_Result debugWrite(qfx::WriteTransaction tx);
     bool isSecurityViolation(bool secure, uint64_t offset) const;
+    // To the secure configuration block, once "init" has made it.
+    void reportViolation();
     void readRegister(uint64_t offset, uint32_t& value, bool secure, bool privileged, bool debug);
     void writeRegister(uint64_t offset, uint32_t value, bool secure, bool privileged, bool debug);
 
@@ -68,27 +81,106 @@ public:
     void onTrigOutAck(uint32_t output, loom::SignalState state);
     qfx::Tx_Result onStreamInWrite(uint32_t channel, qfx::WriteTransaction tx);
 
+    // Output drivers (uvo_dmac_output_drivers.cpp): per channel or port the
+    // index and the level, else the level; high is the Set state.
+#define DMA_CHANNEL_OUTPUT(driver, port) void driver(unsigned index, bool level);
+#define DMA_FILTERED_CHANNEL_OUTPUT(driver, port) void driver(unsigned index, bool level);
+#define DMA_SINGLE_OUTPUT(driver, port) void driver(bool level);
+#include "dma/controller/uvo_dmac_output_drivers.def"
+#undef DMA_SINGLE_OUTPUT
+#undef DMA_FILTERED_CHANNEL_OUTPUT
+#undef DMA_CHANNEL_OUTPUT
+    // The acknowledge of trigger input `input`: the type, then the level.
+    void sendTriggerInAck(uint32_t input, bool ack, ns_uvo_dmac::TriggerAckType type);
+    void setGpoOutput(unsigned channel, uint32_t value);
+
+    // Channels 0 to count - 1, each known to the security blocks and the
+    // trigger routing.
+    void createChannels(uint32_t count);
+
+    // Forwarders to the security control block and the trigger routing.
+    void checkAllChPaused(bool secure);
+    void checkAllChStopped(bool secure);
+    void updateChIntrStatus(unsigned channel, bool secure, bool set);
+    bool isTriggerInputSecure(uint32_t input) const;
+    bool isTriggerOutputSecure(uint32_t output) const;
+    bool isTriggerInputConnected(uint32_t input) const;
+    bool isTriggerInputPending(uint32_t input) const;
+    bool triggerOutputAckLevel(uint32_t output) const;
+
     // The register of one kind in channel `channel` (below 16): entry
     // `channel` of the kind's offset table, looked up in allRegs.
     ns_uvo_dmac::IRegister& channelRegister(ChannelOffsets kind, unsigned channel) const;
+    // The same register as a handle.
+    const ns_uvo_dmac::RegisterHandle& channelRegisterHandle(ChannelOffsets kind, unsigned channel) const;
+    // The register at `offset`, which must hold one, as a handle.
+    const ns_uvo_dmac::RegisterHandle& registerHandle(uint64_t offset) const {
+        return handles_.at(offset);
+    }
 
-    const UvoDmacConfig& config() const { return config_; }
-    bool isDisabled() const { return disabled_; }
+    // The engine units and channels; none before "init".
+    ns_uvo_dmac::UvoDmacStatusUnit* statusUnit() const {
+        return statusUnit_.get();
+    }
+    UvoDmacTriggerRouting* triggerRouting() const {
+        return triggerRouting_.get();
+    }
+    ns_uvo_dmac::UvoDmacSecCtrl* securityControl() const {
+        return securityControl_.get();
+    }
+    ns_uvo_dmac::UvoDmacSecConfig* secureConfiguration() const {
+        return secureConfiguration_.get();
+    }
+    size_t channelCount() const {
+        return channels_.size();
+    }
+    ns_uvo_dmac::UvoDmacChannel& channel(unsigned index) const {
+        return *channels_.at(index);
+    }
+
+    const UvoDmacConfig& config() const {
+        return config_;
+    }
+    bool isDisabled() const {
+        return disabled_;
+    }
     // The controller's clock: a 0 Hz source until a reset finds one on clk_in.
-    loom::v1_scheduler::FrequencySource* clock() const { return clock_; }
-    const std::vector<AddressRange>& m1Ranges() const { return m1Ranges_; }
-    qfx::RandomContextTransactionGenerator* m0Generator() const { return m0Generator_.get(); }
-    qfx::RandomContextTransactionGenerator* m1Generator() const { return m1Generator_.get(); }
+    loom::v1_scheduler::FrequencySource* clock() const {
+        return clock_;
+    }
+    const std::vector<AddressRange>& m1Ranges() const {
+        return m1Ranges_;
+    }
+    qfx::RandomContextTransactionGenerator* m0Generator() const {
+        return m0Generator_.get();
+    }
+    qfx::RandomContextTransactionGenerator* m1Generator() const {
+        return m1Generator_.get();
+    }
     qfx::RandomContextTransactionGenerator* streamOutGenerator(unsigned channel) const {
         return streamOutGenerators_.at(channel).get();
     }
-    uint32_t triggerInRequestType(unsigned input) const { return trigInReqTypes_.at(input); }
-    bool bootEnable() const { return bootEnable_; }
-    uint64_t bootAddress() const { return bootAddress_; }
-    uint32_t bootMemAttr() const { return bootMemAttr_; }
-    uint32_t bootShareAttr() const { return bootShareAttr_; }
-    uvo_dmacQEDI& debugAdapter() const { return *qedi_; }
-    uvo_dmacTraceSources& traceSources() const { return *traceSources_; }
+    uint32_t triggerInRequestType(unsigned input) const {
+        return trigInReqTypes_.at(input);
+    }
+    bool bootEnable() const {
+        return bootEnable_;
+    }
+    uint64_t bootAddress() const {
+        return bootAddress_;
+    }
+    uint32_t bootMemAttr() const {
+        return bootMemAttr_;
+    }
+    uint32_t bootShareAttr() const {
+        return bootShareAttr_;
+    }
+    uvo_dmacQEDI& debugAdapter() const {
+        return *qedi_;
+    }
+    uvo_dmacTraceSources& traceSources() const {
+        return *traceSources_;
+    }
 
 private:
     // The clock of a controller whose clk_in has no clock: every cycle takes
@@ -131,6 +223,15 @@ private:
     void onBootAddress(unsigned long address);
     void onBootMemAttr(unsigned int attributes);
     void onBootShareAttr(unsigned int attributes);
+
+    // The common form of the output drivers; `lastLevel` filters on changes.
+    bool outputConnected(loom::Signal& port) const;
+    void driveChannelOutput(loom::Signal& port, loom::EventSource<unsigned int, bool>& source, unsigned index,
+                            bool level, bool* lastLevel);
+    void driveSingleOutput(loom::Signal& port, loom::EventSource<bool>& source, bool level);
+    // Before the bank reset of both resets: the user registers that a clear
+    // locked become plain storage again.
+    void unlockUserRegisters();
 
     const ValueSet validDataWidths_{32, 64, 128};
     const ValueSet validAddressWidths_{32, 64};
@@ -203,6 +304,7 @@ private:
     UvoDmacGivenCounts givenCounts_;
     // Register, group and channel of every word of the register window.
     const ns_uvo_dmac::UvoDmacWordTable words_{*this};
+    const ns_uvo_dmac::RegisterHandles handles_{*this};
     NoClock noClock_;
     loom::v1_scheduler::FrequencySource* clock_ = &noClock_;
     std::vector<AddressRange> m1Ranges_;
@@ -216,4 +318,18 @@ private:
     uint32_t bootShareAttr_ = 0;
     // "init" runs once; a second call does nothing.
     bool initialised_ = false;
+    // The last level of each channel status output, low at first.
+#define DMA_CHANNEL_OUTPUT(driver, port)
+#define DMA_FILTERED_CHANNEL_OUTPUT(driver, port) std::array<bool, kChannels> port##Levels_{};
+#define DMA_SINGLE_OUTPUT(driver, port)
+#include "dma/controller/uvo_dmac_output_drivers.def"
+#undef DMA_SINGLE_OUTPUT
+#undef DMA_FILTERED_CHANNEL_OUTPUT
+#undef DMA_CHANNEL_OUTPUT
+    // Destroyed in reverse order: the units, then the channels.
+    std::vector<std::unique_ptr<ns_uvo_dmac::UvoDmacChannel>> channels_;
+    std::unique_ptr<ns_uvo_dmac::UvoDmacStatusUnit> statusUnit_;
+    std::unique_ptr<UvoDmacTriggerRouting> triggerRouting_;
+    std::unique_ptr<ns_uvo_dmac::UvoDmacSecCtrl> securityControl_;
+    std::unique_ptr<ns_uvo_dmac::UvoDmacSecConfig> secureConfiguration_;
 };

@@ -21,6 +21,12 @@ void readParameter(const loom::Params& params, const std::string& name, uint32_t
 
 }  // namespace
 
+uint32_t dataWidthCode(uint32_t dataWidth) {
+    uint32_t code = 0;
+    for (uint32_t rest = dataWidth / 16; rest != 0; rest >>= 1) ++code;
+    return code;
+}
+
 std::string fifoDepthParameterName(unsigned channel) {
     return "CH_" + std::to_string(channel) + "_FIFO_DEPTH";
 }

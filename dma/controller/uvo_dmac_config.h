@@ -69,6 +69,15 @@ struct UvoDmacParameters {
     UvoDmacGivenCounts given;
 };
 
+// DATA_WIDTH as build configuration: how often DATA_WIDTH / 16 halves before
+// it reaches 0 (log2 of the width in bytes for 32, 64 and 128).
+uint32_t dataWidthCode(uint32_t dataWidth);
+
+// The low `width` bits set; all 32 for a width of 32 or more.
+constexpr uint32_t lowBitsMask(uint32_t width) {
+    return width >= 32 ? 0xFFFFFFFFu : (uint32_t{1} << width) - 1;
+}
+
 // "CH_" + the channel in decimal + "_FIFO_DEPTH".
 std::string fifoDepthParameterName(unsigned channel);
 

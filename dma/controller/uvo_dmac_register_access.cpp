@@ -6,6 +6,7 @@
 
 #include "dma/controller/uvo_dmac.h"
 #include "dma/controller/uvo_dmac_qedi.h"
+#include "dma/controller/uvo_dmac_sec_config.h"
 #include "dma/controller/uvo_dmac_trace_sources.h"
 
 namespace {
@@ -95,6 +96,10 @@ void writeWord(uvo_dmac& dmac, const Word* word, uint64_t offset, uint32_t value
 
 }  // namespace
 
+void uvo_dmac::reportViolation() {
+    if (secureConfiguration_) secureConfiguration_->reportSecurityViolation();
+}
+
 bool uvo_dmac::isSecurityViolation(bool secure, uint64_t offset) const {
     return violates(words_.find(offset), secure);
 }
@@ -115,7 +120,7 @@ qfx::Tx_Result uvo_dmac::read(qfx::ReadTransaction tx) {
     const uint64_t offset = tx.getAddress();
     const Word* word = words_.find(offset);
     if (violates(word, secure)) {
-        // The violation goes to the secure configuration block once that exists.
+        reportViolation();
         if (DMASECCFG_SCFG_CTRL.RSPTYPE_SECACCVIO()) {
             traceSources_->qfxbus_s.fireFourFields(false, true, offset, 4u);
             uint32_t blocked = loadWord(tx.getData());
@@ -137,8 +142,9 @@ qfx::Tx_Result uvo_dmac::write(qfx::WriteTransaction tx) {
     const auto [secure, privileged] = attributesOf(tx);
     const uint64_t offset = tx.getAddress();
     const Word* word = words_.find(offset);
-    // The violation goes to the secure configuration block once that exists.
-    const bool refused = violates(word, secure) && DMASECCFG_SCFG_CTRL.RSPTYPE_SECACCVIO();
+    const bool violation = violates(word, secure);
+    if (violation) reportViolation();
+    const bool refused = violation && DMASECCFG_SCFG_CTRL.RSPTYPE_SECACCVIO();
     traceSources_->qfxbus_s.fireFourFields(!refused, false, offset, 4u);
     writeWord(*this, word, offset, loadWord(tx.getData()), secure, privileged);
     return refused ? qfx::Tx_Result::ABORT : qfx::Tx_Result::OK;

@@ -5,21 +5,18 @@
 #include <string>
 
 #include "dma/controller/uvo_dmac.h"
+#include "dma/controller/uvo_dmac_channel.h"
 #include "dma/controller/uvo_dmac_qedi.h"
+#include "dma/controller/uvo_dmac_sec_config.h"
+#include "dma/controller/uvo_dmac_sec_ctrl.h"
+#include "dma/controller/uvo_dmac_status_unit.h"
 #include "dma/controller/uvo_dmac_trace_sources.h"
+#include "dma/controller/uvo_dmac_trigger_routing.h"
 #include "framework/trace/component_trace.h"
 
 namespace {
 
 constexpr int32_t kFatal = -2;
-
-// DATA_WIDTH as build configuration: how often DATA_WIDTH / 16 halves before
-// it reaches 0 (log2 of the width in bytes for 32, 64 and 128).
-uint32_t dataWidthCode(uint32_t dataWidth) {
-    uint32_t code = 0;
-    for (uint32_t rest = dataWidth / 16; rest != 0; rest >>= 1) ++code;
-    return code;
-}
 
 void setSecureOnly(const UvoDmacRegs::RegisterMap& registers, bool secureOnly) {
     for (const auto& entry : registers) entry.second->setSecureOnly(secureOnly);
@@ -57,6 +54,25 @@ void uvo_dmac::init() {
     if (!message.empty()) sendMessage(message, kFatal);
 
     parseM1AddressRanges();
+
+    statusUnit_ = std::make_unique<ns_uvo_dmac::UvoDmacStatusUnit>();
+    statusUnit_->init(config_.NUM_CHANNELS, *this);
+    triggerRouting_ = std::make_unique<UvoDmacTriggerRouting>(config_, *this);
+    securityControl_ = std::make_unique<ns_uvo_dmac::UvoDmacSecCtrl>(config_, *this);
+    secureConfiguration_ = std::make_unique<ns_uvo_dmac::UvoDmacSecConfig>(config_, *this);
+    createChannels(config_.NUM_CHANNELS);
+}
+
+void uvo_dmac::createChannels(uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        channels_.push_back(std::make_unique<ns_uvo_dmac::UvoDmacChannel>(
+            getHierarchicalName() + "_channel_" + std::to_string(i), i, config_, *statusUnit_,
+            *triggerRouting_, *securityControl_, *this));
+        ns_uvo_dmac::UvoDmacChannel* channel = channels_.back().get();
+        securityControl_->addChannel(channel);
+        secureConfiguration_->addChannel(channel);
+        triggerRouting_->addChannel(channel);
+    }
 }
 
 uint32_t uvo_dmac::checkParameterValue(uint32_t value, const std::string& name, const ValueSet& valid,
@@ -86,7 +102,9 @@ void uvo_dmac::controlReset(int /*level*/) {
         fatalStream << getHierarchicalName() << ": The DMAC requires the clk pin to be connected.\n";
         fatalStream.flush();
     }
+    unlockUserRegisters();
     resetRegisters();
+    for (const auto& channel : channels_) channel->setClock(clock_);
     applyAccessFlags(config_.SECEXT_PRESENT);
     updateBuildConfiguration();
     boot();
@@ -99,10 +117,21 @@ void uvo_dmac::onResetIn(loom::SignalState state) {
 }
 
 void uvo_dmac::resetAll() {
+    for (const auto& channel : channels_) channel->resetOnControllerReset();
+    if (statusUnit_) statusUnit_->clearAll();
+    if (secureConfiguration_) secureConfiguration_->updateViolationIrq();
+    unlockUserRegisters();
     resetRegisters();
+    // The line follows the violation status as reset, not only as it was.
+    if (secureConfiguration_) secureConfiguration_->updateViolationIrq();
     applyAccessFlags(config_.SECEXT_PRESENT);
     updateBuildConfiguration();
+    if (triggerRouting_) triggerRouting_->reset();
     boot();
+}
+
+void uvo_dmac::unlockUserRegisters() {
+    for (const auto& channel : channels_) channel->unlockUserRegisters();
 }
 
 void uvo_dmac::applyAccessFlags(bool securityExtension) {
@@ -133,6 +162,10 @@ void uvo_dmac::updateBuildConfiguration() {
     DMAINFO_DMA_BUILDCFG2.set_HAS_RET(config_.HAS_RET);
     DMAINFO_DMA_BUILDCFG2.set_HAS_VCH(config_.HAS_VCH);
     DMAINFO_DMA_BUILDCFG2.set_HAS_CHCTRL_MASK(config_.HAS_CHCTRL_MASK);
+    for (const auto& channel : channels_) {
+        channel->setBuildConfiguration();
+        channel->lockAbsentFeatures();
+    }
 }
 
 void uvo_dmac::boot() {

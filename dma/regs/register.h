@@ -60,6 +60,9 @@ public:
     // The read and write paths without a virtual call, for the register
     // bank's masked accessors.
     const CallbackState& callbackState() const { return callbacks_; }
+    // The same for code that drives registers without their value type (the
+    // channels reach theirs by offset): lock and callbacks, changed in place.
+    CallbackState& callbackState() { return callbacks_; }
 
 private:
     CallbackState callbacks_;

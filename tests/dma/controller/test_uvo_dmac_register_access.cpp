@@ -212,10 +212,10 @@ const AccessCase kAccessCases[] = {
      4,
      0x10000,
      kOk,
-     0x10000,
+     0x0,
      {qfxbusS(true, false, kScfgIntrStatus),
-      "RegisterWrite STATUS=1 OFFSET=0x44 SECURE=1 PRIVILEGED=1 DATA=0x10000 UPDATED=0x10000 "
-      "REGSTRING=SCFG_INTRSTATUS:[ INTR_SECACCVIO:0 STAT_SECACCVIO:1 ]"}},
+      "RegisterWrite STATUS=1 OFFSET=0x44 SECURE=1 PRIVILEGED=1 DATA=0x10000 UPDATED=0x0 "
+      "REGSTRING=SCFG_INTRSTATUS:[ INTR_SECACCVIO:0 STAT_SECACCVIO:0 ]"}},
     {"secure blocks without security hardware",
      {{"SECEXT_PRESENT", "0"}},
      {},

@@ -147,8 +147,11 @@ TEST(UvoDmacReset, ResetInTracesTheStateAndResets) {
     probes.traceAll();
     probes.reset.connector.setValue(loom::SignalState::Released);
     EXPECT_EQ(probes.dmac.DMACH0_CH_DESADDR.value, 0u);
-    EXPECT_EQ(probes.traces.take(),
-              (Lines{"RST_N STATUS=0", "BootAddress ADDRESS=0x0 IS_ENABLED=0 MEM_ATTR=0x0 SHARE_ATTR=0x0"}));
+    // Of the outputs only the GPO values go out: no other output has a peer.
+    EXPECT_EQ(
+        probes.traces.take(),
+        (Lines{"RST_N STATUS=0", "GPO CHANNEL_INDEX=0x0 GPO_VALUE=0x0", "GPO CHANNEL_INDEX=0x1 GPO_VALUE=0x0",
+               "BootAddress ADDRESS=0x0 IS_ENABLED=0 MEM_ATTR=0x0 SHARE_ATTR=0x0"}));
     probes.reset.connector.setValue(loom::SignalState::Asserted);
     EXPECT_EQ(probes.traces.take().front(), "RST_N STATUS=1");
 }

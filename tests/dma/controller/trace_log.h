@@ -20,6 +20,8 @@ public:
     }
 
     std::vector<std::string> take() { return std::move(lines_); }
+    // Adds a line of the test's own among the events, e.g. a level seen on a port.
+    void note(std::string line) { lines_.push_back(std::move(line)); }
 
 private:
     static uint64_t loadInteger(const uint8_t* bytes, unsigned size) {

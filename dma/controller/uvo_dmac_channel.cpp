@@ -1,0 +1,212 @@
+// A channel's construction, register hooks, enable lock, build
+// configuration, queries and security selection words.
+#include "dma/controller/uvo_dmac_channel.h"
+
+#include <iostream>
+#include <utility>
+
+#include "dma/controller/uvo_dmac.h"
+#include "dma/controller/uvo_dmac_channel_features.h"
+#include "dma/controller/uvo_dmac_sec_ctrl.h"
+#include "dma/controller/uvo_dmac_status_unit.h"
+#include "dma/controller/uvo_dmac_trigger_routing.h"
+
+namespace ns_uvo_dmac {
+
+namespace {
+
+// The bank's offset table of each held register, in pointer order.
+constexpr uvo_dmac::ChannelOffsets kHeldOffsets[] = {
+#define DMA_HELD_REGISTER(kind, feature, enableLocked, clearReset) &UvoDmacRegs::offsets_##kind,
+#include "dma/controller/uvo_dmac_channel_registers.def"
+#undef DMA_HELD_REGISTER
+};
+static_assert(std::size(kHeldOffsets) == kHeldRegisterCount, "a channel holds 36 registers");
+
+constexpr unsigned kEnableCmd = 0;
+constexpr unsigned kStatStopped = 19;
+constexpr unsigned kStatPaused = 20;
+constexpr std::uint32_t kTriggerTypeInternal = 3;
+
+// What each written CH_STATUS bit clears, in the order it is cleared.
+struct StatusClear {
+    unsigned bit;
+    UvoDmacStatusUnit::Condition condition;
+};
+constexpr StatusClear kStatusClears[] = {
+    {16, UvoDmacStatusUnit::Condition::Done},           {17, UvoDmacStatusUnit::Condition::Err},
+    {18, UvoDmacStatusUnit::Condition::Disabled},       {19, UvoDmacStatusUnit::Condition::Stopped},
+    {24, UvoDmacStatusUnit::Condition::SrcTrigInWait},  {25, UvoDmacStatusUnit::Condition::DesTrigInWait},
+    {26, UvoDmacStatusUnit::Condition::TrigOutAckWait},
+};
+
+// XTYPE and YTYPE keep only their lowest bit without wrap; YTYPE is 0 without 2D.
+constexpr std::uint32_t kWithoutWrapMask = 0xFFFF93FF;
+constexpr std::uint32_t kWithout2DMask = ~0x00007000u;
+
+std::uint32_t dataWidthField(std::uint32_t dataWidth) {
+    return dataWidthCode(dataWidth) & 7;
+}
+
+}  // namespace
+
+UvoDmacChannel::UvoDmacChannel(std::string name, std::uint32_t index, const UvoDmacConfig& config,
+                               UvoDmacStatusUnit& statusUnit, UvoDmacTriggerRouting& triggerRouting,
+                               UvoDmacSecCtrl& securityControl, uvo_dmac& controller)
+    : name_(std::move(name)),
+      index_(index),
+      fifo_(name_ + ".fifo", config.FIFO_DEPTH.at(index), config.DATA_WIDTH, std::cout),
+      config_(&config),
+      statusUnit_(&statusUnit),
+      triggerRouting_(&triggerRouting),
+      securityControl_(&securityControl),
+      controller_(&controller) {
+    sourceRequest_.isRead = true;
+    sourceRequest_.channel = destinationRequest_.channel = index;
+    streamOutBeat_.channel = streamInBeat_.channel = index;
+    for (unsigned k = 0; k < kHeldRegisterCount; ++k) {
+        registers_[k] = controller.channelRegisterHandle(kHeldOffsets[k], index);
+        registerList_.push_back(&registers_[k].reg());
+    }
+    installRegisterHooks();
+}
+
+void UvoDmacChannel::installRegisterHooks() {
+    reg(ChannelReg::CH_STATUS).setWriteCallback(bindMember<&UvoDmacChannel::onStatusWrite>(this));
+    if (!config_->HAS_WRAP || !config_->HAS_2D)
+        reg(ChannelReg::CH_CTRL).setWriteCallback(bindMember<&UvoDmacChannel::onControlWrite>(this));
+    reg(ChannelReg::CH_GPOREAD0).setReadCallback(bindMember<&UvoDmacChannel::gpoReadValue>(this));
+}
+
+void UvoDmacChannel::onStatusWrite(std::uint32_t value) {
+    const bool secure = channelIsSecure();
+    for (const StatusClear& clear : kStatusClears)
+        if (((value >> clear.bit) & 1u) != 0) statusUnit_->clear(index_, secure, clear.condition);
+}
+
+void UvoDmacChannel::onControlWrite(std::uint32_t value) {
+    const RegisterHandle& control = reg(ChannelReg::CH_CTRL);
+    if (control.isWriteLocked()) return;
+    if (!config_->HAS_WRAP) value &= kWithoutWrapMask;
+    if (!config_->HAS_2D) value &= kWithout2DMask;
+    control.setValue(value);
+}
+
+std::uint32_t UvoDmacChannel::gpoReadValue(std::uint32_t /*stored*/) const {
+    return gpoValue_;
+}
+
+void UvoDmacChannel::setEnabledLocks(bool locked) {
+    const ChannelFeatures features(*config_);
+    for (const HeldRegisterUse& use : kHeldRegisterUses)
+        if (use.enableLocked && features.has(use.feature)) reg(use.which).setWriteLock(locked);
+}
+
+void UvoDmacChannel::setEnabled(bool enable) {
+    controller_->setChEnabled(index_, enable);
+    reg(ChannelReg::CH_CMD).setBits(1u << kEnableCmd, enable);
+    setEnabledLocks(enable);
+    if (enable) {
+        enableGeneration_ = commandGeneration_;
+        fifo_.clear();
+        return;
+    }
+    const bool secure = channelIsSecure();
+    triggerRouting_->releaseChannel(index_);
+    securityControl_->checkAllChIdle(secure);
+    statusUnit_->clearResumeWait(index_);
+    statusUnit_->clearTrigOutAckWait(index_, secure);
+    statusUnit_->clearDesTrigInWait(index_, secure);
+    statusUnit_->clearSrcTrigInWait(index_, secure);
+}
+
+void UvoDmacChannel::lockAbsentFeatures() {
+    const ChannelFeatures features(*config_);
+    if (!features.has(ChannelFeature::Template)) {
+        reg(ChannelReg::CH_SRCTMPLT).write(0);
+        reg(ChannelReg::CH_DESTMPLT).write(0);
+    }
+    for (const HeldRegisterUse& use : kHeldRegisterUses)
+        if (!features.has(use.feature)) reg(use.which).setWriteLock(true);
+}
+
+void UvoDmacChannel::setBuildConfiguration() {
+    const UvoDmacConfig& c = *config_;
+    const RegisterHandle config0 =
+        controller_->channelRegisterHandle(&UvoDmacRegs::offsets_CH_BUILDCFG0, index_);
+    const RegisterHandle config1 =
+        controller_->channelRegisterHandle(&UvoDmacRegs::offsets_CH_BUILDCFG1, index_);
+    config0.setValue((config0.value() & ~0x01FF0000u) | ((c.ADDR_WIDTH - 1) & 0x3F) << 16 |
+                     dataWidthField(c.DATA_WIDTH) << 22);
+    const std::uint32_t features =
+        std::uint32_t{c.HAS_XSIZEHI} << 0 | std::uint32_t{c.HAS_WRAP} << 1 | std::uint32_t{c.HAS_2D} << 2 |
+        std::uint32_t{c.HAS_TMPLT} << 3 | std::uint32_t{c.HAS_TRIG} << 4 |
+        std::uint32_t{c.NUM_TRIGGER_IN != 0} << 5 | std::uint32_t{c.NUM_TRIGGER_OUT != 0} << 6 |
+        std::uint32_t{c.HAS_TRIGSEL} << 7 | std::uint32_t{c.HAS_CMDLINK} << 8 |
+        std::uint32_t{c.HAS_AUTO} << 9 | std::uint32_t{c.HAS_WRKREG} << 10 |
+        std::uint32_t{c.HAS_STREAM} << 11 | std::uint32_t{c.HAS_STREAMSEL} << 12 |
+        (std::uint32_t{c.STREAMCFG_WIDTH} & 0x1F) << 13 | std::uint32_t{c.HAS_GPOSEL} << 18 |
+        (c.GPO_WIDTH & 0x7F) << 19;
+    config1.setValue((config1.value() & 0xFC000000u) | features);
+}
+
+bool UvoDmacChannel::isEnabled() const {
+    return reg(ChannelReg::CH_CMD).bit(kEnableCmd);
+}
+
+bool UvoDmacChannel::isStopped() const {
+    return reg(ChannelReg::CH_STATUS).bit(kStatStopped);
+}
+
+bool UvoDmacChannel::isPaused() const {
+    return reg(ChannelReg::CH_STATUS).bit(kStatPaused);
+}
+
+void UvoDmacChannel::setSideState(bool sourceSide, thread_state_t state) {
+    (sourceSide ? sourceState_ : destinationState_) = state;
+}
+
+bool UvoDmacChannel::channelIsSecure() const {
+    return config_->SECEXT_PRESENT && ((controller_->DMASECCFG_SCFG_CHSEC0.read() >> index_) & 1u) == 0;
+}
+
+bool UvoDmacChannel::usesInternalTriggerIn(bool sourceSide) const {
+    const ChannelReg config = sourceSide ? ChannelReg::CH_SRCTRIGINCFG : ChannelReg::CH_DESTRIGINCFG;
+    return ((reg(config).value() >> 8) & 3u) == kTriggerTypeInternal;
+}
+
+bool UvoDmacChannel::usesInternalTriggerOut() const {
+    return ((reg(ChannelReg::CH_TRIGOUTCFG).value() >> 8) & 3u) == kTriggerTypeInternal;
+}
+
+void UvoDmacChannel::setTriggerMask(bool secure, bool input, std::uint32_t value) {
+    triggerMasks_[secure][input] = value;
+}
+
+std::uint32_t UvoDmacChannel::triggerMask(bool secure, bool input) const {
+    return triggerMasks_[secure][input];
+}
+
+bool UvoDmacChannel::triggerMasked(bool input, std::uint32_t port) const {
+    const bool secure = config_->SECEXT_PRESENT && channelIsSecure();
+    return port < 32 && ((triggerMasks_[secure][input] >> port) & 1u) != 0;
+}
+
+void UvoDmacChannel::setGpoSelect(bool secure, std::uint32_t value) {
+    gpoSelects_[secure] = value & lowBitsMask(config_->GPO_WIDTH);
+}
+
+std::uint32_t UvoDmacChannel::gpoSelect(bool secure) const {
+    return config_->HAS_GPOSEL ? gpoSelects_[secure] : 0;
+}
+
+void UvoDmacChannel::setChannelSelect(bool secure, std::uint32_t value) {
+    const std::uint32_t mask = config_->NUM_CHANNELS > 1 ? config_->NUM_CHANNELS - 1 : 1;
+    channelSelects_[secure] = value & mask;
+}
+
+std::uint32_t UvoDmacChannel::channelSelect(bool secure) const {
+    return channelSelects_[secure];
+}
+
+}  // namespace ns_uvo_dmac
