@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/protocol/loom_control_protocol.h"
 #include "peripherals/timer/counter_module.h"
 #include "peripherals/timer/timer_factories.h"
 #include "tests/peripherals/rig/script_check.h"
@@ -217,6 +218,27 @@ TEST(CounterModule, AfterResetTheValueReadsAllOnesUntilARestartWhileDisabledGive
     });
     zrk_test::runFor(sc_core::sc_time(200, sc_core::SC_US));
     EXPECT_TRUE(parent.bench.irqChangesAfterReset().empty());
+}
+
+// A reset at run time stops a running count: the disabled counter neither
+// goes on counting nor interrupts when the old setting would have ended.
+TEST(CounterModule, AResetWhileCountingStopsTheCount) {
+    CounterParent parent;
+    loom::LOOMControlProtocol control;
+    control.connectTo(parent.counter.findPort("$control"));
+    parent.bench.clocked.tree.start();
+    zrk_test::atStart([&] {
+        parent.counter.setLoadRegister(100);
+        parent.counter.setControl(kEnable | kPeriodic | kInterruptEnable);
+        parent.until(50);
+        control.connector.reset(0);
+        check("value after the reset", 0xFFFFFFFF, parent.counter.getValue());
+        parent.until(150);
+        check("value later", 0xFFFFFFFF, parent.counter.getValue());
+    });
+    zrk_test::runFor(sc_core::sc_time(4400, sc_core::SC_SEC));
+    EXPECT_EQ(parent.bench.irqChangesAfterReset(),
+              (std::vector<Change>{{microseconds(50), Level::Released}}));
 }
 
 }  // namespace
