@@ -59,6 +59,31 @@ private:
     std::unique_ptr<periph_rig::ScriptedMaster> bus_;
 };
 
+// One bus access of a register table: a write of `value`, or a read that
+// expects `value`, with the expected result.
+struct RegisterStep {
+    const char* step;
+    bool write;
+    uint64_t address;
+    uint32_t size;
+    uint64_t value;
+    qfx::Tx_Result result = qfx::Tx_Result::OK;
+};
+
+inline constexpr bool kRead = false;
+inline constexpr bool kWrite = true;
+
+template <size_t N>
+void runSteps(periph_rig::ScriptedMaster& bus, const RegisterStep (&steps)[N]) {
+    for (const RegisterStep& s : steps) {
+        const periph_rig::Access access{s.address, s.size};
+        if (s.write)
+            bus.writeChecked(s.step, access, s.value, s.result);
+        else
+            bus.readChecked(s.step, access, s.value, s.result);
+    }
+}
+
 inline uint64_t microseconds(double us) {
     return zrk_test::ticksOf(us, sc_core::SC_US);
 }
