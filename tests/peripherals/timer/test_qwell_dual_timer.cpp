@@ -31,32 +31,16 @@ constexpr uint64_t kTimer2 = 0x20;
 // Enable, periodic, interrupt enable, 32-bit wrap.
 constexpr uint32_t kRunPeriodic = 0xE2;
 
-struct DualTimerUnderTest {
+struct DualTimerUnderTest : TimerBench {
     DualTimerUnderTest()
-        : bench(kClockHz, ZRK_TQB2_Tessel_Z44_UVO_NMS::create_QWELL_DualTimer_factory(),
-                {"clock", {"irq_out0", "irq_out1"}, "qfxbus"}) {
-        bench.component.findPort("timer_en[1]")->connectTo(&rate1);
-        bench.clocked.tree.start();
-    }
-    void write(const char* step, uint64_t offset, uint32_t value) {
-        bench.bus().writeChecked(step, {offset}, value);
-    }
-    void expect(const char* step, uint64_t offset, uint32_t value) {
-        bench.bus().readChecked(step, {offset}, value);
-    }
-    void until(double us) const {
-        sc_core::wait(sc_core::sc_time(us, sc_core::SC_US) - sc_core::sc_time_stamp());
+        : TimerBench(kClockHz, ZRK_TQB2_Tessel_Z44_UVO_NMS::create_QWELL_DualTimer_factory(),
+                     {"clock", {"irq_out0", "irq_out1"}, "qfxbus"}) {
+        component.findPort("timer_en[1]")->connectTo(&rate1);
+        clocked.tree.start();
     }
 
-    TimerBench bench;
     loom::ClockRateControl rate1;
 };
-
-std::vector<Change> assertedAt(std::initializer_list<double> us) {
-    std::vector<Change> changes;
-    for (double at : us) changes.emplace_back(microseconds(at), Level::Asserted);
-    return changes;
-}
 
 // The decode of the window, in order: each write's effect is read back.
 const RegisterStep kDecode[] = {
@@ -90,7 +74,7 @@ const RegisterStep kDecode[] = {
 
 TEST(QwellDualTimer, RegisterWindowDecodesAsDocumented) {
     DualTimerUnderTest timers;
-    zrk_test::atStart([&] { runSteps(timers.bench.bus(), kDecode); });
+    zrk_test::atStart([&] { runSteps(timers.bus(), kDecode); });
     zrk_test::runFor(sc_core::sc_time(1, sc_core::SC_US));
 }
 
@@ -101,7 +85,7 @@ TEST(QwellDualTimer, EachTimerInterruptsOnItsOwnOutputAndIntClrClearsOnlyItsOwn)
         timers.write("timer 2 load of 10 us", kTimer2 + Load, 250);
         timers.write("timer 1 run", Control, kRunPeriodic);
         timers.write("timer 2 run", kTimer2 + Control, kRunPeriodic);
-        timers.until(11);
+        waitUntil(11);
         timers.expect("Timer1IntClr read", IntClr, 0xFF);
         timers.expect("Timer1RIS after the IntClr read", RIS, 1);
         timers.expect("Timer1MIS", MIS, 1);
@@ -110,11 +94,10 @@ TEST(QwellDualTimer, EachTimerInterruptsOnItsOwnOutputAndIntClrClearsOnlyItsOwn)
         timers.expect("Timer2RIS untouched", kTimer2 + RIS, 1);
     });
     zrk_test::runFor(sc_core::sc_time(11.5, sc_core::SC_US));
-    EXPECT_EQ(timers.bench.irqChangesAfterReset(0),
-              (std::vector<Change>{{microseconds(4), Level::Asserted},
-                                   {microseconds(8), Level::Asserted},
-                                   {microseconds(11), Level::Released}}));
-    EXPECT_EQ(timers.bench.irqChangesAfterReset(1), assertedAt({10}));
+    EXPECT_EQ(timers.irqChangesAfterReset(0), (std::vector<Change>{{microseconds(4), Level::Asserted},
+                                                                   {microseconds(8), Level::Asserted},
+                                                                   {microseconds(11), Level::Released}}));
+    EXPECT_EQ(timers.irqChangesAfterReset(1), assertedAt({10}));
 }
 
 TEST(QwellDualTimer, BackgroundLoadWaitsForTheReloadWhileALoadRestarts) {
@@ -122,11 +105,11 @@ TEST(QwellDualTimer, BackgroundLoadWaitsForTheReloadWhileALoadRestarts) {
     zrk_test::atStart([&] {
         timers.write("load", kTimer2 + Load, 1000);
         timers.write("run", kTimer2 + Control, kRunPeriodic);
-        timers.until(10);
+        waitUntil(10);
         timers.write("background load", kTimer2 + BGLoad, 5000);
         timers.expect("load after the background load", kTimer2 + Load, 5000);
         timers.expect("value goes on", kTimer2 + Value, 750);
-        timers.until(20);
+        waitUntil(20);
         timers.write("load", kTimer2 + Load, 3000);
         timers.expect("value restarted", kTimer2 + Value, 3000);
     });
@@ -143,8 +126,8 @@ TEST(QwellDualTimer, HalvingTheRateOfTimerTwoLeavesTimerOneAlone) {
         timers.write("timer 2 run", kTimer2 + Control, kRunPeriodic);
     });
     zrk_test::runFor(sc_core::sc_time(100, sc_core::SC_US));
-    EXPECT_EQ(timers.bench.irqChangesAfterReset(0), assertedAt({40, 80}));
-    EXPECT_EQ(timers.bench.irqChangesAfterReset(1), assertedAt({80}));
+    EXPECT_EQ(timers.irqChangesAfterReset(0), assertedAt({40, 80}));
+    EXPECT_EQ(timers.irqChangesAfterReset(1), assertedAt({80}));
 }
 
 }  // namespace
