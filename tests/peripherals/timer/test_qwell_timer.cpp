@@ -82,11 +82,10 @@ TEST(QwellTimer, InterruptEvery40usWithReload1000) {
         timer.expect("status after clear", TimerStatusIntClr, 0);
     });
     zrk_test::runFor(sc_core::sc_time(150, sc_core::SC_US));
-    EXPECT_EQ(timer.irqChangesAfterReset(),
-              (std::vector<Change>{{microseconds(44), Level::Asserted},
-                                   {microseconds(50), Level::Released},
-                                   {microseconds(84), Level::Asserted},
-                                   {microseconds(124), Level::Asserted}}));
+    EXPECT_EQ(timer.irqChangesAfterReset(), (std::vector<Change>{{microseconds(44), Level::Asserted},
+                                                                 {microseconds(50), Level::Released},
+                                                                 {microseconds(84), Level::Asserted},
+                                                                 {microseconds(124), Level::Asserted}}));
 }
 
 TEST(QwellTimer, ZeroReloadRaisesOneInterruptAtTheEnableAndStops) {
