@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "debugger_view.h"
 #include "peripherals/timer/timer_factories.h"
 #include "tests/peripherals/rig/script_check.h"
 #include "tests/support/sc_harness.h"
@@ -21,9 +22,7 @@ enum : uint64_t { TimerControl = 0x0, TimerValue = 0x4, TimerReload = 0x8, Timer
 struct TimerUnderTest : TimerBench {
     TimerUnderTest()
         : TimerBench(kClockHz, ZRK_TQB2_Tessel_Z44_UVO_NMS::create_QWELL_Timer_factory(),
-                     {"clock", {"irq_out"}, "qfxbus"}) {
-        clocked.tree.start();
-    }
+                     {"clock", {"irq_out"}, "qfxbus"}) {}
 };
 
 // The decode of the window, in order: each write's effect is read back.
@@ -62,6 +61,7 @@ const RegisterStep kDecode[] = {
 
 TEST(QwellTimer, RegisterWindowDecodesAsDocumented) {
     TimerUnderTest timer;
+    timer.clocked.tree.start();
     zrk_test::atStart([&] { runSteps(timer.bus(), kDecode); });
     zrk_test::runFor(sc_core::sc_time(1, sc_core::SC_US));
 }
@@ -70,6 +70,7 @@ TEST(QwellTimer, RegisterWindowDecodesAsDocumented) {
 // 40 us after that, whether or not software clears it in between.
 TEST(QwellTimer, InterruptEvery40usWithReload1000) {
     TimerUnderTest timer;
+    timer.clocked.tree.start();
     zrk_test::atStart([&] {
         timer.write("reload", TimerReload, 1000);
         waitUntil(4);
@@ -90,6 +91,7 @@ TEST(QwellTimer, InterruptEvery40usWithReload1000) {
 
 TEST(QwellTimer, ZeroReloadRaisesOneInterruptAtTheEnableAndStops) {
     TimerUnderTest timer;
+    timer.clocked.tree.start();
     zrk_test::atStart([&] {
         waitUntil(10);
         timer.write("enable with interrupt", TimerControl, 0x9);
@@ -102,6 +104,7 @@ TEST(QwellTimer, ZeroReloadRaisesOneInterruptAtTheEnableAndStops) {
 
 TEST(QwellTimer, StatusIsSetWithoutInterruptEnableAndEnablingWaitsForTheNextZero) {
     TimerUnderTest timer;
+    timer.clocked.tree.start();
     zrk_test::atStart([&] {
         timer.write("reload of 4 us", TimerReload, 100);
         timer.write("enable without interrupt", TimerControl, 0x1);
@@ -115,6 +118,29 @@ TEST(QwellTimer, StatusIsSetWithoutInterruptEnableAndEnablingWaitsForTheNextZero
     });
     zrk_test::runFor(sc_core::sc_time(12, sc_core::SC_US));
     EXPECT_EQ(timer.irqChangesAfterReset(), assertedAt({10}));
+}
+
+// A debugger's accesses have the side effects of bus accesses: a write of
+// TimerValue sets the reload value, a write of 1 to TimerStatusIntClr clears
+// the interrupt.
+TEST(QwellTimer, DebuggerWritesActLikeBusWrites) {
+    TimerUnderTest timer;
+    DebuggerView debugger(timer.component);
+    timer.clocked.tree.start();
+    zrk_test::atStart([&] {
+        timer.write("reload of 4 us", TimerReload, 100);
+        timer.write("enable with interrupt", TimerControl, 0x9);
+        waitUntil(6);
+        periph_rig::check("debugger read of the status", 1, debugger.read("TimerStatusIntClr"));
+        debugger.write("TimerValue", 5000);
+        timer.expect("reload after the debugger's TimerValue", TimerReload, 5000);
+        debugger.write("TimerStatusIntClr", 1);
+        timer.expect("status after the debugger's clear", TimerStatusIntClr, 0);
+        periph_rig::check("debugger read of the control", 0x9, debugger.read("TimerControl"));
+    });
+    zrk_test::runFor(sc_core::sc_time(10, sc_core::SC_US));
+    EXPECT_EQ(timer.irqChangesAfterReset(),
+              (std::vector<Change>{{microseconds(4), Level::Asserted}, {microseconds(6), Level::Released}}));
 }
 
 }  // namespace
