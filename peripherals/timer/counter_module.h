@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/composite/leaf_component.h"
 #include "framework/protocol/signal_protocols.h"
 #include "framework/protocol/timing_protocols.h"
-#include "framework/composite/leaf_component.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 

@@ -11,9 +11,9 @@
 #include <cstdint>
 
 #include "bus/protocol/bus_protocols.h"
+#include "framework/composite/leaf_component.h"
 #include "framework/protocol/signal_protocols.h"
 #include "framework/protocol/timing_protocols.h"
-#include "framework/composite/leaf_component.h"
 #include "peripherals/timer/word_register_device.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
