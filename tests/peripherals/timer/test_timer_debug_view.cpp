@@ -10,7 +10,7 @@
 #include "debug/adapter/generated_adapter_maker.h"
 #include "debug/core/component_factory.h"
 #include "debug/core/qedi.h"
-#include "framework/component/loom_composer_component.h"
+#include "framework/composite/leaf_component.h"
 #include "framework/protocol/loom_control_protocol.h"
 #include "peripherals/timer/timer_factories.h"
 #include "tests/support/fake_scheduler.h"
@@ -28,6 +28,8 @@ struct ViewCase {
     // The registers of group "Default", in order.
     std::vector<std::string> registers;
     uint32_t etfrId;
+    // The bus slave is shown through its filter.
+    bool filteredBusSlave;
 };
 
 const ViewCase kViews[] = {
@@ -44,7 +46,8 @@ const ViewCase kViews[] = {
      "VELK Timer Module",
      "0",
      {"TimerControl", "TimerValue", "TimerReload", "TimerStatusIntClr"},
-     1},
+     1,
+     true},
     {&create_QWELL_DualTimer_factory,
      "QWELL_DualTimer",
      "Peripheral",
@@ -52,7 +55,8 @@ const ViewCase kViews[] = {
      "0",
      {"Timer1Load", "Timer1Value", "Timer1Control", "Timer1IntClr", "Timer1RIS", "Timer1MIS", "Timer1BGLoad",
       "Timer2Load", "Timer2Value", "Timer2Control", "Timer2IntClr", "Timer2RIS", "Timer2MIS", "Timer2BGLoad"},
-     1},
+     1,
+     true},
 };
 
 // One instance of a case's type, driven as its parent would.
@@ -106,14 +110,14 @@ TEST(TimerDebugView, PropertiesNameEachTypeAndHideOnlyTheCounter) {
     }
 }
 
-TEST(TimerDebugView, ConfigureListsTheOwnRegistersBeforeEtfr) {
+TEST(TimerDebugView, ConfigureListsTheOwnRegistersBeforeEtfrAndProxiesTheFilteredBusSlave) {
     zrk_test::FakeScheduler scheduler;
     glr::installDebugAdapterMaker();
     for (const ViewCase& c : kViews) {
         SCOPED_TRACE(c.typeName);
         Instance instance(c);
         instance.control.connector.configure({});
-        auto& shell = dynamic_cast<LoomComposerComponent&>(instance.component());
+        auto& shell = dynamic_cast<loom::LeafComponent&>(instance.component());
         auto* qedi = dynamic_cast<quorix::QEDI*>(shell.debugInterface());
         ASSERT_NE(qedi, nullptr);
         EXPECT_EQ(registersOf(*qedi, "Default"), c.registers);
@@ -121,6 +125,9 @@ TEST(TimerDebugView, ConfigureListsTheOwnRegistersBeforeEtfr) {
         quorix::QEDITargetFeatures_t features;
         ASSERT_EQ(qedi->QEDIGetTargetFeatures(&features), quorix::QEDI_RET_OK);
         EXPECT_EQ(features.extendedTargetFeatureRegisterId, c.etfrId);
+        loom::InterfaceMap map;
+        instance.control.connector.populateQEDIMap(map, "");
+        EXPECT_EQ(shell.childParameterProxies().find("busslave") != nullptr, c.filteredBusSlave);
         instance.control.connector.terminate();
     }
 }
