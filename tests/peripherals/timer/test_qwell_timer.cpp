@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "debugger_view.h"
 #include "peripherals/timer/timer_factories.h"
 #include "tests/peripherals/rig/script_check.h"
 #include "tests/support/sc_harness.h"
@@ -61,7 +60,7 @@ const RegisterStep kDecode[] = {
 
 TEST(QwellTimer, RegisterWindowDecodesAsDocumented) {
     TimerUnderTest timer;
-    timer.clocked.tree.start();
+    timer.start();
     zrk_test::atStart([&] { runSteps(timer.bus(), kDecode); });
     zrk_test::runFor(sc_core::sc_time(1, sc_core::SC_US));
 }
@@ -70,7 +69,7 @@ TEST(QwellTimer, RegisterWindowDecodesAsDocumented) {
 // 40 us after that, whether or not software clears it in between.
 TEST(QwellTimer, InterruptEvery40usWithReload1000) {
     TimerUnderTest timer;
-    timer.clocked.tree.start();
+    timer.start();
     zrk_test::atStart([&] {
         timer.write("reload", TimerReload, 1000);
         waitUntil(4);
@@ -91,7 +90,7 @@ TEST(QwellTimer, InterruptEvery40usWithReload1000) {
 
 TEST(QwellTimer, ZeroReloadRaisesOneInterruptAtTheEnableAndStops) {
     TimerUnderTest timer;
-    timer.clocked.tree.start();
+    timer.start();
     zrk_test::atStart([&] {
         waitUntil(10);
         timer.write("enable with interrupt", TimerControl, 0x9);
@@ -104,7 +103,7 @@ TEST(QwellTimer, ZeroReloadRaisesOneInterruptAtTheEnableAndStops) {
 
 TEST(QwellTimer, StatusIsSetWithoutInterruptEnableAndEnablingWaitsForTheNextZero) {
     TimerUnderTest timer;
-    timer.clocked.tree.start();
+    timer.start();
     zrk_test::atStart([&] {
         timer.write("reload of 4 us", TimerReload, 100);
         timer.write("enable without interrupt", TimerControl, 0x1);
@@ -125,18 +124,20 @@ TEST(QwellTimer, StatusIsSetWithoutInterruptEnableAndEnablingWaitsForTheNextZero
 // the interrupt.
 TEST(QwellTimer, DebuggerWritesActLikeBusWrites) {
     TimerUnderTest timer;
-    DebuggerView debugger(timer.component);
-    timer.clocked.tree.start();
+    periph_rig::installRigAdapterMaker();
+    timer.dut.configure();
+    periph_rig::DebugView debugger = timer.dut.debugView();
+    timer.start();
     zrk_test::atStart([&] {
         timer.write("reload of 4 us", TimerReload, 100);
         timer.write("enable with interrupt", TimerControl, 0x9);
         waitUntil(6);
-        periph_rig::check("debugger read of the status", 1, debugger.read("TimerStatusIntClr"));
-        debugger.write("TimerValue", 5000);
+        periph_rig::check("debugger read of the status", 1, debugger.readRegister("TimerStatusIntClr"));
+        debugger.writeRegister("TimerValue", 5000);
         timer.expect("reload after the debugger's TimerValue", TimerReload, 5000);
-        debugger.write("TimerStatusIntClr", 1);
+        debugger.writeRegister("TimerStatusIntClr", 1);
         timer.expect("status after the debugger's clear", TimerStatusIntClr, 0);
-        periph_rig::check("debugger read of the control", 0x9, debugger.read("TimerControl"));
+        periph_rig::check("debugger read of the control", 0x9, debugger.readRegister("TimerControl"));
     });
     zrk_test::runFor(sc_core::sc_time(10, sc_core::SC_US));
     EXPECT_EQ(timer.irqChangesAfterReset(),

@@ -3,16 +3,13 @@
 // debug view that "configure" sets up, "ETFR" last.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "debug/adapter/generated_adapter_maker.h"
-#include "debug/core/component_factory.h"
 #include "debug/core/qedi.h"
 #include "framework/composite/leaf_component.h"
-#include "framework/protocol/loom_control_protocol.h"
 #include "peripherals/timer/timer_factories.h"
+#include "tests/peripherals/rig/component_under_test.h"
 #include "tests/support/fake_scheduler.h"
 
 namespace {
@@ -59,23 +56,6 @@ const ViewCase kViews[] = {
      true},
 };
 
-// One instance of a case's type, driven as its parent would.
-class Instance {
-public:
-    explicit Instance(const ViewCase& c) {
-        loom::ComponentFactory* factory = c.make();
-        component_.reset(factory->instantiate("top:dut", zrk_test::FakeScheduler::context(), {}));
-        factory->release();
-        control.connectTo(component_->findPort("$control"));
-    }
-
-    loom::ComponentBase& component() { return *component_; }
-    loom::LOOMControlProtocol control;
-
-private:
-    std::unique_ptr<loom::ComponentBase> component_;
-};
-
 // The names of the registers in the first group named `group`: the own
 // groups come before those imported from the children.
 std::vector<std::string> registersOf(quorix::QEDI& qedi, const std::string& group) {
@@ -100,8 +80,8 @@ TEST(TimerDebugView, PropertiesNameEachTypeAndHideOnlyTheCounter) {
     zrk_test::FakeScheduler scheduler;
     for (const ViewCase& c : kViews) {
         SCOPED_TRACE(c.typeName);
-        Instance instance(c);
-        auto& getProperty = instance.control.connector.getProperty;
+        periph_rig::ComponentUnderTest dut(c.make(), "top:dut", {}, zrk_test::FakeScheduler::context());
+        auto& getProperty = dut.drive().getProperty;
         EXPECT_EQ(getProperty("component_name"), c.typeName);
         EXPECT_EQ(getProperty("component_type"), c.category);
         EXPECT_EQ(getProperty("description"), c.description);
@@ -112,23 +92,19 @@ TEST(TimerDebugView, PropertiesNameEachTypeAndHideOnlyTheCounter) {
 
 TEST(TimerDebugView, ConfigureListsTheOwnRegistersBeforeEtfrAndProxiesTheFilteredBusSlave) {
     zrk_test::FakeScheduler scheduler;
-    glr::installDebugAdapterMaker();
+    periph_rig::installRigAdapterMaker();
     for (const ViewCase& c : kViews) {
         SCOPED_TRACE(c.typeName);
-        Instance instance(c);
-        instance.control.connector.configure({});
-        auto& shell = dynamic_cast<loom::LeafComponent&>(instance.component());
-        auto* qedi = dynamic_cast<quorix::QEDI*>(shell.debugInterface());
-        ASSERT_NE(qedi, nullptr);
-        EXPECT_EQ(registersOf(*qedi, "Default"), c.registers);
-        EXPECT_EQ(registersOf(*qedi, "ExtendedTargetFeatureRegisterGroup"), std::vector<std::string>{"ETFR"});
+        periph_rig::ComponentUnderTest dut(c.make(), "top:dut", {}, zrk_test::FakeScheduler::context());
+        dut.configure();
+        quorix::QEDI& qedi = dut.debugView().target();
+        EXPECT_EQ(registersOf(qedi, "Default"), c.registers);
+        EXPECT_EQ(registersOf(qedi, "ExtendedTargetFeatureRegisterGroup"), std::vector<std::string>{"ETFR"});
         quorix::QEDITargetFeatures_t features;
-        ASSERT_EQ(qedi->QEDIGetTargetFeatures(&features), quorix::QEDI_RET_OK);
+        ASSERT_EQ(qedi.QEDIGetTargetFeatures(&features), quorix::QEDI_RET_OK);
         EXPECT_EQ(features.extendedTargetFeatureRegisterId, c.etfrId);
-        loom::InterfaceMap map;
-        instance.control.connector.populateQEDIMap(map, "");
-        EXPECT_EQ(shell.childParameterProxies().find("busslave") != nullptr, c.filteredBusSlave);
-        instance.control.connector.terminate();
+        const auto& proxies = dut.as<loom::LeafComponent>().childParameterProxies();
+        EXPECT_EQ(proxies.find("busslave") != nullptr, c.filteredBusSlave);
     }
 }
 
