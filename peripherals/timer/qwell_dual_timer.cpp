@@ -101,7 +101,7 @@ Component__QWELL_DualTimer::Component__QWELL_DualTimer(const char* qualifiedName
 Component__QWELL_DualTimer::~Component__QWELL_DualTimer() = default;
 
 Component__CounterModule* Component__QWELL_DualTimer::counterAt(uint32_t word) const {
-    if (word >= kTimer1First && word <= kTimer1First + kTimerLast) return counter0;
+    if (word <= kTimer1First + kTimerLast) return counter0;
     if (word >= kTimer2First && word <= kTimer2First + kTimerLast) return counter1;
     return nullptr;
 }
