@@ -17,14 +17,14 @@
 
 namespace qfx::testing {
 
-struct FakeDevice {
+struct BridgedDevice {
     static constexpr uint64_t kSize = 0x10000;
 
-    FakeDevice() {
-        loom::bindBehaviour<&FakeDevice::read>(port.connector.read, this);
-        loom::bindBehaviour<&FakeDevice::debugRead>(port.connector.debugRead, this);
-        loom::bindBehaviour<&FakeDevice::write>(port.connector.write, this);
-        loom::bindBehaviour<&FakeDevice::debugWrite>(port.connector.debugWrite, this);
+    BridgedDevice() {
+        loom::bindBehaviour<&BridgedDevice::read>(port.connector.read, this);
+        loom::bindBehaviour<&BridgedDevice::debugRead>(port.connector.debugRead, this);
+        loom::bindBehaviour<&BridgedDevice::write>(port.connector.write, this);
+        loom::bindBehaviour<&BridgedDevice::debugWrite>(port.connector.debugWrite, this);
     }
 
     Tx_Result read(ReadTransaction tx) { return serve(tx, true, false); }
@@ -109,7 +109,7 @@ struct BridgeRig {
     uint64_t counter(BridgeCounters::Id id) { return bridge.counters()[id]; }
     std::size_t cachedRanges(bool read) { return bridge.cache().totalRanges(read); }
 
-    FakeDevice device;
+    BridgedDevice device;
     QFXBusBridgeImpl bridge;
     Bus upstream{false};
 };
