@@ -159,7 +159,7 @@ bool QFXBusBridgeImpl::lookUp(const TransactionAttributes& attributes, RequestRe
     ++counters_[S::kHit];
     if (viaCursor) ++counters_[S::kLastHit];
     if (length != 0) {
-        S::copy(range->pointer + (address - range->start), request, length);
+        if (request.data != nullptr) S::copy(range->pointer + (address - range->start), request, length);
         request.latency += length * range->latency;
         if (request.beats > 1) {
             if (request.status != nullptr) std::memset(request.status, Tx_Result::OK, request.beats);

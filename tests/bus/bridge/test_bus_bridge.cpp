@@ -73,6 +73,16 @@ TEST(BusBridge, TheCursorAnswersARunOfAccessesInOneRange) {
     EXPECT_EQ(rig.device.reads.size(), 2u);
 }
 
+TEST(BusBridge, AHitWithoutADataBufferMovesNoBytes) {
+    BridgeRig rig;
+    rig.device.grantBytes = 0x1000;
+    auto route = rig.route<AccessRead>(0x1000);
+    uint8_t data[4];
+    route->access(0x1000, data);
+    EXPECT_EQ(route->access(0x1004, nullptr), Tx_Result::OK);
+    EXPECT_EQ(rig.counter(BC::cCacheHitRead), 1u);
+}
+
 TEST(BusBridge, ExclusiveReadsAlwaysReachTheDevice) {
     BridgeRig rig;
     rig.device.grantBytes = 0x1000;
