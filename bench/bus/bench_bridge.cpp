@@ -5,11 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "bench/support/allocation_counter.h"
 #include "bus/bridge/bus_bridge.h"
-#include "framework/connect/behaviour_binding.h"
 
 namespace {
 
@@ -17,7 +17,11 @@ constexpr uint64_t kBridgeAddress = 0x1100;
 
 // Grants read and write access to the 4 KiB page of every read.
 struct GrantingDevice {
-    GrantingDevice() { loom::bindBehaviour<&GrantingDevice::read>(port.connector.read, this); }
+    GrantingDevice() {
+        auto& read = port.connector.read;
+        read.addBehaviourBinding(
+            std::remove_reference_t<decltype(read)>::binding<&GrantingDevice::read>(this));
+    }
 
     qfx::Tx_Result read(qfx::ReadTransaction tx) {
         qfx::RequestRecord& record = *tx.getRequest();
