@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "bus/master/bus_logger_factory.h"
 #include "bus/master/bus_master_factory.h"
 #include "bus/protocol/subcomponent_name.h"
 #include "framework/component/component.h"
@@ -31,6 +32,8 @@ qfxbusmaster_t::~qfxbusmaster_t() {
     generator_.reset();
     node_.reset();
     busMaster_.reset();
+    logger_.reset();
+    loggerPort_.reset();
     if (snoop_ == nullptr) return;
     connector.aceSnoopRequest.removeBehaviourBinding(
         decltype(connector.aceSnoopRequest)::binding<&qfxbusmaster_t::forwardSnoop>(this));
@@ -58,23 +61,39 @@ void qfxbusmaster_t::initialise(uint32_t portId, const std::string& name, loom::
 }
 
 void qfxbusmaster_t::initialise(uint32_t portId, const std::string& name, loom::Component* owner,
-                                loom::SimulationEngine*, snoop_handler_t* snoop, bool,
-                                loom::ComponentTrace* trace) {
+                                loom::SimulationEngine* loggerContext, snoop_handler_t* snoop,
+                                bool withLogger, loom::ComponentTrace* trace) {
     portId_ = portId;
     snoop_ = snoop;
     const std::string text = name + "[" + std::to_string(portId) + "].qfxbusmaster";
 
+    const std::string childName = owner != nullptr ? makeSubcomponentName(*owner, text) : text;
     loom::ComponentFactory* factory = createBusMasterFactory();
-    loom::ComponentBase* master =
-        factory->instantiate(owner != nullptr ? makeSubcomponentName(*owner, text) : text, nullptr, {});
+    loom::ComponentBase* master = factory->instantiate(childName, nullptr, {});
     factory->release();
-    if (owner != nullptr)
+    loom::ComponentBase* logger = nullptr;
+    if (withLogger) {
+        QFXBusLoggerFactory* loggerFactory = createQFXBusLoggerFactory();
+        logger = loggerFactory->instantiate(childName, loggerContext, {});
+        loggerFactory->release();
+    }
+    if (owner != nullptr) {
         owner->addChildComponent(master);
-    else
+        if (logger != nullptr) owner->addChildComponent(logger);
+    } else {
         busMaster_.reset(master);
+        logger_.reset(logger);
+    }
 
     control.connectTo(master->findPort("control"));
-    master->findPort("qfxbus_m")->connectTo(this);
+    if (logger != nullptr) {
+        loggerPort_ = std::make_unique<Bus>(false);
+        loggerPort_->connectTo(logger->findPort("qfxbus_s"));
+        master->findPort("qfxbus_m")->connectTo(logger->findPort("qfxbus_s"));
+        logger->findPort("qfxbus_m")->connectTo(this);
+    } else {
+        master->findPort("qfxbus_m")->connectTo(this);
+    }
     if (snoop != nullptr) {
         loom::bindBehaviour<&qfxbusmaster_t::forwardSnoop>(connector.aceSnoopRequest, this);
         loom::bindBehaviour<&qfxbusmaster_t::forwardDebugSnoop>(connector.debugACESnoopRequest, this);

@@ -73,8 +73,8 @@ public:
     // port. With `snoop` the port's two snoop behaviours reach it.
     void initialise(uint32_t portId, const std::string& name, loom::Component* owner, snoop_handler_t* snoop);
     // The same with the trace interface that the DVM node's trace source
-    // joins. A bus logger between the master and the port is not available:
-    // `withLogger` and `loggerContext` are ignored.
+    // joins. With `withLogger` a bus logger (built with `loggerContext`, named
+    // like the bus master) sits between the bus master and the port.
     void initialise(uint32_t portId, const std::string& name, loom::Component* owner,
                     loom::SimulationEngine* loggerContext, snoop_handler_t* snoop, bool withLogger,
                     loom::ComponentTrace* trace);
@@ -106,6 +106,8 @@ private:
     dvm_handler_t* dvm_ = nullptr;
     std::unique_ptr<dvm_node_t> node_;
     std::unique_ptr<loom::ComponentBase> busMaster_;  // only without an owner
+    std::unique_ptr<loom::ComponentBase> logger_;     // only without an owner
+    std::unique_ptr<Bus> loggerPort_;
 };
 
 }  // namespace qfx

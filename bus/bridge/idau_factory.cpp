@@ -1,0 +1,91 @@
+#include "bus/bridge/idau_factory.h"
+
+#include <memory>
+
+#include "debug/core/qedi_target_records.h"
+#include "debug/core/release_version.h"
+
+namespace qfx {
+
+namespace {
+
+constexpr uint32_t kRegions = 256;
+constexpr uint32_t kRecords = IDAU<kRegions>::kParameterCount;
+
+// The five parameters of region k: name suffix, type, maximum, description
+// before and after the region number.
+struct RegionParameter {
+    const char* suffix;
+    uint32_t dataType;
+    int64_t maxValue;
+    const char* descriptionHead;
+    const char* descriptionTail;
+};
+
+constexpr RegionParameter kRegionParameters[] = {
+    {".ENABLE", quorix::QEDI_PARAM_BOOL, 1, "Controls if region ",
+     " is S or NS, only valid when NSC=0. If NSC=1 this parameter is ignored. 1 = region is NS, 0 = region "
+     "is S "
+     "(absent if LADDR=0)"},
+    {".NSC", quorix::QEDI_PARAM_BOOL, 1, "Controls if region ",
+     " is NSC. 1 = IDAU region is NSC, 0 = ENABLE parameter determines if S or NS."},
+    {".EXEMPT", quorix::QEDI_PARAM_BOOL, 1, "Mark IDAU region", " as exempt"},
+    {".BADDR", quorix::QEDI_PARAM_INT, 0xFFFFFFFF, "Base address of IDAU region", ""},
+    {".LADDR", quorix::QEDI_PARAM_INT, 0xFFFFFFFF, "Limit address of IDAU region", ""},
+};
+
+}  // namespace
+
+const quorix::QEDIParameterInfo_t* buildIDAUParameterList() {
+    static const std::unique_ptr<quorix::QEDIParameterInfo_t[]> records = [] {
+        auto built = std::make_unique<quorix::QEDIParameterInfo_t[]>(kRecords);
+        built[0] = quorix::QEDIParameterInfo_t(1, "NUM_IDAU_REGION", quorix::QEDI_PARAM_INT,
+                                               "Number of IDAU regions", 0, 0, kRegions, 0, "");
+        uint32_t index = 1;
+        for (uint32_t k = 0; k < kRegions; ++k) {
+            const std::string number = std::to_string(k);
+            for (const RegionParameter& p : kRegionParameters) {
+                const std::string name = "IDAU_REGION" + number + p.suffix;
+                const std::string description = p.descriptionHead + number + p.descriptionTail;
+                built[index] = quorix::QEDIParameterInfo_t(index + 1, name.c_str(), p.dataType,
+                                                           description.c_str(), 0, 0, p.maxValue, 0, "");
+                ++index;
+            }
+        }
+        return built;
+    }();
+    return records.get();
+}
+
+const loom::ComponentInstanceInfo& getIDAUFactoryInfo() {
+    static const quorix::QEDITargetInfo_t target("IDAU", loom::kReleaseVersionText, "IDAU Component", "Bus",
+                                                 kRecords);
+    static const loom::ComponentInstanceInfo entry = [] {
+        loom::ComponentInstanceInfo info;
+        info.targetInfo = &target;
+        info.parameterCount = kRecords;
+        info.parameterInfos = buildIDAUParameterList();
+        return info;
+    }();
+    return entry;
+}
+
+template <uint32_t MaxRegions>
+IDAUFactory<MaxRegions>::IDAUFactory() {
+    addInstanceInfo(getIDAUFactoryInfo(), "");
+}
+
+template <uint32_t MaxRegions>
+loom::ComponentBase* IDAUFactory<MaxRegions>::instantiate(const std::string& name,
+                                                          loom::SimulationEngine* context,
+                                                          const loom::Params& params) {
+    return new IDAU<MaxRegions>(name, context, buildIDAUParameterList(), params);
+}
+
+template class IDAUFactory<256>;
+
+IDAUFactory<256>* createIDAUFactory() {
+    return new IDAUFactory<256>();
+}
+
+}  // namespace qfx
