@@ -15,6 +15,12 @@ void freeRecord(RxPacket* packet) {
 
 }  // namespace
 
+BackendChoice parseBackendChoice(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) return {text, text};
+    return {text.substr(0, colon), text.substr(colon + 1)};
+}
+
 // The back-end before Open carries no traffic, so that no call meets none.
 HSIF::HSIF(SMSC* controller) : controller_(controller), backend_(std::make_unique<PktNone>()) {}
 

@@ -12,6 +12,14 @@
 
 class SMSC;
 
+// The back-end a GLINTRUN_SMSC_INTERFACE value names: the text before the
+// first ':' and the text after it; without ':' the whole text is both.
+struct BackendChoice {
+    std::string kind;
+    std::string argument;
+};
+BackendChoice parseBackendChoice(const std::string& text);
+
 class HSIF {
 public:
     // Slots of the loopback queue; one stays free, so it holds 127 frames.

@@ -104,15 +104,11 @@ void SMSC::setMacAddress(const std::string& text) {
 }
 
 void SMSC::interconnect() {
-    std::string kind = enabled_ ? "vep" : "none";
-    std::string argument;
+    BackendChoice choice{enabled_ ? "vep" : "none", ""};
     std::string value;
-    if (GLWEnvironmentVariables::try_get_env("GLINTRUN_SMSC_INTERFACE", value, true)) {
-        const std::size_t colon = value.find(':');
-        kind = value.substr(0, colon);
-        argument = colon == std::string::npos ? value : value.substr(colon + 1);
-    }
-    holder_->Open(kind, argument, promiscuous_);
+    if (GLWEnvironmentVariables::try_get_env("GLINTRUN_SMSC_INTERFACE", value, true))
+        choice = parseBackendChoice(value);
+    holder_->Open(choice.kind, choice.argument, promiscuous_);
 }
 
 void SMSC::reset(int) {

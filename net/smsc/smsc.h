@@ -83,6 +83,9 @@ public:
     bool notLan911x() const { return notLan911x_; }
     uint32_t cacheSize() const { return cacheSize_; }
     const MacAddress& macAddress() const { return mac_; }
+    SMSC_QEDI& debugInterface() { return *qedi_; }
+    // The bus slave child in front of the register window.
+    loom::ComponentBase& busSlave() { return *busSlave_; }
 
 private:
     void readParameters(const loom::Params& params);
