@@ -19,14 +19,19 @@ void RecordingBackend::RxFree(RxPacket*) {
 SmscUnderTest::SmscUnderTest(const loom::Params& params)
     : smsc(std::make_unique<SMSC>("top:smsc", zrk_test::FakeScheduler::context(), params)),
       bus(smsc->findPort("qfxbus")) {
-    watchSmscDiagnostics([this](const std::string& text) { diagnostics.push_back(text); });
     loom::bindBehaviour<&SmscUnderTest::onInterrupt>(interrupt_.connector.setValue, this);
     smsc->findPort("intr")->connectTo(&interrupt_);
-    smsc->interconnect();
-    smsc->reset(0);
+    control_.connectTo(smsc->findPort("$control"));
+    control_.connector.init();
+    control_.connector.interconnect();
+    control_.connector.reset(0);
 }
 
-SmscUnderTest::~SmscUnderTest() {
+SmscUnderTest::Watch::Watch(std::vector<std::string>& into) {
+    watchSmscDiagnostics([&into](const std::string& text) { into.push_back(text); });
+}
+
+SmscUnderTest::Watch::~Watch() {
     watchSmscDiagnostics({});
 }
 
@@ -34,7 +39,7 @@ RecordingBackend& SmscUnderTest::record(bool virtualEthernet) {
     auto backend = std::make_unique<RecordingBackend>();
     RecordingBackend& recording = *backend;
     smsc->holder().adoptBackend(std::move(backend), virtualEthernet);
-    smsc->reset(0);
+    control_.connector.reset(0);
     return recording;
 }
 

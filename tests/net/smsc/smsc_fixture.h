@@ -1,7 +1,7 @@
 // An Ethernet controller under test without a simulation: built with the
-// given parameters, opened on the back-end "none" (or a recording back-end),
-// reset, and reached through a bus master and a guest driver; the
-// diagnostics it passes to its hook are collected.
+// given parameters, started as a parent starts it (init, interconnect,
+// reset; a recording back-end can replace the one opened), and reached through a bus master and a guest
+// driver; the diagnostics it passes to its hook are collected.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +57,6 @@ private:
 class SmscUnderTest {
 public:
     explicit SmscUnderTest(const loom::Params& params = {{"enabled", "true"}});
-    ~SmscUnderTest();
 
     // Puts a recording back-end in place (frames it serves are drained at
     // once when `virtualEthernet`) and resets the controller again.
@@ -70,14 +69,25 @@ public:
 
     // Serves the controller's asynchronous signal when the test asks.
     zrk_test::FakeScheduler scheduler;
+    // Collected from before the controller is built.
+    std::vector<std::string> diagnostics;
+
+private:
+    struct Watch {
+        explicit Watch(std::vector<std::string>& into);
+        ~Watch();
+    };
+    Watch watch_{diagnostics};
+
+public:
     std::unique_ptr<SMSC> smsc;
     BusWindow bus;
     GuestDriver driver{bus};
-    std::vector<std::string> diagnostics;
 
 private:
     void onInterrupt(loom::SignalState state) { levels_.push_back(static_cast<int>(state)); }
 
+    loom::LOOMControlProtocol control_;
     loom::Signal interrupt_;
     std::vector<int> levels_;
 };
