@@ -166,8 +166,9 @@ void MMU::transmit(uint32_t packet) {
         return;
     }
     uint8_t* staging = &staging_[packet * kPacketBytes];
-    std::fill(staging, staging + kPacketBytes, kStagingFill);
     const uint32_t count = (*packetByte(packet, 2) | *packetByte(packet, 3) << 8) & kByteCountMask;
+    // The pages copied below cover the rest of the 0xAA filling.
+    std::fill(staging + pagesFor(count) * kPageBytes, staging + kPacketBytes, kStagingFill);
     for (uint32_t slot = 0; slot < pagesFor(count); ++slot) {
         const uint32_t page = pageTable_[packet][slot];
         if (page == kNone) {
@@ -212,17 +213,16 @@ void MMU::acknowledgeTransmit() {
 }
 
 void MMU::refreshStatus() {
-    if (receive_.empty()) {
-        core_.clearInterruptBits(smsc_int::RCV);
-    } else {
-        core_.setInterruptBits(smsc_int::RCV);
-    }
-    if (completion_.empty()) {
-        core_.setInterruptBits(smsc_int::TX_EMPTY);
-        core_.clearInterruptBits(smsc_int::TX);
-    } else {
-        core_.clearInterruptBits(smsc_int::TX_EMPTY);
-    }
+    uint8_t status = core_.stored(INTERRUPT);
+    status = receive_.empty() ? status & ~smsc_int::RCV : status | smsc_int::RCV;
+    status =
+        completion_.empty() ? (status | smsc_int::TX_EMPTY) & ~smsc_int::TX : status & ~smsc_int::TX_EMPTY;
+    core_.store(INTERRUPT, status);
+}
+
+uint16_t MMU::advanced(uint16_t value) {
+    if ((value & kAutoIncrement) == 0) return value;
+    return static_cast<uint16_t>((value & kPointerKept) | ((value + 1) & kPointerCounted));
 }
 
 uint32_t MMU::packetNumber() const {
@@ -233,31 +233,32 @@ uint16_t MMU::pointer() const {
     return core_.stored16(POINTER_LO);
 }
 
-void MMU::advancePointer(uint16_t value) {
-    if ((value & kAutoIncrement) == 0) return;
-    core_.store16(POINTER_LO,
-                  static_cast<uint16_t>((value & kPointerKept) | ((value + 1) & kPointerCounted)));
-}
-
-uint8_t* MMU::packetByte(uint32_t packet, uint32_t offset) {
-    const uint32_t page = pageTable_[packet][offset / kPageBytes % kSlotsPerPacket];
-    return page == kNone ? nullptr : &memory_[page * kPageBytes + offset % kPageBytes];
-}
-
-void MMU::dataWrite(uint8_t value) {
+void MMU::dataWrite(const uint8_t* bytes, uint32_t count) {
     const uint32_t packet = packetNumber();
-    const uint16_t at = pointer();
-    if (!isAllocated(packet)) {
-        owner_.diagnostic("MMU: DataWrite on unalloc packet x%X", packet);
-        return;
+    uint16_t at = pointer();
+    // The common case at once: auto-increment, and every byte in one page.
+    const uint32_t first = at & kPointerCounted;
+    if ((at & kAutoIncrement) != 0 && first % kPageBytes + count <= kPageBytes) {
+        if (uint8_t* target = packetByte(packet, first)) {
+            std::copy_n(bytes, count, target);
+            core_.store16(POINTER_LO, static_cast<uint16_t>((at & kPointerKept) | (first + count)));
+            return;
+        }
     }
-    uint8_t* byte = packetByte(packet, at & kPointerCounted);
-    if (byte == nullptr) {
-        owner_.diagnostic("MMU: DataWrite beyond end of packet x%X (pointer x%X)", packet, at);
-        return;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!isAllocated(packet)) {
+            owner_.diagnostic("MMU: DataWrite on unalloc packet x%X", packet);
+            continue;
+        }
+        uint8_t* byte = packetByte(packet, at & kPointerCounted);
+        if (byte == nullptr) {
+            owner_.diagnostic("MMU: DataWrite beyond end of packet x%X (pointer x%X)", packet, at);
+            continue;
+        }
+        *byte = bytes[i];
+        at = advanced(at);
     }
-    *byte = value;
-    advancePointer(at);
+    core_.store16(POINTER_LO, at);
 }
 
 uint8_t MMU::dataRead() {
@@ -276,7 +277,7 @@ uint8_t MMU::dataRead() {
         owner_.diagnostic("MMU: DataRead beyond end of packet x%X (point x%X)", packet, at);
         return lastDataByte_ = 0;
     }
-    advancePointer(at);
+    core_.store16(POINTER_LO, advanced(at));
     return lastDataByte_ = *byte;
 }
 

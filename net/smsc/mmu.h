@@ -37,7 +37,9 @@ public:
     void reset();
     // Runs the command of register 32.
     void startCommand();
-    void dataWrite(uint8_t value);
+    // `count` consecutive DATA bytes, each at the pointer, which advances
+    // after each byte when it auto-increments.
+    void dataWrite(const uint8_t* bytes, uint32_t count);
     uint8_t dataRead();
     // Transmits every packet of the pending FIFO in order.
     void transmitPending();
@@ -63,7 +65,10 @@ public:
     uint8_t lastDataByte() const { return lastDataByte_; }
     bool isAllocated(uint32_t packet) const { return pageTable_[packet][0] != kNone; }
     // The packet's byte at `offset` (below kPacketBytes), null past its pages.
-    uint8_t* packetByte(uint32_t packet, uint32_t offset);
+    uint8_t* packetByte(uint32_t packet, uint32_t offset) {
+        const uint32_t page = pageTable_[packet][offset / kPageBytes % kSlotsPerPacket];
+        return page == kNone ? nullptr : &memory_[page * kPageBytes + offset % kPageBytes];
+    }
     const PacketFIFO& pendingFifo() const { return pending_; }
     const PacketFIFO& completionFifo() const { return completion_; }
     const PacketFIFO& receiveFifo() const { return receive_; }
@@ -92,9 +97,11 @@ private:
     void transmit(uint32_t packet);
     // Puts the packet into the completion FIFO and raises the TX interrupt.
     void complete(uint32_t packet);
+    // The packet that PNR selects and the data port's pointer.
     uint32_t packetNumber() const;
     uint16_t pointer() const;
-    void advancePointer(uint16_t pointer);
+    // The pointer after one data byte.
+    static uint16_t advanced(uint16_t pointer);
 
     SMSC& owner_;
     SMSCcore& core_;

@@ -24,6 +24,30 @@ bool validSize(uint32_t size) {
     return size == 1 || size == 2 || size == 4;
 }
 
+// The little-endian value of `size` (1, 2 or 4) bytes, with fixed-size loads.
+uint32_t loadValue(const uint8_t* data, uint32_t size) {
+    if (size == 1) return data[0];
+    if (size == 2) {
+        uint16_t half;
+        std::memcpy(&half, data, 2);
+        return half;
+    }
+    uint32_t word;
+    std::memcpy(&word, data, 4);
+    return word;
+}
+
+void storeValue(uint8_t* data, uint32_t value, uint32_t size) {
+    if (size == 1) {
+        data[0] = static_cast<uint8_t>(value);
+    } else if (size == 2) {
+        const uint16_t half = static_cast<uint16_t>(value);
+        std::memcpy(data, &half, 2);
+    } else {
+        std::memcpy(data, &value, 4);
+    }
+}
+
 }  // namespace
 
 SMSC::SMSC(const std::string& name, loom::SimulationEngine* engine, const loom::Params& params)
@@ -162,7 +186,7 @@ qfx::Tx_Result SMSC::read(qfx::ReadTransaction tx) {
         core_->updateInterrupt();
         if (!ok) return qfx::Tx_Result::ABORT;
     }
-    std::memcpy(tx.getData(), &value, size);
+    storeValue(tx.getData(), value, size);
     return qfx::Tx_Result::OK;
 }
 
@@ -170,8 +194,7 @@ qfx::Tx_Result SMSC::write(qfx::WriteTransaction tx) {
     const uint32_t size = tx.getAccessWidth();
     if (!validSize(size)) return qfx::Tx_Result::ABORT;
     if (!enabled_) return qfx::Tx_Result::OK;
-    uint32_t value = 0;
-    std::memcpy(&value, tx.getData(), size);
+    const uint32_t value = loadValue(tx.getData(), size);
     const uint64_t offset = tx.getAddress();
     const bool ok =
         offset < SMSCcore::kZeroOffset && core_->writeRegister(static_cast<uint32_t>(offset), value, size);

@@ -70,6 +70,10 @@ bool SMSCcore::readRegister(uint32_t offset, uint32_t& value, uint32_t size) {
 
 bool SMSCcore::writeRegister(uint32_t offset, uint32_t value, uint32_t size) {
     if (offset >= kBankBytes || !validSize(size)) return false;
+    if (size == 4 && kBankBytes * bank() + offset == DATA) {
+        writeData(value);
+        return true;
+    }
     const Lanes lanes{numberInBank(offset), numberInBank(offset + 1), numberInBank(offset + 2),
                       numberInBank(offset + 3)};
     writeLanes(lanes, offset, value, size);
@@ -118,6 +122,12 @@ void SMSCcore::writeLanes(const Lanes& lanes, uint32_t offset, uint32_t value, u
         put(2);
         put(3);
     }
+}
+
+void SMSCcore::writeData(uint32_t value) {
+    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    mmu_->dataWrite(bytes, 4);
 }
 
 uint8_t SMSCcore::readByte(uint32_t number) {
@@ -213,7 +223,7 @@ void SMSCcore::writeSideEffects(uint32_t number, uint8_t value, uint8_t old) {
             break;
     }
     if (number >= DATA && number <= DATA_LAST) {
-        mmu_->dataWrite(value);
+        mmu_->dataWrite(&value, 1);
         return;
     }
     if (isBankHigh(number)) return;

@@ -125,6 +125,8 @@ private:
     // none); `offset` is its offset within a bank.
     uint32_t readLanes(const Lanes& lanes, uint32_t size);
     void writeLanes(const Lanes& lanes, uint32_t offset, uint32_t value, uint32_t size);
+    // The four DATA bytes in one pass of the data port.
+    void writeData(uint32_t value);
     void writeSideEffects(uint32_t number, uint8_t value, uint8_t old);
     void acknowledge(uint8_t value, uint8_t old);
     void updateLoopback();

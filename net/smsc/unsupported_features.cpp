@@ -12,6 +12,7 @@ bool g_reported[std::size(kUnsupportedFeatures)] = {};
 }  // namespace
 
 void reportUnsupportedFeatures(const SMSC& controller, uint32_t number, uint8_t written) {
+    if ((written & kUnsupportedBits.bits[number]) == 0) return;
     for (std::size_t i = 0; i < std::size(kUnsupportedFeatures); ++i) {
         const UnsupportedFeature& feature = kUnsupportedFeatures[i];
         if (feature.number != number || (written >> feature.bit & 1) == 0 || g_reported[i]) continue;

@@ -17,6 +17,16 @@ inline constexpr UnsupportedFeature kUnsupportedFeatures[] = {
 #undef X
 };
 
+// For each register number, the bits that have a feature to report.
+inline constexpr auto kUnsupportedBits = [] {
+    struct Masks {
+        uint8_t bits[64] = {};
+    } masks;
+    for (const UnsupportedFeature& feature : kUnsupportedFeatures)
+        masks.bits[feature.number] = static_cast<uint8_t>(masks.bits[feature.number] | 1u << feature.bit);
+    return masks;
+}();
+
 // Reports, through the controller's diagnostic hook, each feature of
 // register `number` whose bit `written` sets and that no controller of the
 // process reported before.
