@@ -1,5 +1,7 @@
 #include "tests/net/smsc/smsc_fixture.h"
 
+#include <thread>
+
 #include "framework/connect/behaviour_binding.h"
 
 namespace net_test {
@@ -14,6 +16,14 @@ RxPacket* RecordingBackend::RxGet() {
 
 void RecordingBackend::RxFree(RxPacket*) {
     taken_.clear();
+}
+
+void HostThreadBackend::deliverFromThread(const Frame& frame) {
+    std::thread host([&] {
+        queued.push_back(frame);
+        listener_.PacketsWaiting(this);
+    });
+    host.join();
 }
 
 SmscUnderTest::SmscUnderTest(const loom::Params& params)

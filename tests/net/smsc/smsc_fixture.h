@@ -54,6 +54,17 @@ private:
     Frame taken_;
 };
 
+// Queues frames on a host thread, as the packet pipe does, and tells the
+// controller from that thread.
+class HostThreadBackend : public RecordingBackend {
+public:
+    explicit HostThreadBackend(PktInterface::Listener& listener) : listener_(listener) {}
+    void deliverFromThread(const Frame& frame);
+
+private:
+    PktInterface::Listener& listener_;
+};
+
 class SmscUnderTest {
 public:
     explicit SmscUnderTest(const loom::Params& params = {{"enabled", "true"}});

@@ -3,8 +3,6 @@
 // frames from a back-end that receives on another thread.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "debug/core/qedi_parameter_records.h"
 #include "debug/core/qedi_target_records.h"
 #include "net/pktif/pkt_none.h"
@@ -184,33 +182,16 @@ TEST(SmscHandlers, NotLan911xAnswersTheProbeOffsets) {
     EXPECT_FALSE(t.bus.tryRead(0x68, 4, value));
 }
 
-// A back-end that a host thread feeds: frames queue under a lock and the
-// listener hears of them from that thread.
-class ThreadedBackend : public RecordingBackend {
-public:
-    explicit ThreadedBackend(PktInterface::Listener& listener) : listener_(listener) {}
-    void deliverFromThread(const Frame& frame) {
-        std::thread host([&] {
-            queued.push_back(frame);
-            listener_.PacketsWaiting(this);
-        });
-        host.join();
-    }
-
-private:
-    PktInterface::Listener& listener_;
-};
-
 TEST(SmscBackEnd, FramesFromAHostThreadReachPacketMemoryInTheSignalsCallback) {
     SmscUnderTest t;
-    auto backend = std::make_unique<ThreadedBackend>(*t.smsc);
-    ThreadedBackend& threaded = *backend;
-    t.smsc->holder().adoptBackend(std::move(backend), false);
-    threaded.deliverFromThread(testFrame(60));
+    auto owned = std::make_unique<HostThreadBackend>(*t.smsc);
+    HostThreadBackend& backend = *owned;
+    t.smsc->holder().adoptBackend(std::move(owned), false);
+    backend.deliverFromThread(testFrame(60));
     EXPECT_TRUE(t.mmu().receiveFifo().empty()) << "nothing before the callback";
     t.scheduler.serveCallbacks();
     EXPECT_EQ(t.mmu().receiveFifo().count(), 1u);
-    EXPECT_TRUE(threaded.queued.empty());
+    EXPECT_TRUE(backend.queued.empty());
 }
 
 }  // namespace

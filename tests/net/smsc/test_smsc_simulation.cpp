@@ -186,23 +186,6 @@ TEST(SmscSimulation, InLoopbackModeTheNextDrainBringsTheGuestsOwnFrame) {
     EXPECT_TRUE(board.smsc.core().mmu().receiveFifo().empty());
 }
 
-// Queues frames from a host thread, as the packet pipe does, and tells the
-// controller from that thread.
-class HostThreadBackend : public RecordingBackend {
-public:
-    explicit HostThreadBackend(PktInterface::Listener& listener) : listener_(listener) {}
-    void deliverFromThread(const Frame& frame) {
-        std::thread host([&] {
-            queued.push_back(frame);
-            listener_.PacketsWaiting(this);
-        });
-        host.join();
-    }
-
-private:
-    PktInterface::Listener& listener_;
-};
-
 TEST(SmscSimulation, FramesFromAHostThreadArriveWhenTheSignalsCallbackRuns) {
     Board board(kEnabled);
     auto owned = std::make_unique<HostThreadBackend>(board.smsc);
