@@ -20,10 +20,6 @@ namespace {
 // The bus slave's access-width code of an 8-byte maximum access.
 constexpr int32_t kEightByteAccess = 3;
 
-bool validSize(uint32_t size) {
-    return size == 1 || size == 2 || size == 4;
-}
-
 // The little-endian value of `size` (1, 2 or 4) bytes, with fixed-size loads.
 uint32_t loadValue(const uint8_t* data, uint32_t size) {
     if (size == 1) return data[0];
@@ -172,7 +168,7 @@ void SMSC::disconnect() {
 
 qfx::Tx_Result SMSC::read(qfx::ReadTransaction tx) {
     const uint32_t size = tx.getAccessWidth();
-    if (!validSize(size)) return qfx::Tx_Result::ABORT;
+    if (!isRegisterAccessSize(size)) return qfx::Tx_Result::ABORT;
     uint32_t value = 0;
     if (enabled_) {
         const uint64_t offset = tx.getAddress();
@@ -192,7 +188,7 @@ qfx::Tx_Result SMSC::read(qfx::ReadTransaction tx) {
 
 qfx::Tx_Result SMSC::write(qfx::WriteTransaction tx) {
     const uint32_t size = tx.getAccessWidth();
-    if (!validSize(size)) return qfx::Tx_Result::ABORT;
+    if (!isRegisterAccessSize(size)) return qfx::Tx_Result::ABORT;
     if (!enabled_) return qfx::Tx_Result::OK;
     const uint32_t value = loadValue(tx.getData(), size);
     const uint64_t offset = tx.getAddress();

@@ -17,10 +17,6 @@ constexpr uint8_t kRevisionLow = 0x91;
 constexpr uint8_t kRevisionHigh = 0x33;
 constexpr uint16_t kBaseReset = 0x1800;
 
-bool validSize(uint32_t size) {
-    return size == 1 || size == 2 || size == 4;
-}
-
 bool bit(uint8_t value, uint32_t n) {
     return (value >> n & 1) != 0;
 }
@@ -61,7 +57,7 @@ int32_t SMSCcore::numberInBank(uint32_t offset) const {
 
 bool SMSCcore::readRegister(uint32_t offset, uint32_t& value, uint32_t size) {
     if (offset == kZeroOffset) return true;
-    if (offset >= kBankBytes || !validSize(size)) return false;
+    if (offset >= kBankBytes || !isRegisterAccessSize(size)) return false;
     const Lanes lanes{numberInBank(offset), numberInBank(offset + 1), numberInBank(offset + 2),
                       numberInBank(offset + 3)};
     value = readLanes(lanes, size);
@@ -69,7 +65,7 @@ bool SMSCcore::readRegister(uint32_t offset, uint32_t& value, uint32_t size) {
 }
 
 bool SMSCcore::writeRegister(uint32_t offset, uint32_t value, uint32_t size) {
-    if (offset >= kBankBytes || !validSize(size)) return false;
+    if (offset >= kBankBytes || !isRegisterAccessSize(size)) return false;
     if (size == 4 && kBankBytes * bank() + offset == DATA) {
         writeData(value);
         return true;
@@ -81,7 +77,7 @@ bool SMSCcore::writeRegister(uint32_t offset, uint32_t value, uint32_t size) {
 }
 
 bool SMSCcore::writeAbsolute(uint32_t number, uint32_t value, uint32_t size) {
-    if (number >= COUNT || !validSize(size)) return false;
+    if (number >= COUNT || !isRegisterAccessSize(size)) return false;
     Lanes lanes;
     for (uint32_t i = 0; i < lanes.size(); ++i)
         lanes[i] = number + i < COUNT ? static_cast<int32_t>(number + i) : -1;

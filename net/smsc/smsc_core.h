@@ -59,6 +59,11 @@ inline constexpr uint8_t RX_OVRN = 0x10;
 inline constexpr uint8_t ACKNOWLEDGEABLE = 0xd6;
 }  // namespace smsc_int
 
+// The sizes of a register access: 1, 2 or 4 bytes.
+inline bool isRegisterAccessSize(uint32_t size) {
+    return size == 1 || size == 2 || size == 4;
+}
+
 class SMSCcore {
 public:
     // The offset the bus reads as 0 without a register behind it.
