@@ -17,6 +17,22 @@ constexpr uint8_t kRevisionLow = 0x91;
 constexpr uint8_t kRevisionHigh = 0x33;
 constexpr uint16_t kBaseReset = 0x1800;
 
+// The register bytes after a hard reset, by absolute number; kKept bytes
+// keep their value.
+constexpr int16_t kKept = -1;
+// clang-format off
+constexpr int16_t kHardReset[COUNT] = {
+    // Bank 0: TCR, EPH, RCR, COUNTER, MIR, RPCR, (unnamed), BANK.
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x04, 0x00, 0x00, kKept, kKept, 0x00, 0x33,
+    // Bank 1: CONFIG, BASE, IA0_1 to IA4_5, GP, CONTROL, BANK.
+    0xB1, 0xA0, 0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x12, kKept, kKept,
+    // Bank 2: MMU_COMMAND, PNR, ALLOCATED, FIFO_PORTS, POINTER, DATA, INTERRUPT, its mask, BANK.
+    0x00, 0x00, 0x00, 0x80, 0x80, 0x80, 0x00, 0x00, kKept, kKept, kKept, kKept, 0x04, 0x00, kKept, kKept,
+    // Bank 3: MT0_1 to MT6_7, MGMT, REVISION, ERCV, BANK.
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x30, 0x33, 0x91, 0x33, 0x1F, 0x00, kKept, kKept,
+};
+// clang-format on
+
 bool bit(uint8_t value, uint32_t n) {
     return (value >> n & 1) != 0;
 }
@@ -245,22 +261,8 @@ void SMSCcore::updateInterrupt() {
 }
 
 void SMSCcore::hardReset() {
-    static constexpr uint8_t kBank1[] = {0x00, 0x33, 0xB1, 0xA0, 0x00, 0x18, 0x00, 0x00,
-                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x12};
-    static constexpr uint8_t kBank2Low[] = {0x00, 0x00, 0x00, 0x80, 0x80, 0x80, 0x00, 0x00};
-    static constexpr uint8_t kBank3Tail[] = {0x30, 0x33, 0x91, 0x33, 0x1F, 0x00};
-    const auto fill = [this](uint32_t first, const uint8_t* bytes, uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i) regs_[first + i] = bytes[i];
-    };
-    for (uint32_t n = 0; n < 8; ++n) regs_[n] = 0;
-    static constexpr uint8_t kMir[] = {0x04, 0x04, 0x00, 0x00};
-    fill(MIR_LO, kMir, 4);
-    fill(BANK, kBank1, 16);
-    fill(MMU_COMMAND, kBank2Low, 8);
-    regs_[INTERRUPT] = 0x04;
-    regs_[INTERRUPT_MASK] = 0x00;
-    for (uint32_t n = MT0; n <= MT_LAST; ++n) regs_[n] = 0;
-    fill(MGMT_LO, kBank3Tail, 6);
+    for (uint32_t n = 0; n < COUNT; ++n)
+        if (kHardReset[n] != kKept) regs_[n] = static_cast<uint8_t>(kHardReset[n]);
 }
 
 void SMSCcore::softReset() {

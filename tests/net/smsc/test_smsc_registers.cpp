@@ -41,6 +41,13 @@ TEST(SmscRegisters, ResetValues) {
     }
     EXPECT_EQ(t.levels(), std::vector<int>{1}) << "the reset drives the line inactive, once";
     EXPECT_FALSE(t.core().line());
+
+    t.bus.selectBank(0);
+    t.bus.write(12, 0xBEEF, 2);
+    t.bus.write(0, 0x0800, 2);
+    t.smsc->reset(0);
+    EXPECT_EQ(t.bus.read(12, 2), 0xBEEFu) << "the unnamed bytes keep their value";
+    EXPECT_EQ(t.bus.read(0, 2), 0u);
 }
 
 TEST(SmscRegisters, AccessSizesAndOffsets) {
