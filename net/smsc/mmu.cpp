@@ -69,8 +69,7 @@ void MMU::reset() {
 }
 
 void MMU::startCommand() {
-    command_ = core_.stored(MMU_COMMAND) >> 5 & 7;
-    switch (command_) {
+    switch (core_.stored(MMU_COMMAND) >> 5 & 7) {
         case ALLOCATE:
             allocate();
             break;

@@ -115,7 +115,6 @@ private:
     PacketFIFO completion_;
     PacketFIFO receive_;
     uint32_t busy_ = 0;
-    uint32_t command_ = 0;
     uint32_t freePages_ = 0;
     uint32_t pageHead_ = kNone;
     uint32_t packetHead_ = kNone;

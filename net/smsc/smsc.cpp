@@ -72,7 +72,7 @@ SMSC::SMSC(const std::string& name, loom::SimulationEngine* engine, const loom::
     loom::addNeutralFallback(this, state_.connector.setValue);
     packetRaiser_.connectTo(packetReceived_->findPort("async_control"));
     packetReceived_->findPort("async_callback")->connectTo(&packetCallback_);
-    loom::bindBehaviour<&SMSC::onPacketReceived>(packetCallback_.connector.signal, this);
+    loom::bindBehaviour<&SMSC::drainReceived>(packetCallback_.connector.signal, this);
     auto& control = controlPort().connector;
     loom::bindBehaviour<&SMSC::interconnect>(control.interconnect, this);
     loom::bindBehaviour<&SMSC::reset>(control.reset, this);
@@ -204,10 +204,6 @@ void SMSC::PacketsWaiting(PktInterface*) {
     } else {
         packetRaiser_.connector.signal();
     }
-}
-
-void SMSC::onPacketReceived() {
-    drainReceived();
 }
 
 void SMSC::drainReceived() {

@@ -92,7 +92,6 @@ private:
     // The reset's exchange with the "state" peer; may replace the address.
     void exchangeState();
     void writeAddressRegisters();
-    void onPacketReceived();
 
     qfx::Bus qfxbus_;
     qfx::Device device_;
