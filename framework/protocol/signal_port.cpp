@@ -15,5 +15,6 @@ StateSignal::~StateSignal() = default;
 
 ZRK_DEFINE_PORT(ValuePort, ZRK_LOOM_VALUE, "", addNeutralFallback(this, connector.setValue);)
 ZRK_DEFINE_PORT(ValuePort64, ZRK_LOOM_VALUE64, "", addNeutralFallback(this, connector.setValue);)
+ZRK_DEFINE_PORT(ValueStatePort64, ZRK_VALUE_STATE_64, "")
 
 }  // namespace loom

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "framework/protocol/protocol_generator.h"
+#include "framework/protocol/signal_protocols.h"  // ZRK_VALUE_STATE_64
 
 #define ZRK_LOOM_SIGNAL(B, C) B(C, peer, setValue, void, (loom::SignalState))
 #define ZRK_LOOM_VALUE(B, C) B(C, peer, setValue, void, (unsigned int))
@@ -45,5 +46,8 @@ public:
 ZRK_PORT_CLASS(ValuePort, ZRK_LOOM_VALUE)
 // The same with one 64-bit value.
 ZRK_PORT_CLASS(ValuePort64, ZRK_LOOM_VALUE64)
+// A 64-bit value that either side can set and read back: "setValue" and
+// "getValue", each answered by whichever bound port implements it.
+ZRK_PORT_CLASS(ValueStatePort64, ZRK_VALUE_STATE_64)
 
 }  // namespace loom
