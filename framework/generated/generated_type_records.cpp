@@ -11,7 +11,7 @@ namespace {
 
 struct BuiltTypeRecords {
     explicit BuiltTypeRecords(const GeneratedTypeRow& row)
-        : targetInfo(row.type->typeName, kGeneratedTypeVersion, row.type->description, row.type->category,
+        : targetInfo(row.type->typeName, row.type->version, row.type->description, row.type->category,
                      row.parameterCount) {
         parameters.reserve(row.parameterCount + 1);
         for (uint32_t i = 0; i < row.parameterCount; ++i)
