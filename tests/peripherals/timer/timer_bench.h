@@ -1,0 +1,66 @@
+// A component of the timer family on the rig: made through its factory in a
+// clocked tree whose clock feeds the component's clock input, a probe on
+// each interrupt output and, for a register block, a scripted master on its
+// bus port. One simulation per process.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/peripherals/rig/clocked_tree.h"
+#include "tests/peripherals/rig/scripted_master.h"
+#include "tests/peripherals/rig/signal_probe.h"
+
+namespace timer_test {
+
+using Level = loom::SignalState;
+using Change = std::pair<uint64_t, Level>;
+
+struct BenchPorts {
+    const char* clock;
+    std::initializer_list<const char*> interrupts;
+    const char* bus = nullptr;
+};
+
+inline constexpr const char* kInstanceName = "top:dut";
+
+class TimerBench {
+public:
+    TimerBench(uint64_t frequencyHz, loom::ComponentFactory* factory, const BenchPorts& ports)
+        : clocked(frequencyHz), component(clocked.tree.instantiate(factory, kInstanceName)) {
+        clocked.clockOut()->connectTo(component.findPort(ports.clock));
+        for (const char* name : ports.interrupts) {
+            probes_.push_back(std::make_unique<periph_rig::SignalProbe>(zrk_test::nowTicks));
+            component.findPort(name)->connectTo(&probes_.back()->port());
+        }
+        if (ports.bus)
+            bus_ = std::make_unique<periph_rig::ScriptedMaster>("top:cpu", component.findPort(ports.bus));
+    }
+
+    periph_rig::SignalProbe& irq(size_t output = 0) { return *probes_.at(output); }
+    periph_rig::ScriptedMaster& bus() { return *bus_; }
+
+    // The changes of an output after reset (its release at time 0 left out).
+    std::vector<Change> irqChangesAfterReset(size_t output = 0) {
+        std::vector<Change> changes = irq(output).changes;
+        if (!changes.empty() && changes.front() == Change{0, Level::Released}) changes.erase(changes.begin());
+        return changes;
+    }
+
+    periph_rig::ClockedTree clocked;
+    loom::ComponentBase& component;
+
+private:
+    std::vector<std::unique_ptr<periph_rig::SignalProbe>> probes_;
+    std::unique_ptr<periph_rig::ScriptedMaster> bus_;
+};
+
+inline uint64_t microseconds(double us) {
+    return zrk_test::ticksOf(us, sc_core::SC_US);
+}
+
+}  // namespace timer_test
