@@ -33,11 +33,11 @@ std::string propertyValue(const loom::StaticProperty& entry) {
 
 // The text register every generated type has, read through the accessor
 // record that the component hands with it.
-loom::QEDIRegisterTableEntry extendedTargetFeatureRegister() {
+loom::QEDIRegisterTableEntry extendedTargetFeatureRegister(uint32_t registerNumber) {
     loom::QEDIRegisterTableEntry entry;
     entry.name = "ETFR";
     entry.groups = "ExtendedTargetFeatureRegisterGroup";
-    entry.registerNumber = 0;
+    entry.registerNumber = registerNumber;
     entry.bitsWide = 0;
     entry.display = quorix::QEDI_DISPLAY_STRING;
     entry.description = "Extended Target Features";
@@ -257,13 +257,15 @@ opal::r0main::OpalConnectionInterface* getOpalInterface(SimulationEngine* engine
 }  // namespace loom
 
 void LoomComposerComponent::setUpDebugInterface(const char* typeName,
-                                                const loom::QEDIParameterAccess& parameterFunctions) {
+                                                const loom::QEDIParameterAccess& parameterFunctions,
+                                                const loom::OwnDebugRegisters& ownRegisters) {
     setUpDebugInterface(glr::makeDebugAdapter(typeName, this, loom::systemComponentOf(engine_)),
-                        parameterFunctions);
+                        parameterFunctions, ownRegisters);
 }
 
 void LoomComposerComponent::setUpDebugInterface(quorix::QEDI* made,
-                                                const loom::QEDIParameterAccess& parameterFunctions) {
+                                                const loom::QEDIParameterAccess& parameterFunctions,
+                                                const loom::OwnDebugRegisters& ownRegisters) {
     loom::QEDIBaseView* adapter = loom::qediBaseView(made);
     if (!adapter) {
         delete made;
@@ -273,18 +275,21 @@ void LoomComposerComponent::setUpDebugInterface(quorix::QEDI* made,
     ownedAdapter_.reset(made);
     setDebugInterface(made);
 
-    const loom::QEDIRegisterTableEntry registers[] = {extendedTargetFeatureRegister()};
-    // The register's accessor record and an empty one after it.
-    loom::QEDIRegisterAccessFuncs accessRecords[2];
-    accessRecords[0].readString =
+    std::vector<loom::QEDIRegisterTableEntry> registers = ownRegisters.entries;
+    registers.push_back(extendedTargetFeatureRegister(registers.empty() ? 0 : 1));
+    // The own records, the "ETFR" record and an empty one after them.
+    std::vector<loom::QEDIRegisterAccessFuncs> accessRecords = ownRegisters.accessRecords;
+    accessRecords.emplace_back().readString =
         loom::QEDIRegisterReadStringFunc::bind<&LoomComposerComponent::readExtendedTargetFeatures>(this);
+    accessRecords.emplace_back();
     std::vector<loom::QEDIParameterAccess> parameterAccess;
     for (const quorix::QEDIParameterInfo_t& description : parameterDescriptions_) {
         parameterAccess.push_back(parameterFunctions);
         parameterAccess.back().parameterId = description.id;
     }
     parameterAccess.emplace_back();
-    registerDebugInstance(registers, 1, accessRecords, 2, parameterAccess.data(),
+    registerDebugInstance(registers.data(), static_cast<uint32_t>(registers.size()), accessRecords.data(),
+                          static_cast<uint32_t>(accessRecords.size()), parameterAccess.data(),
                           static_cast<uint32_t>(parameterAccess.size()));
 
     adapter->debugProtocolPort().connectTo(&qediPort_);

@@ -38,6 +38,14 @@ namespace v1_scheduler {
 class SchedulerInterfaceForComponents;
 }
 
+// A component's own debug registers, registered before "ETFR": the table
+// entries and, in the same order, the accessor record of each entry that
+// asks for one.
+struct OwnDebugRegisters {
+    std::vector<QEDIRegisterTableEntry> entries;
+    std::vector<QEDIRegisterAccessFuncs> accessRecords;
+};
+
 // One static property of a component type. A length of 0 means the value
 // is NUL-terminated text, else the number of value bytes. A table ends with
 // a null key.
@@ -129,15 +137,18 @@ public:
     // children are configured: makes the adapter of `typeName` (with the
     // simulation's system component) and sets it up as below. Nothing when
     // no adapter is made.
-    void setUpDebugInterface(const char* typeName, const loom::QEDIParameterAccess& parameterFunctions);
+    void setUpDebugInterface(const char* typeName, const loom::QEDIParameterAccess& parameterFunctions,
+                             const loom::OwnDebugRegisters& ownRegisters = {});
     // Takes over `adapter` (nothing for null) as the debug interface and
-    // registers the "ETFR" register and one record per parameter description,
-    // bound to `parameterFunctions`; connects the debug protocol port; enters
-    // the adapter under the instance name into the own map of debug
-    // interfaces, with what the children report; hands the adapter the
+    // registers the component's own registers, then the "ETFR" register
+    // (number 1 after own registers, else 0), and one record per parameter
+    // description, bound to `parameterFunctions`; connects the debug protocol
+    // port; enters the adapter under the instance name into the own map of
+    // debug interfaces, with what the children report; hands the adapter the
     // "quorix.QEDI2" interfaces of the direct children and asks it to import
     // their registers.
-    void setUpDebugInterface(quorix::QEDI* adapter, const loom::QEDIParameterAccess& parameterFunctions);
+    void setUpDebugInterface(quorix::QEDI* adapter, const loom::QEDIParameterAccess& parameterFunctions,
+                             const loom::OwnDebugRegisters& ownRegisters = {});
     // Deletes the adapter of the set-up (a component destroyed without it
     // deletes it too) and clears the pointer; nothing without one.
     void tearDownDebugInterface();

@@ -131,13 +131,14 @@ void CompositeComponent::configure(const Params& properties) {
         auto& childConfigure = child->port.connector.configure;
         if (!childConfigure.isUnbound()) childConfigure(extractChildProperties(properties, child->name));
     }
-    setUpDebugInterface(description_.typeName, parameterFunctionsOf(this));
+    setUpDebugInterface(description_.typeName, parameterFunctionsOf(this), ownDebugRegisters());
 }
 
 void CompositeComponent::init() {
     flushMessagesSilently();
     initOwnPart();
     fanOut([](auto& c) -> auto& { return c.init; });
+    initAfterChildren();
 }
 
 void CompositeComponent::interconnect() {
@@ -150,6 +151,7 @@ void CompositeComponent::reset(int level) {
     resetOwnState(level);
     fanOut(
         [](auto& c) -> auto& { return c.reset; }, level);
+    resetAfterChildren(level);
 }
 
 void CompositeComponent::loadApplicationFile(const std::string& file) {

@@ -60,13 +60,19 @@ protected:
     const std::string& textParameter(size_t row) const { return values_[row].text; }
 
     // The composite's own parts: of "init" (after the flush, before the
-    // children), of "reset" (after the prior-error report, before the
-    // children) and of "terminate" (after the children, before the adapter
-    // is released); and what follows each "populateQEDIMap".
+    // children, and after the children), of "reset" (after the prior-error
+    // report, before the children, and after the children) and of
+    // "terminate" (after the children, before the adapter is released); and
+    // what follows each "populateQEDIMap".
     virtual void initOwnPart() {}
+    virtual void initAfterChildren() {}
     virtual void resetOwnState(int) {}
+    virtual void resetAfterChildren(int) {}
     virtual void releaseBeforeAdapter() {}
     virtual void onQEDIMapPopulated() {}
+    // The registers the debug set-up of "configure" registers before "ETFR";
+    // none by default.
+    virtual OwnDebugRegisters ownDebugRegisters() { return {}; }
     // "serializeState": by default the children's, each under the name, "."
     // and its instance name.
     virtual void serializeState(const char* name, cp::SerializationInterface* serializer);

@@ -50,4 +50,13 @@ public:
     Target* component() const { return static_cast<Target*>(target()); }
 };
 
+// The port-only class of a type: `Target` wrapped with the ports `Row` lists.
+template <class Target, const PortOnlyRow& Row>
+class PortOnlyClass : public PortOnlyWrapperOf<Target> {
+public:
+    PortOnlyClass(ComponentFactory* factory, const WrapperOptions& entry, const std::string& name,
+                  const std::string& instanceName, SimulationEngine* engine, const Params& params)
+        : PortOnlyWrapperOf<Target>(Row, factory, entry, name, instanceName, engine, params) {}
+};
+
 }  // namespace loom

@@ -1,0 +1,65 @@
+// The tables that describe a generated leaf component beyond its type row
+// (framework/generated/generated_type_row.h: type name, category,
+// description, own parameter list, children, constructor): the property
+// texts that differ from the defaults, how integer parameters are stored,
+// the registers of its debug view and its port table. One implementation
+// (leaf_component.h) serves every leaf from these rows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/generated/generated_type_row.h"
+
+namespace loom {
+
+struct PortOnlyRow;
+
+// An own integer parameter not stored in 64 bits: kept in `widthBits` bits
+// and read back sign-extended when `isSigned`. Booleans need no row.
+struct LeafStorageRow {
+    uint32_t id;
+    uint8_t widthBits;
+    bool isSigned;
+};
+
+// One register of the debug view, before "ETFR", in group "Default": its
+// `number` (the byte offset in the register block, or the map's base plus
+// the offset) is what the register routines receive.
+struct LeafRegisterRow {
+    const char* name;
+    uint32_t number;
+    uint32_t bitsWide;
+    const char* description;
+};
+
+// The documentation reference of every leaf type unless its texts say
+// otherwise.
+inline constexpr const char* kLeafDocumentationFile = "doc/library_components.html#peripherals";
+
+// The per-type texts of the property table; a null text takes the default:
+// `component_name` the type name, `component_type` the type's category,
+// `description` the type's description, `documentation_file`
+// kLeafDocumentationFile, `hidden` "0". Every other property is fixed.
+struct LeafPropertyTexts {
+    const char* componentName = nullptr;
+    const char* componentType = nullptr;
+    const char* description = nullptr;
+    const char* documentationFile = nullptr;
+    const char* hidden = nullptr;
+};
+
+// A leaf type. Lives as long as the process (built tables are kept by its
+// address).
+struct LeafDescription {
+    const GeneratedTypeRow* type;
+    LeafPropertyTexts texts;
+    const LeafStorageRow* storage;
+    size_t storageCount;
+    const LeafRegisterRow* registers;
+    size_t registerCount;
+    // The port table of the type's port-only class; may be null.
+    const PortOnlyRow* ports;
+};
+
+}  // namespace loom
