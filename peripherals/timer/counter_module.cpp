@@ -66,6 +66,9 @@ void Component__CounterModule::resetOwnState(int) {
     interrupt_status = false;
     prescale_shift = 0;
     pending_cycles = kWrap32;
+    // A count still running from before would go on, and interrupt, with
+    // the counter disabled.
+    timer_control.connector.cancel();
     driveInterrupt(loom::SignalState::Released);
     if (live) return;
     live = true;

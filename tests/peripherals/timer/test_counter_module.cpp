@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/protocol/loom_control_protocol.h"
 #include "peripherals/timer/counter_module.h"
 #include "peripherals/timer/timer_factories.h"
 #include "tests/peripherals/rig/script_check.h"
@@ -32,33 +33,22 @@ struct CounterParent {
                 {"clk_in", {"intr_out"}}),
           counter(dynamic_cast<Component__CounterModule&>(bench.component)) {}
 
-    // Waits until `us` microseconds of simulated time have passed.
-    void until(uint64_t us) const {
-        sc_core::wait(sc_core::sc_time(static_cast<double>(us), sc_core::SC_US) - sc_core::sc_time_stamp());
-    }
-
     TimerBench bench;
     Component__CounterModule& counter;
 };
-
-std::vector<Change> asserted(std::initializer_list<uint64_t> us) {
-    std::vector<Change> changes;
-    for (uint64_t at : us) changes.emplace_back(microseconds(static_cast<double>(at)), Level::Asserted);
-    return changes;
-}
 
 TEST(CounterModule, ZeroLoadInPeriodicModeRaisesOnceAtOnceAndStops) {
     CounterParent parent;
     parent.bench.clocked.tree.start();
     zrk_test::atStart([&] {
-        parent.until(10);
+        waitUntil(10);
         parent.counter.setControl(kEnable | kPeriodic | kInterruptEnable);
-        parent.until(500);
+        waitUntil(500);
         check("value after the zero", 0, parent.counter.getValue());
         check("raw interrupt", 1, parent.counter.getRawInterrupt());
     });
     zrk_test::runFor(sc_core::sc_time(1, sc_core::SC_MS));
-    EXPECT_EQ(parent.bench.irqChangesAfterReset(), asserted({10}));
+    EXPECT_EQ(parent.bench.irqChangesAfterReset(), assertedAt({10}));
 }
 
 TEST(CounterModule, FreeRunningReloadsTheSixteenBitWrapAfterEachZero) {
@@ -66,16 +56,16 @@ TEST(CounterModule, FreeRunningReloadsTheSixteenBitWrapAfterEachZero) {
     parent.bench.clocked.tree.start();
     zrk_test::atStart([&] {
         // The first count runs the whole 32-bit load, later ones 0xFFFF.
-        parent.until(10);
+        waitUntil(10);
         parent.counter.setLoadRegister(100000);
         parent.counter.setControl(kEnable | kInterruptEnable);
-        parent.until(100020);
+        waitUntil(100020);
         parent.counter.clearInterrupt();
         // A load of 0 reaches zero at once and goes on with the wrap.
-        parent.until(170000);
+        waitUntil(170000);
         parent.counter.clearInterrupt();
         parent.counter.setLoadRegister(0);
-        parent.until(170010);
+        waitUntil(170010);
         parent.counter.clearInterrupt();
     });
     zrk_test::runFor(sc_core::sc_time(300, sc_core::SC_MS));
@@ -96,22 +86,22 @@ TEST(CounterModule, ControlAndPeriodicRestartTheCountButABackgroundLoadWaitsForT
     zrk_test::atStart([&] {
         parent.counter.setLoadRegister(1000);
         parent.counter.setControl(kEnable | kPeriodic | kInterruptEnable);
-        parent.until(400);
+        waitUntil(400);
         check("value at 400", 600, parent.counter.getValue());
         parent.counter.setBackgroundLoad(5000);
-        parent.until(500);
+        waitUntil(500);
         check("value after the background load", 500, parent.counter.getValue());
         check("background load read back", 5000, parent.counter.getBackgroundLoad());
-        parent.until(2000);
+        waitUntil(2000);
         check("value after the reload", 4000, parent.counter.getValue());
         parent.counter.setControl(kEnable | kPeriodic | kInterruptEnable);
         check("value after the control write", 5000, parent.counter.getValue());
-        parent.until(3000);
+        waitUntil(3000);
         parent.counter.setPeriodic(1);
         check("value after the periodic write", 5000, parent.counter.getValue());
     });
     zrk_test::runFor(sc_core::sc_time(10, sc_core::SC_MS));
-    EXPECT_EQ(parent.bench.irqChangesAfterReset(), asserted({1000, 8000}));
+    EXPECT_EQ(parent.bench.irqChangesAfterReset(), assertedAt({1000, 8000}));
 }
 
 TEST(CounterModule, WithoutInterruptEnableOnlyTheStatusIsSetAndClearReleasesTheLineAnyway) {
@@ -120,12 +110,12 @@ TEST(CounterModule, WithoutInterruptEnableOnlyTheStatusIsSetAndClearReleasesTheL
     zrk_test::atStart([&] {
         parent.counter.setLoadRegister(100);
         parent.counter.setControl(kEnable | kPeriodic);
-        parent.until(150);
+        waitUntil(150);
         check("raw interrupt", 1, parent.counter.getRawInterrupt());
         check("masked interrupt", 0, parent.counter.getMaskedInterrupt());
         parent.counter.setInterruptEnable(1);
         check("masked interrupt once enabled", 1, parent.counter.getMaskedInterrupt());
-        parent.until(250);
+        waitUntil(250);
         parent.counter.setInterruptEnable(0);
         parent.counter.clearInterrupt();
         check("raw interrupt after clear", 0, parent.counter.getRawInterrupt());
@@ -145,11 +135,11 @@ TEST(CounterModule, PrescaleCodeThreeDividesBy256AndReadsBackThree) {
         parent.counter.setControl(kEnable | kPeriodic | kInterruptEnable | kPrescale3);
         check("control word", kEnable | kPeriodic | kInterruptEnable | kPrescale3,
               parent.counter.getControl());
-        parent.until(1280);
+        waitUntil(1280);
         check("value halfway", 5, parent.counter.getValue());
     });
     zrk_test::runFor(sc_core::sc_time(3, sc_core::SC_MS));
-    EXPECT_EQ(parent.bench.irqChangesAfterReset(), asserted({2560}));
+    EXPECT_EQ(parent.bench.irqChangesAfterReset(), assertedAt({2560}));
 }
 
 TEST(CounterModule, OneShotStopsAtZeroStillEnabledAndReadsZero) {
@@ -158,12 +148,12 @@ TEST(CounterModule, OneShotStopsAtZeroStillEnabledAndReadsZero) {
     zrk_test::atStart([&] {
         parent.counter.setLoadRegister(100);
         parent.counter.setControl(kEnable | kPeriodic | kInterruptEnable | kOneShot);
-        parent.until(300);
+        waitUntil(300);
         check("value after the zero", 0, parent.counter.getValue());
         check("still enabled", 1, parent.counter.getEnabled());
     });
     zrk_test::runFor(sc_core::sc_time(1, sc_core::SC_MS));
-    EXPECT_EQ(parent.bench.irqChangesAfterReset(), asserted({100}));
+    EXPECT_EQ(parent.bench.irqChangesAfterReset(), assertedAt({100}));
 }
 
 // 0xFFFFFFFF counts of 256 cycles run as 256 settings of the clock timer, at
@@ -202,7 +192,7 @@ TEST(CounterModule, EnableAndLoadGivenBeforeTheFirstResetAreReplayedByIt) {
         check("counting from the load", 500, parent.counter.getValue());
     });
     zrk_test::runFor(sc_core::sc_time(600, sc_core::SC_US));
-    EXPECT_EQ(parent.bench.irqChangesAfterReset(), asserted({500}));
+    EXPECT_EQ(parent.bench.irqChangesAfterReset(), assertedAt({500}));
 }
 
 TEST(CounterModule, AfterResetTheValueReadsAllOnesUntilARestartWhileDisabledGivesTheLoad) {
@@ -212,11 +202,32 @@ TEST(CounterModule, AfterResetTheValueReadsAllOnesUntilARestartWhileDisabledGive
         check("value after reset", 0xFFFFFFFF, parent.counter.getValue());
         check("control after reset", kInterruptEnable, parent.counter.getControl());
         parent.counter.setLoadRegister(77);
-        parent.until(100);
+        waitUntil(100);
         check("value restarted while disabled", 77, parent.counter.getValue());
     });
     zrk_test::runFor(sc_core::sc_time(200, sc_core::SC_US));
     EXPECT_TRUE(parent.bench.irqChangesAfterReset().empty());
+}
+
+// A reset at run time stops a running count: the disabled counter neither
+// goes on counting nor interrupts when the old setting would have ended.
+TEST(CounterModule, AResetWhileCountingStopsTheCount) {
+    CounterParent parent;
+    loom::LOOMControlProtocol control;
+    control.connectTo(parent.counter.findPort("$control"));
+    parent.bench.clocked.tree.start();
+    zrk_test::atStart([&] {
+        parent.counter.setLoadRegister(100);
+        parent.counter.setControl(kEnable | kPeriodic | kInterruptEnable);
+        waitUntil(50);
+        control.connector.reset(0);
+        check("value after the reset", 0xFFFFFFFF, parent.counter.getValue());
+        waitUntil(150);
+        check("value later", 0xFFFFFFFF, parent.counter.getValue());
+    });
+    zrk_test::runFor(sc_core::sc_time(4400, sc_core::SC_SEC));
+    EXPECT_EQ(parent.bench.irqChangesAfterReset(),
+              (std::vector<Change>{{microseconds(50), Level::Released}}));
 }
 
 }  // namespace

@@ -44,6 +44,14 @@ public:
     periph_rig::SignalProbe& irq(size_t output = 0) { return *probes_.at(output); }
     periph_rig::ScriptedMaster& bus() { return *bus_; }
 
+    // Word accesses that must succeed; a read must give `value`.
+    void write(const char* step, uint64_t offset, uint32_t value) {
+        bus().writeChecked(step, {offset}, value);
+    }
+    void expect(const char* step, uint64_t offset, uint32_t value) {
+        bus().readChecked(step, {offset}, value);
+    }
+
     // The changes of an output after reset (its release at time 0 left out).
     std::vector<Change> irqChangesAfterReset(size_t output = 0) {
         std::vector<Change> changes = irq(output).changes;
@@ -59,8 +67,46 @@ private:
     std::unique_ptr<periph_rig::ScriptedMaster> bus_;
 };
 
+// One bus access of a register table: a write of `value`, or a read that
+// expects `value`, with the expected result.
+struct RegisterStep {
+    const char* step;
+    bool write;
+    uint64_t address;
+    uint32_t size;
+    uint64_t value;
+    qfx::Tx_Result result = qfx::Tx_Result::OK;
+};
+
+inline constexpr bool kRead = false;
+inline constexpr bool kWrite = true;
+
+template <size_t N>
+void runSteps(periph_rig::ScriptedMaster& bus, const RegisterStep (&steps)[N]) {
+    for (const RegisterStep& s : steps) {
+        const periph_rig::Access access{s.address, s.size};
+        if (s.write)
+            bus.writeChecked(s.step, access, s.value, s.result);
+        else
+            bus.readChecked(s.step, access, s.value, s.result);
+    }
+}
+
 inline uint64_t microseconds(double us) {
     return zrk_test::ticksOf(us, sc_core::SC_US);
+}
+
+// Assertions of an output at these times, in microseconds.
+inline std::vector<Change> assertedAt(std::initializer_list<double> us) {
+    std::vector<Change> changes;
+    for (double at : us) changes.emplace_back(microseconds(at), Level::Asserted);
+    return changes;
+}
+
+// Suspends the calling simulation thread until `us` microseconds of
+// simulated time have passed.
+inline void waitUntil(double us) {
+    sc_core::wait(sc_core::sc_time(us, sc_core::SC_US) - sc_core::sc_time_stamp());
 }
 
 }  // namespace timer_test

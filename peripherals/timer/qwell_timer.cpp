@@ -1,0 +1,112 @@
+#include "peripherals/timer/qwell_timer.h"
+
+#include <iterator>
+
+#include "framework/clock/clock_factories.h"
+#include "peripherals/common/identification.h"
+#include "peripherals/timer/counter_module.h"
+#include "peripherals/timer/timer_factories.h"
+#include "peripherals/timer/timer_filters.h"
+
+namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
+namespace {
+
+enum Register : uint64_t {
+    TimerControl = 0x0,
+    TimerValue = 0x4,
+    TimerReload = 0x8,
+    TimerStatusIntClr = 0xC,
+};
+
+constexpr uint32_t kEnableBit = 1u << 0;
+constexpr uint32_t kInterruptEnableBit = 1u << 3;
+constexpr uint32_t kInterruptBit = 1u << 0;
+
+constexpr loom::periph::IdentificationValues kTimerIdentity{0x822, 1, 0x00, 0,
+                                                            loom::periph::DesignerLayout::Jep106};
+
+const loom::GeneratedChildRow kTimerChildren[] = {
+    {"clk_div", &loom::createClockDividerFactory, nullptr, nullptr, 0},
+    {"busslave", &createTimerBusSlaveFactory,
+     &loom::makeParameterFilter<ParameterFilter_busslave_of_QFXBusSlave_to_QWELL_Timer>, kTimerBusSlaveValues,
+     std::size(kTimerBusSlaveValues)},
+    {"counter", &create_CounterModule_factory, nullptr, nullptr, 0},
+};
+
+}  // namespace
+
+const loom::GeneratedTypeInfo Component__QWELL_Timer::kType = {"QWELL_Timer", "Peripheral",
+                                                               "VELK Timer Module"};
+
+const loom::GeneratedTypeRow Component__QWELL_Timer::kRow = {
+    &kType,
+    nullptr,
+    0,
+    kTimerChildren,
+    std::size(kTimerChildren),
+    &loom::constructGenerated<Component__QWELL_Timer>};
+
+Component__QWELL_Timer::Component__QWELL_Timer(const char* qualifiedName, loom::SimulationEngine* engine,
+                                               const loom::Params& parameters)
+    : GeneratedComponent(qualifiedName, engine, parameters, kRow) {
+    loom::ComponentBase* clkDiv = createChild(kRow.children[0]);
+    loom::ComponentBase* busslave = createChild(kRow.children[1]);
+    counter = static_cast<Component__CounterModule*>(createChild(kRow.children[2]));
+
+    publishMasterPort("irq_out", &irq_out);
+    publishSlavePort("clock", &clock);
+    publishSlavePort("qfxbus", &qfxbus);
+
+    qfxbus.connectTo(busslave->findPort("qfxbus_s"));
+    busslave->findPort("device")->connectTo(&device.port);
+    counter->findPort("intr_out")->connectTo(&irq_out);
+    clock.connectTo(clkDiv->findPort("clk_in"));
+    clkDiv->findPort("clk_out")->connectTo(counter->findPort("clk_in"));
+}
+
+Component__QWELL_Timer::~Component__QWELL_Timer() = default;
+
+void Component__QWELL_Timer::resetOwnState(int) {
+    counter->setLoadRegister(0);
+    counter->setPeriodic(1);
+    counter->setInterruptEnable(0);
+}
+
+uint32_t Component__QWELL_Timer::readRegister(uint64_t offset) {
+    const uint64_t word = offset & ~uint64_t{3};
+    if (loom::periph::isIdentificationOffset(word))
+        return loom::periph::identificationRegister(kTimerIdentity, word);
+    switch (word) {
+        case TimerControl:
+            return (counter->getEnabled() ? kEnableBit : 0) |
+                   (counter->getInterruptEnable() ? kInterruptEnableBit : 0);
+        case TimerValue:
+            return counter->getValue();
+        case TimerReload:
+            return counter->getLoad();
+        case TimerStatusIntClr:
+            return counter->getRawInterrupt() ? kInterruptBit : 0;
+        default:
+            return 0;
+    }
+}
+
+void Component__QWELL_Timer::writeRegister(uint64_t offset, uint32_t value) {
+    switch (offset) {
+        case TimerControl:
+            counter->setEnabled((value & kEnableBit) != 0);
+            counter->setInterruptEnable((value & kInterruptEnableBit) != 0);
+            break;
+        case TimerValue:
+        case TimerReload:
+            counter->setLoadRegister(value);
+            break;
+        case TimerStatusIntClr:
+            if (value & kInterruptBit) counter->clearInterrupt();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
