@@ -99,6 +99,8 @@ qfx::Tx_Result Component__FPGA_SysCtrl::write(qfx::WriteTransaction tx) {
 }
 
 uint64_t Component__FPGA_SysCtrl::clockTicks() {
+    // Without a clock no time passes.
+    if (clock.connector.currentTicks.isUnbound()) return 0;
     return clock.connector.currentTicks();
 }
 
