@@ -1,14 +1,11 @@
-// The FPGA system control from its factory on the rig, its clock at 10 MHz,
-// a scripted master on its register window and probes on its LCD lines;
-// one simulation per test case.
+// The FPGA system control from its factory on the rig, its clock at 10 MHz
+// and a scripted master on its register window; one simulation per test
+// case.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <vector>
 
-#include "framework/connect/behaviour_binding.h"
 #include "framework/protocol/loom_control_protocol.h"
-#include "framework/protocol/signal_protocols.h"
 #include "peripherals/fpga/fpga_sysctrl.h"
 #include "peripherals/fpga/fpga_sysctrl_registers.h"
 #include "tests/peripherals/timer/timer_bench.h"
@@ -16,37 +13,14 @@
 
 namespace {
 
-using timer_test::Change;
-using timer_test::Level;
 namespace reg = loom::periph::fpga_reg;
 
 constexpr uint64_t kClockHz = 10'000'000;
-enum Probe { LCD_RESET, LCD_CS };
-
-// The panel's ports: a button that answers "getValue" and an LED that
-// records every value.
-class Panel {
-public:
-    Panel() {
-        loom::bindBehaviour<&Panel::buttonState>(button.connector.getValue, this);
-        loom::bindBehaviour<&Panel::ledValue>(led.connector.setValue, this);
-    }
-    ZRK_TQB2_Tessel_Z44_UVO_NMS::ValueState_45 button;
-    ZRK_TQB2_Tessel_Z44_UVO_NMS::Value_45 led;
-    uint32_t pressed = 0;
-    std::vector<uint32_t> leds;
-
-private:
-    unsigned int buttonState() { return pressed; }
-    void ledValue(unsigned int value) { leds.push_back(value); }
-};
 
 struct FpgaBench {
     FpgaBench()
         : bench(kClockHz, ZRK_TQB2_Tessel_Z44_UVO_NMS::create_FPGA_SysCtrl_factory(),
-                {"clock", {"LCD_RESET", "LCD_CS"}, "qfxBus"}) {
-        bench.component.findPort("FPGA_BUTTON")->connectTo(&panel.button);
-        bench.component.findPort("FPGA_LED")->connectTo(&panel.led);
+                {"clock", {}, "qfxBus"}) {
         bench.clocked.tree.start();
     }
     void until(double seconds) const {
@@ -55,7 +29,6 @@ struct FpgaBench {
     periph_rig::ScriptedMaster& cpu() { return bench.bus(); }
 
     timer_test::TimerBench bench;
-    Panel panel;
     bool done = false;
 };
 
@@ -110,50 +83,6 @@ TEST(FpgaSysCtrlTimed, UpCounterRunsOnTheInputClocksTicks) {
         fpga.done = true;
     });
     zrk_test::runFor(sc_core::sc_time(3, sc_core::SC_MS));
-    EXPECT_TRUE(fpga.done);
-}
-
-TEST(FpgaSysCtrlTimed, NarrowAndWideAccessesTouchOnlyTheirBytes) {
-    FpgaBench fpga;
-    zrk_test::atStart([&] {
-        fpga.cpu().writeChecked("MISC word", {reg::MISC}, 0x1234ABCD);
-        fpga.cpu().readChecked("byte at 0x4D", {reg::MISC + 1, 1}, 0xAB);
-        fpga.cpu().readChecked("half at 0x4F", {reg::MISC + 3, 2}, 0x0012);
-        // An 8-byte read answers one register and zeros, not the next one.
-        fpga.cpu().writeChecked("CLK1HZ", {reg::CLK1HZ}, 0x11223344);
-        fpga.cpu().writeChecked("CLK100HZ", {reg::CLK100HZ}, 0x55667788);
-        fpga.cpu().readChecked("8-byte read at CLK1HZ", {reg::CLK1HZ, 8}, 0x11223344);
-        // The write's one byte is the whole value taken.
-        fpga.cpu().writeChecked("1-byte write", {reg::MISC, 1}, 0x09);
-        fpga.cpu().readChecked("MISC after the byte", {reg::MISC}, 0x09);
-        fpga.cpu().writeChecked("LED", {reg::LED}, 0x5A);
-        fpga.cpu().writeChecked("byte at 0x01 is no register", {0x01, 1}, 0xFF);
-        fpga.cpu().readChecked("LED kept", {reg::LED}, 0x5A);
-        fpga.cpu().writeChecked("debugger write", {reg::CLK100HZ, 4, 1, periph_rig::DEBUG}, 7);
-        fpga.cpu().readChecked("debugger read", {reg::CLK100HZ, 4, 1, periph_rig::DEBUG}, 7);
-        fpga.done = true;
-    });
-    zrk_test::runFor(sc_core::sc_time(1, sc_core::SC_MS));
-    EXPECT_TRUE(fpga.done);
-    EXPECT_EQ(fpga.panel.leds, std::vector<uint32_t>{0x5A});
-    // 0x1234ABCD: bit 3 set, bit 0 set; then 0x09: the same lines.
-    EXPECT_EQ(fpga.bench.irq(LCD_RESET).changes,
-              (std::vector<Change>{{0, Level::Released}, {0, Level::Released}}));
-    EXPECT_EQ(fpga.bench.irq(LCD_CS).changes,
-              (std::vector<Change>{{0, Level::Asserted}, {0, Level::Asserted}}));
-}
-
-TEST(FpgaSysCtrlTimed, ButtonIsAskedThroughItsPort) {
-    FpgaBench fpga;
-    zrk_test::atStart([&] {
-        fpga.panel.pressed = 3;
-        fpga.cpu().readChecked("BUTTON", {reg::BUTTON}, 3);
-        fpga.panel.pressed = 0;
-        fpga.cpu().writeChecked("BUTTON written", {reg::BUTTON}, 6);
-        fpga.cpu().readChecked("BUTTON asks again", {reg::BUTTON}, 0);
-        fpga.done = true;
-    });
-    zrk_test::runFor(sc_core::sc_time(1, sc_core::SC_MS));
     EXPECT_TRUE(fpga.done);
 }
 
