@@ -36,6 +36,8 @@ constexpr DeclaredAdapter kDeclaredAdapters[] = {
     declaredAdapter<gen::Component__SchedulerThreadEvent_QEDI>(),
 };
 
+}  // namespace
+
 quorix::QEDI* makeGeneratedAdapter(const char* typeName, LoomComposerComponent* component,
                                    loom::ComponentBase* systemComponent) {
     const loom::GeneratedAdapterRow* row = loom::findGeneratedAdapterRow(typeName);
@@ -46,8 +48,6 @@ quorix::QEDI* makeGeneratedAdapter(const char* typeName, LoomComposerComponent* 
     }
     return new loom::GeneratedAdapter(*row, component, systemComponent);
 }
-
-}  // namespace
 
 void installDebugAdapterMaker() {
     setDebugAdapterMaker(&makeGeneratedAdapter);

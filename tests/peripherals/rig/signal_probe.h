@@ -1,33 +1,23 @@
 // Records what a component drives on a signal output: (time, level) pairs,
-// the time taken from a clock the test supplies.
+// the time taken from a clock the test supplies. Lines start released.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <utility>
-#include <vector>
 
 #include "framework/protocol/signal_port.h"
+#include "value_probe.h"
 
 namespace periph_rig {
 
-class SignalProbe {
+class SignalProbe : public ValueProbe<loom::Signal, loom::SignalState> {
 public:
-    explicit SignalProbe(std::function<uint64_t()> now = [] { return uint64_t{0}; });
+    explicit SignalProbe(std::function<uint64_t()> now = [] { return uint64_t{0}; })
+        : ValueProbe(loom::SignalState::Released, std::move(now)) {}
 
-    // The probe's port, for the component's output to bind to.
-    loom::Signal& port() { return port_; }
     // The last level driven, Released before any.
-    loom::SignalState level() const { return level_; }
-
-    std::vector<std::pair<uint64_t, loom::SignalState>> changes;
-
-private:
-    void setValue(loom::SignalState state);
-
-    std::function<uint64_t()> now_;
-    loom::SignalState level_ = loom::SignalState::Released;
-    loom::Signal port_;
+    loom::SignalState level() const { return value(); }
 };
 
 }  // namespace periph_rig

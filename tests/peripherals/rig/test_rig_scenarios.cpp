@@ -2,12 +2,16 @@
 // check ends the process, so each scenario runs in a process of its own.
 #include <gtest/gtest.h>
 
+#include "component_under_test.h"
+#include "input_driver.h"
 #include "memory_slave.h"
 #include "script_check.h"
 #include "scripted_master.h"
 #include "signal_probe.h"
 #include "small_block.h"
 #include "trace_recorder.h"
+#include "tests/support/fake_scheduler.h"
+#include "value_probe.h"
 
 namespace periph_rig {
 namespace {
@@ -15,14 +19,26 @@ namespace {
 constexpr qfx::Tx_Result OK = qfx::Tx_Result::OK;
 constexpr qfx::Tx_Result ERROR = qfx::Tx_Result::ABORT;
 
+using ZRK_TQB2_Tessel_Z44_UVO_NMS::Value_45;
+using ZRK_TQB2_Tessel_Z44_UVO_NMS::ValueState_45;
+
+// The block made through its factory (time from a fake scheduler), a master
+// on its window, probes on its outputs and a memory behind its master port.
 struct Bench {
     Bench() {
-        block.irqOut.connectTo(&irq.port());
-        block.masterPort.connectTo(memory.busPort());
+        installRigAdapterMaker();
+        block.port("irq_out")->connectTo(&irq.port());
+        block.port("master")->connectTo(memory.busPort());
+        block.port("level_out")->connectTo(&level.port());
+        block.port("button")->connectTo(&button.port());
     }
-    SmallBlock block{"top:block"};
-    ScriptedMaster cpu{"top:cpu", block.busPort()};
+    zrk_test::FakeScheduler scheduler;
+    ComponentUnderTest block{
+        create_SmallBlock_factory(), "top:block", {{"diagnostics", "2"}}, zrk_test::FakeScheduler::context()};
+    ScriptedMaster cpu{"top:cpu", block.port("qfxbus")};
     SignalProbe irq;
+    ValueProbe<Value_45, unsigned int> level;
+    ValueProbe<ValueState_45, unsigned int> button;
     MemorySlave memory{"top:memory", 0x10000};
 };
 
@@ -81,8 +97,9 @@ TEST(RigScenarios, ProbeRecordsTheInterruptLine) {
 
 TEST(RigScenarios, TraceRecorderKeepsEveryRecordWithItsFields) {
     Bench bench;
-    TraceRecorder all(bench.block.traces);
-    TraceRecorder named(bench.block.traces, {"REG_WRITE"});
+    loom::ComponentTrace& traces = bench.block.as<SmallBlock>().traces;
+    TraceRecorder all(traces);
+    TraceRecorder named(traces, {"REG_WRITE"});
     bench.cpu.writeChecked("ADDR", {0x04}, 0xABCD);
     bench.cpu.writeChecked("refused write leaves no record", {0x04, 1}, 0, ERROR);
     for (const TraceRecorder* recorder : {&all, &named}) {
@@ -91,6 +108,43 @@ TEST(RigScenarios, TraceRecorderKeepsEveryRecordWithItsFields) {
         EXPECT_EQ(recorder->records[0].values,
                   (std::map<std::string, uint64_t>{{"OFFSET", 4}, {"VALUE", 0xABCD}}));
     }
+}
+
+TEST(RigScenarios, ValueProbesRecordOutputsAndAnswerGetValue) {
+    Bench bench;
+    bench.cpu.writeChecked("LEVEL", {0x10}, 0x55);
+    bench.cpu.writeChecked("LEVEL again", {0x10}, 0x66);
+    using Change = std::pair<uint64_t, unsigned int>;
+    EXPECT_EQ(bench.level.changes, (std::vector<Change>{{0, 0x55}, {0, 0x66}}));
+    bench.button.answer(5);
+    bench.cpu.readChecked("BUTTON from the script", {0x14}, 5);
+    EXPECT_EQ(bench.button.getValueCalls, 1u);
+}
+
+TEST(RigScenarios, InputDriverSetsAnInput) {
+    Bench bench;
+    InputDriver<loom::Signal> enable(bench.block.port("enable_in"));
+    enable.drive(loom::SignalState::Asserted);
+    bench.cpu.readChecked("STATUS enabled", {0x18}, 1);
+    enable.drive(loom::SignalState::Released);
+    bench.cpu.readChecked("STATUS disabled", {0x18}, 0);
+}
+
+TEST(RigScenarios, DebugViewReadsAndWritesByNameWithSideEffects) {
+    Bench bench;
+    bench.block.configure();
+    DebugView debugger = bench.block.debugView();
+    bench.cpu.writeChecked("ADDR", {0x04}, 0x1234);
+    check("ADDR through the debugger", 0x1234, debugger.readRegister("ADDR"));
+    debugger.writeRegister("CTRL", 1);
+    check("debugger write raises irq_out", 0, static_cast<uint64_t>(bench.irq.level()));
+    check("diagnostics from the map", 2, debugger.readParameter("diagnostics"));
+    check("diagnostics written", quorix::QEDI_RET_OK, debugger.writeParameter("diagnostics", 4));
+    check("diagnostics read back", 4, debugger.readParameter("diagnostics"));
+    check("out of range refused", quorix::QEDI_RET_BAD_VALUE, debugger.writeParameter("diagnostics", 5));
+    bench.block.debugView("block.busslave");
+    EXPECT_EXIT(debugger.readRegister("NOPE"), ::testing::ExitedWithCode(1),
+                "step debug view block: no register named NOPE");
 }
 
 TEST(RigScenarios, FailedCheckExitsWithStepExpectedAndActual) {

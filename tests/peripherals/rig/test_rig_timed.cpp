@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "clocked_tree.h"
+#include "component_under_test.h"
 #include "scripted_master.h"
 #include "signal_probe.h"
 #include "small_block.h"
@@ -12,11 +13,12 @@ namespace {
 
 TEST(RigTimed, ScriptWaitsInCyclesAndProbesStampSimulatedTime) {
     ClockedTree clocked(25'000'000);
-    SmallBlock block("top:block");
-    ScriptedMaster cpu("top:cpu", block.busPort());
+    ComponentUnderTest block(create_SmallBlock_factory(), "top:block", {}, zrk_test::simulationEngine());
+    ScriptedMaster cpu("top:cpu", block.port("qfxbus"));
     SignalProbe irq(zrk_test::nowTicks);
-    block.irqOut.connectTo(&irq.port());
+    block.port("irq_out")->connectTo(&irq.port());
     clocked.tree.start();
+    block.start();
     zrk_test::atStart([&] {
         clocked.waitCycles(1000);
         cpu.writeChecked("raise", {0x00}, 1);

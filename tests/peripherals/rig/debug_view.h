@@ -1,0 +1,39 @@
+// A component's debug interface as a debugger uses it: registers and
+// parameters found by name, read and written with side effects. A name the
+// interface lacks, or a refused call, fails the script.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "debug/core/qedi.h"
+
+namespace periph_rig {
+
+class DebugView {
+public:
+    // `target` may not be null; `step` names it in failures.
+    DebugView(quorix::QEDI* target, const std::string& step);
+
+    uint64_t readRegister(const std::string& name);
+    void writeRegister(const std::string& name, uint64_t value);
+    // Integers and booleans as numbers.
+    int64_t readParameter(const std::string& name);
+    std::string readTextParameter(const std::string& name);
+    // The debugger's status of the write.
+    quorix::QEDIReturn_t writeParameter(const std::string& name, int64_t value);
+    quorix::QEDIReturn_t writeTextParameter(const std::string& name, const std::string& text);
+
+    quorix::QEDI& target() { return target_; }
+
+private:
+    uint32_t registerId(const std::string& name);
+    quorix::QEDIParameterInfo_t parameterInfo(const std::string& name);
+    quorix::QEDIParameterValue_t readParameterValue(const std::string& name);
+    quorix::QEDIReturn_t writeParameterValue(const std::string& name, int64_t value, const std::string& text);
+
+    quorix::QEDI& target_;
+    std::string step_;
+};
+
+}  // namespace periph_rig
