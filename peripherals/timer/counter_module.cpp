@@ -6,6 +6,7 @@
 #include "framework/clock/clock_factories.h"
 #include "framework/connect/behaviour_binding.h"
 #include "peripherals/timer/counter_control_word.h"
+#include "peripherals/timer/timer_port_only.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
@@ -31,9 +32,12 @@ const loom::GeneratedTypeRow Component__CounterModule::kRow = {
     std::size(kCounterChildren),
     &loom::constructGenerated<Component__CounterModule>};
 
+const loom::LeafDescription Component__CounterModule::kLeaf = {
+    &kRow, {nullptr, nullptr, nullptr, nullptr, "1"}, nullptr, 0, nullptr, 0, &kCounterModulePorts};
+
 Component__CounterModule::Component__CounterModule(const char* qualifiedName, loom::SimulationEngine* engine,
                                                    const loom::Params& parameters)
-    : GeneratedComponent(qualifiedName, engine, parameters, kRow) {
+    : LeafComponent(qualifiedName, engine, parameters, kLeaf) {
     loom::ComponentBase* timer = createChild(kRow.children[0]);
 
     loom::bindBehaviour<&Component__CounterModule::expired>(timer_callback_handler.connector.signal, this);
@@ -46,11 +50,12 @@ Component__CounterModule::Component__CounterModule(const char* qualifiedName, lo
     clk_in.connectTo(timer->findPort("clk_in"));
     timer_control.connectTo(timer->findPort("timer_control"));
     timer->findPort("timer_callback")->connectTo(&timer_callback_handler);
+    applyOwnParameters();
 }
 
 Component__CounterModule::~Component__CounterModule() = default;
 
-void Component__CounterModule::onInit() {
+void Component__CounterModule::initOwnPart() {
     pending_cycles = kWrap32;
     interrupt_enabled = true;
 }

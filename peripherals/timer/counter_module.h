@@ -8,16 +8,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/composite/leaf_component.h"
 #include "framework/protocol/signal_protocols.h"
 #include "framework/protocol/timing_protocols.h"
-#include "framework/threadcomp/generated_component.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
-class Component__CounterModule : public loom::GeneratedComponent {
+class Component__CounterModule : public loom::LeafComponent {
 public:
     static const loom::GeneratedTypeInfo kType;
     static const loom::GeneratedTypeRow kRow;
+    static const loom::LeafDescription kLeaf;
 
     Component__CounterModule(const char* qualifiedName, loom::SimulationEngine* engine,
                              const loom::Params& parameters);
@@ -59,7 +60,7 @@ private:
         uint32_t value;
     };
 
-    void onInit() override;
+    void initOwnPart() override;
     void resetOwnState(int level) override;
 
     // The clock timer's expiry: the cycles until the next one, 0 to stop.

@@ -7,12 +7,13 @@
 #include "peripherals/timer/counter_module.h"
 #include "peripherals/timer/timer_factories.h"
 #include "peripherals/timer/timer_filters.h"
+#include "peripherals/timer/timer_port_only.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
 
 // Offsets within one timer's registers; timer 2's lie 0x20 above timer 1's.
-enum TimerRegister : uint64_t {
+enum TimerRegister : uint32_t {
     Load = 0x00,
     Value = 0x04,
     Control = 0x08,
@@ -22,10 +23,21 @@ enum TimerRegister : uint64_t {
     BGLoad = 0x18,
 };
 
-constexpr uint64_t kTimer1First = 0x00;
-constexpr uint64_t kTimer2First = 0x20;
-constexpr uint64_t kTimerLast = BGLoad;
+constexpr uint32_t kTimer1First = 0x00;
+constexpr uint32_t kTimer2First = 0x20;
+constexpr uint32_t kTimerLast = BGLoad;
 constexpr uint32_t kIntClrReadValue = 0xFF;
+
+// The debug view: the fourteen timer registers under their offsets.
+const loom::LeafRegisterRow kDualTimerRegisters[] = {
+    {"Timer1Load", kTimer1First + Load, 32, ""},       {"Timer1Value", kTimer1First + Value, 32, ""},
+    {"Timer1Control", kTimer1First + Control, 32, ""}, {"Timer1IntClr", kTimer1First + IntClr, 32, ""},
+    {"Timer1RIS", kTimer1First + RIS, 32, ""},         {"Timer1MIS", kTimer1First + MIS, 32, ""},
+    {"Timer1BGLoad", kTimer1First + BGLoad, 32, ""},   {"Timer2Load", kTimer2First + Load, 32, ""},
+    {"Timer2Value", kTimer2First + Value, 32, ""},     {"Timer2Control", kTimer2First + Control, 32, ""},
+    {"Timer2IntClr", kTimer2First + IntClr, 32, ""},   {"Timer2RIS", kTimer2First + RIS, 32, ""},
+    {"Timer2MIS", kTimer2First + MIS, 32, ""},         {"Timer2BGLoad", kTimer2First + BGLoad, 32, ""},
+};
 
 constexpr loom::periph::IdentificationValues kDualTimerIdentity{0x823, 1, 0x00, 0,
                                                                 loom::periph::DesignerLayout::Jep106};
@@ -53,15 +65,18 @@ const loom::GeneratedTypeRow Component__QWELL_DualTimer::kRow = {
     std::size(kDualTimerChildren),
     &loom::constructGenerated<Component__QWELL_DualTimer>};
 
+const loom::LeafDescription Component__QWELL_DualTimer::kLeaf = {
+    &kRow, {}, nullptr, 0, kDualTimerRegisters, std::size(kDualTimerRegisters), &kQWELL_DualTimerPorts};
+
 Component__QWELL_DualTimer::Component__QWELL_DualTimer(const char* qualifiedName,
                                                        loom::SimulationEngine* engine,
                                                        const loom::Params& parameters)
-    : GeneratedComponent(qualifiedName, engine, parameters, kRow) {
+    : LeafComponent(qualifiedName, engine, parameters, kLeaf) {
     loom::ComponentBase* clkDiv1 = createChild(kRow.children[0]);
     loom::ComponentBase* clkDiv0 = createChild(kRow.children[1]);
     loom::ComponentBase* busslave = createChild(kRow.children[2]);
-    counter0 = static_cast<Component__CounterModule*>(createChild(kRow.children[3]));
-    counter1 = static_cast<Component__CounterModule*>(createChild(kRow.children[4]));
+    counter0 = &createChildAs<Component__CounterModule>(kRow.children[3]);
+    counter1 = &createChildAs<Component__CounterModule>(kRow.children[4]);
 
     publishSlavePort("qfxbus", &qfxbus);
     publishSlavePort("clock", &clock);
@@ -80,18 +95,19 @@ Component__QWELL_DualTimer::Component__QWELL_DualTimer(const char* qualifiedName
     clkDiv1->findPort("clk_out")->connectTo(counter1->findPort("clk_in"));
     timer_en[0].connectTo(clkDiv0->findPort("rate"));
     timer_en[1].connectTo(clkDiv1->findPort("rate"));
+    applyOwnParameters();
 }
 
 Component__QWELL_DualTimer::~Component__QWELL_DualTimer() = default;
 
-Component__CounterModule* Component__QWELL_DualTimer::counterAt(uint64_t word) const {
-    if (word >= kTimer1First && word <= kTimer1First + kTimerLast) return counter0;
+Component__CounterModule* Component__QWELL_DualTimer::counterAt(uint32_t word) const {
+    if (word <= kTimer1First + kTimerLast) return counter0;
     if (word >= kTimer2First && word <= kTimer2First + kTimerLast) return counter1;
     return nullptr;
 }
 
-uint32_t Component__QWELL_DualTimer::readRegister(uint64_t offset) {
-    const uint64_t word = offset & ~uint64_t{3};
+uint32_t Component__QWELL_DualTimer::readRegister(uint32_t offset) {
+    const uint32_t word = offset & ~uint32_t{3};
     if (loom::periph::isIdentificationOffset(word))
         return loom::periph::identificationRegister(kDualTimerIdentity, word);
     Component__CounterModule* counter = counterAt(word);
@@ -116,7 +132,7 @@ uint32_t Component__QWELL_DualTimer::readRegister(uint64_t offset) {
     }
 }
 
-void Component__QWELL_DualTimer::writeRegister(uint64_t offset, uint32_t value) {
+void Component__QWELL_DualTimer::writeRegister(uint32_t offset, uint32_t value) {
     Component__CounterModule* counter = counterAt(offset);
     if (counter == nullptr) return;
     switch (offset % kTimer2First) {

@@ -7,11 +7,12 @@
 #include "peripherals/timer/counter_module.h"
 #include "peripherals/timer/timer_factories.h"
 #include "peripherals/timer/timer_filters.h"
+#include "peripherals/timer/timer_port_only.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
 
-enum Register : uint64_t {
+enum Register : uint32_t {
     TimerControl = 0x0,
     TimerValue = 0x4,
     TimerReload = 0x8,
@@ -21,6 +22,14 @@ enum Register : uint64_t {
 constexpr uint32_t kEnableBit = 1u << 0;
 constexpr uint32_t kInterruptEnableBit = 1u << 3;
 constexpr uint32_t kInterruptBit = 1u << 0;
+
+// The debug view: the four registers under their offsets.
+const loom::LeafRegisterRow kTimerRegisters[] = {
+    {"TimerControl", TimerControl, 32, ""},
+    {"TimerValue", TimerValue, 32, ""},
+    {"TimerReload", TimerReload, 32, ""},
+    {"TimerStatusIntClr", TimerStatusIntClr, 32, ""},
+};
 
 constexpr loom::periph::IdentificationValues kTimerIdentity{0x822, 1, 0x00, 0,
                                                             loom::periph::DesignerLayout::Jep106};
@@ -46,12 +55,15 @@ const loom::GeneratedTypeRow Component__QWELL_Timer::kRow = {
     std::size(kTimerChildren),
     &loom::constructGenerated<Component__QWELL_Timer>};
 
+const loom::LeafDescription Component__QWELL_Timer::kLeaf = {
+    &kRow, {}, nullptr, 0, kTimerRegisters, std::size(kTimerRegisters), &kQWELL_TimerPorts};
+
 Component__QWELL_Timer::Component__QWELL_Timer(const char* qualifiedName, loom::SimulationEngine* engine,
                                                const loom::Params& parameters)
-    : GeneratedComponent(qualifiedName, engine, parameters, kRow) {
+    : LeafComponent(qualifiedName, engine, parameters, kLeaf) {
     loom::ComponentBase* clkDiv = createChild(kRow.children[0]);
     loom::ComponentBase* busslave = createChild(kRow.children[1]);
-    counter = static_cast<Component__CounterModule*>(createChild(kRow.children[2]));
+    counter = &createChildAs<Component__CounterModule>(kRow.children[2]);
 
     publishMasterPort("irq_out", &irq_out);
     publishSlavePort("clock", &clock);
@@ -62,18 +74,20 @@ Component__QWELL_Timer::Component__QWELL_Timer(const char* qualifiedName, loom::
     counter->findPort("intr_out")->connectTo(&irq_out);
     clock.connectTo(clkDiv->findPort("clk_in"));
     clkDiv->findPort("clk_out")->connectTo(counter->findPort("clk_in"));
+    applyOwnParameters();
 }
 
 Component__QWELL_Timer::~Component__QWELL_Timer() = default;
 
-void Component__QWELL_Timer::resetOwnState(int) {
+// After the children's reset: a periodic count without interrupt.
+void Component__QWELL_Timer::resetAfterChildren(int) {
     counter->setLoadRegister(0);
     counter->setPeriodic(1);
     counter->setInterruptEnable(0);
 }
 
-uint32_t Component__QWELL_Timer::readRegister(uint64_t offset) {
-    const uint64_t word = offset & ~uint64_t{3};
+uint32_t Component__QWELL_Timer::readRegister(uint32_t offset) {
+    const uint32_t word = offset & ~uint32_t{3};
     if (loom::periph::isIdentificationOffset(word))
         return loom::periph::identificationRegister(kTimerIdentity, word);
     switch (word) {
@@ -91,7 +105,7 @@ uint32_t Component__QWELL_Timer::readRegister(uint64_t offset) {
     }
 }
 
-void Component__QWELL_Timer::writeRegister(uint64_t offset, uint32_t value) {
+void Component__QWELL_Timer::writeRegister(uint32_t offset, uint32_t value) {
     switch (offset) {
         case TimerControl:
             counter->setEnabled((value & kEnableBit) != 0);

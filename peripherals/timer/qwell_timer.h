@@ -11,19 +11,20 @@
 #include <cstdint>
 
 #include "bus/protocol/bus_protocols.h"
+#include "framework/composite/leaf_component.h"
 #include "framework/protocol/signal_protocols.h"
 #include "framework/protocol/timing_protocols.h"
-#include "framework/threadcomp/generated_component.h"
 #include "peripherals/timer/word_register_device.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
 class Component__CounterModule;
 
-class Component__QWELL_Timer : public loom::GeneratedComponent {
+class Component__QWELL_Timer : public loom::LeafComponent {
 public:
     static const loom::GeneratedTypeInfo kType;
     static const loom::GeneratedTypeRow kRow;
+    static const loom::LeafDescription kLeaf;
 
     Component__QWELL_Timer(const char* qualifiedName, loom::SimulationEngine* engine,
                            const loom::Params& parameters);
@@ -31,16 +32,16 @@ public:
 
     // The register routines of bus and debugger alike: a read answers the
     // word that holds `offset`, a write goes to the register at `offset`.
-    uint32_t readRegister(uint64_t offset);
-    void writeRegister(uint64_t offset, uint32_t value);
+    uint32_t readRegister(uint32_t offset) override;
+    void writeRegister(uint32_t offset, uint32_t value) override;
 
 private:
-    void resetOwnState(int level) override;
+    void resetAfterChildren(int level) override;
 
     Signal_45 irq_out;
     ClockSignal_45 clock;
     QFXBus_45 qfxbus;
-    loom::periph::WordRegisterDevice<Component__QWELL_Timer> device{*this};
+    loom::periph::WordRegisterDevice device{*this};
     Component__CounterModule* counter = nullptr;
 };
 

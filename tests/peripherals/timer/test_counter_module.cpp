@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/protocol/loom_control_protocol.h"
 #include "peripherals/timer/counter_module.h"
 #include "peripherals/timer/timer_factories.h"
 #include "tests/peripherals/rig/script_check.h"
@@ -31,7 +30,7 @@ struct CounterParent {
     explicit CounterParent(uint64_t frequencyHz = 1'000'000)
         : bench(frequencyHz, ZRK_TQB2_Tessel_Z44_UVO_NMS::create_CounterModule_factory(),
                 {"clk_in", {"intr_out"}}),
-          counter(dynamic_cast<Component__CounterModule&>(bench.component)) {}
+          counter(bench.dut.as<Component__CounterModule>()) {}
 
     TimerBench bench;
     Component__CounterModule& counter;
@@ -39,7 +38,7 @@ struct CounterParent {
 
 TEST(CounterModule, ZeroLoadInPeriodicModeRaisesOnceAtOnceAndStops) {
     CounterParent parent;
-    parent.bench.clocked.tree.start();
+    parent.bench.start();
     zrk_test::atStart([&] {
         waitUntil(10);
         parent.counter.setControl(kEnable | kPeriodic | kInterruptEnable);
@@ -53,7 +52,7 @@ TEST(CounterModule, ZeroLoadInPeriodicModeRaisesOnceAtOnceAndStops) {
 
 TEST(CounterModule, FreeRunningReloadsTheSixteenBitWrapAfterEachZero) {
     CounterParent parent;
-    parent.bench.clocked.tree.start();
+    parent.bench.start();
     zrk_test::atStart([&] {
         // The first count runs the whole 32-bit load, later ones 0xFFFF.
         waitUntil(10);
@@ -82,7 +81,7 @@ TEST(CounterModule, FreeRunningReloadsTheSixteenBitWrapAfterEachZero) {
 
 TEST(CounterModule, ControlAndPeriodicRestartTheCountButABackgroundLoadWaitsForTheReload) {
     CounterParent parent;
-    parent.bench.clocked.tree.start();
+    parent.bench.start();
     zrk_test::atStart([&] {
         parent.counter.setLoadRegister(1000);
         parent.counter.setControl(kEnable | kPeriodic | kInterruptEnable);
@@ -106,7 +105,7 @@ TEST(CounterModule, ControlAndPeriodicRestartTheCountButABackgroundLoadWaitsForT
 
 TEST(CounterModule, WithoutInterruptEnableOnlyTheStatusIsSetAndClearReleasesTheLineAnyway) {
     CounterParent parent;
-    parent.bench.clocked.tree.start();
+    parent.bench.start();
     zrk_test::atStart([&] {
         parent.counter.setLoadRegister(100);
         parent.counter.setControl(kEnable | kPeriodic);
@@ -129,7 +128,7 @@ TEST(CounterModule, WithoutInterruptEnableOnlyTheStatusIsSetAndClearReleasesTheL
 
 TEST(CounterModule, PrescaleCodeThreeDividesBy256AndReadsBackThree) {
     CounterParent parent;
-    parent.bench.clocked.tree.start();
+    parent.bench.start();
     zrk_test::atStart([&] {
         parent.counter.setLoadRegister(10);
         parent.counter.setControl(kEnable | kPeriodic | kInterruptEnable | kPrescale3);
@@ -144,7 +143,7 @@ TEST(CounterModule, PrescaleCodeThreeDividesBy256AndReadsBackThree) {
 
 TEST(CounterModule, OneShotStopsAtZeroStillEnabledAndReadsZero) {
     CounterParent parent;
-    parent.bench.clocked.tree.start();
+    parent.bench.start();
     zrk_test::atStart([&] {
         parent.counter.setLoadRegister(100);
         parent.counter.setControl(kEnable | kPeriodic | kInterruptEnable | kOneShot);
@@ -162,7 +161,7 @@ TEST(CounterModule, AFullLoadDividedBy256StaysExactAcrossClockTimerSettings) {
     constexpr uint64_t kHz = 100'000'000;
     constexpr uint64_t kTotalCycles = uint64_t{0xFFFFFFFF} << 8;
     CounterParent parent(kHz);
-    parent.bench.clocked.tree.start();
+    parent.bench.start();
     zrk_test::atStart([&] {
         parent.counter.setLoadRegister(0xFFFFFFFF);
         parent.counter.setControl(kEnable | kPeriodic | kInterruptEnable | kPrescale3);
@@ -185,7 +184,7 @@ TEST(CounterModule, EnableAndLoadGivenBeforeTheFirstResetAreReplayedByIt) {
     CounterParent parent;
     parent.counter.setLoadRegister(500);
     parent.counter.setEnabled(true);
-    parent.bench.clocked.tree.start();
+    parent.bench.start();
     zrk_test::atStart([&] {
         check("load after reset", 500, parent.counter.getLoad());
         check("enabled after reset", 1, parent.counter.getEnabled());
@@ -197,7 +196,7 @@ TEST(CounterModule, EnableAndLoadGivenBeforeTheFirstResetAreReplayedByIt) {
 
 TEST(CounterModule, AfterResetTheValueReadsAllOnesUntilARestartWhileDisabledGivesTheLoad) {
     CounterParent parent;
-    parent.bench.clocked.tree.start();
+    parent.bench.start();
     zrk_test::atStart([&] {
         check("value after reset", 0xFFFFFFFF, parent.counter.getValue());
         check("control after reset", kInterruptEnable, parent.counter.getControl());
@@ -213,14 +212,12 @@ TEST(CounterModule, AfterResetTheValueReadsAllOnesUntilARestartWhileDisabledGive
 // goes on counting nor interrupts when the old setting would have ended.
 TEST(CounterModule, AResetWhileCountingStopsTheCount) {
     CounterParent parent;
-    loom::LOOMControlProtocol control;
-    control.connectTo(parent.counter.findPort("$control"));
-    parent.bench.clocked.tree.start();
+    parent.bench.start();
     zrk_test::atStart([&] {
         parent.counter.setLoadRegister(100);
         parent.counter.setControl(kEnable | kPeriodic | kInterruptEnable);
         waitUntil(50);
-        control.connector.reset(0);
+        parent.bench.dut.drive().reset(0);
         check("value after the reset", 0xFFFFFFFF, parent.counter.getValue());
         waitUntil(150);
         check("value later", 0xFFFFFFFF, parent.counter.getValue());

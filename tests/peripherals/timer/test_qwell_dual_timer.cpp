@@ -35,8 +35,8 @@ struct DualTimerUnderTest : TimerBench {
     DualTimerUnderTest()
         : TimerBench(kClockHz, ZRK_TQB2_Tessel_Z44_UVO_NMS::create_QWELL_DualTimer_factory(),
                      {"clock", {"irq_out0", "irq_out1"}, "qfxbus"}) {
-        component.findPort("timer_en[1]")->connectTo(&rate1);
-        clocked.tree.start();
+        dut.port("timer_en[1]")->connectTo(&rate1);
+        start();
     }
 
     loom::ClockRateControl rate1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/peripherals/rig/clocked_tree.h"
+#include "tests/peripherals/rig/component_under_test.h"
 #include "tests/peripherals/rig/scripted_master.h"
 #include "tests/peripherals/rig/signal_probe.h"
 
@@ -31,14 +32,19 @@ inline constexpr const char* kInstanceName = "top:dut";
 class TimerBench {
 public:
     TimerBench(uint64_t frequencyHz, loom::ComponentFactory* factory, const BenchPorts& ports)
-        : clocked(frequencyHz), component(clocked.tree.instantiate(factory, kInstanceName)) {
-        clocked.clockOut()->connectTo(component.findPort(ports.clock));
+        : clocked(frequencyHz), dut(factory, kInstanceName, {}, zrk_test::simulationEngine()) {
+        clocked.clockOut()->connectTo(dut.port(ports.clock));
         for (const char* name : ports.interrupts) {
             probes_.push_back(std::make_unique<periph_rig::SignalProbe>(zrk_test::nowTicks));
-            component.findPort(name)->connectTo(&probes_.back()->port());
+            dut.port(name)->connectTo(&probes_.back()->port());
         }
-        if (ports.bus)
-            bus_ = std::make_unique<periph_rig::ScriptedMaster>("top:cpu", component.findPort(ports.bus));
+        if (ports.bus) bus_ = std::make_unique<periph_rig::ScriptedMaster>("top:cpu", dut.port(ports.bus));
+    }
+
+    // The clock tree first, then the component under test.
+    void start() {
+        clocked.tree.start();
+        dut.start();
     }
 
     periph_rig::SignalProbe& irq(size_t output = 0) { return *probes_.at(output); }
@@ -60,7 +66,7 @@ public:
     }
 
     periph_rig::ClockedTree clocked;
-    loom::ComponentBase& component;
+    periph_rig::ComponentUnderTest dut;
 
 private:
     std::vector<std::unique_ptr<periph_rig::SignalProbe>> probes_;
