@@ -5,16 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
-#include "framework/connect/behaviour_binding.h"
-#include "framework/protocol/loom_control_protocol.h"
 #include "framework/protocol/signal_protocols.h"
 #include "peripherals/fpga/fpga_sysctrl.h"
 #include "peripherals/fpga/fpga_sysctrl_registers.h"
+#include "tests/peripherals/rig/component_under_test.h"
 #include "tests/peripherals/rig/scripted_master.h"
 #include "tests/peripherals/rig/signal_probe.h"
+#include "tests/peripherals/rig/value_probe.h"
 #include "tests/support/fake_scheduler.h"
 
 namespace {
@@ -23,84 +21,64 @@ using loom::SignalState;
 namespace reg = loom::periph::fpga_reg;
 namespace nms = ZRK_TQB2_Tessel_Z44_UVO_NMS;
 
-// The panel's ports: a button that answers "getValue" and an LED that
-// records every value.
-class Panel {
-public:
-    Panel() {
-        loom::bindBehaviour<&Panel::buttonState>(button.connector.getValue, this);
-        loom::bindBehaviour<&Panel::ledValue>(led.connector.setValue, this);
-    }
-    nms::ValueState_45 button;
-    nms::Value_45 led;
-    uint32_t pressed = 0;
-    std::vector<uint32_t> leds;
-
-private:
-    unsigned int buttonState() { return pressed; }
-    void ledValue(unsigned int value) { leds.push_back(value); }
-};
-
+// The panel: a button that answers "getValue" and an LED; the LCD lines.
 class FpgaBus : public ::testing::Test {
 protected:
     FpgaBus() {
-        loom::ComponentFactory* factory = nms::create_FPGA_SysCtrl_factory();
-        fpga.reset(factory->instantiate("top:fpga_sysctrl", zrk_test::FakeScheduler::context(), {}));
-        factory->release();
-        fpga->findPort("FPGA_BUTTON")->connectTo(&panel.button);
-        fpga->findPort("FPGA_LED")->connectTo(&panel.led);
-        fpga->findPort("LCD_RESET")->connectTo(&lcdReset.port());
-        fpga->findPort("LCD_CS")->connectTo(&lcdChipSelect.port());
-        cpu = std::make_unique<periph_rig::ScriptedMaster>("top:cpu", fpga->findPort("qfxBus"));
-        control.connectTo(fpga->findPort("$control"));
-        control.connector.init();
-        control.connector.reset(0);
+        dut.port("FPGA_BUTTON")->connectTo(&button.port());
+        dut.port("FPGA_LED")->connectTo(&led.port());
+        dut.port("LCD_RESET")->connectTo(&lcdReset.port());
+        dut.port("LCD_CS")->connectTo(&lcdChipSelect.port());
+        dut.start();
     }
 
     zrk_test::FakeScheduler scheduler;
-    std::unique_ptr<loom::ComponentBase> fpga;
-    Panel panel;
+    periph_rig::ComponentUnderTest dut{
+        nms::create_FPGA_SysCtrl_factory(), "top:fpga_sysctrl", {}, zrk_test::FakeScheduler::context()};
+    periph_rig::ValueProbe<nms::ValueState_45, unsigned int> button;
+    periph_rig::ValueProbe<nms::Value_45, unsigned int> led;
     periph_rig::SignalProbe lcdReset;
     periph_rig::SignalProbe lcdChipSelect;
-    std::unique_ptr<periph_rig::ScriptedMaster> cpu;
-    loom::LOOMControlProtocol control;
+    periph_rig::ScriptedMaster cpu{"top:cpu", dut.port("qfxBus")};
 };
 
 TEST_F(FpgaBus, NarrowAndWideAccessesTouchOnlyTheirBytes) {
-    cpu->writeChecked("MISC word", {reg::MISC}, 0x1234ABCD);
-    cpu->readChecked("byte at 0x4D", {reg::MISC + 1, 1}, 0xAB);
-    cpu->readChecked("half at 0x4F", {reg::MISC + 3, 2}, 0x0012);
+    cpu.writeChecked("MISC word", {reg::MISC}, 0x1234ABCD);
+    cpu.readChecked("byte at 0x4D", {reg::MISC + 1, 1}, 0xAB);
+    cpu.readChecked("half at 0x4F", {reg::MISC + 3, 2}, 0x0012);
     // The write's one byte, from a one-byte buffer, is the whole value taken.
-    cpu->writeChecked("1-byte write", {reg::MISC, 1}, 0x09);
-    cpu->readChecked("MISC after the byte", {reg::MISC}, 0x09);
+    cpu.writeChecked("1-byte write", {reg::MISC, 1}, 0x09);
+    cpu.readChecked("MISC after the byte", {reg::MISC}, 0x09);
     // An 8-byte read answers one register and zeros, not the next one.
-    cpu->writeChecked("CLK1HZ", {reg::CLK1HZ}, 0x11223344);
-    cpu->writeChecked("CLK100HZ", {reg::CLK100HZ}, 0x55667788);
-    cpu->readChecked("8-byte read at CLK1HZ", {reg::CLK1HZ, 8}, 0x11223344);
-    cpu->writeChecked("LED", {reg::LED}, 0x5A);
-    cpu->writeChecked("byte at 0x01 is no register", {0x01, 1}, 0xFF);
-    cpu->readChecked("LED kept", {reg::LED}, 0x5A);
-    cpu->writeChecked("debugger write", {reg::CLK100HZ, 4, 1, periph_rig::DEBUG}, 7);
-    cpu->readChecked("debugger read", {reg::CLK100HZ, 4, 1, periph_rig::DEBUG}, 7);
-    EXPECT_EQ(panel.leds, std::vector<uint32_t>{0x5A});
+    cpu.writeChecked("CLK1HZ", {reg::CLK1HZ}, 0x11223344);
+    cpu.writeChecked("CLK100HZ", {reg::CLK100HZ}, 0x55667788);
+    cpu.readChecked("8-byte read at CLK1HZ", {reg::CLK1HZ, 8}, 0x11223344);
+    cpu.writeChecked("LED", {reg::LED}, 0x5A);
+    cpu.writeChecked("byte at 0x01 is no register", {0x01, 1}, 0xFF);
+    cpu.readChecked("LED kept", {reg::LED}, 0x5A);
+    cpu.writeChecked("debugger write", {reg::CLK100HZ, 4, 1, periph_rig::DEBUG}, 7);
+    cpu.readChecked("debugger read", {reg::CLK100HZ, 4, 1, periph_rig::DEBUG}, 7);
+    ASSERT_EQ(led.changes.size(), 1u);
+    EXPECT_EQ(led.changes[0].second, 0x5Au);
 }
 
 TEST_F(FpgaBus, MiscDrivesTheLcdLines) {
-    cpu->writeChecked("MISC 0x9", {reg::MISC}, 0x9);
+    cpu.writeChecked("MISC 0x9", {reg::MISC}, 0x9);
     EXPECT_EQ(lcdReset.level(), SignalState::Released);
     EXPECT_EQ(lcdChipSelect.level(), SignalState::Asserted);
-    cpu->writeChecked("MISC 0x0", {reg::MISC}, 0x0);
+    cpu.writeChecked("MISC 0x0", {reg::MISC}, 0x0);
     EXPECT_EQ(lcdReset.level(), SignalState::Asserted);
     EXPECT_EQ(lcdChipSelect.level(), SignalState::Released);
     EXPECT_EQ(lcdReset.changes.size(), 2u) << "reset drives neither line";
 }
 
 TEST_F(FpgaBus, ButtonIsAskedThroughItsPort) {
-    panel.pressed = 3;
-    cpu->readChecked("BUTTON", {reg::BUTTON}, 3);
-    panel.pressed = 0;
-    cpu->writeChecked("BUTTON written", {reg::BUTTON}, 6);
-    cpu->readChecked("BUTTON asks again", {reg::BUTTON}, 0);
+    button.answer(3);
+    cpu.readChecked("BUTTON", {reg::BUTTON}, 3);
+    button.answer(0);
+    cpu.writeChecked("BUTTON written", {reg::BUTTON}, 6);
+    cpu.readChecked("BUTTON asks again", {reg::BUTTON}, 0);
+    EXPECT_EQ(button.getValueCalls, 2u);
 }
 
 }  // namespace

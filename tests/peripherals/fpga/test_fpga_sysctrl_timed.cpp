@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "framework/protocol/loom_control_protocol.h"
 #include "peripherals/fpga/fpga_sysctrl.h"
 #include "peripherals/fpga/fpga_sysctrl_registers.h"
 #include "tests/peripherals/timer/timer_bench.h"
@@ -21,11 +20,9 @@ struct FpgaBench {
     FpgaBench()
         : bench(kClockHz, ZRK_TQB2_Tessel_Z44_UVO_NMS::create_FPGA_SysCtrl_factory(),
                 {"clock", {}, "qfxBus"}) {
-        bench.clocked.tree.start();
+        bench.start();
     }
-    void until(double seconds) const {
-        sc_core::wait(sc_core::sc_time(seconds, sc_core::SC_SEC) - sc_core::sc_time_stamp());
-    }
+    static void until(double seconds) { timer_test::waitUntil(seconds * 1e6); }
     periph_rig::ScriptedMaster& cpu() { return bench.bus(); }
 
     timer_test::TimerBench bench;
@@ -49,13 +46,11 @@ TEST(FpgaSysCtrlTimed, TheTickRearmsItselfAndCountsAHundredASecond) {
 
 TEST(FpgaSysCtrlTimed, AResetInMidRunClearsTheCountsAndTheTickGoesOn) {
     FpgaBench fpga;
-    loom::LOOMControlProtocol control;
-    control.connectTo(fpga.bench.component.findPort("$control"));
     zrk_test::atStart([&] {
         fpga.until(0.4);
         fpga.cpu().readChecked("COUNTER before the reset", {reg::COUNTER}, 4'000'000 * 25);
         fpga.until(0.5);
-        control.connector.reset(0);
+        fpga.bench.dut.drive().reset(0);
         fpga.cpu().readChecked("CLK100HZ after the reset", {reg::CLK100HZ}, 0);
         fpga.until(0.55);
         fpga.cpu().readChecked("COUNTER: every unit since 0.4 s", {reg::COUNTER}, 1'500'000 * 25);

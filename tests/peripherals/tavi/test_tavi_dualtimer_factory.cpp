@@ -1,14 +1,16 @@
-// The four-timer block's factory: its own entry and each dual timer's
-// entries under "tavi_dualtimer<k>" (the bus slave and the bus masters add
-// none), version "1.0", and a component made through it, whose parameter
-// functions know no id.
+// The four-timer block as a tool sees it: its factory's own entry and each
+// dual timer's entries under "tavi_dualtimer<k>" (the bus slave and the bus
+// masters add none), version "1.0", a component made through it whose
+// parameter functions know no id, and its debug view.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "debug/core/qedi.h"
 #include "peripherals/tavi/tavi_dualtimer.h"
 #include "peripherals/timer/timer_factories.h"
+#include "tests/peripherals/rig/component_under_test.h"
 #include "tests/support/fake_scheduler.h"
 
 namespace {
@@ -75,6 +77,28 @@ TEST(TaviDualTimerFactory, InstantiatedComponentKnowsNoParameter) {
     EXPECT_EQ(block->parameter_name_to_id_func("size"), 0u);
     for (const char* port : {"irq_out0", "irq_out7", "clock", "qfxbus", "timer0", "timer3"})
         EXPECT_NE(block->findPort(port), nullptr) << port;
+}
+
+TEST(TaviDualTimerFactory, DebugViewHasNoRegistersButShowsTheDualTimers) {
+    zrk_test::FakeScheduler scheduler;
+    periph_rig::installRigAdapterMaker();
+    periph_rig::ComponentUnderTest dut(nms::create_TAVI_DualTimer_factory(), "board:tavi_dualtimer", {},
+                                       zrk_test::FakeScheduler::context());
+    auto& getProperty = dut.drive().getProperty;
+    EXPECT_EQ(getProperty("component_name"), "TAVI_DualTimer");
+    EXPECT_EQ(getProperty("component_type"), "");
+    EXPECT_EQ(getProperty("description"), "");
+    dut.configure();
+    quorix::QEDITargetFeatures_t features;
+    ASSERT_EQ(dut.debugView().target().QEDIGetTargetFeatures(&features), quorix::QEDI_RET_OK);
+    EXPECT_EQ(features.extendedTargetFeatureRegisterId, 0u);
+    EXPECT_STREQ(features.featureVersion, "1.0");
+    const std::string own = dut.component().getName();
+    for (int k = 0; k < 4; ++k) {
+        const std::string child = own + ".tavi_dualtimer" + std::to_string(k);
+        EXPECT_EQ(dut.debugView(child).readRegister("Timer1Control"), 0u) << child;
+    }
+    EXPECT_NE(dut.as<loom::LeafComponent>().childParameterProxies().find("busslave"), nullptr);
 }
 
 }  // namespace

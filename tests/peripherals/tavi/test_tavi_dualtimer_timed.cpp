@@ -31,7 +31,7 @@ struct TaviBench {
                  {"irq_out0", "irq_out1", "irq_out2", "irq_out3", "irq_out4", "irq_out5", "irq_out6",
                   "irq_out7"},
                  "qfxbus"}) {
-        bench.clocked.tree.start();
+        bench.start();
     }
     periph_rig::ScriptedMaster& cpu() { return bench.bus(); }
 
