@@ -71,9 +71,8 @@ void Component__CounterModule::resetOwnState(int) {
     interrupt_status = false;
     prescale_shift = 0;
     pending_cycles = kWrap32;
-    // A count still running from before would go on, and interrupt, with
-    // the counter disabled.
-    timer_control.connector.cancel();
+    // The clock timer keeps a count still running: its owner may have armed
+    // it on purpose (the FPGA's tick); a disabled counter ignores it.
     driveInterrupt(loom::SignalState::Released);
     if (live) return;
     live = true;
@@ -129,7 +128,10 @@ void Component__CounterModule::setInterruptEnable(uint8_t enable) {
 }
 
 uint32_t Component__CounterModule::getValue() {
-    const uint64_t cycles = pending_cycles + timer_control.connector.remaining();
+    // Disabled, the clock timer is stopped or runs a count from before a
+    // reset, which is not the counter's.
+    const uint64_t running = enabled ? timer_control.connector.remaining() : 0;
+    const uint64_t cycles = pending_cycles + running;
     return static_cast<uint32_t>(cycles >> prescale_shift);
 }
 
@@ -158,6 +160,9 @@ void Component__CounterModule::restart() {
 }
 
 unsigned int Component__CounterModule::expired() {
+    // Only a count from before a reset ends while the counter is disabled:
+    // it neither interrupts nor goes on.
+    if (!enabled) return 0;
     if (pending_cycles == 0) {
         interrupt_status = true;
         if (interrupt_enabled) driveInterrupt(loom::SignalState::Asserted);

@@ -42,6 +42,7 @@ public:
     uint32_t getLoad() const { return load; }
     uint32_t getBackgroundLoad() const { return load; }
     // The current count: the cycles still to run, in counts of the prescaler.
+    // A disabled counter reads its own state only.
     uint32_t getValue();
     uint32_t getControl() const;
     bool getRawInterrupt() const { return interrupt_status; }

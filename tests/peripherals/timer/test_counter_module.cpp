@@ -208,9 +208,10 @@ TEST(CounterModule, AfterResetTheValueReadsAllOnesUntilARestartWhileDisabledGive
     EXPECT_TRUE(parent.bench.irqChangesAfterReset().empty());
 }
 
-// A reset at run time stops a running count: the disabled counter neither
-// goes on counting nor interrupts when the old setting would have ended.
-TEST(CounterModule, AResetWhileCountingStopsTheCount) {
+// A reset at run time leaves the clock timer's count running, but the
+// disabled counter reads its own state and neither interrupts nor goes on
+// when that count ends.
+TEST(CounterModule, AResetWhileCountingLeavesTheDisabledCounterAlone) {
     CounterParent parent;
     parent.bench.start();
     zrk_test::atStart([&] {
@@ -221,6 +222,12 @@ TEST(CounterModule, AResetWhileCountingStopsTheCount) {
         check("value after the reset", 0xFFFFFFFF, parent.counter.getValue());
         waitUntil(150);
         check("value later", 0xFFFFFFFF, parent.counter.getValue());
+        // Started again, it counts its own new load.
+        parent.counter.setLoadRegister(200);
+        parent.counter.setControl(kEnable | kPeriodic | kInterruptEnable);
+        waitUntil(250);
+        check("value of the new count", 100, parent.counter.getValue());
+        parent.counter.setEnabled(false);
     });
     zrk_test::runFor(sc_core::sc_time(4400, sc_core::SC_SEC));
     EXPECT_EQ(parent.bench.irqChangesAfterReset(),
