@@ -72,7 +72,7 @@ private:
     AccessFuncResult readDebugRegister(uint32_t number, uint8_t* out, bool doSideEffects);
     AccessFuncResult writeDebugRegister(uint32_t number, const uint8_t* in, bool doSideEffects);
 
-    const LeafDescription& leaf_;
+    const LeafDescription leaf_;
     // Every own parameter: the given value, else the type's default text.
     Params ownValues_;
     std::vector<std::unique_ptr<FilteredChild>> filtered_;

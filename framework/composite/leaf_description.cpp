@@ -68,10 +68,10 @@ struct BuiltLeaf {
     CompositeDescription view;
 };
 
-// Tables of every leaf type asked for so far, by description address.
+// Tables of every leaf type asked for so far, by the address of its row.
 struct BuiltLeafRegistry {
     std::mutex mutex;
-    std::unordered_map<const LeafDescription*, const BuiltLeaf*> built;
+    std::unordered_map<const GeneratedTypeRow*, const BuiltLeaf*> built;
 };
 
 BuiltLeafRegistry& builtLeafRegistry() {
@@ -85,7 +85,7 @@ const CompositeDescription& compositeDescriptionOf(const LeafDescription& leaf) 
     using namespace leaf_description_detail;
     BuiltLeafRegistry& registry = builtLeafRegistry();
     std::lock_guard<std::mutex> lock(registry.mutex);
-    const BuiltLeaf*& built = registry.built[&leaf];
+    const BuiltLeaf*& built = registry.built[leaf.type];
     if (built == nullptr) built = new BuiltLeaf(leaf);
     return built->view;
 }

@@ -10,6 +10,8 @@
 
 namespace loom {
 
+// Built on the first call for the type's row; later calls with that row
+// return the same table.
 const CompositeDescription& compositeDescriptionOf(const LeafDescription& leaf);
 
 }  // namespace loom

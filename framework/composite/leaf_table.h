@@ -49,7 +49,8 @@ struct LeafPropertyTexts {
     const char* hidden = nullptr;
 };
 
-// A leaf type. Lives as long as the process (built tables are kept by its
+// A leaf type: one description per type row, whose tables live as long as
+// the process (the shell keeps what it builds from them by the row's
 // address).
 struct LeafDescription {
     const GeneratedTypeRow* type;

@@ -1,25 +1,13 @@
 #include "framework/threadcomp/generated_component.h"
 
-#include <mutex>
-#include <unordered_map>
-
 namespace loom {
 
 namespace generated_component_detail {
 
-// The leaf description of a type's row, made on first use and never freed
-// (the shell keeps the tables it builds by the description's address).
-const LeafDescription& leafOf(const GeneratedTypeRow& row) {
-    static std::mutex mutex;
-    static auto* const descriptions = new std::unordered_map<const GeneratedTypeRow*, const LeafDescription*>;
-    std::lock_guard<std::mutex> lock(mutex);
-    const LeafDescription*& description = (*descriptions)[&row];
-    if (description == nullptr) {
-        LeafPropertyTexts texts;
-        texts.documentationFile = kSchedulingDocumentationFile;
-        description = new LeafDescription{&row, texts, nullptr, 0, nullptr, 0, nullptr};
-    }
-    return *description;
+LeafDescription leafOf(const GeneratedTypeRow& row) {
+    LeafPropertyTexts texts;
+    texts.documentationFile = kSchedulingDocumentationFile;
+    return {&row, texts, nullptr, 0, nullptr, 0, nullptr};
 }
 
 }  // namespace generated_component_detail

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "framework/port/port.h"
+#include "port_traits.h"
 
 namespace periph_rig {
 
@@ -20,7 +21,7 @@ public:
     void drive(Value value) {
         port_.connector.setValue(std::forward<Value>(value));
     }
-    auto read() { return port_.connector.getValue(); }
+    auto read() { return getValueOf(port_)(); }
 
 private:
     Port port_;

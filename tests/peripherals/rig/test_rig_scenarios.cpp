@@ -130,6 +130,18 @@ TEST(RigScenarios, InputDriverSetsAnInput) {
     bench.cpu.readChecked("STATUS disabled", {0x18}, 0);
 }
 
+TEST(RigScenarios, StateSignalProbeRecordsAndAnswersADriver) {
+    ValueProbe<loom::StateSignal, loom::SignalState> line(loom::SignalState::Released);
+    InputDriver<loom::StateSignal> driver(&line.port());
+    check("read before any level", 1, static_cast<uint64_t>(driver.read()));
+    driver.drive(loom::SignalState::Asserted);
+    check("read after the drive", 0, static_cast<uint64_t>(driver.read()));
+    line.answer(loom::SignalState::Released);
+    check("read as the script answers", 1, static_cast<uint64_t>(driver.read()));
+    check("one recorded change", 1, line.changes.size());
+    check("three answers", 3, line.getValueCalls);
+}
+
 TEST(RigScenarios, DebugViewReadsAndWritesByNameWithSideEffects) {
     Bench bench;
     bench.block.configure();

@@ -6,25 +6,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "framework/connect/behaviour_binding.h"
+#include "port_traits.h"
 
 namespace periph_rig {
-
-template <class Port, class = void>
-struct HasGetValue : std::false_type {};
-template <class Port>
-struct HasGetValue<Port, std::void_t<decltype(std::declval<Port&>().connector.getValue)>> : std::true_type {};
-
-// loom::StateSignal keeps "getValue" apart from the signal's connectors.
-template <class Port, class = void>
-struct HasStateGetValue : std::false_type {};
-template <class Port>
-struct HasStateGetValue<Port, std::void_t<decltype(std::declval<Port&>().stateConnector.getValue)>>
-    : std::true_type {};
 
 template <class Port, class Value>
 class ValueProbe {
@@ -33,10 +21,7 @@ public:
         Value initial = Value{}, std::function<uint64_t()> now = [] { return uint64_t{0}; })
         : now_(std::move(now)), value_(initial) {
         loom::bindBehaviour<&ValueProbe::setValue>(port_.connector.setValue, this);
-        if constexpr (HasGetValue<Port>::value)
-            loom::bindBehaviour<&ValueProbe::getValue>(port_.connector.getValue, this);
-        if constexpr (HasStateGetValue<Port>::value)
-            loom::bindBehaviour<&ValueProbe::getValue>(port_.stateConnector.getValue, this);
+        if constexpr (kHasGetValue<Port>) loom::bindBehaviour<&ValueProbe::getValue>(getValueOf(port_), this);
     }
     ValueProbe(const ValueProbe&) = delete;
     ValueProbe& operator=(const ValueProbe&) = delete;
