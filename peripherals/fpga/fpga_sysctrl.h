@@ -51,8 +51,6 @@ private:
 
     void initAfterChildren() override;
     void resetOwnState(int level) override;
-    // The counter's reset stops its clock timer: the tick starts again.
-    void resetAfterChildren(int) override { armTick(); }
 
     ClockSignal_45 clock;
     QFXBus_45 qfxBus;

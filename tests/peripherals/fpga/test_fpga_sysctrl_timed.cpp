@@ -49,13 +49,14 @@ TEST(FpgaSysCtrlTimed, AResetInMidRunClearsTheCountsAndTheTickGoesOn) {
     zrk_test::atStart([&] {
         fpga.until(0.4);
         fpga.cpu().readChecked("COUNTER before the reset", {reg::COUNTER}, 4'000'000 * 25);
-        fpga.until(0.5);
+        // Between two ticks, which go on at 10 ms steps from the start.
+        fpga.until(0.505);
         fpga.bench.dut.drive().reset(0);
         fpga.cpu().readChecked("CLK100HZ after the reset", {reg::CLK100HZ}, 0);
         fpga.until(0.55);
         fpga.cpu().readChecked("COUNTER: every unit since 0.4 s", {reg::COUNTER}, 1'500'000 * 25);
         fpga.until(0.605);
-        fpga.cpu().readChecked("CLK100HZ 0.105 s after the reset", {reg::CLK100HZ}, 10);
+        fpga.cpu().readChecked("CLK100HZ: the ticks at 0.51 s to 0.60 s", {reg::CLK100HZ}, 10);
         fpga.done = true;
     });
     zrk_test::runFor(sc_core::sc_time(0.61, sc_core::SC_SEC));
