@@ -109,7 +109,7 @@ private:
     void loadApplicationFile(const std::string& file);
     void disconnect();
     void terminate();
-    void populateQEDIMap(InterfaceMap& map, const std::string& prefix);
+    void populateQEDIMap(InterfaceMap& map, const std::string& prefix) override;
     void step();
     std::string getProperty(const std::string& key);
     std::string emptyAnswer(const std::string&);
