@@ -19,7 +19,8 @@ constexpr loom::ParameterRow busSlaveSize() {
 inline constexpr loom::ParameterRow kRegisterWindowSizeEntries[] = {loom::setByParentEntry(busSlaveSize())};
 inline constexpr loom::ParameterRow kRAMDeviceSizeEntries[] = {loom::forwardedEntry(busSlaveSize())};
 inline constexpr loom::ParameterRow kGpioTestEnableEntries[] = {
-    loom::forwardedEntry(loom::boolParameter("GPIO_test_enable", false, false, "Enable GPIO connection test")),
+    loom::forwardedEntry(
+        loom::boolParameter("GPIO_test_enable", false, false, "Enable GPIO connection test")),
 };
 
 inline constexpr loom::PassedValue kRegisterWindowSizeValues[] = {{"size", "4096", nullptr, nullptr}};
@@ -29,12 +30,14 @@ inline constexpr loom::PassedValue kGpioTestEnableValues[] = {
 
 }  // namespace catalog
 
-ZRK_PARAMETER_FILTER(ParameterFilter_busslave_of_QFXBusSlave_to_QWELL_GPIO, catalog::kRegisterWindowSizeEntries)
+ZRK_PARAMETER_FILTER(ParameterFilter_busslave_of_QFXBusSlave_to_QWELL_GPIO,
+                     catalog::kRegisterWindowSizeEntries)
 ZRK_PARAMETER_FILTER(ParameterFilter_busslave_of_QFXBusSlave_to_QWELL_SysCtrl,
                      catalog::kRegisterWindowSizeEntries)
 ZRK_PARAMETER_FILTER(ParameterFilter_busslave_of_QFXBusSlave_to_QWELL_Watchdog,
                      catalog::kRegisterWindowSizeEntries)
-ZRK_PARAMETER_FILTER(ParameterFilter_busslave_of_QFXBusSlave_to_BD417_DMAC, catalog::kRegisterWindowSizeEntries)
+ZRK_PARAMETER_FILTER(ParameterFilter_busslave_of_QFXBusSlave_to_BD417_DMAC,
+                     catalog::kRegisterWindowSizeEntries)
 ZRK_PARAMETER_FILTER(ParameterFilter_bus_slave_of_QFXBusSlave_to_RAMDevice, catalog::kRAMDeviceSizeEntries)
 ZRK_PARAMETER_FILTER(ParameterFilter_GPIO0_port_trans_of_GPIO_Port_Transfer_to_GPIO_Connection_Test,
                      catalog::kGpioTestEnableEntries)

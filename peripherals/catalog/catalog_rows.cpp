@@ -48,7 +48,8 @@ struct RowList {
     template <std::size_t N>
     constexpr RowList(const Row (&array)[N]) : rows(array), count(static_cast<uint32_t>(N)) {}
     template <std::size_t N>
-    constexpr RowList(const std::array<Row, N>& array) : rows(array.data()), count(static_cast<uint32_t>(N)) {}
+    constexpr RowList(const std::array<Row, N>& array)
+        : rows(array.data()), count(static_cast<uint32_t>(N)) {}
 };
 
 constexpr loom::GeneratedTypeRow typeRow(const loom::GeneratedTypeInfo& type,
@@ -59,8 +60,8 @@ constexpr loom::GeneratedTypeRow typeRow(const loom::GeneratedTypeInfo& type,
 }
 
 constexpr const char* kBusMapperNames[] = {
-    "bus_mapper0", "bus_mapper1", "bus_mapper2",  "bus_mapper3",  "bus_mapper4",  "bus_mapper5",
-    "bus_mapper6", "bus_mapper7", "bus_mapper8",  "bus_mapper9",  "bus_mapper10", "bus_mapper11",
+    "bus_mapper0",  "bus_mapper1",  "bus_mapper2",  "bus_mapper3",  "bus_mapper4",  "bus_mapper5",
+    "bus_mapper6",  "bus_mapper7",  "bus_mapper8",  "bus_mapper9",  "bus_mapper10", "bus_mapper11",
     "bus_mapper12", "bus_mapper13", "bus_mapper14", "bus_mapper15",
 };
 
