@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <thread>
+#include <vector>
 
 #include "opal/core/opal_key.h"
 #include "opal/events/opal_event_stream_set.h"
@@ -24,6 +25,7 @@ constexpr OpalPreEncodedKey kSimulationTimeStop("simulationTime_stop");
 EventStream::~EventStream() {
     closeFields();
     delete ownedEvent;
+    delete spareEvent_;
     if (lostCallbacks_ != 0 && logger) {
         logger->warning("Event stream %llu lost %llu callbacks in all", static_cast<unsigned long long>(esId),
                         static_cast<unsigned long long>(lostCallbacks_));
@@ -137,7 +139,13 @@ void EventStream::closeFields() {
 void EventStream::releaseEvent() {
     closeFields();
     pendingEvent = nullptr;
-    delete ownedEvent;
+    // A sent notification holds no response: its words are kept for the
+    // next event.
+    if (ownedEvent && !ownedEvent->expectsResponse && !spareEvent_) {
+        spareEvent_ = ownedEvent;
+    } else {
+        delete ownedEvent;
+    }
     ownedEvent = nullptr;
 }
 
@@ -233,7 +241,13 @@ void OpalEventStream::emitEventBegin(EventStream& stream, OpalOutgoingRequest& r
 
 void OpalEventStream::emitEventBeginWithBuffer(EventStream& stream, uint64_t time, uint64_t pc) {
     stream.releaseEvent();
-    stream.ownedEvent = new OpalOutgoingRequest;
+    if (stream.spareEvent_) {
+        stream.ownedEvent = stream.spareEvent_;
+        stream.spareEvent_ = nullptr;
+        stream.ownedEvent->messageBuffer.clear();
+    } else {
+        stream.ownedEvent = new OpalOutgoingRequest;
+    }
     stream.beginEvent(*stream.ownedEvent, time, pc);
 }
 
@@ -259,7 +273,8 @@ void EventStreamSet::emitEventBegin(uint64_t time, uint64_t pc) {
 }
 
 void EventStreamSet::emitEventEnd() {
-    const std::set<EventStream*> copy = streams_;
+    // The streams as the call began, in set order.
+    const std::vector<EventStream*> copy(streams_.begin(), streams_.end());
     std::exception_ptr first;
     for (EventStream* stream : copy) {
         if (!contains(stream)) continue;

@@ -116,6 +116,8 @@ private:
     void closeFields();
     void beginField(std::string_view name);
 
+    // A notification's request kept for the next owned event.
+    OpalOutgoingRequest* spareEvent_ = nullptr;
     OpalWordJsonObjectWriter fields_;
     bool fieldsOpen_ = false;
     std::atomic<uint8_t> callbackState_{kIdle};
