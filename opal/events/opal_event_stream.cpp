@@ -98,31 +98,28 @@ void EventStream::beginField(std::string_view name) {
     fields_.countMember();
 }
 
+void EventStream::noteRangeValue(std::string_view name, uint64_t value) {
+    if (name != traceRangeAspect) return;
+    rangeValueSet = true;
+    rangeValue = value;
+}
+
 void EventStream::writeFieldU64(std::string_view name, uint64_t value) {
     beginField(name);
     fields_.getWriter()->writeU64(value);
-    if (name == traceRangeAspect) {
-        rangeValueSet = true;
-        rangeValue = value;
-    }
+    noteRangeValue(name, value);
 }
 
 void EventStream::writeFieldS64(std::string_view name, int64_t value) {
     beginField(name);
     fields_.getWriter()->writeS64(value);
-    if (name == traceRangeAspect) {
-        rangeValueSet = true;
-        rangeValue = static_cast<uint64_t>(value);
-    }
+    noteRangeValue(name, static_cast<uint64_t>(value));
 }
 
 void EventStream::writeFieldBool(std::string_view name, bool value) {
     beginField(name);
     fields_.getWriter()->append(value ? wordjson::kTrue : wordjson::kFalse);
-    if (name == traceRangeAspect) {
-        rangeValueSet = true;
-        rangeValue = value ? 1 : 0;
-    }
+    noteRangeValue(name, value ? 1 : 0);
 }
 
 void EventStream::writeFieldString(std::string_view name, std::string_view value) {

@@ -115,6 +115,8 @@ private:
     void releaseEvent();
     void closeFields();
     void beginField(std::string_view name);
+    // The numeric value of the field named like the range aspect.
+    void noteRangeValue(std::string_view name, uint64_t value);
 
     // A notification's request kept for the next owned event.
     OpalOutgoingRequest* spareEvent_ = nullptr;
