@@ -1,4 +1,5 @@
-# WordJSON encode and decode of one event-callback message against memcpy.
+# WordJSON encode and decode of one event-callback message against memcpy;
+# an event stream's emission against the same callback written by hand.
 zrk_add_bench(opal
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/opal/bench_wordjson.cpp
-  LIBS zrk_opal_core)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/opal/bench_wordjson.cpp ${CMAKE_CURRENT_LIST_DIR}/opal/bench_event_stream.cpp
+  LIBS zrk_opal_events zrk_rvx zrk_opal_instance zrk_opal_msg zrk_opal_core)

@@ -7,6 +7,7 @@ namespace opal {
 namespace r0main {
 namespace recordkeys {
 
+constexpr OpalPreEncodedKey kAction("action");
 constexpr OpalPreEncodedKey kAddressOffset("addressOffset");
 constexpr OpalPreEncodedKey kArgs("args");
 constexpr OpalPreEncodedKey kAttrib("attrib");

@@ -3,6 +3,7 @@ client: its resources listed, read while the simulation runs, written and
 read back, and a refused write that changes nothing."""
 
 import os
+import time
 
 import pytest
 
@@ -13,19 +14,25 @@ COUNT, CTRL, EN, MODE, NAME, PC, PERIOD = range(7)
 
 
 @pytest.fixture
-def testbed():
-    """The stopped test program, a client and the testbed's instance id."""
+def testbed_program():
+    """The stopped test program."""
     path = os.environ.get("ZRK_OPAL_TESTBED")
     if not path or not os.access(path, os.X_OK):
         pytest.fail("ZRK_OPAL_TESTBED does not name the built test program")
     opal = OpalProgram(path, "--debug-start-stopped")
     try:
-        client = opal.client("e2e.testbed")
-        found = [info["instId"] for info in client.list_instances() if info["instName"] == "component.testbed"]
-        assert len(found) == 1
-        yield client, found[0]
+        yield opal
     finally:
         opal.stop()
+
+
+@pytest.fixture
+def testbed(testbed_program):
+    """A client of the stopped test program and the testbed's instance id."""
+    client = testbed_program.client("e2e.testbed")
+    found = [info["instId"] for info in client.list_instances() if info["instName"] == "component.testbed"]
+    assert len(found) == 1
+    return client, found[0]
 
 
 def read(client, inst_id, *rsc_ids):
@@ -82,3 +89,91 @@ def test_a_refused_write_changes_nothing(testbed):
                     {"rscIds": [COUNT, CTRL, NAME, 99], "data": [7, 7], "strings": ["lost"]})
     assert (refused.value.code_name, refused.value.message) == ("E_unknown_resource_id", "Unknown resource id.")
     assert read(client, inst_id, COUNT, CTRL, NAME) == before
+
+
+# The testbed's TICK event: every 1000th count, PC = 0x1000 + 4 * (count % 256).
+TICK_RANGE = (0x1300, 0x13FF)
+
+
+def tick_pc(count):
+    return 0x1000 + 4 * (count % 256)
+
+
+def test_tick_is_listed_with_its_fields(testbed):
+    client, inst_id = testbed
+    sources = {info["name"]: info for info in client.call(inst_id, "event_getEventSources")}
+    assert [(field["name"], field["type"], field["size"]) for field in sources["TICK"]["fields"]] == \
+        [("COUNT", "uint", 4), ("PC", "uint", 8), ("LABEL", "string", 0)]
+
+
+def test_tick_streams_select_fields_count_and_gate_on_pc(testbed):
+    client, inst_id = testbed
+    tick = client.call(inst_id, "event_getEventSource", {"name": "TICK"})["evSrcId"]
+    received = {"ec_all": [], "ec_counted": [], "ec_gated": []}
+    for name, events in received.items():
+        client.on_event(name, lambda params, events=events: events.append(params))
+
+    def create(ec_func, **params):
+        return client.call(inst_id, "eventStream_create",
+                           dict(evSrcId=tick, ecInstId=client.inst_id, ecFunc=ec_func, **params))
+
+    create("ec_all", fields=["COUNT"])
+    create("ec_counted", fields=["COUNT"], counter=True, startVal=2 ** 64 - 5,
+           counterMode={"overflowReload": True, "overflowTrace": True})
+    gated = create("ec_gated", fields=["COUNT", "PC"])
+    client.call(inst_id, "eventStream_setTraceRanges",
+                {"esId": gated, "aspect": ":pc", "ranges": [TICK_RANGE[0], TICK_RANGE[1], 2 ** 64 - 1]})
+    client.call(1, "simulationTime_run")
+    wait_until(lambda: len(received["ec_all"]) >= 6, client, timeout=240)
+    client.call(1, "simulationTime_stop")
+    client.poll(0.2)
+
+    counts = [event["fields"]["COUNT"] for event in received["ec_all"]]
+    assert all(set(event["fields"]) == {"COUNT"} for event in received["ec_all"])
+    assert counts == [1000 * (i + 1) for i in range(len(counts))]
+    counted = [event["fields"]["COUNT"] for event in received["ec_counted"]]
+    assert counted == [c for c in counts if c % 5000 == 0]
+    gated_counts = [event["fields"]["COUNT"] for event in received["ec_gated"]]
+    assert gated_counts == [c for c in counts if TICK_RANGE[0] <= tick_pc(c) <= TICK_RANGE[1]]
+    assert all(event["fields"]["PC"] == tick_pc(event["fields"]["COUNT"]) for event in received["ec_gated"])
+
+
+def test_a_synchronous_stream_holds_the_simulation_and_can_destroy_itself(testbed):
+    client, inst_id = testbed
+    tick = client.call(inst_id, "event_getEventSource", {"name": "TICK"})["evSrcId"]
+    seen = []
+
+    def on_tick(params):
+        before = client.call(1, "simulationTime_get")["ticks"]
+        time.sleep(0.1)
+        seen.append((params["syncEc"], before, client.call(1, "simulationTime_get")["ticks"]))
+        if len(seen) == 2:
+            client.call(inst_id, "eventStream_destroy", {"esId": params["esId"]})
+
+    client.on_event("ec_TICK", on_tick)
+    client.call(inst_id, "eventStream_create", {"evSrcId": tick, "ecInstId": client.inst_id, "syncEc": True})
+    client.call(1, "simulationTime_run")
+    wait_until(lambda: len(seen) >= 2, client)
+    count = client.call(inst_id, "resource_read", {"rscIds": [COUNT]})["data"][0]
+    wait_until(lambda: client.call(inst_id, "resource_read", {"rscIds": [COUNT]})["data"][0] > count + 3000, client)
+    client.call(1, "simulationTime_stop")
+    client.poll(0.2)
+    assert len(seen) == 2
+    assert all(sync and before == after for sync, before, after in seen)
+
+
+def test_a_clients_streams_go_when_it_disconnects(testbed_program):
+    first = testbed_program.client("e2e.first")
+    inst_id = [info["instId"] for info in first.list_instances() if info["instName"] == "component.testbed"][0]
+    second = testbed_program.client("e2e.second")
+    es_id = first.subscribe(inst_id, "TICK")
+    first.close()
+
+    def gone():
+        try:
+            second.call(inst_id, "eventStream_disable", {"esId": es_id})
+        except OpalError as error:
+            return error.code_name == "E_unknown_event_stream_id"
+        return False
+    wait_until(gone, second)
+    assert second.subscribe(inst_id, "TICK") == es_id

@@ -19,6 +19,7 @@ TestbedComponent::TestbedComponent(loom::SimulationEngine* engine)
     instance_->properties["componentName"] = OpalValue::fromString(kName);
     instance_->properties["componentType"] = OpalValue::fromString("Testbed");
     describeResources();
+    describeEvents();
 }
 
 TestbedComponent::~TestbedComponent() = default;
@@ -46,6 +47,7 @@ void TestbedComponent::step() {
     for (size_t byte = 0; byte < 4; ++byte)
         state_.ram[TestbedState::kCountOffset + byte] = static_cast<uint8_t>(state_.count >> (8 * byte));
     state_.pc = TestbedState::kPcBase + 4 * (state_.count % 256);
+    if (state_.count % kTickInterval == 0) emitTick();
 }
 
 void TestbedComponent::threadProc() {

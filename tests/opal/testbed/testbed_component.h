@@ -10,6 +10,8 @@
 
 #include "framework/sched/scheduler_interface.h"
 #include "framework/schedaccess/component_with_scheduler_access.h"
+#include "opal/events/opal_event_stream_set.h"
+#include "opal/events/opal_instance_event.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/records/opal_resource_info.h"
 #include "opal/records/opal_resource_read_result.h"
@@ -47,14 +49,23 @@ public:
     // SchedulerRunnable
     const char* getName() override { return runnableName_.c_str(); }
     // One iteration per period: COUNT grows by one and is stored
-    // little-endian at RAM offset 0x100, the pc follows it.
+    // little-endian at RAM offset 0x100, the pc follows it; every 1000th
+    // iteration is a TICK event.
     void threadProc() override;
     // Answers the stack size only.
     bool getThreadProperty(uint32_t property, uint64_t* value) override;
 
 private:
+    static constexpr uint64_t kTickInterval = 1000;
+
     void start();
     void step();
+    // The TICK source and its streams (testbed_events.cpp).
+    void describeEvents();
+    void emitTick();
+    static opal::r0main::OpalErrorCode createTickStream(void* self, opal::r0main::EventStream*& stream,
+                                                        const opal::r0main::EventSourceInfo& source,
+                                                        const std::vector<std::string>& fields);
     uint64_t periodTicks();
 
     // The resource add-on's groups, resources and delegates
@@ -68,7 +79,10 @@ private:
     TestbedState state_;
     std::string runnableName_;
     std::unique_ptr<loom::v1_scheduler::SchedulerThread> thread_;
-    // The add-ons outlive the instance, which stops their requests.
+    // The add-ons outlive the instance, which stops their requests; the
+    // TICK streams' set outlives the event add-on, which disables them.
+    opal::r0main::EventStreamSet tickStreams_;
+    opal::r0main::OpalInstanceEvent events_;
     opal::r0main::OpalInstanceResource resources_;
     std::unique_ptr<opal::r0main::OpalInstance> instance_;
 };

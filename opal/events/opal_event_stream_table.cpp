@@ -1,0 +1,102 @@
+// The event add-on's stream table: id allocation, destruction, and the watch
+// that removes the streams of instances that leave the registry.
+#include <algorithm>
+
+#include "opal/core/opal_error_exception.h"
+#include "opal/events/opal_instance_event.h"
+
+namespace opal {
+namespace r0main {
+
+namespace {
+
+bool isRangeAspectType(const std::string& type) {
+    return type == "uint" || type == "int" || type == "bool";
+}
+
+}  // namespace
+
+EventStream* OpalInstanceEvent::getStream(uint64_t esId) const {
+    return esId < streams_.size() ? streams_[esId] : nullptr;
+}
+
+uint64_t OpalInstanceEvent::allocateStreamId(uint64_t minEsId) {
+    if (minEsId >= kMaxStreamIds) {
+        throw OpalErrorExceptionString(E_unsupported_argument_value, "minEsId must be below 65536",
+                                       std::string());
+    }
+    const auto reusable = std::find_if(freeStreamIds_.begin(), freeStreamIds_.end(),
+                                       [&](uint64_t id) { return id >= minEsId; });
+    if (reusable != freeStreamIds_.end()) {
+        const uint64_t esId = *reusable;
+        freeStreamIds_.erase(reusable);
+        return esId;
+    }
+    const uint64_t used = streams_.size();
+    const uint64_t size = std::max(used + 1, minEsId + 1);
+    if (size > kMaxStreamIds) {
+        throw OpalErrorExceptionString(E_error_creating_event_stream, "Too many event streams",
+                                       std::string());
+    }
+    streams_.resize(size, nullptr);
+    for (uint64_t id = used; id + 1 < size; ++id) freeStreamIds_.push_back(id);
+    return size - 1;
+}
+
+void OpalInstanceEvent::freeStreamSlot(uint64_t esId) {
+    streams_[esId] = nullptr;
+    freeStreamIds_.push_back(esId);
+}
+
+void OpalInstanceEvent::destroyStream(uint64_t esId) {
+    destroyEventStream(streams_[esId]);
+    freeStreamSlot(esId);
+}
+
+void OpalInstanceEvent::subscribeInstanceRegistryChanged() {
+    registryCallbackAdded_ = true;
+    try {
+        instance_->addInstanceRegistryChangedCallback(
+            [this](uint64_t, const std::map<std::string, OpalValue>& fields, uint64_t, uint64_t, bool,
+                   std::string&) { return handleInstanceRegistryChanged(fields); });
+    } catch (const OpalErrorException& error) {
+        logger.warning(
+            "Failed to create OPAL_INSTANCE_REGISTRY_CHANGED event stream. GlobalInstance returned %s. This "
+            "instance will not be able to automatically destroy event streams for instances that are "
+            "unregistered.",
+            error.what());
+    }
+}
+
+OpalErrorCode OpalInstanceEvent::handleInstanceRegistryChanged(
+    const std::map<std::string, OpalValue>& fields) {
+    const auto event = fields.find("EVENT");
+    if (event == fields.end() || event->second.getType() != OpalValue::String ||
+        event->second.getAsString() != "removed") {
+        return E_ok;
+    }
+    const auto instId = fields.find("INST_ID");
+    if (instId == fields.end()) return E_ok;
+    const uint64_t removed = instId->second.toU64();
+    for (uint64_t esId = 0; esId < streams_.size(); ++esId) {
+        if (streams_[esId] && streams_[esId]->receivingInstance == removed) destroyStream(esId);
+    }
+    return E_ok;
+}
+
+OpalErrorCode setTraceRanges(EventStream& stream, const std::string& aspect,
+                             const std::vector<uint64_t>& ranges) {
+    if (ranges.size() % 3 != 0) return E_not_supported_for_event_source;
+    if (aspect != ":pc") {
+        const std::vector<EventFieldInfo>& fields = stream.source->fields;
+        const auto field = std::find_if(fields.begin(), fields.end(),
+                                        [&](const EventFieldInfo& f) { return f.name == aspect; });
+        if (field == fields.end() || !isRangeAspectType(field->type)) return E_not_supported_for_event_source;
+    }
+    stream.traceRangeAspect = ranges.empty() ? std::string() : aspect;
+    stream.traceRanges = ranges;
+    return E_ok;
+}
+
+}  // namespace r0main
+}  // namespace opal
