@@ -10,10 +10,11 @@
 #include "bus/channel/channel.h"
 #include "bus/exclusive/exclusive_monitor.h"
 #include "bus/exclusive/monitor_trace.h"
+#include "framework/checkpoint/serialization_interface.h"
 
 namespace qfx {
 
-class ExclusiveMonitor::Impl : public ExclusiveMonitor::DebugInterface {
+class ExclusiveMonitor::Impl : public cp::Serializable, public ExclusiveMonitor::DebugInterface {
 public:
     // One entry of the table.
     struct Monitor {
@@ -44,6 +45,10 @@ public:
 
     Impl(const Configuration& configuration, ExternalInterface* external);
     ~Impl() override;
+
+    // Saves, compares or restores "next_evict_id" and "monitors" in the
+    // object `name`.
+    void serialize(const char* name, cp::SerializationInterface* serializer) override;
 
     // Creates the two trace sources in the component's trace registry.
     virtual void createTraceSources(quorix::CAInterface* debugInterface);
@@ -92,6 +97,8 @@ private:
     // Whether the exclusive store of `who` at `address` succeeds.
     bool storeCheck(const MonitorAttributes& who, uint64_t address, int32_t width);
     void farAtomic(const MonitorAttributes& who, uint64_t address, int32_t width);
+    // One element of "monitors"; a restored Exclusive one sets entry `index`.
+    void serializeEntry(uint32_t index, cp::SerializationInterface* serializer, bool restoring);
     void trace(const Monitor& entry, Trigger trigger) {
         traceMonitorEvent(entry.masterId, entry.open, entry.address, (entry.security & 1) != 0, entry.width,
                           trigger);
