@@ -1,5 +1,6 @@
 #include "bus/exclusive/exclusive_monitor.h"
 
+#include "bus/exclusive/exclusive_monitor_checkpoint_interface.h"
 #include "bus/exclusive/exclusive_monitor_impl.h"
 
 namespace qfx {
@@ -8,6 +9,12 @@ ExclusiveMonitor::ExclusiveMonitor(const Configuration& configuration, ExternalI
     : impl_(std::make_unique<Impl>(configuration, external)) {}
 
 ExclusiveMonitor::~ExclusiveMonitor() = default;
+
+ExclusiveMonitorCheckpointInterface* ExclusiveMonitor::getCheckpointInterface(quorix::CAInterface* context) {
+    if (!impl_) return nullptr;
+    if (!checkpoint_) checkpoint_ = std::make_unique<ExclusiveMonitorCheckpointInterface>(context, *impl_);
+    return checkpoint_.get();
+}
 
 uint32_t ExclusiveMonitor::remap(RemapRequest& request) {
     return impl_ ? impl_->remap(request) : 0;

@@ -13,6 +13,8 @@
 
 namespace qfx {
 
+class ExclusiveMonitorCheckpointInterface;
+
 class ExclusiveMonitor {
 public:
     struct Configuration {
@@ -85,11 +87,15 @@ public:
     void reset();
     // Creates the trace sources in the trace registry of `debugInterface`.
     void createTraceSources(quorix::CAInterface* debugInterface);
+    // Made on the first call on `context`, the same object afterwards; none
+    // without a monitor.
+    ExclusiveMonitorCheckpointInterface* getCheckpointInterface(quorix::CAInterface* context);
     DebugInterface* getDebugInterface() const;
     Impl* impl() const { return impl_.get(); }
 
 private:
     std::unique_ptr<Impl> impl_;
+    std::unique_ptr<ExclusiveMonitorCheckpointInterface> checkpoint_;
 };
 
 }  // namespace qfx

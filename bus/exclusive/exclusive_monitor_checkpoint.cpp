@@ -1,6 +1,6 @@
 #include <string>
 
-#include "bus/exclusive/exclusive_monitor_impl.h"
+#include "bus/exclusive/exclusive_monitor_checkpoint_interface.h"
 
 namespace qfx {
 
@@ -71,6 +71,14 @@ void ExclusiveMonitor::Impl::serialize(const char* name, cp::SerializationInterf
     for (uint64_t i = read; restoring && i < stored; ++i) SavedEntry{}.serialize(serializer);
     serializer->end_array("monitors");
     serializer->end_object(name);
+}
+
+}  // namespace qfx
+
+namespace qfx {
+
+void ExclusiveMonitorCheckpointInterface::performCheckpoint() {
+    monitor_.serialize("impl", openStream("root"));
 }
 
 }  // namespace qfx

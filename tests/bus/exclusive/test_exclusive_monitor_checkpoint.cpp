@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "framework/checkpoint/json_serialization.h"
+#include "bus/exclusive/exclusive_monitor_checkpoint_interface.h"
 #include "framework/json/json_writer.h"
+#include "tests/framework/checkpoint/checkpoint_test_support.h"
 #include "tests/bus/exclusive/monitor_fixture.h"
 
 namespace qfx::testing {
@@ -77,6 +79,27 @@ TEST(ExclusiveMonitorCheckpoint, SavedLayout) {
     EXPECT_EQ(text.str(),
               "{\"impl\":{\"monitors\":[{\"access_width\":4,\"address\":32,\"is_open\":false,\"master_id\":4,"
               "\"non_secure\":true,\"nse\":false}],\"next_evict_id\":0}}");
+}
+
+}  // namespace
+}  // namespace qfx::testing
+
+namespace qfx::testing {
+namespace {
+
+TEST(ExclusiveMonitorCheckpoint, RoundTripThroughCheckpointObject) {
+    checkpoint_test::MemoryStreams streams;
+    {
+        MonitorRig source;
+        source.ldrex(6, 0x600);
+        ExclusiveMonitorCheckpointInterface* checkpoint = source.monitor.getCheckpointInterface(&source.host);
+        EXPECT_EQ(source.monitor.getCheckpointInterface(&source.host), checkpoint);
+        ASSERT_TRUE(checkpoint->save(&streams));
+    }
+    MonitorRig target;
+    ASSERT_TRUE(target.monitor.getCheckpointInterface(&target.host)->restore(&streams));
+    EXPECT_EQ(target.impl().getMasterId(0), 6u);
+    EXPECT_EQ(target.strex(6, 0x600), Tx_Result(Tx_Result::OK));
 }
 
 }  // namespace
