@@ -26,12 +26,6 @@ struct SavedEntry {
     }
 };
 
-int32_t widthCode(int32_t bytes) {
-    RequestRecord sized;
-    sized.setAccessWidth(bytes < 0 ? 0 : static_cast<uint32_t>(bytes));
-    return sized.size;
-}
-
 }  // namespace
 
 void ExclusiveMonitor::Impl::serializeEntry(uint32_t index, cp::SerializationInterface* serializer,
@@ -46,8 +40,9 @@ void ExclusiveMonitor::Impl::serializeEntry(uint32_t index, cp::SerializationInt
     saved.serialize(serializer);
     if (!restoring || saved.isOpen) return;
     const uint8_t security = static_cast<uint8_t>((saved.nonSecure ? 1 : 0) | (saved.nse ? 2 : 0));
-    setExclusive(index, saved.masterId, security, saved.address, widthCode(saved.accessWidth), saved.address,
-                 0);
+    setExclusive(index, saved.masterId, security, saved.address,
+                 widthCode(saved.accessWidth < 0 ? 0 : static_cast<uint32_t>(saved.accessWidth)),
+                 saved.address, 0);
 }
 
 void ExclusiveMonitor::Impl::serialize(const char* name, cp::SerializationInterface* serializer) {

@@ -1,5 +1,7 @@
 #include "bus/exclusive/exclusive_monitor_impl.h"
 
+#include <stdexcept>
+
 #include "bus/exclusive/exclusive_snooper.h"
 #include "bus/records/far_atomic.h"
 #include "bus/records/request_extension.h"
@@ -36,15 +38,17 @@ void withdrawDirectAccess(RequestRecord& record) {
 int32_t farAtomicWidth(const RequestRecord& record) {
     const auto* extension = dynamic_cast<const RequestExtension*>(record.extension);
     if (extension == nullptr || extension->kind != RequestExtension::KIND_FAR_ATOMIC) return -1;
-    RequestRecord sized;
-    sized.setAccessWidth(static_cast<const far_atomic::far_atomic_request_t*>(extension->record)->size);
-    return sized.size;
+    return widthCode(static_cast<const far_atomic::far_atomic_request_t*>(extension->record)->size);
 }
 
 }  // namespace
 
 ExclusiveMonitor::Impl::Impl(const Configuration& configuration, ExternalInterface* external)
-    : config_(configuration), table_(configuration.number_of_monitors), external_(external) {
+    : config_(configuration), external_(external) {
+    // The table size is also the eviction modulus.
+    if (config_.number_of_monitors == 0)
+        throw std::invalid_argument("exclusive monitor: number_of_monitors must be at least 1");
+    table_.resize(config_.number_of_monitors);
     for (Monitor& entry : table_) entry.owner = this;
     for (bool& flag : clearOn_) flag = true;
     clearOn_[ExclusiveStoreSuccess] = config_.clear_on_stex_success;

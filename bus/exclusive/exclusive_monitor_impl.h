@@ -14,6 +14,14 @@
 
 namespace qfx {
 
+// The width code of an access of `bytes` bytes: 0 to 4 for 1 to 16, -1 for
+// any other count.
+inline int32_t widthCode(uint32_t bytes) {
+    RequestRecord sized;
+    sized.setAccessWidth(bytes);
+    return sized.size;
+}
+
 class ExclusiveMonitor::Impl : public cp::Serializable, public ExclusiveMonitor::DebugInterface {
 public:
     // One entry of the table.

@@ -205,6 +205,12 @@ TEST(ExclusiveMonitor, EdgeCases) {
     }
 }
 
+TEST(ExclusiveMonitor, RefusesAnEmptyTable) {
+    Config config;
+    config.number_of_monitors = 0;
+    EXPECT_THROW(ExclusiveMonitor(config, nullptr), std::invalid_argument);
+}
+
 TEST(ExclusiveMonitor, FailedStoreDoesNotReachMemory) {
     MonitorRig rig;
     EXPECT_EQ(rig.strex(1, 0x100), Tx_Result(EXCL_ABORT));
