@@ -166,6 +166,17 @@ void Channel<Access>::notifyRevokeRange(uint64_t first, uint64_t last) {
 }
 
 template <typename Access>
+void Channel<Access>::revokeDirectAccess(uint64_t first, uint64_t last) {
+    if (first > last || !directAccess || upstream.empty()) return;
+    const AddressRange down = downstream;
+    const AddressRange revoked = loom::intersect(down, AddressRange{first, last});
+    if (revoked.empty()) return;
+    notifyRevokeRange(upstream.first + (revoked.first - down.first),
+                      upstream.first + (revoked.last - down.first));
+    if (revoked == down) directAccess = 0;
+}
+
+template <typename Access>
 void Channel<Access>::invalidate(Observer* exceptObserver, DestroyedAndEmptyObserver* exceptDestroyed) {
     Hold hold(this);  // observers may drop the references that keep the channel
     invalidateLists(exceptObserver, exceptDestroyed);

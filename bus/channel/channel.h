@@ -171,6 +171,11 @@ public:
     // Tells every bus-master observer revokeRange(first, last), holding a
     // reference meanwhile.
     void notifyRevokeRange(uint64_t first, uint64_t last);
+    // Withdraws a direct-access grant over the part of the downstream range
+    // inside [first, last]: the bus-master observers are told the matching
+    // upstream addresses, and the flag is cleared when that part is the whole
+    // range. Nothing happens without the flag or an upstream range.
+    void revokeDirectAccess(uint64_t first, uint64_t last);
 
     // --- invalidation and remapping ---
     // Tells every observer but `exceptObserver` channelInvalidated once and

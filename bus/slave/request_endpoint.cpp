@@ -39,17 +39,7 @@ Tx_Result DownstreamRequestEndpoint<Access>::terminateChannel(DownstreamRequest<
 template <typename Access>
 void DownstreamRequestEndpoint<Access>::revokeChannels(uint64_t first, uint64_t last) {
     if (first > last) return;
-    channels_.forEach([&](Channel<Access>* channel) {
-        const AddressRange down = channel->downstream;
-        if (!channel->directAccess || channel->upstream.empty()) return;
-        const AddressRange revoked = loom::intersect(down, AddressRange{first, last});
-        if (revoked.empty()) return;
-        const uint64_t upFirst = channel->upstream.first + (revoked.first - down.first);
-        const uint64_t upLast = channel->upstream.first + (revoked.last - down.first);
-        typename Channel<Access>::Hold hold(channel);
-        channel->notifyRevokeRange(upFirst, upLast);
-        if (revoked == down) channel->directAccess = 0;
-    });
+    channels_.forEach([&](Channel<Access>* channel) { channel->revokeDirectAccess(first, last); });
 }
 
 template <typename Access>
