@@ -12,6 +12,7 @@
 #include "dma/controller/uvo_dmac_qedi.h"
 #include "dma/controller/uvo_dmac_sec_config.h"
 #include "dma/controller/uvo_dmac_sec_ctrl.h"
+#include "dma/controller/uvo_dmac_bus_interface_unit.h"
 #include "dma/controller/uvo_dmac_status_unit.h"
 #include "dma/controller/uvo_dmac_trigger_routing.h"
 #include "framework/connect/behaviour_binding.h"

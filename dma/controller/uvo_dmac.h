@@ -33,6 +33,7 @@ namespace ns_uvo_dmac {
 class UvoDmacChannel;
 class UvoDmacSecConfig;
 class UvoDmacSecCtrl;
+class BusInterfaceUnit;
 class UvoDmacStatusUnit;
 }  // namespace ns_uvo_dmac
 
@@ -119,6 +120,9 @@ public:
     }
 
     // The engine units and channels; none before "init".
+    ns_uvo_dmac::BusInterfaceUnit* busInterfaceUnit() const {
+        return busInterfaceUnit_.get();
+    }
     ns_uvo_dmac::UvoDmacStatusUnit* statusUnit() const {
         return statusUnit_.get();
     }
@@ -330,6 +334,7 @@ private:
     std::vector<std::unique_ptr<ns_uvo_dmac::UvoDmacChannel>> channels_;
     std::unique_ptr<ns_uvo_dmac::UvoDmacStatusUnit> statusUnit_;
     std::unique_ptr<UvoDmacTriggerRouting> triggerRouting_;
+    std::unique_ptr<ns_uvo_dmac::BusInterfaceUnit> busInterfaceUnit_;
     std::unique_ptr<ns_uvo_dmac::UvoDmacSecCtrl> securityControl_;
     std::unique_ptr<ns_uvo_dmac::UvoDmacSecConfig> secureConfiguration_;
 };

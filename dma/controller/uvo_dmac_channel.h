@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dma/controller/uvo_dmac_address_state.h"
 #include "dma/controller/uvo_dmac_bus_request.h"
 #include "dma/controller/uvo_dmac_byte_fifo.h"
 #include "dma/controller/uvo_dmac_config.h"
@@ -122,6 +123,34 @@ public:
     void resetChannelRegisters();
     void clearChannel();
 
+    // Address generation (uvo_dmac_channel_addressing.cpp); a side is true
+    // for the source.
+    std::uint32_t transferUnitBytes() const;
+    transtype_t xType() const;
+    transtype_t yType() const;
+    autoreload_t reloadType() const;
+    std::uint64_t getAddress(bool sourceSide) const;
+    void setAddress(bool sourceSide, std::uint64_t address);
+    std::uint32_t getXCount(bool sourceSide) const;
+    void setXCount(bool sourceSide, std::uint32_t count);
+    // The side's half of CH_YSIZE: the lines still to move.
+    std::uint32_t lineCount(bool sourceSide) const;
+    bool templateInUse(bool sourceSide) const;
+    std::uint32_t advanceTemplate(bool sourceSide);
+    void advanceAddress(bool sourceSide);
+    void completeUnit(bool sourceSide);
+    void nextLine(bool sourceSide);
+    // Unit-aligned start addresses, then the start values and line bases.
+    void captureStartValues();
+    void takeReloadSnapshot();
+    void restoreReloadSnapshot();
+    bool reloadPending() const;
+    void checkConfiguration();
+    bool destinationReady() const;
+    bool sourceOnLastUnit() const;
+    AddressState& addressing() { return addressing_; }
+    const AddressState& addressing() const { return addressing_; }
+
     std::uint64_t commandGeneration() const { return commandGeneration_; }
     std::uint64_t enableGeneration() const { return enableGeneration_; }
 
@@ -132,6 +161,11 @@ private:
     void clearCommandState();
     bool commandInterrupted() const { return commandGeneration_ != enableGeneration_; }
     std::uint32_t gpoDriveValue() const;
+    std::uint32_t templateSize(bool sourceSide) const;
+    // A side's XADDRINC or YADDRSTRIDE half in bytes.
+    std::int64_t stepBytes(ChannelReg which, bool sourceSide) const;
+    bool usesFlowControl(bool sourceSide) const;
+    bool configurationConflicts() const;
     void setGpo(std::uint32_t value);
     void fillRequestAttributes(ChannelBusRequest& request, std::uint32_t transferConfig, bool nonSecure,
                                bool privileged);
@@ -158,8 +192,7 @@ private:
     loom::v1_scheduler::FrequencySource* clock_ = nullptr;
     // Set when a side failed on the bus while the other was busy: true for the source.
     std::optional<bool> pendingBusErrorSource_;
-    // Where the source template starts the next command.
-    std::uint32_t sourceTemplatePosition_ = 0;
+    AddressState addressing_;
     bool bootLinkCleared_ = false;
     // By [secure][input]: the trigger masks; by [secure]: the GPO and channel selections.
     std::array<std::array<std::uint32_t, 2>, 2> triggerMasks_{};

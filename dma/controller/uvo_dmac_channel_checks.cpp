@@ -166,6 +166,7 @@ void UvoDmacChannel::resetTransferState() {
     identity_ = {};
     resetRequests();
     pendingBusErrorSource_.reset();
+    addressing_.reload = {};
     triggerRouting_->releaseChannel(index_);
     setEnabled(false);
 }
@@ -204,7 +205,7 @@ void UvoDmacChannel::resetChannelRegisters() {
     for (const HeldRegisterUse& use : kHeldRegisterUses)
         if (use.clearReset && features.has(use.feature)) reg(use.which).reset();
     for (ChannelReg user : kUserRegisters) reg(user).setWriteLock(true);
-    sourceTemplatePosition_ = 0;
+    addressing_.templatePosition = {};
 }
 
 void UvoDmacChannel::clearCommandState() {

@@ -9,6 +9,7 @@
 #include "dma/controller/uvo_dmac_qedi.h"
 #include "dma/controller/uvo_dmac_sec_config.h"
 #include "dma/controller/uvo_dmac_sec_ctrl.h"
+#include "dma/controller/uvo_dmac_bus_interface_unit.h"
 #include "dma/controller/uvo_dmac_status_unit.h"
 #include "dma/controller/uvo_dmac_trace_sources.h"
 #include "dma/controller/uvo_dmac_trigger_routing.h"
@@ -58,6 +59,7 @@ void uvo_dmac::init() {
     statusUnit_ = std::make_unique<ns_uvo_dmac::UvoDmacStatusUnit>();
     statusUnit_->init(config_.NUM_CHANNELS, *this);
     triggerRouting_ = std::make_unique<UvoDmacTriggerRouting>(config_, *this);
+    busInterfaceUnit_ = std::make_unique<ns_uvo_dmac::BusInterfaceUnit>(context_);
     securityControl_ = std::make_unique<ns_uvo_dmac::UvoDmacSecCtrl>(config_, *this);
     secureConfiguration_ = std::make_unique<ns_uvo_dmac::UvoDmacSecConfig>(config_, *this);
     createChannels(config_.NUM_CHANNELS);
@@ -117,6 +119,7 @@ void uvo_dmac::onResetIn(loom::SignalState state) {
 }
 
 void uvo_dmac::resetAll() {
+    if (busInterfaceUnit_) busInterfaceUnit_->reset();
     for (const auto& channel : channels_) channel->resetOnControllerReset();
     if (statusUnit_) statusUnit_->clearAll();
     if (secureConfiguration_) secureConfiguration_->updateViolationIrq();

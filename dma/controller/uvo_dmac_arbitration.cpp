@@ -1,0 +1,53 @@
+#include "dma/controller/uvo_dmac_arbitration.h"
+
+#include <algorithm>
+
+namespace ns_uvo_dmac {
+
+namespace {
+
+// The level that reset leaves alone and arbitration never looks at.
+constexpr std::uint32_t kUnarbitratedLevel = kPriorityLevels - 1;
+
+}  // namespace
+
+PriorityArbitration::Grant PriorityArbitration::enter(std::uint32_t port, std::uint32_t priority) {
+    const Grant grant{std::min(port, kMasterPortCount - 1), std::min(priority, kUnarbitratedLevel),
+                      resetCount_};
+    ++counters_[grant.port][grant.priority];
+    return grant;
+}
+
+bool PriorityArbitration::mayProceed(const Grant& grant) const {
+    const std::uint32_t highest = highestPending(grant.port);
+    return highest == 0 || grant.priority >= highest;
+}
+
+bool PriorityArbitration::leave(const Grant& grant) {
+    std::uint32_t& counter = counters_[grant.port][grant.priority];
+    const bool clearedSince = grant.resetCount != resetCount_ && grant.priority != kUnarbitratedLevel;
+    if (clearedSince || counter == 0) return false;
+    return --counter == 0;
+}
+
+void PriorityArbitration::reset() {
+    for (auto& table : counters_) std::fill(table.begin(), table.begin() + kUnarbitratedLevel, 0u);
+    ++resetCount_;
+}
+
+std::uint32_t PriorityArbitration::highestPending(std::uint32_t port) const {
+    const auto& table = counters_[port];
+    for (std::uint32_t level = kUnarbitratedLevel - 1; level >= 1; --level)
+        if (table[level] != 0) return level;
+    return 0;
+}
+
+std::uint32_t masterPortOf(std::uint64_t address, bool m1Present, const std::vector<AddressRange>& m1Ranges) {
+    if (!m1Present) return 0;
+    const bool inRange = std::any_of(m1Ranges.begin(), m1Ranges.end(), [address](const AddressRange& range) {
+        return range.begin <= address && address <= range.end_incl;
+    });
+    return inRange ? 1 : 0;
+}
+
+}  // namespace ns_uvo_dmac
