@@ -18,17 +18,17 @@ const quorix::QEDITargetInfo_t kTopInfo("Top", "1.0", "the top", "System", 0);
 const quorix::QEDIParameterInfo_t kLeafParameters[2] = {
     {0, "width", quorix::QEDI_PARAM_INT, "", 0, 1, 64, 8, ""}, {}};
 
-class FakeFactory : public loom::BasicComponentFactory {
+class RecordingFactory : public loom::BasicComponentFactory {
 public:
-    explicit FakeFactory(const quorix::QEDITargetInfo_t& info, uint32_t parameterCount = 0,
-                         const quorix::QEDIParameterInfo_t* parameters = nullptr) {
+    explicit RecordingFactory(const quorix::QEDITargetInfo_t& info, uint32_t parameterCount = 0,
+                              const quorix::QEDIParameterInfo_t* parameters = nullptr) {
         loom::ComponentInstanceInfo own;
         own.targetInfo = &info;
         own.parameterCount = parameterCount;
         own.parameterInfos = parameters;
         addInstanceInfo(own, "");
     }
-    FakeFactory() = default;  // a factory without entries
+    RecordingFactory() = default;  // a factory without entries
 
     loom::ComponentBase* instantiate(const std::string& name, loom::SimulationEngine*,
                                      const loom::Params&) override {
@@ -42,12 +42,12 @@ public:
 };
 
 // States three entries but holds only its own.
-class OverstatingFactory : public FakeFactory {
+class OverstatingFactory : public RecordingFactory {
 public:
-    explicit OverstatingFactory(const quorix::QEDITargetInfo_t& info) : FakeFactory(info) {}
+    explicit OverstatingFactory(const quorix::QEDITargetInfo_t& info) : RecordingFactory(info) {}
     uint32_t getNumberOfEntries() override { return 3; }
     const loom::ComponentInstanceInfo* getEntry(uint32_t index) override {
-        return index == 0 ? FakeFactory::getEntry(0) : nullptr;
+        return index == 0 ? RecordingFactory::getEntry(0) : nullptr;
     }
 };
 
@@ -60,24 +60,24 @@ std::vector<std::string> pathsOf(loom::ComponentFactory& factory) {
 
 // Mid has leaves "x" and "y"; Top has Mid as "a" and "b" (the latter through
 // a publication without its root) and a Leaf "c".
-void buildMid(FakeFactory& mid) {
+void buildMid(RecordingFactory& mid) {
     for (const char* name : {"x", "y"}) {
-        auto* leaf = new FakeFactory(kLeafInfo, 1, kLeafParameters);
+        auto* leaf = new RecordingFactory(kLeafInfo, 1, kLeafParameters);
         mid.addSubcomponentInstances(*leaf, name, true);
         leaf->release();
     }
 }
 
 TEST(BasicComponentFactory, FakeTreeListsDottedPathsDepthFirst) {
-    FakeFactory top(kTopInfo);
+    RecordingFactory top(kTopInfo);
     for (auto [name, includeRoot] : {std::pair{"a", true}, std::pair{"b", false}}) {
-        FakeFactory mid(kMidInfo);
+        RecordingFactory mid(kMidInfo);
         buildMid(mid);
         top.addSubcomponentInstances(mid, name, includeRoot);
     }
-    FakeFactory leaf(kLeafInfo, 1, kLeafParameters);
+    RecordingFactory leaf(kLeafInfo, 1, kLeafParameters);
     top.addSubcomponentInstances(leaf, "c", true);
-    FakeFactory empty;
+    RecordingFactory empty;
     top.addSubcomponentInstances(empty, "d", true);
 
     EXPECT_EQ(pathsOf(top), (std::vector<std::string>{"", "a", "a.x", "a.y", "b.x", "b.y", "c"}));
@@ -91,15 +91,15 @@ TEST(BasicComponentFactory, FakeTreeListsDottedPathsDepthFirst) {
 }
 
 TEST(BasicComponentFactory, InstanceNameWithDotsIsUsedUnchanged) {
-    FakeFactory mid(kMidInfo);
+    RecordingFactory mid(kMidInfo);
     buildMid(mid);
-    FakeFactory top(kTopInfo);
+    RecordingFactory top(kTopInfo);
     top.addSubcomponentInstances(mid, "sub.sys", true);
     EXPECT_EQ(pathsOf(top), (std::vector<std::string>{"", "sub.sys", "sub.sys.x", "sub.sys.y"}));
 }
 
 TEST(BasicComponentFactory, AddInstanceInfoReplacesTheEntrysOwnPath) {
-    FakeFactory factory;
+    RecordingFactory factory;
     loom::ComponentInstanceInfo entry;
     entry.targetInfo = &kLeafInfo;
     entry.instancePath = "z";
@@ -109,7 +109,7 @@ TEST(BasicComponentFactory, AddInstanceInfoReplacesTheEntrysOwnPath) {
 }
 
 TEST(BasicComponentFactory, LookupIsExactAndReturnsTheFirstOfEqualPaths) {
-    FakeFactory factory(kTopInfo);
+    RecordingFactory factory(kTopInfo);
     loom::ComponentInstanceInfo first;
     first.targetInfo = &kLeafInfo;
     loom::ComponentInstanceInfo second;
@@ -125,13 +125,13 @@ TEST(BasicComponentFactory, LookupIsExactAndReturnsTheFirstOfEqualPaths) {
     EXPECT_EQ(factory.getEntry(factory.getNumberOfEntries()), nullptr);
     EXPECT_EQ(factory.getEntry(0xFFFFFFFFu), nullptr);
 
-    FakeFactory empty;
+    RecordingFactory empty;
     EXPECT_EQ(empty.findEntry(""), nullptr);
     EXPECT_EQ(empty.getEntry(0), nullptr);
 }
 
 TEST(BasicComponentFactory, EntriesHandedOutStayValidWhileTheListGrows) {
-    FakeFactory factory(kTopInfo);
+    RecordingFactory factory(kTopInfo);
     const loom::ComponentInstanceInfo* own = factory.getEntry(0);
     loom::ComponentInstanceInfo entry;
     for (int i = 0; i < 1000; ++i) factory.addInstanceInfo(entry, "n" + std::to_string(i));
@@ -140,7 +140,7 @@ TEST(BasicComponentFactory, EntriesHandedOutStayValidWhileTheListGrows) {
 }
 
 TEST(BasicComponentFactory, PublishingAFactoryIntoItselfTakesTheEntriesPresentAtTheStart) {
-    FakeFactory factory(kTopInfo);
+    RecordingFactory factory(kTopInfo);
     loom::ComponentInstanceInfo entry;
     factory.addInstanceInfo(entry, "p");
     factory.addSubcomponentInstances(factory, "self", true);
@@ -148,7 +148,7 @@ TEST(BasicComponentFactory, PublishingAFactoryIntoItselfTakesTheEntriesPresentAt
 }
 
 TEST(BasicComponentFactory, PublishingStopsAtTheFirstEntryAChildDoesNotHave) {
-    FakeFactory top(kTopInfo);
+    RecordingFactory top(kTopInfo);
     OverstatingFactory child(kLeafInfo);
     top.addSubcomponentInstances(child, "c", true);
     EXPECT_EQ(pathsOf(top), (std::vector<std::string>{"", "c"}));
@@ -161,7 +161,7 @@ protected:
 };
 
 TEST_F(InstantiateComponent, WithoutLoggingOnlyInstantiates) {
-    FakeFactory factory(kLeafInfo);
+    RecordingFactory factory(kLeafInfo);
     factory.instantiateComponent("top.board:uart", nullptr, {{"baud", "9600"}});
     EXPECT_EQ(factory.instantiatedNames, (std::vector<std::string>{"top.board:uart"}));
     EXPECT_EQ(loom::getGlobalData().entries().count("top.board:uart"), 0u);
@@ -169,7 +169,7 @@ TEST_F(InstantiateComponent, WithoutLoggingOnlyInstantiates) {
 
 TEST_F(InstantiateComponent, LogsEveryParameterBeforeAFailingConstructor) {
     setenv("GLINTRUN_LOGPARAMS", "1", 1);
-    FakeFactory factory(kLeafInfo);
+    RecordingFactory factory(kLeafInfo);
     factory.failInstantiation = true;
     EXPECT_THROW(factory.instantiateComponent("top:timer", nullptr, {{"b", "2"}, {"a", "0x10"}}),
                  std::runtime_error);

@@ -26,7 +26,7 @@ using zrk_test::scheduler;
 std::mutex g_lock;
 std::vector<std::string> g_messages;
 
-void capture(const sc_core::sc_report& report, const sc_core::sc_actions&) {
+void captureReport(const sc_core::sc_report& report, const sc_core::sc_actions&) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_messages.push_back(std::string(report.get_msg_type()) + ": " + report.get_msg());
 }
@@ -42,7 +42,7 @@ std::vector<std::string> messages_containing(const std::string& text) {
 void capture_everything() {
     setenv("GLW_RVX_VERBOSITY_LEVEL", "500", 1);
     rvx::getReportHandler();
-    sc_core::sc_report_handler::set_handler(capture);
+    sc_core::sc_report_handler::set_handler(captureReport);
 }
 
 TEST(SchedulerDiagnostics, ThreadCategoryOnly) {

@@ -1,4 +1,5 @@
 #include "runtime/text/bit_field_mapping.h"
+#include "tests/runtime/text_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@
 
 namespace {
 
-constexpr size_t npos = std::string::npos;
+using runtime_text_test::npos;
 
 struct Parsed {
     bool ok;

@@ -1,4 +1,5 @@
 #include "runtime/text/domain_expression.h"
+#include "tests/runtime/text_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -6,16 +7,16 @@
 
 namespace {
 
-constexpr size_t npos = std::string::npos;
+using runtime_text_test::npos;
 
-struct Parsed {
+struct ParsedExpression {
     bool ok;
     size_t position;
     std::string entries;  // each entry written back, one per line
     std::string errors;
 };
 
-Parsed parse(const std::string& text, size_t begin = 0, size_t end = npos) {
+ParsedExpression parse(const std::string& text, size_t begin = 0, size_t end = npos) {
     std::vector<glr::DomainEntry> out;
     std::ostringstream err;
     const auto r = glr::parseDomainExpression(text, out, &err, begin, end);
@@ -55,7 +56,7 @@ TEST(ParseDomainExpression, ReadsEntriesAndReportsFaults) {
          "Expected to find name : d1(a), (b)\n                               ^--- HERE\n"},
     };
     for (const Case& c : cases) {
-        const Parsed p = parse(c.text);
+        const ParsedExpression p = parse(c.text);
         EXPECT_EQ(p.ok, c.ok) << c.text;
         EXPECT_EQ(p.position, c.position) << c.text;
         EXPECT_EQ(p.entries, c.entries) << c.text;
@@ -79,7 +80,7 @@ TEST(ParseDomainExpression, KeepsPositionsInTheWholeText) {
 }
 
 TEST(ParseDomainExpression, EchoesFromTheBeginArgumentAndStopsAtTheEnd) {
-    const Parsed p = parse("xx d1(a) d2(b) yy", 3, 14);
+    const ParsedExpression p = parse("xx d1(a) d2(b) yy", 3, 14);
     EXPECT_FALSE(p.ok);
     EXPECT_EQ(p.position, 9u);
     EXPECT_EQ(p.errors, "Expected ',': d1(a) d2(b)\n                    ^--- HERE\n");

@@ -11,6 +11,7 @@
 #include "runtime/text/text_helpers.h"
 #include "runtime/text/text_wrap.h"
 #include "runtime/text/word_scan.h"
+#include "tests/runtime/text_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@
 namespace {
 
 using namespace std::string_literals;
-constexpr size_t npos = std::string::npos;
+using runtime_text_test::npos;
 
 std::vector<std::string> malformedTexts() {
     std::vector<std::string> texts = {

@@ -1,4 +1,5 @@
 #include "runtime/text/name_tree.h"
+#include "tests/runtime/text_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@
 
 namespace {
 
-constexpr size_t npos = std::string::npos;
+using runtime_text_test::npos;
 
 std::string written(const glr::NameTreeNode& node) {
     std::ostringstream os;

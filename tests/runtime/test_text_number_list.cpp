@@ -1,4 +1,5 @@
 #include "runtime/text/number_list.h"
+#include "tests/runtime/text_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@
 
 namespace {
 
-constexpr size_t npos = std::string::npos;
+using runtime_text_test::npos;
 
 TEST(ParseNumberList, ReadsNumbersAndStopsAtTheFault) {
     struct Case {

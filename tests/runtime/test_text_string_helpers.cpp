@@ -1,5 +1,6 @@
 #include "runtime/text/identifiers.h"
 #include "runtime/text/string_helpers.h"
+#include "tests/runtime/text_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 namespace {
 
 using namespace std::string_literals;
-constexpr size_t npos = std::string::npos;
+using runtime_text_test::npos;
 
 TEST(TextSpan, CopiesTheClampedRangeAndKeepsTheEndAsGiven) {
     const std::string source = "abcdef";

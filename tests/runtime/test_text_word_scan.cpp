@@ -1,10 +1,11 @@
 #include "runtime/text/word_scan.h"
+#include "tests/runtime/text_test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr size_t npos = std::string::npos;
+using runtime_text_test::npos;
 constexpr uint64_t kMax = ~0ull;
 
 TEST(NextWord, FindsWordsAndTheFollowingOne) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bus/slave/bus_slave.h"
+#include "framework/sched/simulation_engine.h"
 #include "tests/bus/channel/channel_fixture.h"
 
 namespace qfx::testing {
@@ -95,5 +96,14 @@ inline RequestRecord singleBeat(uint8_t* data, uint32_t bytes, uint8_t* status =
 inline std::unique_ptr<BusSlave> makeSlave(uint64_t size = 0x10000, int32_t widthCode = 3) {
     return std::make_unique<BusSlave>("board:slave", nullptr, size, widthCode);
 }
+
+// The whole address space, as one access-map range.
+constexpr unsigned long kEverything = ~0ul;
+
+// A simulation context with no system component and no global interface.
+struct NoSystem : loom::SimulationEngine {
+    loom::ComponentBase* getSystemComponent() override { return nullptr; }
+    quorix::CAInterface* getGlobalInterface() override { return nullptr; }
+};
 
 }  // namespace qfx::testing

@@ -18,7 +18,6 @@
 namespace qfx::testing {
 namespace {
 
-constexpr unsigned long kEverything = ~0ul;
 using Entries = std::map<uint64_t, uint32_t>;
 
 // A slave whose whole address space is memory.

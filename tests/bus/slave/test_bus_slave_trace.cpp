@@ -19,11 +19,7 @@ namespace {
 
 using qfx::BusSlave;
 using QEDI = BusSlave::BusSlave_QEDI;
-
-struct NoSystem : loom::SimulationEngine {
-    loom::ComponentBase* getSystemComponent() override { return nullptr; }
-    quorix::CAInterface* getGlobalInterface() override { return nullptr; }
-};
+using qfx::testing::NoSystem;
 
 struct TracedSlave : ::testing::Test {
     NoSystem context;

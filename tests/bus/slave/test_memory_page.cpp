@@ -15,7 +15,6 @@ namespace qfx::testing {
 namespace {
 
 constexpr uint64_t kPageBase = 0x3000;
-constexpr unsigned long kEverything = ~0ul;
 using Range = loom::range_t<uint64_t>;
 
 // A slave whose whole address space is memory, and its page at kPageBase.
@@ -351,10 +350,7 @@ TEST_F(PageTest, WithdrawingHalfAPageKeepsWhatTheOtherHalfWrote) {
 // "DMI_BUS_SLAVE" events of the storage side, as "operation address size
 // storage" with the storage written as "owner+offset", "0" or the number.
 struct TracedPage : ::testing::Test {
-    struct NoSystem : loom::SimulationEngine {
-        loom::ComponentBase* getSystemComponent() override { return nullptr; }
-        quorix::CAInterface* getGlobalInterface() override { return nullptr; }
-    } context;
+    NoSystem context;
     BusSlave slave{"board:slave", &context, 0x10000, 3};
     std::vector<uint8_t> owner = std::vector<uint8_t>(0x1000);
     trace_test::RecordCollector collector;

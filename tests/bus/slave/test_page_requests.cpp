@@ -25,11 +25,6 @@ constexpr uint8_t kOk = Tx_Result::OK;
 constexpr uint8_t kAbort = Tx_Result::ABORT;
 constexpr uint8_t kUnset = 0xEE;  // a status byte nobody wrote
 
-struct NoSystem : loom::SimulationEngine {
-    loom::ComponentBase* getSystemComponent() override { return nullptr; }
-    quorix::CAInterface* getGlobalInterface() override { return nullptr; }
-};
-
 // The events of one source while the log lives, one row of numeric field
 // values per event; each field is subscribed on its own.
 class EventLog {

@@ -58,13 +58,13 @@ private:
 };
 
 enum class Via { Full, Restricted };
-enum class Op { Read, Write };
+enum class HandoverOp { Read, Write };
 
 struct HandOverCase {
     const char* what;
     Bindings bindings;
     Via via;
-    Op op;
+    HandoverOp op;
     uint64_t address;
     QEDIReturn_t status;
     uint32_t done;
@@ -78,15 +78,36 @@ TEST(QEDIMemoryHandOver, RunsTheAccessThroughRunRunnableOnlyWhenProxyingIsWanted
     const Journal handedOver{"runRunnable(", "readMulti(7,0,0,1,1,1)", ")runRunnable"};
     const Journal notRun{"runRunnable(", ")runRunnable"};
     const HandOverCase cases[] = {
-        {"nothing bound", none, Via::Full, Op::Read, 0x100, ok, 1, direct},
-        {"proxying not wanted", {true, false, true, true, ok}, Via::Full, Op::Read, 0x100, ok, 1, direct},
-        {"getProxyingOK unbound", {false, false, true, true, ok}, Via::Full, Op::Read, 0x100, ok, 1, direct},
-        {"runRunnable unbound", {true, true, false, false, ok}, Via::Full, Op::Read, 0x100, ok, 1, direct},
-        {"handed over", proxying, Via::Full, Op::Read, 0x100, ok, 1, handedOver},
+        {"nothing bound", none, Via::Full, HandoverOp::Read, 0x100, ok, 1, direct},
+        {"proxying not wanted",
+         {true, false, true, true, ok},
+         Via::Full,
+         HandoverOp::Read,
+         0x100,
+         ok,
+         1,
+         direct},
+        {"getProxyingOK unbound",
+         {false, false, true, true, ok},
+         Via::Full,
+         HandoverOp::Read,
+         0x100,
+         ok,
+         1,
+         direct},
+        {"runRunnable unbound",
+         {true, true, false, false, ok},
+         Via::Full,
+         HandoverOp::Read,
+         0x100,
+         ok,
+         1,
+         direct},
+        {"handed over", proxying, Via::Full, HandoverOp::Read, 0x100, ok, 1, handedOver},
         {"a write handed over",
          proxying,
          Via::Full,
-         Op::Write,
+         HandoverOp::Write,
          0x100,
          ok,
          1,
@@ -94,27 +115,27 @@ TEST(QEDIMemoryHandOver, RunsTheAccessThroughRunRunnableOnlyWhenProxyingIsWanted
         {"runRunnable's failure comes first",
          {true, true, true, true, quorix::QEDI_RET_TARGET_BUSY},
          Via::Full,
-         Op::Read,
+         HandoverOp::Read,
          0x100,
          quorix::QEDI_RET_TARGET_BUSY,
          1,
          handedOver},
-        {"else the runnable's own result", proxying, Via::Full, Op::Read, 0x180, quorix::QEDI_RET_BAD_VALUE,
-         0, notRun},
+        {"else the runnable's own result", proxying, Via::Full, HandoverOp::Read, 0x180,
+         quorix::QEDI_RET_BAD_VALUE, 0, notRun},
         {"a runnable that never ran is no success",
          {true, true, true, false, ok},
          Via::Full,
-         Op::Read,
+         HandoverOp::Read,
          0x100,
          quorix::QEDI_RET_GENERAL_ERROR,
          99,
          notRun},
-        {"the restricted interface reads directly", proxying, Via::Restricted, Op::Read, 0x100, ok, 1,
+        {"the restricted interface reads directly", proxying, Via::Restricted, HandoverOp::Read, 0x100, ok, 1,
          direct},
         {"... and writes directly",
          proxying,
          Via::Restricted,
-         Op::Write,
+         HandoverOp::Write,
          0x100,
          ok,
          1,
@@ -135,12 +156,13 @@ TEST(QEDIMemoryHandOver, RunsTheAccessThroughRunRunnableOnlyWhenProxyingIsWanted
         const quorix::QEDIAddress_t address = memAddress(0, c.address);
         uint8_t byte = 0x77;
         uint32_t done = 99;
-        const QEDIReturn_t status = c.op == Op::Read ? target.QEDIMemRead(&address, 1, 1, &byte, &done, 1)
-                                                     : target.QEDIMemWrite(&address, 1, 1, &byte, &done, 1);
+        const QEDIReturn_t status = c.op == HandoverOp::Read
+                                        ? target.QEDIMemRead(&address, 1, 1, &byte, &done, 1)
+                                        : target.QEDIMemWrite(&address, 1, 1, &byte, &done, 1);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(done, c.done);
         EXPECT_EQ(journal, c.journal);
-        if (c.done == 1 && c.op == Op::Read) {
+        if (c.done == 1 && c.op == HandoverOp::Read) {
             EXPECT_EQ(byte, 0x5A);
         } else if (c.done == 1) {
             EXPECT_EQ(memory.cells[0x100], 0x77u);

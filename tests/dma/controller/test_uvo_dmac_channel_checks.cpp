@@ -23,7 +23,7 @@ using ns_uvo_dmac::ChannelBusRequest;
 using ns_uvo_dmac::thread_state_t;
 using ns_uvo_dmac::UvoDmacChannel;
 
-constexpr uint64_t kChannel0 = 0x1000;
+constexpr uint64_t kFirstChannel = 0x1000;
 
 enum class Side { Source, Destination, Link };
 
@@ -242,7 +242,7 @@ TEST(UvoDmacChannelChecks, GpoDrivesTheLowGpoWidthBits) {
         dmac.DMACH0_CH_CTRL.value = c.useGpo ? 1u << 28 : 0;
         dmac.channel(0).driveGpo();
         EXPECT_EQ(gpo.values, c.driven);
-        EXPECT_EQ(fixture.read(kChannel0 + 0x80, kSecurePrivileged).value,
+        EXPECT_EQ(fixture.read(kFirstChannel + 0x80, kSecurePrivileged).value,
                   c.driven.empty() ? 0 : c.driven[0]);
     }
 }
@@ -266,7 +266,7 @@ TEST(UvoDmacChannelChecks, ClearResetsTheCommandRegistersAndLocksTheUserRegister
     EXPECT_EQ(dmac.DMACH0_CH_STATUS.value, 0x10001u);
     EXPECT_EQ(dmac.DMACH0_CH_ERRINFO.value, 0x2u);
     EXPECT_EQ(dmac.DMACH0_CH_USER0.value, 0u);
-    fixture.write(kChannel0 + 0xE8, 0x55, kSecurePrivileged);
+    fixture.write(kFirstChannel + 0xE8, 0x55, kSecurePrivileged);
     EXPECT_EQ(dmac.DMACH0_CH_USER0.value, 0u);
     // A clear also resets command, status and error information.
     dmac.channel(0).clearChannel();
@@ -282,14 +282,14 @@ TEST(UvoDmacChannelChecks, UserRegistersTakeWritesAgainAfterEachReset) {
     for (const char* reset : {"reset", "reset_in"}) {
         SCOPED_TRACE(reset);
         fixture.dmac->channel(1).clearChannel();
-        fixture.write(kChannel0 + 0x100 + 0xF4, 0x66, kSecurePrivileged);
+        fixture.write(kFirstChannel + 0x100 + 0xF4, 0x66, kSecurePrivileged);
         EXPECT_EQ(fixture.dmac->DMACH1_CH_USER3.value, 0u);
         if (std::string(reset) == "reset") {
             fixture.control.connector.reset(0);
         } else {
             probes.reset.connector.setValue(loom::SignalState::Asserted);
         }
-        fixture.write(kChannel0 + 0x100 + 0xF4, 0x66, kSecurePrivileged);
+        fixture.write(kFirstChannel + 0x100 + 0xF4, 0x66, kSecurePrivileged);
         EXPECT_EQ(fixture.dmac->DMACH1_CH_USER3.value, 0x66u);
     }
 }
@@ -330,7 +330,7 @@ TEST(UvoDmacChannelChecks, ControllerResetOfAChannel) {
     EXPECT_EQ(priv.levels, (std::vector<bool>{true, false}));
     EXPECT_EQ(nonsec.levels, (std::vector<bool>{true, false}));
     EXPECT_EQ(gpo.values, std::vector<uint32_t>{0});
-    EXPECT_EQ(fixture.read(kChannel0 + 0x100 + 0x80, kSecurePrivileged).value, 0u);
+    EXPECT_EQ(fixture.read(kFirstChannel + 0x100 + 0x80, kSecurePrivileged).value, 0u);
     // The next start takes the new generation as its own.
     channel.setEnabled(true);
     EXPECT_EQ(channel.enableGeneration(), channel.commandGeneration());

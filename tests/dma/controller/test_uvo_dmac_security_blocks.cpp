@@ -22,7 +22,7 @@ using dmac_test::kNonSecurePrivileged;
 using dmac_test::kSecurePrivileged;
 
 constexpr uint64_t kChSec0 = 0x000;
-constexpr uint64_t kScfgCtrl = 0x040;
+constexpr uint64_t kScfgCtrlOffset = 0x040;
 constexpr uint64_t kIntrStatus = 0x044;
 // Register offsets within a control block; the block of a world.
 constexpr uint64_t kChIntrStatus = 0x00, kStatus = 0x08, kCtrl = 0x0C, kChPtr = 0x14, kChCfg = 0x18,
@@ -68,7 +68,7 @@ TEST(UvoDmacSecConfig, ChannelWorldChangesOnlyForAnIdleChannelAndClearsIt) {
 TEST(UvoDmacSecConfig, LockedConfigurationStillClearsTheViolation) {
     SecurityBench bench;
     LineProbe line(bench.dmac().irq_sec_viol_err);
-    bench.write(kScfgCtrl, 0x80000001);
+    bench.write(kScfgCtrlOffset, 0x80000001);
     EXPECT_EQ(bench.fixture.read(block(true) + kCtrl, kNonSecurePrivileged).value, 0u);
     bench.fixture.read(block(true) + kCtrl, kNonSecurePrivileged);
     EXPECT_EQ(bench.dmac().DMASECCFG_SCFG_INTRSTATUS.value, 0x10001u);

@@ -5,13 +5,13 @@
 namespace ns_uvo_dmac {
 namespace {
 
-struct Golden {
+struct GlobalGolden {
     const char* reg;
     std::uint32_t value;
     const char* text;
 };
 
-const Golden kGolden[] = {
+const GlobalGolden kGlobalGolden[] = {
     // Information registers.
     {"CIDR0", 0x0000000D, "CIDR0:[ PRMBL_0:13 ]"},
     {"CIDR0", 0xFFFFFF0D, "CIDR0:[ PRMBL_0:13 ]"},
@@ -89,7 +89,7 @@ const Golden kGolden[] = {
 
 TEST(GlobalRegisterDump, GivesTheTextOfEveryExample) {
     auto registers = testing::makeGlobalRegisters();
-    for (const Golden& golden : kGolden) {
+    for (const GlobalGolden& golden : kGlobalGolden) {
         IRegister& reg = *registers.at(golden.reg);
         reg.write(golden.value);
         EXPECT_EQ(reg.toString(), golden.text) << golden.reg << " holding " << std::hex << golden.value;

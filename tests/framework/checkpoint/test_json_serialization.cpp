@@ -21,7 +21,7 @@ struct Recorder : cp::SerializationInterface::Callback {
 };
 
 // One field of each of the eleven value types.
-struct State {
+struct ValueTypes {
     uint8_t u8 = 0;
     uint16_t u16 = 0;
     uint32_t u32 = 0;
@@ -52,14 +52,14 @@ struct State {
         s.end_object("nested");
     }
 
-    bool operator==(const State& o) const {
+    bool operator==(const ValueTypes& o) const {
         return u8 == o.u8 && u16 == o.u16 && u32 == o.u32 && u64 == o.u64 && s8 == o.s8 && s16 == o.s16 &&
                s32 == o.s32 && s64 == o.s64 && d == o.d && b == o.b && text == o.text;
     }
 };
 
-State extremes() {
-    State s;
+ValueTypes extremes() {
+    ValueTypes s;
     s.u8 = 255;
     s.u16 = 65535;
     s.u32 = 4294967295u;
@@ -85,12 +85,12 @@ JSONValue throughText(const JSONValue& saved) {
 
 TEST(JSONSerializationTest, SaveAndRestoreThroughTextKeepEveryValue) {
     for (double d : {0.1, 1.0 / 3.0, -DBL_MAX, 2.0, 1e300, -0.0, 111111111111111111111.0}) {
-        State saved = extremes();
+        ValueTypes saved = extremes();
         saved.d = d;
         cp::JSONSerialization<cp::SAVE> save(nullptr);
         saved.describe(save);
 
-        State restored;
+        ValueTypes restored;
         cp::JSONSerialization<cp::RESTORE> restore(nullptr, throughText(save.root()));
         restored.describe(restore);
         EXPECT_TRUE(restored == saved) << d;

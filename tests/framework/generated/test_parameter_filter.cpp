@@ -20,7 +20,7 @@ using loom::ParameterRow;
 using loom::setByParentEntry;
 using loom::stringParameter;
 
-constexpr ParameterRow withKey(ParameterRow row, const char* key) {
+constexpr ParameterRow withFilterKey(ParameterRow row, const char* key) {
     row.name = key;
     return row;
 }
@@ -35,8 +35,9 @@ constexpr ParameterRow kFilterRows[] = {
     overrideEntry(intParameter("INITSVTOR", kNoMinimum, kNoMaximum, 0x10000000, "0x10000000", false, "Free")),
     overrideEntry(intParameter("diagnostics", 5, 1, 0, "0", false, "Empty range")),
     overrideEntry(intParameter("INITNSVTOR", 0, 0xFFFFFF80, 0, "0x0", false, "Vector")),
-    overrideEntry(withKey(intParameter("SAU", 0, 8, 8, "0x8", false, "Regions below"), "sub.SAU")),
-    overrideEntry(withKey(intParameter("NUMIRQ", 8, 64, 8, "8", false, "Interrupts below"), "sub.NUMIRQ")),
+    overrideEntry(withFilterKey(intParameter("SAU", 0, 8, 8, "0x8", false, "Regions below"), "sub.SAU")),
+    overrideEntry(
+        withFilterKey(intParameter("NUMIRQ", 8, 64, 8, "8", false, "Interrupts below"), "sub.NUMIRQ")),
 };
 ZRK_PARAMETER_FILTER(TestFilter, kFilterRows)
 ZRK_EMPTY_PARAMETER_FILTER(EmptyFilter)

@@ -15,7 +15,7 @@ namespace {
 
 namespace nms = ZRK_TQB2_Tessel_Z44_UVO_NMS;
 
-const std::string kUndefined = "*** Call to undefined behaviour:\n";
+const std::string kUndefinedCall = "*** Call to undefined behaviour:\n";
 
 // A timer that records what reaches it.
 struct Timer {
@@ -112,8 +112,8 @@ TEST(ProtocolCalls, DefaultBindingsLetUnconnectedValuePortsIgnoreValues) {
     EXPECT_EQ(setValueOnUnconnected<loom::ValuePort>(1u), "");
     EXPECT_EQ(setValueOnUnconnected<loom::Signal>(loom::Signal::State::Asserted), "");
     EXPECT_EQ(setValueOnUnconnected<loom::Signal>(loom::Signal::State::Released), "");
-    EXPECT_EQ(setValueOnUnconnected<nms::ValueState_45>(1u), kUndefined);
-    EXPECT_EQ(setValueOnUnconnected<nms::Signal_45>(loom::SignalState::Asserted), kUndefined);
+    EXPECT_EQ(setValueOnUnconnected<nms::ValueState_45>(1u), kUndefinedCall);
+    EXPECT_EQ(setValueOnUnconnected<nms::Signal_45>(loom::SignalState::Asserted), kUndefinedCall);
 }
 
 TEST(ProtocolCalls, DefaultBindingsBelongToTheirOwnPortObject) {
@@ -161,7 +161,7 @@ TEST(ProtocolCalls, UndefinedBehavioursReportAndReturnZeroValues) {
 
     auto expectReported = [](auto call) {
         auto [err, out] = captureOutput(call);
-        EXPECT_EQ(err, kUndefined);
+        EXPECT_EQ(err, kUndefinedCall);
         EXPECT_FALSE(out.empty());
     };
     expectReported([&] { EXPECT_FALSE(timer.implementation.isSet()); });

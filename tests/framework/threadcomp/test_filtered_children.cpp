@@ -30,7 +30,7 @@ constexpr loom::ParameterRow kParentParameters[] = {
     loom::intParameter("master_id", 0, 0xFFFF, 3, "3", false, "Bus master"),
 };
 
-std::vector<std::string> recorded;
+std::vector<std::string> recordedChildren;
 class Parent;
 Parent* theParent = nullptr;
 
@@ -88,7 +88,7 @@ private:
 // "<who> proxy" while the parent keeps the filtered child's proxy, else "<who>".
 void recordProxy(const char* who) {
     const bool kept = theParent->childParameterProxies().find("filtered") != nullptr;
-    recorded.push_back(std::string(who) + (kept ? " proxy" : ""));
+    recordedChildren.push_back(std::string(who) + (kept ? " proxy" : ""));
 }
 
 class FilteredChildren : public testing::Test {
@@ -96,7 +96,7 @@ protected:
     FilteredChildren()
         : parent(FakeScheduler::context(), {{"filtered.NUMIRQ", "12"}, {"plain.NUMIRQ", "20"}}) {
         theParent = &parent;
-        recorded.clear();
+        recordedChildren.clear();
         control.connectTo(parent.findPort("$control"));
     }
     ~FilteredChildren() override { theParent = nullptr; }
@@ -138,7 +138,7 @@ TEST_F(FilteredChildren, TerminateDeletesTheProxyAfterTheChildrenAndBeforeTheOwn
     loom::InterfaceMap map;
     control.connector.populateQEDIMap(map, "");
     control.connector.terminate();
-    EXPECT_EQ(recorded, (std::vector<std::string>{"filtered proxy", "plain proxy", "parent"}));
+    EXPECT_EQ(recordedChildren, (std::vector<std::string>{"filtered proxy", "plain proxy", "parent"}));
 }
 
 }  // namespace

@@ -9,12 +9,8 @@ namespace {
 
 using loom::EventSource;
 using trace_test::RecordCollector;
+using trace_test::withId;
 using Bytes = std::vector<uint8_t>;
-
-Bytes withId(uint16_t id, Bytes rest) {
-    rest.insert(rest.begin(), {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)});
-    return rest;
-}
 
 struct TextSource : EventSource<uint32_t, bool, const char*> {
     TextSource() : EventSource("TEXT", "int, bool, text") {

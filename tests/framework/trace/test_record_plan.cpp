@@ -10,6 +10,7 @@ namespace {
 using loom::EventSource;
 using loom::RecordPlan;
 using trace_test::RecordCollector;
+using trace_test::withId;
 using Bytes = std::vector<uint8_t>;
 
 struct FieldSpec {
@@ -107,11 +108,6 @@ INSTANTIATE_TEST_SUITE_P(
         Layout{"TwoHalves", {{0, 4, 0}, {5, 0, 8}, {0, 16, 0}}, kFieldByField},
         Layout{"ByteBlock", {{0, 4, 0}, {5, 0, 8}, {0, 8, 0}, {0, 0, 4}}, kFieldByField}),
     [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
-
-Bytes withId(uint16_t id, Bytes rest) {
-    rest.insert(rest.begin(), {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)});
-    return rest;
-}
 
 // The tag argument has no field until one is added.
 struct BusSource : EventSource<uint32_t, bool, uint64_t, const char*> {

@@ -28,4 +28,10 @@ struct RecordCollector {
     }
 };
 
+// A record as a collector keeps it: the class id (little-endian) before the fields.
+inline std::vector<uint8_t> withId(uint16_t id, std::vector<uint8_t> rest) {
+    rest.insert(rest.begin(), {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)});
+    return rest;
+}
+
 }  // namespace trace_test

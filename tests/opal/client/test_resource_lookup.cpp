@@ -57,14 +57,14 @@ struct ResourceFixture {
     rvx_opal_test::TestInstance client{router, "test.client"};
 };
 
-struct SpecCase {
+struct LookupCase {
     const char* spec;
     uint64_t rscId;
     const char* error;  // the message, or null
 };
 
 TEST(OpalResourceLookup, SpecsResolveByKeyPatternNumberOrQuery) {
-    const SpecCase cases[] = {
+    const LookupCase cases[] = {
         {"CTRL.EN", 1, nullptr},
         {"Regs.CTRL.EN", 1, nullptr},
         {"CTRL", 0, nullptr},
@@ -84,7 +84,7 @@ TEST(OpalResourceLookup, SpecsResolveByKeyPatternNumberOrQuery) {
     };
     ResourceFixture f;
     testing::internal::CaptureStdout();
-    for (const SpecCase& c : cases) {
+    for (const LookupCase& c : cases) {
         SCOPED_TRACE(c.spec);
         try {
             EXPECT_EQ(f.client.resolveResourceSpec(kDevice, c.spec), c.rscId);

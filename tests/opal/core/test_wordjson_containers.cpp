@@ -26,7 +26,7 @@ struct Refusal {
     std::string message;
 };
 
-Refusal refusal(const std::function<void()>& action) {
+Refusal refusalOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const OpalErrorException& e) {
@@ -72,7 +72,7 @@ TEST(WordJsonContainers, OpeningChecksInOrder) {
     };
     for (const Case& c : cases) {
         OpalWordJsonReader reader(c.words.data(), c.words.data() + c.words.size());
-        const Refusal r = refusal([&] {
+        const Refusal r = refusalOf([&] {
             if (c.array) {
                 reader.beginArray();
             } else {
@@ -93,12 +93,12 @@ TEST(WordJsonContainers, ArrayClaimingMoreElementsThanWordsIsRefused) {
     for (const auto* words : {&huge, &overrun}) {
         OpalWordJsonReader reader(words->data(), words->data() + words->size());
         std::vector<uint64_t> out;
-        const Refusal r = refusal([&] { reader.readU64Array(out); });
+        const Refusal r = refusalOf([&] { reader.readU64Array(out); });
         EXPECT_EQ(r.className, "OpalErrorWordJsonEncodingError");
         EXPECT_EQ(r.message, "Malformatted array.");
         EXPECT_TRUE(out.empty());
         std::vector<std::string> names;
-        EXPECT_EQ(refusal([&] { reader.readStringArray(names); }).message, "Malformatted array.");
+        EXPECT_EQ(refusalOf([&] { reader.readStringArray(names); }).message, "Malformatted array.");
     }
 }
 
@@ -108,7 +108,7 @@ TEST(WordJsonContainers, ElementReadsStopAtTheArraysEnd) {
     const std::vector<uint64_t> words = {0xA000000000000003ULL, 1, 0xC000000000000000ULL, 42};
     OpalWordJsonReader reader(words.data(), words.data() + words.size());
     std::vector<uint64_t> out;
-    EXPECT_EQ(refusal([&] { reader.readU64Array(out); }).message, "Out of data.");
+    EXPECT_EQ(refusalOf([&] { reader.readU64Array(out); }).message, "Out of data.");
     EXPECT_EQ(reader.getPosition(), words.data() + 3);
     EXPECT_EQ(reader.getEnd(), words.data() + 4);
 }
@@ -173,7 +173,7 @@ TEST(WordJsonContainers, FindMemberRefusesACutObject) {
     const std::vector<uint64_t> words = {0xB000000000000006ULL, 2, kWordA, 1, kWordB, 0xC000000000000000ULL};
     OpalWordJsonReader reader(words.data(), words.data() + words.size());
     OpalWordJsonObjectReader object = reader.beginObject();
-    EXPECT_EQ(refusal([&] { object.findMember(kC); }).message, "Out of data.");
+    EXPECT_EQ(refusalOf([&] { object.findMember(kC); }).message, "Out of data.");
 }
 
 TEST(WordJsonContainers, FindMemberStaysInsideItsObject) {
@@ -192,10 +192,10 @@ TEST(WordJsonContainers, FindMemberStaysInsideItsObject) {
     OpalWordJsonReader reader(words.data(), words.data() + words.size());
     {
         OpalWordJsonObjectReader object = reader.beginObject();
-        EXPECT_EQ(refusal([&] { object.findMember(kC); }).message, "Out of data.");
+        EXPECT_EQ(refusalOf([&] { object.findMember(kC); }).message, "Out of data.");
         EXPECT_TRUE(object.findMember(kB));
         uint64_t b = 0;
-        EXPECT_EQ(refusal([&] { reader.readU64(b); }).message, "Out of data.");
+        EXPECT_EQ(refusalOf([&] { reader.readU64(b); }).message, "Out of data.");
     }
     EXPECT_EQ(reader.getPosition(), words.data() + 5);
     EXPECT_EQ(reader.getEnd(), words.data() + words.size());
@@ -212,7 +212,7 @@ TEST(WordJsonContainers, ReadObjectToMap) {
 
     const std::vector<uint64_t> numberName = {0xB000000000000004ULL, 1, 5, 1, 0xCD00000000000000ULL};
     OpalWordJsonReader bad(numberName.data(), numberName.data() + numberName.size());
-    EXPECT_EQ(refusal([&] { bad.readObjectToMap(map); }).message, "Member name is not a string.");
+    EXPECT_EQ(refusalOf([&] { bad.readObjectToMap(map); }).message, "Member name is not a string.");
     EXPECT_EQ(bad.getPosition(), numberName.data() + 4);
 
     const std::vector<uint64_t> badNull = {0xB000000000000004ULL, 1, kWordB, 0xCD00000000000001ULL};
@@ -267,7 +267,7 @@ TEST(WordJsonContainers, BeginRequest) {
     };
     for (const Case& c : cases) {
         OpalWordJsonReader r(c.words.data(), c.words.data() + c.words.size());
-        const Refusal refused = refusal([&] { r.beginRequest(); });
+        const Refusal refused = refusalOf([&] { r.beginRequest(); });
         EXPECT_EQ(refused.className, c.className) << c.message;
         EXPECT_EQ(refused.message, c.message);
         EXPECT_EQ(r.getEnd(), c.words.data() + c.words.size());
@@ -297,7 +297,7 @@ TEST(WordJsonContainers, BeginResponse) {
     };
     for (const Case& c : cases) {
         OpalWordJsonReader r(c.words.data(), c.words.data() + c.words.size());
-        EXPECT_EQ(refusal([&] { r.beginResponse(); }).message, c.message);
+        EXPECT_EQ(refusalOf([&] { r.beginResponse(); }).message, c.message);
     }
 }
 
@@ -308,7 +308,7 @@ TEST(WordJsonContainers, ZeroLengthHeadersCannotStallASkip) {
                                          0xA000000000000000ULL};
     OpalWordJsonReader reader(words.data(), words.data() + words.size());
     OpalWordJsonObjectReader object = reader.beginObject();
-    EXPECT_EQ(refusal([&] { object.findMember(kA); }).message, "Malformatted object.");
+    EXPECT_EQ(refusalOf([&] { object.findMember(kA); }).message, "Malformatted object.");
 
     struct Case {
         uint64_t header;
@@ -322,8 +322,8 @@ TEST(WordJsonContainers, ZeroLengthHeadersCannotStallASkip) {
     };
     for (const Case& c : cases) {
         OpalWordJsonReader single(&c.header, &c.header + 1);
-        EXPECT_EQ(refusal([&] { single.skipValue(); }).message, c.message);
+        EXPECT_EQ(refusalOf([&] { single.skipValue(); }).message, c.message);
         OpalValue value;
-        EXPECT_EQ(refusal([&] { single.readValue(value); }).message, c.message);
+        EXPECT_EQ(refusalOf([&] { single.readValue(value); }).message, c.message);
     }
 }

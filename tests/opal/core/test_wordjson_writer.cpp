@@ -12,7 +12,7 @@ using namespace opal::r0main;
 
 namespace {
 
-constexpr OpalPreEncodedKey kInstId("instId");
+constexpr OpalPreEncodedKey kInstIdKey("instId");
 constexpr OpalPreEncodedKey kX("x");
 
 std::vector<uint64_t> wordsOf(const OpalWordJsonWriter& writer) {
@@ -88,7 +88,7 @@ TEST(WordJsonWriter, Objects) {
     writer.clear();
     OpalWordJsonObjectWriter object = writer.beginObject();
     EXPECT_EQ(writer[0], wordjson::kPlaceholder);
-    EXPECT_EQ(object.addU64(kInstId, 0xEFFFFFFFFFFFFFFFULL), 1u);
+    EXPECT_EQ(object.addU64(kInstIdKey, 0xEFFFFFFFFFFFFFFFULL), 1u);
     EXPECT_EQ(object.addBool(kX, false), 2u);
     EXPECT_EQ(object.addString(kX, ""), 3u);
     object.close();
@@ -114,7 +114,7 @@ TEST(WordJsonWriter, Messages) {
     request.append(start, 3);
     request.writeString("m");
     open.params = request.beginObject();
-    open.params.addU64(kInstId, 7);
+    open.params.addU64(kInstIdKey, 7);
     request.endRequestMessage(open);
     EXPECT_EQ(wordsOf(request), (std::vector<uint64_t>{0xE120000000000008ULL, 0, 7, 0x2000000000006D01ULL,
                                                        0xB000000000000004ULL, 1, 0x20644974736E6906ULL, 7}));

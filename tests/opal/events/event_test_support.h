@@ -93,4 +93,9 @@ struct EventFixture : opal_services_test::AddonFixture {
     std::vector<std::string> requestedFields;
 };
 
+// An esId or instId as the JSON text writes it.
+inline std::string id(uint64_t value) {
+    return std::to_string(value);
+}
+
 }  // namespace opal_events_test

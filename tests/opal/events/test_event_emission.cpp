@@ -10,10 +10,6 @@ namespace {
 
 using namespace opal_events_test;
 
-std::string id(uint64_t value) {
-    return std::to_string(value);
-}
-
 // The params text of an INST event with ADDR = addr as the fixture emits it.
 std::string callback(EventFixture& f, uint64_t esId, uint64_t time, uint64_t addr, bool syncEc = false) {
     return R"("params":{"instId":)" + id(f.receiver.getInstId()) + (syncEc ? R"(,"syncEc":true)" : "") +

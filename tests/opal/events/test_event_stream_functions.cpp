@@ -9,10 +9,6 @@ namespace {
 
 using namespace opal_events_test;
 
-std::string id(uint64_t value) {
-    return std::to_string(value);
-}
-
 // A stream class that refuses to be enabled and takes one option.
 class Refusing : public OpalEventStream {
 public:

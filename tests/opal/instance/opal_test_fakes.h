@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "opal/core/opal_error_code.h"
 #include "opal/core/opal_wordjson.h"
 #include "opal/core/opal_wordjson_writer.h"
 #include "opal/instance/opal_connection_interface.h"
 #include "opal/json/opal_json_parser.h"
+#include "opal/json/opal_json_printer.h"
 #include "opal/instance/opal_request_sender.h"
 #include "opal/msg/opal_interface.h"
 #include "opal/msg/opal_logger.h"
@@ -115,5 +118,22 @@ struct ConnectedSender {
     ScriptedConnection connection;
     opal::r0main::OpalRequestSender sender{&logger};
 };
+
+// What the test printed since testing::internal::CaptureStdout().
+inline std::string capturedStdout() {
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+inline std::string compactText(const Words& message) {
+    return opal::r0main::wordJsonToJsonText(message.data(), opal::r0main::Compact);
+}
+
+// A script step answering the last request with the given result body.
+inline ScriptedConnection::Step answer(const std::string& body) {
+    ScriptedConnection::Step step;
+    step.answerLast = body;
+    return step;
+}
 
 }  // namespace opal_instance_test

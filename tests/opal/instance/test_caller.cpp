@@ -30,12 +30,6 @@ std::vector<std::string> sentCalls(const ConnectedSender& rig) {
     return calls;
 }
 
-ScriptedConnection::Step answer(const std::string& body) {
-    ScriptedConnection::Step step;
-    step.answerLast = body;
-    return step;
-}
-
 std::string errorBody(OpalErrorCode code, const std::string& message) {
     return "error:{code:" + std::to_string(static_cast<int>(code)) + ",message:'" + message + "'}";
 }

@@ -23,15 +23,6 @@ using namespace opal_instance_test;
 
 namespace {
 
-std::string capturedStdout() {
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
-std::string compactText(const Words& message) {
-    return wordJsonToJsonText(message.data(), Compact);
-}
-
 // Handlers of a test class, each a std::function set by the test.
 class Handlers {
 public:

@@ -23,10 +23,6 @@ namespace {
 
 constexpr uint64_t kNoChannel = ~uint64_t{0};
 
-std::string compactText(const Words& message) {
-    return wordJsonToJsonText(message.data(), Compact);
-}
-
 class InstanceFixture : public ::testing::Test {
 protected:
     // A request the script does not answer fails at once instead of waiting.

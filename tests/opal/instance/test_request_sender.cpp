@@ -29,17 +29,6 @@ void beginPing(OpalOutgoingRequest& request, uint64_t target = 7) {
     request.beginRequest("instance_ping", target);
 }
 
-std::string capturedStdout() {
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
-ScriptedConnection::Step answer(const std::string& body) {
-    ScriptedConnection::Step step;
-    step.answerLast = body;
-    return step;
-}
-
 ScriptedConnection::Step code(OpalErrorCode rc) {
     ScriptedConnection::Step step;
     step.code = rc;

@@ -15,7 +15,7 @@ using namespace opal_json_test;
 
 namespace {
 
-constexpr OpalPreEncodedKey kInstId("instId");
+constexpr OpalPreEncodedKey kInstIdKey("instId");
 constexpr uint64_t kByteArray123[] = {0xCB00000000000003, 0x030201};
 
 std::string print(unsigned format, const Words& words, int expectedResult = 0) {
@@ -25,7 +25,7 @@ std::string print(unsigned format, const Words& words, int expectedResult = 0) {
 }
 
 Words requestM(uint64_t header, uint64_t id) {
-    return {header, id, 3, 0x2000000000006D01, 0xB000000000000004, 1, kInstId.word(0), 3};
+    return {header, id, 3, 0x2000000000006D01, 0xB000000000000004, 1, kInstIdKey.word(0), 3};
 }
 
 Words errorResponse(int32_t code) {
@@ -121,13 +121,13 @@ TEST(JsonPrinter, ErrorResponseDataFollowsTheMessage) {
         "{\"jsonrpc\":\"2.0\",\"id\":1,\"error\":{\"code\":57601,\"message\":\"no\",\"data\":{\"a\":[1]}}}");
 }
 
-struct ErrorCase {
+struct PrintErrorCase {
     unsigned format;
     Words words;
     const char* text;
 };
 
-const ErrorCase kErrorCases[] = {
+const PrintErrorCase kPrintErrorCases[] = {
     {0, {}, "(encoding error: no JSON data)"},
     {0, {0x2000000000000009}, "(encoding error: string too long)"},
     {0, {0x8000000000000002, 1}, "(encoding error: array/0x8x-encoding too long)"},
@@ -161,7 +161,7 @@ const ErrorCase kErrorCases[] = {
 };
 
 TEST(JsonPrinter, EncodingErrorsPrintTheirTextAndFail) {
-    for (const ErrorCase& c : kErrorCases) {
+    for (const PrintErrorCase& c : kPrintErrorCases) {
         EXPECT_EQ(print(c.format, c.words, E_wordjson_encoding_error), c.text);
     }
 }

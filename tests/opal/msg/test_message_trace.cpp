@@ -10,18 +10,14 @@
 #include "opal/core/opal_error_exception.h"
 #include "opal/json/opal_json_parser.h"
 #include "opal/msg/opal_logger.h"
+#include "tests/opal/msg/message_words.h"
 
 using namespace opal::r0main;
 
 namespace {
 
-using Words = std::vector<uint64_t>;
-
-Words messageFrom(const std::string& text) {
-    OpalWordJsonWriter writer;
-    OpalJsonParser().parseInto(text, writer);
-    return Words(writer.data(), writer.data() + writer.size());
-}
+using opal_msg_test::messageFrom;
+using opal_msg_test::Words;
 
 std::string knownNames(uint64_t instId) {
     if (instId == 5) return "cpu0";

@@ -12,12 +12,14 @@
 #include "opal/json/opal_json_parser.h"
 #include "opal/msg/opal_interface.h"
 #include "opal/msg/opal_received_request.h"
+#include "tests/opal/msg/message_words.h"
 
 using namespace opal::r0main;
 
 namespace {
 
-using Words = std::vector<uint64_t>;
+using opal_msg_test::messageFrom;
+using opal_msg_test::Words;
 
 constexpr OpalPreEncodedKey kCount("count");
 constexpr OpalPreEncodedKey kName("name");
@@ -25,12 +27,6 @@ constexpr OpalPreEncodedKey kFlag("flag");
 constexpr OpalPreEncodedKey kOpts("opts");
 constexpr OpalPreEncodedKey kList("list");
 constexpr OpalPreEncodedKey kAbsent("absent");
-
-Words messageFrom(const std::string& text) {
-    OpalWordJsonWriter writer;
-    OpalJsonParser().parseInto(text, writer);
-    return Words(writer.data(), writer.data() + writer.size());
-}
 
 // A request with id 0x0000000500000007 to instance 3.
 const Words& sampleRequest() {

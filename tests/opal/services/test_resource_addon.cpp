@@ -19,8 +19,8 @@ using namespace opal_services_test;
 //   "wide regs": 4 W65 (65 bits), 5 Z0 (0 bits), 6 BAD (32 bits, fails),
 //     7 U (64 bits with undefined bits), 8 NV (noValue, 64 bits),
 //     9 SBAD (string, fails), 10 RAW (32 bits, no delegates).
-struct Described : ResourceFixture {
-    Described() {
+struct DescribedResources : ResourceFixture {
+    DescribedResources() {
         resources.beginResourceGroup("core", "Core registers", 0);
         add("", "R0", 32);
         add("string", "NAME", 0);
@@ -73,7 +73,7 @@ TEST(ResourceAddon, ListsTheResourcesThatAreNotHiddenByGroupAndId) {
         {"resource_getResourceInfo", "{name:'R0'}",
          R"(E_missing_mandatory_argument: Missing mandatory argument. {"name":"group"})"},
     };
-    Described described;
+    DescribedResources described;
     for (const Case& c : cases) {
         Answer answer = described.call(c.method, c.params);
         if (answer.code == E_ok && c.method == std::string("resource_getResourceInfo")) {
@@ -85,7 +85,7 @@ TEST(ResourceAddon, ListsTheResourcesThatAreNotHiddenByGroupAndId) {
 }
 
 TEST(ResourceAddon, ListsGroupsWithoutTheirHiddenResources) {
-    Described described;
+    DescribedResources described;
     EXPECT_EQ(described.call("resource_getListOfResourceGroups").text,
               R"([{"name":"core","cname":"core","description":"Core registers","resourceList":[0,1,3]},)"
               R"({"name":"wide regs","cname":"wide_regs","resourceList":[4,5,6,7,8,9,10]}])");
@@ -112,12 +112,12 @@ TEST(ResourceAddon, ReadsShapeEveryValueToItsPlace) {
         {"resource_read", "{}",
          R"(E_missing_mandatory_argument: Missing mandatory argument. {"name":"rscIds"})"},
     };
-    Described described;
+    DescribedResources described;
     for (const Case& c : cases) EXPECT_EQ(described.call(c.method, c.params).text, c.answer) << c.params;
 }
 
 TEST(ResourceAddon, AReadAnswerCarriesEveryPartOfItsResult) {
-    Described described;
+    DescribedResources described;
     const Answer answer = described.call("resource_read", "{rscIds:[0,1,7,6]}");
     const Words golden = {
         0xB000000000000015, 0x0000000000000004, 0x2000006174616404, 0x8000000000000003, 0x0000000000000011,
@@ -162,7 +162,7 @@ TEST(ResourceAddon, WritesGoToTheDelegatesOnlyWhenTheWholeRequestHoldsValues) {
         {"{rscIds:[0]}", R"(E_missing_mandatory_argument: Missing mandatory argument. {"name":"data"})", {}},
     };
     for (const WriteCase& c : cases) {
-        Described described;
+        DescribedResources described;
         EXPECT_EQ(described.call("resource_write", c.params).text, c.answer) << c.params;
         EXPECT_EQ(described.registers.writes, c.writes) << c.params;
     }

@@ -2,9 +2,12 @@
 // the eighteen catalogue types by name.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "debug/core/component_factory.h"
+#include "debug/core/qedi_parameter_records.h"
 
 namespace catalog_test {
 
@@ -16,5 +19,11 @@ using FactoryPtr = std::unique_ptr<loom::ComponentFactory, FactoryDeleter>;
 inline FactoryPtr make(loom::ComponentFactory* (*create)()) {
     return FactoryPtr(create());
 }
+
+// The full signed range and the parameter kinds, as the records give them.
+constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+constexpr uint32_t kBool = quorix::QEDI_PARAM_BOOL;
+constexpr uint32_t kInt = quorix::QEDI_PARAM_INT;
 
 }  // namespace catalog_test

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "catalog_test_support.h"
 #include "framework/generated/filtered_child.h"
 #include "peripherals/catalog/catalog_filters.h"
 #include "peripherals/catalog/catalog_rows.h"
@@ -13,9 +14,10 @@
 namespace {
 
 using namespace ZRK_TQB2_Tessel_Z44_UVO_NMS;
-
-constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+using catalog_test::kBool;
+using catalog_test::kInt;
+using catalog_test::kMax;
+using catalog_test::kMin;
 
 struct FilterCase {
     const char* name;
@@ -29,8 +31,6 @@ struct FilterCase {
 
 const char* const kSize = "Addressable range of device (0 means 2^64)";
 const char* const kEnable = "Enable GPIO connection test";
-constexpr uint32_t kInt = quorix::QEDI_PARAM_INT;
-constexpr uint32_t kBool = quorix::QEDI_PARAM_BOOL;
 
 // clang-format off
 const FilterCase kFilters[] = {

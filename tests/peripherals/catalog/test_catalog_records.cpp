@@ -15,12 +15,12 @@
 namespace {
 
 using namespace ZRK_TQB2_Tessel_Z44_UVO_NMS;
+using catalog_test::kBool;
+using catalog_test::kInt;
+using catalog_test::kMax;
+using catalog_test::kMin;
 using catalog_test::make;
 
-constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-constexpr uint32_t kBool = quorix::QEDI_PARAM_BOOL;
-constexpr uint32_t kInt = quorix::QEDI_PARAM_INT;
 constexpr uint32_t kString = quorix::QEDI_PARAM_STRING;
 
 struct Parameter {

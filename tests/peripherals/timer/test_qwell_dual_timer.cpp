@@ -13,8 +13,7 @@
 namespace timer_test {
 namespace {
 
-constexpr uint64_t kClockHz = 25'000'000;
-constexpr qfx::Tx_Result kAbort = qfx::Tx_Result::ABORT;
+constexpr uint64_t kDualTimerClockHz = 25'000'000;
 
 // Timer 1's registers; timer 2's lie 0x20 above.
 enum : uint64_t {
@@ -33,7 +32,7 @@ constexpr uint32_t kRunPeriodic = 0xE2;
 
 struct DualTimerUnderTest : TimerBench {
     DualTimerUnderTest()
-        : TimerBench(kClockHz, ZRK_TQB2_Tessel_Z44_UVO_NMS::create_QWELL_DualTimer_factory(),
+        : TimerBench(kDualTimerClockHz, ZRK_TQB2_Tessel_Z44_UVO_NMS::create_QWELL_DualTimer_factory(),
                      {"clock", {"irq_out0", "irq_out1"}, "qfxbus"}) {
         dut.port("timer_en[1]")->connectTo(&rate1);
         start();
@@ -43,7 +42,7 @@ struct DualTimerUnderTest : TimerBench {
 };
 
 // The decode of the window, in order: each write's effect is read back.
-const RegisterStep kDecode[] = {
+const RegisterStep kDualDecode[] = {
     {"Timer1Control after reset", kRead, Control, 4, 0x20},
     {"Timer1Value after reset", kRead, Value, 4, 0xFFFFFFFF},
     {"Timer2Control after reset", kRead, kTimer2 + Control, 4, 0x20},
@@ -74,7 +73,7 @@ const RegisterStep kDecode[] = {
 
 TEST(QwellDualTimer, RegisterWindowDecodesAsDocumented) {
     DualTimerUnderTest timers;
-    zrk_test::atStart([&] { runSteps(timers.bus(), kDecode); });
+    zrk_test::atStart([&] { runSteps(timers.bus(), kDualDecode); });
     zrk_test::runFor(sc_core::sc_time(1, sc_core::SC_US));
 }
 

@@ -14,7 +14,6 @@ namespace timer_test {
 namespace {
 
 constexpr uint64_t kClockHz = 25'000'000;
-constexpr qfx::Tx_Result kAbort = qfx::Tx_Result::ABORT;
 
 enum : uint64_t { TimerControl = 0x0, TimerValue = 0x4, TimerReload = 0x8, TimerStatusIntClr = 0xC };
 

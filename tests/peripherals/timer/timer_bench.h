@@ -115,4 +115,7 @@ inline void waitUntil(double us) {
     sc_core::wait(sc_core::sc_time(us, sc_core::SC_US) - sc_core::sc_time_stamp());
 }
 
+// The result of a refused access.
+constexpr qfx::Tx_Result kAbort = qfx::Tx_Result::ABORT;
+
 }  // namespace timer_test

@@ -51,7 +51,7 @@ private:
     void idle() { ++calls; }
 };
 
-class RecordingController : public rvx::rvx_simcontrol_if {
+class IdleRecordingController : public rvx::rvx_simcontrol_if {
 public:
     loom::v1_scheduler::SchedulerInterfaceForComponents* get_scheduler_mapping() override { return nullptr; }
     rvx::rvx_report_handler_if* get_report_handler() override { return nullptr; }
@@ -105,7 +105,7 @@ struct IdleTree {
 
 TEST(RvxIdleNotifier, EachNotificationCallsEveryImplementingComponentOnce) {
     IdleTree tree;
-    RecordingController controller;
+    IdleRecordingController controller;
     {
         rvx::rvx_idle_notifier notifier(controller, *tree.top);
         ASSERT_EQ(controller.callbacks.size(), 1u);
@@ -123,7 +123,7 @@ TEST(RvxIdleNotifier, ATopThatPassesNothingOnIsCalledAndSoAreItsChildren) {
     IsolatingParent top;
     auto* child = new IdleCounter("isolating:child");
     top.addChildComponent(child);
-    RecordingController controller;
+    IdleRecordingController controller;
     rvx::rvx_idle_notifier notifier(controller, top);
     controller.process_idle();
     EXPECT_EQ(top.calls, 1);
