@@ -9,6 +9,7 @@
 
 #include "bus/exclusive/bus_router.h"
 #include "bus/exclusive/exclusive_squasher.h"
+#include "bus/exclusive/generated_bus_port_only.h"
 #include "bus/interconnect/bus_mapper.h"
 #include "bus/master/bus_master_factory.h"
 #include "debug/core/qedi_target_records.h"
@@ -32,8 +33,23 @@ OwnedComponent makeComponent(loom::ComponentFactory* (*createFactory)(), const c
     return made;
 }
 
-// A bus master whose random-context generator issues single 4-byte
-// accesses; the memory sees each request with its channel's attributes.
+// A single 4-byte access of master 1 through `generator`.
+Tx_Result accessOnce(RandomContextTransactionGenerator& generator, uint64_t address, bool read,
+                     uint32_t flags) {
+    TransactionAttributes attributes;
+    attributes.masterId = 1;
+    attributes.flags = flags;
+    uint32_t value = 0;
+    AccessDescriptor descriptor;
+    descriptor.size = 2;
+    descriptor.data = reinterpret_cast<uint8_t*>(&value);
+    RequestContext context;
+    return read ? generator.read(&attributes, &context, address, descriptor)
+                : generator.write(&attributes, &context, address, descriptor);
+}
+
+// A bus master bound to the component's "qfxbus_s"; the memory sees each
+// request with its channel's attributes.
 struct Board {
     explicit Board(OwnedComponent made) : component(std::move(made)) {
         memory.onEnter = [this](RequestRecord&, const TransactionAttributes& key) { arrived.push_back(key); };
@@ -41,16 +57,7 @@ struct Board {
     }
 
     Tx_Result access(uint64_t address, bool read, uint32_t flags = 0) {
-        TransactionAttributes attributes;
-        attributes.masterId = 1;
-        attributes.flags = flags;
-        uint32_t value = 0;
-        AccessDescriptor descriptor;
-        descriptor.size = 2;
-        descriptor.data = reinterpret_cast<uint8_t*>(&value);
-        RequestContext context;
-        return read ? generator->read(&attributes, &context, address, descriptor)
-                    : generator->write(&attributes, &context, address, descriptor);
+        return accessOnce(*generator, address, read, flags);
     }
 
     FakeMemory memory;
@@ -132,6 +139,27 @@ TEST(ExclusiveSquasher, ClearsOnlyTheExclusiveAttributeAndKeepsTheAddress) {
     for (const TransactionAttributes& key : board.arrived) EXPECT_FALSE(key.has(attr::EXCLUSIVE));
     EXPECT_EQ(board.arrived[0].flags, nonSecure);
     EXPECT_EQ(board.arrived[2].flags, nonSecure);
+}
+
+TEST(ExclusiveSquasher, ThePortOnlyClassForwardsBothPorts) {
+    FakeMemory memory;
+    std::vector<TransactionAttributes> arrived;
+    memory.onEnter = [&](RequestRecord&, const TransactionAttributes& key) { arrived.push_back(key); };
+    loom::ComponentFactory* factory = createQFXBusExclusiveSquasherFactory();
+    {
+        MT::Component__QFXBusExclusiveSquasher wrapper(factory, loom::WrapperOptions{1, {}}, "squasher",
+                                                       "board:squasher", nullptr, {});
+        ASSERT_NE(wrapper.component(), nullptr);
+        wrapper.port(1)->connectTo(&memory.port);
+        BusMasterImpl master{"board:cpu.master", nullptr};
+        master.busPort.connectTo(wrapper.port(0));
+        std::unique_ptr<RandomContextTransactionGenerator> generator{
+            master.createRandomContextTransactionGenerator()};
+        EXPECT_EQ(accessOnce(*generator, 0x2344, true, attr::EXCLUSIVE), Tx_Result::OK);
+    }
+    factory->release();
+    ASSERT_EQ(memory.log, std::vector<std::string>{"read 2344 4x1"});
+    EXPECT_FALSE(arrived.at(0).has(attr::EXCLUSIVE));
 }
 
 // What the two generated types share.
