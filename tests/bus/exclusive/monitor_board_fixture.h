@@ -34,12 +34,14 @@ struct ComponentDeleter {
 };
 using OwnedComponent = std::unique_ptr<loom::ComponentBase, ComponentDeleter>;
 
-// Makes a monitor component named "board:monitor" through the factory.
+// Makes a monitor component named "board:monitor" through the factory,
+// which is released also when the construction throws.
 inline OwnedComponent makeMonitorComponent(const loom::Params& params) {
-    loom::GLRComponentFactory* factory = createQFXBusExclusiveMonitorFactory();
-    OwnedComponent made(factory->instantiate("board:monitor", nullptr, params));
-    factory->release();
-    return made;
+    struct Release {
+        void operator()(loom::GLRComponentFactory* factory) const { factory->release(); }
+    };
+    std::unique_ptr<loom::GLRComponentFactory, Release> factory(createQFXBusExclusiveMonitorFactory());
+    return OwnedComponent(factory->instantiate("board:monitor", nullptr, params));
 }
 
 class MonitorBoard {
