@@ -74,15 +74,48 @@ struct Cleared {
     bool operator==(const Cleared& o) const { return master == o.master && address == o.address; }
 };
 
+// Prints the monitor's two trace sources and reads their events back:
+// GLOBAL_MONITOR events as "<master>:<trigger>", MONITOR_TRANSACTION events
+// as "<type>:<master>:<response>", in order. Declare it before whatever owns
+// the sources.
+class MonitorTraceLog {
+public:
+    void attach(loom::EventSourceBase* globalMonitor, loom::EventSourceBase* monitorTransaction) {
+        glr::OstreamBypassTraceConsumer::Options options;
+        options.format = 1;
+        printer_ = glr::OstreamBypassTraceConsumer::create(&trace_, options);
+        printer_->attachSource(globalMonitor);
+        printer_->attachSource(monitorTransaction);
+    }
+
+    // The events since the last call.
+    std::vector<std::string> events() {
+        static const std::regex global("GLOBAL_MONITOR: MASTER_ID: 0x([0-9a-f]+) .* TRIGGER: (\\w+)");
+        static const std::regex transaction(
+            "MONITOR_TRANSACTION: TYPE: (\\w+) MASTER_ID: 0x([0-9a-f]+) .* RESPONSE: (\\w+)");
+        std::vector<std::string> out;
+        std::istringstream lines(trace_.str());
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (std::regex_search(line, m, global))
+                out.push_back(m[1].str() + ":" + m[2].str());
+            else if (std::regex_search(line, m, transaction))
+                out.push_back(m[1].str() + ":" + m[2].str() + ":" + m[3].str());
+        }
+        trace_.str("");
+        return out;
+    }
+
+private:
+    std::ostringstream trace_;
+    std::unique_ptr<glr::OstreamBypassTraceConsumer> printer_;
+};
+
 class MonitorRig : public ExclusiveMonitor::ExternalInterface {
 public:
     explicit MonitorRig(ExclusiveMonitor::Configuration config = {}) : monitor(config, this) {
         monitor.createTraceSources(&host);
-        glr::OstreamBypassTraceConsumer::Options options;
-        options.format = 1;
-        printer = glr::OstreamBypassTraceConsumer::create(&trace, options);
-        printer->attachSource(impl().traceSources().globalMonitor());
-        printer->attachSource(impl().traceSources().monitorTransaction());
+        log.attach(impl().traceSources().globalMonitor(), impl().traceSources().monitorTransaction());
     }
 
     ExclusiveMonitor::Impl& impl() { return *monitor.impl(); }
@@ -133,28 +166,10 @@ public:
         return access({master, address, false, false, size, attr::SECURE, 0, 0, 0x77});
     }
 
-    // GLOBAL_MONITOR events as "<master>:<trigger>", MONITOR_TRANSACTION
-    // events as "<type>:<master>:<response>", in order; then forgotten.
-    std::vector<std::string> events() {
-        static const std::regex global("GLOBAL_MONITOR: MASTER_ID: 0x([0-9a-f]+) .* TRIGGER: (\\w+)");
-        static const std::regex transaction(
-            "MONITOR_TRANSACTION: TYPE: (\\w+) MASTER_ID: 0x([0-9a-f]+) .* RESPONSE: (\\w+)");
-        std::vector<std::string> out;
-        std::istringstream lines(trace.str());
-        for (std::string line; std::getline(lines, line);) {
-            std::smatch m;
-            if (std::regex_search(line, m, global))
-                out.push_back(m[1].str() + ":" + m[2].str());
-            else if (std::regex_search(line, m, transaction))
-                out.push_back(m[1].str() + ":" + m[2].str() + ":" + m[3].str());
-        }
-        trace.str("");
-        return out;
-    }
+    std::vector<std::string> events() { return log.events(); }
 
-    // The printer outlives the sources it prints (the registry owns them).
-    std::ostringstream trace;
-    std::unique_ptr<glr::OstreamBypassTraceConsumer> printer;
+    // Outlives the sources it prints (the registry owns them).
+    MonitorTraceLog log;
     TraceHost host;
     ExclusiveMonitor monitor;
     std::vector<Cleared> cleared;
