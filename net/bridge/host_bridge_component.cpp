@@ -64,6 +64,10 @@ HostBridgeComponent::~HostBridgeComponent() {
     debug_.reset();
 }
 
+void HostBridgeComponent::adoptBackend(std::unique_ptr<VEPBackend> backend) {
+    backend_ = std::move(backend);
+}
+
 void HostBridgeComponent::configure(const loom::Params&) {
     if (backend_ != nullptr && !backend_->open()) backend_.reset();
 }

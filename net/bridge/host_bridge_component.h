@@ -59,7 +59,7 @@ public:
     VEPBackend* backend() const { return backend_.get(); }
     VirtualEthernet& ethPort() { return eth_; }
     // Puts `backend` in place of the current one, unopened. For tests.
-    void adoptBackend(std::unique_ptr<VEPBackend> backend) { backend_ = std::move(backend); }
+    void adoptBackend(std::unique_ptr<VEPBackend> backend);
     HostBridgeComponentQEDI& debugInterface() { return *debug_; }
 
 private:
