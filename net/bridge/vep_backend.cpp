@@ -54,8 +54,12 @@ void VEPBackend::stopProcess() {
 
 bool VEPBackend::putFrame(const uint8_t* data, uint32_t length) {
     if (!ring_.put(data, length)) return false;
-    if (length != 0 && ring_.claimHandOver()) raiser_.connector.signal();
+    if (length != 0 && ring_.claimHandOver()) handOver();
     return true;
+}
+
+void VEPBackend::handOver() {
+    raiser_.connector.signal();
 }
 
 void VEPBackend::deliverFrames() {

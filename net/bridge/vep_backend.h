@@ -76,6 +76,9 @@ protected:
     // signal unless a delivery is already pending.
     bool putFrame(const uint8_t* data, uint32_t length);
     bool stopRequested() const { return stopRequested_.load(); }
+    // Worker thread, once per burst: raises the signal so that the
+    // simulation thread delivers the waiting frames.
+    virtual void handOver();
 
     uint32_t offloadFlags_;
 
