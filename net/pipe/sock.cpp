@@ -24,8 +24,12 @@ ssize_t Sock::Receive(uint8_t* buffer, std::size_t size) {
         if (closeRequested.load()) return -1;
         pollfd ready{fd, POLLIN, 0};
         const int result = poll(&ready, 1, kPollMilliseconds);
+        if (result < 0 && errno == EINTR) continue;
         if (result < 0) return result;
-        if (result > 0) return recv(fd, buffer, size, 0);
+        if (result == 0) continue;
+        const ssize_t got = recv(fd, buffer, size, 0);
+        if (got < 0 && errno == EINTR) continue;
+        return got;
     }
 }
 

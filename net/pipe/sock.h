@@ -26,8 +26,8 @@ public:
     // Sends the whole message at once, never raising SIGPIPE; failures are
     // ignored. Nothing once closed.
     void SendPacket(const InternalPacket& packet);
-    // One recv of up to `size` bytes once the socket is readable; -1 once a
-    // close was requested.
+    // One recv of up to `size` bytes once the socket is readable (a wait or
+    // read cut short by a signal is repeated); -1 once a close was requested.
     ssize_t Receive(uint8_t* buffer, std::size_t size);
     // Makes a waiting or later Receive return.
     void RequestClose();

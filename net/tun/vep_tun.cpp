@@ -24,6 +24,8 @@ constexpr int32_t kInfo = 1;
 
 constexpr uint32_t kSegmentationFlags = TUN_F_TSO4 | TUN_F_TSO6 | TUN_F_TSO_ECN;
 constexpr int kRequestedHeaderBytes = 12;
+// Room for any header size a device reports.
+constexpr uint32_t kMaxHeaderBytes = 64;
 
 ifreq requestFor(const std::string& name) {
     ifreq request{};
@@ -80,8 +82,10 @@ bool VEPTun::open() {
         int size = kRequestedHeaderBytes;
         if (ioctl(fd_, TUNSETVNETHDRSZ, &size) != 0)
             report(kWarning, "Failed to configure vnet_hdr on TAP '");
-        // Whatever size the device kept is the one every frame carries.
-        frameHeaderBytes_ = static_cast<uint32_t>(tapHeaderSize());
+        // Whatever size the device kept is the one every frame carries; the
+        // kernel takes no size below the header's own fields.
+        frameHeaderBytes_ = static_cast<uint32_t>(
+            std::clamp<uint64_t>(tapHeaderSize(), vnet::Header::kBytes, kMaxHeaderBytes));
     }
     if (!applyOffload()) {
         closeDevice();
@@ -168,7 +172,7 @@ uint64_t VEPTun::tapMacAddress() {
 
 bool VEPTun::transmit(const uint8_t* data, uint32_t length, uint32_t* written) {
     // Guest frames carry complete checksums: the header asks for nothing.
-    uint8_t header[64] = {};
+    uint8_t header[kMaxHeaderBytes] = {};
     const iovec parts[] = {{header, frameHeaderBytes_}, {const_cast<uint8_t*>(data), length}};
     ssize_t result;
     do {

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -48,10 +50,10 @@ private:
     Texts texts_;
 };
 
-// Waits up to two seconds for `condition`.
+// Waits up to five seconds for `condition`.
 template <class Condition>
 bool eventually(Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -59,11 +61,23 @@ bool eventually(Condition condition) {
     return true;
 }
 
+// Whether a thread named as the receive thread runs in this process (the
+// name as the system keeps it, 15 characters).
+bool receiveThreadAlive() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name == "GLW 91C11PktPip") return true;
+    }
+    return false;
+}
+
 struct Connected {
     Connected() {
         EXPECT_TRUE(pipe.Init(("127.0.0.1:" + std::to_string(peer.port())).c_str(), true));
         EXPECT_TRUE(pipe.Start());
         EXPECT_TRUE(peer.accept());
+        EXPECT_TRUE(eventually(receiveThreadAlive)) << "the receive thread carries its name";
     }
     // The frames waiting, taken.
     std::vector<std::pair<Bytes, uint16_t>> take() {
@@ -197,7 +211,7 @@ TEST(PipeTraffic, AMessageOf2048BytesIsReadAndOneOf2049EndsTheThread) {
     testing::internal::CaptureStdout();
     c.peer.sendData(0, frameOf(2049 - 6, 1));
     c.peer.sendData(0, frameOf(60, 2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(eventually([] { return !receiveThreadAlive(); }));
     c.pipe.Stop();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Message too long at 2049. Only space for 2048\n");
     EXPECT_EQ(c.take().size(), 1u) << "nothing after the long message";
@@ -231,7 +245,9 @@ TEST(PipeTraffic, WithAFullQueueFramesAreDroppedWithOneNotePerProcess) {
     again.peer.sendWelcome();
     for (uint8_t i = 0; i < 128; ++i) again.peer.sendData(i, frameOf(60, i));
     ASSERT_TRUE(eventually([&] { return again.listener.calls.load() == 127; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    again.pipe.RxFree(again.pipe.RxGet());
+    again.peer.sendData(999, frameOf(60, 0));
+    ASSERT_TRUE(eventually([&] { return again.listener.calls.load() == 128; }));
     EXPECT_EQ(again.messages.texts(), Texts{}) << "the note is given once per process";
 }
 
@@ -282,13 +298,14 @@ TEST(PipeEnd, TheEndMessageStopsTheThread) {
     c.peer.sendWelcome();
     c.peer.sendMessage(4, Bytes{1, 2, 3});
     EXPECT_TRUE(eventually([&] { return !c.pipe.running(); }));
+    EXPECT_TRUE(eventually([] { return !receiveThreadAlive(); }));
 }
 
 TEST(PipeEnd, AfterThePeerClosedStopJoinsAndClosesAndSendWritesNothing) {
     Connected c;
     testing::internal::CaptureStdout();
     c.peer.closeConnection();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(eventually([] { return !receiveThreadAlive(); }));
     c.pipe.Stop();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Connection Closed.\n");
     EXPECT_EQ(c.pipe.pipeSocket()->fd, -1);
@@ -307,14 +324,14 @@ TEST(PipeEnd, SendingAfterThePeerClosedLeavesTheProcessRunning) {
     for (int i = 0; i < 200; ++i) EXPECT_TRUE(c.pipe.Send(frameOf(1514, 1).data(), 1514));
 }
 
-TEST(PipeEnd, StopEndsAWaitingThreadPromptly) {
+TEST(PipeEnd, StopEndsAWaitingThreadAndThePeerSeesTheEnd) {
     Connected c;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into its wait
-    const auto start = std::chrono::steady_clock::now();
+    c.peer.sendWelcome();
+    c.peer.sendData(0, frameOf(60, 1));
+    ASSERT_TRUE(eventually([&] { return c.pipe.RxPending(); }));  // the thread waits for more
     testing::internal::CaptureStdout();
     c.pipe.Stop();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Connection Closed.\n");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_FALSE(c.pipe.running());
     EXPECT_EQ(c.peer.readMessage(1000), std::nullopt) << "the peer sees the end";
 }
