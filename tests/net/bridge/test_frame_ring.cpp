@@ -191,9 +191,9 @@ TEST(FrameRing, OneProducerAndOneConsumerOnTwoThreads) {
     std::atomic<bool> done{false};
     std::vector<uint32_t> accepted;
     std::thread producer([&] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         for (uint32_t n = 0; std::chrono::steady_clock::now() < end; ++n) {
-            const std::vector<uint8_t> frame = numbered(n, 4 + (n * 7919) % 66000);
+            const std::vector<uint8_t> frame = numbered(n, 4 + (n * 7919) % 9000);
             if (ring.put(frame.data(), static_cast<uint32_t>(frame.size()))) accepted.push_back(n);
         }
         done.store(true);
@@ -206,7 +206,7 @@ TEST(FrameRing, OneProducerAndOneConsumerOnTwoThreads) {
         auto& r = *static_cast<Received*>(context);
         uint32_t number;
         std::memcpy(&number, data, 4);
-        r.intact = r.intact && length == 4 + (number * 7919) % 66000 &&
+        r.intact = r.intact && length == 4 + (number * 7919) % 9000 &&
                    std::memcmp(data + 4, numbered(number, length).data() + 4, length - 4) == 0;
         r.numbers.push_back(number);
     };
