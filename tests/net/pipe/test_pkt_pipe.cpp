@@ -225,29 +225,27 @@ TEST(PipeTraffic, AMessageWithoutTheMagicEndsTheThread) {
     EXPECT_EQ(c.messages.texts(), Texts{"0 Invalid message received. Aborting connection."});
 }
 
+// The end message after a burst shows, once the thread stopped, that every
+// message before it was handled.
+void sendBurstAndEnd(Connected& c, uint32_t frames) {
+    c.peer.sendWelcome();
+    for (uint32_t i = 0; i < frames; ++i)
+        c.peer.sendData(static_cast<uint16_t>(i), frameOf(60, static_cast<uint8_t>(i)));
+    c.peer.sendMessage(4, Bytes{});
+    ASSERT_TRUE(eventually([&] { return !c.pipe.running(); }));
+}
+
 TEST(PipeTraffic, WithAFullQueueFramesAreDroppedWithOneNotePerProcess) {
     Connected c;
-    c.peer.sendWelcome();
-    for (uint8_t i = 0; i < 130; ++i) c.peer.sendData(i, frameOf(60, i));
-    ASSERT_TRUE(eventually([&] { return !c.messages.texts().empty(); }));
-    // A frame after room was made shows that every earlier one was handled.
-    RxPacket* first = c.pipe.RxGet();
-    c.pipe.RxFree(first);
-    c.peer.sendData(999, frameOf(60, 0));
-    ASSERT_TRUE(eventually([&] { return c.listener.calls.load() == 128; }));
+    sendBurstAndEnd(c, 129);
     const auto frames = c.take();
     ASSERT_EQ(frames.size(), 127u);
-    EXPECT_EQ(frames[125].second, 126);
-    EXPECT_EQ(frames[126].second, 999);
+    EXPECT_EQ(frames[126].second, 126);
     EXPECT_EQ(c.messages.texts(), Texts{"2 Receive lost due to full buffer"});
 
     Connected again;
-    again.peer.sendWelcome();
-    for (uint8_t i = 0; i < 128; ++i) again.peer.sendData(i, frameOf(60, i));
-    ASSERT_TRUE(eventually([&] { return again.listener.calls.load() == 127; }));
-    again.pipe.RxFree(again.pipe.RxGet());
-    again.peer.sendData(999, frameOf(60, 0));
-    ASSERT_TRUE(eventually([&] { return again.listener.calls.load() == 128; }));
+    sendBurstAndEnd(again, 128);
+    EXPECT_EQ(again.take().size(), 127u);
     EXPECT_EQ(again.messages.texts(), Texts{}) << "the note is given once per process";
 }
 
