@@ -10,17 +10,15 @@
 #include <cstring>
 #include <memory>
 
+#include "bench/net/net_bench_engine.h"
 #include "bench/support/allocation_counter.h"
 #include "bus/protocol/bus_ports.h"
 #include "bus/records/transactions.h"
 #include "framework/protocol/loom_control_protocol.h"
-#include "gen/rvx_simcontroller.h"
 #include "net/smsc/mmu.h"
 #include "net/smsc/smsc.h"
 #include "net/smsc/smsc_core.h"
 #include "net/smsc/smsc_factory.h"
-#include "rvx/global_interface.h"
-#include "rvx/rvx_layer.h"
 
 extern "C" int sc_main(int, char**) {
     return 0;
@@ -39,20 +37,13 @@ constexpr uint64_t kPointer = 6;
 constexpr uint64_t kData = 8;
 constexpr uint64_t kBank = 14;
 
-loom::SimulationEngine* engine() {
-    rvx::rvx_simcontroller* simcontroller = rvx::rvx_simcontroller::instance();
-    if (!rvx::rvx_get_simcontroller()) rvx::rvx_initialize("bench_net", simcontroller);
-    simcontroller->get_scheduler_mapping();
-    return &rvx::rvx_get_simulation_engine();
-}
-
 // An enabled controller on the back-end "none", started as a parent starts
 // it, with the device port its bus slave drives.
 struct Controller {
     Controller() {
         setenv("GLINTRUN_SMSC_INTERFACE", "none", 1);
         loom::ComponentFactory* factory = makeSMSCFactory();
-        smsc.reset(factory->instantiate("bench_net.smsc", engine(), {{"enabled", "true"}}));
+        smsc.reset(factory->instantiate("bench_net.smsc", netBenchEngine(), {{"enabled", "true"}}));
         factory->release();
         control.connectTo(smsc->findPort("$control"));
         control.connector.init();

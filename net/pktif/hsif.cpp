@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "net/pipe/pkt_pipe.h"
 #include "net/pktif/pkt_none.h"
 #include "net/smsc/smsc.h"
 #include "net/vep/pkt_virtual_ethernet.h"
@@ -37,6 +38,8 @@ void HSIF::Open(const std::string& kind, const std::string& argument, bool promi
     } else if (kind == "vep" && controller_ != nullptr) {
         opened = std::make_unique<PktVirtualEthernet>(controller_, messages_.get());
         isVirtualEthernet_ = true;
+    } else if (kind == "pipe") {
+        opened = std::make_unique<PktPipe>(controller_, messages_.get());
     }
     const char* failure = nullptr;
     if (!opened || !opened->Init(argument.c_str(), promiscuous)) {

@@ -30,9 +30,9 @@ public:
     explicit HSIF(SMSC* controller);
     virtual ~HSIF();
 
-    // Creates, initialises and starts the back-end of `kind` ("none", "vep");
-    // on any failure, including an unknown kind, an uninitialised PktNone
-    // takes its place.
+    // Creates, initialises and starts the back-end of `kind` ("none", "vep",
+    // "pipe"); on any failure, including an unknown kind, an uninitialised
+    // PktNone takes its place.
     void Open(const std::string& kind, const std::string& argument, bool promiscuous);
     // Puts `backend` in place of the current one, uninitialised and not
     // started; `virtualEthernet` as the flag Open would set. For tests.

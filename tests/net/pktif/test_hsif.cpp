@@ -118,7 +118,7 @@ TEST_F(LoopbackHolder, FramesLeftInTheQueueAreFreedWithTheHolder) {
 }
 
 TEST(HolderOpen, KindsNoneAndUnknownGiveTheNoneBackEnd) {
-    for (const char* kind : {"none", "foo", "pipe", "vep"}) {
+    for (const char* kind : {"none", "foo", "vep"}) {
         HSIF holder(nullptr);  // no controller: "vep" has no port to use
         holder.Open(kind, "", true);
         EXPECT_NE(dynamic_cast<PktNone*>(&holder.backend()), nullptr) << kind;

@@ -148,7 +148,7 @@ TEST(SmscBackEnd, WithoutTheVariableEnabledOpensTheVirtualEthernetLink) {
 }
 
 TEST(SmscBackEnd, UnknownKindsEndAsNone) {
-    for (const char* value : {"foo", "pipe:7000", "none"}) {
+    for (const char* value : {"foo", "pipe:80", "none"}) {
         setenv("GLINTRUN_SMSC_INTERFACE", value, 1);
         SmscUnderTest t;
         EXPECT_FALSE(t.smsc->holder().isVirtualEthernet()) << value;

@@ -1,0 +1,104 @@
+#include "net/pipe/sock.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+
+#include "net/pipe/pipe_messages.h"
+
+Sock::~Sock() = default;
+
+void Sock::SendPacket(const InternalPacket& packet) {
+    if (fd < 0) return;
+    (void)send(fd, packet.data(), packet.length(), MSG_NOSIGNAL);
+}
+
+ssize_t Sock::Receive(uint8_t* buffer, std::size_t size) {
+    for (;;) {
+        if (closeRequested.load()) return -1;
+        pollfd ready{fd, POLLIN, 0};
+        const int result = poll(&ready, 1, kPollMilliseconds);
+        if (result < 0 && errno == EINTR) continue;
+        if (result < 0) return result;
+        if (result == 0) continue;
+        const ssize_t got = recv(fd, buffer, size, 0);
+        if (got < 0 && errno == EINTR) continue;
+        return got;
+    }
+}
+
+void Sock::RequestClose() {
+    closeRequested.store(true);
+    // Ends a wait at once rather than at its next timeout.
+    if (fd >= 0) shutdown(fd, SHUT_RDWR);
+}
+
+void Sock::SetNoDelay() {
+    const int on = 1;
+    if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
+        std::cerr << "Failed to turn off NAGLE: Error=" << errno << std::endl;
+}
+
+void Sock::Close() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+    connected = false;
+}
+
+bool ClientSock::Connect() {
+    connected = false;
+    closeRequested.store(false);
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        std::cerr << "Unable to open socket. Error=" << errno << std::endl;
+        return false;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || found == nullptr) {
+        std::cerr << "Failed to get address for " << host << ". Error=" << errno << std::endl;
+        return false;
+    }
+    const int result = connect(fd, found->ai_addr, found->ai_addrlen);
+    const int error = errno;
+    freeaddrinfo(found);
+    if (result != 0) {
+        std::cerr << "Failed to connect to port " << port << ". Error=" << error << std::endl;
+        return false;
+    }
+    connected = true;
+    return true;
+}
+
+bool InternalPacketStream::fill(uint32_t& have, uint32_t want) {
+    while (have < want) {
+        const ssize_t got = socket_.Receive(buffer_ + have, want - have);
+        if (got <= 0) {
+            std::cout << "Connection Closed." << std::endl;
+            return false;
+        }
+        have += static_cast<uint32_t>(got);
+    }
+    return true;
+}
+
+bool InternalPacketStream::Read(InternalPacket& packet) {
+    uint32_t have = 0;
+    if (!fill(have, pipe_wire::kHeaderBytes)) return false;
+    const uint32_t total = pipe_wire::kHeaderBytes + (uint32_t{buffer_[2]} | uint32_t{buffer_[3]} << 8);
+    if (total > sizeof buffer_) {
+        std::cout << "Message too long at " << total << ". Only space for " << sizeof buffer_ << std::endl;
+        return false;
+    }
+    if (!fill(have, total)) return false;
+    packet.assign(buffer_, total);
+    return true;
+}
