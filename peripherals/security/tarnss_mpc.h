@@ -39,6 +39,8 @@ public:
     // offset, without the bus's privilege and security checks.
     uint32_t readRegister(uint32_t offset) override;
     void writeRegister(uint32_t offset, uint32_t value) override;
+    // The same value without advancing BLK_IDX.
+    uint32_t peekRegister(uint32_t offset) override;
 
     // Copies the configuration into the gating and drops every route.
     void refreshGating();
@@ -57,6 +59,8 @@ private:
     void ignoreGatingSignal(loom::SignalState) {}
     void dropRoutes();
     void driveInterrupt(loom::SignalState state);
+    // The register at `offset`, without side effects.
+    uint32_t registerValue(uint32_t offset) const;
     void advanceIndex();
     // No register write sets the security lock: it stays clear.
     bool locked() const;

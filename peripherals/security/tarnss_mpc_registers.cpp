@@ -61,6 +61,16 @@ void MpcComponent::advanceIndex() {
 }
 
 uint32_t MpcComponent::readRegister(uint32_t offset) {
+    const uint32_t value = registerValue(offset);
+    if (offset == mpc::BLK_LUT) advanceIndex();
+    return value;
+}
+
+uint32_t MpcComponent::peekRegister(uint32_t offset) {
+    return registerValue(offset);
+}
+
+uint32_t MpcComponent::registerValue(uint32_t offset) const {
     if (loom::periph::isIdentificationOffset(offset))
         return loom::periph::identificationRegister(kMpcIdentity, offset);
     switch (offset) {
@@ -72,13 +82,10 @@ uint32_t MpcComponent::readRegister(uint32_t offset) {
             return blkCfg_;
         case mpc::BLK_IDX:
             return blkIdx_;
-        case mpc::BLK_LUT: {
+        case mpc::BLK_LUT:
             // An index the table does not reach (a gate covering the whole
             // 32-bit space) reads 0.
-            const uint32_t value = blkIdx_ < gating_.lut.size() ? gating_.lut[blkIdx_] : 0;
-            advanceIndex();
-            return value;
-        }
+            return blkIdx_ < gating_.lut.size() ? gating_.lut[blkIdx_] : 0;
         case mpc::INT_STAT:
             return intStat_ ? 1 : 0;
         case mpc::INT_EN:
