@@ -42,11 +42,12 @@ public:
     MemGating(const MemGating&) = delete;
     MemGating& operator=(const MemGating&) = delete;
 
-    // The remap result (loom::periph::RemapResult) for an access at `address` (low 32 bits used) with
-    // the non-secure flag and the path flag; `request` is the route's remap
-    // request, or null for one access through an intermediary. A reported
-    // violation marks the request one-shot; a permitted request whose page
-    // is not uniform gets the path's intermediary.
+    // The remap result (loom::periph::RemapResult) for an access at
+    // `address` (its low 32 bits) with the non-secure flag and the path
+    // flag; `request` is the route's remap request, or null for one access
+    // through an intermediary. A reported violation marks the request
+    // one-shot; a permitted request whose page is not uniform gets the
+    // path's intermediary.
     uint32_t applyGate(qfx::RemapRequest* request, uint64_t address, bool nonSecure, uint8_t path);
 
     // The hooks. A violation is reported; an access that is neither a

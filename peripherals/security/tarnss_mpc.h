@@ -45,8 +45,6 @@ public:
     // Copies the configuration into the gating and drops every route.
     void refreshGating();
 
-    const TarnSSMemGating& gating() const { return gating_; }
-
 private:
     unsigned int remap(qfx::RemapRequest& request);
     // Register accesses: beats of at most 4 bytes, privileged; writes also

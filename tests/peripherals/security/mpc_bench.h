@@ -70,10 +70,6 @@ struct MpcBench {
         set(mpc::BLK_LUT, value);
     }
 
-    ZRK_TQB2_Tessel_Z44_UVO_NMS::Component__TarnSS_MemoryProtectionController& controller() {
-        return dut.as<ZRK_TQB2_Tessel_Z44_UVO_NMS::Component__TarnSS_MemoryProtectionController>();
-    }
-
     zrk_test::FakeScheduler scheduler;
     periph_rig::ComponentUnderTest dut;
     periph_rig::MemorySlave memory{"top:sram", kMemoryBytes};

@@ -40,6 +40,8 @@ TEST(MpcGatingRequest, AHeldAccessWaitsForTheClearingWriteThenTakesTheNormalChec
     uint64_t readDoneAt = 0;
     bool done = false;
     zrk_test::atStart([&] {
+        // A release with nobody held leaves nothing behind for later waits.
+        programmer.writeChecked("release before any request", ctrl, 0x100);
         programmer.writeChecked("gating request", ctrl, mpc::CTRL_GATING_REQUEST);
         cpu.readChecked("held read", {0x100}, 0x5A5A5A5A);
         readDoneAt = zrk_test::nowTicks();
