@@ -93,8 +93,8 @@ OwnDebugRegisters LeafComponent::ownDebugRegisters() {
     return own;
 }
 
-AccessFuncResult LeafComponent::readDebugRegister(uint32_t number, uint8_t* out, bool) {
-    const uint64_t value = readRegister(number);
+AccessFuncResult LeafComponent::readDebugRegister(uint32_t number, uint8_t* out, bool doSideEffects) {
+    const uint64_t value = doSideEffects ? readRegister(number) : peekRegister(number);
     std::memcpy(out, &value, sizeof value);
     return 0;
 }

@@ -36,6 +36,9 @@ public:
     // default a register reads 0 and ignores writes.
     virtual uint32_t readRegister(uint32_t number);
     virtual void writeRegister(uint32_t number, uint32_t value);
+    // A debugger's read without side effects (the read by which a register
+    // write keeps the bits it does not write); by default readRegister.
+    virtual uint32_t peekRegister(uint32_t number) { return readRegister(number); }
 
     const LeafDescription& leafDescription() const { return leaf_; }
     const ChildParameterProxies& childParameterProxies() const { return proxies_; }

@@ -29,6 +29,7 @@ ScriptedMaster::ScriptedMaster(const std::string& name, loom::Port* slavePort)
 qfx::TransactionAttributes ScriptedMaster::attributesOf(const Access& access) const {
     qfx::TransactionAttributes attributes;
     attributes.masterId = access.masterId;
+    attributes.userValue = access.userFlags;
     if (access.flags & PRIVILEGED) attributes.flags |= qfx::attr::PRIVILEGED;
     if (access.flags & NON_SECURE) attributes.flags |= qfx::attr::SECURITY_BIT0;
     if (access.flags & DEBUG) attributes.flags |= qfx::attr::DEBUG;

@@ -25,6 +25,7 @@ struct Access {
     uint32_t beats = 1;
     uint32_t flags = 0;  // AccessFlags
     uint32_t masterId = 0;
+    uint32_t userFlags = 0;  // the low 32 bits of the attributes' user value
 };
 
 class ScriptedMaster {
