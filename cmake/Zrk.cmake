@@ -8,11 +8,13 @@ include(GoogleTest)
 # All unit-test executables; the sanitizer build builds just this target.
 add_custom_target(unit_tests)
 
-# GoogleTest, precompiled once per tree by a host with the tests' own flags
-# (an executable, like them) and reused by every test.
+# GoogleTest and GoogleMock, precompiled once per tree by a host with the
+# tests' own flags (an executable, like them) and reused by every test. Being
+# first in every translation unit, they are also read before any test file's
+# using-directive can make their own names ambiguous in a unity batch.
 add_executable(zrk_test_pch_host cmake/test_pch_host.cpp)
-target_link_libraries(zrk_test_pch_host PRIVATE GTest::gtest)
-target_precompile_headers(zrk_test_pch_host PRIVATE <gtest/gtest.h>)
+target_link_libraries(zrk_test_pch_host PRIVATE GTest::gtest GTest::gmock)
+target_precompile_headers(zrk_test_pch_host PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 
 # All fuzz targets; the fuzz build builds just this target.
 add_custom_target(fuzzers)

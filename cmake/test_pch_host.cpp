@@ -1,4 +1,4 @@
-// Hosts the precompiled GoogleTest header that every test reuses.
+// Hosts the precompiled GoogleTest and GoogleMock headers that every test reuses.
 int main() {
     return 0;
 }

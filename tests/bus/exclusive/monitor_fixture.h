@@ -20,6 +20,10 @@
 
 namespace qfx::testing {
 
+// The results the monitor's scenarios expect.
+constexpr auto OK = Tx_Result::OK;
+constexpr auto EXCL_ABORT = Tx_Result::EXCLUSIVEABORT;
+
 // A remap request that nothing captures or completes.
 struct PlainRemapRequest : RemapRequest {
     PlainRemapRequest(TransactionAttributes& attributes, uint64_t address, bool isRead)

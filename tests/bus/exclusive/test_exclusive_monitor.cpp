@@ -11,8 +11,6 @@ namespace {
 using Events = std::vector<std::string>;
 using Config = ExclusiveMonitor::Configuration;
 
-constexpr auto OK = Tx_Result::OK;
-constexpr auto EXCL_ABORT = Tx_Result::EXCLUSIVEABORT;
 
 Config withGranule(uint32_t log2) {
     Config config;

@@ -20,8 +20,6 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-constexpr auto OK = Tx_Result::OK;
-constexpr auto EXCL_ABORT = Tx_Result::EXCLUSIVEABORT;
 // Attribute bits of a write-back access.
 constexpr uint32_t kWriteBack = 0x1 | 0x4;
 

@@ -143,16 +143,16 @@ struct FakeMapper : ChannelHandlerBase::Observer {
 };
 
 // A master whose channel starts at the mapper and is dropped when revoked.
-struct FakeMaster : Channel<AccessRead>::Observer {
+struct MapperMaster : Channel<AccessRead>::Observer {
     FakeMapper& mapper;
     FakeHandler<AccessRead> entry;
     Channel<AccessRead>* channel = nullptr;
     int revoked = 0;
 
-    explicit FakeMaster(FakeMapper& m)
+    explicit MapperMaster(FakeMapper& m)
         : mapper(m),
           entry([this](DownstreamRequest<AccessRead>* request) { return mapper.decide(request); }) {}
-    ~FakeMaster() { drop(); }
+    ~MapperMaster() { drop(); }
 
     void channelInvalidated(Channel<AccessRead>*) override {
         ++revoked;

@@ -14,7 +14,7 @@ struct ChannelHandlerTest : ::testing::Test {
     FakeRoute route;
     FakeMapper mapper{route};
     FakeIntermediary intermediary;
-    FakeMaster master{mapper};
+    MapperMaster master{mapper};
     RequestRecord record;
 
     ChannelHandlerTest() { mapper.intermediary = &intermediary; }

@@ -13,11 +13,11 @@ namespace {
 struct RemapIntermediaryTest : ::testing::Test {
     FakeRoute route;
     FakeMapper mapper{route};
-    std::vector<std::unique_ptr<FakeMaster>> masters;
+    std::vector<std::unique_ptr<MapperMaster>> masters;
     RequestRecord record;
 
     void addMasters(int count) {
-        for (int i = 0; i < count; ++i) masters.push_back(std::make_unique<FakeMaster>(mapper));
+        for (int i = 0; i < count; ++i) masters.push_back(std::make_unique<MapperMaster>(mapper));
     }
     void readAll() {
         for (auto& master : masters) master->read(0x1000, record);
