@@ -163,6 +163,7 @@ void CompositeComponent::serializeState(const char* name, cp::SerializationInter
 }
 
 void CompositeComponent::disconnect() {
+    disconnectOwnPart();
     fanOut([](auto& c) -> auto& { return c.disconnect; });
 }
 

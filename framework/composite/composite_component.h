@@ -86,6 +86,8 @@ protected:
     virtual void initAfterChildren() {}
     virtual void resetOwnState(int) {}
     virtual void resetAfterChildren(int) {}
+    // The composite's own part of "disconnect", before the children's.
+    virtual void disconnectOwnPart() {}
     virtual void releaseBeforeAdapter() {}
     virtual void onQEDIMapPopulated() {}
     // The registers the debug set-up of "configure" registers before "ETFR";
