@@ -27,7 +27,8 @@ enum GpioRegister : uint32_t {
 constexpr uint64_t kGpioWindowBytes = 0x1000;
 constexpr uint32_t kGpioPins = 0xFFFF;
 constexpr loom::periph::AccessRule kGpioAccess = loom::periph::AccessRule::WordLanes;
-constexpr loom::periph::IdentificationValues kGpioIdentity{0x820, 1, 0x00, 0, loom::periph::DesignerLayout::Jep106};
+constexpr loom::periph::IdentificationValues kGpioIdentity{0x820, 1, 0x00, 0,
+                                                           loom::periph::DesignerLayout::Jep106};
 
 const loom::LeafRegisterRow kGpioRegisters[] = {
     {"DATA", 0x000, 32, "Data"},
@@ -103,7 +104,8 @@ Component__QWELL_GPIO::~Component__QWELL_GPIO() = default;
 qfx::Tx_Result Component__QWELL_GPIO::read(qfx::ReadTransaction tx) {
     if (!loom::periph::acceptsRead(kGpioAccess, tx)) return loom::periph::REFUSED_ACCESS;
     const uint64_t address = tx.getAddress();
-    const uint32_t value = address < kGpioWindowBytes ? read_register(static_cast<uint32_t>(address & ~uint64_t{3})) : 0;
+    const uint32_t value =
+        address < kGpioWindowBytes ? read_register(static_cast<uint32_t>(address & ~uint64_t{3})) : 0;
     loom::periph::answerRegisterRead(tx, value);
     return qfx::Tx_Result::OK;
 }
@@ -146,7 +148,7 @@ void Component__QWELL_GPIO::write_register(uint32_t offset, uint32_t value) {
 }
 
 uint32_t& Component__QWELL_GPIO::pairWord(uint32_t offset) {
-    uint32_t Component__QWELL_GPIO::* const words[] = {
+    uint32_t Component__QWELL_GPIO::*const words[] = {
         &Component__QWELL_GPIO::outen_,   &Component__QWELL_GPIO::altfunc_, &Component__QWELL_GPIO::inten_,
         &Component__QWELL_GPIO::inttype_, &Component__QWELL_GPIO::intpol_,
     };
@@ -183,7 +185,8 @@ void Component__QWELL_GPIO::update_interrupt() {
 
 void Component__QWELL_GPIO::drive_interrupt() {
     if (GPIO_Intr.connector.setValue.isUnbound()) return;
-    GPIO_Intr.connector.setValue(intPending_ != 0 ? loom::SignalState::Asserted : loom::SignalState::Released);
+    GPIO_Intr.connector.setValue(intPending_ != 0 ? loom::SignalState::Asserted
+                                                  : loom::SignalState::Released);
 }
 
 void Component__QWELL_GPIO::initAfterChildren() {

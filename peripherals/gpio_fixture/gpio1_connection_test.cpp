@@ -25,7 +25,8 @@ constexpr uint32_t selectorOf(uint32_t gpio0) {
 const loom::LeafDescription Component__GPIO1_Connection_Test::kLeaf = {
     &catalog::kGPIO1_Connection_Test, {}, nullptr, 0, nullptr, 0, &kGpio1ConnectionTestPorts};
 
-loom::ComponentBase* catalog::construct_GPIO1_Connection_Test(const char* name, loom::SimulationEngine* engine,
+loom::ComponentBase* catalog::construct_GPIO1_Connection_Test(const char* name,
+                                                              loom::SimulationEngine* engine,
                                                               const loom::Params& params) {
     return loom::constructGenerated<Component__GPIO1_Connection_Test>(name, engine, params);
 }

@@ -31,7 +31,8 @@ Component__GPIO_Port_Transfer::~Component__GPIO_Port_Transfer() = default;
 void Component__GPIO_Port_Transfer::setValue(unsigned int value) {
     lastValue_ = value;
     if (integerParameter(gpio_fixture::kTestEnableRow) == 0) return;
-    for (uint32_t i = 0; i < kLines; ++i) gpio_fixture::driveLine(GPIO_out_port[i], gpio_fixture::levelOfBit(value, i));
+    for (uint32_t i = 0; i < kLines; ++i)
+        gpio_fixture::driveLine(GPIO_out_port[i], gpio_fixture::levelOfBit(value, i));
 }
 
 void Component__GPIO_Port_Transfer::initOwnPart() {

@@ -13,7 +13,13 @@
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
 
-enum UartRegister : uint32_t { UART_DATA = 0x000, UART_STATE = 0x004, UART_CTRL = 0x008, UART_INT = 0x00C, UART_BAUDDIV = 0x010 };
+enum UartRegister : uint32_t {
+    UART_DATA = 0x000,
+    UART_STATE = 0x004,
+    UART_CTRL = 0x008,
+    UART_INT = 0x00C,
+    UART_BAUDDIV = 0x010
+};
 
 // Rows of the own parameter table, in the catalogue's order.
 enum UartParameter : size_t {
@@ -26,8 +32,18 @@ enum UartParameter : size_t {
     RX_OVERRUN_MODE,
 };
 
-enum UartStatusBit : uint32_t { TX_FULL = 1u << 0, RX_FULL = 1u << 1, TX_OVERRUN = 1u << 2, RX_OVERRUN = 1u << 3 };
-enum UartInterruptBit : uint32_t { TX_INT = 1u << 0, RX_INT = 1u << 1, TX_OVR_INT = 1u << 2, RX_OVR_INT = 1u << 3 };
+enum UartStatusBit : uint32_t {
+    TX_FULL = 1u << 0,
+    RX_FULL = 1u << 1,
+    TX_OVERRUN = 1u << 2,
+    RX_OVERRUN = 1u << 3
+};
+enum UartInterruptBit : uint32_t {
+    TX_INT = 1u << 0,
+    RX_INT = 1u << 1,
+    TX_OVR_INT = 1u << 2,
+    RX_OVR_INT = 1u << 3
+};
 enum UartControlBit : uint32_t {
     TX_ENABLE = 1u << 0,
     RX_ENABLE = 1u << 1,
@@ -47,13 +63,14 @@ constexpr uint32_t kUartCyclesPerCharacter = 10;
 constexpr uint16_t kUartNoCharacter = loom::periph::UartInputFile::NO_CHARACTER;
 constexpr uint8_t kUartEndOfTransmission = 4;
 
-constexpr loom::periph::IdentificationValues kUartIdentity{0x821, 1, 0x00, 0, loom::periph::DesignerLayout::Jep106};
+constexpr loom::periph::IdentificationValues kUartIdentity{0x821, 1, 0x00, 0,
+                                                           loom::periph::DesignerLayout::Jep106};
 
 const loom::LeafStorageRow kUartStorage[] = {{0x1000007f, 32, true}};
 
 const loom::LeafRegisterRow kUartRegisters[] = {
-    {"QWELL_UART_Data", UART_DATA, 32, ""},         {"QWELL_UART_State", UART_STATE, 32, ""},
-    {"QWELL_UART_Ctrl", UART_CTRL, 32, ""},         {"QWELL_UART_Int", UART_INT, 32, ""},
+    {"QWELL_UART_Data", UART_DATA, 32, ""},       {"QWELL_UART_State", UART_STATE, 32, ""},
+    {"QWELL_UART_Ctrl", UART_CTRL, 32, ""},       {"QWELL_UART_Int", UART_INT, 32, ""},
     {"QWELL_UART_BaudDiv", UART_BAUDDIV, 32, ""},
 };
 
@@ -65,9 +82,10 @@ void driveUartLine(Signal_45& output, loom::SignalState level) {
 
 }  // namespace
 
-const loom::LeafDescription Component__QWELL_UART::kLeaf = {
-    &catalog::kQWELL_UART, {}, kUartStorage, std::size(kUartStorage), kUartRegisters, std::size(kUartRegisters),
-    &kQwellUartPorts};
+const loom::LeafDescription Component__QWELL_UART::kLeaf = {&catalog::kQWELL_UART, {},
+                                                            kUartStorage,          std::size(kUartStorage),
+                                                            kUartRegisters,        std::size(kUartRegisters),
+                                                            &kQwellUartPorts};
 
 loom::ComponentBase* catalog::construct_QWELL_UART(const char* name, loom::SimulationEngine* engine,
                                                    const loom::Params& params) {
@@ -113,7 +131,8 @@ Component__QWELL_UART::~Component__QWELL_UART() = default;
 
 qfx::Tx_Result Component__QWELL_UART::read(qfx::ReadTransaction tx) {
     const uint64_t address = tx.getAddress();
-    const uint32_t value = address < kUartWindowBytes ? read_register(static_cast<uint32_t>(address & ~uint64_t{3})) : 0;
+    const uint32_t value =
+        address < kUartWindowBytes ? read_register(static_cast<uint32_t>(address & ~uint64_t{3})) : 0;
     loom::periph::answerRegisterRead(tx, value);
     return qfx::Tx_Result::OK;
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "debug/core/qedi.h"
 #include "framework/protocol/signal_protocols.h"
 #include "peripherals/catalog/catalog_factories.h"
 #include "tests/peripherals/rig/component_under_test.h"
@@ -55,7 +54,8 @@ protected:
     // The levels driven on GPIO_Intr since the last call.
     std::vector<SignalState> interrupts() {
         std::vector<SignalState> levels;
-        for (size_t i = seenInterrupts_; i < intr.changes.size(); ++i) levels.push_back(intr.changes[i].second);
+        for (size_t i = seenInterrupts_; i < intr.changes.size(); ++i)
+            levels.push_back(intr.changes[i].second);
         seenInterrupts_ = intr.changes.size();
         return levels;
     }
@@ -112,8 +112,11 @@ TEST_F(Gpio, MaskedWindowsSelectPinsByAddress) {
 TEST_F(Gpio, ConfigurationRegistersReadBackTheirStateWords) {
     const struct {
         uint64_t set, clear;
-    } pairs[] = {{OUTENSET, OUTENCLR}, {ALTFUNCSET, ALTFUNCCLR}, {INTENSET, INTENCLR},
-                 {INTTYPESET, INTTYPECLR}, {INTPOLSET, INTPOLCLR}};
+    } pairs[] = {{OUTENSET, OUTENCLR},
+                 {ALTFUNCSET, ALTFUNCCLR},
+                 {INTENSET, INTENCLR},
+                 {INTTYPESET, INTTYPECLR},
+                 {INTPOLSET, INTPOLCLR}};
     for (const auto& pair : pairs) {
         SCOPED_TRACE(pair.set);
         expect("starts at 0", pair.set, 0);
@@ -239,26 +242,9 @@ TEST_F(Gpio, ResetClearsTheDataWithoutDrivingAndKeepsTheConfiguration) {
     EXPECT_EQ(interrupts(), (Levels{A})) << "the last input was forgotten: a rising edge again";
 }
 
-// The names of the registers in group `group`, each with its description.
-std::vector<std::string> registersOf(quorix::QEDI& qedi, const std::string& group) {
-    quorix::QEDIRegisterGroup_t groups[4];
-    uint32_t groupCount = 0;
-    EXPECT_EQ(qedi.QEDIGetRegisterGroups(0, 4, &groupCount, groups), quorix::QEDI_RET_OK);
-    std::vector<std::string> names;
-    for (uint32_t g = 0; g < groupCount; ++g) {
-        if (group != groups[g].name) continue;
-        std::vector<quorix::QEDIRegisterInfo_t> infos(groups[g].registerCount);
-        uint32_t count = 0;
-        EXPECT_EQ(qedi.QEDIGetRegisterMap(groups[g].groupId, 0, groups[g].registerCount, &count, infos.data()),
-                  quorix::QEDI_RET_OK);
-        for (uint32_t i = 0; i < count; ++i) names.push_back(std::string(infos[i].name) + ": " + infos[i].description);
-    }
-    return names;
-}
-
 TEST_F(Gpio, DebugViewListsTheFifteenRegistersWithSideEffects) {
-    quorix::QEDI& qedi = dut.debugView().target();
-    EXPECT_EQ(registersOf(qedi, "Default"),
+    periph_rig::DebugView view = dut.debugView();
+    EXPECT_EQ(view.registersIn("Default"),
               (std::vector<std::string>{
                   "DATA: Data", "DATAOUT: Data out", "OUTENSET: Data direction set",
                   "OUTENCLR: Data direction clear", "ALTFUNCSET: Alt function set",
@@ -267,9 +253,8 @@ TEST_F(Gpio, DebugViewListsTheFifteenRegistersWithSideEffects) {
                   "INTPOLSET: Interrupt polarity set", "INTPOLCLR: Interrupt polarity clear",
                   "INTSTATUSCLR: Interrupt Status/Clear", "MASKLOWBYTE: Interrupt Mask",
                   "MASKHIGHBYTE: Interrupt Mask"}));
-    EXPECT_EQ(registersOf(qedi, "ExtendedTargetFeatureRegisterGroup"),
+    EXPECT_EQ(view.registersIn("ExtendedTargetFeatureRegisterGroup"),
               std::vector<std::string>{"ETFR: Extended Target Features"});
-    periph_rig::DebugView view = dut.debugView();
     view.writeRegister("DATA", 0x1234);
     EXPECT_EQ(out.value(), 0x1234u) << "a debugger's write drives GPIO_Out";
     view.writeRegister("OUTENSET", 0xFFFF);

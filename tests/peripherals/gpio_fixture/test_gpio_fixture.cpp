@@ -156,10 +156,12 @@ TEST(GpioFixture, TheContainersEnableReplacesTheChildrens) {
         loom::Params params;
         bool drives;
     } cases[] = {
-        {{{"GPIO_test_enable", "1"}, {"GPIO0_port_trans.GPIO_test_enable", "false"},
+        {{{"GPIO_test_enable", "1"},
+          {"GPIO0_port_trans.GPIO_test_enable", "false"},
           {"GPIO1_port_test.GPIO_test_enable", "false"}},
          true},
-        {{{"GPIO0_port_trans.GPIO_test_enable", "true"}, {"GPIO1_port_test.GPIO_test_enable", "true"}}, false},
+        {{{"GPIO0_port_trans.GPIO_test_enable", "true"}, {"GPIO1_port_test.GPIO_test_enable", "true"}},
+         false},
     };
     for (const auto& c : cases) {
         Fixture fixture{c.params};
@@ -206,8 +208,9 @@ TEST(GpioFixture, PortTransferStoresTheLastValueAndHasOneParameter) {
     EXPECT_EQ(transfer.parameter_read_func(0x10000066, nullptr), 3u);
     testing::internal::CaptureStdout();
     EXPECT_EQ(transfer.parameter_read_func(0x10000067, &value), 1u);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "error: Component__GPIO_Port_Transfer::parameter_read_func: undefined parameter id '0x10000067'\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout(),
+        "error: Component__GPIO_Port_Transfer::parameter_read_func: undefined parameter id '0x10000067'\n");
     EXPECT_EQ(transfer.parameter_name_to_id_func("GPIO_test_enable"), 0x10000066u);
     EXPECT_EQ(transfer.parameter_name_to_id_func(""), 0xFFFFFFFFu);
     EXPECT_EQ(transfer.parameter_name_to_id_func("other"), 0u);

@@ -43,6 +43,29 @@ uint32_t DebugView::registerId(const std::string& name) {
     fail(step_, "no register named " + name);
 }
 
+std::vector<std::string> DebugView::registersIn(const std::string& group) {
+    quorix::QEDITargetFeatures_t features;
+    if (target_.QEDIGetTargetFeatures(&features) != quorix::QEDI_RET_OK) fail(step_, "no target features");
+    std::vector<quorix::QEDIRegisterGroup_t> groups(features.registerGroupCount);
+    uint32_t groupCount = 0;
+    if (!groups.empty() && target_.QEDIGetRegisterGroups(0, features.registerGroupCount, &groupCount,
+                                                         groups.data()) != quorix::QEDI_RET_OK)
+        fail(step_, "no register groups");
+    std::vector<std::string> names;
+    for (uint32_t g = 0; g < groupCount; ++g) {
+        if (group != groups[g].name) continue;
+        std::vector<quorix::QEDIRegisterInfo_t> infos(groups[g].registerCount);
+        uint32_t listed = 0;
+        if (!infos.empty() && target_.QEDIGetRegisterMap(groups[g].groupId, 0, groups[g].registerCount,
+                                                         &listed, infos.data()) != quorix::QEDI_RET_OK)
+            fail(step_, "no register map of group " + group);
+        for (uint32_t i = 0; i < listed; ++i)
+            names.push_back(std::string(infos[i].name) + ": " + infos[i].description);
+        break;
+    }
+    return names;
+}
+
 uint64_t DebugView::readRegister(const std::string& name) {
     quorix::QEDIRegisterValue_t value;
     value.registerId = registerId(name);

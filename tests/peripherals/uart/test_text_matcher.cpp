@@ -26,14 +26,9 @@ struct MatchCase {
 };
 
 const MatchCase kCases[] = {
-    {"END", "END", {2}},
-    {"END", "ENEND", {4}},
-    {"END", "EENDxEND", {3, 7}},
-    {"ABAB", "ABABAB", {3, 5}},
-    {"AAB", "AAAB", {3}},
-    {"abcabd", "abcabcabd", {8}},
-    {"END", "EN", {}},
-    {"", "anything", {}},
+    {"END", "END", {2}},        {"END", "ENEND", {4}}, {"END", "EENDxEND", {3, 7}},
+    {"ABAB", "ABABAB", {3, 5}}, {"AAB", "AAAB", {3}},  {"abcabd", "abcabcabd", {8}},
+    {"END", "EN", {}},          {"", "anything", {}},
 };
 
 TEST(TextMatcher, FindsEveryOccurrenceAfterFalseStarts) {

@@ -5,16 +5,13 @@
 // shutdown text.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <ostream>
-#include <vector>
 #include <functional>
-#include <sstream>
+#include <ostream>
 #include <string>
-
-#include <unistd.h>
+#include <vector>
 
 #include "tests/peripherals/rig/script_check.h"
+#include "tests/peripherals/uart/temp_files.h"
 #include "tests/peripherals/uart/uart_bench.h"
 
 namespace {
@@ -23,23 +20,6 @@ using namespace uart_test;
 
 constexpr double kPeriodUs = 6.4;
 constexpr uint32_t TX_RX_EN = 0x3;
-
-std::string tempPath(const std::string& tag) {
-    return ::testing::TempDir() + "uart_" + tag + "_" + std::to_string(getpid());
-}
-
-std::string writeFile(const std::string& tag, const std::string& content) {
-    const std::string path = tempPath(tag);
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-}
-
-std::string contentOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 void send(UartBench& uart, const std::string& text) {
     for (char c : text) {
@@ -100,9 +80,9 @@ TEST(UartFiles, FilesThatCannotBeOpenedAreReportedAndLeftOut) {
             uart.expect("from the terminal", DATA, 't');
         },
         30);
-    EXPECT_EQ(uart.messages.lines,
-              (std::vector<std::string>{"-1 uart: could not open output file <" + dir + ".out> for writing\n",
-                                        "-1 uart: could not open input file <" + dir + ".in> for reading\n"}));
+    EXPECT_EQ(uart.messages.lines, (std::vector<std::string>{
+                                       "-1 uart: could not open output file <" + dir + ".out> for writing\n",
+                                       "-1 uart: could not open input file <" + dir + ".in> for reading\n"}));
     EXPECT_EQ(uart.terminal.text(), "x");
 }
 
@@ -136,7 +116,8 @@ TEST(UartFiles, InputFileWaitsForItsPromptThenHandsOverToTheTerminal) {
             uart.write("transmit and receive", CTRL, TX_RX_EN);
             for (int period = 1; period <= 12; ++period) {
                 waitFor(kPeriodUs * period + 1 - sc_core::sc_time_stamp().to_seconds() * 1e6);
-                if (readWord(uart, STATE) & 0x2) arrivals.push_back({period, static_cast<char>(readWord(uart, DATA))});
+                if (readWord(uart, STATE) & 0x2)
+                    arrivals.push_back({period, static_cast<char>(readWord(uart, DATA))});
                 // The prompt leaves in periods 7 and 8.
                 if (period == 6) uart.write("o", DATA, 'o');
                 if (period == 7) uart.write("k", DATA, 'k');
@@ -193,7 +174,8 @@ TEST_P(UartShutdown, TheRunEndsAfterTheCharacterReachedTerminalAndFile) {
     if (!ends) return;
     EXPECT_EQ(terminalThen, c.output);
     EXPECT_EQ(fileThen, c.output) << "flushed before the shutdown";
-    EXPECT_EQ(interruptsThen, std::string(c.output).size() - 1) << "the last character's interrupt comes after";
+    EXPECT_EQ(interruptsThen, std::string(c.output).size() - 1)
+        << "the last character's interrupt comes after";
 }
 
 INSTANTIATE_TEST_SUITE_P(Uart, UartShutdown, ::testing::ValuesIn(kShutdownCases),

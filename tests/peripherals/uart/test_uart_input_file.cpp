@@ -2,7 +2,6 @@
 // the prompt-wait commands it takes out, and a pipe that cannot seek.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -11,22 +10,15 @@
 #include <unistd.h>
 
 #include "peripherals/uart/uart_input_file.h"
+#include "tests/peripherals/uart/temp_files.h"
 
 namespace {
 
 using loom::periph::UartInputFile;
+using uart_test::tempPath;
+using uart_test::writeFile;
 
 constexpr uint16_t kNone = UartInputFile::NO_CHARACTER;
-
-std::string tempPath(const std::string& tag) {
-    return ::testing::TempDir() + "uart_input_" + tag + "_" + std::to_string(getpid());
-}
-
-std::string writeFile(const std::string& tag, const std::string& content) {
-    const std::string path = tempPath(tag);
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-}
 
 // Calls next() until the file has no more, or `limit` calls; each byte as a
 // character, each NO_CHARACTER as '~'.

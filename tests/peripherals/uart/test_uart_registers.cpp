@@ -111,35 +111,17 @@ TEST_F(UartRegisters, DoubleWriteOverrunsAndOnlyClearingWritesLowerTheLine) {
     EXPECT_EQ(txInt.level(), SignalState::Released) << "every clear bit's line is lowered";
 }
 
-// The names of the registers in group `group`, in order.
-std::vector<std::string> registersOf(quorix::QEDI& qedi, const std::string& group) {
-    quorix::QEDIRegisterGroup_t groups[4];
-    uint32_t groupCount = 0;
-    EXPECT_EQ(qedi.QEDIGetRegisterGroups(0, 4, &groupCount, groups), quorix::QEDI_RET_OK);
-    std::vector<std::string> names;
-    for (uint32_t g = 0; g < groupCount; ++g) {
-        if (group != groups[g].name) continue;
-        std::vector<quorix::QEDIRegisterInfo_t> infos(groups[g].registerCount);
-        uint32_t count = 0;
-        EXPECT_EQ(qedi.QEDIGetRegisterMap(groups[g].groupId, 0, groups[g].registerCount, &count, infos.data()),
-                  quorix::QEDI_RET_OK);
-        for (uint32_t i = 0; i < count; ++i)
-            names.emplace_back(infos[i].name);
-    }
-    return names;
-}
-
 TEST_F(UartRegisters, DebugViewListsTheFiveRegistersThenEtfr) {
-    quorix::QEDI& qedi = dut.debugView().target();
-    EXPECT_EQ(registersOf(qedi, "Default"),
-              (std::vector<std::string>{"QWELL_UART_Data", "QWELL_UART_State", "QWELL_UART_Ctrl", "QWELL_UART_Int",
-                                        "QWELL_UART_BaudDiv"}));
-    EXPECT_EQ(registersOf(qedi, "ExtendedTargetFeatureRegisterGroup"), std::vector<std::string>{"ETFR"});
+    periph_rig::DebugView view = dut.debugView();
+    EXPECT_EQ(view.registersIn("Default"),
+              (std::vector<std::string>{"QWELL_UART_Data: ", "QWELL_UART_State: ", "QWELL_UART_Ctrl: ",
+                                        "QWELL_UART_Int: ", "QWELL_UART_BaudDiv: "}));
+    EXPECT_EQ(view.registersIn("ExtendedTargetFeatureRegisterGroup"),
+              std::vector<std::string>{"ETFR: Extended Target Features"});
     quorix::QEDITargetFeatures_t features;
-    ASSERT_EQ(qedi.QEDIGetTargetFeatures(&features), quorix::QEDI_RET_OK);
+    ASSERT_EQ(view.target().QEDIGetTargetFeatures(&features), quorix::QEDI_RET_OK);
     EXPECT_EQ(features.extendedTargetFeatureRegisterId, 1u);
     // Each register reaches the register routines under its offset.
-    periph_rig::DebugView view = dut.debugView();
     view.writeRegister("QWELL_UART_Ctrl", 0xFF);
     EXPECT_EQ(view.readRegister("QWELL_UART_Ctrl"), 0xBFu);
     view.writeRegister("QWELL_UART_Ctrl", 0);
@@ -162,10 +144,10 @@ TEST_F(UartRegisters, ParametersThroughTheDebugger) {
 TEST(UartConstruction, ParametersComeFromTheProperties) {
     zrk_test::FakeScheduler scheduler;
     periph_rig::installRigAdapterMaker();
-    periph_rig::ComponentUnderTest dut(nms::new_QWELL_UART_ComponentFactory(), "top:uart",
-                                       {{"rx_overrun_mode", "7"}, {"shutdown_on_eot", "yes"},
-                                        {"in_file_escape_sequence", "%%"}},
-                                       zrk_test::FakeScheduler::context());
+    periph_rig::ComponentUnderTest dut(
+        nms::new_QWELL_UART_ComponentFactory(), "top:uart",
+        {{"rx_overrun_mode", "7"}, {"shutdown_on_eot", "yes"}, {"in_file_escape_sequence", "%%"}},
+        zrk_test::FakeScheduler::context());
     dut.configure();
     periph_rig::DebugView view = dut.debugView();
     EXPECT_EQ(view.readParameter("rx_overrun_mode"), 2) << "clamped into its range";

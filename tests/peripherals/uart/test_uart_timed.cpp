@@ -60,7 +60,8 @@ TEST(UartTimed, ACharacterLeavesAtTheNextTickAndTicksComeEveryPeriod) {
         },
         30);
     EXPECT_EQ(uart.terminal.text(), "AB");
-    EXPECT_EQ(receivedTimes(uart.terminal), (std::vector<uint64_t>{microseconds(kPeriodUs), microseconds(2 * kPeriodUs)}));
+    EXPECT_EQ(receivedTimes(uart.terminal),
+              (std::vector<uint64_t>{microseconds(kPeriodUs), microseconds(2 * kPeriodUs)}));
 }
 
 TEST(UartTimed, NothingMovesWhileBothEnablesAreClearAndReceiveAloneSends) {
@@ -166,6 +167,12 @@ const EdgeCase kEdgeCases[] = {
          uart.expect("the byte read cleared it", STATE, 0x0);
          uart.expect("data", DATA, 'q');
          uart.expect("interrupt kept", INT, 0x2);
+         uart.terminal.type("r");
+         waitPeriods(1);
+         uart.expect("full again", STATE, 0x2);
+         periph_rig::check("a debugger reads the data", 'r',
+                           uart.dut.debugView().readRegister("QWELL_UART_Data"));
+         uart.expect("and empties the buffer", STATE, 0x0);
          periph_rig::check("rxInt kept", 0, static_cast<uint64_t>(uart.line(RX).level()));
          uart.write("clear", INT, 0x2);
          periph_rig::check("rxInt lowered", 1, static_cast<uint64_t>(uart.line(RX).level()));
@@ -214,7 +221,8 @@ class UartEdgeCase : public ::testing::TestWithParam<EdgeCase> {};
 
 TEST_P(UartEdgeCase, Script) {
     UartBench uart(GetParam().params);
-    runScript(uart, [&] { GetParam().script(uart); }, 100);
+    runScript(
+        uart, [&] { GetParam().script(uart); }, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Uart, UartEdgeCase, ::testing::ValuesIn(kEdgeCases),

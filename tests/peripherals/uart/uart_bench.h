@@ -93,13 +93,12 @@ public:
     periph_rig::ClockedTree clocked;
     StoppingSystem system;
     rvx::rvx_simulation_engine engine;
-    periph_rig::ComponentUnderTest dut;
     MessageLog messages;
+    periph_rig::ComponentUnderTest dut;
     FakeTerminal terminal;
-    periph_rig::SignalProbe probes[4] = {periph_rig::SignalProbe(zrk_test::nowTicks),
-                                         periph_rig::SignalProbe(zrk_test::nowTicks),
-                                         periph_rig::SignalProbe(zrk_test::nowTicks),
-                                         periph_rig::SignalProbe(zrk_test::nowTicks)};
+    periph_rig::SignalProbe probes[4] = {
+        periph_rig::SignalProbe(zrk_test::nowTicks), periph_rig::SignalProbe(zrk_test::nowTicks),
+        periph_rig::SignalProbe(zrk_test::nowTicks), periph_rig::SignalProbe(zrk_test::nowTicks)};
     periph_rig::ScriptedMaster cpu{"top:cpu", dut.port("qfxbus")};
 };
 
