@@ -32,6 +32,7 @@ public:
     quorix::QEDI& target() { return target_; }
 
 private:
+    std::vector<quorix::QEDIRegisterGroup_t> registerGroups();
     uint32_t registerId(const std::string& name);
     quorix::QEDIParameterInfo_t parameterInfo(const std::string& name);
     quorix::QEDIParameterValue_t readParameterValue(const std::string& name);
