@@ -181,6 +181,19 @@ TEST_P(UartShutdown, TheRunEndsAfterTheCharacterReachedTerminalAndFile) {
 INSTANTIATE_TEST_SUITE_P(Uart, UartShutdown, ::testing::ValuesIn(kShutdownCases),
                          [](const ::testing::TestParamInfo<ShutdownCase>& info) { return info.param.name; });
 
+TEST(UartFiles, WithoutATerminalTheFileAloneEndsTheRun) {
+    const std::string out = tempPath("alone");
+    UartBench uart({{"out_file", out}, {"shutdown_tag", "done"}}, false);
+    EXPECT_TRUE(runEndsEarly(
+        uart,
+        [&] {
+            uart.write("transmit", CTRL, 0x1);
+            send(uart, "all done.");
+        },
+        200));
+    EXPECT_EQ(contentOf(out), "all done");
+}
+
 TEST(UartFiles, ATagWrittenByTheDebuggerStartsItsMatchAgain) {
     UartBench uart(loom::Params{{"shutdown_tag", "ABC"}});
     bool writeSeen = false;
