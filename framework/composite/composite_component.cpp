@@ -163,6 +163,7 @@ void CompositeComponent::serializeState(const char* name, cp::SerializationInter
 }
 
 void CompositeComponent::disconnect() {
+    disconnectOwnPart();
     fanOut([](auto& c) -> auto& { return c.disconnect; });
 }
 
@@ -248,14 +249,17 @@ uint32_t CompositeComponent::parameter_write_func(uint32_t id, const uint64_t* v
     const CompositeParameterRow* row = rowOf(id);
     if (!row || row->kind == CompositeParameterKind::kText)
         return undefinedParameter("parameter_write_func", id);
-    ParameterValue& stored = values_[static_cast<size_t>(row - description_.parameters)];
+    const size_t index = static_cast<size_t>(row - description_.parameters);
+    ParameterValue& stored = values_[index];
     if (row->kind == CompositeParameterKind::kBool) {
         stored.bits = *value != 0 ? 1 : 0;
-        return 0;
+    } else {
+        const int64_t asSigned = static_cast<int64_t>(*value);
+        if (composite_detail::hasRange(*row) && (asSigned < row->minimum || asSigned > row->maximum))
+            return 5;
+        stored.bits = composite_detail::keepWidth(*value, row->widthBits);
     }
-    const int64_t asSigned = static_cast<int64_t>(*value);
-    if (composite_detail::hasRange(*row) && (asSigned < row->minimum || asSigned > row->maximum)) return 5;
-    stored.bits = composite_detail::keepWidth(*value, row->widthBits);
+    parameterWritten(index);
     return 0;
 }
 
@@ -264,7 +268,9 @@ uint32_t CompositeComponent::parameter_write_string_func(uint32_t id, const std:
     if (!row || row->kind != CompositeParameterKind::kText) {
         return undefinedParameter("parameter_write_string_func", id);
     }
-    values_[static_cast<size_t>(row - description_.parameters)].text = value;
+    const size_t index = static_cast<size_t>(row - description_.parameters);
+    values_[index].text = value;
+    parameterWritten(index);
     return 0;
 }
 

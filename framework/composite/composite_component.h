@@ -73,6 +73,9 @@ protected:
         return composite_detail::extendWidth(values_[row].bits, r.widthBits, r.isSigned);
     }
     const std::string& textParameter(size_t row) const { return values_[row].text; }
+    // Called after every accepted write of the own parameter in table row
+    // `row` (the construction's application included); nothing by default.
+    virtual void parameterWritten(size_t) {}
 
     // The composite's own parts: of "init" (after the flush, before the
     // children, and after the children), of "reset" (after the prior-error
@@ -83,6 +86,8 @@ protected:
     virtual void initAfterChildren() {}
     virtual void resetOwnState(int) {}
     virtual void resetAfterChildren(int) {}
+    // The composite's own part of "disconnect", before the children's.
+    virtual void disconnectOwnPart() {}
     virtual void releaseBeforeAdapter() {}
     virtual void onQEDIMapPopulated() {}
     // The registers the debug set-up of "configure" registers before "ETFR";

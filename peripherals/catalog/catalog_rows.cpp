@@ -12,6 +12,7 @@
 #include "framework/clock/clock_factories.h"
 #include "framework/threadcomp/generated_factories.h"
 #include "peripherals/catalog/catalog_child_factories.h"
+#include "peripherals/catalog/catalog_constructors.h"
 #include "peripherals/catalog/catalog_factories.h"
 #include "peripherals/catalog/catalog_filters.h"
 #include "peripherals/catalog/catalog_parameters.h"
@@ -145,12 +146,12 @@ const loom::GeneratedChildRow kSecurityModifierChildren[] = {
 }  // namespace
 
 // clang-format off
-const loom::GeneratedTypeRow kQWELL_GPIO = typeRow(kGpioType, {}, kGpioChildren, &constructorPending<kGpioType>);
-const loom::GeneratedTypeRow kGPIO_Connection_Test = typeRow(kConnectionTestType, kGpioTestParameters, kConnectionTestChildren, &constructorPending<kConnectionTestType>);
-const loom::GeneratedTypeRow kGPIO_Port_Transfer = typeRow(kPortTransferType, kGpioTestParameters, {}, &constructorPending<kPortTransferType>);
-const loom::GeneratedTypeRow kGPIO1_Connection_Test = typeRow(kGpio1TestType, kGpioTestParameters, {}, &constructorPending<kGpio1TestType>);
+const loom::GeneratedTypeRow kQWELL_GPIO = typeRow(kGpioType, {}, kGpioChildren, &construct_QWELL_GPIO);
+const loom::GeneratedTypeRow kGPIO_Connection_Test = typeRow(kConnectionTestType, kGpioTestParameters, kConnectionTestChildren, &construct_GPIO_Connection_Test);
+const loom::GeneratedTypeRow kGPIO_Port_Transfer = typeRow(kPortTransferType, kGpioTestParameters, {}, &construct_GPIO_Port_Transfer);
+const loom::GeneratedTypeRow kGPIO1_Connection_Test = typeRow(kGpio1TestType, kGpioTestParameters, {}, &construct_GPIO1_Connection_Test);
 const loom::GeneratedTypeRow kRAMDevice = typeRow(kRAMDeviceType, kRAMDeviceParameters, kRAMDeviceChildren, &constructorPending<kRAMDeviceType>);
-const loom::GeneratedTypeRow kQWELL_UART = typeRow(kUARTType, kUARTParameters, kUARTChildren, &constructorPending<kUARTType>);
+const loom::GeneratedTypeRow kQWELL_UART = typeRow(kUARTType, kUARTParameters, kUARTChildren, &construct_QWELL_UART);
 const loom::GeneratedTypeRow kTQB2_VGA = typeRow(kVGAType, kVGAParameters, kVGAChildren, &constructorPending<kVGAType>);
 const loom::GeneratedTypeRow kTarnSS_PeripheralProtectionController = typeRow(kProtectionControllerType, kProtectionControllerParameters, kProtectionControllerChildren, &constructorPending<kProtectionControllerType>);
 const loom::GeneratedTypeRow kQWELL_SysCtrl = typeRow(kSysCtrlType, {}, kSysCtrlChildren, &constructorPending<kSysCtrlType>);

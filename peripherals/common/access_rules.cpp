@@ -17,6 +17,9 @@ bool acceptsAccess(AccessRule rule, AccessKind kind, uint64_t address, uint32_t 
             return (width == 1 || width == 2 || width == 4) && address % width == 0;
         case AccessRule::ExactlyFour:
             return isWordAt(address, width);
+        case AccessRule::WordLanes:
+            if (width != 1 && width != 2 && width != 4) return false;
+            return address % (kind == AccessKind::Write ? 4 : width) == 0;
     }
     return false;
 }

@@ -12,6 +12,7 @@ namespace loom::periph {
 enum class AccessRule {
     WordRegister,  // reads of 1, 2 or 4 bytes aligned to their size; writes of 4 bytes at a multiple of 4
     ExactlyFour,   // reads and writes of 4 bytes at a multiple of 4
+    WordLanes,     // reads as WordRegister; writes of 1, 2 or 4 bytes at a multiple of 4
 };
 
 enum class AccessKind { Read, Write };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -177,10 +178,14 @@ TEST(CatalogRecords, VersionsAreThoseOfTheDebugAdapters) {
     }
 }
 
+// The types whose component classes are built.
+const std::set<std::string> kConstructed = {"QWELL_UART", "QWELL_GPIO", "GPIO_Connection_Test",
+                                            "GPIO_Port_Transfer", "GPIO1_Connection_Test"};
+
 TEST(CatalogRecords, TypesWithoutConstructorRefuseToInstantiateNamingTheType) {
     for (const TypeCase& type : kTypes) {
         const std::string category = type.classification;
-        if (category == "Clocking" || category == "Scheduler") continue;
+        if (category == "Clocking" || category == "Scheduler" || kConstructed.count(type.name)) continue;
         auto factory = make(type.create);
         try {
             factory->instantiate("top:child", nullptr, {});

@@ -23,7 +23,7 @@ quorix::QEDI& checkedTarget(quorix::QEDI* target, const std::string& step) {
 DebugView::DebugView(quorix::QEDI* target, const std::string& step)
     : target_(checkedTarget(target, step)), step_(step) {}
 
-uint32_t DebugView::registerId(const std::string& name) {
+std::vector<quorix::QEDIRegisterGroup_t> DebugView::registerGroups() {
     quorix::QEDITargetFeatures_t features;
     if (target_.QEDIGetTargetFeatures(&features) != quorix::QEDI_RET_OK) fail(step_, "no target features");
     std::vector<quorix::QEDIRegisterGroup_t> groups(features.registerGroupCount);
@@ -31,8 +31,14 @@ uint32_t DebugView::registerId(const std::string& name) {
     if (!groups.empty() && target_.QEDIGetRegisterGroups(0, features.registerGroupCount, &groupCount,
                                                          groups.data()) != quorix::QEDI_RET_OK)
         fail(step_, "no register groups");
+    groups.resize(groupCount);
+    return groups;
+}
+
+uint32_t DebugView::registerId(const std::string& name) {
+    const std::vector<quorix::QEDIRegisterGroup_t> groups = registerGroups();
     uint32_t registerCount = 0;
-    for (uint32_t g = 0; g < groupCount; ++g) registerCount += groups[g].registerCount;
+    for (const quorix::QEDIRegisterGroup_t& g : groups) registerCount += g.registerCount;
     std::vector<quorix::QEDIRegisterInfo_t> infos(registerCount);
     uint32_t listed = 0;
     if (!infos.empty() && target_.QEDIGetRegisterMap(kAllRegisterGroups, 0, registerCount, &listed,
@@ -41,6 +47,23 @@ uint32_t DebugView::registerId(const std::string& name) {
     for (uint32_t i = 0; i < listed; ++i)
         if (name == infos[i].name) return infos[i].registerId;
     fail(step_, "no register named " + name);
+}
+
+std::vector<std::string> DebugView::registersIn(const std::string& group) {
+    const std::vector<quorix::QEDIRegisterGroup_t> groups = registerGroups();
+    std::vector<std::string> names;
+    for (const quorix::QEDIRegisterGroup_t& g : groups) {
+        if (group != g.name) continue;
+        std::vector<quorix::QEDIRegisterInfo_t> infos(g.registerCount);
+        uint32_t listed = 0;
+        if (!infos.empty() && target_.QEDIGetRegisterMap(g.groupId, 0, g.registerCount, &listed,
+                                                         infos.data()) != quorix::QEDI_RET_OK)
+            fail(step_, "no register map of group " + group);
+        for (uint32_t i = 0; i < listed; ++i)
+            names.push_back(std::string(infos[i].name) + ": " + infos[i].description);
+        break;
+    }
+    return names;
 }
 
 uint64_t DebugView::readRegister(const std::string& name) {

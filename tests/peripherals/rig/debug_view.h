@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "debug/core/qedi.h"
 
@@ -14,6 +15,10 @@ class DebugView {
 public:
     // `target` may not be null; `step` names it in failures.
     DebugView(quorix::QEDI* target, const std::string& step);
+
+    // The registers of the first group named `group`, in table order, as
+    // "<name>: <description>".
+    std::vector<std::string> registersIn(const std::string& group);
 
     uint64_t readRegister(const std::string& name);
     void writeRegister(const std::string& name, uint64_t value);
@@ -27,6 +32,7 @@ public:
     quorix::QEDI& target() { return target_; }
 
 private:
+    std::vector<quorix::QEDIRegisterGroup_t> registerGroups();
     uint32_t registerId(const std::string& name);
     quorix::QEDIParameterInfo_t parameterInfo(const std::string& name);
     quorix::QEDIParameterValue_t readParameterValue(const std::string& name);

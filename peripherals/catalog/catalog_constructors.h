@@ -1,0 +1,24 @@
+// The constructors of the catalogue's types that are built in higher
+// peripheral folders: declared here, defined beside each component class,
+// so that the rows name them without including the classes.
+#pragma once
+
+#include "debug/core/params.h"
+
+namespace loom {
+class ComponentBase;
+class SimulationEngine;
+}  // namespace loom
+
+namespace ZRK_TQB2_Tessel_Z44_UVO_NMS::catalog {
+
+using CatalogConstructor = loom::ComponentBase*(const char* name, loom::SimulationEngine* engine,
+                                                const loom::Params& params);
+
+CatalogConstructor construct_QWELL_UART;
+CatalogConstructor construct_QWELL_GPIO;
+CatalogConstructor construct_GPIO_Connection_Test;
+CatalogConstructor construct_GPIO_Port_Transfer;
+CatalogConstructor construct_GPIO1_Connection_Test;
+
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS::catalog

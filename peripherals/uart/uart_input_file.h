@@ -1,0 +1,81 @@
+// The UART's input file: delivered byte for byte, line ends included, one
+// byte per call, except for prompt-wait command lines. A line that starts
+// with the escape sequence and goes on with "WaitForPrompt" and a prompt
+// text (blanks optional before and after the word) is a command: it is not
+// delivered, and the file pauses until the UART has transmitted the prompt.
+//
+// A line is read ahead at each line start to test it for a command (at most
+// 498 characters, up to a carriage return or line feed); when it is none its
+// bytes are kept and delivered from here, so that the file is never sought
+// back and a pipe or a terminal loses nothing. After a command line every
+// white-space character that follows is consumed (empty lines and the
+// leading blanks of the next line included).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "peripherals/uart/text_matcher.h"
+
+namespace loom::periph {
+
+class UartInputFile {
+public:
+    // What next() answers when it delivers no byte.
+    static constexpr uint16_t NO_CHARACTER = 0x1000;
+    // The longest line tested for a command.
+    static constexpr size_t MAX_LINE = 498;
+
+    UartInputFile() = default;
+    UartInputFile(const UartInputFile&) = delete;
+    UartInputFile& operator=(const UartInputFile&) = delete;
+    ~UartInputFile() { close(); }
+
+    // Opens `path` for reading in binary mode; false when it cannot. The
+    // parser state is kept.
+    bool open(const std::string& path, const std::string& escapeSequence);
+    void close();
+    // The parser starts over at a line start; the prompt is kept.
+    void restartAtLineStart() { state_ = State::LineStart; }
+
+    // Open and not yet at its end: the end once reached, and nothing kept
+    // back from it, every later character comes from elsewhere.
+    bool hasMore() const;
+    // The next byte (0x00 to 0xFF), or NO_CHARACTER: at the end, while
+    // waiting for a prompt, or for a command line just read.
+    uint16_t next();
+    // The UART transmitted `c`: a prompt being waited for is matched, and
+    // the file resumes at its next line once the prompt is complete.
+    void transmitted(char c);
+
+    bool waitingForPrompt() const { return state_ == State::WaitingForPrompt; }
+    const std::string& prompt() const { return prompt_.text(); }
+
+private:
+    enum class State { LineStart, WithinLine, WaitingForPrompt };
+
+    // The next byte of the bytes kept back, then of the file; EOF at the end.
+    int read();
+    int peek();
+    // At a line start: reads a line ahead and takes it as a command or keeps
+    // it for delivery.
+    bool readCommandLine();
+    void skipWhiteSpace();
+
+    std::FILE* file_ = nullptr;
+    bool endSeen_ = false;
+    std::string escapeSequence_;
+    // Bytes read ahead and not yet delivered, from keptAt_ on.
+    std::string kept_;
+    size_t keptAt_ = 0;
+    State state_ = State::LineStart;
+    TextMatcher prompt_;
+};
+
+// The prompt text of a command line (the line without its end), or an empty
+// text when the line is no command.
+std::string promptOfCommand(const std::string& line, const std::string& escapeSequence);
+
+}  // namespace loom::periph

@@ -1,0 +1,126 @@
+// The UART's input file on its own: the bytes it delivers period by period,
+// the prompt-wait commands it takes out, and a pipe that cannot seek.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "peripherals/uart/uart_input_file.h"
+#include "tests/peripherals/uart/temp_files.h"
+
+namespace {
+
+using loom::periph::UartInputFile;
+using uart_test::tempPath;
+using uart_test::writeFile;
+
+constexpr uint16_t kNone = UartInputFile::NO_CHARACTER;
+
+// Calls next() until the file has no more, or `limit` calls; each byte as a
+// character, each NO_CHARACTER as '~'.
+std::string drain(UartInputFile& input, size_t limit = 4096) {
+    std::string seen;
+    for (size_t i = 0; i < limit && input.hasMore(); ++i) {
+        const uint16_t value = input.next();
+        seen.push_back(value == kNone ? '~' : static_cast<char>(value));
+    }
+    return seen;
+}
+
+void transmit(UartInputFile& input, const std::string& text) {
+    for (char c : text) input.transmitted(c);
+}
+
+struct CommandCase {
+    const char* line;
+    const char* prompt;  // empty: delivered as ordinary input
+};
+
+const CommandCase kCommandCases[] = {
+    {"##WaitForPrompt login:", "login:"},
+    {"## WaitForPrompt   login: ", "login: "},
+    {"##\tWaitForPrompt\tx y", "x y"},
+    {"##WaitForPromptlogin:", "login:"},
+    {"##WaitForPrompt", ""},
+    {"##WaitForPrompt   ", ""},
+    {"##WaitForIt login:", ""},
+    {"#WaitForPrompt login:", ""},
+    {" ##WaitForPrompt login:", ""},
+    {"echo ##WaitForPrompt", ""},
+};
+
+TEST(UartInputFile, CommandLinesAreRecognisedByTheirForm) {
+    for (const CommandCase& c : kCommandCases)
+        EXPECT_EQ(loom::periph::promptOfCommand(c.line, "##"), c.prompt) << c.line;
+    EXPECT_EQ(loom::periph::promptOfCommand("  WaitForPrompt $", ""), "$") << "an empty escape sequence";
+    EXPECT_EQ(loom::periph::promptOfCommand(std::string("##WaitForPrompt a\0b", 19), "##"), "a");
+}
+
+TEST(UartInputFile, OrdinaryLinesAreDeliveredByteForByte) {
+    const std::string content = "ab\r\n\n  ##WaitFor x\n##\nlast";
+    UartInputFile input;
+    ASSERT_TRUE(input.open(writeFile("plain", content), "##"));
+    EXPECT_EQ(drain(input), content + "~");
+    EXPECT_FALSE(input.hasMore());
+    EXPECT_EQ(input.next(), kNone);
+}
+
+TEST(UartInputFile, ACommandWaitsForItsPromptAndSwallowsTheWhiteSpaceAfterIt) {
+    UartInputFile input;
+    ASSERT_TRUE(input.open(writeFile("wait", "one\n##WaitForPrompt > \n\n   two\n"), "##"));
+    EXPECT_EQ(drain(input, 5), "one\n~");
+    EXPECT_TRUE(input.waitingForPrompt());
+    EXPECT_EQ(input.prompt(), "> ");
+    EXPECT_EQ(drain(input, 3), "~~~") << "nothing while waiting";
+    transmit(input, ">>");
+    EXPECT_TRUE(input.waitingForPrompt());
+    transmit(input, " ");
+    EXPECT_FALSE(input.waitingForPrompt());
+    EXPECT_EQ(drain(input), "two\n~");
+}
+
+TEST(UartInputFile, ALongPromptIsFound) {
+    const std::string prompt(300, 'p');
+    UartInputFile input;
+    ASSERT_TRUE(input.open(writeFile("long", "##WaitForPrompt " + prompt + "\nnext\n"), "##"));
+    EXPECT_EQ(input.next(), kNone);
+    EXPECT_EQ(input.prompt(), prompt);
+    transmit(input, std::string(299, 'p') + "x" + std::string(299, 'p'));
+    EXPECT_TRUE(input.waitingForPrompt());
+    transmit(input, "p");
+    EXPECT_FALSE(input.waitingForPrompt());
+    EXPECT_EQ(drain(input), "next\n~");
+}
+
+TEST(UartInputFile, ALineLongerThanTheReadAheadIsDeliveredWhole) {
+    const std::string line(UartInputFile::MAX_LINE + 20, 'z');
+    UartInputFile input;
+    ASSERT_TRUE(input.open(writeFile("wide", line + "\n"), "##"));
+    EXPECT_EQ(drain(input), line + "\n~");
+}
+
+TEST(UartInputFile, APipeLosesNothing) {
+    const std::string path = tempPath("fifo");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const std::string content = "first\n##WaitForPrompt $ \nsecond line\nthird";
+    std::thread writer([&] { std::ofstream(path, std::ios::binary) << content; });
+    UartInputFile input;
+    ASSERT_TRUE(input.open(path, "##"));
+    EXPECT_EQ(drain(input, 7), "first\n~");
+    transmit(input, "$ ");
+    EXPECT_EQ(drain(input), "second line\nthird~");
+    writer.join();
+    unlink(path.c_str());
+}
+
+TEST(UartInputFile, AMissingFileCannotBeOpened) {
+    UartInputFile input;
+    EXPECT_FALSE(input.open(tempPath("missing") + "/none", "##"));
+    EXPECT_FALSE(input.hasMore());
+}
+
+}  // namespace
