@@ -1,0 +1,113 @@
+#include "tests/platform/hlx200/hlx200_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace hlx200_test {
+namespace {
+
+class TestFactory : public loom::ComponentFactory {
+public:
+    explicit TestFactory(bool makes) : makes_(makes) {}
+    void release() override { delete this; }
+    uint32_t getNumberOfEntries() override { return 0; }
+    const loom::ComponentInstanceInfo* getEntry(uint32_t) override { return nullptr; }
+    const loom::ComponentInstanceInfo* findEntry(const std::string&) override { return nullptr; }
+    loom::ComponentBase* instantiate(const std::string& name, loom::SimulationEngine*,
+                                     const loom::Params& params) override {
+        creations().push_back({name, params});
+        return makes_ ? new DoubleComponent(name, params) : nullptr;
+    }
+
+private:
+    bool makes_;
+};
+
+constexpr const char* kChildTypes[] = {
+    "QWELL_DualTimer", "QWELL_Timer",      "QWELL_Watchdog",
+    "TQB2_SecureCtrl", "SignalRouter",     "TarnSS_SystemInfo",
+    "TarnSS_SystemControl", "PDCM",        "TarnSS_AccessControlGate",
+    "TarnSS_MemoryProtectionController",   "LabellerIdauSecurity",
+    "TarnSS_PeripheralProtectionController", "TarnSS_CPUIdentity",
+    "TarnSS_MessageHandlingUnit", "ClockDivider", "OrGate",
+    "RAMDevice",       "WarningMemory",    "PPUv0",
+    "BusDecoder",      "QFXBusRouter",     "QFXBusExclusiveMonitor",
+    "QFXBusExclusiveSquasher",
+};
+constexpr size_t kTypeCount = std::size(kChildTypes);
+
+template <size_t... I>
+constexpr std::array<ComponentTypeRow, kTypeCount> recordingRows(std::index_sequence<I...>) {
+    return {ComponentTypeRow{kChildTypes[I], makeRecordingFactory, nullptr, false}...};
+}
+
+constexpr std::array<ComponentTypeRow, kTypeCount> withRow(std::array<ComponentTypeRow, kTypeCount> rows,
+                                                           const ComponentTypeRow& replaced) {
+    for (ComponentTypeRow& row : rows) {
+        if (std::string_view(row.typeName) == replaced.typeName) row = replaced;
+    }
+    return rows;
+}
+
+constexpr auto kRecordingRows = recordingRows(std::make_index_sequence<kTypeCount>());
+constexpr auto kPartlyPendingRows =
+    withRow(withRow(kRecordingRows, {"QFXBusRouter", makeRecordingFactory, nullptr, true}),
+            {"PPUv0", nullptr, nullptr, true});
+constexpr auto kTimerMakesNothingRows = withRow(kRecordingRows, {"QWELL_Timer", makeEmptyFactory, nullptr, false});
+constexpr auto kOrGateOfAnotherClassRows =
+    withRow(kRecordingRows, {"OrGate", makeRecordingFactory, refuseEveryComponent, false});
+
+}  // namespace
+
+std::vector<Creation>& creations() {
+    static std::vector<Creation> log;
+    return log;
+}
+
+int& liveDoubles() {
+    static int live = 0;
+    return live;
+}
+
+DoubleComponent::DoubleComponent(const std::string& name, const loom::Params& params)
+    : LoomComposerComponent(name.c_str(), nullptr, params, nullptr) {
+    ++liveDoubles();
+}
+
+DoubleComponent::~DoubleComponent() {
+    --liveDoubles();
+}
+
+loom::ComponentFactory* makeRecordingFactory() {
+    return new TestFactory(true);
+}
+
+loom::ComponentFactory* makeEmptyFactory() {
+    return new TestFactory(false);
+}
+
+bool refuseEveryComponent(const loom::ComponentBase&) {
+    return false;
+}
+
+const ComponentTypeTable kRecordingTypes(kRecordingRows.data(), kRecordingRows.size());
+const ComponentTypeTable kPartlyPendingTypes(kPartlyPendingRows.data(), kPartlyPendingRows.size());
+const ComponentTypeTable kTimerMakesNothingTypes(kTimerMakesNothingRows.data(), kTimerMakesNothingRows.size());
+const ComponentTypeTable kOrGateOfAnotherClassTypes(kOrGateOfAnotherClassRows.data(),
+                                                    kOrGateOfAnotherClassRows.size());
+
+std::unique_ptr<Component__HLX200> makeHLX200(const loom::Params& params, const ComponentTypeTable& types) {
+    creations().clear();
+    return std::make_unique<Component__HLX200>("board:hlx200", nullptr, params, types);
+}
+
+loom::Params receivedBy(const std::string& instance) {
+    for (const Creation& creation : creations()) {
+        if (creation.name == "board.hlx200:" + instance) return creation.params;
+    }
+    ADD_FAILURE() << instance << " was not created";
+    return {};
+}
+
+}  // namespace hlx200_test

@@ -1,0 +1,62 @@
+// The HLX-200 over a type table of test doubles: every child type's factory
+// records the creation name and property map it receives and makes a plain
+// component. Variants mark types pending, make a factory return nothing or
+// make the class check refuse the component.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "debug/core/component_factory.h"
+#include "framework/component/loom_composer_component.h"
+#include "platform/hlx200/hlx200.h"
+#include "platform/hlx200/hlx200_children.h"
+#include "platform/types/component_type_table.h"
+
+namespace hlx200_test {
+
+using ZRK_TQB2_Tessel_Z44_UVO_NMS::Component__HLX200;
+using ZRK_TQB2_Tessel_Z44_UVO_NMS::ComponentTypeRow;
+using ZRK_TQB2_Tessel_Z44_UVO_NMS::ComponentTypeTable;
+
+struct Creation {
+    std::string name;
+    loom::Params params;
+};
+
+// What the doubles received, in creation order, and how many live.
+std::vector<Creation>& creations();
+int& liveDoubles();
+
+class DoubleComponent : public LoomComposerComponent {
+public:
+    DoubleComponent(const std::string& name, const loom::Params& params);
+    ~DoubleComponent() override;
+};
+
+// Records and makes a DoubleComponent.
+loom::ComponentFactory* makeRecordingFactory();
+// Records and makes nothing.
+loom::ComponentFactory* makeEmptyFactory();
+bool refuseEveryComponent(const loom::ComponentBase&);
+
+// The 23 child types, each with the recording factory and none pending.
+extern const ComponentTypeTable kRecordingTypes;
+// The same with QFXBusRouter and PPUv0 pending, PPUv0 without a factory.
+extern const ComponentTypeTable kPartlyPendingTypes;
+// QWELL_Timer's factory makes nothing.
+extern const ComponentTypeTable kTimerMakesNothingTypes;
+// OrGate's class check refuses its component.
+extern const ComponentTypeTable kOrGateOfAnotherClassTypes;
+
+// The HLX-200 named "board:hlx200" over `types` with `params`; the record
+// of creations is cleared first.
+std::unique_ptr<Component__HLX200> makeHLX200(const loom::Params& params = {},
+                                              const ComponentTypeTable& types = kRecordingTypes);
+
+// The map child `instance` received at creation; fails the test when it was
+// not created.
+loom::Params receivedBy(const std::string& instance);
+
+}  // namespace hlx200_test
