@@ -25,14 +25,28 @@ private:
 };
 
 constexpr const char* kChildTypes[] = {
-    "QWELL_DualTimer", "QWELL_Timer",      "QWELL_Watchdog",
-    "TQB2_SecureCtrl", "SignalRouter",     "TarnSS_SystemInfo",
-    "TarnSS_SystemControl", "PDCM",        "TarnSS_AccessControlGate",
-    "TarnSS_MemoryProtectionController",   "LabellerIdauSecurity",
-    "TarnSS_PeripheralProtectionController", "TarnSS_CPUIdentity",
-    "TarnSS_MessageHandlingUnit", "ClockDivider", "OrGate",
-    "RAMDevice",       "WarningMemory",    "PPUv0",
-    "BusDecoder",      "QFXBusRouter",     "QFXBusExclusiveMonitor",
+    "QWELL_DualTimer",
+    "QWELL_Timer",
+    "QWELL_Watchdog",
+    "TQB2_SecureCtrl",
+    "SignalRouter",
+    "TarnSS_SystemInfo",
+    "TarnSS_SystemControl",
+    "PDCM",
+    "TarnSS_AccessControlGate",
+    "TarnSS_MemoryProtectionController",
+    "LabellerIdauSecurity",
+    "TarnSS_PeripheralProtectionController",
+    "TarnSS_CPUIdentity",
+    "TarnSS_MessageHandlingUnit",
+    "ClockDivider",
+    "OrGate",
+    "RAMDevice",
+    "WarningMemory",
+    "PPUv0",
+    "BusDecoder",
+    "QFXBusRouter",
+    "QFXBusExclusiveMonitor",
     "QFXBusExclusiveSquasher",
 };
 constexpr size_t kTypeCount = std::size(kChildTypes);
@@ -54,7 +68,8 @@ constexpr auto kRecordingRows = recordingRows(std::make_index_sequence<kTypeCoun
 constexpr auto kPartlyPendingRows =
     withRow(withRow(kRecordingRows, {"QFXBusRouter", makeRecordingFactory, nullptr, true}),
             {"PPUv0", nullptr, nullptr, true});
-constexpr auto kTimerMakesNothingRows = withRow(kRecordingRows, {"QWELL_Timer", makeEmptyFactory, nullptr, false});
+constexpr auto kTimerMakesNothingRows =
+    withRow(kRecordingRows, {"QWELL_Timer", makeEmptyFactory, nullptr, false});
 constexpr auto kOrGateOfAnotherClassRows =
     withRow(kRecordingRows, {"OrGate", makeRecordingFactory, refuseEveryComponent, false});
 
@@ -93,7 +108,8 @@ bool refuseEveryComponent(const loom::ComponentBase&) {
 
 const ComponentTypeTable kRecordingTypes(kRecordingRows.data(), kRecordingRows.size());
 const ComponentTypeTable kPartlyPendingTypes(kPartlyPendingRows.data(), kPartlyPendingRows.size());
-const ComponentTypeTable kTimerMakesNothingTypes(kTimerMakesNothingRows.data(), kTimerMakesNothingRows.size());
+const ComponentTypeTable kTimerMakesNothingTypes(kTimerMakesNothingRows.data(),
+                                                 kTimerMakesNothingRows.size());
 const ComponentTypeTable kOrGateOfAnotherClassTypes(kOrGateOfAnotherClassRows.data(),
                                                     kOrGateOfAnotherClassRows.size());
 
