@@ -110,6 +110,7 @@ const ComponentTypeTable kRecordingTypes(kRecordingRows.data(), kRecordingRows.s
 const ComponentTypeTable kPartlyPendingTypes(kPartlyPendingRows.data(), kPartlyPendingRows.size());
 const ComponentTypeTable kTimerMakesNothingTypes(kTimerMakesNothingRows.data(),
                                                  kTimerMakesNothingRows.size());
+const ComponentTypeTable kWithoutSquasherTypes(kRecordingRows.data(), kTypeCount - 1);
 const ComponentTypeTable kOrGateOfAnotherClassTypes(kOrGateOfAnotherClassRows.data(),
                                                     kOrGateOfAnotherClassRows.size());
 

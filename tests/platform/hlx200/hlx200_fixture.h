@@ -47,6 +47,8 @@ extern const ComponentTypeTable kRecordingTypes;
 extern const ComponentTypeTable kPartlyPendingTypes;
 // QWELL_Timer's factory makes nothing.
 extern const ComponentTypeTable kTimerMakesNothingTypes;
+// The last type, QFXBusExclusiveSquasher, missing.
+extern const ComponentTypeTable kWithoutSquasherTypes;
 // OrGate's class check refuses its component.
 extern const ComponentTypeTable kOrGateOfAnotherClassTypes;
 

@@ -240,6 +240,9 @@ TEST(HLX200Children, AChildThatIsNotCreatedEndsConstruction) {
     const FaultCase cases[] = {
         {&kTimerMakesNothingTypes, "board.hlx200: child 'timer0' (QWELL_Timer) was not created", 1},
         {&kOrGateOfAnotherClassTypes, "board.hlx200: child 'nmi_or_gate' (OrGate) was not created", 63},
+        {&kWithoutSquasherTypes,
+         "board.hlx200: child 'exclusive_squasher' (QFXBusExclusiveSquasher) has a type the type table lacks",
+         57},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.message);
