@@ -78,6 +78,7 @@ void Component__HLX200::createChildren(const ComponentTypeTable& types) {
     const std::string path = getHierarchicalName();
     const loom::Params values = ownValues();
     PendingChildren pending;
+    const ChildFactories factories(types, hlx200::kFactoryOrder, std::size(hlx200::kFactoryOrder));
     for (const TypedChildRow& row : hlx200::kChildren) {
         const ComponentTypeRow& type = typeOfChild(types, row, path);
         if (type.pending) {
@@ -86,7 +87,8 @@ void Component__HLX200::createChildren(const ComponentTypeTable& types) {
             continue;
         }
         loom::ComponentBase* created =
-            createTypedChild(path, parameters_, values, row, type, filterOf(row.instanceName), engine_);
+            createTypedChild(factories.find(row.typeName), path, parameters_, values, row, type,
+                             filterOf(row.instanceName), engine_);
         addChild(created, row.instanceName);
         children_.push_back(created);
     }
@@ -96,8 +98,8 @@ void Component__HLX200::createChildren(const ComponentTypeTable& types) {
 void Component__HLX200::bindPortBehaviours() {
     using hlx200::kFullHlx200OnlyFilterPort;
     using hlx200::kGorselTcmFilterPort;
-    loom::bindBehaviour<&Component__HLX200::poReset>(portAs<Signal_45>(hlx200::kPoResetPort).connector.setValue,
-                                                     this);
+    loom::bindBehaviour<&Component__HLX200::poReset>(
+        portAs<Signal_45>(hlx200::kPoResetPort).connector.setValue, this);
     loom::bindBehaviour<&Component__HLX200::warmReset>(
         portAs<Signal_45>(hlx200::kWarmResetPort).connector.setValue, this);
     loom::bindBehaviour<&Component__HLX200::filterFullHlx200Only>(

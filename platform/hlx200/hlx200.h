@@ -41,7 +41,9 @@ public:
     const ParameterFilter* filterOf(const std::string& instanceName) const;
     const loom::ChildParameterProxies& childParameterProxies() const { return proxies_; }
 
-    uint32_t platformType() const { return static_cast<uint32_t>(integerParameter(hlx200::kPlatformTypeRow)); }
+    uint32_t platformType() const {
+        return static_cast<uint32_t>(integerParameter(hlx200::kPlatformTypeRow));
+    }
 
     // The answers of "filter_platform_type_full_hlx200_only" and
     // "filter_gorsel_tcm": 0 routes to the switch's first master port,

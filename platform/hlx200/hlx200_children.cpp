@@ -95,7 +95,8 @@ constexpr std::array<loom::PassedValue, 10> powerUnit(const char* channels, loom
 }
 // Processor 0's units also use the device-active signal.
 constexpr std::array<loom::PassedValue, 11> usingActiveSignal(const std::array<loom::PassedValue, 10>& v) {
-    return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], constantValue("use_active_signal", "1")};
+    return {
+        v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], constantValue("use_active_signal", "1")};
 }
 
 constexpr loom::PassedValue kOn = constantValue("default_power_state_on", "1");
@@ -105,7 +106,8 @@ constexpr auto kSysPpu = powerUnit("1", kOn, "2", "0", "0");
 constexpr auto kCpu0CorePpu =
     usingActiveSignal(powerUnit("0", derivedValue("default_power_state_on", cpu0CoreOn), "2", "0", "1"));
 constexpr auto kCpu0DbgPpu = usingActiveSignal(powerUnit("1", kOff, "0", "0", "0"));
-constexpr auto kCpu1CorePpu = powerUnit("0", derivedValue("default_power_state_on", cpu1CoreOn), "2", "0", "1");
+constexpr auto kCpu1CorePpu =
+    powerUnit("0", derivedValue("default_power_state_on", cpu1CoreOn), "2", "0", "1");
 constexpr auto kQuietPpu = powerUnit("1", kOff, "0", "0", "0");
 constexpr auto kDbgPpu = powerUnit("1", kOn, "0", "0", "0");
 constexpr auto kRam0Ppu = powerUnit("1", kOn, "0", "2", "0");

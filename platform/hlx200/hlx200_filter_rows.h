@@ -17,15 +17,15 @@ using loom::setByParentEntry;
 using loom::stringParameter;
 
 // The platform type as each child's value list has it.
-inline constexpr loom::ParameterRow kPlatformType1 = setByParentEntry(
-    intParameter("platform_type", 0, 4, 0, "0", false, "0:TQB2 ; 1:Tarn Kit ; 2:HLX-200 ; 3:TAVI ; 4:Brimhold_HLX-300"));
+inline constexpr loom::ParameterRow kPlatformType1 = setByParentEntry(intParameter(
+    "platform_type", 0, 4, 0, "0", false, "0:TQB2 ; 1:Tarn Kit ; 2:HLX-200 ; 3:TAVI ; 4:Brimhold_HLX-300"));
 inline constexpr loom::ParameterRow kPlatformType2 = setByParentEntry(
     intParameter("platform_type", 0, 3, 0, "0", false, "0:TQB2 ; 1:Tarn Kit ; 2:HLX-200 3:TAVI"));
-inline constexpr loom::ParameterRow kPlatformType3 = setByParentEntry(intParameter(
-    "platform_type", 0, 5, 0, "0", false,
-    "0:TQB2 ; 1:Tarn Kit ; 2:HLX-200 ; 3:TAVI ; 4:Brimhold_HLX-300 ; 5:Brimhold_HLX-310"));
-inline constexpr loom::ParameterRow kPlatformType4 = setByParentEntry(
-    intParameter("platform_type", 0, 3, 0, "0", false, "0:TQB2/TQB3 ; 1:Tarn Kit ; 2:HLX-200/HLX-300 ; 3:TAVI"));
+inline constexpr loom::ParameterRow kPlatformType3 = setByParentEntry(
+    intParameter("platform_type", 0, 5, 0, "0", false,
+                 "0:TQB2 ; 1:Tarn Kit ; 2:HLX-200 ; 3:TAVI ; 4:Brimhold_HLX-300 ; 5:Brimhold_HLX-310"));
+inline constexpr loom::ParameterRow kPlatformType4 = setByParentEntry(intParameter(
+    "platform_type", 0, 3, 0, "0", false, "0:TQB2/TQB3 ; 1:Tarn Kit ; 2:HLX-200/HLX-300 ; 3:TAVI"));
 
 inline constexpr loom::ParameterRow kDisableGatingEntry =
     forwardedEntry(boolParameter("DISABLE_GATING", false, false, "Disable Memory gating logic"));
@@ -33,24 +33,17 @@ inline constexpr loom::ParameterRow kDisableGatingEntry =
 inline constexpr loom::ParameterRow kMessageHandlingUnitEntries[] = {kPlatformType1};
 
 inline constexpr loom::ParameterRow kClockDividerEntries[] = {
-    setByParentEntry(intParameter("mul", kNoMinimum, kNoMaximum, 1, "1", false,
-                                  "Clock Rate Multiplier. This parameter is not exposed via QEDI and can only be "
-                                  "set in TALQ")),
+    setByParentEntry(
+        intParameter("mul", kNoMinimum, kNoMaximum, 1, "1", false,
+                     "Clock Rate Multiplier. This parameter is not exposed via QEDI and can only be "
+                     "set in TALQ")),
 };
 
 inline constexpr loom::ParameterRow kSecureCtrlEntries[] = {
-    forwardedEntry(kAhbPpcExpDis[0]),
-    forwardedEntry(kAhbPpcExpDis[1]),
-    forwardedEntry(kAhbPpcExpDis[2]),
-    forwardedEntry(kAhbPpcExpDis[3]),
-    forwardedEntry(kApbPpcExpDis[0]),
-    forwardedEntry(kApbPpcExpDis[1]),
-    forwardedEntry(kApbPpcExpDis[2]),
-    forwardedEntry(kApbPpcExpDis[3]),
-    kDisableGatingEntry,
-    forwardedEntry(kNscCfg0),
-    forwardedEntry(kNscCfg1),
-    kPlatformType1,
+    forwardedEntry(kAhbPpcExpDis[0]), forwardedEntry(kAhbPpcExpDis[1]), forwardedEntry(kAhbPpcExpDis[2]),
+    forwardedEntry(kAhbPpcExpDis[3]), forwardedEntry(kApbPpcExpDis[0]), forwardedEntry(kApbPpcExpDis[1]),
+    forwardedEntry(kApbPpcExpDis[2]), forwardedEntry(kApbPpcExpDis[3]), kDisableGatingEntry,
+    forwardedEntry(kNscCfg0),         forwardedEntry(kNscCfg1),         kPlatformType1,
 };
 
 inline constexpr loom::ParameterRow kMemoryProtectionEntries[] = {
@@ -58,9 +51,9 @@ inline constexpr loom::ParameterRow kMemoryProtectionEntries[] = {
     setByParentEntry(
         intParameter("BLK_MAX", 1, 134217727, 65535, "0xFFFF", false, "Maximum block index configuration")),
     kDisableGatingEntry,
-    setByParentEntry(intParameter(
-        "GATE_RESP", 0, 1, 0, "0x0", false,
-        "Response on data AHB when accessed during programming lock: 0 = wait, 1 = bus error")),
+    setByParentEntry(
+        intParameter("GATE_RESP", 0, 1, 0, "0x0", false,
+                     "Response on data AHB when accessed during programming lock: 0 = wait, 1 = bus error")),
 };
 
 inline constexpr loom::ParameterRow kPeripheralProtectionEntries[] = {kDisableGatingEntry};
@@ -71,27 +64,28 @@ inline constexpr loom::ParameterRow kPowerDependencyEntries[] = {
 };
 
 inline constexpr loom::ParameterRow kAccessControlGateEntries[] = {
-    setByParentEntry(boolParameter("enabled", true, false,
-                                   "Enable the ACG. If disabled, will let all transactions through without side "
-                                   "effects.")),
+    setByParentEntry(
+        boolParameter("enabled", true, false,
+                      "Enable the ACG. If disabled, will let all transactions through without side "
+                      "effects.")),
 };
 
-#define ZRK_HLX200_POWER_UNIT_ENTRIES                                                                          \
-    setByParentEntry(boolParameter("default_power_state_on", false, false, "Default power state ON")),         \
-        setByParentEntry(intParameter("device_channels", 0, 8, 0, "0", false,                                  \
-                                      "Number of device channels (0: P-Channel, 1-8: Q-Channels)")),           \
-        setByParentEntry(boolParameter("dynamic_off", false, false, "Dynamic Off")),                           \
-        setByParentEntry(boolParameter("dynamic_on", false, false, "Dynamic On")),                             \
-        setByParentEntry(boolParameter("dynamic_warm_reset", false, false, "Dynamic Warm Reset")),             \
-        setByParentEntry(intParameter("full_ret", 0, 2, 0, "0", false,                                         \
-                                      "Full Retention (0: not supported, 1: static, 2: dynamic)")),            \
-        setByParentEntry(intParameter("func_ret", 0, 2, 0, "0", false,                                         \
-                                      "Functional Retention (0: not supported, 1: static, 2: dynamic)")),      \
-        setByParentEntry(intParameter("logic_ret", 0, 2, 0, "0", false,                                        \
-                                      "Logic Retention (0: not supported, 1: static, 2: dynamic)")),           \
-        setByParentEntry(intParameter("mem_off", 0, 2, 0, "0", false,                                          \
-                                      "Memory Off (0: not supported, 1: static, 2: dynamic)")),                \
-        setByParentEntry(intParameter("mem_ret", 0, 2, 0, "0", false,                                          \
+#define ZRK_HLX200_POWER_UNIT_ENTRIES                                                                     \
+    setByParentEntry(boolParameter("default_power_state_on", false, false, "Default power state ON")),    \
+        setByParentEntry(intParameter("device_channels", 0, 8, 0, "0", false,                             \
+                                      "Number of device channels (0: P-Channel, 1-8: Q-Channels)")),      \
+        setByParentEntry(boolParameter("dynamic_off", false, false, "Dynamic Off")),                      \
+        setByParentEntry(boolParameter("dynamic_on", false, false, "Dynamic On")),                        \
+        setByParentEntry(boolParameter("dynamic_warm_reset", false, false, "Dynamic Warm Reset")),        \
+        setByParentEntry(intParameter("full_ret", 0, 2, 0, "0", false,                                    \
+                                      "Full Retention (0: not supported, 1: static, 2: dynamic)")),       \
+        setByParentEntry(intParameter("func_ret", 0, 2, 0, "0", false,                                    \
+                                      "Functional Retention (0: not supported, 1: static, 2: dynamic)")), \
+        setByParentEntry(intParameter("logic_ret", 0, 2, 0, "0", false,                                   \
+                                      "Logic Retention (0: not supported, 1: static, 2: dynamic)")),      \
+        setByParentEntry(intParameter("mem_off", 0, 2, 0, "0", false,                                     \
+                                      "Memory Off (0: not supported, 1: static, 2: dynamic)")),           \
+        setByParentEntry(intParameter("mem_ret", 0, 2, 0, "0", false,                                     \
                                       "Memory Retention (0: not supported, 1: static, 2: dynamic)"))
 
 // Every power unit's keys; processor 0's units also hold use_active_signal.
@@ -121,8 +115,8 @@ inline constexpr loom::ParameterRow kWarningMemoryEntries[] = {
 };
 
 inline constexpr loom::ParameterRow kExclusiveMonitorEntries[] = {
-    setByParentEntry(
-        boolParameter("match_access_width", false, false, "Fail STREX if not the same access width as LDREX")),
+    setByParentEntry(boolParameter("match_access_width", false, false,
+                                   "Fail STREX if not the same access width as LDREX")),
 };
 
 inline constexpr loom::ParameterRow kSignalRouterEntries[] = {kPlatformType4};

@@ -17,8 +17,9 @@ namespace MT {
 
 class Component__HLX200 : public loom::PortOnlyWrapperOf<::ZRK_TQB2_Tessel_Z44_UVO_NMS::Component__HLX200> {
 public:
-    Component__HLX200(loom::ComponentFactory* factory, const loom::WrapperOptions& entry, const std::string& name,
-                      const std::string& instanceName, loom::SimulationEngine* engine, const loom::Params& params)
+    Component__HLX200(loom::ComponentFactory* factory, const loom::WrapperOptions& entry,
+                      const std::string& name, const std::string& instanceName,
+                      loom::SimulationEngine* engine, const loom::Params& params)
         : PortOnlyWrapperOf(kHLX200Ports, factory, entry, name, instanceName, engine, params) {}
 };
 

@@ -35,14 +35,43 @@ std::vector<loom::GeneratedChildRow> publishedChildRows(const TypedChildRow* chi
     return rows;
 }
 
-loom::ComponentBase* createTypedChild(const std::string& parentPath, const loom::Params& parentProperties,
-                                      const loom::Params& parentValues, const TypedChildRow& child,
-                                      const ComponentTypeRow& type, const ParameterFilter* filter,
-                                      loom::SimulationEngine* engine) {
+ChildFactories::ChildFactories(const ComponentTypeTable& types, const char* const* order, size_t count) {
+    try {
+        for (size_t i = 0; i < count; ++i) {
+            const ComponentTypeRow* type = types.find(order[i]);
+            if (type && type->makeFactory && !type->pending)
+                factories_.emplace_back(type->typeName, type->makeFactory());
+        }
+    } catch (...) {
+        releaseAll();
+        throw;
+    }
+}
+
+ChildFactories::~ChildFactories() {
+    releaseAll();
+}
+
+void ChildFactories::releaseAll() {
+    for (auto& entry : factories_) entry.second->release();
+    factories_.clear();
+}
+
+loom::ComponentFactory* ChildFactories::find(std::string_view typeName) const {
+    for (const auto& [name, factory] : factories_) {
+        if (typeName == name) return factory;
+    }
+    return nullptr;
+}
+
+loom::ComponentBase* createTypedChild(loom::ComponentFactory* factory, const std::string& parentPath,
+                                      const loom::Params& parentProperties, const loom::Params& parentValues,
+                                      const TypedChildRow& child, const ComponentTypeRow& type,
+                                      const ParameterFilter* filter, loom::SimulationEngine* engine) {
     const std::runtime_error notCreated(childText(parentPath, child) + " was not created");
-    if (!type.makeFactory) throw notCreated;
+    if (!factory) throw notCreated;
     std::unique_ptr<loom::ComponentBase> component(loom::instantiateFilteredChild(
-        parentPath, parentProperties, parentValues, generatedRow(child, type), filter, engine));
+        *factory, parentPath, parentProperties, parentValues, generatedRow(child, type), filter, engine));
     if (!component || (type.isInstance && !type.isInstance(*component))) throw notCreated;
     return component.release();
 }

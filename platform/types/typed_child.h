@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -68,16 +69,36 @@ const ComponentTypeRow& typeOfChild(const ComponentTypeTable& types, const Typed
 std::vector<loom::GeneratedChildRow> publishedChildRows(const TypedChildRow* children, size_t count,
                                                         const ComponentTypeTable& types);
 
-// Creates `child` of type `type` as the factories' creation function does
-// (its share of `parentProperties` with the values the parent passes,
-// through `filter`, which may be null). std::runtime_error
-// "<parentPath>: child '<instance>' (<type>) was not created" when the type
-// has no factory or its factory returns nothing or a component of another
-// class (that component is destroyed first). Not for pending types.
-loom::ComponentBase* createTypedChild(const std::string& parentPath, const loom::Params& parentProperties,
-                                      const loom::Params& parentValues, const TypedChildRow& child,
-                                      const ComponentTypeRow& type, const ParameterFilter* filter,
-                                      loom::SimulationEngine* engine);
+// The child factories of one construction: one for each built type of
+// `order` that has a factory, made in that order and released in the same
+// order when the construction ends.
+class ChildFactories {
+public:
+    ChildFactories(const ComponentTypeTable& types, const char* const* order, size_t count);
+    ~ChildFactories();
+    ChildFactories(const ChildFactories&) = delete;
+    ChildFactories& operator=(const ChildFactories&) = delete;
+
+    // The factory of `typeName`, or null.
+    loom::ComponentFactory* find(std::string_view typeName) const;
+
+private:
+    void releaseAll();
+
+    std::vector<std::pair<const char*, loom::ComponentFactory*>> factories_;
+};
+
+// Creates `child` of type `type` through `factory` as the factories'
+// creation function does (its share of `parentProperties` with the values
+// the parent passes, through `filter`, which may be null).
+// std::runtime_error "<parentPath>: child '<instance>' (<type>) was not
+// created" without a factory, or when the factory returns nothing or a
+// component of another class (that component is destroyed first). Not for
+// pending types.
+loom::ComponentBase* createTypedChild(loom::ComponentFactory* factory, const std::string& parentPath,
+                                      const loom::Params& parentProperties, const loom::Params& parentValues,
+                                      const TypedChildRow& child, const ComponentTypeRow& type,
+                                      const ParameterFilter* filter, loom::SimulationEngine* engine);
 
 // The children a composite left out, counted by type in the order of each
 // type's first child.

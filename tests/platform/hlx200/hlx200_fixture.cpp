@@ -9,18 +9,25 @@ namespace {
 
 class TestFactory : public loom::ComponentFactory {
 public:
-    explicit TestFactory(bool makes) : makes_(makes) {}
-    void release() override { delete this; }
+    TestFactory(std::string type, bool makes) : type_(std::move(type)), makes_(makes) {
+        factoryEvents().push_back("make " + type_);
+    }
+    void release() override {
+        factoryEvents().push_back("release " + type_);
+        delete this;
+    }
     uint32_t getNumberOfEntries() override { return 0; }
     const loom::ComponentInstanceInfo* getEntry(uint32_t) override { return nullptr; }
     const loom::ComponentInstanceInfo* findEntry(const std::string&) override { return nullptr; }
     loom::ComponentBase* instantiate(const std::string& name, loom::SimulationEngine*,
                                      const loom::Params& params) override {
         creations().push_back({name, params});
+        factoryEvents().push_back("create " + name);
         return makes_ ? new DoubleComponent(name, params) : nullptr;
     }
 
 private:
+    std::string type_;
     bool makes_;
 };
 
@@ -51,9 +58,14 @@ constexpr const char* kChildTypes[] = {
 };
 constexpr size_t kTypeCount = std::size(kChildTypes);
 
+template <size_t Type>
+loom::ComponentFactory* makeRecordingFactoryOf() {
+    return new TestFactory(kChildTypes[Type], true);
+}
+
 template <size_t... I>
 constexpr std::array<ComponentTypeRow, kTypeCount> recordingRows(std::index_sequence<I...>) {
-    return {ComponentTypeRow{kChildTypes[I], makeRecordingFactory, nullptr, false}...};
+    return {ComponentTypeRow{kChildTypes[I], makeRecordingFactoryOf<I>, nullptr, false}...};
 }
 
 constexpr std::array<ComponentTypeRow, kTypeCount> withRow(std::array<ComponentTypeRow, kTypeCount> rows,
@@ -94,12 +106,17 @@ DoubleComponent::~DoubleComponent() {
     --liveDoubles();
 }
 
+std::vector<std::string>& factoryEvents() {
+    static std::vector<std::string> log;
+    return log;
+}
+
 loom::ComponentFactory* makeRecordingFactory() {
-    return new TestFactory(true);
+    return new TestFactory("any", true);
 }
 
 loom::ComponentFactory* makeEmptyFactory() {
-    return new TestFactory(false);
+    return new TestFactory("empty", false);
 }
 
 bool refuseEveryComponent(const loom::ComponentBase&) {
@@ -116,6 +133,7 @@ const ComponentTypeTable kOrGateOfAnotherClassTypes(kOrGateOfAnotherClassRows.da
 
 std::unique_ptr<Component__HLX200> makeHLX200(const loom::Params& params, const ComponentTypeTable& types) {
     creations().clear();
+    factoryEvents().clear();
     return std::make_unique<Component__HLX200>("board:hlx200", nullptr, params, types);
 }
 

@@ -27,6 +27,8 @@ struct Creation {
 
 // What the doubles received, in creation order, and how many live.
 std::vector<Creation>& creations();
+// "make <type>", "create <creation name>" and "release <type>", in order.
+std::vector<std::string>& factoryEvents();
 int& liveDoubles();
 
 class DoubleComponent : public LoomComposerComponent {
@@ -53,7 +55,7 @@ extern const ComponentTypeTable kWithoutSquasherTypes;
 extern const ComponentTypeTable kOrGateOfAnotherClassTypes;
 
 // The HLX-200 named "board:hlx200" over `types` with `params`; the record
-// of creations is cleared first.
+// of creations and factory events is cleared first.
 std::unique_ptr<Component__HLX200> makeHLX200(const loom::Params& params = {},
                                               const ComponentTypeTable& types = kRecordingTypes);
 

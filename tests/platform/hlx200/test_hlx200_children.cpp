@@ -4,9 +4,11 @@
 // pending types left out and named once, and a child that is not created.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "platform/hlx200/hlx200_children.h"
 #include "tests/platform/hlx200/hlx200_fixture.h"
@@ -112,6 +114,22 @@ TEST(HLX200Children, TheChildTableWithNoParametersGiven) {
             std::string("ParameterFilter_") + c.instance + "_of_" + c.filterType + "_to_HLX200";
         EXPECT_NE(std::string(typeid(*filter).name()).find(filterClass), std::string::npos);
     }
+}
+
+TEST(HLX200Children, OneFactoryPerTypeLivesUntilTheLastChildIsCreated) {
+    auto hlx = makeHLX200({}, kPartlyPendingTypes);
+    std::vector<std::string> expected;
+    for (const char* type : hlx200::kFactoryOrder) {
+        if (std::string(type) != "QFXBusRouter" && std::string(type) != "PPUv0")
+            expected.push_back("make " + std::string(type));
+    }
+    for (const Creation& creation : creations()) expected.push_back("create " + creation.name);
+    for (const char* type : hlx200::kFactoryOrder) {
+        if (std::string(type) != "QFXBusRouter" && std::string(type) != "PPUv0")
+            expected.push_back("release " + std::string(type));
+    }
+    EXPECT_EQ(factoryEvents(), expected);
+    EXPECT_EQ(std::size(hlx200::kFactoryOrder), 23u);
 }
 
 struct ValueCase {
@@ -254,6 +272,11 @@ TEST(HLX200Children, AChildThatIsNotCreatedEndsConstruction) {
         }
         EXPECT_EQ(creations().size(), c.creationsBeforeFailure);
         EXPECT_EQ(liveDoubles(), 0);
+        const auto startingWith = [](const char* prefix) {
+            return std::count_if(factoryEvents().begin(), factoryEvents().end(),
+                                 [&](const std::string& event) { return event.rfind(prefix, 0) == 0; });
+        };
+        EXPECT_EQ(startingWith("release "), startingWith("make "));
     }
 }
 
