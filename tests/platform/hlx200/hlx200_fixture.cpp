@@ -31,31 +31,8 @@ private:
     bool makes_;
 };
 
-constexpr const char* kChildTypes[] = {
-    "QWELL_DualTimer",
-    "QWELL_Timer",
-    "QWELL_Watchdog",
-    "TQB2_SecureCtrl",
-    "SignalRouter",
-    "TarnSS_SystemInfo",
-    "TarnSS_SystemControl",
-    "PDCM",
-    "TarnSS_AccessControlGate",
-    "TarnSS_MemoryProtectionController",
-    "LabellerIdauSecurity",
-    "TarnSS_PeripheralProtectionController",
-    "TarnSS_CPUIdentity",
-    "TarnSS_MessageHandlingUnit",
-    "ClockDivider",
-    "OrGate",
-    "RAMDevice",
-    "WarningMemory",
-    "PPUv0",
-    "BusDecoder",
-    "QFXBusRouter",
-    "QFXBusExclusiveMonitor",
-    "QFXBusExclusiveSquasher",
-};
+// Every child type once, in the order the HLX-200 makes their factories.
+constexpr const auto& kChildTypes = ZRK_TQB2_Tessel_Z44_UVO_NMS::hlx200::kFactoryOrder;
 constexpr size_t kTypeCount = std::size(kChildTypes);
 
 template <size_t Type>
@@ -135,6 +112,19 @@ std::unique_ptr<Component__HLX200> makeHLX200(const loom::Params& params, const 
     creations().clear();
     factoryEvents().clear();
     return std::make_unique<Component__HLX200>("board:hlx200", nullptr, params, types);
+}
+
+void expectRecord(const quorix::QEDIParameterInfo_t& record, const ExpectedRecord& expected) {
+    SCOPED_TRACE(expected.name);
+    EXPECT_STREQ(record.name, expected.name);
+    EXPECT_EQ(record.id, expected.id);
+    EXPECT_EQ(record.dataType, expected.type);
+    EXPECT_EQ(record.isRunTime, 0u);
+    EXPECT_EQ(record.minValue, expected.minimum);
+    EXPECT_EQ(record.maxValue, expected.maximum);
+    EXPECT_EQ(record.defaultValue, expected.defaultValue);
+    EXPECT_STREQ(record.defaultString, expected.defaultText);
+    EXPECT_STREQ(record.description, expected.description);
 }
 
 loom::Params receivedBy(const std::string& instance) {

@@ -4,11 +4,14 @@
 // make the class check refuse the component.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "debug/core/component_factory.h"
+#include "debug/core/qedi_parameter_records.h"
 #include "framework/component/loom_composer_component.h"
 #include "platform/hlx200/hlx200.h"
 #include "platform/hlx200/hlx200_children.h"
@@ -53,6 +56,26 @@ extern const ComponentTypeTable kTimerMakesNothingTypes;
 extern const ComponentTypeTable kWithoutSquasherTypes;
 // OrGate's class check refuses its component.
 extern const ComponentTypeTable kOrGateOfAnotherClassTypes;
+
+// A parameter record as a Part gives it; `expectRecord` compares every
+// field (the run-time flag is always 0).
+struct ExpectedRecord {
+    const char* name;
+    uint32_t id;
+    uint32_t type;
+    int64_t minimum;
+    int64_t maximum;
+    int64_t defaultValue;
+    const char* defaultText;
+    const char* description;
+};
+void expectRecord(const quorix::QEDIParameterInfo_t& record, const ExpectedRecord& expected);
+
+inline constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+inline constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+inline constexpr uint32_t kString = quorix::QEDI_PARAM_STRING;
+inline constexpr uint32_t kBool = quorix::QEDI_PARAM_BOOL;
+inline constexpr uint32_t kInt = quorix::QEDI_PARAM_INT;
 
 // The HLX-200 named "board:hlx200" over `types` with `params`; the record
 // of creations and factory events is cleared first.

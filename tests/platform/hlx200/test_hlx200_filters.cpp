@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,27 +11,18 @@
 
 #include "debug/core/qedi_parameter_records.h"
 #include "platform/hlx200/hlx200_children.h"
+#include "tests/platform/hlx200/hlx200_fixture.h"
 
 namespace {
 
 namespace hlx200 = ZRK_TQB2_Tessel_Z44_UVO_NMS::hlx200;
 
-constexpr uint32_t kString = quorix::QEDI_PARAM_STRING;
-constexpr uint32_t kBool = quorix::QEDI_PARAM_BOOL;
-constexpr uint32_t kInt = quorix::QEDI_PARAM_INT;
-constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-
-struct Record {
-    const char* key;
-    uint32_t id;
-    uint32_t type;
-    int64_t minimum;
-    int64_t maximum;
-    int64_t defaultValue;
-    const char* defaultText;
-    const char* description;
-};
+using hlx200_test::kBool;
+using hlx200_test::kInt;
+using hlx200_test::kMax;
+using hlx200_test::kMin;
+using hlx200_test::kString;
+using Record = hlx200_test::ExpectedRecord;
 
 // clang-format off
 const Record k_pt1 = {"platform_type", 0x9000005C, kInt, 0, 4, 0, "0", "0:TQB2 ; 1:Tarn Kit ; 2:HLX-200 ; 3:TAVI ; 4:Brimhold_HLX-300"};
@@ -150,18 +140,9 @@ TEST(HLX200Filters, EveryTableHoldsTheRecordsOfItsChild) {
         const auto filter = child.makeFilter();
         EXPECT_EQ(filter->table().size(), expected->second.size());
         for (const Record& record : expected->second) {
-            SCOPED_TRACE(record.key);
-            const quorix::QEDIParameterInfo_t* entry = filter->find(record.key);
-            ASSERT_NE(entry, nullptr);
-            EXPECT_EQ(entry->id, record.id);
-            EXPECT_STREQ(entry->name, record.key);
-            EXPECT_EQ(entry->dataType, record.type);
-            EXPECT_EQ(entry->isRunTime, 0u);
-            EXPECT_EQ(entry->minValue, record.minimum);
-            EXPECT_EQ(entry->maxValue, record.maximum);
-            EXPECT_EQ(entry->defaultValue, record.defaultValue);
-            EXPECT_STREQ(entry->defaultString, record.defaultText);
-            EXPECT_STREQ(entry->description, record.description);
+            const quorix::QEDIParameterInfo_t* entry = filter->find(record.name);
+            ASSERT_NE(entry, nullptr) << record.name;
+            hlx200_test::expectRecord(*entry, record);
             EXPECT_TRUE(ParameterFilter::hides(*entry));
         }
     }

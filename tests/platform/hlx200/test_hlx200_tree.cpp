@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "debug/adapter/generated_adapter_maker.h"
+#include "debug/core/qedi.h"
 #include "framework/protocol/loom_control_protocol.h"
 #include "platform/component_types.h"
 #include "platform/hlx200/hlx200.h"
 #include "platform/hlx200/hlx200_children.h"
 #include "platform/signal_router.h"
+#include "tests/platform/hlx200/hlx200_fixture.h"
 #include "tests/support/fake_scheduler.h"
 
 namespace {
@@ -146,21 +148,11 @@ TEST(HLX200Factory, PublishesTheEntriesOfEveryTypeWithAFactory) {
     EXPECT_EQ(factory->findEntry("tarnss_internal_sram_decoder"), nullptr);
 }
 
-struct OwnRecord {
-    const char* name;
-    uint32_t id;
-    uint32_t type;
-    int64_t minimum;
-    int64_t maximum;
-    int64_t defaultValue;
-    const char* defaultText;
-    const char* description;
-};
-
-constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-constexpr uint32_t kBool = quorix::QEDI_PARAM_BOOL;
-constexpr uint32_t kInt = quorix::QEDI_PARAM_INT;
+using hlx200_test::kBool;
+using hlx200_test::kInt;
+using hlx200_test::kMax;
+using hlx200_test::kMin;
+using OwnRecord = hlx200_test::ExpectedRecord;
 
 // clang-format off
 const OwnRecord kOwnRecords[] = {
@@ -193,18 +185,7 @@ TEST(HLX200Factory, TheOwnEntryDescribesTheTypeAndItsFifteenParameters) {
     EXPECT_STREQ(own->targetInfo->classification, "System");
     ASSERT_EQ(own->parameterCount, std::size(kOwnRecords));
     for (size_t i = 0; i < std::size(kOwnRecords); ++i) {
-        const OwnRecord& expected = kOwnRecords[i];
-        const quorix::QEDIParameterInfo_t& record = own->parameterInfos[i];
-        SCOPED_TRACE(expected.name);
-        EXPECT_STREQ(record.name, expected.name);
-        EXPECT_EQ(record.id, expected.id);
-        EXPECT_EQ(record.dataType, expected.type);
-        EXPECT_EQ(record.isRunTime, 0u);
-        EXPECT_EQ(record.minValue, expected.minimum);
-        EXPECT_EQ(record.maxValue, expected.maximum);
-        EXPECT_EQ(record.defaultValue, expected.defaultValue);
-        EXPECT_STREQ(record.defaultString, expected.defaultText);
-        EXPECT_STREQ(record.description, expected.description);
+        hlx200_test::expectRecord(own->parameterInfos[i], kOwnRecords[i]);
     }
 }
 
@@ -291,6 +272,31 @@ TEST_F(HLX200Tree, ConfigureBuildsTheMapOfDebugInterfacesOnce) {
     EXPECT_NE(proxies.find("signal_router"), nullptr);
     EXPECT_EQ(proxies.find("mhu0"), nullptr);
     EXPECT_EQ(proxies.find("timer0"), nullptr);
+}
+
+TEST_F(HLX200Tree, TheAdapterListsTheFifteenParametersAndThePropertiesNameTheType) {
+    ASSERT_NE(hlx, nullptr);
+    control.connector.configure({});
+    auto* adapter = dynamic_cast<quorix::QEDI*>(hlx->debugInterface());
+    ASSERT_NE(adapter, nullptr);
+    quorix::QEDIParameterInfo_t infos[16];
+    uint32_t count = 0;
+    ASSERT_EQ(adapter->QEDIGetParameters(0, 16, &count, infos), quorix::QEDI_RET_OK);
+    ASSERT_EQ(count, std::size(kOwnRecords));
+    for (uint32_t i = 0; i < count; ++i) {
+        EXPECT_STREQ(infos[i].name, kOwnRecords[i].name);
+        EXPECT_EQ(infos[i].id, kOwnRecords[i].id);
+    }
+    const std::pair<const char*, const char*> properties[] = {
+        {"component_name", "HLX200"},
+        {"component_type", "System"},
+        {"description", "HLX-200 subsystem"},
+        {"version", "11.22.38"},
+        {"has_qedi", "1"},
+        {"documentation_file", ""},
+        {"expose_extern_sub_component_qedi", "1"},
+    };
+    for (const auto& [key, value] : properties) EXPECT_EQ(control.connector.getProperty(key), value) << key;
 }
 
 TEST_F(HLX200Tree, TerminateTwiceReleasesTheAdapterOnce) {
