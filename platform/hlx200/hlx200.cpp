@@ -8,7 +8,6 @@
 #include "platform/hlx200/hlx200_children.h"
 #include "platform/hlx200/hlx200_ports.h"
 #include "platform/hlx200/hlx200_properties.h"
-#include "platform/types/typed_child.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
@@ -38,11 +37,13 @@ Component__HLX200::Component__HLX200(const char* qualifiedName, loom::Simulation
     : CompositeComponent(qualifiedName, engine, params, kHLX200Description) {
     buildPorts();
     buildFilters();
-    createChildren(types);
+    const PendingChildren pending = createChildren(types);
     bindPortBehaviours();
     publish_own_ports();
     connect_all();
     applyOwnParameters();
+    if (!pending.empty())
+        reportMessage(pending.message(getHierarchicalName(), hlx200::kChildCount), loom::kSeverityInfo);
 }
 
 Component__HLX200::~Component__HLX200() = default;
@@ -74,7 +75,7 @@ loom::Params Component__HLX200::ownValues() const {
     return values;
 }
 
-void Component__HLX200::createChildren(const ComponentTypeTable& types) {
+PendingChildren Component__HLX200::createChildren(const ComponentTypeTable& types) {
     const std::string path = getHierarchicalName();
     const loom::Params values = ownValues();
     PendingChildren pending;
@@ -92,7 +93,7 @@ void Component__HLX200::createChildren(const ComponentTypeTable& types) {
         addChild(created, row.instanceName);
         children_.push_back(created);
     }
-    if (!pending.empty()) reportMessage(pending.message(path, hlx200::kChildCount), loom::kSeverityInfo);
+    return pending;
 }
 
 void Component__HLX200::bindPortBehaviours() {

@@ -20,6 +20,7 @@
 #include "framework/protocol/signal_protocols.h"
 #include "platform/hlx200/hlx200_parameters.h"
 #include "platform/types/component_type_table.h"
+#include "platform/types/typed_child.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
@@ -68,7 +69,8 @@ private:
 
     void buildPorts();
     void buildFilters();
-    void createChildren(const ComponentTypeTable& types);
+    // Creates the children of built types; the others are left out and returned.
+    PendingChildren createChildren(const ComponentTypeTable& types);
     void bindPortBehaviours();
     void publish_own_ports();
     // The wiring of the children and the decoders' windows; none yet.
