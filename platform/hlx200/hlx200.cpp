@@ -6,6 +6,7 @@
 #include "framework/component/message_severity.h"
 #include "framework/connect/behaviour_binding.h"
 #include "platform/hlx200/hlx200_children.h"
+#include "platform/types/child_factories.h"
 #include "platform/hlx200/hlx200_ports.h"
 #include "platform/hlx200/hlx200_properties.h"
 

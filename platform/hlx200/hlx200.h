@@ -20,6 +20,7 @@
 #include "framework/protocol/signal_protocols.h"
 #include "platform/hlx200/hlx200_parameters.h"
 #include "platform/types/component_type_table.h"
+#include "platform/types/pending_children.h"
 #include "platform/types/typed_child.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {

@@ -35,35 +35,6 @@ std::vector<loom::GeneratedChildRow> publishedChildRows(const TypedChildRow* chi
     return rows;
 }
 
-ChildFactories::ChildFactories(const ComponentTypeTable& types, const char* const* order, size_t count) {
-    try {
-        for (size_t i = 0; i < count; ++i) {
-            const ComponentTypeRow* type = types.find(order[i]);
-            if (type && type->makeFactory && !type->pending)
-                factories_.emplace_back(type->typeName, type->makeFactory());
-        }
-    } catch (...) {
-        releaseAll();
-        throw;
-    }
-}
-
-ChildFactories::~ChildFactories() {
-    releaseAll();
-}
-
-void ChildFactories::releaseAll() {
-    for (auto& entry : factories_) entry.second->release();
-    factories_.clear();
-}
-
-loom::ComponentFactory* ChildFactories::find(std::string_view typeName) const {
-    for (const auto& [name, factory] : factories_) {
-        if (typeName == name) return factory;
-    }
-    return nullptr;
-}
-
 loom::ComponentBase* createTypedChild(loom::ComponentFactory* factory, const std::string& parentPath,
                                       const loom::Params& parentProperties, const loom::Params& parentValues,
                                       const TypedChildRow& child, const ComponentTypeRow& type,
@@ -74,32 +45,6 @@ loom::ComponentBase* createTypedChild(loom::ComponentFactory* factory, const std
         *factory, parentPath, parentProperties, parentValues, generatedRow(child, type), filter, engine));
     if (!component || (type.isInstance && !type.isInstance(*component))) throw notCreated;
     return component.release();
-}
-
-void PendingChildren::add(const char* typeName) {
-    for (auto& [name, count] : counts_) {
-        if (name == typeName) {
-            ++count;
-            return;
-        }
-    }
-    counts_.emplace_back(typeName, 1);
-}
-
-size_t PendingChildren::total() const {
-    size_t total = 0;
-    for (const auto& entry : counts_) total += entry.second;
-    return total;
-}
-
-std::string PendingChildren::message(const std::string& parentPath, size_t childCount) const {
-    std::string text = parentPath + ": " + std::to_string(total()) + " of " + std::to_string(childCount) +
-                       " children are not built yet: ";
-    for (size_t i = 0; i < counts_.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += counts_[i].first + " (" + std::to_string(counts_[i].second) + ")";
-    }
-    return text;
 }
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -1,7 +1,6 @@
 // A composite's child as a row that names its component type, and the shared
-// code that resolves it in a type table: the child row of the generated
-// factory (for publication), the creation of the child with its checks, and
-// the report of the children left out because their type is pending.
+// code that resolves it in a type table: the child rows of the generated
+// factory (for publication) and the creation of the child with its checks.
 #pragma once
 
 #include <array>
@@ -9,8 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 #include "debug/core/params.h"
@@ -69,25 +66,6 @@ const ComponentTypeRow& typeOfChild(const ComponentTypeTable& types, const Typed
 std::vector<loom::GeneratedChildRow> publishedChildRows(const TypedChildRow* children, size_t count,
                                                         const ComponentTypeTable& types);
 
-// The child factories of one construction: one for each built type of
-// `order` that has a factory, made in that order and released in the same
-// order when the construction ends.
-class ChildFactories {
-public:
-    ChildFactories(const ComponentTypeTable& types, const char* const* order, size_t count);
-    ~ChildFactories();
-    ChildFactories(const ChildFactories&) = delete;
-    ChildFactories& operator=(const ChildFactories&) = delete;
-
-    // The factory of `typeName`, or null.
-    loom::ComponentFactory* find(std::string_view typeName) const;
-
-private:
-    void releaseAll();
-
-    std::vector<std::pair<const char*, loom::ComponentFactory*>> factories_;
-};
-
 // Creates `child` of type `type` through `factory` as the factories'
 // creation function does (its share of `parentProperties` with the values
 // the parent passes, through `filter`, which may be null).
@@ -99,20 +77,5 @@ loom::ComponentBase* createTypedChild(loom::ComponentFactory* factory, const std
                                       const loom::Params& parentProperties, const loom::Params& parentValues,
                                       const TypedChildRow& child, const ComponentTypeRow& type,
                                       const ParameterFilter* filter, loom::SimulationEngine* engine);
-
-// The children a composite left out, counted by type in the order of each
-// type's first child.
-class PendingChildren {
-public:
-    void add(const char* typeName);
-    bool empty() const { return counts_.empty(); }
-    size_t total() const;
-    // "<parentPath>: <n> of <childCount> children are not built yet:
-    // <type> (<count>), <type> (<count>), ..."
-    std::string message(const std::string& parentPath, size_t childCount) const;
-
-private:
-    std::vector<std::pair<std::string, size_t>> counts_;
-};
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
