@@ -21,7 +21,6 @@
 #include "platform/hlx200/hlx200_parameters.h"
 #include "platform/types/component_type_table.h"
 #include "platform/types/pending_children.h"
-#include "platform/types/typed_child.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
@@ -30,7 +29,8 @@ public:
     // Reads the own parameters, builds the ports and the 39 filters, creates
     // the children of `types` (which must outlive construction), installs the
     // port behaviours, publishes the ports and stores the own parameters.
-    // std::runtime_error when a child of a built type is not created.
+    // std::runtime_error when a child of a built type is not created or the
+    // table lacks a child's type.
     Component__HLX200(const char* qualifiedName, loom::SimulationEngine* engine, const loom::Params& params,
                       const ComponentTypeTable& types);
     ~Component__HLX200() override;
