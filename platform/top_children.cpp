@@ -1,11 +1,12 @@
 #include "platform/top_children.h"
 
-#include "framework/clock/clock_factories.h"
 #include "framework/property/property_map.h"
-#include "platform/processor_factory.h"
+#include "platform/component_types.h"
 
 #include <cstring>
 #include <iterator>
+#include <stdexcept>
+#include <string>
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
@@ -23,11 +24,11 @@ constexpr parameter_value kClk25khzFixed[] = {{"mul", "25000"}, {"div", "1"}};
 #define ZRK_NO_VALUES nullptr, 0
 
 const top_child kTopChildren[] = {
-    {"cpu0", createProcessorFactory, ZRK_VALUES(kCpu0Fixed), ZRK_VALUES(kCpuOptional)},
-    {"cpu1", createProcessorFactory, ZRK_VALUES(kCpu1Fixed), ZRK_VALUES(kCpuOptional)},
-    {"masterclock", loom::createMasterClockFactory, ZRK_NO_VALUES, ZRK_NO_VALUES},
-    {"clk25Mhz", loom::createClockDividerFactory, ZRK_VALUES(kClk25mhzFixed), ZRK_NO_VALUES},
-    {"clk25khz", loom::createClockDividerFactory, ZRK_VALUES(kClk25khzFixed), ZRK_NO_VALUES},
+    {"cpu0", "Processor", ZRK_VALUES(kCpu0Fixed), ZRK_VALUES(kCpuOptional)},
+    {"cpu1", "Processor", ZRK_VALUES(kCpu1Fixed), ZRK_VALUES(kCpuOptional)},
+    {"masterclock", "MasterClock", ZRK_NO_VALUES, ZRK_NO_VALUES},
+    {"clk25Mhz", "ClockDivider", ZRK_VALUES(kClk25mhzFixed), ZRK_NO_VALUES},
+    {"clk25khz", "ClockDivider", ZRK_VALUES(kClk25khzFixed), ZRK_NO_VALUES},
 };
 const size_t kTopChildCount = std::size(kTopChildren);
 
@@ -40,6 +41,14 @@ const top_connection kTopConnections[] = {
     {"clk25Mhz", "clk_out", "cpu1", "clk_in"},        {"clk25khz", "clk_out", "cpu1", "stclk"},
 };
 const size_t kTopConnectionCount = std::size(kTopConnections);
+
+loom::ComponentFactory* make_child_factory(const top_child& child) {
+    const ComponentTypeRow* type = kPlatformComponentTypes.find(child.type);
+    if (!type || !type->makeFactory)
+        throw std::runtime_error(std::string("top child '") + child.instance + "' (" + child.type +
+                                 ") has no factory");
+    return type->makeFactory();
+}
 
 const parameter_value* find_fixed_parameter(const top_child& child, const char* name) {
     for (size_t i = 0; i < child.fixed_count; ++i) {

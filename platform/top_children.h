@@ -16,7 +16,8 @@ struct parameter_value {
 
 struct top_child {
     const char* instance;
-    loom::ComponentFactory* (*make_factory)();
+    // The name of its type in the platform's type table.
+    const char* type;
     // Written over any given value; hidden from the published parameters.
     const parameter_value* fixed;
     size_t fixed_count;
@@ -37,6 +38,10 @@ extern const top_child kTopChildren[];
 extern const size_t kTopChildCount;
 extern const top_connection kTopConnections[];
 extern const size_t kTopConnectionCount;
+
+// A new factory of the child's type (the caller releases it);
+// std::runtime_error when the type table has no factory for it.
+loom::ComponentFactory* make_child_factory(const top_child& child);
 
 // The fixed parameter `name` of `child`, or null.
 const parameter_value* find_fixed_parameter(const top_child& child, const char* name);

@@ -70,7 +70,7 @@ Component__ZRK_TQB2_Tessel_Z44_UVO::~Component__ZRK_TQB2_Tessel_Z44_UVO() {
 void Component__ZRK_TQB2_Tessel_Z44_UVO::createChildren(const loom::Params& params) {
     for (size_t c = 0; c < kTopChildCount; ++c) {
         const top_child& child = kTopChildren[c];
-        std::unique_ptr<loom::ComponentFactory, factory_releaser> factory(child.make_factory());
+        std::unique_ptr<loom::ComponentFactory, factory_releaser> factory(make_child_factory(child));
         loom::ComponentBase* component = factory->instantiate(
             childInstanceName(child.instance), simulationEngine(), child_parameters(params, child));
         addChildComponent(component);

@@ -23,7 +23,7 @@ void TopComponentFactory::buildEntries() {
     addInstanceInfo(topTargetInfo().getFactoryEntry(), "");
     for (size_t c = 0; c < kTopChildCount; ++c) {
         const top_child& child = kTopChildren[c];
-        std::unique_ptr<loom::ComponentFactory, factory_releaser> factory(child.make_factory());
+        std::unique_ptr<loom::ComponentFactory, factory_releaser> factory(make_child_factory(child));
         for (uint32_t i = 0; i < factory->getNumberOfEntries(); ++i) {
             const loom::ComponentInstanceInfo* entry = factory->getEntry(i);
             if (!entry) break;

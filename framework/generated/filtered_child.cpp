@@ -54,13 +54,21 @@ Params filteredChildProperties(const Params& parentProperties, const Params& par
 ComponentBase* instantiateFilteredChild(const std::string& parentName, const Params& parentProperties,
                                         const Params& parentValues, const GeneratedChildRow& child,
                                         const ParameterFilter* filter, SimulationEngine* engine) {
-    const Params properties = filteredChildProperties(parentProperties, parentValues, child, filter);
     const std::unique_ptr<ComponentFactory, filtered_child_detail::ReleaseFactory> factory(
         child.makeFactory());
+    return instantiateFilteredChild(*factory, parentName, parentProperties, parentValues, child, filter,
+                                    engine);
+}
+
+ComponentBase* instantiateFilteredChild(ComponentFactory& factory, const std::string& parentName,
+                                        const Params& parentProperties, const Params& parentValues,
+                                        const GeneratedChildRow& child, const ParameterFilter* filter,
+                                        SimulationEngine* engine) {
+    const Params properties = filteredChildProperties(parentProperties, parentValues, child, filter);
     const std::string name = parentName + ":" + child.instanceName;
-    if (auto* basic = dynamic_cast<BasicComponentFactory*>(factory.get()))
+    if (auto* basic = dynamic_cast<BasicComponentFactory*>(&factory))
         return basic->instantiateComponent(name, engine, properties);
-    return factory->instantiate(name, engine, properties);
+    return factory.instantiate(name, engine, properties);
 }
 
 void ChildParameterProxies::create(const std::vector<FilteredChild>& children, const InterfaceMap& interfaces,

@@ -34,6 +34,12 @@ Params filteredChildProperties(const Params& parentProperties, const Params& par
 ComponentBase* instantiateFilteredChild(const std::string& parentName, const Params& parentProperties,
                                         const Params& parentValues, const GeneratedChildRow& child,
                                         const ParameterFilter* filter, SimulationEngine* engine);
+// The same through `factory`, which the caller keeps (a parent that makes
+// its child factories once per type).
+ComponentBase* instantiateFilteredChild(ComponentFactory& factory, const std::string& parentName,
+                                        const Params& parentProperties, const Params& parentValues,
+                                        const GeneratedChildRow& child, const ParameterFilter* filter,
+                                        SimulationEngine* engine);
 
 // The parent's proxies: made on the first fill of its map of debug
 // interfaces, one per filtered child that offers "quorix.QEDI2"; deleted by

@@ -1,0 +1,19 @@
+// The platform's type table: one row for every component type that the top,
+// the board or the HLX-200 creates, with the maker of its factory and its
+// pending mark. A type stays pending while its component cannot be
+// instantiated; the issue that builds it gives its row the factory and
+// clears the mark in the same change.
+#pragma once
+
+#include "debug/core/component_factory.h"
+#include "platform/types/component_type_table.h"
+
+namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
+
+extern const ComponentTypeTable kPlatformComponentTypes;
+
+// A new factory of the HLX-200 over the platform's types; the caller
+// releases it.
+loom::ComponentFactory* create_HLX200_factory();
+
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -1,0 +1,34 @@
+// The factories a composite makes once per child type while it builds its
+// children.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "debug/core/component_factory.h"
+#include "platform/types/component_type_table.h"
+
+namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
+
+// The child factories of one construction: one for each built type of
+// `order` that has a factory, made in that order and released in the same
+// order when the construction ends.
+class ChildFactories {
+public:
+    ChildFactories(const ComponentTypeTable& types, const char* const* order, size_t count);
+    ~ChildFactories();
+    ChildFactories(const ChildFactories&) = delete;
+    ChildFactories& operator=(const ChildFactories&) = delete;
+
+    // The factory of `typeName`, or null.
+    loom::ComponentFactory* find(std::string_view typeName) const;
+
+private:
+    void releaseAll();
+
+    std::vector<std::pair<const char*, loom::ComponentFactory*>> factories_;
+};
+
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

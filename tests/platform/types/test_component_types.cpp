@@ -1,0 +1,58 @@
+// The platform's type table: a pending type has no factory or one that
+// refuses to instantiate, every other type's factory instantiates a
+// component of its class, and the table names exactly the types that the
+// composites' child tables use.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/component_types.h"
+#include "platform/hlx200/hlx200_children.h"
+#include "platform/top_children.h"
+#include "tests/support/fake_scheduler.h"
+
+namespace {
+
+namespace gen = ZRK_TQB2_Tessel_Z44_UVO_NMS;
+
+struct ReleaseFactory {
+    void operator()(loom::ComponentFactory* factory) const { factory->release(); }
+};
+
+TEST(ComponentTypes, PendingTypesCannotBeInstantiatedAndTheOthersCan) {
+    zrk_test::FakeScheduler scheduler;
+    for (const gen::ComponentTypeRow& type : gen::kPlatformComponentTypes) {
+        SCOPED_TRACE(type.typeName);
+        if (!type.makeFactory) {
+            EXPECT_TRUE(type.pending);
+            continue;
+        }
+        std::unique_ptr<loom::ComponentFactory, ReleaseFactory> factory(type.makeFactory());
+        ASSERT_NE(factory, nullptr);
+        if (type.pending) {
+            EXPECT_THROW(factory->instantiate("board:probe", zrk_test::FakeScheduler::context(), {}),
+                         std::runtime_error);
+            continue;
+        }
+        std::unique_ptr<loom::ComponentBase> component(
+            factory->instantiate("board:probe", zrk_test::FakeScheduler::context(), {}));
+        ASSERT_NE(component, nullptr);
+        if (type.isInstance) EXPECT_TRUE(type.isInstance(*component));
+    }
+}
+
+TEST(ComponentTypes, TheTableNamesTheTypesOfTheChildTables) {
+    std::set<std::string> used;
+    for (const gen::TypedChildRow& child : gen::hlx200::kChildren) used.insert(child.typeName);
+    for (size_t i = 0; i < gen::kTopChildCount; ++i) used.insert(gen::kTopChildren[i].type);
+    // The board, whose child table comes with it, creates the HLX-200.
+    used.insert("HLX200");
+    std::set<std::string> listed;
+    for (const gen::ComponentTypeRow& type : gen::kPlatformComponentTypes)
+        EXPECT_TRUE(listed.insert(type.typeName).second) << type.typeName << " twice";
+    EXPECT_EQ(listed, used);
+}
+
+}  // namespace
