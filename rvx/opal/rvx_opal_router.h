@@ -141,8 +141,9 @@ private:
         // Asked on the delivering thread just before delivery (a Task's whole
         // work); false drops the message.
         std::function<bool()> gate;
-        // The peer's channel, which marks the delivered request.
-        uint64_t peerChannel = 0;
+        // The peer's channel, which marks the delivered request (0 for
+        // none: brace initialisation zeroes it).
+        uint64_t peerChannel;
     };
     // The mark of a request delivered from a peer's channel.
     class PeerOrigin : public opal::r0main::OpalRequestOrigin {

@@ -234,10 +234,12 @@ void OpalRouter::runOnGlobalThread(std::function<void()> work) {
         work();
         return;
     }
-    Origin task{nullptr, [work = std::move(work)] {
+    Origin task{nullptr,
+                [work = std::move(work)] {
                     work();
                     return false;
-                }};
+                },
+                0};
     enqueue(Envelope{global, Kind::Task, {}, std::move(task)}, lock);
 }
 
