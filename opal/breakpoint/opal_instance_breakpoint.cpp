@@ -68,9 +68,13 @@ OpalErrorCode OpalInstanceBreakpoint::removeBreakpoint(uint64_t bptId) {
 void OpalInstanceBreakpoint::subscribeInstanceRegistryChanged() {
     registryCallbackAdded_ = true;
     try {
-        instance_->addInstanceRegistryChangedCallback(
-            [this](uint64_t, const std::map<std::string, OpalValue>& fields, uint64_t, uint64_t, bool,
-                   std::string&) { return handleInstanceRegistryChanged(fields); });
+        instance_->addInstanceRegistryChangedCallback([self = std::weak_ptr<OpalInstanceBreakpoint*>(self_)](
+                                                          uint64_t,
+                                                          const std::map<std::string, OpalValue>& fields,
+                                                          uint64_t, uint64_t, bool, std::string&) {
+            const std::shared_ptr<OpalInstanceBreakpoint*> alive = self.lock();
+            return alive ? (*alive)->handleInstanceRegistryChanged(fields) : E_ok;
+        });
     } catch (const OpalErrorException& error) {
         logger.warning(
             "Failed to create OPAL_INSTANCE_REGISTRY_CHANGED event stream. GlobalInstance returned %s. This "

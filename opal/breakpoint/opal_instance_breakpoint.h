@@ -138,6 +138,9 @@ private:
     BreakpointHitDelegate hitDelegate_;
     bool hitDelegateInstalled_ = false;
     bool registryCallbackAdded_ = false;
+    // The instance keeps the registry callback for its own life: the callback
+    // holds this weakly and does nothing once the add-on is gone.
+    std::shared_ptr<OpalInstanceBreakpoint*> self_ = std::make_shared<OpalInstanceBreakpoint*>(this);
 };
 
 }  // namespace r0main
