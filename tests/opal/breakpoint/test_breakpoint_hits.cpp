@@ -24,7 +24,11 @@ struct HitFixture : BreakpointFixture {
         receiver.watch("ec_OPAL_BREAKPOINT_HIT");
         services.time.setControl(&control);
     }
-    ~HitFixture() { services.time.setControl(nullptr); }
+    // Events still queued reach the receiver while it is whole.
+    ~HitFixture() {
+        services.router.drainCurrentThread();
+        services.time.setControl(nullptr);
+    }
 
     // A hit stream for the receiver, besides the given params; its esId.
     uint64_t stream(const std::string& params = std::string()) {
