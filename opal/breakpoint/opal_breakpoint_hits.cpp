@@ -62,7 +62,7 @@ OpalErrorCode OpalInstanceBreakpoint::createHitEventStream(void* self, EventStre
 
 OpalErrorCode OpalInstanceBreakpoint::runAction(const BreakpointAction& action) {
     const std::string& text = action.action;
-    if (text.rfind("eventStream_", 0) != 0) return E_unsupported_argument_combination;
+    if (text.rfind(kActionPrefix, 0) != 0) return E_unsupported_argument_combination;
     const uint64_t self = instance_->getInstId();
     OpalOutgoingRequest request;
     if (text == "eventStream_enable" || text == "eventStream_disable") {
@@ -93,7 +93,7 @@ bool OpalInstanceBreakpoint::beginBreakpointHit(uint64_t bptId, uint64_t time, u
     }
     const auto action = actions_.find(bptId);
     if (action != actions_.end()) {
-        // Copies: a failing action takes its entry away.
+        // A copy: a failing action takes its entry away.
         const std::string text = action->second.action;
         const OpalErrorCode code = runAction(action->second);
         if (code != E_ok) {
@@ -101,12 +101,12 @@ bool OpalInstanceBreakpoint::beginBreakpointHit(uint64_t bptId, uint64_t time, u
                 "OpalInstanceBreakpoint::beginBreakpointHit(): breakpoint action '%s' failed (%s), "
                 "deleting breakpoint\n",
                 text.c_str(), getErrorCodeName(code));
-            const OpalErrorCode removal = removeBreakpoint(bptId);
+            // A request delivered while the action waited may have deleted it.
+            const OpalErrorCode removal = getBreakpointInfo(bptId) ? removeBreakpoint(bptId) : E_ok;
             if (removal != E_ok) {
                 logger.warning(
-                    "OpalInstanceBreakpoint::beginBreakpointHit(): deleting breakpoint failed (%s), "
-                    "disabling "
-                    "action\n",
+                    "OpalInstanceBreakpoint::beginBreakpointHit(): "
+                    "deleting breakpoint failed (%s), disabling action\n",
                     getErrorCodeName(removal));
                 actions_.erase(bptId);
             }

@@ -16,8 +16,6 @@ using namespace breakpointkeys;
 
 namespace {
 
-constexpr char kActionPrefix[] = "eventStream_";
-
 // Reads an optional argument of any type with read; whether it was present.
 template <class T, class Read>
 bool getOptionalArgWith(OpalReceivedRequest& request, const OpalPreEncodedKey& key, T& out, Read read) {
@@ -99,7 +97,7 @@ bool OpalInstanceBreakpoint::readAction(OpalReceivedRequest& request, Breakpoint
     hasAction = getOptionalArgWith(
         request, kAction, action,
         [](OpalWordJsonReader& reader, BreakpointAction& out) { readBreakpointAction(reader, out, 0); });
-    if (hasAction && action.action.compare(0, sizeof kActionPrefix - 1, kActionPrefix) != 0) {
+    if (hasAction && action.action.rfind(kActionPrefix, 0) != 0) {
         answerError(*instance_, request, E_unsupported_argument_combination,
                     "The action must be eventStream_*");
         return false;

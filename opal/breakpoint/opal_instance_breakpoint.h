@@ -42,6 +42,8 @@ public:
     // The functions attach registers, in order.
     static const OpalAddonFunction<OpalInstanceBreakpoint> kFunctions[4];
     static constexpr const char* kHitSourceName = "OPAL_BREAKPOINT_HIT";
+    // Every action names an event-stream function.
+    static constexpr const char* kActionPrefix = "eventStream_";
 
     // Attaches when an instance is given.
     explicit OpalInstanceBreakpoint(OpalInstance* instance = nullptr);
