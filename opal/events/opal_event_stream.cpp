@@ -127,6 +127,13 @@ void EventStream::writeFieldString(std::string_view name, std::string_view value
     fields_.getWriter()->writeString(value);
 }
 
+void EventStream::writeFieldU64Array(std::string_view name, const std::vector<uint64_t>& words) {
+    beginField(name);
+    OpalWordJsonWriter& writer = *fields_.getWriter();
+    writer.append(wordjson::kU64ArrayHeader + words.size());
+    writer.append(words.data(), words.size());
+}
+
 void EventStream::closeFields() {
     if (!fieldsOpen_) return;
     fields_.close();

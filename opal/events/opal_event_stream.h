@@ -68,6 +68,7 @@ public:
     void writeFieldS64(std::string_view name, int64_t value);
     void writeFieldBool(std::string_view name, bool value);
     void writeFieldString(std::string_view name, std::string_view value);
+    void writeFieldU64Array(std::string_view name, const std::vector<uint64_t>& words);
     bool isEventOpen() const { return pendingEvent != nullptr; }
 
     // Callbacks lost to a failed send or an error answer so far.

@@ -12,6 +12,7 @@ using namespace wordjson;
 
 OpalReceivedRequest::OpalReceivedRequest(const uint64_t* message)
     : message_(message),
+      origin_(OpalDeliveryOriginScope::current()),
       reader_(message, message + getWordJsonValueSize(message[0])),
       request_(openRequest(reader_)),
       methodName_(request_.getMethodName()) {}

@@ -14,6 +14,7 @@
 #include "opal/core/opal_value.h"
 #include "opal/core/opal_wordjson_reader.h"
 #include "opal/core/opal_wordjson_writer.h"
+#include "opal/msg/opal_request_origin.h"
 
 namespace opal {
 namespace r0main {
@@ -33,6 +34,11 @@ public:
     const std::string& getMethodName() const { return methodName_; }
     bool isNotification() const { return request_.isNotification(); }
     const uint64_t* getMessage() const { return message_; }
+    // Whether the request came from another process over a socket.
+    bool cameOverSocket() const { return origin_ != nullptr; }
+    // Whether instId is registered on the connection the request came over;
+    // false for an in-process request.
+    bool isOnCallersConnection(uint64_t instId) const { return origin_ && origin_->holdsInstance(instId); }
     OpalWordJsonObjectReader& getParams() { return request_.getParams(); }
     // The request id; a notification has none and throws OpalInternalError.
     uint64_t getRequestId() const;
@@ -75,6 +81,8 @@ private:
     static void recodeArgumentErrors(Body body);
 
     const uint64_t* message_;
+    // The delivery's mark, taken at construction.
+    const OpalRequestOrigin* origin_;
     OpalWordJsonReader reader_;
     OpalWordJsonRequestReader request_;
     std::string methodName_;

@@ -14,5 +14,12 @@ void readBreakpointAction(OpalWordJsonReader& reader, BreakpointAction& out, uin
     object.getOptionalU64(kEsId, out.esId, present, absentEsId);
 }
 
+void writeBreakpointAction(OpalWordJsonWriter& writer, const BreakpointAction& action) {
+    OpalWordJsonObjectWriter object = writer.beginObject();
+    object.addString(kAction, action.action);
+    if (action.esId != ~uint64_t{0}) object.addU64(kEsId, action.esId);
+    object.close();
+}
+
 }  // namespace r0main
 }  // namespace opal

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "opal/core/opal_wordjson_reader.h"
+#include "opal/core/opal_wordjson_writer.h"
 
 namespace opal {
 namespace r0main {
@@ -18,6 +19,8 @@ struct BreakpointAction {
 // An Object with "action" (String, mandatory) and "esId" (NumberU64,
 // optional; absentEsId when absent).
 void readBreakpointAction(OpalWordJsonReader& reader, BreakpointAction& out, uint64_t absentEsId);
+// The same Object; "esId" is left out when it is all ones.
+void writeBreakpointAction(OpalWordJsonWriter& writer, const BreakpointAction& action);
 
 }  // namespace r0main
 }  // namespace opal

@@ -349,6 +349,8 @@ void OpalRouter::deliver(Channel& channel, const Envelope& envelope) {
     std::string text;
     try {
         const bool admitted = !envelope.origin.gate || envelope.origin.gate();
+        const PeerOrigin peerOrigin(*this, envelope.origin.peerChannel);
+        const opal::r0main::OpalDeliveryOriginScope mark(envelope.origin.peer ? &peerOrigin : nullptr);
         if (admitted && envelope.kind != Kind::Task)
             channel.decoder->opalHandleMessage(envelope.words.data());
     } catch (const OpalErrorException& failure) {

@@ -24,6 +24,7 @@
 #include "opal/msg/opal_interface.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_received_request.h"
+#include "opal/msg/opal_request_origin.h"
 #include "rvx/opal/rvx_opal_registry.h"
 
 namespace rvx {
@@ -140,6 +141,19 @@ private:
         // Asked on the delivering thread just before delivery (a Task's whole
         // work); false drops the message.
         std::function<bool()> gate;
+        // The peer's channel, which marks the delivered request (0 for
+        // none: brace initialisation zeroes it).
+        uint64_t peerChannel;
+    };
+    // The mark of a request delivered from a peer's channel.
+    class PeerOrigin : public opal::r0main::OpalRequestOrigin {
+    public:
+        PeerOrigin(const OpalRouter& router, uint64_t channelId) : router_(router), channelId_(channelId) {}
+        bool holdsInstance(uint64_t instId) const override;
+
+    private:
+        const OpalRouter& router_;
+        uint64_t channelId_;
     };
     struct Envelope {
         Channel* channel;

@@ -1,5 +1,5 @@
 // The breakpoint action record: its reader, with the absent esId chosen by
-// the caller.
+// the caller, and its writer.
 #include <gtest/gtest.h>
 
 #include "opal/records/opal_breakpoint_action.h"
@@ -38,6 +38,22 @@ TEST(BreakpointActionCodec, ReadsTheActionAndTheEsIdOrTheCallersDefault) {
 
 TEST(BreakpointActionCodec, RefusesAnObjectWithoutAction) {
     EXPECT_THROW(readAction("{esId:4}", 0), OpalErrorException);
+}
+
+TEST(BreakpointActionCodec, WritesTheEsIdUnlessItIsAllOnes) {
+    const struct {
+        BreakpointAction action;
+        const char* json;
+    } cases[] = {
+        {{"eventStream_enable", 3}, "{action:'eventStream_enable',esId:3}"},
+        {{"eventStream_enable", 0}, "{action:'eventStream_enable',esId:0}"},
+        {{"eventStream_flush", kAllOnesWord}, "{action:'eventStream_flush'}"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(written([&](OpalWordJsonWriter& writer) { writeBreakpointAction(writer, c.action); }),
+                  wordsOf(c.json))
+            << c.json;
+    }
 }
 
 }  // namespace

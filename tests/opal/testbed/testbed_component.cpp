@@ -20,6 +20,7 @@ TestbedComponent::TestbedComponent(loom::SimulationEngine* engine)
     instance_->properties["componentType"] = OpalValue::fromString("Testbed");
     describeResources();
     describeEvents();
+    describeBreakpoints();
 }
 
 TestbedComponent::~TestbedComponent() = default;
@@ -28,6 +29,15 @@ void TestbedComponent::start() {
     if (!scheduler || thread_) return;
     thread_.reset(scheduler->createThread(runnableName_.c_str(), this));
     thread_->start();
+}
+
+bool TestbedComponent::stopRequest() {
+    haltRequested_ = true;
+    return true;
+}
+
+void TestbedComponent::clearStopRequest() {
+    haltRequested_ = false;
 }
 
 bool TestbedComponent::getThreadProperty(uint32_t property, uint64_t* value) {
@@ -48,12 +58,14 @@ void TestbedComponent::step() {
         state_.ram[TestbedState::kCountOffset + byte] = static_cast<uint8_t>(state_.count >> (8 * byte));
     state_.pc = TestbedState::kPcBase + 4 * (state_.count % 256);
     if (state_.count % kTickInterval == 0) emitTick();
+    reportHits();
 }
 
 void TestbedComponent::threadProc() {
     for (;;) {
         scheduler->wait(periodTicks());
         step();
+        if (haltRequested_) scheduler->stopAcknowledge(this);
     }
 }
 

@@ -3,6 +3,7 @@
 // "component.testbed" whose add-ons show that state to debuggers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "framework/sched/scheduler_interface.h"
 #include "framework/schedaccess/component_with_scheduler_access.h"
+#include "opal/breakpoint/opal_instance_breakpoint.h"
 #include "opal/events/opal_event_stream_set.h"
 #include "opal/events/opal_instance_event.h"
 #include "opal/instance/opal_instance.h"
@@ -54,6 +56,10 @@ public:
     void threadProc() override;
     // Answers the stack size only.
     bool getThreadProperty(uint32_t property, uint64_t* value) override;
+    // A stop asked on this thread halts it after its iteration, as a
+    // processor halts, until simulation time runs again.
+    bool stopRequest() override;
+    void clearStopRequest() override;
 
 private:
     static constexpr uint64_t kTickInterval = 1000;
@@ -67,6 +73,24 @@ private:
                                                         const opal::r0main::EventSourceInfo& source,
                                                         const std::vector<std::string>& fields);
     uint64_t periodTicks();
+
+    // The breakpoint add-on and the breakpoints the thread watches
+    // (testbed_breakpoints.cpp).
+    struct Watch {
+        uint64_t bptId;
+        std::string type;
+        uint64_t address;
+        uint64_t size;
+        // Hit only while COUNT is above it; all ones: no condition.
+        uint64_t minCount;
+        bool dontStop;
+    };
+    void describeBreakpoints();
+    opal::r0main::OpalErrorCode setBreakpoint(opal::r0main::BreakpointInfo& info);
+    opal::r0main::OpalErrorCode deleteBreakpoint(const opal::r0main::BreakpointInfo& info);
+    // Reports the hits of this iteration (pc, the write at 0x100, COUNT) and
+    // handles each; stops at the first hit that stops simulation time.
+    void reportHits();
 
     // The resource add-on's groups, resources and delegates
     // (testbed_resources.cpp).
@@ -84,6 +108,10 @@ private:
     opal::r0main::EventStreamSet tickStreams_;
     opal::r0main::OpalInstanceEvent events_;
     opal::r0main::OpalInstanceResource resources_;
+    // Destroyed before the event add-on, whose streams it disables.
+    opal::r0main::OpalInstanceBreakpoint breakpoints_;
+    std::vector<Watch> watches_;
+    std::atomic<bool> haltRequested_{false};
     std::unique_ptr<opal::r0main::OpalInstance> instance_;
 };
 
