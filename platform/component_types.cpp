@@ -1,8 +1,14 @@
 #include "platform/component_types.h"
 
+#include "bus/exclusive/bus_router.h"
+#include "bus/exclusive/exclusive_monitor_component.h"
+#include "bus/exclusive/exclusive_squasher.h"
+#include "bus/exclusive/warning_memory.h"
 #include "bus/interconnect/bus_decoder_factory.h"
 #include "framework/clock/clock_factories.h"
 #include "peripherals/catalog/catalog_factories.h"
+#include "peripherals/security/tarnss_acg.h"
+#include "peripherals/security/tarnss_mpc.h"
 #include "peripherals/timer/qwell_dual_timer.h"
 #include "peripherals/timer/qwell_timer.h"
 #include "peripherals/timer/timer_factories.h"
@@ -30,21 +36,21 @@ constexpr ComponentTypeRow kRows[] = {
     {"TarnSS_MessageHandlingUnit",            nullptr,                                               nullptr,                                 kPending},
     {"QWELL_Watchdog",                        new_QWELL_Watchdog_ComponentFactory,                   nullptr,                                 kPending},
     {"TQB2_SecureCtrl",                       nullptr,                                               nullptr,                                 kPending},
-    {"TarnSS_MemoryProtectionController",     nullptr,                                               nullptr,                                 kPending},
+    {"TarnSS_MemoryProtectionController",     create_TarnSS_MemoryProtectionController_factory,      isInstanceOf<Component__TarnSS_MemoryProtectionController>, kBuilt},
     {"TarnSS_PeripheralProtectionController", new_TarnSS_PeripheralProtectionController_ComponentFactory, nullptr,                            kPending},
     {"PDCM",                                  nullptr,                                               nullptr,                                 kPending},
-    {"TarnSS_AccessControlGate",              nullptr,                                               nullptr,                                 kPending},
+    {"TarnSS_AccessControlGate",              create_TarnSS_AccessControlGate_factory,               isInstanceOf<Component__TarnSS_AccessControlGate>, kBuilt},
     {"PPUv0",                                 nullptr,                                               nullptr,                                 kPending},
     {"TarnSS_SystemInfo",                     nullptr,                                               nullptr,                                 kPending},
     {"TarnSS_SystemControl",                  nullptr,                                               nullptr,                                 kPending},
     {"TarnSS_CPUIdentity",                    nullptr,                                               nullptr,                                 kPending},
     {"LabellerIdauSecurity",                  new_LabellerIdauSecurity_ComponentFactory,             nullptr,                                 kPending},
     {"RAMDevice",                             new_RAMDevice_ComponentFactory,                        nullptr,                                 kPending},
-    {"QFXBusRouter",                          nullptr,                                               nullptr,                                 kPending},
+    {"QFXBusRouter",                          qfx::createQFXBusRouterFactory,                        isInstanceOf<qfx::Component__QFXBusRouter>, kBuilt},
     {"BusDecoder",                            factoryMaker<qfx::createBusDecoderFactory>,            nullptr,                                 kBuilt},
-    {"WarningMemory",                         nullptr,                                               nullptr,                                 kPending},
-    {"QFXBusExclusiveSquasher",               nullptr,                                               nullptr,                                 kPending},
-    {"QFXBusExclusiveMonitor",                nullptr,                                               nullptr,                                 kPending},
+    {"WarningMemory",                         factoryMaker<WarningMemory_NS::createWarningMemoryFactory>, nullptr,                                 kBuilt},
+    {"QFXBusExclusiveSquasher",               qfx::createQFXBusExclusiveSquasherFactory,             isInstanceOf<qfx::Component__QFXBusExclusiveSquasher>, kBuilt},
+    {"QFXBusExclusiveMonitor",                factoryMaker<qfx::createQFXBusExclusiveMonitorFactory>, nullptr,                                 kBuilt},
     {"OrGate",                                new_OrGate_ComponentFactory,                           nullptr,                                 kPending},
     {"SignalRouter",                          create_SignalRouter_factory,                           isInstanceOf<Component__SignalRouter>,   kBuilt},
 };
