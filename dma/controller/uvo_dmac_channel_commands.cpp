@@ -275,6 +275,9 @@ void UvoDmacChannel::interruptSide(bool sourceSide) {
     const bool pending = pendingWorkAfterDone();
     setSideState(sourceSide, thread_state_t::WAIT_FOR_START);
     if (!sideIdle(!sourceSide)) {
+        // The other side may sleep waiting for this one; woken, it reaches
+        // its own boundary.
+        wakeSide(!sourceSide);
         traceSideState(sourceSide, "Interrupted");
         return;
     }
@@ -352,10 +355,12 @@ void UvoDmacChannel::commandDone() {
     bool done = false;
     if (!reload && !link) {
         triggerRouting_->releaseChannel(index_);
-        if (command.bit(kClearCmd))
+        // A clear waiting for the end leaves the status as reset: no DONE.
+        if (command.bit(kClearCmd)) {
             clearChannel();
-        else
-            setEnabled(false);
+            return;
+        }
+        setEnabled(false);
         done = signalsDone;
     } else if (command.bit(kDisableCmd)) {
         controller_->traceSources().channel_command_link.fire(index_, 0, kLinkRefused);

@@ -48,9 +48,10 @@ UvoDmacChannel::DestinationTxnFiber::DestinationTxnFiber(loom::SimulationContext
 
 void UvoDmacChannel::DestinationTxnFiber::threadProc() {
     for (;;) {
-        // A pending bus error of the source must not leave the destination
-        // asleep waiting for data that will never come.
-        const bool ready = channel_.destinationReady() || channel_.pendingBusError().has_value();
+        // A side that must stop (a command, an error, a pending bus error of
+        // the source) does not sleep waiting for data that will not come: it
+        // steps to its boundary.
+        const bool ready = channel_.destinationReady() || channel_.stopTest();
         if (channel_.sideIdle(false) || !ready) waitForRun();
         channel_.destinationStep();
         if (channel_.destinationState() == thread_state_t::WAIT_FOR_NEXT_TRANS) waitClockCycle();

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "bus/master/bus_master_factory.h"
 #include "dma/controller/uvo_dmac.h"
+#include "dma/controller/uvo_dmac_channel.h"
 #include "dma/controller/uvo_dmac_factory.h"
 #include "dma/controller/uvo_dmac_trace_sources.h"
 #include "tests/dma/controller/trace_log.h"
@@ -20,6 +22,8 @@
 #include "tests/peripherals/rig/signal_probe.h"
 
 namespace dma_test {
+
+using Lines = std::vector<std::string>;
 
 // Channel register offsets from the channel's base.
 enum ChannelOffset : uint32_t {
@@ -80,6 +84,13 @@ struct Control {
     }
 };
 
+// Bytes first, first + 1, ... (count of them).
+inline std::vector<uint8_t> sequence(size_t count, uint8_t first = 1) {
+    std::vector<uint8_t> bytes(count);
+    for (size_t k = 0; k < count; ++k) bytes[k] = static_cast<uint8_t>(first + k);
+    return bytes;
+}
+
 class DmacBench {
 public:
     static constexpr uint64_t kClockHz = 25'000'000;
@@ -91,7 +102,9 @@ public:
           cpu_("top:cpu", dut_.port("qfxbus_s")),
           memory("top:memory", kMemoryBytes),
           memory1("top:memory1", kMemoryBytes),
-          irq(zrk_test::nowTicks) {
+          irq(zrk_test::nowTicks),
+          streamPeer_("top:stream_peer", nullptr),
+          streamGenerator_(streamPeer_.createRandomContextTransactionGenerator()) {
         clocked_.clockOut()->connectTo(dut_.port("clk_in"));
         dut_.port("qfxbus_m0")->connectTo(memory.busPort());
         dut_.port("qfxbus_m1")->connectTo(memory1.busPort());
@@ -99,6 +112,20 @@ public:
         resetIn.connectTo(dut_.port("reset_in"));
         bootEnable.connectTo(dut_.port("boot_en"));
         bootAddress.connectTo(dut_.port("boot_addr"));
+        streamPeer_.busPort.connectTo(dut_.port("qfxbus_stream_in[0]"));
+    }
+
+    // A stream beat written to channel 0's stream input: 16 data bytes and
+    // the attribute word of byte count and last flag.
+    qfx::Tx_Result streamIn(uint32_t size, bool last, uint8_t first = 1) {
+        std::vector<uint8_t> data = sequence(16, first);
+        qfx::AccessDescriptor access;
+        access.size = 4;
+        access.data = data.data();
+        qfx::TransactionAttributes attributes;
+        attributes.flags = size | uint32_t{last} << 31;
+        qfx::RequestContext context;
+        return streamGenerator_->write(&attributes, &context, 0, access);
     }
 
     // Starts the clock and the controller; `beforeReset` runs between the
@@ -167,6 +194,8 @@ private:
     periph_rig::ClockedTree clocked_;
     periph_rig::ComponentUnderTest dut_;
     periph_rig::ScriptedMaster cpu_;
+    qfx::BusMasterImpl streamPeer_;
+    std::unique_ptr<qfx::RandomContextTransactionGenerator> streamGenerator_;
 
 public:
     periph_rig::MemorySlave memory;
@@ -178,11 +207,5 @@ public:
     TraceLog traces;
 };
 
-// Bytes first, first + 1, ... (count of them).
-inline std::vector<uint8_t> sequence(size_t count, uint8_t first = 1) {
-    std::vector<uint8_t> bytes(count);
-    for (size_t k = 0; k < count; ++k) bytes[k] = static_cast<uint8_t>(first + k);
-    return bytes;
-}
 
 }  // namespace dma_test
