@@ -78,8 +78,8 @@ void UvoDmacChannel::createFibers() {
     loom::SimulationContext* context = controller_->simulationContext();
     sourceFiber_ = std::make_unique<SourceTxnFiber>(context, *this);
     destinationFiber_ = std::make_unique<DestinationTxnFiber>(context, *this);
-    sourceFiber_->wake();
-    destinationFiber_->wake();
+    sourceFiber_->startIdle();
+    destinationFiber_->startIdle();
 }
 
 void UvoDmacChannel::wakeSide(bool sourceSide) {

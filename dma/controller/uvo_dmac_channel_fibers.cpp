@@ -15,10 +15,19 @@ TransferFiber::TransferFiber(loom::SimulationContext* context, UvoDmacChannel& c
 
 void TransferFiber::wake() {
     start();
+    if (!waited_) wokenEarly_ = true;
+    if (runSignal_) runSignal_->notify();
+}
+
+void TransferFiber::startIdle() {
+    start();
     if (runSignal_) runSignal_->notify();
 }
 
 void TransferFiber::waitForRun() {
+    const bool first = !waited_;
+    waited_ = true;
+    if (first && wokenEarly_) return;
     if (scheduler() != nullptr && runSignal_) scheduler()->wait(runSignal_.get());
 }
 

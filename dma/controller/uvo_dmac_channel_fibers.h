@@ -18,6 +18,8 @@ public:
 
     // Starts the thread if needed, then notifies the run signal.
     void wake();
+    // The same at construction, where the side has nothing to do yet.
+    void startIdle();
     // Sleeps until the run signal is notified.
     void waitForRun();
     // One cycle of the channel's clock (0 ticks at 0 Hz: a kernel yield).
@@ -30,6 +32,10 @@ protected:
 
 private:
     std::unique_ptr<loom::v1_scheduler::ThreadSignal> runSignal_;
+    // A wake before the thread first waits (a command started before the
+    // simulation runs, such as the boot start) is kept for that first wait.
+    bool waited_ = false;
+    bool wokenEarly_ = false;
 };
 
 class UvoDmacChannel::SourceTxnFiber : public TransferFiber {

@@ -117,6 +117,10 @@ bool UvoDmacChannel::linkRead(std::uint64_t address, const char* failureText) {
 }
 
 bool UvoDmacChannel::readCommandLinkHeader() {
+    // Like a unit, an element takes at least a clock cycle: a chain of
+    // elements that move no data (one that links to itself) lets time pass
+    // instead of holding the simulation at one instant.
+    sourceFiber_->waitClockCycle();
     link_.address = linkAddress();
     if (!linkRead(link_.address, "Bad/interrupted transaction during command link header read")) return false;
     const auto header = static_cast<std::uint32_t>(linkRequest_.data);
