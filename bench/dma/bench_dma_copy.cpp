@@ -111,9 +111,9 @@ void BM_DmaCopy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kCopyBytes));
     state.counters["x_memcpy_per_byte"] = perCopy / memcpySeconds();
     state.counters["simulated_MB_per_host_s"] =
-        simulated > 0 ? static_cast<double>(kCopyBytes) * static_cast<double>(state.iterations()) / 1e6 /
-                            host.count()
-                      : 0.0;
+        simulated > 0
+            ? static_cast<double>(kCopyBytes) * static_cast<double>(state.iterations()) / 1e6 / host.count()
+            : 0.0;
     state.counters["allocs_per_unit"] = benchmark::Counter(
         static_cast<double>(bench::gAllocations - before) /
         (static_cast<double>(state.iterations()) * static_cast<double>(kCopyBytes / unitBytes)));

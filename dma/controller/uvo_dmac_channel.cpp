@@ -27,7 +27,6 @@ constexpr uvo_dmac::ChannelOffsets kHeldOffsets[] = {
 };
 static_assert(std::size(kHeldOffsets) == kHeldRegisterCount, "a channel holds 36 registers");
 
-
 // What each written CH_STATUS bit clears, in the order it is cleared.
 struct StatusClear {
     unsigned bit;

@@ -110,7 +110,8 @@ void UvoDmacChannel::processCommands(const CommandEdges& edges) {
         for (Condition condition : {Condition::Done, Condition::Err, Condition::Disabled, Condition::Stopped})
             statusUnit_->clear(index_, secure, condition);
         statusUnit_->clearResumeWait(index_);
-        for (Condition condition : {Condition::TrigOutAckWait, Condition::DesTrigInWait, Condition::SrcTrigInWait})
+        for (Condition condition :
+             {Condition::TrigOutAckWait, Condition::DesTrigInWait, Condition::SrcTrigInWait})
             statusUnit_->clear(index_, secure, condition);
         if (edges.pause || edges.disable || edges.stop) {
             traceCommand((name_ + kContradiction).c_str());
@@ -240,10 +241,10 @@ void UvoDmacChannel::traceChannelConfiguration() {
     auto high = [](std::uint32_t word) { return static_cast<short>(word >> 16); };
     controller_->traceSources().channel_configuration.fire(
         index_, xType(), yType(), transferUnitBytes(), getAddress(true), getXCount(true), low(increments),
-        lineCount(true), low(strides), getAddress(false), getXCount(false), high(increments), lineCount(false),
-        high(strides), ((control >> kUseStream) & 1u) != 0, ((control >> kUseGpo) & 1u) != 0, reloadType(),
-        static_cast<donetype_t>(field(control, kDoneType, 3)), ((control >> kDonePauseEn) & 1u) != 0,
-        reg(ChannelReg::CH_FILLVAL).value());
+        lineCount(true), low(strides), getAddress(false), getXCount(false), high(increments),
+        lineCount(false), high(strides), ((control >> kUseStream) & 1u) != 0,
+        ((control >> kUseGpo) & 1u) != 0, reloadType(), static_cast<donetype_t>(field(control, kDoneType, 3)),
+        ((control >> kDonePauseEn) & 1u) != 0, reg(ChannelReg::CH_FILLVAL).value());
 }
 
 void UvoDmacChannel::pauseChannel(bool resumeEdge) {
@@ -287,7 +288,8 @@ void UvoDmacChannel::interruptSide(bool sourceSide) {
     if (pendingBusErrorSource_) {
         // A side failed on the bus while the other was busy: reported now,
         // once, as a failure found with the other side idle.
-        reg(ChannelReg::CH_ERRINFO).setBits(*pendingBusErrorSource_ ? kErrReadResponse : kErrWriteResponse, true);
+        reg(ChannelReg::CH_ERRINFO)
+            .setBits(*pendingBusErrorSource_ ? kErrReadResponse : kErrWriteResponse, true);
         pendingBusErrorSource_.reset();
         setEnabled(false);
         statusUnit_->setErr(index_, secure);

@@ -87,7 +87,8 @@ void UvoDmacChannel::sourceStateAfterUnit() {
             (startSource - startDestination == remaining && xType() != transtype_t::CONTINUE))
             sourceState_ = thread_state_t::WAIT_FOR_START;
     }
-    if (checkTriggerWait && control.bit(kUseSrcTrigIn) && reg(ChannelReg::CH_STATUS).bit(kStatSrcTrigInWait)) {
+    if (checkTriggerWait && control.bit(kUseSrcTrigIn) &&
+        reg(ChannelReg::CH_STATUS).bit(kStatSrcTrigInWait)) {
         sourceState_ = thread_state_t::WAIT_FOR_TRIGGER;
         return;
     }
@@ -109,7 +110,8 @@ void UvoDmacChannel::destinationLineEnd() {
         return s == 0 || (xType() != transtype_t::CONTINUE && startSource > startDestination &&
                           startSource - startDestination >= s);
     };
-    if (yType() == transtype_t::CONTINUE && lineCount(true) == 1 && sourcePartDone() && fifo_.fillLevel() == 0)
+    if (yType() == transtype_t::CONTINUE && lineCount(true) == 1 && sourcePartDone() &&
+        fifo_.fillLevel() == 0)
         return;
     nextLine(false);
     if (yType() != transtype_t::FILL) return;
@@ -151,11 +153,12 @@ void UvoDmacChannel::destinationStateAfterUnit() {
              (s == 0 || (xType() != transtype_t::CONTINUE && startSource > startDestination &&
                          s <= startSource - startDestination)));
         const bool anyFill = xType() == transtype_t::FILL || yType() == transtype_t::FILL;
-        const bool flowControlled = reg(ChannelReg::CH_CTRL).bit(kUseDesTrigIn) && triggerMode(false) != kModeCommand;
+        const bool flowControlled =
+            reg(ChannelReg::CH_CTRL).bit(kUseDesTrigIn) && triggerMode(false) != kModeCommand;
         const bool checkSourceDone = fillRegion ? flowControlled : !anyFill;
         const bool checkSourceLast = !(fillRegion && !flowControlled);
-        if (checkSourceDone && s == 0 && lineCount(true) == 1 && fifoEmpty && yType() == transtype_t::CONTINUE &&
-            xType() == transtype_t::CONTINUE) {
+        if (checkSourceDone && s == 0 && lineCount(true) == 1 && fifoEmpty &&
+            yType() == transtype_t::CONTINUE && xType() == transtype_t::CONTINUE) {
             finishFromDestination(entryState);
             return;
         }

@@ -28,8 +28,8 @@ std::uint64_t lowBytesMask(std::uint32_t bytes) {
 }  // namespace
 
 void UvoDmacChannel::traceSideState(bool sourceSide, const char* text) {
-    controller_->traceSources().channel_thread_state.fire(index_, sourceSide ? sourceState_ : destinationState_,
-                                                          sourceSide, text);
+    controller_->traceSources().channel_thread_state.fire(
+        index_, sourceSide ? sourceState_ : destinationState_, sourceSide, text);
 }
 
 void UvoDmacChannel::traceTransfer(const ChannelBusRequest& request) {
@@ -325,14 +325,15 @@ std::uint64_t UvoDmacChannel::writeData(bool fillUnit, std::uint32_t size) {
         word = beatWord(streamInBeat_, offset > 63 ? 1 : 0) >> (offset % 64);
         word &= lowBytesMask(unit);
     }
-    streamInBeat_.size = static_cast<std::uint16_t>(streamInBeat_.size > size ? streamInBeat_.size - size : 0);
+    streamInBeat_.size =
+        static_cast<std::uint16_t>(streamInBeat_.size > size ? streamInBeat_.size - size : 0);
     return word;
 }
 
 void UvoDmacChannel::packStreamOut(std::uint64_t data, std::uint32_t size, bool lastBeat) {
     const unsigned index = streamOutBeat_.size <= 7 ? 0 : 1;
     setBeatWord(streamOutBeat_, index,
-                  beatWord(streamOutBeat_, index) | data << (8 * (streamOutBeat_.size % 8)));
+                beatWord(streamOutBeat_, index) | data << (8 * (streamOutBeat_.size % 8)));
     streamOutBeat_.size = static_cast<std::uint16_t>(streamOutBeat_.size + size);
     if (lastBeat && sourceOnLastUnit()) {
         streamOutBeat_.last = true;
@@ -381,7 +382,8 @@ void UvoDmacChannel::triggerInRequestOutcome(bool sourceSide, bool finished) {
         return;
     }
     if (status.bit(kStatSrcTrigInWait) || status.bit(kStatDesTrigInWait)) return;
-    if (sourceState_ == thread_state_t::WAIT_FOR_TRIGGER && destinationState_ == thread_state_t::WAIT_FOR_TRIGGER) {
+    if (sourceState_ == thread_state_t::WAIT_FOR_TRIGGER &&
+        destinationState_ == thread_state_t::WAIT_FOR_TRIGGER) {
         sourceState_ = destinationState_ = thread_state_t::WAIT_FOR_START;
         finishSide(false);
     }

@@ -15,8 +15,10 @@ using namespace bits;
 
 namespace {
 
-constexpr const char* kNotWaiting = "Trig in request will have no effect as model wasn't waiting for a trigger";
-constexpr const char* kIncompatible = "Trig in request will have no effect as type is incompatible with programmed one";
+constexpr const char* kNotWaiting =
+    "Trig in request will have no effect as model wasn't waiting for a trigger";
+constexpr const char* kIncompatible =
+    "Trig in request will have no effect as type is incompatible with programmed one";
 constexpr const char* kDenied = "DENY-ed SINGLE trigger in because DMA expects BLOCK";
 
 bool isLastRequest(TriggerReqType type) {
@@ -84,9 +86,8 @@ void UvoDmacChannel::triggerRequest(bool sourceSide, TriggerReqType type, trig_t
         return;
     }
     const std::uint32_t programmed = triggerType(sourceSide);
-    if (origin != trig_type_t::INTERNAL &&
-        ((programmed == kTypeSoftware && origin != trig_type_t::SW_ONLY) ||
-         (programmed == kTypeInternal && origin == trig_type_t::HW))) {
+    if (origin != trig_type_t::INTERNAL && ((programmed == kTypeSoftware && origin != trig_type_t::SW_ONLY) ||
+                                            (programmed == kTypeInternal && origin == trig_type_t::HW))) {
         refuseTrigger(sourceSide, kIncompatible);
         return;
     }
@@ -217,8 +218,9 @@ void UvoDmacChannel::connectTriggerInput(bool sourceSide) {
         connected = triggerRouting_->connectInternalTrigger(sourceSide, select, index_);
     } else if (type == kTypeHardware) {
         connected = triggerRouting_->connectTriggerIn(sourceSide, select, index_);
-        controller_->traceSources().trig_in_config.fire(select, trig_type_t::HW, static_cast<trig_mode_t>(mode),
-                                                        sourceSide, blockSize(sourceSide), index_);
+        controller_->traceSources().trig_in_config.fire(select, trig_type_t::HW,
+                                                        static_cast<trig_mode_t>(mode), sourceSide,
+                                                        blockSize(sourceSide), index_);
     }
     if (!connected) reportError(sourceSide ? kErrSrcTrigInSel : kErrDesTrigInSel);
 }

@@ -31,11 +31,11 @@ qfx::Tx_Result uvo_dmac::onStreamInWrite(uint32_t channel, qfx::WriteTransaction
     // data went nowhere; an empty last beat carries no data.
     bool stored = false;
     if (channel < channels_.size())
-        stored = channels_[channel]->acceptStreamInBeat(beat) ==
-                 ns_uvo_dmac::UvoDmacChannel::BeatOutcome::Stored;
+        stored =
+            channels_[channel]->acceptStreamInBeat(beat) == ns_uvo_dmac::UvoDmacChannel::BeatOutcome::Stored;
     const bool success = stored || (beat.size == 0 && beat.last);
-    traceSources_->qfxbus_stream.fire(channel, true, success, beat.size, beat.last, ns_uvo_dmac::beatWord(beat, 0),
-                                      ns_uvo_dmac::beatWord(beat, 1));
+    traceSources_->qfxbus_stream.fire(channel, true, success, beat.size, beat.last,
+                                      ns_uvo_dmac::beatWord(beat, 0), ns_uvo_dmac::beatWord(beat, 1));
     return success ? qfx::Tx_Result::OK : qfx::Tx_Result::ABORT;
 }
 
@@ -54,7 +54,7 @@ bool uvo_dmac::sendStreamOut(const ns_uvo_dmac::StreamBeat& beat) {
         qfx::RequestContext context;
         delivered = generator->write(&attributes, &context, 0, access) != qfx::Tx_Result::ABORT;
     }
-    traceSources_->qfxbus_stream.fire(beat.channel, false, delivered, beat.size, beat.last, ns_uvo_dmac::beatWord(beat, 0),
-                                      ns_uvo_dmac::beatWord(beat, 1));
+    traceSources_->qfxbus_stream.fire(beat.channel, false, delivered, beat.size, beat.last,
+                                      ns_uvo_dmac::beatWord(beat, 0), ns_uvo_dmac::beatWord(beat, 1));
     return delivered;
 }

@@ -138,7 +138,8 @@ void UvoDmacTriggerRouting::internalTriggerRequest(std::uint32_t index) {
     entry.connected = false;
     entry.awaitingAck = true;
     channel(entry.target)
-        .triggerRequest(entry.sourceSide, ns_uvo_dmac::TriggerReqType::BLOCK, ns_uvo_dmac::trig_type_t::INTERNAL);
+        .triggerRequest(entry.sourceSide, ns_uvo_dmac::TriggerReqType::BLOCK,
+                        ns_uvo_dmac::trig_type_t::INTERNAL);
 }
 
 void UvoDmacTriggerRouting::requestTriggerOut(std::uint32_t index) {

@@ -80,7 +80,8 @@ struct Control {
     uint32_t doneType = 1;
     uint32_t extra = 0;  // further bits as they are
     uint32_t word() const {
-        return transize | priority << 4 | xtype << 9 | ytype << 12 | reloadType << 18 | doneType << 21 | extra;
+        return transize | priority << 4 | xtype << 9 | ytype << 12 | reloadType << 18 | doneType << 21 |
+               extra;
     }
 };
 
@@ -206,6 +207,5 @@ public:
     loom::ValuePort64 bootAddress;
     TraceLog traces;
 };
-
 
 }  // namespace dma_test

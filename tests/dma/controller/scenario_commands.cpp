@@ -103,8 +103,9 @@ TEST(DmacCommands, EnableWithStopIsAContradiction) {
     run();
     EXPECT_EQ(bench.copied(), 0u);
     EXPECT_EQ(bench.command() & (ENABLECMD | STOPCMD | DISABLECMD | PAUSECMD), 0u);
-    EXPECT_EQ(bench.traces.take(), Lines{"ChannelCommand CHANNEL=0x0 COMMAND=" + bench.dmac().channel(0).name() +
-                                         " ENABLE was set with something contradicting it. Resetting values."});
+    EXPECT_EQ(bench.traces.take(),
+              Lines{"ChannelCommand CHANNEL=0x0 COMMAND=" + bench.dmac().channel(0).name() +
+                    " ENABLE was set with something contradicting it. Resetting values."});
 }
 
 TEST(DmacCommands, PauseWithResumeKeepsThePause) {

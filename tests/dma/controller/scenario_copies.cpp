@@ -92,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                  4,
                  {{TMPLTCFG, 3u << 8}, {SRCTMPLT, 0b1001}},
                  {0, 3, 4, 7, kUntouched}},
-        CopyCase{"8-byte units on a 64-bit bus", {{"DATA_WIDTH", "64"}}, withTypes(3, 1, 0), 3, 3, {}, {0, 1, 2}},
+        CopyCase{
+            "8-byte units on a 64-bit bus", {{"DATA_WIDTH", "64"}}, withTypes(3, 1, 0), 3, 3, {}, {0, 1, 2}},
         CopyCase{"16-byte units on a 128-bit bus",
                  {{"DATA_WIDTH", "128"}},
                  withTypes(4, 1, 0),

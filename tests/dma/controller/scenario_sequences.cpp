@@ -164,7 +164,8 @@ TEST(DmacAutoreload, AnEndlessSequenceEndsWithStop) {
         bench.write(0, CMD, STOPCMD);
     });
     run();
-    EXPECT_GE(bench.count("AutoReload CHANNEL=0x0 MESSAGE=Starting autoreload, remaining cycles: infinite"), 2u);
+    EXPECT_GE(bench.count("AutoReload CHANNEL=0x0 MESSAGE=Starting autoreload, remaining cycles: infinite"),
+              2u);
     EXPECT_EQ(bench.status() & (STAT_STOPPED | STAT_ERR), STAT_STOPPED);
     EXPECT_EQ(bench.bytes(kDestination, 12), [] {
         std::vector<uint8_t> expected = sequence(8);
@@ -193,7 +194,8 @@ TEST(DmacAutoreload, PauseOnDoneRestoresWhilePaused) {
         bench.write(0, CMD, RESUMECMD);
     });
     run();
-    EXPECT_EQ(pausedStatus & (STAT_DONE | STAT_PAUSED | STAT_RESUMEWAIT), STAT_DONE | STAT_PAUSED | STAT_RESUMEWAIT);
+    EXPECT_EQ(pausedStatus & (STAT_DONE | STAT_PAUSED | STAT_RESUMEWAIT),
+              STAT_DONE | STAT_PAUSED | STAT_RESUMEWAIT);
     EXPECT_EQ(pausedCount, 0u);
     EXPECT_EQ(bench.bytes(kDestination, 16), sequence(16));
     EXPECT_EQ(bench.status() & (STAT_DONE | STAT_PAUSED), STAT_DONE);

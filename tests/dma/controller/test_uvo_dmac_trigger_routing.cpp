@@ -219,7 +219,8 @@ TEST(UvoDmacTriggerRouting, WithTheSecurityExtension) {
                  return done([&] { b.request.connector.setValue(SignalState::Asserted); });
              },
              true,
-             {"HW_TRIG_IN_REQ PORT=0x0 VALUE=1 REQ_TYPE=0x0", "TRIG_IN CH_NUM=0x0 REQ_TYPE=0x0 TYPE=0x2 IS_SRC=1",
+             {"HW_TRIG_IN_REQ PORT=0x0 VALUE=1 REQ_TYPE=0x0",
+              "TRIG_IN CH_NUM=0x0 REQ_TYPE=0x0 TYPE=0x2 IS_SRC=1",
               "TRIG_IN_INVALID_REQ INDEX=0x0 IS_SRC_TRIG=1 MSG=Trig in request will have no effect as model "
               "wasn't waiting for a trigger"}},
             {"pending for its channel", [&](TriggerBench&) { return r.hasPendingTriggerIn(0); }, true, {}},
