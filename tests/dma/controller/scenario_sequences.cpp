@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "tests/dma/controller/dmac_bench.h"
+#include "tests/peripherals/rig/value_probe.h"
 #include "tests/support/sc_harness.h"
 
 namespace dma_test {
@@ -29,6 +30,12 @@ public:
         for (size_t k = 0; k < words.size(); ++k) putWord(address + 4 * (k + 1), words[k]);
     }
     uint32_t status(unsigned channel = 0) { return read(channel, STATUS); }
+    // A copy of four units on channel 0 that links to the element at kElement.
+    void startLinkedCopy() {
+        program(0, Control{}, kSource, kDestination, 4, 4);
+        write(0, LINKADDR, kElement | 1);
+        write(0, CMD, ENABLECMD);
+    }
     size_t count(const std::string& line) {
         const Lines lines = traces.take();
         return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
@@ -52,11 +59,7 @@ TEST(DmacLink, AChainOfTwoCommandsEndsWhereLinkaddrenIsClear) {
     // Five words through a FIFO of eight bytes.
     bench.putElement(kElement, kCopyHeader, {Control{}.word(), 0x140, 0x500, 4 | 4u << 16, 0});
     bench.trace({"ChannelCommandLink"});
-    zrk_test::atStart([&] {
-        bench.program(0, Control{}, kSource, kDestination, 4, 4);
-        bench.write(0, LINKADDR, kElement | 1);
-        bench.write(0, CMD, ENABLECMD);
-    });
+    zrk_test::atStart([&] { bench.startLinkedCopy(); });
     run();
     EXPECT_EQ(bench.bytes(kDestination, 16), sequence(16));
     EXPECT_EQ(bench.bytes(0x500, 16), sequence(16, 0x41));
@@ -71,11 +74,7 @@ TEST(DmacLink, AHeaderThatOnlyClearsStartsTheNextCommand) {
     bench.start();
     bench.putElement(kElement, 0x1, {});
     bench.trace({"ChannelCommandLink"});
-    zrk_test::atStart([&] {
-        bench.program(0, Control{}, kSource, kDestination, 4, 4);
-        bench.write(0, LINKADDR, kElement | 1);
-        bench.write(0, CMD, ENABLECMD);
-    });
+    zrk_test::atStart([&] { bench.startLinkedCopy(); });
     run();
     EXPECT_EQ(bench.count(kLinkStarted), 1u);
     EXPECT_EQ(bench.dmac().DMACH0_CH_LINKADDR.value, 0u);
@@ -88,9 +87,7 @@ TEST(DmacLink, AHeaderWithoutRegisterBitsRelinksUntilDisabled) {
     bench.putElement(kElement, 0x2, {});
     bench.trace({"ChannelCommandLink"});
     zrk_test::atStart([&] {
-        bench.program(0, Control{}, kSource, kDestination, 4, 4);
-        bench.write(0, LINKADDR, kElement | 1);
-        bench.write(0, CMD, ENABLECMD);
+        bench.startLinkedCopy();
         bench.waitCycles(200);
         bench.write(0, CMD, DISABLECMD);
     });
@@ -103,11 +100,7 @@ TEST(DmacLink, AHeaderWithoutRegisterBitsRelinksUntilDisabled) {
 TEST(DmacLink, AHeaderOfZeroIsAConfigurationError) {
     SequenceBench bench;
     bench.start();
-    zrk_test::atStart([&] {
-        bench.program(0, Control{}, kSource, kDestination, 4, 4);
-        bench.write(0, LINKADDR, kElement | 1);
-        bench.write(0, CMD, ENABLECMD);
-    });
+    zrk_test::atStart([&] { bench.startLinkedCopy(); });
     run();
     EXPECT_NE(bench.status() & STAT_ERR, 0u);
     EXPECT_EQ(bench.dmac().DMACH0_CH_ERRINFO.value & (1u << 1 | 1u << 24), 1u << 1 | 1u << 24);
@@ -253,6 +246,45 @@ TEST(DmacTrigger, DmaFlowMovesOneBlockPerRequest) {
     EXPECT_EQ(progress, (std::vector<size_t>{4, 8, 10}));
     EXPECT_EQ(bench.status() & (STAT_DONE | STAT_ERR), STAT_DONE);
     EXPECT_EQ(bench.traces.take(), Lines{});
+}
+
+// A peripheral on trigger input 0: blocks of four over ten units in DMA
+// flow. A SINGLE is denied; each BLOCK is acknowledged OKAY after four units
+// and withdrawn, which rearms the wait; the last block ends LAST_OKAY.
+TEST(DmacTrigger, AHardwarePeripheralDrivesDmaFlow) {
+    SequenceBench bench;
+    loom::Signal request;
+    loom::ValuePort requestType;
+    periph_rig::SignalProbe ack(zrk_test::nowTicks);
+    periph_rig::ValueProbe<loom::ValuePort, unsigned int> ackType;
+    request.connectTo(bench.dmac().findPort("trig_in_req[0]"));
+    requestType.connectTo(bench.dmac().findPort("trig_in_req_type[0]"));
+    bench.dmac().findPort("trig_in_ack[0]")->connectTo(&ack.port());
+    bench.dmac().findPort("trig_in_ack_type[0]")->connectTo(&ackType.port());
+    bench.start();
+    Control control;
+    control.extra = USESRCTRIGIN;
+    std::vector<unsigned int> answers;
+    auto handshake = [&](unsigned int type) {
+        requestType.connector.setValue(type);
+        request.connector.setValue(loom::SignalState::Asserted);
+        for (int k = 0; k < 100 && ack.level() != loom::SignalState::Asserted; ++k) bench.waitCycles(1);
+        answers.push_back(ack.level() == loom::SignalState::Asserted ? ackType.value() : 0xFF);
+        request.connector.setValue(loom::SignalState::Released);
+        bench.waitCycles(5);
+    };
+    zrk_test::atStart([&] {
+        bench.program(0, control, kSource, kDestination, 10, 10);
+        bench.write(0, SRCTRIGINCFG, 2u << 8 | 2u << 10 | 3u << 16);
+        bench.write(0, CMD, ENABLECMD);
+        handshake(0);
+        for (int k = 0; k < 3; ++k) handshake(2);
+    });
+    run();
+    // DENY, then OKAY, OKAY and LAST_OKAY.
+    EXPECT_EQ(answers, (std::vector<unsigned int>{2, 0, 0, 1}));
+    EXPECT_EQ(bench.bytes(kDestination, 40), sequence(40));
+    EXPECT_EQ(bench.status() & (STAT_DONE | STAT_ERR), STAT_DONE);
 }
 
 TEST(DmacTrigger, AChannelsOutputStartsAnother) {
