@@ -32,7 +32,9 @@ struct Elaboration {
         master.reset(loom::createMasterClock("bench_dma.master_clock", engine()));
         divider = std::make_unique<loom::ClockDivider>("bench_dma.clock", engine(), kClockHz, 1);
         loom::ComponentFactory* factory = create_uvo_dmac_factory();
-        dmac.reset(factory->instantiate("bench_dma.dmac", engine(), {}));
+        // The copy benchmark's configuration: a 64-bit bus and a 16-deep FIFO on channel 0.
+        dmac.reset(factory->instantiate("bench_dma.dmac", engine(),
+                                        {{"DATA_WIDTH", "64"}, {"CH_0_FIFO_DEPTH", "16"}}));
         factory->release();
         master->findPort("clk_out")->connectTo(divider->findPort("clk_in"));
         divider->findPort("clk_out")->connectTo(dmac->findPort("clk_in"));

@@ -242,8 +242,3 @@ void uvo_dmac::onBootMemAttr(unsigned int attributes) {
 void uvo_dmac::onBootShareAttr(unsigned int attributes) {
     if (!disabled_) bootShareAttr_ = attributes;
 }
-
-// Stream beats go to their channel with the data path.
-qfx::Tx_Result uvo_dmac::onStreamInWrite(uint32_t, qfx::WriteTransaction) {
-    return qfx::Tx_Result::OK;
-}

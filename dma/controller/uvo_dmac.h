@@ -17,6 +17,7 @@
 #include "dma/controller/uvo_dmac_config.h"
 #include "dma/controller/uvo_dmac_enums.h"
 #include "dma/controller/uvo_dmac_register_handle.h"
+#include "dma/controller/uvo_dmac_stream_beat.h"
 #include "dma/controller/uvo_dmac_word_table.h"
 #include "dma/regs/register_bank.h"
 #include "framework/clock/clock_ports.h"
@@ -81,6 +82,8 @@ public:
     void onTriggerInRequest(uint32_t input, loom::SignalState state);
     void onTrigOutAck(uint32_t output, loom::SignalState state);
     qfx::Tx_Result onStreamInWrite(uint32_t channel, qfx::WriteTransaction tx);
+    // One beat to the beat's channel's stream output; true when delivered.
+    bool sendStreamOut(const ns_uvo_dmac::StreamBeat& beat);
 
     // Output drivers (uvo_dmac_output_drivers.cpp): per channel or port the
     // index and the level, else the level; high is the Set state.
@@ -142,6 +145,10 @@ public:
         return *channels_.at(index);
     }
 
+    // What the controller's fibers find their scheduler through.
+    loom::SimulationEngine* simulationContext() const {
+        return context_;
+    }
     const UvoDmacConfig& config() const {
         return config_;
     }

@@ -1,6 +1,7 @@
 #include "dma/controller/uvo_dmac_byte_fifo.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ostream>
 #include <utility>
 
@@ -23,8 +24,13 @@ bool ByteFifo::push(const std::uint8_t* bytes, std::uint32_t length) {
         if (debug_) out_ << name_ << " push ERROR: Fifo full !\n";
         return false;
     }
+    if (length == 0) return true;
     if (debug_) print();
-    for (std::uint32_t i = 0; i < length; ++i) ring_[(head_ + fill_ + i) % capacity_] = bytes[i];
+    // At most two runs: up to the end of the ring, then from its start.
+    const std::uint32_t tail = (head_ + fill_) % capacity_;
+    const std::uint32_t first = std::min(length, capacity_ - tail);
+    std::memcpy(ring_.data() + tail, bytes, first);
+    std::memcpy(ring_.data(), bytes + first, length - first);
     fill_ += length;
     return true;
 }
@@ -36,7 +42,9 @@ bool ByteFifo::pop(std::uint8_t* buffer, std::uint32_t length) {
     }
     if (length == 0) return true;
     if (debug_) print();
-    for (std::uint32_t i = 0; i < length; ++i) buffer[i] = ring_[(head_ + i) % capacity_];
+    const std::uint32_t first = std::min(length, capacity_ - head_);
+    std::memcpy(buffer, ring_.data() + head_, first);
+    std::memcpy(buffer + first, ring_.data(), length - first);
     head_ = (head_ + length) % capacity_;
     fill_ -= length;
     return true;

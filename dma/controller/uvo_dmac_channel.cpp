@@ -6,12 +6,16 @@
 #include <utility>
 
 #include "dma/controller/uvo_dmac.h"
+#include "dma/controller/uvo_dmac_channel_bits.h"
 #include "dma/controller/uvo_dmac_channel_features.h"
+#include "dma/controller/uvo_dmac_channel_fibers.h"
 #include "dma/controller/uvo_dmac_sec_ctrl.h"
 #include "dma/controller/uvo_dmac_status_unit.h"
 #include "dma/controller/uvo_dmac_trigger_routing.h"
 
 namespace ns_uvo_dmac {
+
+using namespace bits;
 
 namespace {
 
@@ -22,11 +26,6 @@ constexpr uvo_dmac::ChannelOffsets kHeldOffsets[] = {
 #undef DMA_HELD_REGISTER
 };
 static_assert(std::size(kHeldOffsets) == kHeldRegisterCount, "a channel holds 36 registers");
-
-constexpr unsigned kEnableCmd = 0;
-constexpr unsigned kStatStopped = 19;
-constexpr unsigned kStatPaused = 20;
-constexpr std::uint32_t kTriggerTypeInternal = 3;
 
 // What each written CH_STATUS bit clears, in the order it is cleared.
 struct StatusClear {
@@ -69,9 +68,35 @@ UvoDmacChannel::UvoDmacChannel(std::string name, std::uint32_t index, const UvoD
         registerList_.push_back(&registers_[k].reg());
     }
     installRegisterHooks();
+    createFibers();
+}
+
+UvoDmacChannel::~UvoDmacChannel() = default;
+
+void UvoDmacChannel::createFibers() {
+    loom::SimulationContext* context = controller_->simulationContext();
+    sourceFiber_ = std::make_unique<SourceTxnFiber>(context, *this);
+    destinationFiber_ = std::make_unique<DestinationTxnFiber>(context, *this);
+    sourceFiber_->startIdle();
+    destinationFiber_->startIdle();
+}
+
+void UvoDmacChannel::wakeSide(bool sourceSide) {
+    if (sourceSide)
+        sourceFiber_->wake();
+    else
+        destinationFiber_->wake();
+}
+
+void UvoDmacChannel::waitClockCycle(bool sourceSide) {
+    if (sourceSide)
+        sourceFiber_->waitClockCycle();
+    else
+        destinationFiber_->waitClockCycle();
 }
 
 void UvoDmacChannel::installRegisterHooks() {
+    reg(ChannelReg::CH_CMD).setWriteCallback(bindMember<&UvoDmacChannel::onCommandWrite>(this));
     reg(ChannelReg::CH_STATUS).setWriteCallback(bindMember<&UvoDmacChannel::onStatusWrite>(this));
     if (!config_->HAS_WRAP || !config_->HAS_2D)
         reg(ChannelReg::CH_CTRL).setWriteCallback(bindMember<&UvoDmacChannel::onControlWrite>(this));
@@ -114,6 +139,14 @@ void UvoDmacChannel::setEnabled(bool enable) {
     const bool secure = channelIsSecure();
     triggerRouting_->releaseChannel(index_);
     securityControl_->checkAllChIdle(secure);
+    if (streamOut_ && !streamOutBeat_.last) {
+        // An open stream is closed with an empty last beat.
+        streamOutBeat_.data = {};
+        streamOutBeat_.size = 0;
+        streamOutBeat_.last = true;
+        controller_->sendStreamOut(streamOutBeat_);
+        streamOut_ = false;
+    }
     statusUnit_->clearResumeWait(index_);
     statusUnit_->clearTrigOutAckWait(index_, secure);
     statusUnit_->clearDesTrigInWait(index_, secure);
@@ -172,11 +205,11 @@ bool UvoDmacChannel::channelIsSecure() const {
 
 bool UvoDmacChannel::usesInternalTriggerIn(bool sourceSide) const {
     const ChannelReg config = sourceSide ? ChannelReg::CH_SRCTRIGINCFG : ChannelReg::CH_DESTRIGINCFG;
-    return ((reg(config).value() >> 8) & 3u) == kTriggerTypeInternal;
+    return ((reg(config).value() >> 8) & 3u) == kTypeInternal;
 }
 
 bool UvoDmacChannel::usesInternalTriggerOut() const {
-    return ((reg(ChannelReg::CH_TRIGOUTCFG).value() >> 8) & 3u) == kTriggerTypeInternal;
+    return ((reg(ChannelReg::CH_TRIGOUTCFG).value() >> 8) & 3u) == kTypeInternal;
 }
 
 void UvoDmacChannel::setTriggerMask(bool secure, bool input, std::uint32_t value) {

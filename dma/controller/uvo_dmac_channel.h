@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ namespace ns_uvo_dmac {
 
 class UvoDmacStatusUnit;
 class UvoDmacSecCtrl;
+class BusInterfaceUnit;
 
 // The registers a channel holds, in pointer order.
 enum class ChannelReg : unsigned {
@@ -46,6 +48,7 @@ public:
     UvoDmacChannel(std::string name, std::uint32_t index, const UvoDmacConfig& config,
                    UvoDmacStatusUnit& statusUnit, UvoDmacTriggerRouting& triggerRouting,
                    UvoDmacSecCtrl& securityControl, uvo_dmac& controller);
+    ~UvoDmacChannel();
     UvoDmacChannel(const UvoDmacChannel&) = delete;
     UvoDmacChannel& operator=(const UvoDmacChannel&) = delete;
 
@@ -76,6 +79,8 @@ public:
     thread_state_t sourceState() const { return sourceState_; }
     thread_state_t destinationState() const { return destinationState_; }
     void setSideState(bool sourceSide, thread_state_t state);
+    // WAIT_FOR_START or WAIT_FOR_TRIGGER.
+    bool sideIdle(bool sourceSide) const;
     // Secure when the security extension is present and bit n of SCFG_CHSEC0 is clear.
     bool channelIsSecure() const;
     bool usesInternalTriggerIn(bool sourceSide) const;
@@ -151,13 +156,144 @@ public:
     AddressState& addressing() { return addressing_; }
     const AddressState& addressing() const { return addressing_; }
 
+    // Commands (uvo_dmac_channel_commands.cpp).
+    struct CommandEdges {
+        bool enable = false;
+        bool clear = false;
+        bool resume = false;
+        bool disable = false;
+        bool stop = false;
+        bool pause = false;
+    };
+    void onCommandWrite(std::uint32_t value);
+    void processCommands(const CommandEdges& edges);
+    void resumeCommand();
+    void startCommand();
+    // True when the command must not run.
+    bool prepareCommand();
+    void pauseChannel(bool resumeEdge);
+    void resumeChannel();
+    void interruptSide(bool sourceSide);
+    void destinationFinished();
+    void triggerOutAcknowledged();
+    void softwareTriggerOutAck();
+    void commandDone();
+    void startAutoreload();
+    // What became of a stream input beat.
+    enum class BeatOutcome { Stored, Ignored, Rejected, Refused };
+    BeatOutcome acceptStreamInBeat(const StreamBeat& beat);
+
+    // Transfer steps (uvo_dmac_channel_steps.cpp), run by the fibers.
+    void sourceStep();
+    void destinationStep();
+    // The trigger handling's outcome of a request on a side: `finished` when
+    // the request was answered LAST_OKAY.
+    void triggerInRequestOutcome(bool sourceSide, bool finished);
+
+    // Triggers (uvo_dmac_channel_triggers.cpp); origin as trig_type_t.
+    void triggerRequest(bool sourceSide, TriggerReqType type, trig_type_t origin);
+    void sourceTriggerRequest(TriggerReqType type, trig_type_t origin) { triggerRequest(true, type, origin); }
+    void destinationTriggerRequest(TriggerReqType type, trig_type_t origin) {
+        triggerRequest(false, type, origin);
+    }
+    void acknowledgeTrigger(bool sourceSide, TriggerAckType type);
+    bool usesCommandTrigger(bool sourceSide) const;
+    void configureTriggers();
+
+    // Command linking (uvo_dmac_channel_link.cpp).
+    void commandLinkSourceStep();
+    bool readCommandLinkHeader();
+    bool readCommandLinkWord(std::uint64_t address);
+    void applyCommandLinkWords();
+    void loadLinkedRegister(unsigned headerBit, std::uint32_t word);
+    bool linkActive() const { return link_.active; }
+
+    // The fibers (uvo_dmac_channel_fibers.h).
+    class SourceTxnFiber;
+    class DestinationTxnFiber;
+    SourceTxnFiber& sourceFiber() const { return *sourceFiber_; }
+    DestinationTxnFiber& destinationFiber() const { return *destinationFiber_; }
+    void wakeSide(bool sourceSide);
+    // One cycle of the controller's clock on the calling fiber.
+    void waitClockCycle(bool sourceSide);
+
     std::uint64_t commandGeneration() const { return commandGeneration_; }
     std::uint64_t enableGeneration() const { return enableGeneration_; }
 
 private:
+    struct LinkState {
+        bool active = false;
+        // A header has been read; pendingHeader holds its bits not yet applied.
+        bool headerRead = false;
+        std::uint64_t address = 0;
+        std::uint32_t pendingHeader = 0;
+        std::uint32_t wordsToRead = 0;
+    };
+    struct TriggerSideState {
+        TriggerReqType acceptedType = TriggerReqType::SINGLE;
+        std::uint32_t blockEnd = 0;
+        bool lastAcknowledged = false;
+    };
+    // What a failed destination write rolls back.
+    struct DestinationUnitMark {
+        std::uint64_t address;
+        std::uint32_t xCount;
+        std::uint32_t templatePosition;
+        std::uint32_t unitsWritten;
+        std::uint32_t fillUnits;
+    };
+
     void installRegisterHooks();
+    void createFibers();
+    void resetCommandWorkingState();
+    bool pendingWorkAfterDone() const;
+    void setCommandBit(unsigned bit, bool on);
+    void reportError(std::uint32_t errorInfoBits);
+    void traceCommand(const char* text);
+    void traceSideState(bool sourceSide, const char* text);
+    void traceTransfer(const ChannelBusRequest& request);
+    void traceChannelConfiguration();
+    // Transfer steps.
+    void finishSide(bool sourceSide);
+    void triggerOutCompletion();
+    void sourceNoTransactionsLeft();
+    bool sourceTransferUnit(std::uint32_t unit);
+    void countSourceUnit();
+    bool destinationTransferUnit(std::uint32_t unit, bool fillUnit);
+    void destinationAfterStreamUnit();
+    void rollBack(const DestinationUnitMark& mark);
+    bool isFillUnit() const;
+    bool yFillTest() const;
+    std::uint64_t writeData(bool fillUnit, std::uint32_t size);
+    void packStreamOut(std::uint64_t data, std::uint32_t size, bool lastBeat);
+    void sendStreamOutBeat();
+    void flowUnitDoneIfUsed(bool sourceSide);
+    // Side decisions (uvo_dmac_channel_side_decisions.cpp).
+    void sourceStateAfterUnit();
+    void destinationStateAfterUnit();
+    void sourceLineEnd();
+    void destinationLineEnd();
+    void finishFromDestination(thread_state_t entryState);
+    // Triggers.
+    std::uint32_t triggerConfig(bool sourceSide) const;
+    std::uint32_t triggerMode(bool sourceSide) const;
+    std::uint32_t triggerType(bool sourceSide) const;
+    std::uint32_t blockSize(bool sourceSide) const;
+    bool usesTrigger(bool sourceSide) const;
+    void refuseTrigger(bool sourceSide, const char* text);
+    void setBlockEnd(bool sourceSide, TriggerReqType type);
+    void flowUnitDone(TriggerReqType type, bool sourceSide);
+    void dmaFlowUnitDone(TriggerReqType type, bool sourceSide);
+    void peripheralFlowUnitDone(TriggerReqType type, bool sourceSide);
+    void lastFlowAcknowledge(bool sourceSide);
+    void enterTriggerWait(bool sourceSide);
+    void connectTriggerInput(bool sourceSide);
+    // Command linking.
+    std::uint64_t linkAddress() const;
+    bool linkRead(std::uint64_t address, const char* failureText);
     void setEnabledLocks(bool locked);
     void resetRequests();
+    void resetStreamBeats();
     void clearCommandState();
     bool commandInterrupted() const { return commandGeneration_ != enableGeneration_; }
     std::uint32_t gpoDriveValue() const;
@@ -192,6 +328,12 @@ private:
     loom::v1_scheduler::FrequencySource* clock_ = nullptr;
     // Set when a side failed on the bus while the other was busy: true for the source.
     std::optional<bool> pendingBusErrorSource_;
+    bool streamOut_ = false;
+    LinkState link_;
+    // By side: index 0 the destination, 1 the source.
+    std::array<TriggerSideState, 2> trigger_{};
+    std::unique_ptr<SourceTxnFiber> sourceFiber_;
+    std::unique_ptr<DestinationTxnFiber> destinationFiber_;
     AddressState addressing_;
     bool bootLinkCleared_ = false;
     // By [secure][input]: the trigger masks; by [secure]: the GPO and channel selections.

@@ -5,6 +5,7 @@
 // destination may write.
 #include "dma/controller/uvo_dmac.h"
 #include "dma/controller/uvo_dmac_channel.h"
+#include "dma/controller/uvo_dmac_channel_bits.h"
 #include "dma/controller/uvo_dmac_status_unit.h"
 #include "dma/controller/uvo_dmac_trace_sources.h"
 
@@ -12,26 +13,7 @@ namespace ns_uvo_dmac {
 
 namespace addressing {
 
-constexpr std::uint32_t field(std::uint32_t word, unsigned low, unsigned width) {
-    return (word >> low) & ((1u << width) - 1u);
-}
-
-// CH_CTRL fields.
-constexpr unsigned kTranSize = 0;
-constexpr unsigned kXType = 9;
-constexpr unsigned kYType = 12;
-constexpr unsigned kRegReloadType = 18;
-constexpr unsigned kUseSrcTrigIn = 25;
-constexpr unsigned kUseDesTrigIn = 26;
-constexpr unsigned kUseStream = 29;
-// CH_SRCTRIGINCFG and CH_DESTRIGINCFG: the trigger mode.
-constexpr unsigned kTrigInMode = 10;
-// CH_AUTOCFG.
-constexpr unsigned kRestartInfinite = 16;
-// CH_ERRINFO bits of the configuration check.
-constexpr std::uint32_t kCfgErr = 1u << 1;
-constexpr std::uint32_t kRegValErr = 1u << 25;
-constexpr std::uint32_t kCfgConflErr = 1u << 26;
+using namespace bits;
 
 // The bit position of a side's half in the split registers.
 constexpr unsigned halfShift(bool sourceSide) {
@@ -39,9 +21,6 @@ constexpr unsigned halfShift(bool sourceSide) {
 }
 constexpr std::uint32_t halfMask(bool sourceSide) {
     return 0xFFFFu << halfShift(sourceSide);
-}
-constexpr std::size_t sideIndex(bool sourceSide) {
-    return sourceSide ? 1 : 0;
 }
 
 std::uint32_t half(const RegisterHandle& r, bool sourceSide) {
@@ -105,7 +84,7 @@ std::uint32_t UvoDmacChannel::advanceTemplate(bool sourceSide) {
     const std::uint32_t size = templateSize(sourceSide);
     const std::uint32_t pattern =
         reg(sourceSide ? ChannelReg::CH_SRCTMPLT : ChannelReg::CH_DESTMPLT).value() | 1u;
-    std::uint32_t& position = addressing_.templatePosition[sideIndex(sourceSide)];
+    std::uint32_t& position = addressing_.templatePosition[slotOf(sourceSide)];
     const std::uint32_t p = position;
     std::uint32_t skipped = 0;
     if (p >= size) {
@@ -144,7 +123,7 @@ void UvoDmacChannel::completeUnit(bool sourceSide) {
 }
 
 void UvoDmacChannel::nextLine(bool sourceSide) {
-    const std::size_t side = sideIndex(sourceSide);
+    const std::size_t side = slotOf(sourceSide);
     addressing_.lineBase[side] +=
         static_cast<std::uint64_t>(stepBytes(ChannelReg::CH_YADDRSTRIDE, sourceSide));
     setAddress(sourceSide, addressing_.lineBase[side]);
@@ -162,7 +141,7 @@ void UvoDmacChannel::captureStartValues() {
     for (ChannelReg low : {ChannelReg::CH_SRCADDR, ChannelReg::CH_DESADDR})
         reg(low).setValue(reg(low).value() & unitMask);
     for (bool sourceSide : {false, true}) {
-        const std::size_t side = sideIndex(sourceSide);
+        const std::size_t side = slotOf(sourceSide);
         addressing_.startAddress[side] = addressing_.lineBase[side] = getAddress(sourceSide);
         addressing_.startXCount[side] = getXCount(sourceSide);
     }
@@ -237,11 +216,11 @@ bool UvoDmacChannel::configurationConflicts() const {
 void UvoDmacChannel::checkConfiguration() {
     const RegisterHandle& errorInfo = reg(ChannelReg::CH_ERRINFO);
     if (transferUnitBytes() > config_->DATA_WIDTH / 8) {
-        errorInfo.setBits(kCfgErr | kRegValErr, true);
+        errorInfo.setBits(kErrCfg | kErrRegVal, true);
         statusUnit_->setErr(index_, channelIsSecure());
     }
     if (configurationConflicts()) {
-        errorInfo.setBits(kCfgErr | kCfgConflErr, true);
+        errorInfo.setBits(kErrCfg | kErrCfgConflict, true);
         statusUnit_->setErr(index_, channelIsSecure());
     }
 }
@@ -249,8 +228,8 @@ void UvoDmacChannel::checkConfiguration() {
 bool UvoDmacChannel::destinationReady() const {
     const std::uint32_t unit = transferUnitBytes();
     if (fifo_.fillLevel() >= unit) return true;
-    const std::uint32_t startSource = addressing_.startXCount[sideIndex(true)];
-    const std::uint32_t startDestination = addressing_.startXCount[sideIndex(false)];
+    const std::uint32_t startSource = addressing_.startXCount[slotOf(true)];
+    const std::uint32_t startDestination = addressing_.startXCount[slotOf(false)];
     if (xType() == transtype_t::FILL && startDestination > startSource &&
         getXCount(false) <= startDestination - startSource)
         return true;

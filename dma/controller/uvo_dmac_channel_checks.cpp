@@ -3,6 +3,7 @@
 // resets.
 #include "dma/controller/uvo_dmac.h"
 #include "dma/controller/uvo_dmac_channel.h"
+#include "dma/controller/uvo_dmac_channel_bits.h"
 #include "dma/controller/uvo_dmac_channel_features.h"
 #include "dma/controller/uvo_dmac_sec_ctrl.h"
 #include "dma/controller/uvo_dmac_status_unit.h"
@@ -11,29 +12,12 @@
 
 namespace ns_uvo_dmac {
 
-namespace {
+using namespace bits;
 
-// CH_CMD, CH_CTRL and CH_STATUS bits the checks read.
-constexpr unsigned kStopCmd = 3;
-constexpr unsigned kPauseCmd = 4;
-constexpr unsigned kDonePauseEn = 24;
-constexpr unsigned kUseGpo = 28;
-constexpr unsigned kStatDone = 16;
-constexpr unsigned kStatErr = 17;
-// CH_ERRINFO bits of a failed bus access.
-constexpr std::uint32_t kBusErr = 1u << 0;
-constexpr std::uint32_t kReadResponseErr = 1u << 16;
-constexpr std::uint32_t kWriteResponseErr = 1u << 17;
-// Fields of CH_SRCTRANSCFG and CH_DESTRANSCFG.
-constexpr unsigned kNonSecAttr = 10;
-constexpr unsigned kPrivAttr = 11;
+namespace {
 
 constexpr ChannelReg kUserRegisters[] = {ChannelReg::CH_USER0, ChannelReg::CH_USER1, ChannelReg::CH_USER2,
                                          ChannelReg::CH_USER3};
-
-bool idle(thread_state_t state) {
-    return state == thread_state_t::WAIT_FOR_START || state == thread_state_t::WAIT_FOR_TRIGGER;
-}
 
 std::uint32_t shareCode(std::uint32_t shareAttr) {
     if (shareAttr == 2) return 2;
@@ -115,14 +99,16 @@ bool UvoDmacChannel::busResultCheck(bool isSource, bool ok) {
     if (ok) return true;
     setSideState(isSource, thread_state_t::WAIT_FOR_START);
     const RegisterHandle& errorInfo = reg(ChannelReg::CH_ERRINFO);
-    errorInfo.setBits(kBusErr, true);
-    if (!idle(isSource ? destinationState_ : sourceState_)) {
-        // Reported once the other side has stopped at its next boundary.
+    errorInfo.setBits(kErrBus, true);
+    if (!sideIdle(!isSource)) {
+        // Reported once the other side has stopped at its next boundary;
+        // woken, it reaches one even while it waits for data of this side.
         pendingBusErrorSource_ = isSource;
+        wakeSide(!isSource);
         return false;
     }
     setEnabled(false);
-    errorInfo.setBits(isSource ? kReadResponseErr : kWriteResponseErr, true);
+    errorInfo.setBits(isSource ? kErrReadResponse : kErrWriteResponse, true);
     statusUnit_->setErr(index_, channelIsSecure());
     return false;
 }
@@ -161,12 +147,17 @@ void UvoDmacChannel::resetRequests() {
 }
 
 void UvoDmacChannel::resetTransferState() {
+    addressing_.unitsRead = 0;
+    link_ = LinkState{};
     sourceState_ = destinationState_ = thread_state_t::WAIT_FOR_START;
     fifo_.clear();
     identity_ = {};
-    resetRequests();
-    pendingBusErrorSource_.reset();
     addressing_.reload = {};
+    resetRequests();
+    addressing_.fillUnits = 0;
+    resetStreamBeats();
+    trigger_ = {};
+    pendingBusErrorSource_.reset();
     triggerRouting_->releaseChannel(index_);
     setEnabled(false);
 }
@@ -208,13 +199,22 @@ void UvoDmacChannel::resetChannelRegisters() {
     addressing_.templatePosition = {};
 }
 
-void UvoDmacChannel::clearCommandState() {
-    sourceState_ = destinationState_ = thread_state_t::WAIT_FOR_START;
-    fifo_.clear();
-    resetRequests();
+void UvoDmacChannel::resetStreamBeats() {
     streamOutBeat_ = StreamBeat{};
     streamInBeat_ = StreamBeat{};
     streamOutBeat_.channel = streamInBeat_.channel = index_;
+}
+
+void UvoDmacChannel::clearCommandState() {
+    link_ = LinkState{};
+    sourceState_ = destinationState_ = thread_state_t::WAIT_FOR_START;
+    fifo_.clear();
+    addressing_.reload = {};
+    resetRequests();
+    resetStreamBeats();
+    addressing_.fillUnits = addressing_.unitsRead = addressing_.unitsWritten = 0;
+    addressing_.templatePosition = {};
+    trigger_ = {};
     pendingBusErrorSource_.reset();
 }
 

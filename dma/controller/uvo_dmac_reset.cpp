@@ -3,6 +3,7 @@
 // Every step acts only on what exists, so a reset before "init" is harmless.
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "dma/controller/uvo_dmac.h"
 #include "dma/controller/uvo_dmac_channel.h"
@@ -59,7 +60,12 @@ void uvo_dmac::init() {
     statusUnit_ = std::make_unique<ns_uvo_dmac::UvoDmacStatusUnit>();
     statusUnit_->init(config_.NUM_CHANNELS, *this);
     triggerRouting_ = std::make_unique<UvoDmacTriggerRouting>(config_, *this);
-    busInterfaceUnit_ = std::make_unique<ns_uvo_dmac::BusInterfaceUnit>(context_);
+    ns_uvo_dmac::BusInterfaceUnit::MasterPorts masterPorts;
+    masterPorts.generators = {m0Generator_.get(), m1Generator_.get()};
+    masterPorts.m1Present = config_.AXI5_M1_PRESENT;
+    masterPorts.m1Ranges = m1Ranges_;
+    masterPorts.disabled = disabled_;
+    busInterfaceUnit_ = std::make_unique<ns_uvo_dmac::BusInterfaceUnit>(context_, std::move(masterPorts));
     securityControl_ = std::make_unique<ns_uvo_dmac::UvoDmacSecCtrl>(config_, *this);
     secureConfiguration_ = std::make_unique<ns_uvo_dmac::UvoDmacSecConfig>(config_, *this);
     createChannels(config_.NUM_CHANNELS);
@@ -180,6 +186,7 @@ void uvo_dmac::boot() {
         DMACH0_CH_LINKATTR.set_LINKMEMATTRLO(bootMemAttr_);
         DMACH0_CH_LINKATTR.set_LINKMEMATTRHI(bootMemAttr_ >> 4);
         DMACH0_CH_LINKADDR.set_LINKADDREN(true);
+        if (!channels_.empty()) channels_.front()->startCommand();
     }
     traceSources_->boot_address.fire(bootAddress_, bootEnable_, bootMemAttr_, bootShareAttr_);
 }

@@ -115,7 +115,10 @@ void UvoDmacSecCtrl::writeStatus(std::uint32_t value, bool secure) {
     for (unsigned result : {kResultIdle, kResultStopped, kResultPaused}) {
         if (((value >> (16 + result)) & 1u) == 0) continue;
         b.status.setBits(1u << (16 + result) | 1u << result, false);
-        if (result == kResultPaused) b.ctrl.setBits(kAllChPause, false);
+        if (result != kResultPaused) continue;
+        b.ctrl.setBits(kAllChPause, false);
+        for (UvoDmacChannel* channel : channels_)
+            if (channel->channelIsSecure() == secure) channel->resumeCommand();
     }
     if ((b.status.value() & kAnyIntr) == 0) driveCombined(secure, false);
 }

@@ -71,17 +71,29 @@ bool UvoDmacTriggerRouting::connectInternalTrigger(bool sourceSide, std::uint32_
     if (config_->SECEXT_PRESENT && channel(from).channelIsSecure() != channel(to).channelIsSecure())
         return false;
     if (!channel(from).usesInternalTriggerOut()) return false;
-    internals_[from] = {true, sourceSide, to};
+    // A request still waiting for its acknowledge stays known.
+    internals_[from] = {true, sourceSide, to, internals_[from].awaitingAck};
     controller_->traceSources().internal_trig_config.fire(from, to, sourceSide);
     return true;
 }
 
-void UvoDmacTriggerRouting::hardwareTriggerInRequest(std::uint32_t port, std::uint32_t /*requestType*/) {
-    if (port < inputs_.size()) inputs_[port].requestPending = true;
+void UvoDmacTriggerRouting::hardwareTriggerInRequest(std::uint32_t port, std::uint32_t requestType) {
+    if (port >= inputs_.size()) return;
+    InputEntry& entry = inputs_[port];
+    entry.requestPending = true;
+    entry.ackType = static_cast<std::uint32_t>(ns_uvo_dmac::TriggerAckType::OKAY);
+    if (entry.connected)
+        channel(entry.channel)
+            .triggerRequest(entry.sourceSide, static_cast<ns_uvo_dmac::TriggerReqType>(requestType & 3),
+                            ns_uvo_dmac::trig_type_t::HW);
 }
 
 void UvoDmacTriggerRouting::hardwareTriggerInWithdrawn(std::uint32_t port) {
-    if (port < inputs_.size()) inputs_[port].requestPending = false;
+    if (port >= inputs_.size() || !inputs_[port].requestPending) return;
+    InputEntry& entry = inputs_[port];
+    entry.requestPending = false;
+    const bool finished = entry.ackType == static_cast<std::uint32_t>(ns_uvo_dmac::TriggerAckType::LAST_OKAY);
+    if (entry.connected) channel(entry.channel).triggerInRequestOutcome(entry.sourceSide, finished);
 }
 
 bool UvoDmacTriggerRouting::hasPendingTriggerIn(std::uint32_t index) const {
@@ -93,10 +105,13 @@ bool UvoDmacTriggerRouting::hasPendingTriggerIn(std::uint32_t index) const {
 void UvoDmacTriggerRouting::acknowledgeTriggerIn(std::uint32_t index, bool sourceSide,
                                                  ns_uvo_dmac::TriggerAckType type) {
     if (channel(index).usesInternalTriggerIn(sourceSide)) {
+        // Only requests that went out are answered; an armed connection
+        // whose output has not fired yet keeps waiting for it.
         for (std::uint32_t from = 0; from < internals_.size(); ++from) {
             InternalEntry& entry = internals_[from];
-            if (!entry.connected || entry.target != index) continue;
-            entry.connected = false;
+            if (!entry.awaitingAck || entry.target != index) continue;
+            channel(from).triggerOutAcknowledged();
+            entry.connected = entry.awaitingAck = false;
             controller_->traceSources().internal_trig_ack.fire(from, index, entry.sourceSide);
         }
         return;
@@ -118,7 +133,13 @@ void UvoDmacTriggerRouting::internalTriggerRequest(std::uint32_t index) {
     if (index >= internals_.size() || !internals_[index].connected) return;
     InternalEntry& entry = internals_[index];
     controller_->traceSources().internal_trig_req.fire(index, entry.target, entry.sourceSide);
+    // The connection carries this one request; it stays known until the
+    // target acknowledges it.
     entry.connected = false;
+    entry.awaitingAck = true;
+    channel(entry.target)
+        .triggerRequest(entry.sourceSide, ns_uvo_dmac::TriggerReqType::BLOCK,
+                        ns_uvo_dmac::trig_type_t::INTERNAL);
 }
 
 void UvoDmacTriggerRouting::requestTriggerOut(std::uint32_t index) {
@@ -135,7 +156,9 @@ void UvoDmacTriggerRouting::triggerOutAcknowledge(std::uint32_t port, bool level
     OutputEntry& entry = outputs_[port];
     const bool rising = level && !entry.ackLevel;
     entry.ackLevel = level;
-    if (rising && entry.connected) entry.connected = false;
+    if (!rising || !entry.connected) return;
+    entry.connected = false;
+    channel(entry.channel).triggerOutAcknowledged();
 }
 
 void UvoDmacTriggerRouting::releaseTriggerOuts(std::uint32_t index) {
@@ -148,5 +171,6 @@ void UvoDmacTriggerRouting::releaseChannel(std::uint32_t index) {
         if (entry.channel == index) entry.connected = false;
     releaseTriggerOuts(index);
     for (std::uint32_t from = 0; from < internals_.size(); ++from)
-        if (from == index || internals_[from].target == index) internals_[from].connected = false;
+        if (from == index || internals_[from].target == index)
+            internals_[from].connected = internals_[from].awaitingAck = false;
 }

@@ -34,6 +34,8 @@ public:
         bool connected = false;
         bool sourceSide = true;
         std::uint32_t target = 0;
+        // The request went out and waits for the target's acknowledge.
+        bool awaitingAck = false;
     };
 
     UvoDmacTriggerRouting(const UvoDmacConfig& config, uvo_dmac& controller);

@@ -109,15 +109,33 @@ TEST(UvoDmacReset, BootProgramsChannelZeroWhenEnabled) {
         const char* addrWidth;
         bool enabled;
         uint32_t linkAddr, linkAddrHi, linkAttr;
-        const char* trace;
+        Lines trace;
     };
+    // Channel 0 starts as a command start does, with the reset CH_CTRL.
+    const char* start =
+        "CHANNEL_CONFIG CHANNEL=0x0 XTYPE=0x1 YTYPE=0x0 TRANSIZE=0x1 SRCADDR=0x0 SRCXSIZE=0x0 "
+        "SRCXADDRINC=0x0 "
+        "SRCYSIZE=0x0 SRCYADDRSTRIDE=0x0 DESADDR=0x0 DESXSIZE=0x0 DESXADDRINC=0x0 DESYSIZE=0x0 "
+        "DESYADDRSTRIDE=0x0 USESTREAM=0 USEGPO=0 REGRELOADTYPE=0x0 DONETYPE=0x1 DONEPAUSEEN=0 FILLVAL=0x0";
     const Case cases[] = {
-        {"32", true, 0x89ABCDED, 0, 0x2A5,
-         "BootAddress ADDRESS=0x1234567889abcdef IS_ENABLED=1 MEM_ATTR=0x1a5 SHARE_ATTR=0x6"},
-        {"64", true, 0x89ABCDED, 0x12345678, 0x2A5,
-         "BootAddress ADDRESS=0x1234567889abcdef IS_ENABLED=1 MEM_ATTR=0x1a5 SHARE_ATTR=0x6"},
-        {"64", false, 0, 0, 0,
-         "BootAddress ADDRESS=0x1234567889abcdef IS_ENABLED=0 MEM_ATTR=0x1a5 SHARE_ATTR=0x6"},
+        {"32",
+         true,
+         0x89ABCDED,
+         0,
+         0x2A5,
+         {start, "BootAddress ADDRESS=0x1234567889abcdef IS_ENABLED=1 MEM_ATTR=0x1a5 SHARE_ATTR=0x6"}},
+        {"64",
+         true,
+         0x89ABCDED,
+         0x12345678,
+         0x2A5,
+         {start, "BootAddress ADDRESS=0x1234567889abcdef IS_ENABLED=1 MEM_ATTR=0x1a5 SHARE_ATTR=0x6"}},
+        {"64",
+         false,
+         0,
+         0,
+         0,
+         {"BootAddress ADDRESS=0x1234567889abcdef IS_ENABLED=0 MEM_ATTR=0x1a5 SHARE_ATTR=0x6"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.addrWidth) + (c.enabled ? " enabled" : " disabled"));
@@ -134,7 +152,7 @@ TEST(UvoDmacReset, BootProgramsChannelZeroWhenEnabled) {
         EXPECT_EQ(probes.dmac.DMACH0_CH_LINKADDR.value, c.linkAddr);
         EXPECT_EQ(probes.dmac.DMACH0_CH_LINKADDRHI.value, c.linkAddrHi);
         EXPECT_EQ(probes.dmac.DMACH0_CH_LINKATTR.value, c.linkAttr);
-        EXPECT_EQ(probes.traces.take(), Lines{c.trace});
+        EXPECT_EQ(probes.traces.take(), c.trace);
     }
 }
 

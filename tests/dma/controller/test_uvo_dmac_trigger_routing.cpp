@@ -219,7 +219,10 @@ TEST(UvoDmacTriggerRouting, WithTheSecurityExtension) {
                  return done([&] { b.request.connector.setValue(SignalState::Asserted); });
              },
              true,
-             {"HW_TRIG_IN_REQ PORT=0x0 VALUE=1 REQ_TYPE=0x0"}},
+             {"HW_TRIG_IN_REQ PORT=0x0 VALUE=1 REQ_TYPE=0x0",
+              "TRIG_IN CH_NUM=0x0 REQ_TYPE=0x0 TYPE=0x2 IS_SRC=1",
+              "TRIG_IN_INVALID_REQ INDEX=0x0 IS_SRC_TRIG=1 MSG=Trig in request will have no effect as model "
+              "wasn't waiting for a trigger"}},
             {"pending for its channel", [&](TriggerBench&) { return r.hasPendingTriggerIn(0); }, true, {}},
             {"not pending for another", [&](TriggerBench&) { return r.hasPendingTriggerIn(1); }, false, {}},
             {"acknowledge of the other side finds no port",
@@ -310,7 +313,10 @@ TEST(UvoDmacTriggerRouting, InternalTriggersWithoutTheSecurityExtension) {
                  });
              },
              true,
-             {"INTERNAL_TRIG_REQ OUT_CHANNEL=0x0 IN_CHANNEL=0x1 IS_SRC_TRIG=0"}},
+             {"INTERNAL_TRIG_REQ OUT_CHANNEL=0x0 IN_CHANNEL=0x1 IS_SRC_TRIG=0",
+              "TRIG_IN CH_NUM=0x1 REQ_TYPE=0x2 TYPE=0x3 IS_SRC=0",
+              "TRIG_IN_INVALID_REQ INDEX=0x1 IS_SRC_TRIG=0 MSG=Trig in request will have no effect as model "
+              "wasn't waiting for a trigger"}},
             {"connected again",
              [&](TriggerBench&) { return r.connectInternalTrigger(kDestination, 0, 1); },
              true,

@@ -1,0 +1,134 @@
+// A memory-to-memory copy of 1 MiB by channel 0 through qfxbus_m0, from the
+// ENABLECMD write to the channel's done interrupt, beside memcpy of the same
+// bytes. The argument is the unit size in bytes (8, or 4 as the default
+// configuration moves). No consumer listens to any trace source.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <systemc>
+
+#include "bench/dma/dma_elaboration.h"
+#include "bench/support/allocation_counter.h"
+#include "bus/slave/bus_slave.h"
+#include "framework/connect/behaviour_binding.h"
+#include "framework/protocol/signal_port.h"
+
+namespace {
+
+constexpr uint64_t kCopyBytes = 1u << 20;
+constexpr uint64_t kSource = 0;
+constexpr uint64_t kDestination = kCopyBytes;
+constexpr uint64_t kChannel0 = 0x1000;
+// Channel register offsets and CH_CTRL fields.
+constexpr uint64_t kCmd = 0x00, kIntrEn = 0x08, kCtrl = 0x0C, kSrcAddr = 0x10, kDesAddr = 0x18, kXSize = 0x20,
+                   kXSizeHi = 0x24, kXAddrInc = 0x30;
+constexpr uint32_t kContinue = 1u << 9;
+constexpr uint32_t kDoneAtEnd = 1u << 21;
+
+// The memory on qfxbus_m0 and the done interrupt of channel 0, which ends
+// each run of the simulation.
+class CopyRig {
+public:
+    CopyRig() : ram_("bench_dma:copy_ram", nullptr, uint64_t{1} << 32, 3), memory_(2 * kCopyBytes) {
+        ram_.setAccess(0, ~0ul, qfx::ACCESS_READ_WRITE, qfx::DO_DATA_ACCESS);
+        ram_.provideReadWriteStorage(0, memory_.size(), memory_.data());
+        uvo_dmac& dmac = bench_dma::controller();
+        dmac.findPort("qfxbus_m0")->connectTo(&ram_.busPort());
+        loom::bindBehaviour<&CopyRig::onIrq>(irq_.connector.setValue, this);
+        irq_.connectTo(dmac.findPort("irq_channel[0]"));
+        for (size_t k = 0; k < kCopyBytes; ++k) memory_[kSource + k] = static_cast<uint8_t>(k * 7 + 3);
+    }
+
+    // One copy of `units` units of 2^transize bytes, run to its interrupt.
+    void copy(uint32_t transize, uint32_t units) {
+        write(kCtrl, transize | kContinue | kDoneAtEnd);
+        write(kSrcAddr, static_cast<uint32_t>(kSource));
+        write(kDesAddr, static_cast<uint32_t>(kDestination));
+        write(kXSize, (units & 0xFFFF) | (units & 0xFFFF) << 16);
+        write(kXSizeHi, (units >> 16) | (units >> 16) << 16);
+        write(kXAddrInc, 0x00010001);
+        write(kIntrEn, 1);
+        done_ = false;
+        write(kCmd, 1);
+        while (!done_) sc_core::sc_start();
+        // Clearing STAT_DONE lowers the interrupt for the next copy.
+        write(0x04, 1u << 16);
+    }
+
+    bool copied() const {
+        return std::memcmp(memory_.data() + kSource, memory_.data() + kDestination, kCopyBytes) == 0;
+    }
+
+private:
+    static void write(uint64_t offset, uint32_t value) {
+        bench_dma::controller().writeRegister(kChannel0 + offset, value, true, true, false);
+    }
+    void onIrq(loom::SignalState state) {
+        if (state != loom::SignalState::Asserted) return;
+        done_ = true;
+        sc_core::sc_pause();
+    }
+
+    qfx::BusSlave ram_;
+    std::vector<uint8_t> memory_;
+    loom::Signal irq_;
+    bool done_ = false;
+};
+
+CopyRig& rig() {
+    static CopyRig instance;
+    return instance;
+}
+
+// Host seconds of one memcpy of the copy's bytes, for the ratio counter.
+double memcpySeconds() {
+    std::vector<uint8_t> from(kCopyBytes, 1), to(kCopyBytes);
+    constexpr int kRounds = 64;
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < kRounds; ++k) {
+        std::memcpy(to.data(), from.data(), to.size());
+        benchmark::ClobberMemory();
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count() / kRounds;
+}
+
+void BM_DmaCopy(benchmark::State& state) {
+    const auto unitBytes = static_cast<uint32_t>(state.range(0));
+    const uint32_t transize = unitBytes == 8 ? 3 : 2;
+    CopyRig& copier = rig();
+    const uint64_t before = bench::gAllocations;
+    const sc_core::sc_time simulatedBefore = sc_core::sc_time_stamp();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) copier.copy(transize, static_cast<uint32_t>(kCopyBytes / unitBytes));
+    const std::chrono::duration<double> host = std::chrono::steady_clock::now() - start;
+    const double simulated = (sc_core::sc_time_stamp() - simulatedBefore).to_seconds();
+    const double perCopy = host.count() / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kCopyBytes));
+    state.counters["x_memcpy_per_byte"] = perCopy / memcpySeconds();
+    state.counters["simulated_MB_per_host_s"] =
+        simulated > 0
+            ? static_cast<double>(kCopyBytes) * static_cast<double>(state.iterations()) / 1e6 / host.count()
+            : 0.0;
+    state.counters["allocs_per_unit"] = benchmark::Counter(
+        static_cast<double>(bench::gAllocations - before) /
+        (static_cast<double>(state.iterations()) * static_cast<double>(kCopyBytes / unitBytes)));
+    if (!copier.copied()) state.SkipWithError("the destination differs from the source");
+}
+BENCHMARK(BM_DmaCopy)->Arg(8)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_DmaCopy(benchmark::State& state) {
+    std::vector<uint8_t> from(kCopyBytes, 1), to(kCopyBytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), to.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kCopyBytes));
+}
+BENCHMARK(BM_Baseline_DmaCopy);
+
+}  // namespace

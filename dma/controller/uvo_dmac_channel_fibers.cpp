@@ -1,0 +1,70 @@
+#include "dma/controller/uvo_dmac_channel_fibers.h"
+
+#include "framework/clock/frequency_sources.h"
+#include "framework/schedaccess/tick_conversion.h"
+
+namespace ns_uvo_dmac {
+
+TransferFiber::TransferFiber(loom::SimulationContext* context, UvoDmacChannel& channel, const char* fiberName)
+    : SchedulerFiber(context, channel.name(), fiberName), channel_(channel) {
+    if (scheduler() != nullptr) {
+        const std::string signalName = channel.name() + "." + fiberName + "RunEvent";
+        runSignal_.reset(scheduler()->createThreadSignal(signalName.c_str()));
+    }
+}
+
+void TransferFiber::wake() {
+    start();
+    if (!waited_) wokenEarly_ = true;
+    if (runSignal_) runSignal_->notify();
+}
+
+void TransferFiber::startIdle() {
+    start();
+    if (runSignal_) runSignal_->notify();
+}
+
+void TransferFiber::waitForRun() {
+    const bool first = !waited_;
+    waited_ = true;
+    if (first && wokenEarly_) return;
+    if (scheduler() != nullptr && runSignal_) scheduler()->wait(runSignal_.get());
+}
+
+void TransferFiber::waitClockCycle() {
+    if (scheduler() == nullptr) return;
+    scheduler()->wait(loom::cyclesToTicks(1, channel_.clock(), scheduler()));
+}
+
+bool TransferFiber::callerMayWait() const {
+    return scheduler() != nullptr && scheduler()->currentThread() != nullptr;
+}
+
+UvoDmacChannel::SourceTxnFiber::SourceTxnFiber(loom::SimulationContext* context, UvoDmacChannel& channel)
+    : TransferFiber(context, channel, "SourceTxnFiber") {}
+
+void UvoDmacChannel::SourceTxnFiber::threadProc() {
+    for (;;) {
+        if (channel_.sideIdle(true)) waitForRun();
+        channel_.sourceStep();
+        if (channel_.sourceState() == thread_state_t::WAIT_FOR_NEXT_TRANS) waitClockCycle();
+    }
+}
+
+UvoDmacChannel::DestinationTxnFiber::DestinationTxnFiber(loom::SimulationContext* context,
+                                                         UvoDmacChannel& channel)
+    : TransferFiber(context, channel, "DestinationTxnFiber") {}
+
+void UvoDmacChannel::DestinationTxnFiber::threadProc() {
+    for (;;) {
+        // A side that must stop (a command, an error, a pending bus error of
+        // the source) does not sleep waiting for data that will not come: it
+        // steps to its boundary.
+        const bool ready = channel_.destinationReady() || channel_.stopTest();
+        if (channel_.sideIdle(false) || !ready) waitForRun();
+        channel_.destinationStep();
+        if (channel_.destinationState() == thread_state_t::WAIT_FOR_NEXT_TRANS) waitClockCycle();
+    }
+}
+
+}  // namespace ns_uvo_dmac

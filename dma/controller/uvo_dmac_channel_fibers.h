@@ -1,0 +1,53 @@
+// A channel's two transfer fibers: each sleeps on its run signal while its
+// side has nothing to do, runs its side's step, and waits one clock cycle
+// when the side has more to do.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "dma/controller/uvo_dmac_channel.h"
+#include "dma/controller/uvo_dmac_scheduler_fiber.h"
+
+namespace ns_uvo_dmac {
+
+// What both fibers share: the channel, the run signal and the waits.
+class TransferFiber : public SchedulerFiber {
+public:
+    TransferFiber(loom::SimulationContext* context, UvoDmacChannel& channel, const char* fiberName);
+
+    // Starts the thread if needed, then notifies the run signal.
+    void wake();
+    // The same at construction, where the side has nothing to do yet.
+    void startIdle();
+    // Sleeps until the run signal is notified.
+    void waitForRun();
+    // One cycle of the channel's clock (0 ticks at 0 Hz: a kernel yield).
+    void waitClockCycle();
+    // Whether the caller runs on a scheduler thread and may wait.
+    bool callerMayWait() const;
+
+protected:
+    UvoDmacChannel& channel_;
+
+private:
+    std::unique_ptr<loom::v1_scheduler::ThreadSignal> runSignal_;
+    // A wake before the thread first waits (a command started before the
+    // simulation runs, such as the boot start) is kept for that first wait.
+    bool waited_ = false;
+    bool wokenEarly_ = false;
+};
+
+class UvoDmacChannel::SourceTxnFiber : public TransferFiber {
+public:
+    SourceTxnFiber(loom::SimulationContext* context, UvoDmacChannel& channel);
+    void threadProc() override;
+};
+
+class UvoDmacChannel::DestinationTxnFiber : public TransferFiber {
+public:
+    DestinationTxnFiber(loom::SimulationContext* context, UvoDmacChannel& channel);
+    void threadProc() override;
+};
+
+}  // namespace ns_uvo_dmac

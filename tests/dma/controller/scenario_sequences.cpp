@@ -1,0 +1,370 @@
+// What runs after a command in simulated time: command links, autoreload,
+// the boot start, triggers between software and channels, bus errors and a
+// controller reset; each scenario one simulation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/dma/controller/dmac_bench.h"
+#include "tests/peripherals/rig/value_probe.h"
+#include "tests/support/sc_harness.h"
+
+namespace dma_test {
+namespace {
+
+constexpr uint64_t kSource = 0x100;
+constexpr uint64_t kDestination = 0x400;
+constexpr uint64_t kElement = 0x800;
+constexpr uint32_t USESRCTRIGIN = 1u << 25;
+constexpr uint32_t USETRIGOUT = 1u << 27;
+constexpr uint32_t DONEPAUSEEN = 1u << 24;
+constexpr uint32_t SRCSWTRIGINREQ = 1u << 16;
+
+class SequenceBench : public DmacBench {
+public:
+    explicit SequenceBench(const loom::Params& params = {}) : DmacBench(params) { fill(kSource, 0x200); }
+
+    // A command link element: the header, then one word per selected bit.
+    void putElement(uint64_t address, uint32_t header, const std::vector<uint32_t>& words) {
+        putWord(address, header);
+        for (size_t k = 0; k < words.size(); ++k) putWord(address + 4 * (k + 1), words[k]);
+    }
+    uint32_t status(unsigned channel = 0) { return read(channel, STATUS); }
+    // A copy of four units on channel 0 that links to the element at kElement.
+    void startLinkedCopy() {
+        program(0, Control{}, kSource, kDestination, 4, 4);
+        write(0, LINKADDR, kElement | 1);
+        write(0, CMD, ENABLECMD);
+    }
+    size_t count(const std::string& line) {
+        const Lines lines = traces.take();
+        return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+    }
+};
+
+void run() {
+    zrk_test::runFor(sc_core::sc_time(100, sc_core::SC_US));
+}
+
+constexpr const char* kLinkStarted =
+    "ChannelCommandLink CHANNEL=0x0 DATA=0x0 MESSAGE=Finished command link register update, starting new "
+    "transaction";
+
+// Header bits 3, 4, 6, 8 and 30: CH_CTRL, CH_SRCADDR, CH_DESADDR, CH_XSIZE, CH_LINKADDR.
+constexpr uint32_t kCopyHeader = 1u << 3 | 1u << 4 | 1u << 6 | 1u << 8 | 1u << 30;
+
+TEST(DmacLink, AChainOfTwoCommandsEndsWhereLinkaddrenIsClear) {
+    SequenceBench bench;
+    bench.start();
+    // Five words through a FIFO of eight bytes.
+    bench.putElement(kElement, kCopyHeader, {Control{}.word(), 0x140, 0x500, 4 | 4u << 16, 0});
+    bench.trace({"ChannelCommandLink"});
+    zrk_test::atStart([&] { bench.startLinkedCopy(); });
+    run();
+    EXPECT_EQ(bench.bytes(kDestination, 16), sequence(16));
+    EXPECT_EQ(bench.bytes(0x500, 16), sequence(16, 0x41));
+    EXPECT_EQ(bench.status() & (STAT_DONE | STAT_ERR), STAT_DONE);
+    EXPECT_EQ(bench.dmac().DMACH0_CH_CMD.value & ENABLECMD, 0u);
+    EXPECT_EQ(bench.count(kLinkStarted), 1u);
+}
+
+// An element without register words still starts its command.
+TEST(DmacLink, AHeaderThatOnlyClearsStartsTheNextCommand) {
+    SequenceBench bench;
+    bench.start();
+    bench.putElement(kElement, 0x1, {});
+    bench.trace({"ChannelCommandLink"});
+    zrk_test::atStart([&] { bench.startLinkedCopy(); });
+    run();
+    EXPECT_EQ(bench.count(kLinkStarted), 1u);
+    EXPECT_EQ(bench.dmac().DMACH0_CH_LINKADDR.value, 0u);
+    EXPECT_EQ(bench.status() & (STAT_DONE | STAT_ERR), STAT_DONE);
+}
+
+TEST(DmacLink, AHeaderWithoutRegisterBitsRelinksUntilDisabled) {
+    SequenceBench bench;
+    bench.start();
+    bench.putElement(kElement, 0x2, {});
+    bench.trace({"ChannelCommandLink"});
+    zrk_test::atStart([&] {
+        bench.startLinkedCopy();
+        bench.waitCycles(200);
+        bench.write(0, CMD, DISABLECMD);
+    });
+    run();
+    EXPECT_GE(bench.count(kLinkStarted), 2u);
+    EXPECT_EQ(bench.status() & (STAT_DISABLED | STAT_ERR), STAT_DISABLED);
+    EXPECT_EQ(bench.dmac().DMACH0_CH_CMD.value & ENABLECMD, 0u);
+}
+
+TEST(DmacLink, AHeaderOfZeroIsAConfigurationError) {
+    SequenceBench bench;
+    bench.start();
+    zrk_test::atStart([&] { bench.startLinkedCopy(); });
+    run();
+    EXPECT_NE(bench.status() & STAT_ERR, 0u);
+    EXPECT_EQ(bench.dmac().DMACH0_CH_ERRINFO.value & (1u << 1 | 1u << 24), 1u << 1 | 1u << 24);
+    EXPECT_EQ(bench.dmac().DMACH0_CH_CMD.value & ENABLECMD, 0u);
+}
+
+TEST(DmacBoot, ChannelZeroRunsTheElementAtTheBootAddress) {
+    SequenceBench bench;
+    bench.putElement(kElement, 1u << 3 | 1u << 4 | 1u << 6 | 1u << 8 | 1u << 12,
+                     {Control{}.word(), 0x100, 0x600, 2 | 2u << 16, 0x00010001});
+    bench.bootEnable.connector.setValue(loom::SignalState::Asserted);
+    bench.bootAddress.connector.setValue(kElement);
+    bench.start();
+    run();
+    EXPECT_EQ(bench.bytes(0x600, 8), sequence(8));
+    EXPECT_EQ(bench.status() & (STAT_DONE | STAT_ERR), STAT_DONE);
+}
+
+TEST(DmacAutoreload, ThreeRunsContinueFromWhereTheLastEnded) {
+    SequenceBench bench;
+    bench.start();
+    bench.trace({"AutoReload"});
+    Control control;
+    control.reloadType = 1;
+    zrk_test::atStart([&] {
+        bench.program(0, control, kSource, kDestination, 2, 2);
+        bench.write(0, AUTOCFG, 2);
+        bench.write(0, CMD, ENABLECMD);
+    });
+    run();
+    EXPECT_EQ(bench.bytes(kDestination, 28), [] {
+        std::vector<uint8_t> expected = sequence(24);
+        expected.resize(28, 0);
+        return expected;
+    }());
+    EXPECT_EQ(bench.dmac().DMACH0_CH_AUTOCFG.value & 0xFFFF, 0u);
+    EXPECT_EQ(bench.status() & (STAT_DONE | STAT_ERR), STAT_DONE);
+    EXPECT_EQ(bench.traces.take(),
+              (Lines{"AutoReload CHANNEL=0x0 MESSAGE=Starting autoreload, remaining cycles: 1",
+                     "AutoReload CHANNEL=0x0 MESSAGE=Starting autoreload, remaining cycles: 0"}));
+}
+
+TEST(DmacAutoreload, AnEndlessSequenceEndsWithStop) {
+    SequenceBench bench;
+    bench.start();
+    bench.trace({"AutoReload"});
+    Control control;
+    control.reloadType = 7;
+    zrk_test::atStart([&] {
+        bench.program(0, control, kSource, kDestination, 2, 2);
+        bench.write(0, AUTOCFG, 1u << 16);
+        bench.write(0, CMD, ENABLECMD);
+        bench.waitCycles(100);
+        bench.write(0, CMD, STOPCMD);
+    });
+    run();
+    EXPECT_GE(bench.count("AutoReload CHANNEL=0x0 MESSAGE=Starting autoreload, remaining cycles: infinite"),
+              2u);
+    EXPECT_EQ(bench.status() & (STAT_STOPPED | STAT_ERR), STAT_STOPPED);
+    EXPECT_EQ(bench.bytes(kDestination, 12), [] {
+        std::vector<uint8_t> expected = sequence(8);
+        expected.resize(12, 0);
+        return expected;
+    }());
+}
+
+TEST(DmacAutoreload, PauseOnDoneRestoresWhilePaused) {
+    SequenceBench bench;
+    bench.start();
+    Control control;
+    control.reloadType = 1;
+    control.doneType = 3;
+    control.extra = DONEPAUSEEN;
+    uint32_t pausedStatus = 0;
+    uint32_t pausedCount = 0xFFFF;
+    zrk_test::atStart([&] {
+        bench.program(0, control, kSource, kDestination, 2, 2);
+        bench.write(0, AUTOCFG, 1);
+        bench.write(0, CMD, ENABLECMD);
+        bench.waitCycles(100);
+        pausedStatus = bench.status();
+        pausedCount = bench.read(0, AUTOCFG) & 0xFFFF;
+        bench.write(0, STATUS, STAT_DONE);
+        bench.write(0, CMD, RESUMECMD);
+    });
+    run();
+    EXPECT_EQ(pausedStatus & (STAT_DONE | STAT_PAUSED | STAT_RESUMEWAIT),
+              STAT_DONE | STAT_PAUSED | STAT_RESUMEWAIT);
+    EXPECT_EQ(pausedCount, 0u);
+    EXPECT_EQ(bench.bytes(kDestination, 16), sequence(16));
+    EXPECT_EQ(bench.status() & (STAT_DONE | STAT_PAUSED), STAT_DONE);
+}
+
+TEST(DmacTrigger, ASoftwareRequestStartsAWaitingSource) {
+    SequenceBench bench;
+    bench.start();
+    bench.trace({"TRIG_IN_INVALID_REQ"});
+    Control control;
+    control.extra = USESRCTRIGIN;
+    uint32_t waiting = 0;
+    zrk_test::atStart([&] {
+        bench.program(0, control, kSource, kDestination, 4, 4);
+        bench.write(0, CMD, ENABLECMD);
+        bench.waitCycles(50);
+        waiting = bench.status();
+        bench.write(0, CMD, SRCSWTRIGINREQ);
+    });
+    run();
+    EXPECT_NE(waiting & STAT_SRCTRIGINWAIT, 0u);
+    EXPECT_EQ(bench.bytes(kDestination, 16), sequence(16));
+    EXPECT_EQ(bench.status() & (STAT_DONE | STAT_SRCTRIGINWAIT), STAT_DONE);
+    EXPECT_EQ(bench.dmac().DMACH0_CH_CMD.value & SRCSWTRIGINREQ, 0u);
+    EXPECT_EQ(bench.traces.take(), Lines{});
+}
+
+// Blocks of four over ten units: each BLOCK request moves four units, the
+// last two end the command.
+TEST(DmacTrigger, DmaFlowMovesOneBlockPerRequest) {
+    SequenceBench bench;
+    bench.start();
+    bench.trace({"TRIG_IN_INVALID_REQ"});
+    Control control;
+    control.extra = USESRCTRIGIN;
+    constexpr uint32_t kBlockRequest = SRCSWTRIGINREQ | 2u << 17;
+    std::vector<size_t> progress;
+    auto copied = [&] {
+        size_t n = 0;
+        while (n < 40 && bench.memory.bytes[kDestination + n] != 0) ++n;
+        return n / 4;
+    };
+    zrk_test::atStart([&] {
+        bench.program(0, control, kSource, kDestination, 10, 10);
+        bench.write(0, SRCTRIGINCFG, 2u << 10 | 3u << 16);
+        bench.write(0, CMD, ENABLECMD);
+        for (int k = 0; k < 3; ++k) {
+            bench.waitCycles(50);
+            bench.write(0, CMD, kBlockRequest);
+            bench.waitCycles(50);
+            progress.push_back(copied());
+        }
+    });
+    run();
+    EXPECT_EQ(progress, (std::vector<size_t>{4, 8, 10}));
+    EXPECT_EQ(bench.status() & (STAT_DONE | STAT_ERR), STAT_DONE);
+    EXPECT_EQ(bench.traces.take(), Lines{});
+}
+
+// A peripheral on trigger input 0: blocks of four over ten units in DMA
+// flow. A SINGLE is denied; each BLOCK is acknowledged OKAY after four units
+// and withdrawn, which rearms the wait; the last block ends LAST_OKAY.
+TEST(DmacTrigger, AHardwarePeripheralDrivesDmaFlow) {
+    SequenceBench bench;
+    loom::Signal request;
+    loom::ValuePort requestType;
+    periph_rig::SignalProbe ack(zrk_test::nowTicks);
+    periph_rig::ValueProbe<loom::ValuePort, unsigned int> ackType;
+    request.connectTo(bench.dmac().findPort("trig_in_req[0]"));
+    requestType.connectTo(bench.dmac().findPort("trig_in_req_type[0]"));
+    bench.dmac().findPort("trig_in_ack[0]")->connectTo(&ack.port());
+    bench.dmac().findPort("trig_in_ack_type[0]")->connectTo(&ackType.port());
+    bench.start();
+    Control control;
+    control.extra = USESRCTRIGIN;
+    std::vector<unsigned int> answers;
+    auto handshake = [&](unsigned int type) {
+        requestType.connector.setValue(type);
+        request.connector.setValue(loom::SignalState::Asserted);
+        for (int k = 0; k < 100 && ack.level() != loom::SignalState::Asserted; ++k) bench.waitCycles(1);
+        answers.push_back(ack.level() == loom::SignalState::Asserted ? ackType.value() : 0xFF);
+        request.connector.setValue(loom::SignalState::Released);
+        bench.waitCycles(5);
+    };
+    zrk_test::atStart([&] {
+        bench.program(0, control, kSource, kDestination, 10, 10);
+        bench.write(0, SRCTRIGINCFG, 2u << 8 | 2u << 10 | 3u << 16);
+        bench.write(0, CMD, ENABLECMD);
+        handshake(0);
+        for (int k = 0; k < 3; ++k) handshake(2);
+    });
+    run();
+    // DENY, then OKAY, OKAY and LAST_OKAY.
+    EXPECT_EQ(answers, (std::vector<unsigned int>{2, 0, 0, 1}));
+    EXPECT_EQ(bench.bytes(kDestination, 40), sequence(40));
+    EXPECT_EQ(bench.status() & (STAT_DONE | STAT_ERR), STAT_DONE);
+}
+
+TEST(DmacTrigger, AChannelsOutputStartsAnother) {
+    SequenceBench bench;
+    bench.start();
+    Control first;
+    first.extra = USETRIGOUT;
+    Control second;
+    second.extra = USESRCTRIGIN;
+    zrk_test::atStart([&] {
+        bench.write(0, TRIGOUTCFG, 3u << 8);
+        bench.program(1, second, kSource + 0x40, 0x500, 4, 4);
+        bench.write(1, SRCTRIGINCFG, 3u << 8);
+        bench.write(1, CMD, ENABLECMD);
+        bench.program(0, first, kSource, kDestination, 4, 4);
+        bench.write(0, CMD, ENABLECMD);
+    });
+    run();
+    EXPECT_EQ(bench.bytes(kDestination, 16), sequence(16));
+    EXPECT_EQ(bench.bytes(0x500, 16), sequence(16, 0x41));
+    EXPECT_EQ(bench.status(0) & (STAT_DONE | STAT_ERR), STAT_DONE);
+    EXPECT_EQ(bench.status(1) & (STAT_DONE | STAT_ERR), STAT_DONE);
+}
+
+// A failure of one side while the other works is reported once both have
+// stopped; nothing is retried.
+TEST(DmacBusError, ASourceErrorWhileTheDestinationWrites) {
+    SequenceBench bench;
+    bench.start();
+    bench.memory.failRange(kSource + 20 * 4, kSource + 20 * 4 + 3);
+    zrk_test::atStart([&] {
+        bench.program(0, Control{}, kSource, kDestination, 64, 64);
+        bench.write(0, CMD, ENABLECMD);
+    });
+    run();
+    const uint32_t errorInfo = bench.dmac().DMACH0_CH_ERRINFO.value;
+    EXPECT_EQ(errorInfo & (1u << 0 | 1u << 16 | 1u << 17), 1u << 0 | 1u << 16);
+    EXPECT_NE(bench.status() & STAT_ERR, 0u);
+    EXPECT_EQ(bench.dmac().DMACH0_CH_CMD.value & ENABLECMD, 0u);
+    EXPECT_EQ(std::count_if(bench.memory.accesses.begin(), bench.memory.accesses.end(),
+                            [](const periph_rig::SlaveAccess& a) { return a.address == kSource + 80; }),
+              1);
+}
+
+TEST(DmacBusError, AFailedDestinationWriteStaysTheNextUnit) {
+    SequenceBench bench;
+    bench.start();
+    bench.memory.failRange(kDestination + 5 * 4, kDestination + 5 * 4 + 3);
+    zrk_test::atStart([&] {
+        bench.program(0, Control{}, kSource, kDestination, 16, 16);
+        bench.write(0, CMD, ENABLECMD);
+    });
+    run();
+    EXPECT_EQ(bench.dmac().DMACH0_CH_DESADDR.value, kDestination + 5 * 4);
+    EXPECT_EQ(bench.dmac().DMACH0_CH_XSIZE.value >> 16, 11u);
+    EXPECT_EQ(bench.dmac().DMACH0_CH_ERRINFO.value & (1u << 0 | 1u << 17), 1u << 0 | 1u << 17);
+    EXPECT_NE(bench.status() & STAT_ERR, 0u);
+}
+
+TEST(DmacReset, ALowerPriorityCopyCompletesAfterAResetDuringATransfer) {
+    SequenceBench bench;
+    bench.start();
+    Control high;
+    high.priority = 5;
+    Control low;
+    low.priority = 3;
+    zrk_test::atStart([&] {
+        bench.program(1, high, kSource, 0x2000, 200, 200);
+        bench.write(1, CMD, ENABLECMD);
+        bench.waitCycles(30);
+        bench.resetIn.connector.setValue(loom::SignalState::Asserted);
+        bench.resetIn.connector.setValue(loom::SignalState::Released);
+        bench.program(0, low, kSource, kDestination, 8, 8);
+        bench.write(0, CMD, ENABLECMD);
+    });
+    run();
+    EXPECT_EQ(bench.bytes(kDestination, 32), sequence(32));
+    EXPECT_EQ(bench.status(0) & (STAT_DONE | STAT_ERR), STAT_DONE);
+    EXPECT_EQ(bench.dmac().DMACH1_CH_CMD.value & ENABLECMD, 0u);
+}
+
+}  // namespace
+}  // namespace dma_test
