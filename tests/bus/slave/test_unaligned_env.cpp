@@ -82,9 +82,9 @@ private:
 
 std::string reportFor(const char* value) {
     UnalignedVariable variable(value);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     qfx::reportUnalignedShares();
-    return testing::internal::GetCapturedStdout();
+    return ::testing::internal::GetCapturedStdout();
 }
 
 TEST(UnalignedSharesReport, PrintsTheThreeSharesOnlyWhenSet) {
@@ -103,21 +103,21 @@ void reportInChild(const char* value) {
 
 TEST(UnalignedSharesReport, MalformedValueAborts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(reportInChild("percent_aligned_host_page=-1"), testing::KilledBySignal(SIGABRT),
-                testing::HasSubstr("Failed to parse environment variable GLINTRUN_BUS_SLAVE_UNALIGNED:-\n"
+    EXPECT_EXIT(reportInChild("percent_aligned_host_page=-1"), ::testing::KilledBySignal(SIGABRT),
+                ::testing::HasSubstr("Failed to parse environment variable GLINTRUN_BUS_SLAVE_UNALIGNED:-\n"
                                    "    percent_aligned_host_page=-1\n"));
 }
 
 TEST(UnalignedSharesReport, TotalAboveHundredAbortsAfterItsMessage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(reportInChild("percent_aligned_host_page=150"), testing::KilledBySignal(SIGABRT),
-                testing::HasSubstr("Failed to parse environment variable GLINTRUN_BUS_SLAVE_UNALIGNED:-\n"
+    EXPECT_EXIT(reportInChild("percent_aligned_host_page=150"), ::testing::KilledBySignal(SIGABRT),
+                ::testing::HasSubstr("Failed to parse environment variable GLINTRUN_BUS_SLAVE_UNALIGNED:-\n"
                                    "    percent_aligned_host_page=150\n"
                                    "Total percentages add up to more than 100!"
                                    "    percent_aligned_host_page  = 150\n"
                                    "    percent_aligned_1KiB       = 0\n"));
-    EXPECT_EXIT(reportInChild("percent_aligned_1KiB=150"), testing::KilledBySignal(SIGABRT),
-                testing::HasSubstr("Total percentages add up to more than 100!"
+    EXPECT_EXIT(reportInChild("percent_aligned_1KiB=150"), ::testing::KilledBySignal(SIGABRT),
+                ::testing::HasSubstr("Total percentages add up to more than 100!"
                                    "    percent_aligned_host_page  = 0\n"
                                    "    percent_aligned_1KiB       = 150\n"));
 }
