@@ -14,6 +14,7 @@
 #include "opal/core/opal_value.h"
 #include "opal/core/opal_wordjson_reader.h"
 #include "opal/core/opal_wordjson_writer.h"
+#include "opal/msg/opal_message_origin.h"
 
 namespace opal {
 namespace r0main {
@@ -36,6 +37,12 @@ public:
     OpalWordJsonObjectReader& getParams() { return request_.getParams(); }
     // The request id; a notification has none and throws OpalInternalError.
     uint64_t getRequestId() const;
+    // Whether the request came over a debug-server connection (the router's
+    // mark at its delivery).
+    bool cameOverSocket() const { return origin_ != nullptr; }
+    // Whether instId is registered on the connection the request came over;
+    // true for every id when it came from inside the process.
+    bool isOnCallersConnection(uint64_t instId) const { return !origin_ || origin_->holdsInstance(instId); }
 
     // Argument readers. The optional ones leave out unchanged and return false
     // when the argument is absent; the mandatory ones throw
@@ -75,6 +82,7 @@ private:
     static void recodeArgumentErrors(Body body);
 
     const uint64_t* message_;
+    const OpalMessageOrigin* origin_ = currentMessageOrigin();
     OpalWordJsonReader reader_;
     OpalWordJsonRequestReader request_;
     std::string methodName_;

@@ -347,6 +347,8 @@ void OpalRouter::deliver(Channel& channel, const Envelope& envelope) {
     if (isRequest) queue.frames.push_back(&frame);
     OpalErrorCode code = E_ok;
     std::string text;
+    const PeerOrigin peerOrigin(*this, envelope.origin.peerChannel);
+    const opal::r0main::ScopedMessageOrigin mark(envelope.origin.peer ? &peerOrigin : nullptr);
     try {
         const bool admitted = !envelope.origin.gate || envelope.origin.gate();
         if (admitted && envelope.kind != Kind::Task)

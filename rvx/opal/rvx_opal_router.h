@@ -23,6 +23,7 @@
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_interface.h"
 #include "opal/msg/opal_logger.h"
+#include "opal/msg/opal_message_origin.h"
 #include "opal/msg/opal_received_request.h"
 #include "rvx/opal/rvx_opal_registry.h"
 
@@ -140,6 +141,20 @@ private:
         // Asked on the delivering thread just before delivery (a Task's whole
         // work); false drops the message.
         std::function<bool()> gate;
+        // The peer's channel, with which its messages are marked while they
+        // are delivered.
+        uint64_t peerChannel;
+    };
+    // The mark of a peer's message: asks the router whether an instance is
+    // registered on the peer's channel.
+    class PeerOrigin : public opal::r0main::OpalMessageOrigin {
+    public:
+        PeerOrigin(const OpalRouter& router, uint64_t channelId) : router_(router), channelId_(channelId) {}
+        bool holdsInstance(uint64_t instId) const override;
+
+    private:
+        const OpalRouter& router_;
+        uint64_t channelId_;
     };
     struct Envelope {
         Channel* channel;

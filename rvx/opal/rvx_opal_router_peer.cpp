@@ -72,6 +72,12 @@ uint64_t OpalRouter::attachPeer(std::shared_ptr<OpalPeer> peer) {
     return channelId;
 }
 
+bool OpalRouter::PeerOrigin::holdsInstance(uint64_t instId) const {
+    std::lock_guard<std::mutex> lock(router_.mutex_);
+    auto found = router_.channels_.find(channelId_);
+    return found != router_.channels_.end() && holds(*found->second, instId);
+}
+
 bool OpalRouter::holds(const Channel& channel, uint64_t instId) {
     return std::find(channel.instIds.begin(), channel.instIds.end(), instId) != channel.instIds.end();
 }
@@ -137,7 +143,7 @@ void OpalRouter::receivePeerCall(Channel& channel, const uint64_t* message,
         if (method == kStreamCreateMethod && peerArgU64(request, kPeerEcInstIdKey, named) &&
             !holds(channel, named))
             return refuse(E_unknown_callback_instance_id, kForeignReceiverText);
-        Origin origin{peer, {}};
+        Origin origin{peer, {}, channel.id};
         if (target <= 1 && method == kStreamDestroyMethod && peerArgU64(request, kPeerEsIdKey, named)) {
             // The streams live on the target's thread: asked there, before delivery.
             const uint64_t channelId = channel.id;
@@ -192,7 +198,7 @@ void OpalRouter::routePeerRegistration(Channel& channel, OpalReceivedRequest& re
     uint64_t* words = bound.messageBuffer.data();
     words[0] = (words[0] & ~(uint64_t{0xFF} << 56)) | (message[0] & (uint64_t{0xFF} << 56));
     words[1] = message[1];
-    route(words, Origin{peer, {}});
+    route(words, Origin{peer, {}, channelId});
 }
 
 void OpalRouter::detachPeer(uint64_t channelId) {
@@ -228,10 +234,12 @@ void OpalRouter::runOnGlobalThread(std::function<void()> work) {
         work();
         return;
     }
-    Origin task{nullptr, [work = std::move(work)] {
+    Origin task{nullptr,
+                [work = std::move(work)] {
                     work();
                     return false;
-                }};
+                },
+                0};
     enqueue(Envelope{global, Kind::Task, {}, std::move(task)}, lock);
 }
 
