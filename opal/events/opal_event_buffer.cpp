@@ -134,6 +134,9 @@ size_t EventBuffer::placeTemplate(const std::vector<uint64_t>& words) {
 bool EventBuffer::addEvent(uint64_t esInfoId, uint64_t time, const uint64_t* fieldsWords,
                            size_t fieldsCount) {
     if (mode == EventBufferMode::Drop && contentWords() >= sizeLimit) return false;
+    // The Object's 2 words, "fields" and its words, "time" and "esInfoId"
+    // (two words) with values of at most 2 words: one reservation.
+    words_.reserve(2 + 1 + fieldsCount + 3 + 4);
     OpalWordJsonObjectWriter record = words_.beginObject();
     if (fieldsWords) {
         words_.writeKey(kFields);

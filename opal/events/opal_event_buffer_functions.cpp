@@ -19,17 +19,68 @@ namespace {
 constexpr uint64_t kDefaultBufferSize = 1048576;
 constexpr char kBufferCallbackFunction[] = "ec_eventBuffer";
 
-// The words of a value that lies wholly within its message; null for one
-// that runs past the end or that the codec can't size.
-const uint64_t* valueWithin(const uint64_t* value, const uint64_t* end, size_t& count) {
-    if (value >= end) return nullptr;
-    try {
-        count = getWordJsonValueSize(*value);
-    } catch (const OpalErrorException&) {
-        return nullptr;
+// The members of an incoming buffer event, found in one pass over its
+// params: the hot path of every buffered event. The first occurrence of a
+// member counts; a member that runs past the params ends the pass, so a
+// "fields" value found lies wholly within the message.
+struct IncomingEvent {
+    const uint64_t* sInstId = nullptr;
+    const uint64_t* esId = nullptr;
+    const uint64_t* time = nullptr;
+    const uint64_t* fields = nullptr;
+    size_t fieldsCount = 0;
+};
+
+void scanIncomingEvent(OpalWordJsonObjectReader& params, IncomingEvent& event) {
+    const uint64_t* member = params.getFirstMember();
+    const uint64_t* const end = params.getEnd();
+    while (member < end) {
+        uint64_t keySize = 0;
+        uint64_t valueSize = 0;
+        // Most names are one word and most values inline numbers.
+        try {
+            keySize = wordjson::isOneWordString(member[0]) ? 1 : getWordJsonValueSize(member[0]);
+            if (keySize == 0 || keySize >= static_cast<uint64_t>(end - member)) return;
+            const uint64_t valueHeader = member[keySize];
+            valueSize = wordjson::isInlineNumber(valueHeader) ? 1 : getWordJsonValueSize(valueHeader);
+        } catch (const OpalErrorException&) {
+            return;  // a code the codec can't size
+        }
+        const uint64_t* value = member + keySize;
+        if (valueSize == 0 || valueSize > static_cast<uint64_t>(end - value)) return;
+        // The four names are one word each: one comparison tells them.
+        const uint64_t** slot = nullptr;
+        if (keySize == 1) {
+            const uint64_t key = member[0];
+            slot = key == kSInstId.word(0)  ? &event.sInstId
+                   : key == kEsId.word(0)   ? &event.esId
+                   : key == kTime.word(0)   ? &event.time
+                   : key == kFields.word(0) ? &event.fields
+                                            : nullptr;
+        }
+        if (slot && !*slot) {
+            *slot = value;
+            if (slot == &event.fields) event.fieldsCount = valueSize;
+        }
+        member = value + valueSize;
     }
-    return count != 0 && count <= static_cast<size_t>(end - value) ? value : nullptr;
 }
+
+// A NumberU64 argument found by the scan; all ones when absent. A value in
+// another form goes through the request's reader, which also names a
+// mismatch.
+uint64_t scannedU64(OpalReceivedRequest& request, const uint64_t* value, const OpalPreEncodedKey& key) {
+    uint64_t out = kAllOnes;
+    if (!value) return out;
+    if (wordjson::isInlineU64(value[0])) return value[0];
+    if (value[0] == wordjson::kU64Header) return value[1];
+    request.getArgU64(key, out);
+    return out;
+}
+
+static_assert(kSInstId.wordCount() == 1 && kEsId.wordCount() == 1 && kTime.wordCount() == 1 &&
+                  kFields.wordCount() == 1,
+              "the scanned names are one word each");
 
 }  // namespace
 
@@ -164,10 +215,10 @@ void OpalInstanceEvent::eventBuffer_destroy(OpalReceivedRequest& request) {
 }
 
 void OpalInstanceEvent::ec_eventBuffer(OpalReceivedRequest& request) {
-    uint64_t sInstId = kAllOnes;
-    uint64_t esId = kAllOnes;
-    request.getArgU64(kSInstId, sInstId);
-    request.getArgU64(kEsId, esId);
+    IncomingEvent event;
+    scanIncomingEvent(request.getParams(), event);
+    const uint64_t sInstId = scannedU64(request, event.sInstId, kSInstId);
+    const uint64_t esId = scannedU64(request, event.esId, kEsId);
     const auto route = bufferStreams_.find({sInstId, esId});
     if (route == bufferStreams_.end()) {
         logger.warning(
@@ -177,17 +228,8 @@ void OpalInstanceEvent::ec_eventBuffer(OpalReceivedRequest& request) {
             static_cast<long long>(sInstId), static_cast<long long>(esId));
     } else {
         const auto [evBufId, esInfoId] = route->second;
-        uint64_t time = kAllOnes;
-        request.getArgU64(kTime, time);
-        const uint64_t* fields = nullptr;
-        size_t fieldsCount = 0;
-        OpalWordJsonObjectReader& params = request.getParams();
-        if (params.findMember(kFields)) {
-            const uint64_t* message = request.getMessage();
-            fields = valueWithin(params.getReader().getPosition(), message + (message[0] & wordjson::kLow48),
-                                 fieldsCount);
-        }
-        if (eventBuffers_[evBufId]->addEvent(esInfoId, time, fields, fieldsCount))
+        const uint64_t time = scannedU64(request, event.time, kTime);
+        if (eventBuffers_[evBufId]->addEvent(esInfoId, time, event.fields, event.fieldsCount))
             sendEventBuffer(evBufId, EventBufferReason::Send);
     }
     // A caller that waits for an answer gets one.
