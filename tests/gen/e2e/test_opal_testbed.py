@@ -197,12 +197,18 @@ def test_an_event_buffer_collects_and_flushes(testbed):
     assert times[-1]["fields"]["RUNNING"] in (False, 0)
 
 
-def test_a_second_client_can_touch_neither_stream_nor_buffer_of_the_first(testbed_program):
+@pytest.fixture
+def two_clients(testbed_program):
+    """Two clients of the stopped test program, the testbed's instance id,
+    and a TICK stream and an event buffer of the first client."""
     first = testbed_program.client("e2e.first")
     inst_id = [info["instId"] for info in first.list_instances() if info["instName"] == "component.testbed"][0]
     second = testbed_program.client("e2e.second")
-    es_id = first.subscribe(inst_id, "TICK")
-    ev_buf_id = create_buffer(first, inst_id)["evBufId"]
+    return first, second, inst_id, first.subscribe(inst_id, "TICK"), create_buffer(first, inst_id)["evBufId"]
+
+
+def test_a_second_client_can_touch_neither_stream_nor_buffer_of_the_first(two_clients):
+    first, second, inst_id, es_id, ev_buf_id = two_clients
     refusals = [
         ("eventStream_destroy", {"esId": es_id}, "E_unknown_event_stream_id"),
         ("eventStream_disable", {"esId": es_id}, "E_unknown_event_stream_id"),
@@ -219,12 +225,8 @@ def test_a_second_client_can_touch_neither_stream_nor_buffer_of_the_first(testbe
     assert first.call(inst_id, "eventBuffer_destroy", {"evBufId": ev_buf_id}) is None
 
 
-def test_a_clients_streams_and_buffers_go_when_it_disconnects(testbed_program):
-    first = testbed_program.client("e2e.first")
-    inst_id = [info["instId"] for info in first.list_instances() if info["instName"] == "component.testbed"][0]
-    second = testbed_program.client("e2e.second")
-    es_id = first.subscribe(inst_id, "TICK")
-    ev_buf_id = create_buffer(first, inst_id)["evBufId"]
+def test_a_clients_streams_and_buffers_go_when_it_disconnects(two_clients):
+    first, second, inst_id, es_id, ev_buf_id = two_clients
 
     def gone():
         # Reading is allowed to anyone: a stream that is no counter answers so.
