@@ -209,6 +209,7 @@ void OpalInstanceEvent::proxyEventStreamCreate(OpalReceivedRequest& request, Eve
     request.getArgU64(kMinEsId, minEsId);
     args.minEsId = std::max<uint64_t>(minEsId, streams_.size());
     args.isProxy = true;
+    if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();
 
     const uint64_t targetInstId = source.proxyTargetInstId;
     uint64_t esId = 0;
@@ -244,10 +245,13 @@ bool OpalInstanceEvent::proxyEventStreamDestroy(OpalReceivedRequest& request, Ev
         answerError(*instance_, request, failure.getErrorCode(), failure.what());
         return false;
     }
-    EventSourceEntry& entry = entries_[stream.source->evSrcId];
-    const auto listed = std::find(entry.proxyEsIds.begin(), entry.proxyEsIds.end(), stream.esId);
-    if (listed != entry.proxyEsIds.end()) entry.proxyEsIds.erase(listed);
     return true;
+}
+
+void OpalInstanceEvent::forgetProxyStream(const EventStream& stream) {
+    std::vector<uint64_t>& esIds = entries_[stream.source->evSrcId].proxyEsIds;
+    const auto listed = std::find(esIds.begin(), esIds.end(), stream.esId);
+    if (listed != esIds.end()) esIds.erase(listed);
 }
 
 void OpalInstanceEvent::proxyEventStreamForward(OpalReceivedRequest& request, EventStream& stream) {

@@ -50,6 +50,7 @@ void OpalInstanceEvent::freeStreamSlot(uint64_t esId) {
 }
 
 void OpalInstanceEvent::destroyStream(uint64_t esId) {
+    if (streams_[esId]->proxy) forgetProxyStream(*streams_[esId]);
     destroyEventStream(streams_[esId]);
     freeStreamSlot(esId);
 }

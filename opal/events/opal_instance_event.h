@@ -160,9 +160,11 @@ private:
     // eventStream_create for a proxy source: the target creates the stream,
     // a shadow takes its esId here.
     void proxyEventStreamCreate(OpalReceivedRequest& request, EventSourceEntry& source, uint64_t ecInstId);
-    // Has the shadow's target destroy its stream; false after answering the
-    // target's refusal (the shadow stays).
+    // Has the shadow's target (the one it was created in) destroy its
+    // stream; false after answering the target's refusal (the shadow stays).
     bool proxyEventStreamDestroy(OpalReceivedRequest& request, EventStream& stream);
+    // Takes a shadow that goes out of its source's list of forwarded streams.
+    void forgetProxyStream(const EventStream& stream);
     // Any other stream call on a shadow: sent to the target under the same
     // name, its answer passed on.
     void proxyEventStreamForward(OpalReceivedRequest& request, EventStream& stream);

@@ -193,6 +193,21 @@ TEST(ProxyUnregistration, DestroysEveryForwardedStreamFirst) {
     EXPECT_FALSE(f.events.hasEventSource("GLOBAL"));
 }
 
+TEST(ProxyUnregistration, AShadowWhoseReceiverLeftIsNoLongerDestroyed) {
+    ProxyFixture f;
+    {
+        Receiver leaving(f.services.router, "test.leaving");
+        f.remote.nextEsId = 2;
+        EXPECT_EQ(f.call("eventStream_create", "{evSrcId:1,ecInstId:" + id(leaving.getInstId()) + "}").text,
+                  "2");
+    }
+    f.services.router.drainCurrentThread();
+    EXPECT_EQ(f.events.getStream(2), nullptr);
+    f.remote.takeCalls();
+    EXPECT_EQ(f.call("event_unregisterProxyEventSource", "{name:'GLOBAL'}").text, "null");
+    EXPECT_TRUE(f.remote.takeCalls().empty());
+}
+
 TEST(ProxyUnregistration, AShadowLeftBehindStillReachesItsOwnTarget) {
     ProxyFixture f;
     f.createProxied(2);
