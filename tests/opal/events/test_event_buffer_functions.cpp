@@ -173,6 +173,17 @@ TEST(EventBufferFunctions, UnknownIdsStrayEventsAndReusedIds) {
         std::string::npos);
 }
 
+TEST(EventBufferFunctions, AStreamThatCannotBeDestroyedIsReportedAndTheBufferGoesAnyway) {
+    BufferFixture f;
+    const uint64_t evBufId = f.createdBuffer();
+    f.call("eventStream_destroy", "{esId:0}");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(f.call("eventBuffer_destroy", "{evBufId:" + id(evBufId) + "}").text, "null");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Unknown event stream id"), std::string::npos) << printed;
+    EXPECT_FALSE(f.events.hasEventBuffer(evBufId));
+}
+
 TEST(EventBufferFunctions, TheRegistryWatchRemovesExactlyTheBuffersOfTheRemovedInstance) {
     BufferFixture f;
     const uint64_t kept = f.createdBuffer();
