@@ -1,5 +1,7 @@
 # WordJSON encode and decode of one event-callback message against memcpy;
-# an event stream's emission against the same callback written by hand.
+# an event stream's emission against the same callback written by hand; an
+# event appended to an event buffer against a memcpy of its record.
 zrk_add_bench(opal
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/opal/bench_wordjson.cpp ${CMAKE_CURRENT_LIST_DIR}/opal/bench_event_stream.cpp
-  LIBS zrk_opal_events zrk_rvx zrk_opal_instance zrk_opal_msg zrk_opal_core)
+          ${CMAKE_CURRENT_LIST_DIR}/opal/bench_event_buffer.cpp
+  LIBS zrk_opal_events zrk_rvx zrk_opal_instance zrk_opal_records zrk_opal_msg zrk_opal_core)

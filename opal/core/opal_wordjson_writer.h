@@ -71,6 +71,10 @@ public:
     }
     // Empties the writer and keeps its words for reuse.
     void clear() { end_ = begin_; }
+    // Drops the words from index size on; a larger size changes nothing.
+    void truncate(size_t size) {
+        if (size < this->size()) end_ = begin_ + size;
+    }
 
     const uint64_t* data() const { return begin_; }
     uint64_t* data() { return begin_; }

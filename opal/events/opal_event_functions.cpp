@@ -10,8 +10,16 @@ namespace r0main {
 #define EVENT_ES_ID_ARG R"("esId":{"type":"NumberU64","description":"Id of the event stream."})"
 #define EVENT_STREAM_ERRORS R"("E_unknown_instance_id","E_unknown_event_stream_id")"
 #define EVENT_OPTIONAL R"("optional":true,)"
+#define EVENT_BUFFER_ID_ARG R"("evBufId":{"type":"NumberU64","description":"Id of the event buffer."})"
 
-const OpalAddonFunction<OpalInstanceEvent> OpalInstanceEvent::kFunctions[12] = {
+namespace {
+
+// Assembled before the table in this file, which points at it.
+const std::string kBufferCallbackInfo = eventCallbackInfo("Event buffer ingress port.");
+
+}  // namespace
+
+const OpalAddonFunction<OpalInstanceEvent> OpalInstanceEvent::kFunctions[18] = {
     {"event_getEventSources", &OpalInstanceEvent::event_getEventSources,
      R"({"description":"Retrieves a list of all event sources that are supported by a target instance.",)"
      R"("args":{)" EVENT_INST_ID_ARG(
@@ -25,6 +33,21 @@ const OpalAddonFunction<OpalInstanceEvent> OpalInstanceEvent::kFunctions[12] = {
              R"("name":{"type":"String","description":"Name of the event source."}},)"
              R"("errors":["E_unknown_instance_id","E_unknown_event_source"],)"
              R"("retval":{"type":"EventSourceInfo","description":"The description of the source."}})"},
+    {"event_registerProxyEventSource", &OpalInstanceEvent::event_registerProxyEventSource,
+     R"({"description":"Register a proxy event which transparently forwards all calls on such events to a )"
+     R"(target instance. Infrastructure function; clients do not call it.",)"
+     R"("args":{"instId":{"type":"NumberU64","description":"Id of the proxy instance."},)"
+     R"("name":{"type":"String","description":"Name of the event source."},)"
+     R"("targetInstId":{"type":"NumberU64","optional":true,"description":"Instance that implements the )"
+     R"(source; the caller when absent."}},)"
+     R"("errors":["E_unknown_instance_id","E_unknown_event_source","E_event_source_already_registered"],)"
+     R"("retval":{"type":"Null"}})"},
+    {"event_unregisterProxyEventSource", &OpalInstanceEvent::event_unregisterProxyEventSource,
+     R"({"description":"Unregister proxy event. Its forwarded event streams are destroyed first.",)"
+     R"("args":{"instId":{"type":"NumberU64","description":"Id of the proxy instance."},)"
+     R"("name":{"type":"String","description":"Name of the event source."}},)"
+     R"("errors":["E_unknown_instance_id","E_unknown_event_source"],)"
+     R"("retval":{"type":"Null"}})"},
     {"eventStream_create", &OpalInstanceEvent::eventStream_create,
      R"({"description":"Creates a new event stream and returns its esId.",)"
      R"("args":{)" EVENT_INST_ID_ARG(
@@ -107,12 +130,45 @@ const OpalAddonFunction<OpalInstanceEvent> OpalInstanceEvent::kFunctions[12] = {
                          R"("action":{"type":"BreakpointAction","description":"The action and the stream it acts on."}},)"
                          R"("errors":[)" EVENT_STREAM_ERRORS R"(,"E_not_supported_for_event_source"],)"
                          R"("retval":{"type":"Null"}})"},
+    {"eventBuffer_create", &OpalInstanceEvent::eventBuffer_create,
+     R"({"description":"Creates a new event buffer and enables the requested event streams to fill the newly )"
+     R"(created buffer.",)"
+     R"("args":{)" EVENT_INST_ID_ARG(
+         EVENT_OPTIONAL) R"(,)"
+                         R"("eventStreamInfos":{"type":"EventStreamInfo[]","description":"The streams that fill the buffer."},)"
+                         R"("mode":{"type":"String","optional":true,"description":"'send' (default), 'overwrite' or 'drop'."},)"
+                         R"("bufferSize":{"type":"NumberU64","optional":true,"description":"Size limit in bytes (1048576)."},)"
+                         R"("ebcFunc":{"type":"String","optional":true,"description":"Callback function (ebc_default)."},)"
+                         R"("ebcInstId":{"type":"NumberU64","optional":true,"description":"Callback instance; the caller when )"
+                         R"(absent."},)"
+                         R"("syncEbc":{"type":"Boolean","optional":true,"description":"Wait for each callback's answer."}},)"
+                         R"("errors":["E_unknown_instance_id","E_unknown_event_source_id","E_unknown_event_field",)"
+                         R"("E_unknown_callback_instance_id","E_unsupported_option_name","E_unsupported_option_value",)"
+                         R"("E_unsupported_option_combination","E_syncEc_mode_not_supported","E_unknown_mode",)"
+                         R"("E_error_creating_event_stream","E_error_enabling_event_stream"],)"
+                         R"("retval":{"type":"EventBufferInfo","description":"The evBufId and the streams with their ids."}})"},
+    {"eventBuffer_flush", &OpalInstanceEvent::eventBuffer_flush,
+     R"({"description":"Flushes the content of the event buffer.",)"
+     R"("args":{)" EVENT_INST_ID_ARG(
+         EVENT_OPTIONAL) R"(,)" EVENT_BUFFER_ID_ARG R"(,)"
+                         R"("mode":{"type":"String","optional":true,"description":"Not used: the buffer keeps its mode."}},)"
+                         R"("errors":["E_unknown_instance_id","E_unknown_event_buffer_id","E_unknown_mode"],)"
+                         R"("retval":{"type":"Null"}})"},
+    {"eventBuffer_destroy", &OpalInstanceEvent::eventBuffer_destroy,
+     R"({"description":"Destroys the event buffer and all internally-created event streams in it.",)"
+     R"("args":{)" EVENT_INST_ID_ARG(
+         EVENT_OPTIONAL) R"(,)" EVENT_BUFFER_ID_ARG R"(},)"
+                         R"("errors":["E_unknown_instance_id","E_unknown_event_buffer_id","E_unknown_event_stream_id",)"
+                         R"("E_error_destroying_event_stream"],)"
+                         R"("retval":{"type":"Null"}})"},
+    {"ec_eventBuffer", &OpalInstanceEvent::ec_eventBuffer, kBufferCallbackInfo.c_str()},
 };
 
 #undef EVENT_INST_ID_ARG
 #undef EVENT_ES_ID_ARG
 #undef EVENT_STREAM_ERRORS
 #undef EVENT_OPTIONAL
+#undef EVENT_BUFFER_ID_ARG
 
 }  // namespace r0main
 }  // namespace opal

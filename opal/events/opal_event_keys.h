@@ -9,9 +9,17 @@ namespace r0main {
 namespace eventkeys {
 
 constexpr OpalPreEncodedKey kAspect("aspect");
+constexpr OpalPreEncodedKey kBufferSize("bufferSize");
+constexpr OpalPreEncodedKey kEbcFunc("ebcFunc");
+constexpr OpalPreEncodedKey kEbcInstId("ebcInstId");
+constexpr OpalPreEncodedKey kEvBufId("evBufId");
 constexpr OpalPreEncodedKey kIsProxy("isProxy");
 constexpr OpalPreEncodedKey kMinEsId("minEsId");
+constexpr OpalPreEncodedKey kMode("mode");
 constexpr OpalPreEncodedKey kRanges("ranges");
+constexpr OpalPreEncodedKey kReason("reason");
+constexpr OpalPreEncodedKey kSyncEbc("syncEbc");
+constexpr OpalPreEncodedKey kTargetInstId("targetInstId");
 
 }  // namespace eventkeys
 }  // namespace r0main

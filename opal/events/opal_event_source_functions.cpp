@@ -19,13 +19,11 @@ namespace {
 
 constexpr char kCallbackPrefix[] = "ec_";
 
-// The instance that sent a request: the top half of its id (0 for a
-// notification).
+}  // namespace
+
 uint64_t callerInstId(const OpalReceivedRequest& request) {
     return request.isNotification() ? 0 : request.getRequestId() >> 32;
 }
-
-}  // namespace
 
 void OpalInstanceEvent::event_getEventSources(OpalReceivedRequest& request) {
     answerResult(*instance_, request, [&](OpalWordJsonWriter& writer) {
@@ -58,6 +56,10 @@ void OpalInstanceEvent::eventStream_create(OpalReceivedRequest& request) {
     request.getMandatoryArgU64(kEcInstId, ecInstId);
     if (evSrcId >= entries_.size() || !entries_[evSrcId].inUse) {
         answerError(*instance_, request, E_unknown_event_source_id, "Unknown event source id");
+        return;
+    }
+    if (entries_[evSrcId].isProxy) {
+        proxyEventStreamCreate(request, entries_[evSrcId], ecInstId);
         return;
     }
     createStream(request, entries_[evSrcId], ecInstId);

@@ -92,7 +92,9 @@ public:
     std::vector<uint64_t> traceRanges;
     bool rangeValueSet = false;
     uint64_t rangeValue = 0;
+    // A shadow of a stream that lives in a proxy source's target instance.
     bool proxy = false;
+    uint64_t proxyTargetInstId = 0;
     // The reported sInstId; all ones: the instance's own id.
     uint64_t sourceInstIdOverride = kNoValue;
     // Where the first lost callback is reported; null: only counted.

@@ -24,17 +24,27 @@ void answerStreamCode(OpalInstance& instance, OpalReceivedRequest& request, Opal
 
 }  // namespace
 
-EventStream* OpalInstanceEvent::findRequestedStream(OpalReceivedRequest& request, uint64_t& esId) {
+EventStream* OpalInstanceEvent::findRequestedStream(OpalReceivedRequest& request, uint64_t& esId,
+                                                    StreamUse use) {
     request.getMandatoryArgU64(kEsId, esId);
     EventStream* stream = getStream(esId);
+    if (stream && use == StreamUse::Change && !request.isOnCallersConnection(stream->receivingInstance))
+        stream = nullptr;
     if (!stream) answerError(*instance_, request, E_unknown_event_stream_id, "Unknown event stream id");
     return stream;
 }
 
+EventStream* OpalInstanceEvent::findLocalStream(OpalReceivedRequest& request, uint64_t& esId, StreamUse use) {
+    EventStream* stream = findRequestedStream(request, esId, use);
+    if (!stream || !stream->proxy) return stream;
+    proxyEventStreamForward(request, *stream);
+    return nullptr;
+}
+
 void OpalInstanceEvent::eventStream_destroy(OpalReceivedRequest& request) {
     uint64_t esId = 0;
-    EventStream* stream = findRequestedStream(request, esId);
-    if (!stream) return;
+    EventStream* stream = findRequestedStream(request, esId, StreamUse::Change);
+    if (!stream || (stream->proxy && !proxyEventStreamDestroy(request, *stream))) return;
     if (stream->enabled) {
         const OpalErrorCode code = stream->disable();
         if (code != E_ok) {
@@ -48,7 +58,7 @@ void OpalInstanceEvent::eventStream_destroy(OpalReceivedRequest& request) {
 
 void OpalInstanceEvent::eventStream_enable(OpalReceivedRequest& request) {
     uint64_t esId = 0;
-    EventStream* stream = findRequestedStream(request, esId);
+    EventStream* stream = findLocalStream(request, esId, StreamUse::Change);
     if (!stream) return;
     answerStreamCode(*instance_, request, stream->enabled ? E_ok : stream->enable(),
                      "Failed to enable event stream");
@@ -56,7 +66,7 @@ void OpalInstanceEvent::eventStream_enable(OpalReceivedRequest& request) {
 
 void OpalInstanceEvent::eventStream_disable(OpalReceivedRequest& request) {
     uint64_t esId = 0;
-    EventStream* stream = findRequestedStream(request, esId);
+    EventStream* stream = findLocalStream(request, esId, StreamUse::Change);
     if (!stream) return;
     answerStreamCode(*instance_, request, stream->enabled ? stream->disable() : E_ok,
                      "Failed to disable event stream");
@@ -64,7 +74,7 @@ void OpalInstanceEvent::eventStream_disable(OpalReceivedRequest& request) {
 
 void OpalInstanceEvent::eventStream_getCounter(OpalReceivedRequest& request) {
     uint64_t esId = 0;
-    EventStream* stream = findRequestedStream(request, esId);
+    EventStream* stream = findLocalStream(request, esId, StreamUse::Read);
     if (!stream) return;
     if (!stream->counter) {
         answerError(*instance_, request, E_not_a_counter, "Not a counter");
@@ -76,7 +86,7 @@ void OpalInstanceEvent::eventStream_getCounter(OpalReceivedRequest& request) {
 
 void OpalInstanceEvent::eventStream_setTraceRanges(OpalReceivedRequest& request) {
     uint64_t esId = 0;
-    EventStream* stream = findRequestedStream(request, esId);
+    EventStream* stream = findLocalStream(request, esId, StreamUse::Change);
     if (!stream) return;
     std::vector<uint64_t> ranges;
     std::string aspect;
@@ -88,7 +98,7 @@ void OpalInstanceEvent::eventStream_setTraceRanges(OpalReceivedRequest& request)
 
 void OpalInstanceEvent::eventStream_getState(OpalReceivedRequest& request) {
     uint64_t esId = 0;
-    EventStream* stream = findRequestedStream(request, esId);
+    EventStream* stream = findLocalStream(request, esId, StreamUse::Read);
     if (!stream) return;
     std::map<std::string, OpalValue> state;
     answerDelegateResult(*instance_, request, stream->getState(state), "Failed to get the current state",
@@ -97,7 +107,7 @@ void OpalInstanceEvent::eventStream_getState(OpalReceivedRequest& request) {
 
 void OpalInstanceEvent::eventStream_flush(OpalReceivedRequest& request) {
     uint64_t esId = 0;
-    EventStream* stream = findRequestedStream(request, esId);
+    EventStream* stream = findLocalStream(request, esId, StreamUse::Change);
     if (!stream) return;
     const uint64_t requestId = request.isNotification() ? 0 : request.getRequestId();
     answerStreamCode(*instance_, request, stream->flush(requestId), "Failed to flush event stream");
@@ -105,7 +115,7 @@ void OpalInstanceEvent::eventStream_flush(OpalReceivedRequest& request) {
 
 void OpalInstanceEvent::eventStream_setOptions(OpalReceivedRequest& request) {
     uint64_t esId = 0;
-    EventStream* stream = findRequestedStream(request, esId);
+    EventStream* stream = findLocalStream(request, esId, StreamUse::Change);
     if (!stream) return;
     std::map<std::string, OpalValue> options;
     request.getMandatoryArgWith(kOptions, options,
@@ -118,7 +128,7 @@ void OpalInstanceEvent::eventStream_setOptions(OpalReceivedRequest& request) {
 
 void OpalInstanceEvent::eventStream_action(OpalReceivedRequest& request) {
     uint64_t esId = 0;
-    EventStream* stream = findRequestedStream(request, esId);
+    EventStream* stream = findLocalStream(request, esId, StreamUse::Change);
     if (!stream) return;
     BreakpointAction action;
     request.getMandatoryArgWith(kAction, action, [](OpalWordJsonReader& reader, BreakpointAction& out) {

@@ -1,5 +1,6 @@
 // The event add-on's stream table: id allocation, destruction, and the watch
-// that removes the streams of instances that leave the registry.
+// that removes the streams and event buffers of instances that leave the
+// registry.
 #include <algorithm>
 
 #include "opal/core/opal_error_exception.h"
@@ -49,6 +50,7 @@ void OpalInstanceEvent::freeStreamSlot(uint64_t esId) {
 }
 
 void OpalInstanceEvent::destroyStream(uint64_t esId) {
+    if (streams_[esId]->proxy) forgetProxyStream(*streams_[esId]);
     destroyEventStream(streams_[esId]);
     freeStreamSlot(esId);
 }
@@ -80,6 +82,10 @@ OpalErrorCode OpalInstanceEvent::handleInstanceRegistryChanged(
     const uint64_t removed = instId->second.toU64();
     for (uint64_t esId = 0; esId < streams_.size(); ++esId) {
         if (streams_[esId] && streams_[esId]->receivingInstance == removed) destroyStream(esId);
+    }
+    for (uint64_t evBufId = 0; evBufId < eventBuffers_.size(); ++evBufId) {
+        if (hasEventBuffer(evBufId) && eventBuffers_[evBufId]->callbackInstance == removed)
+            destroyEventBuffer(evBufId);
     }
     return E_ok;
 }

@@ -20,6 +20,7 @@ OpalInstanceEvent::~OpalInstanceEvent() {
 void OpalInstanceEvent::attach(OpalInstance* instance) {
     instance_ = instance;
     logger.name = instance->getInstName();
+    instance->instanceEvent = this;
     registerAddonFunctions(*instance, this, kFunctions, "OpalInstanceEvent");
 }
 

@@ -7,12 +7,16 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "opal/core/opal_error_code.h"
 #include "opal/core/opal_value.h"
+#include "opal/events/opal_event_buffer.h"
 #include "opal/events/opal_event_stream.h"
+#include "opal/instance/opal_event_buffer_host.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_received_request.h"
@@ -42,19 +46,30 @@ struct EventSourceEntry {
     std::vector<uint64_t> proxyEsIds;
 };
 
+// The instance that sent a request: the top half of its id (0 for a
+// notification).
+uint64_t callerInstId(const OpalReceivedRequest& request);
+
 // The registry is filled by the sources' owners while they set up their
 // instance; the handlers run on the thread that delivers the instance's
-// requests. No lock: the callers keep these from overlapping.
-class OpalInstanceEvent {
+// requests. No lock: the callers keep these from overlapping. The attached
+// instance asks the add-on for its step answers until it is destroyed: the
+// add-on outlives it (or no step answer is pending when the add-on goes).
+class OpalInstanceEvent : public OpalEventBufferHost {
 public:
     // The functions attach registers, in order.
-    static const OpalAddonFunction<OpalInstanceEvent> kFunctions[12];
+    static const OpalAddonFunction<OpalInstanceEvent> kFunctions[18];
     // No esId reaches this: a table never grows beyond it.
     static constexpr uint64_t kMaxStreamIds = 65536;
+    // The largest bufferSize in bytes: a buffer's answer (at most twice its
+    // limit, one event and its head) fits one message of the debug server.
+    static constexpr uint64_t kMaxBufferSize = 16777216;
 
     explicit OpalInstanceEvent(OpalInstance* instance = nullptr);
     // Disables and deletes every stream (one whose synchronous callback is in
-    // flight is left to its emitter to delete).
+    // flight is left to its emitter to delete) and frees the event buffers
+    // without sending anything: their streams in other instances go when
+    // this instance leaves the registry.
     ~OpalInstanceEvent();
     OpalInstanceEvent(const OpalInstanceEvent&) = delete;
     OpalInstanceEvent& operator=(const OpalInstanceEvent&) = delete;
@@ -89,6 +104,15 @@ public:
     // Destroys the stream of a valid esId and frees its slot.
     void destroyStream(uint64_t esId);
 
+    // The event buffers, for the instance's step answers.
+    bool hasEventBuffer(uint64_t evBufId) const override;
+    const uint64_t* takeEventBufferResponse(uint64_t evBufId, uint64_t requestId) override;
+    void clearEventBuffer(uint64_t evBufId) override;
+
+    // The callback of the streams that event buffers create; public so that
+    // in-process deliveries can be measured without the decoder.
+    void ec_eventBuffer(OpalReceivedRequest& request);
+
     size_t entryCount() const { return entries_.size(); }
     const EventSourceEntry& entry(uint64_t evSrcId) const { return entries_.at(evSrcId); }
 
@@ -97,6 +121,8 @@ public:
 private:
     void event_getEventSources(OpalReceivedRequest& request);
     void event_getEventSource(OpalReceivedRequest& request);
+    void event_registerProxyEventSource(OpalReceivedRequest& request);
+    void event_unregisterProxyEventSource(OpalReceivedRequest& request);
     void eventStream_create(OpalReceivedRequest& request);
     void eventStream_destroy(OpalReceivedRequest& request);
     void eventStream_enable(OpalReceivedRequest& request);
@@ -107,15 +133,54 @@ private:
     void eventStream_flush(OpalReceivedRequest& request);
     void eventStream_setOptions(OpalReceivedRequest& request);
     void eventStream_action(OpalReceivedRequest& request);
+    void eventBuffer_create(OpalReceivedRequest& request);
+    void eventBuffer_flush(OpalReceivedRequest& request);
+    void eventBuffer_destroy(OpalReceivedRequest& request);
 
+    // Whether a function reads a stream or changes it; a change is allowed
+    // over a socket only for a stream whose receiver is registered on the
+    // caller's connection.
+    enum class StreamUse { Read, Change };
     // Reads "esId"; the stream, or null after answering "Unknown event
-    // stream id".
-    EventStream* findRequestedStream(OpalReceivedRequest& request, uint64_t& esId);
+    // stream id" (also for a change the caller may not make).
+    EventStream* findRequestedStream(OpalReceivedRequest& request, uint64_t& esId, StreamUse use);
     // The part of eventStream_create after the source was found.
     void createStream(OpalReceivedRequest& request, EventSourceEntry& source, uint64_t ecInstId);
     void subscribeInstanceRegistryChanged();
     OpalErrorCode handleInstanceRegistryChanged(const std::map<std::string, OpalValue>& fields);
     void freeStreamSlot(uint64_t esId);
+
+    // A stream call for the proxy's target, whose streams live there.
+    EventStream* findLocalStream(OpalReceivedRequest& request, uint64_t& esId, StreamUse use);
+
+    // The registry entry of a shadow stream's proxy source, reached through
+    // the stream's own entry. Throws OpalInternalError for a stream that is
+    // no shadow and for one whose entry is no longer an in-use proxy.
+    EventSourceEntry& getProxyTarget(const EventStream& stream);
+    // eventStream_create for a proxy source: the target creates the stream,
+    // a shadow takes its esId here.
+    void proxyEventStreamCreate(OpalReceivedRequest& request, EventSourceEntry& source, uint64_t ecInstId);
+    // Has the shadow's target (the one it was created in) destroy its
+    // stream; false after answering the target's refusal (the shadow stays).
+    bool proxyEventStreamDestroy(OpalReceivedRequest& request, EventStream& stream);
+    // Takes a shadow that goes out of its source's list of forwarded streams.
+    void forgetProxyStream(const EventStream& stream);
+    // Any other stream call on a shadow: sent to the target under the same
+    // name, its answer passed on.
+    void proxyEventStreamForward(OpalReceivedRequest& request, EventStream& stream);
+
+    // Reads "evBufId"; the buffer, or null after answering "Unknown event
+    // buffer id (in <function>())".
+    EventBuffer* findRequestedBuffer(OpalReceivedRequest& request, uint64_t& evBufId, const char* function);
+    // One stream of a new buffer, its source looked up by name when it has
+    // no id; the stream's esId goes into info and the buffer's routing.
+    void createBufferStream(EventBuffer& buffer, uint64_t evBufId, uint64_t esInfoId, EventStreamInfo& info);
+    // Sends the buffer's callback with its records and empties it, whatever
+    // the send gave.
+    void sendEventBuffer(uint64_t evBufId, EventBufferReason reason);
+    // Frees the slot and the routing, then has each stream's instance
+    // destroy the stream (a failure printed as an error line).
+    void destroyEventBuffer(uint64_t evBufId);
 
     OpalInstance* instance_ = nullptr;
     // A deque: entries never move while the registry grows.
@@ -125,6 +190,13 @@ private:
     std::vector<uint64_t> freeStreamIds_;
     StreamCreateDelegate defaultStreamCreateDelegate_;
     bool registryCallbackAdded_ = false;
+
+    // Shared: a buffer being sent outlives its destruction during the send.
+    std::vector<std::shared_ptr<EventBuffer>> eventBuffers_;
+    std::vector<uint64_t> freeEventBufferIds_;
+    // Where a buffer's stream delivers: (source instance id, esId) to
+    // (evBufId, esInfoId). No id sizes anything.
+    std::map<std::pair<uint64_t, uint64_t>, std::pair<uint64_t, uint64_t>> bufferStreams_;
 };
 
 // Sets the aspect (":pc" or a "uint", "int" or "bool" field of the stream's

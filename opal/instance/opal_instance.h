@@ -17,6 +17,7 @@
 #include "opal/core/opal_value.h"
 #include "opal/instance/opal_caller.h"
 #include "opal/instance/opal_connection_interface.h"
+#include "opal/instance/opal_event_buffer_host.h"
 #include "opal/instance/opal_function_decoder.h"
 #include "opal/instance/opal_instance_cache.h"
 #include "opal/instance/opal_request_sender.h"
@@ -224,11 +225,13 @@ public:
     // Instance 1's ticks; all ones without an answer.
     uint64_t getSimulationTicks();
 
-    // The step answer to send when simulation time next stops. It is sent
-    // only by the event add-on, which does not exist yet: the record is kept.
+    // The step answer to send when simulation time next stops; without an
+    // event add-on it stays recorded.
     void setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId);
-    // No event add-on: no event buffer is known.
-    bool isKnownEventBufferId(uint64_t) const { return false; }
+    // False without an event add-on.
+    bool isKnownEventBufferId(uint64_t eventBufferId) const {
+        return instanceEvent && instanceEvent->hasEventBuffer(eventBufferId);
+    }
 
     // Registers an "ec_" or event-buffer callback function with its delegate
     // (an entry created before its delegate is set answers
@@ -303,6 +306,8 @@ public:
     std::vector<EventCallback> registryChangedCallbacks;
     uint64_t deferredStepRequestId = ~uint64_t{0};
     uint64_t deferredStepEventBufferId = 0;
+    // The event add-on's buffers, set by the add-on while it is attached.
+    OpalEventBufferHost* instanceEvent = nullptr;
 
 private:
     // Construction steps after the members: connection, decoder wiring,
@@ -329,12 +334,19 @@ private:
     void refuseWaitOnDeliveringThread() const;
     // Destruction: the instance's global event streams, results ignored.
     void destroyGlobalEventStreams();
+    // Sends the recorded step answer once simulation time has stopped, when
+    // an event add-on is attached, and clears the record.
+    void sendDeferredStepResponse();
 
     // Whether channelId names a channel of connectionInterface to give back.
     bool channelHeld_ = false;
     // The thread that registered the channel, on which the router delivers.
     std::thread::id channelThread_;
 };
+
+// The description text of an "ec_" function around its first sentence:
+// the arguments of every event callback, in relaxed JSON.
+std::string eventCallbackInfo(const std::string& description);
 
 // The result Object of "simulationTime_get": mandatory "ticks" and "tickHz"
 // (NumberU64) and "running" (Boolean, also 0 and 1).

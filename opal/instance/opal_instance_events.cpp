@@ -4,6 +4,7 @@
 // its owner attaches.
 
 #include "opal/core/opal_error_exception.h"
+#include "opal/instance/opal_error_response.h"
 #include "opal/instance/opal_instance.h"
 
 namespace opal {
@@ -28,19 +29,6 @@ const char kShutdownLeaveFunction[] = "ec_OpalInstance_OPAL_SHUTDOWN_LEAVE";
 const char kSimulationTimeFunction[] = "ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT";
 const char kRegistryChangedFunction[] = "ec_OpalInstance_OPAL_INSTANCE_REGISTRY_CHANGED";
 
-// The description of an "ec_" function of the instance around its text.
-std::string eventCallbackInfo(const std::string& description) {
-    return "{description:'" + description +
-           "',args:{  instId:{type:'NumberU64', description:'Target instance id.'},  esId:{type:'NumberU64', "
-           "description:'Event stream id.'},  fields:{type:'Object', description:'Object which contains the "
-           "names and values of event source fields.'},  time:{type:'NumberU64', description:'Simulation "
-           "time "
-           "timestamp of the event.'},  sInstId:{type:'NumberU64', description:'Source instId: Instance "
-           "which "
-           "generated and sent this event.'},  syncEc:{type:'Boolean', description:'Synchronous callback "
-           "behaviour.', optional:true},},retval:{type:'Null'}}";
-}
-
 // A delegate calling the member function of the instance.
 template <OpalErrorCode (OpalInstance::*Handler)(uint64_t, const std::map<std::string, OpalValue>&, uint64_t,
                                                  uint64_t, bool, std::string&)>
@@ -53,6 +41,21 @@ EventCallbackDelegate memberDelegate(OpalInstance* instance) {
         }};
 }
 
+// The step answer without an event buffer: a success response to requestId
+// whose result is {"events": []}.
+void appendEmptyEventsResponse(OpalWordJsonWriter& out, uint64_t requestId) {
+    const size_t header = out.beginResponseMessage(requestId >> 32);
+    out[header + 1] = requestId;
+    out.truncate(out.size() - 1);  // the Null result that beginResponseMessage puts
+    OpalWordJsonObjectWriter result = out.beginObject();
+    out.writeKey(kEventEventsKey);
+    out.append(wordjson::kArrayHeader + 2);
+    out.append(0);
+    result.countMember();
+    result.close();
+    out.endResponseMessage(header);
+}
+
 OpalErrorCode callUserCallback(const EventCallback& callback, uint64_t esId,
                                const std::map<std::string, OpalValue>& fields, uint64_t time,
                                uint64_t sInstId, bool syncEc, std::string& errorText) {
@@ -60,6 +63,18 @@ OpalErrorCode callUserCallback(const EventCallback& callback, uint64_t esId,
 }
 
 }  // namespace
+
+std::string eventCallbackInfo(const std::string& description) {
+    return "{description:'" + description +
+           "',args:{  instId:{type:'NumberU64', description:'Target instance id.'},  esId:{type:'NumberU64', "
+           "description:'Event stream id.'},  fields:{type:'Object', description:'Object which contains the "
+           "names and values of event source fields.'},  time:{type:'NumberU64', description:'Simulation "
+           "time "
+           "timestamp of the event.'},  sInstId:{type:'NumberU64', description:'Source instId: Instance "
+           "which "
+           "generated and sent this event.'},  syncEc:{type:'Boolean', description:'Synchronous callback "
+           "behaviour.', optional:true},},retval:{type:'Null'}}";
+}
 
 void OpalInstance::registerGlobalEventCallbacks() {
     registerEventCallback(
@@ -187,14 +202,34 @@ OpalErrorCode OpalInstance::ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT(
         (running ? sawRunning : sawStopped) = true;
     }
     runStateChanged.notify_all();
-    // A deferred step answer is sent by the event add-on, which does not
-    // exist yet: without it the record is kept.
+    if (!running) sendDeferredStepResponse();
     return callUserCallback(simulationTimeCallback, esId, fields, time, sInstId, syncEc, errorText);
 }
 
 void OpalInstance::setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId) {
     deferredStepRequestId = requestId;
     deferredStepEventBufferId = eventBufferId;
+}
+
+void OpalInstance::sendDeferredStepResponse() {
+    if (deferredStepRequestId == kNoStream || !instanceEvent || !sendInterface) return;
+    const uint64_t requestId = deferredStepRequestId;
+    const uint64_t evBufId = deferredStepEventBufferId;
+    if (const uint64_t* response = instanceEvent->takeEventBufferResponse(evBufId, requestId)) {
+        sendInterface->opalHandleMessage(response);
+    } else {
+        OpalWordJsonWriter answer;
+        if (evBufId == kNoStream) {
+            appendEmptyEventsResponse(answer, requestId);
+        } else {
+            appendErrorResponse(answer, requestId, E_unknown_event_buffer_id,
+                                "Unknown event buffer id (in OPAL_SIMULATION_TIME_EVENT)");
+        }
+        sendInterface->opalHandleMessage(answer.data());
+    }
+    instanceEvent->clearEventBuffer(evBufId);
+    deferredStepRequestId = kNoStream;
+    deferredStepEventBufferId = 0;
 }
 
 void OpalInstance::subscribe(uint64_t instId, const std::string& source, const std::string& ecFunc,

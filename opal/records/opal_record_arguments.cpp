@@ -11,10 +11,11 @@ void getEventRecords(OpalReceivedRequest& request, const OpalPreEncodedKey& key,
     request.getMandatoryArgWith(key, out, readEventDataList);
 }
 
-void getEventStreamInfos(OpalReceivedRequest& request, std::vector<EventStreamInfo>& out) {
+void getEventStreamInfos(OpalReceivedRequest& request, std::vector<EventStreamInfo>& out, uint64_t maxCount) {
+    const RecordCountLimit limit{maxCount, "Too many event streams for one event buffer"};
     request.getMandatoryArgWith(recordkeys::kEventStreamInfos, out,
-                                [](OpalWordJsonReader& reader, std::vector<EventStreamInfo>& list) {
-                                    readRecordArray(reader, list, readEventStreamInfo);
+                                [&limit](OpalWordJsonReader& reader, std::vector<EventStreamInfo>& list) {
+                                    readRecordArray(reader, list, readEventStreamInfo, &limit);
                                 });
 }
 

@@ -8,6 +8,7 @@
 // throws OpalErrorTypeMismatch re-coded E_argument_type_mismatch, the data
 // naming the argument.
 
+#include <cstdint>
 #include <vector>
 
 #include "opal/core/opal_key.h"
@@ -20,8 +21,14 @@ namespace r0main {
 
 // An Array of events under key.
 void getEventRecords(OpalReceivedRequest& request, const OpalPreEncodedKey& key, std::vector<EventData>& out);
+// As many esIds as one source instance hands out.
+constexpr uint64_t kMaxEventStreamInfos = 65536;
 // The Array "eventStreamInfos", each element read with readEventStreamInfo.
-void getEventStreamInfos(OpalReceivedRequest& request, std::vector<EventStreamInfo>& out);
+// An Array that claims more than maxCount elements throws
+// E_unsupported_argument_value "Too many event streams for one event
+// buffer" before the list is sized.
+void getEventStreamInfos(OpalReceivedRequest& request, std::vector<EventStreamInfo>& out,
+                         uint64_t maxCount = kMaxEventStreamInfos);
 
 }  // namespace r0main
 }  // namespace opal

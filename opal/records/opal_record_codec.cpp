@@ -3,6 +3,11 @@
 namespace opal {
 namespace r0main {
 
+void checkRecordCount(uint64_t count, const RecordCountLimit& limit) {
+    if (count > limit.maxCount)
+        throw OpalErrorExceptionString(E_unsupported_argument_value, limit.message, std::string());
+}
+
 void RecordObjectWriter::addU64Array(const OpalPreEncodedKey& key, const std::vector<uint64_t>& words) {
     add(key, [&](OpalWordJsonWriter& writer) { writeU64Array(writer, words); });
 }

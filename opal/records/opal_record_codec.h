@@ -58,12 +58,25 @@ void readMandatoryMember(OpalWordJsonObjectReader& object, const OpalPreEncodedK
     readNamed(object.getReader(), key, read);
 }
 
+// The most elements a list argument may claim, and the message of
+// E_unsupported_argument_value for an Array that claims more.
+struct RecordCountLimit {
+    uint64_t maxCount;
+    const char* message;
+};
+
+// Throws E_unsupported_argument_value with the limit's message when count
+// exceeds it.
+void checkRecordCount(uint64_t count, const RecordCountLimit& limit);
+
 // Reads an Array of records into the list in place. The list takes the
 // element count only after the array reader has checked it against the
-// words the Array holds.
+// words the Array holds, and against the limit when one is given.
 template <class T, class ReadElement>
-void readRecordArray(OpalWordJsonReader& reader, std::vector<T>& list, ReadElement readElement) {
+void readRecordArray(OpalWordJsonReader& reader, std::vector<T>& list, ReadElement readElement,
+                     const RecordCountLimit* limit = nullptr) {
     OpalWordJsonArrayReader array = reader.beginArray();
+    if (limit) checkRecordCount(array.getCount(), *limit);
     list.resize(static_cast<size_t>(array.getCount()));
     for (T& element : list) readElement(reader, element);
 }

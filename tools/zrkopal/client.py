@@ -111,11 +111,12 @@ class OpalClient:
             raise ValueError("event callback functions begin with 'ec_'")
         self._functions[ec_func] = lambda client, params, message: callback(params)
 
-    def poll(self, timeout=0.0):
-        """Serves what arrives until nothing did for timeout seconds; returns
-        the number of messages taken."""
+    def poll(self, timeout=0.0, limit=None):
+        """Serves what arrives until nothing did for timeout seconds, or
+        until limit messages were taken (a steady stream of events never
+        leaves a pause); returns the number of messages taken."""
         taken = 0
-        while self._receive_one(timeout):
+        while (limit is None or taken < limit) and self._receive_one(timeout):
             taken += 1
         return taken
 

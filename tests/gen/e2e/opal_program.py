@@ -92,8 +92,9 @@ def start_opal(program):
 
 
 def wait_until(condition, client, timeout=30):
-    """Serves the client's incoming messages until condition() holds."""
+    """Serves the client's incoming messages until condition() holds,
+    asking it again after each message."""
     deadline = time.monotonic() + timeout
     while not condition():
         assert time.monotonic() < deadline, "timed out"
-        client.poll(0.05)
+        client.poll(0.05, limit=1)

@@ -1,6 +1,7 @@
 """The add-ons of the test program's testbed component through the Python
 client: its resources listed, read while the simulation runs, written and
-read back, and a refused write that changes nothing."""
+read back, and a refused write that changes nothing; its TICK event through
+streams and event buffers, and what one client may do to another's."""
 
 import os
 import time
@@ -106,8 +107,6 @@ def test_tick_is_listed_with_its_fields(testbed):
         [("COUNT", "uint", 4), ("PC", "uint", 8), ("LABEL", "string", 0)]
 
 
-@pytest.mark.skip(reason="notification streams from the simulation thread reach the client minutes late; "
-                         "the delivery delay is being traced")
 def test_tick_streams_select_fields_count_and_gate_on_pc(testbed):
     client, inst_id = testbed
     tick = client.call(inst_id, "event_getEventSource", {"name": "TICK"})["evSrcId"]
@@ -126,7 +125,7 @@ def test_tick_streams_select_fields_count_and_gate_on_pc(testbed):
     client.call(inst_id, "eventStream_setTraceRanges",
                 {"esId": gated, "aspect": ":pc", "ranges": [TICK_RANGE[0], TICK_RANGE[1], 2 ** 64 - 1]})
     client.call(1, "simulationTime_run")
-    wait_until(lambda: len(received["ec_all"]) >= 6, client, timeout=240)
+    wait_until(lambda: len(received["ec_all"]) >= 6, client)
     client.call(1, "simulationTime_stop")
     client.poll(0.2)
 
@@ -164,18 +163,80 @@ def test_a_synchronous_stream_holds_the_simulation_and_can_destroy_itself(testbe
     assert all(sync and before == after for sync, before, after in seen)
 
 
-def test_a_clients_streams_go_when_it_disconnects(testbed_program):
+def create_buffer(client, inst_id, **params):
+    """An event buffer on the testbed collecting TICK (COUNT only) and
+    instance 1's simulation-time event, both named."""
+    infos = [{"sInstId": inst_id, "evSrcName": "TICK", "fields": ["COUNT"]},
+             {"sInstId": 1, "evSrcName": "OPAL_SIMULATION_TIME_EVENT"}]
+    return client.call(inst_id, "eventBuffer_create", dict(eventStreamInfos=infos, **params))
+
+
+def test_an_event_buffer_collects_and_flushes(testbed):
+    client, inst_id = testbed
+    callbacks = []
+    client.serve("ebc_default", lambda _client, params, message: callbacks.append((message.target, params)))
+    created = create_buffer(client, inst_id, mode="overwrite")
+    resolved = [client.call(inst_id, "event_getEventSource", {"name": "TICK"})["evSrcId"],
+                client.call(1, "event_getEventSource", {"name": "OPAL_SIMULATION_TIME_EVENT"})["evSrcId"]]
+    assert [info["evSrcId"] for info in created["eventStreamInfos"]] == resolved
+    assert all("esId" in info for info in created["eventStreamInfos"])
+    client.call(1, "simulationTime_run")
+    wait_until(lambda: client.call(inst_id, "resource_read", {"rscIds": [COUNT]})["data"][0] > 3000, client)
+    client.call(1, "simulationTime_stop")
+    client.poll(0.2)
+    assert callbacks == []
+    client.call(inst_id, "eventBuffer_flush", {"evBufId": created["evBufId"]})
+    wait_until(lambda: callbacks, client)
+    target, flushed = callbacks[0]
+    assert (target, flushed["sInstId"], flushed["evBufId"], flushed["reason"]) == \
+        (client.inst_id, inst_id, created["evBufId"], "flush")
+    ticks = [event for event in flushed["events"] if event["esInfoId"] == 0]
+    times = [event for event in flushed["events"] if event["esInfoId"] == 1]
+    assert ticks and all(list(event["fields"]) == ["COUNT"] for event in ticks)
+    assert [event["fields"]["COUNT"] for event in ticks][:3] == [1000, 2000, 3000]
+    assert times[-1]["fields"]["RUNNING"] in (False, 0)
+
+
+@pytest.fixture
+def two_clients(testbed_program):
+    """Two clients of the stopped test program, the testbed's instance id,
+    and a TICK stream and an event buffer of the first client."""
     first = testbed_program.client("e2e.first")
     inst_id = [info["instId"] for info in first.list_instances() if info["instName"] == "component.testbed"][0]
     second = testbed_program.client("e2e.second")
-    es_id = first.subscribe(inst_id, "TICK")
-    first.close()
+    return first, second, inst_id, first.subscribe(inst_id, "TICK"), create_buffer(first, inst_id)["evBufId"]
+
+
+def test_a_second_client_can_touch_neither_stream_nor_buffer_of_the_first(two_clients):
+    first, second, inst_id, es_id, ev_buf_id = two_clients
+    refusals = [
+        ("eventStream_destroy", {"esId": es_id}, "E_unknown_event_stream_id"),
+        ("eventStream_disable", {"esId": es_id}, "E_unknown_event_stream_id"),
+        ("eventBuffer_flush", {"evBufId": ev_buf_id}, "E_unknown_event_buffer_id"),
+        ("eventBuffer_destroy", {"evBufId": ev_buf_id}, "E_unknown_event_buffer_id"),
+        ("eventBuffer_create", {"eventStreamInfos": [{"sInstId": inst_id, "evSrcName": "TICK"}],
+                                "ebcInstId": first.inst_id}, "E_unknown_callback_instance_id"),
+    ]
+    for method, params, code_name in refusals:
+        with pytest.raises(OpalError) as refused:
+            second.call(inst_id, method, params)
+        assert refused.value.code_name == code_name, method
+    assert first.call(inst_id, "eventStream_destroy", {"esId": es_id}) is None
+    assert first.call(inst_id, "eventBuffer_destroy", {"evBufId": ev_buf_id}) is None
+
+
+def test_a_clients_streams_and_buffers_go_when_it_disconnects(two_clients):
+    first, second, inst_id, es_id, ev_buf_id = two_clients
 
     def gone():
+        # Reading is allowed to anyone: a stream that is no counter answers so.
         try:
-            second.call(inst_id, "eventStream_disable", {"esId": es_id})
+            second.call(inst_id, "eventStream_getCounter", {"esId": es_id})
         except OpalError as error:
             return error.code_name == "E_unknown_event_stream_id"
         return False
+    assert not gone()
+    first.close()
     wait_until(gone, second)
     assert second.subscribe(inst_id, "TICK") == es_id
+    assert create_buffer(second, inst_id)["evBufId"] == ev_buf_id

@@ -48,7 +48,9 @@ TEST(EventStreamCreate, FieldsEcFuncAndFailures) {
     for (const auto& c : cases) {
         EventFixture f;
         EXPECT_EQ(f.create(c.params).text, c.answer) << c.params;
-        if (!c.fields.empty()) EXPECT_EQ(f.requestedFields, c.fields) << c.params;
+        if (!c.fields.empty()) {
+            EXPECT_EQ(f.requestedFields, c.fields) << c.params;
+        }
         // A refused creation leaves no stream and its id free.
         EXPECT_EQ(f.createdId(), c.answer == std::string("0") ? 1u : 0u) << c.params;
     }

@@ -1,0 +1,96 @@
+#pragma once
+// An event buffer: the events of several streams collected as WordJSON
+// records behind a header area, so that a callback request or a step answer
+// is formed by writing a prepared head in front of the records and patching
+// a few words, never by copying the records.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "opal/core/opal_wordjson_writer.h"
+
+namespace opal {
+namespace r0main {
+
+enum class EventBufferMode { Send, Overwrite, Drop };
+
+// Why a buffer's callback is sent.
+enum class EventBufferReason { Send, Flush };
+
+class EventBuffer {
+public:
+    // "send", "overwrite" or "drop"; false for any other text.
+    static bool parseMode(const std::string& text, EventBufferMode& mode);
+
+    // Builds both templates for the buffer's callback (ebcFunc at
+    // ebcInstId, with sInstId the owner's instance) and its step answer.
+    EventBuffer(EventBufferMode mode, uint64_t sizeLimitWords, const std::string& ebcFunc, uint64_t ebcInstId,
+                bool syncEbc, uint64_t evBufId, uint64_t ownerInstId);
+    EventBuffer(const EventBuffer&) = delete;
+    EventBuffer& operator=(const EventBuffer&) = delete;
+
+    // Appends one record ({"fields", "time", "esInfoId"}, "fields" only when
+    // fieldsWords is not null) as the mode allows. Returns true when a "send"
+    // buffer has reached its limit and is to be sent.
+    bool addEvent(uint64_t esInfoId, uint64_t time, const uint64_t* fieldsWords, size_t fieldsCount);
+    // Drops the oldest records until the next would leave limit words or
+    // fewer. A record that runs past the end throws the codec's "Out of
+    // data." error.
+    void dropOldest(uint64_t limit);
+    // Writes the callback head in front of the records; the message then
+    // runs from word 0 to the end of the words.
+    void prepareCallback(EventBufferReason reason);
+    // Writes the step answer to requestId in front of the records and
+    // returns its first word; valid until the buffer changes.
+    const uint64_t* buildSyncStepResponse(uint64_t requestId);
+    // Drops every record.
+    void reset();
+
+    // Where the callback's request message sits once prepared.
+    size_t paramsIndex() const { return callbackParams_; }
+    size_t contentWords() const { return words_.size() - headerSize_; }
+    size_t headerSize() const { return headerSize_; }
+    uint64_t eventCount() const { return eventCount_; }
+    // The prepared callback's words, lent to its request while it is sent;
+    // the buffer collects the events that arrive meanwhile in fresh words.
+    OpalWordJsonWriter lendWords();
+    // After the send: the lent words come back emptied, unless events
+    // arrived meanwhile, which stay.
+    void takeBackWords(OpalWordJsonWriter&& words);
+
+    const EventBufferMode mode;
+    const uint64_t sizeLimit;
+    const std::string callbackFunction;
+    const uint64_t callbackInstance;
+    const bool syncEbc;
+    // (esId, source instance id) of each stream made for the buffer; the
+    // position is the esInfoId of its events.
+    std::vector<std::pair<uint64_t, uint64_t>> streams;
+
+private:
+    void buildCallbackTemplate(uint64_t evBufId, uint64_t ownerInstId);
+    void buildResponseTemplate();
+    // Empty words with the header area.
+    void resetWords();
+    // Copies a template into the header area so that it ends there; returns
+    // its first index.
+    size_t placeTemplate(const std::vector<uint64_t>& words);
+
+    OpalWordJsonWriter words_;
+    uint64_t eventCount_ = 0;
+    size_t headerSize_ = 0;
+    std::vector<uint64_t> responseTemplate_;
+    // Indexes within the response template, then within words_ once placed.
+    size_t responseObject_ = 0;
+    size_t responseArray_ = 0;
+    std::vector<uint64_t> callbackTemplate_;
+    size_t callbackParams_ = 0;
+    size_t callbackReason_ = 0;
+    size_t callbackArray_ = 0;
+};
+
+}  // namespace r0main
+}  // namespace opal

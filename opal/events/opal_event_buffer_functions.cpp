@@ -1,0 +1,275 @@
+// The event add-on's event buffers: their functions, the callback that fills
+// them, their sends, and the step answers the instance takes from them.
+#include "opal/core/opal_error_exception.h"
+#include "opal/core/opal_wordjson.h"
+#include "opal/events/opal_event_keys.h"
+#include "opal/events/opal_instance_event.h"
+#include "opal/records/opal_record_arguments.h"
+#include "opal/records/opal_record_codec.h"
+#include "opal/records/opal_record_keys.h"
+
+namespace opal {
+namespace r0main {
+
+using namespace recordkeys;
+using namespace eventkeys;
+
+namespace {
+
+constexpr uint64_t kDefaultBufferSize = 1048576;
+constexpr char kBufferCallbackFunction[] = "ec_eventBuffer";
+
+// The members of an incoming buffer event, found in one pass over its
+// params: the hot path of every buffered event. The first occurrence of a
+// member counts; a member that runs past the params ends the pass, so a
+// "fields" value found lies wholly within the message.
+struct IncomingEvent {
+    const uint64_t* sInstId = nullptr;
+    const uint64_t* esId = nullptr;
+    const uint64_t* time = nullptr;
+    const uint64_t* fields = nullptr;
+    size_t fieldsCount = 0;
+};
+
+void scanIncomingEvent(OpalWordJsonObjectReader& params, IncomingEvent& event) {
+    const uint64_t* member = params.getFirstMember();
+    const uint64_t* const end = params.getEnd();
+    while (member < end) {
+        uint64_t keySize = 0;
+        uint64_t valueSize = 0;
+        // Most names are one word and most values inline numbers.
+        try {
+            keySize = wordjson::isOneWordString(member[0]) ? 1 : getWordJsonValueSize(member[0]);
+            if (keySize == 0 || keySize >= static_cast<uint64_t>(end - member)) return;
+            const uint64_t valueHeader = member[keySize];
+            valueSize = wordjson::isInlineNumber(valueHeader) ? 1 : getWordJsonValueSize(valueHeader);
+        } catch (const OpalErrorException&) {
+            return;  // a code the codec can't size
+        }
+        const uint64_t* value = member + keySize;
+        if (valueSize == 0 || valueSize > static_cast<uint64_t>(end - value)) return;
+        // The four names are one word each: one comparison tells them.
+        const uint64_t** slot = nullptr;
+        if (keySize == 1) {
+            const uint64_t key = member[0];
+            slot = key == kSInstId.word(0)  ? &event.sInstId
+                   : key == kEsId.word(0)   ? &event.esId
+                   : key == kTime.word(0)   ? &event.time
+                   : key == kFields.word(0) ? &event.fields
+                                            : nullptr;
+        }
+        if (slot && !*slot) {
+            *slot = value;
+            if (slot == &event.fields) event.fieldsCount = valueSize;
+        }
+        member = value + valueSize;
+    }
+}
+
+// A NumberU64 argument found by the scan; all ones when absent. A value in
+// another form goes through the request's reader, which also names a
+// mismatch.
+uint64_t scannedU64(OpalReceivedRequest& request, const uint64_t* value, const OpalPreEncodedKey& key) {
+    uint64_t out = kAllOnes;
+    if (!value) return out;
+    if (wordjson::isInlineU64(value[0])) return value[0];
+    if (value[0] == wordjson::kU64Header) return value[1];
+    request.getArgU64(key, out);
+    return out;
+}
+
+static_assert(kSInstId.wordCount() == 1 && kEsId.wordCount() == 1 && kTime.wordCount() == 1 &&
+                  kFields.wordCount() == 1,
+              "the scanned names are one word each");
+
+}  // namespace
+
+bool OpalInstanceEvent::hasEventBuffer(uint64_t evBufId) const {
+    return evBufId < eventBuffers_.size() && eventBuffers_[evBufId];
+}
+
+const uint64_t* OpalInstanceEvent::takeEventBufferResponse(uint64_t evBufId, uint64_t requestId) {
+    return hasEventBuffer(evBufId) ? eventBuffers_[evBufId]->buildSyncStepResponse(requestId) : nullptr;
+}
+
+void OpalInstanceEvent::clearEventBuffer(uint64_t evBufId) {
+    if (hasEventBuffer(evBufId)) eventBuffers_[evBufId]->reset();
+}
+
+EventBuffer* OpalInstanceEvent::findRequestedBuffer(OpalReceivedRequest& request, uint64_t& evBufId,
+                                                    const char* function) {
+    request.getMandatoryArgU64(kEvBufId, evBufId);
+    EventBuffer* buffer = hasEventBuffer(evBufId) ? eventBuffers_[evBufId].get() : nullptr;
+    if (buffer && !request.isOnCallersConnection(buffer->callbackInstance)) buffer = nullptr;
+    if (!buffer) {
+        const std::string message = std::string("Unknown event buffer id (in ") + function + "())";
+        answerError(*instance_, request, E_unknown_event_buffer_id, message.c_str());
+    }
+    return buffer;
+}
+
+void OpalInstanceEvent::eventBuffer_create(OpalReceivedRequest& request) {
+    std::vector<EventStreamInfo> infos;
+    getEventStreamInfos(request, infos);
+    std::string modeName = "send";
+    request.getArgString(kMode, modeName);
+    EventBufferMode mode;
+    if (!EventBuffer::parseMode(modeName, mode)) {
+        answerError(*instance_, request, E_unsupported_mode, "Unknown event buffer mode");
+        return;
+    }
+    uint64_t bufferSize = kDefaultBufferSize;
+    request.getArgU64(kBufferSize, bufferSize);
+    if (bufferSize > kMaxBufferSize) {
+        answerError(*instance_, request, E_unsupported_argument_value, "bufferSize must not exceed 16777216");
+        return;
+    }
+    std::string ebcFunc = "ebc_default";
+    request.getArgString(kEbcFunc, ebcFunc);
+    uint64_t ebcInstId = callerInstId(request);
+    request.getArgU64(kEbcInstId, ebcInstId);
+    if (!request.isOnCallersConnection(ebcInstId)) {
+        answerError(*instance_, request, E_unknown_callback_instance_id,
+                    "ebcInstId must be an instance registered on this connection.");
+        return;
+    }
+    bool syncEbc = false;
+    request.getArgBool(kSyncEbc, syncEbc);
+    if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();
+
+    uint64_t evBufId = eventBuffers_.size();
+    if (freeEventBufferIds_.empty()) {
+        eventBuffers_.emplace_back();
+    } else {
+        evBufId = freeEventBufferIds_.back();
+        freeEventBufferIds_.pop_back();
+    }
+    const auto created = std::make_shared<EventBuffer>(mode, wordjson::wordsForBytes(bufferSize), ebcFunc,
+                                                       ebcInstId, syncEbc, evBufId, instance_->getInstId());
+    eventBuffers_[evBufId] = created;
+    // Also the streams made so far go with a failed creation, unless a
+    // destroy nested in a wait has taken the buffer already.
+    const auto abandon = [&] {
+        if (eventBuffers_[evBufId] == created) destroyEventBuffer(evBufId);
+    };
+    try {
+        for (uint64_t esInfoId = 0; esInfoId < infos.size(); ++esInfoId) {
+            if (infos[esInfoId].evSrcId == kAllOnes && infos[esInfoId].evSrcName.empty()) {
+                abandon();
+                answerError(*instance_, request, E_unknown_event_source_id,
+                            "Need either event source id or name");
+                return;
+            }
+            createBufferStream(*created, evBufId, esInfoId, infos[esInfoId]);
+        }
+    } catch (...) {
+        abandon();
+        throw;
+    }
+    answerResult(*instance_, request, [&](OpalWordJsonWriter& writer) {
+        RecordObjectWriter result(writer);
+        result.addU64(kEvBufId, evBufId);
+        result.add(kEventStreamInfos,
+                   [&](OpalWordJsonWriter& w) { writeRecordArray(w, infos, writeEventStreamInfo); });
+    });
+}
+
+void OpalInstanceEvent::createBufferStream(EventBuffer& buffer, uint64_t evBufId, uint64_t esInfoId,
+                                           EventStreamInfo& info) {
+    if (info.evSrcId == kAllOnes) {
+        EventSourceInfo source;
+        instance_->throwingCaller.event_getEventSource(info.instId, source, info.evSrcName);
+        info.evSrcId = source.evSrcId;
+    }
+    OpalEventStreamCreateArgs args;
+    args.evSrcId = info.evSrcId;
+    args.ecInstId = instance_->getInstId();
+    args.fields = info.hasFields ? &info.fields : nullptr;
+    args.ecFunc = kBufferCallbackFunction;
+    args.options = &info.options;
+    instance_->throwingCaller.eventStream_create(info.instId, info.esId, args);
+    if (eventBuffers_[evBufId].get() != &buffer) {
+        // Destroyed while this instance waited for the answer.
+        instance_->reportingCaller.eventStream_destroy(info.instId, info.esId);
+        throw OpalErrorExceptionString(E_unknown_event_buffer_id,
+                                       "Unknown event buffer id (in eventBuffer_create())", std::string());
+    }
+    buffer.streams.emplace_back(info.esId, info.instId);
+    bufferStreams_[{info.instId, info.esId}] = {evBufId, esInfoId};
+}
+
+void OpalInstanceEvent::eventBuffer_flush(OpalReceivedRequest& request) {
+    uint64_t evBufId = 0;
+    EventBuffer* buffer = findRequestedBuffer(request, evBufId, "eventBuffer_flush");
+    if (!buffer) return;
+    if (buffer->mode == EventBufferMode::Overwrite) buffer->dropOldest(buffer->sizeLimit);
+    sendEventBuffer(evBufId, EventBufferReason::Flush);
+    answerNull(*instance_, request);
+}
+
+void OpalInstanceEvent::eventBuffer_destroy(OpalReceivedRequest& request) {
+    uint64_t evBufId = 0;
+    if (!findRequestedBuffer(request, evBufId, "eventBuffer_destroy")) return;
+    destroyEventBuffer(evBufId);
+    answerNull(*instance_, request);
+}
+
+void OpalInstanceEvent::ec_eventBuffer(OpalReceivedRequest& request) {
+    IncomingEvent event;
+    scanIncomingEvent(request.getParams(), event);
+    const uint64_t sInstId = scannedU64(request, event.sInstId, kSInstId);
+    const uint64_t esId = scannedU64(request, event.esId, kEsId);
+    const auto route = bufferStreams_.find({sInstId, esId});
+    if (route == bufferStreams_.end()) {
+        logger.warning(
+            "Ignoring stray ec_eventBuffer(sInstId=%lld, esId=%lld) call from unknown source instance or "
+            "unknown "
+            "event stream.\n",
+            static_cast<long long>(sInstId), static_cast<long long>(esId));
+    } else {
+        const auto [evBufId, esInfoId] = route->second;
+        const uint64_t time = scannedU64(request, event.time, kTime);
+        if (eventBuffers_[evBufId]->addEvent(esInfoId, time, event.fields, event.fieldsCount))
+            sendEventBuffer(evBufId, EventBufferReason::Send);
+    }
+    // A caller that waits for an answer gets one.
+    if (!request.isNotification()) answerNull(*instance_, request);
+}
+
+void OpalInstanceEvent::sendEventBuffer(uint64_t evBufId, EventBufferReason reason) {
+    // Kept alive across the send, during which it may be destroyed.
+    const std::shared_ptr<EventBuffer> buffer = eventBuffers_[evBufId];
+    buffer->prepareCallback(reason);
+    OpalOutgoingRequest request;
+    request.messageBuffer = buffer->lendWords();
+    request.requestWriter.writer = &request.messageBuffer;
+    request.requestWriter.headerIndex = 0;
+    request.requestWriter.params = OpalWordJsonObjectWriter(&request.messageBuffer, buffer->paramsIndex());
+    request.requestWriter.notification = !buffer->syncEbc;
+    request.expectsResponse = buffer->syncEbc;
+    try {
+        instance_->sendRequest(request, OpalRequestChannel::Event);
+    } catch (...) {
+        request.requestWriter = OpalWordJsonRequestWriter();
+        buffer->takeBackWords(std::move(request.messageBuffer));
+        throw;
+    }
+    request.requestWriter = OpalWordJsonRequestWriter();
+    buffer->takeBackWords(std::move(request.messageBuffer));
+}
+
+void OpalInstanceEvent::destroyEventBuffer(uint64_t evBufId) {
+    const std::shared_ptr<EventBuffer> buffer = std::move(eventBuffers_[evBufId]);
+    freeEventBufferIds_.push_back(evBufId);
+    for (const auto& [esId, sInstId] : buffer->streams) bufferStreams_.erase({sInstId, esId});
+    for (const auto& [esId, sInstId] : buffer->streams) {
+        try {
+            instance_->eventStream_destroy(sInstId, esId);
+        } catch (const OpalErrorException& failure) {
+            logger.error("%s\n", failure.what());
+        }
+    }
+}
+
+}  // namespace r0main
+}  // namespace opal

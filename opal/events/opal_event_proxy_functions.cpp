@@ -1,0 +1,285 @@
+// Proxy event sources: sources that another instance implements, listed
+// here, whose stream calls are forwarded to that target instance. A shadow
+// stream under the target's esId stands for each forwarded stream.
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "opal/core/opal_error_exception.h"
+#include "opal/events/opal_event_keys.h"
+#include "opal/events/opal_instance_event.h"
+#include "opal/records/opal_event_counter_mode.h"
+#include "opal/records/opal_record_codec.h"
+#include "opal/records/opal_record_keys.h"
+
+namespace opal {
+namespace r0main {
+
+using namespace recordkeys;
+using namespace eventkeys;
+
+namespace {
+
+// A request to the target with "instId" and "esId" first; the caller adds
+// what follows and sends it.
+void beginForward(OpalOutgoingRequest& request, const char* method, uint64_t targetInstId, uint64_t esId) {
+    request.beginRequest(method, targetInstId);
+    request.getParams().addU64(kEsId, esId);
+}
+
+void readMap(OpalWordJsonReader& reader, std::map<std::string, OpalValue>& out) {
+    reader.readObjectToMap(out);
+}
+
+// What a forwarded call reads besides "esId", and how its answer is given.
+enum class ProxyArgs { None, Ranges, Options, Action };
+enum class ProxyAnswer { Null, U64, Object };
+
+// The forwarded calls other than create and destroy; each goes to the target
+// under its own name.
+struct ProxyCall {
+    const char* method;
+    ProxyArgs args;
+    ProxyAnswer answer;
+};
+
+constexpr ProxyCall kProxyCalls[] = {
+    {"eventStream_enable", ProxyArgs::None, ProxyAnswer::Null},
+    {"eventStream_disable", ProxyArgs::None, ProxyAnswer::Null},
+    {"eventStream_getCounter", ProxyArgs::None, ProxyAnswer::U64},
+    {"eventStream_setTraceRanges", ProxyArgs::Ranges, ProxyAnswer::Null},
+    {"eventStream_getState", ProxyArgs::None, ProxyAnswer::Object},
+    {"eventStream_flush", ProxyArgs::None, ProxyAnswer::Null},
+    {"eventStream_setOptions", ProxyArgs::Options, ProxyAnswer::Null},
+    {"eventStream_action", ProxyArgs::Action, ProxyAnswer::Null},
+};
+
+const ProxyCall& findProxyCall(const std::string& method) {
+    for (const ProxyCall& call : kProxyCalls)
+        if (method == call.method) return call;
+    throw OpalInternalError("Internal Error: " + method + " is not forwarded to a proxy target");
+}
+
+// Appends the arguments that the call reads from the request.
+void forwardArguments(OpalReceivedRequest& request, ProxyArgs args, OpalOutgoingRequest& forward) {
+    OpalWordJsonObjectWriter& params = forward.getParams();
+    OpalWordJsonWriter& writer = forward.messageBuffer;
+    switch (args) {
+        case ProxyArgs::Ranges: {
+            std::vector<uint64_t> ranges;
+            std::string aspect;
+            request.getMandatoryArgU64Array(kRanges, ranges);
+            request.getMandatoryArg(kAspect, aspect);
+            writer.writeKey(kRanges);
+            writeU64Array(writer, ranges);
+            params.countMember();
+            params.addString(kAspect, aspect);
+            break;
+        }
+        case ProxyArgs::Options: {
+            std::map<std::string, OpalValue> options;
+            request.getMandatoryArgWith(kOptions, options, readMap);
+            writer.writeKey(kOptions);
+            writer.writeObject(options);
+            params.countMember();
+            break;
+        }
+        case ProxyArgs::Action: {
+            BreakpointAction action;
+            request.getMandatoryArgWith(kAction, action,
+                                        [](OpalWordJsonReader& reader, BreakpointAction& out) {
+                                            readBreakpointAction(reader, out, kAllOnes);
+                                        });
+            writer.writeKey(kAction);
+            OpalWordJsonObjectWriter object = writer.beginObject();
+            object.addString(kAction, action.action);
+            if (action.esId != kAllOnes) object.addU64(kEsId, action.esId);
+            object.close();
+            params.countMember();
+            break;
+        }
+        case ProxyArgs::None:
+            break;
+    }
+}
+
+}  // namespace
+
+void OpalInstanceEvent::event_registerProxyEventSource(OpalReceivedRequest& request) {
+    std::string name;
+    request.getMandatoryArg(kName, name);
+    uint64_t targetInstId = callerInstId(request);
+    request.getArgU64(kTargetInstId, targetInstId);
+    if (hasEventSource(name)) {
+        const std::string message =
+            "Event already registered with instance Id = " + std::to_string(instance_->getInstId());
+        answerError(*instance_, request, E_event_source_already_registered, message.c_str());
+        return;
+    }
+    EventSourceInfo target;
+    instance_->throwingCaller.event_getEventSource(targetInstId, target, name);
+    EventSourceEntry& entry = addEventSource(name);
+    entry.isProxy = true;
+    entry.proxyTargetInstId = targetInstId;
+    entry.proxyTargetEvSrcId = target.evSrcId;
+    answerNull(*instance_, request);
+}
+
+void OpalInstanceEvent::event_unregisterProxyEventSource(OpalReceivedRequest& request) {
+    std::string name;
+    request.getMandatoryArg(kName, name);
+    const std::string self = std::to_string(instance_->getInstId());
+    const auto found = names_.find(name);
+    if (found == names_.end()) {
+        answerError(*instance_, request, E_unknown_event_source,
+                    ("Event is unknown to instance ID = " + self).c_str());
+        return;
+    }
+    if (!entries_[found->second].isProxy) {
+        answerError(*instance_, request, E_unknown_event_source,
+                    ("Event is not registered with instance ID = " + self).c_str());
+        return;
+    }
+    const uint64_t evSrcId = found->second;
+    const std::vector<uint64_t> esIds = entries_[evSrcId].proxyEsIds;
+    OpalErrorCode failure = E_ok;
+    std::string failureText;
+    for (uint64_t esId : esIds) {
+        try {
+            instance_->eventStream_destroy(instance_->getInstId(), esId);
+        } catch (const OpalErrorException& error) {
+            failure = error.getErrorCode();
+            failureText = error.what();
+        }
+    }
+    // The destroys above may have run nested registrations; the entry stays.
+    if (entries_[evSrcId].inUse) deleteEventSource(entries_[evSrcId].info.name);
+    if (failure != E_ok) {
+        answerError(*instance_, request, failure, failureText.c_str());
+        return;
+    }
+    answerNull(*instance_, request);
+}
+
+EventSourceEntry& OpalInstanceEvent::getProxyTarget(const EventStream& stream) {
+    if (!stream.proxy) {
+        throw OpalInternalError(
+            "Internal Error: Not a proxy event source. Call IsProxyForOtherInstance() function before "
+            "calling "
+            "this.");
+    }
+    // Through the stream's own entry: a name registered again later names
+    // another entry.
+    EventSourceEntry& entry = entries_[stream.source->evSrcId];
+    if (!entry.inUse || !entry.isProxy) {
+        throw OpalInternalError(
+            "Internal Error: Event stream has unknown event source name in this Opal instance. Opal instance "
+            "= " +
+            instance_->getInstName() + " Event name = " + stream.source->name);
+    }
+    return entry;
+}
+
+void OpalInstanceEvent::proxyEventStreamCreate(OpalReceivedRequest& request, EventSourceEntry& source,
+                                               uint64_t ecInstId) {
+    std::vector<std::string> fields;
+    const bool hasFields = request.getParams().findMember(kFields);
+    if (hasFields) {
+        request.getMandatoryArgWith(
+            kFields, fields,
+            [](OpalWordJsonReader& reader, std::vector<std::string>& out) { reader.readStringArray(out); });
+    }
+    OpalEventStreamCreateArgs args;
+    args.evSrcId = source.proxyTargetEvSrcId;
+    args.ecInstId = ecInstId;
+    args.fields = hasFields ? &fields : nullptr;
+    request.getArgString(kEcFunc, args.ecFunc);
+    request.getArgBool(kSyncEc, args.syncEc);
+    request.getArgBool(kCounter, args.counter);
+    request.getArgBool(kDisable, args.disable);
+    request.getArgU64(kStartVal, args.startVal);
+    EventCounterMode counterMode;
+    if (request.getParams().findMember(kCounterMode)) {
+        request.getMandatoryArgWith(kCounterMode, counterMode, readEventCounterMode);
+        args.counterMode = &counterMode;
+    }
+    std::map<std::string, OpalValue> options;
+    if (request.getArgMap(kOptions, options)) args.options = &options;
+    uint64_t minEsId = 0;
+    request.getArgU64(kMinEsId, minEsId);
+    args.minEsId = std::max<uint64_t>(minEsId, streams_.size());
+    args.isProxy = true;
+    if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();
+
+    const uint64_t targetInstId = source.proxyTargetInstId;
+    uint64_t esId = 0;
+    instance_->throwingCaller.eventStream_create(targetInstId, esId, args);
+    const char* refusal = nullptr;
+    if (esId < args.minEsId) {
+        refusal = "Error: Target event stream Id is less than the minimum requested";
+    } else if (esId >= kMaxStreamIds || getStream(esId)) {
+        refusal = "Error: Target event stream Id is out of range";
+    }
+    if (refusal) {
+        answerError(*instance_, request, E_internal_error, refusal);
+        instance_->reportingCaller.eventStream_destroy(targetInstId, esId);
+        return;
+    }
+    source.proxyEsIds.push_back(esId);
+    auto shadow = std::make_unique<OpalEventStream>(nullptr);
+    shadow->proxy = true;
+    shadow->proxyTargetInstId = targetInstId;
+    shadow->setStreamProperties(instance_, &source.info, ecInstId, args.ecFunc, esId, args.syncEc);
+    if (esId >= streams_.size()) {
+        for (uint64_t id = streams_.size(); id < esId; ++id) freeStreamIds_.push_back(id);
+        streams_.resize(esId + 1, nullptr);
+    }
+    streams_[esId] = shadow.release();
+    answerResult(*instance_, request, [&](OpalWordJsonWriter& writer) { writer.writeU64(esId); });
+}
+
+bool OpalInstanceEvent::proxyEventStreamDestroy(OpalReceivedRequest& request, EventStream& stream) {
+    try {
+        instance_->eventStream_destroy(stream.proxyTargetInstId, stream.esId);
+    } catch (const OpalErrorException& failure) {
+        answerError(*instance_, request, failure.getErrorCode(), failure.what());
+        return false;
+    }
+    return true;
+}
+
+void OpalInstanceEvent::forgetProxyStream(const EventStream& stream) {
+    std::vector<uint64_t>& esIds = entries_[stream.source->evSrcId].proxyEsIds;
+    const auto listed = std::find(esIds.begin(), esIds.end(), stream.esId);
+    if (listed != esIds.end()) esIds.erase(listed);
+}
+
+void OpalInstanceEvent::proxyEventStreamForward(OpalReceivedRequest& request, EventStream& stream) {
+    const ProxyCall& call = findProxyCall(request.getMethodName());
+    const EventSourceEntry& entry = getProxyTarget(stream);
+    OpalOutgoingRequest forward;
+    beginForward(forward, call.method, entry.proxyTargetInstId, stream.esId);
+    forwardArguments(request, call.args, forward);
+    instance_->sendRequest(forward, OpalRequestChannel::Raising);
+    switch (call.answer) {
+        case ProxyAnswer::Null:
+            answerNull(*instance_, request);
+            break;
+        case ProxyAnswer::U64: {
+            uint64_t value = 0;
+            forward.result.readU64(value);
+            answerResult(*instance_, request, [&](OpalWordJsonWriter& writer) { writer.writeU64(value); });
+            break;
+        }
+        case ProxyAnswer::Object: {
+            // Read into a map: the members come back in ascending name order.
+            std::map<std::string, OpalValue> state;
+            forward.result.readObjectToMap(state);
+            answerResult(*instance_, request, [&](OpalWordJsonWriter& writer) { writer.writeObject(state); });
+            break;
+        }
+    }
+}
+
+}  // namespace r0main
+}  // namespace opal

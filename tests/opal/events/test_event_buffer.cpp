@@ -1,0 +1,136 @@
+// The event buffer on its own: its modes and limit, the records it keeps, and
+// the callback and step answer written in front of them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "opal/core/opal_wordjson.h"
+#include "opal/events/opal_event_buffer.h"
+#include "opal/json/opal_json_parser.h"
+#include "opal/json/opal_json_printer.h"
+
+namespace {
+
+using namespace opal::r0main;
+
+// A record without fields takes 7 words: the Object's 2, "time" and its
+// value, "esInfoId" (two words) and its value.
+constexpr uint64_t kRecordWords = 7;
+
+std::string text(const uint64_t* message) {
+    return wordJsonToJsonText(message, Compact);
+}
+
+// The records' times, oldest first, as the step answer lists them.
+std::string keptTimes(EventBuffer& buffer) {
+    std::string times;
+    const std::string answer = text(buffer.buildSyncStepResponse(0));
+    for (size_t at = answer.find("\"time\":"); at != std::string::npos; at = answer.find("\"time\":", at + 1))
+        times += answer.substr(at + 7, answer.find(',', at) - at - 7) + " ";
+    return times;
+}
+
+TEST(EventBuffer, ModesKeepSendOrDropAsTheirLimitSays) {
+    const struct {
+        EventBufferMode mode;
+        uint64_t limit;
+        std::vector<bool> sends;  // per event
+        const char* kept;
+    } cases[] = {
+        // A record is longer than 2 words: every event is sent.
+        {EventBufferMode::Send, 2, {true, true, true}, "1 2 3 "},
+        {EventBufferMode::Send, 2 * kRecordWords, {false, true, false, true, false}, "1 2 3 4 5 "},
+        // The first events up to the one that reaches the limit stay.
+        {EventBufferMode::Drop, 2 * kRecordWords, {false, false, false, false}, "1 2 "},
+        {EventBufferMode::Drop, 2 * kRecordWords - 1, {false, false, false}, "1 2 "},
+        // Grows to twice the limit, then keeps just over the limit.
+        {EventBufferMode::Overwrite, 2 * kRecordWords, {false, false, false}, "1 2 3 "},
+        {EventBufferMode::Overwrite, 2 * kRecordWords, {false, false, false, false}, "2 3 4 "},
+        {EventBufferMode::Overwrite, 2 * kRecordWords, {false, false, false, false, false, false}, "4 5 6 "},
+    };
+    for (const auto& c : cases) {
+        EventBuffer buffer(c.mode, c.limit, "ebc_default", 5, false, 0, 7);
+        std::string kept;
+        for (size_t i = 0; i < c.sends.size(); ++i) {
+            // A "send" buffer is emptied by its owner after each send.
+            EXPECT_EQ(buffer.addEvent(0, i + 1, nullptr, 0), c.sends[i]) << c.kept << " event " << i + 1;
+            if (c.sends[i]) kept += keptTimes(buffer), buffer.reset();
+        }
+        EXPECT_EQ(kept + keptTimes(buffer), c.kept) << static_cast<int>(c.mode) << " " << c.limit;
+    }
+}
+
+TEST(EventBuffer, DropOldestKeepsJustMoreThanTheCount) {
+    EventBuffer buffer(EventBufferMode::Drop, 100, "ebc_default", 5, false, 0, 7);
+    for (uint64_t time = 1; time <= 4; ++time) buffer.addEvent(0, time, nullptr, 0);
+    buffer.dropOldest(kRecordWords + 1);
+    EXPECT_EQ(keptTimes(buffer), "3 4 ");
+    EXPECT_EQ(buffer.eventCount(), 2u);
+    buffer.dropOldest(4 * kRecordWords);
+    EXPECT_EQ(buffer.eventCount(), 2u);
+}
+
+TEST(EventBuffer, CallbackHeadIsWrittenInFrontOfTheRecords) {
+    OpalWordJsonWriter fields;
+    OpalJsonParser().parseInto("{A:1,LABEL:'tick'}", fields);
+    for (const bool syncEbc : {false, true}) {
+        EventBuffer buffer(EventBufferMode::Send, 1000, "ebc_default", 5, syncEbc, 3, 7);
+        buffer.addEvent(1, 9, fields.data(), fields.size());
+        buffer.addEvent(0, 10, nullptr, 0);
+        buffer.prepareCallback(EventBufferReason::Flush);
+        OpalWordJsonWriter message = buffer.lendWords();
+        EXPECT_EQ(message[0] >> 56, syncEbc ? 0xE0u : 0xE1u);
+        EXPECT_EQ(message[0] & wordjson::kLow48, message.size());
+        EXPECT_EQ(message[1], 0u);
+        EXPECT_EQ(text(message.data()),
+                  std::string(syncEbc ? "{\"jsonrpc\":\"2.0\",\"id\":0," : "{\"jsonrpc\":\"2.0\",") +
+                      "\"method\":\"ebc_default\",\"params\":{\"instId\":5,\"sInstId\":7,\"evBufId\":3,"
+                      "\"reason\":\"flush\",\"events\":[{\"fields\":{\"A\":1,\"LABEL\":\"tick\"},\"time\":9,"
+                      "\"esInfoId\":1},{\"time\":10,\"esInfoId\":0}]}}");
+        // Emptied once the words come back; the next callback says "send".
+        buffer.takeBackWords(std::move(message));
+        EXPECT_EQ(buffer.eventCount(), 0u);
+        buffer.addEvent(0, 11, nullptr, 0);
+        buffer.prepareCallback(EventBufferReason::Send);
+        message = buffer.lendWords();
+        EXPECT_NE(text(message.data()).find("\"reason\":\"send\",\"events\":[{\"time\":11,\"esInfoId\":0}]}"),
+                  std::string::npos);
+    }
+}
+
+TEST(EventBuffer, EventsArrivingWhileTheWordsAreLentStay) {
+    EventBuffer buffer(EventBufferMode::Send, 1000, "ebc_default", 5, true, 0, 7);
+    buffer.addEvent(0, 1, nullptr, 0);
+    buffer.prepareCallback(EventBufferReason::Send);
+    OpalWordJsonWriter lent = buffer.lendWords();
+    buffer.addEvent(0, 2, nullptr, 0);
+    buffer.takeBackWords(std::move(lent));
+    EXPECT_EQ(keptTimes(buffer), "2 ");
+}
+
+TEST(EventBuffer, StepAnswerCarriesTheRecordsUntilReset) {
+    EventBuffer buffer(EventBufferMode::Overwrite, 1000, "ebc_default", 5, false, 0, 7);
+    const uint64_t requestId = 0x0000000400000011ULL;
+    const std::string empty = text(buffer.buildSyncStepResponse(requestId));
+    EXPECT_EQ(empty, "{\"jsonrpc\":\"2.0\",\"id\":17179869201,\"result\":{\"events\":[]}}");
+    buffer.addEvent(2, 8, nullptr, 0);
+    const uint64_t* answer = buffer.buildSyncStepResponse(requestId);
+    EXPECT_EQ(answer[0] >> 56, 0xE2u);
+    EXPECT_EQ(answer[1], requestId);
+    EXPECT_EQ(answer[2], 4u);
+    EXPECT_EQ(answer[3], 0u);
+    EXPECT_EQ(
+        text(answer),
+        "{\"jsonrpc\":\"2.0\",\"id\":17179869201,\"result\":{\"events\":[{\"time\":8,\"esInfoId\":2}]}}");
+    buffer.reset();
+    EXPECT_EQ(text(buffer.buildSyncStepResponse(requestId)), empty);
+}
+
+TEST(EventBuffer, ModesAreExactNames) {
+    EventBufferMode mode;
+    for (const char* name : {"send", "overwrite", "drop"}) EXPECT_TRUE(EventBuffer::parseMode(name, mode));
+    for (const char* name : {"Send", "", "drop "}) EXPECT_FALSE(EventBuffer::parseMode(name, mode));
+}
+
+}  // namespace

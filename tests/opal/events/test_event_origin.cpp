@@ -1,0 +1,124 @@
+// Requests that come over a debug-server connection may act only on the
+// streams and event buffers whose receivers are registered on that
+// connection; requests from inside the process are not checked.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "opal/records/opal_instance_info.h"
+#include "tests/opal/events/event_test_support.h"
+#include "tests/opal/instance/opal_test_fakes.h"
+
+namespace {
+
+using namespace opal_events_test;
+using opal_instance_test::copyMessage;
+using opal_instance_test::messageWords;
+using opal_instance_test::Words;
+
+std::string id(uint64_t value) {
+    return std::to_string(value);
+}
+
+// One debug-server connection without a socket: what it sends goes to the
+// router, what it is sent is kept as JSON text.
+class Connection : public rvx::OpalPeer {
+public:
+    explicit Connection(rvx::OpalRouter& router) : router_(router) {}
+
+    void send(const uint64_t* message) override { sent.push_back(wordJsonToJsonText(message, Compact)); }
+    void hold(size_t) override {}
+    void release(size_t) override {}
+
+    // Registers an instance of this connection; its instId.
+    uint64_t registerInstance(const std::string& name) {
+        call(0, 0, "instanceRegistry_registerInstance", "instName:'" + name + "'");
+        const std::string answer = sent.back();
+        const size_t at = answer.find("\"instId\":");
+        return std::stoull(answer.substr(at + 9));
+    }
+    // caller's request to target; the answer as compact JSON text.
+    std::string call(uint64_t caller, uint64_t target, const std::string& method, const std::string& args) {
+        const Words message =
+            messageWords("{jsonrpc:'2.0',id:" + id(caller << 32 | ++requests_) + ",method:'" + method +
+                         "',params:{instId:" + id(target) + "," + args + "}}");
+        router_.receiveFromPeer(channelId, message.data());
+        router_.drainCurrentThread();
+        return sent.empty() ? std::string() : sent.back();
+    }
+
+    uint64_t channelId = 0;
+    std::vector<std::string> sent;
+
+private:
+    rvx::OpalRouter& router_;
+    uint64_t requests_ = 0;
+};
+
+struct OriginFixture : EventFixture {
+    OriginFixture() {
+        first->channelId = services.router.attachPeer(first);
+        second->channelId = services.router.attachPeer(second);
+        a = first->registerInstance("debugger.a");
+        b = second->registerInstance("debugger.b");
+    }
+    std::string t() const { return id(target.getInstId()); }
+    std::string streamsOf(uint64_t instId) const {
+        return "eventStreamInfos:[{sInstId:" + t() + ",evSrcId:0}],ebcInstId:" + id(instId);
+    }
+
+    std::shared_ptr<Connection> first = std::make_shared<Connection>(services.router);
+    std::shared_ptr<Connection> second = std::make_shared<Connection>(services.router);
+    uint64_t a = 0;
+    uint64_t b = 0;
+};
+
+bool succeeded(const std::string& answer) {
+    return answer.find("\"result\"") != std::string::npos;
+}
+
+std::string errorMessage(const std::string& answer) {
+    const size_t at = answer.find("\"message\":\"");
+    return at == std::string::npos ? answer : answer.substr(at + 11, answer.find('"', at + 11) - at - 11);
+}
+
+TEST(EventOrigin, AnotherConnectionCanNeitherChangeNorDestroyAStream) {
+    OriginFixture f;
+    ASSERT_TRUE(succeeded(
+        f.first->call(f.a, f.target.getInstId(), "eventStream_create", "evSrcId:0,ecInstId:" + id(f.a))));
+    for (const char* method :
+         {"eventStream_destroy", "eventStream_enable", "eventStream_disable", "eventStream_flush",
+          "eventStream_setOptions", "eventStream_action", "eventStream_setTraceRanges"}) {
+        EXPECT_EQ(
+            errorMessage(f.second->call(f.b, f.target.getInstId(), method,
+                                        "esId:0,options:{},action:{action:'x'},aspect:':pc',ranges:[]")),
+            "Unknown event stream id")
+            << method;
+    }
+    EXPECT_NE(f.events.getStream(0), nullptr);
+    // Reading is allowed; the owner changes it.
+    EXPECT_EQ(errorMessage(f.second->call(f.b, f.target.getInstId(), "eventStream_getCounter", "esId:0")),
+              "Not a counter");
+    EXPECT_TRUE(succeeded(f.first->call(f.a, f.target.getInstId(), "eventStream_disable", "esId:0")));
+    // In-process callers are not checked.
+    EXPECT_EQ(f.call("eventStream_destroy", "{esId:0}").text, "null");
+}
+
+TEST(EventOrigin, BuffersCallBackOnlyTheCallersConnectionAndOnlyItTouchesThem) {
+    OriginFixture f;
+    EXPECT_EQ(errorMessage(f.second->call(f.b, f.target.getInstId(), "eventBuffer_create", f.streamsOf(f.a))),
+              "ebcInstId must be an instance registered on this connection.");
+    EXPECT_FALSE(f.events.hasEventBuffer(0));
+    ASSERT_TRUE(succeeded(f.first->call(f.a, f.target.getInstId(), "eventBuffer_create", f.streamsOf(f.a))));
+    EXPECT_EQ(errorMessage(f.second->call(f.b, f.target.getInstId(), "eventBuffer_flush", "evBufId:0")),
+              "Unknown event buffer id (in eventBuffer_flush())");
+    EXPECT_EQ(errorMessage(f.second->call(f.b, f.target.getInstId(), "eventBuffer_destroy", "evBufId:0")),
+              "Unknown event buffer id (in eventBuffer_destroy())");
+    EXPECT_TRUE(f.events.hasEventBuffer(0));
+    EXPECT_TRUE(succeeded(f.first->call(f.a, f.target.getInstId(), "eventBuffer_destroy", "evBufId:0")));
+    EXPECT_FALSE(f.events.hasEventBuffer(0));
+}
+
+}  // namespace
