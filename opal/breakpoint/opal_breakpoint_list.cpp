@@ -25,7 +25,7 @@ bool isBreakpointType(const std::string& type) {
 bool OpalInstanceBreakpoint::isVisibleBreakpoint(OpalReceivedRequest& request, uint64_t bptId) const {
     if (bptId >= breakpoints_.size() || breakpoints_[bptId].bptId == BreakpointInfo::kNone) return false;
     // A peer over a socket acts only on what its own instances set.
-    return !request.cameOverSocket() || request.isOnCallersConnection(breakpoints_[bptId].instId);
+    return request.isOnCallersConnection(breakpoints_[bptId].instId);
 }
 
 void OpalInstanceBreakpoint::breakpoint_delete(OpalReceivedRequest& request) {

@@ -37,8 +37,8 @@ public:
     // Whether the request came from another process over a socket.
     bool cameOverSocket() const { return origin_ != nullptr; }
     // Whether instId is registered on the connection the request came over;
-    // false for an in-process request.
-    bool isOnCallersConnection(uint64_t instId) const { return origin_ && origin_->holdsInstance(instId); }
+    // true for every id when it came from inside the process.
+    bool isOnCallersConnection(uint64_t instId) const { return !origin_ || origin_->holdsInstance(instId); }
     OpalWordJsonObjectReader& getParams() { return request_.getParams(); }
     // The request id; a notification has none and throws OpalInternalError.
     uint64_t getRequestId() const;

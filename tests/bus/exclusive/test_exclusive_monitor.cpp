@@ -11,7 +11,6 @@ namespace {
 using Events = std::vector<std::string>;
 using Config = ExclusiveMonitor::Configuration;
 
-
 Config withGranule(uint32_t log2) {
     Config config;
     config.setGranule(log2);

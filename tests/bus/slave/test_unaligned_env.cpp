@@ -105,21 +105,21 @@ TEST(UnalignedSharesReport, MalformedValueAborts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(reportInChild("percent_aligned_host_page=-1"), ::testing::KilledBySignal(SIGABRT),
                 ::testing::HasSubstr("Failed to parse environment variable GLINTRUN_BUS_SLAVE_UNALIGNED:-\n"
-                                   "    percent_aligned_host_page=-1\n"));
+                                     "    percent_aligned_host_page=-1\n"));
 }
 
 TEST(UnalignedSharesReport, TotalAboveHundredAbortsAfterItsMessage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(reportInChild("percent_aligned_host_page=150"), ::testing::KilledBySignal(SIGABRT),
                 ::testing::HasSubstr("Failed to parse environment variable GLINTRUN_BUS_SLAVE_UNALIGNED:-\n"
-                                   "    percent_aligned_host_page=150\n"
-                                   "Total percentages add up to more than 100!"
-                                   "    percent_aligned_host_page  = 150\n"
-                                   "    percent_aligned_1KiB       = 0\n"));
+                                     "    percent_aligned_host_page=150\n"
+                                     "Total percentages add up to more than 100!"
+                                     "    percent_aligned_host_page  = 150\n"
+                                     "    percent_aligned_1KiB       = 0\n"));
     EXPECT_EXIT(reportInChild("percent_aligned_1KiB=150"), ::testing::KilledBySignal(SIGABRT),
                 ::testing::HasSubstr("Total percentages add up to more than 100!"
-                                   "    percent_aligned_host_page  = 0\n"
-                                   "    percent_aligned_1KiB       = 150\n"));
+                                     "    percent_aligned_host_page  = 0\n"
+                                     "    percent_aligned_1KiB       = 150\n"));
 }
 
 }  // namespace

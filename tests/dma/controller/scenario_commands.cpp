@@ -5,7 +5,7 @@
 #include "tests/dma/controller/dmac_bench.h"
 #include "tests/support/sc_harness.h"
 
-namespace dma_test {
+namespace dma_test::commands {
 namespace {
 
 constexpr uint64_t kSource = 0x100;
@@ -212,4 +212,4 @@ TEST(DmacStream, BeatsToADisabledChannelAreRefused) {
 }
 
 }  // namespace
-}  // namespace dma_test
+}  // namespace dma_test::commands

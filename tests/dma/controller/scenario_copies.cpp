@@ -7,7 +7,7 @@
 #include "tests/dma/controller/dmac_bench.h"
 #include "tests/support/sc_harness.h"
 
-namespace dma_test {
+namespace dma_test::copies {
 namespace {
 
 constexpr uint64_t kSource = 0x100;
@@ -109,4 +109,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace dma_test
+}  // namespace dma_test::copies

@@ -9,7 +9,7 @@
 #include "tests/peripherals/rig/value_probe.h"
 #include "tests/support/sc_harness.h"
 
-namespace dma_test {
+namespace dma_test::sequences {
 namespace {
 
 constexpr uint64_t kSource = 0x100;
@@ -367,4 +367,4 @@ TEST(DmacReset, ALowerPriorityCopyCompletesAfterAResetDuringATransfer) {
 }
 
 }  // namespace
-}  // namespace dma_test
+}  // namespace dma_test::sequences

@@ -6,6 +6,7 @@
 
 #include "tests/dma/controller/dmac_probes.h"
 
+namespace dmac_commands_test {
 namespace {
 
 using dmac_test::DmacFixture;
@@ -80,3 +81,4 @@ TEST(UvoDmacCommands, CommandWriteMergesBits) {
 }
 
 }  // namespace
+}  // namespace dmac_commands_test

@@ -14,10 +14,6 @@ namespace {
 
 using namespace opal_events_test;
 
-std::string id(uint64_t value) {
-    return std::to_string(value);
-}
-
 // The add-on's fixture with event buffers of "INST" calling the receiver's
 // "ebc_default".
 struct BufferFixture : EventFixture {

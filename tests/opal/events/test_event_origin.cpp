@@ -18,10 +18,6 @@ using opal_instance_test::copyMessage;
 using opal_instance_test::messageWords;
 using opal_instance_test::Words;
 
-std::string id(uint64_t value) {
-    return std::to_string(value);
-}
-
 // One debug-server connection without a socket: what it sends goes to the
 // router, what it is sent is kept as JSON text.
 class Connection : public rvx::OpalPeer {

@@ -14,10 +14,6 @@ namespace {
 
 using namespace opal_events_test;
 
-std::string id(uint64_t value) {
-    return std::to_string(value);
-}
-
 // The target of the proxy source "GLOBAL" (its evSrcId 4 there): keeps the
 // params of every call and answers as the test sets it up.
 class FakeTarget : public rvx_opal_test::TestInstance {

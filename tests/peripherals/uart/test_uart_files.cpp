@@ -18,7 +18,6 @@ namespace {
 
 using namespace uart_test;
 
-constexpr double kPeriodUs = 6.4;
 constexpr uint32_t TX_RX_EN = 0x3;
 
 void send(UartBench& uart, const std::string& text) {

@@ -16,8 +16,6 @@ namespace {
 using loom::SignalState;
 using namespace uart_test;
 
-constexpr double kPeriodUs = 6.4;
-
 enum Control : uint32_t {
     TX_EN = 0x01,
     RX_EN = 0x02,

@@ -112,4 +112,7 @@ inline void waitFor(double us) {
     sc_core::wait(sc_core::sc_time(us, sc_core::SC_US));
 }
 
+// The UART's character period in these tests, in microseconds.
+constexpr double kPeriodUs = 6.4;
+
 }  // namespace uart_test

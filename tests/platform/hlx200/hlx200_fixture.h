@@ -86,4 +86,10 @@ std::unique_ptr<Component__HLX200> makeHLX200(const loom::Params& params = {},
 // not created.
 loom::Params receivedBy(const std::string& instance);
 
+// Releases a factory that a test holds.
+struct ReleaseFactory {
+    void operator()(loom::ComponentFactory* factory) const { factory->release(); }
+};
+using FactoryHandle = std::unique_ptr<loom::ComponentFactory, ReleaseFactory>;
+
 }  // namespace hlx200_test

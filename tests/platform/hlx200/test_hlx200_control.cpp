@@ -225,10 +225,6 @@ TEST(HLX200Ports, TheInputsAreRowsOneToElevenAndThirtySevenToForty) {
     }
 }
 
-struct ReleaseFactory {
-    void operator()(loom::ComponentFactory* factory) const { factory->release(); }
-};
-
 TEST(HLX200PortOnly, InputsReachTheCompositeAndItsOutputsLeaveTheWrapper) {
     std::unique_ptr<loom::ComponentFactory, ReleaseFactory> factory(
         new gen::HLX200_ComponentFactoryClass<kRecordingTypes>);

@@ -26,10 +26,7 @@ namespace {
 namespace gen = ZRK_TQB2_Tessel_Z44_UVO_NMS;
 using gen::kPlatformComponentTypes;
 
-struct ReleaseFactory {
-    void operator()(loom::ComponentFactory* factory) const { factory->release(); }
-};
-using FactoryHandle = std::unique_ptr<loom::ComponentFactory, ReleaseFactory>;
+using hlx200_test::FactoryHandle;
 
 struct Entry {
     const char* path;
