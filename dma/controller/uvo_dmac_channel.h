@@ -286,6 +286,8 @@ private:
     void dmaFlowUnitDone(TriggerReqType type, bool sourceSide);
     void peripheralFlowUnitDone(TriggerReqType type, bool sourceSide);
     void lastFlowAcknowledge(bool sourceSide);
+    bool softwareRequestPending(bool sourceSide) const;
+    void completeSoftwareRequest(bool sourceSide);
     void enterTriggerWait(bool sourceSide);
     void connectTriggerInput(bool sourceSide);
     // Command linking.

@@ -134,14 +134,24 @@ void UvoDmacChannel::triggerRequest(bool sourceSide, TriggerReqType type, trig_t
     destinationFiber_->wake();
 }
 
+bool UvoDmacChannel::softwareRequestPending(bool sourceSide) const {
+    return reg(ChannelReg::CH_CMD).bit(sourceSide ? kSrcSwTrigInReq : kDesSwTrigInReq);
+}
+
+// Software stood in for an internal trigger input: this channel's own
+// internal output, if armed, is delivered before the request is cleared.
+void UvoDmacChannel::completeSoftwareRequest(bool sourceSide) {
+    if (triggerType(sourceSide) == kTypeInternal) triggerRouting_->internalTriggerRequest(index_);
+    setCommandBit(sourceSide ? kSrcSwTrigInReq : kDesSwTrigInReq, false);
+}
+
 void UvoDmacChannel::acknowledgeTrigger(bool sourceSide, TriggerAckType type) {
-    const unsigned requestBit = sourceSide ? kSrcSwTrigInReq : kDesSwTrigInReq;
-    if (!reg(ChannelReg::CH_CMD).bit(requestBit)) {
+    if (!softwareRequestPending(sourceSide)) {
         triggerRouting_->acknowledgeTriggerIn(index_, sourceSide, type);
         return;
     }
     // A software request is answered in the channel.
-    setCommandBit(requestBit, false);
+    completeSoftwareRequest(sourceSide);
     if (type == TriggerAckType::LAST_OKAY || usesCommandTrigger(sourceSide)) return;
     enterTriggerWait(sourceSide);
 }
@@ -161,11 +171,10 @@ void UvoDmacChannel::flowUnitDone(TriggerReqType type, bool sourceSide) {
 }
 
 void UvoDmacChannel::lastFlowAcknowledge(bool sourceSide) {
-    const unsigned requestBit = sourceSide ? kSrcSwTrigInReq : kDesSwTrigInReq;
-    if (!reg(ChannelReg::CH_CMD).bit(requestBit))
+    if (!softwareRequestPending(sourceSide))
         triggerRouting_->acknowledgeTriggerIn(index_, sourceSide, TriggerAckType::LAST_OKAY);
     else
-        setCommandBit(requestBit, false);
+        completeSoftwareRequest(sourceSide);
     setSideState(sourceSide, thread_state_t::WAIT_FOR_START);
 }
 

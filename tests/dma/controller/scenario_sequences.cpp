@@ -309,6 +309,35 @@ TEST(DmacTrigger, AChannelsOutputStartsAnother) {
     EXPECT_EQ(bench.status(1) & (STAT_DONE | STAT_ERR), STAT_DONE);
 }
 
+// Software stands in for channel 0's output on channel 1's internal input;
+// serving that request delivers channel 1's own armed output to channel 2,
+// which otherwise would wait for ever (channel 1 does not use its output).
+TEST(DmacTrigger, ASoftwareRequestOnAnInternalInputDeliversTheChannelsOwnOutput) {
+    SequenceBench bench(loom::Params{{"NUM_CHANNELS", "3"}});
+    bench.start();
+    bench.trace({"INTERNAL_TRIG_REQ"});
+    Control waiting;
+    waiting.extra = USESRCTRIGIN;
+    zrk_test::atStart([&] {
+        bench.write(0, TRIGOUTCFG, 3u << 8);
+        bench.write(1, TRIGOUTCFG, 3u << 8);
+        bench.program(2, waiting, kSource + 0x40, 0x500, 4, 4);
+        bench.write(2, SRCTRIGINCFG, 3u << 8 | 1u);
+        bench.write(2, CMD, ENABLECMD);
+        bench.program(1, waiting, kSource, kDestination, 4, 4);
+        bench.write(1, SRCTRIGINCFG, 3u << 8);
+        bench.write(1, CMD, ENABLECMD);
+        bench.waitCycles(50);
+        bench.write(1, CMD, SRCSWTRIGINREQ);
+    });
+    run();
+    EXPECT_EQ(bench.bytes(kDestination, 16), sequence(16));
+    EXPECT_EQ(bench.bytes(0x500, 16), sequence(16, 0x41));
+    EXPECT_EQ(bench.status(1) & (STAT_DONE | STAT_ERR), STAT_DONE);
+    EXPECT_EQ(bench.status(2) & (STAT_DONE | STAT_ERR), STAT_DONE);
+    EXPECT_EQ(bench.traces.take(), Lines{"INTERNAL_TRIG_REQ OUT_CHANNEL=0x1 IN_CHANNEL=0x2 IS_SRC_TRIG=1"});
+}
+
 // A failure of one side while the other works is reported once both have
 // stopped; nothing is retried.
 TEST(DmacBusError, ASourceErrorWhileTheDestinationWrites) {
