@@ -101,11 +101,11 @@ public:
         : clocked_(kClockHz),
           dut_(create_uvo_dmac_factory(), "top:dmac", params, zrk_test::simulationEngine()),
           cpu_("top:cpu", dut_.port("qfxbus_s")),
+          streamPeer_("top:stream_peer", nullptr),
+          streamGenerator_(streamPeer_.createRandomContextTransactionGenerator()),
           memory("top:memory", kMemoryBytes),
           memory1("top:memory1", kMemoryBytes),
-          irq(zrk_test::nowTicks),
-          streamPeer_("top:stream_peer", nullptr),
-          streamGenerator_(streamPeer_.createRandomContextTransactionGenerator()) {
+          irq(zrk_test::nowTicks) {
         clocked_.clockOut()->connectTo(dut_.port("clk_in"));
         dut_.port("qfxbus_m0")->connectTo(memory.busPort());
         dut_.port("qfxbus_m1")->connectTo(memory1.busPort());
