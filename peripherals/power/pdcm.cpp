@@ -38,16 +38,16 @@ PDCM::PDCM(const std::string& name, loom::SimulationEngine* context, const loom:
 
     publishSlavePort("qfxbus_s", &qfxbus_s_);
     uint32_t input = 0;
+    for (const DomainRow& domain : kDomains) {
+        if (domain.stateInput == nullptr) continue;
+        loom::ValuePort& port = stateInputs_[input++];
+        publishSlavePort(domain.stateInput, &port);
+        auto& setValue = port.connector.setValue;
+        setValue.addBindingAdapter(std::decay_t<decltype(setValue)>::template adapter<&PDCM::setDomainState>(
+            this, static_cast<uint32_t>(domain.index)));
+    }
     for (uint32_t row = 0; row < kDomainCount; ++row) {
         const DomainRow& domain = kDomains[row];
-        if (domain.stateInput != nullptr) {
-            loom::ValuePort& port = stateInputs_[input++];
-            publishSlavePort(domain.stateInput, &port);
-            auto& setValue = port.connector.setValue;
-            setValue.addBindingAdapter(
-                std::decay_t<decltype(setValue)>::template adapter<&PDCM::setDomainState>(
-                    this, static_cast<uint32_t>(domain.index)));
-        }
         if (domain.requestOutput != nullptr) publishMasterPort(domain.requestOutput, &requestOutputs_[row]);
         outputByIndex_.emplace(domain.index, &requestOutputs_[row]);
     }
