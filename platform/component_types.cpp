@@ -7,6 +7,8 @@
 #include "bus/interconnect/bus_decoder_factory.h"
 #include "framework/clock/clock_factories.h"
 #include "peripherals/catalog/catalog_factories.h"
+#include "peripherals/power/pdcm_factory.h"
+#include "peripherals/power/ppu_v0_factory.h"
 #include "peripherals/security/tarnss_acg.h"
 #include "peripherals/security/tarnss_mpc.h"
 #include "peripherals/timer/qwell_dual_timer.h"
@@ -38,9 +40,9 @@ constexpr ComponentTypeRow kRows[] = {
     {"TQB2_SecureCtrl",                       nullptr,                                               nullptr,                                 kPending},
     {"TarnSS_MemoryProtectionController",     create_TarnSS_MemoryProtectionController_factory,      isInstanceOf<Component__TarnSS_MemoryProtectionController>, kBuilt},
     {"TarnSS_PeripheralProtectionController", new_TarnSS_PeripheralProtectionController_ComponentFactory, nullptr,                            kPending},
-    {"PDCM",                                  nullptr,                                               nullptr,                                 kPending},
+    {"PDCM",                                  factoryMaker<create_PDCM_factory>,                     isInstanceOf<PDCM::PDCM>,                kBuilt},
     {"TarnSS_AccessControlGate",              create_TarnSS_AccessControlGate_factory,               isInstanceOf<Component__TarnSS_AccessControlGate>, kBuilt},
-    {"PPUv0",                                 nullptr,                                               nullptr,                                 kPending},
+    {"PPUv0",                                 factoryMaker<create_PPUv0_factory>,                    isInstanceOf<PPUv0NS::PPUv0>,            kBuilt},
     {"TarnSS_SystemInfo",                     nullptr,                                               nullptr,                                 kPending},
     {"TarnSS_SystemControl",                  nullptr,                                               nullptr,                                 kPending},
     {"TarnSS_CPUIdentity",                    nullptr,                                               nullptr,                                 kPending},

@@ -1,0 +1,234 @@
+#include "peripherals/power/ppu_v0.h"
+
+#include <algorithm>
+
+#include "framework/connect/behaviour_binding.h"
+#include "peripherals/power/ppu_base_qedi.h"
+
+namespace PPUv0NS {
+
+namespace {
+
+using loom::SignalState;
+
+// PPU_ISR bits.
+constexpr uint32_t kStaticTransition = 1u << 0;
+constexpr uint32_t kChannelsDown = 1u << 16;
+constexpr uint32_t kWakeRequestEdge = 1u << 22;
+constexpr uint32_t kDynamicTransition = 1u << 24;
+// PPU_IESR bit 12: the asserting edge is selected (selections 1 and 3).
+constexpr uint32_t kAssertingEdgeSelected = 1;
+constexpr uint32_t kReleasingEdgeOnly = 2;
+// PPU_IMR masks of the transition interrupts.
+constexpr uint32_t kStaticTransitionMask = 1u << 0;
+constexpr uint32_t kDynamicTransitionMask = 1u << 24;
+
+constexpr uint32_t kMaxDeviceChannels = 8;
+
+uint32_t interruptMaskResetValue(const std::string& revision) {
+    return revision == "r0p8" ? 0x0100007A : 0x0000007A;
+}
+
+}  // namespace
+
+PPUv0::PPUv0(const std::string& name, loom::SimulationEngine* context, const loom::Params& params)
+    : PowerPolicyUnitBase(name, context, params),
+      pwpr_("PPU_PWPR", ""),
+      pwsr_("PPU_PWSR", ""),
+      scsr_("PPU_SCSR", ""),
+      disr_("PPU_DISR", ""),
+      misr_("PPU_MISR", ""),
+      stsr_("PPU_STSR", ""),
+      unlk_("PPU_UNLK", ""),
+      pwcr_("PPU_PWCR", ""),
+      imr_("PPU_IMR", ""),
+      isr_("PPU_ISR", ""),
+      iesr_("PPU_IESR", "") {
+    // The parameters are fixed from here on, so the configuration words and
+    // the interrupt mask take their computed values as reset values.
+    struct Placement {
+        uint64_t offset;
+        KitsNS::RegisterBase& reg;
+        uint32_t access;
+        uint32_t resetValue;
+    };
+    const Placement fieldRegisters[] = {
+        {0x000, pwpr_, KitsNS::ReadWrite, 0},
+        {0x004, pwsr_, KitsNS::ReadOnly, 0},
+        {0x008, scsr_, KitsNS::ReadOnly, configuration()},
+        {0x00C, disr_, KitsNS::ReadOnly, 0},
+        {0x010, misr_, KitsNS::ReadOnly, 0},
+        {0x014, stsr_, KitsNS::ReadOnly, 0},
+        {0x018, unlk_, KitsNS::WriteOnly, 0},
+        {0x020, pwcr_, KitsNS::ReadWrite, channelConfiguration()},
+        {0x030, imr_, KitsNS::ReadWrite, interruptMaskResetValue(revision)},
+        {0x034, isr_, KitsNS::ReadWrite, 0},
+        {0x038, iesr_, KitsNS::ReadWrite, 0},
+    };
+    for (const Placement& p : fieldRegisters) p.reg.configure(p.resetValue, p.access);
+    for (const MaskedRegisterRow& row : kMaskedRegisters)
+        masked_.push_back(
+            std::make_unique<KitsNS::RegisterMasked>(row.resetValue, row.mask, row.access, row.name, ""));
+
+    pwpr_.setOwner(this);
+    isr_.setOwner(this);
+    iesr_.setOwner(this);
+
+    auto& control = controlPort().connector;
+    loom::bindBehaviour<&PPUv0::init>(control.init, this);
+    loom::bindBehaviour<&PPUv0::terminate>(control.terminate, this);
+
+    for (const Placement& p : fieldRegisters) mapRegister(p.offset, p.reg);
+    for (size_t i = 0; i < masked_.size(); ++i) mapRegister(kMaskedRegisters[i].offset, *masked_[i]);
+    debugAdapter().setTargetName("PPUv0");
+    buildDebugRegisters();
+}
+
+PPUv0::~PPUv0() = default;
+
+uint32_t PPUv0::configuration() const {
+    const bool pChannel = device_channels == 0;
+    const bool dynamicRetention = func_ret == 2;
+    struct SupportBit {
+        unsigned bit;
+        bool set;
+    };
+    const SupportBit bits[] = {
+        {8, true},
+        {9, mem_ret != 0},
+        {10, logic_ret != 0 && pChannel},
+        {11, full_ret != 0},
+        {12, mem_off != 0},
+        {13, func_ret != 0},
+        {14, true},
+        {15, true},
+        {16, dynamic_off},
+        {17, mem_ret != 0 && dynamicRetention},
+        {18, logic_ret != 0 && pChannel && dynamicRetention},
+        {19, full_ret != 0 && dynamicRetention},
+        {20, mem_off != 0 && dynamicRetention},
+        {21, dynamicRetention},
+        {22, dynamic_on},
+        {23, dynamic_warm_reset && pChannel},
+    };
+    uint32_t word = device_channels & 0xF;
+    for (const SupportBit& b : bits) {
+        if (b.set) word |= 1u << b.bit;
+    }
+    return word;
+}
+
+uint32_t PPUv0::channelConfiguration() const {
+    if (device_channels == 0) return 0x10001 | ((configuration() >> 16) & 0xFE);
+    // The factory's range ends at 8; a larger value from a bare property map
+    // configures 8 channels rather than shifting beyond the word.
+    const uint32_t channels = std::min(device_channels, kMaxDeviceChannels);
+    const uint32_t lanes = (1u << channels) - 1;
+    return lanes | (lanes << 8) | 0x10000;
+}
+
+void PPUv0::setStatusBits(uint32_t set, uint32_t clear) {
+    isr_.value = (isr_.value & ~clear) | set;
+}
+
+void PPUv0::policyWritten() {
+    if (transitionPending == 0) {
+        const bool dynamic = pwpr_.field<kDynamicBit, 1>();
+        dynamicMode = dynamic ? 1 : 0;
+        pwsr_.setField<kDynamicBit, 1>(dynamic);
+    }
+    switch (policy()) {
+        case ON:
+            powerOn(true);
+            break;
+        case OFF: {
+            const bool ready = standbyWfi != 0 && !holdsPowerDown();
+            if (ready || !use_active_signal)
+                completePowerDown();
+            else
+                transitionPending = 1;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void PPUv0::interruptStatusWritten() {
+    if (isr_.read() == 0) driveIrq(SignalState::Released);
+}
+
+void PPUv0::edgeSelectionWritten() {
+    if (edgeSelection() != 0) return;
+    setStatusBits(0, kWakeRequestEdge);
+    if (isr_.read() == 0) driveIrq(SignalState::Released);
+}
+
+void PPUv0::standbyWfiChanged(SignalState state) {
+    if (state != SignalState::Asserted) {
+        standbyWfi = 0;
+        return;
+    }
+    standbyWfi = 1;
+    if (transitionPending != 0 && policy() == OFF && !holdsPowerDown()) completePowerDown();
+}
+
+void PPUv0::wakeRequestChanged(SignalState state) {
+    if (state == SignalState::Asserted) {
+        if (dynamicMode != 0) {
+            pwpr_.setField<kPolicyLsb, kPolicyBits>(ON);
+            powerOn(false);
+        }
+        wakeRequestEdge((edgeSelection() & kAssertingEdgeSelected) != 0);
+    } else {
+        wakeRequestEdge(edgeSelection() == kReleasingEdgeOnly);
+    }
+}
+
+void PPUv0::wakeRequestEdge(bool selected) {
+    if (!selected) {
+        setStatusBits(0, kWakeRequestEdge);
+        return;
+    }
+    setStatusBits(kWakeRequestEdge, 0);
+    driveIrq(SignalState::Asserted);
+}
+
+void PPUv0::powerOn(bool raiseInterrupt) {
+    pwsr_.setField<kPolicyLsb, kPolicyBits>(ON);
+    sendPowerState(oneHot(ON));
+    transitionPending = 0;
+    drivePowerdown(SignalState::Released);
+    if (edgeSelection() == 0) return;
+    if (raiseInterrupt) driveIrq(SignalState::Asserted);
+    setStatusBits(kWakeRequestEdge, kWakeRequestEdge | kChannelsDown);
+}
+
+void PPUv0::completePowerDown() {
+    pwsr_.write(pwpr_.read());
+    sendPowerState(oneHot(pwsr_.field<kPolicyLsb, kPolicyBits>()));
+    transitionPending = 0;
+    drivePowerdown(SignalState::Asserted);
+    setStatusBits(device_channels != 0 ? kChannelsDown : 0, kWakeRequestEdge);
+    const uint32_t mask = imr_.read();
+    const bool dynamic = dynamicMode != 0;
+    const uint32_t transition = dynamic ? kDynamicTransition : kStaticTransition;
+    const uint32_t transitionMask = dynamic ? kDynamicTransitionMask : kStaticTransitionMask;
+    if ((mask & transitionMask) != 0) return;
+    setStatusBits(transition, 0);
+    driveIrq(SignalState::Asserted);
+}
+
+void PPUv0::onReset() {
+    standbyWfi = 0;
+    smpEnable = 1;
+    transitionPending = 0;
+    const bool on = default_power_state_on;
+    pwpr_.setField<kPolicyLsb, kPolicyBits>(on ? ON : OFF);
+    drivePowerdown(on ? SignalState::Released : SignalState::Asserted);
+    driveIrq(SignalState::Released);
+    if (on) powerOn(false);
+    sendPowerState(oneHot(pwsr_.field<kPolicyLsb, kPolicyBits>()));
+}
+
+}  // namespace PPUv0NS

@@ -1,0 +1,125 @@
+// The power policy unit's base through its bus port and its debug adapter:
+// the access rule, the traces of register accesses, debugger accesses and
+// the ignored ppuhwstat input. One simulation per test case.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "power_bench.h"
+
+namespace ppu_base_test {
+namespace {
+
+using namespace power_test;
+
+constexpr qfx::Tx_Result kAbort = qfx::Tx_Result::ABORT;
+
+TEST(PpuBase, NarrowAndMisalignedAccessesAreRefusedWithoutATrace) {
+    UnitBench bench;
+    bench.dut.start();
+    runScript([&] {
+        bench.forgetTraces();
+        struct Refused {
+            const char* step;
+            bool write;
+            periph_rig::Access access;
+        };
+        const Refused refused[] = {
+            {"byte read", false, {PPU_IMR, 1}},          {"halfword read", false, {PPU_IMR, 2}},
+            {"misaligned word read", false, {0x032, 4}}, {"doubleword read", false, {PPU_IMR, 8}},
+            {"byte write", true, {PPU_IMR, 1}},          {"halfword write", true, {PPU_IMR, 2}},
+            {"misaligned word write", true, {0x031, 4}},
+        };
+        for (const Refused& r : refused) {
+            if (r.write)
+                bench.bus.writeChecked(r.step, r.access, 0xFF, kAbort);
+            else
+                bench.bus.readChecked(r.step, r.access, 0, kAbort);
+        }
+        periph_rig::check("traces of refused accesses", 0, bench.traces.records.size());
+        bench.expect("PPU_IMR unchanged", PPU_IMR, 0x7A);
+    });
+}
+
+// The fields of each report: offset, values and register name as traced.
+TEST(PpuBase, EveryAlignedWordAccessSucceedsAndIsTraced) {
+    UnitBench bench;
+    bench.dut.start();
+    runScript([&] {
+        bench.forgetTraces();
+        bench.expect("beyond the registers", 0x1000, 0);
+        bench.write("between two registers", 0x01C, 5);
+        bench.expect("PPU_IMR", PPU_IMR, 0x7A);
+        bench.write("PPU_IMR", PPU_IMR, 0xFFFFFF03);
+        bench.write("read-only PPU_PWSR", PPU_PWSR, 6);
+        bench.expect("write-only PPU_UNLK", PPU_UNLK, 0);
+        bench.expect("PPU_PWSR unchanged", PPU_PWSR, 0);
+    });
+    const std::vector<periph_rig::TraceRecord>& r = bench.traces.records;
+    ASSERT_EQ(r.size(), 7u);
+    EXPECT_EQ(r[0].source, "PPU_AccessToUnimplementedRegister");
+    EXPECT_EQ(r[0].values, (std::map<std::string, uint64_t>{{"READ", 1}, {"ADDR", 0x1000}}));
+    EXPECT_EQ(r[1].source, "PPU_AccessToUnimplementedRegister");
+    EXPECT_EQ(r[1].values, (std::map<std::string, uint64_t>{{"READ", 0}, {"ADDR", 0x01C}}));
+    EXPECT_EQ(r[2].source, "PPU_RegRead");
+    EXPECT_EQ(r[2].values, (std::map<std::string, uint64_t>{{"REG_OFFSET", PPU_IMR}, {"VALUE", 0x7A}}));
+    EXPECT_EQ(r[2].texts, (std::map<std::string, std::string>{{"REG_NAME", "PPU_IMR"}}));
+    EXPECT_EQ(r[3].source, "PPU_RegWrite");
+    EXPECT_EQ(r[3].values, (std::map<std::string, uint64_t>{
+                               {"REG_OFFSET", PPU_IMR}, {"VALUE", 0x7A}, {"UPDATED_VALUE", 0x01000003}}));
+    EXPECT_EQ(r[3].texts, (std::map<std::string, std::string>{{"REG_NAME", "PPU_IMR"}}));
+    EXPECT_EQ(r[4].source, "PPU_WriteToReadOnlyRegister");
+    EXPECT_EQ(r[4].values, (std::map<std::string, uint64_t>{{"ADDR", PPU_PWSR}}));
+    EXPECT_EQ(r[5].source, "PPU_ReadToWriteOnlyRegister");
+    EXPECT_EQ(r[5].values, (std::map<std::string, uint64_t>{{"ADDR", PPU_UNLK}}));
+    EXPECT_EQ(r[6].source, "PPU_RegRead");
+}
+
+TEST(PpuBase, TheDebuggerSeesTheMapAndItsAccessesActLikeBusAccesses) {
+    UnitBench bench(loom::Params{{"default_power_state_on", "1"}});
+    bench.dut.configure();
+    bench.dut.start();
+    periph_rig::DebugView view = bench.dut.debugView();
+    const std::vector<std::string> registers = view.registersIn("Default");
+    ASSERT_EQ(registers.size(), 32u);
+    EXPECT_EQ(registers.front(), "PPU_PWPR: ");
+    EXPECT_EQ(registers[7], "PPU_PWCR: ");
+    EXPECT_EQ(registers.back(), "COMPONENT_ID_3: ");
+    runScript([&] {
+        bench.forgetTraces();
+        checkLevel("powered after reset", Level::Released, bench.powerdown.level());
+        view.writeRegister("PPU_PWPR", 0);
+        checkLevel("the debugger's OFF powers down", Level::Asserted, bench.powerdown.level());
+        periph_rig::check("ppuhwstat", 0x01, bench.ppuhwstat.value());
+        periph_rig::check("PPU_PWSR through the debugger", 0, view.readRegister("PPU_PWSR"));
+        bench.expect("PPU_COMPONENT_ID_3 on the bus", 0xFFC, 0xB1);
+        view.writeRegister("PPU_UNLK", 1);
+    });
+    const std::vector<periph_rig::TraceRecord>& r = bench.traces.records;
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].source, "PPU_RegWrite");
+    EXPECT_EQ(r[0].values.at("UPDATED_VALUE"), 0u);
+    EXPECT_EQ(r[1].source, "PPU_RegRead");
+    EXPECT_EQ(r[1].texts.at("REG_NAME"), "PPU_PWSR");
+    // A debugger's write of a write-only register reads it quietly first.
+    EXPECT_EQ(r[3].source, "PPU_RegWrite");
+    EXPECT_EQ(r[3].texts.at("REG_NAME"), "PPU_UNLK");
+}
+
+TEST(PpuBase, AValueSentIntoPpuhwstatChangesNothing) {
+    UnitBench bench;
+    periph_rig::InputDriver<loom::ValuePort> peer(bench.dut.port("ppuhwstat"));
+    bench.dut.start();
+    runScript([&] {
+        bench.forgetTraces();
+        const size_t drives = bench.powerdown.changes.size();
+        peer.drive(0x40u);
+        periph_rig::check("no trace", 0, bench.traces.records.size());
+        periph_rig::check("powerdown not driven", drives, bench.powerdown.changes.size());
+        bench.expect("PPU_PWSR still OFF", PPU_PWSR, 0);
+    });
+}
+
+}  // namespace
+}  // namespace ppu_base_test
