@@ -201,6 +201,33 @@ Bytes udpFrame(ipv4_address destination, uint16_t sourcePort, uint16_t destinati
         ipv4(source, destination, 17, udp(source, destination, sourcePort, destinationPort, payload)));
 }
 
+Bytes addressBytes(const char* text) {
+    const ipv4_address address = ip(text);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&address);
+    return Bytes(bytes, bytes + 4);
+}
+
+Bytes dhcpMessage(const mac_address& client, const std::vector<DhcpOption>& options, const char* ciaddr) {
+    Bytes m(240, 0);
+    m[0] = 1;
+    m[1] = 1;
+    m[2] = 6;
+    m[4] = 0xCA;
+    m[7] = 0xFE;
+    const Bytes ci = addressBytes(ciaddr);
+    std::copy(ci.begin(), ci.end(), m.begin() + 12);
+    std::copy(client.begin(), client.end(), m.begin() + 28);
+    const uint8_t magic[] = {99, 130, 83, 99};
+    std::copy(magic, magic + 4, m.begin() + 236);
+    for (const DhcpOption& o : options) {
+        m.push_back(o.code);
+        m.push_back(static_cast<uint8_t>(o.data.size()));
+        m.insert(m.end(), o.data.begin(), o.data.end());
+    }
+    m.push_back(255);
+    return m;
+}
+
 Parsed parse(const Bytes& frame) {
     Parsed p;
     std::copy(frame.begin(), frame.begin() + 6, p.destinationMac.begin());

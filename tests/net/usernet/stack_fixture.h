@@ -113,6 +113,17 @@ Bytes icmpEcho(uint8_t type, uint16_t identifier, uint16_t sequence, const Bytes
 Bytes udpFrame(ipv4_address destination, uint16_t sourcePort, uint16_t destinationPort, const Bytes& payload,
                ipv4_address source = ip("172.20.51.1"));
 
+struct DhcpOption {
+    uint8_t code;
+    Bytes data;
+};
+// The four bytes of a dotted address.
+Bytes addressBytes(const char* text);
+// A client's DHCP message with xid 0xCA0000FE and the options given (the
+// end option added).
+Bytes dhcpMessage(const mac_address& client, const std::vector<DhcpOption>& options,
+                  const char* ciaddr = "0.0.0.0");
+
 // A frame the stack sent, taken apart.
 struct Parsed {
     mac_address destinationMac{};

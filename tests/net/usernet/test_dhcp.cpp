@@ -13,51 +13,17 @@ namespace {
 const ipv4_address kBroadcast = ip("255.255.255.255");
 const mac_address kOtherMac = {2, 0, 0, 0, 0, 2};
 
-struct Option {
-    uint8_t code;
-    Bytes data;
-};
-
-Bytes addressBytes(const char* text) {
-    const ipv4_address address = ip(text);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&address);
-    return Bytes(bytes, bytes + 4);
-}
-
-// A client message with the options given (the end option added).
-Bytes dhcpMessage(const mac_address& client, const std::vector<Option>& options,
-                  const char* ciaddr = "0.0.0.0") {
-    Bytes m(240, 0);
-    m[0] = 1;
-    m[1] = 1;
-    m[2] = 6;
-    m[4] = 0xCA;
-    m[7] = 0xFE;  // xid 0xCA0000FE
-    const Bytes ci = addressBytes(ciaddr);
-    std::copy(ci.begin(), ci.end(), m.begin() + 12);
-    std::copy(client.begin(), client.end(), m.begin() + 28);
-    const uint8_t magic[] = {99, 130, 83, 99};
-    std::copy(magic, magic + 4, m.begin() + 236);
-    for (const Option& o : options) {
-        m.push_back(o.code);
-        m.push_back(static_cast<uint8_t>(o.data.size()));
-        m.insert(m.end(), o.data.begin(), o.data.end());
-    }
-    m.push_back(255);
-    return m;
-}
-
 // A reply taken apart: the fixed part and the options in order.
 struct Reply {
     Parsed udp;
     Bytes fixed;
-    std::vector<Option> options;
+    std::vector<DhcpOption> options;
     uint8_t type() const { return options.at(0).data.at(0); }
     Bytes yiaddr() const { return Bytes(fixed.begin() + 16, fixed.begin() + 20); }
     Bytes ciaddr() const { return Bytes(fixed.begin() + 12, fixed.begin() + 16); }
     std::vector<uint8_t> codes() const {
         std::vector<uint8_t> list;
-        for (const Option& o : options) list.push_back(o.code);
+        for (const DhcpOption& o : options) list.push_back(o.code);
         return list;
     }
 };
@@ -90,10 +56,10 @@ struct DhcpFixture : StackFixture {
     }
 };
 
-Option type(uint8_t t) {
+DhcpOption type(uint8_t t) {
     return {53, {t}};
 }
-Option requested(const char* address) {
+DhcpOption requested(const char* address) {
     return {50, addressBytes(address)};
 }
 
