@@ -48,6 +48,18 @@ int32_t stateOf(int error) {
     }
 }
 
+// What a receiver asks of the poll cycle; nothing without a receiver.
+struct Wishes {
+    bool read = false;
+    bool write = false;
+    uint64_t deadline = kNoDeadline;
+};
+
+Wishes wishesOf(UserNetProxy::socket_callback_receiver* receiver) {
+    if (receiver == nullptr) return {};
+    return {receiver->wants_read(), receiver->wants_write(), receiver->next_deadline()};
+}
+
 bool wouldBlock() {
     return errno == EAGAIN || errno == EWOULDBLOCK;
 }
@@ -147,23 +159,19 @@ void glintrun_tcp_socket::complete_connect() {
 }
 
 uint64_t glintrun_tcp_socket::prepare_poll() {
-    if (receiver_ == nullptr) return kNoDeadline;
-    const bool read = receiver_->wants_read();
-    const bool write = receiver_->wants_write();
-    uint8_t kinds = read ? ReadySet::kRead | ReadySet::kException : 0;
-    if (write || state_ == kConnecting) kinds |= ReadySet::kWrite;
-    world_.sets_.watch(fd_, kinds);
-    return receiver_->next_deadline();
+    const Wishes wishes = wishesOf(receiver_);
+    uint8_t kinds = wishes.read ? ReadySet::kRead | ReadySet::kException : 0;
+    if (wishes.write || state_ == kConnecting) kinds |= ReadySet::kWrite;
+    if (receiver_ != nullptr) world_.sets_.watch(fd_, kinds);
+    return wishes.deadline;
 }
 
 bool glintrun_tcp_socket::handle_events() {
-    if (receiver_ == nullptr) return false;
     UserNetProxy::socket_callback_receiver* receiver = receiver_;
+    if (receiver == nullptr) return false;
+    const Wishes wishes = wishesOf(receiver);
     ReadySet& sets = world_.sets_;
-    const bool read = receiver->wants_read();
-    const bool write = receiver->wants_write();
-    const uint64_t deadline = receiver->next_deadline();
-    if (read) {
+    if (wishes.read) {
         if (sets.take(fd_, ReadySet::kException)) {
             receiver->readable(true);
             return true;
@@ -173,7 +181,7 @@ bool glintrun_tcp_socket::handle_events() {
             return true;
         }
     }
-    if ((state_ == kConnecting || write) && sets.take(fd_, ReadySet::kWrite)) {
+    if ((state_ == kConnecting || wishes.write) && sets.take(fd_, ReadySet::kWrite)) {
         if (state_ == kConnecting) {
             complete_connect();
         } else {
@@ -181,7 +189,7 @@ bool glintrun_tcp_socket::handle_events() {
         }
         return true;
     }
-    if (deadline != kNoDeadline && deadline <= world_.clock_) {
+    if (world_.isDue(wishes.deadline)) {
         receiver->timer_expired();
         return true;
     }
@@ -228,25 +236,21 @@ int32_t glintrun_udp_socket::receive_from(UserNetProxy::ipv4_address& address, u
 }
 
 uint64_t glintrun_udp_socket::prepare_poll() {
-    if (receiver_ == nullptr) return kNoDeadline;
-    uint8_t kinds = receiver_->wants_read() ? ReadySet::kRead : 0;
-    if (receiver_->wants_write()) kinds |= ReadySet::kWrite;
-    world_.sets_.watch(fd_, kinds);
-    return receiver_->next_deadline();
+    const Wishes wishes = wishesOf(receiver_);
+    world_.sets_.watch(fd_, (wishes.read ? ReadySet::kRead : 0) | (wishes.write ? ReadySet::kWrite : 0));
+    return wishes.deadline;
 }
 
 bool glintrun_udp_socket::handle_events() {
-    if (receiver_ == nullptr) return false;
     UserNetProxy::socket_callback_receiver* receiver = receiver_;
+    if (receiver == nullptr) return false;
+    const Wishes wishes = wishesOf(receiver);
     ReadySet& sets = world_.sets_;
-    const bool read = receiver->wants_read();
-    const bool write = receiver->wants_write();
-    const uint64_t deadline = receiver->next_deadline();
-    if (read && sets.take(fd_, ReadySet::kRead)) {
+    if (wishes.read && sets.take(fd_, ReadySet::kRead)) {
         receiver->readable(false);
-    } else if (write && sets.take(fd_, ReadySet::kWrite)) {
+    } else if (wishes.write && sets.take(fd_, ReadySet::kWrite)) {
         receiver->writable();
-    } else if (deadline != kNoDeadline && deadline <= world_.clock_) {
+    } else if (world_.isDue(wishes.deadline)) {
         receiver->timer_expired();
     } else {
         return false;

@@ -6,7 +6,7 @@ void ReadySet::clear() {
 }
 
 void ReadySet::watch(int fd, uint8_t kinds) {
-    if (fd < 0) return;
+    if (fd < 0 || kinds == 0) return;
     entries_[fd].watched |= kinds;
 }
 

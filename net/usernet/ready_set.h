@@ -16,7 +16,7 @@ public:
 
     // Forgets every descriptor and readiness.
     void clear();
-    // Watches `fd` (ignored when negative) for `kinds`.
+    // Watches `fd` for `kinds`; nothing when `fd` is negative or `kinds` 0.
     void watch(int fd, uint8_t kinds);
     // Waits at most `milliseconds` (negative: no limit). The poll result;
     // on -1, errno tells why and nothing is ready.

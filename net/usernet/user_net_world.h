@@ -60,6 +60,9 @@ private:
 
     static constexpr uint64_t kNoLimit = UINT64_MAX;
 
+    bool isDue(uint64_t deadline) const {
+        return deadline != UserNetProxy::kNoDeadline && deadline <= clock_;
+    }
     // Lowers the wait limit to reach a deadline after the clock.
     void shortenWait(uint64_t deadline);
     // Takes a closing socket out of its list.

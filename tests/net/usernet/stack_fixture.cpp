@@ -1,6 +1,9 @@
 #include "tests/net/usernet/stack_fixture.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,6 +74,21 @@ std::vector<std::string> FakeWorld::takeTags() {
 
 std::vector<Bytes> FakeWorld::takeFrames() {
     return std::exchange(frames, {});
+}
+
+LocalSocket::LocalSocket(int type, uint16_t wanted) : fd(socket(AF_INET, type | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(wanted);
+    bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    socklen_t size = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+}
+
+LocalSocket::~LocalSocket() {
+    if (fd >= 0) close(fd);
 }
 
 StackFixture::StackFixture() {

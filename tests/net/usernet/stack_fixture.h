@@ -79,6 +79,19 @@ public:
     uint16_t nextPort = 40000;
 };
 
+// A socket of the test's own on 127.0.0.1 (`type` SOCK_DGRAM or
+// SOCK_STREAM), at `port` or a free one.
+struct LocalSocket {
+    explicit LocalSocket(int type, uint16_t wanted = 0);
+    ~LocalSocket();
+    LocalSocket(const LocalSocket&) = delete;
+    LocalSocket& operator=(const LocalSocket&) = delete;
+
+    int fd;
+    bool bound = false;
+    uint16_t port = 0;
+};
+
 // The stack on 172.20.51.0/24 with its own MAC, behind a fake world.
 struct StackFixture {
     StackFixture();

@@ -109,30 +109,24 @@ TEST(UserNetBackEnd, AGuestDatagramComesBackFromALoopbackEchoServer) {
     t.open();
     t.exchange(ethernet(UserNetProxy::kBroadcastMac, 0x0806, arp(1, kGuest, kGateway)), 1);
 
-    const int server = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t size = sizeof address;
-    getsockname(server, reinterpret_cast<sockaddr*>(&address), &size);
-    t.controller.send(udpFrame(ip("127.0.0.1"), 4000, ntohs(address.sin_port), bytesOf("hello")));
+    LocalSocket server(SOCK_DGRAM);
+    t.controller.send(udpFrame(ip("127.0.0.1"), 4000, server.port, bytesOf("hello")));
     t.backend().process();
 
     char buffer[64];
     sockaddr_in from{};
-    size = sizeof from;
-    const ssize_t got = recvfrom(server, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
+    socklen_t size = sizeof from;
+    const ssize_t got =
+        recvfrom(server.fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
     ASSERT_EQ(got, 5);
-    sendto(server, buffer, 5, 0, reinterpret_cast<sockaddr*>(&from), size);
-    close(server);
+    sendto(server.fd, buffer, 5, 0, reinterpret_cast<sockaddr*>(&from), size);
     while (t.controller.received.size() < 2) {
         t.backend().process();
         t.scheduler.serveCallbacks();
     }
     const Parsed reply = parse(t.controller.received.at(1));
     EXPECT_EQ(reply.source, ip("127.0.0.1"));
-    EXPECT_EQ(reply.sourcePort, ntohs(address.sin_port));
+    EXPECT_EQ(reply.sourcePort, server.port);
     EXPECT_EQ(reply.destinationPort, 4000);
     EXPECT_EQ(reply.data, bytesOf("hello"));
 }

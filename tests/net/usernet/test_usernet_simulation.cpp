@@ -33,25 +33,16 @@ using tap_test::ChildOutcome;
 // `answer` applied to it, until the socket is shut down.
 class LoopbackServer {
 public:
-    LoopbackServer(uint16_t port, std::function<Bytes(const Bytes&)> answer) : answer_(std::move(answer)) {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        ok_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        socklen_t size = sizeof address;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
+    LoopbackServer(uint16_t port, std::function<Bytes(const Bytes&)> answer)
+        : socket_(SOCK_DGRAM, port), answer_(std::move(answer)) {
         thread_ = std::thread([this] { serve(); });
     }
     ~LoopbackServer() {
-        shutdown(fd_, SHUT_RDWR);
+        shutdown(socket_.fd, SHUT_RDWR);
         thread_.join();
-        close(fd_);
     }
-    bool ok() const { return ok_; }
-    uint16_t port() const { return port_; }
+    bool ok() const { return socket_.bound; }
+    uint16_t port() const { return socket_.port; }
 
 private:
     void serve() {
@@ -60,17 +51,15 @@ private:
             sockaddr_in from{};
             socklen_t size = sizeof from;
             const ssize_t got =
-                recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
+                recvfrom(socket_.fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
             if (got <= 0) return;
             const Bytes reply = answer_(Bytes(buffer, buffer + got));
-            sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
+            sendto(socket_.fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
         }
     }
 
+    LocalSocket socket_;
     std::function<Bytes(const Bytes&)> answer_;
-    int fd_ = -1;
-    bool ok_ = false;
-    uint16_t port_ = 0;
     std::thread thread_;
 };
 

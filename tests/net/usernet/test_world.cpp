@@ -18,9 +18,11 @@
 
 #include "net/usernet/user_net_world.h"
 #include "runtime/environment.h"
+#include "tests/net/usernet/stack_fixture.h"
 
 namespace {
 
+using usernet_test::LocalSocket;
 using UserNetProxy::kNoDeadline;
 using Clock = std::chrono::steady_clock;
 
@@ -80,24 +82,6 @@ struct WorldFixture {
     // on a UDP socket nobody writes to.
     Probe limiter;
     std::unique_ptr<UserNetProxy::host_udp_socket> limiterSocket = world.create_udp_socket(&limiter);
-};
-
-// A socket of the test's own on 127.0.0.1 with a free port.
-struct LocalSocket {
-    explicit LocalSocket(int type) : fd(socket(AF_INET, type | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        socklen_t size = sizeof address;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-        port = ntohs(address.sin_port);
-    }
-    ~LocalSocket() {
-        if (fd >= 0) close(fd);
-    }
-    int fd;
-    uint16_t port = 0;
 };
 
 const uint32_t kLoopback = htonl(INADDR_LOOPBACK);
