@@ -44,7 +44,8 @@ void IPv4::input(packet_reader& packet) {
     if (versionIhl >> 4 != 4 || h.ihl < 5) return;
     const int32_t headerBytes = h.ihl * 4;
     if (checksum(whole, headerBytes) != 0) return;
-    if (received < h.total_length) return;
+    // A total length shorter than the header would leave a negative payload.
+    if (received < h.total_length || h.total_length < headerBytes) return;
     packet.limit(int32_t{h.total_length} - static_cast<int32_t>(kHeaderBytes));
     packet.skip(headerBytes - static_cast<int32_t>(kHeaderBytes));
 

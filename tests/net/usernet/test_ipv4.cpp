@@ -66,7 +66,15 @@ TEST(UserNetIpv4, MalformedDatagramsAreDropped) {
     Bytes truncated = good;
     truncated.pop_back();
     Bytes headerOnly(good.begin(), good.begin() + 19);
-    for (const Bytes& bad : {badChecksum, version6, shortIhl, truncated, headerOnly}) f.input(ipFrame(bad));
+    Bytes lengthInsideHeader = ipv4(kGuest, kOutside, 47, {});
+    lengthInsideHeader[3] = 19;
+    lengthInsideHeader[11] = 0;
+    lengthInsideHeader[10] = 0;
+    const uint16_t sum = internetChecksum(lengthInsideHeader);
+    lengthInsideHeader[10] = static_cast<uint8_t>(sum >> 8);
+    lengthInsideHeader[11] = static_cast<uint8_t>(sum);
+    for (const Bytes& bad : {badChecksum, version6, shortIhl, truncated, headerOnly, lengthInsideHeader})
+        f.input(ipFrame(bad));
     EXPECT_TRUE(f.world.frames.empty());
     Bytes padded = good;
     padded.resize(good.size() + 12);  // Ethernet padding is ignored
