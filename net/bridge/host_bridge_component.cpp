@@ -8,6 +8,7 @@
 #include "net/bridge/host_bridge_qedi.h"
 #include "net/bridge/vep_backend.h"
 #include "net/tun/vep_tun.h"
+#include "net/usernet/user_net.h"
 
 namespace {
 
@@ -32,10 +33,17 @@ HostBridgeComponent::HostBridgeComponent(const std::string& name, loom::Simulati
     loom::getPropertyUInt32(loom::PropertyRef(params, "offload"), offload);
     loom::getPropertyBool(loom::PropertyRef(params, "userNetworking"), userNetworking_);
     loom::getProperty(loom::PropertyRef(params, "interfaceName"), interfaceName_);
-    // User-mode networking has no back-end here: its frames are dropped
-    // without a word, as after a failed opening.
-    if (!userNetworking_ && !interfaceName_.empty())
+    if (userNetworking_) {
+        std::string subnet = "172.20.51.0/24";
+        std::string ports;
+        std::string options;
+        loom::getProperty(loom::PropertyRef(params, "userNetSubnet"), subnet);
+        loom::getProperty(loom::PropertyRef(params, "userNetPorts"), ports);
+        loom::getProperty(loom::PropertyRef(params, "userNetOptions"), options);
+        backend_ = std::make_unique<UserNet>(context, *this, subnet, ports, options, eth_, offload);
+    } else if (!interfaceName_.empty()) {
         backend_ = std::make_unique<VEPTun>(context, *this, interfaceName_, eth_, offload);
+    }
 
     publishPeerPort("eth", &eth_);
     publishPeerPort("state", &state_);

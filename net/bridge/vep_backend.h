@@ -76,6 +76,8 @@ protected:
     // signal unless a delivery is already pending.
     bool putFrame(const uint8_t* data, uint32_t length);
     bool stopRequested() const { return stopRequested_.load(); }
+    // Worker: ends the worker after the current pass.
+    void requestStop() { stopRequested_.store(true); }
     // Worker thread, once per burst: raises the signal so that the
     // simulation thread delivers the waiting frames.
     virtual void handOver();

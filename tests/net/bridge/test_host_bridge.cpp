@@ -10,6 +10,7 @@
 #include "net/bridge/host_bridge_factory.h"
 #include "net/bridge/host_bridge_qedi.h"
 #include "net/tun/vep_tun.h"
+#include "net/usernet/user_net.h"
 #include "tests/net/bridge/bridge_fixture.h"
 
 namespace bridge_test {
@@ -79,8 +80,10 @@ TEST(HostBridgeBackEnd, ChosenOnceFromTheParameters) {
                                                      params);
     };
     EXPECT_EQ(make({})->backend(), nullptr);
-    EXPECT_EQ(make({{"userNetworking", "true"}, {"interfaceName", "tap0"}})->backend(), nullptr)
-        << "user-mode networking wins and has no back-end yet";
+    auto user = make({{"userNetworking", "true"}, {"interfaceName", "tap0"}, {"offload", "0x1f"}});
+    auto* userNet = dynamic_cast<UserNet*>(user->backend());
+    ASSERT_NE(userNet, nullptr) << "user-mode networking wins";
+    EXPECT_EQ(userNet->offloadFlags(), 0xfu) << "without bit 4";
     auto tap = make({{"interfaceName", "tap0"}, {"offload", "0x4"}});
     auto* tun = dynamic_cast<VEPTun*>(tap->backend());
     ASSERT_NE(tun, nullptr);
@@ -127,9 +130,10 @@ TEST(HostBridgeFrames, WithoutADeviceTheFirstFrameWarnsOnce) {
     EXPECT_EQ(t.takeWarnings(), Texts{});
 }
 
-TEST(HostBridgeFrames, UserNetworkingWithoutBackEndDropsSilently) {
+TEST(HostBridgeFrames, UserNetworkingQueuesFramesSilently) {
     BridgeUnderTest t(loom::Params{{"userNetworking", "1"}});
     t.controller.send(Frame(60));
+    EXPECT_NE(static_cast<UserNet*>(t.bridge.backend())->inboundRing().writePosition(), 0u);
     EXPECT_EQ(t.read(HostBridgeComponent::kTapAddress), 0u);
     EXPECT_EQ(t.takeWarnings(), Texts{});
 }

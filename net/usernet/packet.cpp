@@ -1,0 +1,138 @@
+#include "net/usernet/packet.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace UserNetProxy {
+
+uint32_t to_host(ipv4_address address) {
+    return ntohl(address);
+}
+
+ipv4_address to_network(uint32_t host) {
+    return htonl(host);
+}
+
+const uint8_t* packet_reader::take(int32_t count) {
+    if (count < 0 || count > remaining_) throw DecodingFailure{};
+    const uint8_t* at = data_;
+    data_ += count;
+    remaining_ -= count;
+    return at;
+}
+
+uint8_t packet_reader::read_u8() {
+    return *take(1);
+}
+
+uint16_t packet_reader::read_u16() {
+    const uint8_t* at = take(2);
+    return static_cast<uint16_t>(at[0] << 8 | at[1]);
+}
+
+uint32_t packet_reader::read_u32() {
+    const uint8_t* at = take(4);
+    return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
+}
+
+ipv4_address packet_reader::read_address() {
+    ipv4_address address;
+    std::memcpy(&address, take(4), 4);
+    return address;
+}
+
+mac_address packet_reader::read_mac() {
+    mac_address mac;
+    std::memcpy(mac.data(), take(6), 6);
+    return mac;
+}
+
+void packet_reader::read_bytes(uint8_t* out, int32_t count) {
+    std::memcpy(out, take(count), static_cast<std::size_t>(count));
+}
+
+void packet_reader::skip(int32_t count) {
+    take(count);
+}
+
+void packet_reader::limit(int32_t count) {
+    remaining_ = std::clamp(count, 0, remaining_);
+}
+
+void packet_buffer::make_room(std::size_t count) {
+    const std::size_t needed = bytes_.size() + count;
+    if (needed > bytes_.capacity()) bytes_.reserve(needed * 5 / 4 + 1600);
+}
+
+void packet_buffer::put_u8(uint8_t value) {
+    make_room(1);
+    bytes_.push_back(value);
+}
+
+void packet_buffer::put_u16(uint16_t value) {
+    const uint8_t bytes[] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+    put_bytes(bytes, 2);
+}
+
+void packet_buffer::put_u32(uint32_t value) {
+    const uint8_t bytes[] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+                             static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+    put_bytes(bytes, 4);
+}
+
+void packet_buffer::put_address(ipv4_address address) {
+    put_bytes(reinterpret_cast<const uint8_t*>(&address), 4);
+}
+
+void packet_buffer::put_mac(const mac_address& mac) {
+    put_bytes(mac.data(), mac.size());
+}
+
+void packet_buffer::put_bytes(const uint8_t* bytes, std::size_t count) {
+    make_room(count);
+    bytes_.insert(bytes_.end(), bytes, bytes + count);
+}
+
+void packet_buffer::put_zeros(std::size_t count) {
+    make_room(count);
+    bytes_.resize(bytes_.size() + count, 0);
+}
+
+void packet_buffer::set_u16(std::size_t offset, uint16_t value) {
+    bytes_.at(offset) = static_cast<uint8_t>(value >> 8);
+    bytes_.at(offset + 1) = static_cast<uint8_t>(value);
+}
+
+uint32_t checksum_add(uint32_t sum, const uint8_t* bytes, std::size_t count) {
+    // Folded as it goes, so that no length overflows the word.
+    std::size_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        sum += uint32_t{bytes[i]} << 8 | bytes[i + 1];
+        if (sum > 0xFFFF) sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    if (i < count) sum += uint32_t{bytes[i]} << 8;
+    return sum;
+}
+
+uint16_t checksum_finish(uint32_t sum) {
+    while (sum > 0xFFFF) sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<uint16_t>(~sum);
+}
+
+uint16_t checksum(const uint8_t* bytes, std::size_t available, int32_t count) {
+    if (count <= 0) return 0xFFFF;
+    if (static_cast<std::size_t>(count) > available) throw DecodingFailure{};
+    return checksum_finish(checksum_add(0, bytes, static_cast<std::size_t>(count)));
+}
+
+uint16_t checksum(const packet_reader& reader, int32_t count) {
+    return checksum(reader.data(), static_cast<std::size_t>(reader.remaining()), count);
+}
+
+uint16_t checksum(const packet_buffer& buffer, int32_t count) {
+    return checksum(buffer.data(), buffer.size(), count);
+}
+
+}  // namespace UserNetProxy

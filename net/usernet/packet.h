@@ -1,0 +1,98 @@
+// What every layer of the user-mode stack shares: bounded reading of a
+// received packet (a short read throws DecodingFailure, caught once per
+// frame by Ethernet input), the growable buffer in which every outgoing
+// packet is built in wire order, and the Internet checksum.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace UserNetProxy {
+
+// IPv4 addresses travel as 32-bit words holding the address in network
+// byte order (as in_addr.s_addr does).
+using ipv4_address = uint32_t;
+using mac_address = std::array<uint8_t, 6>;
+
+inline constexpr mac_address kBroadcastMac = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+inline constexpr ipv4_address kLimitedBroadcast = 0xFFFFFFFF;
+inline constexpr ipv4_address kUnspecified = 0;
+
+// Host and network byte order of an address word.
+uint32_t to_host(ipv4_address address);
+ipv4_address to_network(uint32_t host);
+
+// A malformed packet; carries nothing.
+class DecodingFailure {};
+
+// A view over the unread rest of a received packet.
+class packet_reader {
+public:
+    packet_reader(const uint8_t* data, int32_t length) : data_(data), remaining_(length < 0 ? 0 : length) {}
+
+    const uint8_t* data() const { return data_; }
+    int32_t remaining() const { return remaining_; }
+
+    uint8_t read_u8();
+    uint16_t read_u16();
+    uint32_t read_u32();
+    // Four bytes as they stand: an address in network order.
+    ipv4_address read_address();
+    mac_address read_mac();
+    void read_bytes(uint8_t* out, int32_t count);
+    void skip(int32_t count);
+    // Keeps at most the first `count` unread bytes (none when negative).
+    void limit(int32_t count);
+
+private:
+    const uint8_t* take(int32_t count);
+
+    const uint8_t* data_;
+    int32_t remaining_;
+};
+
+// An outgoing packet, built by appending fields in wire order.
+class packet_buffer {
+public:
+    static constexpr std::size_t kInitialCapacity = 1600;
+
+    packet_buffer() { bytes_.reserve(kInitialCapacity); }
+
+    const uint8_t* data() const { return bytes_.data(); }
+    uint8_t* data() { return bytes_.data(); }
+    std::size_t size() const { return bytes_.size(); }
+    std::size_t capacity() const { return bytes_.capacity(); }
+
+    void put_u8(uint8_t value);
+    void put_u16(uint16_t value);
+    void put_u32(uint32_t value);
+    void put_address(ipv4_address address);
+    void put_mac(const mac_address& mac);
+    void put_bytes(const uint8_t* bytes, std::size_t count);
+    void put_zeros(std::size_t count);
+    // Overwrites two bytes already appended.
+    void set_u16(std::size_t offset, uint16_t value);
+
+private:
+    // Grows to needed × 5 / 4 + 1600 when `count` more bytes do not fit.
+    void make_room(std::size_t count);
+
+    std::vector<uint8_t> bytes_;
+};
+
+// The ones'-complement sum of 16-bit big-endian words (an odd last byte as
+// a high byte) added to `sum`, unfolded; and its folded complement.
+uint32_t checksum_add(uint32_t sum, const uint8_t* bytes, std::size_t count);
+uint16_t checksum_finish(uint32_t sum);
+
+// The Internet checksum (RFC 1071) of the first `count` bytes: 16-bit
+// big-endian words, an odd last byte as a high byte, carries folded, the
+// ones' complement returned. 0xFFFF when `count` is 0 or less; throws
+// DecodingFailure when fewer than `count` bytes are available.
+uint16_t checksum(const uint8_t* bytes, std::size_t available, int32_t count);
+uint16_t checksum(const packet_reader& reader, int32_t count);
+uint16_t checksum(const packet_buffer& buffer, int32_t count);
+
+}  // namespace UserNetProxy

@@ -1,0 +1,279 @@
+#include "tests/net/usernet/stack_fixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace usernet_test {
+
+ipv4_address ip(const char* text) {
+    in_addr address{};
+    EXPECT_EQ(inet_pton(AF_INET, text, &address), 1) << text;
+    return address.s_addr;
+}
+
+FakeUdpSocket::FakeUdpSocket(FakeWorld& owner, UserNetProxy::socket_callback_receiver* r, uint16_t port)
+    : world(owner), receiver(r), localPort(port) {
+    world.udp.push_back(this);
+}
+
+FakeUdpSocket::~FakeUdpSocket() {
+    world.udp.erase(std::find(world.udp.begin(), world.udp.end(), this));
+}
+
+int64_t FakeUdpSocket::send_to(ipv4_address address, uint16_t port, const uint8_t* data, int32_t length) {
+    sent.push_back({address, port, Bytes(data, data + length)});
+    return length;
+}
+
+int32_t FakeUdpSocket::receive_from(ipv4_address& address, uint16_t& port, uint8_t* buffer,
+                                    int32_t capacity) {
+    if (incoming.empty()) return 0;
+    const Datagram next = incoming.front();
+    incoming.pop_front();
+    address = next.address;
+    port = next.port;
+    const auto count = std::min<std::size_t>(next.data.size(), static_cast<std::size_t>(capacity));
+    std::memcpy(buffer, next.data.data(), count);
+    return static_cast<int32_t>(count);
+}
+
+void FakeUdpSocket::deliver(const Datagram& datagram) {
+    incoming.push_back(datagram);
+    receiver->readable(false);
+}
+
+std::unique_ptr<UserNetProxy::host_tcp_socket> FakeWorld::create_tcp_socket(
+    ipv4_address, uint16_t, UserNetProxy::socket_callback_receiver*, int32_t) {
+    ADD_FAILURE() << "no layer of this stack opens TCP sockets";
+    return nullptr;
+}
+
+std::unique_ptr<UserNetProxy::host_udp_socket> FakeWorld::create_udp_socket(
+    UserNetProxy::socket_callback_receiver* receiver) {
+    return std::make_unique<FakeUdpSocket>(*this, receiver, nextPort++);
+}
+
+bool FakeWorld::send_frame(const uint8_t* frame, uint32_t length) {
+    frames.emplace_back(frame, frame + length);
+    return true;
+}
+
+void FakeWorld::dump(const uint8_t*, uint32_t, const char* tag) {
+    tags.emplace_back(tag);
+}
+
+std::vector<std::string> FakeWorld::takeTags() {
+    return std::exchange(tags, {});
+}
+
+std::vector<Bytes> FakeWorld::takeFrames() {
+    return std::exchange(frames, {});
+}
+
+LocalSocket::LocalSocket(int type, uint16_t wanted) : fd(socket(AF_INET, type | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(wanted);
+    bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    socklen_t size = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+}
+
+LocalSocket::~LocalSocket() {
+    if (fd >= 0) close(fd);
+}
+
+StackFixture::StackFixture() {
+    stack.ipv4.set_subnet(0xAC143300, 24);
+    stack.ethernet.set_own_mac(kStackMac);
+}
+
+void StackFixture::input(const Bytes& frame) {
+    stack.ethernet.input(UserNetProxy::packet_reader(frame.data(), static_cast<int32_t>(frame.size())));
+}
+
+void StackFixture::learnGuest() {
+    input(ethernet(UserNetProxy::kBroadcastMac, 0x0806, arp(2, ip("172.20.51.1"), ip("172.20.51.254"))));
+    world.takeFrames();
+    world.takeTags();
+}
+
+namespace {
+
+void put16(Bytes& out, uint16_t value) {
+    out.push_back(static_cast<uint8_t>(value >> 8));
+    out.push_back(static_cast<uint8_t>(value));
+}
+
+void putAddress(Bytes& out, ipv4_address address) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&address);
+    out.insert(out.end(), bytes, bytes + 4);
+}
+
+uint16_t get16(const Bytes& in, std::size_t at) {
+    return static_cast<uint16_t>(in.at(at) << 8 | in.at(at + 1));
+}
+
+ipv4_address getAddress(const Bytes& in, std::size_t at) {
+    ipv4_address address;
+    std::memcpy(&address, &in.at(at), 4);
+    return address;
+}
+
+Bytes pseudoHeader(ipv4_address source, ipv4_address destination, uint8_t protocol, std::size_t length) {
+    Bytes pseudo;
+    putAddress(pseudo, source);
+    putAddress(pseudo, destination);
+    pseudo.push_back(0);
+    pseudo.push_back(protocol);
+    put16(pseudo, static_cast<uint16_t>(length));
+    return pseudo;
+}
+
+}  // namespace
+
+uint16_t internetChecksum(const Bytes& bytes) {
+    uint64_t sum = 0;
+    for (std::size_t i = 0; i < bytes.size(); i += 2)
+        sum += uint32_t{bytes[i]} << 8 | (i + 1 < bytes.size() ? bytes[i + 1] : 0);
+    while (sum >> 16 != 0) sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<uint16_t>(~sum);
+}
+
+Bytes ethernet(const mac_address& destination, uint16_t type, const Bytes& payload,
+               const mac_address& source) {
+    Bytes frame(destination.begin(), destination.end());
+    frame.insert(frame.end(), source.begin(), source.end());
+    put16(frame, type);
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    return frame;
+}
+
+Bytes arp(uint16_t operation, ipv4_address sender, ipv4_address target, const mac_address& senderMac) {
+    Bytes packet = {0, 1, 8, 0, 6, 4};
+    put16(packet, operation);
+    packet.insert(packet.end(), senderMac.begin(), senderMac.end());
+    putAddress(packet, sender);
+    packet.insert(packet.end(), 6, 0);
+    putAddress(packet, target);
+    return packet;
+}
+
+Bytes ipv4(ipv4_address source, ipv4_address destination, uint8_t protocol, const Bytes& payload,
+           const IpFields& fields) {
+    Bytes datagram = {0x45, 0};
+    put16(datagram, static_cast<uint16_t>(20 + payload.size()));
+    put16(datagram, fields.identification);
+    put16(datagram, fields.fragment);
+    datagram.push_back(fields.ttl);
+    datagram.push_back(protocol);
+    put16(datagram, 0);
+    putAddress(datagram, source);
+    putAddress(datagram, destination);
+    const uint16_t sum = internetChecksum(datagram);
+    datagram[10] = static_cast<uint8_t>(sum >> 8);
+    datagram[11] = static_cast<uint8_t>(sum);
+    datagram.insert(datagram.end(), payload.begin(), payload.end());
+    return datagram;
+}
+
+Bytes udp(ipv4_address source, ipv4_address destination, uint16_t sourcePort, uint16_t destinationPort,
+          const Bytes& payload) {
+    Bytes datagram;
+    put16(datagram, sourcePort);
+    put16(datagram, destinationPort);
+    put16(datagram, static_cast<uint16_t>(8 + payload.size()));
+    put16(datagram, 0);
+    datagram.insert(datagram.end(), payload.begin(), payload.end());
+    Bytes summed = pseudoHeader(source, destination, 17, datagram.size());
+    summed.insert(summed.end(), datagram.begin(), datagram.end());
+    const uint16_t sum = internetChecksum(summed);
+    datagram[6] = static_cast<uint8_t>(sum >> 8);
+    datagram[7] = static_cast<uint8_t>(sum);
+    return datagram;
+}
+
+Bytes icmpEcho(uint8_t type, uint16_t identifier, uint16_t sequence, const Bytes& data) {
+    Bytes message = {type, 0, 0, 0};
+    put16(message, identifier);
+    put16(message, sequence);
+    message.insert(message.end(), data.begin(), data.end());
+    const uint16_t sum = internetChecksum(message);
+    message[2] = static_cast<uint8_t>(sum >> 8);
+    message[3] = static_cast<uint8_t>(sum);
+    return message;
+}
+
+Bytes udpFrame(ipv4_address destination, uint16_t sourcePort, uint16_t destinationPort, const Bytes& payload,
+               ipv4_address source) {
+    return ethernet(
+        kStackMac, 0x0800,
+        ipv4(source, destination, 17, udp(source, destination, sourcePort, destinationPort, payload)));
+}
+
+Bytes addressBytes(const char* text) {
+    const ipv4_address address = ip(text);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&address);
+    return Bytes(bytes, bytes + 4);
+}
+
+Bytes dhcpMessage(const mac_address& client, const std::vector<DhcpOption>& options, const char* ciaddr) {
+    Bytes m(240, 0);
+    m[0] = 1;
+    m[1] = 1;
+    m[2] = 6;
+    m[4] = 0xCA;
+    m[7] = 0xFE;
+    const Bytes ci = addressBytes(ciaddr);
+    std::copy(ci.begin(), ci.end(), m.begin() + 12);
+    std::copy(client.begin(), client.end(), m.begin() + 28);
+    const uint8_t magic[] = {99, 130, 83, 99};
+    std::copy(magic, magic + 4, m.begin() + 236);
+    for (const DhcpOption& o : options) {
+        m.push_back(o.code);
+        m.push_back(static_cast<uint8_t>(o.data.size()));
+        m.insert(m.end(), o.data.begin(), o.data.end());
+    }
+    m.push_back(255);
+    return m;
+}
+
+Parsed parse(const Bytes& frame) {
+    Parsed p;
+    std::copy(frame.begin(), frame.begin() + 6, p.destinationMac.begin());
+    std::copy(frame.begin() + 6, frame.begin() + 12, p.sourceMac.begin());
+    p.type = get16(frame, 12);
+    if (p.type != 0x0800) return p;
+    p.ip.assign(frame.begin() + 14, frame.end());
+    const std::size_t headerBytes = (p.ip.at(0) & 0x0Fu) * 4;
+    p.headerChecksumOk = internetChecksum(Bytes(p.ip.begin(), p.ip.begin() + headerBytes)) == 0;
+    p.identification = get16(p.ip, 4);
+    p.fragment = get16(p.ip, 6);
+    p.protocol = p.ip.at(9);
+    p.source = getAddress(p.ip, 12);
+    p.destination = getAddress(p.ip, 16);
+    p.payload.assign(p.ip.begin() + headerBytes, p.ip.end());
+    if (p.protocol == 17 && p.payload.size() >= 8) {
+        p.sourcePort = get16(p.payload, 0);
+        p.destinationPort = get16(p.payload, 2);
+        p.data.assign(p.payload.begin() + 8, p.payload.end());
+        Bytes summed = pseudoHeader(p.source, p.destination, 17, p.payload.size());
+        summed.insert(summed.end(), p.payload.begin(), p.payload.end());
+        EXPECT_EQ(internetChecksum(summed), 0) << "UDP checksum";
+    }
+    return p;
+}
+
+Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+}  // namespace usernet_test

@@ -1,0 +1,65 @@
+// The shared building blocks: bounded reading, buffer growth and the three
+// forms of the checksum.
+#include <gtest/gtest.h>
+
+#include "net/usernet/ipv4.h"
+#include "net/usernet/packet.h"
+
+namespace {
+
+using UserNetProxy::DecodingFailure;
+using UserNetProxy::packet_buffer;
+using UserNetProxy::packet_reader;
+
+TEST(UserNetPacket, AShortReadThrowsAndLimitCuts) {
+    const uint8_t bytes[] = {0x12, 0x34, 0x56, 0x78, 0x9A};
+    packet_reader reader(bytes, 5);
+    EXPECT_EQ(reader.read_u16(), 0x1234);
+    EXPECT_THROW(reader.read_u32(), DecodingFailure);
+    EXPECT_EQ(reader.remaining(), 3) << "a failed read consumes nothing";
+    reader.limit(2);
+    EXPECT_EQ(reader.read_u16(), 0x5678);
+    EXPECT_THROW(reader.read_u8(), DecodingFailure);
+    packet_reader negative(bytes, 5);
+    negative.limit(-4);
+    EXPECT_EQ(negative.remaining(), 0);
+}
+
+TEST(UserNetPacket, TheBufferGrowsByAQuarterAndSixteenHundred) {
+    packet_buffer buffer;
+    EXPECT_GE(buffer.capacity(), 1600u);
+    buffer.put_zeros(1600);
+    buffer.put_u16(0xABCD);
+    EXPECT_EQ(buffer.capacity(), 1602u * 5 / 4 + 1600);
+    EXPECT_EQ(buffer.data()[1600], 0xAB);
+    buffer.set_u16(0, 0x0102);
+    EXPECT_EQ(buffer.data()[1], 0x02);
+}
+
+TEST(UserNetPacket, TheChecksumFormsAgree) {
+    // RFC 1071's example words, an odd trailing byte, and the short case.
+    const uint8_t bytes[] = {0x00, 0x01, 0xF2, 0x03, 0xF4, 0xF5, 0xF6, 0xF7, 0x80};
+    EXPECT_EQ(UserNetProxy::checksum(bytes, 8, 8), static_cast<uint16_t>(~0xDDF2));
+    EXPECT_EQ(UserNetProxy::checksum(bytes, 9, 9), static_cast<uint16_t>(~(0xDDF2 + 0x8000 - 0xFFFF)));
+    EXPECT_EQ(UserNetProxy::checksum(bytes, 9, 0), 0xFFFF);
+    EXPECT_EQ(UserNetProxy::checksum(packet_reader(bytes, 9), 9), UserNetProxy::checksum(bytes, 9, 9));
+    packet_buffer buffer;
+    buffer.put_bytes(bytes, 9);
+    EXPECT_EQ(UserNetProxy::checksum(buffer, 9), UserNetProxy::checksum(bytes, 9, 9));
+    EXPECT_THROW(UserNetProxy::checksum(packet_reader(bytes, 4), 5), DecodingFailure);
+}
+
+TEST(UserNetPacket, ThePseudoChecksumCoversAddressesProtocolAndLength) {
+    // The datagram with its checksum in place sums to 0 over the same
+    // pseudo-header.
+    uint8_t segment[] = {0x30, 0x39, 0x00, 0x35, 0x00, 0x0B, 0x00, 0x00, 'a', 'b', 'c'};
+    const uint32_t source = 0x0133140A;  // 10.20.51.1 as the bytes lie
+    const uint32_t destination = 0x08080808;
+    const uint16_t sum = UserNetProxy::IPv4::pseudo_checksum(source, destination, 17, segment, 11);
+    segment[6] = static_cast<uint8_t>(sum >> 8);
+    segment[7] = static_cast<uint8_t>(sum);
+    EXPECT_EQ(UserNetProxy::IPv4::pseudo_checksum(source, destination, 17, segment, 11), 0);
+    EXPECT_NE(UserNetProxy::IPv4::pseudo_checksum(source, destination, 6, segment, 11), 0);
+}
+
+}  // namespace
