@@ -83,14 +83,22 @@ public:
     RegisterEventInfo* getRegisterUpdateEvent(const std::string& name);
     // Makes the declaration current: registers added from now on join it.
     // The description replaces the declaration's when it is not empty.
-    RegisterEventInfo* beginRegisterReadEvent(const std::string& name, const std::string& description);
-    RegisterEventInfo* beginRegisterUpdateEvent(const std::string& name, const std::string& description);
+    RegisterEventInfo* beginRegisterReadEvent(const std::string& name, const std::string& description) {
+        return openRegisterEvent(name, true, description);
+    }
+    RegisterEventInfo* beginRegisterUpdateEvent(const std::string& name, const std::string& description) {
+        return openRegisterEvent(name, false, description);
+    }
     // The same, with the emitter creating the source's streams and holding
     // its register breakpoints; the emitter is bound to the instance and its
     // event and breakpoint add-ons. The component keeps it alive as long as
     // the instance.
-    RegisterEventInfo* beginRegisterReadEvent(const std::string& name, RegisterAccessEmitter* emitter);
-    RegisterEventInfo* beginRegisterUpdateEvent(const std::string& name, RegisterAccessEmitter* emitter);
+    RegisterEventInfo* beginRegisterReadEvent(const std::string& name, RegisterAccessEmitter* emitter) {
+        return openRegisterEvent(name, true, emitter);
+    }
+    RegisterEventInfo* beginRegisterUpdateEvent(const std::string& name, RegisterAccessEmitter* emitter) {
+        return openRegisterEvent(name, false, emitter);
+    }
     // Registers added after the end join no event; the declaration stays
     // pending.
     void endRegisterReadEvent() { currentReadEvent_ = nullptr; }
@@ -146,8 +154,13 @@ private:
     // The pending declaration of that name in the list, created with the
     // kind's fields when there is none.
     RegisterEventInfo* getRegisterEvent(PendingEvents& pending, const std::string& name, bool isRead);
-    // Gives the declaration the emitter and binds the emitter.
-    void bindEmitter(RegisterEventInfo* declaration, RegisterAccessEmitter* emitter);
+    // The declaration of the kind made current, with its description or
+    // its emitter.
+    RegisterEventInfo* openRegisterEvent(const std::string& name, bool isRead);
+    RegisterEventInfo* openRegisterEvent(const std::string& name, bool isRead,
+                                         const std::string& description);
+    RegisterEventInfo* openRegisterEvent(const std::string& name, bool isRead,
+                                         RegisterAccessEmitter* emitter);
     void finalizeRegisterEvents(PendingEvents& pending, RegisterEventInfo*& current, bool isRead);
 
     static OpalErrorCode setRegisterBreakpointStub(void* builder, BreakpointInfo& breakpoint);

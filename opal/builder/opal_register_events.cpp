@@ -23,45 +23,29 @@ RegisterEventInfo* OpalInstanceBuilder::getRegisterUpdateEvent(const std::string
     return getRegisterEvent(pendingUpdateEvents_, name, false);
 }
 
-RegisterEventInfo* OpalInstanceBuilder::beginRegisterReadEvent(const std::string& name,
-                                                               const std::string& description) {
-    RegisterEventInfo* declaration = getRegisterReadEvent(name);
+RegisterEventInfo* OpalInstanceBuilder::openRegisterEvent(const std::string& name, bool isRead) {
+    RegisterEventInfo* declaration = isRead ? getRegisterReadEvent(name) : getRegisterUpdateEvent(name);
+    (isRead ? currentReadEvent_ : currentUpdateEvent_) = declaration;
+    return declaration;
+}
+
+RegisterEventInfo* OpalInstanceBuilder::openRegisterEvent(const std::string& name, bool isRead,
+                                                          const std::string& description) {
+    RegisterEventInfo* declaration = openRegisterEvent(name, isRead);
     if (!description.empty()) declaration->info.description = description;
-    currentReadEvent_ = declaration;
     return declaration;
 }
 
-RegisterEventInfo* OpalInstanceBuilder::beginRegisterUpdateEvent(const std::string& name,
-                                                                 const std::string& description) {
-    RegisterEventInfo* declaration = getRegisterUpdateEvent(name);
-    if (!description.empty()) declaration->info.description = description;
-    currentUpdateEvent_ = declaration;
-    return declaration;
-}
-
-RegisterEventInfo* OpalInstanceBuilder::beginRegisterReadEvent(const std::string& name,
-                                                               RegisterAccessEmitter* emitter) {
-    RegisterEventInfo* declaration = getRegisterReadEvent(name);
-    bindEmitter(declaration, emitter);
-    currentReadEvent_ = declaration;
-    return declaration;
-}
-
-RegisterEventInfo* OpalInstanceBuilder::beginRegisterUpdateEvent(const std::string& name,
-                                                                 RegisterAccessEmitter* emitter) {
-    RegisterEventInfo* declaration = getRegisterUpdateEvent(name);
-    bindEmitter(declaration, emitter);
-    currentUpdateEvent_ = declaration;
-    return declaration;
-}
-
-void OpalInstanceBuilder::bindEmitter(RegisterEventInfo* declaration, RegisterAccessEmitter* emitter) {
+RegisterEventInfo* OpalInstanceBuilder::openRegisterEvent(const std::string& name, bool isRead,
+                                                          RegisterAccessEmitter* emitter) {
+    RegisterEventInfo* declaration = openRegisterEvent(name, isRead);
     EventEmitterBase* base = emitter;
     declaration->streamCreateDelegate.set(base, &EventEmitterBase::createEventStream);
     declaration->emitter = emitter;
     emitter->instance = instance_;
     emitter->instanceEvent = getInstanceEvent();
     emitter->instanceBreakpoint = getInstanceBreakpoint();
+    return declaration;
 }
 
 void OpalInstanceBuilder::addRegisterToCurrentEvents(uint64_t rscId) {
