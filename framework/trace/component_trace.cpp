@@ -154,7 +154,7 @@ void ComponentTrace::adoptHiddenEventSource(EventSourceBase* source) {
 }
 
 void ComponentTrace::attachOpalInstance(opal::r0main::OpalInstance* instance) {
-    if (opalInstance_ != nullptr) return;
+    if (opalInstance_ != nullptr || instance == nullptr) return;
     opalInstance_ = instance;
     for (EventSourceBase* source : visible_) source->attachOpalInstance(instance);
     for (EventSourceBase* source : hidden_) source->attachOpalInstance(instance);

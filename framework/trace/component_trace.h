@@ -60,8 +60,8 @@ public:
 
     // Publishes the sources in the component's debug-and-trace instance:
     // the visible ones, then the hidden ones not attached yet; sources
-    // registered later are published as they come. Nothing when the
-    // registry has an instance already.
+    // registered later are published as they come. Nothing for null or
+    // when the registry has an instance already.
     void attachOpalInstance(opal::r0main::OpalInstance* instance);
     // Forgets the instance, here and in every source attached to it, before
     // the instance goes.

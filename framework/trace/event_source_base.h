@@ -156,7 +156,7 @@ public:
     // attached.
     void createOpalEventSource();
     // Stores the instance and its builder and creates the entry; nothing
-    // when the source has an instance already.
+    // for null or when the source has an instance already.
     void attachOpalInstance(opal::r0main::OpalInstance* instance);
     // Forgets the instance (which is going); the entry goes with it.
     void detachOpalInstance();
@@ -222,7 +222,8 @@ private:
     // source is attached or when the instance has no such entry.
     opal::r0main::EventSourceEntry* opalEntry() const;
     // The entry's steps of the operations that change the source
-    // (event_source_opal.cpp), each run before the source changes.
+    // (event_source_opal.cpp): additions run after the source changed, the
+    // others before.
     void renameOpalEntry(const std::string& newName);
     void describeOpalEntry(const std::string& description);
     void addOpalField(const LOOMEventFieldType& field);

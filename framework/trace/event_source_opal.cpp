@@ -67,7 +67,7 @@ EventFieldInfo& fieldDescription(EventSourceEntry& entry, const LOOMEventFieldTy
 }  // namespace
 
 void EventSourceBase::attachOpalInstance(opal::r0main::OpalInstance* instance) {
-    if (opalInstance_ != nullptr) return;
+    if (opalInstance_ != nullptr || instance == nullptr) return;
     opalInstance_ = instance;
     opalBuilder_ = &opal::r0main::getBuilder(*instance);
     createOpalEventSource();

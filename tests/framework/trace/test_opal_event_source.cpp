@@ -13,6 +13,7 @@
 #include "opal/core/opal_wordjson_writer.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/json/opal_json_printer.h"
+#include "tests/opal/services/addon_test_support.h"
 
 namespace {
 
@@ -56,6 +57,22 @@ TEST(OpalEventSource, AnAttachedSourceDescribesItsFields) {
               R"("enums":[{"value":0,"symbol":"OFF"},{"value":1,"symbol":"ON"}]},)"
               R"j({"name":"odd","type":"(invalid QTX field type)","size":2,"description":"Unknown code"}],)j"
               R"("evSrcId":0,"description":"Bus accesses"})");
+}
+
+TEST(OpalEventSource, ADebuggerListsTheRegistrysSources) {
+    opal_services_test::AddonFixture debugger;
+    loom::ComponentTrace registry("Timer", "1.0");
+    loom::EventSourceBase expiry("expiry", "The timer expired.");
+    expiry.addField("count", "", kUint, 8, 0);
+    loom::EventSourceBase internal("internal", "");
+    registry.addEventSource(&expiry);
+    registry.addHiddenEventSource(&internal);
+    registry.attachOpalInstance(&debugger.target);
+    EXPECT_EQ(debugger.call("event_getEventSources").text,
+              R"([{"name":"expiry","fields":[{"name":"count","type":"uint","size":8}],"evSrcId":0,)"
+              R"("description":"The timer expired."}])");
+    EXPECT_EQ(debugger.call("event_getEventSource", "{name:'internal'}").text,
+              R"({"name":"internal","fields":[],"evSrcId":1})");
 }
 
 TEST(OpalEventSource, IntegersBeyondEightBytesAskForByteArrays) {
