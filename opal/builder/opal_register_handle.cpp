@@ -3,18 +3,13 @@
 namespace opal {
 namespace r0main {
 
-FieldHandle RegisterHandle::addField(const std::string& name, uint64_t lsbOffset, uint64_t bitWidth,
-                                     const std::string& description) {
-    return addFieldAt(name, lsbOffset, bitWidth, description);
-}
-
 FieldHandle RegisterHandle::addLogicalField(const std::string& name, uint64_t bitWidth,
                                             const std::string& description) {
-    return addFieldAt(name, ~uint64_t{0}, bitWidth, description);
+    return addField(name, ~uint64_t{0}, bitWidth, description);
 }
 
-FieldHandle RegisterHandle::addFieldAt(const std::string& name, uint64_t lsbOffset, uint64_t bitWidth,
-                                       const std::string& description) {
+FieldHandle RegisterHandle::addField(const std::string& name, uint64_t lsbOffset, uint64_t bitWidth,
+                                     const std::string& description) {
     ResourceEntry* field = resources_->addResource(std::string(), name, description);
     field->parentRscId = info->rscId;
     field->readDelegate = info->readDelegate;

@@ -28,14 +28,9 @@ public:
     // A field without a bit position.
     FieldHandle addLogicalField(const std::string& name, uint64_t bitWidth, const std::string& description);
 
-    uint64_t rscId() const { return info->rscId; }
-
     ResourceEntry* info;
 
 private:
-    FieldHandle addFieldAt(const std::string& name, uint64_t lsbOffset, uint64_t bitWidth,
-                           const std::string& description);
-
     OpalInstanceResource* resources_;
 };
 
