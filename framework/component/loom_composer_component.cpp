@@ -171,10 +171,14 @@ std::string LoomComposerComponent::childInstanceName(const std::string& suffix) 
     return loom::qualifiedChildName(hierarchicalName_, suffix);
 }
 
-bool LoomComposerComponent::addTraceSource(loom::EventSourceBase* source) {
-    if (!source || !debugInterface_) return false;
-    auto* trace = dynamic_cast<loom::ComponentTrace*>(
+loom::ComponentTrace* LoomComposerComponent::traceRegistry() {
+    if (!debugInterface_) return nullptr;
+    return dynamic_cast<loom::ComponentTrace*>(
         debugInterface_->findInterface("loom.ComponentTrace", 0, nullptr));
+}
+
+bool LoomComposerComponent::addTraceSource(loom::EventSourceBase* source) {
+    loom::ComponentTrace* trace = source ? traceRegistry() : nullptr;
     if (!trace) return false;
     trace->adoptEventSource(source);
     return true;
@@ -212,13 +216,18 @@ void LoomComposerComponent::registerDebugInstance(const loom::QEDIRegisterTableE
                                   parameterAccessCount, described ? parameterDescriptions_.data() : nullptr,
                                   static_cast<uint32_t>(parameterDescriptions_.size()));
     }
-    // The previous instance leaves first: the new one takes its name.
+    // The previous instance leaves first: the new one takes its name. The
+    // trace sources forget it before it goes.
+    loom::ComponentTrace* trace = traceRegistry();
+    if (trace) trace->detachOpalInstance();
     debugInstance_.reset();
     debugInstance_ = std::make_unique<opal::r0main::OpalInstance>(
         loom::getOpalInterface(engine_), "component." + hierarchicalName_,
         opal::r0main::OpalInstance::FLAG_THROW_ON_ERROR);
     getScheduler();
     copyPropertiesToDebugInstance();
+    // The trace sources become event sources of the instance.
+    if (trace) trace->attachOpalInstance(debugInstance_.get());
 }
 
 void LoomComposerComponent::copyPropertiesToDebugInstance() {

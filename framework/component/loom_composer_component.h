@@ -32,6 +32,7 @@ class QEDI;
 }
 
 namespace loom {
+class ComponentTrace;
 class EventSourceBase;
 class SimulationEngine;
 namespace v1_scheduler {
@@ -126,8 +127,10 @@ public:
     // register map from them once; then replaces the debug-and-trace instance
     // with a new one, "component." and the hierarchical name, connected
     // through the engine's "loom.CAOpalInterface" (unconnected without), and
-    // copies the static properties into it. A failed registration, and an
-    // "executes_software" that is no number, throw to the caller.
+    // copies the static properties into it and publishes the trace sources
+    // of the adapter's trace registry there as event sources. A failed
+    // registration, and an "executes_software" that is no number, throw to
+    // the caller.
     void registerDebugInstance(const loom::QEDIRegisterTableEntry* table, uint32_t entryCount,
                                const loom::QEDIRegisterAccessFuncs* accessRecords, uint32_t accessRecordCount,
                                const loom::QEDIParameterAccess* parameterAccess,
@@ -203,6 +206,8 @@ protected:
     std::unique_ptr<glr::GlrPrintfHelper> formatter_;
 
 private:
+    // The debug adapter's trace registry ("loom.ComponentTrace"), or null.
+    loom::ComponentTrace* traceRegistry();
     // The read accessor of the "ETFR" register.
     AccessFuncResult readExtendedTargetFeatures(uint32_t registerNumber, std::string& out,
                                                 bool doSideEffects);

@@ -127,6 +127,7 @@ uint32_t ComponentTrace::fetchTargetInfo() {
 
 void ComponentTrace::addEventSource(EventSourceBase* source) {
     source->setRegistry(this, false);
+    if (opalInstance_ != nullptr) source->attachOpalInstance(opalInstance_);
     visible_.push_back(source);
     visibleSorted_ = 0;
 }
@@ -142,6 +143,7 @@ void ComponentTrace::addHiddenEventSource(EventSourceBase* source) {
         return;
     }
     source->setRegistry(this, true);
+    if (opalInstance_ != nullptr) source->attachOpalInstance(opalInstance_);
     hidden_.push_back(source);
     hiddenSorted_ = 0;
 }
@@ -149,6 +151,22 @@ void ComponentTrace::addHiddenEventSource(EventSourceBase* source) {
 void ComponentTrace::adoptHiddenEventSource(EventSourceBase* source) {
     owned_.push_back(source);
     addHiddenEventSource(source);
+}
+
+void ComponentTrace::attachOpalInstance(opal::r0main::OpalInstance* instance) {
+    if (opalInstance_ != nullptr || instance == nullptr) return;
+    opalInstance_ = instance;
+    for (EventSourceBase* source : visible_) source->attachOpalInstance(instance);
+    for (EventSourceBase* source : hidden_) source->attachOpalInstance(instance);
+}
+
+void ComponentTrace::detachOpalInstance() {
+    for (const SourceList* list : {&visible_, &hidden_}) {
+        for (EventSourceBase* source : *list) {
+            if (source->getOpalInstance() == opalInstance_) source->detachOpalInstance();
+        }
+    }
+    opalInstance_ = nullptr;
 }
 
 void ComponentTrace::removeEventSource(EventSourceBase* source) {

@@ -9,6 +9,12 @@
 #include "debug/core/qedi_target_records.h"
 #include "framework/trace/trace_interfaces.h"
 
+namespace opal {
+namespace r0main {
+class OpalInstance;
+}
+}  // namespace opal
+
 namespace loom {
 
 class EventSourceBase;
@@ -52,6 +58,15 @@ public:
     // Reads GLINTRUN_SHOW_HIDDEN_TRACE_SOURCES again.
     void refreshShowHidden();
 
+    // Publishes the sources in the component's debug-and-trace instance:
+    // the visible ones, then the hidden ones not attached yet; sources
+    // registered later are published as they come. Nothing for null or
+    // when the registry has an instance already.
+    void attachOpalInstance(opal::r0main::OpalInstance* instance);
+    // Forgets the instance, here and in every source attached to it, before
+    // the instance goes.
+    void detachOpalInstance();
+
 private:
     using SourceList = std::vector<EventSourceBase*>;
 
@@ -69,6 +84,7 @@ private:
     uint8_t visibleSorted_ = 0;
     uint8_t hiddenSorted_ = 0;
     uint8_t showHidden_ = 0;
+    opal::r0main::OpalInstance* opalInstance_ = nullptr;
 };
 
 }  // namespace loom

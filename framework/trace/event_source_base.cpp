@@ -125,11 +125,15 @@ void EventSourceBase::activationChanged(bool) {}
 void EventSourceBase::consumersChanged(uint8_t, uint8_t) {}
 
 void EventSourceBase::setName(const char* name) {
-    name_ = requireText(name, "name");
+    std::string newName = requireText(name, "name");
+    renameOpalEntry(newName);
+    name_ = std::move(newName);
 }
 
 void EventSourceBase::setDescription(const char* description) {
-    description_ = requireText(description, "description");
+    std::string newDescription = requireText(description, "description");
+    describeOpalEntry(newDescription);
+    description_ = std::move(newDescription);
 }
 
 uint32_t EventSourceBase::addField(const char* name, const char* description, int32_t type, uint16_t size,
@@ -151,6 +155,7 @@ uint32_t EventSourceBase::appendField(std::unique_ptr<LOOMEventFieldType> field)
     // A buffer in use grows with the fields, so that no class's record
     // exceeds it; during a delivery it grows when the delivery ends.
     if (recordBuffer_) ensureRecordBuffer();
+    addOpalField(*fields_.back());
     return index;
 }
 
@@ -161,17 +166,23 @@ LOOMEventFieldType* EventSourceBase::mutableField(int32_t index) {
 
 bool EventSourceBase::addEnumElement(int32_t field, uint32_t value, const char* name) {
     LOOMEventFieldType* type = mutableField(field);
-    return type != nullptr && type->insertEnumElement(value, name);
+    if (type == nullptr || !type->insertEnumElement(value, name)) return false;
+    addOpalEnumElement(*type, value, name);
+    return true;
 }
 
 bool EventSourceBase::renameEnumElement(int32_t field, uint32_t value, const char* name) {
     LOOMEventFieldType* type = mutableField(field);
-    return type != nullptr && type->renameEnumElement(value, name);
+    if (type == nullptr) return false;
+    renameOpalEnumElement(*type, value, name);
+    return type->renameEnumElement(value, name);
 }
 
 bool EventSourceBase::removeEnumElement(int32_t field, uint32_t value) {
     LOOMEventFieldType* type = mutableField(field);
-    return type != nullptr && type->eraseEnumElement(value);
+    if (type == nullptr) return false;
+    removeOpalEnumElement(*type, value);
+    return type->eraseEnumElement(value);
 }
 
 void EventSourceBase::addActivationFlag(uint8_t* flag) {

@@ -17,6 +17,14 @@
 #include "framework/trace/event_field_type.h"
 #include "framework/trace/trace_interfaces.h"
 
+namespace opal {
+namespace r0main {
+class OpalInstance;
+class OpalInstanceBuilder;
+struct EventSourceEntry;
+}  // namespace r0main
+}  // namespace opal
+
 namespace loom {
 
 class ComponentTrace;
@@ -58,12 +66,14 @@ public:
     void activationChanged(bool active) override;
     void consumersChanged(uint8_t countersChanged, uint8_t callbacksChanged) override;
 
+    // Both keep the source's debug-and-trace entry in step.
     void setName(const char* name);
     void setName(const std::string& name) { setName(name.c_str()); }
     void setDescription(const char* description);
     void setDescription(const std::string& description) { setDescription(description.c_str()); }
 
     // Appends a field; answers its index. Names and sizes are not checked.
+    // The debug-and-trace entry gets the field without enumeration elements.
     uint32_t addField(const char* name, const char* description, int32_t type, uint16_t size,
                       uint16_t maxSize);
     uint32_t addField(const std::string& name, const std::string& description, int32_t type, uint16_t size,
@@ -73,7 +83,11 @@ public:
     uint32_t addFieldLike(const char* name, const char* description, const LOOMEventFieldType& like);
 
     // The name is stored, not copied: the caller keeps it alive as long as
-    // the field. Each answers false for a field index outside the list.
+    // the field. Each answers false for a field index outside the list. The
+    // debug-and-trace entry follows; an entry without a field description of
+    // the field's name throws OpalInternalError "<operation>(): Field <name>
+    // not found" (after the insertion for addEnumElement, before any change
+    // for the other two).
     bool addEnumElement(int32_t field, uint32_t value, const char* name);
     bool renameEnumElement(int32_t field, uint32_t value, const char* name);
     bool removeEnumElement(int32_t field, uint32_t value);
@@ -136,6 +150,18 @@ public:
     // "<component>.<source>" as the standard-error printer shows it.
     std::string getTraceFullName() const;
 
+    // The source's event-source entry in its debug-and-trace instance
+    // (event_source_opal.cpp). Creates the entry, replacing one of the same
+    // name after a warning on standard output; nothing before the source is
+    // attached.
+    void createOpalEventSource();
+    // Stores the instance and its builder and creates the entry; nothing
+    // for null or when the source has an instance already.
+    void attachOpalInstance(opal::r0main::OpalInstance* instance);
+    // Forgets the instance (which is going); the entry goes with it.
+    void detachOpalInstance();
+    opal::r0main::OpalInstance* getOpalInstance() const { return opalInstance_; }
+
     ComponentTrace* getRegistry() const { return registry_; }
     void setRegistry(ComponentTrace* registry, bool hidden);
     bool isHidden() const { return hidden_ != 0; }
@@ -192,6 +218,18 @@ private:
     // drops emptied entries.
     void fireAttachedCounters();
     uint32_t appendField(std::unique_ptr<LOOMEventFieldType> field);
+    // The debug-and-trace entry under the source's name; null before the
+    // source is attached or when the instance has no such entry.
+    opal::r0main::EventSourceEntry* opalEntry() const;
+    // The entry's steps of the operations that change the source
+    // (event_source_opal.cpp): additions run after the source changed, the
+    // others before.
+    void renameOpalEntry(const std::string& newName);
+    void describeOpalEntry(const std::string& description);
+    void addOpalField(const LOOMEventFieldType& field);
+    void addOpalEnumElement(const LOOMEventFieldType& field, uint32_t value, const char* name);
+    void renameOpalEnumElement(const LOOMEventFieldType& field, uint32_t value, const char* name);
+    void removeOpalEnumElement(const LOOMEventFieldType& field, uint32_t value);
     LOOMEventFieldType* mutableField(int32_t index);
     // The current field, or null when the index is past the last field.
     const LOOMEventFieldType* currentField() const;
@@ -237,6 +275,8 @@ private:
     uint32_t nextFireCount_ = 0;
     ComponentTrace* registry_ = nullptr;
     uint8_t hidden_ = 0;
+    opal::r0main::OpalInstance* opalInstance_ = nullptr;
+    opal::r0main::OpalInstanceBuilder* opalBuilder_ = nullptr;
 };
 
 // Process-wide bypass switches: on with a format, or back to undecided (the

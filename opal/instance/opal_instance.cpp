@@ -43,6 +43,7 @@ OpalInstance::~OpalInstance() {
         }
     }
     releaseChannel();
+    builder.reset();
 }
 
 void OpalInstance::init(OpalConnectionInterface* connection, const std::string& instName, uint64_t flags) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "opal/instance/opal_connection_interface.h"
 #include "opal/instance/opal_event_buffer_host.h"
 #include "opal/instance/opal_function_decoder.h"
+#include "opal/instance/opal_instance_builder_base.h"
 #include "opal/instance/opal_instance_cache.h"
 #include "opal/instance/opal_request_sender.h"
 #include "opal/msg/opal_interface.h"
@@ -308,6 +310,10 @@ public:
     uint64_t deferredStepEventBufferId = 0;
     // The event add-on's buffers, set by the add-on while it is attached.
     OpalEventBufferHost* instanceEvent = nullptr;
+    // The instance builder with its add-ons, made by the first getBuilder
+    // (opal/builder); deleted by the destructor once the channel is given
+    // back, so no request reaches an add-on that is going.
+    std::unique_ptr<OpalInstanceBuilderBase> builder;
 
 private:
     // Construction steps after the members: connection, decoder wiring,

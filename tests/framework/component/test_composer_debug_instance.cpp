@@ -1,6 +1,7 @@
 // The debug-and-trace instance that registerDebugInstance gives a generated
 // component: its connection through "loom.CAOpalInterface", its name, the
-// replaced previous instance and the properties it reports.
+// replaced previous instance, the properties it reports and the trace
+// sources it lists.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -9,6 +10,9 @@
 
 #include "component_test_support.h"
 #include "framework/component/ca_opal_interface.h"
+#include "framework/trace/component_trace.h"
+#include "framework/trace/event_source_base.h"
+#include "opal/builder/opal_instance_builder.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/json/opal_json_printer.h"
 #include "tests/opal/instance/opal_test_fakes.h"
@@ -142,6 +146,38 @@ TEST_F(DebugInstanceTest, WithoutASimulationContextTheInstanceIsUnconnected) {
     EXPECT_EQ(alone.debugInstance()->connectionInterface, nullptr);
     EXPECT_EQ(alone.debugInstance()->properties.at("componentName").getAsString(), "Timer");
     EXPECT_TRUE(connection().sink.messages.empty());
+}
+
+// A debug adapter that offers its trace registry alone.
+class TraceAdapter : public quorix::CAInterface {
+public:
+    quorix::CAInterface* findInterface(const char* name, uint32_t, uint32_t*) override {
+        return std::string(name) == "loom.ComponentTrace" ? &registry : nullptr;
+    }
+
+    loom::ComponentTrace registry{"Timer", "1.0"};
+};
+
+TEST_F(DebugInstanceTest, TheTraceSourcesBecomeEventSourcesOfEachNewInstance) {
+    TraceAdapter adapter;
+    GenComponent timer("top:timer", nullptr, {}, nullptr);
+    timer.setDebugInterface(&adapter);
+    loom::EventSourceBase* expiry = new loom::EventSourceBase("expiry", "The timer expired.");
+    ASSERT_TRUE(timer.addTraceSource(expiry));
+    for (int registration = 0; registration < 2; ++registration) {
+        SCOPED_TRACE(registration);
+        timer.registerDebugInstance(nullptr, 0, nullptr, 0, nullptr, 0);
+        OpalInstance* instance = timer.debugInstance();
+        EXPECT_EQ(expiry->getOpalInstance(), instance);
+        opal::r0main::OpalInstanceEvent& events = *opal::r0main::getBuilder(*instance).getInstanceEvent();
+        ASSERT_TRUE(events.hasEventSource("expiry"));
+        EXPECT_EQ(events.enhanceEventSource("expiry").info.description, "The timer expired.");
+    }
+    // A source added later joins the instance at once.
+    loom::EventSourceBase* reload = new loom::EventSourceBase("reload", "");
+    timer.addTraceSource(reload);
+    EXPECT_TRUE(
+        opal::r0main::getBuilder(*timer.debugInstance()).getInstanceEvent()->hasEventSource("reload"));
 }
 
 }  // namespace
