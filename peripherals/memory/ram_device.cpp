@@ -1,6 +1,7 @@
 #include "peripherals/memory/ram_device.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "bus/records/slave_types.h"
 #include "bus/slave/slave_config.h"
@@ -8,6 +9,7 @@
 #include "framework/sched/simulation_engine.h"
 #include "peripherals/catalog/catalog_constructors.h"
 #include "peripherals/catalog/catalog_rows.h"
+#include "peripherals/memory/ram_contents_walk.h"
 #include "peripherals/memory/ram_device_port_only.h"
 #include "peripherals/memory/ram_device_qedi.h"
 
@@ -79,35 +81,12 @@ void Component__RAMDevice::terminateOwnPart() {
     checkpoint_.reset();
 }
 
-template <class StorageAt, class Move>
-AccessFuncResult Component__RAMDevice::walk(uint64_t offset, uint32_t units,
-                                            const loom::QEDIMemoryAccessDescriptor& descriptor,
-                                            StorageAt storageAt, Move move) {
-    if (units == 0) return quorix::QEDI_RET_OK;
-    if (descriptor.bytesPerUnit != 1) return quorix::QEDI_RET_BAD_VALUE;
-    const uint64_t windowSize = size();
-    uint64_t address = windowSize != 0 ? offset % windowSize : offset;
-    uint32_t done = 0;
-    while (done < units) {
-        unsigned long end = 0;
-        auto* host = storageAt(address, &end);
-        uint64_t stretch = end > address ? end - address : 0;
-        if (windowSize != 0) stretch = std::min(stretch, windowSize - address);
-        const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(stretch, units - done));
-        if (host == nullptr || count == 0) return quorix::QEDI_RET_GENERAL_ERROR;
-        move(host, done, count);
-        done += count;
-        address += count;
-        if (windowSize != 0 && address == windowSize) address = 0;
-    }
-    return quorix::QEDI_RET_OK;
-}
-
 AccessFuncResult Component__RAMDevice::readRamContents(uint32_t, uint32_t, uint64_t offset, uint32_t units,
                                                        uint64_t* values, bool,
                                                        const loom::QEDIMemoryAccessDescriptor& descriptor) {
-    return walk(
-        offset, units, descriptor,
+    if (units != 0 && descriptor.bytesPerUnit != 1) return quorix::QEDI_RET_BAD_VALUE;
+    return loom::periph::walkRamContents(
+        size(), offset, units,
         [this](unsigned long address, unsigned long* end) {
             return storageControl_.connector.getReadStorage(address, end);
         },
@@ -119,8 +98,9 @@ AccessFuncResult Component__RAMDevice::readRamContents(uint32_t, uint32_t, uint6
 AccessFuncResult Component__RAMDevice::writeRamContents(uint32_t, uint32_t, uint64_t offset, uint32_t units,
                                                         const uint64_t* values, bool,
                                                         const loom::QEDIMemoryAccessDescriptor& descriptor) {
-    return walk(
-        offset, units, descriptor,
+    if (units != 0 && descriptor.bytesPerUnit != 1) return quorix::QEDI_RET_BAD_VALUE;
+    return loom::periph::walkRamContents(
+        size(), offset, units,
         [this](unsigned long address, unsigned long* end) {
             return storageControl_.connector.getWriteStorage(address, end);
         },

@@ -50,12 +50,6 @@ public:
     QFXBusSlaveMemoryCP* memoryCheckpoint() const { return checkpoint_.get(); }
 
 private:
-    // Walks `units` bytes from `offset` through the storage `storageAt`
-    // gives, calling `move`(host bytes, first value index, count) per stretch.
-    template <class StorageAt, class Move>
-    AccessFuncResult walk(uint64_t offset, uint32_t units, const loom::QEDIMemoryAccessDescriptor& descriptor,
-                          StorageAt storageAt, Move move);
-
     quorix::QEDI* makeDebugAdapter() override;
     void initAfterChildren() override;
     void terminateOwnPart() override;
