@@ -8,8 +8,8 @@
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
-const loom::LeafDescription Component__OrGate::kLeaf = {&catalog::kOrGate, {}, nullptr, 0, nullptr, 0,
-                                                        &kOrGatePorts};
+const loom::LeafDescription Component__OrGate::kLeaf = {&catalog::kOrGate, {}, nullptr,      0,
+                                                        nullptr,           0,  &kOrGatePorts};
 
 loom::ComponentBase* catalog::construct_OrGate(const char* name, loom::SimulationEngine* engine,
                                                const loom::Params& params) {

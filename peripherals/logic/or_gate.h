@@ -19,7 +19,8 @@ public:
     static constexpr uint32_t kInputCount = 16;
     static const loom::LeafDescription kLeaf;
 
-    Component__OrGate(const char* qualifiedName, loom::SimulationEngine* engine, const loom::Params& parameters);
+    Component__OrGate(const char* qualifiedName, loom::SimulationEngine* engine,
+                      const loom::Params& parameters);
     ~Component__OrGate() override;
 
     // "setValue" of input element `index`.

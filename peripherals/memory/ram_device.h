@@ -27,7 +27,8 @@ class Component__RAMDevice : public loom::LeafComponent {
 public:
     static const loom::LeafDescription kLeaf;
 
-    Component__RAMDevice(const char* qualifiedName, loom::SimulationEngine* engine, const loom::Params& parameters);
+    Component__RAMDevice(const char* qualifiedName, loom::SimulationEngine* engine,
+                         const loom::Params& parameters);
     ~Component__RAMDevice() override;
 
     // The window's size in bytes; 0 stands for 2^64.

@@ -11,7 +11,8 @@ class Component__RAMDevice;
 extern const loom::PortOnlyRow kRamDevicePorts;
 
 namespace MT {
-using Component__RAMDevice = loom::PortOnlyClass<::ZRK_TQB2_Tessel_Z44_UVO_NMS::Component__RAMDevice, kRamDevicePorts>;
+using Component__RAMDevice =
+    loom::PortOnlyClass<::ZRK_TQB2_Tessel_Z44_UVO_NMS::Component__RAMDevice, kRamDevicePorts>;
 }  // namespace MT
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -18,7 +18,8 @@ Component__RAMDevice_QEDI::Component__RAMDevice_QEDI(Component__RAMDevice* devic
 
 bool Component__RAMDevice_QEDI::registerCheckpoint(cp::CheckpointInterface* checkpoint) {
     uint32_t revision = 0;
-    if (interfaces.findInterface(kCheckpointInterfaceName, 0, &revision) != nullptr && revision != 0) return false;
+    if (interfaces.findInterface(kCheckpointInterfaceName, 0, &revision) != nullptr && revision != 0)
+        return false;
     interfaces.registerInterface(kCheckpointInterfaceName, 0, checkpoint);
     return true;
 }

@@ -24,22 +24,16 @@ constexpr loom::periph::IdentificationValues kSysCtrlIdentity{0x826, 1, 0x00, 0,
                                                               loom::periph::DesignerLayout::Jep106};
 
 const loom::LeafRegisterRow kSysCtrlRegisters[] = {
-    {"MEM_CTRL", MEM_CTRL, 32, "Memory Remap Control"},
-    {"PMU_CTRL", PMU_CTRL, 32, "PMU ENable Control"},
-    {"SYS_CTRL", SYS_CTRL, 32, "Lockup Reset Control"},
-    {"EMICTRL", EMICTRL, 32, "EMI Control Register"},
+    {"MEM_CTRL", MEM_CTRL, 32, "Memory Remap Control"}, {"PMU_CTRL", PMU_CTRL, 32, "PMU ENable Control"},
+    {"SYS_CTRL", SYS_CTRL, 32, "Lockup Reset Control"}, {"EMICTRL", EMICTRL, 32, "EMI Control Register"},
     {"RESET", RESET, 32, "Reset Value Control"},
 };
 
 }  // namespace
 
-const loom::LeafDescription Component__QWELL_SysCtrl::kLeaf = {&catalog::kQWELL_SysCtrl,
-                                                               {},
-                                                               nullptr,
-                                                               0,
-                                                               kSysCtrlRegisters,
-                                                               std::size(kSysCtrlRegisters),
-                                                               &kQwellSysCtrlPorts};
+const loom::LeafDescription Component__QWELL_SysCtrl::kLeaf = {
+    &catalog::kQWELL_SysCtrl, {}, nullptr, 0, kSysCtrlRegisters, std::size(kSysCtrlRegisters),
+    &kQwellSysCtrlPorts};
 
 loom::ComponentBase* catalog::construct_QWELL_SysCtrl(const char* name, loom::SimulationEngine* engine,
                                                       const loom::Params& params) {

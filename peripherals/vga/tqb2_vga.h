@@ -22,7 +22,8 @@ class Component__TQB2_VGA : public loom::LeafComponent {
 public:
     static const loom::LeafDescription kLeaf;
 
-    Component__TQB2_VGA(const char* qualifiedName, loom::SimulationEngine* engine, const loom::Params& parameters);
+    Component__TQB2_VGA(const char* qualifiedName, loom::SimulationEngine* engine,
+                        const loom::Params& parameters);
     ~Component__TQB2_VGA() override;
 
     // The word that holds `offset` (relative to the register window), and a

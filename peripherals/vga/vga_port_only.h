@@ -11,7 +11,8 @@ class Component__TQB2_VGA;
 extern const loom::PortOnlyRow kTqb2VgaPorts;
 
 namespace MT {
-using Component__TQB2_VGA = loom::PortOnlyClass<::ZRK_TQB2_Tessel_Z44_UVO_NMS::Component__TQB2_VGA, kTqb2VgaPorts>;
+using Component__TQB2_VGA =
+    loom::PortOnlyClass<::ZRK_TQB2_Tessel_Z44_UVO_NMS::Component__TQB2_VGA, kTqb2VgaPorts>;
 }  // namespace MT
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -52,20 +52,17 @@ loom::SignalState levelOf(bool asserted) {
 
 }  // namespace
 
-const loom::LeafDescription Component__QWELL_Watchdog::kLeaf = {&catalog::kQWELL_Watchdog,
-                                                                {},
-                                                                nullptr,
-                                                                0,
-                                                                kWatchdogRegisters,
-                                                                std::size(kWatchdogRegisters),
-                                                                &kQwellWatchdogPorts};
+const loom::LeafDescription Component__QWELL_Watchdog::kLeaf = {
+    &catalog::kQWELL_Watchdog, {}, nullptr, 0, kWatchdogRegisters, std::size(kWatchdogRegisters),
+    &kQwellWatchdogPorts};
 
 loom::ComponentBase* catalog::construct_QWELL_Watchdog(const char* name, loom::SimulationEngine* engine,
                                                        const loom::Params& params) {
     return loom::constructGenerated<Component__QWELL_Watchdog>(name, engine, params);
 }
 
-Component__QWELL_Watchdog::Component__QWELL_Watchdog(const char* qualifiedName, loom::SimulationEngine* engine,
+Component__QWELL_Watchdog::Component__QWELL_Watchdog(const char* qualifiedName,
+                                                     loom::SimulationEngine* engine,
                                                      const loom::Params& parameters)
     : LeafComponent(qualifiedName, engine, parameters, kLeaf) {
     loom::ComponentBase* busSlave = createChild(catalog::kQWELL_Watchdog.children[WDOG_BUS_SLAVE]);

@@ -23,6 +23,7 @@ const loom::CompositePortRow kWatchdogPortRows[] = {
 
 }  // namespace
 
-const loom::PortOnlyRow kQwellWatchdogPorts = {"QWELL_Watchdog", kWatchdogPortRows, std::size(kWatchdogPortRows)};
+const loom::PortOnlyRow kQwellWatchdogPorts = {"QWELL_Watchdog", kWatchdogPortRows,
+                                               std::size(kWatchdogPortRows)};
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -30,7 +30,8 @@ struct GateBench {
     GateBench() {
         dut.port("output")->connectTo(&output.port());
         for (uint32_t i = 0; i < kGateInputs; ++i)
-            inputs[i] = std::make_unique<GateInput>(dut.component().findPort("input[" + std::to_string(i) + "]"));
+            inputs[i] =
+                std::make_unique<GateInput>(dut.component().findPort("input[" + std::to_string(i) + "]"));
     }
 
     // Drives the raw `level` on input `index`.
@@ -41,8 +42,8 @@ struct GateBench {
         return levels;
     }
 
-    periph_rig::ComponentUnderTest dut{nms::new_OrGate_ComponentFactory(), "top:gate", {},
-                                       zrk_test::FakeScheduler::context()};
+    periph_rig::ComponentUnderTest dut{
+        nms::new_OrGate_ComponentFactory(), "top:gate", {}, zrk_test::FakeScheduler::context()};
     periph_rig::SignalProbe output;
     std::array<std::unique_ptr<GateInput>, kGateInputs> inputs;
 };
@@ -62,8 +63,10 @@ const GateSequence kGateSequences[] = {
     {"start drives nothing", Before::kStart, {}, {}},
     {"one input asserted drives once", Before::kStart, {{3, 0}, {3, 0}}, {0}},
     {"a second asserted input drives nothing", Before::kStart, {{0, 0}, {15, 0}}, {0}},
-    {"releasing one of two drives nothing, the last drives 1", Before::kStart,
-     {{1, 0}, {2, 0}, {1, 1}, {2, 1}}, {0, 1}},
+    {"releasing one of two drives nothing, the last drives 1",
+     Before::kStart,
+     {{1, 0}, {2, 0}, {1, 1}, {2, 1}},
+     {0, 1}},
     {"the level already held drives nothing", Before::kStart, {{5, 1}, {0, 1}}, {}},
     {"2 counts as released", Before::kStart, {{7, 2}}, {}},
     {"2 releases an asserted input", Before::kStart, {{7, 0}, {7, 2}}, {0, 1}},
@@ -101,8 +104,8 @@ TEST(OrGate, InitSetsEveryLevelTo1WithoutDriving) {
 
 TEST(OrGate, UnboundOutputStillRemembersTheLevel) {
     zrk_test::FakeScheduler scheduler;
-    periph_rig::ComponentUnderTest dut{nms::new_OrGate_ComponentFactory(), "top:gate", {},
-                                       zrk_test::FakeScheduler::context()};
+    periph_rig::ComponentUnderTest dut{
+        nms::new_OrGate_ComponentFactory(), "top:gate", {}, zrk_test::FakeScheduler::context()};
     GateInput input(dut.component().findPort("input[2]"));
     input.drive(SignalState::Asserted);
     periph_rig::SignalProbe output;

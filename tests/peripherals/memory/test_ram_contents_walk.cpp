@@ -28,8 +28,8 @@ struct StorageStub {
 };
 
 // Reads `units` bytes at `offset` into values, which start as 0xEE.
-AccessFuncResult readInto(std::vector<uint64_t>& values, StorageStub& storage, uint64_t windowSize, uint64_t offset,
-                          uint32_t units) {
+AccessFuncResult readInto(std::vector<uint64_t>& values, StorageStub& storage, uint64_t windowSize,
+                          uint64_t offset, uint32_t units) {
     values.assign(units, 0xEE);
     return loom::periph::walkRamContents(windowSize, offset, units, std::ref(storage),
                                          [&values](const uint8_t* host, uint32_t first, uint32_t count) {
@@ -46,7 +46,8 @@ StorageStub countingStorage(uint64_t size, uint64_t stretch) {
 TEST(RamContentsWalk, CopiesStretchByStretchAndWrapsAtTheWindowEnd) {
     StorageStub storage = countingStorage(64, 16);
     std::vector<uint64_t> values;
-    EXPECT_EQ(readInto(values, storage, 64, 64 + 56, 16), quorix::QEDI_RET_OK) << "offset taken modulo the size";
+    EXPECT_EQ(readInto(values, storage, 64, 64 + 56, 16), quorix::QEDI_RET_OK)
+        << "offset taken modulo the size";
     EXPECT_EQ(values, (std::vector<uint64_t>{56, 57, 58, 59, 60, 61, 62, 63, 0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(storage.asked, (std::vector<uint64_t>{56, 0}));
 }

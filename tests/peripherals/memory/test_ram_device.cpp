@@ -111,7 +111,8 @@ TEST_F(RamDevice, DebugAccessesWrapAtTheWindowEnd) {
     EXPECT_EQ(bench.readContents(kSmallRam - 8, 16, values), 0u);
     EXPECT_EQ(values, (std::vector<uint64_t>{1, 2, 3, 4, 5, 6, 7, 8, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
                                              0x18}));
-    EXPECT_EQ(bench.readContents(3 * kSmallRam + 2, 2, values), 0u) << "at or above the size: modulo the size";
+    EXPECT_EQ(bench.readContents(3 * kSmallRam + 2, 2, values), 0u)
+        << "at or above the size: modulo the size";
     EXPECT_EQ(values, (std::vector<uint64_t>{0x13, 0x14}));
     EXPECT_EQ(bench.readContents(0, 0, values), 0u) << "no units";
 }
@@ -149,7 +150,8 @@ TEST_F(RamDevice, CheckpointInterfaceLivesFromInitToTerminate) {
 
 TEST_F(RamDevice, CheckpointRestoresTheContentsIntoAFreshDevice) {
     const std::string directory =
-        (std::filesystem::path(::testing::TempDir()) / ("ram_checkpoint_" + std::to_string(getpid()))).string();
+        (std::filesystem::path(::testing::TempDir()) / ("ram_checkpoint_" + std::to_string(getpid())))
+            .string();
     const cp::CheckpointDirectory checkpoint(directory);
     {
         RamBench saved(sizeOf(kSmallRam));

@@ -22,7 +22,13 @@ namespace nms = ZRK_TQB2_Tessel_Z44_UVO_NMS;
 using loom::SignalState;
 using Levels = std::vector<SignalState>;
 
-enum SysCtrlOffset : uint64_t { MEM_CTRL = 0x000, PMU_CTRL = 0x004, SYS_CTRL = 0x008, EMICTRL = 0x00C, RESET = 0x010 };
+enum SysCtrlOffset : uint64_t {
+    MEM_CTRL = 0x000,
+    PMU_CTRL = 0x004,
+    SYS_CTRL = 0x008,
+    EMICTRL = 0x00C,
+    RESET = 0x010
+};
 
 constexpr SignalState kAsserted = SignalState::Asserted;
 constexpr SignalState kReleased = SignalState::Released;
@@ -53,8 +59,8 @@ protected:
     }
 
     zrk_test::FakeScheduler scheduler;
-    periph_rig::ComponentUnderTest dut{nms::new_QWELL_SysCtrl_ComponentFactory(), "top:sysctrl", {},
-                                       zrk_test::FakeScheduler::context()};
+    periph_rig::ComponentUnderTest dut{
+        nms::new_QWELL_SysCtrl_ComponentFactory(), "top:sysctrl", {}, zrk_test::FakeScheduler::context()};
     periph_rig::SignalProbe remap, pmue, lockupReset;
     periph_rig::InputDriver<nms::Signal_45> sysreset{dut.port("sysreset")};
     periph_rig::InputDriver<nms::Signal_45> wdogreset{dut.port("wdogreset")};
@@ -109,9 +115,10 @@ TEST_F(SysCtrl, IdentificationAndUnmappedOffsets) {
     const struct {
         uint64_t offset;
         uint32_t value;
-    } reads[] = {{0xFD0, 0x05}, {0xFD4, 0}, {0xFE0, 0x26}, {0xFE4, 0x78}, {0xFE8, 0x1A}, {0xFEC, 0},
-                 {0xFF0, 0x0D}, {0xFF4, 0xF0}, {0xFF8, 0x05}, {0xFFC, 0xB1}, {0x014, 0},   {0xFCC, 0}};
-    for (const auto& read : reads) expect(("offset " + std::to_string(read.offset)).c_str(), read.offset, read.value);
+    } reads[] = {{0xFD0, 0x05}, {0xFD4, 0},    {0xFE0, 0x26}, {0xFE4, 0x78}, {0xFE8, 0x1A}, {0xFEC, 0},
+                 {0xFF0, 0x0D}, {0xFF4, 0xF0}, {0xFF8, 0x05}, {0xFFC, 0xB1}, {0x014, 0},    {0xFCC, 0}};
+    for (const auto& read : reads)
+        expect(("offset " + std::to_string(read.offset)).c_str(), read.offset, read.value);
     write("identification write", 0xFE0, 0x55);
     expect("identification kept", 0xFE0, 0x26);
 }
@@ -149,8 +156,8 @@ TEST_F(SysCtrl, DebuggerAccessesHaveTheBusEffects) {
 }
 
 TEST_F(SysCtrl, UnboundOutputsAreNotDriven) {
-    periph_rig::ComponentUnderTest bare{nms::new_QWELL_SysCtrl_ComponentFactory(), "top:bare", {},
-                                        zrk_test::FakeScheduler::context()};
+    periph_rig::ComponentUnderTest bare{
+        nms::new_QWELL_SysCtrl_ComponentFactory(), "top:bare", {}, zrk_test::FakeScheduler::context()};
     bare.start();
     periph_rig::ScriptedMaster master{"top:cpu2", bare.port("qfxbus")};
     master.writeChecked("MEM_CTRL with nothing bound", {MEM_CTRL}, 1);

@@ -143,9 +143,9 @@ TEST_F(Vga, ImageWindowAccessesReachTheDisplayUnchanged) {
     screen.readChecked("pixel back", {0x12340, 4}, 0xA1B2C3D4);
     screen.writeChecked("debugger pixel", {0x8, 2, 1, periph_rig::DEBUG}, 0x1234);
     using Call = FakeImageMemory::Call;
-    EXPECT_EQ(image.calls, (std::vector<Call>{{"write", 0x12344, 4, 0xFF00FF},
-                                              {"read", 0x12340, 4, 0},
-                                              {"debugWrite", 0x8, 2, 0x1234}}));
+    EXPECT_EQ(image.calls,
+              (std::vector<Call>{
+                  {"write", 0x12344, 4, 0xFF00FF}, {"read", 0x12340, 4, 0}, {"debugWrite", 0x8, 2, 0x1234}}));
     image.result = qfx::Tx_Result::ABORT;
     screen.readChecked("refused by the display", {0x0, 4}, 0, qfx::Tx_Result::ABORT);
 }

@@ -17,14 +17,15 @@ TEST(WatchdogDebugView, RegistersParametersAndSideEffects) {
     zrk_test::FakeScheduler scheduler;
     periph_rig::installRigAdapterMaker();
     periph_rig::ComponentUnderTest dut(ZRK_TQB2_Tessel_Z44_UVO_NMS::new_QWELL_Watchdog_ComponentFactory(),
-                                       "top:wdog", {{"unlock_key", "0xABCD"}}, zrk_test::FakeScheduler::context());
+                                       "top:wdog", {{"unlock_key", "0xABCD"}},
+                                       zrk_test::FakeScheduler::context());
     dut.configure();
     periph_rig::DebugView debugger = dut.debugView();
     EXPECT_EQ(debugger.registersIn("Default"),
-              (std::vector<std::string>{"QWELL_WDOG_Load: ", "QWELL_WDOG_VALUE: ", "QWELL_WDOG_CONTROL: ",
-                                        "QWELL_WDOG_INT_CLR: ", "QWELL_WDOG_RAW_INT_STATUS: ",
-                                        "QWELL_WDOG_MASKED_INT_STATUS: ", "QWELL_WDOG_LOCK: ",
-                                        "QWELL_WDOG_TEST_CONTROL: ", "QWELL_WDOG_TEST_OUTPUT: "}));
+              (std::vector<std::string>{
+                  "QWELL_WDOG_Load: ", "QWELL_WDOG_VALUE: ", "QWELL_WDOG_CONTROL: ", "QWELL_WDOG_INT_CLR: ",
+                  "QWELL_WDOG_RAW_INT_STATUS: ", "QWELL_WDOG_MASKED_INT_STATUS: ", "QWELL_WDOG_LOCK: ",
+                  "QWELL_WDOG_TEST_CONTROL: ", "QWELL_WDOG_TEST_OUTPUT: "}));
     EXPECT_EQ(debugger.registersIn("ExtendedTargetFeatureRegisterGroup"),
               (std::vector<std::string>{"ETFR: Extended Target Features"}));
     EXPECT_EQ(debugger.parameterNames(), (std::vector<std::string>{"simhalt", "unlock_key"}));

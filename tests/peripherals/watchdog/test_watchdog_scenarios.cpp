@@ -56,6 +56,7 @@ ScriptStep resetIn(double at, Level level) {
     return {at, Act::kResetIn, 0, static_cast<uint32_t>(level)};
 }
 
+// clang-format off
 const Scenario kScenarios[] = {
     {"LoadZeroRaisesTheInterruptAtOnce",
      {},
@@ -143,6 +144,7 @@ const Scenario kScenarios[] = {
      {{0, R}, {0, R}, {4, A}, {6, R}},
      {{0, R}, {0, R}, {6, R}}},
 };
+// clang-format on
 
 std::vector<Change> inTicks(const std::vector<std::pair<double, Level>>& changes) {
     std::vector<Change> ticks;
@@ -160,7 +162,8 @@ TEST_P(WatchdogScenario, DrivesAndStopsAsScripted) {
     zrk_test::atStart([&] {
         for (const ScriptStep& s : scenario.steps) {
             sc_core::wait(sc_core::sc_time(s.atUs, sc_core::SC_US) - sc_core::sc_time_stamp());
-            const std::string step = "at " + std::to_string(s.atUs) + " us, offset " + std::to_string(s.offset);
+            const std::string step =
+                "at " + std::to_string(s.atUs) + " us, offset " + std::to_string(s.offset);
             if (s.act == Act::kWrite)
                 bench.cpu.writeChecked(step, {s.offset, s.size}, s.value, s.result);
             else if (s.act == Act::kRead)

@@ -67,7 +67,8 @@ public:
     explicit WatchdogBench(const loom::Params& params = {})
         : clocked(kClockHz),
           engine((zrk_test::scheduler(), &system), &rvx::rvx_get_global_interface()),
-          dut(ZRK_TQB2_Tessel_Z44_UVO_NMS::new_QWELL_Watchdog_ComponentFactory(), "top:wdog", params, &engine) {
+          dut(ZRK_TQB2_Tessel_Z44_UVO_NMS::new_QWELL_Watchdog_ComponentFactory(), "top:wdog", params,
+              &engine) {
         periph_rig::installRigAdapterMaker();
         clocked.clockOut()->connectTo(dut.port("clk_in"));
         dut.port("irq_out")->connectTo(&irq.port());
