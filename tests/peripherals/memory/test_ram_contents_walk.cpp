@@ -38,7 +38,7 @@ AccessFuncResult readInto(std::vector<uint64_t>& values, StorageStub& storage, u
 }
 
 StorageStub countingStorage(uint64_t size, uint64_t stretch) {
-    StorageStub storage{std::vector<uint8_t>(size), stretch};
+    StorageStub storage{std::vector<uint8_t>(size), stretch, UINT64_MAX, UINT64_MAX, {}};
     for (uint64_t i = 0; i < size; ++i) storage.bytes[i] = static_cast<uint8_t>(i);
     return storage;
 }
