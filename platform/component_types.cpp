@@ -7,6 +7,8 @@
 #include "bus/interconnect/bus_decoder_factory.h"
 #include "framework/clock/clock_factories.h"
 #include "peripherals/catalog/catalog_factories.h"
+#include "peripherals/logic/or_gate.h"
+#include "peripherals/memory/ram_device.h"
 #include "peripherals/power/pdcm_factory.h"
 #include "peripherals/power/ppu_v0_factory.h"
 #include "peripherals/security/tarnss_acg.h"
@@ -14,6 +16,7 @@
 #include "peripherals/timer/qwell_dual_timer.h"
 #include "peripherals/timer/qwell_timer.h"
 #include "peripherals/timer/timer_factories.h"
+#include "peripherals/watchdog/qwell_watchdog.h"
 #include "platform/hlx200/hlx200_factory.h"
 #include "platform/processor_factory.h"
 #include "platform/signal_router.h"
@@ -36,7 +39,7 @@ constexpr ComponentTypeRow kRows[] = {
     {"QWELL_Timer",                           create_QWELL_Timer_factory,                            isInstanceOf<Component__QWELL_Timer>,    kBuilt},
     {"QWELL_DualTimer",                       create_QWELL_DualTimer_factory,                        isInstanceOf<Component__QWELL_DualTimer>, kBuilt},
     {"TarnSS_MessageHandlingUnit",            nullptr,                                               nullptr,                                 kPending},
-    {"QWELL_Watchdog",                        new_QWELL_Watchdog_ComponentFactory,                   nullptr,                                 kPending},
+    {"QWELL_Watchdog",                        new_QWELL_Watchdog_ComponentFactory,                   isInstanceOf<Component__QWELL_Watchdog>,  kBuilt},
     {"TQB2_SecureCtrl",                       nullptr,                                               nullptr,                                 kPending},
     {"TarnSS_MemoryProtectionController",     create_TarnSS_MemoryProtectionController_factory,      isInstanceOf<Component__TarnSS_MemoryProtectionController>, kBuilt},
     {"TarnSS_PeripheralProtectionController", new_TarnSS_PeripheralProtectionController_ComponentFactory, nullptr,                            kPending},
@@ -47,13 +50,13 @@ constexpr ComponentTypeRow kRows[] = {
     {"TarnSS_SystemControl",                  nullptr,                                               nullptr,                                 kPending},
     {"TarnSS_CPUIdentity",                    nullptr,                                               nullptr,                                 kPending},
     {"LabellerIdauSecurity",                  new_LabellerIdauSecurity_ComponentFactory,             nullptr,                                 kPending},
-    {"RAMDevice",                             new_RAMDevice_ComponentFactory,                        nullptr,                                 kPending},
+    {"RAMDevice",                             new_RAMDevice_ComponentFactory,                        isInstanceOf<Component__RAMDevice>,       kBuilt},
     {"QFXBusRouter",                          qfx::createQFXBusRouterFactory,                        isInstanceOf<qfx::Component__QFXBusRouter>, kBuilt},
     {"BusDecoder",                            factoryMaker<qfx::createBusDecoderFactory>,            nullptr,                                 kBuilt},
     {"WarningMemory",                         factoryMaker<WarningMemory_NS::createWarningMemoryFactory>, nullptr,                                 kBuilt},
     {"QFXBusExclusiveSquasher",               qfx::createQFXBusExclusiveSquasherFactory,             isInstanceOf<qfx::Component__QFXBusExclusiveSquasher>, kBuilt},
     {"QFXBusExclusiveMonitor",                factoryMaker<qfx::createQFXBusExclusiveMonitorFactory>, nullptr,                                 kBuilt},
-    {"OrGate",                                new_OrGate_ComponentFactory,                           nullptr,                                 kPending},
+    {"OrGate",                                new_OrGate_ComponentFactory,                           isInstanceOf<Component__OrGate>,          kBuilt},
     {"SignalRouter",                          create_SignalRouter_factory,                           isInstanceOf<Component__SignalRouter>,   kBuilt},
 };
 // clang-format on

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "debug/core/debug_adapter_maker.h"
 #include "debug/core/qedi_parameter_records.h"
 #include "framework/component/debug_parameter_functions.h"
 #include "framework/component/message_severity.h"
@@ -10,6 +11,7 @@
 #include "framework/connect/behaviour_binding.h"
 #include "framework/property/property_defaults.h"
 #include "framework/property/property_map.h"
+#include "framework/sched/simulation_engine.h"
 #include "runtime/bool_text.h"
 
 namespace loom {
@@ -125,7 +127,11 @@ void CompositeComponent::configure(const Params& properties) {
         auto& childConfigure = child->port.connector.configure;
         if (!childConfigure.isUnbound()) childConfigure(extractChildProperties(properties, child->name));
     }
-    setUpDebugInterface(description_.typeName, parameterFunctionsOf(this), ownDebugRegisters());
+    setUpDebugInterface(makeDebugAdapter(), parameterFunctionsOf(this), ownDebugRegisters());
+}
+
+quorix::QEDI* CompositeComponent::makeDebugAdapter() {
+    return glr::makeDebugAdapter(description_.typeName, this, systemComponentOf(engine_));
 }
 
 void CompositeComponent::init() {

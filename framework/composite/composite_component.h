@@ -90,6 +90,9 @@ protected:
     virtual void disconnectOwnPart() {}
     virtual void releaseBeforeAdapter() {}
     virtual void onQEDIMapPopulated() {}
+    // The debug adapter that "configure" sets up (owned by the caller; null
+    // for none): by default the one the installed maker makes for the type.
+    virtual quorix::QEDI* makeDebugAdapter();
     // The registers the debug set-up of "configure" registers before "ETFR";
     // none by default.
     virtual OwnDebugRegisters ownDebugRegisters() { return {}; }

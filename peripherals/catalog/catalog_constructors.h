@@ -20,5 +20,10 @@ CatalogConstructor construct_QWELL_GPIO;
 CatalogConstructor construct_GPIO_Connection_Test;
 CatalogConstructor construct_GPIO_Port_Transfer;
 CatalogConstructor construct_GPIO1_Connection_Test;
+CatalogConstructor construct_RAMDevice;
+CatalogConstructor construct_TQB2_VGA;
+CatalogConstructor construct_QWELL_SysCtrl;
+CatalogConstructor construct_QWELL_Watchdog;
+CatalogConstructor construct_OrGate;
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS::catalog

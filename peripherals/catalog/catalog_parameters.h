@@ -57,8 +57,13 @@ inline constexpr loom::ParameterRow kProtectionControllerParameters[] = {
                  "Enable (1) or disable (0) port x (where x is between 0-15): enable = 1, disable = 0"),
 };
 
+// The unlock key's default: the project's own constant.
+inline constexpr int64_t kWatchdogUnlockKey = 0x5A7C0DE5;
+
 inline constexpr loom::ParameterRow kWatchdogParameters[] = {
     boolParameter("simhalt", false, true, "Halt on reset."),
+    intParameter("unlock_key", 0, 0xFFFFFFFF, kWatchdogUnlockKey, "0x5A7C0DE5", false,
+                 "Value that unlocks the watchdog registers when written to QWELL_WDOG_LOCK"),
 };
 
 inline constexpr loom::ParameterRow kDMACParameters[] = {

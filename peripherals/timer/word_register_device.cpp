@@ -1,12 +1,11 @@
 #include "peripherals/timer/word_register_device.h"
 
 #include "framework/connect/behaviour_binding.h"
-#include "peripherals/common/access_rules.h"
 #include "peripherals/common/register_lanes.h"
 
 namespace loom::periph {
 
-WordRegisterDevice::WordRegisterDevice(LeafComponent& block) : block_(block) {
+WordRegisterDevice::WordRegisterDevice(LeafComponent& block, AccessRule rule) : block_(block), rule_(rule) {
     auto& behaviours = port.connector;
     bindBehaviour<&WordRegisterDevice::read>(behaviours.read, this);
     bindBehaviour<&WordRegisterDevice::write>(behaviours.write, this);
@@ -16,13 +15,13 @@ WordRegisterDevice::WordRegisterDevice(LeafComponent& block) : block_(block) {
 
 // The window of a register block is 4 KiB: its offsets fit a register number.
 qfx::Tx_Result WordRegisterDevice::read(qfx::ReadTransaction tx) {
-    if (!acceptsRead(AccessRule::WordRegister, tx)) return REFUSED_ACCESS;
+    if (!acceptsRead(rule_, tx)) return REFUSED_ACCESS;
     answerRegisterRead(tx, block_.readRegister(static_cast<uint32_t>(tx.getAddress())));
     return qfx::Tx_Result::OK;
 }
 
 qfx::Tx_Result WordRegisterDevice::write(qfx::WriteTransaction tx) {
-    if (!acceptsWrite(AccessRule::WordRegister, tx)) return REFUSED_ACCESS;
+    if (!acceptsWrite(rule_, tx)) return REFUSED_ACCESS;
     block_.writeRegister(static_cast<uint32_t>(tx.getAddress()), writtenRegisterValue(tx));
     return qfx::Tx_Result::OK;
 }

@@ -109,8 +109,12 @@ const TypeCase kTypes[] = {
          "Enable (1) or disable (0) port x (where x is between 0-15): enable = 1, disable = 0"}}},
     {&new_QWELL_SysCtrl_ComponentFactory, "QWELL_SysCtrl", "11.22.38", "Tessel-M Simple System Control",
      "Peripheral", {}},
+    // unlock_key is this system's own addition to the catalogue's row: the
+    // watchdog's unlock key as a setting.
     {&new_QWELL_Watchdog_ComponentFactory, "QWELL_Watchdog", "11.22.38", "VELK Watchdog Module", "Peripheral", {
-        {"simhalt", kBool, 0x10000082, 0, "false", kMin, kMax, true, "Halt on reset."}}},
+        {"simhalt", kBool, 0x10000082, 0, "false", kMin, kMax, true, "Halt on reset."},
+        {"unlock_key", kInt, 0x100000A2, 0x5A7C0DE5, "0x5A7C0DE5", 0, 0xFFFFFFFF, false,
+         "Value that unlocks the watchdog registers when written to QWELL_WDOG_LOCK"}}},
     {&new_OrGate_ComponentFactory, "OrGate", "11.22.38", "Or Gate", "Signals", {}},
     {&new_BD417_DMAC_ComponentFactory, "BD417_DMAC", "11.22.38", "VELK Brindle DMA Controller(BD417/418)",
      "SystemIP", {
@@ -179,8 +183,9 @@ TEST(CatalogRecords, VersionsAreThoseOfTheDebugAdapters) {
 }
 
 // The types whose component classes are built.
-const std::set<std::string> kConstructed = {"QWELL_UART", "QWELL_GPIO", "GPIO_Connection_Test",
-                                            "GPIO_Port_Transfer", "GPIO1_Connection_Test"};
+const std::set<std::string> kConstructed = {
+    "QWELL_UART", "QWELL_GPIO", "GPIO_Connection_Test", "GPIO_Port_Transfer", "GPIO1_Connection_Test",
+    "RAMDevice",  "TQB2_VGA",   "QWELL_SysCtrl",        "QWELL_Watchdog",     "OrGate"};
 
 TEST(CatalogRecords, TypesWithoutConstructorRefuseToInstantiateNamingTheType) {
     for (const TypeCase& type : kTypes) {

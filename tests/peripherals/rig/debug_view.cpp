@@ -49,6 +49,18 @@ uint32_t DebugView::registerId(const std::string& name) {
     fail(step_, "no register named " + name);
 }
 
+std::vector<std::string> DebugView::parameterNames() {
+    constexpr uint32_t kMostListed = 16;
+    std::vector<quorix::QEDIParameterInfo_t> infos(kMostListed);
+    uint32_t listed = 0;
+    const quorix::QEDIReturn_t status = target_.QEDIGetParameters(0, kMostListed, &listed, infos.data());
+    if (status == quorix::QEDI_RET_NOT_SUPPORTED) return {};
+    if (status != quorix::QEDI_RET_OK) fail(step_, "no parameter list");
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < listed; ++i) names.push_back(infos[i].name);
+    return names;
+}
+
 std::vector<std::string> DebugView::registersIn(const std::string& group) {
     const std::vector<quorix::QEDIRegisterGroup_t> groups = registerGroups();
     std::vector<std::string> names;

@@ -20,6 +20,10 @@ public:
     // "<name>: <description>".
     std::vector<std::string> registersIn(const std::string& group);
 
+    // The parameters' names, in list order; none when the interface offers
+    // no parameter list.
+    std::vector<std::string> parameterNames();
+
     uint64_t readRegister(const std::string& name);
     void writeRegister(const std::string& name, uint64_t value);
     // Integers and booleans as numbers.

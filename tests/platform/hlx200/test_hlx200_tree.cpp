@@ -36,6 +36,9 @@ struct Entry {
     const char* childType;
 };
 
+// The watchdog's own parameters; "unlock_key" is this system's addition.
+const std::vector<std::string> kWatchdogParameters = {"simhalt", "unlock_key"};
+
 // clang-format off
 const Entry kPublished[] = {
     {"", "HLX200", {"tarnss_systemcontrol.cpu0wait", "tarnss_systemcontrol.cpu1wait", "NSC_CFG_0", "NSC_CFG_1", "DISABLE_GATING", "has_crypto", "platform_type", "APBPPCEXP_DIS0", "APBPPCEXP_DIS1", "APBPPCEXP_DIS2", "APBPPCEXP_DIS3", "AHBPPCEXP_DIS0", "AHBPPCEXP_DIS1", "AHBPPCEXP_DIS2", "AHBPPCEXP_DIS3"}, "HLX200"},
@@ -52,8 +55,8 @@ const Entry kPublished[] = {
     {"qwell_dualtimer.counter1", "CounterModule", {}, "QWELL_DualTimer"},
     {"mhu0", "TarnSS_MessageHandlingUnit", {}, "TarnSS_MessageHandlingUnit"},
     {"mhu1", "TarnSS_MessageHandlingUnit", {}, "TarnSS_MessageHandlingUnit"},
-    {"secure_watchdog", "QWELL_Watchdog", {"simhalt"}, "QWELL_Watchdog"},
-    {"nonsecure_watchdog", "QWELL_Watchdog", {"simhalt"}, "QWELL_Watchdog"},
+    {"secure_watchdog", "QWELL_Watchdog", kWatchdogParameters, "QWELL_Watchdog"},
+    {"nonsecure_watchdog", "QWELL_Watchdog", kWatchdogParameters, "QWELL_Watchdog"},
     {"clockdivider", "ClockDivider", {"div"}, "ClockDivider"},
     {"clock32kHz", "ClockDivider", {"div"}, "ClockDivider"},
     {"secure_control_register_block", "TQB2_SecureCtrl", {"FLASH_BLOCK_CFG", "SRAM_BLOCK_CFG", "FLASH_WATERMARK_SUPPORTED", "SRAM_WATERMARK_SUPPORTED"}, "TQB2_SecureCtrl"},
@@ -70,7 +73,7 @@ const Entry kPublished[] = {
     {"s32k_timer", "QWELL_Timer", {}, "QWELL_Timer"},
     {"s32k_timer.clk_div", "ClockDivider", {"mul", "div"}, "QWELL_Timer"},
     {"s32k_timer.counter", "CounterModule", {}, "QWELL_Timer"},
-    {"s32k_watchdog", "QWELL_Watchdog", {"simhalt"}, "QWELL_Watchdog"},
+    {"s32k_watchdog", "QWELL_Watchdog", kWatchdogParameters, "QWELL_Watchdog"},
     {"pdcm", "PDCM", {}, "PDCM"},
     {"acg_sram0", "TarnSS_AccessControlGate", {}, "TarnSS_AccessControlGate"},
     {"acg_sram1", "TarnSS_AccessControlGate", {}, "TarnSS_AccessControlGate"},

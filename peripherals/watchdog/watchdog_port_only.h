@@ -1,0 +1,19 @@
+// The port-only class of the watchdog: its five external ports, each bound
+// to the component's port of the same name. Nothing in the platform creates
+// it.
+#pragma once
+
+#include "framework/composite/port_only_wrapper.h"
+
+namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
+
+class Component__QWELL_Watchdog;
+
+extern const loom::PortOnlyRow kQwellWatchdogPorts;
+
+namespace MT {
+using Component__QWELL_Watchdog =
+    loom::PortOnlyClass<::ZRK_TQB2_Tessel_Z44_UVO_NMS::Component__QWELL_Watchdog, kQwellWatchdogPorts>;
+}  // namespace MT
+
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
