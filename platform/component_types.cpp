@@ -9,6 +9,7 @@
 #include "peripherals/catalog/catalog_factories.h"
 #include "peripherals/security/tarnss_acg.h"
 #include "peripherals/security/tarnss_mpc.h"
+#include "peripherals/securectrl/tqb2_securectrl.h"
 #include "peripherals/timer/qwell_dual_timer.h"
 #include "peripherals/timer/qwell_timer.h"
 #include "peripherals/timer/timer_factories.h"
@@ -35,7 +36,7 @@ constexpr ComponentTypeRow kRows[] = {
     {"QWELL_DualTimer",                       create_QWELL_DualTimer_factory,                        isInstanceOf<Component__QWELL_DualTimer>, kBuilt},
     {"TarnSS_MessageHandlingUnit",            nullptr,                                               nullptr,                                 kPending},
     {"QWELL_Watchdog",                        new_QWELL_Watchdog_ComponentFactory,                   nullptr,                                 kPending},
-    {"TQB2_SecureCtrl",                       nullptr,                                               nullptr,                                 kPending},
+    {"TQB2_SecureCtrl",                       create_TQB2_SecureCtrl_factory,                        isInstanceOf<Component__TQB2_SecureCtrl>, kBuilt},
     {"TarnSS_MemoryProtectionController",     create_TarnSS_MemoryProtectionController_factory,      isInstanceOf<Component__TarnSS_MemoryProtectionController>, kBuilt},
     {"TarnSS_PeripheralProtectionController", new_TarnSS_PeripheralProtectionController_ComponentFactory, nullptr,                            kPending},
     {"PDCM",                                  nullptr,                                               nullptr,                                 kPending},
