@@ -35,6 +35,20 @@ using periph_rig::NON_SECURE;
 using periph_rig::PRIVILEGED;
 using qfx::Tx_Result;
 
+// The gating registers' offsets in the TQB2 secure map.
+constexpr uint32_t FLASH_CTRL = sc::FLASH_SET + sc::X_CTRL;
+constexpr uint32_t FLASH_WMK_RBAR = sc::FLASH_SET + sc::X_WMK_RBAR;
+constexpr uint32_t FLASH_WMK_RLAR = sc::FLASH_SET + sc::X_WMK_RLAR;
+constexpr uint32_t FLASH_BLK_MAX = sc::FLASH_SET + sc::X_BLK_MAX;
+constexpr uint32_t FLASH_BLK_CFG = sc::FLASH_SET + sc::X_BLK_CFG;
+constexpr uint32_t FLASH_BLK_IDX = sc::FLASH_SET + sc::X_BLK_IDX;
+constexpr uint32_t FLASH_BLK_LUT = sc::FLASH_SET + sc::X_BLK_LUT;
+constexpr uint32_t SRAM_CTRL = sc::SRAM_SET + sc::X_CTRL;
+constexpr uint32_t SRAM_BLK_MAX = sc::SRAM_SET + sc::X_BLK_MAX;
+constexpr uint32_t SRAM_BLK_CFG = sc::SRAM_SET + sc::X_BLK_CFG;
+constexpr uint32_t SRAM_BLK_IDX = sc::SRAM_SET + sc::X_BLK_IDX;
+constexpr uint32_t SRAM_BLK_LUT = sc::SRAM_SET + sc::X_BLK_LUT;
+
 constexpr uint8_t kFill = 0x5A;
 constexpr uint32_t kFilled = 0x5A5A5A5A;
 
