@@ -101,6 +101,19 @@ struct BusMapChanges {
     int count = 0;
 };
 
+// The regions whose records the attribution unit replaced, in order, from
+// its "invalidate_region" output (the base in the upper 32 bits).
+struct IdauWrites {
+    explicit IdauWrites(loom::Port* output) {
+        loom::bindBehaviour<&IdauWrites::invalidated>(port.connector.setValue, this);
+        port.connectTo(output);
+    }
+    void invalidated(unsigned long value) { bases.push_back(value >> 32); }
+
+    loom::ValuePort64 port;
+    std::vector<uint64_t> bases;
+};
+
 // A register access of `size` bytes; privileged unless `flags` says otherwise.
 inline periph_rig::Access reg(uint64_t offset, uint32_t size = 4, uint32_t flags = PRIVILEGED) {
     return {offset, size, 1, flags};
@@ -180,6 +193,7 @@ struct SecureCtrlBench {
     periph_rig::ComponentUnderTest dut;
     SparseMemory memory;
     qfx::IDAU<256> idauUnit{"top:idau", nullptr, qfx::buildIDAUParameterList(), {}};
+    IdauWrites idauWrites{&idauUnit.invalidate_region};
     std::map<std::string, std::unique_ptr<periph_rig::SignalProbe>> signals;
     std::map<std::string, std::unique_ptr<ValueProbe>> values;
     periph_rig::ScriptedMaster tqb2Secure{"top:cpu_s_tqb2", dut.port("qfxbus_secure_tqb2")};
