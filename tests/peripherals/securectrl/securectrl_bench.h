@@ -19,6 +19,7 @@
 #include "framework/protocol/signal_protocols.h"
 #include "peripherals/securectrl/securectrl_registers.h"
 #include "peripherals/securectrl/tqb2_securectrl.h"
+#include "tests/peripherals/rig/bus_map_changes.h"
 #include "tests/peripherals/rig/component_under_test.h"
 #include "tests/peripherals/rig/input_driver.h"
 #include "tests/peripherals/rig/scripted_master.h"
@@ -88,18 +89,8 @@ private:
     qfx::Device device_;
 };
 
-// Counts the bus-map changes announced to the masters on a bus port: one
-// per refresh of the filter.
-struct BusMapChanges {
-    explicit BusMapChanges(loom::Port* slavePort) {
-        loom::bindBehaviour<&BusMapChanges::changed>(port.connector.busMapChanged, this);
-        port.connectTo(slavePort);
-    }
-    void changed(unsigned long, unsigned long) { ++count; }
-
-    qfx::Bus port;
-    int count = 0;
-};
+// One change per refresh of the filter.
+using periph_rig::BusMapChanges;
 
 // The regions whose records the attribution unit replaced, in order, from
 // its "invalidate_region" output (the base in the upper 32 bits).
