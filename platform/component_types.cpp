@@ -13,6 +13,7 @@
 #include "peripherals/power/ppu_v0_factory.h"
 #include "peripherals/security/tarnss_acg.h"
 #include "peripherals/security/tarnss_mpc.h"
+#include "peripherals/securectrl/tqb2_securectrl.h"
 #include "peripherals/timer/qwell_dual_timer.h"
 #include "peripherals/timer/qwell_timer.h"
 #include "peripherals/timer/timer_factories.h"
@@ -40,7 +41,7 @@ constexpr ComponentTypeRow kRows[] = {
     {"QWELL_DualTimer",                       create_QWELL_DualTimer_factory,                        isInstanceOf<Component__QWELL_DualTimer>, kBuilt},
     {"TarnSS_MessageHandlingUnit",            nullptr,                                               nullptr,                                 kPending},
     {"QWELL_Watchdog",                        new_QWELL_Watchdog_ComponentFactory,                   isInstanceOf<Component__QWELL_Watchdog>,  kBuilt},
-    {"TQB2_SecureCtrl",                       nullptr,                                               nullptr,                                 kPending},
+    {"TQB2_SecureCtrl",                       create_TQB2_SecureCtrl_factory,                        isInstanceOf<Component__TQB2_SecureCtrl>, kBuilt},
     {"TarnSS_MemoryProtectionController",     create_TarnSS_MemoryProtectionController_factory,      isInstanceOf<Component__TarnSS_MemoryProtectionController>, kBuilt},
     {"TarnSS_PeripheralProtectionController", new_TarnSS_PeripheralProtectionController_ComponentFactory, nullptr,                            kPending},
     {"PDCM",                                  factoryMaker<create_PDCM_factory>,                     isInstanceOf<PDCM::PDCM>,                kBuilt},

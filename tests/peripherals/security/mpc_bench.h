@@ -12,6 +12,7 @@
 #include "framework/protocol/signal_protocols.h"
 #include "peripherals/security/mpc_registers.h"
 #include "peripherals/security/tarnss_mpc.h"
+#include "tests/peripherals/rig/bus_map_changes.h"
 #include "tests/peripherals/rig/component_under_test.h"
 #include "tests/peripherals/rig/memory_slave.h"
 #include "tests/peripherals/rig/scripted_master.h"
@@ -29,17 +30,7 @@ constexpr uint32_t kMemoryBytes = 0x10000;
 constexpr uint8_t kFill = 0x5A;
 constexpr uint32_t kFilled = 0x5A5A5A5A;
 
-// Counts the bus-map changes announced to the masters on a bus port.
-struct BusMapChanges {
-    explicit BusMapChanges(loom::Port* slavePort) {
-        loom::bindBehaviour<&BusMapChanges::changed>(port.connector.busMapChanged, this);
-        port.connectTo(slavePort);
-    }
-    void changed(unsigned long, unsigned long) { ++count; }
-
-    qfx::Bus port;
-    int count = 0;
-};
+using periph_rig::BusMapChanges;
 
 // A privileged register access: `flags` adds to PRIVILEGED.
 inline periph_rig::Access reg(uint64_t offset, uint32_t size = 4, uint32_t flags = 0) {
