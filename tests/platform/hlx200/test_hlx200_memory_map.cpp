@@ -7,38 +7,17 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 
-#include "platform/hlx200/hlx200_children.h"
 #include "platform/hlx200/hlx200_wiring.h"
-#include "tests/platform/wiring/map_resolver.h"
+#include "tests/platform/hlx200/hlx200_map.h"
 
 namespace {
 
 namespace gen = ZRK_TQB2_Tessel_Z44_UVO_NMS;
+using hlx200_test::hlx200Resolver;
 using wiring_test::MapResolver;
 using wiring_test::Resolution;
-
-constexpr uint32_t kNoRoute = 0xFFFFFFFFu;
-
-std::string hlx200TypeOf(const std::string& instance) {
-    for (const gen::TypedChildRow& child : gen::hlx200::kChildren) {
-        if (instance == child.instanceName) return child.typeName;
-    }
-    throw std::logic_error("no child " + instance);
-}
-
-// The answers of the HLX-200's two route filters for platform type `type`.
-MapResolver resolverFor(uint32_t type) {
-    return MapResolver(gen::hlx200::kWiringRows, std::size(gen::hlx200::kWiringRows), hlx200TypeOf,
-                       [type](const std::string& filter) {
-                           if (filter == "filter_platform_type_full_hlx200_only")
-                               return type == 2 || type == 4 ? 0u : kNoRoute;
-                           if (filter == "filter_gorsel_tcm") return type == 4 ? 0u : kNoRoute;
-                           throw std::logic_error("no filter " + filter);
-                       });
-}
 
 enum When { kAlways, kFullHlx200, kGorsel };
 
@@ -151,7 +130,7 @@ void expectReaches(const MapResolver& resolver, const char* input, uint64_t addr
 
 TEST(HLX200MemoryMap, BothInputsReachTheMapOfEveryPlatformType) {
     for (uint32_t type = 0; type <= 4; ++type) {
-        const MapResolver resolver = resolverFor(type);
+        const MapResolver resolver = hlx200Resolver(type);
         for (const char* input : kInputs) {
             for (const MapRange& range : kMap) {
                 for (uint64_t address : {range.low, range.low + (range.high - range.low) / 2, range.high})
@@ -162,7 +141,7 @@ TEST(HLX200MemoryMap, BothInputsReachTheMapOfEveryPlatformType) {
 }
 
 TEST(HLX200MemoryMap, OnlyTheProcessorsPassTheLabellerAndTheGatingFilter) {
-    const MapResolver resolver = resolverFor(2);
+    const MapResolver resolver = hlx200Resolver(2);
     const Resolution processors = resolver.resolve("qfxbus_s", 0x20000000);
     const Resolution dma = resolver.resolve("dma_qfxbus_s", 0x20000000);
     const std::vector<std::string> chain = {"exclusive_monitor_decoder.qfxbus_s",
@@ -226,7 +205,7 @@ TEST(HLX200MemoryMap, TheEdgeCasesHold) {
         for (const char* input : kInputs) {
             SCOPED_TRACE(std::string(input) + " " + std::to_string(c.address) + " type " +
                          std::to_string(c.type));
-            const Resolution reached = resolverFor(c.type).resolve(input, c.address);
+            const Resolution reached = hlx200Resolver(c.type).resolve(input, c.address);
             EXPECT_EQ(reached.end, c.end);
             EXPECT_EQ(reached.address, c.seen);
             if (c.through != nullptr)
