@@ -35,12 +35,23 @@ const size_t kTopChildCount = std::size(kTopChildren);
 #undef ZRK_VALUES
 #undef ZRK_NO_VALUES
 
-const top_connection kTopConnections[] = {
-    {"masterclock", "clk_out", "clk25Mhz", "clk_in"}, {"masterclock", "clk_out", "clk25khz", "clk_in"},
-    {"clk25Mhz", "clk_out", "cpu0", "clk_in"},        {"clk25khz", "clk_out", "cpu0", "stclk"},
-    {"clk25Mhz", "clk_out", "cpu1", "clk_in"},        {"clk25khz", "clk_out", "cpu1", "stclk"},
+namespace {
+
+constexpr WiringRow kTopWiringRows[] = {
+    linkRow(1, childEnd("masterclock", "clk_out"), childEnd("clk25Mhz", "clk_in")),
+    linkRow(2, childEnd("masterclock", "clk_out"), childEnd("clk25khz", "clk_in")),
+    linkRow(3, childEnd("clk25Mhz", "clk_out"), childEnd("cpu0", "clk_in")),
+    linkRow(4, childEnd("clk25khz", "clk_out"), childEnd("cpu0", "stclk")),
+    linkRow(5, childEnd("clk25Mhz", "clk_out"), childEnd("cpu1", "clk_in")),
+    linkRow(6, childEnd("clk25khz", "clk_out"), childEnd("cpu1", "stclk")),
 };
-const size_t kTopConnectionCount = std::size(kTopConnections);
+static_assert(numberedInOrder(kTopWiringRows));
+constexpr WiringStep kTopWiringSteps[] = {{1, 1, std::size(kTopWiringRows)}};
+
+}  // namespace
+
+const WiringTable kTopWiring = {kTopWiringRows, std::size(kTopWiringRows), kTopWiringSteps,
+                                std::size(kTopWiringSteps)};
 
 loom::ComponentFactory* make_child_factory(const top_child& child) {
     const ComponentTypeRow* type = kPlatformComponentTypes.find(child.type);

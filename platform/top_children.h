@@ -1,9 +1,10 @@
 // The children of the interim top component, as data: their factories, the
 // parameter values the top fixes, the optional values it fills in when the
-// user gave none, and how its clocks are wired.
+// user gave none, and the wiring rows of its clocks.
 #pragma once
 
 #include "debug/core/component_factory.h"
+#include "platform/wiring/wiring_rows.h"
 
 #include <cstddef>
 
@@ -26,18 +27,11 @@ struct top_child {
     size_t optional_count;
 };
 
-struct top_connection {
-    const char* from_instance;
-    const char* from_port;
-    const char* to_instance;
-    const char* to_port;
-};
-
 // In child-list order: the order of creation, of every fan-out and of the metadata.
 extern const top_child kTopChildren[];
 extern const size_t kTopChildCount;
-extern const top_connection kTopConnections[];
-extern const size_t kTopConnectionCount;
+// Links between children only, in one step.
+extern const WiringTable kTopWiring;
 
 // A new factory of the child's type (the caller releases it);
 // std::runtime_error when the type table has no factory for it.

@@ -1,6 +1,7 @@
 #include "platform/top_component.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "framework/component/debug_parameter_functions.h"
 #include "framework/component/message_severity.h"
@@ -50,7 +51,8 @@ Component__ZRK_TQB2_Tessel_Z44_UVO::Component__ZRK_TQB2_Tessel_Z44_UVO(const cha
                                                                        const loom::Params& params)
     : LoomComposerComponent(qualifiedName, engine, params, kTopProperties),
       nscCfg0_(readBool(params, "NSC_CFG_0")),
-      nscCfg1_(readBool(params, "NSC_CFG_1")) {
+      nscCfg1_(readBool(params, "NSC_CFG_1")),
+      wiring_(*this, *this, kTopWiring) {
     createChildren(params);
     bindControlBehaviours();
     bindDebugBehaviours();
@@ -60,7 +62,7 @@ Component__ZRK_TQB2_Tessel_Z44_UVO::Component__ZRK_TQB2_Tessel_Z44_UVO(const cha
         parameterDescriptions_.back().id = parameter_name_to_id_func(described[p].name);
     }
     for (auto& link : children_) link->control.connectTo(link->component->findPort("$control"));
-    connectChildren();
+    wiring_.connectAll();
 }
 
 Component__ZRK_TQB2_Tessel_Z44_UVO::~Component__ZRK_TQB2_Tessel_Z44_UVO() {
@@ -83,11 +85,14 @@ void Component__ZRK_TQB2_Tessel_Z44_UVO::createChildren(const loom::Params& para
     }
 }
 
-void Component__ZRK_TQB2_Tessel_Z44_UVO::connectChildren() {
-    for (size_t i = 0; i < kTopConnectionCount; ++i) {
-        const top_connection& c = kTopConnections[i];
-        child(c.from_instance)->findPort(c.from_port)->connectTo(child(c.to_instance)->findPort(c.to_port));
-    }
+loom::Port* Component__ZRK_TQB2_Tessel_Z44_UVO::ownPort(uint32_t, uint32_t) {
+    throw std::logic_error("the top wires no port of its own");
+}
+
+loom::ComponentBase* Component__ZRK_TQB2_Tessel_Z44_UVO::wiredChild(const char* instance) {
+    loom::ComponentBase* found = child(instance);
+    if (found == nullptr) throw std::logic_error(std::string("the top has no child '") + instance + "'");
+    return found;
 }
 
 loom::ComponentBase* Component__ZRK_TQB2_Tessel_Z44_UVO::child(const std::string& instance) const {

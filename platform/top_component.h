@@ -6,13 +6,14 @@
 
 #include "framework/component/loom_composer_component.h"
 #include "framework/protocol/loom_control_protocol.h"
+#include "platform/wiring/composite_wiring.h"
 
 #include <memory>
 #include <vector>
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
-class Component__ZRK_TQB2_Tessel_Z44_UVO : public LoomComposerComponent {
+class Component__ZRK_TQB2_Tessel_Z44_UVO : public LoomComposerComponent, private WiringHost {
 public:
     Component__ZRK_TQB2_Tessel_Z44_UVO(const char* qualifiedName, loom::SimulationEngine* engine,
                                        const loom::Params& params);
@@ -41,7 +42,9 @@ private:
     struct child_link;
 
     void createChildren(const loom::Params& params);
-    void connectChildren();
+    // The interim top wires children only.
+    loom::Port* ownPort(uint32_t row, uint32_t element) override;
+    loom::ComponentBase* wiredChild(const char* instance) override;
     void bindControlBehaviours();
     void bindDebugBehaviours();
     // The parameter of that id, or null.
@@ -67,6 +70,7 @@ private:
     std::vector<std::unique_ptr<child_link>> children_;
     // Application file name to command line.
     loom::TextMap applications_;
+    CompositeWiring wiring_;
 };
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

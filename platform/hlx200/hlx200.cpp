@@ -1,6 +1,8 @@
 #include "platform/hlx200/hlx200.h"
 
+#include <cstring>
 #include <iterator>
+#include <stdexcept>
 
 #include "bus/protocol/bus_protocols.h"
 #include "framework/component/message_severity.h"
@@ -9,6 +11,7 @@
 #include "platform/types/child_factories.h"
 #include "platform/hlx200/hlx200_ports.h"
 #include "platform/hlx200/hlx200_properties.h"
+#include "platform/hlx200/hlx200_wiring.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
@@ -35,7 +38,8 @@ void drive(Signal_45& port, loom::SignalState state) {
 
 Component__HLX200::Component__HLX200(const char* qualifiedName, loom::SimulationEngine* engine,
                                      const loom::Params& params, const ComponentTypeTable& types)
-    : CompositeComponent(qualifiedName, engine, params, kHLX200Description) {
+    : CompositeComponent(qualifiedName, engine, params, kHLX200Description),
+      wiring_(*this, *this, hlx200::kWiring) {
     buildPorts();
     buildFilters();
     const PendingChildren pending = createChildren(types);
@@ -60,6 +64,17 @@ void Component__HLX200::buildFilters() {
     for (const TypedChildRow& row : hlx200::kChildren) {
         if (row.makeFilter) filters_.push_back({row.instanceName, row.makeFilter()});
     }
+}
+
+loom::Port* Component__HLX200::ownPort(uint32_t row, uint32_t element) {
+    return ports_.at(row).at(element).get();
+}
+
+loom::ComponentBase* Component__HLX200::wiredChild(const char* instance) {
+    for (size_t c = 0; c < hlx200::kChildCount; ++c) {
+        if (std::strcmp(hlx200::kChildren[c].instanceName, instance) == 0) return children_[c];
+    }
+    throw std::logic_error(std::string("the HLX-200 has no child '") + instance + "'");
 }
 
 const ParameterFilter* Component__HLX200::filterOf(const std::string& instanceName) const {

@@ -2,8 +2,8 @@
 // control scheme, with its 64 children made through the types of a type
 // table (a child of a pending type is left out and named in one information
 // message), its 406 external ports, the reset inputs that drive the reset
-// outputs and pulses, and the two routing filters that its memory switches
-// ask. The wiring of its children is an empty step for now.
+// outputs and pulses, the two routing filters that its memory switches ask,
+// and the wiring of its children and decoder windows from its rows.
 #pragma once
 
 #include <cstddef>
@@ -21,10 +21,11 @@
 #include "platform/hlx200/hlx200_parameters.h"
 #include "platform/types/component_type_table.h"
 #include "platform/types/pending_children.h"
+#include "platform/wiring/composite_wiring.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
-class Component__HLX200 : public loom::CompositeComponent {
+class Component__HLX200 : public loom::CompositeComponent, private WiringHost {
 public:
     // Reads the own parameters, builds the ports and the 39 filters, creates
     // the children of `types` (which must outlive construction), installs the
@@ -42,6 +43,8 @@ public:
     // The filter of the filtered child `instanceName`, or null.
     const ParameterFilter* filterOf(const std::string& instanceName) const;
     const loom::ChildParameterProxies& childParameterProxies() const { return proxies_; }
+    // The wiring the constructor ran: its address-map control port and junctions.
+    CompositeWiring& wiring() { return wiring_; }
 
     uint32_t platformType() const {
         return static_cast<uint32_t>(integerParameter(hlx200::kPlatformTypeRow));
@@ -74,8 +77,10 @@ private:
     PendingChildren createChildren(const ComponentTypeTable& types);
     void bindPortBehaviours();
     void publish_own_ports();
-    // The wiring of the children and the decoders' windows; none yet.
-    void connect_all() {}
+    // The wiring of the children and the decoders' windows: every step.
+    void connect_all() { wiring_.connectAll(); }
+    loom::Port* ownPort(uint32_t row, uint32_t element) override;
+    loom::ComponentBase* wiredChild(const char* instance) override;
     // Every own parameter as the children receive it: "1"/"0" and decimal.
     loom::Params ownValues() const;
 
@@ -90,6 +95,7 @@ private:
     // In child order; owned by the component base.
     std::vector<loom::ComponentBase*> children_;
     loom::ChildParameterProxies proxies_;
+    CompositeWiring wiring_;
 };
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -1,0 +1,140 @@
+#include "platform/wiring/composite_wiring.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "framework/port/port.h"
+
+namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
+
+namespace {
+
+constexpr const char* kSignalProtocol = "VELK::loom.Signal";
+constexpr const char* kAddressMapPort = "qfxbus_m_range";
+
+uint32_t ownElement(const WiringEnd& end, uint32_t run) {
+    const int32_t element = end.elementAt(run);
+    return element == kWholePort ? 0 : static_cast<uint32_t>(element);
+}
+
+}  // namespace
+
+CompositeWiring::CompositeWiring(loom::ComponentBase& composite, WiringHost& host, const WiringTable& table)
+    : composite_(composite), host_(host), table_(table) {}
+
+CompositeWiring::~CompositeWiring() = default;
+
+void CompositeWiring::connectAll() {
+    for (size_t s = 0; s < table_.stepCount; ++s) runStep(table_.steps[s].number);
+}
+
+void CompositeWiring::runStep(uint32_t number) {
+    const WiringStep* end = table_.steps + table_.stepCount;
+    const WiringStep* step =
+        std::find_if(table_.steps, end, [number](const WiringStep& s) { return s.number == number; });
+    if (step == end) throw std::out_of_range("no connection step " + std::to_string(number));
+    prepareJunctions();
+    for (uint32_t n = step->firstRow; n <= step->lastRow; ++n) runRow(table_.rows[n - 1]);
+}
+
+CompositeWiring::EndKey CompositeWiring::keyOf(const WiringEnd& end, uint32_t run) {
+    return {end.isOwn() ? std::string() : std::string(end.instance), end.port, end.elementAt(run)};
+}
+
+bool CompositeWiring::present(const WiringEnd& end) {
+    return end.isOwn() || host_.wiredChild(end.instance) != nullptr;
+}
+
+loom::Port* CompositeWiring::portOf(const WiringEnd& end, uint32_t run) {
+    if (end.isOwn()) return host_.ownPort(end.ownPort, ownElement(end, run));
+    loom::ComponentBase* child = host_.wiredChild(end.instance);
+    const int32_t element = end.elementAt(run);
+    return element == kWholePort ? child->findPort(end.port) : child->findPortIndexed(end.port, element);
+}
+
+loom::Port* CompositeWiring::quietPortOf(const WiringEnd& end, uint32_t run) {
+    if (end.isOwn()) return host_.ownPort(end.ownPort, ownElement(end, run));
+    loom::ComponentBase* child = host_.wiredChild(end.instance);
+    const int32_t element = end.elementAt(run);
+    return element == kWholePort ? child->lookupPort(end.port) : child->lookupPortIndexed(end.port, element);
+}
+
+void CompositeWiring::prepareJunctions() {
+    if (prepared_) return;
+    prepared_ = true;
+    struct Receiver {
+        const WiringEnd* end;
+        uint32_t run;
+        std::vector<EndKey> drivers;
+    };
+    std::map<EndKey, Receiver> receivers;
+    for (size_t r = 0; r < table_.rowCount; ++r) {
+        const WiringRow& row = table_.rows[r];
+        if (row.isWindow() || !present(row.from) || !present(row.to)) continue;
+        for (uint32_t run = 0; run < row.runs; ++run) {
+            Receiver& receiver =
+                receivers.try_emplace(keyOf(row.to, run), Receiver{&row.to, run, {}}).first->second;
+            const EndKey driver = keyOf(row.from, run);
+            if (std::find(receiver.drivers.begin(), receiver.drivers.end(), driver) == receiver.drivers.end())
+                receiver.drivers.push_back(driver);
+        }
+    }
+    for (auto& [key, receiver] : receivers) {
+        if (receiver.drivers.size() < 2) continue;
+        loom::Port* port = quietPortOf(*receiver.end, receiver.run);
+        if (port == nullptr || port->getProtocolName() != kSignalProtocol) continue;
+        auto junction = std::make_unique<SignalJunction>(static_cast<uint32_t>(receiver.drivers.size()));
+        junction->output().connectTo(port);
+        junctions_.emplace(key, Junction{std::move(junction), std::move(receiver.drivers)});
+    }
+}
+
+void CompositeWiring::runRow(const WiringRow& row) {
+    if (row.isWindow()) {
+        runWindow(row);
+        return;
+    }
+    for (uint32_t run = 0; run < row.runs; ++run) runLink(row, run);
+}
+
+void CompositeWiring::runLink(const WiringRow& row, uint32_t run) {
+    if (!present(row.from) || !present(row.to)) return;
+    loom::Port* from = portOf(row.from, run);
+    loom::Port* to = portOf(row.to, run);
+    const auto junction = junctions_.find(keyOf(row.to, run));
+    if (junction != junctions_.end()) {
+        const std::vector<EndKey>& drivers = junction->second.drivers;
+        const auto position =
+            std::find(drivers.begin(), drivers.end(), keyOf(row.from, run)) - drivers.begin();
+        to = &junction->second.junction->input(static_cast<uint32_t>(position));
+    }
+    from->connectTo(to);
+}
+
+void CompositeWiring::runWindow(const WiringRow& row) {
+    const WiringWindow& window = row.window;
+    if (host_.wiredChild(window.decoder) == nullptr || !present(row.to)) return;
+    if (!controlNamed_) {
+        controlNamed_ = true;
+        addressMapControl_.setName("tmp_addressmap_control");
+        addressMapControl_.setParent(&composite_);
+    }
+    loom::ComponentBase* decoder = host_.wiredChild(window.decoder);
+    addressMapControl_.connectTo(decoder->findPort(kAddressMapPort));
+    // A decoder without an address map has had its lookup reported.
+    if (!addressMapControl_.connector.mapRange.isUnbound()) {
+        loom::Port* windowPort = addressMapControl_.connector.mapRange(window.low, window.high,
+                                                                       window.targetLow, window.targetHigh);
+        loom::Port* to = portOf(row.to, 0);
+        if (windowPort != nullptr) windowPort->connectTo(to);
+    }
+    addressMapControl_.disconnectFrom(decoder->findPort(kAddressMapPort));
+}
+
+const SignalJunction* CompositeWiring::junctionBefore(const char* instance, const char* port,
+                                                      int32_t element) const {
+    const auto found = junctions_.find({instance == nullptr ? std::string() : instance, port, element});
+    return found == junctions_.end() ? nullptr : found->second.junction.get();
+}
+
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
