@@ -7,6 +7,8 @@
 #include "bus/interconnect/bus_decoder_factory.h"
 #include "framework/clock/clock_factories.h"
 #include "peripherals/catalog/catalog_factories.h"
+#include "peripherals/protection/labeller_idau_security.h"
+#include "peripherals/protection/tarnss_ppc.h"
 #include "peripherals/security/tarnss_acg.h"
 #include "peripherals/security/tarnss_mpc.h"
 #include "peripherals/timer/qwell_dual_timer.h"
@@ -37,14 +39,14 @@ constexpr ComponentTypeRow kRows[] = {
     {"QWELL_Watchdog",                        new_QWELL_Watchdog_ComponentFactory,                   nullptr,                                 kPending},
     {"TQB2_SecureCtrl",                       nullptr,                                               nullptr,                                 kPending},
     {"TarnSS_MemoryProtectionController",     create_TarnSS_MemoryProtectionController_factory,      isInstanceOf<Component__TarnSS_MemoryProtectionController>, kBuilt},
-    {"TarnSS_PeripheralProtectionController", new_TarnSS_PeripheralProtectionController_ComponentFactory, nullptr,                            kPending},
+    {"TarnSS_PeripheralProtectionController", new_TarnSS_PeripheralProtectionController_ComponentFactory, isInstanceOf<Component__TarnSS_PeripheralProtectionController>, kBuilt},
     {"PDCM",                                  nullptr,                                               nullptr,                                 kPending},
     {"TarnSS_AccessControlGate",              create_TarnSS_AccessControlGate_factory,               isInstanceOf<Component__TarnSS_AccessControlGate>, kBuilt},
     {"PPUv0",                                 nullptr,                                               nullptr,                                 kPending},
     {"TarnSS_SystemInfo",                     nullptr,                                               nullptr,                                 kPending},
     {"TarnSS_SystemControl",                  nullptr,                                               nullptr,                                 kPending},
     {"TarnSS_CPUIdentity",                    nullptr,                                               nullptr,                                 kPending},
-    {"LabellerIdauSecurity",                  new_LabellerIdauSecurity_ComponentFactory,             nullptr,                                 kPending},
+    {"LabellerIdauSecurity",                  new_LabellerIdauSecurity_ComponentFactory,             isInstanceOf<Component__LabellerIdauSecurity>, kBuilt},
     {"RAMDevice",                             new_RAMDevice_ComponentFactory,                        nullptr,                                 kPending},
     {"QFXBusRouter",                          qfx::createQFXBusRouterFactory,                        isInstanceOf<qfx::Component__QFXBusRouter>, kBuilt},
     {"BusDecoder",                            factoryMaker<qfx::createBusDecoderFactory>,            nullptr,                                 kBuilt},

@@ -20,5 +20,8 @@ CatalogConstructor construct_QWELL_GPIO;
 CatalogConstructor construct_GPIO_Connection_Test;
 CatalogConstructor construct_GPIO_Port_Transfer;
 CatalogConstructor construct_GPIO1_Connection_Test;
+CatalogConstructor construct_TarnSS_PeripheralProtectionController;
+CatalogConstructor construct_LabellerIdauSecurity;
+CatalogConstructor construct_SecurityModifier;
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS::catalog

@@ -153,13 +153,13 @@ const loom::GeneratedTypeRow kGPIO1_Connection_Test = typeRow(kGpio1TestType, kG
 const loom::GeneratedTypeRow kRAMDevice = typeRow(kRAMDeviceType, kRAMDeviceParameters, kRAMDeviceChildren, &constructorPending<kRAMDeviceType>);
 const loom::GeneratedTypeRow kQWELL_UART = typeRow(kUARTType, kUARTParameters, kUARTChildren, &construct_QWELL_UART);
 const loom::GeneratedTypeRow kTQB2_VGA = typeRow(kVGAType, kVGAParameters, kVGAChildren, &constructorPending<kVGAType>);
-const loom::GeneratedTypeRow kTarnSS_PeripheralProtectionController = typeRow(kProtectionControllerType, kProtectionControllerParameters, kProtectionControllerChildren, &constructorPending<kProtectionControllerType>);
+const loom::GeneratedTypeRow kTarnSS_PeripheralProtectionController = typeRow(kProtectionControllerType, kProtectionControllerParameters, kProtectionControllerChildren, &construct_TarnSS_PeripheralProtectionController);
 const loom::GeneratedTypeRow kQWELL_SysCtrl = typeRow(kSysCtrlType, {}, kSysCtrlChildren, &constructorPending<kSysCtrlType>);
 const loom::GeneratedTypeRow kQWELL_Watchdog = typeRow(kWatchdogType, kWatchdogParameters, kWatchdogChildren, &constructorPending<kWatchdogType>);
 const loom::GeneratedTypeRow kOrGate = typeRow(kOrGateType, {}, {}, &constructorPending<kOrGateType>);
 const loom::GeneratedTypeRow kBD417_DMAC = typeRow(kDMACType, kDMACParameters, kDMACChildren, &constructorPending<kDMACType>);
-const loom::GeneratedTypeRow kLabellerIdauSecurity = typeRow(kLabellerType, kLabellerParameters, kLabellerChildren, &constructorPending<kLabellerType>);
-const loom::GeneratedTypeRow kSecurityModifier = typeRow(kSecurityModifierType, kSecurityModifierParameters, kSecurityModifierChildren, &constructorPending<kSecurityModifierType>);
+const loom::GeneratedTypeRow kLabellerIdauSecurity = typeRow(kLabellerType, kLabellerParameters, kLabellerChildren, &construct_LabellerIdauSecurity);
+const loom::GeneratedTypeRow kSecurityModifier = typeRow(kSecurityModifierType, kSecurityModifierParameters, kSecurityModifierChildren, &construct_SecurityModifier);
 // clang-format on
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS::catalog
