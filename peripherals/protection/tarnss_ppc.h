@@ -28,9 +28,6 @@ public:
                                                      const loom::Params& parameters);
     ~Component__TarnSS_PeripheralProtectionController() override;
 
-    // The access decision for a new route of port `port`.
-    unsigned int remap(uint32_t port, qfx::RemapRequest& request);
-
 private:
     // Mapper-control port i, with its port number bound in.
     struct MapperControl {
@@ -41,6 +38,8 @@ private:
         qfx::QFXBusMapperControl control;
     };
 
+    // The access decision for a new route of port `port`.
+    unsigned int remap(uint32_t port, qfx::RemapRequest& request);
     // The configuration inputs: a new word drops the routes of the ports
     // whose bit changed (for the two port words), then is stored.
     template <uint32_t Component__TarnSS_PeripheralProtectionController::*Word>

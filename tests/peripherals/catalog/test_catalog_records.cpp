@@ -179,8 +179,14 @@ TEST(CatalogRecords, VersionsAreThoseOfTheDebugAdapters) {
 }
 
 // The types whose component classes are built.
-const std::set<std::string> kConstructed = {"QWELL_UART", "QWELL_GPIO", "GPIO_Connection_Test",
-                                            "GPIO_Port_Transfer", "GPIO1_Connection_Test"};
+const std::set<std::string> kConstructed = {"QWELL_UART",
+                                            "QWELL_GPIO",
+                                            "GPIO_Connection_Test",
+                                            "GPIO_Port_Transfer",
+                                            "GPIO1_Connection_Test",
+                                            "TarnSS_PeripheralProtectionController",
+                                            "LabellerIdauSecurity",
+                                            "SecurityModifier"};
 
 TEST(CatalogRecords, TypesWithoutConstructorRefuseToInstantiateNamingTheType) {
     for (const TypeCase& type : kTypes) {
