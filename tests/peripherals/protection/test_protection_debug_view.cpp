@@ -12,9 +12,9 @@ using namespace protection_test;
 TEST(ProtectionDebugView, OnlyTheGenericRegister) {
     periph_rig::installRigAdapterMaker();
     zrk_test::FakeScheduler scheduler;
-    for (loom::ComponentFactory* (*make)() : {&nms::new_TarnSS_PeripheralProtectionController_ComponentFactory,
-                                              &nms::new_LabellerIdauSecurity_ComponentFactory,
-                                              &nms::new_SecurityModifier_ComponentFactory}) {
+    for (loom::ComponentFactory* (*make)() :
+         {&nms::new_TarnSS_PeripheralProtectionController_ComponentFactory,
+          &nms::new_LabellerIdauSecurity_ComponentFactory, &nms::new_SecurityModifier_ComponentFactory}) {
         periph_rig::ComponentUnderTest dut(make(), "top:dut", {}, zrk_test::FakeScheduler::context());
         dut.configure();
         quorix::QEDI& qedi = dut.debugView().target();
