@@ -11,6 +11,8 @@
 #include "peripherals/memory/ram_device.h"
 #include "peripherals/power/pdcm_factory.h"
 #include "peripherals/power/ppu_v0_factory.h"
+#include "peripherals/protection/labeller_idau_security.h"
+#include "peripherals/protection/tarnss_ppc.h"
 #include "peripherals/security/tarnss_acg.h"
 #include "peripherals/security/tarnss_mpc.h"
 #include "peripherals/securectrl/tqb2_securectrl.h"
@@ -43,14 +45,14 @@ constexpr ComponentTypeRow kRows[] = {
     {"QWELL_Watchdog",                        new_QWELL_Watchdog_ComponentFactory,                   isInstanceOf<Component__QWELL_Watchdog>,  kBuilt},
     {"TQB2_SecureCtrl",                       create_TQB2_SecureCtrl_factory,                        isInstanceOf<Component__TQB2_SecureCtrl>, kBuilt},
     {"TarnSS_MemoryProtectionController",     create_TarnSS_MemoryProtectionController_factory,      isInstanceOf<Component__TarnSS_MemoryProtectionController>, kBuilt},
-    {"TarnSS_PeripheralProtectionController", new_TarnSS_PeripheralProtectionController_ComponentFactory, nullptr,                            kPending},
+    {"TarnSS_PeripheralProtectionController", new_TarnSS_PeripheralProtectionController_ComponentFactory, isInstanceOf<Component__TarnSS_PeripheralProtectionController>, kBuilt},
     {"PDCM",                                  factoryMaker<create_PDCM_factory>,                     isInstanceOf<PDCM::PDCM>,                kBuilt},
     {"TarnSS_AccessControlGate",              create_TarnSS_AccessControlGate_factory,               isInstanceOf<Component__TarnSS_AccessControlGate>, kBuilt},
     {"PPUv0",                                 factoryMaker<create_PPUv0_factory>,                    isInstanceOf<PPUv0NS::PPUv0>,            kBuilt},
     {"TarnSS_SystemInfo",                     nullptr,                                               nullptr,                                 kPending},
     {"TarnSS_SystemControl",                  nullptr,                                               nullptr,                                 kPending},
     {"TarnSS_CPUIdentity",                    nullptr,                                               nullptr,                                 kPending},
-    {"LabellerIdauSecurity",                  new_LabellerIdauSecurity_ComponentFactory,             nullptr,                                 kPending},
+    {"LabellerIdauSecurity",                  new_LabellerIdauSecurity_ComponentFactory,             isInstanceOf<Component__LabellerIdauSecurity>, kBuilt},
     {"RAMDevice",                             new_RAMDevice_ComponentFactory,                        isInstanceOf<Component__RAMDevice>,       kBuilt},
     {"QFXBusRouter",                          qfx::createQFXBusRouterFactory,                        isInstanceOf<qfx::Component__QFXBusRouter>, kBuilt},
     {"BusDecoder",                            factoryMaker<qfx::createBusDecoderFactory>,            nullptr,                                 kBuilt},

@@ -25,5 +25,8 @@ CatalogConstructor construct_TQB2_VGA;
 CatalogConstructor construct_QWELL_SysCtrl;
 CatalogConstructor construct_QWELL_Watchdog;
 CatalogConstructor construct_OrGate;
+CatalogConstructor construct_TarnSS_PeripheralProtectionController;
+CatalogConstructor construct_LabellerIdauSecurity;
+CatalogConstructor construct_SecurityModifier;
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS::catalog

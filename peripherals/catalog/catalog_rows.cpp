@@ -153,13 +153,13 @@ const loom::GeneratedTypeRow kGPIO1_Connection_Test = typeRow(kGpio1TestType, kG
 const loom::GeneratedTypeRow kRAMDevice = typeRow(kRAMDeviceType, kRAMDeviceParameters, kRAMDeviceChildren, &construct_RAMDevice);
 const loom::GeneratedTypeRow kQWELL_UART = typeRow(kUARTType, kUARTParameters, kUARTChildren, &construct_QWELL_UART);
 const loom::GeneratedTypeRow kTQB2_VGA = typeRow(kVGAType, kVGAParameters, kVGAChildren, &construct_TQB2_VGA);
-const loom::GeneratedTypeRow kTarnSS_PeripheralProtectionController = typeRow(kProtectionControllerType, kProtectionControllerParameters, kProtectionControllerChildren, &constructorPending<kProtectionControllerType>);
+const loom::GeneratedTypeRow kTarnSS_PeripheralProtectionController = typeRow(kProtectionControllerType, kProtectionControllerParameters, kProtectionControllerChildren, &construct_TarnSS_PeripheralProtectionController);
 const loom::GeneratedTypeRow kQWELL_SysCtrl = typeRow(kSysCtrlType, {}, kSysCtrlChildren, &construct_QWELL_SysCtrl);
 const loom::GeneratedTypeRow kQWELL_Watchdog = typeRow(kWatchdogType, kWatchdogParameters, kWatchdogChildren, &construct_QWELL_Watchdog);
 const loom::GeneratedTypeRow kOrGate = typeRow(kOrGateType, {}, {}, &construct_OrGate);
 const loom::GeneratedTypeRow kBD417_DMAC = typeRow(kDMACType, kDMACParameters, kDMACChildren, &constructorPending<kDMACType>);
-const loom::GeneratedTypeRow kLabellerIdauSecurity = typeRow(kLabellerType, kLabellerParameters, kLabellerChildren, &constructorPending<kLabellerType>);
-const loom::GeneratedTypeRow kSecurityModifier = typeRow(kSecurityModifierType, kSecurityModifierParameters, kSecurityModifierChildren, &constructorPending<kSecurityModifierType>);
+const loom::GeneratedTypeRow kLabellerIdauSecurity = typeRow(kLabellerType, kLabellerParameters, kLabellerChildren, &construct_LabellerIdauSecurity);
+const loom::GeneratedTypeRow kSecurityModifier = typeRow(kSecurityModifierType, kSecurityModifierParameters, kSecurityModifierChildren, &construct_SecurityModifier);
 // clang-format on
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS::catalog

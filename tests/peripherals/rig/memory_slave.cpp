@@ -26,7 +26,8 @@ bool MemorySlave::admit(bool write, const qfx::TransactionBase& tx) {
     const uint32_t width = tx.getAccessWidth();
     accesses.push_back(
         {write, tx.getAddress(), width, tx.getAttributeFlags(),
-         attributes != nullptr ? attributes->masterId : qfx::TransactionAttributes::NO_MASTER_ID});
+         attributes != nullptr ? attributes->masterId : qfx::TransactionAttributes::NO_MASTER_ID,
+         attributes != nullptr ? static_cast<uint32_t>(attributes->userValue) : 0});
     const uint64_t last = tx.getAddress() + (width == 0 ? 0 : width - 1);
     const bool failing = failFirst_ <= failLast_ && tx.getAddress() <= failLast_ && last >= failFirst_;
     return !failing && last < bytes.size();

@@ -17,6 +17,7 @@ struct SlaveAccess {
     uint32_t size = 0;  // bytes per beat
     uint32_t flags = 0;
     uint32_t masterId = 0;
+    uint32_t userFlags = 0;  // the low 32 bits of the attributes' user value
 };
 
 class MemorySlave {
