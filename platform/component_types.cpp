@@ -9,6 +9,10 @@
 #include "peripherals/catalog/catalog_factories.h"
 #include "peripherals/security/tarnss_acg.h"
 #include "peripherals/security/tarnss_mpc.h"
+#include "peripherals/sysregs/tarnss_cpu_identity.h"
+#include "peripherals/sysregs/tarnss_message_handling_unit.h"
+#include "peripherals/sysregs/tarnss_system_control.h"
+#include "peripherals/sysregs/tarnss_system_info.h"
 #include "peripherals/timer/qwell_dual_timer.h"
 #include "peripherals/timer/qwell_timer.h"
 #include "peripherals/timer/timer_factories.h"
@@ -33,7 +37,7 @@ constexpr ComponentTypeRow kRows[] = {
     {"HLX200",                                create_HLX200_factory,                                 isInstanceOf<Component__HLX200>,         kBuilt},
     {"QWELL_Timer",                           create_QWELL_Timer_factory,                            isInstanceOf<Component__QWELL_Timer>,    kBuilt},
     {"QWELL_DualTimer",                       create_QWELL_DualTimer_factory,                        isInstanceOf<Component__QWELL_DualTimer>, kBuilt},
-    {"TarnSS_MessageHandlingUnit",            nullptr,                                               nullptr,                                 kPending},
+    {"TarnSS_MessageHandlingUnit",            create_TarnSS_MessageHandlingUnit_factory,             isInstanceOf<Component__TarnSS_MessageHandlingUnit>, kBuilt},
     {"QWELL_Watchdog",                        new_QWELL_Watchdog_ComponentFactory,                   nullptr,                                 kPending},
     {"TQB2_SecureCtrl",                       nullptr,                                               nullptr,                                 kPending},
     {"TarnSS_MemoryProtectionController",     create_TarnSS_MemoryProtectionController_factory,      isInstanceOf<Component__TarnSS_MemoryProtectionController>, kBuilt},
@@ -41,9 +45,9 @@ constexpr ComponentTypeRow kRows[] = {
     {"PDCM",                                  nullptr,                                               nullptr,                                 kPending},
     {"TarnSS_AccessControlGate",              create_TarnSS_AccessControlGate_factory,               isInstanceOf<Component__TarnSS_AccessControlGate>, kBuilt},
     {"PPUv0",                                 nullptr,                                               nullptr,                                 kPending},
-    {"TarnSS_SystemInfo",                     nullptr,                                               nullptr,                                 kPending},
-    {"TarnSS_SystemControl",                  nullptr,                                               nullptr,                                 kPending},
-    {"TarnSS_CPUIdentity",                    nullptr,                                               nullptr,                                 kPending},
+    {"TarnSS_SystemInfo",                     create_TarnSS_SystemInfo_factory,                      isInstanceOf<Component__TarnSS_SystemInfo>, kBuilt},
+    {"TarnSS_SystemControl",                  create_TarnSS_SystemControl_factory,                   isInstanceOf<Component__TarnSS_SystemControl>, kBuilt},
+    {"TarnSS_CPUIdentity",                    create_TarnSS_CPUIdentity_factory,                     isInstanceOf<Component__TarnSS_CPUIdentity>, kBuilt},
     {"LabellerIdauSecurity",                  new_LabellerIdauSecurity_ComponentFactory,             nullptr,                                 kPending},
     {"RAMDevice",                             new_RAMDevice_ComponentFactory,                        nullptr,                                 kPending},
     {"QFXBusRouter",                          qfx::createQFXBusRouterFactory,                        isInstanceOf<qfx::Component__QFXBusRouter>, kBuilt},
