@@ -322,8 +322,10 @@ void Component__TarnSS_SystemControl::writeWakeUpEnables(uint32_t value) {
 }
 
 void Component__TarnSS_SystemControl::writeInitialVectorTable(uint32_t processor, uint32_t value) {
+    // A value port is never unbound (its fallback ignores values): what
+    // counts is whether anything connected takes the address.
     auto& setValue = initsvtor[processor].connector.setValue;
-    if (setValue.isUnbound()) return;
+    if (!setValue.isImplemented()) return;
     initialVectorTable_[processor] = value & VECTOR_TABLE_BITS;
     setValue(initialVectorTable_[processor]);
 }
