@@ -16,6 +16,10 @@
 #include "peripherals/security/tarnss_acg.h"
 #include "peripherals/security/tarnss_mpc.h"
 #include "peripherals/securectrl/tqb2_securectrl.h"
+#include "peripherals/sysregs/tarnss_cpu_identity.h"
+#include "peripherals/sysregs/tarnss_message_handling_unit.h"
+#include "peripherals/sysregs/tarnss_system_control.h"
+#include "peripherals/sysregs/tarnss_system_info.h"
 #include "peripherals/timer/qwell_dual_timer.h"
 #include "peripherals/timer/qwell_timer.h"
 #include "peripherals/timer/timer_factories.h"
@@ -29,7 +33,6 @@ namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
 
 constexpr bool kBuilt = false;
-constexpr bool kPending = true;
 
 // clang-format off
 constexpr ComponentTypeRow kRows[] = {
@@ -41,7 +44,7 @@ constexpr ComponentTypeRow kRows[] = {
     {"HLX200",                                create_HLX200_factory,                                 isInstanceOf<Component__HLX200>,         kBuilt},
     {"QWELL_Timer",                           create_QWELL_Timer_factory,                            isInstanceOf<Component__QWELL_Timer>,    kBuilt},
     {"QWELL_DualTimer",                       create_QWELL_DualTimer_factory,                        isInstanceOf<Component__QWELL_DualTimer>, kBuilt},
-    {"TarnSS_MessageHandlingUnit",            nullptr,                                               nullptr,                                 kPending},
+    {"TarnSS_MessageHandlingUnit",            create_TarnSS_MessageHandlingUnit_factory,             isInstanceOf<Component__TarnSS_MessageHandlingUnit>, kBuilt},
     {"QWELL_Watchdog",                        new_QWELL_Watchdog_ComponentFactory,                   isInstanceOf<Component__QWELL_Watchdog>,  kBuilt},
     {"TQB2_SecureCtrl",                       create_TQB2_SecureCtrl_factory,                        isInstanceOf<Component__TQB2_SecureCtrl>, kBuilt},
     {"TarnSS_MemoryProtectionController",     create_TarnSS_MemoryProtectionController_factory,      isInstanceOf<Component__TarnSS_MemoryProtectionController>, kBuilt},
@@ -49,9 +52,9 @@ constexpr ComponentTypeRow kRows[] = {
     {"PDCM",                                  factoryMaker<create_PDCM_factory>,                     isInstanceOf<PDCM::PDCM>,                kBuilt},
     {"TarnSS_AccessControlGate",              create_TarnSS_AccessControlGate_factory,               isInstanceOf<Component__TarnSS_AccessControlGate>, kBuilt},
     {"PPUv0",                                 factoryMaker<create_PPUv0_factory>,                    isInstanceOf<PPUv0NS::PPUv0>,            kBuilt},
-    {"TarnSS_SystemInfo",                     nullptr,                                               nullptr,                                 kPending},
-    {"TarnSS_SystemControl",                  nullptr,                                               nullptr,                                 kPending},
-    {"TarnSS_CPUIdentity",                    nullptr,                                               nullptr,                                 kPending},
+    {"TarnSS_SystemInfo",                     create_TarnSS_SystemInfo_factory,                      isInstanceOf<Component__TarnSS_SystemInfo>, kBuilt},
+    {"TarnSS_SystemControl",                  create_TarnSS_SystemControl_factory,                   isInstanceOf<Component__TarnSS_SystemControl>, kBuilt},
+    {"TarnSS_CPUIdentity",                    create_TarnSS_CPUIdentity_factory,                     isInstanceOf<Component__TarnSS_CPUIdentity>, kBuilt},
     {"LabellerIdauSecurity",                  new_LabellerIdauSecurity_ComponentFactory,             isInstanceOf<Component__LabellerIdauSecurity>, kBuilt},
     {"RAMDevice",                             new_RAMDevice_ComponentFactory,                        isInstanceOf<Component__RAMDevice>,       kBuilt},
     {"QFXBusRouter",                          qfx::createQFXBusRouterFactory,                        isInstanceOf<qfx::Component__QFXBusRouter>, kBuilt},

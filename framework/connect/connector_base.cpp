@@ -73,4 +73,9 @@ bool ConnectorBase::isUnbound() {
     return (active == nullptr || active->empty()) && defaults_.empty();
 }
 
+bool ConnectorBase::isImplemented() {
+    const BehaviourList* active = refreshActiveList();
+    return active != nullptr && !active->empty();
+}
+
 }  // namespace loom

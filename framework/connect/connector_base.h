@@ -40,6 +40,10 @@ public:
     void removeDefaultBinding(const Binding& binding);
     // Nothing reachable and no default: optional behaviours are skipped.
     bool isUnbound();
+    // Something reachable implements the behaviour, a fallback not counted
+    // (a value port with a neutral fallback is never unbound, but is
+    // unconnected until this holds).
+    bool isImplemented();
 
     const BindingList& normalBindings() const { return normalBindings_; }
     const BindingList& callIdBindings() const { return callIdBindings_; }

@@ -352,10 +352,12 @@ TEST(DefaultBinding, IsUnboundAndTheRefreshRule) {
     // Nothing else reachable: the default resets the entry at once.
     master.addDefaultBinding(Slave::binding<&Recorder::take>(&fallback));
     EXPECT_FALSE(master.isUnbound());
+    EXPECT_FALSE(master.isImplemented()) << "a fallback implements nothing";
     EXPECT_EQ(calls(master, log), (Strings{"fallback:1"}));
 
     // With a reachable behaviour, a further default leaves the entry alone.
     slave.addBehaviourBinding(Slave::binding<&Recorder::take>(&real));
+    EXPECT_TRUE(master.isImplemented());
     EXPECT_EQ(calls(master, log), (Strings{"real:1"}));
     const loom::Binding resolved = master.entry();
     master.addDefaultBinding(Slave::binding<&Recorder::takeOther>(&fallback));

@@ -270,7 +270,8 @@ TEST_F(HLX200Tree, ConfigureBuildsTheMapOfDebugInterfacesOnce) {
 
     const auto& proxies = hlx->childParameterProxies();
     EXPECT_NE(proxies.find("signal_router"), nullptr);
-    EXPECT_EQ(proxies.find("mhu0"), nullptr);
+    EXPECT_NE(proxies.find("mhu0"), nullptr);
+    EXPECT_EQ(proxies.find("pdcm"), nullptr) << "a child of a pending type";
     EXPECT_EQ(proxies.find("timer0"), nullptr);
 }
 
