@@ -17,4 +17,15 @@ void answerRegisterRead(const qfx::ReadTransaction& tx, uint32_t value);
 // beyond the access width is read.
 uint32_t writtenRegisterValue(const qfx::WriteTransaction& tx);
 
+// The offset of the register word an access falls in: its address with the
+// byte lanes cleared.
+inline uint32_t registerWordOffset(const qfx::TransactionBase& tx) {
+    return static_cast<uint32_t>(tx.getAddress()) & ~uint32_t{3};
+}
+
+// Whether the access is privileged.
+inline bool isPrivileged(const qfx::TransactionBase& tx) {
+    return (tx.getAttributeFlags() & qfx::attr::PRIVILEGED) != 0;
+}
+
 }  // namespace loom::periph

@@ -17,16 +17,6 @@ using loom::periph::AccessRule;
 // Part number 0x851, revision 0, PIDR3 0, no 4 KB count.
 constexpr loom::periph::IdentificationValues kTqb2SecureIdentity{0x851, 0, 0x00, 0};
 
-constexpr uint32_t kWordBytes = 4;
-
-bool privileged(const qfx::TransactionBase& tx) {
-    return (tx.getAttributeFlags() & qfx::attr::PRIVILEGED) != 0;
-}
-
-uint32_t wordOffset(const qfx::TransactionBase& tx) {
-    return static_cast<uint32_t>(tx.getAddress()) & ~uint32_t{kWordBytes - 1};
-}
-
 bool bit(uint32_t value, uint32_t number) {
     return ((value >> number) & 1) != 0;
 }
@@ -44,9 +34,9 @@ using SecureCtrl = Component__TQB2_SecureCtrl;
 
 template <uint32_t (SecureCtrl::*Read)(uint32_t)>
 qfx::Tx_Result SecureCtrl::deviceRead(const qfx::ReadTransaction& tx) {
-    if (!loom::periph::acceptsRead(AccessRule::WordRegister, tx) || !privileged(tx))
+    if (!loom::periph::acceptsRead(AccessRule::WordRegister, tx) || !loom::periph::isPrivileged(tx))
         return loom::periph::REFUSED_ACCESS;
-    loom::periph::answerRegisterRead(tx, (this->*Read)(wordOffset(tx)));
+    loom::periph::answerRegisterRead(tx, (this->*Read)(loom::periph::registerWordOffset(tx)));
     return qfx::Tx_Result::OK;
 }
 
@@ -54,9 +44,9 @@ qfx::Tx_Result SecureCtrl::deviceRead(const qfx::ReadTransaction& tx) {
 // zero-extended.
 template <void (SecureCtrl::*Write)(uint32_t, uint32_t)>
 qfx::Tx_Result SecureCtrl::tqb2DeviceWrite(const qfx::WriteTransaction& tx) {
-    if (!loom::periph::acceptsWrite(AccessRule::WordLanes, tx) || !privileged(tx))
+    if (!loom::periph::acceptsWrite(AccessRule::WordLanes, tx) || !loom::periph::isPrivileged(tx))
         return loom::periph::REFUSED_ACCESS;
-    (this->*Write)(wordOffset(tx), loom::periph::writtenRegisterValue(tx));
+    (this->*Write)(loom::periph::registerWordOffset(tx), loom::periph::writtenRegisterValue(tx));
     return qfx::Tx_Result::OK;
 }
 
@@ -65,9 +55,9 @@ template <void (SecureCtrl::*Write)(uint32_t, uint32_t)>
 qfx::Tx_Result SecureCtrl::tarnDeviceWrite(const qfx::WriteTransaction& tx) {
     const uint32_t width = tx.getAccessWidth();
     if (width == 1 || width == 2) return qfx::Tx_Result::OK;
-    if (!loom::periph::acceptsWrite(AccessRule::ExactlyFour, tx) || !privileged(tx))
+    if (!loom::periph::acceptsWrite(AccessRule::ExactlyFour, tx) || !loom::periph::isPrivileged(tx))
         return loom::periph::REFUSED_ACCESS;
-    (this->*Write)(wordOffset(tx), loom::periph::writtenRegisterValue(tx));
+    (this->*Write)(loom::periph::registerWordOffset(tx), loom::periph::writtenRegisterValue(tx));
     return qfx::Tx_Result::OK;
 }
 

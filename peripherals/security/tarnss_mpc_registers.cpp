@@ -23,16 +23,8 @@ bool beatsFit(const qfx::TransactionBase& tx) {
     return tx.getAccessWidth() <= kMaxBeatBytes;
 }
 
-bool privileged(const qfx::TransactionBase& tx) {
-    return (tx.getAttributeFlags() & qfx::attr::PRIVILEGED) != 0;
-}
-
 bool secure(const qfx::TransactionBase& tx) {
     return (tx.getAttributeFlags() & qfx::attr::SECURITY_BIT0) == 0;
-}
-
-uint32_t wordOffset(const qfx::TransactionBase& tx) {
-    return static_cast<uint32_t>(tx.getAddress()) & ~uint32_t{3};
 }
 
 }  // namespace
@@ -40,14 +32,14 @@ uint32_t wordOffset(const qfx::TransactionBase& tx) {
 using MpcComponent = Component__TarnSS_MemoryProtectionController;
 
 qfx::Tx_Result MpcComponent::deviceRead(qfx::ReadTransaction tx) {
-    if (!beatsFit(tx) || !privileged(tx)) return qfx::Tx_Result::ABORT;
-    loom::periph::answerRegisterRead(tx, readRegister(wordOffset(tx)));
+    if (!beatsFit(tx) || !loom::periph::isPrivileged(tx)) return qfx::Tx_Result::ABORT;
+    loom::periph::answerRegisterRead(tx, readRegister(loom::periph::registerWordOffset(tx)));
     return qfx::Tx_Result::OK;
 }
 
 qfx::Tx_Result MpcComponent::deviceWrite(qfx::WriteTransaction tx) {
-    if (!beatsFit(tx) || !privileged(tx) || !secure(tx)) return qfx::Tx_Result::ABORT;
-    writeRegister(wordOffset(tx), loom::periph::writtenRegisterValue(tx));
+    if (!beatsFit(tx) || !loom::periph::isPrivileged(tx) || !secure(tx)) return qfx::Tx_Result::ABORT;
+    writeRegister(loom::periph::registerWordOffset(tx), loom::periph::writtenRegisterValue(tx));
     return qfx::Tx_Result::OK;
 }
 

@@ -183,10 +183,19 @@ TEST(CatalogRecords, VersionsAreThoseOfTheDebugAdapters) {
 }
 
 // The types whose component classes are built.
-const std::set<std::string> kConstructed = {
-    "QWELL_UART", "QWELL_GPIO", "GPIO_Connection_Test", "GPIO_Port_Transfer", "GPIO1_Connection_Test",
-    "RAMDevice",  "TQB2_VGA",   "QWELL_SysCtrl",        "QWELL_Watchdog",     "OrGate",
-    "TarnSS_PeripheralProtectionController", "LabellerIdauSecurity", "SecurityModifier"};
+const std::set<std::string> kConstructed = {"QWELL_UART",
+                                            "QWELL_GPIO",
+                                            "GPIO_Connection_Test",
+                                            "GPIO_Port_Transfer",
+                                            "GPIO1_Connection_Test",
+                                            "RAMDevice",
+                                            "TQB2_VGA",
+                                            "QWELL_SysCtrl",
+                                            "QWELL_Watchdog",
+                                            "OrGate",
+                                            "TarnSS_PeripheralProtectionController",
+                                            "LabellerIdauSecurity",
+                                            "SecurityModifier"};
 
 TEST(CatalogRecords, TypesWithoutConstructorRefuseToInstantiateNamingTheType) {
     for (const TypeCase& type : kTypes) {

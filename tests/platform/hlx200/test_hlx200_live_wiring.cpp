@@ -16,6 +16,7 @@
 #include "bus/master/bus_master_factory.h"
 #include "bus/slave/bus_slave.h"
 #include "framework/connect/behaviour_binding.h"
+#include "framework/protocol/loom_control_protocol.h"
 #include "platform/component_types.h"
 #include "platform/hlx200/hlx200.h"
 #include "platform/hlx200/hlx200_children.h"
@@ -202,6 +203,10 @@ const LiveCase kLiveCases[] = {
 };
 
 TEST_F(HLX200LiveWiring, AccessesReachTheBuiltChildren) {
+    // The memories map their storage at init.
+    loom::LOOMControlProtocol control;
+    control.connectTo(hlx->findPort("$control"));
+    control.connector.init();
     const wiring_test::MapResolver resolver = hlx200_test::hlx200Resolver(2);
     for (const LiveCase& c : kLiveCases) {
         SCOPED_TRACE(c.title);
