@@ -345,7 +345,9 @@ TEST(UvoDmacAddressing, DestinationReady) {
         channel.captureStartValues();
         apply(channel, {{ChannelReg::CH_XSIZE, c.xsize}, {ChannelReg::CH_YSIZE, c.ysize}});
         const std::vector<uint8_t> bytes(c.fifoBytes, 0xA5);
-        if (!bytes.empty()) ASSERT_TRUE(channel.fifo().push(bytes.data(), c.fifoBytes));
+        if (!bytes.empty()) {
+            ASSERT_TRUE(channel.fifo().push(bytes.data(), c.fifoBytes));
+        }
         channel.addressing().unitsRead = c.unitsRead;
         channel.addressing().unitsWritten = c.unitsWritten;
         EXPECT_EQ(channel.destinationReady(), c.ready);

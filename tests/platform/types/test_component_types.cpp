@@ -39,7 +39,9 @@ TEST(ComponentTypes, PendingTypesCannotBeInstantiatedAndTheOthersCan) {
         std::unique_ptr<loom::ComponentBase> component(
             factory->instantiate("board:probe", zrk_test::FakeScheduler::context(), {}));
         ASSERT_NE(component, nullptr);
-        if (type.isInstance) EXPECT_TRUE(type.isInstance(*component));
+        if (type.isInstance) {
+            EXPECT_TRUE(type.isInstance(*component));
+        }
     }
 }
 
