@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "debug/core/factory_handle.h"
 #include "framework/component/debug_parameter_functions.h"
 #include "framework/component/message_severity.h"
 #include "framework/connect/behaviour_binding.h"
@@ -29,10 +30,6 @@ bool readBool(const loom::Params& params, const char* name) {
     auto it = params.find(name);
     return it != params.end() && parseBool(it->second.c_str(), nullptr);
 }
-
-struct factory_releaser {
-    void operator()(loom::ComponentFactory* factory) const { factory->release(); }
-};
 
 constexpr uint32_t kNscCfg0Id = 0x10000000;
 constexpr uint32_t kNscCfg1Id = 0x10000001;
@@ -72,7 +69,7 @@ Component__ZRK_TQB2_Tessel_Z44_UVO::~Component__ZRK_TQB2_Tessel_Z44_UVO() {
 void Component__ZRK_TQB2_Tessel_Z44_UVO::createChildren(const loom::Params& params) {
     for (size_t c = 0; c < kTopChildCount; ++c) {
         const top_child& child = kTopChildren[c];
-        std::unique_ptr<loom::ComponentFactory, factory_releaser> factory(make_child_factory(child));
+        loom::FactoryHandle factory(make_child_factory(child));
         loom::ComponentBase* component = factory->instantiate(
             childInstanceName(child.instance), simulationEngine(), child_parameters(params, child));
         addChildComponent(component);

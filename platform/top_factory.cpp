@@ -1,16 +1,11 @@
 #include "platform/top_factory.h"
 
+#include "debug/core/factory_handle.h"
 #include "platform/top_children.h"
 #include "platform/top_component.h"
 #include "platform/top_target_info.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
-
-namespace {
-struct factory_releaser {
-    void operator()(loom::ComponentFactory* factory) const { factory->release(); }
-};
-}  // namespace
 
 TopTargetInfo& topTargetInfo() {
     static TopTargetInfo info;
@@ -23,7 +18,7 @@ void TopComponentFactory::buildEntries() {
     addInstanceInfo(topTargetInfo().getFactoryEntry(), "");
     for (size_t c = 0; c < kTopChildCount; ++c) {
         const top_child& child = kTopChildren[c];
-        std::unique_ptr<loom::ComponentFactory, factory_releaser> factory(make_child_factory(child));
+        loom::FactoryHandle factory(make_child_factory(child));
         for (uint32_t i = 0; i < factory->getNumberOfEntries(); ++i) {
             const loom::ComponentInstanceInfo* entry = factory->getEntry(i);
             if (!entry) break;

@@ -8,6 +8,7 @@
 #include "bus/master/bus_master_factory.h"
 #include "bus/protocol/subcomponent_name.h"
 #include "bus/slave/bus_slave_factory.h"
+#include "debug/core/factory_handle.h"
 #include "dma/controller/uvo_dmac_channel.h"
 #include "dma/controller/uvo_dmac_qedi.h"
 #include "dma/controller/uvo_dmac_sec_config.h"
@@ -19,10 +20,7 @@
 
 namespace {
 
-struct FactoryReleaser {
-    void operator()(loom::ComponentFactory* factory) const { factory->release(); }
-};
-using FactoryReference = std::unique_ptr<loom::ComponentFactory, FactoryReleaser>;
+using FactoryReference = loom::FactoryHandle;
 
 template <class PortClass, std::size_t N>
 void publishPortArray(loom::Component& owner, const char* name, std::array<PortClass, N>& ports) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "debug/core/factory_handle.h"
 #include "debug/core/qedi_target_records.h"
 #include "framework/generated/filtered_metadata_store.h"
 #include "framework/generated/generated_type_records.h"
@@ -10,10 +11,7 @@
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
 
-struct ReleaseChildFactory {
-    void operator()(loom::ComponentFactory* factory) const { factory->release(); }
-};
-using ChildFactoryHandle = std::unique_ptr<loom::ComponentFactory, ReleaseChildFactory>;
+using ChildFactoryHandle = loom::FactoryHandle;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "debug/core/factory_handle.h"
 #include "framework/generated/child_debug_interface.h"
 #include "framework/property/property_map.h"
 #include "framework/property/property_ref.h"
@@ -30,10 +31,6 @@ std::string passedValue(const GeneratedChildRow& child, const std::string& key, 
     throw rowFault(child, key, "no value passed by the parent");
 }
 
-struct ReleaseFactory {
-    void operator()(ComponentFactory* factory) const { factory->release(); }
-};
-
 }  // namespace filtered_child_detail
 
 Params filteredChildProperties(const Params& parentProperties, const Params& parentValues,
@@ -54,8 +51,7 @@ Params filteredChildProperties(const Params& parentProperties, const Params& par
 ComponentBase* instantiateFilteredChild(const std::string& parentName, const Params& parentProperties,
                                         const Params& parentValues, const GeneratedChildRow& child,
                                         const ParameterFilter* filter, SimulationEngine* engine) {
-    const std::unique_ptr<ComponentFactory, filtered_child_detail::ReleaseFactory> factory(
-        child.makeFactory());
+    const FactoryHandle factory(child.makeFactory());
     return instantiateFilteredChild(*factory, parentName, parentProperties, parentValues, child, filter,
                                     engine);
 }

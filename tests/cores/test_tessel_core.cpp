@@ -1,5 +1,6 @@
 // The processor-model library that the program loads: its entry points,
 // its metadata and the ports of the core it builds.
+#include "debug/core/factory_handle.h"
 #include "platform/processor_factory.h"
 
 #include "debug/core/qedi_parameter_records.h"
@@ -14,14 +15,11 @@
 
 namespace {
 
-struct Releaser {
-    void operator()(loom::ComponentFactory* f) const { f->release(); }
-};
-
-std::unique_ptr<loom::ShimFactory, Releaser> coreFactory() {
+std::unique_ptr<loom::ShimFactory, loom::ReleaseFactory> coreFactory() {
     LibraryHandle library = openLibraryPath(ZRK_TEST_CORE_LIBRARY, false);
     EXPECT_NE(library, nullptr) << lastLibraryError();
-    return std::unique_ptr<loom::ShimFactory, Releaser>(loadProcessorFactoryFrom(library, "VELK_Tessel-Z44"));
+    return std::unique_ptr<loom::ShimFactory, loom::ReleaseFactory>(
+        loadProcessorFactoryFrom(library, "VELK_Tessel-Z44"));
 }
 
 TEST(TesselCoreLibrary, RefusesOtherModels) {

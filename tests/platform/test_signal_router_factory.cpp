@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "debug/core/factory_handle.h"
 #include "debug/core/qedi_target_records.h"
 #include "platform/signal_router_factory.h"
 #include "platform/signal_router_port_only.h"
@@ -15,10 +16,7 @@ namespace {
 namespace gen = ZRK_TQB2_Tessel_Z44_UVO_NMS;
 using router_test::Log;
 
-struct Releaser {
-    void operator()(loom::ComponentFactory* factory) const { factory->release(); }
-};
-using FactoryHandle = std::unique_ptr<loom::ComponentFactory, Releaser>;
+using FactoryHandle = loom::FactoryHandle;
 
 TEST(SignalRouterFactory, OneEntryDescribesTheTypeAndItsParameter) {
     const FactoryHandle factory(gen::create_SignalRouter_factory());

@@ -1,5 +1,6 @@
 // The interim top factory: its metadata, the parameters it fixes and the
 // values it hands to each child.
+#include "debug/core/factory_handle.h"
 #include "platform/top_children.h"
 #include "platform/top_factory.h"
 
@@ -16,10 +17,6 @@ namespace {
 
 using namespace ZRK_TQB2_Tessel_Z44_UVO_NMS;
 
-struct Releaser {
-    void operator()(loom::ComponentFactory* f) const { f->release(); }
-};
-
 class TopFactoryTest : public ::testing::Test {
 protected:
     std::vector<std::string> parameterNames(const std::string& path) {
@@ -31,8 +28,7 @@ protected:
         return names;
     }
 
-    std::unique_ptr<loom::ComponentFactory, Releaser> factory_{
-        new_ZRK_TQB2_Tessel_Z44_UVO_ComponentFactory()};
+    loom::FactoryHandle factory_{new_ZRK_TQB2_Tessel_Z44_UVO_ComponentFactory()};
 };
 
 TEST_F(TopFactoryTest, TopEntryFirstThenChildrenInChildOrder) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "debug/core/factory_handle.h"
 #include "debug/core/qedi_target_records.h"
 #include "framework/generated/generated_type_records.h"
 #include "generated_record_text.h"
@@ -18,10 +19,7 @@ namespace {
 using namespace generated_test_tree;
 using ZRK_TQB2_Tessel_Z44_UVO_NMS::ComponentFactoryBase;
 
-struct ReleaseFactory {
-    void operator()(loom::ComponentFactory* factory) const { factory->release(); }
-};
-using FactoryHandle = std::unique_ptr<loom::ComponentFactory, ReleaseFactory>;
+using FactoryHandle = loom::FactoryHandle;
 
 ComponentFactoryBase& generatedFactory(const FactoryHandle& factory) {
     return dynamic_cast<ComponentFactoryBase&>(*factory);

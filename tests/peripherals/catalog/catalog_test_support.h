@@ -7,14 +7,12 @@
 #include <memory>
 
 #include "debug/core/component_factory.h"
+#include "debug/core/factory_handle.h"
 #include "debug/core/qedi_parameter_records.h"
 
 namespace catalog_test {
 
-struct FactoryDeleter {
-    void operator()(loom::ComponentFactory* factory) const { factory->release(); }
-};
-using FactoryPtr = std::unique_ptr<loom::ComponentFactory, FactoryDeleter>;
+using FactoryPtr = loom::FactoryHandle;
 
 inline FactoryPtr make(loom::ComponentFactory* (*create)()) {
     return FactoryPtr(create());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "debug/core/factory_handle.h"
 #include "debug/core/qedi.h"
 #include "framework/composite/leaf_component.h"
 #include "framework/generated/child_debug_interface.h"
@@ -83,10 +84,7 @@ const BlockCase kBlocks[] = {
      {"busslave"}},
 };
 
-struct FactoryReleaser {
-    void operator()(loom::ComponentFactory* factory) const { factory->release(); }
-};
-using FactoryPtr = std::unique_ptr<loom::ComponentFactory, FactoryReleaser>;
+using FactoryPtr = loom::FactoryHandle;
 
 TEST(SysregsFactories, OneEntryWithTheTargetRecordAndTheParameterTable) {
     for (const BlockCase& block : kBlocks) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "debug/core/component_factory.h"
+#include "debug/core/factory_handle.h"
 #include "framework/component/component_with_ports.h"
 #include "framework/composite/composite_component.h"
 #include "peripherals/timer/timer_factories.h"
@@ -57,10 +58,7 @@ const FactoryCase kFactories[] = {
      {"clk_div1", "clk_div0", "busslave", "counter0", "counter1"}},
 };
 
-struct FactoryDeleter {
-    void operator()(loom::ComponentFactory* factory) const { factory->release(); }
-};
-using FactoryPtr = std::unique_ptr<loom::ComponentFactory, FactoryDeleter>;
+using FactoryPtr = loom::FactoryHandle;
 
 TEST(TimerFactories, EntryListsNameTheTypeAndItsChildrenWithTheirParameterCounts) {
     for (const FactoryCase& c : kFactories) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "debug/core/component_factory.h"
+#include "debug/core/factory_handle.h"
 #include "debug/core/qedi_parameter_records.h"
 #include "framework/component/loom_composer_component.h"
 #include "platform/hlx200/hlx200.h"
@@ -86,10 +87,6 @@ std::unique_ptr<Component__HLX200> makeHLX200(const loom::Params& params = {},
 // not created.
 loom::Params receivedBy(const std::string& instance);
 
-// Releases a factory that a test holds.
-struct ReleaseFactory {
-    void operator()(loom::ComponentFactory* factory) const { factory->release(); }
-};
-using FactoryHandle = std::unique_ptr<loom::ComponentFactory, ReleaseFactory>;
+using FactoryHandle = loom::FactoryHandle;
 
 }  // namespace hlx200_test

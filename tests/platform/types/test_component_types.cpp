@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "debug/core/factory_handle.h"
 #include "platform/component_types.h"
 #include "platform/hlx200/hlx200_children.h"
 #include "platform/top_children.h"
@@ -17,10 +18,6 @@ namespace {
 
 namespace gen = ZRK_TQB2_Tessel_Z44_UVO_NMS;
 
-struct ReleaseFactory {
-    void operator()(loom::ComponentFactory* factory) const { factory->release(); }
-};
-
 TEST(ComponentTypes, PendingTypesCannotBeInstantiatedAndTheOthersCan) {
     zrk_test::FakeScheduler scheduler;
     for (const gen::ComponentTypeRow& type : gen::kPlatformComponentTypes) {
@@ -29,7 +26,7 @@ TEST(ComponentTypes, PendingTypesCannotBeInstantiatedAndTheOthersCan) {
             EXPECT_TRUE(type.pending);
             continue;
         }
-        std::unique_ptr<loom::ComponentFactory, ReleaseFactory> factory(type.makeFactory());
+        loom::FactoryHandle factory(type.makeFactory());
         ASSERT_NE(factory, nullptr);
         if (type.pending) {
             EXPECT_THROW(factory->instantiate("board:probe", zrk_test::FakeScheduler::context(), {}),
