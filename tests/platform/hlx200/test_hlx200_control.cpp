@@ -226,8 +226,7 @@ TEST(HLX200Ports, TheInputsAreRowsOneToElevenAndThirtySevenToForty) {
 }
 
 TEST(HLX200PortOnly, InputsReachTheCompositeAndItsOutputsLeaveTheWrapper) {
-    std::unique_ptr<loom::ComponentFactory, ReleaseFactory> factory(
-        new gen::HLX200_ComponentFactoryClass<kRecordingTypes>);
+    FactoryHandle factory(new gen::HLX200_ComponentFactoryClass<kRecordingTypes>);
     gen::MT::Component__HLX200 wrapper(factory.get(), loom::WrapperOptions{1, {}}, "hlx", "board:hlx200",
                                        nullptr, {{"platform_type", "4"}});
     ASSERT_NE(wrapper.component(), nullptr);
