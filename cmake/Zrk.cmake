@@ -36,10 +36,18 @@ function(zrk_add_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
 
-# zrk_add_test(NAME SOURCES ... LIBS ... LABEL unit|sc|e2e)
-# Each test case runs in its own process (one SystemC elaboration per process).
+# Unit-test cases left out of the sanitizer tree: a second copy of the code in
+# its own linker namespace (dlmopen) would bring a second sanitizer runtime,
+# which cannot start. They run in the gcc tree.
+set(ZRK_UNSANITIZABLE_TESTS "*ASecondCopyOfTheCode*")
+
+# zrk_add_test(NAME SOURCES ... LIBS ... LABEL unit|sc|e2e [ALONE Suite.Case ...])
+# A simulation program (sc, e2e) runs each case in its own process: SystemC
+# elaborates once per process. A unit program is one test, all its cases in
+# one process (starting a process per case costs more than most cases), but
+# for its ALONE cases, which need a fresh process and run each on its own.
 function(zrk_add_test name)
-  cmake_parse_arguments(A "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL" "SOURCES;LIBS;ALONE" ${ARGN})
   if(NOT A_LABEL)
     set(A_LABEL unit)
   endif()
@@ -54,12 +62,34 @@ function(zrk_add_test name)
   # Eight test files to a translation unit: they share the parsing of their
   # headers, most of a test file's compile time.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}." NO_PRETTY_VALUES
-    PROPERTIES LABELS ${A_LABEL} TIMEOUT 120
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  if(A_LABEL STREQUAL "unit")
-    add_dependencies(unit_tests ${name})
+  if(NOT A_LABEL STREQUAL "unit")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}." NO_PRETTY_VALUES
+      PROPERTIES LABELS ${A_LABEL} TIMEOUT 120
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    return()
   endif()
+  add_dependencies(unit_tests ${name})
+  set(left_out ${A_ALONE})
+  if(ZRK_SANITIZE)
+    list(APPEND left_out ${ZRK_UNSANITIZABLE_TESTS})
+  endif()
+  set(filter "")
+  if(left_out)
+    list(JOIN left_out ":" negative)
+    set(filter "--gtest_filter=-${negative}")
+  endif()
+  zrk_add_gtest_run(${name} ${name} ${filter})
+  foreach(case IN LISTS A_ALONE)
+    zrk_add_gtest_run(${name}.${case} ${name} --gtest_filter=${case})
+  endforeach()
+endfunction()
+
+# One CTest test running a GoogleTest program; a run that selects no case fails
+# (a renamed ALONE case must not pass unseen).
+function(zrk_add_gtest_run test program)
+  add_test(NAME ${test} COMMAND ${program} ${ARGN} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${test} PROPERTIES LABELS unit TIMEOUT 600
+    FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from")
 endfunction()
 
 # zrk_add_fuzzer(NAME SOURCES ... LIBS ... [CORPUS dir])

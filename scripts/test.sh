@@ -43,10 +43,8 @@ checks() {
 }
 sanitized_unit_tests() {
   scripts/build.sh build-san --target unit_tests fuzzers
-  # A second copy of the code in its own linker namespace (dlmopen) would
-  # bring a second sanitizer runtime, which cannot start: those run in build/.
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-san -L unit -E 'ASecondCopyOfTheCode' --output-on-failure -j "$jobs"
+    ctest --test-dir build-san -L unit --output-on-failure -j "$jobs"
 }
 benchmarks() {
   local b
