@@ -8,12 +8,21 @@ include(GoogleTest)
 # All unit-test executables; the sanitizer build builds just this target.
 add_custom_target(unit_tests)
 
+# Test programs compile unoptimised (the code they test is in the libraries,
+# optimised) and, in the fuzz tree, without coverage instrumentation: their
+# translation units are most of the build, and these halve their compile time.
+set(ZRK_TEST_COMPILE_OPTIONS -O0)
+if(ZRK_FUZZ)
+  list(APPEND ZRK_TEST_COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
+endif()
+
 # GoogleTest and GoogleMock, precompiled once per tree by a host with the
 # tests' own flags (an executable, like them) and reused by every test. Being
 # first in every translation unit, they are also read before any test file's
 # using-directive can make their own names ambiguous in a unity batch.
 add_executable(zrk_test_pch_host cmake/test_pch_host.cpp)
 target_link_libraries(zrk_test_pch_host PRIVATE GTest::gtest GTest::gmock)
+target_compile_options(zrk_test_pch_host PRIVATE ${ZRK_TEST_COMPILE_OPTIONS})
 target_precompile_headers(zrk_test_pch_host PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 
 # All fuzz targets; the fuzz build builds just this target.
@@ -58,6 +67,7 @@ function(zrk_add_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock zrk_test_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${ZRK_TEST_COMPILE_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM zrk_test_pch_host)
   # Eight test files to a translation unit: they share the parsing of their
   # headers, most of a test file's compile time.

@@ -30,7 +30,8 @@ public:
     bool held() const { return held_; }
     bool irqLevel(uint32_t line) const { return irqLevels_.test(line); }
 
-    // SchedulerRunnable
+    // SchedulerRunnable; the component's own name stays visible beside it.
+    using loom::ComponentWithSchedulerAccess::getName;
     const char* getName() override { return runnableName_.c_str(); }
     void threadProc() override;
 

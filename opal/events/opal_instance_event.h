@@ -55,7 +55,7 @@ uint64_t callerInstId(const OpalReceivedRequest& request);
 // requests. No lock: the callers keep these from overlapping. The attached
 // instance asks the add-on for its step answers until it is destroyed: the
 // add-on outlives it (or no step answer is pending when the add-on goes).
-class OpalInstanceEvent : public OpalEventBufferHost {
+class OpalInstanceEvent final : public OpalEventBufferHost {
 public:
     // The functions attach registers, in order.
     static const OpalAddonFunction<OpalInstanceEvent> kFunctions[18];

@@ -12,7 +12,7 @@ class rvx_exec_control;
 class OpalGlobalEvents;
 class OpalRouter;
 
-class rvx_opal_simulation : private OpalSimulationControl {
+class rvx_opal_simulation final : private OpalSimulationControl {
 public:
     // On the simulation thread, before the run begins.
     rvx_opal_simulation(rvx_exec_control& exec, OpalRouter& router, OpalSimulationTime& time,

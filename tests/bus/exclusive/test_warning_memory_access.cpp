@@ -81,7 +81,9 @@ TEST(WarningMemoryAccess, ReadDataRepeatsThroughTheAddressSpace) {
         rig.settings.readData = 0x0807060504030201;
         EXPECT_EQ(rig.read(c.address, c.bytes), Tx_Result(Tx_Result::OK));
         EXPECT_EQ(rig.bytes(c.bytes), c.expected);
-        if (c.bytes < 16) EXPECT_EQ(rig.data[c.bytes], 0xEE);  // nothing beyond the access
+        if (c.bytes < 16) {
+            EXPECT_EQ(rig.data[c.bytes], 0xEE);  // nothing beyond the access
+        }
     }
 }
 

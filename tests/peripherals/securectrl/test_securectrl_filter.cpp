@@ -67,7 +67,9 @@ void runRows(const loom::Params& params, std::initializer_list<FilterRow> rows) 
                 case Answer::Ignore:
                     EXPECT_EQ(result, Tx_Result::OK);
                     EXPECT_FALSE(reached);
-                    if (row.kind == Kind::Read) EXPECT_EQ(bytes, std::vector<uint8_t>(4, 0));
+                    if (row.kind == Kind::Read) {
+                        EXPECT_EQ(bytes, std::vector<uint8_t>(4, 0));
+                    }
                     break;
                 case Answer::Abort:
                     EXPECT_EQ(result, Tx_Result::ABORT);

@@ -19,7 +19,7 @@ struct HookCall {
     const qfx::RemapRequest* request = nullptr;
 };
 
-class RecordingGating : public ZRK_TQB2_Tessel_Z44_UVO_NMS::MemGating {
+class RecordingGating final : public ZRK_TQB2_Tessel_Z44_UVO_NMS::MemGating {
 public:
     bool isViolation(bool nonSecure, uint8_t path, bool gate) override {
         calls.push_back({"isViolation", nonSecure, path, gate});

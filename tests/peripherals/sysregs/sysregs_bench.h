@@ -37,7 +37,7 @@ inline periph_rig::Access access(uint64_t address, uint32_t size = 4, uint32_t m
     a.address = address;
     a.size = size;
     a.masterId = masterId;
-    a.flags = debug ? periph_rig::DEBUG : 0;
+    a.flags = debug ? uint32_t{periph_rig::DEBUG} : 0u;
     return a;
 }
 

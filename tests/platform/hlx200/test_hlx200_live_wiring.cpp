@@ -216,7 +216,9 @@ TEST_F(HLX200LiveWiring, AccessesReachTheBuiltChildren) {
             built = built && !pendingInstance(port.substr(0, port.find('.')));
         if (!built) continue;
         uint32_t value = c.written;
-        if (c.written != 0) EXPECT_EQ(access(false, c.address, value), c.result);
+        if (c.written != 0) {
+            EXPECT_EQ(access(false, c.address, value), c.result);
+        }
         value = 0;
         EXPECT_EQ(access(true, c.address, value), c.result);
         EXPECT_EQ(value, c.read);

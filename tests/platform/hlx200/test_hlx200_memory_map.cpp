@@ -123,8 +123,9 @@ void expectReaches(const MapResolver& resolver, const char* input, uint64_t addr
         return;
     }
     EXPECT_EQ(reached.end, range.end);
-    if (std::strncmp(range.end, "aborted", 7) != 0)
+    if (std::strncmp(range.end, "aborted", 7) != 0) {
         EXPECT_EQ(reached.address, range.seenAtLow + (address - range.low));
+    }
     EXPECT_EQ(std::count(reached.path.begin(), reached.path.end(), "bus_error_warning_memory.qfxbus"), 0);
 }
 
@@ -208,8 +209,9 @@ TEST(HLX200MemoryMap, TheEdgeCasesHold) {
             const Resolution reached = hlx200Resolver(c.type).resolve(input, c.address);
             EXPECT_EQ(reached.end, c.end);
             EXPECT_EQ(reached.address, c.seen);
-            if (c.through != nullptr)
+            if (c.through != nullptr) {
                 EXPECT_NE(std::find(reached.path.begin(), reached.path.end(), c.through), reached.path.end());
+            }
         }
     }
 }

@@ -228,7 +228,9 @@ TEST_F(HLX200Tree, TheChildrenOfPendingTypesAreLeftOutAndNamedOnce) {
     for (size_t i = 0; i < pending.size(); ++i)
         expected += (i ? ", " : "") + pending[i].first + " (" + std::to_string(pending[i].second) + ")";
     ASSERT_EQ(hlx->queuedMessages().size(), left ? 1u : 0u);
-    if (left) EXPECT_EQ(hlx->queuedMessages()[0].text, expected);
+    if (left) {
+        EXPECT_EQ(hlx->queuedMessages()[0].text, expected);
+    }
 }
 
 TEST(HLX200TreeValues, ABuiltChildReceivesItsValue) {
@@ -256,8 +258,9 @@ TEST_F(HLX200Tree, ConfigureBuildsTheMapOfDebugInterfacesOnce) {
         EXPECT_NE(first.count(built), 0u) << built;
     for (size_t i = 0; i < gen::hlx200::kChildCount; ++i) {
         const gen::TypedChildRow& child = gen::hlx200::kChildren[i];
-        if (!hlx->child(i))
+        if (!hlx->child(i)) {
             EXPECT_EQ(first.count(std::string("hlx200.") + child.instanceName), 0u) << child.instanceName;
+        }
     }
 
     loom::InterfaceMap prefixed;

@@ -276,7 +276,9 @@ TEST(HLX200WiringRows, EveryRowIsAsTabled) {
         EXPECT_EQ(row.isWindow() ? row.window.decoder : "", std::string(kTabledRows[i].decoder))
             << row.number;
         // A loop runs the same elements on both ends.
-        if (!row.isWindow()) EXPECT_EQ(row.from.looped, row.to.looped) << row.number;
+        if (!row.isWindow()) {
+            EXPECT_EQ(row.from.looped, row.to.looped) << row.number;
+        }
     }
 }
 
