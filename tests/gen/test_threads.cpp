@@ -171,8 +171,9 @@ TEST(SchedulerThreads, QuantumHandedOnlyWithQuantumManagement) {
     EXPECT_FALSE(m.quantum_management());
     tlm::tlm_global_quantum::instance().set(sc_time(100, sc_core::SC_US));
     RecordingRunnable body([&] { m.wait(1); });
-    std::unique_ptr<SchedulerThread> thread(m.createThread("unmanaged", &body));
+    // The clock outlives the thread, which leaves its observers on destruction.
     SchedulerInterfaceForComponents::GlobalFrequencySource clock(12.345e6);
+    std::unique_ptr<SchedulerThread> thread(m.createThread("unmanaged", &body));
     thread->setFrequency(&clock);  // warns: not supported without quantum management
     thread->start();
     runFor(sc_time::from_value(10));
@@ -187,8 +188,9 @@ TEST(SchedulerThreads, QuantumManagementHandsDefaultAndNextQuanta) {
     tlm::tlm_global_quantum::instance().set(sc_time(100, sc_core::SC_US));
     m.setMinSyncLatency(0);
     RecordingRunnable body([&] { m.wait(1); });
-    std::unique_ptr<SchedulerThread> thread(m.createThread("managed", &body));
+    // The clock outlives the thread, which leaves its observers on destruction.
     SchedulerInterfaceForComponents::GlobalFrequencySource clock(12.345e6);
+    std::unique_ptr<SchedulerThread> thread(m.createThread("managed", &body));
     thread->setFrequency(&clock);
     thread->start();
     runFor(sc_time::from_value(10));
