@@ -120,7 +120,8 @@ struct QEDIStoredBreakpoint {
     uint64_t GetCurrentValue(QEDIBase& owner) const;
 
     uint32_t id = 0;
-    quorix::QEDIBptRequest_t request;
+    // The record is packed to 4 bytes; its address needs its own 8.
+    alignas(alignof(quorix::QEDIAddress_t)) quorix::QEDIBptRequest_t request;
     uint32_t valueByteWidth = 0;
     uint32_t valueBitWidth = 0;
     uint32_t counter = 0;
