@@ -1,0 +1,115 @@
+// The board's 21 own parameters: the records its factory publishes, the rows
+// the composite scheme stores them by (texts; booleans in one bit; the
+// integers as unsigned 32-bit values, `platform_type` signed) and the order
+// of the debug accessors, which is the list's own.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string_view>
+#include <utility>
+
+#include "framework/composite/composite_table.h"
+#include "framework/generated/parameter_row.h"
+
+namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
+namespace board {
+
+using loom::boolParameter;
+using loom::intParameter;
+using loom::stringParameter;
+
+// In the factory's order, which is also the order of the debug accessors.
+inline constexpr loom::ParameterRow kFactoryParameters[] = {
+    stringParameter("cpu_name", "", false, "CPU name to be displayed in the ZADO window title"),
+    intParameter("SCC_ID.AN", 0, 4095, 0, "0x0", false,
+                 "SCC_ID[15:4], Primary part number i.e. Application Note number"),
+    intParameter("SCC_ID.Variant", 0, 15, 0, "0x0", false, "SCC_ID[23:20], X in the FGPA version 'rXpY'"),
+    intParameter("SCC_ID.Revision", 0, 15, 1, "0x1", false, "SCC_ID[3:0], Y in the FGPA version 'rXpY'"),
+    boolParameter("tarnss_systemcontrol.cpu0wait", false, false, "Whether to hold cpu0 in reset at boot"),
+    boolParameter("tarnss_systemcontrol.cpu1wait", true, false, "Whether to hold cpu1 in reset at boot"),
+    intParameter("platform_type", 0, 3, 0, "0", false,
+                 "0:Original TQB2 ; 1:Tarn Kit (cut-down HLX-200) ; 2:Full HLX-200; 3:TAVI"),
+    intParameter("extra_psram_size", 0, 0x5F000000, 0x02000000, "0x02000000", false,
+                 "Size of extra PSRAM RAM for TARN,HLX-200 and  TAVI"),
+    boolParameter("DISABLE_GATING", true, false, "Disable Memory gating logic"),
+    boolParameter("NSC_CFG_0", false, false, "Whether 0x10000000..0x1FFFFFFF is non-secure-callable"),
+    boolParameter("NSC_CFG_1", false, false, "Whether 0x30000000..0x3FFFFFFF is non-secure-callable"),
+    intParameter("APBPPCEXP_DIS0", 0, 0xFFFF, 0, "0x0000", false,
+                 "Disables support for individual bits on the APBNSPPCEXP0 and APBPPPCEXP0 buses"),
+    intParameter("APBPPCEXP_DIS1", 0, 0xFFFF, 0, "0x0000", false,
+                 "Disables support for individual bits on the APBNSPPCEXP1 and APBPPPCEXP1 buses"),
+    intParameter("APBPPCEXP_DIS2", 0, 0xFFFF, 0, "0x0000", false,
+                 "Disables support for individual bits on the APBNSPPCEXP2 and APBPPPCEXP2 buses"),
+    intParameter("APBPPCEXP_DIS3", 0, 0xFFFF, 0, "0x0000", false,
+                 "Disables support for individual bits on the APBNSPPCEXP3 and APBPPPCEXP3 buses"),
+    intParameter("AHBPPCEXP_DIS0", 0, 0xFFFF, 0, "0x0000", false,
+                 "Disables support for individual bits on the AHBNSPPCEXP0 and AHBPPPCEXP0 buses"),
+    intParameter("AHBPPCEXP_DIS1", 0, 0xFFFF, 0, "0x0000", false,
+                 "Disables support for individual bits on the AHBNSPPCEXP1 and AHBPPPCEXP1 buses"),
+    intParameter("AHBPPCEXP_DIS2", 0, 0xFFFF, 0, "0x0000", false,
+                 "Disables support for individual bits on the AHBNSPPCEXP2 and AHBPPPCEXP2 buses"),
+    intParameter("AHBPPCEXP_DIS3", 0, 0xFFFF, 0, "0x0000", false,
+                 "Disables support for individual bits on the AHBNSPPCEXP3 and AHBPPPCEXP3 buses"),
+    boolParameter("GPIO_test_enable", false, false, "Enable GPIO connection test"),
+    stringParameter("v_path", "", false,
+                    "Specify path to python folder with scripts for both of VSI and VIO"),
+};
+inline constexpr size_t kParameterCount = std::size(kFactoryParameters);
+
+// The row of kFactoryParameters named `name`; an unknown name does not
+// compile where the row is needed as a constant.
+constexpr size_t parameterRow(std::string_view name) {
+    for (size_t row = 0; row < kParameterCount; ++row) {
+        if (name == kFactoryParameters[row].name) return row;
+    }
+    throw "not a parameter of the board";
+}
+
+// Rows of kFactoryParameters that the board reads itself.
+inline constexpr size_t kPlatformTypeRow = parameterRow("platform_type");
+inline constexpr size_t kExtraPsramSizeRow = parameterRow("extra_psram_size");
+
+constexpr loom::CompositeParameterKind kindOf(const loom::ParameterRow& row) {
+    if (row.dataType == quorix::QEDI_PARAM_BOOL) return loom::CompositeParameterKind::kBool;
+    if (row.dataType == quorix::QEDI_PARAM_STRING) return loom::CompositeParameterKind::kText;
+    return loom::CompositeParameterKind::kInt;
+}
+
+// `platform_type` alone reads back sign-extended.
+constexpr loom::CompositeParameterRow storedRow(const loom::ParameterRow& row) {
+    const loom::CompositeParameterKind kind = kindOf(row);
+    return {row.name,
+            row.id,
+            kind,
+            static_cast<uint8_t>(kind == loom::CompositeParameterKind::kBool ? 1 : 32),
+            std::string_view(row.name) == "platform_type",
+            row.minValue,
+            row.maxValue,
+            row.defaultValue,
+            row.defaultString,
+            row.description};
+}
+
+template <size_t... I>
+constexpr std::array<loom::CompositeParameterRow, sizeof...(I)> storedRows(std::index_sequence<I...>) {
+    return {storedRow(kFactoryParameters[I])...};
+}
+template <size_t... I>
+constexpr std::array<uint32_t, sizeof...(I)> accessorOrder(std::index_sequence<I...>) {
+    return {kFactoryParameters[I].id...};
+}
+
+inline constexpr auto kParameters = storedRows(std::make_index_sequence<kParameterCount>());
+inline constexpr auto kAccessorOrder = accessorOrder(std::make_index_sequence<kParameterCount>());
+
+static_assert(kParameterCount == 21);
+static_assert(kFactoryParameters[0].id == 0x10000009);
+static_assert(kFactoryParameters[kPlatformTypeRow].id == 0x1000005C);
+static_assert(kFactoryParameters[kExtraPsramSizeRow].id == 0x1000005D);
+static_assert(kFactoryParameters[kParameterCount - 1].id == 0x10000067);
+
+}  // namespace board
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
