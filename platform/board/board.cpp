@@ -3,12 +3,10 @@
 #include <iterator>
 
 #include "bus/protocol/bus_protocols.h"
-#include "framework/component/message_severity.h"
 #include "framework/connect/behaviour_binding.h"
 #include "platform/board/board_children.h"
 #include "platform/board/board_ports.h"
 #include "platform/board/board_properties.h"
-#include "platform/types/child_factories.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace board {
@@ -24,6 +22,8 @@ const loom::CompositeDescription kBoardDescription = {
 };
 // clang-format on
 
+const TypedChildTable kChildTable = {kChildren, kChildCount, kFactoryOrder, std::size(kFactoryOrder)};
+
 constexpr uint32_t kNoRoute = 0xFFFFFFFFu;
 constexpr int kPowerOnResetLevel = 0;
 constexpr int kWarmResetLevel = 1;
@@ -35,7 +35,7 @@ constexpr uint32_t kTarnssExtraPsramBase = 0x81000000u;
 
 Component__ZRK_TQB2_UVO::Component__ZRK_TQB2_UVO(const char* qualifiedName, loom::SimulationEngine* engine,
                                                  const loom::Params& params, const ComponentTypeTable& types)
-    : CompositeComponent(qualifiedName, engine, params, board::kBoardDescription),
+    : TypedComposite(qualifiedName, engine, params, board::kBoardDescription, board::kChildTable),
       resets_(
           getHierarchicalName(), [this] { return getScheduler(); },
           [this](int level) { resetChildren(level); }) {
@@ -47,64 +47,10 @@ Component__ZRK_TQB2_UVO::Component__ZRK_TQB2_UVO(const char* qualifiedName, loom
     publish_own_ports();
     connect_all();
     applyOwnParameters();
-    if (!pending.empty())
-        reportMessage(pending.message(getHierarchicalName(), board::kChildCount), loom::kSeverityInfo);
+    reportPending(pending);
 }
 
 Component__ZRK_TQB2_UVO::~Component__ZRK_TQB2_UVO() = default;
-
-void Component__ZRK_TQB2_UVO::buildPorts() {
-    for (const loom::CompositePortRow& row : board::kPortRows) {
-        auto& elements = ports_.emplace_back();
-        for (uint32_t e = 0; e < (row.count == 0 ? 1 : row.count); ++e) elements.emplace_back(row.make());
-    }
-}
-
-void Component__ZRK_TQB2_UVO::buildFilters() {
-    for (const TypedChildRow& row : board::kChildren) {
-        if (row.makeFilter) filters_.push_back({row.instanceName, row.makeFilter()});
-    }
-}
-
-const ParameterFilter* Component__ZRK_TQB2_UVO::filterOf(const std::string& instanceName) const {
-    for (const FilteredChild& entry : filters_) {
-        if (entry.instanceName == instanceName) return entry.filter.get();
-    }
-    return nullptr;
-}
-
-loom::Params Component__ZRK_TQB2_UVO::ownValues() const {
-    loom::Params values;
-    for (size_t row = 0; row < board::kParameterCount; ++row) {
-        const char* name = board::kParameters[row].name;
-        if (board::kParameters[row].kind == loom::CompositeParameterKind::kText)
-            values[name] = textParameter(row);
-        else
-            values[name] = std::to_string(integerParameter(row));
-    }
-    return values;
-}
-
-PendingChildren Component__ZRK_TQB2_UVO::createChildren(const ComponentTypeTable& types) {
-    const std::string path = getHierarchicalName();
-    const loom::Params values = ownValues();
-    PendingChildren pending;
-    const ChildFactories factories(types, board::kFactoryOrder, std::size(board::kFactoryOrder));
-    for (const TypedChildRow& row : board::kChildren) {
-        const ComponentTypeRow& type = typeOfChild(types, row, path);
-        if (type.pending) {
-            pending.add(row.typeName);
-            children_.push_back(nullptr);
-            continue;
-        }
-        loom::ComponentBase* created =
-            createTypedChild(factories.find(row.typeName), path, parameters_, values, row, type,
-                             filterOf(row.instanceName), engine_);
-        addChild(created, row.instanceName);
-        children_.push_back(created);
-    }
-    return pending;
-}
 
 void Component__ZRK_TQB2_UVO::bindPortBehaviours() {
     loom::bindBehaviour<&Component__ZRK_TQB2_UVO::poReset>(
@@ -119,26 +65,6 @@ void Component__ZRK_TQB2_UVO::bindPortBehaviours() {
         portAs<QFXBusRouterControl_45>(board::kExtraPsramTarnssFilterPort).connector.filter, this);
     loom::bindBehaviour<&Component__ZRK_TQB2_UVO::filterTaviDualTimer>(
         portAs<QFXBusRouterControl_45>(board::kTaviDualTimerFilterPort).connector.filter, this);
-}
-
-void Component__ZRK_TQB2_UVO::publish_own_ports() {
-    for (size_t r = 0; r < std::size(board::kPortRows); ++r) {
-        const loom::CompositePortRow& row = board::kPortRows[r];
-        const bool slave = row.role == loom::CompositePortRole::kSlave;
-        if (row.count == 0) {
-            if (slave)
-                publishSlavePort(row.name, port(r));
-            else
-                publishMasterPort(row.name, port(r));
-            continue;
-        }
-        for (uint32_t e = 0; e < row.count; ++e) {
-            if (slave)
-                publishSlavePortIndexed(row.name, port(r, e), e);
-            else
-                publishMasterPortIndexed(row.name, port(r, e), e);
-        }
-    }
 }
 
 uint32_t Component__ZRK_TQB2_UVO::filterPlatformType(const qfx::TransactionAttributes*, unsigned long, bool) {
@@ -169,16 +95,6 @@ void Component__ZRK_TQB2_UVO::poReset(loom::SignalState state) {
 
 void Component__ZRK_TQB2_UVO::warmReset(loom::SignalState state) {
     if (state == loom::SignalState::Asserted) resets_.request(board::kWarmResetLevel);
-}
-
-void Component__ZRK_TQB2_UVO::releaseBeforeAdapter() {
-    proxies_.clear();
-}
-
-void Component__ZRK_TQB2_UVO::onQEDIMapPopulated() {
-    std::vector<loom::ChildParameterProxies::FilteredChild> filtered;
-    for (const FilteredChild& entry : filters_) filtered.push_back({entry.instanceName, entry.filter.get()});
-    proxies_.create(filtered, subtreeInterfaces_, namePrefix_);
 }
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
