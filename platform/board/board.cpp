@@ -15,7 +15,7 @@ namespace {
 // clang-format off
 const loom::CompositeDescription kBoardDescription = {
     kBoardTypeName,
-    kBoardProperties,
+    kBoardProperties.data(),
     board::kParameters.data(), board::kParameters.size(),
     board::kAccessorOrder.data(), board::kAccessorOrder.size(),
     board::kPortRows, std::size(board::kPortRows),

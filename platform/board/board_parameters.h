@@ -1,18 +1,14 @@
 // The board's 21 own parameters: the records its factory publishes, the rows
-// the composite scheme stores them by (texts; booleans in one bit; the
-// integers as unsigned 32-bit values, `platform_type` signed) and the order
-// of the debug accessors, which is the list's own.
+// the composite scheme stores them by (`platform_type` the one signed
+// integer) and the order of the debug accessors, which is the list's own.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <iterator>
 #include <string_view>
-#include <utility>
 
-#include "framework/composite/composite_table.h"
 #include "framework/generated/parameter_row.h"
+#include "platform/types/composite_parameters.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace board {
@@ -72,38 +68,8 @@ constexpr size_t parameterRow(std::string_view name) {
 inline constexpr size_t kPlatformTypeRow = parameterRow("platform_type");
 inline constexpr size_t kExtraPsramSizeRow = parameterRow("extra_psram_size");
 
-constexpr loom::CompositeParameterKind kindOf(const loom::ParameterRow& row) {
-    if (row.dataType == quorix::QEDI_PARAM_BOOL) return loom::CompositeParameterKind::kBool;
-    if (row.dataType == quorix::QEDI_PARAM_STRING) return loom::CompositeParameterKind::kText;
-    return loom::CompositeParameterKind::kInt;
-}
-
-// `platform_type` alone reads back sign-extended.
-constexpr loom::CompositeParameterRow storedRow(const loom::ParameterRow& row) {
-    const loom::CompositeParameterKind kind = kindOf(row);
-    return {row.name,
-            row.id,
-            kind,
-            static_cast<uint8_t>(kind == loom::CompositeParameterKind::kBool ? 1 : 32),
-            std::string_view(row.name) == "platform_type",
-            row.minValue,
-            row.maxValue,
-            row.defaultValue,
-            row.defaultString,
-            row.description};
-}
-
-template <size_t... I>
-constexpr std::array<loom::CompositeParameterRow, sizeof...(I)> storedRows(std::index_sequence<I...>) {
-    return {storedRow(kFactoryParameters[I])...};
-}
-template <size_t... I>
-constexpr std::array<uint32_t, sizeof...(I)> accessorOrder(std::index_sequence<I...>) {
-    return {kFactoryParameters[I].id...};
-}
-
-inline constexpr auto kParameters = storedRows(std::make_index_sequence<kParameterCount>());
-inline constexpr auto kAccessorOrder = accessorOrder(std::make_index_sequence<kParameterCount>());
+inline constexpr auto kParameters = storedRows<kFactoryParameters>("platform_type");
+inline constexpr auto kAccessorOrder = accessorOrder<kFactoryParameters>();
 
 static_assert(kParameterCount == 21);
 static_assert(kFactoryParameters[0].id == 0x10000009);

@@ -18,7 +18,7 @@ namespace {
 // clang-format off
 const loom::CompositeDescription kHLX200Description = {
     kHLX200TypeName,
-    kHLX200Properties,
+    kHLX200Properties.data(),
     hlx200::kParameters.data(), hlx200::kParameters.size(),
     hlx200::kAccessorOrder.data(), hlx200::kAccessorOrder.size(),
     hlx200::kPortRows, std::size(hlx200::kPortRows),
