@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "framework/generated/parameter_row.h"
+#include "platform/hlx200/hlx200_parameters.h"
 #include "platform/types/composite_parameters.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
@@ -17,7 +18,8 @@ using loom::boolParameter;
 using loom::intParameter;
 using loom::stringParameter;
 
-// In the factory's order, which is also the order of the debug accessors.
+// In the factory's order, which is also the order of the debug accessors;
+// the records the board shares with the HLX-200 are the HLX-200's.
 inline constexpr loom::ParameterRow kFactoryParameters[] = {
     stringParameter("cpu_name", "", false, "CPU name to be displayed in the ZADO window title"),
     intParameter("SCC_ID.AN", 0, 4095, 0, "0x0", false,
@@ -31,24 +33,16 @@ inline constexpr loom::ParameterRow kFactoryParameters[] = {
     intParameter("extra_psram_size", 0, 0x5F000000, 0x02000000, "0x02000000", false,
                  "Size of extra PSRAM RAM for TARN,HLX-200 and  TAVI"),
     boolParameter("DISABLE_GATING", true, false, "Disable Memory gating logic"),
-    boolParameter("NSC_CFG_0", false, false, "Whether 0x10000000..0x1FFFFFFF is non-secure-callable"),
-    boolParameter("NSC_CFG_1", false, false, "Whether 0x30000000..0x3FFFFFFF is non-secure-callable"),
-    intParameter("APBPPCEXP_DIS0", 0, 0xFFFF, 0, "0x0000", false,
-                 "Disables support for individual bits on the APBNSPPCEXP0 and APBPPPCEXP0 buses"),
-    intParameter("APBPPCEXP_DIS1", 0, 0xFFFF, 0, "0x0000", false,
-                 "Disables support for individual bits on the APBNSPPCEXP1 and APBPPPCEXP1 buses"),
-    intParameter("APBPPCEXP_DIS2", 0, 0xFFFF, 0, "0x0000", false,
-                 "Disables support for individual bits on the APBNSPPCEXP2 and APBPPPCEXP2 buses"),
-    intParameter("APBPPCEXP_DIS3", 0, 0xFFFF, 0, "0x0000", false,
-                 "Disables support for individual bits on the APBNSPPCEXP3 and APBPPPCEXP3 buses"),
-    intParameter("AHBPPCEXP_DIS0", 0, 0xFFFF, 0, "0x0000", false,
-                 "Disables support for individual bits on the AHBNSPPCEXP0 and AHBPPPCEXP0 buses"),
-    intParameter("AHBPPCEXP_DIS1", 0, 0xFFFF, 0, "0x0000", false,
-                 "Disables support for individual bits on the AHBNSPPCEXP1 and AHBPPPCEXP1 buses"),
-    intParameter("AHBPPCEXP_DIS2", 0, 0xFFFF, 0, "0x0000", false,
-                 "Disables support for individual bits on the AHBNSPPCEXP2 and AHBPPPCEXP2 buses"),
-    intParameter("AHBPPCEXP_DIS3", 0, 0xFFFF, 0, "0x0000", false,
-                 "Disables support for individual bits on the AHBNSPPCEXP3 and AHBPPPCEXP3 buses"),
+    hlx200::kNscCfg0,
+    hlx200::kNscCfg1,
+    hlx200::kApbPpcExpDis[0],
+    hlx200::kApbPpcExpDis[1],
+    hlx200::kApbPpcExpDis[2],
+    hlx200::kApbPpcExpDis[3],
+    hlx200::kAhbPpcExpDis[0],
+    hlx200::kAhbPpcExpDis[1],
+    hlx200::kAhbPpcExpDis[2],
+    hlx200::kAhbPpcExpDis[3],
     boolParameter("GPIO_test_enable", false, false, "Enable GPIO connection test"),
     stringParameter("v_path", "", false,
                     "Specify path to python folder with scripts for both of VSI and VIO"),

@@ -1,6 +1,6 @@
-// The static properties of the platform's generated composites, answered by
-// "getProperty" and "GetProperty": the same 28 keys for every composite,
-// five of them with values of its own.
+// The static properties of the platform's composites (the top and the
+// generated ones), answered by "getProperty" and "GetProperty": the same 28
+// keys for every composite, five of them with values of its own.
 #pragma once
 
 #include <array>
