@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 
 #include "platform/types/typed_child.h"
 

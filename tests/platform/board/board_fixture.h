@@ -5,17 +5,16 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "debug/core/component_factory.h"
-#include "debug/core/qedi_parameter_records.h"
 #include "framework/component/loom_composer_component.h"
 #include "framework/sched/simulation_engine.h"
 #include "platform/board/board.h"
 #include "platform/types/component_type_table.h"
+#include "tests/platform/parameter_records.h"
 
 namespace board_test {
 
@@ -53,24 +52,12 @@ std::unique_ptr<Component__ZRK_TQB2_UVO> makeBoard(const loom::Params& params = 
 // not created.
 loom::Params receivedBy(const std::string& instance);
 
-// A parameter record as a Part gives it; `expectRecord` compares every
-// field (the run-time flag is always 0).
-struct ExpectedRecord {
-    const char* name;
-    uint32_t id;
-    uint32_t type;
-    int64_t minimum;
-    int64_t maximum;
-    int64_t defaultValue;
-    const char* defaultText;
-    const char* description;
-};
-void expectRecord(const quorix::QEDIParameterInfo_t& record, const ExpectedRecord& expected);
-
-inline constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-inline constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-inline constexpr uint32_t kString = quorix::QEDI_PARAM_STRING;
-inline constexpr uint32_t kBool = quorix::QEDI_PARAM_BOOL;
-inline constexpr uint32_t kInt = quorix::QEDI_PARAM_INT;
+using platform_test::ExpectedRecord;
+using platform_test::expectRecord;
+using platform_test::kBool;
+using platform_test::kInt;
+using platform_test::kMax;
+using platform_test::kMin;
+using platform_test::kString;
 
 }  // namespace board_test

@@ -114,19 +114,6 @@ std::unique_ptr<Component__HLX200> makeHLX200(const loom::Params& params, const 
     return std::make_unique<Component__HLX200>("board:hlx200", nullptr, params, types);
 }
 
-void expectRecord(const quorix::QEDIParameterInfo_t& record, const ExpectedRecord& expected) {
-    SCOPED_TRACE(expected.name);
-    EXPECT_STREQ(record.name, expected.name);
-    EXPECT_EQ(record.id, expected.id);
-    EXPECT_EQ(record.dataType, expected.type);
-    EXPECT_EQ(record.isRunTime, 0u);
-    EXPECT_EQ(record.minValue, expected.minimum);
-    EXPECT_EQ(record.maxValue, expected.maximum);
-    EXPECT_EQ(record.defaultValue, expected.defaultValue);
-    EXPECT_STREQ(record.defaultString, expected.defaultText);
-    EXPECT_STREQ(record.description, expected.description);
-}
-
 loom::Params receivedBy(const std::string& instance) {
     for (const Creation& creation : creations()) {
         if (creation.name == "board.hlx200:" + instance) return creation.params;
