@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <string_view>
 #include <utility>
 
 #include "framework/connect/behaviour_binding.h"
 #include "platform/board/board_children.h"
+#include "tests/platform/types/type_table_doubles.h"
 
 namespace board_test {
 namespace {
@@ -28,18 +28,10 @@ private:
     std::string name_;
 };
 
-class RecordingFactory : public loom::ComponentFactory {
+class RecordingFactory : public platform_test::LoggingFactory {
 public:
-    RecordingFactory(std::string type, bool makes) : type_(std::move(type)), makes_(makes) {
-        factoryEvents().push_back("make " + type_);
-    }
-    void release() override {
-        factoryEvents().push_back("release " + type_);
-        delete this;
-    }
-    uint32_t getNumberOfEntries() override { return 0; }
-    const loom::ComponentInstanceInfo* getEntry(uint32_t) override { return nullptr; }
-    const loom::ComponentInstanceInfo* findEntry(const std::string&) override { return nullptr; }
+    RecordingFactory(std::string type, bool makes)
+        : LoggingFactory(std::move(type), factoryEvents()), makes_(makes) {}
     loom::ComponentBase* instantiate(const std::string& name, loom::SimulationEngine*,
                                      const loom::Params& params) override {
         creations().push_back({name, params});
@@ -47,7 +39,6 @@ public:
     }
 
 private:
-    std::string type_;
     bool makes_;
 };
 
@@ -70,13 +61,7 @@ constexpr std::array<ComponentTypeRow, kTypeCount> recordingRows(std::index_sequ
     return {ComponentTypeRow{kChildTypes[I], recordingFactoryOf<I>, nullptr, false}...};
 }
 
-constexpr std::array<ComponentTypeRow, kTypeCount> withRow(std::array<ComponentTypeRow, kTypeCount> rows,
-                                                           const ComponentTypeRow& replaced) {
-    for (ComponentTypeRow& row : rows) {
-        if (std::string_view(row.typeName) == replaced.typeName) row = replaced;
-    }
-    return rows;
-}
+using platform_test::withRow;
 
 constexpr auto kRecordingRows = recordingRows(std::make_index_sequence<kTypeCount>());
 constexpr auto kPartlyPendingRows =
