@@ -5,25 +5,38 @@
 #include "bus/exclusive/exclusive_squasher.h"
 #include "bus/exclusive/warning_memory.h"
 #include "bus/interconnect/bus_decoder_factory.h"
+#include "dma/controller/uvo_dmac_factory.h"
 #include "framework/clock/clock_factories.h"
+#include "hostio/terminal/telnet_terminal_factory.h"
+#include "net/bridge/host_bridge_factory.h"
+#include "net/smsc/smsc_factory.h"
 #include "peripherals/catalog/catalog_factories.h"
+#include "peripherals/fpga/fpga_sysctrl.h"
+#include "peripherals/gpio/qwell_gpio.h"
+#include "peripherals/gpio_fixture/gpio_connection_test.h"
 #include "peripherals/logic/or_gate.h"
 #include "peripherals/memory/ram_device.h"
 #include "peripherals/power/pdcm_factory.h"
 #include "peripherals/power/ppu_v0_factory.h"
 #include "peripherals/protection/labeller_idau_security.h"
+#include "peripherals/protection/security_modifier.h"
 #include "peripherals/protection/tarnss_ppc.h"
 #include "peripherals/security/tarnss_acg.h"
 #include "peripherals/security/tarnss_mpc.h"
 #include "peripherals/securectrl/tqb2_securectrl.h"
+#include "peripherals/sysctrl/qwell_sysctrl.h"
 #include "peripherals/sysregs/tarnss_cpu_identity.h"
 #include "peripherals/sysregs/tarnss_message_handling_unit.h"
 #include "peripherals/sysregs/tarnss_system_control.h"
 #include "peripherals/sysregs/tarnss_system_info.h"
+#include "peripherals/tavi/tavi_dualtimer.h"
 #include "peripherals/timer/qwell_dual_timer.h"
 #include "peripherals/timer/qwell_timer.h"
 #include "peripherals/timer/timer_factories.h"
+#include "peripherals/uart/qwell_uart.h"
+#include "peripherals/vga/tqb2_vga.h"
 #include "peripherals/watchdog/qwell_watchdog.h"
+#include "platform/board/board_factory.h"
 #include "platform/hlx200/hlx200_factory.h"
 #include "platform/processor_factory.h"
 #include "platform/signal_router.h"
@@ -33,6 +46,7 @@ namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
 
 constexpr bool kBuilt = false;
+constexpr bool kPending = true;
 
 // clang-format off
 constexpr ComponentTypeRow kRows[] = {
@@ -64,6 +78,29 @@ constexpr ComponentTypeRow kRows[] = {
     {"QFXBusExclusiveMonitor",                factoryMaker<qfx::createQFXBusExclusiveMonitorFactory>, nullptr,                                 kBuilt},
     {"OrGate",                                new_OrGate_ComponentFactory,                           isInstanceOf<Component__OrGate>,          kBuilt},
     {"SignalRouter",                          create_SignalRouter_factory,                           isInstanceOf<Component__SignalRouter>,   kBuilt},
+    // The board and the types only its children have.
+    {"ZRK_TQB2_UVO",                          new_ZRK_TQB2_UVO_ComponentFactory,                     isInstanceOf<Component__ZRK_TQB2_UVO>,   kBuilt},
+    {"uvo_dmac",                              create_uvo_dmac_factory,                               nullptr,                                 kBuilt},
+    {"QWELL_UART",                            new_QWELL_UART_ComponentFactory,                       isInstanceOf<Component__QWELL_UART>,     kBuilt},
+    {"QWELL_GPIO",                            new_QWELL_GPIO_ComponentFactory,                       isInstanceOf<Component__QWELL_GPIO>,     kBuilt},
+    {"QWELL_SysCtrl",                         new_QWELL_SysCtrl_ComponentFactory,                    isInstanceOf<Component__QWELL_SysCtrl>,  kBuilt},
+    {"TQB2_VGA",                              new_TQB2_VGA_ComponentFactory,                         isInstanceOf<Component__TQB2_VGA>,       kBuilt},
+    {"TAVI_DualTimer",                        create_TAVI_DualTimer_factory,                         isInstanceOf<Component__TAVI_DualTimer>, kBuilt},
+    {"FPGA_SysCtrl",                          create_FPGA_SysCtrl_factory,                           isInstanceOf<Component__FPGA_SysCtrl>,   kBuilt},
+    {"GPIO_Connection_Test",                  new_GPIO_Connection_Test_ComponentFactory,             isInstanceOf<Component__GPIO_Connection_Test>, kBuilt},
+    {"SecurityModifier",                      new_SecurityModifier_ComponentFactory,                 isInstanceOf<Component__SecurityModifier>, kBuilt},
+    {"SMSC_91C111",                           makeSMSCFactory,                                       nullptr,                                 kBuilt},
+    {"HostBridge",                            makeHostBridgeComponentFactory,                        nullptr,                                 kBuilt},
+    {"TelnetTerminal",                        makeTelnetTerminalFactory,                             nullptr,                                 kBuilt},
+    {"TQB2_Audio",                            nullptr,                                               nullptr,                                 kPending},
+    {"TQB2_TouchScreen",                      nullptr,                                               nullptr,                                 kPending},
+    {"TQB2_Visualisation",                    nullptr,                                               nullptr,                                 kPending},
+    {"TQB2_LCD",                              nullptr,                                               nullptr,                                 kPending},
+    {"BS223_SSP_TQB2",                        nullptr,                                               nullptr,                                 kPending},
+    {"BD417_DMAC",                            new_BD417_DMAC_ComponentFactory,                       nullptr,                                 kPending},
+    {"VSocketBridge",                         nullptr,                                               nullptr,                                 kPending},
+    {"VIOBridge",                             nullptr,                                               nullptr,                                 kPending},
+    {"VSIBridge",                             nullptr,                                               nullptr,                                 kPending},
 };
 // clang-format on
 
@@ -73,6 +110,10 @@ const ComponentTypeTable kPlatformComponentTypes(kRows);
 
 loom::ComponentFactory* create_HLX200_factory() {
     return new HLX200_ComponentFactoryClass<kPlatformComponentTypes>;
+}
+
+loom::ComponentFactory* new_ZRK_TQB2_UVO_ComponentFactory() {
+    return new ZRK_TQB2_UVO_ComponentFactoryClass<kPlatformComponentTypes>;
 }
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -15,5 +15,8 @@ extern const ComponentTypeTable kPlatformComponentTypes;
 // A new factory of the HLX-200 over the platform's types; the caller
 // releases it.
 loom::ComponentFactory* create_HLX200_factory();
+// A new factory of the board over the platform's types; the caller releases
+// it.
+loom::ComponentFactory* new_ZRK_TQB2_UVO_ComponentFactory();
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

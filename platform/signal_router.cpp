@@ -12,7 +12,7 @@ namespace {
 // clang-format off
 const loom::CompositeDescription kSignalRouterDescription = {
     kSignalRouterTypeName,
-    kSignalRouterProperties,
+    kSignalRouterProperties.data(),
     signal_router::kParameters, std::size(signal_router::kParameters),
     signal_router::kAccessorOrder, std::size(signal_router::kAccessorOrder),
     signal_router::kPortRows, std::size(signal_router::kPortRows),

@@ -46,7 +46,7 @@ uint32_t undefined_parameter(const char* function, uint32_t id) {
 Component__ZRK_TQB2_Tessel_Z44_UVO::Component__ZRK_TQB2_Tessel_Z44_UVO(const char* qualifiedName,
                                                                        loom::SimulationEngine* engine,
                                                                        const loom::Params& params)
-    : LoomComposerComponent(qualifiedName, engine, params, kTopProperties),
+    : LoomComposerComponent(qualifiedName, engine, params, kTopProperties.data()),
       nscCfg0_(readBool(params, "NSC_CFG_0")),
       nscCfg1_(readBool(params, "NSC_CFG_1")),
       wiring_(*this, *this, kTopWiring) {

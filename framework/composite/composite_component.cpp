@@ -149,9 +149,13 @@ void CompositeComponent::reset(int level) {
     flushMessages(false);
     if (errorsSeen()) reportMessage("Shutting down due to prior errors.", kSeverityFatal);
     resetOwnState(level);
+    resetChildren(level);
+    resetAfterChildren(level);
+}
+
+void CompositeComponent::resetChildren(int level) {
     fanOut(
         [](auto& c) -> auto& { return c.reset; }, level);
-    resetAfterChildren(level);
 }
 
 void CompositeComponent::loadApplicationFile(const std::string& file) {

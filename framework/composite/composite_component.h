@@ -61,6 +61,10 @@ protected:
     // binds a new control port of this composite to its "$control".
     void addChild(ComponentBase* child, const std::string& instanceName);
 
+    // Calls "reset" with `level` on every child whose control port has it
+    // bound, in child order: the fan-out of "reset".
+    void resetChildren(int level);
+
     // The last construction step of a derived class: writes each own
     // parameter's reading through the write functions under the id that
     // the name-to-id function gives.

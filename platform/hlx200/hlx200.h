@@ -8,24 +8,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "bus/records/transaction_attributes.h"
-#include "framework/composite/composite_component.h"
-#include "framework/generated/filtered_child.h"
-#include "framework/generated/parameter_filter.h"
 #include "framework/port/port.h"
 #include "framework/protocol/signal_protocols.h"
 #include "platform/hlx200/hlx200_parameters.h"
 #include "platform/types/component_type_table.h"
-#include "platform/types/pending_children.h"
+#include "platform/types/typed_composite.h"
 #include "platform/wiring/composite_wiring.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
-class Component__HLX200 : public loom::CompositeComponent, private WiringHost {
+class Component__HLX200 : public TypedComposite, private WiringHost {
 public:
     // Reads the own parameters, builds the ports and the 39 filters, creates
     // the children of `types` (which must outlive construction), installs the
@@ -36,13 +30,6 @@ public:
                       const ComponentTypeTable& types);
     ~Component__HLX200() override;
 
-    // Element `element` of the port in row `row` of the port table.
-    loom::Port* port(size_t row, uint32_t element = 0) const { return ports_[row][element].get(); }
-    // The child at index `index` of the child table; null while its type is pending.
-    loom::ComponentBase* child(size_t index) const { return children_[index]; }
-    // The filter of the filtered child `instanceName`, or null.
-    const ParameterFilter* filterOf(const std::string& instanceName) const;
-    const loom::ChildParameterProxies& childParameterProxies() const { return proxies_; }
     // The wiring the constructor ran: its address-map control port and junctions.
     CompositeWiring& wiring() { return wiring_; }
 
@@ -56,45 +43,18 @@ public:
     uint32_t filterFullHlx200Only(const qfx::TransactionAttributes*, unsigned long, bool);
     uint32_t filterGorselTcm(const qfx::TransactionAttributes*, unsigned long, bool);
 
-protected:
-    void releaseBeforeAdapter() override;
-    void onQEDIMapPopulated() override;
-
 private:
-    struct FilteredChild {
-        std::string instanceName;
-        std::unique_ptr<ParameterFilter> filter;
-    };
-
-    template <class PortClass>
-    PortClass& portAs(size_t row, uint32_t element = 0) {
-        return static_cast<PortClass&>(*ports_[row][element]);
-    }
-
-    void buildPorts();
-    void buildFilters();
-    // Creates the children of built types; the others are left out and returned.
-    PendingChildren createChildren(const ComponentTypeTable& types);
     void bindPortBehaviours();
-    void publish_own_ports();
     // The wiring of the children and the decoders' windows: every step.
     void connect_all() { wiring_.connectAll(); }
     loom::Port* ownPort(uint32_t row, uint32_t element) override;
     loom::ComponentBase* wiredChild(const char* instance) override;
-    // Every own parameter as the children receive it: "1"/"0" and decimal.
-    loom::Params ownValues() const;
-
     void poReset(loom::SignalState state);
     void warmReset(loom::SignalState state);
     // Sends `state` on the plain output, then for state 0 a pulse (0, then
     // 1) on each element of the pulsed output; unbound outputs are skipped.
     void driveReset(loom::SignalState state, size_t outRow, size_t pulsedRow);
 
-    std::vector<std::vector<std::unique_ptr<loom::Port>>> ports_;
-    std::vector<FilteredChild> filters_;
-    // In child order; owned by the component base.
-    std::vector<loom::ComponentBase*> children_;
-    loom::ChildParameterProxies proxies_;
     CompositeWiring wiring_;
 };
 

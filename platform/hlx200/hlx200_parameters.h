@@ -5,13 +5,11 @@
 #pragma once
 
 #include <cstddef>
-#include <array>
 #include <cstdint>
 #include <iterator>
-#include <utility>
 
-#include "framework/composite/composite_table.h"
 #include "framework/generated/parameter_row.h"
+#include "platform/types/composite_parameters.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace hlx200 {
@@ -75,31 +73,8 @@ enum ParameterIndex : size_t {
     kPlatformTypeRow = 6,
 };
 
-constexpr loom::CompositeParameterRow storedRow(const loom::ParameterRow& row) {
-    const bool isBool = row.dataType == quorix::QEDI_PARAM_BOOL;
-    return {row.name,
-            row.id,
-            isBool ? loom::CompositeParameterKind::kBool : loom::CompositeParameterKind::kInt,
-            static_cast<uint8_t>(isBool ? 1 : 32),
-            false,
-            row.minValue,
-            row.maxValue,
-            row.defaultValue,
-            row.defaultString,
-            row.description};
-}
-
-template <size_t... I>
-constexpr std::array<loom::CompositeParameterRow, sizeof...(I)> storedRows(std::index_sequence<I...>) {
-    return {storedRow(kFactoryParameters[I])...};
-}
-template <size_t... I>
-constexpr std::array<uint32_t, sizeof...(I)> accessorOrder(std::index_sequence<I...>) {
-    return {kFactoryParameters[I].id...};
-}
-
-inline constexpr auto kParameters = storedRows(std::make_index_sequence<kParameterCount>());
-inline constexpr auto kAccessorOrder = accessorOrder(std::make_index_sequence<kParameterCount>());
+inline constexpr auto kParameters = storedRows<kFactoryParameters>();
+inline constexpr auto kAccessorOrder = accessorOrder<kFactoryParameters>();
 
 static_assert(kFactoryParameters[kCpu0WaitRow].id == 0x1000005A);
 static_assert(kFactoryParameters[kDisableGatingRow].id == 0x10000007);

@@ -4,21 +4,15 @@
 
 #include <array>
 
+#include "tests/platform/types/type_table_doubles.h"
+
 namespace hlx200_test {
 namespace {
 
-class TestFactory : public loom::ComponentFactory {
+class TestFactory : public platform_test::LoggingFactory {
 public:
-    TestFactory(std::string type, bool makes) : type_(std::move(type)), makes_(makes) {
-        factoryEvents().push_back("make " + type_);
-    }
-    void release() override {
-        factoryEvents().push_back("release " + type_);
-        delete this;
-    }
-    uint32_t getNumberOfEntries() override { return 0; }
-    const loom::ComponentInstanceInfo* getEntry(uint32_t) override { return nullptr; }
-    const loom::ComponentInstanceInfo* findEntry(const std::string&) override { return nullptr; }
+    TestFactory(std::string type, bool makes)
+        : LoggingFactory(std::move(type), factoryEvents()), makes_(makes) {}
     loom::ComponentBase* instantiate(const std::string& name, loom::SimulationEngine*,
                                      const loom::Params& params) override {
         creations().push_back({name, params});
@@ -27,7 +21,6 @@ public:
     }
 
 private:
-    std::string type_;
     bool makes_;
 };
 
@@ -45,13 +38,7 @@ constexpr std::array<ComponentTypeRow, kTypeCount> recordingRows(std::index_sequ
     return {ComponentTypeRow{kChildTypes[I], makeRecordingFactoryOf<I>, nullptr, false}...};
 }
 
-constexpr std::array<ComponentTypeRow, kTypeCount> withRow(std::array<ComponentTypeRow, kTypeCount> rows,
-                                                           const ComponentTypeRow& replaced) {
-    for (ComponentTypeRow& row : rows) {
-        if (std::string_view(row.typeName) == replaced.typeName) row = replaced;
-    }
-    return rows;
-}
+using platform_test::withRow;
 
 constexpr auto kRecordingRows = recordingRows(std::make_index_sequence<kTypeCount>());
 constexpr auto kPartlyPendingRows =
@@ -112,19 +99,6 @@ std::unique_ptr<Component__HLX200> makeHLX200(const loom::Params& params, const 
     creations().clear();
     factoryEvents().clear();
     return std::make_unique<Component__HLX200>("board:hlx200", nullptr, params, types);
-}
-
-void expectRecord(const quorix::QEDIParameterInfo_t& record, const ExpectedRecord& expected) {
-    SCOPED_TRACE(expected.name);
-    EXPECT_STREQ(record.name, expected.name);
-    EXPECT_EQ(record.id, expected.id);
-    EXPECT_EQ(record.dataType, expected.type);
-    EXPECT_EQ(record.isRunTime, 0u);
-    EXPECT_EQ(record.minValue, expected.minimum);
-    EXPECT_EQ(record.maxValue, expected.maximum);
-    EXPECT_EQ(record.defaultValue, expected.defaultValue);
-    EXPECT_STREQ(record.defaultString, expected.defaultText);
-    EXPECT_STREQ(record.description, expected.description);
 }
 
 loom::Params receivedBy(const std::string& instance) {

@@ -5,18 +5,17 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "debug/core/component_factory.h"
 #include "debug/core/factory_handle.h"
-#include "debug/core/qedi_parameter_records.h"
 #include "framework/component/loom_composer_component.h"
 #include "platform/hlx200/hlx200.h"
 #include "platform/hlx200/hlx200_children.h"
 #include "platform/types/component_type_table.h"
+#include "tests/platform/parameter_records.h"
 
 namespace hlx200_test {
 
@@ -58,25 +57,13 @@ extern const ComponentTypeTable kWithoutSquasherTypes;
 // OrGate's class check refuses its component.
 extern const ComponentTypeTable kOrGateOfAnotherClassTypes;
 
-// A parameter record as a Part gives it; `expectRecord` compares every
-// field (the run-time flag is always 0).
-struct ExpectedRecord {
-    const char* name;
-    uint32_t id;
-    uint32_t type;
-    int64_t minimum;
-    int64_t maximum;
-    int64_t defaultValue;
-    const char* defaultText;
-    const char* description;
-};
-void expectRecord(const quorix::QEDIParameterInfo_t& record, const ExpectedRecord& expected);
-
-inline constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-inline constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-inline constexpr uint32_t kString = quorix::QEDI_PARAM_STRING;
-inline constexpr uint32_t kBool = quorix::QEDI_PARAM_BOOL;
-inline constexpr uint32_t kInt = quorix::QEDI_PARAM_INT;
+using platform_test::ExpectedRecord;
+using platform_test::expectRecord;
+using platform_test::kBool;
+using platform_test::kInt;
+using platform_test::kMax;
+using platform_test::kMin;
+using platform_test::kString;
 
 // The HLX-200 named "board:hlx200" over `types` with `params`; the record
 // of creations and factory events is cleared first.

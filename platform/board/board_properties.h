@@ -1,0 +1,15 @@
+// The board type's name and static properties, answered by "getProperty"
+// and "GetProperty".
+#pragma once
+
+#include "framework/generated/generated_type_info.h"
+#include "platform/types/composite_properties.h"
+
+namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
+
+inline constexpr const char* kBoardTypeName = "ZRK_TQB2_UVO";
+
+inline constexpr auto kBoardProperties = compositeProperties(
+    {kBoardTypeName, "System", "TQB2 DUT with UVO DMAC", "", loom::kGeneratedTypeVersion});
+
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
