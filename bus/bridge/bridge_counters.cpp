@@ -55,9 +55,15 @@ BridgeCounters::BridgeCounters(const std::string& label, const std::string& file
 }
 
 BridgeCounters::~BridgeCounters() {
+    close();
+}
+
+void BridgeCounters::close() {
     if (out_ == nullptr) return;
     writeReport(*out_);
     out_->flush();
+    out_ = nullptr;
+    if (file_.is_open()) file_.close();
 }
 
 uint64_t BridgeCounters::readStatistic(uint32_t index) const {

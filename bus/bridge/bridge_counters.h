@@ -38,10 +38,14 @@ public:
     // "<fileName>-<label>.<serial>.log", with a serial counted per process
     // from 1; a file that does not open gives none.
     BridgeCounters(const std::string& label, const std::string& fileName);
-    // Writes the report to the output, when there is one.
+    // Closes the counters when close has not.
     ~BridgeCounters();
     BridgeCounters(const BridgeCounters&) = delete;
     BridgeCounters& operator=(const BridgeCounters&) = delete;
+
+    // Writes the report to the output, when there is one, and closes it: the
+    // counters are inactive from then on but keep their values.
+    void close();
 
     bool active() const {
         return out_ != nullptr;

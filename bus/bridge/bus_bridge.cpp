@@ -54,12 +54,15 @@ QFXBusBridgeImpl::QFXBusBridgeImpl(const std::string& instanceName, loom::Simula
     publishPeerPort("dump_dmi", &dump_dmi);
     dmiTrace_.describeFields();
     stub_->traceRegistry().addEventSource(&dmiTrace_);
+    opal_ = makeBridgeOpalInstance(context, getHierarchicalName(), counters_);
 }
 
 QFXBusBridgeImpl::~QFXBusBridgeImpl() {
     readEndPoints_.clear();
     writeEndPoints_.clear();
     stub_.reset();
+    counters_.close();
+    opal_.reset();
 }
 
 template <>

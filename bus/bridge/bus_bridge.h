@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bus/bridge/bridge_counters.h"
+#include "bus/bridge/bridge_opal_instance.h"
 #include "bus/bridge/bridge_trace.h"
 #include "bus/bridge/dmi_cache.h"
 #include "bus/protocol/bus_ports.h"
@@ -97,6 +98,9 @@ public:
     // by page.
     const std::map<uint64_t, AddressRange>& revokeReadOnWrite() const { return revokeReadOnWrite_; }
     QFXBusBridgeTrace::dmi_bridge_trace_t& dmiTrace() { return dmiTrace_; }
+    // The debug-and-trace instance; null when the context offers no
+    // "loom.CAOpalInterface".
+    opal::r0main::OpalInstance* debugInstance() { return opal_ ? &opal_->instance() : nullptr; }
     BridgeBusNode& node() { return node_; }
 
     Bus qfxbus_s{false};
@@ -138,6 +142,9 @@ private:
     EndPoints<AccessWrite> writeEndPoints_;
     std::map<uint64_t, AddressRange> revokeReadOnWrite_;
     BridgeCounters counters_;
+    // Its statistics read counters_: the destructor closes the counters
+    // (their report) first, then lets the instance go, then their values.
+    std::unique_ptr<BridgeOpalInstance> opal_;
     DMICache_ST cache_;
     std::unique_ptr<glr::QEDITraceStub> stub_;
     QFXBusBridgeTrace::dmi_bridge_trace_t dmiTrace_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/component/component_names.h"
 #include "framework/component/message_severity.h"
 #include "framework/connect/behaviour_binding.h"
 #include "framework/property/property_ref.h"
@@ -37,7 +38,8 @@ IDAU<MaxRegions>::IDAU(const std::string& instanceName, loom::SimulationEngine* 
     : loom::Component(instanceName, context), parameterRecords_(parameterRecords) {
     publishPeerPort("qfxbus_s", &qfxbus_s);
     publishPeerPort("invalidate_region", &invalidate_region);
-    bridge_ = createBusBridge(instanceName + ":bus_bridge", context);
+    // Named after the unit's full name, so its instance is "<unit>.bus_bridge".
+    bridge_ = createBusBridge(loom::qualifiedChildName(getHierarchicalName(), "bus_bridge"), context);
     addChildComponent(bridge_);
     bridge_->findPort("device")->connectTo(&device_);
     bridgeControl_.connectTo(bridge_->findPort("control"));

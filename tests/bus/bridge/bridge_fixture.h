@@ -4,10 +4,17 @@
 // access (read and write, latency 3 per byte).
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "bus/bridge/bus_bridge.h"
@@ -95,8 +102,9 @@ struct BridgeRoute {
 };
 
 struct BridgeRig {
-    explicit BridgeRig(const QFXBusBridgeImpl::Settings& settings = {})
-        : bridge("board:bridge", nullptr, settings) {
+    explicit BridgeRig(const QFXBusBridgeImpl::Settings& settings = {},
+                       loom::SimulationEngine* context = nullptr)
+        : bridge("board:bridge", context, settings) {
         bridge.device.connectTo(&device.port);
         upstream.connectTo(&bridge.qfxbus_s);
     }
@@ -112,6 +120,24 @@ struct BridgeRig {
     BridgedDevice device;
     QFXBusBridgeImpl bridge;
     Bus upstream{false};
+};
+
+// The whole file; empty when it cannot be read.
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A folder of its own for the files a test writes.
+struct OutputFolder {
+    OutputFolder() {
+        std::string pattern = ::testing::TempDir() + "bridge_XXXXXX";
+        path = mkdtemp(pattern.data());
+        path += "/";
+    }
+    std::string path;
 };
 
 }  // namespace qfx::testing

@@ -2,10 +2,7 @@
 // events and the dump of the direct-memory cache.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -19,13 +16,6 @@ namespace {
 
 using BC = BridgeCounters;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Times, clock figures and host pointers vary from run to run.
 std::string masked(const std::string& text) {
     static const std::regex figure(R"(((\(ms\)|\(ns\)): )[^\n]*)");
@@ -33,16 +23,6 @@ std::string masked(const std::string& text) {
     const std::string figures = std::regex_replace(text, figure, "$1<figure>");
     return std::regex_replace(figures, pointer, ",<pointer>,$1,$2,");
 }
-
-// A folder of its own for the files a test writes.
-struct OutputFolder {
-    OutputFolder() {
-        std::string pattern = ::testing::TempDir() + "bridge_XXXXXX";
-        path = mkdtemp(pattern.data());
-        path += "/";
-    }
-    std::string path;
-};
 
 // Moves every counter at least once.
 void scriptedRun(BridgeRig& rig) {
