@@ -69,7 +69,8 @@ public:
         return false;
     }
     bool requestDirectAccessWithExtension(bool, const qfx::TransactionAttributes&, qfx::RequestContext&,
-                                          uint64_t, qfx::DirectAccessResult*, qfx::UserPayloadBase*) override {
+                                          uint64_t, qfx::DirectAccessResult*,
+                                          qfx::UserPayloadBase*) override {
         return false;
     }
     void setBusMasterObserver(qfx::BusMasterObserver*) override {}

@@ -47,7 +47,8 @@ GeneratorAccess W(uint32_t address, uint32_t size, uint32_t value) {
 // words to `destination`.
 std::vector<GeneratorAccess> wordBurst(uint32_t source, uint32_t destination, uint32_t count) {
     std::vector<GeneratorAccess> accesses;
-    for (uint32_t i = 0; i < count; ++i) accesses.push_back(R(source + 4 * i, 4, patternWord(source + 4 * i)));
+    for (uint32_t i = 0; i < count; ++i)
+        accesses.push_back(R(source + 4 * i, 4, patternWord(source + 4 * i)));
     for (uint32_t i = 0; i < count; ++i)
         accesses.push_back(W(destination + 4 * i, 4, patternWord(source + 4 * i)));
     return accesses;
@@ -212,9 +213,9 @@ TEST(DmacEngine, LinkedListItemAt0x1001IsFetchedThroughBusmaster1From0x1000) {
     auto& channel = bench.enable(0, {0}, configWord(0));
     channel.lli = 0x1001;
     ASSERT_TRUE(bench.engine.load_next_lli(0));
-    EXPECT_EQ(master1.accesses, (std::vector<GeneratorAccess>{R(0x1000, 4, 0x200), R(0x1004, 4, 0x900),
-                                                              R(0x1008, 4, 0x2003),
-                                                              R(0x100C, 4, next.word())}));
+    EXPECT_EQ(master1.accesses,
+              (std::vector<GeneratorAccess>{R(0x1000, 4, 0x200), R(0x1004, 4, 0x900), R(0x1008, 4, 0x2003),
+                                            R(0x100C, 4, next.word())}));
     EXPECT_TRUE(bench.master[0].accesses.empty());
     EXPECT_EQ(channel.src_addr, 0x200u);
     EXPECT_EQ(channel.dst_addr, 0x900u);
@@ -248,7 +249,8 @@ TEST(DmacEngine, LargestFifoWithLongestBurstsCopiesEveryWord) {
     uint32_t steps = 0;
     while (channel.state == ChannelState::Active && steps++ < 100) bench.engine.step_channel(channel, 97);
     ASSERT_EQ(channel.state, ChannelState::Done);
-    for (uint32_t a = 0; a < 1000; ++a) ASSERT_EQ(bench.master[0].memory[0x4000 + a], (0x100 + a) & 0xFF) << a;
+    for (uint32_t a = 0; a < 1000; ++a)
+        ASSERT_EQ(bench.master[0].memory[0x4000 + a], (0x100 + a) & 0xFF) << a;
     EXPECT_EQ(bench.master[0].memory[0x4000 + 1000], (0x4000 + 1000) & 0xFF) << "nothing beyond the item";
 }
 
