@@ -42,6 +42,9 @@ inline constexpr uint32_t kControlTransferSizeMask = 0xFFF;
 // The channel's byte storage: its content is the contiguous bytes from start
 // to end. Reads append at the end and writes consume from the start without
 // wrapping; the content moves back to the start only when compacted.
+// The host is little-endian: a value's low bytes are its first bytes.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "little-endian host");
+
 class ChannelFifo {
 public:
     static constexpr uint32_t kStorageBytes = 1028;
@@ -51,6 +54,10 @@ public:
     void clear() { start_ = end_ = 0; }
     // One block move of the content to the start of the storage.
     void compact() {
+        if (start_ == end_) {
+            start_ = end_ = 0;
+            return;
+        }
         if (start_ == 0) return;
         std::memmove(data_.data(), data_.data() + start_, size());
         end_ -= start_;
@@ -58,12 +65,20 @@ public:
     }
     // The `count` (1, 2 or 4) low bytes of `value`, least significant first.
     void append(uint32_t value, uint32_t count) {
-        for (uint32_t k = 0; k < count; ++k) data_[end_++] = static_cast<uint8_t>(value >> (8 * k));
+        // A word, the common item, as a fixed-size copy.
+        if (count == 4)
+            std::memcpy(data_.data() + end_, &value, 4);
+        else
+            std::memcpy(data_.data() + end_, &value, count);
+        end_ += count;
     }
     // The first `count` bytes read as a little-endian value.
     uint32_t front(uint32_t count) const {
         uint32_t value = 0;
-        for (uint32_t k = 0; k < count; ++k) value |= uint32_t{data_[start_ + k]} << (8 * k);
+        if (count == 4)
+            std::memcpy(&value, data_.data() + start_, 4);
+        else
+            std::memcpy(&value, data_.data() + start_, count);
         return value;
     }
     void consume(uint32_t count) { start_ += count; }
