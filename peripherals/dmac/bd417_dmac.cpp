@@ -1,6 +1,7 @@
 #include "peripherals/dmac/bd417_dmac.h"
 
 #include <iterator>
+#include <type_traits>
 
 #include "framework/component/message_severity.h"
 #include "framework/connect/behaviour_binding.h"
@@ -50,13 +51,6 @@ uint32_t bitOfChannel(uint32_t n) {
 
 }  // namespace
 
-// One request line's "request", handed to the controller with its number.
-struct Component__BD417_DMAC::RequestEndpoint {
-    Component__BD417_DMAC* owner;
-    uint32_t line;
-    void request(unsigned int word) { owner->dma_request(line, word); }
-};
-
 const loom::LeafDescription Component__BD417_DMAC::kLeaf = {&catalog::kBD417_DMAC,
                                                             {},
                                                             kDmacStorage,
@@ -94,9 +88,9 @@ Component__BD417_DMAC::Component__BD417_DMAC(const char* qualifiedName, loom::Si
     publishMasterPort("intr", &intr);
     publishMasterPort("inttc", &inttc);
     for (uint32_t k = 0; k < kDmacLineCount; ++k) {
-        requestEndpoints_[k] = std::make_unique<RequestEndpoint>(RequestEndpoint{this, k});
-        loom::bindBehaviour<&RequestEndpoint::request>(dma_port[k].connector.request,
-                                                       requestEndpoints_[k].get());
+        auto& request = dma_port[k].connector.request;
+        request.addBindingAdapter(
+            std::decay_t<decltype(request)>::adapter<&Component__BD417_DMAC::dma_request>(this, k));
         publishSlavePortIndexed("dma_port", &dma_port[k], k);
     }
 
@@ -111,6 +105,9 @@ Component__BD417_DMAC::Component__BD417_DMAC(const char* qualifiedName, loom::Si
     timer_control.connectTo(timer->findPort("timer_control"));
 
     applyOwnParameters();
+    // A debugger may run the engine before "init" hands the channels their
+    // parameters again.
+    copy_channel_parameters();
     const int64_t asked = integerParameter(DMAC_FIFO_SIZE);
     if (asked != static_cast<int64_t>(fifoSize()))
         printfMessage(loom::kSeverityError, "%s: fifo_size %lld is not supported, using %u\n",
@@ -308,7 +305,7 @@ void Component__BD417_DMAC::write_channel_config(DmacChannel& channel, uint32_t 
 
 // ---- Requests and responses ----
 
-void Component__BD417_DMAC::dma_request(uint32_t k, uint32_t word) {
+void Component__BD417_DMAC::dma_request(uint32_t k, unsigned int word) {
     auto& line = engine_.lines[k];
     line.hardware = word;
     if (line.linked_channel < 0) return;
@@ -484,13 +481,17 @@ void Component__BD417_DMAC::init_controller() {
         engine_.generators.write[m] = ownedGenerators_[2 * m + 1].get();
     }
     engine_busy = true;
+    copy_channel_parameters();
+    outputLevels_ = {};
+    clear_state();
+}
+
+void Component__BD417_DMAC::copy_channel_parameters() {
     const bool generateClear = integerParameter(DMAC_GENERATE_CLEAR) != 0;
     for (DmacChannel& channel : engine_.channels) {
         channel.fifo_size = fifoSize();
         channel.generate_clear = generateClear;
     }
-    outputLevels_ = {};
-    clear_state();
 }
 
 void Component__BD417_DMAC::resetAfterChildren(int) {

@@ -44,8 +44,6 @@ public:
     const loom::periph::DmacEngine& engine() const { return engine_; }
 
 private:
-    struct RequestEndpoint;
-
     // Controller registers.
     uint32_t readControllerRegister(uint32_t offset);
     void writeControllerRegister(uint32_t offset, uint32_t value);
@@ -57,7 +55,8 @@ private:
     uint32_t soft_request_bits(uint32_t bit) const;
     void write_soft_requests(uint32_t lines, uint32_t bits);
 
-    void dma_request(uint32_t k, uint32_t word);
+    // Line k's "request".
+    void dma_request(uint32_t k, unsigned int word);
     void set_soft_request(uint32_t k, uint32_t bits);
     void clear_soft_request(uint32_t k, uint32_t bits);
     void send_response(int32_t k, uint32_t word);
@@ -73,6 +72,9 @@ private:
     void disable_channel(loom::periph::DmacChannel& channel);
     void update_interrupts();
     void init_controller();
+    // fifo_size (within the supported range) and generate_clear to every
+    // channel.
+    void copy_channel_parameters();
     void reset_controller(int level);
     void clear_state();
     void resetInSetValue(loom::SignalState state);
@@ -97,7 +99,6 @@ private:
     Signal_45 intr;
     Signal_45 inttc;
     std::array<BD417_DMAC_DmaPortProtocol_45, loom::periph::kDmacLineCount> dma_port;
-    std::array<std::unique_ptr<RequestEndpoint>, loom::periph::kDmacLineCount> requestEndpoints_;
     loom::periph::WordRegisterDevice device{*this, loom::periph::AccessRule::ExactlyFour};
     TimerCallback_45 timer_callback;
     std::array<QFXTransactionMaster_45, 2> transactionMasters_;

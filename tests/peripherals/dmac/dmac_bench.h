@@ -93,11 +93,6 @@ public:
     void expect(const std::string& step, uint32_t offset, uint32_t value) {
         cpu.readChecked(step, {offset}, value);
     }
-    uint32_t read(uint32_t offset) {
-        std::vector<uint8_t> bytes;
-        cpu.read({offset}, bytes);
-        return bytes.size() == 4 ? patternOf(bytes) : 0;
-    }
 
     // Channel n programmed: addresses, control word, then the configuration
     // that enables it.
@@ -128,12 +123,6 @@ public:
                                          periph_rig::SignalProbe(zrk_test::nowTicks)};
     FakePeripheral peripherals[4];
     periph_rig::ScriptedMaster cpu{"top:cpu", dut.port("qfxbus_s")};
-
-private:
-    static uint32_t patternOf(const std::vector<uint8_t>& bytes) {
-        return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-               uint32_t{bytes[3]} << 24;
-    }
 };
 
 // The simulated time of `cycles` clock cycles, in ticks.

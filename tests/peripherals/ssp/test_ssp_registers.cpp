@@ -145,6 +145,7 @@ TEST(SspRegisters, IdentificationBytes) {
     SspBench ssp;
     const uint32_t expected[] = {0x23, 0xC2, 0x05, 0x00, 0x0D, 0xF0, 0x05, 0xB1};
     for (uint32_t i = 0; i < 8; ++i) ssp.expect("identification", 0xFE0 + 4 * i, expected[i]);
+    ssp.expect("the bus slave's window is 4 KiB", 0x1FE0, 0x23);
 }
 
 TEST(SspRegisters, InvalidOffsetsPrintTheirLines) {
