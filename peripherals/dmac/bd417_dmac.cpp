@@ -23,8 +23,6 @@ namespace {
 enum DmacChild : size_t { DMAC_BUS_SLAVE, DMAC_BUS_MASTER0, DMAC_BUS_MASTER1, DMAC_TIMER };
 // Rows of the own parameter table.
 enum DmacParameter : size_t { DMAC_FIFO_SIZE, DMAC_MAX_TRANSFER, DMAC_GENERATE_CLEAR, DMAC_ACTIVATE_DELAY };
-// The outputs in the order update_interrupts applies them.
-enum DmacOutput : size_t { OUT_INTTC, OUT_INTERR, OUT_INTR };
 
 constexpr uint32_t kConfigurationBits = 0x7;
 constexpr uint32_t kControllerEnable = 1u << 0;
