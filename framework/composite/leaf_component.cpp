@@ -36,6 +36,7 @@ QEDIRegisterTableEntry registerEntry(const LeafRegisterRow& row) {
     entry.registerNumber = row.number;
     entry.bitsWide = row.bitsWide;
     entry.description = row.description;
+    entry.accessMode = row.accessMode;
     entry.hasAccessFuncs = 1;
     return entry;
 }

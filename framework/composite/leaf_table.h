@@ -31,6 +31,8 @@ struct LeafRegisterRow {
     uint32_t number;
     uint32_t bitsWide;
     const char* description;
+    // The debugger's access: 0 read-write, 1 read-only.
+    uint32_t accessMode = 0;
 };
 
 // The documentation reference of every leaf type unless its texts say

@@ -28,5 +28,6 @@ CatalogConstructor construct_OrGate;
 CatalogConstructor construct_TarnSS_PeripheralProtectionController;
 CatalogConstructor construct_LabellerIdauSecurity;
 CatalogConstructor construct_SecurityModifier;
+CatalogConstructor construct_BD417_DMAC;
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS::catalog

@@ -16,7 +16,6 @@
 #include "peripherals/catalog/catalog_factories.h"
 #include "peripherals/catalog/catalog_filters.h"
 #include "peripherals/catalog/catalog_parameters.h"
-#include "peripherals/catalog/constructor_pending.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS::catalog {
 namespace {
@@ -157,7 +156,7 @@ const loom::GeneratedTypeRow kTarnSS_PeripheralProtectionController = typeRow(kP
 const loom::GeneratedTypeRow kQWELL_SysCtrl = typeRow(kSysCtrlType, {}, kSysCtrlChildren, &construct_QWELL_SysCtrl);
 const loom::GeneratedTypeRow kQWELL_Watchdog = typeRow(kWatchdogType, kWatchdogParameters, kWatchdogChildren, &construct_QWELL_Watchdog);
 const loom::GeneratedTypeRow kOrGate = typeRow(kOrGateType, {}, {}, &construct_OrGate);
-const loom::GeneratedTypeRow kBD417_DMAC = typeRow(kDMACType, kDMACParameters, kDMACChildren, &constructorPending<kDMACType>);
+const loom::GeneratedTypeRow kBD417_DMAC = typeRow(kDMACType, kDMACParameters, kDMACChildren, &construct_BD417_DMAC);
 const loom::GeneratedTypeRow kLabellerIdauSecurity = typeRow(kLabellerType, kLabellerParameters, kLabellerChildren, &construct_LabellerIdauSecurity);
 const loom::GeneratedTypeRow kSecurityModifier = typeRow(kSecurityModifierType, kSecurityModifierParameters, kSecurityModifierChildren, &construct_SecurityModifier);
 // clang-format on

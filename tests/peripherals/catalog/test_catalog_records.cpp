@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -179,35 +178,6 @@ TEST(CatalogRecords, VersionsAreThoseOfTheDebugAdapters) {
         const loom::GeneratedAdapterRow* adapter = loom::findGeneratedAdapterRow(type.name);
         ASSERT_NE(adapter, nullptr) << type.name;
         EXPECT_STREQ(make(type.create)->getEntry(0)->targetInfo->version, adapter->version) << type.name;
-    }
-}
-
-// The types whose component classes are built.
-const std::set<std::string> kConstructed = {"QWELL_UART",
-                                            "QWELL_GPIO",
-                                            "GPIO_Connection_Test",
-                                            "GPIO_Port_Transfer",
-                                            "GPIO1_Connection_Test",
-                                            "RAMDevice",
-                                            "TQB2_VGA",
-                                            "QWELL_SysCtrl",
-                                            "QWELL_Watchdog",
-                                            "OrGate",
-                                            "TarnSS_PeripheralProtectionController",
-                                            "LabellerIdauSecurity",
-                                            "SecurityModifier"};
-
-TEST(CatalogRecords, TypesWithoutConstructorRefuseToInstantiateNamingTheType) {
-    for (const TypeCase& type : kTypes) {
-        const std::string category = type.classification;
-        if (category == "Clocking" || category == "Scheduler" || kConstructed.count(type.name)) continue;
-        auto factory = make(type.create);
-        try {
-            factory->instantiate("top:child", nullptr, {});
-            ADD_FAILURE() << type.name << " was created";
-        } catch (const std::runtime_error& error) {
-            EXPECT_NE(std::string(error.what()).find(type.name), std::string::npos) << error.what();
-        }
     }
 }
 

@@ -1,0 +1,346 @@
+#include "peripherals/ssp/bs223_ssp_tqb2.h"
+
+#include <cstdio>
+#include <iterator>
+
+#include "peripherals/catalog/catalog_child_factories.h"
+#include "debug/adapter/generated_adapter_rows.h"
+#include "framework/clock/clock_factories.h"
+#include "framework/composite/leaf_factory.h"
+#include "framework/connect/behaviour_binding.h"
+#include "peripherals/common/access_rules.h"
+#include "peripherals/common/register_lanes.h"
+#include "peripherals/ssp/ssp_filter.h"
+#include "peripherals/ssp/ssp_port_only.h"
+
+namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
+namespace {
+
+enum SspRegister : uint32_t {
+    SSPCR0 = 0x000,
+    SSPCR1 = 0x004,
+    SSPDR = 0x008,
+    SSPSR = 0x00C,
+    SSPCPSR = 0x010,
+    SSPIMSC = 0x014,
+    SSPRIS = 0x018,
+    SSPMIS = 0x01C,
+    SSPICR = 0x020,
+    SSPDMACR = 0x024,
+    SSPPeriphID0 = 0xFE0,
+    SSPPeriphID3 = 0xFEC,
+    SSPBrindleID0 = 0xFF0,
+    SSPBrindleID3 = 0xFFC,
+};
+
+enum SspChild : size_t { SSP_PRESCALER, SSP_BUS_SLAVE };
+
+// Status bits.
+constexpr uint32_t kTransmitEmpty = 1u << 0;
+constexpr uint32_t kTransmitNotFull = 1u << 1;
+constexpr uint32_t kReceiveNotEmpty = 1u << 2;
+constexpr uint32_t kReceiveFull = 1u << 3;
+// Interrupt bits of SSPIMSC, SSPRIS, SSPMIS and SSPICR.
+constexpr uint32_t kOverrunInterrupt = 1u << 0;
+constexpr uint32_t kTimeoutInterrupt = 1u << 1;
+constexpr uint32_t kReceiveInterrupt = 1u << 2;
+constexpr uint32_t kTransmitInterrupt = 1u << 3;
+
+constexpr uint32_t kStatusAtReset = kTransmitEmpty | kTransmitNotFull;
+constexpr uint32_t kRawStatusAtReset = kTransmitInterrupt;
+constexpr uint32_t kPrescaleMask = 0xFE;
+constexpr uint32_t kIdentificationWord = 0x0005C223;
+constexpr uint8_t kComponentIdentification[] = {0x0D, 0xF0, 0x05, 0xB1};
+constexpr float kThresholdFraction = 0.5f;
+// Receive DMA requests: few words held, or more than the threshold.
+constexpr uint32_t kRequestFew = 1;
+constexpr uint32_t kRequestMany = 2;
+constexpr uint32_t kReadOnly = 1;
+
+const loom::LeafRegisterRow kSspRegisters[] = {
+    {"SSPCR0", SSPCR0, 32, "Control register 0"},
+    {"SSPCR1", SSPCR1, 32, "Control register 1"},
+    {"SSPDR", SSPDR, 32, "FIFO data"},
+    {"SSPSR", SSPSR, 32, "Status"},
+    {"SSPCPSR", SSPCPSR, 32, "Clock prescale"},
+    {"SSPIMSC", SSPIMSC, 32, "Interrupt mask set/clear"},
+    {"SSPRIS", SSPRIS, 32, "Raw interrupt status"},
+    {"SSPMIS", SSPMIS, 32, "Masked interrupt status"},
+    {"SSPICR", SSPICR, 32, "Interrupt clear"},
+    {"SSPDMACR", SSPDMACR, 32, "DMA control"},
+    {"SSPPeriphID0", 0xFE0, 32, "Peripheral ID bits 7:0", kReadOnly},
+    {"SSPPeriphID1", 0xFE4, 32, "Peripheral ID bits 15:8", kReadOnly},
+    {"SSPPeriphID2", 0xFE8, 32, "Peripheral ID bits 23:16", kReadOnly},
+    {"SSPPeriphID3", 0xFEC, 32, "Peripheral ID bits 31:24", kReadOnly},
+    {"SSPBrindleID0", 0xFF0, 32, "Brindle ID bits 7:0", kReadOnly},
+    {"SSPBrindleID1", 0xFF4, 32, "Brindle ID bits 15:8", kReadOnly},
+    {"SSPBrindleID2", 0xFF8, 32, "Brindle ID bits 23:16", kReadOnly},
+    {"SSPBrindleID3", 0xFFC, 32, "Brindle ID bits 31:24", kReadOnly},
+};
+
+const loom::GeneratedChildRow kSspChildren[] = {
+    {"prescaler", &loom::createClockDividerFactory, nullptr, nullptr, 0},
+    {"busslave", &catalog::busSlaveFactory,
+     &loom::makeParameterFilter<ParameterFilter_busslave_of_QFXBusSlave_to_BS223_SSP_TQB2>,
+     catalog::kRegisterWindowSizeValues, std::size(catalog::kRegisterWindowSizeValues)},
+};
+
+}  // namespace
+
+const loom::GeneratedTypeInfo Component__BS223_SSP_TQB2::kType = {
+    "BS223_SSP_TQB2", "Peripheral", "VELK Brindle Synchronous Serial Port(BS223)",
+    loom::kGeneratedAdapterRows[loom::generatedAdapterRowIndex("BS223_SSP_TQB2")].version};
+
+const loom::GeneratedTypeRow Component__BS223_SSP_TQB2::kRow = {
+    &kType,
+    nullptr,
+    0,
+    kSspChildren,
+    std::size(kSspChildren),
+    &loom::constructGenerated<Component__BS223_SSP_TQB2>};
+
+const loom::LeafDescription Component__BS223_SSP_TQB2::kLeaf = {
+    &kRow, {}, nullptr, 0, kSspRegisters, std::size(kSspRegisters), &kBS223_SSP_TQB2Ports};
+
+ZRK_DEFINE_LEAF_FACTORY(BS223_SSP_TQB2, Component__BS223_SSP_TQB2::kRow)
+
+Component__BS223_SSP_TQB2::Component__BS223_SSP_TQB2(const char* qualifiedName,
+                                                     loom::SimulationEngine* engine,
+                                                     const loom::Params& parameters)
+    : LeafComponent(qualifiedName, engine, parameters, kLeaf) {
+    loom::ComponentBase* prescaler = createChild(kRow.children[SSP_PRESCALER]);
+    loom::ComponentBase* busslave = createChild(kRow.children[SSP_BUS_SLAVE]);
+
+    loom::bindBehaviour<&Component__BS223_SSP_TQB2::receive>(rxd.connector.setValue, this);
+    loom::bindBehaviour<&Component__BS223_SSP_TQB2::ignoreResponse>(rx_dma_port.connector.response, this);
+    loom::bindBehaviour<&Component__BS223_SSP_TQB2::ignoreResponse>(tx_dma_port.connector.response, this);
+    loom::bindBehaviour<&Component__BS223_SSP_TQB2::deviceRead>(device.connector.read, this);
+    loom::bindBehaviour<&Component__BS223_SSP_TQB2::deviceWrite>(device.connector.write, this);
+    loom::bindBehaviour<&Component__BS223_SSP_TQB2::deviceRead>(device.connector.debugRead, this);
+    loom::bindBehaviour<&Component__BS223_SSP_TQB2::deviceWrite>(device.connector.debugWrite, this);
+
+    publishMasterPort("rxintr", &rxintr);
+    publishMasterPort("txintr", &txintr);
+    publishMasterPort("rorintr", &rorintr);
+    publishMasterPort("rtintr", &rtintr);
+    publishMasterPort("intr", &intr);
+    publishMasterPort("txd", &txd);
+    publishSlavePort("rxd", &rxd);
+    publishSlavePort("clkin", &clkin);
+    publishSlavePort("clk", &clk);
+    publishMasterPort("clkout", &clkout);
+    publishMasterPort("rx_dma_port", &rx_dma_port);
+    publishMasterPort("tx_dma_port", &tx_dma_port);
+    publishSlavePort("qfxbus", &qfxbus);
+
+    qfxbus.connectTo(busslave->findPort("qfxbus_s"));
+    busslave->findPort("device")->connectTo(&device);
+    clk.connectTo(prescaler->findPort("clk_in"));
+    prescaler->findPort("clk_out")->connectTo(&clkout);
+    applyOwnParameters();
+}
+
+Component__BS223_SSP_TQB2::~Component__BS223_SSP_TQB2() = default;
+
+// ---- Device port ----
+
+// The whole register is read: a byte read of SSPDR pops a whole entry.
+qfx::Tx_Result Component__BS223_SSP_TQB2::deviceRead(qfx::ReadTransaction tx) {
+    if (!loom::periph::acceptsRead(loom::periph::AccessRule::WordRegister, tx))
+        return loom::periph::REFUSED_ACCESS;
+    loom::periph::answerRegisterRead(tx, readRegister(loom::periph::registerWordOffset(tx)));
+    return qfx::Tx_Result::OK;
+}
+
+// Any size and address; success also when the offset is reported invalid.
+qfx::Tx_Result Component__BS223_SSP_TQB2::deviceWrite(qfx::WriteTransaction tx) {
+    writeRegister(static_cast<uint32_t>(tx.getAddress()), loom::periph::writtenRegisterValue(tx));
+    return qfx::Tx_Result::OK;
+}
+
+// ---- Registers ----
+
+uint32_t Component__BS223_SSP_TQB2::readRegister(uint32_t offset) {
+    switch (offset) {
+        case SSPCR0:
+            return regs_.cr0;
+        case SSPCR1:
+            return regs_.cr1;
+        case SSPDR:
+            return read_data();
+        case SSPSR:
+            return regs_.sr;
+        case SSPCPSR:
+            return regs_.cpsr;
+        case SSPIMSC:
+            return regs_.imsc;
+        case SSPRIS:
+            return regs_.ris;
+        case SSPMIS:
+            update_masked_status();
+            return regs_.mis;
+        case SSPICR:
+            return 0;
+        case SSPDMACR:
+            return regs_.dmacr;
+        default:
+            break;
+    }
+    if (offset % 4 == 0 && offset >= SSPPeriphID0 && offset <= SSPPeriphID3)
+        return (identification_ >> (2 * (offset - SSPPeriphID0))) & 0xFF;
+    if (offset % 4 == 0 && offset >= SSPBrindleID0 && offset <= SSPBrindleID3)
+        return kComponentIdentification[(offset - SSPBrindleID0) / 4];
+    std::printf("%s: Access(read) Error: Invalid address 0x%x\n", getName().c_str(), offset);
+    return 0;
+}
+
+void Component__BS223_SSP_TQB2::writeRegister(uint32_t offset, uint32_t value) {
+    switch (offset) {
+        case SSPCR0:
+            regs_.cr0 = value;
+            break;
+        case SSPCR1:
+            regs_.cr1 = value;
+            break;
+        case SSPDR:
+            write_data(value);
+            break;
+        case SSPSR:
+        case SSPRIS:
+        case SSPMIS:
+            break;
+        case SSPCPSR:
+            regs_.cpsr = value & kPrescaleMask;
+            break;
+        case SSPIMSC:
+            regs_.imsc = value;
+            update_masked_status();
+            break;
+        case SSPICR:
+            clear_interrupts(value);
+            break;
+        case SSPDMACR:
+            regs_.dmacr = value;
+            break;
+        default:
+            std::printf("%s: Access(write) Error: Invalid address 0x%x\n", getName().c_str(), offset);
+            break;
+    }
+}
+
+// ---- Data paths ----
+
+void Component__BS223_SSP_TQB2::receive(uint32_t value) {
+    ++wordsReceived_;
+    if (rxCount_ == kFifoDepth) {
+        regs_.ris |= kOverrunInterrupt;
+        update_masked_status();
+        if (regs_.mis & kOverrunInterrupt) {
+            drive(rorintr, loom::SignalState::Asserted);
+            drive(intr, loom::SignalState::Asserted);
+        }
+        return;
+    }
+    rxFifo_[(rxHead_ + rxCount_) % kFifoDepth] = static_cast<uint16_t>(value & 0xFFFF);
+    ++rxCount_;
+    update_receive_status();
+    if (rxCount_ > threshold()) {
+        regs_.ris &= ~kReceiveInterrupt;
+        update_masked_status();
+    }
+    request_rx_dma(rxCount_ < threshold() ? kRequestFew : kRequestMany);
+}
+
+uint32_t Component__BS223_SSP_TQB2::read_data() {
+    uint32_t value = 0;
+    if (rxCount_ != 0) {
+        value = rxFifo_[rxHead_];
+        rxHead_ = (rxHead_ + 1) % kFifoDepth;
+        --rxCount_;
+    }
+    update_receive_status();
+    if (rxCount_ > threshold()) {
+        request_rx_dma(kRequestMany);
+        return value;
+    }
+    regs_.ris |= kReceiveInterrupt;
+    update_masked_status();
+    if (regs_.mis & kReceiveInterrupt) {
+        drive(rxintr, loom::SignalState::Asserted);
+        drive(intr, loom::SignalState::Asserted);
+    }
+    request_rx_dma(kRequestFew);
+    return value;
+}
+
+// The transmit FIFO passes the word on at once; the whole 32-bit value goes
+// out.
+void Component__BS223_SSP_TQB2::write_data(uint32_t value) {
+    const uint64_t receivedBefore = wordsReceived_;
+    txd.connector.setValue(value);
+    regs_.sr |= kTransmitEmpty | kTransmitNotFull;
+    if (wordsReceived_ == receivedBefore) receive(0);
+}
+
+void Component__BS223_SSP_TQB2::clear_interrupts(uint32_t value) {
+    regs_.icr = value;
+    if (value & kTimeoutInterrupt) {
+        drive(rtintr, loom::SignalState::Released);
+        drive(intr, loom::SignalState::Released);
+    }
+    if (value & kOverrunInterrupt) {
+        drive(rorintr, loom::SignalState::Released);
+        drive(intr, loom::SignalState::Released);
+    }
+}
+
+void Component__BS223_SSP_TQB2::update_receive_status() {
+    regs_.sr = rxCount_ != 0 ? regs_.sr | kReceiveNotEmpty : regs_.sr & ~kReceiveNotEmpty;
+    regs_.sr = rxCount_ == kFifoDepth ? regs_.sr | kReceiveFull : regs_.sr & ~kReceiveFull;
+}
+
+void Component__BS223_SSP_TQB2::update_masked_status() {
+    const uint32_t before = regs_.mis;
+    regs_.mis = regs_.ris & regs_.imsc;
+    if ((before & kReceiveInterrupt) == 0 || (regs_.mis & kReceiveInterrupt) != 0) return;
+    drive(rxintr, loom::SignalState::Released);
+    if (regs_.mis == 0) drive(intr, loom::SignalState::Released);
+}
+
+void Component__BS223_SSP_TQB2::drive(Signal_45& output, loom::SignalState level) {
+    if (!output.connector.setValue.isUnbound()) output.connector.setValue(level);
+}
+
+// Sent only to a bound peer.
+void Component__BS223_SSP_TQB2::request_rx_dma(uint32_t word) {
+    if (!rx_dma_port.connector.request.isUnbound()) rx_dma_port.connector.request(word);
+}
+
+uint32_t Component__BS223_SSP_TQB2::threshold() const {
+    return static_cast<uint32_t>(thresholdFraction_ * kFifoDepth);
+}
+
+// ---- Life cycle ----
+
+void Component__BS223_SSP_TQB2::initAfterChildren() {
+    identification_ = kIdentificationWord;
+    thresholdFraction_ = kThresholdFraction;
+}
+
+// The register block cleared before the children's reset; a receive
+// interrupt that was pending is lowered with it.
+void Component__BS223_SSP_TQB2::resetOwnState(int) {
+    const uint32_t masked = regs_.mis;
+    regs_ = Registers{};
+    regs_.mis = masked;
+    update_masked_status();
+}
+
+// The receive FIFO keeps its words, and the status shows them.
+void Component__BS223_SSP_TQB2::resetAfterChildren(int) {
+    regs_.sr = kStatusAtReset;
+    regs_.ris = kRawStatusAtReset;
+    update_receive_status();
+}
+
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
