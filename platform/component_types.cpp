@@ -14,6 +14,7 @@
 #include "peripherals/fpga/fpga_sysctrl.h"
 #include "peripherals/gpio/qwell_gpio.h"
 #include "peripherals/gpio_fixture/gpio_connection_test.h"
+#include "peripherals/dmac/bd417_dmac.h"
 #include "peripherals/logic/or_gate.h"
 #include "peripherals/memory/ram_device.h"
 #include "peripherals/power/pdcm_factory.h"
@@ -25,6 +26,7 @@
 #include "peripherals/security/tarnss_mpc.h"
 #include "peripherals/securectrl/tqb2_securectrl.h"
 #include "peripherals/sysctrl/qwell_sysctrl.h"
+#include "peripherals/ssp/bs223_ssp_tqb2.h"
 #include "peripherals/sysregs/tarnss_cpu_identity.h"
 #include "peripherals/sysregs/tarnss_message_handling_unit.h"
 #include "peripherals/sysregs/tarnss_system_control.h"
@@ -96,8 +98,8 @@ constexpr ComponentTypeRow kRows[] = {
     {"TQB2_TouchScreen",                      nullptr,                                               nullptr,                                 kPending},
     {"TQB2_Visualisation",                    nullptr,                                               nullptr,                                 kPending},
     {"TQB2_LCD",                              nullptr,                                               nullptr,                                 kPending},
-    {"BS223_SSP_TQB2",                        nullptr,                                               nullptr,                                 kPending},
-    {"BD417_DMAC",                            new_BD417_DMAC_ComponentFactory,                       nullptr,                                 kPending},
+    {"BS223_SSP_TQB2",                        create_BS223_SSP_TQB2_factory,                         isInstanceOf<Component__BS223_SSP_TQB2>, kBuilt},
+    {"BD417_DMAC",                            new_BD417_DMAC_ComponentFactory,                       isInstanceOf<Component__BD417_DMAC>,     kBuilt},
     {"VSocketBridge",                         nullptr,                                               nullptr,                                 kPending},
     {"VIOBridge",                             nullptr,                                               nullptr,                                 kPending},
     {"VSIBridge",                             nullptr,                                               nullptr,                                 kPending},

@@ -187,7 +187,7 @@ TEST(BoardFactory, TheChildrenArePublishedThroughTheirFiltersAndDecodersAddNothi
         const auto names = parameterNames(*entry);
         EXPECT_EQ(std::count(names.begin(), names.end(), key), 0) << instance << "." << key;
     }
-    // A pending type is published when its factory exists.
+    // Built types are published; pending types without a factory are not.
     EXPECT_NE(factory->findEntry("dma0"), nullptr);
     EXPECT_EQ(factory->findEntry("tqb2_audio"), nullptr);
     EXPECT_EQ(factory->findEntry("kpx_vsi0"), nullptr);
