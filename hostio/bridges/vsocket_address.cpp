@@ -85,8 +85,7 @@ bool confineToLoopback(SocketAddress& address) {
     return isLoopback(address);
 }
 
-bool deliverSocketAddress(const sockaddr_storage& address, uint8_t* buffer, uint32_t* capacity,
-                          uint16_t* port) {
+void deliverSocketAddress(const sockaddr_storage& address, AddressSink& sink) {
     const void* bytes = nullptr;
     uint32_t size = 0;
     uint16_t networkPort = 0;
@@ -99,13 +98,13 @@ bool deliverSocketAddress(const sockaddr_storage& address, uint8_t* buffer, uint
         size = 16;
         networkPort = asIPv6(address).sin6_port;
     } else {
-        return false;
+        return;
     }
-    if (port != nullptr) *port = ntohs(networkPort);
-    if (buffer == nullptr || capacity == nullptr || *capacity < size) return false;
-    std::memcpy(buffer, bytes, size);
-    *capacity = size;
-    return true;
+    if (sink.port != nullptr) *sink.port = ntohs(networkPort);
+    if (sink.buffer == nullptr || sink.capacity == nullptr || *sink.capacity < size) return;
+    std::memcpy(sink.buffer, bytes, size);
+    *sink.capacity = size;
+    sink.delivered = true;
 }
 
 }  // namespace KPX

@@ -30,12 +30,19 @@ bool confineToLoopback(SocketAddress& address);
 // Whether the address is the unspecified address of its family.
 bool isUnspecified(const SocketAddress& address);
 
-// When `buffer` and `capacity` are both given and the capacity holds the
+// Where an operation delivers an address.
+struct AddressSink {
+    uint8_t* buffer = nullptr;
+    uint32_t* capacity = nullptr;  // in: the buffer's capacity; out: the bytes delivered
+    uint16_t* port = nullptr;
+    bool delivered = false;  // out: the bytes went to the buffer
+};
+
+// When the buffer and capacity are both given and the capacity holds the
 // address (4 bytes IPv4, 16 IPv6), copies the address bytes and stores
-// their count in `capacity`; the port goes to `port` when given, even when
-// the bytes did not fit. Other families deliver nothing. True when the
-// bytes were delivered.
-bool deliverSocketAddress(const sockaddr_storage& address, uint8_t* buffer, uint32_t* capacity,
-                          uint16_t* port);
+// their count as the capacity; the port (host order) goes to the sink when
+// it takes one, even when the bytes did not fit. Other families deliver
+// nothing.
+void deliverSocketAddress(const sockaddr_storage& address, AddressSink& sink);
 
 }  // namespace KPX

@@ -103,14 +103,15 @@ int32_t VSocketHost::listen(uint32_t handle, uint32_t backlog) {
     return translated(::listen(descriptor, static_cast<int>(backlog)));
 }
 
-int32_t VSocketHost::accept(uint32_t handle, uint8_t* address, uint32_t* capacity, uint16_t* port) {
+int32_t VSocketHost::accept(uint32_t handle, AddressSink& peer) {
     const int descriptor = this->descriptor(handle);
     if (descriptor < 0) return kVSocketInvalid;
-    sockaddr_storage peer{};
-    socklen_t peerLength = sizeof peer;
-    const int accepted = ::accept4(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
+    sockaddr_storage address{};
+    socklen_t addressLength = sizeof address;
+    const int accepted =
+        ::accept4(descriptor, reinterpret_cast<sockaddr*>(&address), &addressLength, SOCK_CLOEXEC);
     if (accepted < 0) return translateHostError(errno);
-    deliverSocketAddress(peer, address, capacity, port);
+    deliverSocketAddress(address, peer);
     return keep(accepted);
 }
 
@@ -130,17 +131,16 @@ int32_t VSocketHost::recv(uint32_t handle, uint8_t* buffer, uint32_t length) {
     return translated(::recv(descriptor, buffer, length, 0));
 }
 
-int32_t VSocketHost::recvfrom(uint32_t handle, uint8_t* buffer, uint32_t length, uint8_t* address,
-                              uint32_t* capacity, uint16_t* port) {
+int32_t VSocketHost::recvfrom(uint32_t handle, uint8_t* buffer, uint32_t length, AddressSink& sender) {
     const int descriptor = this->descriptor(handle);
     if (descriptor < 0) return kVSocketInvalid;
     if (length == 0) return readiness(descriptor, POLLIN, kVSocketWouldBlock);
-    sockaddr_storage sender{};
-    socklen_t senderLength = sizeof sender;
+    sockaddr_storage address{};
+    socklen_t addressLength = sizeof address;
     const long received =
-        ::recvfrom(descriptor, buffer, length, 0, reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        ::recvfrom(descriptor, buffer, length, 0, reinterpret_cast<sockaddr*>(&address), &addressLength);
     if (received < 0) return translateHostError(errno);
-    deliverSocketAddress(sender, address, capacity, port);
+    deliverSocketAddress(address, sender);
     return static_cast<int32_t>(received);
 }
 
@@ -162,8 +162,7 @@ int32_t VSocketHost::sendto(uint32_t handle, const uint8_t* data, uint32_t lengt
     return translated(::sendto(descriptor, data, length, MSG_NOSIGNAL, remote.get(), remote.length));
 }
 
-int32_t VSocketHost::addressOf(NameCall call, uint32_t handle, uint8_t* address, uint32_t* capacity,
-                               uint16_t* port) {
+int32_t VSocketHost::addressOf(NameCall call, uint32_t handle, AddressSink& sink) {
     const int descriptor = this->descriptor(handle);
     if (descriptor < 0) return kVSocketInvalid;
     sockaddr_storage found{};
@@ -171,16 +170,16 @@ int32_t VSocketHost::addressOf(NameCall call, uint32_t handle, uint8_t* address,
     if (call(descriptor, reinterpret_cast<sockaddr*>(&found), &foundLength) != 0)
         return translateHostError(errno);
     if (found.ss_family != AF_INET && found.ss_family != AF_INET6) return kVSocketInvalid;
-    const bool delivered = deliverSocketAddress(found, address, capacity, port);
-    return port != nullptr || delivered ? 0 : kVSocketInvalid;
+    deliverSocketAddress(found, sink);
+    return sink.port != nullptr || sink.delivered ? 0 : kVSocketInvalid;
 }
 
-int32_t VSocketHost::getsockname(uint32_t handle, uint8_t* address, uint32_t* capacity, uint16_t* port) {
-    return addressOf(::getsockname, handle, address, capacity, port);
+int32_t VSocketHost::getsockname(uint32_t handle, AddressSink& local) {
+    return addressOf(::getsockname, handle, local);
 }
 
-int32_t VSocketHost::getpeername(uint32_t handle, uint8_t* address, uint32_t* capacity, uint16_t* port) {
-    return addressOf(::getpeername, handle, address, capacity, port);
+int32_t VSocketHost::getpeername(uint32_t handle, AddressSink& peer) {
+    return addressOf(::getpeername, handle, peer);
 }
 
 int32_t VSocketHost::getsockopt(uint32_t handle, uint32_t option, uint8_t* value, uint32_t* length) {

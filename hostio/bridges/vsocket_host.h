@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+#include "hostio/bridges/vsocket_address.h"
 #include "hostio/bridges/vsocket_lookup.h"
 
 namespace KPX {
@@ -43,18 +44,18 @@ public:
     int32_t socket(uint32_t family, uint32_t type, uint32_t protocol);
     int32_t bind(uint32_t handle, const uint8_t* address, uint32_t length, uint16_t port);
     int32_t listen(uint32_t handle, uint32_t backlog);
-    int32_t accept(uint32_t handle, uint8_t* address, uint32_t* capacity, uint16_t* port);
+    int32_t accept(uint32_t handle, AddressSink& peer);
     int32_t connect(uint32_t handle, const uint8_t* address, uint32_t length, uint16_t port);
     // Length 0 polls: -6 when nothing can be read, else 0.
     int32_t recv(uint32_t handle, uint8_t* buffer, uint32_t length);
-    int32_t recvfrom(uint32_t handle, uint8_t* buffer, uint32_t length, uint8_t* address, uint32_t* capacity,
-                     uint16_t* port);
+    int32_t recvfrom(uint32_t handle, uint8_t* buffer, uint32_t length, AddressSink& sender);
     // Length 0 polls: -1 when the socket cannot be written, else 0.
     int32_t send(uint32_t handle, const uint8_t* data, uint32_t length);
     int32_t sendto(uint32_t handle, const uint8_t* data, uint32_t length, const uint8_t* address,
                    uint32_t addressLength, uint16_t port);
-    int32_t getsockname(uint32_t handle, uint8_t* address, uint32_t* capacity, uint16_t* port);
-    int32_t getpeername(uint32_t handle, uint8_t* address, uint32_t* capacity, uint16_t* port);
+    // 0 when the port went to the sink, or the address bytes did; else -3.
+    int32_t getsockname(uint32_t handle, AddressSink& local);
+    int32_t getpeername(uint32_t handle, AddressSink& peer);
     // Options 4 (keep-alive) and 5 (socket type, get only).
     int32_t getsockopt(uint32_t handle, uint32_t option, uint8_t* value, uint32_t* length);
     int32_t setsockopt(uint32_t handle, uint32_t option, const uint8_t* value, uint32_t length);
@@ -72,7 +73,7 @@ private:
     // 64 (the descriptor closed) when the table is full.
     int32_t keep(int descriptor);
     using NameCall = int (*)(int, sockaddr*, socklen_t*) noexcept;
-    int32_t addressOf(NameCall call, uint32_t handle, uint8_t* address, uint32_t* capacity, uint16_t* port);
+    int32_t addressOf(NameCall call, uint32_t handle, AddressSink& sink);
 
     std::array<int, kSlots> slots_;
     bool externalBind_ = false;

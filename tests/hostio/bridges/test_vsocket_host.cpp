@@ -70,6 +70,11 @@ Connection connectTo(VSocketHost& host, Listener& listener) {
     return {handle, listener.accept()};
 }
 
+int32_t localAddress(VSocketHost& host, int32_t handle, uint8_t* buffer, uint32_t& capacity, uint16_t* port) {
+    KPX::AddressSink sink{buffer, &capacity, port};
+    return host.getsockname(handle, sink);
+}
+
 // Repeats `request` while it answers -6, for at most five seconds.
 template <class Request>
 int32_t untilNotBlocking(Request request) {
@@ -193,7 +198,7 @@ TEST(VSocketHost, AcceptDeliversThePeerAddress) {
     uint8_t local[4] = {};
     uint32_t capacity = 4;
     uint16_t port = 0;
-    ASSERT_EQ(host.getsockname(server, local, &capacity, &port), 0);
+    ASSERT_EQ(localAddress(host, server, local, capacity, &port), 0);
     const int client = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -203,9 +208,9 @@ TEST(VSocketHost, AcceptDeliversThePeerAddress) {
     uint8_t peer[16] = {};
     uint32_t peerCapacity = 32;
     uint16_t peerPort = 0;
-    const int32_t accepted =
-        untilNotBlocking([&] { return host.accept(server, peer, &peerCapacity, &peerPort); });
-    EXPECT_EQ(accepted, 1);
+    KPX::AddressSink sink{peer, &peerCapacity, &peerPort};
+    EXPECT_EQ(untilNotBlocking([&] { return host.accept(server, sink); }), 1);
+    EXPECT_TRUE(sink.delivered);
     EXPECT_EQ(peerCapacity, 4u);
     EXPECT_EQ(std::memcmp(peer, kLoopback, 4), 0);
     EXPECT_NE(peerPort, 0);
@@ -218,11 +223,11 @@ TEST(VSocketHost, AddressesDeliverOnlyIntoLargeEnoughBuffers) {
     uint8_t buffer[4] = {9, 9, 9, 9};
     uint32_t capacity = 2;
     // Unbound: the address is 0.0.0.0, which does not fit in 2 bytes.
-    EXPECT_EQ(host.getsockname(udp, buffer, &capacity, nullptr), -3);
+    EXPECT_EQ(localAddress(host, udp, buffer, capacity, nullptr), -3);
     EXPECT_EQ(buffer[0], 9);
     EXPECT_EQ(capacity, 2u);
     uint16_t port = 1;
-    EXPECT_EQ(host.getsockname(udp, buffer, &capacity, &port), 0);
+    EXPECT_EQ(localAddress(host, udp, buffer, capacity, &port), 0);
     EXPECT_EQ(port, 0);
 }
 
@@ -271,7 +276,7 @@ TEST(VSocketHost, BindStaysOnLoopbackUnlessExternalBindIsAllowed) {
         if (bound != 0) continue;
         uint8_t local[16] = {};
         uint32_t capacity = 16;
-        ASSERT_EQ(host.getsockname(handle, local, &capacity, nullptr), 0);
+        ASSERT_EQ(localAddress(host, handle, local, capacity, nullptr), 0);
         EXPECT_EQ(std::memcmp(local, c.boundAddress, capacity), 0) << int(c.address[0]);
     }
 }
@@ -283,7 +288,7 @@ TEST(VSocketHost, ListenOnAnUnboundSocketListensOnLoopback) {
     uint8_t local[4] = {};
     uint32_t capacity = 4;
     uint16_t port = 0;
-    ASSERT_EQ(host.getsockname(handle, local, &capacity, &port), 0);
+    ASSERT_EQ(localAddress(host, handle, local, capacity, &port), 0);
     EXPECT_EQ(std::memcmp(local, kLoopback, 4), 0);
     EXPECT_NE(port, 0);
 }
