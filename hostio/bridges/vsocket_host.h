@@ -34,6 +34,15 @@ public:
     // Empties the table, closing its descriptors; 0.
     int32_t init();
     void closeAll();
+    // A bridge's construction empties the table; when the last bridge goes,
+    // the table's descriptors are closed.
+    void attachBridge() {
+        ++bridges_;
+        init();
+    }
+    void detachBridge() {
+        if (bridges_ > 0 && --bridges_ == 0) closeAll();
+    }
 
     // Whether guest sockets may bind to addresses other than loopback. While
     // not, a bind to the unspecified address binds loopback instead, any
@@ -77,6 +86,7 @@ private:
 
     std::array<int, kSlots> slots_;
     bool externalBind_ = false;
+    uint32_t bridges_ = 0;
     VSocketLookup lookup_;
 };
 
