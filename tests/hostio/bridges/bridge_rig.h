@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/component/component.h"
+#include "framework/component/component_base.h"
 #include "memory_slave.h"
 #include "scripted_master.h"
 
@@ -17,7 +17,7 @@ class BridgeRig {
 public:
     static constexpr uint64_t kRamSize = 0x40000;
 
-    explicit BridgeRig(loom::Component& bridge)
+    explicit BridgeRig(loom::ComponentBase& bridge)
         : ram("ram", kRamSize), cpu("cpu", bridge.findPort("qfxbus_s")) {
         bridge.findPort("qfxbus_m")->connectTo(ram.busPort());
     }
