@@ -10,7 +10,7 @@ namespace KPX {
 
 namespace {
 
-enum Offset : uint32_t {
+enum VsiOffset : uint32_t {
     IRQ_ENABLE = 0x000,
     IRQ_SET = 0x004,
     IRQ_CLEAR = 0x008,
