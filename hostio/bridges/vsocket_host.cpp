@@ -77,12 +77,17 @@ int32_t VSocketHost::socket(uint32_t family, uint32_t type, uint32_t protocol) {
     return keep(descriptor);
 }
 
+bool VSocketHost::addressed(uint32_t handle, const uint8_t* address, uint32_t length, uint16_t port,
+                            int& descriptor, SocketAddress& target) const {
+    descriptor = this->descriptor(handle);
+    return descriptor >= 0 && address != nullptr && port != 0 &&
+           buildSocketAddress(address, length, port, target);
+}
+
 int32_t VSocketHost::bind(uint32_t handle, const uint8_t* address, uint32_t length, uint16_t port) {
-    const int descriptor = this->descriptor(handle);
+    int descriptor;
     SocketAddress local;
-    if (descriptor < 0 || address == nullptr || port == 0 ||
-        !buildSocketAddress(address, length, port, local))
-        return kVSocketInvalid;
+    if (!addressed(handle, address, length, port, descriptor, local)) return kVSocketInvalid;
     if (!externalBind_ && !confineToLoopback(local)) return kVSocketInvalid;
     return translated(::bind(descriptor, local.get(), local.length));
 }
@@ -116,11 +121,9 @@ int32_t VSocketHost::accept(uint32_t handle, AddressSink& peer) {
 }
 
 int32_t VSocketHost::connect(uint32_t handle, const uint8_t* address, uint32_t length, uint16_t port) {
-    const int descriptor = this->descriptor(handle);
+    int descriptor;
     SocketAddress remote;
-    if (descriptor < 0 || address == nullptr || port == 0 ||
-        !buildSocketAddress(address, length, port, remote))
-        return kVSocketInvalid;
+    if (!addressed(handle, address, length, port, descriptor, remote)) return kVSocketInvalid;
     return translated(::connect(descriptor, remote.get(), remote.length));
 }
 

@@ -81,6 +81,10 @@ private:
     // Stores a new descriptor, made non-blocking, in the lowest free slot;
     // 64 (the descriptor closed) when the table is full.
     int32_t keep(int descriptor);
+    // The descriptor of a handle in use and the socket address of an
+    // address with a port other than 0; false when either is missing.
+    bool addressed(uint32_t handle, const uint8_t* address, uint32_t length, uint16_t port, int& descriptor,
+                   SocketAddress& target) const;
     using NameCall = int (*)(int, sockaddr*, socklen_t*) noexcept;
     int32_t addressOf(NameCall call, uint32_t handle, AddressSink& sink);
 
