@@ -15,6 +15,7 @@
 #include "debug/core/factory_handle.h"
 #include "hostio/bridges/vsocket_bridge.h"
 #include "hostio/bridges/vsocket_bridge_factory.h"
+#include "open_descriptors.h"
 
 namespace bridges_test {
 namespace {
@@ -172,6 +173,23 @@ TEST_F(SocketBridgeBench, BindToPortZeroAnswersMinusThree) {
     ASSERT_EQ(run(SOCKET, 0x100, {1, 2, 0}), 0);
     rig.pokeBytes(0x1000, std::string("\x7f\x00\x00\x01", 4));
     EXPECT_EQ(run(BIND, 0x100, {0, 0x1000, 4, 0xABCD0000u}), -3);
+}
+
+TEST_F(SocketBridgeBench, TheLastBridgeClosesTheTableAndANewOneStartsEmpty) {
+    const int before = openDescriptors();
+    ASSERT_EQ(run(SOCKET, 0x100, {1, 2, 0}), 0);
+    ASSERT_EQ(run(SOCKET, 0x100, {1, 2, 0}), 1);
+    EXPECT_EQ(openDescriptors(), before + 2);
+    bridge_.reset();
+    EXPECT_EQ(openDescriptors(), before);
+    const loom::FactoryHandle factory(KPX::makeVSocketBridgeFactory());
+    std::unique_ptr<loom::ComponentBase> next(factory->instantiate("board:kpx_vsocket", nullptr, {}));
+    BridgeRig nextRig(*next);
+    nextRig.poke32(0x104, 1);
+    nextRig.poke32(0x108, 2);
+    nextRig.poke32(0x10C, 0);
+    EXPECT_EQ(nextRig.writeRegister(SOCKET, 0x100), qfx::Tx_Result::OK);
+    EXPECT_EQ(nextRig.peek32(0x100), 0u);
 }
 
 }  // namespace

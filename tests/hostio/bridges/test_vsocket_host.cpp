@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -15,6 +14,7 @@
 
 #include "hostio/bridges/vsocket_codes.h"
 #include "hostio/bridges/vsocket_host.h"
+#include "open_descriptors.h"
 
 namespace bridges_test {
 namespace {
@@ -26,15 +26,6 @@ constexpr uint32_t kIPv4 = 1;
 constexpr uint32_t kIPv6 = 2;
 constexpr uint32_t kStream = 1;
 constexpr uint32_t kDatagram = 2;
-
-int openDescriptors() {
-    int count = 0;
-    DIR* dir = opendir("/proc/self/fd");
-    while (dirent* entry = readdir(dir))
-        if (entry->d_name[0] != '.') ++count;
-    closedir(dir);
-    return count;
-}
 
 // A blocking loopback TCP listener of the test itself.
 class Listener {
