@@ -1,0 +1,209 @@
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include "hostio/bridges/python_script.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "hostio/bridges/python_instance.h"
+
+namespace KPX {
+
+namespace {
+
+// Holds the interpreter lock with one thread state for its lifetime.
+class EnteredInterpreter {
+public:
+    explicit EnteredInterpreter(PyThreadState* state) { PyEval_RestoreThread(state); }
+    ~EnteredInterpreter() { PyEval_SaveThread(); }
+    EnteredInterpreter(const EnteredInterpreter&) = delete;
+    EnteredInterpreter& operator=(const EnteredInterpreter&) = delete;
+};
+
+void printErrorLine(const std::string& text) {
+    std::cout << kScriptErrorPrefix << text << '\n' << std::flush;
+}
+
+void printFunctionFailure(const char* function) {
+    printErrorLine(std::string("Python function ") + function + " failed");
+}
+
+// Shows and clears the pending error through Python's own display, which
+// (unlike PyErr_Print) never ends the process for a SystemExit.
+void showPendingError() {
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    if (type == nullptr) return;
+    PyErr_NormalizeException(&type, &value, &traceback);
+    if (traceback != nullptr && value != nullptr) PyException_SetTraceback(value, traceback);
+    PyErr_Display(type, value, traceback);
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(traceback);
+}
+
+bool fileReadable(const std::string& name) {
+    std::FILE* file = std::fopen(name.c_str(), "r");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
+}  // namespace
+
+void PythonScript::load(const std::string& path, const std::string& moduleName,
+                        const std::string& failureText) {
+    if (!fileReadable(path + "/" + moduleName + ".py")) return;
+    loom::PythonInstance::acquire();
+    PyThreadState* main = loom::PythonInstance::instance()->mainThreadState;
+    PyEval_RestoreThread(main);
+    threadState_ = Py_NewInterpreter();
+    if (threadState_ == nullptr) {
+        PyEval_SaveThread();
+        loom::PythonInstance::release();
+        return;
+    }
+    // The path goes in as data, never as source text.
+    PyObject* directory = PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size()));
+    PyObject* searchPath = PySys_GetObject("path");
+    if (directory == nullptr || searchPath == nullptr || PyList_Append(searchPath, directory) != 0)
+        PyErr_Clear();
+    Py_XDECREF(directory);
+
+    PyObject* name = PyUnicode_FromString(moduleName.c_str());
+    module_ = name != nullptr ? PyImport_Import(name) : nullptr;
+    Py_XDECREF(name);
+    if (module_ == nullptr) {
+        PyErr_Clear();
+        PyEval_SaveThread();
+        return;
+    }
+    PyObject* init = PyObject_GetAttrString(module_, "init");
+    if (init == nullptr || !PyCallable_Check(init)) {
+        printErrorLine(failureText);
+        std::exit(1);
+    }
+    PyObject* result = PyObject_CallObject(init, nullptr);
+    if (result == nullptr) {
+        printFunctionFailure("init");
+        showPendingError();
+    }
+    Py_XDECREF(result);
+    Py_DECREF(init);
+    ready_ = true;
+    PyEval_SaveThread();
+}
+
+void PythonScript::unload() {
+    if (threadState_ == nullptr) return;
+    PyEval_RestoreThread(threadState_);
+    Py_CLEAR(module_);
+    Py_EndInterpreter(threadState_);
+    threadState_ = nullptr;
+    ready_ = false;
+    // Py_EndInterpreter leaves no thread state current with the lock still
+    // taken: give it back through the main thread state.
+    PyThreadState_Swap(loom::PythonInstance::instance()->mainThreadState);
+    PyEval_SaveThread();
+    loom::PythonInstance::release();
+}
+
+template <class MakeArguments, class Convert>
+void PythonScript::call(const char* function, MakeArguments makeArguments, Convert convert) {
+    if (module_ == nullptr) {
+        printFunctionFailure(function);
+        return;
+    }
+    EnteredInterpreter entered(threadState_);
+    PyObject* callable = PyObject_GetAttrString(module_, function);
+    if (callable == nullptr || !PyCallable_Check(callable)) {
+        PyErr_Clear();
+        Py_XDECREF(callable);
+        printFunctionFailure(function);
+        return;
+    }
+    PyObject* arguments = makeArguments();
+    PyObject* result = arguments != nullptr ? PyObject_CallObject(callable, arguments) : nullptr;
+    convert(result);
+    if (PyErr_Occurred() != nullptr) {
+        printFunctionFailure(function);
+        showPendingError();
+    }
+    Py_XDECREF(result);
+    Py_XDECREF(arguments);
+    Py_DECREF(callable);
+}
+
+void PythonScript::callInt(const char* function, std::initializer_list<uint32_t> arguments,
+                           uint32_t* result) {
+    call(
+        function,
+        [&] {
+            const uint32_t* values = arguments.begin();
+            switch (arguments.size()) {
+                case 0:
+                    return PyTuple_New(0);
+                case 1:
+                    return Py_BuildValue("(k)", static_cast<unsigned long>(values[0]));
+                default:
+                    return Py_BuildValue("(kk)", static_cast<unsigned long>(values[0]),
+                                         static_cast<unsigned long>(values[1]));
+            }
+        },
+        [&](PyObject* value) {
+            if (result == nullptr) return;
+            const unsigned long converted = value != nullptr ? PyLong_AsUnsignedLong(value) : ~0ul;
+            *result = converted == ~0ul && (value == nullptr || PyErr_Occurred() != nullptr)
+                          ? 0xFFFFFFFFu
+                          : static_cast<uint32_t>(converted);
+        });
+}
+
+void PythonScript::callSignedInt(const char* function, uint32_t first, std::optional<int32_t> second,
+                                 int32_t* result) {
+    call(
+        function,
+        [&] {
+            const auto unsignedFirst = static_cast<unsigned long>(first);
+            return second ? Py_BuildValue("(kl)", unsignedFirst, static_cast<long>(*second))
+                          : Py_BuildValue("(k)", unsignedFirst);
+        },
+        [&](PyObject* value) {
+            if (result == nullptr) return;
+            const long converted = value != nullptr ? PyLong_AsLong(value) : -1;
+            *result = converted == -1 && (value == nullptr || PyErr_Occurred() != nullptr)
+                          ? -1
+                          : static_cast<int32_t>(static_cast<uint32_t>(converted));
+        });
+}
+
+void PythonScript::callBytes(const char* function, const uint8_t* data, uint32_t length,
+                             uint8_t* destination) {
+    call(
+        function,
+        [&] {
+            if (data == nullptr) return Py_BuildValue("(k)", static_cast<unsigned long>(length));
+            PyObject* block = PyByteArray_FromStringAndSize(reinterpret_cast<const char*>(data), length);
+            PyObject* tuple =
+                block != nullptr ? Py_BuildValue("(Ok)", block, static_cast<unsigned long>(length)) : nullptr;
+            Py_XDECREF(block);
+            return tuple;
+        },
+        [&](PyObject* value) {
+            if (destination == nullptr) return;
+            std::memset(destination, 0, length);
+            Py_buffer view;
+            if (value == nullptr || PyObject_GetBuffer(value, &view, PyBUF_SIMPLE) != 0) return;
+            const size_t copied = std::min<size_t>(static_cast<size_t>(view.len), length);
+            if (copied > 0) std::memcpy(destination, view.buf, copied);
+            PyBuffer_Release(&view);
+        });
+}
+
+}  // namespace KPX

@@ -1,0 +1,63 @@
+// The script host of one Python bridge: its own sub-interpreter of the
+// process's interpreter, into which the bridge's script module is imported,
+// and the calls of the module's functions with their argument and result
+// conversions. Every entry into Python takes the interpreter lock with the
+// host's thread state and gives it back before returning.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+struct _object;  // Python's object
+struct _ts;      // Python's thread state
+
+namespace KPX {
+
+// What every failure line on standard output begins with.
+inline constexpr const char* kScriptErrorPrefix = "C :       [ERROR]\t";
+
+class PythonScript {
+public:
+    PythonScript() = default;
+    PythonScript(const PythonScript&) = delete;
+    PythonScript& operator=(const PythonScript&) = delete;
+    ~PythonScript() { unload(); }
+
+    // Imports `moduleName` from `path` and calls its "init". A missing file
+    // leaves the host empty and a failed import leaves it without module,
+    // both silently; a module without a callable "init" prints
+    // `failureText` and ends the process with status 1.
+    void load(const std::string& path, const std::string& moduleName, const std::string& failureText);
+    // Ends the sub-interpreter and lets go of the interpreter.
+    void unload();
+
+    // True once "init" has been called.
+    bool ready() const { return ready_; }
+    bool hasModule() const { return module_ != nullptr; }
+
+    // Calls `function` with up to two unsigned arguments; stores the low 32
+    // bits of its unsigned result (0xFFFFFFFF when it is none or the call
+    // raised) when `result` is given. A missing or non-callable function
+    // prints its failure line and stores nothing.
+    void callInt(const char* function, std::initializer_list<uint32_t> arguments = {},
+                 uint32_t* result = nullptr);
+    // The same with a signed second argument and a signed result (-1 on failure).
+    void callSignedInt(const char* function, uint32_t first, std::optional<int32_t> second = std::nullopt,
+                       int32_t* result = nullptr);
+    // Calls `function` with (a bytearray copy of `data`, length), or with
+    // (length) alone when `data` is null. When `destination` is given it
+    // receives at most `length` bytes of the result's buffer, the rest zero.
+    void callBytes(const char* function, const uint8_t* data, uint32_t length, uint8_t* destination);
+
+private:
+    template <class MakeArguments, class Convert>
+    void call(const char* function, MakeArguments makeArguments, Convert convert);
+
+    _ts* threadState_ = nullptr;
+    _object* module_ = nullptr;
+    bool ready_ = false;
+};
+
+}  // namespace KPX

@@ -1,0 +1,196 @@
+// The socket bridge through the bus: request blocks in a test RAM, host
+// sockets on loopback.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "bridge_rig.h"
+#include "debug/core/factory_handle.h"
+#include "hostio/bridges/vsocket_bridge.h"
+#include "hostio/bridges/vsocket_bridge_factory.h"
+#include "open_descriptors.h"
+
+namespace bridges_test {
+namespace {
+
+enum Operation : uint32_t {
+    SOCKET = 0x04,
+    BIND = 0x08,
+    LISTEN = 0x0C,
+    ACCEPT = 0x10,
+    CONNECT = 0x14,
+    RECV = 0x18,
+    SEND = 0x20,
+    GETSOCKNAME = 0x28,
+    CLOSE = 0x38,
+};
+
+class SocketBridgeBench : public testing::Test {
+protected:
+    SocketBridgeBench()
+        : bridge_(static_cast<KPX::VSocketBridge*>(loom::FactoryHandle(KPX::makeVSocketBridgeFactory())
+                                                       ->instantiate("board:kpx_vsocket", nullptr, {}))),
+          rig(*bridge_) {}
+
+    // Fills the block at `block` with `fields` from word 1 on, runs
+    // `operation` and answers word 0.
+    int32_t run(uint32_t operation, uint32_t block, std::initializer_list<uint32_t> fields) {
+        uint32_t at = block + 4;
+        rig.poke32(block, 0xDEADBEEF);
+        for (uint32_t field : fields) {
+            rig.poke32(at, field);
+            at += 4;
+        }
+        EXPECT_EQ(rig.writeRegister(operation, block), qfx::Tx_Result::OK);
+        return static_cast<int32_t>(rig.peek32(block));
+    }
+
+    // Repeats the request while it answers -6 (would block) or -7/-14 (connecting).
+    int32_t runUntilSettled(uint32_t operation, uint32_t block, std::initializer_list<uint32_t> fields) {
+        int32_t result = run(operation, block, fields);
+        for (int n = 0; n < 500 && (result == -6 || result == -7 || result == -14); ++n) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            result = run(operation, block, fields);
+        }
+        return result;
+    }
+
+    std::unique_ptr<KPX::VSocketBridge> bridge_;
+    BridgeRig rig;
+};
+
+TEST_F(SocketBridgeBench, WindowReadsZeroAndFailsBeyondItsEnd) {
+    for (uint32_t size : {1u, 2u, 4u}) {
+        uint64_t value = 0xFF;
+        EXPECT_EQ(rig.readRegister(0x3C, value, size), qfx::Tx_Result::OK);
+        EXPECT_EQ(value, 0u);
+    }
+    uint64_t value = 0;
+    EXPECT_EQ(rig.readRegister(0x40, value), qfx::Tx_Result::ABORT);
+    EXPECT_EQ(rig.writeRegister(0x40, 0x100), qfx::Tx_Result::ABORT);
+    rig.poke32(0x100, 0x12345678);
+    EXPECT_EQ(rig.writeRegister(0x00, 0x100), qfx::Tx_Result::OK);
+    EXPECT_EQ(rig.writeRegister(SOCKET, 0x100, 2), qfx::Tx_Result::OK);
+    EXPECT_EQ(rig.peek32(0x100), 0x12345678u);
+}
+
+TEST_F(SocketBridgeBench, RequestBlocksAtAlignedAndUnalignedAddresses) {
+    EXPECT_EQ(run(SOCKET, 0x100, {3, 1, 0}), -3);
+    EXPECT_EQ(run(SOCKET, 0x100, {1, 1, 3}), -3);
+    EXPECT_EQ(run(SOCKET, 0x100, {1, 2, 0}), 0);
+    EXPECT_EQ(run(SOCKET, 0x203, {1, 2, 0}), 1);
+    EXPECT_EQ(run(CLOSE, 0x301, {1}), 0);
+    EXPECT_EQ(run(CLOSE, 0x301, {1}), -3);
+}
+
+TEST_F(SocketBridgeBench, TcpExchangeWithALoopbackServer) {
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
+
+    const int32_t handle = run(SOCKET, 0x100, {1, 1, 1});
+    ASSERT_EQ(handle, 0);
+    rig.pokeBytes(0x1000, std::string("\x7f\x00\x00\x01", 4));
+    // The port is a 16-bit field at the start of its slot.
+    const int32_t connected =
+        runUntilSettled(CONNECT, 0x100, {0, 0x1000, 4, 0xFFFF0000u | ntohs(address.sin_port)});
+    EXPECT_TRUE(connected == 0 || connected == -9) << connected;
+    const int peer = ::accept(server, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+
+    // Unaligned data: one byte to the word boundary, whole words, then bytes.
+    rig.pokeBytes(0x2003, "hello world");
+    const size_t before = rig.ram.accesses.size();
+    EXPECT_EQ(run(SEND, 0x104, {0, 0x2003, 11}), 11);
+    std::vector<uint32_t> sizes;
+    for (size_t n = before; n < rig.ram.accesses.size(); ++n)
+        if (rig.ram.accesses[n].address >= 0x2000 && rig.ram.accesses[n].address < 0x3000)
+            sizes.push_back(rig.ram.accesses[n].size);
+    EXPECT_EQ(sizes, (std::vector<uint32_t>{1, 4, 4, 1, 1}));
+    char received[16] = {};
+    ASSERT_EQ(::recv(peer, received, 11, MSG_WAITALL), 11);
+    EXPECT_EQ(std::string(received, 11), "hello world");
+
+    // A guest length of 2^32 - 1 moves at most 65,536 bytes.
+    const std::string big(70000, 'z');
+    ASSERT_EQ(::send(peer, big.data(), big.size(), 0), ssize_t(big.size()));
+    rig.pokeBytes(0x10000 + 65536, "GUARD");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int32_t got = runUntilSettled(RECV, 0x108, {0, 0x10000, 0xFFFFFFFFu});
+    EXPECT_GT(got, 0);
+    EXPECT_LE(got, 65536);
+    EXPECT_EQ(rig.peekBytes(0x10000, 4), "zzzz");
+    EXPECT_EQ(rig.peekBytes(0x10000 + 65536, 5), "GUARD");
+
+    EXPECT_EQ(run(CLOSE, 0x100, {0}), 0);
+    ::close(peer);
+    ::close(server);
+}
+
+TEST_F(SocketBridgeBench, AcceptOfALoopbackClientAndAddressCapacities) {
+    const int32_t listener = run(SOCKET, 0x100, {1, 1, 0});
+    ASSERT_EQ(listener, 0);
+    EXPECT_EQ(run(LISTEN, 0x100, {0, 2}), 0);
+    // Capacity 2 cannot hold an IPv4 address: -3, buffer untouched.
+    rig.pokeBytes(0x500, "ABCD");
+    rig.poke32(0x510, 2);
+    EXPECT_EQ(run(GETSOCKNAME, 0x100, {0, 0x500, 0x510, 0}), -3);
+    EXPECT_EQ(rig.peekBytes(0x500, 4), "ABCD");
+    rig.poke32(0x510, 4);
+    EXPECT_EQ(run(GETSOCKNAME, 0x100, {0, 0x500, 0x510, 0x520}), 0);
+    EXPECT_EQ(rig.peekBytes(0x500, 4), std::string("\x7f\x00\x00\x01", 4));
+    const uint16_t port = static_cast<uint16_t>(rig.peek32(0x520));
+    ASSERT_NE(port, 0);
+
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    rig.poke32(0x610, 32);
+    rig.poke32(0x620, 0);
+    EXPECT_EQ(runUntilSettled(ACCEPT, 0x200, {0, 0x600, 0x610, 0x620}), 1);
+    EXPECT_EQ(rig.peek32(0x610), 4u);
+    EXPECT_EQ(rig.peekBytes(0x600, 4), std::string("\x7f\x00\x00\x01", 4));
+    EXPECT_NE(rig.peek32(0x620) & 0xFFFF, 0u);
+    ::close(client);
+}
+
+TEST_F(SocketBridgeBench, BindToPortZeroAnswersMinusThree) {
+    ASSERT_EQ(run(SOCKET, 0x100, {1, 2, 0}), 0);
+    rig.pokeBytes(0x1000, std::string("\x7f\x00\x00\x01", 4));
+    EXPECT_EQ(run(BIND, 0x100, {0, 0x1000, 4, 0xABCD0000u}), -3);
+}
+
+TEST_F(SocketBridgeBench, TheLastBridgeClosesTheTableAndANewOneStartsEmpty) {
+    const int before = openDescriptors();
+    ASSERT_EQ(run(SOCKET, 0x100, {1, 2, 0}), 0);
+    ASSERT_EQ(run(SOCKET, 0x100, {1, 2, 0}), 1);
+    EXPECT_EQ(openDescriptors(), before + 2);
+    bridge_.reset();
+    EXPECT_EQ(openDescriptors(), before);
+    const loom::FactoryHandle factory(KPX::makeVSocketBridgeFactory());
+    std::unique_ptr<loom::ComponentBase> next(factory->instantiate("board:kpx_vsocket", nullptr, {}));
+    BridgeRig nextRig(*next);
+    nextRig.poke32(0x104, 1);
+    nextRig.poke32(0x108, 2);
+    nextRig.poke32(0x10C, 0);
+    EXPECT_EQ(nextRig.writeRegister(SOCKET, 0x100), qfx::Tx_Result::OK);
+    EXPECT_EQ(nextRig.peek32(0x100), 0u);
+}
+
+}  // namespace
+}  // namespace bridges_test
