@@ -7,6 +7,12 @@
 #include "bus/interconnect/bus_decoder_factory.h"
 #include "dma/controller/uvo_dmac_factory.h"
 #include "framework/clock/clock_factories.h"
+#include "hostio/bridges/vio_bridge.h"
+#include "hostio/bridges/vio_bridge_factory.h"
+#include "hostio/bridges/vsi_bridge.h"
+#include "hostio/bridges/vsi_bridge_factory.h"
+#include "hostio/bridges/vsocket_bridge.h"
+#include "hostio/bridges/vsocket_bridge_factory.h"
 #include "hostio/terminal/telnet_terminal_factory.h"
 #include "net/bridge/host_bridge_factory.h"
 #include "net/smsc/smsc_factory.h"
@@ -100,9 +106,9 @@ constexpr ComponentTypeRow kRows[] = {
     {"TQB2_LCD",                              nullptr,                                               nullptr,                                 kPending},
     {"BS223_SSP_TQB2",                        create_BS223_SSP_TQB2_factory,                         isInstanceOf<Component__BS223_SSP_TQB2>, kBuilt},
     {"BD417_DMAC",                            new_BD417_DMAC_ComponentFactory,                       isInstanceOf<Component__BD417_DMAC>,     kBuilt},
-    {"VSocketBridge",                         nullptr,                                               nullptr,                                 kPending},
-    {"VIOBridge",                             nullptr,                                               nullptr,                                 kPending},
-    {"VSIBridge",                             nullptr,                                               nullptr,                                 kPending},
+    {"VSocketBridge",                         KPX::makeVSocketBridgeFactory,                         isInstanceOf<KPX::VSocketBridge>,        kBuilt},
+    {"VIOBridge",                             KPX::makeVIOBridgeFactory,                             isInstanceOf<KPX::VIO_Bridge>,           kBuilt},
+    {"VSIBridge",                             KPX::makeVSIBridgeFactory,                             isInstanceOf<KPX::VSI_Bridge>,           kBuilt},
 };
 // clang-format on
 
