@@ -78,7 +78,7 @@ void IPv4::input(packet_reader& packet) {
 void IPv4::dispatch(const header& h, packet_reader& payload, const datagram_head& head) {
     switch (h.protocol) {
         case kProtocolTCP:
-            // Dropped without an answer until a TCP layer exists.
+            stack_.tcp.input(payload, h.source, h.destination, head);
             break;
         case kProtocolUDP:
             stack_.udp.input(payload, h.source, h.destination);

@@ -61,6 +61,8 @@ void UserNet::setupNetwork() {
     stack_ = std::make_unique<UserNetProxy::protocol_stack>(*world_);
     stack_->ethernet.set_mtu(UserNetProxy::Ethernet::kDefaultMtu);
     stack_->udp.set_no_fragmentation((offloadFlags_ & kUdpNoFragmentation) != 0);
+    stack_->tcp.set_offload(offloadFlags_);
+    stack_->tcp.set_options(options_);
 
     const SubnetSpec subnet = parseSubnetSpec(subnet_);
     if (!subnet.parsed)
