@@ -191,7 +191,9 @@ void tcp_connection<Network>::take_data(const segment& s) {
     }
     std::memcpy(toHost_.data() + toHostCount_, s.data + (end - s.sequence), taken);
     toHostCount_ += taken;
-    if ((s.flags & tcp_flag::kPsh) != 0) {
+    // A full buffer closes the window: waiting for a push would only stall
+    // the guest, so it is written at once as well.
+    if ((s.flags & tcp_flag::kPsh) != 0 || toHostCount_ == settings_.send_buffer_size) {
         writePending_ = true;
         forwardDeadline_ = 0;
     } else if (!writePending_ && forwardDeadline_ == 0) {

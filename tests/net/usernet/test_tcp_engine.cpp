@@ -48,6 +48,18 @@ TEST(UserNetTcpEngine, UnpushedGuestDataWaitsForTheForwardWaitPushedDataGoesAtOn
     EXPECT_EQ(host.written, bytesOf("0123456789abc"));
 }
 
+TEST(UserNetTcpEngine, AFilledSendBufferIsWrittenWithoutWaiting) {
+    TcpFixture f;
+    f.stack.tcp.set_options({"tcp.send_buffer", "1k"});
+    FakeTcpSocket& host = f.establish();
+    f.send(kAck, patternBytes(1000));
+    host.drainWrites();
+    EXPECT_TRUE(host.written.empty());
+    f.send(kAck, patternBytes(24));
+    host.drainWrites();
+    EXPECT_EQ(host.written.size(), 1024u) << "the window is closed, no push will come";
+}
+
 TEST(UserNetTcpEngine, GuestDataIsAcknowledgedAfterTheDelayOrWithTheNextSegment) {
     TcpFixture f;
     FakeTcpSocket& host = f.establish();
