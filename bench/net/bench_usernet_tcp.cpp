@@ -5,7 +5,9 @@
 // sink thread reads the bytes from a loopback server socket. Cases: MSS
 // 1460 without offloads; MSS 65464 with offload bits 0 and 2. The baseline
 // writes the same bytes through a loopback TCP connection to the same sink
-// in 1460-byte writes.
+// in 1460-byte writes. The other direction, for information: a source
+// thread writes a stream that the scripted guest receives and acknowledges;
+// its baseline reads the same bytes from a loopback connection.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -71,6 +73,49 @@ private:
     std::atomic<uint64_t> received_{0};
     std::thread thread_;
 };
+
+// Writes a stream on one accepted connection until the peer goes away.
+class LoopbackSource {
+public:
+    LoopbackSource() {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t size = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        listen(listener_, 1);
+        thread_ = std::thread([this] {
+            const int peer = accept(listener_, nullptr, nullptr);
+            const std::vector<char> chunk(kBlockBytes, 'h');
+            while (send(peer, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {
+            }
+            close(peer);
+        });
+    }
+    ~LoopbackSource() {
+        thread_.join();
+        close(listener_);
+    }
+    uint16_t port() const { return port_; }
+
+private:
+    int listener_;
+    uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+int connectLoopback(uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    return fd;
+}
 
 void putU16(uint8_t* at, uint16_t value) {
     at[0] = static_cast<uint8_t>(value >> 8);
@@ -147,6 +192,19 @@ public:
         world_.poll(wake_[0]);
     }
 
+    // Runs the stack until the guest has received and acknowledged one
+    // more block.
+    void receiveBlock() {
+        const uint64_t target = delivered_ + kBlockBytes;
+        while (delivered_ < target) {
+            pollOnce();
+            if (ackDue_) {
+                ackDue_ = false;
+                sendSegment(UserNetProxy::tcp_flag::kAck, 0, false);
+            }
+        }
+    }
+
     // Runs the stack until the host has `bytes`, or five seconds passed.
     bool deliver(const LoopbackSink& sink, uint64_t bytes) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -215,6 +273,14 @@ private:
             shift_ = tcp[kTcpBytes + 6];
             established_ = true;
         }
+        const uint32_t ipLength = uint32_t{frame[kEthernetBytes + 2]} << 8 | frame[kEthernetBytes + 3];
+        const uint32_t dataLength = ipLength - kIpBytes - (tcp[12] >> 4) * 4u;
+        if (dataLength > 0 && getU32(tcp + 4) == received_) {
+            // Acknowledged after the poll cycle: the stack is busy now.
+            received_ += dataLength;
+            delivered_ += dataLength;
+            ackDue_ = true;
+        }
         if ((flags & UserNetProxy::tcp_flag::kAck) != 0) {
             const uint32_t ack = getU32(tcp + 8);
             if (static_cast<int32_t>(ack - acknowledged_) > 0) acknowledged_ = ack;
@@ -237,6 +303,8 @@ private:
     uint32_t window_ = 0;
     uint8_t shift_ = 0;
     bool established_ = false;
+    uint64_t delivered_ = 0;
+    bool ackDue_ = false;
 };
 
 void reportRate(benchmark::State& state) {
@@ -268,12 +336,7 @@ BENCHMARK(BM_UserNetTcpGuestToHost)->Args({0, 1460})->Args({5, 65464})->UseRealT
 void BM_Baseline_UserNetTcpGuestToHost(benchmark::State& state) {
     LoopbackSink sink;
     {
-        const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(sink.port());
-        connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        const int client = connectLoopback(sink.port());
         std::vector<uint8_t> chunk(1460, 0x5A);
         for (auto _ : state) {
             for (uint32_t left = kBlockBytes; left > 0;) {
@@ -288,5 +351,36 @@ void BM_Baseline_UserNetTcpGuestToHost(benchmark::State& state) {
     reportRate(state);
 }
 BENCHMARK(BM_Baseline_UserNetTcpGuestToHost)->UseRealTime();
+
+void BM_UserNetTcpHostToGuest(benchmark::State& state) {
+    LoopbackSource source;
+    ScriptedGuest guest(static_cast<uint32_t>(state.range(0)), static_cast<uint16_t>(state.range(1)));
+    if (!guest.connect(source.port())) {
+        state.SkipWithError("the stack did not connect");
+        return;
+    }
+    for (int i = 0; i < 8; ++i) guest.receiveBlock();
+    const uint64_t before = bench::gAllocations;
+    for (auto _ : state) guest.receiveBlock();
+    bench::reportAllocations(state, "allocs_per_block", before);
+    reportRate(state);
+}
+BENCHMARK(BM_UserNetTcpHostToGuest)->Args({0, 1460})->Args({5, 65464})->UseRealTime();
+
+void BM_Baseline_UserNetTcpHostToGuest(benchmark::State& state) {
+    LoopbackSource source;
+    const int client = connectLoopback(source.port());
+    std::vector<char> buffer(kBlockBytes);
+    for (auto _ : state) {
+        for (uint32_t left = kBlockBytes; left > 0;) {
+            const ssize_t got = recv(client, buffer.data(), left, 0);
+            if (got <= 0) break;
+            left -= static_cast<uint32_t>(got);
+        }
+    }
+    close(client);
+    reportRate(state);
+}
+BENCHMARK(BM_Baseline_UserNetTcpHostToGuest)->UseRealTime();
 
 }  // namespace
