@@ -16,6 +16,27 @@ Bytes scaleOption(uint8_t shift) {
     return {1, 3, 3, shift};
 }
 
+Bytes GuestEnd::segment(uint16_t flags, const Bytes& data) {
+    TcpFields fields;
+    fields.sequence = sequence;
+    fields.acknowledgement = (flags & kAck) != 0 ? expected : 0;
+    fields.flags = flags;
+    if ((flags & kSyn) != 0) fields.options = mssOption(1460);
+    sequence += static_cast<uint32_t>(data.size()) + ((flags & (kSyn | kFin)) != 0 ? 1 : 0);
+    return tcpFrame(kGuest, remote, port, remotePort, fields, data);
+}
+
+bool GuestEnd::take(const Parsed& p) {
+    if (p.protocol != 6 || p.destinationPort != port || p.sourcePort != remotePort) return false;
+    if ((p.flags & kSyn) != 0) expected = p.sequence;
+    if (p.sequence != expected) return false;
+    const uint32_t length = static_cast<uint32_t>(p.data.size()) + ((p.flags & (kSyn | kFin)) != 0 ? 1 : 0);
+    received.insert(received.end(), p.data.begin(), p.data.end());
+    expected += length;
+    if ((p.flags & kFin) != 0) finReceived = true;
+    return length != 0;
+}
+
 TcpFixture::TcpFixture(ipv4_address remoteAddress, uint16_t port) : remote(remoteAddress), remotePort(port) {
     learnGuest();
 }

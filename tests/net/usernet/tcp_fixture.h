@@ -14,6 +14,26 @@ namespace usernet_test {
 Bytes mssOption(uint16_t mss);
 Bytes scaleOption(uint8_t shift);
 
+// One TCP end in the guest on any world: its sequence numbers and what it
+// received in order.
+struct GuestEnd {
+    GuestEnd(ipv4_address peerAddress, uint16_t peer, uint16_t own)
+        : remote(peerAddress), remotePort(peer), port(own) {}
+
+    // A frame from this end; a SYN carries MSS 1460.
+    Bytes segment(uint16_t flags, const Bytes& data = {});
+    // Takes a segment of the stack's; true when it brought something new.
+    bool take(const Parsed& p);
+
+    ipv4_address remote;
+    uint16_t remotePort;
+    uint16_t port;
+    uint32_t sequence = 70000;
+    uint32_t expected = 0;
+    Bytes received;
+    bool finReceived = false;
+};
+
 struct TcpFixture : StackFixture {
     static constexpr uint16_t kGuestPort = 40001;
     static constexpr uint32_t kGuestIsn = 1000;

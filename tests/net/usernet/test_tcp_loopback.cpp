@@ -78,47 +78,12 @@ struct LoopbackStack {
     int wake[2] = {-1, -1};
 };
 
-// One TCP end in the guest: its sequence numbers, what it received.
-struct GuestEnd {
-    GuestEnd(ipv4_address peerAddress, uint16_t peer, uint16_t own)
-        : remote(peerAddress), remotePort(peer), port(own) {}
-
-    Bytes segment(uint16_t flags, const Bytes& data = {}) {
-        TcpFields fields;
-        fields.sequence = sequence;
-        fields.acknowledgement = (flags & kAck) != 0 ? expected : 0;
-        fields.flags = flags;
-        if ((flags & kSyn) != 0) fields.options = mssOption(1460);
-        sequence += static_cast<uint32_t>(data.size()) + ((flags & (kSyn | kFin)) != 0 ? 1 : 0);
-        return tcpFrame(kGuest, remote, port, remotePort, fields, data);
-    }
-    // Takes a segment of the stack's in order.
-    void take(const Parsed& p) {
-        EXPECT_EQ(p.destinationPort, port);
-        if ((p.flags & kSyn) != 0) expected = p.sequence;
-        if (p.sequence != expected && (p.flags & kSyn) == 0) return;
-        received.insert(received.end(), p.data.begin(), p.data.end());
-        expected += static_cast<uint32_t>(p.data.size()) + ((p.flags & (kSyn | kFin)) != 0 ? 1 : 0);
-        if ((p.flags & kFin) != 0) finReceived = true;
-    }
-
-    ipv4_address remote;
-    uint16_t remotePort;
-    uint16_t port;
-    uint32_t sequence = 70000;
-    uint32_t expected = 0;
-    Bytes received;
-    bool finReceived = false;
-};
-
 // Takes the stack's segments until `done` holds, acknowledging data.
 void serveGuest(LoopbackStack& s, GuestEnd& guest, const std::function<bool()>& done) {
     while (!done()) {
         const Parsed p = s.nextSegment();
         if (p.protocol != 6) return;
-        const uint32_t before = guest.expected;
-        guest.take(p);
-        if (guest.expected != before && (p.flags & kSyn) == 0) s.input(guest.segment(kAck));
+        if (guest.take(p) && (p.flags & kSyn) == 0) s.input(guest.segment(kAck));
     }
 }
 
