@@ -39,24 +39,30 @@ constexpr uint16_t kGuestPort = 40000;
 constexpr UserNetProxy::mac_address kBenchStackMac = {0x0a, 0x5c, 0x71, 0xef, 0xff, 0xff};
 constexpr UserNetProxy::mac_address kBenchGuestMac = {0x02, 0, 0, 0, 0, 1};
 
+// A listener on 127.0.0.1 at a free port, which it stores in `port`.
+int listenOnLoopback(uint16_t& port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+    listen(fd, 1);
+    return fd;
+}
+
 // Reads whatever arrives on one accepted connection until end of stream.
 class LoopbackSink {
 public:
-    LoopbackSink() {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        listen(listener_, 1);
+    LoopbackSink() : listener_(listenOnLoopback(port_)) {
         thread_ = std::thread([this] {
             const int peer = accept(listener_, nullptr, nullptr);
             std::vector<char> buffer(1 << 20);
             ssize_t got;
-            while ((got = recv(peer, buffer.data(), buffer.size(), 0)) > 0) received_ += static_cast<uint64_t>(got);
+            while ((got = recv(peer, buffer.data(), buffer.size(), 0)) > 0)
+                received_ += static_cast<uint64_t>(got);
             close(peer);
         });
     }
@@ -68,8 +74,8 @@ public:
     uint64_t received() const { return received_.load(); }
 
 private:
-    int listener_;
     uint16_t port_ = 0;
+    int listener_;
     std::atomic<uint64_t> received_{0};
     std::thread thread_;
 };
@@ -77,16 +83,7 @@ private:
 // Writes a stream on one accepted connection until the peer goes away.
 class LoopbackSource {
 public:
-    LoopbackSource() {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        listen(listener_, 1);
+    LoopbackSource() : listener_(listenOnLoopback(port_)) {
         thread_ = std::thread([this] {
             const int peer = accept(listener_, nullptr, nullptr);
             const std::vector<char> chunk(kBlockBytes, 'h');
@@ -102,8 +99,8 @@ public:
     uint16_t port() const { return port_; }
 
 private:
-    int listener_;
     uint16_t port_ = 0;
+    int listener_;
     std::thread thread_;
 };
 
@@ -179,7 +176,8 @@ public:
                 continue;
             }
             left -= length;
-            const uint16_t flags = UserNetProxy::tcp_flag::kAck | (left == 0 ? UserNetProxy::tcp_flag::kPsh : 0);
+            const uint16_t flags =
+                UserNetProxy::tcp_flag::kAck | (left == 0 ? UserNetProxy::tcp_flag::kPsh : 0);
             sendSegment(flags, length, false);
             sequence_ += length;
         }

@@ -55,28 +55,30 @@ std::string openPortForwards(const std::string& ports, uint32_t defaultGuest, Us
         const std::string guestSide = entry.substr(equals + 1);
         const auto host = parseSide(hostSide, kLoopback);
         if (!host) {
-            world.report(UserNetWorld::kWarning, "Unable to parse IP & Port specification '" + hostSide + "'");
+            world.report(UserNetWorld::kWarning,
+                         "Unable to parse IP & Port specification '" + hostSide + "'");
             continue;
         }
         const auto guest = parseSide(guestSide, defaultGuest);
         if (!guest) {
-            world.report(UserNetWorld::kWarning, "Unable to parse IP & Port specification '" + guestSide + "'");
+            world.report(UserNetWorld::kWarning,
+                         "Unable to parse IP & Port specification '" + guestSide + "'");
             continue;
         }
         const uint32_t bound = world.addTcpListener(host->address, host->port, guest->address, guest->port);
         if (bound == 0) continue;
         if (bound != host->port)
-            world.report(UserNetWorld::kInformation, "...binding to port " + std::to_string(bound) + " instead");
+            world.report(UserNetWorld::kInformation,
+                         "...binding to port " + std::to_string(bound) + " instead");
         if (!actual.empty()) actual += ',';
         actual += std::to_string(bound) + "=" + guestSide;
     }
     return actual;
 }
 
-UserNetProxy::socket_callback_receiver* acceptForwarded(UserNetProxy::protocol_stack& stack,
-                                                        UserNetProxy::ipv4_address source, uint16_t sourcePort,
-                                                        const UserNetWorld::ForwardListener& listener,
-                                                        std::unique_ptr<UserNetProxy::host_tcp_socket> socket) {
+UserNetProxy::socket_callback_receiver* acceptForwarded(
+    UserNetProxy::protocol_stack& stack, UserNetProxy::ipv4_address source, uint16_t sourcePort,
+    const UserNetWorld::ForwardListener& listener, std::unique_ptr<UserNetProxy::host_tcp_socket> socket) {
     const UserNetProxy::ipv4_address remote = source == htonl(kLoopback) ? stack.ipv4.host_alias() : source;
     return stack.tcp.accept_connection(remote, listener.guestAddress, sourcePort,
                                        static_cast<uint16_t>(listener.guestPort), std::move(socket));

@@ -22,7 +22,6 @@ std::string openPortForwards(const std::string& ports, uint32_t defaultGuest, Us
 // Hands a host connection accepted by `listener` to the stack, which opens
 // the connection toward the guest; a peer on 127.0.0.1 appears as the host
 // alias. The receiver of the socket, null when the connection ended at once.
-UserNetProxy::socket_callback_receiver* acceptForwarded(UserNetProxy::protocol_stack& stack,
-                                                        UserNetProxy::ipv4_address source, uint16_t sourcePort,
-                                                        const UserNetWorld::ForwardListener& listener,
-                                                        std::unique_ptr<UserNetProxy::host_tcp_socket> socket);
+UserNetProxy::socket_callback_receiver* acceptForwarded(
+    UserNetProxy::protocol_stack& stack, UserNetProxy::ipv4_address source, uint16_t sourcePort,
+    const UserNetWorld::ForwardListener& listener, std::unique_ptr<UserNetProxy::host_tcp_socket> socket);

@@ -20,7 +20,14 @@ namespace UserNetProxy {
 
 struct protocol_stack {
     explicit protocol_stack(real_world_interface& host)
-        : world(host), ethernet(*this), arp(*this), ipv4(*this), icmp(*this), tcp(*this), udp(*this), dhcp(*this) {}
+        : world(host),
+          ethernet(*this),
+          arp(*this),
+          ipv4(*this),
+          icmp(*this),
+          tcp(*this),
+          udp(*this),
+          dhcp(*this) {}
     protocol_stack(const protocol_stack&) = delete;
     protocol_stack& operator=(const protocol_stack&) = delete;
 

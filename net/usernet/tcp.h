@@ -56,8 +56,9 @@ public:
     // forward accepted; its SYN is sent at once. An older connection under
     // the same key is deleted without a word to the guest. Null when the
     // connection ended at once.
-    connection* accept_connection(ipv4_address remote_address, ipv4_address guest_address, uint16_t remote_port,
-                                  uint16_t guest_port, std::unique_ptr<host_tcp_socket> socket);
+    connection* accept_connection(ipv4_address remote_address, ipv4_address guest_address,
+                                  uint16_t remote_port, uint16_t guest_port,
+                                  std::unique_ptr<host_tcp_socket> socket);
     void abort_connection(ipv4_address guest_address, ipv4_address remote_address, uint16_t guest_port,
                           uint16_t remote_port);
 
@@ -70,8 +71,8 @@ public:
     void remove(const connection* c);
 
 private:
-    void open(const tcp_header& h, const tcp_peer_options& peer, ipv4_address source, ipv4_address destination,
-              const packet_reader& data, const datagram_head& head);
+    void open(const tcp_header& h, const tcp_peer_options& peer, ipv4_address source,
+              ipv4_address destination, const packet_reader& data, const datagram_head& head);
     void reset(const tcp_header& h, ipv4_address source, ipv4_address destination);
 
     protocol_stack& stack_;

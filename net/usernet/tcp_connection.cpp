@@ -246,9 +246,8 @@ void tcp_connection<Network>::acknowledge(uint32_t acknowledgement) {
 
 template <class Network>
 bool tcp_connection<Network>::has_sendable() const {
-    return sendNext_ < peerWindow_ &&
-           ((sendNext_ < toGuestCount_ && sendNext_ < settings_.receive_limit) ||
-            (sendNext_ >= toGuestCount_ && hostEof_ && !finAcked_));
+    return sendNext_ < peerWindow_ && ((sendNext_ < toGuestCount_ && sendNext_ < settings_.receive_limit) ||
+                                       (sendNext_ >= toGuestCount_ && hostEof_ && !finAcked_));
 }
 
 template <class Network>
@@ -312,12 +311,13 @@ bool tcp_connection<Network>::transmit(uint32_t flags) {
             break;
         case host_tcp_socket::kRefused:
         case host_tcp_socket::kError:
-            owner_.send_segment(remoteAddress_, guestAddress_, key_.remote_port, key_.guest_port, 0, toHostBase_,
-                                tcp_flag::kRst | tcp_flag::kAck, 0, 0, nullptr, 0, ownShift_);
+            owner_.send_segment(remoteAddress_, guestAddress_, key_.remote_port, key_.guest_port, 0,
+                                toHostBase_, tcp_flag::kRst | tcp_flag::kAck, 0, 0, nullptr, 0, ownShift_);
             remove();
             return false;
         case host_tcp_socket::kUnreachable:
-            owner_.stack().icmp.send_error(ICMPv4::kHostUnreachable, lastHead_, owner_.stack().ipv4.gateway());
+            owner_.stack().icmp.send_error(ICMPv4::kHostUnreachable, lastHead_,
+                                           owner_.stack().ipv4.gateway());
             remove();
             return false;
         default:
@@ -378,16 +378,17 @@ void tcp_connection<Network>::writable() {
     if (toHostCount_ == 0) return;
     const bool urgent = urgentCount_ != 0 && toHostCount_ >= urgentCount_;
     int32_t result = 1;
-    const int32_t written = socket_->send(toHost_.data(), static_cast<int32_t>(urgent ? urgentCount_ : toHostCount_),
-                                          urgent ? MSG_OOB : 0, result);
+    const int32_t written =
+        socket_->send(toHost_.data(), static_cast<int32_t>(urgent ? urgentCount_ : toHostCount_),
+                      urgent ? MSG_OOB : 0, result);
     if (result < 0) {
         transmit(0);
         return;
     }
     if (written <= 0) return;
     const auto sent = static_cast<uint32_t>(written);
-    const bool update = !settings_.delayed_ack_enabled ||
-                        toHostBase_ + toHostCount_ - ackSent_ + peerMss_ > windowSent_;
+    const bool update =
+        !settings_.delayed_ack_enabled || toHostBase_ + toHostCount_ - ackSent_ + peerMss_ > windowSent_;
     toHostCount_ -= sent;
     drop_front(toHost_, sent, toHostCount_);
     toHostBase_ += sent;
@@ -410,7 +411,8 @@ void tcp_connection<Network>::readable(bool urgent) {
     if (room < 1) return;
     bool urgentRead = false;
     int32_t result = 1;
-    const int32_t got = socket_->receive(toGuest_.data() + toGuestCount_, room, urgent ? &urgentRead : nullptr, result);
+    const int32_t got =
+        socket_->receive(toGuest_.data() + toGuestCount_, room, urgent ? &urgentRead : nullptr, result);
     if (result < 0) {
         remove();
         return;

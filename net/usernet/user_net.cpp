@@ -76,9 +76,8 @@ void UserNet::setupNetwork() {
     for (const uint32_t server : resolver.nameServers) stack_->ipv4.add_name_server(server);
     stack_->search_domains = std::move(resolver.searchDomains);
 
-    world_->setMessageSink([this](int32_t severity, const std::string& text) {
-        messagePrefix(severity) << text << std::flush;
-    });
+    world_->setMessageSink(
+        [this](int32_t severity, const std::string& text) { messagePrefix(severity) << text << std::flush; });
     world_->setAcceptor([stack = stack_.get()](UserNetProxy::ipv4_address source, uint16_t sourcePort,
                                                const UserNetWorld::ForwardListener& listener,
                                                std::unique_ptr<UserNetProxy::host_tcp_socket> socket) {

@@ -192,7 +192,8 @@ uint32_t UserNetWorld::addTcpListener(uint32_t hostAddress, uint32_t port, uint3
     // The plain forms name only the port for a listener on every address.
     const bool everyAddress = addressText == "0.0.0.0";
     const auto where = [&](uint32_t p) {
-        return everyAddress ? "port '" + std::to_string(p) + "'" : "'" + addressText + ":" + std::to_string(p) + "'";
+        return everyAddress ? "port '" + std::to_string(p) + "'"
+                            : "'" + addressText + ":" + std::to_string(p) + "'";
     };
 
     uint32_t bound = port;

@@ -133,7 +133,8 @@ void FakeTcpSocket::drainWrites() {
 }
 
 std::unique_ptr<UserNetProxy::host_tcp_socket> FakeWorld::create_tcp_socket(
-    ipv4_address address, uint16_t port, UserNetProxy::socket_callback_receiver* receiver, int32_t bufferSize) {
+    ipv4_address address, uint16_t port, UserNetProxy::socket_callback_receiver* receiver,
+    int32_t bufferSize) {
     return std::make_unique<FakeTcpSocket>(*this, receiver, address, port, bufferSize);
 }
 
@@ -382,7 +383,8 @@ Bytes tcp(ipv4_address source, ipv4_address destination, uint16_t sourcePort, ui
     put16(segment, static_cast<uint16_t>(fields.sequence));
     put16(segment, static_cast<uint16_t>(fields.acknowledgement >> 16));
     put16(segment, static_cast<uint16_t>(fields.acknowledgement));
-    const std::size_t offset = fields.dataOffset >= 0 ? static_cast<std::size_t>(fields.dataOffset) : 5 + options.size() / 4;
+    const std::size_t offset =
+        fields.dataOffset >= 0 ? static_cast<std::size_t>(fields.dataOffset) : 5 + options.size() / 4;
     put16(segment, static_cast<uint16_t>(offset << 12 | fields.flags));
     put16(segment, fields.window);
     put16(segment, 0);
@@ -399,8 +401,9 @@ Bytes tcp(ipv4_address source, ipv4_address destination, uint16_t sourcePort, ui
 
 Bytes tcpFrame(ipv4_address source, ipv4_address destination, uint16_t sourcePort, uint16_t destinationPort,
                const TcpFields& fields, const Bytes& data) {
-    return ethernet(kStackMac, 0x0800,
-                    ipv4(source, destination, 6, tcp(source, destination, sourcePort, destinationPort, fields, data)));
+    return ethernet(
+        kStackMac, 0x0800,
+        ipv4(source, destination, 6, tcp(source, destination, sourcePort, destinationPort, fields, data)));
 }
 
 Bytes bytesOf(const std::string& text) {

@@ -101,9 +101,9 @@ public:
 
 class FakeWorld : public UserNetProxy::real_world_interface {
 public:
-    std::unique_ptr<UserNetProxy::host_tcp_socket> create_tcp_socket(ipv4_address address, uint16_t port,
-                                                                     UserNetProxy::socket_callback_receiver* receiver,
-                                                                     int32_t bufferSize) override;
+    std::unique_ptr<UserNetProxy::host_tcp_socket> create_tcp_socket(
+        ipv4_address address, uint16_t port, UserNetProxy::socket_callback_receiver* receiver,
+        int32_t bufferSize) override;
     std::unique_ptr<UserNetProxy::host_udp_socket> create_udp_socket(
         UserNetProxy::socket_callback_receiver* receiver) override;
     uint64_t now() override { return clock; }
@@ -217,7 +217,7 @@ struct TcpFields {
     uint16_t flags = 0;
     uint16_t window = 65535;
     uint16_t urgentPointer = 0;
-    Bytes options;  // padded to whole words by the builder
+    Bytes options;        // padded to whole words by the builder
     int dataOffset = -1;  // -1: what the options need
 };
 // A segment with a correct checksum (over the pseudo-header).

@@ -87,8 +87,8 @@ std::vector<Parsed> TcpFixture::segments() {
     for (const Bytes& frame : world.takeFrames()) {
         Parsed p = parse(frame);
         if (p.protocol != 6) continue;
-        const uint32_t end = p.sequence + static_cast<uint32_t>(p.data.size()) +
-                             ((p.flags & (kSyn | kFin)) != 0 ? 1 : 0);
+        const uint32_t end =
+            p.sequence + static_cast<uint32_t>(p.data.size()) + ((p.flags & (kSyn | kFin)) != 0 ? 1 : 0);
         if (static_cast<int32_t>(end - stackNext) > 0 || (p.flags & kSyn) != 0) stackNext = end;
         parsed.push_back(std::move(p));
     }

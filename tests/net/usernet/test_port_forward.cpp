@@ -51,7 +51,10 @@ TEST(UserNetPortForward, ThePortsTextOpensListenersAndReportsWhatItSkips) {
         {"{P}=22", "{P}=22", {}, {"127.0.0.1:{P} -> 172.20.51.1:22"}},
         {"127.0.0.1:{P}=172.20.51.5:80", "{P}=172.20.51.5:80", {}, {"127.0.0.1:{P} -> 172.20.51.5:80"}},
         {"0.0.0.0:{P}=22", "{P}=22", {}, {"0.0.0.0:{P} -> 172.20.51.1:22"}},
-        {"{P}=22,{Q}=80", "{P}=22,{Q}=80", {}, {"127.0.0.1:{P} -> 172.20.51.1:22", "127.0.0.1:{Q} -> 172.20.51.1:80"}},
+        {"{P}=22,{Q}=80",
+         "{P}=22,{Q}=80",
+         {},
+         {"127.0.0.1:{P} -> 172.20.51.1:22", "127.0.0.1:{Q} -> 172.20.51.1:80"}},
         {"{P}=22,", "{P}=22", {}, {"127.0.0.1:{P} -> 172.20.51.1:22"}},
         {"{P}=22,,{Q}=80",
          "{P}=22,{Q}=80",
@@ -94,7 +97,8 @@ TEST(UserNetPortForward, ATakenPortMovesToTheNextWithAnInformation) {
     ASSERT_TRUE(holder.bound);
     UserNetWorld world([](const uint8_t*, uint32_t) { return true; });
     std::vector<std::pair<int32_t, std::string>> messages;
-    world.setMessageSink([&](int32_t severity, const std::string& text) { messages.emplace_back(severity, text); });
+    world.setMessageSink(
+        [&](int32_t severity, const std::string& text) { messages.emplace_back(severity, text); });
     const std::string actual = openPortForwards(std::to_string(holder.port) + "=22", 0xAC143301, world);
     ASSERT_EQ(world.listeners().size(), 1u);
     const std::string bound = boundAddress(world.listeners()[0].descriptor);
@@ -103,8 +107,10 @@ TEST(UserNetPortForward, ATakenPortMovesToTheNextWithAnInformation) {
     EXPECT_EQ(actual, boundPort + "=22");
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages.front(),
-              std::make_pair(UserNetWorld::kWarning, "Unable to bind to '127.0.0.1:" + std::to_string(holder.port) + "'"));
-    EXPECT_EQ(messages.back(), std::make_pair(UserNetWorld::kInformation, "...binding to port " + boundPort + " instead"));
+              std::make_pair(UserNetWorld::kWarning,
+                             "Unable to bind to '127.0.0.1:" + std::to_string(holder.port) + "'"));
+    EXPECT_EQ(messages.back(),
+              std::make_pair(UserNetWorld::kInformation, "...binding to port " + boundPort + " instead"));
 }
 
 TEST(UserNetPortForward, AListenerOnEveryAddressNamesOnlyThePortWhenItCannotBind) {

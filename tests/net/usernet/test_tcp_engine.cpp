@@ -305,7 +305,8 @@ TEST(UserNetTcpEngine, UrgentDataCrossesBothWays) {
     FakeTcpSocket& host = f.establish();
     f.send(kAck | kPsh | kUrg, bytesOf("abc"), 65535, 3);
     host.drainWrites();
-    EXPECT_EQ(host.urgentWrites, std::vector<Bytes>{bytesOf("abc")}) << "out of band, ending with the urgent byte";
+    EXPECT_EQ(host.urgentWrites, std::vector<Bytes>{bytesOf("abc")})
+        << "out of band, ending with the urgent byte";
 
     host.arrive(bytesOf("xyz"), true);
     const auto segments = f.segments();
@@ -313,7 +314,8 @@ TEST(UserNetTcpEngine, UrgentDataCrossesBothWays) {
     EXPECT_EQ(dataBytes(segments), 3u);
     const Parsed& last = segments.back();
     EXPECT_EQ(last.flags & kUrg, kUrg);
-    EXPECT_EQ(last.sequence + last.urgentPointer, segments.front().sequence + 3) << "just past the urgent byte";
+    EXPECT_EQ(last.sequence + last.urgentPointer, segments.front().sequence + 3)
+        << "just past the urgent byte";
 }
 
 }  // namespace

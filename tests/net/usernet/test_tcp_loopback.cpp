@@ -96,7 +96,8 @@ public:
             const int peer = accept(socket_.fd, nullptr, nullptr);
             char buffer[4096];
             ssize_t got;
-            while ((got = recv(peer, buffer, sizeof buffer, 0)) > 0) send(peer, buffer, static_cast<std::size_t>(got), 0);
+            while ((got = recv(peer, buffer, sizeof buffer, 0)) > 0)
+                send(peer, buffer, static_cast<std::size_t>(got), 0);
             close(peer);
         });
     }

@@ -15,12 +15,25 @@ struct TcpSizeCase {
 
 TEST(UserNetTcpOptions, SizesReadWithSuffixesAndRefuseOverflow) {
     const TcpSizeCase cases[] = {
-        {"", 0},           {"100", 100},         {"64k", 65536},  {"2m", 2097152}, {"1g", 1073741824},
-        {"3g", 3221225472u}, {"4g", 0},          {"0", 0},        {"-3", 0},       {"abc", 0},
-        {" 12", 12},       {"12x", 12},          {"k", 0},        {"2147483647", 2147483647},
-        {"4194304k", 0},   {"4194303k", 4294966272u},
+        {"", 0},
+        {"100", 100},
+        {"64k", 65536},
+        {"2m", 2097152},
+        {"1g", 1073741824},
+        {"3g", 3221225472u},
+        {"4g", 0},
+        {"0", 0},
+        {"-3", 0},
+        {"abc", 0},
+        {" 12", 12},
+        {"12x", 12},
+        {"k", 0},
+        {"2147483647", 2147483647},
+        {"4194304k", 0},
+        {"4194303k", 4294966272u},
     };
-    for (const TcpSizeCase& c : cases) EXPECT_EQ(UserNetProxy::parse_size(c.text), c.size) << '"' << c.text << '"';
+    for (const TcpSizeCase& c : cases)
+        EXPECT_EQ(UserNetProxy::parse_size(c.text), c.size) << '"' << c.text << '"';
 }
 
 struct TcpOptionCase {
@@ -54,7 +67,8 @@ TEST(UserNetTcpOptions, EachKeySetsItsFieldAndTheLaterPairWins) {
         {"tcp.forward_wait=0", {}},
         {"tcp.forward_wait=20ms", settingsWith([](tcp_settings& s) { s.forward_wait = 20; })},
         {"TCP.RECV_BUFFER=64K", settingsWith([](tcp_settings& s) { s.receive_buffer_size = 65536; })},
-        {"tcp.recv_buffer=64k,tcp.recv_buffer=1k", settingsWith([](tcp_settings& s) { s.receive_buffer_size = 1024; })},
+        {"tcp.recv_buffer=64k,tcp.recv_buffer=1k",
+         settingsWith([](tcp_settings& s) { s.receive_buffer_size = 1024; })},
         {"tcp.other=5,tcp.send_buffer:600000000",
          settingsWith([](tcp_settings& s) { s.send_buffer_size = 536870912; })},
     };

@@ -101,8 +101,8 @@ TEST(UserNetTcpSegments, BroadcastsBadChecksumsAndShortHeadersGetNoAnswer) {
     }
     f.input(ethernet(kStackMac, 0x0800, ipv4(kGuest, f.remote, 6, Bytes(19, 0))));
     // Options that run past the header: MSS, window scale, a long unknown one.
-    for (const Bytes& options : {Bytes{1, 1, 1, 1, 1, 1, 2, 4}, Bytes{1, 1, 1, 1, 1, 1, 1, 3},
-                                 Bytes{1, 1, 1, 1, 1, 1, 9, 5}}) {
+    for (const Bytes& options :
+         {Bytes{1, 1, 1, 1, 1, 1, 2, 4}, Bytes{1, 1, 1, 1, 1, 1, 1, 3}, Bytes{1, 1, 1, 1, 1, 1, 9, 5}}) {
         TcpFields broken = syn;
         broken.options = options;
         f.sendRaw(broken);
@@ -207,7 +207,8 @@ TEST(UserNetTcpSegments, AForwardedConnectionSendsItsSynAndTakesATakenKey) {
     TcpFixture f(ip("172.20.51.253"), 50000);
     f.world.connectState = host_tcp_socket::kConnected;
     auto older = f.world.create_tcp_socket(0, 0, nullptr, 0);
-    auto* first = f.stack.tcp.accept_connection(f.remote, kGuest, 50000, TcpFixture::kGuestPort, std::move(older));
+    auto* first =
+        f.stack.tcp.accept_connection(f.remote, kGuest, 50000, TcpFixture::kGuestPort, std::move(older));
     ASSERT_NE(first, nullptr);
     const Parsed syn = f.only();
     EXPECT_EQ(syn.flags, kSyn);
@@ -217,7 +218,8 @@ TEST(UserNetTcpSegments, AForwardedConnectionSendsItsSynAndTakesATakenKey) {
 
     auto newer = f.world.create_tcp_socket(0, 0, nullptr, 0);
     const auto* newerSocket = newer.get();
-    auto* second = f.stack.tcp.accept_connection(f.remote, kGuest, 50000, TcpFixture::kGuestPort, std::move(newer));
+    auto* second =
+        f.stack.tcp.accept_connection(f.remote, kGuest, 50000, TcpFixture::kGuestPort, std::move(newer));
     EXPECT_EQ(f.stack.tcp.connections(), 1u);
     EXPECT_EQ(f.connection(), second);
     ASSERT_EQ(f.world.tcp.size(), 1u) << "the older socket is closed";

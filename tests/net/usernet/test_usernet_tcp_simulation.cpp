@@ -93,7 +93,8 @@ std::string tcpSession() {
         makeSMSCFactory(), "top:smsc_91c111", {{"enabled", "true"}, {"mac_address", "02:00:00:00:00:01"}}));
     auto& bridge = tree.add(std::make_unique<HostBridgeComponent>(
         "top:hostbridge", zrk_test::simulationEngine(),
-        loom::Params{{"userNetworking", "true"}, {"userNetPorts", std::to_string(kForwardedPort) + "=8080"}}));
+        loom::Params{{"userNetworking", "true"},
+                     {"userNetPorts", std::to_string(kForwardedPort) + "=8080"}}));
     static_cast<UserNet*>(bridge.backend())->setResolverFile("/nonexistent/resolv.conf");
     smsc.findPort("eth")->connectTo(bridge.findPort("eth"));
     smsc.findPort("state")->connectTo(bridge.findPort("state"));
@@ -112,31 +113,37 @@ std::string tcpSession() {
 
         GuestEnd client(ip("127.0.0.1"), server.port(), 41000);
         driver.send(client.segment(kSyn));
-        if (!pumpUntil(driver, client, [&] { return client.expected != 0; })) fail("no SYN-ACK from the stack");
+        if (!pumpUntil(driver, client, [&] { return client.expected != 0; }))
+            fail("no SYN-ACK from the stack");
         driver.send(client.segment(kAck));
         if (!pumpUntil(driver, client, [&] { return client.finReceived; })) fail("the fetch did not end");
         if (client.received != fetchedBytes()) fail("the fetched bytes differ");
 
         std::string actual;
         bridge.debugInterface().RegisterReadString(0, actual, false);
-        if (actual != std::to_string(kForwardedPort) + "=8080") fail("actualUserNetPorts reads '" + actual + "'");
+        if (actual != std::to_string(kForwardedPort) + "=8080")
+            fail("actualUserNetPorts reads '" + actual + "'");
 
         const int host = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         to.sin_port = htons(kForwardedPort);
-        if (connect(host, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) fail("no listener on the forward");
+        if (connect(host, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+            fail("no listener on the forward");
         send(host, "hello guest", 11, MSG_NOSIGNAL);
         GuestEnd serverEnd(ip("172.20.51.253"), 0, 8080);
         GuestEnd* accepted = nullptr;
-        pumpUntil(driver, client, [&] { return accepted != nullptr; }, [&](const Parsed& p) {
-            if (p.protocol == 6 && p.flags == kSyn && p.destinationPort == 8080 && p.source == serverEnd.remote) {
-                serverEnd.remotePort = p.sourcePort;
-                serverEnd.take(p);
-                accepted = &serverEnd;
-            }
-        });
+        pumpUntil(
+            driver, client, [&] { return accepted != nullptr; },
+            [&](const Parsed& p) {
+                if (p.protocol == 6 && p.flags == kSyn && p.destinationPort == 8080 &&
+                    p.source == serverEnd.remote) {
+                    serverEnd.remotePort = p.sourcePort;
+                    serverEnd.take(p);
+                    accepted = &serverEnd;
+                }
+            });
         if (accepted == nullptr) {
             fail("no SYN toward the guest server from the host alias");
         } else {
