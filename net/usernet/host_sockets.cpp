@@ -64,6 +64,13 @@ bool wouldBlock() {
     return errno == EAGAIN || errno == EWOULDBLOCK;
 }
 
+// Urgent data inline, as every TCP socket of the world reads it; false
+// when that cannot be set.
+bool inlineUrgentData(int fd) {
+    const int on = 1;
+    return setsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on) == 0;
+}
+
 }  // namespace
 
 glintrun_tcp_socket::glintrun_tcp_socket(UserNetWorld& world,
@@ -74,8 +81,7 @@ glintrun_tcp_socket::glintrun_tcp_socket(UserNetWorld& world,
     state_ = kError;
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return;
-    const int on = 1;
-    if (setsockopt(fd_, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on) != 0) {
+    if (!inlineUrgentData(fd_)) {
         close(fd_);
         fd_ = -1;
         return;
@@ -85,6 +91,12 @@ glintrun_tcp_socket::glintrun_tcp_socket(UserNetWorld& world,
     makeNonBlocking(fd_);
     const sockaddr_in to = socketAddress(address, port);
     state_ = stateOf(connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 ? 0 : errno);
+}
+
+glintrun_tcp_socket::glintrun_tcp_socket(UserNetWorld& world, int descriptor)
+    : world_(world), state_(kConnected), receiver_(nullptr), fd_(descriptor) {
+    makeNonBlocking(fd_);
+    if (!inlineUrgentData(fd_)) state_ = kError;
 }
 
 glintrun_tcp_socket::~glintrun_tcp_socket() {

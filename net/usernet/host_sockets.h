@@ -14,6 +14,9 @@ public:
     // Opens the socket and starts connecting; the state tells how that went.
     glintrun_tcp_socket(UserNetWorld& world, UserNetProxy::socket_callback_receiver* receiver,
                         UserNetProxy::ipv4_address address, uint16_t port, int32_t buffer_size);
+    // A connection accepted on `descriptor`: connected, without a receiver
+    // until `set_receiver`.
+    glintrun_tcp_socket(UserNetWorld& world, int descriptor);
     ~glintrun_tcp_socket() override;
 
     int32_t state() const override { return state_; }
@@ -32,6 +35,7 @@ public:
 
     int descriptor() const { return fd_; }
     glintrun_tcp_socket* next() const { return next_; }
+    void set_receiver(UserNetProxy::socket_callback_receiver* receiver) { receiver_ = receiver; }
 
 private:
     friend class UserNetWorld;

@@ -1,6 +1,7 @@
 #include "net/usernet/ipv4.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "net/usernet/protocol_stack.h"
@@ -78,7 +79,7 @@ void IPv4::input(packet_reader& packet) {
 void IPv4::dispatch(const header& h, packet_reader& payload, const datagram_head& head) {
     switch (h.protocol) {
         case kProtocolTCP:
-            // Dropped without an answer until a TCP layer exists.
+            stack_.tcp.input(payload, h.source, h.destination, head);
             break;
         case kProtocolUDP:
             stack_.udp.input(payload, h.source, h.destination);
@@ -147,12 +148,13 @@ void IPv4::output(ipv4_address source, ipv4_address destination, uint8_t protoco
 
 uint16_t IPv4::pseudo_checksum(ipv4_address source, ipv4_address destination, uint8_t protocol,
                                const uint8_t* segment, uint32_t length) {
-    packet_buffer pseudo;
-    pseudo.put_address(source);
-    pseudo.put_address(destination);
-    pseudo.put_u8(0);
-    pseudo.put_u8(protocol);
-    pseudo.put_u16(static_cast<uint16_t>(length));
+    // On the stack: this runs for every segment in both directions.
+    std::array<uint8_t, 12> pseudo{};
+    std::memcpy(pseudo.data(), &source, 4);
+    std::memcpy(pseudo.data() + 4, &destination, 4);
+    pseudo[9] = protocol;
+    pseudo[10] = static_cast<uint8_t>(length >> 8);
+    pseudo[11] = static_cast<uint8_t>(length);
     return checksum_finish(checksum_add(checksum_add(0, pseudo.data(), pseudo.size()), segment, length));
 }
 

@@ -1,5 +1,5 @@
 // The network layer of the user-mode stack: checks the guest's datagrams,
-// reassembles fragments and hands payloads to UDP or ICMP, answering
+// reassembles fragments and hands payloads to TCP, UDP or ICMP, answering
 // expired datagrams and unknown protocols with ICMP errors; wraps what the
 // stack sends in a header, fragments it to the MTU and passes it to ARP.
 // It also holds the subnet's address plan.

@@ -13,13 +13,21 @@
 #include "net/usernet/icmp.h"
 #include "net/usernet/ipv4.h"
 #include "net/usernet/real_world_interface.h"
+#include "net/usernet/tcp.h"
 #include "net/usernet/udp.h"
 
 namespace UserNetProxy {
 
 struct protocol_stack {
     explicit protocol_stack(real_world_interface& host)
-        : world(host), ethernet(*this), arp(*this), ipv4(*this), icmp(*this), udp(*this), dhcp(*this) {}
+        : world(host),
+          ethernet(*this),
+          arp(*this),
+          ipv4(*this),
+          icmp(*this),
+          tcp(*this),
+          udp(*this),
+          dhcp(*this) {}
     protocol_stack(const protocol_stack&) = delete;
     protocol_stack& operator=(const protocol_stack&) = delete;
 
@@ -28,6 +36,7 @@ struct protocol_stack {
     ARP arp;
     IPv4 ipv4;
     ICMPv4 icmp;
+    TCP<IPv4> tcp;
     UDP<IPv4> udp;
     DHCPv4 dhcp;
     std::vector<std::string> search_domains;

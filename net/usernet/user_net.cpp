@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "net/usernet/option_list.h"
+#include "net/usernet/port_forward.h"
 #include "net/usernet/protocol_stack.h"
 #include "net/usernet/resolver_config.h"
 #include "net/usernet/subnet_spec.h"
@@ -12,7 +13,7 @@
 namespace {
 
 constexpr int32_t kError = -1;
-constexpr int32_t kWarning = 0;
+constexpr int32_t kWarning = UserNetWorld::kWarning;
 constexpr UserNetProxy::mac_address kStackMac = {0x0a, 0x5c, 0x71, 0xef, 0xff, 0xff};
 
 }  // namespace
@@ -61,6 +62,8 @@ void UserNet::setupNetwork() {
     stack_ = std::make_unique<UserNetProxy::protocol_stack>(*world_);
     stack_->ethernet.set_mtu(UserNetProxy::Ethernet::kDefaultMtu);
     stack_->udp.set_no_fragmentation((offloadFlags_ & kUdpNoFragmentation) != 0);
+    stack_->tcp.set_offload(offloadFlags_);
+    stack_->tcp.set_options(options_);
 
     const SubnetSpec subnet = parseSubnetSpec(subnet_);
     if (!subnet.parsed)
@@ -72,6 +75,15 @@ void UserNet::setupNetwork() {
     ResolverConfig resolver = readResolverConfig(resolverFile_);
     for (const uint32_t server : resolver.nameServers) stack_->ipv4.add_name_server(server);
     stack_->search_domains = std::move(resolver.searchDomains);
+
+    world_->setMessageSink(
+        [this](int32_t severity, const std::string& text) { messagePrefix(severity) << text << std::flush; });
+    world_->setAcceptor([stack = stack_.get()](UserNetProxy::ipv4_address source, uint16_t sourcePort,
+                                               const UserNetWorld::ForwardListener& listener,
+                                               std::unique_ptr<UserNetProxy::host_tcp_socket> socket) {
+        return acceptForwarded(*stack, source, sourcePort, listener, std::move(socket));
+    });
+    actualPorts_ = openPortForwards(ports_, stack_->ipv4.network() + 1, *world_);
 }
 
 bool UserNet::transmit(const uint8_t* data, uint32_t length, uint32_t* written) {

@@ -1,7 +1,7 @@
 // The host bridge's user-mode networking back-end: a small IPv4 network in
 // the process. Guest frames wait in an inbound ring until the back-end
 // thread feeds them to the stack; the stack answers ARP, ICMP and DHCP
-// itself and carries the guest's UDP over host sockets of its world, whose
+// itself and carries the guest's TCP and UDP over host sockets of its world, whose
 // frames for the guest leave through the base's outbound ring.
 #pragma once
 

@@ -1,5 +1,9 @@
 #include "net/usernet/user_net_world.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -14,6 +18,8 @@ namespace {
 
 constexpr const char* kDumpVariable = "GLINTRUN_USERNET_DUMP";
 constexpr std::size_t kWakeBytes = 4096;
+constexpr uint32_t kListenerPortsTried = 100;
+constexpr int kListenerBacklog = 5;
 
 int64_t wallClockMilliseconds() {
     timeval now{};
@@ -115,6 +121,7 @@ bool UserNetWorld::poll(int wakeDescriptor) {
     sets_.clear();
     waitLimit_ = kNoLimit;
     sets_.watch(wakeDescriptor, ReadySet::kRead);
+    for (const ForwardListener& listener : listeners_) sets_.watch(listener.descriptor, ReadySet::kRead);
     for (auto* s = tcpSockets_; s != nullptr; s = s->next_) shortenWait(s->prepare_poll());
     for (auto* s = udpSockets_; s != nullptr; s = s->next_) shortenWait(s->prepare_poll());
 
@@ -133,5 +140,77 @@ bool UserNetWorld::poll(int wakeDescriptor) {
     }
     dispatch(tcpSockets_);
     dispatch(udpSockets_);
+    acceptConnections();
     return true;
+}
+
+void UserNetWorld::acceptConnections() {
+    for (const ForwardListener& listener : listeners_) {
+        if (!sets_.take(listener.descriptor, ReadySet::kRead)) continue;
+        sockaddr_storage peer{};
+        socklen_t size = sizeof peer;
+        const int fd = accept4(listener.descriptor, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        if (peer.ss_family != AF_INET || !acceptor_) {
+            close(fd);
+            continue;
+        }
+        const auto& from = reinterpret_cast<const sockaddr_in&>(peer);
+        auto socket = std::make_unique<glintrun_tcp_socket>(*this, fd);
+        glintrun_tcp_socket* accepted = socket.get();
+        link(accepted, tcpSockets_);
+        UserNetProxy::socket_callback_receiver* receiver =
+            acceptor_(from.sin_addr.s_addr, ntohs(from.sin_port), listener, std::move(socket));
+        if (receiver != nullptr) accepted->set_receiver(receiver);
+    }
+}
+
+void UserNetWorld::report(int32_t severity, const std::string& text) const {
+    if (messages_) messages_(severity, text);
+}
+
+uint32_t UserNetWorld::addTcpListener(uint32_t hostAddress, uint32_t port, uint32_t guestAddress,
+                                      uint32_t guestPort) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        report(kWarning, "Unable to create tcp listener socket");
+        return 0;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(hostAddress);
+    char text[INET_ADDRSTRLEN] = {};
+    std::string addressText = "BAD ADDRESS";
+    if (inet_ntop(AF_INET, &local.sin_addr, text, sizeof text) != nullptr) {
+        addressText = text;
+    } else {
+        report(kWarning, "couldn't convert ip address to string!");
+    }
+    // The plain forms name only the port for a listener on every address.
+    const bool everyAddress = addressText == "0.0.0.0";
+    const auto where = [&](uint32_t p) {
+        return everyAddress ? "port '" + std::to_string(p) + "'"
+                            : "'" + addressText + ":" + std::to_string(p) + "'";
+    };
+
+    uint32_t bound = port;
+    for (;; ++bound) {
+        local.sin_port = htons(static_cast<uint16_t>(bound & 0xFFFF));
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0) break;
+        report(kWarning, "Unable to bind to " + where(bound));
+        if (bound - port + 1 == kListenerPortsTried) {
+            close(fd);
+            return 0;
+        }
+    }
+    if (listen(fd, kListenerBacklog) != 0) {
+        report(kWarning, "Failed to launch tcp listener on " + where(bound));
+        close(fd);
+        return 0;
+    }
+    listeners_.push_back({fd, htonl(guestAddress), guestPort});
+    return bound;
 }

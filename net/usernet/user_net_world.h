@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "net/usernet/host_sockets.h"
@@ -18,6 +19,10 @@ class UserNetWorld : public UserNetProxy::real_world_interface {
 public:
     // Where the world's frames for the guest go; false when one is dropped.
     using FrameSink = std::function<bool(const uint8_t* frame, uint32_t length)>;
+    // Where the world's messages go: severity 0 warning, 1 information.
+    using MessageSink = std::function<void(int32_t severity, const std::string& text)>;
+    static constexpr int32_t kWarning = 0;
+    static constexpr int32_t kInformation = 1;
 
     // A port-forward listener: accepted host connections go to the guest's
     // address (network order) and port.
@@ -26,6 +31,13 @@ public:
         uint32_t guestAddress;
         uint32_t guestPort;
     };
+
+    // Takes a host connection accepted by `listener` from `source` (network
+    // order) and `sourcePort`; returns the receiver for its socket, null
+    // when the socket is already gone.
+    using Acceptor = std::function<UserNetProxy::socket_callback_receiver*(
+        UserNetProxy::ipv4_address source, uint16_t sourcePort, const ForwardListener& listener,
+        std::unique_ptr<UserNetProxy::host_tcp_socket> socket)>;
 
     // Reads the dump filter from GLINTRUN_USERNET_DUMP.
     explicit UserNetWorld(FrameSink sink);
@@ -53,6 +65,15 @@ public:
     void updateClock();
 
     const std::vector<ForwardListener>& listeners() const { return listeners_; }
+    void setMessageSink(MessageSink sink) { messages_ = std::move(sink); }
+    // A message of `severity` to the sink, if there is one.
+    void report(int32_t severity, const std::string& text) const;
+    void setAcceptor(Acceptor acceptor) { acceptor_ = std::move(acceptor); }
+
+    // A non-blocking listener on `hostAddress` (host order) at `port` or
+    // one of the 99 ports above it, whose connections go to the guest's
+    // address (host order) and port. The port bound, 0 when none was.
+    uint32_t addTcpListener(uint32_t hostAddress, uint32_t port, uint32_t guestAddress, uint32_t guestPort);
 
 private:
     friend class glintrun_tcp_socket;
@@ -74,12 +95,16 @@ private:
     void unlink(Socket* socket, Socket*& head);
     template <class Socket>
     static void dispatch(Socket* const& head);
+    // One connection from each listener that select reported ready.
+    void acceptConnections();
 
     FrameSink sink_;
     uint64_t waitLimit_ = kNoLimit;
     ReadySet sets_;
     PacketDumpFilter dumpFilter_;
     std::vector<ForwardListener> listeners_;
+    MessageSink messages_;
+    Acceptor acceptor_;
     glintrun_tcp_socket* tcpSockets_ = nullptr;
     glintrun_udp_socket* udpSockets_ = nullptr;
     int64_t startTime_;

@@ -48,10 +48,94 @@ void FakeUdpSocket::deliver(const Datagram& datagram) {
     receiver->readable(false);
 }
 
+FakeTcpSocket::FakeTcpSocket(FakeWorld& owner, UserNetProxy::socket_callback_receiver* r, ipv4_address a,
+                             uint16_t p, int32_t size)
+    : world(owner), receiver(r), address(a), port(p), bufferSize(size), currentState(owner.connectState) {
+    world.tcp.push_back(this);
+}
+
+FakeTcpSocket::~FakeTcpSocket() {
+    world.tcp.erase(std::find(world.tcp.begin(), world.tcp.end(), this));
+}
+
+int32_t FakeTcpSocket::receive(uint8_t* buffer, int32_t capacity, bool* urgent, int32_t& result) {
+    result = 1;
+    if (failReceive) {
+        result = -1;
+        currentState = kError;
+        return 0;
+    }
+    // As the real socket: a read stops at the urgent mark, and with
+    // `urgent` given one byte of room is kept for the urgent byte.
+    int32_t room = urgent != nullptr ? capacity - 1 : capacity;
+    if (urgentAt >= 0) room = std::min(room, urgentAt);
+    const auto count = std::min<std::size_t>(incoming.size(), static_cast<std::size_t>(std::max(room, 0)));
+    std::copy(incoming.begin(), incoming.begin() + static_cast<std::ptrdiff_t>(count), buffer);
+    incoming.erase(incoming.begin(), incoming.begin() + static_cast<std::ptrdiff_t>(count));
+    if (urgentAt >= 0) urgentAt -= static_cast<int32_t>(count);
+    auto got = static_cast<int32_t>(count);
+    if (urgent != nullptr) {
+        *urgent = urgentAt == 0;
+        if (*urgent) {
+            buffer[got++] = incoming.front();
+            incoming.pop_front();
+            urgentAt = -1;
+        }
+    }
+    if (got == 0 && incoming.empty() && hostClosed) result = 0;
+    return got;
+}
+
+int32_t FakeTcpSocket::send(const uint8_t* data, int32_t length, int32_t flags, int32_t& result) {
+    result = 1;
+    if (failSend) {
+        result = -1;
+        currentState = kError;
+        return 0;
+    }
+    const int32_t taken = std::min(length, sendRoom);
+    written.insert(written.end(), data, data + taken);
+    if ((flags & MSG_OOB) != 0) urgentWrites.emplace_back(data, data + taken);
+    return taken;
+}
+
+void FakeTcpSocket::finishConnect(int32_t state) {
+    currentState = state;
+    receiver->connect_done();
+}
+
+void FakeTcpSocket::arrive(const Bytes& bytes, bool urgentLast) {
+    incoming.insert(incoming.end(), bytes.begin(), bytes.end());
+    if (urgentLast) urgentAt = static_cast<int32_t>(incoming.size()) - 1;
+    serveReads();
+}
+
+void FakeTcpSocket::closeFromHost() {
+    hostClosed = true;
+    serveReads();
+}
+
+void FakeTcpSocket::serveReads() {
+    // The receiver may delete this socket; `world` tells whether it lives.
+    FakeWorld& w = world;
+    for (int calls = 0; calls < 10000; ++calls) {
+        const bool wanted = receiver->wants_read();
+        if (!wanted) return;
+        const bool hadBytes = !incoming.empty();
+        receiver->readable(urgentAt >= 0);
+        if (std::find(w.tcp.begin(), w.tcp.end(), this) == w.tcp.end()) return;
+        if (!hadBytes) return;
+    }
+}
+
+void FakeTcpSocket::drainWrites() {
+    if (receiver->wants_write()) receiver->writable();
+}
+
 std::unique_ptr<UserNetProxy::host_tcp_socket> FakeWorld::create_tcp_socket(
-    ipv4_address, uint16_t, UserNetProxy::socket_callback_receiver*, int32_t) {
-    ADD_FAILURE() << "no layer of this stack opens TCP sockets";
-    return nullptr;
+    ipv4_address address, uint16_t port, UserNetProxy::socket_callback_receiver* receiver,
+    int32_t bufferSize) {
+    return std::make_unique<FakeTcpSocket>(*this, receiver, address, port, bufferSize);
 }
 
 std::unique_ptr<UserNetProxy::host_udp_socket> FakeWorld::create_udp_socket(
@@ -269,7 +353,57 @@ Parsed parse(const Bytes& frame) {
         summed.insert(summed.end(), p.payload.begin(), p.payload.end());
         EXPECT_EQ(internetChecksum(summed), 0) << "UDP checksum";
     }
+    if (p.protocol == 6 && p.payload.size() >= 20) {
+        const Bytes& t = p.payload;
+        p.sourcePort = get16(t, 0);
+        p.destinationPort = get16(t, 2);
+        p.sequence = uint32_t{get16(t, 4)} << 16 | get16(t, 6);
+        p.acknowledgement = uint32_t{get16(t, 8)} << 16 | get16(t, 10);
+        const std::size_t offset = (t[12] >> 4) * 4u;
+        p.flags = get16(t, 12) & 0x0FFF;
+        p.window = get16(t, 14);
+        p.urgentPointer = get16(t, 18);
+        p.tcpOptions.assign(t.begin() + 20, t.begin() + static_cast<std::ptrdiff_t>(offset));
+        p.data.assign(t.begin() + static_cast<std::ptrdiff_t>(offset), t.end());
+        Bytes summed = pseudoHeader(p.source, p.destination, 6, t.size());
+        summed.insert(summed.end(), t.begin(), t.end());
+        EXPECT_EQ(internetChecksum(summed), 0) << "TCP checksum";
+    }
     return p;
+}
+
+Bytes tcp(ipv4_address source, ipv4_address destination, uint16_t sourcePort, uint16_t destinationPort,
+          const TcpFields& fields, const Bytes& data) {
+    Bytes options = fields.options;
+    while (options.size() % 4 != 0) options.push_back(0);
+    Bytes segment;
+    put16(segment, sourcePort);
+    put16(segment, destinationPort);
+    put16(segment, static_cast<uint16_t>(fields.sequence >> 16));
+    put16(segment, static_cast<uint16_t>(fields.sequence));
+    put16(segment, static_cast<uint16_t>(fields.acknowledgement >> 16));
+    put16(segment, static_cast<uint16_t>(fields.acknowledgement));
+    const std::size_t offset =
+        fields.dataOffset >= 0 ? static_cast<std::size_t>(fields.dataOffset) : 5 + options.size() / 4;
+    put16(segment, static_cast<uint16_t>(offset << 12 | fields.flags));
+    put16(segment, fields.window);
+    put16(segment, 0);
+    put16(segment, fields.urgentPointer);
+    segment.insert(segment.end(), options.begin(), options.end());
+    segment.insert(segment.end(), data.begin(), data.end());
+    Bytes summed = pseudoHeader(source, destination, 6, segment.size());
+    summed.insert(summed.end(), segment.begin(), segment.end());
+    const uint16_t sum = internetChecksum(summed);
+    segment[16] = static_cast<uint8_t>(sum >> 8);
+    segment[17] = static_cast<uint8_t>(sum);
+    return segment;
+}
+
+Bytes tcpFrame(ipv4_address source, ipv4_address destination, uint16_t sourcePort, uint16_t destinationPort,
+               const TcpFields& fields, const Bytes& data) {
+    return ethernet(
+        kStackMac, 0x0800,
+        ipv4(source, destination, 6, tcp(source, destination, sourcePort, destinationPort, fields, data)));
 }
 
 Bytes bytesOf(const std::string& text) {

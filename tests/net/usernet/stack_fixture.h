@@ -1,5 +1,5 @@
 // What the user-mode stack tests share: a fake world (recorded frames and
-// dumps, a settable clock, scripted UDP sockets), the stack on the default
+// dumps, a settable clock, scripted UDP and TCP sockets), the stack on the default
 // subnet 172.20.51.0/24 with a guest at 172.20.51.1, and builders and
 // readers of the guest's frames, written apart from the stack's own code.
 #pragma once
@@ -55,11 +55,55 @@ public:
     std::deque<Datagram> incoming;
 };
 
+// A host TCP socket whose state and results the test sets: bytes the
+// "host" sends wait in `incoming` (with an optional urgent byte), what the
+// stack writes collects in `written`.
+class FakeTcpSocket : public UserNetProxy::host_tcp_socket {
+public:
+    FakeTcpSocket(FakeWorld& world, UserNetProxy::socket_callback_receiver* receiver, ipv4_address address,
+                  uint16_t port, int32_t bufferSize);
+    ~FakeTcpSocket() override;
+    int32_t state() const override { return currentState; }
+    int32_t receive(uint8_t* buffer, int32_t capacity, bool* urgent, int32_t& result) override;
+    int32_t send(const uint8_t* data, int32_t length, int32_t flags, int32_t& result) override;
+    void shutdown_send() override { shutDown = true; }
+
+    // The connect finishes in `state`, as the world's poll would report it.
+    void finishConnect(int32_t state);
+    // Host bytes arrive; `urgentLast`: the last of them is out-of-band.
+    // The receiver reads, as the world lets it, while it wants to.
+    void arrive(const Bytes& bytes, bool urgentLast = false);
+    // The host closes its sending side.
+    void closeFromHost();
+    void serveReads();
+    // Writes as the world does while the receiver wants to.
+    void drainWrites();
+
+    FakeWorld& world;
+    UserNetProxy::socket_callback_receiver* receiver;
+    ipv4_address address;
+    uint16_t port;
+    int32_t bufferSize;
+    int32_t currentState = kConnecting;
+    std::deque<uint8_t> incoming;
+    // Index in `incoming` of the urgent byte; -1 for none.
+    int32_t urgentAt = -1;
+    bool hostClosed = false;
+    bool failReceive = false;
+    bool failSend = false;
+    // Most bytes one send takes.
+    int32_t sendRoom = INT32_MAX;
+    Bytes written;
+    // Each out-of-band send, its bytes ending with the urgent one.
+    std::vector<Bytes> urgentWrites;
+    bool shutDown = false;
+};
+
 class FakeWorld : public UserNetProxy::real_world_interface {
 public:
-    std::unique_ptr<UserNetProxy::host_tcp_socket> create_tcp_socket(ipv4_address, uint16_t,
-                                                                     UserNetProxy::socket_callback_receiver*,
-                                                                     int32_t) override;
+    std::unique_ptr<UserNetProxy::host_tcp_socket> create_tcp_socket(
+        ipv4_address address, uint16_t port, UserNetProxy::socket_callback_receiver* receiver,
+        int32_t bufferSize) override;
     std::unique_ptr<UserNetProxy::host_udp_socket> create_udp_socket(
         UserNetProxy::socket_callback_receiver* receiver) override;
     uint64_t now() override { return clock; }
@@ -76,6 +120,9 @@ public:
     std::vector<std::string> tags;
     // Open sockets, oldest first.
     std::vector<FakeUdpSocket*> udp;
+    std::vector<FakeTcpSocket*> tcp;
+    // The state new TCP sockets start in.
+    int32_t connectState = UserNetProxy::host_tcp_socket::kConnecting;
     uint16_t nextPort = 40000;
 };
 
@@ -150,12 +197,34 @@ struct Parsed {
     ipv4_address destination = 0;
     Bytes payload;  // behind the IPv4 header
     bool headerChecksumOk = false;
-    // UDP only.
+    // UDP and TCP.
     uint16_t sourcePort = 0;
     uint16_t destinationPort = 0;
     Bytes data;
+    // TCP only.
+    uint32_t sequence = 0;
+    uint32_t acknowledgement = 0;
+    uint16_t flags = 0;
+    uint16_t window = 0;
+    uint16_t urgentPointer = 0;
+    Bytes tcpOptions;
 };
 Parsed parse(const Bytes& frame);
+
+struct TcpFields {
+    uint32_t sequence = 0;
+    uint32_t acknowledgement = 0;
+    uint16_t flags = 0;
+    uint16_t window = 65535;
+    uint16_t urgentPointer = 0;
+    Bytes options;        // padded to whole words by the builder
+    int dataOffset = -1;  // -1: what the options need
+};
+// A segment with a correct checksum (over the pseudo-header).
+Bytes tcp(ipv4_address source, ipv4_address destination, uint16_t sourcePort, uint16_t destinationPort,
+          const TcpFields& fields, const Bytes& data = {});
+Bytes tcpFrame(ipv4_address source, ipv4_address destination, uint16_t sourcePort, uint16_t destinationPort,
+               const TcpFields& fields, const Bytes& data = {});
 
 Bytes bytesOf(const std::string& text);
 

@@ -131,5 +131,25 @@ TEST(UserNetBackEnd, AGuestDatagramComesBackFromALoopbackEchoServer) {
     EXPECT_EQ(reply.data, bytesOf("hello"));
 }
 
+TEST(UserNetBackEnd, PortForwardsAreBoundAgainAtEveryPrepare) {
+    uint16_t port;
+    {
+        LocalSocket unused(SOCK_STREAM);
+        port = unused.port;
+    }
+    loom::Params params;
+    params.emplace("userNetPorts", std::to_string(port) + "=22,8080");
+    UserNetUnderTest t(params);
+    t.open();
+    const std::string expected = std::to_string(port) + "=22";
+    EXPECT_EQ(t.backend().actualPorts(), expected);
+    EXPECT_EQ(t.takeWarnings(),
+              std::vector<std::string>{"hostbridge: Unable to find '=' in port specification '8080'"});
+    // The old world's listener is closed before the new one binds.
+    t.backend().prepare();
+    EXPECT_EQ(t.backend().actualPorts(), expected);
+    EXPECT_EQ(t.takeWarnings().size(), 1u);
+}
+
 }  // namespace
 }  // namespace usernet_test

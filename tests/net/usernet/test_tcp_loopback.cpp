@@ -1,0 +1,201 @@
+// TCP through the stack on the real world and loopback sockets, the test
+// playing the guest and running the poll cycles: a guest client talks to
+// an echo server, a refused port, and a host client reaching a guest
+// server through a port forward.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <thread>
+
+#include "net/usernet/port_forward.h"
+#include "net/usernet/protocol_stack.h"
+#include "net/usernet/user_net_world.h"
+#include "tests/net/usernet/tcp_fixture.h"
+
+namespace usernet_test {
+namespace {
+
+using namespace UserNetProxy::tcp_flag;
+
+// The stack on the real world, its frames for the guest kept, port
+// forwards handed to it.
+struct LoopbackStack {
+    LoopbackStack()
+        : world([this](const uint8_t* f, uint32_t n) {
+              frames.emplace_back(f, f + n);
+              return true;
+          }) {
+        EXPECT_EQ(pipe2(wake, O_CLOEXEC | O_NONBLOCK), 0);
+        stack.ipv4.set_subnet(0xAC143300, 24);
+        stack.ethernet.set_own_mac(kStackMac);
+        input(ethernet(UserNetProxy::kBroadcastMac, 0x0806, arp(2, kGuest, kGateway)));
+        frames.clear();
+        world.setAcceptor([this](UserNetProxy::ipv4_address source, uint16_t port,
+                                 const UserNetWorld::ForwardListener& listener,
+                                 std::unique_ptr<UserNetProxy::host_tcp_socket> socket) {
+            return acceptForwarded(stack, source, port, listener, std::move(socket));
+        });
+    }
+    ~LoopbackStack() {
+        close(wake[0]);
+        close(wake[1]);
+    }
+    void input(const Bytes& frame) {
+        stack.ethernet.input(UserNetProxy::packet_reader(frame.data(), static_cast<int32_t>(frame.size())));
+    }
+    // Poll cycles until a TCP segment for the guest comes; fails after ten
+    // seconds.
+    Parsed nextSegment() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            while (!frames.empty()) {
+                Parsed p = parse(frames.front());
+                frames.pop_front();
+                if (p.protocol == 6) return p;
+            }
+            if (std::chrono::steady_clock::now() > end) {
+                ADD_FAILURE() << "no segment for the guest";
+                return {};
+            }
+            // The wake byte keeps a cycle from waiting long.
+            const char byte = 1;
+            (void)!write(wake[1], &byte, 1);
+            EXPECT_TRUE(world.poll(wake[0]));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::deque<Bytes> frames;
+    UserNetWorld world;
+    UserNetProxy::protocol_stack stack{world};
+    int wake[2] = {-1, -1};
+};
+
+// Takes the stack's segments until `done` holds, acknowledging data.
+void serveGuest(LoopbackStack& s, GuestEnd& guest, const std::function<bool()>& done) {
+    while (!done()) {
+        const Parsed p = s.nextSegment();
+        if (p.protocol != 6) return;
+        if (guest.take(p) && (p.flags & kSyn) == 0) s.input(guest.segment(kAck));
+    }
+}
+
+// Echoes what it reads until end of stream, then closes.
+class EchoServer {
+public:
+    EchoServer() : socket_(SOCK_STREAM) {
+        listen(socket_.fd, 1);
+        thread_ = std::thread([this] {
+            const int peer = accept(socket_.fd, nullptr, nullptr);
+            char buffer[4096];
+            ssize_t got;
+            while ((got = recv(peer, buffer, sizeof buffer, 0)) > 0)
+                send(peer, buffer, static_cast<std::size_t>(got), 0);
+            close(peer);
+        });
+    }
+    ~EchoServer() { thread_.join(); }
+    uint16_t port() const { return socket_.port; }
+
+private:
+    LocalSocket socket_;
+    std::thread thread_;
+};
+
+TEST(UserNetTcpLoopback, AGuestClientTalksToAnEchoServerAndClosesFirst) {
+    LoopbackStack s;
+    EchoServer server;
+    GuestEnd guest(ip("127.0.0.1"), server.port(), 41000);
+    s.input(guest.segment(kSyn));
+    const Parsed synAck = s.nextSegment();
+    ASSERT_EQ(synAck.flags, kSyn | kAck);
+    guest.take(synAck);
+    s.input(guest.segment(kAck));
+
+    const Bytes message = bytesOf("hello through the stack");
+    s.input(guest.segment(kAck | kPsh, message));
+    serveGuest(s, guest, [&] { return guest.received.size() >= message.size(); });
+    EXPECT_EQ(guest.received, message);
+
+    // The guest's FIN reaches the server as end of stream; it closes too.
+    s.input(guest.segment(kAck | kFin));
+    serveGuest(s, guest, [&] { return guest.finReceived; });
+    s.input(guest.segment(kAck));
+    const auto* connection = s.stack.tcp.find(kGuest, guest.remote, guest.port, guest.remotePort);
+    ASSERT_NE(connection, nullptr);
+    EXPECT_TRUE(connection->closing());
+}
+
+TEST(UserNetTcpLoopback, AClosedHostPortRefusesTheGuest) {
+    LoopbackStack s;
+    uint16_t closedPort;
+    {
+        LocalSocket unused(SOCK_STREAM);
+        closedPort = unused.port;
+    }
+    GuestEnd guest(ip("127.0.0.1"), closedPort, 41001);
+    s.input(guest.segment(kSyn));
+    const Parsed reset = s.nextSegment();
+    EXPECT_EQ(reset.flags, kRst | kAck);
+    EXPECT_EQ(reset.acknowledgement, guest.sequence);
+    EXPECT_EQ(s.stack.tcp.connections(), 0u);
+}
+
+TEST(UserNetTcpLoopback, AHostClientReachesAGuestServerThroughAForward) {
+    LoopbackStack s;
+    uint16_t port;
+    {
+        LocalSocket unused(SOCK_STREAM);
+        port = unused.port;
+    }
+    const std::string ports = std::to_string(port) + "=8080";
+    s.world.setMessageSink([](int32_t, const std::string& text) { ADD_FAILURE() << text; });
+    ASSERT_EQ(openPortForwards(ports, 0xAC143301, s.world), ports);
+
+    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    getsockname(client, reinterpret_cast<sockaddr*>(&local), &size);
+
+    const Parsed syn = s.nextSegment();
+    EXPECT_EQ(syn.flags, kSyn);
+    EXPECT_EQ(syn.source, ip("172.20.51.253")) << "the host's loopback appears as the host alias";
+    EXPECT_EQ(syn.sourcePort, ntohs(local.sin_port));
+    EXPECT_EQ(syn.destination, kGuest);
+    EXPECT_EQ(syn.destinationPort, 8080);
+    GuestEnd guest(syn.source, syn.sourcePort, 8080);
+    guest.take(syn);
+    s.input(guest.segment(kSyn | kAck));
+    EXPECT_EQ(s.nextSegment().flags, kAck);
+
+    // The host closes its side after its request; the guest answers and
+    // closes in turn.
+    ASSERT_EQ(send(client, "ping", 4, 0), 4);
+    shutdown(client, SHUT_WR);
+    serveGuest(s, guest, [&] { return guest.finReceived; });
+    EXPECT_EQ(guest.received, bytesOf("ping"));
+    s.input(guest.segment(kAck | kPsh | kFin, bytesOf("pong")));
+    serveGuest(s, guest, [&] {
+        const auto* c = s.stack.tcp.find(kGuest, guest.remote, guest.port, guest.remotePort);
+        return c != nullptr && c->closing();
+    });
+    char reply[8] = {};
+    EXPECT_EQ(recv(client, reply, sizeof reply, MSG_WAITALL), 4);
+    EXPECT_EQ(std::string(reply, 4), "pong");
+    close(client);
+}
+
+}  // namespace
+}  // namespace usernet_test
