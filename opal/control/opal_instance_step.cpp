@@ -12,7 +12,6 @@ namespace {
 constexpr uint64_t kSimulationTimeInstId = 1;
 constexpr OpalPreEncodedKey kRunMethod("simulationTime_run");
 const char kUnitMessage[] = "The unit must be one of \"instruction\" or \"cycle\"";
-const char kSetFailure[] = "Failed to set the remaining step count";
 
 bool isKnownUnit(const std::string& unit) {
     return unit == "instruction" || unit == "cycle";
@@ -87,22 +86,19 @@ bool OpalInstanceStep::readUnit(OpalReceivedRequest& request, std::string& unit)
     return false;
 }
 
-bool OpalInstanceStep::readStepArgs(OpalReceivedRequest& request, uint64_t& steps, std::string& unit) {
-    steps = 1;
+bool OpalInstanceStep::setRemainingSteps(OpalReceivedRequest& request) {
+    uint64_t steps = 1;
     request.getArgU64(controlkeys::kSteps, steps);
-    return readUnit(request, unit);
+    std::string unit;
+    if (!readUnit(request, unit)) return false;
+    const OpalErrorCode code = remainingStepsSetDelegate_(steps, unit);
+    if (code == E_ok) return true;
+    answerError(*instance_, request, code, "Failed to set the remaining step count");
+    return false;
 }
 
 void OpalInstanceStep::step_setup(OpalReceivedRequest& request) {
-    uint64_t steps = 0;
-    std::string unit;
-    if (!readStepArgs(request, steps, unit)) return;
-    const OpalErrorCode code = remainingStepsSetDelegate_(steps, unit);
-    if (code != E_ok) {
-        answerError(*instance_, request, code, kSetFailure);
-        return;
-    }
-    answerNull(*instance_, request);
+    if (setRemainingSteps(request)) answerNull(*instance_, request);
 }
 
 void OpalInstanceStep::answerCount(OpalReceivedRequest& request, const StepCountGetDelegate& delegate,
@@ -138,14 +134,7 @@ void OpalInstanceStep::step_syncStepSetup(OpalReceivedRequest& request) {
 }
 
 void OpalInstanceStep::step_syncStep(OpalReceivedRequest& request) {
-    uint64_t steps = 0;
-    std::string unit;
-    if (!readStepArgs(request, steps, unit)) return;
-    const OpalErrorCode code = remainingStepsSetDelegate_(steps, unit);
-    if (code != E_ok) {
-        answerError(*instance_, request, code, kSetFailure);
-        return;
-    }
+    if (!setRemainingSteps(request)) return;
     if (instance_->isSimulationRunning()) {
         answerError(*instance_, request, E_stepping_blocked,
                     "Cannot synchronously single step when simulation time is running.");

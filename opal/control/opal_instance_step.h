@@ -65,9 +65,10 @@ private:
     void step_syncStep(OpalReceivedRequest& request);
     void step_syncStepSetup(OpalReceivedRequest& request);
 
-    // Reads "steps" (default 1) and "unit" (default "instruction"); false
-    // after answering an unknown unit.
-    bool readStepArgs(OpalReceivedRequest& request, uint64_t& steps, std::string& unit);
+    // Reads "steps" (default 1) and "unit" (default "instruction") and calls
+    // the set delegate; false after answering an unknown unit or the
+    // delegate's failure.
+    bool setRemainingSteps(OpalReceivedRequest& request);
     // Reads "unit"; false after answering an unknown unit.
     bool readUnit(OpalReceivedRequest& request, std::string& unit);
     // The two counter queries.

@@ -3,40 +3,13 @@ debuggable state, per-instance execution, checkpoints, synchronous steps
 answered with the events of an event buffer, and semihosting output, input
 and calls answered by clients."""
 
-import os
-import time
-
 import pytest
 
-from opal_program import OpalProgram, wait_until
+from opal_program import wait_until
+from test_opal_testbed import COUNT, MODE, NAME, RESULT, testbed, testbed_program  # noqa: F401 (fixtures)
 from zrkopal import OpalError
 
-COUNT, CTRL, EN, MODE, NAME, PC, PERIOD, RESULT = range(8)
 MODE_READ, MODE_CALL = 1, 2
-
-
-@pytest.fixture
-def program():
-    """The stopped test program."""
-    path = os.environ.get("ZRK_OPAL_TESTBED")
-    if not path or not os.access(path, os.X_OK):
-        pytest.fail("ZRK_OPAL_TESTBED does not name the built test program")
-    opal = OpalProgram(path, "--debug-start-stopped")
-    try:
-        yield opal
-    finally:
-        opal.stop()
-
-
-def find_testbed(client):
-    return [info["instId"] for info in client.list_instances() if info["instName"] == "component.testbed"][0]
-
-
-@pytest.fixture
-def testbed(program):
-    """A client of the stopped test program and the testbed's instance id."""
-    client = program.client("e2e.control")
-    return client, find_testbed(client)
 
 
 def value(client, inst_id, rsc_id):
@@ -163,9 +136,9 @@ def test_a_read_is_answered_with_input_data(testbed):
     assert value(client, inst_id, MODE) == 0
 
 
-def test_a_call_is_answered_by_its_client_only(program, testbed):
+def test_a_call_is_answered_by_its_client_only(testbed_program, testbed):
     client, inst_id = testbed
-    other = program.client("e2e.other")
+    other = testbed_program.client("e2e.other")
     refusals = []
 
     def on_call(params):
@@ -187,9 +160,9 @@ def test_a_call_is_answered_by_its_client_only(program, testbed):
     assert value(client, inst_id, MODE) == 0
 
 
-def test_a_client_that_leaves_during_its_call_lets_the_simulation_go_on(program, testbed):
+def test_a_client_that_leaves_during_its_call_lets_the_simulation_go_on(testbed_program, testbed):
     client, inst_id = testbed
-    leaving = program.client("e2e.leaving")
+    leaving = testbed_program.client("e2e.leaving")
     offered = []
     leaving.on_event("ec_OPAL_SEMIHOSTING_CALL_EXTENSION", offered.append)
     extension = leaving.call(inst_id, "event_getEventSource", {"name": "OPAL_SEMIHOSTING_CALL_EXTENSION"})
