@@ -183,6 +183,20 @@ TEST(SemihostingInput, QueuesAndDescriptorsAreBounded) {
     EXPECT_EQ(f.addon.readData(0, 0, Semihosting::kReadRaw).size(), Semihosting::kMaxQueuedBytes);
 }
 
+TEST(SemihostingInput, AReadOnAThreadWithoutMessagesIsWokenByTheInput) {
+    SemihostingFixture f;
+    f.open(f.first, kInputRequestId);
+    std::vector<uint8_t> read;
+    std::thread model([&] { read = f.addon.readData(0, 0, 0); });
+    while (f.first.received.empty()) {
+        f.services.router.drainCurrentThread();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(f.provide(0, "late\n").text, "null");
+    model.join();
+    EXPECT_EQ(f.text(read), "late\n");
+}
+
 double processorSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
