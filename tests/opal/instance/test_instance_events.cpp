@@ -287,19 +287,20 @@ TEST_F(GlobalEventFixture, TimeEventsSetTheRunStateAndShutdownLeavesUnregistered
     } steps[] = {
         {~uint64_t{0}, R"({"jsonrpc":"2.0","id":8589934609,"result":{"events":[]}})"},
         {0, R"({"jsonrpc":"2.0","id":8589934609,"error":{"code":57688,"message":"Unknown event buffer id )"
-            R"((in OPAL_SIMULATION_TIME_EVENT)"}})"},
-};
-for (const auto& step : steps) {
-    instance->setDeferredStepResponse(0x200000011, step.evBufId);
-    EXPECT_EQ(deliver(stopped), (std::vector<std::string>{step.answer, result("null")}));
-    EXPECT_EQ(instance->deferredStepRequestId, ~uint64_t{0});
-}
-// A withdrawn record sends nothing.
-instance->setDeferredStepResponse(~uint64_t{0}, 0);
-EXPECT_EQ(deliver(stopped), std::vector<std::string>{result("null")});
+            "(in OPAL_SIMULATION_TIME_EVENT)\"}}"},
+    };
+    for (const auto& step : steps) {
+        instance->setDeferredStepResponse(0x200000011, step.evBufId);
+        EXPECT_EQ(deliver(stopped), (std::vector<std::string>{step.answer, result("null")}));
+        EXPECT_EQ(instance->deferredStepRequestId, ~uint64_t{0});
+    }
+    // A withdrawn record sends nothing.
+    instance->setDeferredStepResponse(~uint64_t{0}, 0);
+    EXPECT_EQ(deliver(stopped), std::vector<std::string>{result("null")});
 
-EXPECT_EQ(call("ec_OpalInstance_OPAL_SHUTDOWN_LEAVE", ",esId:1,fields:{},time:7,sInstId:0"), result("null"));
-EXPECT_FALSE(instance->isRegistered());
+    EXPECT_EQ(call("ec_OpalInstance_OPAL_SHUTDOWN_LEAVE", ",esId:1,fields:{},time:7,sInstId:0"),
+              result("null"));
+    EXPECT_FALSE(instance->isRegistered());
 }
 
 TEST_F(GlobalEventFixture, TheSimulationTimeSubscriptionReadsTheRunState) {
