@@ -4,6 +4,7 @@
 #include "gen/rvx_report_handler.h"
 #include "gen/scheduler_mapping.h"
 #include "gen/simulation_controller_mutexes.h"
+#include "opal/control/opal_shutdown_signal.h"
 #include "runtime/environment.h"
 #include "rvx/rvx_layer.h"
 
@@ -126,6 +127,8 @@ bool rvx_simcontroller::status() {
 
 void rvx_simcontroller::shutdown() {
     report(__LINE__, "shutdown()");
+    // A model inside a semihosting wait would keep the simulation thread.
+    opal::r0main::raiseShutdownSignal();
     bool stop_here = false;
     {
         NamedLockGuard lock(status_mutex(), "status mutex for simcontroller.shutdown");

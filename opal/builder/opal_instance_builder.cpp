@@ -17,6 +17,11 @@ OpalInstanceBuilder::~OpalInstanceBuilder() {
     pendingUpdateEvents_.clear();
     currentReadEvent_ = nullptr;
     currentUpdateEvent_ = nullptr;
+    checkpoint_.reset();
+    semihosting_.reset();
+    debuggableState_.reset();
+    perInstanceExecution_.reset();
+    step_.reset();
     breakpoint_.reset();
     if (event_ && instance_->instanceEvent == event_.get()) instance_->instanceEvent = nullptr;
     event_.reset();
@@ -41,6 +46,33 @@ OpalInstanceEvent* OpalInstanceBuilder::getInstanceEvent() {
 OpalInstanceBreakpoint* OpalInstanceBuilder::getInstanceBreakpoint() {
     if (!breakpoint_) breakpoint_ = newInstanceBreakpoint();
     return breakpoint_.get();
+}
+
+OpalInstanceStep* OpalInstanceBuilder::getInstanceStep() {
+    if (!step_) step_ = std::make_unique<OpalInstanceStep>(instance_);
+    return step_.get();
+}
+
+OpalInstancePerInstanceExecution* OpalInstanceBuilder::getInstancePerInstanceExecution() {
+    if (!perInstanceExecution_)
+        perInstanceExecution_ = std::make_unique<OpalInstancePerInstanceExecution>(instance_);
+    return perInstanceExecution_.get();
+}
+
+OpalInstanceDebuggableState* OpalInstanceBuilder::getInstanceDebuggableState() {
+    if (!debuggableState_) debuggableState_ = std::make_unique<OpalInstanceDebuggableState>(instance_);
+    return debuggableState_.get();
+}
+
+OpalInstanceSemihosting* OpalInstanceBuilder::getInstanceSemihosting() {
+    if (!semihosting_)
+        semihosting_ = std::make_unique<OpalInstanceSemihosting>(instance_, getInstanceEvent());
+    return semihosting_.get();
+}
+
+OpalInstanceCheckpoint* OpalInstanceBuilder::getInstanceCheckpoint() {
+    if (!checkpoint_) checkpoint_ = std::make_unique<OpalInstanceCheckpoint>(instance_);
+    return checkpoint_.get();
 }
 
 std::unique_ptr<OpalInstanceResource> OpalInstanceBuilder::newInstanceResource() {

@@ -17,6 +17,11 @@
 #include "opal/builder/opal_register_access_emitter.h"
 #include "opal/builder/opal_register_event_info.h"
 #include "opal/builder/opal_register_handle.h"
+#include "opal/control/opal_instance_checkpoint.h"
+#include "opal/control/opal_instance_debuggable_state.h"
+#include "opal/control/opal_instance_per_instance_execution.h"
+#include "opal/control/opal_instance_semihosting.h"
+#include "opal/control/opal_instance_step.h"
 #include "opal/core/opal_error_code.h"
 #include "opal/events/opal_instance_event.h"
 #include "opal/instance/opal_instance.h"
@@ -48,6 +53,13 @@ public:
     // Bound to the event add-on, with this builder's register-breakpoint
     // routing as its set and delete delegates.
     OpalInstanceBreakpoint* getInstanceBreakpoint();
+    OpalInstanceStep* getInstanceStep();
+    OpalInstancePerInstanceExecution* getInstancePerInstanceExecution();
+    OpalInstanceDebuggableState* getInstanceDebuggableState();
+    // With the event add-on, created first when there is none: the
+    // semihosting sources are registered at once.
+    OpalInstanceSemihosting* getInstanceSemihosting();
+    OpalInstanceCheckpoint* getInstanceCheckpoint();
 
     // The delegates of every resource added from now on; resources added
     // before keep theirs.
@@ -171,6 +183,11 @@ private:
     std::unique_ptr<OpalInstanceResource> resource_;
     std::unique_ptr<OpalInstanceEvent> event_;
     std::unique_ptr<OpalInstanceBreakpoint> breakpoint_;
+    std::unique_ptr<OpalInstanceStep> step_;
+    std::unique_ptr<OpalInstancePerInstanceExecution> perInstanceExecution_;
+    std::unique_ptr<OpalInstanceDebuggableState> debuggableState_;
+    std::unique_ptr<OpalInstanceSemihosting> semihosting_;
+    std::unique_ptr<OpalInstanceCheckpoint> checkpoint_;
     ResourceReadDelegate defaultReadDelegate_;
     ResourceWriteDelegate defaultWriteDelegate_;
     PendingEvents pendingReadEvents_;

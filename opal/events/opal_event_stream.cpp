@@ -134,6 +134,11 @@ void EventStream::writeFieldU64Array(std::string_view name, const std::vector<ui
     writer.append(words.data(), words.size());
 }
 
+void EventStream::writeFieldValue(std::string_view name, const OpalValue& value) {
+    beginField(name);
+    fields_.getWriter()->writeValue(value);
+}
+
 void EventStream::closeFields() {
     if (!fieldsOpen_) return;
     fields_.close();

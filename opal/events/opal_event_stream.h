@@ -69,6 +69,8 @@ public:
     void writeFieldBool(std::string_view name, bool value);
     void writeFieldString(std::string_view name, std::string_view value);
     void writeFieldU64Array(std::string_view name, const std::vector<uint64_t>& words);
+    // Any value in its WordJSON form (a ByteArray, say); never a range value.
+    void writeFieldValue(std::string_view name, const OpalValue& value);
     bool isEventOpen() const { return pendingEvent != nullptr; }
 
     // Callbacks lost to a failed send or an error answer so far.

@@ -123,7 +123,9 @@ void OpalInstanceEvent::eventStream_setOptions(OpalReceivedRequest& request) {
                                     reader.readObjectToMap(out);
                                 });
     std::string message = "Error setting options";
-    answerStreamCode(*instance_, request, stream->setOptions(options, false, message), message.c_str());
+    // The stream may replace the message: it is read only after the call.
+    const OpalErrorCode code = stream->setOptions(options, false, message);
+    answerStreamCode(*instance_, request, code, message.c_str());
 }
 
 void OpalInstanceEvent::eventStream_action(OpalReceivedRequest& request) {

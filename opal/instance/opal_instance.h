@@ -227,8 +227,8 @@ public:
     // Instance 1's ticks; all ones without an answer.
     uint64_t getSimulationTicks();
 
-    // The step answer to send when simulation time next stops; without an
-    // event add-on it stays recorded.
+    // The step answer to send when simulation time next stops; requestId all
+    // ones withdraws it.
     void setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId);
     // False without an event add-on.
     bool isKnownEventBufferId(uint64_t eventBufferId) const {
@@ -340,8 +340,10 @@ private:
     void refuseWaitOnDeliveringThread() const;
     // Destruction: the instance's global event streams, results ignored.
     void destroyGlobalEventStreams();
-    // Sends the recorded step answer once simulation time has stopped, when
-    // an event add-on is attached, and clears the record.
+    // Sends the recorded step answer once simulation time has stopped (the
+    // buffer's events, none for the id all ones, else the unknown-buffer
+    // error; without an event add-on no buffer is known) and clears the
+    // record.
     void sendDeferredStepResponse();
 
     // Whether channelId names a channel of connectionInterface to give back.

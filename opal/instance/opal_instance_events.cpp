@@ -212,10 +212,14 @@ void OpalInstance::setDeferredStepResponse(uint64_t requestId, uint64_t eventBuf
 }
 
 void OpalInstance::sendDeferredStepResponse() {
-    if (deferredStepRequestId == kNoStream || !instanceEvent || !sendInterface) return;
+    if (deferredStepRequestId == kNoStream || !sendInterface) return;
     const uint64_t requestId = deferredStepRequestId;
     const uint64_t evBufId = deferredStepEventBufferId;
-    if (const uint64_t* response = instanceEvent->takeEventBufferResponse(evBufId, requestId)) {
+    // Without an event add-on no buffer is known: the step is answered all
+    // the same, without events or with the unknown-buffer error.
+    const uint64_t* response =
+        instanceEvent ? instanceEvent->takeEventBufferResponse(evBufId, requestId) : nullptr;
+    if (response) {
         sendInterface->opalHandleMessage(response);
     } else {
         OpalWordJsonWriter answer;
@@ -227,7 +231,7 @@ void OpalInstance::sendDeferredStepResponse() {
         }
         sendInterface->opalHandleMessage(answer.data());
     }
-    instanceEvent->clearEventBuffer(evBufId);
+    if (instanceEvent) instanceEvent->clearEventBuffer(evBufId);
     deferredStepRequestId = kNoStream;
     deferredStepEventBufferId = 0;
 }

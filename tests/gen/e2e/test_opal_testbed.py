@@ -11,7 +11,7 @@ import pytest
 from opal_program import OpalProgram, wait_until
 from zrkopal import OpalError
 
-COUNT, CTRL, EN, MODE, NAME, PC, PERIOD = range(7)
+COUNT, CTRL, EN, MODE, NAME, PC, PERIOD, RESULT = range(8)
 
 
 @pytest.fixture
@@ -44,9 +44,9 @@ def test_groups_and_resources_are_listed_without_the_hidden_one(testbed):
     client, inst_id = testbed
     groups = client.call(inst_id, "resource_getListOfResourceGroups")
     assert [(group["name"], list(group["resourceList"])) for group in groups] == \
-        [("Regs", [COUNT, CTRL, EN, MODE, NAME]), ("Params", [PERIOD])]
+        [("Regs", [COUNT, CTRL, EN, MODE, NAME, RESULT]), ("Params", [PERIOD])]
     listed = {info["name"]: info for info in client.call(inst_id, "resource_getList")}
-    assert set(listed) == {"COUNT", "CTRL", "EN", "MODE", "NAME", "period_ns"}
+    assert set(listed) == {"COUNT", "CTRL", "EN", "MODE", "NAME", "period_ns", "RESULT"}
     assert (listed["MODE"]["parentRscId"], listed["MODE"]["bitWidth"], listed["MODE"]["registerInfo"]) == \
         (CTRL, 2, {"lsbOffset": 1})
     assert listed["NAME"]["type"] == "string"

@@ -275,11 +275,28 @@ TEST_F(GlobalEventFixture, TimeEventsSetTheRunStateAndShutdownLeavesUnregistered
     EXPECT_FALSE(instance->running);
     EXPECT_TRUE(instance->sawStopped);
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
-    // With no event add-on, a deferred step answer is kept, not sent.
-    instance->setDeferredStepResponse(0x200000011, ~uint64_t{0});
-    EXPECT_EQ(call(time, ",esId:1,fields:{RUNNING:false},time:6,sInstId:1"), result("null"));
-    EXPECT_EQ(instance->deferredStepRequestId, 0x200000011u);
+    // With no event add-on no buffer is known, yet a deferred step is
+    // answered at the stop: without events for the id all ones, else with
+    // the unknown-buffer error; then the record is cleared.
     EXPECT_FALSE(instance->isKnownEventBufferId(0));
+    const std::string stopped = "{jsonrpc:'2.0',id:0x200000009,method:'" + time +
+                                "',params:{instId:5,esId:1,fields:{RUNNING:false},time:6,sInstId:1}}";
+    const struct {
+        uint64_t evBufId;
+        std::string answer;
+    } steps[] = {
+        {~uint64_t{0}, R"({"jsonrpc":"2.0","id":8589934609,"result":{"events":[]}})"},
+        {0, R"({"jsonrpc":"2.0","id":8589934609,"error":{"code":57688,"message":"Unknown event buffer id )"
+            "(in OPAL_SIMULATION_TIME_EVENT)\"}}"},
+    };
+    for (const auto& step : steps) {
+        instance->setDeferredStepResponse(0x200000011, step.evBufId);
+        EXPECT_EQ(deliver(stopped), (std::vector<std::string>{step.answer, result("null")}));
+        EXPECT_EQ(instance->deferredStepRequestId, ~uint64_t{0});
+    }
+    // A withdrawn record sends nothing.
+    instance->setDeferredStepResponse(~uint64_t{0}, 0);
+    EXPECT_EQ(deliver(stopped), std::vector<std::string>{result("null")});
 
     EXPECT_EQ(call("ec_OpalInstance_OPAL_SHUTDOWN_LEAVE", ",esId:1,fields:{},time:7,sInstId:0"),
               result("null"));

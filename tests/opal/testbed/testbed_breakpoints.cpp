@@ -6,6 +6,7 @@
 
 #include <systemc>
 
+#include "opal/builder/opal_instance_builder.h"
 #include "opal/core/opal_error_exception.h"
 #include "tests/opal/testbed/testbed_component.h"
 
@@ -30,16 +31,18 @@ bool overlaps(uint64_t address, uint64_t size, uint64_t start, uint64_t length) 
 }  // namespace
 
 void TestbedComponent::describeBreakpoints() {
-    breakpoints_.attach(instance_.get());
-    breakpoints_.setEventHandler(&events_);
-    breakpoints_.setBreakpointSetDelegate(this, [](void* self, BreakpointInfo& info) {
+    OpalInstanceBuilder& builder = getBuilder(*instance_);
+    breakpoints_ = builder.getInstanceBreakpoint();
+    // The testbed's registers have no emitters: every breakpoint reaches the
+    // fallbacks.
+    builder.setBreakpointSetFallback(this, [](void* self, BreakpointInfo& info) {
         return static_cast<TestbedComponent*>(self)->setBreakpoint(info);
     });
-    breakpoints_.setBreakpointDeleteDelegate(this, [](void* self, const BreakpointInfo& info) {
+    builder.setBreakpointDeleteFallback(this, [](void* self, const BreakpointInfo& info) {
         return static_cast<TestbedComponent*>(self)->deleteBreakpoint(info);
     });
-    breakpoints_.addCondition("minCount", "NumberU64", "Hit only while COUNT is above this value.",
-                              {"code", "data"});
+    breakpoints_->addCondition("minCount", "NumberU64", "Hit only while COUNT is above this value.",
+                               {"code", "data"});
 }
 
 OpalErrorCode TestbedComponent::setBreakpoint(BreakpointInfo& info) {
@@ -84,19 +87,19 @@ void TestbedComponent::reportHits() {
             if (watch.minCount != kNoCondition && state_.count <= watch.minCount) continue;
             if (watch.type == "code") {
                 if (!overlaps(watch.address, watch.size, pc, 1)) continue;
-                breakpoints_.reportBreakpointHit(watch.bptId, time, pc, kSpaceId);
+                breakpoints_->reportBreakpointHit(watch.bptId, time, pc, kSpaceId);
             } else if (watch.type == "data") {
                 if (!overlaps(watch.address, watch.size, TestbedState::kCountOffset, kWriteSize)) continue;
-                breakpoints_.reportDataBreakpointHit(watch.bptId, time, pc, kSpaceId,
-                                                     TestbedState::kCountOffset, kWriteSize, "w", written);
+                breakpoints_->reportDataBreakpointHit(watch.bptId, time, pc, kSpaceId,
+                                                      TestbedState::kCountOffset, kWriteSize, "w", written);
             } else {
-                breakpoints_.reportRegisterBreakpointHit(watch.bptId, time, pc, kSpaceId, "w", written);
+                breakpoints_->reportRegisterBreakpointHit(watch.bptId, time, pc, kSpaceId, "w", written);
             }
             try {
-                breakpoints_.handleBreakpointHit({watch.bptId, time, pc, kSpaceId});
+                breakpoints_->handleBreakpointHit({watch.bptId, time, pc, kSpaceId});
             } catch (const OpalErrorException& refused) {
-                breakpoints_.logger.warning("The stop after breakpoint %llu failed: %s\n",
-                                            static_cast<unsigned long long>(watch.bptId), refused.what());
+                breakpoints_->logger.warning("The stop after breakpoint %llu failed: %s\n",
+                                             static_cast<unsigned long long>(watch.bptId), refused.what());
             }
             if (!watch.dontStop) return;
         }

@@ -21,6 +21,7 @@ TestbedComponent::TestbedComponent(loom::SimulationEngine* engine)
     describeResources();
     describeEvents();
     describeBreakpoints();
+    describeControl();
 }
 
 TestbedComponent::~TestbedComponent() = default;
@@ -38,6 +39,7 @@ bool TestbedComponent::stopRequest() {
 
 void TestbedComponent::clearStopRequest() {
     haltRequested_ = false;
+    stepsUsedUp_ = false;
 }
 
 bool TestbedComponent::getThreadProperty(uint32_t property, uint64_t* value) {
@@ -64,7 +66,10 @@ void TestbedComponent::step() {
 void TestbedComponent::threadProc() {
     for (;;) {
         scheduler->wait(periodTicks());
-        step();
+        if (mayIterate()) {
+            step();
+            afterIteration();
+        }
         if (haltRequested_) scheduler->stopAcknowledge(this);
     }
 }

@@ -17,6 +17,7 @@
 #include "opal/instance/opal_instance.h"
 #include "opal/records/opal_resource_info.h"
 #include "opal/records/opal_resource_read_result.h"
+#include "opal/control/opal_instance_semihosting.h"
 #include "opal/services/opal_instance_resource.h"
 
 namespace opal_testbed {
@@ -31,6 +32,7 @@ struct TestbedState {
     uint64_t ctrl = 0;   // 32 bits
     uint64_t pc = kPcBase;
     uint64_t periodNs = 1000;
+    uint64_t result = 0;  // 64 bits: the last semihosting call's answer
     std::string name = "testbed";
     std::vector<uint8_t> ram = std::vector<uint8_t>(kRamBytes);
 };
@@ -92,6 +94,22 @@ private:
     // handles each; stops at the first hit that stops simulation time.
     void reportHits();
 
+    // The instance-control add-ons through the builder, and what they change
+    // in the thread (testbed_control.cpp): stepping, execution, debuggable
+    // state, checkpoints and semihosting. Used on the simulation thread only,
+    // where the instance's requests are delivered.
+    void describeControl();
+    // Whether this iteration runs: execution on, no debuggable-state request
+    // (which it acknowledges), and steps left when stepping.
+    bool mayIterate();
+    // After an iteration: counts it, counts a step down and stops simulation
+    // time at the last, and serves the semihosting requests.
+    void afterIteration();
+    void serveSemihosting();
+    opal::r0main::OpalErrorCode setRemainingSteps(uint64_t steps, const std::string& unit);
+    opal::r0main::OpalErrorCode saveCheckpoint(const std::string& directory);
+    opal::r0main::OpalErrorCode restoreCheckpoint(const std::string& directory);
+
     // The resource add-on's groups, resources and delegates
     // (testbed_resources.cpp).
     void describeResources();
@@ -104,14 +122,24 @@ private:
     std::string runnableName_;
     std::unique_ptr<loom::v1_scheduler::SchedulerThread> thread_;
     // The add-ons outlive the instance, which stops their requests; the
-    // TICK streams' set outlives the event add-on, which disables them.
+    // TICK streams' set outlives the event add-on, which disables them. The
+    // event and breakpoint add-ons are the builder's, which the instance
+    // destroys with itself.
     opal::r0main::EventStreamSet tickStreams_;
-    opal::r0main::OpalInstanceEvent events_;
     opal::r0main::OpalInstanceResource resources_;
-    // Destroyed before the event add-on, whose streams it disables.
-    opal::r0main::OpalInstanceBreakpoint breakpoints_;
+    opal::r0main::OpalInstanceEvent* events_ = nullptr;
+    opal::r0main::OpalInstanceBreakpoint* breakpoints_ = nullptr;
     std::vector<Watch> watches_;
     std::atomic<bool> haltRequested_{false};
+    // Iterations so far, and the steps left (0: not stepping); once they are
+    // used up no iteration runs until the thread's next stop has passed.
+    uint64_t stepCounter_ = 0;
+    uint64_t remainingSteps_ = 0;
+    bool stepsUsedUp_ = false;
+    bool executionEnabled_ = true;
+    bool debugRequested_ = false;
+    bool debugAcknowledged_ = false;
+    opal::r0main::OpalInstanceSemihosting* semihosting_ = nullptr;
     std::unique_ptr<opal::r0main::OpalInstance> instance_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <systemc>
 
+#include "opal/builder/opal_instance_builder.h"
 #include "tests/opal/testbed/testbed_component.h"
 
 namespace opal_testbed {
@@ -32,8 +33,8 @@ private:
 }  // namespace
 
 void TestbedComponent::describeEvents() {
-    events_.attach(instance_.get());
-    EventSourceEntry& tick = events_.addEventSource("TICK");
+    events_ = getBuilder(*instance_).getInstanceEvent();
+    EventSourceEntry& tick = events_->addEventSource("TICK");
     tick.info.description = "Every 1000th iteration of the testbed's thread.";
     tick.info.addField(kCountField, "uint", 4, "Iterations so far.");
     tick.info.addField(kPcField, "uint", 8, "Program counter after the iteration.");

@@ -42,6 +42,8 @@ constexpr ResourceRow kResources[] = {
     {"Regs", "PC", "", "Program counter", 32, "r", kNone, kNone, true, false, &TestbedState::pc},
     {"Params", "period_ns", "", "Simulated time of one period in nanoseconds", 64, "rw", kNone, kNone, false,
      true, &TestbedState::periodNs},
+    {"Regs", "RESULT", "", "Answer of the last semihosting call", 64, "rw", kNone, kNone, false, false,
+     &TestbedState::result},
 };
 
 const ResourceRow& rowOf(const ResourceInfo& info) {

@@ -1,0 +1,168 @@
+// The step add-on: the counters' functions with their defaults and unit
+// check, and synchronous steps run through a fake instance 1 and answered
+// by the instance when simulation time stops.
+#include <gtest/gtest.h>
+
+#include "opal/control/opal_instance_step.h"
+#include "tests/opal/control/control_test_support.h"
+#include "tests/opal/events/event_test_support.h"
+
+namespace {
+
+using namespace opal_control_test;
+
+const char kUnitRefused[] = R"(E_unit_not_supported: The unit must be one of "instruction" or "cycle")";
+
+// A target with the event add-on (source "INST") and the step add-on, and
+// instance 1 steered by control.
+struct StepFixture : opal_events_test::EventFixture {
+    StepFixture() { services.time.setControl(&control); }
+    ~StepFixture() { services.time.setControl(nullptr); }
+
+    void install(DelegateLog& log) {
+        addon.setRemainingStepsSetDelegate(&log, &DelegateLog::setSteps);
+        addon.setRemainingStepsGetDelegate(&log, &DelegateLog::getSteps);
+        addon.setStepCounterValueGetDelegate(&log, &DelegateLog::getSteps);
+    }
+    // An event buffer of INST at the target; its id.
+    uint64_t createBuffer() {
+        const Answer answer = call(
+            "eventBuffer_create", "{eventStreamInfos:[{sInstId:" + std::to_string(target.getInstId()) +
+                                      ",evSrcId:0}],ebcInstId:" + std::to_string(receiver.getInstId()) + "}");
+        const size_t at = answer.text.find("\"evBufId\":");
+        return at == std::string::npos ? ~uint64_t{0} : std::stoull(answer.text.substr(at + 10));
+    }
+
+    rvx_opal_test::FakeSimulationControl control;
+    OpalInstanceStep addon{&target};
+};
+
+TEST(Step, ArgumentsDefaultUnitsCompareExactlyAndDelegatesAnswer) {
+    const std::vector<CallCase> cases = {
+        {"no arguments: 1 instruction", "step_setup", "{}", E_ok, false, "null", {"set(1,instruction)"}},
+        {"steps 0 passes unchanged", "step_setup", "{steps:0}", E_ok, false, "null", {"set(0,instruction)"}},
+        {"cycles", "step_setup", "{steps:5,unit:'cycle'}", E_ok, false, "null", {"set(5,cycle)"}},
+        {"the case of the unit counts", "step_setup", "{unit:'Instruction'}", E_ok, false, kUnitRefused, {}},
+        {"steps as a String",
+         "step_setup",
+         "{steps:'x'}",
+         E_ok,
+         false,
+         R"(E_argument_type_mismatch: Cannot convert non-numeric type to Number. {"name":"steps"})",
+         {}},
+        {"a failing set",
+         "step_setup",
+         "{}",
+         E_io_error,
+         false,
+         "E_io_error: Failed to set the remaining step count",
+         {"set(1,instruction)"}},
+        {"remaining", "step_getRemainingSteps", "{}", E_ok, false, "42", {"get(instruction)"}},
+        {"a failing remaining",
+         "step_getRemainingSteps",
+         "{}",
+         E_io_error,
+         false,
+         "E_io_error: Failed to get the remaining step count",
+         {"get(instruction)"}},
+        {"counter in cycles",
+         "step_getStepCounterValue",
+         "{unit:'cycle'}",
+         E_ok,
+         false,
+         "42",
+         {"get(cycle)"}},
+        {"counter in an unknown unit",
+         "step_getStepCounterValue",
+         "{unit:'ns'}",
+         E_ok,
+         false,
+         kUnitRefused,
+         {}},
+        {"a failing counter",
+         "step_getStepCounterValue",
+         "{}",
+         E_io_error,
+         false,
+         "E_io_error: Failed to get the step count",
+         {"get(instruction)"}},
+        {"setup without an id", "step_syncStepSetup", "{}", E_ok, false, "{}", {}},
+        {"setup with an unknown id",
+         "step_syncStepSetup",
+         "{evBufId:5}",
+         E_ok,
+         false,
+         "E_unknown_event_buffer_id: Unknown event buffer id (in step_syncStepSetup())",
+         {}},
+        {"a step in an unknown unit", "step_syncStep", "{unit:'cycles'}", E_ok, false, kUnitRefused, {}},
+        {"a step whose set fails sends nothing",
+         "step_syncStep",
+         "{steps:2}",
+         E_io_error,
+         false,
+         "E_io_error: Failed to set the remaining step count",
+         {"set(2,instruction)"}},
+    };
+    runCases<StepFixture>(cases, [](StepFixture& f, DelegateLog& log) { f.install(log); });
+}
+
+TEST(Step, DefaultDelegatesAnswerNotImplementedAndSetupStoresTheIdBeforeCheckingIt) {
+    StepFixture f;
+    EXPECT_EQ(f.call("step_setup").text, "E_not_implemented: Failed to set the remaining step count");
+    EXPECT_EQ(f.call("step_getRemainingSteps").text,
+              "E_not_implemented: Failed to get the remaining step count");
+    EXPECT_EQ(f.call("step_syncStepSetup", "{evBufId:5}").code, E_unknown_event_buffer_id);
+    EXPECT_EQ(f.addon.syncStepEventBufferId(), 5u);
+    EXPECT_EQ(f.call("step_syncStepSetup").text, "{}");
+    EXPECT_EQ(f.addon.syncStepEventBufferId(), OpalInstanceStep::kNoEventBuffer);
+    EXPECT_EQ(f.control.runs, 0);
+}
+
+TEST(Step, ASyncStepWhileTimeRunsIsRefusedWithTheCountLeftSet) {
+    StepFixture f;
+    DelegateLog log;
+    f.install(log);
+    f.control.isRunning = true;
+    EXPECT_EQ(f.call("step_syncStep", "{steps:3}").text,
+              "E_stepping_blocked: Cannot synchronously single step when simulation time is running.");
+    EXPECT_EQ(log.calls, std::vector<std::string>{"set(3,instruction)"});
+    EXPECT_EQ(f.control.runs, 0);
+    EXPECT_EQ(f.target.deferredStepRequestId, ~uint64_t{0});
+}
+
+TEST(Step, ASyncStepIsAnsweredOnceAtTheStopWithTheBuffersRecords) {
+    StepFixture f;
+    DelegateLog log;
+    f.install(log);
+    const uint64_t evBufId = f.createBuffer();
+    ASSERT_EQ(f.call("step_syncStepSetup", "{evBufId:" + std::to_string(evBufId) + "}").text, "{}");
+    // The steps run: one event into the buffer, then time runs and stops.
+    f.control.onRun = [&] {
+        f.emit(7, 9);
+        f.services.time.runStateChanged(true);
+        f.services.time.runStateChanged(false);
+    };
+    const Answer answer = f.call("step_syncStep", "{steps:10}");
+    EXPECT_EQ(answer.text, R"({"events":[{"fields":{"ADDR":9,"DELTA":-2,"FLAG":true,"NAME":"ab"},"time":7,)"
+                           R"("esInfoId":0}]})");
+    EXPECT_EQ(log.calls, std::vector<std::string>{"set(10,instruction)"});
+    EXPECT_EQ(f.control.runs, 1);
+    EXPECT_EQ(f.target.deferredStepRequestId, ~uint64_t{0});
+}
+
+TEST(Step, ARefusedRunIsAnsweredAtOnceAndNeverAgainAtTheNextStop) {
+    StepFixture f;
+    DelegateLog log;
+    f.install(log);
+    f.control.runRefusal = "Not now.";
+    EXPECT_EQ(f.call("step_syncStep").text, "E_not_supported_while_instance_is_blocked: Not now.");
+    EXPECT_EQ(f.target.deferredStepRequestId, ~uint64_t{0});
+    // A later stop finds no record to answer.
+    f.control.runRefusal.clear();
+    f.services.time.runStateChanged(true);
+    f.services.time.runStateChanged(false);
+    f.services.router.drainCurrentThread();
+    EXPECT_EQ(f.target.deferredStepRequestId, ~uint64_t{0});
+}
+
+}  // namespace
