@@ -17,6 +17,11 @@ OpalInstanceBuilder::~OpalInstanceBuilder() {
     pendingUpdateEvents_.clear();
     currentReadEvent_ = nullptr;
     currentUpdateEvent_ = nullptr;
+    disassembler_.reset();
+    table_.reset();
+    imageCallback_.reset();
+    image_.reset();
+    memory_.reset();
     breakpoint_.reset();
     if (event_ && instance_->instanceEvent == event_.get()) instance_->instanceEvent = nullptr;
     event_.reset();
@@ -43,6 +48,31 @@ OpalInstanceBreakpoint* OpalInstanceBuilder::getInstanceBreakpoint() {
     return breakpoint_.get();
 }
 
+OpalInstanceMemory* OpalInstanceBuilder::getInstanceMemory() {
+    if (!memory_) memory_ = newInstanceMemory();
+    return memory_.get();
+}
+
+OpalInstanceImage* OpalInstanceBuilder::getInstanceImage() {
+    if (!image_) image_ = newInstanceImage();
+    return image_.get();
+}
+
+OpalInstanceImage_Callback* OpalInstanceBuilder::getInstanceImageCallback() {
+    if (!imageCallback_) imageCallback_ = newInstanceImageCallback();
+    return imageCallback_.get();
+}
+
+OpalInstanceTable* OpalInstanceBuilder::getInstanceTable() {
+    if (!table_) table_ = newInstanceTable();
+    return table_.get();
+}
+
+OpalInstanceDisassembler* OpalInstanceBuilder::getInstanceDisassembler() {
+    if (!disassembler_) disassembler_ = newInstanceDisassembler();
+    return disassembler_.get();
+}
+
 std::unique_ptr<OpalInstanceResource> OpalInstanceBuilder::newInstanceResource() {
     return std::make_unique<OpalInstanceResource>(instance_);
 }
@@ -58,6 +88,26 @@ std::unique_ptr<OpalInstanceBreakpoint> OpalInstanceBuilder::newInstanceBreakpoi
     breakpoints->setBreakpointSetDelegate(this, &setRegisterBreakpointStub);
     breakpoints->setBreakpointDeleteDelegate(this, &deleteRegisterBreakpointStub);
     return breakpoints;
+}
+
+std::unique_ptr<OpalInstanceMemory> OpalInstanceBuilder::newInstanceMemory() {
+    return std::make_unique<OpalInstanceMemory>(instance_);
+}
+
+std::unique_ptr<OpalInstanceImage> OpalInstanceBuilder::newInstanceImage() {
+    return std::make_unique<OpalInstanceImage>(instance_);
+}
+
+std::unique_ptr<OpalInstanceImage_Callback> OpalInstanceBuilder::newInstanceImageCallback() {
+    return std::make_unique<OpalInstanceImage_Callback>(instance_);
+}
+
+std::unique_ptr<OpalInstanceTable> OpalInstanceBuilder::newInstanceTable() {
+    return std::make_unique<OpalInstanceTable>(instance_);
+}
+
+std::unique_ptr<OpalInstanceDisassembler> OpalInstanceBuilder::newInstanceDisassembler() {
+    return std::make_unique<OpalInstanceDisassembler>(instance_);
 }
 
 void OpalInstanceBuilder::setDefaultReadDelegate(void* object, ResourceReadDelegate::Function function) {

@@ -18,6 +18,11 @@
 #include "opal/builder/opal_register_event_info.h"
 #include "opal/builder/opal_register_handle.h"
 #include "opal/core/opal_error_code.h"
+#include "opal/data/opal_instance_disassembler.h"
+#include "opal/data/opal_instance_image.h"
+#include "opal/data/opal_instance_image_callback.h"
+#include "opal/data/opal_instance_memory.h"
+#include "opal/data/opal_instance_table.h"
 #include "opal/events/opal_instance_event.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/instance/opal_instance_builder_base.h"
@@ -48,6 +53,11 @@ public:
     // Bound to the event add-on, with this builder's register-breakpoint
     // routing as its set and delete delegates.
     OpalInstanceBreakpoint* getInstanceBreakpoint();
+    OpalInstanceMemory* getInstanceMemory();
+    OpalInstanceImage* getInstanceImage();
+    OpalInstanceImage_Callback* getInstanceImageCallback();
+    OpalInstanceTable* getInstanceTable();
+    OpalInstanceDisassembler* getInstanceDisassembler();
 
     // The delegates of every resource added from now on; resources added
     // before keep theirs.
@@ -143,6 +153,11 @@ private:
     std::unique_ptr<OpalInstanceResource> newInstanceResource();
     std::unique_ptr<OpalInstanceEvent> newInstanceEvent();
     std::unique_ptr<OpalInstanceBreakpoint> newInstanceBreakpoint();
+    std::unique_ptr<OpalInstanceMemory> newInstanceMemory();
+    std::unique_ptr<OpalInstanceImage> newInstanceImage();
+    std::unique_ptr<OpalInstanceImage_Callback> newInstanceImageCallback();
+    std::unique_ptr<OpalInstanceTable> newInstanceTable();
+    std::unique_ptr<OpalInstanceDisassembler> newInstanceDisassembler();
 
     // The common steps of the add operations: the resource with the current
     // default delegates, and for registers the current events joined.
@@ -171,6 +186,11 @@ private:
     std::unique_ptr<OpalInstanceResource> resource_;
     std::unique_ptr<OpalInstanceEvent> event_;
     std::unique_ptr<OpalInstanceBreakpoint> breakpoint_;
+    std::unique_ptr<OpalInstanceMemory> memory_;
+    std::unique_ptr<OpalInstanceImage> image_;
+    std::unique_ptr<OpalInstanceImage_Callback> imageCallback_;
+    std::unique_ptr<OpalInstanceTable> table_;
+    std::unique_ptr<OpalInstanceDisassembler> disassembler_;
     ResourceReadDelegate defaultReadDelegate_;
     ResourceWriteDelegate defaultWriteDelegate_;
     PendingEvents pendingReadEvents_;
