@@ -91,6 +91,7 @@ TEST(DisassemblerAddon, DisassemblesCountBytesReadThroughTheOwnMemoryRead) {
         {"{spaceId:0,address:0x100,count:9,mode:'byte',attrib:{priv:true}}",
          R"([{"addr":256,"opcode":"0x1","disass":"nop"},{"addr":265,"opcode":"","disass":""}])",
          "disassemble byte 0x100,0x9,0xffffffffffffffff [0x1716151413121110,0x18]"},
+        // null: a success, whose call the delegate's log shows.
         {"{spaceId:0,address:0x100,count:4,mode:'Current',maxAddr:0x200}", nullptr,
          "disassemble word 0x100,0x4,0x200 [0x13121110]"},
         {"{spaceId:0,address:0x100,count:0}", "E_data_size_error: Count must be non-zero", ""},
@@ -107,7 +108,11 @@ TEST(DisassemblerAddon, DisassemblesCountBytesReadThroughTheOwnMemoryRead) {
     for (const DisassemblyCase& c : cases) {
         DisassemblerFixture fixture;
         const Answer answer = fixture.call("disassembler_getDisassembly", c.params);
-        if (c.answer) EXPECT_EQ(answer.text, c.answer) << c.params;
+        if (c.answer) {
+            EXPECT_EQ(answer.text, c.answer) << c.params;
+        } else {
+            EXPECT_EQ(answer.code, E_ok) << answer.text;
+        }
         EXPECT_EQ(fixture.lastCall(), c.call) << c.params;
     }
 }
