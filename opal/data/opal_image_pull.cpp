@@ -18,7 +18,7 @@ OpalErrorCode OpalInstanceImage::pullImageData(uint64_t callerId, uint64_t tag, 
         if (code != E_ok) return code;
         // A longer chunk than asked would overlap the next one, and an image
         // without end would exhaust memory: both end the pull.
-        if (chunk.size() > kImageChunkBytes || bytes.size() + chunk.size() > kMaxImageBytes) {
+        if (chunk.size() > kImageChunkBytes || bytes.size() + chunk.size() > maxPulledBytes) {
             bound = E_data_size_error;
             break;
         }

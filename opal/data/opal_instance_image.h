@@ -74,11 +74,14 @@ public:
                      uint64_t rawSpaceId);
     // Pulls the image tag from the instance callerId in chunks of
     // kImageChunkBytes, then ends the pull; returns the failing call's code,
-    // or the end call's. An image beyond kMaxImageBytes, or a chunk longer
+    // or the end call's. An image beyond maxPulledBytes, or a chunk longer
     // than asked, ends the pull with E_data_size_error.
     OpalErrorCode pullImageData(uint64_t callerId, uint64_t tag, std::vector<uint8_t>& bytes);
 
     const std::vector<ImageMetaInfo>& metaInfoList() const { return metaInfo_; }
+
+    // The largest image a pull takes.
+    uint64_t maxPulledBytes = kMaxImageBytes;
 
     OpalLogger logger{""};
 
