@@ -30,16 +30,18 @@ bool overlaps(uint64_t address, uint64_t size, uint64_t start, uint64_t length) 
 }  // namespace
 
 void TestbedComponent::describeBreakpoints() {
-    breakpoints_.attach(instance_.get());
-    breakpoints_.setEventHandler(&events_);
-    breakpoints_.setBreakpointSetDelegate(this, [](void* self, BreakpointInfo& info) {
+    // The builder routes every breakpoint of the testbed to its fallbacks:
+    // no register has an emitter.
+    OpalInstanceBuilder& builder = getBuilder(*instance_);
+    breakpoints_ = builder.getInstanceBreakpoint();
+    builder.setBreakpointSetFallback(this, [](void* self, BreakpointInfo& info) {
         return static_cast<TestbedComponent*>(self)->setBreakpoint(info);
     });
-    breakpoints_.setBreakpointDeleteDelegate(this, [](void* self, const BreakpointInfo& info) {
+    builder.setBreakpointDeleteFallback(this, [](void* self, const BreakpointInfo& info) {
         return static_cast<TestbedComponent*>(self)->deleteBreakpoint(info);
     });
-    breakpoints_.addCondition("minCount", "NumberU64", "Hit only while COUNT is above this value.",
-                              {"code", "data"});
+    breakpoints_->addCondition("minCount", "NumberU64", "Hit only while COUNT is above this value.",
+                               {"code", "data"});
 }
 
 OpalErrorCode TestbedComponent::setBreakpoint(BreakpointInfo& info) {
@@ -84,19 +86,19 @@ void TestbedComponent::reportHits() {
             if (watch.minCount != kNoCondition && state_.count <= watch.minCount) continue;
             if (watch.type == "code") {
                 if (!overlaps(watch.address, watch.size, pc, 1)) continue;
-                breakpoints_.reportBreakpointHit(watch.bptId, time, pc, kSpaceId);
+                breakpoints_->reportBreakpointHit(watch.bptId, time, pc, kSpaceId);
             } else if (watch.type == "data") {
                 if (!overlaps(watch.address, watch.size, TestbedState::kCountOffset, kWriteSize)) continue;
-                breakpoints_.reportDataBreakpointHit(watch.bptId, time, pc, kSpaceId,
-                                                     TestbedState::kCountOffset, kWriteSize, "w", written);
+                breakpoints_->reportDataBreakpointHit(watch.bptId, time, pc, kSpaceId,
+                                                      TestbedState::kCountOffset, kWriteSize, "w", written);
             } else {
-                breakpoints_.reportRegisterBreakpointHit(watch.bptId, time, pc, kSpaceId, "w", written);
+                breakpoints_->reportRegisterBreakpointHit(watch.bptId, time, pc, kSpaceId, "w", written);
             }
             try {
-                breakpoints_.handleBreakpointHit({watch.bptId, time, pc, kSpaceId});
+                breakpoints_->handleBreakpointHit({watch.bptId, time, pc, kSpaceId});
             } catch (const OpalErrorException& refused) {
-                breakpoints_.logger.warning("The stop after breakpoint %llu failed: %s\n",
-                                            static_cast<unsigned long long>(watch.bptId), refused.what());
+                breakpoints_->logger.warning("The stop after breakpoint %llu failed: %s\n",
+                                             static_cast<unsigned long long>(watch.bptId), refused.what());
             }
             if (!watch.dontStop) return;
         }

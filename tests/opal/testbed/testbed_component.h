@@ -12,6 +12,7 @@
 #include "framework/sched/scheduler_interface.h"
 #include "framework/schedaccess/component_with_scheduler_access.h"
 #include "opal/breakpoint/opal_instance_breakpoint.h"
+#include "opal/builder/opal_instance_builder.h"
 #include "opal/events/opal_event_stream_set.h"
 #include "opal/events/opal_instance_event.h"
 #include "opal/instance/opal_instance.h"
@@ -103,13 +104,14 @@ private:
     TestbedState state_;
     std::string runnableName_;
     std::unique_ptr<loom::v1_scheduler::SchedulerThread> thread_;
-    // The add-ons outlive the instance, which stops their requests; the
-    // TICK streams' set outlives the event add-on, which disables them.
+    // The TICK streams' set outlives the instance, whose builder destroys
+    // the event add-on, which disables them. The resource add-on outlives
+    // the instance, which stops its requests.
     opal::r0main::EventStreamSet tickStreams_;
-    opal::r0main::OpalInstanceEvent events_;
     opal::r0main::OpalInstanceResource resources_;
-    // Destroyed before the event add-on, whose streams it disables.
-    opal::r0main::OpalInstanceBreakpoint breakpoints_;
+    // The builder's, owned by the instance.
+    opal::r0main::OpalInstanceEvent* events_ = nullptr;
+    opal::r0main::OpalInstanceBreakpoint* breakpoints_ = nullptr;
     std::vector<Watch> watches_;
     std::atomic<bool> haltRequested_{false};
     std::unique_ptr<opal::r0main::OpalInstance> instance_;

@@ -32,8 +32,8 @@ private:
 }  // namespace
 
 void TestbedComponent::describeEvents() {
-    events_.attach(instance_.get());
-    EventSourceEntry& tick = events_.addEventSource("TICK");
+    events_ = getBuilder(*instance_).getInstanceEvent();
+    EventSourceEntry& tick = events_->addEventSource("TICK");
     tick.info.description = "Every 1000th iteration of the testbed's thread.";
     tick.info.addField(kCountField, "uint", 4, "Iterations so far.");
     tick.info.addField(kPcField, "uint", 8, "Program counter after the iteration.");
