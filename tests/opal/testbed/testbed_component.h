@@ -3,6 +3,7 @@
 // "component.testbed" whose add-ons show that state to debuggers.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,11 @@ struct TestbedState {
     uint64_t periodNs = 1000;
     std::string name = "testbed";
     std::vector<uint8_t> ram = std::vector<uint8_t>(kRamBytes);
+
+    // COUNT and pc of the last iterations, each at COUNT % kHistoryLength.
+    static constexpr size_t kHistoryLength = 16;
+    std::array<uint64_t, kHistoryLength> historyCount{};
+    std::array<uint64_t, kHistoryLength> historyPc{};
 };
 
 class TestbedComponent : public loom::ComponentWithSchedulerAccess,
@@ -100,6 +106,15 @@ private:
                                              opal::r0main::ResourceReadResult& result);
     opal::r0main::OpalErrorCode writeResource(const opal::r0main::ResourceInfo& info,
                                               const opal::r0main::ResourceWriteValue& value);
+
+    // The memory spaces over the RAM, images loaded into them, their
+    // disassembly and the table of the last iterations
+    // (testbed_memory.cpp, testbed_images.cpp, testbed_disassembly.cpp,
+    // testbed_history.cpp).
+    void describeMemory();
+    void describeImages();
+    void describeDisassembly();
+    void describeHistory();
 
     TestbedState state_;
     std::string runnableName_;
