@@ -65,7 +65,7 @@ class ImagePullServer:
         if size:
             try:
                 file.seek(position)
-            except (OverflowError, OSError) as refused:
+            except (OverflowError, ValueError, OSError) as refused:
                 raise OpalError(errors.E_io_error, "Failed to read data") from refused
             data = file.read(size)
         if end:
