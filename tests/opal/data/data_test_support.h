@@ -112,8 +112,8 @@ struct MemoryModel {
 
 // The target with a memory add-on whose space 0 "ram" (minAddr 5, maxAddr
 // 0xFFFF, attributes "level" NumberS64 and "priv" Boolean) and space 1
-// "flat" (every default) are the model's; translations 0 -> 1 (twice) and
-// 1 -> 0.
+// "flat" (every default) are the model's; translations 0 -> 1 (the model's,
+// then a failing one) and 1 -> 0 (failing).
 struct MemoryFixture : AddonFixture {
     MemoryFixture() {
         model.install(memory);
@@ -128,6 +128,10 @@ struct MemoryFixture : AddonFixture {
         ram.supportedByteWidths = 0xF;
         memory.addMemorySpace("flat");
         memory.addAddressTranslation(0, 1, "ram to flat");
+        // A second translation of the pair is listed but never used.
+        memory.setTranslateDelegate(nullptr, [](void*, uint64_t, uint64_t, uint64_t, std::vector<uint64_t>&) {
+            return E_internal_error;
+        });
         memory.addAddressTranslation(0, 1, "second");
         memory.addAddressTranslation(1, 0, std::string());
     }

@@ -93,6 +93,8 @@ TEST(MemoryAddon, AnswersEveryFunctionAfterItsChecksInOrder) {
          "E_address_out_of_range: address should be within [minAddr...maxAddr]", ""},
         {"memory_translateAddress", "{spaceId:1,outSpaceId:1,address:1}",
          "E_unsupported_translation: Unsupported translation.", ""},
+        {"memory_translateAddress", "{spaceId:1,outSpaceId:0,address:1}",
+         "E_internal_error: Failed to translate address", ""},
         {"memory_getUsefulAddressTranslations", "{}",
          R"([{"inSpaceId":0,"outSpaceId":1,"description":"ram to flat"},)"
          R"({"inSpaceId":0,"outSpaceId":1,"description":"second"},{"inSpaceId":1,"outSpaceId":0,"description":""}])",
