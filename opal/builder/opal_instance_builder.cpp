@@ -20,8 +20,13 @@ OpalInstanceBuilder::~OpalInstanceBuilder() {
     checkpoint_.reset();
     semihosting_.reset();
     debuggableState_.reset();
+    disassembler_.reset();
+    table_.reset();
     perInstanceExecution_.reset();
     step_.reset();
+    imageCallback_.reset();
+    image_.reset();
+    memory_.reset();
     breakpoint_.reset();
     if (event_ && instance_->instanceEvent == event_.get()) instance_->instanceEvent = nullptr;
     event_.reset();
@@ -48,30 +53,53 @@ OpalInstanceBreakpoint* OpalInstanceBuilder::getInstanceBreakpoint() {
     return breakpoint_.get();
 }
 
+OpalInstanceMemory* OpalInstanceBuilder::getInstanceMemory() {
+    if (!memory_) memory_ = newInstanceMemory();
+    return memory_.get();
+}
+
+OpalInstanceImage* OpalInstanceBuilder::getInstanceImage() {
+    if (!image_) image_ = newInstanceImage();
+    return image_.get();
+}
+
+OpalInstanceImage_Callback* OpalInstanceBuilder::getInstanceImageCallback() {
+    if (!imageCallback_) imageCallback_ = newInstanceImageCallback();
+    return imageCallback_.get();
+}
+
 OpalInstanceStep* OpalInstanceBuilder::getInstanceStep() {
-    if (!step_) step_ = std::make_unique<OpalInstanceStep>(instance_);
+    if (!step_) step_ = newInstanceStep();
     return step_.get();
 }
 
 OpalInstancePerInstanceExecution* OpalInstanceBuilder::getInstancePerInstanceExecution() {
-    if (!perInstanceExecution_)
-        perInstanceExecution_ = std::make_unique<OpalInstancePerInstanceExecution>(instance_);
+    if (!perInstanceExecution_) perInstanceExecution_ = newInstancePerInstanceExecution();
     return perInstanceExecution_.get();
 }
 
+OpalInstanceTable* OpalInstanceBuilder::getInstanceTable() {
+    if (!table_) table_ = newInstanceTable();
+    return table_.get();
+}
+
+OpalInstanceDisassembler* OpalInstanceBuilder::getInstanceDisassembler() {
+    if (!disassembler_) disassembler_ = newInstanceDisassembler();
+    return disassembler_.get();
+}
+
 OpalInstanceDebuggableState* OpalInstanceBuilder::getInstanceDebuggableState() {
-    if (!debuggableState_) debuggableState_ = std::make_unique<OpalInstanceDebuggableState>(instance_);
+    if (!debuggableState_) debuggableState_ = newInstanceDebuggableState();
     return debuggableState_.get();
 }
 
 OpalInstanceSemihosting* OpalInstanceBuilder::getInstanceSemihosting() {
-    if (!semihosting_)
-        semihosting_ = std::make_unique<OpalInstanceSemihosting>(instance_, getInstanceEvent());
+    if (!semihosting_) semihosting_ = newInstanceSemihosting();
     return semihosting_.get();
 }
 
 OpalInstanceCheckpoint* OpalInstanceBuilder::getInstanceCheckpoint() {
-    if (!checkpoint_) checkpoint_ = std::make_unique<OpalInstanceCheckpoint>(instance_);
+    if (!checkpoint_) checkpoint_ = newInstanceCheckpoint();
     return checkpoint_.get();
 }
 
@@ -90,6 +118,46 @@ std::unique_ptr<OpalInstanceBreakpoint> OpalInstanceBuilder::newInstanceBreakpoi
     breakpoints->setBreakpointSetDelegate(this, &setRegisterBreakpointStub);
     breakpoints->setBreakpointDeleteDelegate(this, &deleteRegisterBreakpointStub);
     return breakpoints;
+}
+
+std::unique_ptr<OpalInstanceMemory> OpalInstanceBuilder::newInstanceMemory() {
+    return std::make_unique<OpalInstanceMemory>(instance_);
+}
+
+std::unique_ptr<OpalInstanceImage> OpalInstanceBuilder::newInstanceImage() {
+    return std::make_unique<OpalInstanceImage>(instance_);
+}
+
+std::unique_ptr<OpalInstanceImage_Callback> OpalInstanceBuilder::newInstanceImageCallback() {
+    return std::make_unique<OpalInstanceImage_Callback>(instance_);
+}
+
+std::unique_ptr<OpalInstanceStep> OpalInstanceBuilder::newInstanceStep() {
+    return std::make_unique<OpalInstanceStep>(instance_);
+}
+
+std::unique_ptr<OpalInstancePerInstanceExecution> OpalInstanceBuilder::newInstancePerInstanceExecution() {
+    return std::make_unique<OpalInstancePerInstanceExecution>(instance_);
+}
+
+std::unique_ptr<OpalInstanceTable> OpalInstanceBuilder::newInstanceTable() {
+    return std::make_unique<OpalInstanceTable>(instance_);
+}
+
+std::unique_ptr<OpalInstanceDisassembler> OpalInstanceBuilder::newInstanceDisassembler() {
+    return std::make_unique<OpalInstanceDisassembler>(instance_);
+}
+
+std::unique_ptr<OpalInstanceDebuggableState> OpalInstanceBuilder::newInstanceDebuggableState() {
+    return std::make_unique<OpalInstanceDebuggableState>(instance_);
+}
+
+std::unique_ptr<OpalInstanceSemihosting> OpalInstanceBuilder::newInstanceSemihosting() {
+    return std::make_unique<OpalInstanceSemihosting>(instance_, getInstanceEvent());
+}
+
+std::unique_ptr<OpalInstanceCheckpoint> OpalInstanceBuilder::newInstanceCheckpoint() {
+    return std::make_unique<OpalInstanceCheckpoint>(instance_);
 }
 
 void OpalInstanceBuilder::setDefaultReadDelegate(void* object, ResourceReadDelegate::Function function) {

@@ -23,6 +23,11 @@
 #include "opal/control/opal_instance_semihosting.h"
 #include "opal/control/opal_instance_step.h"
 #include "opal/core/opal_error_code.h"
+#include "opal/data/opal_instance_disassembler.h"
+#include "opal/data/opal_instance_image.h"
+#include "opal/data/opal_instance_image_callback.h"
+#include "opal/data/opal_instance_memory.h"
+#include "opal/data/opal_instance_table.h"
 #include "opal/events/opal_instance_event.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/instance/opal_instance_builder_base.h"
@@ -53,8 +58,13 @@ public:
     // Bound to the event add-on, with this builder's register-breakpoint
     // routing as its set and delete delegates.
     OpalInstanceBreakpoint* getInstanceBreakpoint();
+    OpalInstanceMemory* getInstanceMemory();
+    OpalInstanceImage* getInstanceImage();
+    OpalInstanceImage_Callback* getInstanceImageCallback();
     OpalInstanceStep* getInstanceStep();
     OpalInstancePerInstanceExecution* getInstancePerInstanceExecution();
+    OpalInstanceTable* getInstanceTable();
+    OpalInstanceDisassembler* getInstanceDisassembler();
     OpalInstanceDebuggableState* getInstanceDebuggableState();
     // With the event add-on, created first when there is none: the
     // semihosting sources are registered at once.
@@ -155,6 +165,17 @@ private:
     std::unique_ptr<OpalInstanceResource> newInstanceResource();
     std::unique_ptr<OpalInstanceEvent> newInstanceEvent();
     std::unique_ptr<OpalInstanceBreakpoint> newInstanceBreakpoint();
+    std::unique_ptr<OpalInstanceMemory> newInstanceMemory();
+    std::unique_ptr<OpalInstanceImage> newInstanceImage();
+    std::unique_ptr<OpalInstanceImage_Callback> newInstanceImageCallback();
+    std::unique_ptr<OpalInstanceStep> newInstanceStep();
+    std::unique_ptr<OpalInstancePerInstanceExecution> newInstancePerInstanceExecution();
+    std::unique_ptr<OpalInstanceTable> newInstanceTable();
+    std::unique_ptr<OpalInstanceDisassembler> newInstanceDisassembler();
+    std::unique_ptr<OpalInstanceDebuggableState> newInstanceDebuggableState();
+    // With the event add-on, created into its slot first when it is empty.
+    std::unique_ptr<OpalInstanceSemihosting> newInstanceSemihosting();
+    std::unique_ptr<OpalInstanceCheckpoint> newInstanceCheckpoint();
 
     // The common steps of the add operations: the resource with the current
     // default delegates, and for registers the current events joined.
@@ -183,8 +204,13 @@ private:
     std::unique_ptr<OpalInstanceResource> resource_;
     std::unique_ptr<OpalInstanceEvent> event_;
     std::unique_ptr<OpalInstanceBreakpoint> breakpoint_;
+    std::unique_ptr<OpalInstanceMemory> memory_;
+    std::unique_ptr<OpalInstanceImage> image_;
+    std::unique_ptr<OpalInstanceImage_Callback> imageCallback_;
     std::unique_ptr<OpalInstanceStep> step_;
     std::unique_ptr<OpalInstancePerInstanceExecution> perInstanceExecution_;
+    std::unique_ptr<OpalInstanceTable> table_;
+    std::unique_ptr<OpalInstanceDisassembler> disassembler_;
     std::unique_ptr<OpalInstanceDebuggableState> debuggableState_;
     std::unique_ptr<OpalInstanceSemihosting> semihosting_;
     std::unique_ptr<OpalInstanceCheckpoint> checkpoint_;

@@ -1,5 +1,8 @@
 #include "opal/instance/opal_instance_services.h"
 
+#include "opal/core/opal_key.h"
+#include "opal/records/opal_record_codec.h"
+
 namespace opal {
 namespace r0main {
 
@@ -10,6 +13,33 @@ OpalErrorCode writeEventStreamCreateArgs(OpalInstance& instance, uint64_t target
 
 void callSemihostingHandler(OpalInstance& instance) {
     instance.processPendingMessages();
+}
+
+namespace {
+
+constexpr OpalPreEncodedKey kImageTagKey("tag");
+constexpr OpalPreEncodedKey kImagePositionKey("position");
+constexpr OpalPreEncodedKey kImageSizeKey("size");
+constexpr OpalPreEncodedKey kImageEndKey("end");
+constexpr OpalPreEncodedKey kImageDataKey("data");
+
+}  // namespace
+
+OpalErrorCode OpalInstance::image_loadDataRead(uint64_t instId, std::vector<uint8_t>& bytes, uint64_t tag,
+                                               uint64_t position, uint64_t size, bool end) {
+    OpalOutgoingRequest request;
+    request.beginRequest("image_loadDataRead", instId);
+    OpalWordJsonObjectWriter& params = request.getParams();
+    params.addU64(kImageTagKey, tag);
+    params.addU64(kImagePositionKey, position);
+    params.addU64(kImageSizeKey, size);
+    if (end) params.addBool(kImageEndKey, true);
+    if (reportingCaller.sendRequest(request)) {
+        OpalWordJsonObjectReader result = request.result.beginObject();
+        readMandatoryMember(result, kImageDataKey,
+                            [&](OpalWordJsonReader& reader) { reader.readByteArray(bytes); });
+    }
+    return request.errorCode;
 }
 
 }  // namespace r0main

@@ -4,8 +4,10 @@ that calls and serves functions over TCP, and the command line
 
 from .client import OpalClient
 from .errors import OpalError
+from .image_pull import ImagePullServer, load_image_pull
 from .messages import NO_DATA, ErrorResponse, Notification, Request, Response
 from .wordjson import S64, TypeMismatchError, U64Array, WordJsonError, decode, encode
 
-__all__ = ["OpalClient", "OpalError", "NO_DATA", "ErrorResponse", "Notification", "Request", "Response", "S64",
-           "TypeMismatchError", "U64Array", "WordJsonError", "decode", "encode"]
+__all__ = ["OpalClient", "OpalError", "ImagePullServer", "load_image_pull", "NO_DATA", "ErrorResponse",
+           "Notification", "Request", "Response", "S64", "TypeMismatchError", "U64Array", "WordJsonError", "decode",
+           "encode"]

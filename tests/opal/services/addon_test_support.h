@@ -46,12 +46,22 @@ struct AddonFixture {
     // Calls method at the target with the params of a (relaxed) JSON object
     // text besides "instId".
     Answer call(const std::string& method, const std::string& params = "{}") {
+        return callMembers(method, parseParams(params));
+    }
+
+    // The members of a (relaxed) JSON object text.
+    static std::map<std::string, OpalValue> parseParams(const std::string& params) {
         OpalWordJsonWriter parsed;
         OpalJsonParser().parseInto(params, parsed);
         OpalWordJsonReader reader(parsed.data(), parsed.data() + parsed.size());
         std::map<std::string, OpalValue> members;
         reader.readObjectToMap(members);
+        return members;
+    }
 
+    // The same with the params as values (those JSON text cannot write, such
+    // as ByteArrays).
+    Answer callMembers(const std::string& method, const std::map<std::string, OpalValue>& members) {
         OpalOutgoingRequest request;
         request.beginRequest(method, target.getInstId());
         OpalWordJsonObjectWriter& object = request.getParams();

@@ -22,6 +22,10 @@ TestbedComponent::TestbedComponent(loom::SimulationEngine* engine)
     describeEvents();
     describeBreakpoints();
     describeControl();
+    describeMemory();
+    describeImages();
+    describeDisassembly();
+    describeHistory();
 }
 
 TestbedComponent::~TestbedComponent() = default;
@@ -59,6 +63,8 @@ void TestbedComponent::step() {
     for (size_t byte = 0; byte < 4; ++byte)
         state_.ram[TestbedState::kCountOffset + byte] = static_cast<uint8_t>(state_.count >> (8 * byte));
     state_.pc = TestbedState::kPcBase + 4 * (state_.count % 256);
+    state_.historyCount[state_.count % TestbedState::kHistoryLength] = state_.count;
+    state_.historyPc[state_.count % TestbedState::kHistoryLength] = state_.pc;
     if (state_.count % kTickInterval == 0) emitTick();
     reportHits();
 }

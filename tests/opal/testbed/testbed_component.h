@@ -3,6 +3,7 @@
 // "component.testbed" whose add-ons show that state to debuggers.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "framework/sched/scheduler_interface.h"
 #include "framework/schedaccess/component_with_scheduler_access.h"
 #include "opal/breakpoint/opal_instance_breakpoint.h"
+#include "opal/builder/opal_instance_builder.h"
 #include "opal/events/opal_event_stream_set.h"
 #include "opal/events/opal_instance_event.h"
 #include "opal/instance/opal_instance.h"
@@ -35,6 +37,11 @@ struct TestbedState {
     uint64_t result = 0;  // 64 bits: the last semihosting call's answer
     std::string name = "testbed";
     std::vector<uint8_t> ram = std::vector<uint8_t>(kRamBytes);
+
+    // COUNT and pc of the last iterations, each at COUNT % kHistoryLength.
+    static constexpr size_t kHistoryLength = 16;
+    std::array<uint64_t, kHistoryLength> historyCount{};
+    std::array<uint64_t, kHistoryLength> historyPc{};
 };
 
 class TestbedComponent : public loom::ComponentWithSchedulerAccess,
@@ -117,6 +124,15 @@ private:
                                              opal::r0main::ResourceReadResult& result);
     opal::r0main::OpalErrorCode writeResource(const opal::r0main::ResourceInfo& info,
                                               const opal::r0main::ResourceWriteValue& value);
+
+    // The memory spaces over the RAM, images loaded into them, their
+    // disassembly and the table of the last iterations
+    // (testbed_memory.cpp, testbed_images.cpp, testbed_disassembly.cpp,
+    // testbed_history.cpp).
+    void describeMemory();
+    void describeImages();
+    void describeDisassembly();
+    void describeHistory();
 
     TestbedState state_;
     std::string runnableName_;

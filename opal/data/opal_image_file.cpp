@@ -1,0 +1,55 @@
+// Image files on the simulation host, read whole.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "opal/data/opal_instance_image.h"
+
+namespace opal {
+namespace r0main {
+
+namespace {
+
+// Closes the descriptor when it leaves scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+OpalErrorCode readImageFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    // Without blocking: a FIFO or a device would otherwise hold the thread in
+    // open for ever. Only a regular file has a size to take.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status;
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return E_error_opening_file;
+    if (static_cast<uint64_t>(status.st_size) > kMaxImageBytes) return E_data_size_error;
+    bytes.resize(static_cast<size_t>(status.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    if (done == bytes.size()) return E_ok;
+    bytes.clear();
+    return E_io_error;
+}
+
+}  // namespace r0main
+}  // namespace opal

@@ -1,0 +1,46 @@
+// The target side of a pulled image: the chunks asked of the calling client
+// and the load of the whole image once it has come.
+#include "opal/data/opal_data_keys.h"
+#include "opal/data/opal_instance_image.h"
+
+namespace opal {
+namespace r0main {
+
+using namespace datakeys;
+
+OpalErrorCode OpalInstanceImage::pullImageData(uint64_t callerId, uint64_t tag, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    std::vector<uint8_t> chunk;
+    OpalErrorCode bound = E_ok;
+    for (uint64_t position = 0;; position += kImageChunkBytes) {
+        const OpalErrorCode code =
+            instance_->image_loadDataRead(callerId, chunk, tag, position, kImageChunkBytes, false);
+        if (code != E_ok) return code;
+        // A longer chunk than asked would overlap the next one, and an image
+        // without end would exhaust memory: both end the pull.
+        if (chunk.size() > kImageChunkBytes || bytes.size() + chunk.size() > maxPulledBytes) {
+            bound = E_data_size_error;
+            break;
+        }
+        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+        if (chunk.size() < kImageChunkBytes) break;
+    }
+    // The end call lets the client close its file, also after a refusal.
+    const OpalErrorCode end = instance_->image_loadDataRead(callerId, chunk, tag, 0, 0, true);
+    return bound != E_ok ? bound : end;
+}
+
+void OpalInstanceImage::image_loadDataPull(OpalReceivedRequest& request) {
+    uint64_t tag = 0;
+    request.getMandatoryArgU64(kTag, tag);
+    std::vector<uint8_t> bytes;
+    const OpalErrorCode code = pullImageData(callerOf(request), tag, bytes);
+    if (code != E_ok) {
+        answerError(*instance_, request, code, "Failed to pull data from the caller");
+        return;
+    }
+    loadImageData(request, bytes);
+}
+
+}  // namespace r0main
+}  // namespace opal

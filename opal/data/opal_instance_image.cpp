@@ -1,0 +1,170 @@
+// The image add-on's loads from a host file and from sent bytes, raw or
+// through the component's delegates, and its list of loaded images.
+#include "opal/data/opal_instance_image.h"
+
+#include "opal/data/opal_data_keys.h"
+#include "opal/msg/opal_outgoing_request.h"
+#include "opal/records/opal_record_codec.h"
+
+namespace opal {
+namespace r0main {
+
+using namespace datakeys;
+
+namespace {
+
+// The bytes packed little-endian, eight to a word, the last word padded with
+// zeros.
+std::vector<uint64_t> packBytes(const std::vector<uint8_t>& bytes) {
+    std::vector<uint64_t> words(bytes.size() / 8 + (bytes.size() % 8 != 0), 0);
+    for (size_t k = 0; k < bytes.size(); ++k) words[k / 8] |= uint64_t{bytes[k]} << (8 * (k % 8));
+    return words;
+}
+
+void writeImageMetaInfo(OpalWordJsonWriter& writer, const ImageMetaInfo& meta) {
+    RecordObjectWriter object(writer);
+    object.addString(kPath, meta.path);
+    object.add(kInstanceSideFile,
+               [&](OpalWordJsonWriter& w) { w.writeValue(OpalValue::fromBool(meta.instanceSideFile)); });
+    object.addU64(kInstId, meta.instId);
+    if (meta.rawAddr != kAllOnes) object.addU64(kRawAddr, meta.rawAddr);
+    if (meta.rawSpaceId != kAllOnes) object.addU64(kRawSpaceId, meta.rawSpaceId);
+}
+
+}  // namespace
+
+uint64_t OpalInstanceImage::callerOf(const OpalReceivedRequest& request) {
+    return request.isNotification() ? 0 : request.getRequestId() >> 32;
+}
+
+OpalInstanceImage::OpalInstanceImage(OpalInstance* instance) {
+    if (instance) attach(instance);
+}
+
+void OpalInstanceImage::attach(OpalInstance* instance) {
+    instance_ = instance;
+    logger.name = instance->getInstName();
+    registerAddonFunctions(*instance, this, kFunctions, "OpalInstanceImage");
+}
+
+void OpalInstanceImage::setLoadImageFileDelegate(void* object, LoadImageFileDelegate::Function function) {
+    loadFileDelegate_.set(object, function);
+}
+
+void OpalInstanceImage::setLoadImageDataDelegate(void* object, LoadImageDataDelegate::Function function) {
+    loadDataDelegate_.set(object, function);
+}
+
+OpalInstanceImage::LoadKind OpalInstanceImage::readRawTarget(OpalReceivedRequest& request,
+                                                             ImageMetaInfo& meta) {
+    const bool hasAddr = request.getArgU64(kRawAddr, meta.rawAddr);
+    const bool hasSpace = request.getArgU64(kRawSpaceId, meta.rawSpaceId);
+    if (hasAddr != hasSpace) {
+        answerError(*instance_, request, E_missing_mandatory_argument,
+                    "Both rawAddr and rawSpaceId must be specified");
+        return LoadKind::Refused;
+    }
+    return hasAddr ? LoadKind::Raw : LoadKind::Format;
+}
+
+void OpalInstanceImage::image_loadFile(OpalReceivedRequest& request) {
+    ImageMetaInfo meta;
+    meta.instanceSideFile = true;
+    meta.instId = callerOf(request);
+    request.getMandatoryArg(kPath, meta.path);
+    const LoadKind kind = readRawTarget(request, meta);
+    if (kind == LoadKind::Refused) return;
+    if (kind == LoadKind::Raw) {
+        std::vector<uint8_t> bytes;
+        const OpalErrorCode code = readImageFile(meta.path, bytes);
+        if (code != E_ok) {
+            answerError(*instance_, request, code, ("Failed to read file '" + meta.path + "'").c_str());
+            return;
+        }
+        loadRawData(request, bytes, meta.rawAddr, meta.rawSpaceId);
+        metaInfo_.push_back(meta);
+        return;
+    }
+    const OpalErrorCode code = loadFileDelegate_(meta.path);
+    if (code != E_ok) {
+        answerError(*instance_, request, code,
+                    ("Failed to load image from file '" + meta.path + "'").c_str());
+        return;
+    }
+    metaInfo_.push_back(meta);
+    answerNull(*instance_, request);
+}
+
+void OpalInstanceImage::image_loadData(OpalReceivedRequest& request) {
+    std::vector<uint8_t> bytes;
+    request.getMandatoryArgWith(kData, bytes, [](OpalWordJsonReader& reader, std::vector<uint8_t>& out) {
+        reader.readByteArray(out);
+    });
+    loadImageData(request, bytes);
+}
+
+void OpalInstanceImage::loadImageData(OpalReceivedRequest& request, const std::vector<uint8_t>& bytes) {
+    ImageMetaInfo meta;
+    meta.instId = callerOf(request);
+    request.getArgString(kPath, meta.path);
+    const LoadKind kind = readRawTarget(request, meta);
+    if (kind == LoadKind::Refused) return;
+    if (kind == LoadKind::Raw) {
+        loadRawData(request, bytes, meta.rawAddr, meta.rawSpaceId);
+        metaInfo_.push_back(meta);
+        return;
+    }
+    const OpalErrorCode code = loadDataDelegate_(bytes);
+    if (code != E_ok) {
+        answerError(*instance_, request, code, "Failed to load image from data");
+        return;
+    }
+    metaInfo_.push_back(meta);
+    answerNull(*instance_, request);
+}
+
+void OpalInstanceImage::loadRawData(OpalReceivedRequest& request, const std::vector<uint8_t>& bytes,
+                                    uint64_t rawAddr, uint64_t rawSpaceId) {
+    // Nothing to write: the load succeeds without a memory_write.
+    if (bytes.empty()) {
+        answerNull(*instance_, request);
+        return;
+    }
+    OpalOutgoingRequest write;
+    write.beginRequest("memory_write", instance_->getInstId());
+    OpalWordJsonObjectWriter& params = write.getParams();
+    params.addU64(kSpaceId, rawSpaceId);
+    params.addU64(kAddress, rawAddr);
+    params.addU64(kByteWidth, 1);
+    params.addU64(kCount, bytes.size());
+    params.getWriter()->writeKey(kData);
+    writeU64Array(*params.getWriter(), packBytes(bytes));
+    params.countMember();
+    if (!instance_->sendRequest(write, OpalRequestChannel::Event)) {
+        answerError(*instance_, request, write.errorCode, "Failed to write memory");
+        return;
+    }
+    std::vector<uint64_t> errors;
+    OpalWordJsonObjectReader result = write.result.beginObject();
+    readOptionalMember(result, kError, [&](OpalWordJsonReader& r) { r.readU64Array(errors); });
+    // The first failed element: its address, then its code.
+    if (errors.size() >= 2) {
+        answerError(*instance_, request, static_cast<OpalErrorCode>(static_cast<int32_t>(errors[1])),
+                    "Failed to write all the data in memory");
+        return;
+    }
+    answerNull(*instance_, request);
+}
+
+void OpalInstanceImage::image_getMetaInfoList(OpalReceivedRequest& request) {
+    answerResult(*instance_, request,
+                 [&](OpalWordJsonWriter& out) { writeRecordArray(out, metaInfo_, writeImageMetaInfo); });
+}
+
+void OpalInstanceImage::image_clearMetaInfoList(OpalReceivedRequest& request) {
+    metaInfo_.clear();
+    answerNull(*instance_, request);
+}
+
+}  // namespace r0main
+}  // namespace opal

@@ -1,0 +1,111 @@
+#pragma once
+// The image add-on: software images loaded into a component from a file on
+// the simulation host, from bytes sent with the request, or from bytes
+// pulled from the calling client chunk by chunk. Raw images go through the
+// instance's own memory_write; formats are the component's, through two
+// delegates. The add-on lists the images loaded since the list was cleared.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "opal/instance/opal_instance.h"
+#include "opal/msg/opal_logger.h"
+#include "opal/msg/opal_received_request.h"
+#include "opal/services/opal_addon_frame.h"
+#include "opal/services/opal_delegate.h"
+
+namespace opal {
+namespace r0main {
+
+struct ImageMetaInfo {
+    // The file's path, or the client's path hint (empty when none).
+    std::string path;
+    bool instanceSideFile = false;
+    // The instance that asked for the load; 0 for a notification.
+    uint64_t instId = 0;
+    // All ones for a format load.
+    uint64_t rawAddr = ~uint64_t{0};
+    uint64_t rawSpaceId = ~uint64_t{0};
+};
+
+// (path): loads a file of a format the component knows.
+using LoadImageFileDelegate = OpalDelegate<const std::string&>;
+// (bytes): loads an image of a format the component knows.
+using LoadImageDataDelegate = OpalDelegate<const std::vector<uint8_t>&>;
+
+// The largest image loaded from a file or pulled from a client.
+constexpr uint64_t kMaxImageBytes = uint64_t{1} << 30;
+// The chunk size of a pull: every request of the target asks for this many
+// bytes, and no client answers more.
+constexpr uint64_t kImageChunkBytes = 0x100000;
+
+// Reads a whole regular file into bytes (emptied first). The file is opened
+// without blocking and closed on every path. E_error_opening_file when it
+// cannot be opened or is no regular file, E_data_size_error above
+// kMaxImageBytes (nothing read), E_io_error when fewer bytes arrive than its
+// size.
+OpalErrorCode readImageFile(const std::string& path, std::vector<uint8_t>& bytes);
+
+// Filled by the component before requests arrive; the handlers run on the
+// thread that delivers the instance's requests. No lock.
+class OpalInstanceImage {
+public:
+    static const OpalAddonFunction<OpalInstanceImage> kFunctions[5];
+
+    // Attaches when an instance is given.
+    explicit OpalInstanceImage(OpalInstance* instance = nullptr);
+    OpalInstanceImage(const OpalInstanceImage&) = delete;
+    OpalInstanceImage& operator=(const OpalInstanceImage&) = delete;
+
+    // Stores the instance, names the logger after it and registers the five
+    // functions.
+    void attach(OpalInstance* instance);
+
+    void setLoadImageFileDelegate(void* object, LoadImageFileDelegate::Function function);
+    void setLoadImageDataDelegate(void* object, LoadImageDataDelegate::Function function);
+
+    // Reads path, rawAddr and rawSpaceId from the request and loads bytes
+    // raw or through the load-data delegate; answers the request.
+    void loadImageData(OpalReceivedRequest& request, const std::vector<uint8_t>& bytes);
+    // Writes bytes at rawAddr of rawSpaceId through the own instance's
+    // memory_write (byte width 1, no attributes) and answers the request.
+    void loadRawData(OpalReceivedRequest& request, const std::vector<uint8_t>& bytes, uint64_t rawAddr,
+                     uint64_t rawSpaceId);
+    // Pulls the image tag from the instance callerId in chunks of
+    // kImageChunkBytes, then ends the pull; returns the failing call's code,
+    // or the end call's. An image beyond maxPulledBytes, or a chunk longer
+    // than asked, ends the pull with E_data_size_error.
+    OpalErrorCode pullImageData(uint64_t callerId, uint64_t tag, std::vector<uint8_t>& bytes);
+
+    const std::vector<ImageMetaInfo>& metaInfoList() const { return metaInfo_; }
+
+    // The largest image a pull takes.
+    uint64_t maxPulledBytes = kMaxImageBytes;
+
+    OpalLogger logger{""};
+
+private:
+    void image_loadFile(OpalReceivedRequest& request);
+    void image_loadData(OpalReceivedRequest& request);
+    void image_getMetaInfoList(OpalReceivedRequest& request);
+    void image_clearMetaInfoList(OpalReceivedRequest& request);
+    void image_loadDataPull(OpalReceivedRequest& request);
+
+    // The instance that sent the request: the top half of its id, 0 for a
+    // notification.
+    static uint64_t callerOf(const OpalReceivedRequest& request);
+    // What rawAddr and rawSpaceId ask for.
+    enum class LoadKind { Refused, Raw, Format };
+    // Reads rawAddr and rawSpaceId into meta; a lone one is answered and
+    // Refused.
+    LoadKind readRawTarget(OpalReceivedRequest& request, ImageMetaInfo& meta);
+
+    OpalInstance* instance_ = nullptr;
+    std::vector<ImageMetaInfo> metaInfo_;
+    LoadImageFileDelegate loadFileDelegate_;
+    LoadImageDataDelegate loadDataDelegate_;
+};
+
+}  // namespace r0main
+}  // namespace opal
