@@ -32,7 +32,7 @@ public:
         std::vector<uint8_t> bytes;
         const qfx::Tx_Result result = cpu.read({offset, size}, bytes);
         value = 0;
-        std::memcpy(&value, bytes.data(), std::min<size_t>(bytes.size(), sizeof value));
+        if (!bytes.empty()) std::memcpy(&value, bytes.data(), std::min<size_t>(bytes.size(), sizeof value));
         return result;
     }
     uint32_t readRegister(uint64_t offset) {
