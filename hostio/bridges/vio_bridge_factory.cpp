@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "hostio/bridges/bridge_factory.h"
+#include "debug/core/single_entry_factory.h"
 #include "hostio/bridges/vio_bridge.h"
 
 namespace KPX {
@@ -21,7 +21,7 @@ const quorix::QEDITargetInfo_t kVIOBridgeTarget("VIOBridge", "unreleased", "Velk
 }  // namespace
 
 loom::ComponentFactory* makeVIOBridgeFactory() {
-    return new BridgeFactory<VIO_Bridge>(kVIOBridgeTarget, kVIOBridgeParameters);
+    return new loom::SingleEntryFactory<VIO_Bridge>(kVIOBridgeTarget, kVIOBridgeParameters);
 }
 
 }  // namespace KPX

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "hostio/bridges/bridge_factory.h"
+#include "debug/core/single_entry_factory.h"
 #include "hostio/bridges/vsi_bridge.h"
 
 namespace KPX {
@@ -24,7 +24,7 @@ const quorix::QEDITargetInfo_t kVSIBridgeTarget("VSIBridge", "unreleased",
 }  // namespace
 
 loom::ComponentFactory* makeVSIBridgeFactory() {
-    return new BridgeFactory<VSI_Bridge>(kVSIBridgeTarget, kVSIBridgeParameters);
+    return new loom::SingleEntryFactory<VSI_Bridge>(kVSIBridgeTarget, kVSIBridgeParameters);
 }
 
 }  // namespace KPX

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "hostio/bridges/bridge_factory.h"
+#include "debug/core/single_entry_factory.h"
 #include "hostio/bridges/vsocket_bridge.h"
 
 namespace KPX {
@@ -24,7 +24,7 @@ const quorix::QEDITargetInfo_t kVSocketBridgeTarget("VSocketBridge", "unreleased
 }  // namespace
 
 loom::ComponentFactory* makeVSocketBridgeFactory() {
-    return new BridgeFactory<VSocketBridge>(kVSocketBridgeTarget, kVSocketBridgeParameters);
+    return new loom::SingleEntryFactory<VSocketBridge>(kVSocketBridgeTarget, kVSocketBridgeParameters);
 }
 
 }  // namespace KPX

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "peripherals/power/pdcm.h"
-#include "peripherals/power/single_entry_factory.h"
+#include "debug/core/single_entry_factory.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
-class PDCMComponentFactory : public SingleEntryFactory<PDCM::PDCM> {
+class PDCMComponentFactory : public loom::SingleEntryFactory<PDCM::PDCM> {
 public:
     PDCMComponentFactory();
 };

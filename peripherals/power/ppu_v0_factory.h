@@ -2,11 +2,11 @@
 #pragma once
 
 #include "peripherals/power/ppu_v0.h"
-#include "peripherals/power/single_entry_factory.h"
+#include "debug/core/single_entry_factory.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
-class PPUv0ComponentFactory : public SingleEntryFactory<PPUv0NS::PPUv0> {
+class PPUv0ComponentFactory : public loom::SingleEntryFactory<PPUv0NS::PPUv0> {
 public:
     PPUv0ComponentFactory();
 };

@@ -8,7 +8,7 @@
 
 #include "debug/core/factory_handle.h"
 #include "framework/component/component.h"
-#include "hostio/bridges/bridge_factory.h"
+#include "debug/core/single_entry_factory.h"
 #include "hostio/bridges/vio_bridge_factory.h"
 #include "hostio/bridges/vsi_bridge_factory.h"
 #include "hostio/bridges/vsocket_bridge_factory.h"
@@ -107,7 +107,8 @@ const quorix::QEDIParameterInfo_t kNoParameters[] = {
 const quorix::QEDITargetInfo_t kFailingTarget("Failing", "unreleased", "", "Peripheral", 1);
 
 TEST(BridgeFactories, ConstructorFailureReleasesTheStorageThroughTheClassAndPassesOn) {
-    const loom::FactoryHandle factory(new KPX::BridgeFactory<FailingBridge>(kFailingTarget, kNoParameters));
+    const loom::FactoryHandle factory(
+        new loom::SingleEntryFactory<FailingBridge>(kFailingTarget, kNoParameters));
     EXPECT_THROW(factory->instantiate("board:failing", nullptr, {}), std::invalid_argument);
     EXPECT_EQ(classDeallocations, 1);
 }
