@@ -69,7 +69,9 @@ TEST_F(BoardTree, TheChildrenOfPendingTypesAreLeftOutAndNamedOnce) {
     for (size_t i = 0; i < pending.size(); ++i)
         expected += (i ? ", " : "") + pending[i].first + " (" + std::to_string(pending[i].second) + ")";
     ASSERT_EQ(tqb2->queuedMessages().size(), left ? 1u : 0u);
-    if (left) EXPECT_EQ(tqb2->queuedMessages()[0].text, expected);
+    if (left) {
+        EXPECT_EQ(tqb2->queuedMessages()[0].text, expected);
+    }
 }
 
 TEST_F(BoardTree, TheSignalRouterAndTheHlx200HaveTheBoardsPlatformType) {
