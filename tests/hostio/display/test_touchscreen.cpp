@@ -123,6 +123,8 @@ TEST_F(TouchScreen, OnlyTheSetWordReadsBitsAndTheClearWordReadsBack) {
     };
     for (const auto& r : reads)
         EXPECT_EQ(guest.read(r.access), r.value) << std::hex << r.access.address << " size " << r.access.size;
+    rig.bus.writeChecked("a byte written takes that byte alone", {0x4, 1}, 0x0C);
+    EXPECT_EQ(guest.read({0x4}), 0x0Cu);
 }
 
 TEST_F(TouchScreen, StatusBitsStickUntilWrittenWithOnes) {
