@@ -23,6 +23,11 @@ namespace {
 
 namespace nms = ZRK_TQB2_Tessel_Z44_UVO_NMS;
 
+template <class Adapter>
+bool isAdapter(quorix::CAInterface* candidate) {
+    return dynamic_cast<Adapter*>(candidate) != nullptr;
+}
+
 struct DisplayType {
     const char* typeName;
     const char* description;
@@ -31,12 +36,16 @@ struct DisplayType {
     const char* busSlave;
     // Whether its entries are published through the audio stub's filter.
     bool filtered;
+    bool (*isOwnAdapter)(quorix::CAInterface*);
 };
 
 const DisplayType kTypes[] = {
-    {"TQB2_LCD", "TQB2 LCD I2C interface.", nms::makeTQB2LCDFactory, nullptr, false},
-    {"TQB2_TouchScreen", "TQB2 Touch Screen", nms::makeTQB2TouchScreenFactory, "qfxbusslave", false},
-    {"TQB2_Audio", "TQB2 Audio.", nms::makeTQB2AudioFactory, "busslave", true},
+    {"TQB2_LCD", "TQB2 LCD I2C interface.", nms::makeTQB2LCDFactory, nullptr, false,
+     isAdapter<nms::Component__TQB2_LCD_QEDI>},
+    {"TQB2_TouchScreen", "TQB2 Touch Screen", nms::makeTQB2TouchScreenFactory, "qfxbusslave", false,
+     isAdapter<nms::Component__TQB2_TouchScreen_QEDI>},
+    {"TQB2_Audio", "TQB2 Audio.", nms::makeTQB2AudioFactory, "busslave", true,
+     isAdapter<nms::Component__TQB2_Audio_QEDI>},
 };
 
 std::vector<std::string> entryPaths(loom::ComponentFactory& factory) {
@@ -152,11 +161,7 @@ TEST_F(DisplayGlue, ConfigureBuildsTheAdapterAndTheMapOfTheSubtree) {
         dut.configure();
         const std::string own = dut.component().getName();
         ASSERT_NE(dut.debugMap().count(own), 0u);
-        quorix::CAInterface* adapter = dut.debugMap().at(own);
-        const bool typed = dynamic_cast<nms::Component__TQB2_LCD_QEDI*>(adapter) ||
-                           dynamic_cast<nms::Component__TQB2_TouchScreen_QEDI*>(adapter) ||
-                           dynamic_cast<nms::Component__TQB2_Audio_QEDI*>(adapter);
-        EXPECT_TRUE(typed);
+        EXPECT_TRUE(type.isOwnAdapter(dut.debugMap().at(own)));
         // The forwards reach the bus slave, whose debug interface joins the map.
         EXPECT_EQ(dut.debugMap().size(), type.busSlave ? 2u : 1u);
         if (type.busSlave) {
