@@ -13,6 +13,9 @@
 #include "hostio/bridges/vsi_bridge_factory.h"
 #include "hostio/bridges/vsocket_bridge.h"
 #include "hostio/bridges/vsocket_bridge_factory.h"
+#include "hostio/display/tqb2_audio.h"
+#include "hostio/display/tqb2_lcd.h"
+#include "hostio/display/tqb2_touchscreen.h"
 #include "hostio/terminal/telnet_terminal_factory.h"
 #include "net/bridge/host_bridge_factory.h"
 #include "net/smsc/smsc_factory.h"
@@ -100,10 +103,10 @@ constexpr ComponentTypeRow kRows[] = {
     {"SMSC_91C111",                           makeSMSCFactory,                                       nullptr,                                 kBuilt},
     {"HostBridge",                            makeHostBridgeComponentFactory,                        nullptr,                                 kBuilt},
     {"TelnetTerminal",                        makeTelnetTerminalFactory,                             nullptr,                                 kBuilt},
-    {"TQB2_Audio",                            nullptr,                                               nullptr,                                 kPending},
-    {"TQB2_TouchScreen",                      nullptr,                                               nullptr,                                 kPending},
+    {"TQB2_Audio",                            makeTQB2AudioFactory,                                  isInstanceOf<Component__TQB2_Audio>,     kBuilt},
+    {"TQB2_TouchScreen",                      makeTQB2TouchScreenFactory,                            isInstanceOf<Component__TQB2_TouchScreen>, kBuilt},
     {"TQB2_Visualisation",                    nullptr,                                               nullptr,                                 kPending},
-    {"TQB2_LCD",                              nullptr,                                               nullptr,                                 kPending},
+    {"TQB2_LCD",                              makeTQB2LCDFactory,                                    isInstanceOf<Component__TQB2_LCD>,       kBuilt},
     {"BS223_SSP_TQB2",                        create_BS223_SSP_TQB2_factory,                         isInstanceOf<Component__BS223_SSP_TQB2>, kBuilt},
     {"BD417_DMAC",                            new_BD417_DMAC_ComponentFactory,                       isInstanceOf<Component__BD417_DMAC>,     kBuilt},
     {"VSocketBridge",                         KPX::makeVSocketBridgeFactory,                         isInstanceOf<KPX::VSocketBridge>,        kBuilt},

@@ -1,13 +1,13 @@
 // The filters of two of the board's display children for their own
-// children: the 4 KiB register window of the audio block's bus slave (its
-// parent passes catalog::kRegisterWindowSizeValues) and the period of the
-// visualisation window's GUI poller, which stays published with the window's
-// own default and which the parent writes only where none is given.
+// children: the 4 KiB register window of the audio block's bus slave
+// (hostio/display/audio_filter.h, beside the audio block) and the period of
+// the visualisation window's GUI poller, which stays published with the
+// window's own default and which the parent writes only where none is given.
 #pragma once
 
 #include "framework/generated/parameter_filter.h"
 #include "framework/generated/parameter_row.h"
-#include "peripherals/catalog/catalog_filters.h"
+#include "hostio/display/audio_filter.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace board {
@@ -20,8 +20,6 @@ inline constexpr loom::ParameterRow kGuiPollerEntries[] = {
 
 }  // namespace board
 
-ZRK_PARAMETER_FILTER(ParameterFilter_busslave_of_QFXBusSlave_to_TQB2_Audio,
-                     catalog::kRegisterWindowSizeEntries)
 ZRK_PARAMETER_FILTER(ParameterFilter_idler_of_GUIPoll_to_TQB2_Visualisation, board::kGuiPollerEntries)
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

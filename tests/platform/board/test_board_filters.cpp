@@ -189,7 +189,8 @@ TEST(BoardFactory, TheChildrenArePublishedThroughTheirFiltersAndDecodersAddNothi
     }
     // Built types are published; pending types without a factory are not.
     EXPECT_NE(factory->findEntry("dma0"), nullptr);
-    EXPECT_EQ(factory->findEntry("tqb2_audio"), nullptr);
+    EXPECT_NE(factory->findEntry("tqb2_audio"), nullptr);
+    EXPECT_EQ(factory->findEntry("tqb2_visualisation"), nullptr);
     EXPECT_NE(factory->findEntry("kpx_vsi0"), nullptr);
     EXPECT_NE(factory->findEntry("hlx200.clockdivider"), nullptr);
 }

@@ -95,10 +95,11 @@ TEST_F(BoardTree, ConfigureBuildsTheMapOfDebugInterfaces) {
     EXPECT_EQ(std::count_if(map.begin(), map.end(),
                             [](const auto& entry) { return entry.first.find('.') == std::string::npos; }),
               1);
-    for (const char* key : {"zrk_tqb2.hlx200", "zrk_tqb2.hlx200.timer0", "zrk_tqb2.signal_router",
-                            "zrk_tqb2.UART0", "zrk_tqb2.dma0_securitymodifier"})
+    for (const char* key :
+         {"zrk_tqb2.hlx200", "zrk_tqb2.hlx200.timer0", "zrk_tqb2.signal_router", "zrk_tqb2.UART0",
+          "zrk_tqb2.dma0_securitymodifier", "zrk_tqb2.tqb2_audio.busslave"})
         EXPECT_NE(map.count(key), 0u) << key;
-    EXPECT_EQ(map.count("zrk_tqb2.tqb2_audio"), 0u);
+    EXPECT_EQ(map.count("zrk_tqb2.tqb2_visualisation"), 0u);
     EXPECT_NE(tqb2->childParameterProxies().find("signal_router"), nullptr);
     EXPECT_NE(tqb2->childParameterProxies().find("dma2_securitymodifier"), nullptr);
 }
