@@ -133,7 +133,7 @@ TEST(BoardSignalLines, TheSharedAndCrossedLinesAreBoundAsTabled) {
     }
 }
 
-TEST(BoardSignalLines, TheSignalPartsBusSlavesHaveTheirMasters) {
+TEST(BoardSignalLines, TheDmaChainsBusSlavesHaveTheirMasters) {
     // Within the signal wiring: four masters on the subsystem's DMA input,
     // two on the monitor decoder; the bus topology adds the gating filter
     // and the UVO controller.
