@@ -15,10 +15,11 @@
 #include "platform/types/component_type_table.h"
 #include "platform/types/typed_composite.h"
 #include "platform/wiring/composite_wiring.h"
+#include "platform/wiring/typed_wiring_host.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
-class Component__ZRK_TQB2_UVO : public TypedComposite, private WiringHost {
+class Component__ZRK_TQB2_UVO : public TypedComposite {
 public:
     // Reads the own parameters, builds the ports and the 43 filters, creates
     // the children of `types` (which must outlive construction), binds the
@@ -52,13 +53,12 @@ private:
     void bindPortBehaviours();
     // The wiring of the children and the decoders' windows: every step.
     void connect_all() { wiring_.connectAll(); }
-    loom::Port* ownPort(uint32_t row, uint32_t element) override;
-    loom::ComponentBase* wiredChild(const char* instance) override;
 
     void poReset(loom::SignalState state);
     void warmReset(loom::SignalState state);
 
     BoardResetQueue resets_;
+    TypedWiringHost wiringHost_;
     CompositeWiring wiring_;
 };
 

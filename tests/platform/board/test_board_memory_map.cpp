@@ -131,8 +131,9 @@ std::vector<MapRange> bridgesThenGap(const char* gapEnd) {
     return ranges;
 }
 
-// The TQB2 map with PSRAM behind 0x22000000 (platform type 0, extra PSRAM).
-std::vector<MapRange> tqb2Map() {
+// The TQB2 map; `extraPsram`: PSRAM behind 0x22000000 (platform type 0 with
+// extra PSRAM).
+std::vector<MapRange> tqb2Map(bool extraPsram) {
     const std::vector<MapRange> peripherals(std::begin(kTqb2Peripherals), std::end(kTqb2Peripherals));
     const std::vector<MapRange> bridges = bridgesThenGap(kTqb2PeripheralAbort);
     // clang-format off
@@ -147,7 +148,7 @@ std::vector<MapRange> tqb2Map() {
         {0x20400000, 0x207FFFFF, "ssram2.qfxbus", 0x20000000},
         {0x20800000, 0x20FFFFFF, kTqb2Abort, 0},
         {0x21000000, 0x21FFFFFF, "PSRAM.qfxbus", 0x21000000},
-        {0x22000000, 0x22FFFFFF, "PSRAM.qfxbus", 0x22000000},
+        {0x22000000, 0x22FFFFFF, extraPsram ? "PSRAM.qfxbus" : kTqb2Abort, 0x22000000},
         {0x23000000, 0x2FFFFFFF, kTqb2Abort, 0},
         {0x30000000, 0x303FFFFF, "ssram2.qfxbus", 0x20000000},
         {0x30400000, 0x307FFFFF, "ssram2.qfxbus", 0x20000000},
@@ -250,11 +251,18 @@ void expectMap(const MapResolver& resolver, const char* instance, const char* po
 
 TEST(BoardMemoryMap, TheProcessorsAndTheDmaControllersSeeTheTqb2MapOnPlatformTypeZero) {
     const MapResolver resolver = boardResolver({{"platform_type", "0"}});
-    const std::vector<MapRange> map = tqb2Map();
+    const std::vector<MapRange> map = tqb2Map(true);
     expectMap(resolver, "", "qfxbus", map, 0);
     expectMap(resolver, "tqb2_uvo_dmac", "qfxbus_m0", map, 0);
     expectMap(resolver, "dma0", "qfxbus0_m", map, 0);
     expectMap(resolver, "dma1", "qfxbus0_m", map, 0);
+}
+
+TEST(BoardMemoryMap, TheUvoControllerAloneKeepsTheTqb2MapOnTheTaviPlatformType) {
+    const MapResolver resolver = boardResolver({{"platform_type", "3"}});
+    expectMap(resolver, "tqb2_uvo_dmac", "qfxbus_m0", tqb2Map(false), 3);
+    EXPECT_EQ(resolver.resolve("qfxbus", 0x00000010).end, "hlx200.qfxbus_s");
+    EXPECT_EQ(resolver.resolveFrom("dma1", "qfxbus0_m", 0x00000010).end, "hlx200.dma_qfxbus_s");
 }
 
 TEST(BoardMemoryMap, TheSubsystemSeesTheTarnMapOnTheOtherPlatformTypes) {
