@@ -7,6 +7,7 @@
 #include "platform/board/board_children.h"
 #include "platform/board/board_ports.h"
 #include "platform/board/board_properties.h"
+#include "platform/board/board_wiring.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace board {
@@ -38,7 +39,9 @@ Component__ZRK_TQB2_UVO::Component__ZRK_TQB2_UVO(const char* qualifiedName, loom
     : TypedComposite(qualifiedName, engine, params, board::kBoardDescription, board::kChildTable),
       resets_(
           getHierarchicalName(), [this] { return getScheduler(); },
-          [this](int level) { resetChildren(level); }) {
+          [this](int level) { resetChildren(level); }),
+      wiringHost_(*this, board::kChildren, board::kChildCount, "the board"),
+      wiring_(*this, wiringHost_, board::kWiring) {
     buildPorts();
     buildFilters();
     const PendingChildren pending = createChildren(types);

@@ -1,8 +1,6 @@
 #include "platform/hlx200/hlx200.h"
 
-#include <cstring>
 #include <iterator>
-#include <stdexcept>
 
 #include "bus/protocol/bus_protocols.h"
 #include "framework/connect/behaviour_binding.h"
@@ -40,7 +38,8 @@ void drive(Signal_45& port, loom::SignalState state) {
 Component__HLX200::Component__HLX200(const char* qualifiedName, loom::SimulationEngine* engine,
                                      const loom::Params& params, const ComponentTypeTable& types)
     : TypedComposite(qualifiedName, engine, params, kHLX200Description, kHLX200Children),
-      wiring_(*this, *this, hlx200::kWiring) {
+      wiringHost_(*this, hlx200::kChildren, hlx200::kChildCount, "the HLX-200"),
+      wiring_(*this, wiringHost_, hlx200::kWiring) {
     buildPorts();
     buildFilters();
     const PendingChildren pending = createChildren(types);
@@ -52,17 +51,6 @@ Component__HLX200::Component__HLX200(const char* qualifiedName, loom::Simulation
 }
 
 Component__HLX200::~Component__HLX200() = default;
-
-loom::Port* Component__HLX200::ownPort(uint32_t row, uint32_t element) {
-    return portElements(row).at(element).get();
-}
-
-loom::ComponentBase* Component__HLX200::wiredChild(const char* instance) {
-    for (size_t c = 0; c < hlx200::kChildCount; ++c) {
-        if (std::strcmp(hlx200::kChildren[c].instanceName, instance) == 0) return child(c);
-    }
-    throw std::logic_error(std::string("the HLX-200 has no child '") + instance + "'");
-}
 
 void Component__HLX200::bindPortBehaviours() {
     using hlx200::kFullHlx200OnlyFilterPort;

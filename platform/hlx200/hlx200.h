@@ -16,10 +16,11 @@
 #include "platform/types/component_type_table.h"
 #include "platform/types/typed_composite.h"
 #include "platform/wiring/composite_wiring.h"
+#include "platform/wiring/typed_wiring_host.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
-class Component__HLX200 : public TypedComposite, private WiringHost {
+class Component__HLX200 : public TypedComposite {
 public:
     // Reads the own parameters, builds the ports and the 39 filters, creates
     // the children of `types` (which must outlive construction), installs the
@@ -47,14 +48,13 @@ private:
     void bindPortBehaviours();
     // The wiring of the children and the decoders' windows: every step.
     void connect_all() { wiring_.connectAll(); }
-    loom::Port* ownPort(uint32_t row, uint32_t element) override;
-    loom::ComponentBase* wiredChild(const char* instance) override;
     void poReset(loom::SignalState state);
     void warmReset(loom::SignalState state);
     // Sends `state` on the plain output, then for state 0 a pulse (0, then
     // 1) on each element of the pulsed output; unbound outputs are skipped.
     void driveReset(loom::SignalState state, size_t outRow, size_t pulsedRow);
 
+    TypedWiringHost wiringHost_;
     CompositeWiring wiring_;
 };
 
