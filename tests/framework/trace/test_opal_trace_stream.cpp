@@ -257,6 +257,27 @@ TEST(OpalTraceStream, OnlyTheByteArrayOptionOfItsEntryIsAccepted) {
                                             "}"}));
 }
 
+TEST(OpalTraceStream, AnEventBufferCollectsTheSourcesEvents) {
+    TraceStreamFixture f;
+    IterationSource source;
+    source.attachOpalInstance(&f.debugger.target);
+    f.receiver.watch("ebc_default");
+    const std::string target = std::to_string(f.debugger.target.getInstId());
+    const Answer created = f.debugger.call(
+        "eventBuffer_create", "{eventStreamInfos:[{sInstId:" + target + ",evSrcName:'ITERATION',fields:['COUNT']}]," +
+                                  "ebcInstId:" + std::to_string(f.receiver.getInstId()) + "}");
+    ASSERT_EQ(created.code, E_ok) << created.text;
+    source.fireCount(1, 0);
+    source.fireCount(2, 0);
+    EXPECT_EQ(f.debugger.call("eventBuffer_flush", "{evBufId:0}").text, "null");
+    f.debugger.services.router.drainCurrentThread();
+    ASSERT_EQ(f.receiver.received.size(), 1u);
+    EXPECT_NE(f.receiver.received[0].find(R"("events":[{"fields":{"COUNT":1},"time":0,"esInfoId":0},)"
+                                          R"({"fields":{"COUNT":2},"time":0,"esInfoId":0}])"),
+              std::string::npos)
+        << f.receiver.received[0];
+}
+
 TEST(OpalTraceStream, SynchronousCallbacksAreRefused) {
     TraceStreamFixture f;
     IterationSource source;
