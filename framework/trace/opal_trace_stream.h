@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "framework/trace/record_field_reader.h"
 #include "framework/trace/trace_interfaces.h"
 #include "opal/core/opal_error_code.h"
 #include "opal/core/opal_value.h"
@@ -89,8 +91,16 @@ public:
     void streamLeft();
 
 private:
+    // A field of the consumer's class, as delivery reads and names it.
+    struct DeliveredField {
+        RecordFieldLayout layout;
+        int32_t index;
+        std::string_view name;
+    };
+
     static void deliver(void* link, QTX::v1::EventClass* eventClass, const uint8_t* record);
-    void deliverRecord(const LOOMEventClass& eventClass, const uint8_t* record);
+    void deliverRecord(const uint8_t* record);
+    void writeField(TraceSourceStream& stream, std::string_view name, const RecordFieldValue& value);
     void unsubscribe();
 
     EventSourceBase& source_;
@@ -99,6 +109,9 @@ private:
     std::vector<TraceSourceStream*> streams_;
     // The class the consumer is registered on; null without a consumer.
     LOOMEventClass* consumerClass_ = nullptr;
+    // The class's fields, and their values in the record being delivered.
+    std::vector<DeliveredField> fields_;
+    std::vector<RecordFieldValue> values_;
     // Reused for byte blocks, so that events allocate nothing once warm.
     opal::r0main::OpalValue bytes_;
     std::vector<uint64_t> words_;

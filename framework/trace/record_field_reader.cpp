@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <endian.h>
+
 #include "framework/trace/event_class.h"
 #include "framework/trace/event_field_type.h"
 
@@ -19,6 +21,10 @@ bool isIntegerType(int32_t type) {
 // The first `count` (at most 8) bytes, little-endian.
 uint64_t readLittleEndian(const uint8_t* data, std::size_t count) {
     uint64_t value = 0;
+    if (count == sizeof value) {
+        std::memcpy(&value, data, sizeof value);
+        return le64toh(value);
+    }
     for (std::size_t i = 0; i < count; ++i) value |= uint64_t{data[i]} << (8 * i);
     return value;
 }
@@ -40,33 +46,28 @@ RecordFieldValue bytesValue(RecordFieldValue::Kind kind, const uint8_t* data, st
 
 }  // namespace
 
+RecordFieldLayout::RecordFieldLayout(const LOOMEventFieldType& field)
+    : type(field.getType()), size(field.getSize()), maxSize(field.getMaxSize()) {}
+
 RecordFieldReader::RecordFieldReader(const uint8_t* record, const uint8_t* end)
     : at_(record + std::min<std::ptrdiff_t>(std::ptrdiff_t{kEmptyRecordSize}, end - record)), end_(end) {}
 
-void RecordFieldReader::advance(std::size_t count) {
-    at_ += std::min(count, room());
-}
-
-RecordFieldValue RecordFieldReader::next(const LOOMEventFieldType& field) {
-    return field.getSize() == 0 ? nextVariable(field) : nextFixed(field);
-}
-
 // The writers store the length and the bytes (a text with its zero byte),
 // then leave room for the maximum size when there is one.
-RecordFieldValue RecordFieldReader::nextVariable(const LOOMEventFieldType& field) {
+RecordFieldValue RecordFieldReader::nextVariable(const RecordFieldLayout& field) {
     const std::size_t stored = room() >= kLengthBytes ? readLittleEndian(at_, kLengthBytes) : 0;
     advance(kLengthBytes);
     const uint8_t* data = at_;
     const std::size_t length = std::min(stored, room());
-    advance(field.getMaxSize() != 0 ? field.getMaxSize() : stored);
+    advance(field.maxSize != 0 ? field.maxSize : stored);
     return bytesValue(
-        field.getType() == QTX::v1::kFieldString ? RecordFieldValue::kText : RecordFieldValue::kBytes, data,
+        field.type == QTX::v1::kFieldString ? RecordFieldValue::kText : RecordFieldValue::kBytes, data,
         length);
 }
 
-RecordFieldValue RecordFieldReader::nextFixed(const LOOMEventFieldType& field) {
-    const int32_t type = field.getType();
-    const std::size_t size = field.getSize();
+RecordFieldValue RecordFieldReader::nextFixed(const RecordFieldLayout& field) {
+    const int32_t type = field.type;
+    const std::size_t size = field.size;
     const uint8_t* data = at_;
     const std::size_t length = std::min(size, room());
     advance(size);

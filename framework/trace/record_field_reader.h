@@ -10,6 +10,14 @@ namespace loom {
 
 class LOOMEventFieldType;
 
+// What the reader needs of a field, copied once from it.
+struct RecordFieldLayout {
+    explicit RecordFieldLayout(const LOOMEventFieldType& field);
+    int32_t type;
+    uint16_t size;
+    uint16_t maxSize;
+};
+
 struct RecordFieldValue {
     enum Kind : uint8_t {
         kUnsigned,  // `number`
@@ -33,15 +41,17 @@ public:
     RecordFieldReader(const uint8_t* record, const uint8_t* end);
 
     // The value of the field at the cursor, which then moves past it.
-    RecordFieldValue next(const LOOMEventFieldType& field);
+    RecordFieldValue next(const RecordFieldLayout& field) {
+        return field.size == 0 ? nextVariable(field) : nextFixed(field);
+    }
 
 private:
     std::size_t room() const { return static_cast<std::size_t>(end_ - at_); }
     // Moves by up to `count` bytes, stopping at the end.
-    void advance(std::size_t count);
+    void advance(std::size_t count) { at_ += count < room() ? count : room(); }
     // A field with a 16-bit length before its bytes.
-    RecordFieldValue nextVariable(const LOOMEventFieldType& field);
-    RecordFieldValue nextFixed(const LOOMEventFieldType& field);
+    RecordFieldValue nextVariable(const RecordFieldLayout& field);
+    RecordFieldValue nextFixed(const RecordFieldLayout& field);
 
     const uint8_t* at_;
     const uint8_t* end_;

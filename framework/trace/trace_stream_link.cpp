@@ -24,38 +24,6 @@ uint32_t allFieldsMask(uint32_t fields) {
     return fields >= kMaskBits ? ~uint32_t{0} : (uint32_t{1} << fields) - 1;
 }
 
-// A byte block as a debugger takes it: a ByteArray, or its bytes packed
-// little-endian into words; each form made once per field, when a stream
-// first wants it.
-class ByteBlockForms {
-public:
-    ByteBlockForms(const RecordFieldValue& value, opal::r0main::OpalValue& bytes,
-                   std::vector<uint64_t>& words)
-        : value_(value), bytes_(bytes), words_(words) {}
-
-    const opal::r0main::OpalValue& bytes() {
-        if (!bytesReady_) bytes_.setByteArray(value_.data, value_.length);
-        bytesReady_ = true;
-        return bytes_;
-    }
-    const std::vector<uint64_t>& words() {
-        if (!wordsReady_) {
-            words_.assign((value_.length + 7) / 8, 0);
-            for (std::size_t i = 0; i < value_.length; ++i)
-                words_[i / 8] |= uint64_t{value_.data[i]} << (8 * (i % 8));
-        }
-        wordsReady_ = true;
-        return words_;
-    }
-
-private:
-    const RecordFieldValue& value_;
-    opal::r0main::OpalValue& bytes_;
-    std::vector<uint64_t>& words_;
-    bool bytesReady_ = false;
-    bool wordsReady_ = false;
-};
-
 // A numeric field named by the stream's range aspect gates the event, also
 // when the stream does not send it.
 void noteTraceRangeValue(TraceSourceStream& stream, std::string_view name, const RecordFieldValue& value) {
@@ -66,8 +34,10 @@ void noteTraceRangeValue(TraceSourceStream& stream, std::string_view name, const
     stream.rangeValue = value.number;
 }
 
-void writeTraceField(TraceSourceStream& stream, std::string_view name, const RecordFieldValue& value,
-                     ByteBlockForms& blocks) {
+}  // namespace
+
+void TraceStreamLink::writeField(TraceSourceStream& stream, std::string_view name,
+                                 const RecordFieldValue& value) {
     switch (value.kind) {
         case RecordFieldValue::kUnsigned:
             stream.writeFieldU64(name, value.number);
@@ -87,15 +57,18 @@ void writeTraceField(TraceSourceStream& stream, std::string_view name, const Rec
             return;
         case RecordFieldValue::kBytes:
             if (stream.useByteArray()) {
-                stream.writeFieldValue(name, blocks.bytes());
+                bytes_.setByteArray(value.data, value.length);
+                stream.writeFieldValue(name, bytes_);
             } else {
-                stream.writeFieldU64Array(name, blocks.words());
+                // The bytes packed little-endian into words.
+                words_.assign((value.length + 7) / 8, 0);
+                for (std::size_t i = 0; i < value.length; ++i)
+                    words_[i / 8] |= uint64_t{value.data[i]} << (8 * (i % 8));
+                stream.writeFieldU64Array(name, words_);
             }
             return;
     }
 }
-
-}  // namespace
 
 void setTraceEventTicks(TraceEventTicks ticks) {
     gTraceEventTicks.store(ticks, std::memory_order_relaxed);
@@ -118,6 +91,13 @@ bool TraceStreamLink::streamEntered() {
     if (eventClass->registerCallback(&TraceStreamLink::deliver, this) != QTX::v1::kConsumerOk) return false;
     unsubscribe();
     consumerClass_ = eventClass;
+    fields_.clear();
+    for (uint32_t position = 0; position < eventClass->getNumberOfFields(); ++position) {
+        const auto& field =
+            static_cast<const LOOMEventFieldType&>(*eventClass->getField(static_cast<int32_t>(position)));
+        fields_.push_back({RecordFieldLayout(field), field.getIndex(), field.getName()});
+    }
+    values_.resize(fields_.size());
     return true;
 }
 
@@ -131,31 +111,25 @@ void TraceStreamLink::unsubscribe() {
     consumerClass_ = nullptr;
 }
 
-void TraceStreamLink::deliver(void* link, QTX::v1::EventClass* eventClass, const uint8_t* record) {
-    static_cast<TraceStreamLink*>(link)->deliverRecord(*static_cast<LOOMEventClass*>(eventClass), record);
+void TraceStreamLink::deliver(void* link, QTX::v1::EventClass*, const uint8_t* record) {
+    static_cast<TraceStreamLink*>(link)->deliverRecord(record);
 }
 
-void TraceStreamLink::deliverRecord(const LOOMEventClass& eventClass, const uint8_t* record) {
-    using opal::r0main::EventStream;
+void TraceStreamLink::deliverRecord(const uint8_t* record) {
     set_.emitEventBegin(traceEventTicks());
     RecordFieldReader reader(record, source_.recordBuffer() + source_.recordBufferSize());
-    const uint32_t count = eventClass.getNumberOfFields();
-    for (uint32_t position = 0; position < count; ++position) {
-        const auto& field =
-            static_cast<const LOOMEventFieldType&>(*eventClass.getField(static_cast<int32_t>(position)));
-        const RecordFieldValue value = reader.next(field);
-        const int32_t index = field.getIndex();
-        const std::string_view name = field.getName();
-        ByteBlockForms blocks(value, bytes_, words_);
-        set_.writeFields([&](EventStream& stream) {
-            auto& traced = static_cast<TraceSourceStream&>(stream);
-            if (traced.wants(index)) {
-                writeTraceField(traced, name, value, blocks);
+    for (std::size_t i = 0; i < fields_.size(); ++i) values_[i] = reader.next(fields_[i].layout);
+    set_.writeFields([this](opal::r0main::EventStream& stream) {
+        auto& traced = static_cast<TraceSourceStream&>(stream);
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            const DeliveredField& field = fields_[i];
+            if (traced.wants(field.index)) {
+                writeField(traced, field.name, values_[i]);
             } else if (!traced.traceRangeAspect.empty()) {
-                noteTraceRangeValue(traced, name, value);
+                noteTraceRangeValue(traced, field.name, values_[i]);
             }
-        });
-    }
+        }
+    });
     set_.emitEventEnd();
 }
 
