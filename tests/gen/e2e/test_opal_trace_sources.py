@@ -67,9 +67,9 @@ def test_a_stream_selects_counts_and_gates_on_pc(testbed):
     run_until(client, lambda: len(events) >= 3)
 
     # Counts whose PC is in the range, every hundredth of them.
-    passing = [c for c in range(1, 256 * 20) if PC_RANGE[0] <= iteration_pc(c) <= PC_RANGE[1]]
     counts = [event["fields"]["COUNT"] for event in events]
-    assert counts == passing[99::100][:len(counts)]
+    passing = [c for c in range(1, counts[-1] + 1) if PC_RANGE[0] <= iteration_pc(c) <= PC_RANGE[1]]
+    assert counts == passing[99::100]
     assert all(set(event["fields"]) == {"COUNT", "PC"} for event in events)
     assert all(event["fields"]["PC"] == iteration_pc(event["fields"]["COUNT"]) for event in events)
     times = [event["time"] for event in events]
