@@ -16,7 +16,6 @@
 #include "opal/core/opal_value.h"
 #include "opal/events/opal_event_stream.h"
 #include "opal/events/opal_event_stream_set.h"
-#include "opal/records/opal_event_source_info.h"
 
 namespace loom {
 

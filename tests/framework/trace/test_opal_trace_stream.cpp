@@ -263,9 +263,10 @@ TEST(OpalTraceStream, AnEventBufferCollectsTheSourcesEvents) {
     source.attachOpalInstance(&f.debugger.target);
     f.receiver.watch("ebc_default");
     const std::string target = std::to_string(f.debugger.target.getInstId());
-    const Answer created = f.debugger.call(
-        "eventBuffer_create", "{eventStreamInfos:[{sInstId:" + target + ",evSrcName:'ITERATION',fields:['COUNT']}]," +
-                                  "ebcInstId:" + std::to_string(f.receiver.getInstId()) + "}");
+    const Answer created = f.debugger.call("eventBuffer_create",
+                                           "{eventStreamInfos:[{sInstId:" + target +
+                                               ",evSrcName:'ITERATION',fields:['COUNT']}]," +
+                                               "ebcInstId:" + std::to_string(f.receiver.getInstId()) + "}");
     ASSERT_EQ(created.code, E_ok) << created.text;
     source.fireCount(1, 0);
     source.fireCount(2, 0);
