@@ -12,6 +12,7 @@
 
 #include "framework/trace/event_source.h"
 #include "framework/trace/opal_trace_stream.h"
+#include "framework/trace/record_field_reader.h"
 #include "opal/builder/opal_instance_builder.h"
 #include "tests/opal/events/event_test_support.h"
 
@@ -163,6 +164,37 @@ TEST(OpalTraceStream, EachFieldTypeAndSizeIsConverted) {
             expected += std::string(expected.empty() ? "{" : ",") + "\"" + c.name +
                         "\":" + (form == 0 ? c.asBytes : c.asWords);
         EXPECT_EQ(fields[form], expected + "}");
+    }
+}
+
+TEST(OpalTraceStream, AReaderNeverPassesTheEndOfTheRecord) {
+    loom::LOOMEventFieldType block("block", "", kTsUint, 0, 0);
+    loom::LOOMEventFieldType word("word", "", kTsUint, 4, 0);
+    const struct {
+        const char* label;
+        std::vector<uint8_t> record;  // class id, then the field
+        const loom::LOOMEventFieldType& field;
+        size_t length;  // of the block; for the word its value
+    } cases[] = {
+        {"length beyond the end", {1, 0, 200, 0, 7, 8}, block, 2},
+        {"length cut", {1, 0, 5}, block, 0},
+        {"no room at all", {1}, block, 0},
+        {"word cut", {1, 0, 0x34, 0x12}, word, 0x1234},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        loom::RecordFieldReader reader(c.record.data(), c.record.data() + c.record.size());
+        const loom::RecordFieldValue value = reader.next(loom::RecordFieldLayout(c.field));
+        if (value.kind == loom::RecordFieldValue::kBytes) {
+            EXPECT_EQ(value.length, c.length);
+            if (value.length != 0) {
+                EXPECT_EQ(value.data, c.record.data() + 4);
+            }
+        } else {
+            EXPECT_EQ(value.number, c.length);
+        }
+        // Whatever comes next is empty.
+        EXPECT_EQ(reader.next(loom::RecordFieldLayout(block)).length, 0u);
     }
 }
 
