@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "framework/trace/component_trace.h"
+#include "framework/trace/opal_trace_stream.h"
 
 namespace loom {
 
@@ -29,6 +30,8 @@ EventSourceBase::EventSourceBase(const char* name, const char* description)
     : name_(requireText(name, "name")), description_(requireText(description, "description")) {}
 
 EventSourceBase::~EventSourceBase() {
+    // Streams outlive the source in their event add-on, disabled.
+    opalStreams_.reset();
     fields_.clear();
     classes_.clear();
     recordBuffer_.reset();

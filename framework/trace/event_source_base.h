@@ -28,6 +28,7 @@ struct EventSourceEntry;
 namespace loom {
 
 class ComponentTrace;
+class TraceStreamLink;
 
 // Spare bytes behind the largest record in the record buffer.
 constexpr std::size_t kRecordSlack = 8;
@@ -153,7 +154,7 @@ public:
     // The source's event-source entry in its debug-and-trace instance
     // (event_source_opal.cpp). Creates the entry, replacing one of the same
     // name after a warning on standard output; nothing before the source is
-    // attached.
+    // attached. The entry's streams receive the source's events.
     void createOpalEventSource();
     // Stores the instance and its builder and creates the entry; nothing
     // for null or when the source has an instance already.
@@ -161,6 +162,9 @@ public:
     // Forgets the instance (which is going); the entry goes with it.
     void detachOpalInstance();
     opal::r0main::OpalInstance* getOpalInstance() const { return opalInstance_; }
+    // The streams that debuggers open on the entry, and their consumer;
+    // made by the first stream.
+    TraceStreamLink& opalStreamLink();
 
     ComponentTrace* getRegistry() const { return registry_; }
     void setRegistry(ComponentTrace* registry, bool hidden);
@@ -277,6 +281,7 @@ private:
     uint8_t hidden_ = 0;
     opal::r0main::OpalInstance* opalInstance_ = nullptr;
     opal::r0main::OpalInstanceBuilder* opalBuilder_ = nullptr;
+    std::unique_ptr<TraceStreamLink> opalStreams_;
 };
 
 // Process-wide bypass switches: on with a format, or back to undecided (the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/trace/event_source_base.h"
+#include "framework/trace/opal_trace_stream.h"
 #include "opal/builder/opal_instance_builder.h"
 #include "opal/core/opal_error_exception.h"
 #include "opal/events/opal_instance_event.h"
@@ -97,7 +98,13 @@ void EventSourceBase::createOpalEventSource() {
         }
         byteArray = byteArray || needsByteArray(*field);
     }
-    if (byteArray) entry.info.options["useByteArray"] = byteArrayOption();
+    if (byteArray) entry.info.options[kUseByteArrayOption] = byteArrayOption();
+    entry.streamCreateDelegate.set(this, &createTraceSourceStream);
+}
+
+TraceStreamLink& EventSourceBase::opalStreamLink() {
+    if (!opalStreams_) opalStreams_ = std::make_unique<TraceStreamLink>(*this);
+    return *opalStreams_;
 }
 
 EventSourceEntry* EventSourceBase::opalEntry() const {

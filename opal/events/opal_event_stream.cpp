@@ -78,6 +78,7 @@ bool EventStream::countEvent() {
     if (counterMode.overflowStopSim) {
         OpalOutgoingRequest stop;
         stop.beginRequest(kSimulationTimeStop, kSimulationTimeInstId);
+        stop.expectsResponse = !stopWithoutWaiting;
         instance->sendRequest(stop, OpalRequestChannel::Raising);
     }
     return counterMode.overflowTrace;

@@ -101,6 +101,9 @@ public:
     uint64_t sourceInstIdOverride = kNoValue;
     // Where the first lost callback is reported; null: only counted.
     OpalLogger* logger = nullptr;
+    // The counter's simulation stop goes as a notification, for emitters
+    // whose thread must not wait for an answer.
+    bool stopWithoutWaiting = false;
 
 private:
     friend class OpalEventStream;

@@ -1,5 +1,6 @@
 #include "rvx/framework/rvx_opal_simulation.h"
 
+#include "framework/trace/opal_trace_stream.h"
 #include "rvx/framework/rvx_exec_control.h"
 #include "rvx/opal/rvx_opal_global_events.h"
 #include "rvx/opal/rvx_opal_router.h"
@@ -14,6 +15,8 @@ rvx_opal_simulation::rvx_opal_simulation(rvx_exec_control& exec, OpalRouter& rou
                                          OpalGlobalEvents& events)
     : exec_(exec), router_(router), time_(time), events_(events) {
     time_.setControl(this);
+    // Trace sources' events carry instance 1's ticks.
+    loom::setTraceEventTicks([]() -> uint64_t { return sc_core::sc_time_stamp().value(); });
     exec_.set_run_state_listener([this](bool running) { time_.runStateChanged(running); });
     router_.setStreamReceiverLookup([this](uint64_t sourceInstId, uint64_t esId, uint64_t& receiver) {
         OpalEventService& service = sourceInstId == 0 ? events_.service() : time_.events();
@@ -24,6 +27,7 @@ rvx_opal_simulation::rvx_opal_simulation(rvx_exec_control& exec, OpalRouter& rou
 rvx_opal_simulation::~rvx_opal_simulation() {
     router_.setStreamReceiverLookup(nullptr);
     exec_.set_run_state_listener(nullptr);
+    loom::setTraceEventTicks(nullptr);
     time_.setControl(nullptr);
 }
 

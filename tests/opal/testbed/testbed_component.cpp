@@ -20,6 +20,7 @@ TestbedComponent::TestbedComponent(loom::SimulationEngine* engine)
     instance_->properties["componentType"] = OpalValue::fromString("Testbed");
     describeResources();
     describeEvents();
+    describeTrace();
     describeBreakpoints();
     describeControl();
     describeMemory();
@@ -65,6 +66,7 @@ void TestbedComponent::step() {
     state_.pc = TestbedState::kPcBase + 4 * (state_.count % 256);
     state_.historyCount[state_.count % TestbedState::kHistoryLength] = state_.count;
     state_.historyPc[state_.count % TestbedState::kHistoryLength] = state_.pc;
+    fireIteration();
     if (state_.count % kTickInterval == 0) emitTick();
     reportHits();
 }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "framework/sched/scheduler_interface.h"
+#include "framework/trace/component_trace.h"
+#include "framework/trace/event_source.h"
 #include "framework/schedaccess/component_with_scheduler_access.h"
 #include "opal/breakpoint/opal_instance_breakpoint.h"
 #include "opal/builder/opal_instance_builder.h"
@@ -77,6 +79,11 @@ private:
     void step();
     // The TICK source and its streams (testbed_events.cpp).
     void describeEvents();
+    // The trace source ITERATION, fired at every iteration with COUNT, the
+    // pc, the phase (EVEN, ODD) and a 16-byte digest: COUNT and its
+    // complement (testbed_iteration.cpp).
+    void describeTrace();
+    void fireIteration();
     void emitTick();
     static opal::r0main::OpalErrorCode createTickStream(void* self, opal::r0main::EventStream*& stream,
                                                         const opal::r0main::EventSourceInfo& source,
@@ -156,6 +163,11 @@ private:
     bool debugRequested_ = false;
     bool debugAcknowledged_ = false;
     opal::r0main::OpalInstanceSemihosting* semihosting_ = nullptr;
+    // Published in the instance, which goes first and takes the source's
+    // streams with it.
+    loom::ComponentTrace trace_{"Testbed", "1.0"};
+    loom::EventSource<uint32_t, uint64_t, uint8_t, uint64_t, uint64_t> iteration_{
+        "ITERATION", "Every iteration of the testbed's thread."};
     std::unique_ptr<opal::r0main::OpalInstance> instance_;
 };
 

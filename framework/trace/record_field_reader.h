@@ -1,0 +1,60 @@
+// Reads the fields of one event record back, in the order of its event
+// class, as the values a debugger receives: numbers, truth values, texts and
+// byte blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace loom {
+
+class LOOMEventFieldType;
+
+// What the reader needs of a field, copied once from it.
+struct RecordFieldLayout {
+    explicit RecordFieldLayout(const LOOMEventFieldType& field);
+    int32_t type;
+    uint16_t size;
+    uint16_t maxSize;
+};
+
+struct RecordFieldValue {
+    enum Kind : uint8_t {
+        kUnsigned,  // `number`
+        kSigned,    // `number`, sign-extended
+        kBool,      // `number` 0 or 1
+        kFloat,     // `real`
+        kText,      // `data`, `length` bytes, no terminating zero
+        kBytes,     // `data`, `length` bytes
+    };
+    Kind kind = kUnsigned;
+    uint64_t number = 0;
+    double real = 0.0;
+    const uint8_t* data = nullptr;
+    std::size_t length = 0;
+};
+
+// Walks a record from the first field on; never reads at or past `end`
+// (a field cut there is read as far as it goes, or as empty).
+class RecordFieldReader {
+public:
+    RecordFieldReader(const uint8_t* record, const uint8_t* end);
+
+    // The value of the field at the cursor, which then moves past it.
+    RecordFieldValue next(const RecordFieldLayout& field) {
+        return field.size == 0 ? nextVariable(field) : nextFixed(field);
+    }
+
+private:
+    std::size_t room() const { return static_cast<std::size_t>(end_ - at_); }
+    // Moves by up to `count` bytes, stopping at the end.
+    void advance(std::size_t count) { at_ += count < room() ? count : room(); }
+    // A field with a 16-bit length before its bytes.
+    RecordFieldValue nextVariable(const RecordFieldLayout& field);
+    RecordFieldValue nextFixed(const RecordFieldLayout& field);
+
+    const uint8_t* at_;
+    const uint8_t* end_;
+};
+
+}  // namespace loom
