@@ -13,6 +13,7 @@
 #include "hostio/bridges/vsi_bridge_factory.h"
 #include "hostio/bridges/vsocket_bridge.h"
 #include "hostio/bridges/vsocket_bridge_factory.h"
+#include "hostio/panel/tqb2_visualisation.h"
 #include "hostio/terminal/telnet_terminal_factory.h"
 #include "net/bridge/host_bridge_factory.h"
 #include "net/smsc/smsc_factory.h"
@@ -102,7 +103,7 @@ constexpr ComponentTypeRow kRows[] = {
     {"TelnetTerminal",                        makeTelnetTerminalFactory,                             nullptr,                                 kBuilt},
     {"TQB2_Audio",                            nullptr,                                               nullptr,                                 kPending},
     {"TQB2_TouchScreen",                      nullptr,                                               nullptr,                                 kPending},
-    {"TQB2_Visualisation",                    nullptr,                                               nullptr,                                 kPending},
+    {"TQB2_Visualisation",                    makeTQB2VisualisationFactory,                          isInstanceOf<Component__TQB2_Visualisation>, kBuilt},
     {"TQB2_LCD",                              nullptr,                                               nullptr,                                 kPending},
     {"BS223_SSP_TQB2",                        create_BS223_SSP_TQB2_factory,                         isInstanceOf<Component__BS223_SSP_TQB2>, kBuilt},
     {"BD417_DMAC",                            new_BD417_DMAC_ComponentFactory,                       isInstanceOf<Component__BD417_DMAC>,     kBuilt},
