@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "debug/adapter/generated_adapter_maker.h"
 #include "framework/clock/clock_factories.h"
 #include "framework/clock/clock_timer.h"
+#include "bus/records/transactions.h"
 #include "framework/connect/behaviour_binding.h"
 #include "hostio/vis/sdl_visualisation.h"
 
@@ -17,9 +19,17 @@ namespace {
 
 SDLVisualisation* g_window = nullptr;
 decltype(&::SDL_GetWindowFlags) g_realWindowFlags = nullptr;
+decltype(&::SDL_RenderCopy) g_realRenderCopy = nullptr;
+std::vector<SDL_Rect> g_presented;
 
 Uint32 windowFlagsWithFocus(SDL_Window* window) {
     return g_realWindowFlags(window) | SDL_WINDOW_INPUT_FOCUS | SDL_WINDOW_MOUSE_FOCUS;
+}
+
+int recordedRenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* from,
+                       const SDL_Rect* to) {
+    if (to) g_presented.push_back(*to);
+    return g_realRenderCopy(renderer, texture, from, to);
 }
 
 // The window of the SDL library, with the focus granted.
@@ -28,6 +38,8 @@ Visualisation* makeFocusedWindow(const char* cpuName, const char* title) {
     if (window->isAvailable()) {
         g_realWindowFlags = window->library().SDL_GetWindowFlags;
         window->library().SDL_GetWindowFlags = windowFlagsWithFocus;
+        g_realRenderCopy = window->library().SDL_RenderCopy;
+        window->library().SDL_RenderCopy = recordedRenderCopy;
     }
     g_window = window;
     return window;
@@ -114,6 +126,35 @@ bool PanelRig::timerSet() {
     }
     ADD_FAILURE() << "no clock timer among the children";
     return false;
+}
+
+void PanelRig::vgaWrite(uint64_t offset, uint32_t data) {
+    qfx::RequestRecord request;
+    request.size = 2;
+    request.data = reinterpret_cast<uint8_t*>(&data);
+    EXPECT_EQ(vgaPeer.connector.write(qfx::WriteTransaction(offset, &request, nullptr)), qfx::Tx_Result::OK);
+}
+
+void PanelRig::vgaDebugWrite(uint64_t offset, uint32_t data) {
+    qfx::RequestRecord request;
+    request.size = 2;
+    request.data = reinterpret_cast<uint8_t*>(&data);
+    EXPECT_EQ(vgaPeer.connector.debugWrite(qfx::WriteTransaction(offset, &request, nullptr)),
+              qfx::Tx_Result::OK);
+}
+
+std::vector<uint8_t> PanelRig::vgaRead(uint64_t offset, bool debug) {
+    std::vector<uint8_t> buffer(4, 0xAA);
+    qfx::RequestRecord request;
+    request.size = 2;
+    request.data = buffer.data();
+    const qfx::ReadTransaction tx(offset, &request, nullptr);
+    EXPECT_EQ(debug ? vgaPeer.connector.debugRead(tx) : vgaPeer.connector.read(tx), qfx::Tx_Result::OK);
+    return buffer;
+}
+
+std::vector<SDL_Rect> PanelRig::takePresented() {
+    return std::exchange(g_presented, {});
 }
 
 void PanelRig::push(SDL_Event event) {

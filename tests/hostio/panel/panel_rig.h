@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "debug/core/params.h"
 #include "framework/protocol/loom_control_protocol.h"
@@ -59,6 +60,14 @@ public:
     uint32_t panelPixel(int32_t x, int32_t y) const;
     uint32_t lcdPixel(int32_t x, int32_t y) const;
     uint32_t rgb(uint8_t red, uint8_t green, uint8_t blue) const;
+
+    // A 4-byte access to the VGA memory; a read answers its buffer, which
+    // starts filled with 0xAA.
+    void vgaWrite(uint64_t offset, uint32_t data);
+    void vgaDebugWrite(uint64_t offset, uint32_t data);
+    std::vector<uint8_t> vgaRead(uint64_t offset, bool debug);
+    // The window rectangles copied to the screen since the last call.
+    std::vector<SDL_Rect> takePresented();
 
     unsigned int leds() { return ledsPeer.connector.getValue(); }
     unsigned int dipSwitches() { return dipPeer.connector.getValue(); }
