@@ -63,8 +63,8 @@ FakeTicks::FakeTicks() {
     loom::bindBehaviour<&FakeTicks::getRunState>(port.connector.getRunState, this);
 }
 
-PanelRig::PanelRig(const loom::Params& params) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+PanelRig::PanelRig(const loom::Params& params, const char* videoDriver) {
+    setenv("SDL_VIDEODRIVER", videoDriver, 1);
     glr::installDebugAdapterMaker();
     g_window = nullptr;
     Panel::setWindowMaker(&makeFocusedWindow);

@@ -1,8 +1,8 @@
 // The front-panel window made through its factory on the fake scheduler, as
 // its parent would hold it: the "$control" driver, a 1 Hz clock on
 // "clock_50Hz", a settable instruction count on "ticks", peers on the value
-// ports, and a window on SDL's dummy video driver with the focus it never
-// gets there, into which the test pushes events.
+// ports, and a window (on SDL's dummy video driver unless asked otherwise)
+// with the focus granted, into which the test pushes events.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -37,8 +37,9 @@ struct FakeTicks {
 
 class PanelRig {
 public:
-    // Made with `params`; "configure" and "populateQEDIMap" done.
-    explicit PanelRig(const loom::Params& params = {});
+    // Made with `params`, its window on SDL's `videoDriver`; "configure" and
+    // "populateQEDIMap" done.
+    explicit PanelRig(const loom::Params& params = {}, const char* videoDriver = "dummy");
     ~PanelRig();
 
     Panel& panel() { return *panel_; }
