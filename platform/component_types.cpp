@@ -16,6 +16,7 @@
 #include "hostio/display/tqb2_audio.h"
 #include "hostio/display/tqb2_lcd.h"
 #include "hostio/display/tqb2_touchscreen.h"
+#include "hostio/panel/tqb2_visualisation.h"
 #include "hostio/terminal/telnet_terminal_factory.h"
 #include "net/bridge/host_bridge_factory.h"
 #include "net/smsc/smsc_factory.h"
@@ -57,7 +58,6 @@ namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
 
 constexpr bool kBuilt = false;
-constexpr bool kPending = true;
 
 // clang-format off
 constexpr ComponentTypeRow kRows[] = {
@@ -105,7 +105,7 @@ constexpr ComponentTypeRow kRows[] = {
     {"TelnetTerminal",                        makeTelnetTerminalFactory,                             nullptr,                                 kBuilt},
     {"TQB2_Audio",                            makeTQB2AudioFactory,                                  isInstanceOf<Component__TQB2_Audio>,     kBuilt},
     {"TQB2_TouchScreen",                      makeTQB2TouchScreenFactory,                            isInstanceOf<Component__TQB2_TouchScreen>, kBuilt},
-    {"TQB2_Visualisation",                    nullptr,                                               nullptr,                                 kPending},
+    {"TQB2_Visualisation",                    makeTQB2VisualisationFactory,                          isInstanceOf<Component__TQB2_Visualisation>, kBuilt},
     {"TQB2_LCD",                              makeTQB2LCDFactory,                                    isInstanceOf<Component__TQB2_LCD>,       kBuilt},
     {"BS223_SSP_TQB2",                        create_BS223_SSP_TQB2_factory,                         isInstanceOf<Component__BS223_SSP_TQB2>, kBuilt},
     {"BD417_DMAC",                            new_BD417_DMAC_ComponentFactory,                       isInstanceOf<Component__BD417_DMAC>,     kBuilt},

@@ -78,6 +78,8 @@ void Component__ZRK_TQB2_Tessel_Z44_UVO::createChildren(const loom::Params& para
         link->component = component;
         loom::bindBehaviour<&Component__ZRK_TQB2_Tessel_Z44_UVO::childMessage>(
             link->control.connector.message, this);
+        loom::bindBehaviour<&Component__ZRK_TQB2_Tessel_Z44_UVO::childQuit>(link->control.connector.quit,
+                                                                            this);
         children_.push_back(std::move(link));
     }
 }

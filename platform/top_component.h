@@ -61,6 +61,10 @@ private:
     std::string getProperty(const std::string& key);
     std::string emptyText(const std::string&) { return ""; }
     void childMessage(const std::string& text, int severity) { reportMessage(text, severity); }
+    // A child's "quit" (the front panel's window closed) goes on to the export layer.
+    void childQuit() {
+        if (!control_.connector.quit.isUnbound()) control_.connector.quit();
+    }
     void debugLoadApplicationFile(const std::string& file);
     quorix::QEDIReturn_t debugGetProperty(const std::string& key, std::string& value);
     void debugGetApplicationsAndCommandLineParams(loom::TextMap& map);

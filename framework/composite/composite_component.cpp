@@ -85,8 +85,7 @@ void CompositeComponent::bindControlBehaviours() {
     bindBehaviour<&CompositeComponent::emptyAnswer>(control.callSimEngine, this);
     bindBehaviour<&CompositeComponent::ignore>(control.run, this);
     bindBehaviour<&CompositeComponent::ignore>(control.stop, this);
-    bindBehaviour<&CompositeComponent::ignore>(control.idle, this);
-    bindBehaviour<&CompositeComponent::ignore>(control.quit, this);
+    bindBehaviour<&CompositeComponent::idle>(control.idle, this);
     bindBehaviour<&CompositeComponent::ignoreEngine>(control.setSimulationEngine, this);
     bindBehaviour<&CompositeComponent::ignoreMessage>(control.message, this);
     for (DirectedConnectorBase* local : std::initializer_list<DirectedConnectorBase*>{
@@ -111,6 +110,7 @@ void CompositeComponent::addChild(ComponentBase* child, const std::string& insta
     child->setParent(this);
     addChildComponent(child);
     entry->port.connectTo(child->findPort("$control"));
+    bindBehaviour<&CompositeComponent::forwardQuit>(entry->port.connector.quit, this);
     children_.push_back(std::move(entry));
 }
 
@@ -120,6 +120,15 @@ void CompositeComponent::fanOut(Select select, Args&&... args) {
         auto& connector = select(child->port.connector);
         if (!connector.isUnbound()) connector(args...);
     }
+}
+
+void CompositeComponent::idle() {
+    fanOut([](auto& c) -> auto& { return c.idle; });
+}
+
+void CompositeComponent::forwardQuit() {
+    auto& quit = control_.connector.quit;
+    if (!quit.isUnbound()) quit();
 }
 
 void CompositeComponent::configure(const Params& properties) {

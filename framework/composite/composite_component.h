@@ -1,9 +1,10 @@
 // The control scheme of a generated composite, driven by its tables
 // (composite_table.h): its own "$control" behaviours, one control port per
 // child through which every fan-out reaches the children in child-list
-// order, the debug set-up of "configure", the own map of the subtree's
-// debug interfaces, the debug-protocol behaviours, and the parameter
-// functions over the own parameter table.
+// order (and a child's "quit" reaches this composite's controller), the
+// debug set-up of "configure", the own map of the subtree's debug
+// interfaces, the debug-protocol behaviours, and the parameter functions
+// over the own parameter table.
 #pragma once
 
 #include <cstdint>
@@ -125,6 +126,13 @@ private:
     void step();
     std::string getProperty(const std::string& key);
     std::string emptyAnswer(const std::string&);
+    // "idle" reaches the children (the export layer's idle notifications
+    // take the composite's "$control" for its subtree's).
+    void idle();
+    // A child's "quit" goes on up to whoever controls this composite; the
+    // composite's own "quit" stays unbound, so that its children's call is
+    // not stopped here.
+    void forwardQuit();
     void ignore() {}
     void ignoreEngine(SimulationEngine*) {}
     void ignoreMessage(const std::string&, int) {}

@@ -67,9 +67,17 @@ rvx_xsm_base::~rvx_xsm_base() {
     if (g_current_xsm == this) g_current_xsm = nullptr;
 }
 
+// While the simulation runs, through the controller, which also ends a
+// simulation that a debugger holds stopped; before it runs, the flag stops it
+// at its start.
 void rvx_xsm_base::request_shutdown() {
     shutdown_requested_ = true;
-    if (sc_core::sc_is_running()) sc_core::sc_stop();
+    if (!sc_core::sc_is_running()) return;
+    if (rvx_simcontrol_if* controller = rvx_get_simcontroller()) {
+        controller->shutdown();
+    } else {
+        sc_core::sc_stop();
+    }
 }
 
 void rvx_xsm_base::before_end_of_elaboration() {

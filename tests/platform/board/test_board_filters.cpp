@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "debug/core/factory_handle.h"
+#include "hostio/display/audio_filter.h"
+#include "hostio/panel/visualisation_filter.h"
 #include "platform/board/board_children.h"
-#include "platform/board/peripheral_filters.h"
 #include "platform/component_types.h"
 #include "tests/platform/board/board_fixture.h"
 
@@ -187,10 +188,10 @@ TEST(BoardFactory, TheChildrenArePublishedThroughTheirFiltersAndDecodersAddNothi
         const auto names = parameterNames(*entry);
         EXPECT_EQ(std::count(names.begin(), names.end(), key), 0) << instance << "." << key;
     }
-    // Built types are published; pending types without a factory are not.
+    // Built types are published.
     EXPECT_NE(factory->findEntry("dma0"), nullptr);
     EXPECT_NE(factory->findEntry("tqb2_audio"), nullptr);
-    EXPECT_EQ(factory->findEntry("tqb2_visualisation"), nullptr);
+    EXPECT_NE(factory->findEntry("tqb2_visualisation"), nullptr);
     EXPECT_NE(factory->findEntry("kpx_vsi0"), nullptr);
     EXPECT_NE(factory->findEntry("hlx200.clockdivider"), nullptr);
 }

@@ -97,9 +97,8 @@ TEST_F(BoardTree, ConfigureBuildsTheMapOfDebugInterfaces) {
               1);
     for (const char* key :
          {"zrk_tqb2.hlx200", "zrk_tqb2.hlx200.timer0", "zrk_tqb2.signal_router", "zrk_tqb2.UART0",
-          "zrk_tqb2.dma0_securitymodifier", "zrk_tqb2.tqb2_audio.busslave"})
+          "zrk_tqb2.dma0_securitymodifier", "zrk_tqb2.tqb2_audio.busslave", "zrk_tqb2.tqb2_visualisation"})
         EXPECT_NE(map.count(key), 0u) << key;
-    EXPECT_EQ(map.count("zrk_tqb2.tqb2_visualisation"), 0u);
     EXPECT_NE(tqb2->childParameterProxies().find("signal_router"), nullptr);
     EXPECT_NE(tqb2->childParameterProxies().find("dma2_securitymodifier"), nullptr);
 }
