@@ -14,7 +14,19 @@ namespace velk {
 namespace {
 constexpr uint32_t kVectorMask = ~uint32_t{3};
 constexpr uint32_t kThumbBit = 1;
+// The heartbeat's period when the scheduler's global quantum is not set.
+constexpr double kFallbackQuantumSeconds = 400e-6;
 }  // namespace
+
+// Keeps simulated time passing while the core runs.
+struct TesselCore::Heartbeat : loom::v1_scheduler::TimerCallback {
+    explicit Heartbeat(TesselCore& core) : core(core), name(core.runnableName_ + ".heartbeat") {}
+    const char* getName() override { return name.c_str(); }
+    uint64_t timerCallback() override { return core.running_ ? core.quantumTicks() : 0; }
+
+    TesselCore& core;
+    std::string name;
+};
 
 // One element of the interrupt input array.
 struct TesselCore::InputSignal {
@@ -91,6 +103,8 @@ void TesselCore::initOwnPart() {
     scheduler_ = getScheduler();
     if (!scheduler_ || thread_) return;
     wake_.reset(scheduler_->createThreadSignal("wake"));
+    heartbeat_ = std::make_unique<Heartbeat>(*this);
+    heartbeatTimer_.reset(scheduler_->createTimer(heartbeat_->getName(), heartbeat_.get()));
     thread_.reset(scheduler_->createThread(runnableName_.c_str(), this));
     thread_->start();
 }
@@ -106,6 +120,7 @@ void TesselCore::setRunning(bool running) {
     if (running == running_) return;
     if (running) {
         runningSince_ = scheduler_ ? scheduler_->getCurrentTime() : 0;
+        if (heartbeatTimer_ && !heartbeatTimer_->isSet()) heartbeatTimer_->set(quantumTicks());
     } else {
         cyclesBefore_ += cyclesSince(runningSince_);
     }
@@ -146,7 +161,7 @@ void TesselCore::setCpuWait(loom::SignalState state) {
     cpuwaitAsserted_ = state == loom::SignalState::Asserted;
     // A booted core goes on where it was held; one not booted yet boots on
     // its thread.
-    const bool booted = !bootPending_ && !lockedUp_ && !poResetAsserted_ && !sysResetAsserted_;
+    const bool booted = !bootPending_ && !poResetAsserted_ && !sysResetAsserted_;
     setRunning(!cpuwaitAsserted_ && booted);
     wake();
 }
@@ -216,14 +231,22 @@ void TesselCore::boot() {
         std::snprintf(text, sizeof text, "lockup: vector fetch at 0x%08" PRIx32 " failed (%s)", address,
                       qfx::resultName(result));
         report(text, loom::kSeverityWarning);
-        return;
+        break;
     }
-    registers_.r[TesselRegisterFile::kStackPointer] = words[0] & kVectorMask;
-    registers_.r[TesselRegisterFile::kProgramCounter] = words[1] & ~kThumbBit;
+    if (!lockedUp_) {
+        registers_.r[TesselRegisterFile::kStackPointer] = words[0] & kVectorMask;
+        registers_.r[TesselRegisterFile::kProgramCounter] = words[1] & ~kThumbBit;
+    }
+    // A locked-up core is still clocked: its cycles count until the next reset.
     setRunning(true);
 }
 
 // --- cycles ---
+
+uint64_t TesselCore::quantumTicks() {
+    const uint64_t quantum = scheduler_->getGlobalQuantum();
+    return quantum ? quantum : loom::secondsToTicksAt(kFallbackQuantumSeconds, scheduler_->getTickLength());
+}
 
 loom::v1_scheduler::FrequencySource* TesselCore::clockSource() {
     if (!clock_ && !clkIn_.connector.getClock.isUnbound()) clock_ = clkIn_.connector.getClock();

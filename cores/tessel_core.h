@@ -8,7 +8,9 @@
 // memory and ELF image loading through its debug adapter.
 //
 // Its scheduler thread wakes only to boot: when a reset ends or "cpuwait" is
-// released. Outputs are driven from that thread only.
+// released. Outputs are driven from that thread only. While the core runs, a
+// timer expires once per quantum and does nothing else, so that simulated
+// time passes when nothing else is scheduled.
 #pragma once
 
 #include "bus/master/qfxbusmaster.h"
@@ -20,6 +22,7 @@
 #include "framework/protocol/signal_protocols.h"
 #include "framework/protocol/timing_protocols.h"
 #include "framework/sched/scheduler_interface.h"
+#include "framework/sched/timer.h"
 
 #include <array>
 #include <deque>
@@ -39,7 +42,8 @@ public:
 
     State state() const;
     bool held() const { return state() == State::held; }
-    // Clock cycles run so far (while running), from simulated time and the clock.
+    // Clock cycles run so far (from the boot's fetch until a reset or cpuwait
+    // holds the core, in lockup too), from simulated time and the clock.
     uint64_t cyclesRun();
     uint32_t masterId() const { return static_cast<uint32_t>(integerParameter(kMasterIdRow)); }
 
@@ -77,6 +81,7 @@ public:
 private:
     struct InputSignal;
     struct DebugRegisterNames;
+    struct Heartbeat;
 
     void publishPorts();
     void bindBehaviours();
@@ -107,9 +112,10 @@ private:
     void boot();
     void driveOutputs(loom::SignalState lockup);
     void setRunning(bool running);
+    uint64_t quantumTicks();
 
     loom::v1_scheduler::FrequencySource* clockSource();
-    unsigned int runState() { return state() == State::running ? 1u : 0u; }
+    unsigned int runState() { return running_ ? 1u : 0u; }
     uint64_t cyclesSince(uint64_t startTicks);
     AccessFuncResult readRegisterBytes(uint32_t number, uint8_t* out, bool doSideEffects);
     AccessFuncResult writeRegisterBytes(uint32_t number, const uint8_t* in, bool doSideEffects);
@@ -138,6 +144,8 @@ private:
     // The signal outlives the thread that waits on it.
     std::unique_ptr<loom::v1_scheduler::ThreadSignal> wake_;
     std::unique_ptr<loom::v1_scheduler::SchedulerThread> thread_;
+    std::unique_ptr<Heartbeat> heartbeat_;
+    std::unique_ptr<loom::v1_scheduler::Timer> heartbeatTimer_;
 
     bool poResetAsserted_ = false;
     bool sysResetAsserted_ = false;
