@@ -41,7 +41,6 @@ public:
     ~TesselCore() override;
 
     State state() const;
-    bool held() const { return state() == State::held; }
     // Clock cycles run so far (from the boot's fetch until a reset or cpuwait
     // holds the core, in lockup too), from simulated time and the clock.
     uint64_t cyclesRun();
@@ -51,13 +50,6 @@ public:
     TesselInterrupts& interrupts() { return interrupts_; }
     // The memory views and the vector fetch, through "qfxbus_m".
     TesselBusAccess& busAccess() { return busAccess_; }
-    const AbortingSlavePort& ahbs() const { return ahbs_; }
-    // The base of the last vector fetch.
-    uint32_t vtor() const { return vtor_; }
-    // Bits 0 to 3: dbgen, niden, spiden, spniden asserted.
-    uint32_t debugEnables() const { return debugEnables_; }
-    uint64_t idauInvalidations() const { return idauInvalidations_; }
-    uint64_t idauLastValue() const { return idauLastValue_; }
 
     // Loads an ELF image through the Secure view. A failure is reported
     // through "message" as an error; false then.
@@ -155,7 +147,8 @@ private:
     // The last value on "initsvtor" since the last power-on reset.
     bool initSVtorReceived_ = false;
     uint32_t initSVtorValue_ = 0;
-    uint32_t vtor_ = 0;
+    uint32_t vtor_ = 0;  // the base of the last vector fetch
+    // Bits 0 to 3: dbgen, niden, spiden, spniden asserted.
     uint32_t debugEnables_ = 0;
     uint64_t idauInvalidations_ = 0;
     uint64_t idauLastValue_ = 0;
