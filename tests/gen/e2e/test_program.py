@@ -147,3 +147,16 @@ def test_one_millisecond_counts_25000_cycles_of_25_mhz(run):
     assert "simulated time:  0.001 s" in lines
     assert "ZRK_TQB2_Tessel_Z44_UVO.cpu0.ticks: 25000" in lines
     assert "ZRK_TQB2_Tessel_Z44_UVO.cpu1.ticks: 25000" in lines
+
+
+@pytest.mark.parametrize("load, message", [
+    ("nosuch=image.elf", "error: --load: no instance 'nosuch'"),
+    ("/nonexistent/image.elf",
+     "ERROR: ZRK_TQB2_Tessel_Z44_UVO.cpu0: cannot load '/nonexistent/image.elf': No such file or directory"),
+], ids=["unknown instance", "missing file"])
+def test_a_load_that_cannot_be_done_ends_the_program_before_the_run(run, load, message):
+    result = run("--load", load, "--run-time", "0.001", "--statistics")
+    assert result.returncode == 1
+    errors = result.stderr.strip().splitlines()
+    assert errors == [message], result.stderr
+    assert "simulated time" not in result.stdout

@@ -64,12 +64,13 @@ TEST_F(TopDebuggerSession, AScriptedSequenceOfRequestsIsAnswered) {
         EXPECT_EQ(top->QEDIGetParameterValues(1, &done, &nsc), quorix::QEDI_RET_OK);
         EXPECT_EQ(nsc.intValue, 1);
 
-        // Memory and breakpoints: nothing in the tree offers a memory space
-        // yet, so a read and a program breakpoint are refused.
+        // Memory and breakpoints: the cores' memory views are there, but
+        // nothing answers behind their bus ports in this tree, so a read
+        // fails; a program breakpoint is refused.
         quorix::QEDIMemorySpaceInfo_t space;
         uint32_t spaces = 0;
         EXPECT_EQ(top->QEDIGetMemorySpaces(0, 1, &spaces, &space), quorix::QEDI_RET_OK);
-        EXPECT_EQ(spaces, 0u);
+        EXPECT_EQ(spaces, 1u);
         quorix::QEDIAddress_t address;
         uint8_t bytes[4] = {};
         EXPECT_NE(top->QEDIMemRead(&address, 4, 1, bytes, &done, 0), quorix::QEDI_RET_OK);
