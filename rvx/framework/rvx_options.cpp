@@ -1,5 +1,6 @@
 #include "rvx/framework/rvx_options.h"
 
+#include "rvx/framework/rvx_checkpoint_driver.h"
 #include "rvx/framework/rvx_config_file.h"
 
 #include <cerrno>
@@ -127,6 +128,10 @@ const option_spec kOptions[] = {
      [](rvx_options& o, const std::string& v) { o.debug_address = checked_debug_address(v); }},
     {"--debug-start-stopped", nullptr, false, false,
      [](rvx_options& o, const std::string&) { o.debug_start_stopped = true; }},
+    {"--save-checkpoint", nullptr, true, false,
+     [](rvx_options& o, const std::string& v) { o.save_checkpoint = checked_save_directory(v); }},
+    {"--restore-checkpoint", nullptr, true, false,
+     [](rvx_options& o, const std::string& v) { o.restore_checkpoint = checked_restore_directory(v); }},
 };
 
 // The option that `argument` names, and whether it carries "=value".
@@ -254,7 +259,10 @@ const char* options_help() {
         "                             0 picks a free one); it prints where it listens\n"
         "    --debug-listen ADDRESS   Listen on ADDRESS instead of 127.0.0.1 (no\n"
         "                             authentication: any host that reaches it may connect)\n"
-        "    --debug-start-stopped    Hold the simulation at time 0 until a debugger runs it\n";
+        "    --debug-start-stopped    Hold the simulation at time 0 until a debugger runs it\n"
+        "    --save-checkpoint DIR    When the run ends, save a checkpoint into DIR (made\n"
+        "                             when missing; an existing DIR must be empty)\n"
+        "    --restore-checkpoint DIR After reset, restore the checkpoint saved in DIR\n";
     return text.c_str();
 }
 

@@ -60,6 +60,9 @@ struct rvx_options {
     std::optional<std::string> debug_address;
     // Hold the simulation at time 0 until a debugger runs it.
     bool debug_start_stopped = false;
+    // Checkpoint directories, checked at start-up.
+    std::optional<std::string> save_checkpoint;
+    std::optional<std::string> restore_checkpoint;
 };
 
 // Parses argv[1..argc-1]; throws rvx_usage_error naming the bad option or

@@ -22,6 +22,9 @@ struct rvx_session {
     std::optional<rvx_debug_server_settings> debug_server;
     // The run is held stopped at time 0 until a debugger runs it.
     bool debug_start_stopped = false;
+    // Checkpoint directories: restored after reset, saved when the run ends.
+    std::optional<std::string> restore_checkpoint;
+    std::optional<std::string> save_checkpoint;
 };
 
 rvx_session& rvx_get_session();

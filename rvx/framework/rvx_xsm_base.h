@@ -93,6 +93,8 @@ private:
     rvx_debug_map debug_map_;
     loom::ComponentBase* top_ = nullptr;
     bool shutdown_requested_ = false;
+    // Reset (and any checkpoint restore) succeeded and the run started.
+    bool run_began_ = false;
     bool terminated_ = false;
 };
 
