@@ -162,8 +162,8 @@ std::string checked_save_directory(const std::string& directory) {
     const fs::file_status status = fs::status(directory, error);
     if (status.type() == fs::file_type::not_found) return directory;
     if (error || !fs::is_directory(status))
-        throw rvx_usage_error("invalid --save-checkpoint value " + rvx::quoted(directory) +
-                              ": not a directory");
+        throw rvx_usage_error("invalid --save-checkpoint value " + rvx::quoted(directory) + ": " +
+                              (error ? error.message() : "not a directory"));
     if (!fs::is_empty(directory, error) || error)
         throw rvx_usage_error("invalid --save-checkpoint value " + rvx::quoted(directory) +
                               ": the directory is not empty (nothing is overwritten)");
