@@ -63,6 +63,8 @@ void apply(const rvx_options& options, const char* program, const char* usage) {
         session.debug_server = server;
     }
     session.debug_start_stopped = options.debug_start_stopped;
+    session.restore_checkpoint = options.restore_checkpoint;
+    session.save_checkpoint = options.save_checkpoint;
     if (options.list_components) catalog.list_components(std::cout);
     if (options.list_parameters == listing_format::text)
         catalog.list_parameters_text(std::cout);

@@ -1,5 +1,6 @@
 #include "rvx/framework/rvx_options.h"
 
+#include "rvx/framework/rvx_checkpoint_driver.h"
 #include "rvx/framework/rvx_config_file.h"
 
 #include <cerrno>
@@ -129,6 +130,10 @@ const option_spec kOptions[] = {
      [](rvx_options& o, const std::string&) { o.debug_start_stopped = true; }},
     {"--load", nullptr, true, false,
      [](rvx_options& o, const std::string& v) { o.loads.push_back(parse_image_load(v)); }},
+    {"--save-checkpoint", nullptr, true, false,
+     [](rvx_options& o, const std::string& v) { o.save_checkpoint = checked_save_directory(v); }},
+    {"--restore-checkpoint", nullptr, true, false,
+     [](rvx_options& o, const std::string& v) { o.restore_checkpoint = checked_restore_directory(v); }},
 };
 
 // The option that `argument` names, and whether it carries "=value".
@@ -258,7 +263,10 @@ const char* options_help() {
         "                             authentication: any host that reaches it may connect)\n"
         "    --debug-start-stopped    Hold the simulation at time 0 until a debugger runs it\n"
         "    --load [INSTANCE=]FILE   Load an ELF image into INSTANCE (default cpu0) before\n"
-        "                             the run (repeatable)\n";
+        "                             the run (repeatable)\n"
+        "    --save-checkpoint DIR    When the run ends, save a checkpoint into DIR (made\n"
+        "                             when missing; an existing DIR must be empty)\n"
+        "    --restore-checkpoint DIR After reset, restore the checkpoint saved in DIR\n";
     return text.c_str();
 }
 

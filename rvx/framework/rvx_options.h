@@ -64,6 +64,9 @@ struct rvx_options {
     bool debug_start_stopped = false;
     // Application images in command-line order.
     std::vector<rvx_image_load> loads;
+    // Checkpoint directories, checked at start-up.
+    std::optional<std::string> save_checkpoint;
+    std::optional<std::string> restore_checkpoint;
 };
 
 // Parses argv[1..argc-1]; throws rvx_usage_error naming the bad option or

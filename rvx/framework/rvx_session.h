@@ -25,6 +25,9 @@ struct rvx_session {
     bool debug_start_stopped = false;
     // Loaded in this order after the first reset, before the run.
     std::vector<rvx_image_load> loads;
+    // Checkpoint directories: restored after reset, saved when the run ends.
+    std::optional<std::string> restore_checkpoint;
+    std::optional<std::string> save_checkpoint;
 };
 
 rvx_session& rvx_get_session();

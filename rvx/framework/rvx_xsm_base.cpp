@@ -3,6 +3,7 @@
 
 #include "debug/adapter/generated_adapter_maker.h"
 #include "debug/qedi/qedi_trace_stub.h"
+#include "rvx/framework/rvx_checkpoint_driver.h"
 #include "rvx/framework/rvx_control_driver.h"
 #include "rvx/framework/rvx_debug_server.h"
 #include "rvx/framework/rvx_framework.h"
@@ -122,10 +123,13 @@ void rvx_xsm_base::populate_debug_map() {
 void rvx_xsm_base::start_of_simulation() {
     if (top_) driver_->reset(0);
     if (top_) load_images(rvx_get_session().loads, debug_map_.interfaces(), top_->getName());
+    if (top_ && !shutdown_requested_ && !restore_session_checkpoint(debug_map_.interfaces()))
+        shutdown_requested_ = true;
     if (shutdown_requested_) {
         sc_core::sc_stop();
         return;
     }
+    run_began_ = true;
     const rvx_session& session = rvx_get_session();
     if (session.debug_server)
         debug_server_ = std::make_unique<rvx_debug_server>(rvx_get_opal_router(), *session.debug_server);
@@ -162,6 +166,7 @@ void rvx_xsm_base::finish() {
     if (opal_binding_) opal_binding_->endRun();
     if (debug_server_) debug_server_->close();
     idle_notifier_.reset();
+    if (run_began_) save_session_checkpoint(debug_map_.interfaces());
     if (top_) driver_->terminate();
     if (statistics_) statistics_->print(std::cout, top_);
 }

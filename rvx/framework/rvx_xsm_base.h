@@ -10,6 +10,9 @@
 // The run, as debuggers see it through the system component's "qediExec",
 // begins at start_of_simulation (after reset) and ends just before
 // terminate.
+// A checkpoint that the command line names is restored right after reset
+// (a failed restore ends the run before its first step) and saved at the end
+// of the run, before terminate.
 // The debug-interface map needs the debug adapters that components create in
 // configure and the bindings made up to interconnect. It describes the tree,
 // not its state, so it does not wait for reset: it is complete before the
@@ -93,6 +96,8 @@ private:
     rvx_debug_map debug_map_;
     loom::ComponentBase* top_ = nullptr;
     bool shutdown_requested_ = false;
+    // Reset (and any checkpoint restore) succeeded and the run started.
+    bool run_began_ = false;
     bool terminated_ = false;
 };
 
