@@ -4,6 +4,7 @@
 #include "bus/exclusive/exclusive_monitor_component.h"
 #include "bus/exclusive/exclusive_squasher.h"
 #include "bus/exclusive/warning_memory.h"
+#include "bus/bridge/idau_factory.h"
 #include "bus/interconnect/bus_decoder_factory.h"
 #include "dma/controller/uvo_dmac_factory.h"
 #include "framework/clock/clock_factories.h"
@@ -62,6 +63,7 @@ constexpr ComponentTypeRow kRows[] = {
     {"Processor",                             createProcessorFactory,                                nullptr,                                 kBuilt},
     {"MasterClock",                           loom::createMasterClockFactory,                        nullptr,                                 kBuilt},
     {"ClockDivider",                          loom::createClockDividerFactory,                       nullptr,                                 kBuilt},
+    {"IDAU",                                  factoryMaker<qfx::createIDAUFactory>,                  isInstanceOf<qfx::IDAU<256>>,            kBuilt},
     // The HLX-200 and its children's types.
     {"HLX200",                                create_HLX200_factory,                                 isInstanceOf<Component__HLX200>,         kBuilt},
     {"QWELL_Timer",                           create_QWELL_Timer_factory,                            isInstanceOf<Component__QWELL_Timer>,    kBuilt},

@@ -61,7 +61,7 @@ PendingChildren TypedComposite::createChildren(const ComponentTypeTable& types) 
             continue;
         }
         loom::ComponentBase* created =
-            createTypedChild(factories.find(row.typeName), path, parameters_, values, row, type,
+            createTypedChild(factories, path, parameters_, values, row, type,
                              filterOf(row.instanceName), engine_);
         addChild(created, row.instanceName);
         children_.push_back(created);

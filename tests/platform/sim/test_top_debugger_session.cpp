@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/top_factory.h"
+#include "platform/top/top_factory.h"
 #include "rvx/framework/rvx_cycle_step.h"
 #include "tests/framework/threadcomp/sim/debugger_session.h"
 
