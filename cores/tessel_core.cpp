@@ -30,6 +30,8 @@ TesselCore::TesselCore(const std::string& qualifiedName, loom::SimulationEngine*
     for (uint32_t line = 0; line < kTesselIrqLines; ++line)
         irqs_[line] = std::make_unique<InputSignal>(this, line);
     bindBehaviours();
+    qfxbusM_.initialise(0, getHierarchicalName() + ".qfxbus_m", nullptr, nullptr);
+    idau_.initialise(0, getHierarchicalName() + ".idau", nullptr, nullptr);
     publishPorts();
 }
 
@@ -51,6 +53,9 @@ void TesselCore::publishPorts() {
         {"lockup", &lockup_}, {"sysresetreq", &sysresetreq_}, {"sleeping", &sleeping_}};
     for (const auto& [name, port] : outputs) publishMasterPort(name, port);
     publishMasterPort("ticks", &ticks_);
+    publishMasterPort("qfxbus_m", &qfxbusM_);
+    publishMasterPort("idau", &idau_);
+    publishSlavePort("ahbs", &ahbs_);
 }
 
 void TesselCore::bindBehaviours() {

@@ -4,6 +4,8 @@
 // the clock cycles the core has run. It executes no instructions.
 #pragma once
 
+#include "bus/master/qfxbusmaster.h"
+#include "cores/aborting_slave_port.h"
 #include "cores/tessel_core_parameters.h"
 #include "framework/protocol/signal_protocols.h"
 #include "framework/protocol/timing_protocols.h"
@@ -29,6 +31,7 @@ public:
     uint64_t cyclesRun();
     bool held() const { return held_; }
     bool irqLevel(uint32_t line) const { return irqLevels_.test(line); }
+    const AbortingSlavePort& ahbs() const { return ahbs_; }
 
     // SchedulerRunnable; the component's own name stays visible beside it.
     using loom::ComponentWithSchedulerAccess::getName;
@@ -60,6 +63,9 @@ private:
     Signal nmi_, dbgen_, niden_, spiden_, spniden_, cpuwait_, poreset_, sysreset_;
     Signal lockup_, sysresetreq_, sleeping_;
     std::array<std::unique_ptr<InputSignal>, kTesselIrqLines> irqs_;
+    qfx::qfxbusmaster_t qfxbusM_;  // the core's accesses
+    qfx::qfxbusmaster_t idau_;     // towards the attribution unit; never used
+    AbortingSlavePort ahbs_;
 
     loom::v1_scheduler::FrequencySource* clock_ = nullptr;
     // The signal outlives the thread that waits on it.

@@ -89,6 +89,12 @@ TEST(TesselCoreLibrary, CorePublishesEveryPortThePlatformBinds) {
     EXPECT_NE(core->lookupPortIndexed("irq", 479), nullptr);
     EXPECT_EQ(core->lookupPortIndexed("irq", 480), nullptr);
     EXPECT_EQ(core->lookupPort("ticks")->findBehaviour("getValue") != nullptr, true);
+    // The bus ports the top binds to the board, the attribution unit and the bus decoder.
+    for (const char* name : {"qfxbus_m", "idau", "ahbs"}) {
+        loom::Port* port = core->lookupPort(name);
+        ASSERT_NE(port, nullptr) << name;
+        EXPECT_EQ(port->getProtocolName(), "VELK::qfx.QFXBus") << name;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The processor core on the SystemC scheduler, wired as the platform wires
 // it: a master clock through a 25 MHz divider into "clk_in", the test holding
 // "cpuwait", the interrupt lines and a reader of "ticks".
+#include "bus/master/qfxbusmaster.h"
 #include "cores/tessel_core.h"
 #include "framework/clock/clock_divider.h"
 #include "framework/clock/master_clock.h"
@@ -114,6 +115,26 @@ TEST_F(CoreRun, KeepsTheLevelOfEachInterruptLine) {
     EXPECT_TRUE(core.irqLevel(lines[0]));
     EXPECT_FALSE(core.irqLevel(lines[1]));
     EXPECT_TRUE(core.irqLevel(lines[2]));
+}
+
+TEST_F(CoreRun, AhbsAbortsAndCountsEveryAccess) {
+    qfx::qfxbusmaster_t master;
+    master.initialise(0, "test", nullptr, nullptr);
+    master.connectTo(core.findPort("ahbs"));
+    qfx::TransactionAttributes attributes;
+    uint8_t data = 0;
+    qfx::AccessDescriptor descriptor;
+    descriptor.size = 0;  // single bytes: 0x20FFFFFF is no aligned word
+    descriptor.data = &data;
+    // The second access to the same page is not served by a cached route.
+    for (uint64_t address : {0x10800000u, 0x10800004u, 0x20FFFFFFu}) {
+        qfx::RequestContext context;
+        EXPECT_EQ(master.read(&attributes, &context, address, descriptor), qfx::Tx_Result::ABORT);
+    }
+    qfx::RequestContext context;
+    EXPECT_EQ(master.write(&attributes, &context, 0x30000000, descriptor), qfx::Tx_Result::ABORT);
+    EXPECT_EQ(core.ahbs().accesses(), 4u);
+    EXPECT_EQ(core.ahbs().lastAddress(), 0x30000000u);
 }
 
 }  // namespace
