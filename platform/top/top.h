@@ -40,7 +40,7 @@ public:
     // The board; null while its type is pending.
     Component__ZRK_TQB2_UVO* board() const;
     // The wiring the constructor ran: its address-map control port and junctions.
-    const CompositeWiring& wiring() const { return wiring_; }
+    CompositeWiring& wiring() { return wiring_; }
 
 private:
     // Every connection step of the top's rows, in order.

@@ -51,7 +51,7 @@ TEST_F(TopFactory, OwnEntryFirstWithTheTwoFlags) {
     const loom::ComponentInstanceInfo& own = *factory->getEntry(0);
     EXPECT_EQ(own.instancePath, "");
     EXPECT_STREQ(own.targetInfo->targetName, "ZRK_TQB2_Tessel_Z44_UVO");
-    EXPECT_STREQ(own.targetInfo->targetVersion, "1.0");
+    EXPECT_STREQ(own.targetInfo->version, "1.0");
     EXPECT_STREQ(own.targetInfo->description, "");
     EXPECT_STREQ(own.targetInfo->classification, "");
     ASSERT_EQ(own.parameterCount, 2u);

@@ -103,7 +103,16 @@ const ComponentTypeTable kBoardOfAnotherClassTypes(kBoardOfAnotherClassRows.data
 std::unique_ptr<Top> makeTop(const loom::Params& params, const ComponentTypeTable& types) {
     creations().clear();
     factoryEvents().clear();
-    return std::make_unique<Top>("ZRK_TQB2_Tessel_Z44_UVO", nullptr, params, types);
+    // The doubles publish no ports: the wiring's lookup reports are expected.
+    testing::internal::CaptureStdout();
+    try {
+        auto top = std::make_unique<Top>("ZRK_TQB2_Tessel_Z44_UVO", nullptr, params, types);
+        testing::internal::GetCapturedStdout();
+        return top;
+    } catch (...) {
+        testing::internal::GetCapturedStdout();
+        throw;
+    }
 }
 
 loom::Params receivedBy(const std::string& instance) {
