@@ -1,12 +1,16 @@
 #include "platform/board/board.h"
 
+#include <cstring>
 #include <iterator>
+#include <stdexcept>
+#include <string>
 
 #include "bus/protocol/bus_protocols.h"
 #include "framework/connect/behaviour_binding.h"
 #include "platform/board/board_children.h"
 #include "platform/board/board_ports.h"
 #include "platform/board/board_properties.h"
+#include "platform/board/board_wiring.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace board {
@@ -38,7 +42,8 @@ Component__ZRK_TQB2_UVO::Component__ZRK_TQB2_UVO(const char* qualifiedName, loom
     : TypedComposite(qualifiedName, engine, params, board::kBoardDescription, board::kChildTable),
       resets_(
           getHierarchicalName(), [this] { return getScheduler(); },
-          [this](int level) { resetChildren(level); }) {
+          [this](int level) { resetChildren(level); }),
+      wiring_(*this, *this, board::kWiring) {
     buildPorts();
     buildFilters();
     const PendingChildren pending = createChildren(types);
@@ -51,6 +56,17 @@ Component__ZRK_TQB2_UVO::Component__ZRK_TQB2_UVO(const char* qualifiedName, loom
 }
 
 Component__ZRK_TQB2_UVO::~Component__ZRK_TQB2_UVO() = default;
+
+loom::Port* Component__ZRK_TQB2_UVO::ownPort(uint32_t row, uint32_t element) {
+    return portElements(row).at(element).get();
+}
+
+loom::ComponentBase* Component__ZRK_TQB2_UVO::wiredChild(const char* instance) {
+    for (size_t c = 0; c < board::kChildCount; ++c) {
+        if (std::strcmp(board::kChildren[c].instanceName, instance) == 0) return child(c);
+    }
+    throw std::logic_error(std::string("the board has no child '") + instance + "'");
+}
 
 void Component__ZRK_TQB2_UVO::bindPortBehaviours() {
     loom::bindBehaviour<&Component__ZRK_TQB2_UVO::poReset>(

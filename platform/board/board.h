@@ -1,8 +1,9 @@
 // The board: a generated composite over the shared control scheme, with its
 // 114 children made through the types of a type table (a child of a pending
 // type is left out and named in one information message), its 33 external
-// ports, the two reset inputs that reset every child, and the four routing
-// filters that choose, access by access, between the board's memory maps.
+// ports, the two reset inputs that reset every child, the four routing
+// filters that choose, access by access, between the board's memory maps,
+// and the wiring of its children and decoder windows from its rows.
 #pragma once
 
 #include <cstdint>
@@ -13,21 +14,25 @@
 #include "platform/board/board_reset_queue.h"
 #include "platform/types/component_type_table.h"
 #include "platform/types/typed_composite.h"
+#include "platform/wiring/composite_wiring.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
-class Component__ZRK_TQB2_UVO : public TypedComposite {
+class Component__ZRK_TQB2_UVO : public TypedComposite, private WiringHost {
 public:
     // Reads the own parameters, builds the ports and the 43 filters, creates
     // the children of `types` (which must outlive construction), binds the
     // reset inputs and route filters, publishes the ports and stores the own
-    // parameters. std::runtime_error naming the board, the child and its
+    // parameters, then wires the children. std::runtime_error naming the board, the child and its
     // type when a child of a built type is not created or is of another
     // class, or when the table lacks a child's type; what was built is then
     // destroyed again.
     Component__ZRK_TQB2_UVO(const char* qualifiedName, loom::SimulationEngine* engine,
                             const loom::Params& params, const ComponentTypeTable& types);
     ~Component__ZRK_TQB2_UVO() override;
+
+    // The wiring the constructor ran: its address-map control port and junctions.
+    CompositeWiring& wiring() { return wiring_; }
 
     int32_t platformType() const { return static_cast<int32_t>(integerParameter(board::kPlatformTypeRow)); }
     uint32_t extraPsramSize() const {
@@ -45,13 +50,16 @@ private:
     // The board's own reset step: nothing.
     void reset_own() {}
     void bindPortBehaviours();
-    // The wiring of the children and the decoders' windows: none yet.
-    void connect_all() {}
+    // The wiring of the children and the decoders' windows: every step.
+    void connect_all() { wiring_.connectAll(); }
+    loom::Port* ownPort(uint32_t row, uint32_t element) override;
+    loom::ComponentBase* wiredChild(const char* instance) override;
 
     void poReset(loom::SignalState state);
     void warmReset(loom::SignalState state);
 
     BoardResetQueue resets_;
+    CompositeWiring wiring_;
 };
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -71,6 +71,15 @@ constexpr auto kUartMakesNothingRows = withRow(kRecordingRows, {"QWELL_UART", em
 constexpr auto kOrGateOfAnotherClassRows =
     withRow(kRecordingRows, {"OrGate", recordingFactoryOf<24>, refuseEveryComponent, false});
 
+// Drops what is printed on standard output while it lives.
+class DroppedStdout {
+public:
+    DroppedStdout() { testing::internal::CaptureStdout(); }
+    ~DroppedStdout() { testing::internal::GetCapturedStdout(); }
+    DroppedStdout(const DroppedStdout&) = delete;
+    DroppedStdout& operator=(const DroppedStdout&) = delete;
+};
+
 }  // namespace
 
 std::vector<Creation>& creations() {
@@ -105,6 +114,9 @@ std::unique_ptr<Component__ZRK_TQB2_UVO> makeBoard(const loom::Params& params,
     creations().clear();
     factoryEvents().clear();
     resets().clear();
+    // The doubles publish none of the ports the wiring rows name: the
+    // lookup report of each row is no part of any case.
+    const DroppedStdout dropped;
     return std::make_unique<Component__ZRK_TQB2_UVO>("top:zrk_tqb2", engine, params, types);
 }
 

@@ -43,7 +43,8 @@ extern const ComponentTypeTable kUartMakesNothingTypes;
 // OrGate's class check refuses its component.
 extern const ComponentTypeTable kOrGateOfAnotherClassTypes;
 
-// The board named "top:zrk_tqb2" over `types`; the logs are cleared first.
+// The board named "top:zrk_tqb2" over `types`; the logs are cleared first
+// and what construction prints is dropped.
 std::unique_ptr<Component__ZRK_TQB2_UVO> makeBoard(const loom::Params& params = {},
                                                    const ComponentTypeTable& types = kRecordingTypes,
                                                    loom::SimulationEngine* engine = nullptr);

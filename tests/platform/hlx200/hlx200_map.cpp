@@ -26,7 +26,7 @@ std::string hlx200TypeOf(const std::string& instance) {
 
 wiring_test::MapResolver hlx200Resolver(uint32_t platformType) {
     return wiring_test::MapResolver(gen::hlx200::kWiringRows, std::size(gen::hlx200::kWiringRows),
-                                    hlx200TypeOf, [platformType](const std::string& filter) {
+                                    hlx200TypeOf, [platformType](const std::string& filter, uint64_t) {
                                         if (filter == "filter_platform_type_full_hlx200_only")
                                             return platformType == 2 || platformType == 4 ? kFirstPort
                                                                                           : kNoRoute;

@@ -18,6 +18,7 @@ struct PassThrough {
 
 constexpr PassThrough kPassThroughs[] = {
     {"LabellerIdauSecurity", "qfxbus_s", "qfxbus_m"},
+    {"SecurityModifier", "qfxbus_s", "qfxbus_m"},
     {"TQB2_SecureCtrl", "mem_gating_filter_in", "mem_gating_filter_out"},
     {"QFXBusExclusiveSquasher", "qfxbus_s", "qfxbus_m"},
     {"QFXBusExclusiveMonitor", "qfxbus_s", "qfxbus_m"},
@@ -27,6 +28,7 @@ constexpr PassThrough kPassThroughs[] = {
 };
 
 constexpr uint32_t kNoRoute = 0xFFFFFFFFu;
+constexpr uint64_t kPageMask = ~uint64_t{0xFFF};
 
 // The base name and the "[element]" suffix (empty for a single port).
 std::pair<std::string, std::string> splitElement(const std::string& name) {
@@ -44,8 +46,7 @@ std::string portName(const gen::WiringEnd& end, uint32_t run) {
 }
 
 MapResolver::MapResolver(const gen::WiringRow* rows, size_t count,
-                         std::function<std::string(const std::string&)> typeOf,
-                         std::function<uint32_t(const std::string&)> filterAnswer)
+                         std::function<std::string(const std::string&)> typeOf, FilterAnswer filterAnswer)
     : rows_(rows), count_(count), typeOf_(std::move(typeOf)), filterAnswer_(std::move(filterAnswer)) {}
 
 bool MapResolver::linkedFrom(const Port& from, Port& to) const {
@@ -62,10 +63,15 @@ bool MapResolver::linkedFrom(const Port& from, Port& to) const {
 }
 
 Resolution MapResolver::resolve(const std::string& ownInput, uint64_t address) const {
+    return resolveFrom("", ownInput, address);
+}
+
+Resolution MapResolver::resolveFrom(const std::string& instance, const std::string& masterPort,
+                                    uint64_t address) const {
     Resolution result;
     Port port;
-    if (!linkedFrom({"", ownInput}, port)) {
-        result.end = "unbound " + ownInput;
+    if (!linkedFrom({instance, masterPort}, port)) {
+        result.end = "unbound " + (instance.empty() ? masterPort : instance + "." + masterPort);
         return result;
     }
     while (step(port, address, result)) {
@@ -101,8 +107,9 @@ bool MapResolver::step(Port& port, uint64_t& address, Resolution& result) const 
     }
     if (type == "QFXBusRouter" && port.name == "qfxbus_s") {
         Port filter;
-        const uint32_t answer =
-            linkedFrom({port.instance, "control"}, filter) ? filterAnswer_(filter.name) : kNoRoute;
+        const uint32_t answer = linkedFrom({port.instance, "control"}, filter)
+                                    ? filterAnswer_(filter.name, address & kPageMask)
+                                    : kNoRoute;
         if (answer == kNoRoute) {
             result.end = "aborted by " + port.instance;
             return false;

@@ -29,12 +29,16 @@ struct Resolution {
 class MapResolver {
 public:
     // `typeOf` names a child's component type; `filterAnswer` gives the
-    // answer of the own route-filter port a router's control is bound to.
+    // answer of the own route-filter port a router's control is bound to,
+    // for an access to a page (the address rounded down to 4 KiB).
+    using FilterAnswer = std::function<uint32_t(const std::string& filter, uint64_t page)>;
     MapResolver(const ZRK_TQB2_Tessel_Z44_UVO_NMS::WiringRow* rows, size_t count,
-                std::function<std::string(const std::string&)> typeOf,
-                std::function<uint32_t(const std::string&)> filterAnswer);
+                std::function<std::string(const std::string&)> typeOf, FilterAnswer filterAnswer);
 
+    // From the own input port `ownInput`.
     Resolution resolve(const std::string& ownInput, uint64_t address) const;
+    // From the master port `port` of the child `instance`.
+    Resolution resolveFrom(const std::string& instance, const std::string& port, uint64_t address) const;
 
 private:
     struct Port {
@@ -50,7 +54,7 @@ private:
     const ZRK_TQB2_Tessel_Z44_UVO_NMS::WiringRow* rows_;
     size_t count_;
     std::function<std::string(const std::string&)> typeOf_;
-    std::function<uint32_t(const std::string&)> filterAnswer_;
+    FilterAnswer filterAnswer_;
 };
 
 // "<name>" or "<name>[<element>]" of an end in run `run`.
