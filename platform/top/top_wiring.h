@@ -11,24 +11,11 @@
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace top {
 
-// clang-format off
-#define CHILD(instance, port) childEnd(#instance, #port)
-#define CHILD_AT(instance, port, element) childElement(#instance, #port, element)
-#define CHILD_EACH(instance, port, first) childEach(#instance, #port, first)
-#define ZRK_LINK(n, from, to) linkRow(n, from, to),
-#define ZRK_LOOP(n, runs, from, to) loopRow(n, runs, from, to),
-#define ZRK_WINDOW(n, decoder, low, high, targetLow, targetHigh, to) \
-    windowRow(n, #decoder, low, high, targetLow, targetHigh, to),
+#include "platform/wiring/wiring_row_macros.h"
 inline constexpr WiringRow kWiringRows[] = {
 #include "platform/top/top_wiring.def"
 };
-#undef ZRK_WINDOW
-#undef ZRK_LOOP
-#undef ZRK_LINK
-#undef CHILD_EACH
-#undef CHILD_AT
-#undef CHILD
-// clang-format on
+#include "platform/wiring/wiring_row_macros_end.h"
 
 inline constexpr size_t kLinkRowCount = 45;
 inline constexpr size_t kWindowRowCount = 5;

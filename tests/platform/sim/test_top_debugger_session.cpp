@@ -1,7 +1,7 @@
 // A scripted debugger session against the platform's tree, as the program
 // builds it, through the top's debug interface: features, registers,
-// parameters, memory, a breakpoint, then stop, a step of 100 cycles, run and
-// reset, each coming back as a mode change.
+// parameters, the tree's memory, a refused breakpoint, then stop, a step of
+// 100 cycles, run and reset, each coming back as a mode change.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -64,15 +64,19 @@ TEST_F(TopDebuggerSession, AScriptedSequenceOfRequestsIsAnswered) {
         EXPECT_EQ(top->QEDIGetParameterValues(1, &done, &nsc), quorix::QEDI_RET_OK);
         EXPECT_EQ(nsc.intValue, 1);
 
-        // Memory and breakpoints: nothing in the tree offers a memory space
-        // yet, so a read and a program breakpoint are refused.
+        // Memory: the tree's memory spaces, the board's PSRAM first, are
+        // offered and read; a program breakpoint is refused.
         quorix::QEDIMemorySpaceInfo_t space;
         uint32_t spaces = 0;
         EXPECT_EQ(top->QEDIGetMemorySpaces(0, 1, &spaces, &space), quorix::QEDI_RET_OK);
-        EXPECT_EQ(spaces, 0u);
+        ASSERT_EQ(spaces, 1u);
+        EXPECT_STREQ(space.name, "zrk_tqb2.PSRAM.ram_contents");
         quorix::QEDIAddress_t address;
+        address.memorySpaceId = space.memorySpaceId;
         uint8_t bytes[4] = {};
-        EXPECT_NE(top->QEDIMemRead(&address, 4, 1, bytes, &done, 0), quorix::QEDI_RET_OK);
+        done = 0;
+        EXPECT_EQ(top->QEDIMemRead(&address, 4, 1, bytes, &done, 0), quorix::QEDI_RET_OK);
+        EXPECT_EQ(done, 4u);
         quorix::QEDIBptRequest_t request;
         request.type = quorix::QEDI_BPT_PROGRAM;
         uint32_t breakpoint = 0;
