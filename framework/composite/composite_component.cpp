@@ -111,6 +111,7 @@ void CompositeComponent::addChild(ComponentBase* child, const std::string& insta
     child->setParent(this);
     addChildComponent(child);
     entry->port.connectTo(child->findPort("$control"));
+    bindBehaviour<&CompositeComponent::childMessage>(entry->port.connector.message, this);
     children_.push_back(std::move(entry));
 }
 

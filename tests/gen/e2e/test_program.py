@@ -38,7 +38,7 @@ def test_list_parameters_shows_what_can_be_set(run):
     result = run("--list-parameters")
     assert result.returncode == 0
     lines = result.stdout.splitlines()
-    assert ("cpu0.INITSVTOR  int  default=268435456  range=0..4294967168  "
+    assert ("cpu0.INITSVTOR  int  default=0x10000000  range=0..4294967168  "
             "Secure vector-table offset at reset") in lines
     assert "NSC_CFG_0  bool  default=false  Whether 0x10000000..0x1FFFFFFF is non-secure-callable" in lines
     assert "zrk_tqb2.DISABLE_GATING  bool  default=false  Disable Memory gating logic" in lines
@@ -55,7 +55,7 @@ def test_list_parameters_as_json(run, args):
     result = run(*args)
     assert result.returncode == 0
     by_path = {item["path"]: item for item in json.loads(result.stdout)}
-    assert by_path["cpu1.SAU"] == {"path": "cpu1.SAU", "type": "int", "default": "8", "min": 0, "max": 8,
+    assert by_path["cpu1.SAU"] == {"path": "cpu1.SAU", "type": "int", "default": "0x8", "min": 0, "max": 8,
                                    "description": "Number of SAU regions (0 => no SAU)"}
 
 
@@ -158,9 +158,11 @@ def test_one_millisecond_counts_25000_cycles_of_25_mhz(run):
     lines = [line.strip() for line in result.stdout.splitlines()]
     assert "simulated time:  0.001 s" in lines
     assert "ZRK_TQB2_Tessel_Z44_UVO.cpu0.ticks: 25000" in lines
-    assert "ZRK_TQB2_Tessel_Z44_UVO.cpu1.ticks: 25000" in lines
+    # The board's tick input is cpu0's count (cpu1 is held at boot by the board).
+    assert "ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2.ticks: 25000" in lines
     # The board names the children it leaves out, by type, in one line.
     pending = [line for line in result.stdout.splitlines() + result.stderr.splitlines()
                if "children are not built yet" in line]
     assert len(pending) <= 1
-    assert all("zrk_tqb2: " in line and " of 114 children" in line for line in pending)
+    assert all(line.startswith("INFO: ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2: ") and " of 114 children" in line
+               for line in pending)
