@@ -1,10 +1,10 @@
 #include "platform/component_types.h"
 
+#include "bus/bridge/idau_factory.h"
 #include "bus/exclusive/bus_router.h"
 #include "bus/exclusive/exclusive_monitor_component.h"
 #include "bus/exclusive/exclusive_squasher.h"
 #include "bus/exclusive/warning_memory.h"
-#include "bus/bridge/idau_factory.h"
 #include "bus/interconnect/bus_decoder_factory.h"
 #include "dma/controller/uvo_dmac_factory.h"
 #include "framework/clock/clock_factories.h"

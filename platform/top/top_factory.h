@@ -24,7 +24,7 @@ loom::GeneratedTypeRow topTypeRow(const std::vector<loom::GeneratedChildRow>& ch
 
 template <const ComponentTypeTable& Types>
 class ZRK_TQB2_Tessel_Z44_UVO_ComponentFactoryClass final : public ComponentFactoryBase,
-                                                             public rvx::rvx_fixed_parameters {
+                                                            public rvx::rvx_fixed_parameters {
 public:
     ZRK_TQB2_Tessel_Z44_UVO_ComponentFactoryClass() : ComponentFactoryBase(typeRow()) {}
 

@@ -38,7 +38,8 @@ inline constexpr loom::ParameterRow kBoardEntries[] = {
     forwardedEntry(hlx200::kNscCfg1),
     setByParentEntry(intParameter("SCC_ID.AN", 0, 0xFFF, 0, "0x0", false,
                                   "SCC_ID[15:4], Primary part number i.e. Application Note number")),
-    setByParentEntry(stringParameter("cpu_name", "", false, "CPU name to be displayed in the ZADO window title")),
+    setByParentEntry(
+        stringParameter("cpu_name", "", false, "CPU name to be displayed in the ZADO window title")),
 };
 
 // `NUM_IDAU_REGION` and the keys of the 18 regions of top_idau_regions.def.
@@ -75,12 +76,14 @@ inline constexpr size_t kIdauRegionEntryCount = 75;
 static_assert(std::size(kIdauEntries) == 1 + kIdauRegionEntryCount);
 
 inline constexpr loom::ParameterRow kClockDividerEntries[] = {
-    setByParentEntry(intParameter("div", kNoMinimum, kNoMaximum, 1, "1", false,
-                                  "Clock Rate Divider. This parameter is not exposed via QEDI and can only be "
-                                  "set in TALQ")),
-    setByParentEntry(intParameter("mul", kNoMinimum, kNoMaximum, 1, "1", false,
-                                  "Clock Rate Multiplier. This parameter is not exposed via QEDI and can only be "
-                                  "set in TALQ")),
+    setByParentEntry(
+        intParameter("div", kNoMinimum, kNoMaximum, 1, "1", false,
+                     "Clock Rate Divider. This parameter is not exposed via QEDI and can only be "
+                     "set in TALQ")),
+    setByParentEntry(
+        intParameter("mul", kNoMinimum, kNoMaximum, 1, "1", false,
+                     "Clock Rate Multiplier. This parameter is not exposed via QEDI and can only be "
+                     "set in TALQ")),
 };
 
 }  // namespace top

@@ -97,7 +97,8 @@ void rvx_xsm_base::before_end_of_elaboration() {
         top_ = factory_->instantiate(name_, engine_.get(), session.params);
     } catch (const std::exception& error) {
         failure = error.what();
-        while (!failure.empty() && std::isspace(static_cast<unsigned char>(failure.back()))) failure.pop_back();
+        while (!failure.empty() && std::isspace(static_cast<unsigned char>(failure.back())))
+            failure.pop_back();
     }
     if (!top_ || !driver_->bind(*top_)) {
         if (failure.empty()) failure = "the top component of '" + name_ + "' was not built";

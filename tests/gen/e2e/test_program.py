@@ -152,6 +152,20 @@ def test_an_unusable_processor_library_fails_with_one_line(run, program, tmp_pat
     assert errors[0].count(f"{tmp_path}/libvelkjxtmodel.so") == 1
 
 
+def test_a_processor_library_that_makes_no_core_fails_with_one_line(run, program, tmp_path):
+    # A library that passes its checks and lists its core, but whose factory
+    # returns no component: the top's construction fails.
+    lonely = tmp_path / "ZRK_TQB2_Tessel_Z44_UVO"
+    shutil.copy(program, lonely)
+    shutil.copy(os.path.join(os.path.dirname(program), "velk_singleton_registry.so"), tmp_path)
+    shutil.copy(os.environ["ZRK_EMPTY_CORE_LIBRARY"], tmp_path / "libvelkjxtmodel.so")
+    result = run("--run-time", "0.001", executable=str(lonely), timeout=30)
+    assert result.returncode == 1
+    assert result.stderr.strip().splitlines() == [
+        "error: ZRK_TQB2_Tessel_Z44_UVO: child 'cpu0' (Processor) was not created: "
+        "Couldn't instantiate JXTModel core from DLL."]
+
+
 def test_one_millisecond_counts_25000_cycles_of_25_mhz(run):
     result = run("--run-time", "0.001", "--statistics", "--set", "cpu1.SAU=4", "--set", "NSC_CFG_1=on")
     assert result.returncode == 0, result.stderr

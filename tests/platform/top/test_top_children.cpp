@@ -39,29 +39,28 @@ void expectValues(const std::vector<ExpectedValue>& expected) {
 
 TEST(TopChildren, FactoriesAndChildrenAreMadeInTheirOrders) {
     auto top = makeTop();
-    EXPECT_EQ(factoryEvents(),
-              (std::vector<std::string>{
-                  "make ClockDivider",
-                  "make MasterClock",
-                  "make Processor",
-                  "make BusDecoder",
-                  "make IDAU",
-                  "make ZRK_TQB2_UVO",
-                  "create ZRK_TQB2_Tessel_Z44_UVO:cpu_busdecoder",
-                  "create ZRK_TQB2_Tessel_Z44_UVO:cpu0",
-                  "create ZRK_TQB2_Tessel_Z44_UVO:cpu1",
-                  "create ZRK_TQB2_Tessel_Z44_UVO:zrk_tqb2",
-                  "create ZRK_TQB2_Tessel_Z44_UVO:idau",
-                  "create ZRK_TQB2_Tessel_Z44_UVO:masterclock",
-                  "create ZRK_TQB2_Tessel_Z44_UVO:clk25Mhz",
-                  "create ZRK_TQB2_Tessel_Z44_UVO:clk25khz",
-                  "release ClockDivider",
-                  "release MasterClock",
-                  "release Processor",
-                  "release BusDecoder",
-                  "release IDAU",
-                  "release ZRK_TQB2_UVO",
-              }));
+    EXPECT_EQ(factoryEvents(), (std::vector<std::string>{
+                                   "make ClockDivider",
+                                   "make MasterClock",
+                                   "make Processor",
+                                   "make BusDecoder",
+                                   "make IDAU",
+                                   "make ZRK_TQB2_UVO",
+                                   "create ZRK_TQB2_Tessel_Z44_UVO:cpu_busdecoder",
+                                   "create ZRK_TQB2_Tessel_Z44_UVO:cpu0",
+                                   "create ZRK_TQB2_Tessel_Z44_UVO:cpu1",
+                                   "create ZRK_TQB2_Tessel_Z44_UVO:zrk_tqb2",
+                                   "create ZRK_TQB2_Tessel_Z44_UVO:idau",
+                                   "create ZRK_TQB2_Tessel_Z44_UVO:masterclock",
+                                   "create ZRK_TQB2_Tessel_Z44_UVO:clk25Mhz",
+                                   "create ZRK_TQB2_Tessel_Z44_UVO:clk25khz",
+                                   "release ClockDivider",
+                                   "release MasterClock",
+                                   "release Processor",
+                                   "release BusDecoder",
+                                   "release IDAU",
+                                   "release ZRK_TQB2_UVO",
+                               }));
 }
 
 TEST(TopChildren, WithoutSettingsEachChildGetsThePlatformsValues) {
@@ -178,7 +177,8 @@ TEST(TopChildren, AChildThatCannotBeMadeEndsConstructionWithOneErrorNamingIt) {
         {"processor factory fails", &kProcessorFactoryFailsTypes,
          "ZRK_TQB2_Tessel_Z44_UVO: child 'cpu0' (Processor) was not created: model refused"},
         {"processor makes nothing", &kProcessorMakesNothingTypes,
-         "ZRK_TQB2_Tessel_Z44_UVO: child 'cpu0' (Processor) was not created: Couldn't instantiate JXTModel core "
+         "ZRK_TQB2_Tessel_Z44_UVO: child 'cpu0' (Processor) was not created: Couldn't instantiate JXTModel "
+         "core "
          "from DLL."},
         {"board of another class", &kBoardOfAnotherClassTypes,
          "ZRK_TQB2_Tessel_Z44_UVO: child 'zrk_tqb2' (ZRK_TQB2_UVO) was not created"},

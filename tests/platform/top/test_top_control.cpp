@@ -37,15 +37,16 @@ TEST_F(TopControl, ParameterFunctionsServeTheTwoFlagsAndRefuseEverythingElse) {
     EXPECT_EQ(top->parameter_write_string_func(0x10000001, text), 1u);
     EXPECT_EQ(top->parameter_read_func(0x10000000, nullptr), 3u);
     EXPECT_EQ(top->parameter_write_func(0x10000000, nullptr), 3u);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "error: Component__ZRK_TQB2_Tessel_Z44_UVO::parameter_read_func: undefined parameter id "
-              "'0x10000002'\n"
-              "error: Component__ZRK_TQB2_Tessel_Z44_UVO::parameter_write_func: undefined parameter id "
-              "'0x00000000'\n"
-              "error: Component__ZRK_TQB2_Tessel_Z44_UVO::parameter_read_string_func: undefined parameter id "
-              "'0x10000000'\n"
-              "error: Component__ZRK_TQB2_Tessel_Z44_UVO::parameter_write_string_func: undefined parameter id "
-              "'0x10000001'\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout(),
+        "error: Component__ZRK_TQB2_Tessel_Z44_UVO::parameter_read_func: undefined parameter id "
+        "'0x10000002'\n"
+        "error: Component__ZRK_TQB2_Tessel_Z44_UVO::parameter_write_func: undefined parameter id "
+        "'0x00000000'\n"
+        "error: Component__ZRK_TQB2_Tessel_Z44_UVO::parameter_read_string_func: undefined parameter id "
+        "'0x10000000'\n"
+        "error: Component__ZRK_TQB2_Tessel_Z44_UVO::parameter_write_string_func: undefined parameter id "
+        "'0x10000001'\n");
     EXPECT_EQ(value, 7u);
 
     const uint64_t two = 2;

@@ -109,13 +109,13 @@ TEST_F(TopFactory, TheAttributionUnitHidesTheEighteenRegionsOnly) {
     EXPECT_EQ(listed.size(), qfx::getIDAUFactoryInfo().parameterCount - 75);
     const quorix::QEDIParameterInfo_t* count = record("idau", "NUM_IDAU_REGION");
     ASSERT_NE(count, nullptr);
-    expectRecord(*count, {"NUM_IDAU_REGION", qfx::getIDAUFactoryInfo().parameterInfos[0].id, kInt, kMin, kMax, 18,
-                          "18", ""});
+    expectRecord(*count, {"NUM_IDAU_REGION", qfx::getIDAUFactoryInfo().parameterInfos[0].id, kInt, kMin, kMax,
+                          18, "18", ""});
     // Only regions 14 to 16 have an EXEMPT entry in the filter: the unit's
     // own EXEMPT of the other regions stays published.
     const std::pair<const char*, bool> cases[] = {
-        {"IDAU_REGION0.BADDR", false},  {"IDAU_REGION1.NSC", false},     {"IDAU_REGION17.LADDR", false},
-        {"IDAU_REGION14.EXEMPT", false}, {"IDAU_REGION0.EXEMPT", true},   {"IDAU_REGION17.EXEMPT", true},
+        {"IDAU_REGION0.BADDR", false},   {"IDAU_REGION1.NSC", false},    {"IDAU_REGION17.LADDR", false},
+        {"IDAU_REGION14.EXEMPT", false}, {"IDAU_REGION0.EXEMPT", true},  {"IDAU_REGION17.EXEMPT", true},
         {"IDAU_REGION18.BADDR", true},   {"IDAU_REGION18.EXEMPT", true}, {"IDAU_REGION255.NSC", true},
     };
     for (const auto& [name, shown] : cases) EXPECT_EQ(contains(listed, name), shown) << name;

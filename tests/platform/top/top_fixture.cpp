@@ -68,8 +68,8 @@ bool refuseEveryComponent(const loom::ComponentBase&) {
 using platform_test::withRow;
 
 constexpr auto kRecordingRows = recordingRows(std::make_index_sequence<kTypeCount>());
-constexpr auto kProcessorFactoryFailsRows = withRow(
-    kRecordingRows, {"Processor", makeFixtureProcessorFactory<kFailStatusLibrary>, nullptr, false});
+constexpr auto kProcessorFactoryFailsRows =
+    withRow(kRecordingRows, {"Processor", makeFixtureProcessorFactory<kFailStatusLibrary>, nullptr, false});
 constexpr auto kProcessorMakesNothingRows =
     withRow(kRecordingRows, {"Processor", makeFixtureProcessorFactory<kGoodLibrary>, nullptr, false});
 constexpr auto kBoardOfAnotherClassRows =

@@ -43,7 +43,8 @@ extern const ComponentTypeTable kBoardOfAnotherClassTypes;
 
 // The top named "ZRK_TQB2_Tessel_Z44_UVO" over `types` with `params`; the
 // records are cleared first.
-std::unique_ptr<Top> makeTop(const loom::Params& params = {}, const ComponentTypeTable& types = kRecordingTypes);
+std::unique_ptr<Top> makeTop(const loom::Params& params = {},
+                             const ComponentTypeTable& types = kRecordingTypes);
 
 // The map child `instance` received at creation; fails the test when it was
 // not created.
