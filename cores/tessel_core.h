@@ -1,59 +1,119 @@
-// The Tessel-Z44 processor core as the platform sees it: every port the
-// platform wires, a scheduler thread that runs the core in quanta of its
-// clock, held while "cpuwait" is asserted, and a "ticks" port that counts
-// the clock cycles the core has run. It executes no instructions.
+// The Tessel-Z44 processor core as the platform sees it. It executes no
+// instructions, but behaves around execution as the platform and debuggers
+// expect: it leaves reset by fetching its stack pointer and reset vector
+// through "qfxbus_m", holds while reset or "cpuwait" is asserted, locks up
+// when the fetch fails, latches its interrupt lines where a debugger sees
+// them, counts its clock cycles on "ticks", answers every access to "ahbs"
+// with an abort, and offers debuggers its registers, both security views of
+// memory and ELF image loading through its debug adapter.
+//
+// Its scheduler thread wakes only to boot: when a reset ends or "cpuwait" is
+// released. Outputs are driven from that thread only. While the core runs, a
+// timer expires once per quantum and does nothing else, so that simulated
+// time passes when nothing else is scheduled.
 #pragma once
 
 #include "bus/master/qfxbusmaster.h"
 #include "cores/aborting_slave_port.h"
+#include "cores/tessel_bus_access.h"
 #include "cores/tessel_core_parameters.h"
+#include "cores/tessel_register_file.h"
+#include "framework/composite/composite_component.h"
 #include "framework/protocol/signal_protocols.h"
 #include "framework/protocol/timing_protocols.h"
 #include "framework/sched/scheduler_interface.h"
-#include "framework/schedaccess/component_with_scheduler_access.h"
+#include "framework/sched/timer.h"
 
 #include <array>
-#include <bitset>
+#include <deque>
 #include <memory>
+#include <string>
 
 namespace velk {
 
-class TesselCore : public loom::ComponentWithSchedulerAccess, public loom::v1_scheduler::SchedulerRunnable {
+class TesselCore : public loom::CompositeComponent, public loom::v1_scheduler::SchedulerRunnable {
 public:
     using Signal = ZRK_TQB2_Tessel_Z44_UVO_NMS::Signal_45;
+    enum class State : uint32_t { held = 0, running = 1, lockup = 2 };
 
     TesselCore(const std::string& qualifiedName, loom::SimulationEngine* engine,
                const loom::Params& properties);
     ~TesselCore() override;
 
-    const TesselParameters& parameters() const { return parameters_; }
-    // Clock cycles run so far.
+    State state() const;
+    // Clock cycles run so far (from the boot's fetch until a reset or cpuwait
+    // holds the core, in lockup too), from simulated time and the clock.
     uint64_t cyclesRun();
-    bool held() const { return held_; }
-    bool irqLevel(uint32_t line) const { return irqLevels_.test(line); }
-    const AbortingSlavePort& ahbs() const { return ahbs_; }
+    uint32_t masterId() const { return static_cast<uint32_t>(integerParameter(kMasterIdRow)); }
+
+    TesselRegisterFile& registers() { return registers_; }
+    TesselInterrupts& interrupts() { return interrupts_; }
+    // The memory views and the vector fetch, through "qfxbus_m".
+    TesselBusAccess& busAccess() { return busAccess_; }
+
+    // Loads an ELF image through the Secure view. A failure is reported
+    // through "message" as an error; false then.
+    bool loadImage(const std::string& file);
+    // Reports `text` as "<path>: <text>" through "message".
+    void report(const std::string& text, int32_t severity);
+
+    // The debug registers (tessel_debug_registers.cpp): by register number,
+    // 64 bits wide; false for a write that the register refuses.
+    uint64_t readDebugRegister(uint32_t number);
+    bool writeDebugRegister(uint32_t number, uint64_t value);
+    // The table the debug adapter is given (its names live as long as the
+    // core or until the next call).
+    loom::OwnDebugRegisters debugRegisterTable();
 
     // SchedulerRunnable; the component's own name stays visible beside it.
-    using loom::ComponentWithSchedulerAccess::getName;
+    using loom::CompositeComponent::getName;
     const char* getName() override { return runnableName_.c_str(); }
     void threadProc() override;
 
 private:
     struct InputSignal;
+    struct DebugRegisterNames;
+    struct Heartbeat;
 
     void publishPorts();
     void bindBehaviours();
-    void start();
+
+    // CompositeComponent.
+    quorix::QEDI* makeDebugAdapter() override;
+    loom::OwnDebugRegisters ownDebugRegisters() override { return debugRegisterTable(); }
+    void initOwnPart() override;
+    void resetOwnState(int level) override;
+    void loadApplicationOwnPart(const std::string& file) override;
+
+    // Inputs.
+    void enterReset(bool powerOn);
+    void setPoReset(loom::SignalState state);
+    void setSysReset(loom::SignalState state);
     void setCpuWait(loom::SignalState state);
     void setIrq(uint32_t line, loom::SignalState state);
+    void setNmi(loom::SignalState state);
+    void setInitSVtor(unsigned int value);
+    void setIdauInvalidateRegion(unsigned long value);
+    template <uint32_t Bit>
+    void setDebugEnable(loom::SignalState state);
     void setClock(loom::v1_scheduler::FrequencySource* source) { clock_ = source; }
-    loom::v1_scheduler::FrequencySource* clockSource();
-    unsigned int runState() { return held_ ? 0u : 1u; }
-    uint64_t cyclesSince(uint64_t startTicks);
-    uint64_t quantumCycles();
+    void wake();
 
-    TesselParameters parameters_;
+    // The thread's boot.
+    bool bootDue() const;
+    void boot();
+    void driveOutputs(loom::SignalState lockup);
+    void setRunning(bool running);
+    uint64_t quantumTicks();
+
+    loom::v1_scheduler::FrequencySource* clockSource();
+    unsigned int runState() { return running_ ? 1u : 0u; }
+    uint64_t cyclesSince(uint64_t startTicks);
+    AccessFuncResult readRegisterBytes(uint32_t number, uint8_t* out, bool doSideEffects);
+    AccessFuncResult writeRegisterBytes(uint32_t number, const uint8_t* in, bool doSideEffects);
+
     std::string runnableName_;
+    loom::v1_scheduler::SchedulerInterfaceForComponents* scheduler_ = nullptr;
 
     ZRK_TQB2_Tessel_Z44_UVO_NMS::Value_64_45 idauInvalidateRegion_;
     ZRK_TQB2_Tessel_Z44_UVO_NMS::ClockSignal_45 clkIn_;
@@ -67,12 +127,32 @@ private:
     qfx::qfxbusmaster_t idau_;     // towards the attribution unit; never used
     AbortingSlavePort ahbs_;
 
+    TesselBusAccess busAccess_;
+    TesselRegisterFile registers_;
+    TesselInterrupts interrupts_;
+    std::unique_ptr<DebugRegisterNames> registerNames_;
+
     loom::v1_scheduler::FrequencySource* clock_ = nullptr;
     // The signal outlives the thread that waits on it.
-    std::unique_ptr<loom::v1_scheduler::ThreadSignal> released_;
+    std::unique_ptr<loom::v1_scheduler::ThreadSignal> wake_;
     std::unique_ptr<loom::v1_scheduler::SchedulerThread> thread_;
-    std::bitset<kTesselIrqLines> irqLevels_;
-    bool held_ = false;
+    std::unique_ptr<Heartbeat> heartbeat_;
+    std::unique_ptr<loom::v1_scheduler::Timer> heartbeatTimer_;
+
+    bool poResetAsserted_ = false;
+    bool sysResetAsserted_ = false;
+    bool cpuwaitAsserted_ = false;
+    bool bootPending_ = true;
+    bool lockedUp_ = false;
+    // The last value on "initsvtor" since the last power-on reset.
+    bool initSVtorReceived_ = false;
+    uint32_t initSVtorValue_ = 0;
+    uint32_t vtor_ = 0;  // the base of the last vector fetch
+    // Bits 0 to 3: dbgen, niden, spiden, spniden asserted.
+    uint32_t debugEnables_ = 0;
+    uint64_t idauInvalidations_ = 0;
+    uint64_t idauLastValue_ = 0;
+
     bool running_ = false;
     uint64_t cyclesBefore_ = 0;
     uint64_t runningSince_ = 0;

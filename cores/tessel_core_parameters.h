@@ -1,10 +1,12 @@
-// The parameters of the Tessel-Z44 core: their description for the factory
-// metadata and their values as one core instance reads them.
+// The Tessel-Z44 core's type: its parameters (for the factory's metadata and
+// for the component's own parameter table), its static properties and the
+// composite description that the component is built on.
 #pragma once
 
 #include "debug/core/basic_target_info.h"
-#include "debug/core/params.h"
+#include "framework/composite/composite_table.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace velk {
@@ -14,21 +16,21 @@ inline constexpr const char* kTesselModelName = "VELK_Tessel-Z44";
 // Interrupt lines the core publishes, whatever NUMIRQ says.
 inline constexpr uint32_t kTesselIrqLines = 480;
 
+// Rows of the parameter table, in id order.
+enum TesselParameterRow : size_t {
+    kInitNsVtorRow,
+    kInitSVtorRow,
+    kNumIrqRow,
+    kSauRow,
+    kMasterIdRow,
+    kTesselParameterCount
+};
+
 class TesselTargetInfo : public BasicTargetInfo {
 public:
     void describe() override;
 };
 
-// One instance's values: its parameter texts, each cut to the parameter's
-// range, or the default where the text is missing or not a number.
-struct TesselParameters {
-    uint64_t initNsVtor;
-    uint64_t initSVtor;
-    uint64_t numIrq;
-    uint64_t sau;
-    uint64_t masterId;
-
-    static TesselParameters fromProperties(const loom::Params& properties);
-};
+const loom::CompositeDescription& tesselCoreDescription();
 
 }  // namespace velk

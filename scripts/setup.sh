@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  libsystemc-dev python3-dev libsdl2-2.0-0 libsdl2-dev xvfb
+  libsystemc-dev python3-dev libsdl2-2.0-0 libsdl2-dev xvfb libelf-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev python3-pytest
 )

@@ -79,6 +79,8 @@ inline constexpr GeneratedAdapterRow kTable[] = {
     {"TarnSS_MessageHandlingUnit",             kRelease,      1, true,  kNone},
     {"TAVI_DualTimer",                         "1.0",         0, false, kNone},
     {"TQB2_TouchScreen",                       kRelease,      1, true,  kNone},
+    // The processor core of the processor-model library, with its own adapter class there.
+    {"VELKTesselZ44JXT",                       kRelease,      1, true,  kNone},
 };
 // clang-format on
 

@@ -120,7 +120,8 @@ uint32_t BasicTargetInfo::getParameterCount() {
 std::unique_ptr<quorix::QEDITargetInfo_t> BasicTargetInfo::buildTargetInfo(
     const std::string& instanceName) const {
     return std::make_unique<quorix::QEDITargetInfo_t>(
-        0, name_.c_str(), instanceName.c_str(), loom::kReleaseVersionText, description_.c_str(),
+        0, name_.c_str(), instanceName.c_str(),
+        version_.empty() ? loom::kReleaseVersionText : version_.c_str(), description_.c_str(),
         category_.c_str(), static_cast<uint32_t>(parameters_.size()), executesSoftware_ ? 1 : 0, 0, nullptr,
         0, nullptr, 0);
 }
@@ -130,7 +131,7 @@ std::unique_ptr<quorix::QEDIParameterInfo_t[]> BasicTargetInfo::buildParameterIn
     auto infos = std::make_unique<quorix::QEDIParameterInfo_t[]>(parameters_.size() + 1);
     for (std::size_t i = 0; i < parameters_.size(); ++i) {
         infos[i] = parameters_[i]->info();
-        infos[i].id = static_cast<uint32_t>(i);
+        infos[i].id = firstParameterId_ + static_cast<uint32_t>(i);
         if (!prefix.empty()) copyToField1024(infos[i].name, (prefix + parameters_[i]->info().name).c_str());
     }
     return infos;

@@ -28,6 +28,10 @@ public:
     void setClusterInfo(const char* name, const char* description, const char* instancePath);
     // Category "Core", which executes software.
     void setCoreInfo(const char* name, const char* description, const char* instancePath);
+    // The version text of the records (by default the release's) and the id
+    // of the first parameter (by default 0; the next ones follow it).
+    void setVersion(const char* version) { version_ = version; }
+    void setFirstParameterId(uint32_t id) { firstParameterId_ = id; }
 
     void addBoolParameter(const char* name, bool defaultValue, bool isRunTime, const char* description);
     void addIntParameter(const char* name, int64_t minValue, int64_t maxValue, int64_t defaultValue,
@@ -46,7 +50,8 @@ public:
     void ensureDescribed();
     uint32_t getParameterCount();
     const quorix::QEDITargetInfo_t* getTargetInfo();
-    // count + 1 records, ids 0, 1, 2, ...; the last record is all zero.
+    // count + 1 records, ids from the first parameter id on; the last record
+    // is all zero.
     const quorix::QEDIParameterInfo_t* getParameterInfos();
     const loom::ComponentInstanceInfo& getFactoryEntry();
     // A new entry and record for core `core`: instance path and name "cpu<core>".
@@ -73,6 +78,8 @@ private:
     std::string description_;
     std::string category_;
     bool executesSoftware_ = false;
+    std::string version_;
+    uint32_t firstParameterId_ = 0;
     std::vector<std::unique_ptr<QEDIParameter>> parameters_;
     bool described_ = false;
     std::unique_ptr<quorix::QEDITargetInfo_t> targetInfo_;

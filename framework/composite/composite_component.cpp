@@ -160,6 +160,7 @@ void CompositeComponent::resetChildren(int level) {
 }
 
 void CompositeComponent::loadApplicationFile(const std::string& file) {
+    loadApplicationOwnPart(file);
     fanOut(
         [](auto& c) -> auto& { return c.loadApplicationFile; }, file);
 }

@@ -93,6 +93,9 @@ protected:
     virtual void resetAfterChildren(int) {}
     // The composite's own part of "disconnect", before the children's.
     virtual void disconnectOwnPart() {}
+    // The composite's own part of "loadApplicationFile" (of "$control" and of
+    // the debug protocol), before the children's.
+    virtual void loadApplicationOwnPart(const std::string&) {}
     virtual void releaseBeforeAdapter() {}
     virtual void onQEDIMapPopulated() {}
     // The debug adapter that "configure" sets up (owned by the caller; null

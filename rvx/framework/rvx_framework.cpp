@@ -55,6 +55,7 @@ void apply(const rvx_options& options, const char* program, const char* usage) {
             checked_run_time(*options.run_time_seconds, sc_core::sc_get_time_resolution().to_seconds());
     session.statistics = options.statistics;
     session.trace_plugins = options.trace_plugins;
+    session.loads = options.loads;
     if (options.debug_port) {
         rvx_debug_server_settings server;
         server.port = *options.debug_port;

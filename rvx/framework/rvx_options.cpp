@@ -127,6 +127,8 @@ const option_spec kOptions[] = {
      [](rvx_options& o, const std::string& v) { o.debug_address = checked_debug_address(v); }},
     {"--debug-start-stopped", nullptr, false, false,
      [](rvx_options& o, const std::string&) { o.debug_start_stopped = true; }},
+    {"--load", nullptr, true, false,
+     [](rvx_options& o, const std::string& v) { o.loads.push_back(parse_image_load(v)); }},
 };
 
 // The option that `argument` names, and whether it carries "=value".
@@ -254,7 +256,9 @@ const char* options_help() {
         "                             0 picks a free one); it prints where it listens\n"
         "    --debug-listen ADDRESS   Listen on ADDRESS instead of 127.0.0.1 (no\n"
         "                             authentication: any host that reaches it may connect)\n"
-        "    --debug-start-stopped    Hold the simulation at time 0 until a debugger runs it\n";
+        "    --debug-start-stopped    Hold the simulation at time 0 until a debugger runs it\n"
+        "    --load [INSTANCE=]FILE   Load an ELF image into INSTANCE (default cpu0) before\n"
+        "                             the run (repeatable)\n";
     return text.c_str();
 }
 

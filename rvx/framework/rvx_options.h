@@ -2,6 +2,8 @@
 // also accepted as --option=value, and their short forms.
 #pragma once
 
+#include "rvx/framework/rvx_image_loads.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -60,6 +62,8 @@ struct rvx_options {
     std::optional<std::string> debug_address;
     // Hold the simulation at time 0 until a debugger runs it.
     bool debug_start_stopped = false;
+    // Application images in command-line order.
+    std::vector<rvx_image_load> loads;
 };
 
 // Parses argv[1..argc-1]; throws rvx_usage_error naming the bad option or

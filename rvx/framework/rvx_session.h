@@ -3,6 +3,7 @@
 
 #include "debug/core/params.h"
 #include "rvx/framework/rvx_debug_server.h"
+#include "rvx/framework/rvx_image_loads.h"
 
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct rvx_session {
     std::optional<rvx_debug_server_settings> debug_server;
     // The run is held stopped at time 0 until a debugger runs it.
     bool debug_start_stopped = false;
+    // Loaded in this order after the first reset, before the run.
+    std::vector<rvx_image_load> loads;
 };
 
 rvx_session& rvx_get_session();

@@ -11,6 +11,7 @@
 #include "rvx/framework/rvx_session.h"
 #include "rvx/framework/rvx_statistics.h"
 #include "rvx/framework/rvx_system_component.h"
+#include "rvx/framework/rvx_image_loads.h"
 #include "rvx/framework/rvx_trace_plugins.h"
 #include "rvx/global_interface.h"
 #include "rvx/opal/rvx_opal_global.h"
@@ -123,6 +124,7 @@ void rvx_xsm_base::populate_debug_map() {
 
 void rvx_xsm_base::start_of_simulation() {
     if (top_) driver_->reset(0);
+    if (top_) load_images(rvx_get_session().loads, debug_map_.interfaces(), top_->getName());
     if (shutdown_requested_) {
         sc_core::sc_stop();
         return;

@@ -29,6 +29,7 @@ TEST(TesselCoreLibrary, RefusesOtherModels) {
 
 struct ParameterRow {
     const char* name;
+    uint32_t id;
     int64_t min;
     int64_t max;
     int64_t defaultValue;
@@ -42,18 +43,22 @@ TEST(TesselCoreLibrary, PublishesOneEntryWithTheFiveParameters) {
     EXPECT_EQ(entry->instancePath, "");
     EXPECT_STREQ(entry->targetInfo->instanceName, "");
     EXPECT_STREQ(entry->targetInfo->targetName, "VELKTesselZ44JXT");
+    // One version text with the core's debug adapter.
+    EXPECT_STREQ(entry->targetInfo->version, "11.22.38");
+    EXPECT_EQ(entry->targetInfo->executesSoftware, 1);
     const ParameterRow rows[] = {
-        {"INITNSVTOR", 0, 0xFFFFFF80, 0, "Non-Secure vector-table offset at reset"},
-        {"INITSVTOR", 0, 0xFFFFFF80, 0x10000000, "Secure vector-table offset at reset"},
-        {"NUMIRQ", 1, 480, 32, "Number of user interrupts"},
-        {"SAU", 0, 8, 8, "Number of SAU regions (0 => no SAU)"},
-        {"master_id", 0, 0xFFFFFFFF, 0, "Master ID presented in bus transactions"},
+        {"INITNSVTOR", 0x10000002, 0, 0xFFFFFF80, 0, "Non-Secure vector-table offset at reset"},
+        {"INITSVTOR", 0x10000003, 0, 0xFFFFFF80, 0x10000000, "Secure vector-table offset at reset"},
+        {"NUMIRQ", 0x10000004, 1, 480, 32, "Number of user interrupts"},
+        {"SAU", 0x10000005, 0, 8, 8, "Number of SAU regions (0 => no SAU)"},
+        {"master_id", 0x10000006, 0, 0xFFFFFFFF, 0, "Master ID presented in bus transactions"},
     };
     ASSERT_EQ(entry->parameterCount, std::size(rows));
     for (size_t i = 0; i < std::size(rows); ++i) {
         const quorix::QEDIParameterInfo_t& info = entry->parameterInfos[i];
         SCOPED_TRACE(rows[i].name);
         EXPECT_STREQ(info.name, rows[i].name);
+        EXPECT_EQ(info.id, rows[i].id);
         EXPECT_EQ(info.dataType, static_cast<uint32_t>(quorix::QEDI_PARAM_INT));
         EXPECT_EQ(info.minValue, rows[i].min);
         EXPECT_EQ(info.maxValue, rows[i].max);

@@ -1,140 +1,215 @@
-// The processor core on the SystemC scheduler, wired as the platform wires
-// it: a master clock through a 25 MHz divider into "clk_in", the test holding
-// "cpuwait", the interrupt lines and a reader of "ticks".
+// The processor core on the SystemC scheduler in a small tree: a master
+// clock through a 25 MHz divider into "clk_in", a recording memory behind
+// "qfxbus_m" holding the vector table, the test driving the reset, wait,
+// vector-base and interrupt inputs and recording the outputs.
 #include "bus/master/qfxbusmaster.h"
 #include "cores/tessel_core.h"
+#include "cores/tessel_core_adapter.h"
 #include "framework/clock/clock_divider.h"
 #include "framework/clock/master_clock.h"
+#include "tests/cores/core_fixture.h"
 #include "tests/support/sc_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
 namespace gen = ZRK_TQB2_Tessel_Z44_UVO_NMS;
+using core_test::RecordingMemory;
+using core_test::SignalRecorder;
 using loom::SignalState;
 using sc_core::sc_time;
 using sc_core::SC_US;
+using velk::TesselCore;
 using zrk_test::atStart;
 using zrk_test::simulationEngine;
 
 constexpr uint64_t kCyclesPerMicrosecond = 25;
+constexpr uint32_t kTable = 0x10000000;  // INITSVTOR's default
 
 class CoreRun : public ::testing::Test {
 protected:
     CoreRun() {
+        parent.port.connectTo(core.findPort("$control"));
         master.findPort("clk_out")->connectTo(divider.findPort("clk_in"));
         divider.findPort("clk_out")->connectTo(core.findPort("clk_in"));
-        cpuwait.connectTo(core.findPort("cpuwait"));
+        core.findPort("qfxbus_m")->connectTo(&memory.port);
         core.findPort("ticks")->connectTo(&ticks);
+        core.findPort("lockup")->connectTo(&lockup.port);
+        core.findPort("sleeping")->connectTo(&sleeping.port);
+        core.findPort("sysresetreq")->connectTo(&sysresetreq.port);
+        for (auto [port, name] :
+             {std::pair{&cpuwait, "cpuwait"}, {&poreset, "poreset"}, {&sysreset, "sysreset"}})
+            port->connectTo(core.findPort(name));
+        initsvtor.connectTo(core.findPort("initsvtor"));
+        placeTable(kTable, 0x20001003, 0x10000401);
     }
 
-    uint64_t cycles() { return ticks.connector.getValue(); }
-    bool running() { return ticks.connector.getRunState() == 1; }
+    // The clocks through the tree, the core through the parent that keeps its messages.
+    void start() {
+        tree.start();
+        parent.port.connector.init();
+        parent.port.connector.interconnect();
+        parent.port.connector.reset(0);
+    }
+    void placeTable(uint32_t base, uint32_t sp, uint32_t pc) {
+        memory.storeWord(base, sp);
+        memory.storeWord(base + 4, pc);
+    }
+    uint64_t reg(const char* name) {
+        static const std::map<std::string, uint32_t> kNumbers = {
+            {"R13", 13}, {"R14", 14}, {"R15", 15}, {"PC_MEMSPACE", 17}, {"STATE", 0x300}, {"VTOR", 0x301}};
+        return core.readDebugRegister(kNumbers.at(name));
+    }
+    std::vector<uint64_t> fetchedAddresses() const {
+        std::vector<uint64_t> addresses;
+        for (const auto& access : memory.accesses) addresses.push_back(access.address);
+        return addresses;
+    }
+    void pulse(gen::Signal_45& line) {
+        line.connector.setValue(SignalState::Asserted);
+        line.connector.setValue(SignalState::Released);
+    }
 
+    // Before the tree: the core's port leads to it.
+    RecordingMemory memory;
     zrk_test::ComponentTree tree;
     loom::MasterClock& master =
         tree.add(std::make_unique<loom::MasterClock>("top:masterclock", simulationEngine()));
     loom::ClockDivider& divider =
         tree.add(std::make_unique<loom::ClockDivider>("top:clk25Mhz", simulationEngine(), 25000000, 1));
-    velk::TesselCore& core =
-        tree.add(std::make_unique<velk::TesselCore>("top:cpu0", simulationEngine(), loom::Params{}));
-    gen::Signal_45 cpuwait;
+    core_test::ControlWithMessages parent;
+    TesselCore core{"top:cpu0", simulationEngine(), {{"master_id", "7"}}};
     gen::InstructionCount_45 ticks;
+    SignalRecorder lockup, sleeping, sysresetreq;
+    gen::Signal_45 cpuwait, poreset, sysreset;
+    gen::Value_45 initsvtor;
 };
 
-TEST_F(CoreRun, CountsTheCyclesOfItsClockAcrossQuanta) {
-    // Without a global quantum the core runs 10000 cycles (400 us) at a time.
-    const uint64_t readAtUs[] = {10, 400, 1000};
-    std::vector<uint64_t> counts;
-    tree.start();
+TEST_F(CoreRun, BootsFromTheVectorTableWithAPrivilegedSecureDataFetch) {
+    start();
+    uint64_t cyclesAt10 = 0;
     atStart([&] {
-        uint64_t nowUs = 0;
-        for (uint64_t us : readAtUs) {
-            sc_core::wait(sc_time(static_cast<double>(us - nowUs), SC_US));
-            nowUs = us;
-            counts.push_back(cycles());
-        }
+        sc_core::wait(sc_time(10, SC_US));
+        cyclesAt10 = ticks.connector.getValue();
     });
-    zrk_test::runFor(sc_time(1100, SC_US));
-    EXPECT_EQ(counts, (std::vector<uint64_t>{10 * kCyclesPerMicrosecond, 400 * kCyclesPerMicrosecond,
-                                             1000 * kCyclesPerMicrosecond}));
-    EXPECT_EQ(core.cyclesRun(), 1100 * kCyclesPerMicrosecond);
-    EXPECT_TRUE(running());
+    zrk_test::runFor(sc_time(40, SC_US));
+    EXPECT_EQ(fetchedAddresses(), (std::vector<uint64_t>{kTable, kTable + 4}));
+    for (const auto& access : memory.accesses) {
+        EXPECT_TRUE(access.read);
+        EXPECT_EQ(access.bytes, 4u);
+        EXPECT_EQ(access.attributes.flags, qfx::attr::PRIVILEGED);
+        EXPECT_EQ(access.attributes.masterId, 7u);
+    }
+    EXPECT_EQ(reg("R13"), 0x20001000u);
+    EXPECT_EQ(reg("R15"), 0x10000400u);
+    EXPECT_EQ(reg("PC_MEMSPACE"), reg("R15"));
+    EXPECT_EQ(reg("R14"), 0xFFFFFFFFu);
+    EXPECT_EQ(reg("STATE"), 1u);
+    EXPECT_EQ(reg("VTOR"), kTable);
+    // Each output driven once, with 1, by the boot.
+    for (SignalRecorder* output : {&lockup, &sleeping, &sysresetreq})
+        EXPECT_EQ(output->values, std::vector<SignalState>{SignalState::Released});
+    // An idle running core still counts its cycles from simulated time.
+    EXPECT_EQ(cyclesAt10, 10 * kCyclesPerMicrosecond);
+    EXPECT_EQ(core.cyclesRun(), 40 * kCyclesPerMicrosecond);
+    EXPECT_EQ(ticks.connector.getRunState(), 1u);
 }
 
-TEST_F(CoreRun, HoldsFromTheStartWhileCpuwaitIsAsserted) {
+TEST_F(CoreRun, InitsvtorTakesEffectAtAWarmResetAndIsForgottenByAPowerOnReset) {
+    placeTable(0x20000000, 0x20002000, 0x20000100);
+    start();
+    std::vector<uint64_t> pcs;
+    atStart([&] {
+        sc_core::wait(sc_time(1, SC_US));
+        initsvtor.connector.setValue(0x20000000);
+        pcs.push_back(reg("R15"));  // not before the next reset
+        pulse(sysreset);
+        sc_core::wait(sc_time(1, SC_US));
+        pcs.push_back(reg("R15"));
+        pulse(poreset);
+        sc_core::wait(sc_time(1, SC_US));
+        pcs.push_back(reg("R15"));
+    });
+    zrk_test::runFor(sc_time(5, SC_US));
+    EXPECT_EQ(pcs, (std::vector<uint64_t>{0x10000400, 0x20000100, 0x10000400}));
+    EXPECT_EQ(fetchedAddresses(),
+              (std::vector<uint64_t>{kTable, kTable + 4, 0x20000000, 0x20000004, kTable, kTable + 4}));
+    EXPECT_EQ(lockup.values.size(), 3u);
+}
+
+TEST_F(CoreRun, CpuwaitHoldsTheCoreBeforeTheFetchAndItsReleaseStartsIt) {
     cpuwait.connector.setValue(SignalState::Asserted);
-    tree.start();
-    uint64_t cyclesWhileHeld = 1;
-    bool runningWhileHeld = true;
+    start();
+    size_t accessesWhileHeld = 1;
+    uint64_t stateWhileHeld = 9, cyclesWhileHeld = 1;
     atStart([&] {
         sc_core::wait(sc_time(40, SC_US));
-        cyclesWhileHeld = cycles();
-        runningWhileHeld = running();
+        accessesWhileHeld = memory.accesses.size();
+        stateWhileHeld = reg("STATE");
+        cyclesWhileHeld = ticks.connector.getValue();
+        cpuwait.connector.setValue(SignalState::Released);
+        sc_core::wait(sc_time(20, SC_US));
+        // Held again and released: it goes on without a second boot.
+        cpuwait.connector.setValue(SignalState::Asserted);
+        sc_core::wait(sc_time(20, SC_US));
         cpuwait.connector.setValue(SignalState::Released);
     });
     zrk_test::runFor(sc_time(100, SC_US));
+    EXPECT_EQ(accessesWhileHeld, 0u);
+    EXPECT_EQ(stateWhileHeld, 0u);
     EXPECT_EQ(cyclesWhileHeld, 0u);
-    EXPECT_FALSE(runningWhileHeld);
-    EXPECT_EQ(cycles(), 60 * kCyclesPerMicrosecond);
-    EXPECT_TRUE(running());
+    EXPECT_EQ(memory.accesses.size(), 2u);
+    EXPECT_EQ(reg("STATE"), 1u);
+    EXPECT_EQ(core.cyclesRun(), 40 * kCyclesPerMicrosecond);
+    EXPECT_EQ(lockup.values.size(), 1u);
 }
 
-TEST_F(CoreRun, AssertingCpuwaitStopsTheCoreAtTheEndOfItsQuantum) {
-    zrk_test::scheduler().setGlobalQuantum(zrk_test::ticksOf(10, SC_US));
-    tree.start();
+TEST_F(CoreRun, AFailingFetchLocksTheCoreUpUntilTheNextReset) {
+    memory.failing.insert(kTable + 4);
+    start();
+    uint64_t stateAfterFailure = 9, pcAfterFailure = 9;
     atStart([&] {
-        sc_core::wait(sc_time(25, SC_US));
-        cpuwait.connector.setValue(SignalState::Asserted);
+        sc_core::wait(sc_time(1, SC_US));
+        stateAfterFailure = reg("STATE");
+        pcAfterFailure = reg("R15");
+        memory.failing.clear();
+        pulse(sysreset);
     });
-    zrk_test::runFor(sc_time(100, SC_US));
-    EXPECT_TRUE(core.held());
-    EXPECT_FALSE(running());
-    EXPECT_EQ(cycles(), 30 * kCyclesPerMicrosecond);
-}
-
-TEST_F(CoreRun, KeepsTheLevelOfEachInterruptLine) {
-    const uint32_t lines[] = {0, 5, velk::kTesselIrqLines - 1};
-    std::vector<std::unique_ptr<gen::Signal_45>> irqs;
-    for (uint32_t line : lines) {
-        irqs.push_back(std::make_unique<gen::Signal_45>());
-        irqs.back()->connectTo(core.findPortIndexed("irq", static_cast<int32_t>(line)));
-    }
-    tree.start();
-    for (size_t i = 0; i < irqs.size(); ++i) {
-        SCOPED_TRACE(lines[i]);
-        irqs[i]->connector.setValue(SignalState::Asserted);
-        for (size_t j = 0; j < irqs.size(); ++j)
-            EXPECT_EQ(core.irqLevel(lines[j]), j <= i) << "line " << lines[j];
-    }
-    irqs[1]->connector.setValue(SignalState::Released);
-    EXPECT_TRUE(core.irqLevel(lines[0]));
-    EXPECT_FALSE(core.irqLevel(lines[1]));
-    EXPECT_TRUE(core.irqLevel(lines[2]));
+    zrk_test::runFor(sc_time(5, SC_US));
+    EXPECT_EQ(stateAfterFailure, 2u);
+    EXPECT_EQ(pcAfterFailure, 0u);
+    EXPECT_EQ(parent.messages, (std::vector<std::pair<std::string, int>>{
+                                   {"top.cpu0: lockup: vector fetch at 0x10000004 failed (ABORT)", 0}}));
+    EXPECT_EQ(lockup.values, (std::vector<SignalState>{SignalState::Released, SignalState::Asserted,
+                                                       SignalState::Released}));
+    EXPECT_EQ(reg("STATE"), 1u);
+    EXPECT_EQ(reg("R15"), 0x10000400u);
 }
 
 TEST_F(CoreRun, AhbsAbortsAndCountsEveryAccess) {
-    qfx::qfxbusmaster_t master;
-    master.initialise(0, "test", nullptr, nullptr);
-    master.connectTo(core.findPort("ahbs"));
+    qfx::qfxbusmaster_t bus;
+    bus.initialise(0, "test", nullptr, nullptr);
+    bus.connectTo(core.findPort("ahbs"));
     qfx::TransactionAttributes attributes;
     uint8_t data = 0;
     qfx::AccessDescriptor descriptor;
     descriptor.size = 0;  // single bytes: 0x20FFFFFF is no aligned word
     descriptor.data = &data;
-    // The second access to the same page is not served by a cached route.
+    // The second access to the same page comes back too.
     for (uint64_t address : {0x10800000u, 0x10800004u, 0x20FFFFFFu}) {
         qfx::RequestContext context;
-        EXPECT_EQ(master.read(&attributes, &context, address, descriptor), qfx::Tx_Result::ABORT);
+        EXPECT_EQ(bus.read(&attributes, &context, address, descriptor), qfx::Tx_Result::ABORT);
     }
     qfx::RequestContext context;
-    EXPECT_EQ(master.write(&attributes, &context, 0x30000000, descriptor), qfx::Tx_Result::ABORT);
-    EXPECT_EQ(core.ahbs().accesses(), 4u);
-    EXPECT_EQ(core.ahbs().lastAddress(), 0x30000000u);
+    EXPECT_EQ(bus.write(&attributes, &context, 0x30000000, descriptor), qfx::Tx_Result::ABORT);
+    EXPECT_EQ(core.readDebugRegister(0x303), 4u);           // AHBS_ACCESSES
+    EXPECT_EQ(core.readDebugRegister(0x304), 0x30000000u);  // AHBS_LAST_ADDRESS
 }
 
 }  // namespace

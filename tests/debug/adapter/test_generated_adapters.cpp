@@ -69,6 +69,7 @@ const ExpectedRow kExpectedRows[] = {
     {"TarnSS_MessageHandlingUnit", "11.22.38", 1, true},
     {"TAVI_DualTimer", "1.0", 0, false},
     {"TQB2_TouchScreen", "11.22.38", 1, true},
+    {"VELKTesselZ44JXT", "11.22.38", 1, true},
 };
 
 TEST(GeneratedAdapterRows, MatchTheComponentTypes) {

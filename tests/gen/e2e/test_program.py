@@ -172,7 +172,8 @@ def test_one_millisecond_counts_25000_cycles_of_25_mhz(run):
     lines = [line.strip() for line in result.stdout.splitlines()]
     assert "simulated time:  0.001 s" in lines
     assert "ZRK_TQB2_Tessel_Z44_UVO.cpu0.ticks: 25000" in lines
-    # The board's tick input is cpu0's count (cpu1 is held at boot by the board).
+    assert "ZRK_TQB2_Tessel_Z44_UVO.cpu1.ticks: 25000" in lines
+    # The board's tick input is cpu0's count.
     assert "ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2.ticks: 25000" in lines
     # The board names the children it leaves out, by type, in one line.
     pending = [line for line in result.stdout.splitlines() + result.stderr.splitlines()
@@ -180,3 +181,16 @@ def test_one_millisecond_counts_25000_cycles_of_25_mhz(run):
     assert len(pending) <= 1
     assert all(line.startswith("INFO: ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2: ") and " of 114 children" in line
                for line in pending)
+
+
+@pytest.mark.parametrize("load, message", [
+    ("nosuch=image.elf", "error: --load: no instance 'nosuch'"),
+    ("/nonexistent/image.elf",
+     "ERROR: ZRK_TQB2_Tessel_Z44_UVO.cpu0: cannot load '/nonexistent/image.elf': No such file or directory"),
+], ids=["unknown instance", "missing file"])
+def test_a_load_that_cannot_be_done_ends_the_program_before_the_run(run, load, message):
+    result = run("--load", load, "--run-time", "0.001", "--statistics")
+    assert result.returncode == 1
+    errors = result.stderr.strip().splitlines()
+    assert errors == [message], result.stderr
+    assert "simulated time" not in result.stdout

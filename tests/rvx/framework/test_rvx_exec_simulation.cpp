@@ -17,6 +17,8 @@
 #include "tests/rvx/framework/exec_test_client.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <systemc>
 
 #include <chrono>
@@ -125,6 +127,16 @@ protected:
     loom::QEDIExecutionControlProtocolLoomComposer::Connectors& exec = client.port.connector;
 };
 
+// The client's events but the messages: the cores of a tree without memory
+// report a lockup at every boot.
+std::vector<std::string> executionEvents(ExecClient& client) {
+    std::vector<std::string> events = client.events();
+    events.erase(std::remove_if(events.begin(), events.end(),
+                                [](const std::string& e) { return e.rfind("message ", 0) == 0; }),
+                 events.end());
+    return events;
+}
+
 TEST_F(ExecSimulation, StopsRunsAndResetsFromAnotherThreadReachTheDebugInterfaces) {
     simulate([&] {
         ASSERT_TRUE(client.await("run"));
@@ -145,7 +157,8 @@ TEST_F(ExecSimulation, StopsRunsAndResetsFromAnotherThreadReachTheDebugInterface
         ASSERT_TRUE(client.await("run", 2));
         EXPECT_EQ(exec.getExecMode(), 1u);
     });
-    EXPECT_EQ(client.events(), (std::vector<std::string>{"run", "stop", "reset 0", "run", "stop", "kill"}));
+    EXPECT_EQ(executionEvents(client),
+              (std::vector<std::string>{"run", "stop", "reset 0", "run", "stop", "kill"}));
 }
 
 TEST_F(ExecSimulation, RunnablesFromAnotherThreadRunOnTheSimulationThreadRunningAndStopped) {
@@ -265,7 +278,7 @@ TEST_F(ExecSimulation, TheEndOfTheRunStopsThenKillsBeforeTerminate) {
         FunctionRunnable late([] { ADD_FAILURE() << "ran after the end of the run"; });
         EXPECT_EQ(exec.runRunnable(late), quorix::QEDI_RET_GENERAL_ERROR);
     });
-    EXPECT_EQ(client.events(), (std::vector<std::string>{"run", "stop", "kill", "terminate"}));
+    EXPECT_EQ(executionEvents(client), (std::vector<std::string>{"run", "stop", "kill", "terminate"}));
 }
 
 }  // namespace

@@ -84,6 +84,22 @@ TEST(RvxOptions, TracePluginsAreKeptInCommandLineOrder) {
     EXPECT_EQ(parseError({"--trace-plugin="}), "invalid --trace-plugin value '': expected a library file");
 }
 
+TEST(RvxOptions, LoadsNameAnInstanceOrDefaultToTheFirstCore) {
+    using Loads = std::vector<rvx::rvx_image_load>;
+    const rvx::rvx_options o = parse({"--load", "boot.elf", "--load=cpu1=/img/b.elf", "--load",
+                                      "zrk_tqb2.cpu[1]=a=b.elf", "--load", "./x=y.elf"});
+    // A part before '=' that is no instance path belongs to the file name.
+    EXPECT_EQ(o.loads, (Loads{{"cpu0", "boot.elf"},
+                              {"cpu1", "/img/b.elf"},
+                              {"zrk_tqb2.cpu[1]", "a=b.elf"},
+                              {"cpu0", "./x=y.elf"}}));
+    const char* bad[] = {"cpu1=", "=a.elf"};
+    for (const char* value : bad)
+        EXPECT_EQ(parseError({"--load", value}),
+                  std::string("invalid --load value '") + value + "': expected [INSTANCE=]FILE");
+    EXPECT_EQ(parseError({"--load"}), "option '--load' requires an argument");
+}
+
 TEST(RvxOptions, DebugServerPortAddressAndStartStopped) {
     EXPECT_FALSE(parse({}).debug_port.has_value());
     EXPECT_EQ(parse({"--debug-server"}).debug_port, 7100);

@@ -1,0 +1,286 @@
+// What debuggers see of the processor core, without a simulation: its
+// registers, interrupt words, memory views, counts and image loading.
+#include "cores/tessel_core.h"
+#include "cores/tessel_core_adapter.h"
+#include "tests/cores/core_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <elf.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using core_test::RecordingMemory;
+using loom::SignalState;
+using velk::TesselCore;
+
+namespace reg {
+constexpr uint32_t kXpsr = 16, kPcMemspace = 17, kNmi = 18, kIrqLevel = 0x100, kIrqPending = 0x200,
+                   kState = 0x300, kDebugEnables = 0x302, kIdauInvalidations = 0x305, kIdauLastValue = 0x306;
+}
+
+struct CoreOnMemory {
+    explicit CoreOnMemory(loom::Params params = {}) : core("top:cpu0", nullptr, params) {
+        core.findPort("qfxbus_m")->connectTo(&memory.port);
+    }
+    void drive(const char* port, SignalState state, int32_t index = -1) {
+        ZRK_TQB2_Tessel_Z44_UVO_NMS::Signal_45 line;
+        line.connectTo(index < 0 ? core.findPort(port) : core.findPortIndexed(port, index));
+        line.connector.setValue(state);
+    }
+
+    RecordingMemory memory;
+    TesselCore core;
+};
+
+TEST(CoreRegisters, CoreGroupIsPlainStorageAndAResetClearsItsShare) {
+    CoreOnMemory rig;
+    TesselCore& core = rig.core;
+    for (uint32_t i = 0; i < 16; ++i) EXPECT_TRUE(core.writeDebugRegister(i, 0x100 + i));
+    EXPECT_TRUE(core.writeDebugRegister(reg::kXpsr, 0x01000000));
+    EXPECT_EQ(core.readDebugRegister(reg::kPcMemspace), 0x10Fu);
+    EXPECT_TRUE(core.writeDebugRegister(reg::kPcMemspace, 0x2000));
+    EXPECT_EQ(core.readDebugRegister(15), 0x2000u);
+    EXPECT_EQ(core.readDebugRegister(reg::kXpsr), 0x01000000u);
+    // Status registers refuse writes.
+    EXPECT_FALSE(core.writeDebugRegister(reg::kState, 1));
+
+    loom::LOOMControlProtocol control;
+    control.connectTo(core.findPort("$control"));
+    control.connector.reset(1);
+    for (uint32_t i = 0; i < 13; ++i) EXPECT_EQ(core.readDebugRegister(i), 0u) << "R" << i;
+    EXPECT_EQ(core.readDebugRegister(13), 0x10Du);
+    EXPECT_EQ(core.readDebugRegister(14), 0xFFFFFFFFu);
+    EXPECT_EQ(core.readDebugRegister(15), 0x2000u);
+    EXPECT_EQ(core.readDebugRegister(reg::kXpsr), 0u);
+    EXPECT_EQ(core.readDebugRegister(reg::kState), 0u);
+}
+
+TEST(CoreRegisters, InterruptWordsFollowNumirq) {
+    CoreOnMemory rig(loom::Params{{"NUMIRQ", "64"}});
+    TesselCore& core = rig.core;
+    rig.drive("irq", SignalState::Asserted, 3);
+    rig.drive("irq", SignalState::Asserted, 40);
+    rig.drive("irq", SignalState::Released, 40);
+    rig.drive("irq", SignalState::Asserted, 100);  // at or above NUMIRQ: ignored
+    rig.drive("nmi", SignalState::Asserted);
+    EXPECT_EQ(core.readDebugRegister(reg::kIrqLevel + 0), 1u << 3);
+    EXPECT_EQ(core.readDebugRegister(reg::kIrqLevel + 1), 0u);
+    EXPECT_EQ(core.readDebugRegister(reg::kIrqPending + 0), 1u << 3);
+    EXPECT_EQ(core.readDebugRegister(reg::kIrqPending + 1), 1u << 8);
+    EXPECT_EQ(core.readDebugRegister(reg::kIrqPending + 3), 0u);
+    EXPECT_EQ(core.readDebugRegister(reg::kNmi), 3u);
+
+    // A debugger clears pending bits; a reset sets each to its line's level.
+    EXPECT_TRUE(core.writeDebugRegister(reg::kIrqPending + 0, 0));
+    EXPECT_TRUE(core.writeDebugRegister(reg::kIrqPending + 1, 0xFFFFFFFF));
+    EXPECT_EQ(core.readDebugRegister(reg::kIrqPending + 0), 0u);
+    EXPECT_EQ(core.readDebugRegister(reg::kIrqPending + 1), 0xFFFFFFFFu);
+    rig.drive("poreset", SignalState::Asserted);
+    EXPECT_EQ(core.readDebugRegister(reg::kIrqPending + 0), 1u << 3);
+    EXPECT_EQ(core.readDebugRegister(reg::kIrqPending + 1), 0u);
+
+    // Two words of each kind for 64 lines, in the "Interrupts" group.
+    std::vector<std::string> names;
+    for (const auto& entry : core.debugRegisterTable().entries)
+        if (std::strcmp(entry.groups, "Interrupts") == 0) names.push_back(entry.name);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"NMI", "IRQ_LEVEL0", "IRQ_PENDING0", "IRQ_LEVEL1", "IRQ_PENDING1"}));
+}
+
+TEST(CoreRegisters, StatusKeepsTheDebugEnablesAndTheAttributionUnitsValues) {
+    CoreOnMemory rig;
+    rig.drive("dbgen", SignalState::Asserted);
+    rig.drive("spiden", SignalState::Asserted);
+    EXPECT_EQ(rig.core.readDebugRegister(reg::kDebugEnables), 0b0101u);
+    ZRK_TQB2_Tessel_Z44_UVO_NMS::Value_64_45 region;
+    region.connectTo(rig.core.findPort("idau_invalidate_region"));
+    region.connector.setValue(0x123456789ull);
+    region.connector.setValue(0x1000ull);
+    EXPECT_EQ(rig.core.readDebugRegister(reg::kIdauInvalidations), 2u);
+    EXPECT_EQ(rig.core.readDebugRegister(reg::kIdauLastValue), 0x1000u);
+}
+
+struct AdapterOnCore : CoreOnMemory {
+    AdapterOnCore() : CoreOnMemory(loom::Params{{"master_id", "5"}}), adapter(&core, nullptr) {}
+
+    quorix::QEDIReturn_t read(uint32_t space, uint64_t address, uint32_t units, uint32_t unitSize,
+                              void* data) {
+        const quorix::QEDIAddress_t where{0, space, address};
+        uint32_t done = 0;
+        return adapter.QEDIMemRead(&where, units, unitSize, data, &done, 1);
+    }
+    quorix::QEDIReturn_t write(uint32_t space, uint64_t address, uint32_t units, uint32_t unitSize,
+                               const void* data) {
+        const quorix::QEDIAddress_t where{0, space, address};
+        uint32_t done = 0;
+        return adapter.QEDIMemWrite(&where, units, unitSize, data, &done, 1);
+    }
+
+    velk::TesselCoreAdapter adapter;
+};
+
+TEST(CoreMemoryViews, DebugAccessesCarryTheViewsSecurityAndSplitAtPages) {
+    AdapterOnCore rig;
+    const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(rig.write(0, 0x10000FFC, 1, 8, bytes), quorix::QEDI_RET_OK);
+    uint8_t back[8] = {};
+    EXPECT_EQ(rig.read(1, 0x10000FFC, 1, 8, back), quorix::QEDI_RET_OK);
+    EXPECT_EQ(std::memcmp(back, bytes, 8), 0);
+    ASSERT_EQ(rig.memory.accesses.size(), 4u);
+    const uint64_t addresses[] = {0x10000FFC, 0x10001000, 0x10000FFC, 0x10001000};
+    for (size_t i = 0; i < 4; ++i) {
+        const auto& access = rig.memory.accesses[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(access.address, addresses[i]);
+        EXPECT_EQ(access.bytes, 4u);
+        EXPECT_EQ(access.read, i >= 2);
+        const uint32_t security = i >= 2 ? qfx::attr::SECURITY_BIT0 : 0;
+        EXPECT_EQ(access.attributes.flags, qfx::attr::PRIVILEGED | qfx::attr::DEBUG | security);
+        EXPECT_EQ(access.attributes.masterId, 5u);
+    }
+    // The first part that fails ends the access.
+    rig.memory.failing.insert(0x10001001);
+    EXPECT_EQ(rig.read(0, 0x10000FFC, 1, 8, back), quorix::QEDI_RET_GENERAL_ERROR);
+    EXPECT_EQ(rig.write(1, 0x10001000, 4, 1, bytes), quorix::QEDI_RET_GENERAL_ERROR);
+}
+
+TEST(CoreMemoryViews, NoInstructionToStepOrCount) {
+    AdapterOnCore rig;
+    EXPECT_EQ(rig.adapter.QEDIExecSingleStep(1, false, false), quorix::QEDI_RET_NOT_SUPPORTED);
+    uint64_t count = 9;
+    EXPECT_EQ(rig.adapter.QEDIGetInstructionCount(count), quorix::QEDI_RET_OK);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(rig.adapter.QEDIGetCycleCount(count, false), quorix::QEDI_RET_OK);
+    EXPECT_EQ(count, 0u);
+    quorix::QEDITargetFeatures_t features;
+    ASSERT_EQ(rig.adapter.QEDIGetTargetFeatures(&features), quorix::QEDI_RET_OK);
+    EXPECT_EQ(features.pcRegisterId, 15u);
+}
+
+// --- ELF images ---
+
+struct Segment {
+    uint32_t offset;  // 0: placed after the headers, one after the other
+    uint32_t address;
+    std::vector<uint8_t> bytes;
+    uint32_t memorySize;
+    uint32_t fileSize = 0xFFFFFFFF;  // the bytes' size unless given
+};
+
+struct ElfShape {
+    uint8_t elfClass = ELFCLASS32;
+    uint8_t data = ELFDATA2LSB;
+    uint16_t type = ET_EXEC;
+};
+
+std::vector<uint8_t> elfImage(const ElfShape& shape, const std::vector<Segment>& segments) {
+    Elf32_Ehdr header{};
+    std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+    header.e_ident[EI_CLASS] = shape.elfClass;
+    header.e_ident[EI_DATA] = shape.data;
+    header.e_ident[EI_VERSION] = EV_CURRENT;
+    header.e_type = shape.type;
+    header.e_machine = EM_ARM;
+    header.e_version = EV_CURRENT;
+    header.e_phoff = sizeof header;
+    header.e_ehsize = sizeof header;
+    header.e_phentsize = sizeof(Elf32_Phdr);
+    header.e_phnum = static_cast<uint16_t>(segments.size());
+    std::vector<uint8_t> file(sizeof header + segments.size() * sizeof(Elf32_Phdr));
+    std::memcpy(file.data(), &header, sizeof header);
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const Segment& s = segments[i];
+        Elf32_Phdr program{};
+        program.p_type = PT_LOAD;
+        program.p_offset = s.offset != 0 ? s.offset : static_cast<uint32_t>(file.size());
+        program.p_vaddr = program.p_paddr = s.address;
+        program.p_filesz = s.fileSize != 0xFFFFFFFF ? s.fileSize : static_cast<uint32_t>(s.bytes.size());
+        program.p_memsz = s.memorySize;
+        std::memcpy(file.data() + sizeof header + i * sizeof program, &program, sizeof program);
+        if (s.offset == 0) file.insert(file.end(), s.bytes.begin(), s.bytes.end());
+    }
+    return file;
+}
+
+std::string writeFile(const std::vector<uint8_t>& bytes) {
+    char path[] = "/tmp/core_image_XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    return path;
+}
+
+TEST(CoreImages, LoadsTheSegmentsOrReportsWhyNot) {
+    const std::vector<uint8_t> code = {0xAA, 0xBB, 0xCC, 0xDD, 1, 2, 3, 4};
+    const Segment first{0, 0x10000000, code, 8};
+    const Segment tailed{0, 0x10002000, {9, 9, 9, 9}, 0x1800};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        const char* reason;  // null: loaded
+        uint64_t failing = 0;
+    };
+    const std::vector<Case> cases = {
+        {"two segments, a zeroed tail", elfImage({}, {first, tailed}), nullptr},
+        {"64-bit", elfImage({ELFCLASS64}, {first}), "not a 32-bit ELF file"},
+        {"big-endian", elfImage({ELFCLASS32, ELFDATA2MSB}, {first}), "not a little-endian ELF file"},
+        {"not ELF", {'h', 'e', 'l', 'l', 'o', '\n'}, "not an ELF file"},
+        {"relocatable", elfImage({ELFCLASS32, ELFDATA2LSB, ET_REL}, {first}), "not an executable ELF file"},
+        {"a segment beyond the file", elfImage({}, {first, {0x7000, 0x10003000, {}, 16, 16}}),
+         "segment 1 lies outside the file"},
+        {"file size above memory size", elfImage({}, {{0, 0x10000000, code, 4}}),
+         "segment 0 has a file size above its memory size"},
+        {"an end past 2^32", elfImage({}, {{0, 0xFFFFFF00, code, 0x200}}), "segment 0 ends past 0xffffffff"},
+        {"a write that fails", elfImage({}, {first, tailed}), "write failed at 0x10003000", 0x10003004},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoreOnMemory rig;
+        if (c.failing != 0) rig.memory.failing.insert(c.failing);
+        const std::string path = writeFile(c.file);
+        EXPECT_EQ(rig.core.loadImage(path), c.reason == nullptr);
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(rig.core.queuedMessages().empty());
+            for (size_t i = 0; i < code.size(); ++i) EXPECT_EQ(rig.memory.byteAt(0x10000000 + i), code[i]);
+            EXPECT_EQ(rig.memory.byteAt(0x10002003), 9);
+            EXPECT_EQ(rig.memory.byteAt(0x10002004), 0);
+            EXPECT_EQ(rig.memory.bytes.count(0x100037FF), 1u);  // zeroed to the end of the memory size
+            EXPECT_EQ(rig.memory.bytes.count(0x10003800), 0u);
+            for (const auto& access : rig.memory.accesses) EXPECT_LE(access.bytes, 0x1000u);
+        } else {
+            ASSERT_EQ(rig.core.queuedMessages().size(), 1u);
+            EXPECT_EQ(rig.core.queuedMessages()[0].text, "top.cpu0: cannot load '" + path + "': " + c.reason);
+            EXPECT_EQ(rig.core.queuedMessages()[0].severity, -1);
+            if (c.failing == 0) {
+                EXPECT_TRUE(rig.memory.accesses.empty());  // checked before writing
+            }
+        }
+        ::unlink(path.c_str());
+    }
+}
+
+TEST(CoreImages, AMissingFileAndTheDebugProtocolsLoad) {
+    CoreOnMemory rig;
+    EXPECT_FALSE(rig.core.loadImage("/nonexistent/image.elf"));
+    EXPECT_EQ(rig.core.queuedMessages().at(0).text,
+              "top.cpu0: cannot load '/nonexistent/image.elf': No such file or directory");
+
+    const std::string path = writeFile(elfImage({}, {{0, 0x10, {7, 7}, 2}}));
+    rig.core.debugProtocolPort().connector.LoadApplicationFile(path);
+    EXPECT_EQ(rig.memory.byteAt(0x11), 7);
+    EXPECT_EQ(rig.core.applicationFiles().count(path), 1u);
+    ::unlink(path.c_str());
+}
+
+}  // namespace
