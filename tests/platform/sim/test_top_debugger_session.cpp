@@ -1,13 +1,15 @@
 // A scripted debugger session against the platform's tree, as the program
 // builds it, through the top's debug interface: features, registers,
-// parameters, the tree's memory, a refused breakpoint, then stop, a step of
-// 100 cycles, run and reset, each coming back as a mode change.
+// parameters, the tree's memory and cpu0's Secure view of the board, a
+// refused breakpoint, then stop, a step of 100 cycles, run and reset, each
+// coming back as a mode change.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "framework/generated/child_debug_interface.h"
 #include "platform/top/top_factory.h"
 #include "rvx/framework/rvx_cycle_step.h"
 #include "tests/framework/threadcomp/sim/debugger_session.h"
@@ -64,19 +66,31 @@ TEST_F(TopDebuggerSession, AScriptedSequenceOfRequestsIsAnswered) {
         EXPECT_EQ(top->QEDIGetParameterValues(1, &done, &nsc), quorix::QEDI_RET_OK);
         EXPECT_EQ(nsc.intValue, 1);
 
-        // Memory: the tree's memory spaces, the board's PSRAM first, are
+        // Memory: the tree's memory spaces, cpu0's Secure view first, are
         // offered and read; a program breakpoint is refused.
         quorix::QEDIMemorySpaceInfo_t space;
         uint32_t spaces = 0;
         EXPECT_EQ(top->QEDIGetMemorySpaces(0, 1, &spaces, &space), quorix::QEDI_RET_OK);
         ASSERT_EQ(spaces, 1u);
-        EXPECT_STREQ(space.name, "zrk_tqb2.PSRAM.ram_contents");
+        EXPECT_STREQ(space.name, "cpu0.Secure");
         quorix::QEDIAddress_t address;
         address.memorySpaceId = space.memorySpaceId;
         uint8_t bytes[4] = {};
         done = 0;
         EXPECT_EQ(top->QEDIMemRead(&address, 4, 1, bytes, &done, 0), quorix::QEDI_RET_OK);
         EXPECT_EQ(done, 4u);
+        // cpu0's Secure view reaches the board's memory through the board's bus.
+        quorix::QEDI* cpu0 = ZRK_TQB2_Tessel_Z44_UVO_NMS::obtainQEDIOfSubinstance(
+            std::string(kTop) + ".cpu0", module->debug_map().interfaces());
+        ASSERT_NE(cpu0, nullptr);
+        quorix::QEDIAddress_t secure;
+        secure.address = 0x10000010;
+        const uint8_t image[4] = {0x11, 0x22, 0x33, 0x44};
+        EXPECT_EQ(cpu0->QEDIMemWrite(&secure, 4, 1, image, &done, 0), quorix::QEDI_RET_OK);
+        uint8_t back[4] = {};
+        EXPECT_EQ(cpu0->QEDIMemRead(&secure, 4, 1, back, &done, 0), quorix::QEDI_RET_OK);
+        EXPECT_EQ(std::memcmp(back, image, sizeof back), 0);
+
         quorix::QEDIBptRequest_t request;
         request.type = quorix::QEDI_BPT_PROGRAM;
         uint32_t breakpoint = 0;
