@@ -13,6 +13,7 @@
 #include "platform/top/top_factory.h"
 #include "rvx/framework/rvx_cycle_step.h"
 #include "tests/framework/threadcomp/sim/debugger_session.h"
+#include "tests/platform/debug_registers.h"
 
 namespace {
 
@@ -111,6 +112,9 @@ TEST_F(TopDebuggerSession, AScriptedSequenceOfRequestsIsAnswered) {
         ASSERT_TRUE(debugger.await(4));
         EXPECT_EQ(top->QEDIExecHalt(), quorix::QEDI_RET_OK);
         ASSERT_TRUE(debugger.await(5));
+        // cpu0 booted from its vector table at 0x10000000 in the board's memory.
+        EXPECT_EQ(platform_test::registerNamed(*cpu0, "STATE"), 1u);
+        EXPECT_EQ(platform_test::registerNamed(*cpu0, "VTOR"), 0x10000000u);
         EXPECT_EQ(top->QEDIExecResetTarget(0), quorix::QEDI_RET_OK);
         ASSERT_TRUE(debugger.await(6));
         EXPECT_EQ(top->QEDIExecRun(), quorix::QEDI_RET_OK);

@@ -11,10 +11,10 @@
 #include "bus/master/bus_master_factory.h"
 #include "debug/adapter/generated_adapter_maker.h"
 #include "debug/core/factory_handle.h"
-#include "debug/qedi/qedi_register_helpers.h"
 #include "framework/generated/child_debug_interface.h"
 #include "framework/protocol/loom_control_protocol.h"
 #include "platform/top/top_factory.h"
+#include "tests/platform/debug_registers.h"
 #include "tests/support/fake_scheduler.h"
 
 namespace {
@@ -47,20 +47,7 @@ protected:
             ADD_FAILURE() << "no debug interface for " << path;
             return 0;
         }
-        quorix::QEDIRegisterInfo_t info;
-        uint32_t id = 0;
-        while (loom::findRegisterInfo(*qedi, id, info) && std::strcmp(info.name, name) != 0) ++id;
-        if (std::strcmp(info.name, name) != 0) {
-            ADD_FAILURE() << "no register " << name;
-            return 0;
-        }
-        quorix::QEDIRegisterValue_t value;
-        value.registerId = id;
-        uint32_t done = 0;
-        EXPECT_EQ(qedi->QEDIRegisterRead(1, &value, &done, 0), quorix::QEDI_RET_OK);
-        uint64_t read = 0;
-        std::memcpy(&read, value.bytes, sizeof read);
-        return read;
+        return platform_test::registerNamed(*qedi, name);
     }
     // A privileged, secure word access from a test master.
     qfx::Tx_Result access(qfx::RandomContextTransactionGenerator& generator, bool read, uint64_t address,
