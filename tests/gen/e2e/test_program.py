@@ -172,8 +172,8 @@ def test_one_millisecond_counts_25000_cycles_of_25_mhz(run):
     lines = [line.strip() for line in result.stdout.splitlines()]
     assert "simulated time:  0.001 s" in lines
     assert "ZRK_TQB2_Tessel_Z44_UVO.cpu0.ticks: 25000" in lines
-    assert "ZRK_TQB2_Tessel_Z44_UVO.cpu1.ticks: 25000" in lines
-    # The board's tick input is cpu0's count.
+    # cpu1 is held at boot by the board (its tarnss_systemcontrol.cpu1wait);
+    # the board's tick input is cpu0's count.
     assert "ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2.ticks: 25000" in lines
     # The board names the children it leaves out, by type, in one line.
     pending = [line for line in result.stdout.splitlines() + result.stderr.splitlines()
