@@ -7,7 +7,7 @@
 #include "gen/rvx_main_options.h"
 #include "gen/rvx_simcontroller.h"
 #include "gen/signal_stop.h"
-#include "platform/top_factory.h"
+#include "platform/top/top_factory.h"
 #include "runtime/environment.h"
 #include "rvx/framework/rvx_framework.h"
 #include "rvx/rvx_layer.h"

@@ -1,5 +1,6 @@
 #include "platform/component_types.h"
 
+#include "bus/bridge/idau_factory.h"
 #include "bus/exclusive/bus_router.h"
 #include "bus/exclusive/exclusive_monitor_component.h"
 #include "bus/exclusive/exclusive_squasher.h"
@@ -65,6 +66,7 @@ constexpr ComponentTypeRow kRows[] = {
     {"Processor",                             createProcessorFactory,                                nullptr,                                 kBuilt},
     {"MasterClock",                           loom::createMasterClockFactory,                        nullptr,                                 kBuilt},
     {"ClockDivider",                          loom::createClockDividerFactory,                       nullptr,                                 kBuilt},
+    {"IDAU",                                  factoryMaker<qfx::createIDAUFactory>,                  isInstanceOf<qfx::IDAU<256>>,            kBuilt},
     // The HLX-200 and its children's types.
     {"HLX200",                                create_HLX200_factory,                                 isInstanceOf<Component__HLX200>,         kBuilt},
     {"QWELL_Timer",                           create_QWELL_Timer_factory,                            isInstanceOf<Component__QWELL_Timer>,    kBuilt},

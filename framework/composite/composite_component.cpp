@@ -111,6 +111,7 @@ void CompositeComponent::addChild(ComponentBase* child, const std::string& insta
     addChildComponent(child);
     entry->port.connectTo(child->findPort("$control"));
     bindBehaviour<&CompositeComponent::forwardQuit>(entry->port.connector.quit, this);
+    bindBehaviour<&CompositeComponent::childMessage>(entry->port.connector.message, this);
     children_.push_back(std::move(entry));
 }
 

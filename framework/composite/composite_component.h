@@ -59,7 +59,8 @@ public:
 
 protected:
     // Adds `child` (named `instanceName`) at the end of the child list and
-    // binds a new control port of this composite to its "$control".
+    // binds a new control port of this composite to its "$control"; the
+    // child's messages arrive there and are reported as the composite's own.
     void addChild(ComponentBase* child, const std::string& instanceName);
 
     // Calls "reset" with `level` on every child whose control port has it
@@ -139,6 +140,9 @@ private:
     void ignore() {}
     void ignoreEngine(SimulationEngine*) {}
     void ignoreMessage(const std::string&, int) {}
+    // A child's report passes on as the composite's own, so that it reaches
+    // the simulation controller.
+    void childMessage(const std::string& text, int severity) { reportMessage(text, severity); }
 
     void debugLoadApplicationFile(const std::string& file);
     quorix::QEDIReturn_t debugGetProperty(const std::string& key, std::string& value);

@@ -1,13 +1,19 @@
 #include "platform/types/child_factories.h"
 
+#include <exception>
+
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
 ChildFactories::ChildFactories(const ComponentTypeTable& types, const char* const* order, size_t count) {
     try {
         for (size_t i = 0; i < count; ++i) {
             const ComponentTypeRow* type = types.find(order[i]);
-            if (type && type->makeFactory && !type->pending)
+            if (!type || !type->makeFactory || type->pending) continue;
+            try {
                 factories_.emplace_back(type->typeName, type->makeFactory());
+            } catch (const std::exception& error) {
+                failures_.emplace_back(type->typeName, error.what());
+            }
         }
     } catch (...) {
         releaseAll();
@@ -29,6 +35,13 @@ loom::ComponentFactory* ChildFactories::find(std::string_view typeName) const {
         if (typeName == name) return factory;
     }
     return nullptr;
+}
+
+std::string ChildFactories::failure(std::string_view typeName) const {
+    for (const auto& [name, reason] : failures_) {
+        if (typeName == name) return reason;
+    }
+    return std::string();
 }
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -14,7 +15,8 @@ namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
 // The child factories of one construction: one for each built type of
 // `order` that has a factory, made in that order and released in the same
-// order when the construction ends.
+// order when the construction ends. A maker that throws leaves its type
+// without a factory and its reason kept.
 class ChildFactories {
 public:
     ChildFactories(const ComponentTypeTable& types, const char* const* order, size_t count);
@@ -24,11 +26,14 @@ public:
 
     // The factory of `typeName`, or null.
     loom::ComponentFactory* find(std::string_view typeName) const;
+    // Why the factory of `typeName` could not be made; empty when it was.
+    std::string failure(std::string_view typeName) const;
 
 private:
     void releaseAll();
 
     std::vector<std::pair<const char*, loom::ComponentFactory*>> factories_;
+    std::vector<std::pair<const char*, std::string>> failures_;
 };
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -35,15 +35,25 @@ std::vector<loom::GeneratedChildRow> publishedChildRows(const TypedChildRow* chi
     return rows;
 }
 
-loom::ComponentBase* createTypedChild(loom::ComponentFactory* factory, const std::string& parentPath,
+loom::ComponentBase* createTypedChild(const ChildFactories& factories, const std::string& parentPath,
                                       const loom::Params& parentProperties, const loom::Params& parentValues,
                                       const TypedChildRow& child, const ComponentTypeRow& type,
                                       const ParameterFilter* filter, loom::SimulationEngine* engine) {
-    const std::runtime_error notCreated(childText(parentPath, child) + " was not created");
-    if (!factory) throw notCreated;
-    std::unique_ptr<loom::ComponentBase> component(loom::instantiateFilteredChild(
-        *factory, parentPath, parentProperties, parentValues, generatedRow(child, type), filter, engine));
-    if (!component || (type.isInstance && !type.isInstance(*component))) throw notCreated;
+    const auto notCreated = [&](std::string reason) {
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+        return std::runtime_error(childText(parentPath, child) + " was not created" +
+                                  (reason.empty() ? "" : ": " + reason));
+    };
+    loom::ComponentFactory* factory = factories.find(child.typeName);
+    if (!factory) throw notCreated(factories.failure(child.typeName));
+    std::unique_ptr<loom::ComponentBase> component;
+    try {
+        component.reset(loom::instantiateFilteredChild(*factory, parentPath, parentProperties, parentValues,
+                                                       generatedRow(child, type), filter, engine));
+    } catch (const std::exception& error) {
+        throw notCreated(error.what());
+    }
+    if (!component || (type.isInstance && !type.isInstance(*component))) throw notCreated("");
     return component.release();
 }
 

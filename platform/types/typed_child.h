@@ -13,6 +13,7 @@
 #include "debug/core/params.h"
 #include "framework/generated/generated_type_row.h"
 #include "framework/generated/parameter_filter.h"
+#include "platform/types/child_factories.h"
 #include "platform/types/component_type_table.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
@@ -66,14 +67,15 @@ const ComponentTypeRow& typeOfChild(const ComponentTypeTable& types, const Typed
 std::vector<loom::GeneratedChildRow> publishedChildRows(const TypedChildRow* children, size_t count,
                                                         const ComponentTypeTable& types);
 
-// Creates `child` of type `type` through `factory` as the factories'
-// creation function does (its share of `parentProperties` with the values
-// the parent passes, through `filter`, which may be null).
+// Creates `child` of type `type` through its factory in `factories` as the
+// factories' creation function does (its share of `parentProperties` with
+// the values the parent passes, through `filter`, which may be null).
 // std::runtime_error "<parentPath>: child '<instance>' (<type>) was not
-// created" without a factory, or when the factory returns nothing or a
-// component of another class (that component is destroyed first). Not for
-// pending types.
-loom::ComponentBase* createTypedChild(loom::ComponentFactory* factory, const std::string& parentPath,
+// created" without a factory, or when the factory throws, returns nothing
+// or a component of another class (that component is destroyed first),
+// followed by ": " and the reason when the factory or its maker gave one.
+// Not for pending types.
+loom::ComponentBase* createTypedChild(const ChildFactories& factories, const std::string& parentPath,
                                       const loom::Params& parentProperties, const loom::Params& parentValues,
                                       const TypedChildRow& child, const ComponentTypeRow& type,
                                       const ParameterFilter* filter, loom::SimulationEngine* engine);

@@ -60,9 +60,8 @@ PendingChildren TypedComposite::createChildren(const ComponentTypeTable& types) 
             children_.push_back(nullptr);
             continue;
         }
-        loom::ComponentBase* created =
-            createTypedChild(factories.find(row.typeName), path, parameters_, values, row, type,
-                             filterOf(row.instanceName), engine_);
+        loom::ComponentBase* created = createTypedChild(factories, path, parameters_, values, row, type,
+                                                        filterOf(row.instanceName), engine_);
         addChild(created, row.instanceName);
         children_.push_back(created);
     }

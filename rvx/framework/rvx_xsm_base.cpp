@@ -21,8 +21,11 @@
 
 #include <systemc>
 
+#include <cctype>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <string>
 #include <utility>
 
 namespace rvx {
@@ -99,9 +102,17 @@ void rvx_xsm_base::before_end_of_elaboration() {
         [&exec_control](const std::string& line) { exec_control.message(line); });
     exec_control.attach_tree(*driver_, debug_map_);
 
-    top_ = factory_->instantiate(name_, engine_.get(), session.params);
+    std::string failure;
+    try {
+        top_ = factory_->instantiate(name_, engine_.get(), session.params);
+    } catch (const std::exception& error) {
+        failure = error.what();
+        while (!failure.empty() && std::isspace(static_cast<unsigned char>(failure.back())))
+            failure.pop_back();
+    }
     if (!top_ || !driver_->bind(*top_)) {
-        std::cerr << "error: the top component of '" << name_ << "' was not built" << std::endl;
+        if (failure.empty()) failure = "the top component of '" + name_ + "' was not built";
+        std::cerr << "error: " << failure << std::endl;
         rvx_add_error();
         shutdown_requested_ = true;
         return;

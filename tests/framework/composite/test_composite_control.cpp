@@ -148,6 +148,20 @@ TEST_F(CompositeControl, PriorErrorsAfterInitAreReportedThroughMessage) {
     EXPECT_EQ(log.back(), "b:reset 0");
 }
 
+TEST_F(CompositeControl, AChildsReportPassesOnAsTheCompositesOwn) {
+    std::vector<std::pair<std::string, int>> messages;
+    struct Receiver {
+        std::vector<std::pair<std::string, int>>* to;
+        void message(const std::string& text, int severity) { to->emplace_back(text, severity); }
+    } receiver{&messages};
+    loom::bindBehaviour<&Receiver::message>(control.connector.message, &receiver);
+    drive().init();
+    composite_test::Leaf& child = *pair.leaves[2];
+    child.flushMessagesSilently();
+    child.reportMessage("from b", 0);
+    EXPECT_EQ(messages, (std::vector<std::pair<std::string, int>>{{"from b", 0}}));
+}
+
 TEST(CompositeControlDeath, PriorErrorsBeforeInitEndTheProcess) {
     EXPECT_DEATH(
         {

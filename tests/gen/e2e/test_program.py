@@ -20,24 +20,34 @@ def test_help_shows_the_entry_usage_then_the_layer_options(run):
     assert result.stdout.index("--version") < result.stdout.index("--list-parameters")
 
 
-def test_list_components_shows_the_tree_with_types(run):
+def test_list_components_shows_the_instances_whose_factories_publish_entries(run):
     result = run("--list-components")
     assert result.returncode == 0
     lines = result.stdout.splitlines()
-    assert "(top)  ZRK_TQB2_Tessel_Z44_UVO" in lines
-    assert "  cpu0  VELKTesselZ44JXT" in lines
-    assert "  cpu1  VELKTesselZ44JXT" in lines
-    assert "  clk25Mhz  ClockDivider" in lines
+    assert lines[0] == "(top)  ZRK_TQB2_Tessel_Z44_UVO"
+    children = [line for line in lines if line.startswith("  ") and not line.startswith("   ")]
+    assert children == ["  cpu0  VELKTesselZ44JXT", "  cpu1  VELKTesselZ44JXT", "  zrk_tqb2  ZRK_TQB2_UVO",
+                        "  idau  IDAU", "  clk25Mhz  ClockDivider", "  clk25khz  ClockDivider"]
+    # The board's subtree follows the board, the HLX-200's children below it.
+    assert "    hlx200  HLX200" in lines
+    assert any(line.startswith("      ") for line in lines)
+    assert not any("busdecoder" in line or "masterclock" in line for line in lines)
 
 
 def test_list_parameters_shows_what_can_be_set(run):
     result = run("--list-parameters")
     assert result.returncode == 0
     lines = result.stdout.splitlines()
-    assert ("cpu0.INITSVTOR  int  default=268435456  range=0..4294967168  "
+    assert ("cpu0.INITSVTOR  int  default=0x10000000  range=0..4294967168  "
             "Secure vector-table offset at reset") in lines
     assert "NSC_CFG_0  bool  default=false  Whether 0x10000000..0x1FFFFFFF is non-secure-callable" in lines
-    assert not any(".NUMIRQ" in line or ".master_id" in line for line in lines)
+    assert "zrk_tqb2.DISABLE_GATING  bool  default=false  Disable Memory gating logic" in lines
+    assert "idau.NUM_IDAU_REGION  int  default=18" in lines
+    paths = {line.split("  ")[0] for line in lines}
+    assert "idau.IDAU_REGION18.BADDR" in paths
+    for hidden in ["cpu0.NUMIRQ", "cpu1.master_id", "zrk_tqb2.NSC_CFG_0", "zrk_tqb2.SCC_ID.AN", "zrk_tqb2.cpu_name",
+                   "idau.IDAU_REGION0.BADDR", "idau.IDAU_REGION17.LADDR", "clk25Mhz.mul", "clk25khz.div"]:
+        assert hidden not in paths
 
 
 @pytest.mark.parametrize("args", [["--list-parameters=json"], ["--list-parameters", "json"]])
@@ -45,7 +55,7 @@ def test_list_parameters_as_json(run, args):
     result = run(*args)
     assert result.returncode == 0
     by_path = {item["path"]: item for item in json.loads(result.stdout)}
-    assert by_path["cpu1.SAU"] == {"path": "cpu1.SAU", "type": "int", "default": "8", "min": 0, "max": 8,
+    assert by_path["cpu1.SAU"] == {"path": "cpu1.SAU", "type": "int", "default": "0x8", "min": 0, "max": 8,
                                    "description": "Number of SAU regions (0 => no SAU)"}
 
 
@@ -53,7 +63,9 @@ def test_list_parameters_as_json(run, args):
     (["--set", "cpu2.SAU=1"], "error: unknown parameter 'cpu2.SAU'"),
     (["--set", "cpu0.SAU=9"], "error: bad value '9' for parameter 'cpu0.SAU' (int, range 0..8)"),
     (["--set", "NSC_CFG_0=perhaps"], "error: bad value 'perhaps' for parameter 'NSC_CFG_0' (bool)"),
-    (["--set", "cpu0.NUMIRQ=16"], "error: parameter 'cpu0.NUMIRQ' is fixed by the platform at 232"),
+    (["--set", "cpu0.NUMIRQ=5"], "error: parameter 'cpu0.NUMIRQ' is fixed by the platform at 232 and cannot be set"),
+    (["--set", "idau.IDAU_REGION3.BADDR=0"],
+     "error: parameter 'idau.IDAU_REGION3.BADDR' is fixed by the platform at 805306368 and cannot be set"),
     (["--frobnicate"], "error: unknown option '--frobnicate'"),
     (["--run-time", "-1"], "error: invalid --run-time value '-1'"),
     (["-Q", "-10"], "option '-Q' needs a tick count of 0 or more, not '-10'"),
@@ -140,13 +152,35 @@ def test_an_unusable_processor_library_fails_with_one_line(run, program, tmp_pat
     assert errors[0].count(f"{tmp_path}/libvelkjxtmodel.so") == 1
 
 
+def test_a_processor_library_that_makes_no_core_fails_with_one_line(run, program, tmp_path):
+    # A library that passes its checks and lists its core, but whose factory
+    # returns no component: the top's construction fails.
+    lonely = tmp_path / "ZRK_TQB2_Tessel_Z44_UVO"
+    shutil.copy(program, lonely)
+    shutil.copy(os.path.join(os.path.dirname(program), "velk_singleton_registry.so"), tmp_path)
+    shutil.copy(os.environ["ZRK_EMPTY_CORE_LIBRARY"], tmp_path / "libvelkjxtmodel.so")
+    result = run("--run-time", "0.001", executable=str(lonely), timeout=30)
+    assert result.returncode == 1
+    assert result.stderr.strip().splitlines() == [
+        "error: ZRK_TQB2_Tessel_Z44_UVO: child 'cpu0' (Processor) was not created: "
+        "Couldn't instantiate JXTModel core from DLL."]
+
+
 def test_one_millisecond_counts_25000_cycles_of_25_mhz(run):
     result = run("--run-time", "0.001", "--statistics", "--set", "cpu1.SAU=4", "--set", "NSC_CFG_1=on")
     assert result.returncode == 0, result.stderr
     lines = [line.strip() for line in result.stdout.splitlines()]
     assert "simulated time:  0.001 s" in lines
     assert "ZRK_TQB2_Tessel_Z44_UVO.cpu0.ticks: 25000" in lines
-    assert "ZRK_TQB2_Tessel_Z44_UVO.cpu1.ticks: 25000" in lines
+    # cpu1 is held at boot by the board (its tarnss_systemcontrol.cpu1wait);
+    # the board's tick input is cpu0's count.
+    assert "ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2.ticks: 25000" in lines
+    # The board names the children it leaves out, by type, in one line.
+    pending = [line for line in result.stdout.splitlines() + result.stderr.splitlines()
+               if "children are not built yet" in line]
+    assert len(pending) <= 1
+    assert all(line.startswith("INFO: ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2: ") and " of 114 children" in line
+               for line in pending)
 
 
 @pytest.mark.parametrize("load, message", [

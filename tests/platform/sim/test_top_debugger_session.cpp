@@ -1,16 +1,19 @@
 // A scripted debugger session against the platform's tree, as the program
 // builds it, through the top's debug interface: features, registers,
-// parameters, memory, a breakpoint, then stop, a step of 100 cycles, run and
-// reset, each coming back as a mode change.
+// parameters, the tree's memory and cpu0's Secure view of the board, a
+// refused breakpoint, then stop, a step of 100 cycles, run and reset, each
+// coming back as a mode change.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/top_factory.h"
+#include "framework/generated/child_debug_interface.h"
+#include "platform/top/top_factory.h"
 #include "rvx/framework/rvx_cycle_step.h"
 #include "tests/framework/threadcomp/sim/debugger_session.h"
+#include "tests/platform/debug_registers.h"
 
 namespace {
 
@@ -64,16 +67,31 @@ TEST_F(TopDebuggerSession, AScriptedSequenceOfRequestsIsAnswered) {
         EXPECT_EQ(top->QEDIGetParameterValues(1, &done, &nsc), quorix::QEDI_RET_OK);
         EXPECT_EQ(nsc.intValue, 1);
 
-        // Memory and breakpoints: the cores' memory views are there, but
-        // nothing answers behind their bus ports in this tree, so a read
-        // fails; a program breakpoint is refused.
+        // Memory: the tree's memory spaces, cpu0's Secure view first, are
+        // offered and read; a program breakpoint is refused.
         quorix::QEDIMemorySpaceInfo_t space;
         uint32_t spaces = 0;
         EXPECT_EQ(top->QEDIGetMemorySpaces(0, 1, &spaces, &space), quorix::QEDI_RET_OK);
-        EXPECT_EQ(spaces, 1u);
+        ASSERT_EQ(spaces, 1u);
+        EXPECT_STREQ(space.name, "cpu0.Secure");
         quorix::QEDIAddress_t address;
+        address.memorySpaceId = space.memorySpaceId;
         uint8_t bytes[4] = {};
-        EXPECT_NE(top->QEDIMemRead(&address, 4, 1, bytes, &done, 0), quorix::QEDI_RET_OK);
+        done = 0;
+        EXPECT_EQ(top->QEDIMemRead(&address, 4, 1, bytes, &done, 0), quorix::QEDI_RET_OK);
+        EXPECT_EQ(done, 4u);
+        // cpu0's Secure view reaches the board's memory through the board's bus.
+        quorix::QEDI* cpu0 = ZRK_TQB2_Tessel_Z44_UVO_NMS::obtainQEDIOfSubinstance(
+            std::string(kTop) + ".cpu0", module->debug_map().interfaces());
+        ASSERT_NE(cpu0, nullptr);
+        quorix::QEDIAddress_t secure;
+        secure.address = 0x10000010;
+        const uint8_t image[4] = {0x11, 0x22, 0x33, 0x44};
+        EXPECT_EQ(cpu0->QEDIMemWrite(&secure, 4, 1, image, &done, 0), quorix::QEDI_RET_OK);
+        uint8_t back[4] = {};
+        EXPECT_EQ(cpu0->QEDIMemRead(&secure, 4, 1, back, &done, 0), quorix::QEDI_RET_OK);
+        EXPECT_EQ(std::memcmp(back, image, sizeof back), 0);
+
         quorix::QEDIBptRequest_t request;
         request.type = quorix::QEDI_BPT_PROGRAM;
         uint32_t breakpoint = 0;
@@ -94,6 +112,9 @@ TEST_F(TopDebuggerSession, AScriptedSequenceOfRequestsIsAnswered) {
         ASSERT_TRUE(debugger.await(4));
         EXPECT_EQ(top->QEDIExecHalt(), quorix::QEDI_RET_OK);
         ASSERT_TRUE(debugger.await(5));
+        // cpu0 booted from its vector table at 0x10000000 in the board's memory.
+        EXPECT_EQ(platform_test::registerNamed(*cpu0, "STATE"), 1u);
+        EXPECT_EQ(platform_test::registerNamed(*cpu0, "VTOR"), 0x10000000u);
         EXPECT_EQ(top->QEDIExecResetTarget(0), quorix::QEDI_RET_OK);
         ASSERT_TRUE(debugger.await(6));
         EXPECT_EQ(top->QEDIExecRun(), quorix::QEDI_RET_OK);

@@ -12,7 +12,7 @@
 #include "platform/board/board_children.h"
 #include "platform/component_types.h"
 #include "platform/hlx200/hlx200_children.h"
-#include "platform/top_children.h"
+#include "platform/top/top_children.h"
 #include "tests/support/fake_scheduler.h"
 
 namespace {
@@ -47,9 +47,7 @@ TEST(ComponentTypes, TheTableNamesTheTypesOfTheChildTables) {
     std::set<std::string> used;
     for (const gen::TypedChildRow& child : gen::hlx200::kChildren) used.insert(child.typeName);
     for (const gen::TypedChildRow& child : gen::board::kChildren) used.insert(child.typeName);
-    for (size_t i = 0; i < gen::kTopChildCount; ++i) used.insert(gen::kTopChildren[i].type);
-    // The top's child zrk_tqb2, which joins the top's table with the board's wiring.
-    used.insert("ZRK_TQB2_UVO");
+    for (const gen::TypedChildRow& child : gen::top::kChildren) used.insert(child.typeName);
     std::set<std::string> listed;
     for (const gen::ComponentTypeRow& type : gen::kPlatformComponentTypes)
         EXPECT_TRUE(listed.insert(type.typeName).second) << type.typeName << " twice";

@@ -11,7 +11,7 @@
 #include "framework/component/component_with_ports.h"
 #include "framework/protocol/loom_control_protocol.h"
 #include "gen/rvx_simcontroller.h"
-#include "platform/top_factory.h"
+#include "platform/top/top_factory.h"
 #include "rvx/rvx_layer.h"
 #include "tests/debug/qedi/fake_debugger_callback.h"
 #include "tests/rvx/framework/exec_test_client.h"
