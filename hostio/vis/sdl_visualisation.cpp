@@ -4,6 +4,7 @@
 #include "hostio/vis/sdl_render_region.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 
@@ -58,7 +59,20 @@ SDLVisualisation::~SDLVisualisation() {
     }
 }
 
+// Whether a video driver has anything to open: one chosen by name, or a
+// display server named by the environment. Without one the window library
+// stays unused, so a run on a machine without a display prints nothing of
+// the drivers' failed attempts.
+static bool displayNamed() {
+    for (const char* variable : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
 void SDLVisualisation::probeAvailability() {
+    if (!displayNamed()) return;
     if (!library_.SDL_Init || library_.SDL_Init(SDL_INIT_VIDEO) != 0) return;
     available_ = createWindow(title_, 1, 1, false);
     destroyWindow();

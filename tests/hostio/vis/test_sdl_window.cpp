@@ -18,6 +18,13 @@ TEST(SDLWindowTitle, OnlyTheFirstCpuKeywordIsReplaced) {
     EXPECT_TRUE(vis->isAvailable());
 }
 
+TEST(SDLWindowTitle, WithoutADisplayOrADriverNamedNoWindowIsTried) {
+    for (const char* variable : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(variable);
+    std::unique_ptr<Visualisation> vis(createSDLVisualisation("cpu0", "ZADO %cpu%"));
+    EXPECT_FALSE(vis->isAvailable());
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+}
+
 using SDLWindow = VisWindowTest;
 
 TEST_F(SDLWindow, InvalidationsGrowTheDirtyRectangleClippedToTheWindow) {
