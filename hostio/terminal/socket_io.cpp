@@ -3,11 +3,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <thread>
 
 void SocketIO::EventHandler::onConnect(int) {}
 
@@ -22,12 +20,24 @@ uint32_t SocketIO::EventHandler::onTransmit(uint8_t*, uint32_t length) {
 }
 
 SocketIO::SocketIO(std::string name, uint32_t ringSize)
-    : name_(std::move(name)), receive_(ringSize), transmit_(ringSize) {
+    : name_(std::move(name)),
+      wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      receive_(ringSize),
+      transmit_(ringSize) {
     listenAddress_.s_addr = htonl(INADDR_LOOPBACK);
 }
 
 SocketIO::~SocketIO() {
     closeAll();
+    if (wake_ >= 0) close(wake_);
+}
+
+void SocketIO::stop() {
+    stop_ = true;
+    const uint64_t one = 1;
+    if (wake_ >= 0 && write(wake_, &one, sizeof one) < 0) {
+        // The counter is already non-zero: the waits wake all the same.
+    }
 }
 
 void SocketIO::setEventHandler(EventHandler* handler) {
@@ -52,18 +62,19 @@ void SocketIO::run() {
 }
 
 void SocketIO::pauseBeforeSearch() {
-    constexpr auto kStep = std::chrono::milliseconds(50);
-    for (int step = 0; step < 20 && !stop_; ++step) std::this_thread::sleep_for(kStep);
+    pollfd waiting{wake_, POLLIN, 0};
+    while (!stop_ && ::poll(&waiting, 1, 1000) < 0 && errno == EINTR) {
+    }
 }
 
 void SocketIO::acceptWait() {
     if (listener_ < 0) return;
-    pollfd waiting{listener_, POLLIN, 0};
+    pollfd waiting[2] = {{listener_, POLLIN, 0}, {wake_, POLLIN, 0}};
     int ready;
     do {
-        ready = ::poll(&waiting, 1, stop_ ? 0 : 1000);
+        ready = ::poll(waiting, 2, stop_ ? 0 : 1000);
     } while (ready < 0 && errno == EINTR);
-    if (ready <= 0 || !(waiting.revents & POLLIN)) return;
+    if (ready <= 0 || !(waiting[0].revents & POLLIN)) return;
     const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) return;
     client_ = client;

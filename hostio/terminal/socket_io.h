@@ -56,7 +56,8 @@ public:
     // The port bound, as the system reported it; 0 before.
     int getPort() const { return port_; }
     bool isConnected() const { return client_ >= 0; }
-    void stop() { stop_ = true; }
+    // Ends run() from any thread, waking its waits at once.
+    void stop();
     bool stopping() const { return stop_; }
 
     RingBuffer& receiveRing() { return receive_; }
@@ -81,7 +82,7 @@ public:
     void closeAll();
 
 private:
-    // Waits a second, in short steps that notice a stop, before a new search.
+    // Waits a second, or until stop, before a new search.
     void pauseBeforeSearch();
     // Prints the listening message and, for an address beyond loopback, the
     // exposure warning.
@@ -98,6 +99,8 @@ private:
     std::atomic<int> port_{0};
     uint16_t startPort_ = 0;
     std::atomic<bool> stop_{false};
+    // Readable from stop on: wakes the listener thread's waits.
+    const int wake_;
     std::atomic<int> client_{-1};
     std::atomic<bool> quiet_{false};
     RingBuffer receive_;
