@@ -1,6 +1,7 @@
 #include "cores/tessel_core_parameters.h"
 
 #include "debug/adapter/generated_adapter_rows.h"
+#include "framework/composite/composite_properties.h"
 #include "framework/component/loom_composer_component.h"
 
 #include <iterator>
@@ -44,41 +45,11 @@ void TesselTargetInfo::describe() {
 }
 
 const loom::CompositeDescription& tesselCoreDescription() {
-    static const loom::StaticProperty properties[] = {
-        {"component_name", kTesselTypeName, 0},
-        {"component_type", "Core", 0},
-        {"debugger_name", "", 0},
-        {"debugger_start_command", "", 0},
-        {"default_view", "auto", 0},
-        {"deprecated", "0", 0},
-        {"description", "Tessel-Z44 processor core", 0},
-        {"documentation_file", "", 0},
-        {"dso_safe", "1", 0},
-        {"executes_software", "1", 0},
-        {"expose_extern_sub_component_qedi", "1", 0},
-        {"factory_namespace", "", 0},
-        {"has_qedi", "1", 0},
-        {"has_implicit_clk_in", "1", 0},
-        {"hidden", "0", 0},
-        {"hwversion", "", 0},
-        {"icon_file", "", 0},
-        {"ip_provider", "", 0},
-        {"is_single_stepped", "0", 0},
-        {"loadfile_extension", ".elf", 0},
-        {"modelquality", "", 0},
-        {"mtdomains", "", 0},
-        {"mtdomains_tool_config", "", 0},
-        {"package", "", 0},
-        {"resources_are_public", "0", 0},
-        {"small_icon_file", "", 0},
-        {"variant", "", 0},
-        {"version", tesselVersion(), 0},
-        {nullptr, nullptr, 0},
-    };
-    static const loom::CompositeDescription description = {kTesselTypeName, properties,
-                                                           kParameters,     std::size(kParameters),
-                                                           kAccessorOrder,  std::size(kAccessorOrder),
-                                                           nullptr,         0};
+    static const auto properties = loom::compositeProperties(
+        {kTesselTypeName, "Core", "Tessel-Z44 processor core", "", tesselVersion(), "1", ".elf"});
+    static const loom::CompositeDescription description = {
+        kTesselTypeName, properties.data(),         kParameters, std::size(kParameters),
+        kAccessorOrder,  std::size(kAccessorOrder), nullptr,     0};
     return description;
 }
 

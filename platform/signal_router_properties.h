@@ -2,14 +2,14 @@
 // "getProperty" and "GetProperty".
 #pragma once
 
-#include "platform/types/composite_properties.h"
+#include "framework/composite/composite_properties.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
 inline constexpr const char* kSignalRouterTypeName = "SignalRouter";
 
 inline constexpr auto kSignalRouterProperties =
-    compositeProperties({kSignalRouterTypeName, "Other", "Signal router",
-                         "doc/platform_components.html#signal_router", "unreleased"});
+    loom::compositeProperties({kSignalRouterTypeName, "Other", "Signal router",
+                               "doc/platform_components.html#signal_router", "unreleased"});
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "framework/generated/generated_type_info.h"
-#include "platform/types/composite_properties.h"
+#include "framework/composite/composite_properties.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
 inline constexpr const char* kBoardTypeName = "ZRK_TQB2_UVO";
 
-inline constexpr auto kBoardProperties = compositeProperties(
+inline constexpr auto kBoardProperties = loom::compositeProperties(
     {kBoardTypeName, "System", "TQB2 DUT with UVO DMAC", "", loom::kGeneratedTypeVersion});
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

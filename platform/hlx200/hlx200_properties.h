@@ -3,13 +3,13 @@
 #pragma once
 
 #include "framework/generated/generated_type_info.h"
-#include "platform/types/composite_properties.h"
+#include "framework/composite/composite_properties.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
 inline constexpr const char* kHLX200TypeName = "HLX200";
 
-inline constexpr auto kHLX200Properties =
-    compositeProperties({kHLX200TypeName, "System", "HLX-200 subsystem", "", loom::kGeneratedTypeVersion});
+inline constexpr auto kHLX200Properties = loom::compositeProperties(
+    {kHLX200TypeName, "System", "HLX-200 subsystem", "", loom::kGeneratedTypeVersion});
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -10,7 +10,7 @@
 #include "framework/generated/parameter_row.h"
 #include "platform/hlx200/hlx200_parameters.h"
 #include "platform/types/composite_parameters.h"
-#include "platform/types/composite_properties.h"
+#include "framework/composite/composite_properties.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace top {
@@ -18,7 +18,7 @@ namespace top {
 inline constexpr const char* kTypeName = "ZRK_TQB2_Tessel_Z44_UVO";
 inline constexpr const char* kTypeVersion = "1.0";
 
-inline constexpr auto kProperties = compositeProperties({kTypeName, "", "", "", kTypeVersion});
+inline constexpr auto kProperties = loom::compositeProperties({kTypeName, "", "", "", kTypeVersion});
 
 // The records the top shares with the board and the HLX-200 are the HLX-200's.
 inline constexpr loom::ParameterRow kFactoryParameters[] = {hlx200::kNscCfg0, hlx200::kNscCfg1};

@@ -1,13 +1,14 @@
-// The static properties of the platform's composites (the top and the
-// generated ones), answered by "getProperty" and "GetProperty": the same 28
-// keys for every composite, five of them with values of its own.
+// The static properties of composite components (the platform's top and
+// generated composites, the processor core), answered by "getProperty" and
+// "GetProperty": the same 28 keys for every composite, seven of them with
+// values of its own.
 #pragma once
 
 #include <array>
 
 #include "framework/component/loom_composer_component.h"
 
-namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
+namespace loom {
 
 struct CompositeIdentity {
     const char* name;
@@ -15,10 +16,13 @@ struct CompositeIdentity {
     const char* description;
     const char* documentationFile;
     const char* version;
+    // Only a processor runs software and loads application files.
+    const char* executesSoftware = "0";
+    const char* loadfileExtension = "";
 };
 
 // The table, ending with a null key.
-constexpr std::array<loom::StaticProperty, 29> compositeProperties(const CompositeIdentity& identity) {
+constexpr std::array<StaticProperty, 29> compositeProperties(const CompositeIdentity& identity) {
     return {{
         {"component_name", identity.name, 0},
         {"component_type", identity.category, 0},
@@ -29,7 +33,7 @@ constexpr std::array<loom::StaticProperty, 29> compositeProperties(const Composi
         {"description", identity.description, 0},
         {"documentation_file", identity.documentationFile, 0},
         {"dso_safe", "1", 0},
-        {"executes_software", "0", 0},
+        {"executes_software", identity.executesSoftware, 0},
         {"expose_extern_sub_component_qedi", "1", 0},
         {"factory_namespace", "", 0},
         {"has_qedi", "1", 0},
@@ -39,7 +43,7 @@ constexpr std::array<loom::StaticProperty, 29> compositeProperties(const Composi
         {"icon_file", "", 0},
         {"ip_provider", "", 0},
         {"is_single_stepped", "0", 0},
-        {"loadfile_extension", "", 0},
+        {"loadfile_extension", identity.loadfileExtension, 0},
         {"modelquality", "", 0},
         {"mtdomains", "", 0},
         {"mtdomains_tool_config", "", 0},
@@ -52,4 +56,4 @@ constexpr std::array<loom::StaticProperty, 29> compositeProperties(const Composi
     }};
 }
 
-}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS
+}  // namespace loom
