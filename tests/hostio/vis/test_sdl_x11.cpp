@@ -2,19 +2,15 @@
 // number the server picks itself.
 #include "hostio/vis/sdl_visualisation.h"
 
-#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "tests/hostio/vis/xvfb_server.h"
 
 namespace {
 
-using vis_test::findWindow;
 using vis_test::onPath;
 using vis_test::Xvfb;
 
@@ -36,42 +32,15 @@ TEST(SDLWindowX11, WindowWithItsTitleShowsAFilledRectangle) {
 
     Display* display = XOpenDisplay(server.display().c_str());
     ASSERT_NE(display, nullptr);
-    const Window root = DefaultRootWindow(display);
     // The rectangle's corners in red, the pixels just beyond them black.
-    struct Probe {
-        int x, y;
-        unsigned long expected;
-    };
-    const Probe probes[] = {{20, 10, 0xFF0000}, {69, 39, 0xFF0000}, {19, 9, 0}, {70, 40, 0}};
-    Window window = 0;
-    std::string seen;
-    bool shown = false;
-    // The server shows the window once mapped; exposures bring presents again.
-    for (int attempt = 0; attempt < 50 && !shown; ++attempt) {
-        VisEvent event;
-        while (vis.poll(event)) {
-        }
-        XSync(display, False);
-        if (!window) window = findWindow(display, root, title);
-        int x = 0, y = 0;
-        Window child;
-        XImage* image = window && XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child)
-                            ? XGetImage(display, root, x, y, 200, 100, AllPlanes, ZPixmap)
-                            : nullptr;
-        if (image) {
-            shown = true;
-            seen.clear();
-            for (const Probe& probe : probes) {
-                const unsigned long pixel = XGetPixel(image, probe.x, probe.y);
-                shown = shown && pixel == probe.expected;
-                seen += " " + std::to_string(pixel);
+    const vis_test::ProbeResult result = vis_test::waitForPixels(
+        display, title, 200, 100, {{20, 10, 0xFF0000}, {69, 39, 0xFF0000}, {19, 9, 0}, {70, 40, 0}}, [&vis] {
+            VisEvent event;
+            while (vis.poll(event)) {
             }
-            XDestroyImage(image);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_NE(window, 0u) << "no window titled " << title;
-    EXPECT_TRUE(shown) << "pixels seen at the probes:" << seen;
+        });
+    EXPECT_NE(result.window, 0u) << "no window titled " << title;
+    EXPECT_TRUE(result.shown) << "pixels seen at the probes:" << result.seen;
     XCloseDisplay(display);
     delete region;
 }

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace vis_test {
 
@@ -69,6 +71,36 @@ Window findWindow(Display* display, Window parent, const std::string& title) {
     }
     if (children) XFree(children);
     return found;
+}
+
+ProbeResult waitForPixels(Display* display, const std::string& title, int width, int height,
+                          const std::vector<PixelProbe>& probes, const std::function<void()>& pump) {
+    const Window root = DefaultRootWindow(display);
+    ProbeResult result;
+    // The server shows the window once mapped; exposures bring presents again.
+    for (int attempt = 0; attempt < 50 && !result.shown; ++attempt) {
+        pump();
+        XSync(display, False);
+        if (!result.window) result.window = findWindow(display, root, title);
+        int x = 0, y = 0;
+        Window child;
+        XImage* image =
+            result.window && XTranslateCoordinates(display, result.window, root, 0, 0, &x, &y, &child)
+                ? XGetImage(display, root, x, y, width, height, AllPlanes, ZPixmap)
+                : nullptr;
+        if (image) {
+            result.shown = true;
+            result.seen.clear();
+            for (const PixelProbe& probe : probes) {
+                const unsigned long pixel = XGetPixel(image, probe.x, probe.y);
+                result.shown = result.shown && pixel == probe.expected;
+                result.seen += " " + std::to_string(pixel);
+            }
+            XDestroyImage(image);
+        }
+        if (!result.shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return result;
 }
 
 }  // namespace vis_test

@@ -1,11 +1,14 @@
 // An X server of a test's own: an Xvfb on a display number the server picks
-// itself, stopped with the test; and a window looked up by its title.
+// itself, stopped with the test; a window looked up by its title, and the
+// pixels it shows.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace vis_test {
 
@@ -31,5 +34,23 @@ private:
 
 // The first window below `parent` titled `title`, or 0.
 Window findWindow(Display* display, Window parent, const std::string& title);
+
+// A point of a window and the colour expected there (0xRRGGBB).
+struct PixelProbe {
+    int x, y;
+    unsigned long expected;
+};
+
+struct ProbeResult {
+    Window window = 0;   // 0 when no window had the title
+    bool shown = false;  // every probe had its colour
+    std::string seen;    // the pixels last read at the probes
+};
+
+// Waits up to five seconds, calling `pump` before each look (the window's
+// owner presents its pictures there), until the window titled `title` shows
+// every probe's colour within its top-left `width` x `height`.
+ProbeResult waitForPixels(Display* display, const std::string& title, int width, int height,
+                          const std::vector<PixelProbe>& probes, const std::function<void()>& pump);
 
 }  // namespace vis_test
