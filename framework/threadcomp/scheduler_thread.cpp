@@ -1,5 +1,7 @@
 #include "framework/threadcomp/scheduler_thread.h"
 
+#include <algorithm>
+
 #include "framework/connect/behaviour_binding.h"
 #include "framework/sched/component_interface_lookup.h"
 #include "framework/schedaccess/tick_conversion.h"
@@ -53,8 +55,11 @@ void Component__SchedulerThread::onTerminate() {
 void Component__SchedulerThread::setupThread(unsigned int id, void* context,
                                              const loom::SchedulerThreadParameters* parameters) {
     if (scheduler == nullptr) return;
-    auto* runnable = new Runnable(this, id, context, parameters ? parameters->stackSize : kDefaultStackSize,
-                                  splitInstancePath());
+    auto* runnable = runnables
+                         .emplace_back(std::make_unique<Runnable>(
+                             this, id, context, parameters ? parameters->stackSize : kDefaultStackSize,
+                             splitInstancePath()))
+                         .get();
     runnable->thread.reset(scheduler->createThread(getHierarchicalName().c_str(), runnable));
     if (runnable->thread) runnable->thread->start();
     releaseFinishedRunnables();
@@ -80,9 +85,10 @@ void Component__SchedulerThread::runBody(Runnable& runnable) {
 
 void Component__SchedulerThread::releaseFinishedRunnables() {
     while (!finishedRunnables.empty()) {
-        Runnable* runnable = finishedRunnables.back();
+        const Runnable* runnable = finishedRunnables.back();
         finishedRunnables.pop_back();
-        delete runnable;
+        runnables.erase(std::find_if(runnables.begin(), runnables.end(),
+                                     [runnable](const auto& owned) { return owned.get() == runnable; }));
     }
 }
 

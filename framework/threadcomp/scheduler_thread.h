@@ -68,6 +68,9 @@ private:
     ClockSignal_45 clk_in;
     SchedulerThreadControl_45 control;
     loom::v1_scheduler::SchedulerInterfaceForComponents* scheduler = nullptr;
+    // Every thread not released yet, also those that never ran or never
+    // returned: destroyed with the component.
+    std::vector<std::unique_ptr<Runnable>> runnables;
     std::vector<Runnable*> finishedRunnables;
 };
 
