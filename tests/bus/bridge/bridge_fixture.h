@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -130,13 +131,20 @@ inline std::string readFile(const std::string& path) {
     return text.str();
 }
 
-// A folder of its own for the files a test writes.
+// A folder of its own for the files a test writes, removed with what it
+// holds at the end of the test.
 struct OutputFolder {
     OutputFolder() {
         std::string pattern = ::testing::TempDir() + "bridge_XXXXXX";
-        path = mkdtemp(pattern.data());
-        path += "/";
+        if (mkdtemp(pattern.data())) path = pattern + "/";
+        EXPECT_FALSE(path.empty()) << "no folder at " << pattern;
     }
+    ~OutputFolder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
     std::string path;
 };
 
