@@ -23,9 +23,11 @@ class OpalProgram:
     """The running program: its address and port, the lines it wrote, and
     the clients connected to it (closed with it)."""
 
-    def __init__(self, program, *args):
-        env = dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1")
-        self.process = subprocess.Popen([program, "--debug-server=0", *args], stdout=subprocess.PIPE,
+    def __init__(self, program, *args, prefix=(), env=None):
+        """prefix: a command that runs the program (a namespace's, say);
+        env: variables added to the test's own."""
+        env = dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1", **(env or {}))
+        self.process = subprocess.Popen([*prefix, program, "--debug-server=0", *args], stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, env=env)
         self.lines = queue.Queue()
         self.output = []

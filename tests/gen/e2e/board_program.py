@@ -1,0 +1,106 @@
+"""The whole board started with its debug server and held at time 0, and a
+debugger playing the guest through cpu0's view of memory, for the board's
+end-to-end tests (test_board_*.py)."""
+
+import re
+
+import pytest
+
+from opal_program import OpalProgram
+from zrkopal import U64Array
+
+BOARD = "ZRK_TQB2_Tessel_Z44_UVO"
+CPU0 = f"component.{BOARD}.cpu0"
+SECURE, NON_SECURE = 0, 1
+TERMINAL = re.compile(r"^(telnetterminal\d): Listening for serial connection on port (\d+)$")
+# No terminal program is launched for a terminal nobody has connected to.
+NO_TERMINAL_PROGRAMS = [setting for index in range(3)
+                        for setting in ("--set", f"zrk_tqb2.telnetterminal{index}.start_telnet=false")]
+
+
+def settings(**values):
+    """--set options from board-relative paths: settings(**{"zrk_tqb2.x.y": 1})."""
+    options = []
+    for path, value in values.items():
+        text = str(value).lower() if isinstance(value, bool) else str(value)
+        options += ["--set", f"{path}={text}"]
+    return options
+
+
+class BoardProgram(OpalProgram):
+    """The board, stopped at time 0 until a debugger runs it; the ports its
+    terminals printed."""
+
+    def __init__(self, program, *args, prefix=(), env=None):
+        super().__init__(program, "--debug-start-stopped", *NO_TERMINAL_PROGRAMS, *args, prefix=prefix, env=env)
+        self.terminal_ports = {}
+        for line in self.output:
+            found = TERMINAL.match(line)
+            if found:
+                self.terminal_ports[found.group(1)] = int(found.group(2))
+
+    def run(self, client):
+        client.call(1, "simulationTime_run")
+
+    def guest(self, name="e2e.guest"):
+        """cpu0's "Secure" memory through a new client."""
+        return GuestMemory(self.client(name))
+
+
+class GuestMemory:
+    """Reads and writes through cpu0's memory spaces: debug bus accesses
+    that enter the board where the core's own accesses do."""
+
+    def __init__(self, client, space=SECURE):
+        self.client = client
+        self.space = space
+        found = [info["instId"] for info in client.list_instances() if info["instName"] == CPU0]
+        assert found, f"no instance {CPU0}"
+        self.inst_id = found[0]
+
+    def read(self, address, count=1, byte_width=4):
+        result = self.client.call(self.inst_id, "memory_read", {"spaceId": self.space, "address": address,
+                                                                 "byteWidth": byte_width, "count": count})
+        return _elements(result["data"], byte_width, count)
+
+    def write(self, address, values, byte_width=4):
+        self.client.call(self.inst_id, "memory_write", {"spaceId": self.space, "address": address,
+                                                         "byteWidth": byte_width, "count": len(values),
+                                                         "data": U64Array(_words(values, byte_width))})
+
+    def read32(self, address):
+        return self.read(address)[0]
+
+    def write32(self, address, value):
+        self.write(address, [value])
+
+    def read_bytes(self, address, length):
+        return bytes(self.read(address, length, byte_width=1))
+
+    def write_bytes(self, address, data):
+        self.write(address, list(data), byte_width=1)
+
+
+def _words(values, byte_width):
+    """Elements packed into 64-bit words, the lowest address lowest."""
+    packed = b"".join(value.to_bytes(byte_width, "little") for value in values)
+    packed += bytes(-len(packed) % 8)
+    return [int.from_bytes(packed[at:at + 8], "little") for at in range(0, len(packed), 8)]
+
+
+def _elements(words, byte_width, count):
+    packed = b"".join(int(word).to_bytes(8, "little") for word in words)
+    return [int.from_bytes(packed[at:at + byte_width], "little") for at in range(0, byte_width * count, byte_width)]
+
+
+@pytest.fixture
+def start_board(program):
+    """Starts the board: start_board(*options, prefix=(), env=None)."""
+    started = []
+
+    def start(*args, **keywords):
+        started.append(BoardProgram(program, *args, **keywords))
+        return started[-1]
+    yield start
+    for board in started:
+        board.stop()
