@@ -1,17 +1,42 @@
-// Files of a test in the test's temporary folder, named per process.
+// Files of a test in a folder of the test process's own, which goes with
+// everything in it when the process ends.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace uart_test {
 
+class ProcessFolder {
+public:
+    ProcessFolder() {
+        std::string pattern = ::testing::TempDir() + "uart_XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a folder at " + pattern);
+        path_ = pattern + "/";
+    }
+    ~ProcessFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ProcessFolder(const ProcessFolder&) = delete;
+    ProcessFolder& operator=(const ProcessFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 inline std::string tempPath(const std::string& tag) {
-    return ::testing::TempDir() + "uart_" + tag + "_" + std::to_string(getpid());
+    static const ProcessFolder folder;
+    return folder.path() + tag;
 }
 
 // A new file `tag` holding `content`; its path.
