@@ -1,8 +1,6 @@
 // The platform's type table: one row for every component type that the top,
-// the board or the HLX-200 creates, with the maker of its factory and its
-// pending mark. A type stays pending while its component cannot be
-// instantiated; the issue that builds it gives its row the factory and
-// clears the mark in the same change.
+// the board or the HLX-200 creates, with the maker of its factory and the
+// check of its class.
 #pragma once
 
 #include "debug/core/component_factory.h"

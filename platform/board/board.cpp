@@ -44,13 +44,12 @@ Component__ZRK_TQB2_UVO::Component__ZRK_TQB2_UVO(const char* qualifiedName, loom
       wiring_(*this, wiringHost_, board::kWiring) {
     buildPorts();
     buildFilters();
-    const PendingChildren pending = createChildren(types);
+    createChildren(types);
     reset_own();
     bindPortBehaviours();
     publish_own_ports();
     connect_all();
     applyOwnParameters();
-    reportPending(pending);
 }
 
 Component__ZRK_TQB2_UVO::~Component__ZRK_TQB2_UVO() = default;

@@ -1,6 +1,5 @@
 // The board: a generated composite over the shared control scheme, with its
-// 114 children made through the types of a type table (a child of a pending
-// type is left out and named in one information message), its 33 external
+// 114 children made through the types of a type table, its 33 external
 // ports, the two reset inputs that reset every child, the four routing
 // filters that choose, access by access, between the board's memory maps,
 // and the wiring of its children and decoder windows from its rows.

@@ -42,12 +42,11 @@ Component__HLX200::Component__HLX200(const char* qualifiedName, loom::Simulation
       wiring_(*this, wiringHost_, hlx200::kWiring) {
     buildPorts();
     buildFilters();
-    const PendingChildren pending = createChildren(types);
+    createChildren(types);
     bindPortBehaviours();
     publish_own_ports();
     connect_all();
     applyOwnParameters();
-    reportPending(pending);
 }
 
 Component__HLX200::~Component__HLX200() = default;

@@ -1,7 +1,6 @@
 // The HLX-200 processor subsystem: a generated composite over the shared
 // control scheme, with its 64 children made through the types of a type
-// table (a child of a pending type is left out and named in one information
-// message), its 406 external ports, the reset inputs that drive the reset
+// table, its 406 external ports, the reset inputs that drive the reset
 // outputs and pulses, the two routing filters that its memory switches ask,
 // and the wiring of its children and decoder windows from its rows.
 #pragma once

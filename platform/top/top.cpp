@@ -33,10 +33,9 @@ Component__ZRK_TQB2_Tessel_Z44_UVO::Component__ZRK_TQB2_Tessel_Z44_UVO(const cha
     : TypedComposite(qualifiedName, engine, params, top::kTopDescription, top::kTopChildren),
       wiring_(*this, *this, top::kWiring) {
     buildFilters();
-    const PendingChildren pending = createChildren(types);
+    createChildren(types);
     connectChildren();
     applyOwnParameters();
-    reportPending(pending);
 }
 
 Component__ZRK_TQB2_Tessel_Z44_UVO::~Component__ZRK_TQB2_Tessel_Z44_UVO() = default;

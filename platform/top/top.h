@@ -37,7 +37,8 @@ public:
     // empty name, 0 for any other.
     uint32_t parameter_id_from_name(const std::string& name) const { return parameter_name_to_id_func(name); }
 
-    // The board; null while its type is pending.
+    // The board; null when the type table's board type makes a component of
+    // another class.
     Component__ZRK_TQB2_UVO* board() const;
     // The wiring the constructor ran: its address-map control port and junctions.
     CompositeWiring& wiring() { return wiring_; }

@@ -8,7 +8,7 @@ ChildFactories::ChildFactories(const ComponentTypeTable& types, const char* cons
     try {
         for (size_t i = 0; i < count; ++i) {
             const ComponentTypeRow* type = types.find(order[i]);
-            if (!type || !type->makeFactory || type->pending) continue;
+            if (!type) continue;
             try {
                 factories_.emplace_back(type->typeName, type->makeFactory());
             } catch (const std::exception& error) {

@@ -13,10 +13,10 @@
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
-// The child factories of one construction: one for each built type of
-// `order` that has a factory, made in that order and released in the same
-// order when the construction ends. A maker that throws leaves its type
-// without a factory and its reason kept.
+// The child factories of one construction: one for each type of `order`
+// that `types` has, made in that order and released in the same order when
+// the construction ends. A maker that throws leaves its type without a
+// factory and its reason kept.
 class ChildFactories {
 public:
     ChildFactories(const ComponentTypeTable& types, const char* const* order, size_t count);

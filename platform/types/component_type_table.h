@@ -1,9 +1,7 @@
 // The component types that the platform's composites create, as rows of
-// data: each type's name, the maker of its factory and whether its component
-// can be built yet. A composite's child table names types; the composite
-// finds them in the table it is given. A type is pending while its component
-// cannot be instantiated (no factory yet, or a factory that refuses to
-// instantiate): a composite leaves such a child out and says so once.
+// data: each type's name, the maker of its factory and the check of its
+// class. A composite's child table names types; the composite finds them in
+// the table it is given.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +14,11 @@ namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
 struct ComponentTypeRow {
     const char* typeName;
-    // Null while the type has no factory.
+    // A new factory of the type; the caller releases it.
     loom::ComponentFactory* (*makeFactory)();
     // Whether a component is of the type's class; null for a type whose
     // children a composite holds as plain components.
     bool (*isInstance)(const loom::ComponentBase& component);
-    bool pending;
 };
 
 class ComponentTypeTable {

@@ -30,7 +30,7 @@ std::vector<loom::GeneratedChildRow> publishedChildRows(const TypedChildRow* chi
     std::vector<loom::GeneratedChildRow> rows;
     for (size_t i = 0; i < count; ++i) {
         const ComponentTypeRow* type = types.find(children[i].typeName);
-        if (type && type->makeFactory) rows.push_back(generatedRow(children[i], *type));
+        if (type) rows.push_back(generatedRow(children[i], *type));
     }
     return rows;
 }

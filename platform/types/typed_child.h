@@ -61,9 +61,8 @@ constexpr loom::PassedValue derivedValue(const char* key, std::string (*compute)
 const ComponentTypeRow& typeOfChild(const ComponentTypeTable& types, const TypedChildRow& child,
                                     const std::string& parentPath);
 
-// The generated child rows of `children` whose type has a factory, in order:
-// what a factory publishes (a pending type's entries included when its
-// factory exists).
+// The generated child rows of `children` whose type `types` has, in order:
+// what a factory publishes.
 std::vector<loom::GeneratedChildRow> publishedChildRows(const TypedChildRow* children, size_t count,
                                                         const ComponentTypeTable& types);
 
@@ -74,7 +73,6 @@ std::vector<loom::GeneratedChildRow> publishedChildRows(const TypedChildRow* chi
 // created" without a factory, or when the factory throws, returns nothing
 // or a component of another class (that component is destroyed first),
 // followed by ": " and the reason when the factory or its maker gave one.
-// Not for pending types.
 loom::ComponentBase* createTypedChild(const ChildFactories& factories, const std::string& parentPath,
                                       const loom::Params& parentProperties, const loom::Params& parentValues,
                                       const TypedChildRow& child, const ComponentTypeRow& type,

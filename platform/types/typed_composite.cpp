@@ -1,6 +1,5 @@
 #include "platform/types/typed_composite.h"
 
-#include "framework/component/message_severity.h"
 #include "platform/types/child_factories.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
@@ -47,25 +46,18 @@ loom::Params TypedComposite::ownValues() const {
     return values;
 }
 
-PendingChildren TypedComposite::createChildren(const ComponentTypeTable& types) {
+void TypedComposite::createChildren(const ComponentTypeTable& types) {
     const std::string path = getHierarchicalName();
     const loom::Params values = ownValues();
-    PendingChildren pending;
     const ChildFactories factories(types, childTable_.factoryOrder, childTable_.factoryCount);
     for (size_t c = 0; c < childTable_.count; ++c) {
         const TypedChildRow& row = childTable_.rows[c];
         const ComponentTypeRow& type = typeOfChild(types, row, path);
-        if (type.pending) {
-            pending.add(row.typeName);
-            children_.push_back(nullptr);
-            continue;
-        }
         loom::ComponentBase* created = createTypedChild(factories, path, parameters_, values, row, type,
                                                         filterOf(row.instanceName), engine_);
         addChild(created, row.instanceName);
         children_.push_back(created);
     }
-    return pending;
 }
 
 void TypedComposite::publish_own_ports() {
@@ -87,11 +79,6 @@ void TypedComposite::publish_own_ports() {
                 publishMasterPortIndexed(row.name, port(r, e), e);
         }
     }
-}
-
-void TypedComposite::reportPending(const PendingChildren& pending) {
-    if (!pending.empty())
-        reportMessage(pending.message(getHierarchicalName(), childTable_.count), loom::kSeverityInfo);
 }
 
 void TypedComposite::releaseBeforeAdapter() {

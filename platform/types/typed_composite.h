@@ -1,8 +1,7 @@
 // What the platform's generated composites share beyond the control scheme:
 // the port objects of their port table, one parameter filter per filtered
-// child, the children made through the types of a type table (a child of a
-// pending type is left out and returned for the one information message),
-// the publication of the ports and the parameter proxies of the filtered
+// child, the children made through the types of a type table, the
+// publication of the ports and the parameter proxies of the filtered
 // children. A composite runs the steps in its own construction order.
 #pragma once
 
@@ -17,7 +16,6 @@
 #include "framework/generated/parameter_filter.h"
 #include "framework/port/port.h"
 #include "platform/types/component_type_table.h"
-#include "platform/types/pending_children.h"
 #include "platform/types/typed_child.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
@@ -35,7 +33,7 @@ class TypedComposite : public loom::CompositeComponent {
 public:
     // Element `element` of the port in row `row` of the port table.
     loom::Port* port(size_t row, uint32_t element = 0) const { return ports_[row][element].get(); }
-    // The child at index `index` of the child table; null while its type is pending.
+    // The child at index `index` of the child table.
     loom::ComponentBase* child(size_t index) const { return children_[index]; }
     // The filter of the filtered child `instanceName`, or null.
     const ParameterFilter* filterOf(const std::string& instanceName) const;
@@ -55,18 +53,14 @@ protected:
 
     void buildPorts();
     void buildFilters();
-    // Creates the children of built types through one factory per type,
-    // each with its share of the properties and the values the composite
-    // passes; the others are left out and returned. std::runtime_error
-    // naming the composite, the child and its type when a child of a built
-    // type is not created or is of another class, or when `types` lacks a
-    // child's type.
-    PendingChildren createChildren(const ComponentTypeTable& types);
+    // Creates every child through one factory per type, each with its share
+    // of the properties and the values the composite passes. std::runtime_error
+    // naming the composite, the child and its type when a child is not
+    // created or is of another class, or when `types` lacks a child's type.
+    void createChildren(const ComponentTypeTable& types);
     // Publishes every port object under its name, an array's elements under
     // the name and "[index]": inputs as slave ports, outputs as master ports.
     void publish_own_ports();
-    // Reports the children left out, when there are any.
-    void reportPending(const PendingChildren& pending);
 
     void releaseBeforeAdapter() override;
     void onQEDIMapPopulated() override;

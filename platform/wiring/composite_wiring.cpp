@@ -41,10 +41,6 @@ CompositeWiring::EndKey CompositeWiring::keyOf(const WiringEnd& end, uint32_t ru
     return {end.isOwn() ? std::string() : std::string(end.instance), end.port, end.elementAt(run)};
 }
 
-bool CompositeWiring::present(const WiringEnd& end) {
-    return end.isOwn() || host_.wiredChild(end.instance) != nullptr;
-}
-
 loom::Port* CompositeWiring::portOf(const WiringEnd& end, uint32_t run) {
     if (end.isOwn()) return host_.ownPort(end.ownPort, ownElement(end, run));
     loom::ComponentBase* child = host_.wiredChild(end.instance);
@@ -70,7 +66,7 @@ void CompositeWiring::prepareJunctions() {
     std::map<EndKey, Receiver> receivers;
     for (size_t r = 0; r < table_.rowCount; ++r) {
         const WiringRow& row = table_.rows[r];
-        if (row.isWindow() || !present(row.from) || !present(row.to)) continue;
+        if (row.isWindow()) continue;
         for (uint32_t run = 0; run < row.runs; ++run) {
             Receiver& receiver =
                 receivers.try_emplace(keyOf(row.to, run), Receiver{&row.to, run, {}}).first->second;
@@ -98,7 +94,6 @@ void CompositeWiring::runRow(const WiringRow& row) {
 }
 
 void CompositeWiring::runLink(const WiringRow& row, uint32_t run) {
-    if (!present(row.from) || !present(row.to)) return;
     loom::Port* from = portOf(row.from, run);
     loom::Port* to = portOf(row.to, run);
     const auto junction = junctions_.find(keyOf(row.to, run));
@@ -113,7 +108,6 @@ void CompositeWiring::runLink(const WiringRow& row, uint32_t run) {
 
 void CompositeWiring::runWindow(const WiringRow& row) {
     const WiringWindow& window = row.window;
-    if (host_.wiredChild(window.decoder) == nullptr || !present(row.to)) return;
     if (!controlNamed_) {
         controlNamed_ = true;
         addressMapControl_.setName("tmp_addressmap_control");

@@ -1,9 +1,8 @@
 // Carries out a composite's wiring rows (wiring_rows.h) in number order:
 // links through the ports' connect operation, windows through the
-// composite's unpublished address-map control port. Rows that name a child
-// left out (its type is pending) are skipped without a lookup. Before the
-// first row runs, every signal input that rows bind to more than one
-// distinct driver gets a wired-OR junction of the composite in front of it.
+// composite's unpublished address-map control port. Before the first row
+// runs, every signal input that rows bind to more than one distinct driver
+// gets a wired-OR junction of the composite in front of it.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +26,8 @@ public:
     // Element `element` (0 for a single port) of the port in row `row` of
     // the composite's own port table.
     virtual loom::Port* ownPort(uint32_t row, uint32_t element) = 0;
-    // The child named `instance`; null while its type is pending. A name the
-    // composite has no child of is a fault of its table: std::logic_error.
+    // The child named `instance`. A name the composite has no child of is a
+    // fault of its table: std::logic_error.
     virtual loom::ComponentBase* wiredChild(const char* instance) = 0;
 };
 
@@ -71,8 +70,6 @@ private:
     void runRow(const WiringRow& row);
     void runLink(const WiringRow& row, uint32_t run);
     void runWindow(const WiringRow& row);
-    // Whether the end's component exists: own ports always, a child unless pending.
-    bool present(const WiringEnd& end);
     // findPort / findPortIndexed of a child (with their report), or the own port.
     loom::Port* portOf(const WiringEnd& end, uint32_t run);
     // The same without a report; null when the child does not publish it.

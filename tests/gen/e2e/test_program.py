@@ -175,12 +175,6 @@ def test_one_millisecond_counts_25000_cycles_of_25_mhz(run):
     # cpu1 is held at boot by the board (its tarnss_systemcontrol.cpu1wait);
     # the board's tick input is cpu0's count.
     assert "ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2.ticks: 25000" in lines
-    # The board names the children it leaves out, by type, in one line.
-    pending = [line for line in result.stdout.splitlines() + result.stderr.splitlines()
-               if "children are not built yet" in line]
-    assert len(pending) <= 1
-    assert all(line.startswith("INFO: ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2: ") and " of 114 children" in line
-               for line in pending)
 
 
 @pytest.mark.parametrize("load, message", [

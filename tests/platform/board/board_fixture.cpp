@@ -58,18 +58,15 @@ bool refuseEveryComponent(const loom::ComponentBase&) {
 
 template <size_t... I>
 constexpr std::array<ComponentTypeRow, kTypeCount> recordingRows(std::index_sequence<I...>) {
-    return {ComponentTypeRow{kChildTypes[I], recordingFactoryOf<I>, nullptr, false}...};
+    return {ComponentTypeRow{kChildTypes[I], recordingFactoryOf<I>, nullptr}...};
 }
 
 using platform_test::withRow;
 
 constexpr auto kRecordingRows = recordingRows(std::make_index_sequence<kTypeCount>());
-constexpr auto kPartlyPendingRows =
-    withRow(withRow(kRecordingRows, {"TQB2_Audio", emptyFactory, nullptr, true}),
-            {"VSIBridge", nullptr, nullptr, true});
-constexpr auto kUartMakesNothingRows = withRow(kRecordingRows, {"QWELL_UART", emptyFactory, nullptr, false});
+constexpr auto kUartMakesNothingRows = withRow(kRecordingRows, {"QWELL_UART", emptyFactory, nullptr});
 constexpr auto kOrGateOfAnotherClassRows =
-    withRow(kRecordingRows, {"OrGate", recordingFactoryOf<24>, refuseEveryComponent, false});
+    withRow(kRecordingRows, {"OrGate", recordingFactoryOf<24>, refuseEveryComponent});
 
 // Drops what is printed on standard output while it lives.
 class DroppedStdout {
@@ -103,7 +100,6 @@ int& liveDoubles() {
 }
 
 const ComponentTypeTable kRecordingTypes(kRecordingRows.data(), kRecordingRows.size());
-const ComponentTypeTable kPartlyPendingTypes(kPartlyPendingRows.data(), kPartlyPendingRows.size());
 const ComponentTypeTable kUartMakesNothingTypes(kUartMakesNothingRows.data(), kUartMakesNothingRows.size());
 const ComponentTypeTable kOrGateOfAnotherClassTypes(kOrGateOfAnotherClassRows.data(),
                                                     kOrGateOfAnotherClassRows.size());

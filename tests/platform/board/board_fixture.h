@@ -1,7 +1,7 @@
 // The board over type tables of test doubles: every child type's factory
 // records the creation name and property map it receives and makes a plain
-// component that logs its resets. Variants mark types pending, make a
-// factory return nothing or make the class check refuse the component.
+// component that logs its resets. Variants make a factory return nothing or
+// make the class check refuse the component.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +36,6 @@ int& liveDoubles();
 
 // Every child type built, each with a recording factory.
 extern const ComponentTypeTable kRecordingTypes;
-// TQB2_Audio pending with a factory, VSIBridge pending without one.
-extern const ComponentTypeTable kPartlyPendingTypes;
 // QWELL_UART's factory makes nothing.
 extern const ComponentTypeTable kUartMakesNothingTypes;
 // OrGate's class check refuses its component.

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "platform/board/board_children.h"
 #include "platform/board/board_wiring.h"
@@ -11,12 +12,17 @@ namespace board_test {
 
 namespace gen = ZRK_TQB2_Tessel_Z44_UVO_NMS;
 
+namespace {
+
+// The component type of the board's child `instance`.
 std::string boardTypeOf(const std::string& instance) {
     for (const gen::TypedChildRow& child : gen::board::kChildren) {
         if (instance == child.instanceName) return child.typeName;
     }
     throw std::logic_error("the board has no child " + instance);
 }
+
+}  // namespace
 
 wiring_test::MapResolver boardResolver(const loom::Params& params) {
     std::shared_ptr<Component__ZRK_TQB2_UVO> board = makeBoard(params);

@@ -3,15 +3,10 @@
 // the route filters of a board built with given parameter values.
 #pragma once
 
-#include <string>
-
 #include "debug/core/params.h"
 #include "tests/platform/wiring/map_resolver.h"
 
 namespace board_test {
-
-// The component type of the board's child `instance`.
-std::string boardTypeOf(const std::string& instance);
 
 // The filters of a board over test doubles with `params` (for example
 // "platform_type" and "extra_psram_size").

@@ -1,8 +1,7 @@
 // The board's children: the child table (instance, type, filter class and
 // the values the board writes, with no parameters given), the order of the
 // proxy slots, the factories' lifetimes, how the board's parameters and
-// given values reach the children's maps, the children of pending types
-// left out and named once, and a child that is not created.
+// given values reach the children's maps, and a child that is not created.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -222,15 +221,10 @@ TEST(BoardChildren, TheFilteredChildrenAreTheProxySlotsInOrder) {
 }
 
 TEST(BoardChildren, OneFactoryPerTypeLivesUntilTheLastChildIsCreated) {
-    auto b = makeBoard({}, kPartlyPendingTypes);
+    auto b = makeBoard();
     std::vector<std::string> expected;
-    const auto built = [](const std::string& type) { return type != "TQB2_Audio" && type != "VSIBridge"; };
-    for (const char* type : board::kFactoryOrder) {
-        if (built(type)) expected.push_back("make " + std::string(type));
-    }
-    for (const char* type : board::kFactoryOrder) {
-        if (built(type)) expected.push_back("release " + std::string(type));
-    }
+    for (const char* type : board::kFactoryOrder) expected.push_back("make " + std::string(type));
+    for (const char* type : board::kFactoryOrder) expected.push_back("release " + std::string(type));
     EXPECT_EQ(factoryEvents(), expected);
 }
 
@@ -288,19 +282,6 @@ TEST(BoardChildren, TheBridgesAreNumberedInInstanceOrder) {
     auto b = makeBoard();
     for (int n = 0; n < 8; ++n)
         EXPECT_EQ(receivedBy("kpx_vsi" + std::to_string(n)).at("vsi_idx"), std::to_string(n));
-}
-
-TEST(BoardChildren, ChildrenOfPendingTypesAreLeftOutAndNamedOnce) {
-    auto b = makeBoard({}, kPartlyPendingTypes);
-    EXPECT_EQ(creations().size(), board::kChildCount - 9);
-    EXPECT_EQ(b->child(1), nullptr);   // tqb2_audio
-    EXPECT_EQ(b->child(88), nullptr);  // kpx_vsi0
-    EXPECT_NE(b->child(87), nullptr);  // kpx_vio
-    EXPECT_NE(b->filterOf("kpx_vsi0"), nullptr);
-    ASSERT_EQ(b->queuedMessages().size(), 1u);
-    EXPECT_EQ(b->queuedMessages()[0].text,
-              "top.zrk_tqb2: 9 of 114 children are not built yet: TQB2_Audio (1), VSIBridge (8)");
-    EXPECT_EQ(b->queuedMessages()[0].severity, 1);
 }
 
 TEST(BoardChildren, AChildThatIsNotCreatedEndsConstructionAndUndoesIt) {

@@ -188,7 +188,7 @@ TEST(BoardFactory, TheChildrenArePublishedThroughTheirFiltersAndDecodersAddNothi
         const auto names = parameterNames(*entry);
         EXPECT_EQ(std::count(names.begin(), names.end(), key), 0) << instance << "." << key;
     }
-    // Built types are published.
+    // The children's entries of every kind are published.
     EXPECT_NE(factory->findEntry("dma0"), nullptr);
     EXPECT_NE(factory->findEntry("tqb2_audio"), nullptr);
     EXPECT_NE(factory->findEntry("tqb2_visualisation"), nullptr);

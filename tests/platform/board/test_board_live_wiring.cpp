@@ -1,10 +1,8 @@
 // The board built through its factory over the platform's types, wired: no
-// lookup report, each present decoder's windows in row order, the
-// address-map control port left unbound, the junctions in front of the
-// lines with several drivers, one delivery over the repeated link, and
-// accesses of a test master reaching memories and registers through both
-// maps. A case whose path holds a child of a pending type waits for that
-// type.
+// lookup report, each decoder's windows in row order, the address-map
+// control port left unbound, the junctions in front of the lines with
+// several drivers, one delivery over the repeated link, and accesses of a
+// test master reaching memories and registers through both maps.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,17 +27,11 @@
 #include "platform/component_types.h"
 #include "platform/hlx200/hlx200.h"
 #include "platform/hlx200/hlx200_children.h"
-#include "tests/platform/board/board_map.h"
 #include "tests/support/fake_scheduler.h"
 
 namespace {
 
 namespace gen = ZRK_TQB2_Tessel_Z44_UVO_NMS;
-using gen::kPlatformComponentTypes;
-
-bool pendingInstance(const std::string& instance) {
-    return kPlatformComponentTypes.find(board_test::boardTypeOf(instance))->pending;
-}
 
 // The child `instance` of a composite's child table.
 template <size_t N>
@@ -102,13 +94,12 @@ std::string windowName(const gen::WiringWindow& w) {
     return text;
 }
 
-TEST_F(BoardLiveWiring, EachDecoderHoldsTheWindowsOfItsBuiltDestinations) {
+TEST_F(BoardLiveWiring, EachDecoderHoldsItsWindowsInRowOrder) {
     build("0");
     EXPECT_EQ(printed.find("findPort() failed"), std::string::npos) << printed;
     std::map<std::string, std::vector<std::string>> expected;
     for (const gen::WiringRow& row : gen::board::kWiringRows) {
-        if (row.isWindow() && !pendingInstance(row.to.instance))
-            expected[row.window.decoder].push_back(windowName(row.window));
+        if (row.isWindow()) expected[row.window.decoder].push_back(windowName(row.window));
     }
     EXPECT_EQ(expected.size(), 15u);
     for (const auto& [instance, names] : expected) {
@@ -246,20 +237,6 @@ private:
         master_.createRandomContextTransactionGenerator()};
 };
 
-// The slave ports on the case's path, the Tarn map's included.
-std::vector<std::string> pathOf(const LiveCase& c) {
-    const wiring_test::MapResolver resolver = board_test::boardResolver({{"platform_type", c.platformType}});
-    wiring_test::Resolution reached = *c.instance == '\0'
-                                          ? resolver.resolve(c.port, c.address)
-                                          : resolver.resolveFrom(c.instance, c.port, c.address);
-    std::vector<std::string> path = reached.path;
-    if (reached.end.rfind("hlx200.", 0) == 0) {
-        reached = resolver.resolveFrom("hlx200", "customer_ext_qfxbus_m", c.address);
-        path.insert(path.end(), reached.path.begin(), reached.path.end());
-    }
-    return path;
-}
-
 // The slave port the link row from a child's master port binds it to.
 loom::Port* linkedSlave(gen::Component__ZRK_TQB2_UVO& tqb2, const LiveCase& c) {
     if (*c.instance == '\0') return tqb2.findPort(c.port);
@@ -271,7 +248,7 @@ loom::Port* linkedSlave(gen::Component__ZRK_TQB2_UVO& tqb2, const LiveCase& c) {
     return nullptr;
 }
 
-TEST_F(BoardLiveWiring, AccessesReachTheMapsBuiltChildren) {
+TEST_F(BoardLiveWiring, AccessesReachTheMapsChildren) {
     for (const char* platformType : {"0", "1", "2"}) {
         build(platformType);
         // The memories map their storage at init.
@@ -281,10 +258,6 @@ TEST_F(BoardLiveWiring, AccessesReachTheMapsBuiltChildren) {
         for (const LiveCase& c : kLiveCases) {
             if (std::string(c.platformType) != platformType) continue;
             SCOPED_TRACE(c.title);
-            bool built = true;
-            for (const std::string& port : pathOf(c))
-                built = built && !pendingInstance(port.substr(0, port.find('.')));
-            if (!built) continue;
             TestMaster master(linkedSlave(*tqb2, c));
             uint32_t value = 0x5EED0000u + static_cast<uint32_t>(c.address & 0xFFFF);
             const uint32_t written = value;

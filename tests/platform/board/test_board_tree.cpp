@@ -1,6 +1,5 @@
-// The board over the platform's type table: the tree it builds (the
-// children of pending types left out and named once, each built child of
-// its type), the debug set-up of "configure", the map of debug interfaces,
+// The board over the platform's type table: the tree it builds (every
+// child of its type, nothing reported), the debug set-up of "configure", the map of debug interfaces,
 // the properties and "terminate".
 #include <gtest/gtest.h>
 
@@ -43,35 +42,18 @@ protected:
     loom::LOOMControlProtocol control;
 };
 
-TEST_F(BoardTree, TheChildrenOfPendingTypesAreLeftOutAndNamedOnce) {
+TEST_F(BoardTree, EveryChildIsBuiltOfItsTypeAndNothingIsReported) {
     ASSERT_NE(tqb2, nullptr);
-    std::vector<std::pair<std::string, size_t>> pending;
-    size_t left = 0;
     for (size_t i = 0; i < board::kChildCount; ++i) {
         const gen::TypedChildRow& child = board::kChildren[i];
         SCOPED_TRACE(child.instanceName);
+        ASSERT_NE(tqb2->child(i), nullptr);
         const gen::ComponentTypeRow* type = gen::kPlatformComponentTypes.find(child.typeName);
-        ASSERT_NE(type, nullptr);
-        EXPECT_EQ(tqb2->child(i) == nullptr, type->pending);
-        if (tqb2->child(i) && type->isInstance) {
+        if (type->isInstance) {
             EXPECT_TRUE(type->isInstance(*tqb2->child(i)));
         }
-        if (!type->pending) continue;
-        ++left;
-        const auto found = std::find_if(pending.begin(), pending.end(),
-                                        [&](const auto& p) { return p.first == child.typeName; });
-        if (found == pending.end())
-            pending.emplace_back(child.typeName, 1);
-        else
-            ++found->second;
     }
-    std::string expected = "zrk_tqb2: " + std::to_string(left) + " of 114 children are not built yet: ";
-    for (size_t i = 0; i < pending.size(); ++i)
-        expected += (i ? ", " : "") + pending[i].first + " (" + std::to_string(pending[i].second) + ")";
-    ASSERT_EQ(tqb2->queuedMessages().size(), left ? 1u : 0u);
-    if (left) {
-        EXPECT_EQ(tqb2->queuedMessages()[0].text, expected);
-    }
+    EXPECT_TRUE(tqb2->queuedMessages().empty());
 }
 
 TEST_F(BoardTree, TheSignalRouterAndTheHlx200HaveTheBoardsPlatformType) {

@@ -35,19 +35,15 @@ loom::ComponentFactory* makeRecordingFactoryOf() {
 
 template <size_t... I>
 constexpr std::array<ComponentTypeRow, kTypeCount> recordingRows(std::index_sequence<I...>) {
-    return {ComponentTypeRow{kChildTypes[I], makeRecordingFactoryOf<I>, nullptr, false}...};
+    return {ComponentTypeRow{kChildTypes[I], makeRecordingFactoryOf<I>, nullptr}...};
 }
 
 using platform_test::withRow;
 
 constexpr auto kRecordingRows = recordingRows(std::make_index_sequence<kTypeCount>());
-constexpr auto kPartlyPendingRows =
-    withRow(withRow(kRecordingRows, {"QFXBusRouter", makeRecordingFactory, nullptr, true}),
-            {"PPUv0", nullptr, nullptr, true});
-constexpr auto kTimerMakesNothingRows =
-    withRow(kRecordingRows, {"QWELL_Timer", makeEmptyFactory, nullptr, false});
+constexpr auto kTimerMakesNothingRows = withRow(kRecordingRows, {"QWELL_Timer", makeEmptyFactory, nullptr});
 constexpr auto kOrGateOfAnotherClassRows =
-    withRow(kRecordingRows, {"OrGate", makeRecordingFactory, refuseEveryComponent, false});
+    withRow(kRecordingRows, {"OrGate", makeRecordingFactory, refuseEveryComponent});
 
 }  // namespace
 
@@ -88,7 +84,6 @@ bool refuseEveryComponent(const loom::ComponentBase&) {
 }
 
 const ComponentTypeTable kRecordingTypes(kRecordingRows.data(), kRecordingRows.size());
-const ComponentTypeTable kPartlyPendingTypes(kPartlyPendingRows.data(), kPartlyPendingRows.size());
 const ComponentTypeTable kTimerMakesNothingTypes(kTimerMakesNothingRows.data(),
                                                  kTimerMakesNothingRows.size());
 const ComponentTypeTable kWithoutSquasherTypes(kRecordingRows.data(), kTypeCount - 1);

@@ -1,6 +1,6 @@
 // The HLX-200 over a type table of test doubles: every child type's factory
 // records the creation name and property map it receives and makes a plain
-// component. Variants mark types pending, make a factory return nothing or
+// component. Variants make a factory return nothing, leave a type out or
 // make the class check refuse the component.
 #pragma once
 
@@ -46,10 +46,8 @@ loom::ComponentFactory* makeRecordingFactory();
 loom::ComponentFactory* makeEmptyFactory();
 bool refuseEveryComponent(const loom::ComponentBase&);
 
-// The 23 child types, each with the recording factory and none pending.
+// The 23 child types, each with the recording factory.
 extern const ComponentTypeTable kRecordingTypes;
-// The same with QFXBusRouter and PPUv0 pending, PPUv0 without a factory.
-extern const ComponentTypeTable kPartlyPendingTypes;
 // QWELL_Timer's factory makes nothing.
 extern const ComponentTypeTable kTimerMakesNothingTypes;
 // The last type, QFXBusExclusiveSquasher, missing.

@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <stdexcept>
+#include <string>
 
 #include "platform/hlx200/hlx200_children.h"
 #include "platform/hlx200/hlx200_wiring.h"
@@ -15,14 +16,15 @@ namespace {
 constexpr uint32_t kFirstPort = 0;
 constexpr uint32_t kNoRoute = 0xFFFFFFFFu;
 
-}  // namespace
-
+// The component type of the HLX-200's child `instance`.
 std::string hlx200TypeOf(const std::string& instance) {
     for (const gen::TypedChildRow& child : gen::hlx200::kChildren) {
         if (instance == child.instanceName) return child.typeName;
     }
     throw std::logic_error("the HLX-200 has no child " + instance);
 }
+
+}  // namespace
 
 wiring_test::MapResolver hlx200Resolver(uint32_t platformType) {
     return wiring_test::MapResolver(gen::hlx200::kWiringRows, std::size(gen::hlx200::kWiringRows),

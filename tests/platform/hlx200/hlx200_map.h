@@ -4,14 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "tests/platform/wiring/map_resolver.h"
 
 namespace hlx200_test {
-
-// The component type of the HLX-200's child `instance`.
-std::string hlx200TypeOf(const std::string& instance);
 
 wiring_test::MapResolver hlx200Resolver(uint32_t platformType);
 

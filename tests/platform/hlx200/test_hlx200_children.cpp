@@ -1,7 +1,7 @@
 // The HLX-200's children: the child table (instance, type, filter class and
 // the values the HLX-200 writes, with no parameters given), how its own
-// parameters and given values reach the children's maps, the children of
-// pending types left out and named once, and a child that is not created.
+// parameters and given values reach the children's maps, and a child that
+// is not created.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -117,17 +117,11 @@ TEST(HLX200Children, TheChildTableWithNoParametersGiven) {
 }
 
 TEST(HLX200Children, OneFactoryPerTypeLivesUntilTheLastChildIsCreated) {
-    auto hlx = makeHLX200({}, kPartlyPendingTypes);
+    auto hlx = makeHLX200();
     std::vector<std::string> expected;
-    for (const char* type : hlx200::kFactoryOrder) {
-        if (std::string(type) != "QFXBusRouter" && std::string(type) != "PPUv0")
-            expected.push_back("make " + std::string(type));
-    }
+    for (const char* type : hlx200::kFactoryOrder) expected.push_back("make " + std::string(type));
     for (const Creation& creation : creations()) expected.push_back("create " + creation.name);
-    for (const char* type : hlx200::kFactoryOrder) {
-        if (std::string(type) != "QFXBusRouter" && std::string(type) != "PPUv0")
-            expected.push_back("release " + std::string(type));
-    }
+    for (const char* type : hlx200::kFactoryOrder) expected.push_back("release " + std::string(type));
     EXPECT_EQ(factoryEvents(), expected);
     EXPECT_EQ(std::size(hlx200::kFactoryOrder), 23u);
 }
@@ -230,20 +224,7 @@ TEST(HLX200Children, KeysNamingNoChildReachNoChild) {
         EXPECT_EQ(creations()[i].params, kDefaultChildren[i].values) << kDefaultChildren[i].instance;
 }
 
-TEST(HLX200Children, ChildrenOfPendingTypesAreLeftOutAndNamedOnce) {
-    auto hlx = makeHLX200({}, kPartlyPendingTypes);
-    EXPECT_EQ(creations().size(), 64u - 4 - 12);
-    EXPECT_EQ(hlx->child(45), nullptr);  // mem_switch_internal_sram
-    EXPECT_EQ(hlx->child(25), nullptr);  // sys_ppu
-    EXPECT_NE(hlx->child(46), nullptr);
-    EXPECT_NE(hlx->filterOf("sys_ppu"), nullptr);
-    ASSERT_EQ(hlx->queuedMessages().size(), 1u);
-    EXPECT_EQ(hlx->queuedMessages()[0].text,
-              "board.hlx200: 16 of 64 children are not built yet: PPUv0 (12), QFXBusRouter (4)");
-    EXPECT_EQ(hlx->queuedMessages()[0].severity, 1);
-}
-
-TEST(HLX200Children, NoMessageWhenEveryChildIsBuilt) {
+TEST(HLX200Children, ConstructionQueuesNoMessage) {
     auto hlx = makeHLX200();
     EXPECT_TRUE(hlx->queuedMessages().empty());
 }

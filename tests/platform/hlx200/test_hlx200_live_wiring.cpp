@@ -1,9 +1,8 @@
 // The HLX-200 built through its factory over the platform's types, wired:
-// the windows each decoder holds (those whose destination child is built),
-// the address-map control port left unbound, no lookup report, and accesses
-// of a test master on "dma_qfxbus_s" arriving at a recording slave on
-// "customer_ext_qfxbus_m", or at built children. A case whose path holds a
-// child of a pending type waits for that type.
+// the windows each decoder holds, the address-map control port left unbound,
+// no lookup report, the junctions in front of the inputs with several
+// drivers, and accesses of a test master on "dma_qfxbus_s" arriving at a
+// recording slave on "customer_ext_qfxbus_m", or at the children.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,18 +21,12 @@
 #include "platform/hlx200/hlx200_children.h"
 #include "platform/hlx200/hlx200_wiring.h"
 #include "tests/platform/hlx200/hlx200_fixture.h"
-#include "tests/platform/hlx200/hlx200_map.h"
 #include "tests/support/fake_scheduler.h"
 
 namespace {
 
 namespace gen = ZRK_TQB2_Tessel_Z44_UVO_NMS;
-using gen::kPlatformComponentTypes;
 using hlx200_test::FactoryHandle;
-
-bool pendingInstance(const std::string& instance) {
-    return kPlatformComponentTypes.find(hlx200_test::hlx200TypeOf(instance))->pending;
-}
 
 // A 4 GiB bus slave whose device records the address of every access.
 class RecordingSlave {
@@ -112,13 +105,12 @@ std::string windowName(const gen::WiringWindow& w) {
     return text;
 }
 
-TEST_F(HLX200LiveWiring, EachDecoderHoldsTheWindowsOfItsBuiltDestinations) {
+TEST_F(HLX200LiveWiring, EachDecoderHoldsItsWindowsInRowOrder) {
     ASSERT_NE(hlx, nullptr);
     EXPECT_EQ(printed.find("findPort() failed"), std::string::npos) << printed;
     std::map<std::string, std::vector<std::string>> expected;
     for (const gen::WiringRow& row : gen::hlx200::kWiringRows) {
-        if (!row.isWindow() || (!row.to.isOwn() && pendingInstance(row.to.instance))) continue;
-        expected[row.window.decoder].push_back(windowName(row.window));
+        if (row.isWindow()) expected[row.window.decoder].push_back(windowName(row.window));
     }
     for (const auto& [instance, names] : expected) {
         SCOPED_TRACE(instance);
@@ -149,8 +141,7 @@ TEST_F(HLX200LiveWiring, WhatTheSubsystemDoesNotKeepLeavesUnchanged) {
     }
 }
 
-// The signal inputs with several drivers, each given a junction once the
-// receiver and all its drivers are built.
+// The signal inputs with several drivers, each given a junction.
 struct MultiDriven {
     const char* receiver;
     const char* port;
@@ -170,12 +161,9 @@ const MultiDriven kMultiDriven[] = {
     {"ram3_ppu", "wakerequest", {"pdcm", "acg_sram3"}},
 };
 
-TEST_F(HLX200LiveWiring, SignalInputsWithSeveralBuiltDriversHaveAJunction) {
+TEST_F(HLX200LiveWiring, SignalInputsWithSeveralDriversHaveAJunction) {
     for (const MultiDriven& input : kMultiDriven) {
         SCOPED_TRACE(input.receiver);
-        bool built = !pendingInstance(input.receiver);
-        for (const char* driver : input.drivers) built = built && !pendingInstance(driver);
-        if (!built) continue;
         const gen::SignalJunction* junction = hlx->wiring().junctionBefore(input.receiver, input.port);
         ASSERT_NE(junction, nullptr);
         EXPECT_EQ(junction->inputCount(), input.drivers.size());
@@ -183,7 +171,6 @@ TEST_F(HLX200LiveWiring, SignalInputsWithSeveralBuiltDriversHaveAJunction) {
     EXPECT_NE(hlx->wiring().junctionBefore("signal_router", "dual_timer"), nullptr);
 }
 
-// Further cases, each run once every child on its path is built.
 struct LiveCase {
     const char* title;
     uint64_t address;
@@ -202,19 +189,13 @@ const LiveCase kLiveCases[] = {
     {"the peripheral controller's unbound master port 5 aborts", 0x40088000, 0, 0, qfx::Tx_Result::ABORT},
 };
 
-TEST_F(HLX200LiveWiring, AccessesReachTheBuiltChildren) {
+TEST_F(HLX200LiveWiring, AccessesReachTheChildren) {
     // The memories map their storage at init.
     loom::LOOMControlProtocol control;
     control.connectTo(hlx->findPort("$control"));
     control.connector.init();
-    const wiring_test::MapResolver resolver = hlx200_test::hlx200Resolver(2);
     for (const LiveCase& c : kLiveCases) {
         SCOPED_TRACE(c.title);
-        const wiring_test::Resolution path = resolver.resolve("dma_qfxbus_s", c.address);
-        bool built = true;
-        for (const std::string& port : path.path)
-            built = built && !pendingInstance(port.substr(0, port.find('.')));
-        if (!built) continue;
         uint32_t value = c.written;
         if (c.written != 0) {
             EXPECT_EQ(access(false, c.address, value), c.result);

@@ -1,7 +1,6 @@
-// The HLX-200 over the platform's type table: its factory's entry list (the
-// published list less the entries of types without a factory), its own
-// records, and the tree it builds: the children of pending types left out
-// and named, the debug set-up of "configure", the map of debug interfaces,
+// The HLX-200 over the platform's type table: its factory's entry list, its
+// own records, and the tree it builds: every child of its type with nothing
+// reported, the debug set-up of "configure", the map of debug interfaces,
 // the parameter proxies and "terminate".
 #include <gtest/gtest.h>
 
@@ -32,8 +31,6 @@ struct Entry {
     const char* path;
     const char* typeName;
     std::vector<std::string> parameters;
-    // The type of the HLX-200's child that publishes it.
-    const char* childType;
 };
 
 // The watchdog's own parameters; "unlock_key" is this system's addition.
@@ -41,109 +38,100 @@ const std::vector<std::string> kWatchdogParameters = {"simhalt", "unlock_key"};
 
 // clang-format off
 const Entry kPublished[] = {
-    {"", "HLX200", {"tarnss_systemcontrol.cpu0wait", "tarnss_systemcontrol.cpu1wait", "NSC_CFG_0", "NSC_CFG_1", "DISABLE_GATING", "has_crypto", "platform_type", "APBPPCEXP_DIS0", "APBPPCEXP_DIS1", "APBPPCEXP_DIS2", "APBPPCEXP_DIS3", "AHBPPCEXP_DIS0", "AHBPPCEXP_DIS1", "AHBPPCEXP_DIS2", "AHBPPCEXP_DIS3"}, "HLX200"},
-    {"timer0", "QWELL_Timer", {}, "QWELL_Timer"},
-    {"timer0.clk_div", "ClockDivider", {"mul", "div"}, "QWELL_Timer"},
-    {"timer0.counter", "CounterModule", {}, "QWELL_Timer"},
-    {"timer1", "QWELL_Timer", {}, "QWELL_Timer"},
-    {"timer1.clk_div", "ClockDivider", {"mul", "div"}, "QWELL_Timer"},
-    {"timer1.counter", "CounterModule", {}, "QWELL_Timer"},
-    {"qwell_dualtimer", "QWELL_DualTimer", {}, "QWELL_DualTimer"},
-    {"qwell_dualtimer.clk_div1", "ClockDivider", {"mul", "div"}, "QWELL_DualTimer"},
-    {"qwell_dualtimer.clk_div0", "ClockDivider", {"mul", "div"}, "QWELL_DualTimer"},
-    {"qwell_dualtimer.counter0", "CounterModule", {}, "QWELL_DualTimer"},
-    {"qwell_dualtimer.counter1", "CounterModule", {}, "QWELL_DualTimer"},
-    {"mhu0", "TarnSS_MessageHandlingUnit", {}, "TarnSS_MessageHandlingUnit"},
-    {"mhu1", "TarnSS_MessageHandlingUnit", {}, "TarnSS_MessageHandlingUnit"},
-    {"secure_watchdog", "QWELL_Watchdog", kWatchdogParameters, "QWELL_Watchdog"},
-    {"nonsecure_watchdog", "QWELL_Watchdog", kWatchdogParameters, "QWELL_Watchdog"},
-    {"clockdivider", "ClockDivider", {"div"}, "ClockDivider"},
-    {"clock32kHz", "ClockDivider", {"div"}, "ClockDivider"},
-    {"secure_control_register_block", "TQB2_SecureCtrl", {"FLASH_BLOCK_CFG", "SRAM_BLOCK_CFG", "FLASH_WATERMARK_SUPPORTED", "SRAM_WATERMARK_SUPPORTED"}, "TQB2_SecureCtrl"},
-    {"mpc_tarnss_internal_sram0", "TarnSS_MemoryProtectionController", {}, "TarnSS_MemoryProtectionController"},
-    {"mpc_tarnss_internal_sram0.gating_disabled_thread_event", "SchedulerThreadEvent", {}, "TarnSS_MemoryProtectionController"},
-    {"mpc_tarnss_internal_sram1", "TarnSS_MemoryProtectionController", {}, "TarnSS_MemoryProtectionController"},
-    {"mpc_tarnss_internal_sram1.gating_disabled_thread_event", "SchedulerThreadEvent", {}, "TarnSS_MemoryProtectionController"},
-    {"mpc_tarnss_internal_sram2", "TarnSS_MemoryProtectionController", {}, "TarnSS_MemoryProtectionController"},
-    {"mpc_tarnss_internal_sram2.gating_disabled_thread_event", "SchedulerThreadEvent", {}, "TarnSS_MemoryProtectionController"},
-    {"mpc_tarnss_internal_sram3", "TarnSS_MemoryProtectionController", {}, "TarnSS_MemoryProtectionController"},
-    {"mpc_tarnss_internal_sram3.gating_disabled_thread_event", "SchedulerThreadEvent", {}, "TarnSS_MemoryProtectionController"},
-    {"apb_ppc_tarnss_subsystem0", "TarnSS_PeripheralProtectionController", {"diagnostics", "NONSEC_MASK", "PORTx_ENABLE"}, "TarnSS_PeripheralProtectionController"},
-    {"apb_ppc_tarnss_subsystem1", "TarnSS_PeripheralProtectionController", {"diagnostics", "NONSEC_MASK", "PORTx_ENABLE"}, "TarnSS_PeripheralProtectionController"},
-    {"s32k_timer", "QWELL_Timer", {}, "QWELL_Timer"},
-    {"s32k_timer.clk_div", "ClockDivider", {"mul", "div"}, "QWELL_Timer"},
-    {"s32k_timer.counter", "CounterModule", {}, "QWELL_Timer"},
-    {"s32k_watchdog", "QWELL_Watchdog", kWatchdogParameters, "QWELL_Watchdog"},
-    {"pdcm", "PDCM", {}, "PDCM"},
-    {"acg_sram0", "TarnSS_AccessControlGate", {}, "TarnSS_AccessControlGate"},
-    {"acg_sram1", "TarnSS_AccessControlGate", {}, "TarnSS_AccessControlGate"},
-    {"acg_sram2", "TarnSS_AccessControlGate", {}, "TarnSS_AccessControlGate"},
-    {"acg_sram3", "TarnSS_AccessControlGate", {}, "TarnSS_AccessControlGate"},
-    {"acg_cpu0", "TarnSS_AccessControlGate", {}, "TarnSS_AccessControlGate"},
-    {"acg_cpu1", "TarnSS_AccessControlGate", {}, "TarnSS_AccessControlGate"},
-    {"sys_ppu", "PPUv0", {"use_active_signal", "revision"}, "PPUv0"},
-    {"cpu0core_ppu", "PPUv0", {"revision"}, "PPUv0"},
-    {"cpu0dbg_ppu", "PPUv0", {"revision"}, "PPUv0"},
-    {"cpu1core_ppu", "PPUv0", {"use_active_signal", "revision"}, "PPUv0"},
-    {"cpu1dbg_ppu", "PPUv0", {"use_active_signal", "revision"}, "PPUv0"},
-    {"crypto_ppu", "PPUv0", {"use_active_signal", "revision"}, "PPUv0"},
-    {"vardel_ppu", "PPUv0", {"use_active_signal", "revision"}, "PPUv0"},
-    {"dbg_ppu", "PPUv0", {"use_active_signal", "revision"}, "PPUv0"},
-    {"ram0_ppu", "PPUv0", {"use_active_signal", "revision"}, "PPUv0"},
-    {"ram1_ppu", "PPUv0", {"use_active_signal", "revision"}, "PPUv0"},
-    {"ram2_ppu", "PPUv0", {"use_active_signal", "revision"}, "PPUv0"},
-    {"ram3_ppu", "PPUv0", {"use_active_signal", "revision"}, "PPUv0"},
-    {"tarnss_systeminfo", "TarnSS_SystemInfo", {}, "TarnSS_SystemInfo"},
-    {"tarnss_systemcontrol", "TarnSS_SystemControl", {}, "TarnSS_SystemControl"},
-    {"tarnss_cpuidentity", "TarnSS_CPUIdentity", {"debugger_master_id"}, "TarnSS_CPUIdentity"},
-    {"idau_labeller", "LabellerIdauSecurity", {"diagnostics"}, "LabellerIdauSecurity"},
-    {"tarnss_internal_sram0", "RAMDevice", {"size", "fill1", "fill2", "enable_atomic_ops"}, "RAMDevice"},
-    {"tarnss_internal_sram1", "RAMDevice", {"size", "fill1", "fill2", "enable_atomic_ops"}, "RAMDevice"},
-    {"tarnss_internal_sram2", "RAMDevice", {"size", "fill1", "fill2", "enable_atomic_ops"}, "RAMDevice"},
-    {"tarnss_internal_sram3", "RAMDevice", {"size", "fill1", "fill2", "enable_atomic_ops"}, "RAMDevice"},
-    {"mem_switch_internal_sram", "QFXBusRouter", {}, "QFXBusRouter"},
-    {"mem_switch_internal_sram_mpc", "QFXBusRouter", {}, "QFXBusRouter"},
-    {"mem_switch_ppu", "QFXBusRouter", {}, "QFXBusRouter"},
-    {"mem_switch_internal_gorsel_tcm", "QFXBusRouter", {}, "QFXBusRouter"},
-    {"internal_gorsel_tcm", "RAMDevice", {"size", "fill1", "fill2", "enable_atomic_ops"}, "RAMDevice"},
-    {"bus_error_warning_memory", "WarningMemory", {"diagnostics", "read_data"}, "WarningMemory"},
-    {"exclusive_squasher", "QFXBusExclusiveSquasher", {}, "QFXBusExclusiveSquasher"},
-    {"exclusive_monitor_tarnss_internal_sram0", "QFXBusExclusiveMonitor", {"enable_component", "number_of_monitors", "log2_granule_size", "monitor_non_excl_stores", "exclusive_monitor_clear_on_atomic_from_same_master", "match_secure_state", "shareability_domain", "apply_access_width_criteria_to_non_excl_stores", "clear_on_strex_address_mismatch", "monitor_access_level"}, "QFXBusExclusiveMonitor"},
-    {"exclusive_monitor_tarnss_internal_sram1", "QFXBusExclusiveMonitor", {"enable_component", "number_of_monitors", "log2_granule_size", "monitor_non_excl_stores", "exclusive_monitor_clear_on_atomic_from_same_master", "match_secure_state", "shareability_domain", "apply_access_width_criteria_to_non_excl_stores", "clear_on_strex_address_mismatch", "monitor_access_level"}, "QFXBusExclusiveMonitor"},
-    {"exclusive_monitor_tarnss_internal_sram2", "QFXBusExclusiveMonitor", {"enable_component", "number_of_monitors", "log2_granule_size", "monitor_non_excl_stores", "exclusive_monitor_clear_on_atomic_from_same_master", "match_secure_state", "shareability_domain", "apply_access_width_criteria_to_non_excl_stores", "clear_on_strex_address_mismatch", "monitor_access_level"}, "QFXBusExclusiveMonitor"},
-    {"exclusive_monitor_tarnss_internal_sram3", "QFXBusExclusiveMonitor", {"enable_component", "number_of_monitors", "log2_granule_size", "monitor_non_excl_stores", "exclusive_monitor_clear_on_atomic_from_same_master", "match_secure_state", "shareability_domain", "apply_access_width_criteria_to_non_excl_stores", "clear_on_strex_address_mismatch", "monitor_access_level"}, "QFXBusExclusiveMonitor"},
-    {"nmi_or_gate", "OrGate", {}, "OrGate"},
-    {"signal_router", "SignalRouter", {}, "SignalRouter"},
+    {"", "HLX200", {"tarnss_systemcontrol.cpu0wait", "tarnss_systemcontrol.cpu1wait", "NSC_CFG_0", "NSC_CFG_1", "DISABLE_GATING", "has_crypto", "platform_type", "APBPPCEXP_DIS0", "APBPPCEXP_DIS1", "APBPPCEXP_DIS2", "APBPPCEXP_DIS3", "AHBPPCEXP_DIS0", "AHBPPCEXP_DIS1", "AHBPPCEXP_DIS2", "AHBPPCEXP_DIS3"}},
+    {"timer0", "QWELL_Timer", {}},
+    {"timer0.clk_div", "ClockDivider", {"mul", "div"}},
+    {"timer0.counter", "CounterModule", {}},
+    {"timer1", "QWELL_Timer", {}},
+    {"timer1.clk_div", "ClockDivider", {"mul", "div"}},
+    {"timer1.counter", "CounterModule", {}},
+    {"qwell_dualtimer", "QWELL_DualTimer", {}},
+    {"qwell_dualtimer.clk_div1", "ClockDivider", {"mul", "div"}},
+    {"qwell_dualtimer.clk_div0", "ClockDivider", {"mul", "div"}},
+    {"qwell_dualtimer.counter0", "CounterModule", {}},
+    {"qwell_dualtimer.counter1", "CounterModule", {}},
+    {"mhu0", "TarnSS_MessageHandlingUnit", {}},
+    {"mhu1", "TarnSS_MessageHandlingUnit", {}},
+    {"secure_watchdog", "QWELL_Watchdog", kWatchdogParameters},
+    {"nonsecure_watchdog", "QWELL_Watchdog", kWatchdogParameters},
+    {"clockdivider", "ClockDivider", {"div"}},
+    {"clock32kHz", "ClockDivider", {"div"}},
+    {"secure_control_register_block", "TQB2_SecureCtrl", {"FLASH_BLOCK_CFG", "SRAM_BLOCK_CFG", "FLASH_WATERMARK_SUPPORTED", "SRAM_WATERMARK_SUPPORTED"}},
+    {"mpc_tarnss_internal_sram0", "TarnSS_MemoryProtectionController", {}},
+    {"mpc_tarnss_internal_sram0.gating_disabled_thread_event", "SchedulerThreadEvent", {}},
+    {"mpc_tarnss_internal_sram1", "TarnSS_MemoryProtectionController", {}},
+    {"mpc_tarnss_internal_sram1.gating_disabled_thread_event", "SchedulerThreadEvent", {}},
+    {"mpc_tarnss_internal_sram2", "TarnSS_MemoryProtectionController", {}},
+    {"mpc_tarnss_internal_sram2.gating_disabled_thread_event", "SchedulerThreadEvent", {}},
+    {"mpc_tarnss_internal_sram3", "TarnSS_MemoryProtectionController", {}},
+    {"mpc_tarnss_internal_sram3.gating_disabled_thread_event", "SchedulerThreadEvent", {}},
+    {"apb_ppc_tarnss_subsystem0", "TarnSS_PeripheralProtectionController", {"diagnostics", "NONSEC_MASK", "PORTx_ENABLE"}},
+    {"apb_ppc_tarnss_subsystem1", "TarnSS_PeripheralProtectionController", {"diagnostics", "NONSEC_MASK", "PORTx_ENABLE"}},
+    {"s32k_timer", "QWELL_Timer", {}},
+    {"s32k_timer.clk_div", "ClockDivider", {"mul", "div"}},
+    {"s32k_timer.counter", "CounterModule", {}},
+    {"s32k_watchdog", "QWELL_Watchdog", kWatchdogParameters},
+    {"pdcm", "PDCM", {}},
+    {"acg_sram0", "TarnSS_AccessControlGate", {}},
+    {"acg_sram1", "TarnSS_AccessControlGate", {}},
+    {"acg_sram2", "TarnSS_AccessControlGate", {}},
+    {"acg_sram3", "TarnSS_AccessControlGate", {}},
+    {"acg_cpu0", "TarnSS_AccessControlGate", {}},
+    {"acg_cpu1", "TarnSS_AccessControlGate", {}},
+    {"sys_ppu", "PPUv0", {"use_active_signal", "revision"}},
+    {"cpu0core_ppu", "PPUv0", {"revision"}},
+    {"cpu0dbg_ppu", "PPUv0", {"revision"}},
+    {"cpu1core_ppu", "PPUv0", {"use_active_signal", "revision"}},
+    {"cpu1dbg_ppu", "PPUv0", {"use_active_signal", "revision"}},
+    {"crypto_ppu", "PPUv0", {"use_active_signal", "revision"}},
+    {"vardel_ppu", "PPUv0", {"use_active_signal", "revision"}},
+    {"dbg_ppu", "PPUv0", {"use_active_signal", "revision"}},
+    {"ram0_ppu", "PPUv0", {"use_active_signal", "revision"}},
+    {"ram1_ppu", "PPUv0", {"use_active_signal", "revision"}},
+    {"ram2_ppu", "PPUv0", {"use_active_signal", "revision"}},
+    {"ram3_ppu", "PPUv0", {"use_active_signal", "revision"}},
+    {"tarnss_systeminfo", "TarnSS_SystemInfo", {}},
+    {"tarnss_systemcontrol", "TarnSS_SystemControl", {}},
+    {"tarnss_cpuidentity", "TarnSS_CPUIdentity", {"debugger_master_id"}},
+    {"idau_labeller", "LabellerIdauSecurity", {"diagnostics"}},
+    {"tarnss_internal_sram0", "RAMDevice", {"size", "fill1", "fill2", "enable_atomic_ops"}},
+    {"tarnss_internal_sram1", "RAMDevice", {"size", "fill1", "fill2", "enable_atomic_ops"}},
+    {"tarnss_internal_sram2", "RAMDevice", {"size", "fill1", "fill2", "enable_atomic_ops"}},
+    {"tarnss_internal_sram3", "RAMDevice", {"size", "fill1", "fill2", "enable_atomic_ops"}},
+    {"mem_switch_internal_sram", "QFXBusRouter", {}},
+    {"mem_switch_internal_sram_mpc", "QFXBusRouter", {}},
+    {"mem_switch_ppu", "QFXBusRouter", {}},
+    {"mem_switch_internal_gorsel_tcm", "QFXBusRouter", {}},
+    {"internal_gorsel_tcm", "RAMDevice", {"size", "fill1", "fill2", "enable_atomic_ops"}},
+    {"bus_error_warning_memory", "WarningMemory", {"diagnostics", "read_data"}},
+    {"exclusive_squasher", "QFXBusExclusiveSquasher", {}},
+    {"exclusive_monitor_tarnss_internal_sram0", "QFXBusExclusiveMonitor", {"enable_component", "number_of_monitors", "log2_granule_size", "monitor_non_excl_stores", "exclusive_monitor_clear_on_atomic_from_same_master", "match_secure_state", "shareability_domain", "apply_access_width_criteria_to_non_excl_stores", "clear_on_strex_address_mismatch", "monitor_access_level"}},
+    {"exclusive_monitor_tarnss_internal_sram1", "QFXBusExclusiveMonitor", {"enable_component", "number_of_monitors", "log2_granule_size", "monitor_non_excl_stores", "exclusive_monitor_clear_on_atomic_from_same_master", "match_secure_state", "shareability_domain", "apply_access_width_criteria_to_non_excl_stores", "clear_on_strex_address_mismatch", "monitor_access_level"}},
+    {"exclusive_monitor_tarnss_internal_sram2", "QFXBusExclusiveMonitor", {"enable_component", "number_of_monitors", "log2_granule_size", "monitor_non_excl_stores", "exclusive_monitor_clear_on_atomic_from_same_master", "match_secure_state", "shareability_domain", "apply_access_width_criteria_to_non_excl_stores", "clear_on_strex_address_mismatch", "monitor_access_level"}},
+    {"exclusive_monitor_tarnss_internal_sram3", "QFXBusExclusiveMonitor", {"enable_component", "number_of_monitors", "log2_granule_size", "monitor_non_excl_stores", "exclusive_monitor_clear_on_atomic_from_same_master", "match_secure_state", "shareability_domain", "apply_access_width_criteria_to_non_excl_stores", "clear_on_strex_address_mismatch", "monitor_access_level"}},
+    {"nmi_or_gate", "OrGate", {}},
+    {"signal_router", "SignalRouter", {}},
 };
 // clang-format on
 
-bool hasFactory(const char* type) {
-    const gen::ComponentTypeRow* row = kPlatformComponentTypes.find(type);
-    return row && row->makeFactory;
-}
-
-TEST(HLX200Factory, PublishesTheEntriesOfEveryTypeWithAFactory) {
-    ASSERT_EQ(std::size(kPublished), 73u);
-    std::vector<const Entry*> expected;
-    for (const Entry& entry : kPublished) {
-        if (hasFactory(entry.childType)) expected.push_back(&entry);
-    }
+TEST(HLX200Factory, PublishesTheEntriesOfEveryChild) {
     FactoryHandle factory(gen::create_HLX200_factory());
-    ASSERT_EQ(factory->getNumberOfEntries(), expected.size());
-    for (uint32_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(factory->getNumberOfEntries(), std::size(kPublished));
+    for (uint32_t i = 0; i < std::size(kPublished); ++i) {
+        const Entry& expected = kPublished[i];
         const loom::ComponentInstanceInfo* entry = factory->getEntry(i);
         ASSERT_NE(entry, nullptr);
-        SCOPED_TRACE(expected[i]->path);
-        EXPECT_EQ(entry->instancePath, expected[i]->path);
-        EXPECT_STREQ(entry->targetInfo->targetName, expected[i]->typeName);
+        SCOPED_TRACE(expected.path);
+        EXPECT_EQ(entry->instancePath, expected.path);
+        EXPECT_STREQ(entry->targetInfo->targetName, expected.typeName);
         EXPECT_EQ(entry->targetInfo->parameterCount, entry->parameterCount);
         std::vector<std::string> names;
         for (uint32_t p = 0; p < entry->parameterCount; ++p)
             names.emplace_back(entry->parameterInfos[p].name);
-        EXPECT_EQ(names, expected[i]->parameters);
-        EXPECT_EQ(factory->findEntry(expected[i]->path), entry);
+        EXPECT_EQ(names, expected.parameters);
+        EXPECT_EQ(factory->findEntry(expected.path), entry);
     }
-    EXPECT_EQ(factory->getEntry(static_cast<uint32_t>(expected.size())), nullptr);
+    EXPECT_EQ(factory->getEntry(static_cast<uint32_t>(std::size(kPublished))), nullptr);
     EXPECT_EQ(factory->findEntry("timer0.busslave"), nullptr);
     EXPECT_EQ(factory->findEntry("tarnss_internal_sram_decoder"), nullptr);
 }
@@ -207,30 +195,19 @@ protected:
     loom::LOOMControlProtocol control;
 };
 
-TEST_F(HLX200Tree, TheChildrenOfPendingTypesAreLeftOutAndNamedOnce) {
+TEST_F(HLX200Tree, EveryChildIsBuiltOfItsTypeAndNothingIsReported) {
     ASSERT_NE(hlx, nullptr);
-    std::vector<std::pair<std::string, size_t>> pending;
-    size_t left = 0;
     for (size_t i = 0; i < gen::hlx200::kChildCount; ++i) {
         const gen::TypedChildRow& child = gen::hlx200::kChildren[i];
         SCOPED_TRACE(child.instanceName);
-        const bool isPending = kPlatformComponentTypes.find(child.typeName)->pending;
-        EXPECT_EQ(hlx->child(i) == nullptr, isPending);
+        ASSERT_NE(hlx->child(i), nullptr);
+        const gen::ComponentTypeRow* type = kPlatformComponentTypes.find(child.typeName);
+        if (type->isInstance) {
+            EXPECT_TRUE(type->isInstance(*hlx->child(i)));
+        }
         EXPECT_EQ(hlx->lookupPort(child.instanceName), nullptr);
-        if (!isPending) continue;
-        ++left;
-        if (pending.empty() || std::none_of(pending.begin(), pending.end(),
-                                            [&](const auto& p) { return p.first == child.typeName; }))
-            pending.emplace_back(child.typeName, 0);
-        for (auto& p : pending) p.second += p.first == child.typeName;
     }
-    std::string expected = "hlx200: " + std::to_string(left) + " of 64 children are not built yet: ";
-    for (size_t i = 0; i < pending.size(); ++i)
-        expected += (i ? ", " : "") + pending[i].first + " (" + std::to_string(pending[i].second) + ")";
-    ASSERT_EQ(hlx->queuedMessages().size(), left ? 1u : 0u);
-    if (left) {
-        EXPECT_EQ(hlx->queuedMessages()[0].text, expected);
-    }
+    EXPECT_TRUE(hlx->queuedMessages().empty());
 }
 
 TEST(HLX200TreeValues, ABuiltChildReceivesItsValue) {
@@ -256,12 +233,6 @@ TEST_F(HLX200Tree, ConfigureBuildsTheMapOfDebugInterfacesOnce) {
     for (const char* built :
          {"hlx200.timer0", "hlx200.s32k_timer", "hlx200.qwell_dualtimer", "hlx200.signal_router"})
         EXPECT_NE(first.count(built), 0u) << built;
-    for (size_t i = 0; i < gen::hlx200::kChildCount; ++i) {
-        const gen::TypedChildRow& child = gen::hlx200::kChildren[i];
-        if (!hlx->child(i)) {
-            EXPECT_EQ(first.count(std::string("hlx200.") + child.instanceName), 0u) << child.instanceName;
-        }
-    }
 
     loom::InterfaceMap prefixed;
     control.connector.populateQEDIMap(prefixed, "board.");
@@ -274,7 +245,7 @@ TEST_F(HLX200Tree, ConfigureBuildsTheMapOfDebugInterfacesOnce) {
     const auto& proxies = hlx->childParameterProxies();
     EXPECT_NE(proxies.find("signal_router"), nullptr);
     EXPECT_NE(proxies.find("mhu0"), nullptr);
-    EXPECT_EQ(proxies.find("pdcm"), nullptr) << "a child of a pending type";
+    EXPECT_EQ(proxies.find("pdcm"), nullptr) << "a filtered child without a debug interface";
     EXPECT_EQ(proxies.find("timer0"), nullptr);
 }
 

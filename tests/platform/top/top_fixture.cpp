@@ -46,7 +46,7 @@ loom::ComponentFactory* makeRecordingFactoryOf() {
 
 template <size_t... I>
 constexpr std::array<ComponentTypeRow, kTypeCount> recordingRows(std::index_sequence<I...>) {
-    return {ComponentTypeRow{kChildTypes[I], makeRecordingFactoryOf<I>, nullptr, false}...};
+    return {ComponentTypeRow{kChildTypes[I], makeRecordingFactoryOf<I>, nullptr}...};
 }
 
 // A processor factory from the loader's test library `name`.
@@ -69,11 +69,11 @@ using platform_test::withRow;
 
 constexpr auto kRecordingRows = recordingRows(std::make_index_sequence<kTypeCount>());
 constexpr auto kProcessorFactoryFailsRows =
-    withRow(kRecordingRows, {"Processor", makeFixtureProcessorFactory<kFailStatusLibrary>, nullptr, false});
+    withRow(kRecordingRows, {"Processor", makeFixtureProcessorFactory<kFailStatusLibrary>, nullptr});
 constexpr auto kProcessorMakesNothingRows =
-    withRow(kRecordingRows, {"Processor", makeFixtureProcessorFactory<kGoodLibrary>, nullptr, false});
+    withRow(kRecordingRows, {"Processor", makeFixtureProcessorFactory<kGoodLibrary>, nullptr});
 constexpr auto kBoardOfAnotherClassRows =
-    withRow(kRecordingRows, {"ZRK_TQB2_UVO", makeBoardFactory, refuseEveryComponent, false});
+    withRow(kRecordingRows, {"ZRK_TQB2_UVO", makeBoardFactory, refuseEveryComponent});
 
 }  // namespace
 

@@ -1,7 +1,6 @@
-// The platform's type table: a pending type has no factory or one that
-// refuses to instantiate, every other type's factory instantiates a
-// component of its class, and the table names exactly the types that the
-// composites' child tables use.
+// The platform's type table: every type's factory instantiates a component
+// of its class, and the table names exactly the types that the composites'
+// child tables use.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,21 +18,13 @@ namespace {
 
 namespace gen = ZRK_TQB2_Tessel_Z44_UVO_NMS;
 
-TEST(ComponentTypes, PendingTypesCannotBeInstantiatedAndTheOthersCan) {
+TEST(ComponentTypes, EveryTypeInstantiatesAComponentOfItsClass) {
     zrk_test::FakeScheduler scheduler;
     for (const gen::ComponentTypeRow& type : gen::kPlatformComponentTypes) {
         SCOPED_TRACE(type.typeName);
-        if (!type.makeFactory) {
-            EXPECT_TRUE(type.pending);
-            continue;
-        }
+        ASSERT_NE(type.makeFactory, nullptr);
         loom::FactoryHandle factory(type.makeFactory());
         ASSERT_NE(factory, nullptr);
-        if (type.pending) {
-            EXPECT_THROW(factory->instantiate("board:probe", zrk_test::FakeScheduler::context(), {}),
-                         std::runtime_error);
-            continue;
-        }
         std::unique_ptr<loom::ComponentBase> component(
             factory->instantiate("board:probe", zrk_test::FakeScheduler::context(), {}));
         ASSERT_NE(component, nullptr);

@@ -1,7 +1,6 @@
 // The shared wiring code over a small composite: link, loop and window
-// rows, the address-map control port around the windows, rows of a pending
-// child, a port a child does not publish, a pair that refuses to bind, and
-// a step run alone.
+// rows, the address-map control port around the windows, a port a child
+// does not publish, a pair that refuses to bind, and a step run alone.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -40,7 +39,7 @@ bool controlBound(TestComposite& composite) {
 }
 
 TEST(CompositeWiring, LinksAndLoopsBindTheirEndsInRowOrder) {
-    TestComposite composite(kTable, {"c"});
+    TestComposite composite(kTable);
     testing::internal::CaptureStdout();
     composite.wiring().connectAll();
     testing::internal::GetCapturedStdout();
@@ -90,24 +89,8 @@ TEST(CompositeWiring, WindowsStayDeclaredAndTheControlPortIsNamedBeforeTheFirst)
     EXPECT_EQ(composite.decoder().lookup(0x1800), second);
 }
 
-TEST(CompositeWiring, RowsOfAPendingChildAreSkippedWithoutALookup) {
-    TestComposite composite(kTable, {"c"});
-    testing::internal::CaptureStdout();
-    composite.wiring().connectAll();
-    const std::string printed = testing::internal::GetCapturedStdout();
-    // Only row 6's missing port is reported; rows 5, 7 and 9 name "c".
-    EXPECT_EQ(lookupReports(printed), 1u) << printed;
-    EXPECT_EQ(composite.decoder().mappingCount(), 1u);
-
-    TestComposite noDecoder(kTable, {"decoder"});
-    testing::internal::CaptureStdout();
-    noDecoder.wiring().connectAll();
-    EXPECT_EQ(lookupReports(testing::internal::GetCapturedStdout()), 1u);
-    EXPECT_NE(noDecoder.wiring().addressMapControl().getName(), "tmp_addressmap_control");
-}
-
 TEST(CompositeWiring, AMissingPortIsReportedBindsNothingAndTheRowsGoOn) {
-    TestComposite composite(kTable, {"c"});
+    TestComposite composite(kTable);
     testing::internal::CaptureStdout();
     composite.wiring().runStep(2);
     const std::string printed = testing::internal::GetCapturedStdout();

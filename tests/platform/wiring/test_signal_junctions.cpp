@@ -84,7 +84,7 @@ TEST(SignalJunctions, TheReceiverSeesTheWiredOrOfItsDrivers) {
     }
 }
 
-TEST(SignalJunctions, OnlySignalInputsWithSeveralDistinctPresentDriversGetOne) {
+TEST(SignalJunctions, OnlySignalInputsWithSeveralDistinctDriversGetOne) {
     TestComposite composite(kJunctionTable);
     composite.wiring().connectAll();
     const gen::CompositeWiring& wiring = composite.wiring();
@@ -95,20 +95,6 @@ TEST(SignalJunctions, OnlySignalInputsWithSeveralDistinctPresentDriversGetOne) {
     EXPECT_EQ(wiring.junctionBefore("r", "ins", 1), nullptr);
     EXPECT_EQ(wiring.junctionBefore("r", "value"), nullptr);
     EXPECT_EQ(wiring.junctionCount(), 2u);
-
-    // With c pending, "in" keeps a junction of the two present drivers.
-    TestComposite withoutC(kJunctionTable, {"c"});
-    withoutC.wiring().connectAll();
-    ASSERT_NE(withoutC.wiring().junctionBefore("r", "in"), nullptr);
-    EXPECT_EQ(withoutC.wiring().junctionBefore("r", "in")->inputCount(), 2u);
-
-    // With a and c pending, b alone drives "in": no junction.
-    TestComposite onlyB(kJunctionTable, {"a", "c"});
-    onlyB.wiring().connectAll();
-    EXPECT_EQ(onlyB.wiring().junctionBefore("r", "in"), nullptr);
-    onlyB.part("b").drive(0);
-    onlyB.part("b").drive(1);
-    EXPECT_EQ(onlyB.part("r").received, (std::vector<std::string>{"in 0", "in 1"}));
 }
 
 }  // namespace

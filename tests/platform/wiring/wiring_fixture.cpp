@@ -33,20 +33,17 @@ void TestPart::Input::setValue(loom::SignalState state) {
     owner->received.push_back(name + " " + std::to_string(static_cast<int>(state)));
 }
 
-TestComposite::TestComposite(const gen::WiringTable& table, const std::set<std::string>& pending)
+TestComposite::TestComposite(const gen::WiringTable& table)
     : loom::Component("board:composite", nullptr), wiring_(*this, *this, table) {
     publishSlavePort("sig_in", &sigIn_);
     for (uint32_t e = 0; e < 2; ++e) publishMasterPortIndexed("sig_out", &sigOut_[e], e);
     for (const char* name : {"a", "b", "c", "r"}) {
-        if (pending.count(name) != 0) continue;
         auto* part = new TestPart(std::string("board.composite:") + name);
         addChildComponent(part);
         parts_[name] = part;
     }
-    if (pending.count("decoder") == 0) {
-        decoder_ = new qfx::BusDecoder("board.composite:decoder");
-        addChildComponent(decoder_);
-    }
+    decoder_ = new qfx::BusDecoder("board.composite:decoder");
+    addChildComponent(decoder_);
 }
 
 loom::Port* TestComposite::ownPort(uint32_t row, uint32_t element) {
@@ -57,17 +54,9 @@ loom::Port* TestComposite::ownPort(uint32_t row, uint32_t element) {
 loom::ComponentBase* TestComposite::wiredChild(const char* instance) {
     const std::string name = instance;
     if (name == "decoder") return decoder_;
-    if (name != "a" && name != "b" && name != "c" && name != "r") throw std::logic_error("no child " + name);
     const auto found = parts_.find(name);
-    return found == parts_.end() ? nullptr : found->second;
-}
-
-size_t lookupReports(const std::string& printed) {
-    size_t count = 0;
-    for (size_t at = printed.find("findPort() failed"); at != std::string::npos;
-         at = printed.find("findPort() failed", at + 1))
-        ++count;
-    return count;
+    if (found == parts_.end()) throw std::logic_error("no child " + name);
+    return found->second;
 }
 
 }  // namespace wiring_test

@@ -1,13 +1,11 @@
 // A small composite wired by the shared wiring code: test children with
 // signal outputs and recording signal inputs (single ports and arrays of
 // four), a 32-bit value port, a bus slave port, and one real bus decoder;
-// an own signal input and an own output array of two. A child can be left
-// out as if its type were pending.
+// an own signal input and an own output array of two.
 #pragma once
 
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -56,9 +54,8 @@ inline constexpr uint32_t kSigOut = 1;
 
 class TestComposite : public loom::Component, public gen::WiringHost {
 public:
-    // Children "a", "b", "c", "r" (TestPart) and "decoder"; those named in
-    // `pending` are left out.
-    TestComposite(const gen::WiringTable& table, const std::set<std::string>& pending = {});
+    // Children "a", "b", "c", "r" (TestPart) and "decoder".
+    explicit TestComposite(const gen::WiringTable& table);
 
     loom::Port* ownPort(uint32_t row, uint32_t element) override;
     loom::ComponentBase* wiredChild(const char* instance) override;
@@ -76,8 +73,5 @@ private:
     loom::Signal sigOut_[2];
     gen::CompositeWiring wiring_;
 };
-
-// The number of lookup reports in `printed`.
-size_t lookupReports(const std::string& printed);
 
 }  // namespace wiring_test
