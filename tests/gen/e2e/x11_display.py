@@ -186,19 +186,20 @@ class Display:
         finally:
             image.contents.destroy_image(ctypes.cast(image, ctypes.c_void_p))
 
-    def wait_for_image(self, title, width, height, condition, timeout=60):
-        """The first image of the window titled title that meets
-        condition(image); fails with what was last seen when none does in
-        time."""
+    def wait_for_image(self, title, width, height, missing, timeout=60):
+        """The window titled title and the first image of it for which
+        missing(image) names nothing; fails with what the last image
+        missed when none comes in time."""
         deadline = time.monotonic() + timeout
-        window, image = 0, None
+        window, image, missed = 0, None, "no image"
         while True:
             window = window or self.find_window(title)
             image = self.image(window, width, height) if window else None
-            if image and condition(image):
+            missed = missing(image) if image else missed
+            if image and not missed:
                 return window, image
             assert time.monotonic() < deadline, (f"no window titled {title!r}" if not window else
-                                                 "the window never showed what was expected")
+                                                 f"the window shows no {missed}")
             time.sleep(0.1)
 
     def close_window(self, window):
