@@ -42,7 +42,7 @@ def leds_other_than(expected):
     return missing
 
 
-def test_the_window_shows_the_board_its_leds_and_closes_the_run(start_board, xvfb):
+def test_the_window_shows_the_board_its_leds_and_closes_the_run(xvfb, start_board):
     board = start_board(env={"DISPLAY": xvfb.display})
     guest = board.guest()
     board.run(board.client("e2e.run"))
