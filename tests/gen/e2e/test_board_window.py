@@ -53,6 +53,7 @@ def test_the_window_shows_the_board_its_leds_and_closes_the_run(xvfb, start_boar
 
         guest.write32(LEDS, 0x81)
         display.wait_for_image(TITLE, WIDTH, HEIGHT, leds_other_than([0, 7]), timeout=TIMEOUT)
+        assert guest.read32(LEDS) == 0x81
         assert guest.read32(SCC_ID) == 0x5C041EE1
 
         display.close_window(window)
