@@ -13,6 +13,9 @@ BOARD = "ZRK_TQB2_Tessel_Z44_UVO"
 CPU0 = f"component.{BOARD}.cpu0"
 SECURE, NON_SECURE = 0, 1
 TERMINAL = re.compile(r"^(telnetterminal\d): Listening for serial connection on port (\d+)$")
+# The board never opens a window on the test's display: a test that wants
+# the window names its own X server.
+HEADLESS = {"DISPLAY": None, "WAYLAND_DISPLAY": None, "SDL_VIDEODRIVER": None}
 # No terminal program is launched for a terminal nobody has connected to.
 NO_TERMINAL_PROGRAMS = [setting for index in range(3)
                         for setting in ("--set", f"zrk_tqb2.telnetterminal{index}.start_telnet=false")]
@@ -32,7 +35,8 @@ class BoardProgram(OpalProgram):
     terminals printed."""
 
     def __init__(self, program, *args, prefix=(), env=None):
-        super().__init__(program, "--debug-start-stopped", *NO_TERMINAL_PROGRAMS, *args, prefix=prefix, env=env)
+        super().__init__(program, "--debug-start-stopped", *NO_TERMINAL_PROGRAMS, *args, prefix=prefix,
+                         env={**HEADLESS, **(env or {})})
         self.terminal_ports = {}
         for line in self.output:
             found = TERMINAL.match(line)

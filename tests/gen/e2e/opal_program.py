@@ -25,10 +25,15 @@ class OpalProgram:
 
     def __init__(self, program, *args, prefix=(), env=None):
         """prefix: a command that runs the program (a namespace's, say);
-        env: variables added to the test's own."""
-        env = dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1", **(env or {}))
+        env: variables set on top of the test's own, None removing one."""
+        environment = dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1")
+        for name, value in (env or {}).items():
+            if value is None:
+                environment.pop(name, None)
+            else:
+                environment[name] = value
         self.process = subprocess.Popen([*prefix, program, "--debug-server=0", *args], stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True, env=env)
+                                        stderr=subprocess.PIPE, text=True, env=environment)
         self.lines = queue.Queue()
         self.output = []
         self.clients = []
