@@ -56,7 +56,7 @@ public:
     // The memory views and the vector fetch, through "qfxbus_m".
     TesselBusAccess& busAccess() { return busAccess_; }
 
-    // Load an ELF image, from a file or from bytes, through the Secure view.
+    // Loads an ELF image, from a file or from bytes, through the Secure view.
     // A failure is also reported through "message" as an error.
     ElfLoadResult loadImage(const std::string& file);
     ElfLoadResult loadImageData(const uint8_t* bytes, size_t size);

@@ -207,6 +207,18 @@ TEST_F(CoreInstance, LoadsAnElfFromAFileAndFromDataThroughTheSecureView) {
         }
 }
 
+// A raw load writes the bytes unchanged through the space it names.
+TEST_F(CoreInstance, ARawLoadGoesThroughTheNamedSpace) {
+    memory.accesses.clear();
+    const std::map<std::string, OpalValue> raw = {{"data", OpalValue::fromByteArray({9, 8, 7})},
+                                                  {"rawAddr", OpalValue::fromU64(0x10002000)},
+                                                  {"rawSpaceId", OpalValue::fromU64(1)}};
+    EXPECT_EQ(callMembers("image_loadData", raw).text, "null");
+    EXPECT_EQ(memory.byteAt(0x10002002), 7u);
+    ASSERT_EQ(memory.accesses.size(), 1u);
+    EXPECT_NE(memory.accesses[0].attributes.flags & qfx::attr::SECURITY_BIT0, 0u);
+}
+
 TEST_F(CoreInstance, EachImageFailureAnswersItsCodeAndTheLoaderReportsIt) {
     start();
     memory.failing.insert(0x10002000);
