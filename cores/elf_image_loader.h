@@ -1,8 +1,8 @@
-// Loads the PT_LOAD segments of a 32-bit little-endian executable ELF file:
-// each segment's file bytes at its physical address, the rest of its memory
-// size zeroed, handed to a writer in pieces of at most 4 KiB. The file is
-// checked before anything is written; no allocation is sized by a value
-// from the file.
+// Loads the PT_LOAD segments of a 32-bit little-endian executable ELF image,
+// from a file or from bytes in memory: each segment's file bytes at its
+// physical address, the rest of its memory size zeroed, handed to a writer
+// in pieces of at most 4 KiB. The image is checked before anything is
+// written; no allocation is sized by a value from the image.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,25 @@ using ElfPieceWriter = std::function<bool(uint64_t address, const uint8_t* data,
 
 inline constexpr size_t kElfPieceBytes = 0x1000;
 
-// An empty text when the image was loaded, else the reason it was not.
-std::string loadElfImage(const std::string& path, const ElfPieceWriter& write);
+// Why an image was not loaded.
+enum class ElfLoadError {
+    none,
+    opening,    // the file cannot be opened, or is no regular file
+    format,     // not a 32-bit little-endian executable ELF image
+    malformed,  // no program headers, or a segment that cannot be loaded
+    reading,    // the file gave fewer bytes than it holds
+    writing,    // a piece's write failed
+};
+
+struct ElfLoadResult {
+    ElfLoadError error = ElfLoadError::none;
+    // Empty when the image was loaded.
+    std::string reason;
+
+    bool ok() const { return error == ElfLoadError::none; }
+};
+
+ElfLoadResult loadElfImage(const std::string& path, const ElfPieceWriter& write);
+ElfLoadResult loadElfImage(const uint8_t* bytes, size_t size, const ElfPieceWriter& write);
 
 }  // namespace velk

@@ -1,6 +1,5 @@
 #include "cores/tessel_core.h"
 
-#include "cores/elf_image_loader.h"
 #include "cores/tessel_core_adapter.h"
 #include "framework/component/message_severity.h"
 #include "framework/connect/behaviour_binding.h"
@@ -277,14 +276,23 @@ void TesselCore::report(const std::string& text, int32_t severity) {
     reportMessage(getHierarchicalName() + ": " + text, severity);
 }
 
-bool TesselCore::loadImage(const std::string& file) {
-    const std::string failure =
-        loadElfImage(file, [this](uint64_t address, const uint8_t* data, size_t length) {
-            return busAccess_.debugWrite(TesselView::secure, address, data, length).ok();
-        });
-    if (failure.empty()) return true;
-    report("cannot load '" + file + "': " + failure, loom::kSeverityError);
-    return false;
+ElfPieceWriter TesselCore::secureWriter() {
+    return [this](uint64_t address, const uint8_t* data, size_t length) {
+        return busAccess_.debugWrite(TesselView::secure, address, data, length).ok();
+    };
+}
+
+ElfLoadResult TesselCore::reportedLoad(const std::string& what, ElfLoadResult result) {
+    if (!result.ok()) report("cannot load " + what + ": " + result.reason, loom::kSeverityError);
+    return result;
+}
+
+ElfLoadResult TesselCore::loadImage(const std::string& file) {
+    return reportedLoad("'" + file + "'", loadElfImage(file, secureWriter()));
+}
+
+ElfLoadResult TesselCore::loadImageData(const uint8_t* bytes, size_t size) {
+    return reportedLoad("the image data", loadElfImage(bytes, size, secureWriter()));
 }
 
 void TesselCore::loadApplicationOwnPart(const std::string& file) {

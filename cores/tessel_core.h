@@ -16,8 +16,10 @@
 
 #include "bus/master/qfxbusmaster.h"
 #include "cores/aborting_slave_port.h"
+#include "cores/elf_image_loader.h"
 #include "cores/tessel_bus_access.h"
 #include "cores/tessel_core_parameters.h"
+#include "cores/tessel_debug_registers.h"
 #include "cores/tessel_opal_instance.h"
 #include "cores/tessel_register_file.h"
 #include "framework/composite/composite_component.h"
@@ -30,6 +32,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velk {
 
@@ -53,9 +56,10 @@ public:
     // The memory views and the vector fetch, through "qfxbus_m".
     TesselBusAccess& busAccess() { return busAccess_; }
 
-    // Loads an ELF image through the Secure view. A failure is reported
-    // through "message" as an error; false then.
-    bool loadImage(const std::string& file);
+    // Loads an ELF image, from a file or from bytes, through the Secure view.
+    // A failure is also reported through "message" as an error.
+    ElfLoadResult loadImage(const std::string& file);
+    ElfLoadResult loadImageData(const uint8_t* bytes, size_t size);
     // Reports `text` as "<path>: <text>" through "message".
     void report(const std::string& text, int32_t severity);
 
@@ -63,8 +67,10 @@ public:
     // 64 bits wide; false for a write that the register refuses.
     uint64_t readDebugRegister(uint32_t number);
     bool writeDebugRegister(uint32_t number, uint64_t value);
-    // The table the debug adapter is given (its names live as long as the
-    // core or until the next call).
+    // The rows of the debug registers in the order debuggers list them,
+    // made on the first call; they and their texts live as long as the core.
+    const std::vector<TesselRegisterRow>& debugRegisterRows();
+    // The table the debug adapter is given, of those rows.
     loom::OwnDebugRegisters debugRegisterTable();
 
     // SchedulerRunnable; the component's own name stays visible beside it.
@@ -74,7 +80,7 @@ public:
 
 private:
     struct InputSignal;
-    struct DebugRegisterNames;
+    struct DebugRegisterRows;
     struct Heartbeat;
 
     void publishPorts();
@@ -114,6 +120,9 @@ private:
     loom::v1_scheduler::FrequencySource* clockSource();
     unsigned int runState() { return running_ ? 1u : 0u; }
     uint64_t cyclesSince(uint64_t startTicks);
+    ElfPieceWriter secureWriter();
+    // Reports a failed load of `what` with its reason; answers the result.
+    ElfLoadResult reportedLoad(const std::string& what, ElfLoadResult result);
     AccessFuncResult readRegisterBytes(uint32_t number, uint8_t* out, bool doSideEffects);
     AccessFuncResult writeRegisterBytes(uint32_t number, const uint8_t* in, bool doSideEffects);
 
@@ -135,7 +144,7 @@ private:
     TesselBusAccess busAccess_;
     TesselRegisterFile registers_;
     TesselInterrupts interrupts_;
-    std::unique_ptr<DebugRegisterNames> registerNames_;
+    std::unique_ptr<DebugRegisterRows> registerRows_;
     std::unique_ptr<TesselOpalInstance> opalInstance_;
 
     loom::v1_scheduler::FrequencySource* clock_ = nullptr;

@@ -5,13 +5,13 @@
 
 #include <cstring>
 #include <deque>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace velk {
 
 namespace {
-
-constexpr uint32_t kReadWrite = 0;
-constexpr uint32_t kReadOnly = 1;
 
 enum TesselRegisterNumber : uint32_t {
     kXpsr = 16,
@@ -28,36 +28,51 @@ enum TesselRegisterNumber : uint32_t {
     kIdauLastValueRegister,
 };
 
-struct TesselRegisterRow {
-    const char* name;
-    const char* group;
-    uint32_t number;
-    uint32_t bitsWide;
-    uint32_t accessMode;
-    const char* description;
-};
+constexpr bool kReadWrite = false;
+constexpr bool kReadOnly = true;
 
 constexpr const char* kCoreRegisterNames[16] = {"R0", "R1", "R2",  "R3",  "R4",  "R5",  "R6",  "R7",
                                                 "R8", "R9", "R10", "R11", "R12", "R13", "R14", "R15"};
 
+constexpr const char* kGeneralPurpose = "General-purpose register; plain storage, as nothing executes.";
+constexpr const char* kCoreRegisterDescriptions[16] = {
+    kGeneralPurpose,
+    kGeneralPurpose,
+    kGeneralPurpose,
+    kGeneralPurpose,
+    kGeneralPurpose,
+    kGeneralPurpose,
+    kGeneralPurpose,
+    kGeneralPurpose,
+    kGeneralPurpose,
+    kGeneralPurpose,
+    kGeneralPurpose,
+    kGeneralPurpose,
+    kGeneralPurpose,
+    "Stack pointer, taken from the vector table when the core boots.",
+    "Link register, 0xFFFFFFFF after a reset.",
+    "Program counter, taken from the reset vector when the core boots.",
+};
+
 constexpr TesselRegisterRow kCoreTail[] = {
-    {"xPSR", "Core", kXpsr, 32, kReadWrite, "Program status register"},
-    {"PC_MEMSPACE", "Core", kPcMemspace, 32, kReadWrite, "Program counter (R15)"},
-    {"NMI", "Interrupts", kNmi, 32, kReadWrite, "Non-maskable interrupt: bit 0 level, bit 1 pending"},
+    {"xPSR", "Core", kXpsr, 32, kReadWrite, "Program status register; plain storage, as nothing executes."},
+    {"PC_MEMSPACE", "Core", kPcMemspace, 32, kReadWrite, "The program counter R15 under a second name."},
+    {"NMI", "Interrupts", kNmi, 32, kReadWrite, "Non-maskable interrupt: bit 0 its level, bit 1 pending."},
 };
 
 constexpr TesselRegisterRow kStatusRows[] = {
-    {"STATE", "Status", kStateRegister, 32, kReadOnly, "0 held, 1 running, 2 lockup"},
-    {"VTOR", "Status", kVtorRegister, 32, kReadOnly, "Base of the last vector fetch"},
+    {"STATE", "Status", kStateRegister, 32, kReadOnly, "Run state: 0 held, 1 running, 2 lockup."},
+    {"VTOR", "Status", kVtorRegister, 32, kReadOnly, "Base address of the last vector fetch."},
     {"DEBUG_ENABLES", "Status", kDebugEnablesRegister, 32, kReadOnly,
-     "Bits 0 to 3: dbgen, niden, spiden, spniden asserted"},
-    {"AHBS_ACCESSES", "Status", kAhbsAccessesRegister, 32, kReadOnly, "Accesses that reached ahbs"},
+     "Bits 0 to 3: dbgen, niden, spiden and spniden asserted."},
+    {"AHBS_ACCESSES", "Status", kAhbsAccessesRegister, 32, kReadOnly,
+     "Accesses that reached the slave port ahbs, each answered with an abort."},
     {"AHBS_LAST_ADDRESS", "Status", kAhbsLastAddressRegister, 32, kReadOnly,
-     "Address of the last access to ahbs"},
+     "Address of the last access to the slave port ahbs."},
     {"IDAU_INVALIDATIONS", "Status", kIdauInvalidationsRegister, 32, kReadOnly,
-     "Values received on idau_invalidate_region"},
+     "Values received on idau_invalidate_region."},
     {"IDAU_LAST_VALUE", "Status", kIdauLastValueRegister, 64, kReadOnly,
-     "Last value received on idau_invalidate_region"},
+     "Last value received on idau_invalidate_region."},
 };
 
 loom::QEDIRegisterTableEntry entryOf(const TesselRegisterRow& row) {
@@ -67,36 +82,43 @@ loom::QEDIRegisterTableEntry entryOf(const TesselRegisterRow& row) {
     entry.registerNumber = row.number;
     entry.bitsWide = row.bitsWide;
     entry.description = row.description;
-    entry.accessMode = row.accessMode;
+    entry.accessMode = row.readOnly ? 1 : 0;
     entry.hasAccessFuncs = 1;
     return entry;
 }
 
 }  // namespace
 
-// The names of the interrupt words, which the register table points to.
-struct TesselCore::DebugRegisterNames {
-    std::deque<std::string> names;
+// The rows and the texts of the interrupt words, which the rows point to.
+struct TesselCore::DebugRegisterRows {
+    std::vector<TesselRegisterRow> rows;
+    std::deque<std::string> texts;
+
+    const char* text(std::string value) { return texts.emplace_back(std::move(value)).c_str(); }
 };
 
-loom::OwnDebugRegisters TesselCore::debugRegisterTable() {
-    registerNames_ = std::make_unique<DebugRegisterNames>();
-    std::vector<TesselRegisterRow> rows;
+const std::vector<TesselRegisterRow>& TesselCore::debugRegisterRows() {
+    if (registerRows_) return registerRows_->rows;
+    registerRows_ = std::make_unique<DebugRegisterRows>();
+    DebugRegisterRows& made = *registerRows_;
     for (uint32_t i = 0; i < 16; ++i)
-        rows.push_back({kCoreRegisterNames[i], "Core", i, 32, kReadWrite, "Core register"});
-    rows.insert(rows.end(), std::begin(kCoreTail), std::end(kCoreTail));
-    std::deque<std::string>& names = registerNames_->names;
+        made.rows.push_back({kCoreRegisterNames[i], "Core", i, 32, kReadWrite, kCoreRegisterDescriptions[i]});
+    made.rows.insert(made.rows.end(), std::begin(kCoreTail), std::end(kCoreTail));
     for (uint32_t k = 0; k < interrupts_.wordCount(); ++k) {
-        const std::string& level = names.emplace_back("IRQ_LEVEL" + std::to_string(k));
-        rows.push_back({level.c_str(), "Interrupts", kIrqLevelBase + k, 32, kReadOnly, "Levels of 32 lines"});
-        const std::string& pending = names.emplace_back("IRQ_PENDING" + std::to_string(k));
-        rows.push_back(
-            {pending.c_str(), "Interrupts", kIrqPendingBase + k, 32, kReadWrite, "Pending bits of 32 lines"});
+        const std::string lines =
+            " of lines " + std::to_string(32 * k) + " to " + std::to_string(32 * k + 31) + ".";
+        made.rows.push_back({made.text("IRQ_LEVEL" + std::to_string(k)), "Interrupts", kIrqLevelBase + k, 32,
+                             kReadOnly, made.text("Levels" + lines)});
+        made.rows.push_back({made.text("IRQ_PENDING" + std::to_string(k)), "Interrupts", kIrqPendingBase + k,
+                             32, kReadWrite, made.text("Pending bits" + lines)});
     }
-    rows.insert(rows.end(), std::begin(kStatusRows), std::end(kStatusRows));
+    made.rows.insert(made.rows.end(), std::begin(kStatusRows), std::end(kStatusRows));
+    return made.rows;
+}
 
+loom::OwnDebugRegisters TesselCore::debugRegisterTable() {
     loom::OwnDebugRegisters own;
-    for (const TesselRegisterRow& row : rows) {
+    for (const TesselRegisterRow& row : debugRegisterRows()) {
         own.entries.push_back(entryOf(row));
         loom::QEDIRegisterAccessFuncs& access = own.accessRecords.emplace_back();
         access.read = loom::QEDIRegisterReadFunc::bind<&TesselCore::readRegisterBytes>(this);

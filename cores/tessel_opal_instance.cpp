@@ -6,7 +6,9 @@ namespace velk {
 
 TesselOpalInstance::TesselOpalInstance(TesselCore& core, opal::r0main::OpalInstance& instance) : core_(core) {
     opal::r0main::OpalInstanceBuilder& builder = opal::r0main::getBuilder(instance);
+    describeResources(builder);
     describeMemory(*builder.getInstanceMemory());
+    describeImages(*builder.getInstanceImage());
 }
 
 }  // namespace velk

@@ -2,7 +2,9 @@
 // registers, interrupt words, memory views, counts and image loading.
 #include "cores/tessel_core.h"
 #include "cores/tessel_core_adapter.h"
+#include "opal/instance/opal_instance.h"
 #include "tests/cores/core_fixture.h"
+#include "tests/cores/elf_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +21,12 @@
 
 namespace {
 
+using core_test::elfImage;
 using core_test::RecordingMemory;
+using core_test::Segment;
+using core_test::writeFile;
 using loom::SignalState;
+using velk::ElfLoadError;
 using velk::TesselCore;
 
 namespace reg {
@@ -63,6 +69,20 @@ TEST(CoreRegisters, CoreGroupIsPlainStorageAndAResetClearsItsShare) {
     EXPECT_EQ(core.readDebugRegister(15), 0x2000u);
     EXPECT_EQ(core.readDebugRegister(reg::kXpsr), 0u);
     EXPECT_EQ(core.readDebugRegister(reg::kState), 0u);
+}
+
+// Without a debug server the instance is not registered, and the core
+// describes nothing on it.
+TEST(CoreRegisters, ConfiguredWithoutADebugServerTheCoreWorksAsBefore) {
+    CoreOnMemory rig;
+    loom::LOOMControlProtocol control;
+    control.connectTo(rig.core.findPort("$control"));
+    control.connector.configure({});
+    ASSERT_NE(rig.core.debugInstance(), nullptr);
+    EXPECT_FALSE(rig.core.debugInstance()->isRegistered());
+    EXPECT_FALSE(rig.core.debugInstance()->functionDecoder.hasFunction("memory_read"));
+    EXPECT_TRUE(rig.core.writeDebugRegister(0, 5));
+    EXPECT_EQ(rig.core.readDebugRegister(0), 5u);
 }
 
 TEST(CoreRegisters, InterruptWordsFollowNumirq) {
@@ -169,58 +189,7 @@ TEST(CoreMemoryViews, NoInstructionToStepOrCount) {
 
 // --- ELF images ---
 
-struct Segment {
-    uint32_t offset;  // 0: placed after the headers, one after the other
-    uint32_t address;
-    std::vector<uint8_t> bytes;
-    uint32_t memorySize;
-    uint32_t fileSize = 0xFFFFFFFF;  // the bytes' size unless given
-};
-
-struct ElfShape {
-    uint8_t elfClass = ELFCLASS32;
-    uint8_t data = ELFDATA2LSB;
-    uint16_t type = ET_EXEC;
-};
-
-std::vector<uint8_t> elfImage(const ElfShape& shape, const std::vector<Segment>& segments) {
-    Elf32_Ehdr header{};
-    std::memcpy(header.e_ident, ELFMAG, SELFMAG);
-    header.e_ident[EI_CLASS] = shape.elfClass;
-    header.e_ident[EI_DATA] = shape.data;
-    header.e_ident[EI_VERSION] = EV_CURRENT;
-    header.e_type = shape.type;
-    header.e_machine = EM_ARM;
-    header.e_version = EV_CURRENT;
-    header.e_phoff = sizeof header;
-    header.e_ehsize = sizeof header;
-    header.e_phentsize = sizeof(Elf32_Phdr);
-    header.e_phnum = static_cast<uint16_t>(segments.size());
-    std::vector<uint8_t> file(sizeof header + segments.size() * sizeof(Elf32_Phdr));
-    std::memcpy(file.data(), &header, sizeof header);
-    for (size_t i = 0; i < segments.size(); ++i) {
-        const Segment& s = segments[i];
-        Elf32_Phdr program{};
-        program.p_type = PT_LOAD;
-        program.p_offset = s.offset != 0 ? s.offset : static_cast<uint32_t>(file.size());
-        program.p_vaddr = program.p_paddr = s.address;
-        program.p_filesz = s.fileSize != 0xFFFFFFFF ? s.fileSize : static_cast<uint32_t>(s.bytes.size());
-        program.p_memsz = s.memorySize;
-        std::memcpy(file.data() + sizeof header + i * sizeof program, &program, sizeof program);
-        if (s.offset == 0) file.insert(file.end(), s.bytes.begin(), s.bytes.end());
-    }
-    return file;
-}
-
-std::string writeFile(const std::vector<uint8_t>& bytes) {
-    char path[] = "/tmp/core_image_XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
-    return path;
-}
-
+// Each case loaded from a file and from the same bytes in memory.
 TEST(CoreImages, LoadsTheSegmentsOrReportsWhyNot) {
     const std::vector<uint8_t> code = {0xAA, 0xBB, 0xCC, 0xDD, 1, 2, 3, 4};
     const Segment first{0, 0x10000000, code, 8};
@@ -228,51 +197,65 @@ TEST(CoreImages, LoadsTheSegmentsOrReportsWhyNot) {
     struct Case {
         const char* name;
         std::vector<uint8_t> file;
+        ElfLoadError error;
         const char* reason;  // null: loaded
         uint64_t failing = 0;
     };
     const std::vector<Case> cases = {
-        {"two segments, a zeroed tail", elfImage({}, {first, tailed}), nullptr},
-        {"64-bit", elfImage({ELFCLASS64}, {first}), "not a 32-bit ELF file"},
-        {"big-endian", elfImage({ELFCLASS32, ELFDATA2MSB}, {first}), "not a little-endian ELF file"},
-        {"not ELF", {'h', 'e', 'l', 'l', 'o', '\n'}, "not an ELF file"},
-        {"relocatable", elfImage({ELFCLASS32, ELFDATA2LSB, ET_REL}, {first}), "not an executable ELF file"},
+        {"two segments, a zeroed tail", elfImage({}, {first, tailed}), ElfLoadError::none, nullptr},
+        {"64-bit", elfImage({ELFCLASS64}, {first}), ElfLoadError::format, "not a 32-bit ELF file"},
+        {"big-endian", elfImage({ELFCLASS32, ELFDATA2MSB}, {first}), ElfLoadError::format,
+         "not a little-endian ELF file"},
+        {"not ELF", {'h', 'e', 'l', 'l', 'o', '\n'}, ElfLoadError::format, "not an ELF file"},
+        {"empty", {}, ElfLoadError::format, "not an ELF file"},
+        {"relocatable", elfImage({ELFCLASS32, ELFDATA2LSB, ET_REL}, {first}), ElfLoadError::format,
+         "not an executable ELF file"},
+        {"no program headers", elfImage({}, {}), ElfLoadError::malformed, "no program headers"},
         {"a segment beyond the file", elfImage({}, {first, {0x7000, 0x10003000, {}, 16, 16}}),
-         "segment 1 lies outside the file"},
-        {"file size above memory size", elfImage({}, {{0, 0x10000000, code, 4}}),
+         ElfLoadError::malformed, "segment 1 lies outside the file"},
+        {"file size above memory size", elfImage({}, {{0, 0x10000000, code, 4}}), ElfLoadError::malformed,
          "segment 0 has a file size above its memory size"},
-        {"an end past 2^32", elfImage({}, {{0, 0xFFFFFF00, code, 0x200}}), "segment 0 ends past 0xffffffff"},
-        {"a write that fails", elfImage({}, {first, tailed}), "write failed at 0x10003000", 0x10003004},
+        {"an end past 2^32", elfImage({}, {{0, 0xFFFFFF00, code, 0x200}}), ElfLoadError::malformed,
+         "segment 0 ends past 0xffffffff"},
+        {"a write that fails", elfImage({}, {first, tailed}), ElfLoadError::writing,
+         "write failed at 0x10003000", 0x10003004},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CoreOnMemory rig;
-        if (c.failing != 0) rig.memory.failing.insert(c.failing);
-        const std::string path = writeFile(c.file);
-        EXPECT_EQ(rig.core.loadImage(path), c.reason == nullptr);
-        if (c.reason == nullptr) {
-            EXPECT_TRUE(rig.core.queuedMessages().empty());
-            for (size_t i = 0; i < code.size(); ++i) EXPECT_EQ(rig.memory.byteAt(0x10000000 + i), code[i]);
-            EXPECT_EQ(rig.memory.byteAt(0x10002003), 9);
-            EXPECT_EQ(rig.memory.byteAt(0x10002004), 0);
-            EXPECT_EQ(rig.memory.bytes.count(0x100037FF), 1u);  // zeroed to the end of the memory size
-            EXPECT_EQ(rig.memory.bytes.count(0x10003800), 0u);
-            for (const auto& access : rig.memory.accesses) EXPECT_LE(access.bytes, 0x1000u);
-        } else {
-            ASSERT_EQ(rig.core.queuedMessages().size(), 1u);
-            EXPECT_EQ(rig.core.queuedMessages()[0].text, "top.cpu0: cannot load '" + path + "': " + c.reason);
-            EXPECT_EQ(rig.core.queuedMessages()[0].severity, -1);
-            if (c.failing == 0) {
-                EXPECT_TRUE(rig.memory.accesses.empty());  // checked before writing
+        for (const bool fromFile : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (fromFile ? " from a file" : " from memory"));
+            CoreOnMemory rig;
+            if (c.failing != 0) rig.memory.failing.insert(c.failing);
+            const std::string path = writeFile(c.file);
+            const velk::ElfLoadResult result =
+                fromFile ? rig.core.loadImage(path) : rig.core.loadImageData(c.file.data(), c.file.size());
+            EXPECT_EQ(result.error, c.error);
+            if (c.reason == nullptr) {
+                EXPECT_TRUE(rig.core.queuedMessages().empty());
+                for (size_t i = 0; i < code.size(); ++i)
+                    EXPECT_EQ(rig.memory.byteAt(0x10000000 + i), code[i]);
+                EXPECT_EQ(rig.memory.byteAt(0x10002003), 9);
+                EXPECT_EQ(rig.memory.byteAt(0x10002004), 0);
+                EXPECT_EQ(rig.memory.bytes.count(0x100037FF), 1u);  // zeroed to the end of the memory size
+                EXPECT_EQ(rig.memory.bytes.count(0x10003800), 0u);
+                for (const auto& access : rig.memory.accesses) EXPECT_LE(access.bytes, 0x1000u);
+            } else {
+                const std::string what = fromFile ? "'" + path + "'" : "the image data";
+                ASSERT_EQ(rig.core.queuedMessages().size(), 1u);
+                EXPECT_EQ(rig.core.queuedMessages()[0].text,
+                          "top.cpu0: cannot load " + what + ": " + c.reason);
+                EXPECT_EQ(rig.core.queuedMessages()[0].severity, -1);
+                if (c.failing == 0) {
+                    EXPECT_TRUE(rig.memory.accesses.empty());  // checked before writing
+                }
             }
+            ::unlink(path.c_str());
         }
-        ::unlink(path.c_str());
     }
 }
 
 TEST(CoreImages, AMissingFileAndTheDebugProtocolsLoad) {
     CoreOnMemory rig;
-    EXPECT_FALSE(rig.core.loadImage("/nonexistent/image.elf"));
+    EXPECT_EQ(rig.core.loadImage("/nonexistent/image.elf").error, ElfLoadError::opening);
     EXPECT_EQ(rig.core.queuedMessages().at(0).text,
               "top.cpu0: cannot load '/nonexistent/image.elf': No such file or directory");
 
