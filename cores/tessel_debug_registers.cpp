@@ -34,25 +34,19 @@ constexpr bool kReadOnly = true;
 constexpr const char* kCoreRegisterNames[16] = {"R0", "R1", "R2",  "R3",  "R4",  "R5",  "R6",  "R7",
                                                 "R8", "R9", "R10", "R11", "R12", "R13", "R14", "R15"};
 
+// R0 to R12 share the first description; R13 to R15 have their own.
+constexpr uint32_t kFirstNamedRegister = 13;
 constexpr const char* kGeneralPurpose = "General-purpose register; plain storage, as nothing executes.";
-constexpr const char* kCoreRegisterDescriptions[16] = {
-    kGeneralPurpose,
-    kGeneralPurpose,
-    kGeneralPurpose,
-    kGeneralPurpose,
-    kGeneralPurpose,
-    kGeneralPurpose,
-    kGeneralPurpose,
-    kGeneralPurpose,
-    kGeneralPurpose,
-    kGeneralPurpose,
-    kGeneralPurpose,
-    kGeneralPurpose,
-    kGeneralPurpose,
+constexpr const char* kNamedRegisterDescriptions[16 - kFirstNamedRegister] = {
     "Stack pointer, taken from the vector table when the core boots.",
     "Link register, 0xFFFFFFFF after a reset.",
     "Program counter, taken from the reset vector when the core boots.",
 };
+
+constexpr const char* coreRegisterDescription(uint32_t index) {
+    return index < kFirstNamedRegister ? kGeneralPurpose
+                                       : kNamedRegisterDescriptions[index - kFirstNamedRegister];
+}
 
 constexpr TesselRegisterRow kCoreTail[] = {
     {"xPSR", "Core", kXpsr, 32, kReadWrite, "Program status register; plain storage, as nothing executes."},
@@ -102,7 +96,7 @@ const std::vector<TesselRegisterRow>& TesselCore::debugRegisterRows() {
     registerRows_ = std::make_unique<DebugRegisterRows>();
     DebugRegisterRows& made = *registerRows_;
     for (uint32_t i = 0; i < 16; ++i)
-        made.rows.push_back({kCoreRegisterNames[i], "Core", i, 32, kReadWrite, kCoreRegisterDescriptions[i]});
+        made.rows.push_back({kCoreRegisterNames[i], "Core", i, 32, kReadWrite, coreRegisterDescription(i)});
     made.rows.insert(made.rows.end(), std::begin(kCoreTail), std::end(kCoreTail));
     for (uint32_t k = 0; k < interrupts_.wordCount(); ++k) {
         const std::string lines =
