@@ -9,6 +9,11 @@ import time
 import guest_frames as f
 
 
+def carries(packet, protocol):
+    """Whether a received packet is IPv4 of that protocol."""
+    return isinstance(packet, f.IPv4) and packet.protocol == protocol
+
+
 class GuestHost:
     def __init__(self, link, mac):
         self.link = link
@@ -89,7 +94,7 @@ class GuestHost:
     def receive_udp(self, port, timeout=30):
         """(source address, datagram) of the next UDP datagram to `port`."""
         def to_port(packet):
-            if not isinstance(packet, f.IPv4) or packet.protocol != f.PROTOCOL_UDP:
+            if not carries(packet, f.PROTOCOL_UDP):
                 return None
             datagram = f.parse_udp(packet.source, packet.destination, packet.payload)
             return (packet.source, datagram) if datagram.destination_port == port else None
@@ -119,7 +124,7 @@ class GuestHost:
         self.send_ip(destination, f.PROTOCOL_ICMP, f.icmp_echo(identifier, sequence, payload))
 
         def reply(packet):
-            if not isinstance(packet, f.IPv4) or packet.protocol != f.PROTOCOL_ICMP or packet.source != destination:
+            if not carries(packet, f.PROTOCOL_ICMP) or packet.source != destination:
                 return None
             message = f.parse_icmp(packet.payload)
             matches = (message.type, message.identifier, message.sequence) == (f.ICMP_ECHO_REPLY, identifier, sequence)
@@ -153,7 +158,7 @@ class GuestTcp:
     @classmethod
     def accept(cls, host, local_port, timeout=30):
         def syn(packet):
-            if not isinstance(packet, f.IPv4) or packet.protocol != f.PROTOCOL_TCP or packet.destination != host.address:
+            if not carries(packet, f.PROTOCOL_TCP) or packet.destination != host.address:
                 return None
             segment = f.parse_tcp(packet.source, packet.destination, packet.payload)
             wanted = segment.destination_port == local_port and segment.flags & (f.SYN | f.ACK) == f.SYN
@@ -193,7 +198,7 @@ class GuestTcp:
         self.host.send_ip(self.remote, f.PROTOCOL_TCP, segment)
 
     def _mine(self, packet):
-        if not isinstance(packet, f.IPv4) or packet.protocol != f.PROTOCOL_TCP or packet.source != self.remote:
+        if not carries(packet, f.PROTOCOL_TCP) or packet.source != self.remote:
             return None
         segment = f.parse_tcp(packet.source, packet.destination, packet.payload)
         ports = (segment.source_port, segment.destination_port) == (self.remote_port, self.local_port)
