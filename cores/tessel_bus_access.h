@@ -13,6 +13,20 @@ namespace velk {
 // The memory views of a debugger, by memory-space id.
 enum class TesselView : uint32_t { secure = 0, nonSecure = 1 };
 
+struct TesselViewRow {
+    TesselView view;
+    const char* name;
+    const char* description;
+};
+
+// The views in the order of their ids, as every debug interface names them.
+inline constexpr TesselViewRow kTesselViews[] = {
+    {TesselView::secure, "Secure", "Secure view of memory"},
+    {TesselView::nonSecure, "Non-secure", "Non-secure view of memory"},
+};
+// Both views cover the 32-bit address space.
+inline constexpr uint64_t kTesselViewBytes = uint64_t{1} << 32;
+
 struct TesselAccessResult {
     qfx::Tx_Result result = qfx::Tx_Result::OK;
     // Where the first part that did not answer OK began.

@@ -5,6 +5,7 @@
 #include "framework/component/message_severity.h"
 #include "framework/connect/behaviour_binding.h"
 #include "framework/schedaccess/tick_conversion.h"
+#include "opal/instance/opal_instance.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -97,6 +98,13 @@ void TesselCore::bindBehaviours() {
 
 quorix::QEDI* TesselCore::makeDebugAdapter() {
     return new TesselCoreAdapter(this, systemComponentOf(engine_));
+}
+
+void TesselCore::describeDebugInstance() {
+    opalInstance_.reset();
+    opal::r0main::OpalInstance* instance = debugInstance();
+    if (instance && instance->isRegistered())
+        opalInstance_ = std::make_unique<TesselOpalInstance>(*this, *instance);
 }
 
 void TesselCore::initOwnPart() {

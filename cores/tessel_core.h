@@ -5,7 +5,8 @@
 // when the fetch fails, latches its interrupt lines where a debugger sees
 // them, counts its clock cycles on "ticks", answers every access to "ahbs"
 // with an abort, and offers debuggers its registers, both security views of
-// memory and ELF image loading through its debug adapter.
+// memory and ELF image loading through its debug adapter and its
+// debug-and-trace instance.
 //
 // Its scheduler thread wakes only to boot: when a reset ends or "cpuwait" is
 // released. Outputs are driven from that thread only. While the core runs, a
@@ -17,6 +18,7 @@
 #include "cores/aborting_slave_port.h"
 #include "cores/tessel_bus_access.h"
 #include "cores/tessel_core_parameters.h"
+#include "cores/tessel_opal_instance.h"
 #include "cores/tessel_register_file.h"
 #include "framework/composite/composite_component.h"
 #include "framework/protocol/signal_protocols.h"
@@ -81,6 +83,9 @@ private:
     // CompositeComponent.
     quorix::QEDI* makeDebugAdapter() override;
     loom::OwnDebugRegisters ownDebugRegisters() override { return debugRegisterTable(); }
+    // Describes the core on its debug-and-trace instance when that is
+    // registered with a debug server; nothing otherwise.
+    void describeDebugInstance() override;
     void initOwnPart() override;
     void resetOwnState(int level) override;
     void loadApplicationOwnPart(const std::string& file) override;
@@ -131,6 +136,7 @@ private:
     TesselRegisterFile registers_;
     TesselInterrupts interrupts_;
     std::unique_ptr<DebugRegisterNames> registerNames_;
+    std::unique_ptr<TesselOpalInstance> opalInstance_;
 
     loom::v1_scheduler::FrequencySource* clock_ = nullptr;
     // The signal outlives the thread that waits on it.

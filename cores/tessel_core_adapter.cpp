@@ -7,7 +7,6 @@
 namespace velk {
 
 namespace {
-constexpr uint64_t kViewBytes = uint64_t{1} << 32;
 constexpr loom::QEDIMemoryAccessSizes kViewAccessSizes = {1, 2, 4, 8};
 // The most units of one access: its largest access size.
 constexpr uint32_t kMostUnits = 8;
@@ -16,22 +15,21 @@ constexpr uint32_t kMostUnits = 8;
 TesselCoreAdapter::TesselCoreAdapter(TesselCore* core, loom::ComponentBase* systemComponent)
     : GeneratedAdapterOf(core, systemComponent) {
     targetFeatures.pcRegisterId = TesselRegisterFile::kProgramCounter;
-    addView(TesselView::secure, "Secure", "Secure view of memory");
-    addView(TesselView::nonSecure, "Non-secure", "Non-secure view of memory");
+    for (const TesselViewRow& row : kTesselViews) addView(row);
     auto& user = userImplementationPort().connector;
     loom::bindBehaviour<&TesselCoreAdapter::singleStep>(user.QEDIExecSingleStep, this);
     loom::bindBehaviour<&TesselCoreAdapter::instructionCount>(user.QEDIGetInstructionCount, this);
     loom::bindBehaviour<&TesselCoreAdapter::cycleCount>(user.QEDIGetCycleCount, this);
 }
 
-void TesselCoreAdapter::addView(TesselView view, const char* name, const char* description) {
-    const auto id = static_cast<uint32_t>(view);
-    AddMemorySpace(name, description, id, /*bitsPerUnit=*/8, /*maxAddress=*/kViewBytes - 1,
+void TesselCoreAdapter::addView(const TesselViewRow& row) {
+    const auto id = static_cast<uint32_t>(row.view);
+    AddMemorySpace(row.name, row.description, id, /*bitsPerUnit=*/8, /*maxAddress=*/kTesselViewBytes - 1,
                    /*attributeA=*/0, /*attributeD=*/1, /*attributeE=*/0, /*valueB=*/0, /*valueC=*/0);
-    loom::QEDIMemoryBlockEntry* block =
-        AddMemoryBlock(id, name, description, quorix::kNoParentBlock, /*start=*/0, kViewBytes, /*cycles=*/0,
-                       quorix::QEDI_MEM_READ_WRITE, kViewAccessSizes, /*blockTag=*/0, /*attributeF=*/0,
-                       /*attributeG=*/0);
+    loom::QEDIMemoryBlockEntry* block = AddMemoryBlock(
+        id, row.name, row.description, quorix::kNoParentBlock, /*start=*/0, kTesselViewBytes, /*cycles=*/0,
+        quorix::QEDI_MEM_READ_WRITE, kViewAccessSizes, /*blockTag=*/0, /*attributeF=*/0,
+        /*attributeG=*/0);
     block->readMulti = loom::QEDIMemReadMultiFunc::bind<&TesselCoreAdapter::readMemory>(this);
     block->writeMulti = loom::QEDIMemWriteMultiFunc::bind<&TesselCoreAdapter::writeMemory>(this);
 }

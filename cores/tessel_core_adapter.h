@@ -14,7 +14,7 @@ public:
     TesselCoreAdapter(TesselCore* core, loom::ComponentBase* systemComponent);
 
 private:
-    void addView(TesselView view, const char* name, const char* description);
+    void addView(const TesselViewRow& row);
     AccessFuncResult readMemory(uint32_t spaceId, uint32_t blockIndex, uint64_t offset, uint32_t units,
                                 uint64_t* values, bool doSideEffects,
                                 const loom::QEDIMemoryAccessDescriptor& descriptor);

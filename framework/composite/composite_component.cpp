@@ -138,6 +138,7 @@ void CompositeComponent::configure(const Params& properties) {
         if (!childConfigure.isUnbound()) childConfigure(extractChildProperties(properties, child->name));
     }
     setUpDebugInterface(makeDebugAdapter(), parameterFunctionsOf(this), ownDebugRegisters());
+    describeDebugInstance();
 }
 
 quorix::QEDI* CompositeComponent::makeDebugAdapter() {

@@ -105,6 +105,10 @@ protected:
     // The registers the debug set-up of "configure" registers before "ETFR";
     // none by default.
     virtual OwnDebugRegisters ownDebugRegisters() { return {}; }
+    // The last step of "configure", once the debug set-up has made the
+    // debug-and-trace instance: what the composite offers there beyond its
+    // properties; nothing by default.
+    virtual void describeDebugInstance() {}
     // "serializeState": by default the children's, each under the name, "."
     // and its instance name.
     virtual void serializeState(const char* name, cp::SerializationInterface* serializer);

@@ -1,95 +1,25 @@
-// The processor core on the SystemC scheduler in a small tree: a master
-// clock through a 25 MHz divider into "clk_in", a recording memory behind
-// "qfxbus_m" holding the vector table, the test driving the reset, wait,
-// vector-base and interrupt inputs and recording the outputs.
+// The processor core's own behaviour on the SystemC scheduler, in the small
+// tree of core_tree.h: the test drives the reset, wait, vector-base and
+// interrupt inputs and records the outputs.
 #include "bus/master/qfxbusmaster.h"
-#include "cores/tessel_core.h"
-#include "cores/tessel_core_adapter.h"
-#include "framework/clock/clock_divider.h"
-#include "framework/clock/master_clock.h"
-#include "tests/cores/core_fixture.h"
-#include "tests/support/sc_harness.h"
+#include "tests/cores/core_tree.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <memory>
-#include <string>
 #include <vector>
 
 namespace {
 
-namespace gen = ZRK_TQB2_Tessel_Z44_UVO_NMS;
-using core_test::RecordingMemory;
+using core_test::kTable;
 using core_test::SignalRecorder;
 using loom::SignalState;
 using sc_core::sc_time;
 using sc_core::SC_US;
-using velk::TesselCore;
 using zrk_test::atStart;
-using zrk_test::simulationEngine;
 
 constexpr uint64_t kCyclesPerMicrosecond = 25;
-constexpr uint32_t kTable = 0x10000000;  // INITSVTOR's default
 
-class CoreRun : public ::testing::Test {
-protected:
-    CoreRun() {
-        parent.port.connectTo(core.findPort("$control"));
-        master.findPort("clk_out")->connectTo(divider.findPort("clk_in"));
-        divider.findPort("clk_out")->connectTo(core.findPort("clk_in"));
-        core.findPort("qfxbus_m")->connectTo(&memory.port);
-        core.findPort("ticks")->connectTo(&ticks);
-        core.findPort("lockup")->connectTo(&lockup.port);
-        core.findPort("sleeping")->connectTo(&sleeping.port);
-        core.findPort("sysresetreq")->connectTo(&sysresetreq.port);
-        for (auto [port, name] :
-             {std::pair{&cpuwait, "cpuwait"}, {&poreset, "poreset"}, {&sysreset, "sysreset"}})
-            port->connectTo(core.findPort(name));
-        initsvtor.connectTo(core.findPort("initsvtor"));
-        placeTable(kTable, 0x20001003, 0x10000401);
-    }
-
-    // The clocks through the tree, the core through the parent that keeps its messages.
-    void start() {
-        tree.start();
-        parent.port.connector.init();
-        parent.port.connector.interconnect();
-        parent.port.connector.reset(0);
-    }
-    void placeTable(uint32_t base, uint32_t sp, uint32_t pc) {
-        memory.storeWord(base, sp);
-        memory.storeWord(base + 4, pc);
-    }
-    uint64_t reg(const char* name) {
-        static const std::map<std::string, uint32_t> kNumbers = {
-            {"R13", 13}, {"R14", 14}, {"R15", 15}, {"PC_MEMSPACE", 17}, {"STATE", 0x300}, {"VTOR", 0x301}};
-        return core.readDebugRegister(kNumbers.at(name));
-    }
-    std::vector<uint64_t> fetchedAddresses() const {
-        std::vector<uint64_t> addresses;
-        for (const auto& access : memory.accesses) addresses.push_back(access.address);
-        return addresses;
-    }
-    void pulse(gen::Signal_45& line) {
-        line.connector.setValue(SignalState::Asserted);
-        line.connector.setValue(SignalState::Released);
-    }
-
-    // Before the tree: the core's port leads to it.
-    RecordingMemory memory;
-    zrk_test::ComponentTree tree;
-    loom::MasterClock& master =
-        tree.add(std::make_unique<loom::MasterClock>("top:masterclock", simulationEngine()));
-    loom::ClockDivider& divider =
-        tree.add(std::make_unique<loom::ClockDivider>("top:clk25Mhz", simulationEngine(), 25000000, 1));
-    core_test::ControlWithMessages parent;
-    TesselCore core{"top:cpu0", simulationEngine(), {{"master_id", "7"}}};
-    gen::InstructionCount_45 ticks;
-    SignalRecorder lockup, sleeping, sysresetreq;
-    gen::Signal_45 cpuwait, poreset, sysreset;
-    gen::Value_45 initsvtor;
-};
+class CoreRun : public ::testing::Test, protected core_test::CoreTree {};
 
 TEST_F(CoreRun, BootsFromTheVectorTableWithAPrivilegedSecureDataFetch) {
     start();

@@ -36,6 +36,31 @@ inline Words valueWords(const uint64_t* value) {
     return Words(value, value + getWordJsonValueSize(value[0]));
 }
 
+// Calls method at the instance targetId from client, with the params besides
+// "instId" as values.
+inline Answer callInstance(OpalInstance& client, uint64_t targetId, const std::string& method,
+                           const std::map<std::string, OpalValue>& members) {
+    OpalOutgoingRequest request;
+    request.beginRequest(method, targetId);
+    OpalWordJsonObjectWriter& object = request.getParams();
+    for (const auto& [name, value] : members) {
+        object.getWriter()->writeString(name);
+        object.getWriter()->writeValue(value);
+        object.countMember();
+    }
+    Answer answer;
+    if (client.reportingCaller.sendRequest(request)) {
+        answer.result = valueWords(request.result.getPosition());
+        answer.text = wordJsonToJsonText(request.result.getPosition(), Compact);
+        return answer;
+    }
+    answer.code = request.errorCode;
+    answer.text = std::string(getErrorCodeName(request.errorCode)) + ": " + request.errorMessage;
+    if (!request.errorData.atEnd())
+        answer.text += " " + wordJsonToJsonText(request.errorData.getPosition(), Compact);
+    return answer;
+}
+
 // The client "test.client" and the target "test.target" that add-ons attach
 // to, on a router with instances 0 and 1.
 struct AddonFixture {
@@ -62,25 +87,7 @@ struct AddonFixture {
     // The same with the params as values (those JSON text cannot write, such
     // as ByteArrays).
     Answer callMembers(const std::string& method, const std::map<std::string, OpalValue>& members) {
-        OpalOutgoingRequest request;
-        request.beginRequest(method, target.getInstId());
-        OpalWordJsonObjectWriter& object = request.getParams();
-        for (const auto& [name, value] : members) {
-            object.getWriter()->writeString(name);
-            object.getWriter()->writeValue(value);
-            object.countMember();
-        }
-        Answer answer;
-        if (client.reportingCaller.sendRequest(request)) {
-            answer.result = valueWords(request.result.getPosition());
-            answer.text = wordJsonToJsonText(request.result.getPosition(), Compact);
-            return answer;
-        }
-        answer.code = request.errorCode;
-        answer.text = std::string(getErrorCodeName(request.errorCode)) + ": " + request.errorMessage;
-        if (!request.errorData.atEnd())
-            answer.text += " " + wordJsonToJsonText(request.errorData.getPosition(), Compact);
-        return answer;
+        return callInstance(client, target.getInstId(), method, members);
     }
 };
 

@@ -1,0 +1,72 @@
+// The core's memory spaces on its debug-and-trace instance: one per view of
+// memory, bytes packed eight to a word with the lowest address lowest.
+#include "cores/tessel_core.h"
+#include "cores/tessel_opal_instance.h"
+
+#include <vector>
+
+namespace velk {
+
+using opal::r0main::E_address_out_of_range;
+using opal::r0main::E_error_memory_abort;
+using opal::r0main::E_ok;
+using opal::r0main::MemoryAttributes;
+using opal::r0main::MemoryReadResult;
+using opal::r0main::MemorySpaceInfo;
+using opal::r0main::MemoryWriteResult;
+using opal::r0main::OpalErrorCode;
+
+namespace {
+
+// The add-on has checked that byteWidth * count does not overflow.
+bool withinView(uint64_t address, uint64_t bytes) {
+    return address < kTesselViewBytes && bytes <= kTesselViewBytes - address;
+}
+
+TesselView viewOf(const MemorySpaceInfo& space) {
+    return static_cast<TesselView>(space.spaceId);
+}
+
+OpalErrorCode accessCode(const TesselAccessResult& access) {
+    return access.ok() ? E_ok : E_error_memory_abort;
+}
+
+}  // namespace
+
+void TesselOpalInstance::describeMemory(opal::r0main::OpalInstanceMemory& memory) {
+    for (const TesselViewRow& row : kTesselViews) {
+        opal::r0main::MemorySpaceEntry& space = memory.addMemorySpace(row.name);
+        space.info.description = row.description;
+        space.info.maxAddr = kTesselViewBytes - 1;
+        space.info.endianness = "little";
+        space.readDelegate.bind<&TesselOpalInstance::readMemory>(this);
+        space.writeDelegate.bind<&TesselOpalInstance::writeMemory>(this);
+    }
+}
+
+OpalErrorCode TesselOpalInstance::readMemory(const MemorySpaceInfo& space, uint64_t address,
+                                             uint64_t byteWidth, uint64_t count, const MemoryAttributes&,
+                                             MemoryReadResult& result) {
+    const uint64_t bytes = byteWidth * count;
+    if (!withinView(address, bytes)) return E_address_out_of_range;
+    std::vector<uint8_t> buffer(bytes);
+    const TesselAccessResult access =
+        core_.busAccess().debugRead(viewOf(space), address, buffer.data(), bytes);
+    // The bytes before a failed part are kept; the rest read 0.
+    const uint64_t kept = access.ok() ? bytes : access.failedAddress - address;
+    result.data.assign((bytes + 7) / 8, 0);
+    for (uint64_t k = 0; k < kept; ++k) result.data[k / 8] |= uint64_t{buffer[k]} << (8 * (k % 8));
+    return accessCode(access);
+}
+
+OpalErrorCode TesselOpalInstance::writeMemory(const MemorySpaceInfo& space, uint64_t address,
+                                              uint64_t byteWidth, uint64_t count, const MemoryAttributes&,
+                                              const uint64_t* data, MemoryWriteResult&) {
+    const uint64_t bytes = byteWidth * count;
+    if (!withinView(address, bytes)) return E_address_out_of_range;
+    std::vector<uint8_t> buffer(bytes);
+    for (uint64_t k = 0; k < bytes; ++k) buffer[k] = static_cast<uint8_t>(data[k / 8] >> (8 * (k % 8)));
+    return accessCode(core_.busAccess().debugWrite(viewOf(space), address, buffer.data(), bytes));
+}
+
+}  // namespace velk
