@@ -9,6 +9,7 @@ resolver file."""
 import os
 import random
 import shutil
+import signal
 import socket
 import threading
 
@@ -40,17 +41,24 @@ def user_networking(ports=None):
 @pytest.fixture
 def boot_guest(start_board):
     """Starts the board with user-mode networking, runs it and gives the
-    guest an address by DHCP: boot_guest(ports=None, prefix=()) -> (host, offer, ack)."""
+    guest an address by DHCP: boot_guest(ports=None, prefix=()) -> (host,
+    offer, ack). Afterwards the run must end at SIGTERM, the stack's thread
+    and listeners with it, with the status of a run a signal ended."""
+    boards = []
+
     def boot(ports=None, prefix=()):
-        board = start_board(*user_networking(ports), prefix=prefix)
-        memory = board.guest()
-        board.run(memory.client)
+        boards.append(start_board(*user_networking(ports), prefix=prefix))
+        memory = boards[-1].guest()
+        boards[-1].run(memory.client)
         ethernet = GuestEthernet(memory)
         ethernet.start()
         host = GuestHost(ethernet, ethernet.mac)
         offer, ack = host.dhcp(TIMEOUT)
         return host, offer, ack
-    return boot
+    yield boot
+    for board in boards:
+        board.process.terminate()
+        assert board.process.wait(timeout=TIMEOUT) == 128 + signal.SIGTERM
 
 
 def free_port(host="127.0.0.1", kind=socket.SOCK_STREAM):
