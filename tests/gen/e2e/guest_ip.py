@@ -15,6 +15,8 @@ def carries(packet, protocol):
 
 
 class GuestHost:
+    """The guest's address, mask, router and neighbour table on one link."""
+
     def __init__(self, link, mac):
         self.link = link
         self.mac = mac
@@ -41,8 +43,9 @@ class GuestHost:
         return int.from_bytes(address, "big") & mask == int.from_bytes(self.address, "big") & mask
 
     def next_packet(self, accept, timeout=30):
-        """The first value accept(ipv4_packet) gives that is not None; fails
-        when none comes in time."""
+        """The first value accept(packet) gives that is not None, packet
+        being a received guest_frames.Arp or IPv4; fails when none comes in
+        time."""
         deadline = time.monotonic() + timeout
         while True:
             remaining = deadline - time.monotonic()
