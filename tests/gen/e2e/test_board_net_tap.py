@@ -2,8 +2,6 @@
 namespace the test makes: the guest's ARP request for the kernel side's
 address is answered by the kernel."""
 
-import contextlib
-import ctypes
 import os
 import shutil
 import socket
@@ -14,40 +12,14 @@ import pytest
 from board_program import settings, start_board  # noqa: F401 - start_board is a fixture
 from guest_eth import GuestEthernet
 from guest_ip import GuestHost
+from guest_namespaces import in_network_namespace, may_unshare, network_namespace_of
 
 TIMEOUT = 60
 TAP = "zrktap0"
 KERNEL_SIDE = "10.77.0.1"
 GUEST = "10.77.0.2"
-CLONE_NEWNET = 0x40000000
-# The program in a new network namespace with its loopback up and a TAP
-# device addressed and up: sh -c SCRIPT sh PROGRAM ARGS...
-IN_NAMESPACE = ("unshare", "-n", "sh", "-c",
-                f"ip link set lo up && ip tuntap add dev {TAP} mode tap && "
-                f"ip addr add {KERNEL_SIDE}/24 dev {TAP} && ip link set {TAP} up && exec \"$@\"", "sh")
-
-
-@contextlib.contextmanager
-def network_namespace_of(pid):
-    """This thread in the network namespace of process `pid` (sockets made
-    here stay in it), back in its own one afterwards."""
-    libc = ctypes.CDLL(None, use_errno=True)
-
-    def enter(path):
-        fd = os.open(path, os.O_RDONLY)
-        try:
-            if libc.setns(fd, CLONE_NEWNET) != 0:
-                raise OSError(ctypes.get_errno(), f"setns {path}")
-        finally:
-            os.close(fd)
-    saved = os.open("/proc/thread-self/ns/net", os.O_RDONLY)
-    try:
-        enter(f"/proc/{pid}/ns/net")
-        yield
-    finally:
-        if libc.setns(saved, CLONE_NEWNET) != 0:
-            raise OSError(ctypes.get_errno(), "setns back")
-        os.close(saved)
+WITH_TAP = in_network_namespace(f"ip tuntap add dev {TAP} mode tap", f"ip addr add {KERNEL_SIDE}/24 dev {TAP}",
+                                f"ip link set {TAP} up")
 
 
 def tap_mac(pid):
@@ -57,12 +29,11 @@ def tap_mac(pid):
 
 
 def test_the_kernel_answers_the_guests_arp_request_through_the_tap_device(start_board):
-    if os.geteuid() != 0 or not all(shutil.which(tool) for tool in ("unshare", "nsenter", "ip")):
-        pytest.skip("needs root (CAP_NET_ADMIN), unshare, nsenter and ip to make a network namespace with a TAP device")
-    if not os.path.exists("/dev/net/tun"):
-        pytest.skip("needs /dev/net/tun")
+    if not (may_unshare("-n") and shutil.which("nsenter") and shutil.which("ip") and os.path.exists("/dev/net/tun")):
+        pytest.skip("needs CAP_NET_ADMIN (root), unshare, nsenter, ip and /dev/net/tun for a TAP device in a "
+                    "network namespace")
     board = start_board(*settings(**{"zrk_tqb2.smsc_91c111.enabled": True, "zrk_tqb2.hostbridge.interfaceName": TAP}),
-                        prefix=IN_NAMESPACE)
+                        prefix=WITH_TAP)
     with network_namespace_of(board.process.pid):
         memory = board.guest()
     board.run(memory.client)

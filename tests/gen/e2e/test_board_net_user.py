@@ -6,9 +6,7 @@ a host port to it. No traffic leaves the machine: outside destinations are
 loopback addresses and names go to a stub server named by a private
 resolver file."""
 
-import os
 import random
-import shutil
 import signal
 import socket
 import threading
@@ -19,16 +17,13 @@ import guest_frames as f
 from board_program import settings, start_board  # noqa: F401 - start_board is a fixture
 from guest_eth import GuestEthernet
 from guest_ip import GuestHost, GuestTcp
+from guest_namespaces import may_unshare, with_file_bound_over
 
 TIMEOUT = 60
 GUEST = socket.inet_aton("172.20.51.1")
 GATEWAY = socket.inet_aton("172.20.51.254")
 LOOPBACK = socket.inet_aton("127.0.0.1")
 ANSWERED = socket.inet_aton("192.0.2.7")
-# Runs the program with a resolver file bound over the host's, in a
-# private mount namespace: sh -c SCRIPT FILE PROGRAM ARGS...
-PRIVATE_RESOLVER = ("unshare", "-m", "sh", "-c",
-                    'mount --bind "$0" /etc/resolv.conf && exec "$@"')
 
 
 def user_networking(ports=None):
@@ -107,13 +102,13 @@ class StubNameServer:
 @pytest.fixture
 def private_resolver(tmp_path):
     """(stub name server, prefix running the program with a resolver file naming it)."""
-    if os.geteuid() != 0 or not shutil.which("unshare"):
-        pytest.skip("needs root and unshare to bind a private resolver file over /etc/resolv.conf")
+    if not may_unshare("-m"):
+        pytest.skip("needs CAP_SYS_ADMIN (root) and unshare to bind a private resolver file over /etc/resolv.conf")
     stub = StubNameServer()
     resolver = tmp_path / "resolv.conf"
     resolver.write_text(f"nameserver {stub.address}\n")
     try:
-        yield stub, (*PRIVATE_RESOLVER, str(resolver))
+        yield stub, with_file_bound_over(resolver, "/etc/resolv.conf")
     finally:
         stub.close()
 
