@@ -56,9 +56,10 @@ def boot_guest(start_board):
         assert board.process.wait(timeout=TIMEOUT) == 128 + signal.SIGTERM
 
 
-def free_port(host="127.0.0.1", kind=socket.SOCK_STREAM):
-    with socket.socket(socket.AF_INET, kind) as probe:
-        probe.bind((host, 0))
+def free_port():
+    """A TCP port on 127.0.0.1 that was free a moment ago."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
 
 
