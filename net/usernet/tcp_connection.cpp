@@ -247,7 +247,7 @@ void tcp_connection<Network>::acknowledge(uint32_t acknowledgement) {
 template <class Network>
 bool tcp_connection<Network>::has_sendable() const {
     return sendNext_ < peerWindow_ && ((sendNext_ < toGuestCount_ && sendNext_ < settings_.receive_limit) ||
-                                       (sendNext_ >= toGuestCount_ && hostEof_ && !finAcked_));
+                                       (sendNext_ >= toGuestCount_ && hostEof_ && !finAcked_ && !finSent_));
 }
 
 template <class Network>
@@ -335,6 +335,7 @@ bool tcp_connection<Network>::transmit(uint32_t flags) {
     uint32_t from = sendNext_;
     uint32_t limit = settings_.receive_limit;
     if ((flags & kRetransmit) != 0) {
+        finSent_ = false;
         from = 0;
         sendNext_ = 0;
         limit = peerMss_ + kRetransmitSlack;
@@ -346,11 +347,12 @@ bool tcp_connection<Network>::transmit(uint32_t flags) {
         const bool fin = hostEof_ && !finAcked_;
         if (cap <= from) {
             send(from, fin ? tcp_flag::kFin : 0, nullptr, 0);
-            if (fin) start_retransmit_timer();
+            if (fin && !finSent_) start_retransmit_timer();
         } else {
             send_range(from, cap, fin);
             start_retransmit_timer();
         }
+        finSent_ = finSent_ || fin;
     } else if (cap > peerMss_ || (peerWindow_ <= from && (flags & kProbe) == 0)) {
         if (cap <= from) {
             send(from, 0, nullptr, 0);

@@ -116,6 +116,10 @@ private:
     uint32_t urgentEnd_ = 0;
     bool established_ = false;
     bool hostEof_ = false;
+    // The FIN went out since the last retransmission: an acknowledgement
+    // that does not cover it sends it no more, and does not move the
+    // retransmission timer that will repeat it with the data before it.
+    bool finSent_ = false;
     bool finAcked_ = false;
     uint32_t peerWindow_ = 4;
     uint32_t peerMss_ = 0;

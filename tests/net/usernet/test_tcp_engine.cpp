@@ -176,6 +176,37 @@ TEST(UserNetTcpEngine, AnAcknowledgementEndsTheRecovery) {
     EXPECT_TRUE(f.segments().empty()) << "the timer stopped";
 }
 
+TEST(UserNetTcpEngine, DuplicateAcknowledgementsAfterTheFinLeaveTheRetransmissionToFillTheHole) {
+    TcpFixture f;
+    FakeTcpSocket& host = f.establish();
+    const uint32_t hole = f.stackNext;
+    host.arrive(patternBytes(3000));
+    host.closeFromHost();
+    ASSERT_EQ(f.segments().back().flags & kFin, kFin);
+    const auto acknowledge = [&f](uint32_t number) {
+        TcpFields fields;
+        fields.sequence = f.guestSequence;
+        fields.acknowledgement = number;
+        fields.flags = kAck;
+        f.sendRaw(fields);
+    };
+    // The guest lost the first segment and answers each later one with the
+    // acknowledgement of the hole.
+    for (int i = 0; i < 10; ++i) {
+        acknowledge(hole);
+        EXPECT_TRUE(f.segments().empty()) << "no FIN again for duplicate acknowledgement " << i;
+        f.advance(100);
+    }
+    f.advance(2000);
+    const auto again = f.segments();
+    ASSERT_FALSE(again.empty()) << "the retransmission is due 3000 ms after the FIN";
+    EXPECT_EQ(again.front().sequence, hole);
+    acknowledge(hole + 3000);
+    const auto rest = f.segments();
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest.front().flags & kFin, kFin) << "the FIN follows the retransmitted data";
+}
+
 TEST(UserNetTcpEngine, BothSidesCloseThenTheConnectionLingers) {
     TcpFixture f;
     FakeTcpSocket& host = f.establish();
