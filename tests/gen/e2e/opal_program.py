@@ -19,6 +19,17 @@ from zrkopal import OpalClient  # noqa: E402
 LISTENING = re.compile(r"^Opal debug server listening on (\S+):(\d+)$")
 
 
+def end_process(process, timeout=20):
+    """Asks a process to end, and kills it when it has not in time."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class OpalProgram:
     """The running program: its address and port, the lines it wrote, and
     the clients connected to it (closed with it)."""
@@ -76,13 +87,7 @@ class OpalProgram:
     def stop(self):
         for client in self.clients:
             client.close()
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
 
 
 @pytest.fixture

@@ -132,9 +132,10 @@ time.sleep(300)
 
 def test_a_run_ends_cleanly_leaving_the_terminal_program_nothing_of_the_board(start_board, tmp_path):
     """The debugger runs the board to its run time, with a client on
-    UART1's terminal: the program ends with status 0, closing the client and
-    every listener, and the program UART0's terminal launched outlives it
-    holding none of its descriptors."""
+    UART1's terminal: the program ends with status 0, closing the client,
+    and the program UART0's terminal launched outlives it holding none of
+    its descriptors. (Whether the ports are free afterwards says nothing:
+    other programs' terminals may take them as soon as the board is gone.)"""
     script, record = tmp_path / "terminal.py", tmp_path / "terminal.json"
     script.write_text(TERMINAL_PROGRAM)
     board = start_board("--run-time", "0.05",
@@ -152,8 +153,6 @@ def test_a_run_ends_cleanly_leaving_the_terminal_program_nothing_of_the_board(st
         assert not [target for target in descriptors.values() if target.startswith("socket:")], descriptors
         assert board.process.wait(timeout=TIMEOUT) == 0
         assert os.path.exists(f"/proc/{launched['pid']}"), "the terminal program went with the board"
-        for port in board.terminal_ports.values():
-            assert listening_addresses(port) == []
         assert other_client.recv(1) == b"", "a client still connected when the run ended stays open"
     finally:
         os.kill(launched["pid"], signal.SIGKILL)

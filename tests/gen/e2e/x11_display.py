@@ -13,6 +13,8 @@ import time
 
 import pytest
 
+from opal_program import end_process
+
 _CLIENT_MESSAGE = 33
 _LSB_FIRST = 0
 _Z_PIXMAP = 2
@@ -98,13 +100,7 @@ class Xvfb:
         self.display = ":" + number.decode().strip()
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
         os.close(self._number_pipe)
 
 
