@@ -9,8 +9,6 @@ namespace {
 
 constexpr const char* kDefaultHost = "127.0.0.1";
 constexpr uint32_t kDefaultPort = 4152;
-constexpr int32_t kNoteSeverity = 2;
-constexpr int32_t kErrorSeverity = 0;
 
 // One note per process, whichever pipe loses a frame first.
 std::atomic<bool> g_lossReported{false};
@@ -55,8 +53,8 @@ PktPipe::~PktPipe() {
 bool PktPipe::Init(const char* argument, bool) {
     const PipeAddress address = parsePipeAddress(argument);
     if (address.port < kMinPort || address.port > kMaxPort) {
-        report(kErrorSeverity, std::string("Invalid port number ") + argument +
-                                   ". Use a number between MIN_PORT and MAX_PORT");
+        report(MsgInterface::kError, std::string("Invalid port number ") + argument +
+                                         ". Use a number between MIN_PORT and MAX_PORT");
         return false;
     }
     port_ = static_cast<uint16_t>(address.port);
@@ -95,7 +93,7 @@ void PktPipe::ReceiveLoop() {
     while (running_.load()) {
         if (!stream.Read(message)) break;
         if (!message.valid()) {
-            report(kErrorSeverity, "Invalid message received. Aborting connection.");
+            report(MsgInterface::kError, "Invalid message received. Aborting connection.");
             break;
         }
         const uint8_t type = message.type();
@@ -119,7 +117,7 @@ void PktPipe::Enqueue(const uint8_t* frame, uint32_t length, uint16_t status) {
     const uint32_t write = writeIndex_.load(std::memory_order_relaxed);
     const uint32_t next = (write + 1) % kQueueSlots;
     if (next == readIndex_.load(std::memory_order_acquire)) {
-        if (!g_lossReported.exchange(true)) report(kNoteSeverity, "Receive lost due to full buffer");
+        if (!g_lossReported.exchange(true)) report(MsgInterface::kNote, "Receive lost due to full buffer");
         return;
     }
     auto* packet = new RxPacket;

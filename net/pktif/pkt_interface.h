@@ -17,9 +17,13 @@ struct RxPacket {
     uint16_t status = 0;
 };
 
-// Where back-end messages go. Severity 0 is an error, 2 a note.
+// Where back-end messages go. Severity 0 is an error, 2 a note. Errors
+// are written to standard error; notes are dropped.
 class MsgInterface {
 public:
+    static constexpr int32_t kError = 0;
+    static constexpr int32_t kNote = 2;
+
     virtual void Message(int32_t severity, const char* text);
     virtual ~MsgInterface();
 };

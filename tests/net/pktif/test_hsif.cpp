@@ -130,6 +130,21 @@ TEST(HolderOpen, KindsNoneAndUnknownGiveTheNoneBackEnd) {
     }
 }
 
+TEST(HolderOpen, APipeRefusingItsArgumentSaysWhyOnStandardError) {
+    HSIF holder(nullptr);
+    testing::internal::CaptureStderr();
+    holder.Open("pipe", "80", true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Ethernet: Invalid port number 80. Use a number between MIN_PORT and MAX_PORT\n");
+    EXPECT_NE(dynamic_cast<PktNone*>(&holder.backend()), nullptr);
+}
+
+TEST(BackEndMessages, NotesStayQuiet) {
+    testing::internal::CaptureStderr();
+    MsgInterface().Message(MsgInterface::kNote, "Receive lost due to full buffer");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(HostMacAddresses, NoEntriesAskedAnswersFalse) {
     MacAddressBytes addresses[1];
     EXPECT_FALSE(getHostMACAddresses(addresses, 0));
