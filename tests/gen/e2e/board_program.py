@@ -58,7 +58,9 @@ class GuestMemory:
     def __init__(self, client, space=SECURE):
         self.client = client
         self.space = space
-        found = [info["instId"] for info in client.list_instances() if info["instName"] == CPU0]
+        # Only cpu0's properties are asked for: another client of the test
+        # would have to answer for its own.
+        found = [info["instId"] for info in client.list_instances(prefix=CPU0) if info["instName"] == CPU0]
         assert found, f"no instance {CPU0}"
         self.inst_id = found[0]
 
