@@ -11,11 +11,13 @@ import subprocess
 CLONE_NEWNET = 0x40000000
 
 
-def may_unshare(*options):
-    """Whether `unshare OPTIONS true` works here (root with the capability)."""
+def may_unshare(*options, probe="true"):
+    """Whether the shell command `probe` runs in new namespaces made by
+    `unshare OPTIONS` (root with the capability, and what the probe needs)."""
     if not shutil.which("unshare"):
         return False
-    return subprocess.run(["unshare", *options, "true"], capture_output=True, check=False).returncode == 0
+    return subprocess.run(["unshare", *options, "sh", "-c", probe], capture_output=True,
+                          check=False).returncode == 0
 
 
 def with_file_bound_over(source, target):

@@ -2,7 +2,6 @@
 namespace the test makes: the guest's ARP request for the kernel side's
 address is answered by the kernel."""
 
-import os
 import shutil
 import socket
 import subprocess
@@ -29,7 +28,7 @@ def tap_mac(pid):
 
 
 def test_the_kernel_answers_the_guests_arp_request_through_the_tap_device(start_board):
-    if not (may_unshare("-n") and shutil.which("nsenter") and shutil.which("ip") and os.path.exists("/dev/net/tun")):
+    if not (shutil.which("nsenter") and may_unshare("-n", probe=f"ip tuntap add dev {TAP} mode tap")):
         pytest.skip("needs CAP_NET_ADMIN (root), unshare, nsenter, ip and /dev/net/tun for a TAP device in a "
                     "network namespace")
     board = start_board(*settings(**{"zrk_tqb2.smsc_91c111.enabled": True, "zrk_tqb2.hostbridge.interfaceName": TAP}),

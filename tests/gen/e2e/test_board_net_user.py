@@ -103,7 +103,7 @@ class StubNameServer:
 @pytest.fixture
 def private_resolver(tmp_path):
     """(stub name server, prefix running the program with a resolver file naming it)."""
-    if not may_unshare("-m"):
+    if not may_unshare("-m", probe="mount --bind /dev/null /etc/resolv.conf"):
         pytest.skip("needs CAP_SYS_ADMIN (root) and unshare to bind a private resolver file over /etc/resolv.conf")
     stub = StubNameServer()
     resolver = tmp_path / "resolv.conf"
