@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr const char* kModulesDir = ZRK_TEST_MODULES_DIR;
-
 std::string executableDirectory() {
     std::string dir;
     EXPECT_EQ(getExecutableDirectory(dir), 0);
@@ -61,7 +59,7 @@ TEST(LibraryLoader, ALibraryBesideTheExecutableIsFound) {
 }
 
 TEST(LibraryLoader, TheAnchorsDirectoryComesFirstUnlessTheNamespaceFlagIsSet) {
-    const std::string anchorPath = std::string(kModulesDir) + "/probe_anchor.so";
+    const std::string anchorPath = std::string(ZRK_TEST_MODULES_DIR) + "/probe_anchor.so";
     LibraryHandle anchorLibrary = openLibraryPath(anchorPath, false);
     ASSERT_NE(anchorLibrary, nullptr);
     const void* anchor = findLibrarySymbol(anchorLibrary, "zrk_probe_value");
