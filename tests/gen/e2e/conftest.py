@@ -15,10 +15,10 @@ def program():
 
 @pytest.fixture
 def run(program):
-    def run_program(*args, executable=None, timeout=120, systemc_banner=False):
+    def run_program(*args, executable=None, timeout=120, systemc_banner=False, **popen):
         env = dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1")
         if systemc_banner:
             del env["SYSTEMC_DISABLE_COPYRIGHT_MESSAGE"]
         return subprocess.run([executable or program, *args], capture_output=True, text=True, env=env,
-                              timeout=timeout, check=False)
+                              timeout=timeout, check=False, **popen)
     return run_program
