@@ -38,7 +38,9 @@ GPIO = Block("QWELL_GPIO", {0x000: 0, 0x004: 0, 0x008: 0, 0x00C: 0, 0x03C: 0, 0x
                             **id_bytes(0x05, 0x20, 0x78, 0x1A)},
              write=Write(0x004, 0xA5A5, 0xA5A5), read_only=0xFE0)
 
-WATCHDOG = Block("QWELL_Watchdog", {0x000: 0xFFFFFFFF, 0x008: 0, 0x00C: 0, 0x010: 0, 0x014: 0, 0xC00: 0,
+# Reset reloads the count from 0xFFFFFFFF; the board is held at time 0, so
+# VALUE (0x004) still shows the whole count.
+WATCHDOG = Block("QWELL_Watchdog", {0x000: 0xFFFFFFFF, 0x004: 0xFFFFFFFF, 0x008: 0, 0x00C: 0, 0x010: 0, 0x014: 0, 0xC00: 0,
                                     0xF00: 0, 0xF04: 0, **id_bytes(0x05, 0x24, 0x78, 0x1A)},
                  write=Write(0x000, 0x1234, 0x1234), read_only=0x010)
 
@@ -61,16 +63,19 @@ def _small_dma_channel(channel):
 
 
 # The software request registers (0x020 to 0x02C) show the request lines,
-# which the controller does not own, and are left out.
-SMALL_DMA = Block("BD417_DMAC", {**{offset: 0 for offset in range(0, 0x20, 4)}, 0x030: 0, 0x034: 0,
+# none of which is raised after reset.
+SMALL_DMA = Block("BD417_DMAC", {**{offset: 0 for offset in range(0, 0x38, 4)},
                                  **_small_dma_channel(0), **_small_dma_channel(7),
                                  0xFE0: 0x17, 0xFE4: 0xC4, 0xFE8: 0x15, 0xFEC: 0x0A, **COMPONENT_ID},
                   write=Write(0x100, 0x12345678, 0x12345678), read_only=0x014)
 
-# COUNTER and PSCNTR advance on every access and BUTTON asks the board's
-# push buttons; the FPGA block has no read-only register.
-FPGA_SYSTEM_CONTROL = Block("FPGA_SysCtrl", {0x000: 0, 0x004: 0, 0x00C: 0, 0x010: 0, 0x014: 0, 0x01C: 0,
-                                             0x024: 0, 0x028: 0, 0x04C: 0},
+# Within one tick of its clock each access to COUNTER, PRESCALE or PSCNTR
+# counts one scaled unit more: with PRESCALE 0 after reset, the first (the
+# COUNTER read, registers being read in ascending order) makes COUNTER 1.
+# BUTTON asks the board's push buttons and is left out; the FPGA block has no
+# read-only register.
+FPGA_SYSTEM_CONTROL = Block("FPGA_SysCtrl", {0x000: 0, 0x004: 0, 0x00C: 0, 0x010: 0, 0x014: 0, 0x018: 1,
+                                             0x01C: 0, 0x020: 0, 0x024: 0, 0x028: 0, 0x04C: 0},
                             write=Write(0x04C, 0xA5A50009, 0xA5A50009))
 
 # SCC_ID: 0x5C040000 with the board's AN 494 in bits 15:4, variant 0 and

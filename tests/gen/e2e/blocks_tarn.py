@@ -12,12 +12,12 @@ _MATRIX_WINDOW = (0x200, 0x204, 0x208, 0x20C, 0x210, 0x214, 0x218, 0x230, 0x240,
 def system_control(platform_type):
     """Types 2 and 3 forward the matrix window to the power dependency
     matrix, whose DEP_SYS reads 0x107F after reset; type 1 reads it as 0.
-    CPUWAIT holds cpu0wait (false) in bit 0 and cpu1wait (true) in bit 1.
-    SECDBGSTAT (0x000) follows the debug enable inputs and is left out."""
+    CPUWAIT holds cpu0wait (false) in bit 0 and cpu1wait (true) in bit 1;
+    SECDBGSTAT reads 0 until a debug enable input changes."""
     matrix = dict.fromkeys(_MATRIX_WINDOW, 0)
     if platform_type >= 2:
         matrix[0x200] = 0x107F
-    registers = {0x004: 0, 0x008: 0, 0x100: 0x001, 0x104: 0, 0x108: 0, 0x10C: 0, 0x110: 0x10000000,
+    registers = {0x000: 0, 0x004: 0, 0x008: 0, 0x100: 0x001, 0x104: 0, 0x108: 0, 0x10C: 0, 0x110: 0x10000000,
                  0x114: 0x10000000, 0x118: 0x2, 0x11C: 0, 0x120: 0, 0x21C: 0, 0x220: 0}
     return Block("TarnSS_SystemControl", {**registers, **matrix, **peripheral_id(0x854, 1)},
                  write=Write(0x10C, 0x12345678, 0x5678), read_only=0xFE0)
@@ -37,8 +37,9 @@ def _absent_below_type_2(platform_type, registers):
 
 
 def processor_identity(platform_type):
-    """CPU_IDENTITY (0x000) reads the master id of the access and is left out."""
-    return Block("TarnSS_CPUIdentity", _absent_below_type_2(platform_type, {0x004: 0, **id_bytes(0x05, 0x55, 0x78, 0x0A)}),
+    """CPU_IDENTITY reads the master id of the access: 0, cpu0's."""
+    registers = {0x000: 0, 0x004: 0, **id_bytes(0x05, 0x55, 0x78, 0x0A)}
+    return Block("TarnSS_CPUIdentity", _absent_below_type_2(platform_type, registers),
                  read_only=0xFE0)
 
 
