@@ -113,6 +113,21 @@ def holes(platform_type):
     return tuple(found)
 
 
+# Further slaves of each map whose registers this test does not describe:
+# a read of their first word is answered. kpx_vsocket and kpx_vsi0 to
+# kpx_vsi7 are left out: the socket bridge takes no debug accesses and a
+# streaming bridge without its script refuses every access.
+_TQB2_OTHER_SLAVES = (("touchscreen_interface", 0x50022000), ("tqb2_audio", 0x50023000),
+                      ("smsc_91c111", 0x50200000), ("VGA_interface", 0x51000000), ("kpx_vio", 0x5FEF0000))
+_TARN_OTHER_SLAVES = (("stub1", 0x50204000), ("stub_spi0", 0x50205000), ("touchscreen_interface", 0x50207000),
+                      ("stub_i2c1", 0x50208000), ("stub_spi2", 0x50209000), ("stub_i2s", 0x50301000),
+                      ("VGA_interface", 0x51000000), ("kpx_vio", 0x5FEF0000))
+
+
+def other_slaves(platform_type):
+    return _TQB2_OTHER_SLAVES if platform_type == 0 else _TARN_OTHER_SLAVES
+
+
 def memories(platform_type):
     if platform_type == 0:
         return (Memory("ssram1", 0x00000100, 0x10400100, DEFAULT_FILL),

@@ -10,7 +10,7 @@ from collections import namedtuple
 
 import pytest
 
-from board_maps import PLATFORM_TYPES, holes, memories, register_blocks
+from board_maps import PLATFORM_TYPES, holes, memories, other_slaves, register_blocks
 from board_program import NON_SECURE, BoardProgram, settings
 from map_debugger import MapDebugger
 from zrkopal.errors import CODES, OpalError
@@ -117,6 +117,13 @@ def test_every_hole_aborts_reads_and_refuses_writes(board):
     writable = [f"0x{address:08X}" for address, outcome in zip(addresses, writes) if outcome is None]
     assert not readable, f"reads that do not abort: {readable}"
     assert not writable, f"writes answered as a success: {writable}"
+
+
+@pytest.mark.parametrize("board", PLATFORM_TYPES, indirect=True, ids=lambda t: f"type{t}")
+def test_the_other_slaves_answer(board):
+    found = other_slaves(board.platform_type)
+    answers = board.debugger.read_all([address for _, address in found])
+    assert [name for (name, _), answer in zip(found, answers) if _code(answer) is not None] == []
 
 
 @pytest.mark.parametrize("board", PLATFORM_TYPES, indirect=True, ids=lambda t: f"type{t}")
