@@ -19,8 +19,6 @@ ABORT = CODES["E_error_memory_abort"]
 UNALIGNED = CODES["E_unaligned_access"]
 PATTERN = 0x5A5A5A5A
 TIMER = 0x50000000  # tqb2_timer0 at type 0, the subsystem's timer0 otherwise
-# Registers the program does not give as described: (platform type, block) to the fault.
-KNOWN_FAULTS = {}
 
 MappedBoard = namedtuple("MappedBoard", "platform_type debugger after_reset")
 
@@ -65,15 +63,13 @@ def board(request, started_boards):
     return started_boards(request.param)
 
 
-def _block_cases():
-    cases = []
-    for platform_type in PLATFORM_TYPES:
-        for mapped in register_blocks(platform_type):
-            fault = KNOWN_FAULTS.get((platform_type, mapped.name))
-            marks = [pytest.mark.xfail(reason=fault, strict=True)] if fault else []
-            cases.append(pytest.param(platform_type, mapped.name, id=f"type{platform_type}-{mapped.name}",
-                                      marks=marks))
-    return cases
+EACH_BLOCK = pytest.mark.parametrize(
+    "board, name", [pytest.param(platform_type, mapped.name, id=f"type{platform_type}-{mapped.name}")
+                    for platform_type in PLATFORM_TYPES for mapped in register_blocks(platform_type)],
+    indirect=["board"])
+EACH_TYPE = pytest.mark.parametrize("board", PLATFORM_TYPES, indirect=True, ids=lambda t: f"type{t}")
+# The types whose map is the processor subsystem's.
+EACH_SUBSYSTEM_TYPE = pytest.mark.parametrize("board", PLATFORM_TYPES[1:], indirect=True, ids=lambda t: f"type{t}")
 
 
 def _code(outcome):
@@ -85,7 +81,7 @@ def _shown(value):
     return value.code_name if isinstance(value, OpalError) else f"0x{value:08X}"
 
 
-@pytest.mark.parametrize("board, name", _block_cases(), indirect=["board"])
+@EACH_BLOCK
 def test_every_register_reads_its_value_after_reset(board, name):
     mapped = _block(board.platform_type, name)
     wrong = {f"+0x{offset:03X}": (_shown(board.after_reset[mapped.address + offset]), f"0x{value:08X}")
@@ -93,7 +89,7 @@ def test_every_register_reads_its_value_after_reset(board, name):
     assert not wrong, f"{name} ({mapped.block.kind}) at 0x{mapped.address:08X}: read, expected {wrong}"
 
 
-@pytest.mark.parametrize("board, name", _block_cases(), indirect=["board"])
+@EACH_BLOCK
 def test_a_written_pattern_stays_and_a_read_only_register_ignores_writes(board, name):
     mapped, debugger = _block(board.platform_type, name), board.debugger
     written, read_only = mapped.block.write, mapped.block.read_only
@@ -107,26 +103,25 @@ def test_a_written_pattern_stays_and_a_read_only_register_ignores_writes(board, 
         assert debugger.read_all([address]) == before
 
 
-@pytest.mark.parametrize("board", PLATFORM_TYPES, indirect=True, ids=lambda t: f"type{t}")
+@EACH_TYPE
 def test_every_hole_aborts_reads_and_refuses_writes(board):
     addresses = holes(board.platform_type)
     reads = board.debugger.read_all(addresses)
     writes = board.debugger.write_all([(address, PATTERN) for address in addresses])
-    readable = [f"0x{address:08X}" for address, value in zip(addresses, reads)
-                if _code(value) != ABORT]
+    readable = [f"0x{address:08X}" for address, value in zip(addresses, reads) if _code(value) != ABORT]
     writable = [f"0x{address:08X}" for address, outcome in zip(addresses, writes) if outcome is None]
     assert not readable, f"reads that do not abort: {readable}"
     assert not writable, f"writes answered as a success: {writable}"
 
 
-@pytest.mark.parametrize("board", PLATFORM_TYPES, indirect=True, ids=lambda t: f"type{t}")
+@EACH_TYPE
 def test_the_other_slaves_answer(board):
     found = other_slaves(board.platform_type)
     answers = board.debugger.read_all([address for _, address in found])
     assert [name for (name, _), answer in zip(found, answers) if _code(answer) is not None] == []
 
 
-@pytest.mark.parametrize("board", PLATFORM_TYPES, indirect=True, ids=lambda t: f"type{t}")
+@EACH_TYPE
 def test_memories_read_their_fill_and_show_a_write_through_their_aliases(board):
     found = memories(board.platform_type)
     assert [board.after_reset[memory.address] for memory in found] == [memory.fill for memory in found]
@@ -147,7 +142,7 @@ def _sample(platform_type):
     return NON_SECURE_SAMPLE[min(platform_type, 1)]
 
 
-@pytest.mark.parametrize("board", PLATFORM_TYPES, indirect=True, ids=lambda t: f"type{t}")
+@EACH_TYPE
 def test_the_non_secure_view_reads_the_same_identification(board):
     expected, addresses = [], []
     for name, address in _sample(board.platform_type):
@@ -158,7 +153,7 @@ def test_the_non_secure_view_reads_the_same_identification(board):
     assert board.debugger.read_all(addresses, space=NON_SECURE) == expected
 
 
-@pytest.mark.parametrize("board", PLATFORM_TYPES[1:], indirect=True, ids=lambda t: f"type{t}")
+@EACH_SUBSYSTEM_TYPE
 def test_a_non_secure_write_to_a_protection_controller_aborts(board):
     blk_idx = 0x50083018  # mpc_tarnss_internal_sram0 BLK_IDX
     before = board.debugger.read_all([blk_idx])
@@ -167,8 +162,8 @@ def test_a_non_secure_write_to_a_protection_controller_aborts(board):
     assert board.debugger.read_all([blk_idx]) == before
 
 
-@pytest.mark.parametrize("board", PLATFORM_TYPES, indirect=True, ids=lambda t: f"type{t}")
-def test_memory_takes_1_2_4_and_8_byte_elements_aligned_or_not(board):
+@EACH_TYPE
+def test_memory_takes_1_2_and_8_byte_elements_and_refuses_unaligned_ones(board):
     cell = memories(board.platform_type)[0].address + 0x800
     debugger = board.debugger
     assert debugger.write_all([(cell, 0x0123456789ABCDEF)], byte_width=8) == [None]
@@ -184,7 +179,7 @@ def test_memory_takes_1_2_4_and_8_byte_elements_aligned_or_not(board):
     assert debugger.read_all([cell], byte_width=8) == [0x5A234567BEEFCDEF]
 
 
-@pytest.mark.parametrize("board", PLATFORM_TYPES, indirect=True, ids=lambda t: f"type{t}")
+@EACH_TYPE
 def test_a_timer_takes_narrow_reads_and_refuses_narrow_writes_and_8_byte_reads(board):
     debugger = board.debugger
     # PIDR0 0x22 and PIDR1 0x78 in the low bytes of their words.
@@ -199,7 +194,7 @@ def test_a_timer_takes_narrow_reads_and_refuses_narrow_writes_and_8_byte_reads(b
     assert debugger.read_all([TIMER + 0x8]) == reload_before
 
 
-@pytest.mark.parametrize("board", PLATFORM_TYPES[1:], indirect=True, ids=lambda t: f"type{t}")
+@EACH_SUBSYSTEM_TYPE
 def test_the_tarn_secure_map_answers_narrow_writes_without_effect(board):
     enable = 0x50080028  # SECPPCINTEN of the subsystem's secure control block
     before = board.debugger.read_all([enable])
