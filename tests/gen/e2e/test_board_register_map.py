@@ -153,6 +153,16 @@ def test_the_non_secure_view_reads_the_same_identification(board):
     assert board.debugger.read_all(addresses, space=NON_SECURE) == expected
 
 
+@pytest.mark.parametrize("board", [0], indirect=True, ids=["type0"])
+def test_the_dma_controller_reads_its_secure_registers_as_zero_to_the_non_secure_view(board):
+    channel_pointer = 0x50025114  # tqb2_uvo_dmac SEC_CHPTR, secure-only
+    debugger = board.debugger
+    assert debugger.write_all([(channel_pointer, 0x15)]) == [None]
+    assert debugger.read_all([channel_pointer], space=NON_SECURE) == [0]
+    assert debugger.write_all([(channel_pointer, 0x2A)], space=NON_SECURE) == [None]
+    assert debugger.read_all([channel_pointer]) == [0x15]
+
+
 @EACH_SUBSYSTEM_TYPE
 def test_a_non_secure_write_to_a_protection_controller_aborts(board):
     blk_idx = 0x50083018  # mpc_tarnss_internal_sram0 BLK_IDX
