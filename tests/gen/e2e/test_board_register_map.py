@@ -114,6 +114,20 @@ def test_every_hole_aborts_reads_and_refuses_writes(board):
     assert not writable, f"writes answered as a success: {writable}"
 
 
+# The last word of a block (an identification register, which ignores
+# writes) and the first word of the hole after it.
+LAST_WORD_BEFORE_A_HOLE = {0: 0x50002FFC, 1: 0x50004FFC}
+
+
+@EACH_TYPE
+def test_an_access_running_into_a_hole_fails_for_the_elements_in_it(board):
+    last_word = LAST_WORD_BEFORE_A_HOLE[min(board.platform_type, 1)]
+    [write] = board.debugger.write_all([(last_word, [0, 0])])
+    [read] = board.debugger.read_all([last_word], count=2)
+    assert write == [last_word + 4, ABORT]
+    assert _code(read) == ABORT
+
+
 @EACH_TYPE
 def test_the_other_slaves_answer(board):
     found = other_slaves(board.platform_type)
