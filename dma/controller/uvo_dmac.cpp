@@ -62,7 +62,6 @@ uvo_dmac::uvo_dmac(const std::string& name, loom::SimulationEngine* context, con
     bindInputs();
     bindControlBehaviours();
     registerDebugAdapter();
-    registerDebugInstance();
     loom::bindBehaviour<&loom::Component::populateQEDIMap>(controlPort().connector.populateQEDIMap, this);
 }
 

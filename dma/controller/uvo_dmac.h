@@ -200,8 +200,9 @@ public:
     uvo_dmacTraceSources& traceSources() const {
         return *traceSources_;
     }
-    // The debug-and-trace instance "component.<hierarchical name>"; null
-    // when the simulation has no debug-and-trace interface.
+    // The debug-and-trace instance "component.<hierarchical name>", made by
+    // "init"; null before, for a disabled controller and when the
+    // simulation has no debug-and-trace interface.
     opal::r0main::OpalInstance* debugInstance() const {
         return debugInstance_.get();
     }

@@ -34,7 +34,7 @@ void uvo_dmac::registerDebugInstance() {
     };
     for (const auto& [name, text] : properties)
         debugInstance_->properties[name] = OpalValue::fromString(text);
-    // Attached before "init" registers the sources, so that each becomes an
+    // Attached before the sources are registered, so that each becomes an
     // event source as it comes, in registration order.
     if (loom::ComponentTrace* trace = traceRegistry()) trace->attachOpalInstance(debugInstance_.get());
 }

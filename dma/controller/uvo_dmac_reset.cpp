@@ -39,6 +39,7 @@ void uvo_dmac::init() {
         qedi_->addRegister(reg->getName(), static_cast<uint32_t>(offset), 32, reg->getDescription(), 0, 0, 0,
                            -1);
 
+    registerDebugInstance();
     if (loom::ComponentTrace* registry = traceRegistry()) traceSources_->registerSources(*registry);
 
     std::string message;
