@@ -1,9 +1,10 @@
 // The HLX-200's timers in the platform's tree at platform types 2 and 3,
 // driven as a debugger drives the board: the run held at time 0, the
 // registers written through cpu0's Secure view (word elements), then steps
-// of the run. Each timer counts down from its reload value at its clock,
-// raises its interrupt on its line of both cores when it reaches zero and
-// reloads, and a write of its interrupt clear releases the line.
+// of the run. Each timer (and the dual timer's first, on the same counter
+// code) counts down from its reload value at its clock, raises its interrupt
+// on its line of both cores when it reaches zero and reloads, and a write of
+// its interrupt clear releases the line.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,9 +22,6 @@ namespace hlx200_timer_test {
 constexpr const char* kTopName = "ZRK_TQB2_Tessel_Z44_UVO";
 // One cycle of the 25 MHz processor clock, in picosecond ticks.
 constexpr uint64_t kCycleTicks = 40000;
-// Register offsets.
-constexpr uint64_t kCtrl = 0x0, kValue = 0x4, kReload = 0x8, kIntClr = 0xC;
-constexpr uint32_t kEnableWithInterrupt = 9;
 constexpr uint32_t kReloadValue = 100;
 
 struct TimerRow {
@@ -31,12 +29,23 @@ struct TimerRow {
     uint64_t base;           // in the secure alias of the HLX-200's peripheral region
     uint32_t line;           // of both cores at platform types 2 and 3
     uint64_t ticksPerCount;  // of the timer's clock
+    // Register offsets, the control word that starts a periodic count with
+    // its interrupt, and the timer's own debug register of the reload value.
+    uint64_t reload, value, control, intClr, rawStatus;
+    uint32_t start;
+    const char* reloadRegister;
 };
 
-constexpr TimerRow kTimer0 = {"timer0", 0x50000000, 3, kCycleTicks};
-constexpr TimerRow kTimer1 = {"timer1", 0x50001000, 4, kCycleTicks};
-// 32 kHz.
-constexpr TimerRow kSlowTimer = {"s32k_timer", 0x5002F000, 2, 31250000};
+// clang-format off
+// The single timers: control bit 0 enable, bit 3 interrupt enable. The dual
+// timer's first timer runs on the same counter code: control bits 7 enable,
+// 6 periodic, 5 interrupt enable, 1 32-bit. The slow timer counts at 32 kHz.
+//                                name               base        line ticksPerCount reload value control intClr rawStatus start reloadRegister
+constexpr TimerRow kTimer0    = {"timer0",          0x50000000, 3,   kCycleTicks,  0x8,   0x4,  0x0,    0xC,   0xC,      9,    "TimerReload"};
+constexpr TimerRow kTimer1    = {"timer1",          0x50001000, 4,   kCycleTicks,  0x8,   0x4,  0x0,    0xC,   0xC,      9,    "TimerReload"};
+constexpr TimerRow kSlowTimer = {"s32k_timer",      0x5002F000, 2,   31250000,     0x8,   0x4,  0x0,    0xC,   0xC,      9,    "TimerReload"};
+constexpr TimerRow kDualTimer = {"qwell_dualtimer", 0x50002000, 5,   kCycleTicks,  0x0,   0x4,  0x8,    0xC,   0x10,     0xE2, "Timer1Load"};
+// clang-format on
 
 class HLX200Timers : public sim_test::DebuggerSession {
 protected:
@@ -106,33 +115,33 @@ private:
     }
 
     void countDownInterruptAndClear(const TimerRow& timer) {
-        write32(timer.base + kReload, kReloadValue);
-        write32(timer.base + kCtrl, kEnableWithInterrupt);
-        EXPECT_EQ(read32(timer.base + kCtrl), kEnableWithInterrupt);
-        EXPECT_EQ(read32(timer.base + kReload), kReloadValue);
-        EXPECT_EQ(read32(timer.base + kValue), kReloadValue);
+        write32(timer.base + timer.reload, kReloadValue);
+        write32(timer.base + timer.control, timer.start);
+        EXPECT_EQ(read32(timer.base + timer.control), timer.start);
+        EXPECT_EQ(read32(timer.base + timer.reload), kReloadValue);
+        EXPECT_EQ(read32(timer.base + timer.value), kReloadValue);
         // The HLX-200's own timer took them, as its debug registers show.
         quorix::QEDI* own = adapterAt(std::string(kTopName) + ".zrk_tqb2.hlx200." + timer.name);
         ASSERT_NE(own, nullptr);
-        EXPECT_EQ(platform_test::registerNamed(*own, "TimerReload"), kReloadValue);
+        EXPECT_EQ(platform_test::registerNamed(*own, timer.reloadRegister), kReloadValue);
 
         step(40 * timer.ticksPerCount);
-        EXPECT_EQ(read32(timer.base + kValue), kReloadValue - 40);
-        EXPECT_EQ(read32(timer.base + kIntClr), 0u);
+        EXPECT_EQ(read32(timer.base + timer.value), kReloadValue - 40);
+        EXPECT_EQ(read32(timer.base + timer.rawStatus), 0u);
         EXPECT_FALSE(lineHigh(*cpu0_, timer.line));
         EXPECT_FALSE(lineHigh(*cpu1_, timer.line));
 
         // Past zero: the interrupt on both cores, the count reloaded.
         step(80 * timer.ticksPerCount);
-        EXPECT_EQ(read32(timer.base + kIntClr), 1u);
+        EXPECT_EQ(read32(timer.base + timer.rawStatus), 1u);
         EXPECT_TRUE(lineHigh(*cpu0_, timer.line));
         EXPECT_TRUE(lineHigh(*cpu1_, timer.line));
-        EXPECT_EQ(read32(timer.base + kValue), 2 * kReloadValue - 120);
+        EXPECT_EQ(read32(timer.base + timer.value), 2 * kReloadValue - 120);
 
         // Stopped and cleared: the line is released on both cores.
-        write32(timer.base + kCtrl, 0);
-        write32(timer.base + kIntClr, 1);
-        EXPECT_EQ(read32(timer.base + kIntClr), 0u);
+        write32(timer.base + timer.control, 0);
+        write32(timer.base + timer.intClr, 1);
+        EXPECT_EQ(read32(timer.base + timer.rawStatus), 0u);
         EXPECT_FALSE(lineHigh(*cpu0_, timer.line));
         EXPECT_FALSE(lineHigh(*cpu1_, timer.line));
     }
@@ -146,7 +155,7 @@ private:
 };
 
 TEST_F(HLX200Timers, AtType2EachTimerCountsInterruptsBothCoresAndIsCleared) {
-    simulateTimers("2", {kTimer0, kTimer1, kSlowTimer});
+    simulateTimers("2", {kTimer0, kTimer1, kSlowTimer, kDualTimer});
 }
 
 TEST_F(HLX200Timers, AtType3Timer0CountsInterruptsBothCoresAndIsCleared) {
