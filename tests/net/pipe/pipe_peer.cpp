@@ -6,6 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 namespace pipe_test {
 
 PipePeer::PipePeer() {
@@ -28,7 +33,11 @@ PipePeer::~PipePeer() {
 
 bool PipePeer::accept(int milliseconds) {
     pollfd ready{listener_, POLLIN, 0};
-    if (poll(&ready, 1, milliseconds) != 1) return false;
+    int result;
+    // A signal that cuts the wait short (a fuzzer's timer) does not end it.
+    while ((result = poll(&ready, 1, milliseconds)) < 0 && errno == EINTR) {
+    }
+    if (result != 1) return false;
     connection_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     return connection_ >= 0;
 }
@@ -82,6 +91,16 @@ Bytes frameOf(uint32_t length, uint8_t seed) {
     Bytes frame(length);
     for (uint32_t i = 0; i < length; ++i) frame[i] = static_cast<uint8_t>(seed + i * 3);
     return frame;
+}
+
+bool receiveThreadAlive() {
+    // The name as the system keeps it: its first 15 characters.
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name == "GLW 91C11PktPip") return true;
+    }
+    return false;
 }
 
 }  // namespace pipe_test
