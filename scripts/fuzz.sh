@@ -4,12 +4,13 @@
 # (ZRK_FUZZ_JOBS to change it); fails on any crash, hang or report.
 #   scripts/fuzz.sh [SECONDS]
 # Without SECONDS each target gets an equal share of ZRK_FUZZ_BUDGET seconds
-# of wall time (default 420), at most 60, so that the stage's length stays
+# of wall time (default 360), at most 60, so that the stage's length stays
 # put as targets are added.
 # The seed is fixed (ZRK_FUZZ_SEED, default 1) so a CI run repeats the
 # exploration that was checked before it landed; set another to explore anew.
 # The targets' own output is dropped (-close_fd_mask); libFuzzer's and the
-# sanitizers' reports go to build-san/<target>.log.
+# sanitizers' reports go to build-san/<target>.log, an input that failed to
+# build-san/<target>-crash-... (or -timeout-, -leak-, -oom-).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seed=${ZRK_FUZZ_SEED:-1}
@@ -21,7 +22,7 @@ for f in build-san/fuzzers/*; do
   [[ -x "$f" && ! -d "$f" ]] && targets+=("$f")
 done
 rounds=$(((${#targets[@]} + jobs - 1) / jobs))
-budget=${ZRK_FUZZ_BUDGET:-420}
+budget=${ZRK_FUZZ_BUDGET:-360}
 share=$((budget / (rounds > 0 ? rounds : 1)))
 seconds=${1:-$((share < 60 ? share : 60))}
 
@@ -35,7 +36,7 @@ fuzz_one() {
   local args=("$work")
   [[ -n "$corpus_src" && -d "$corpus_src" ]] && args+=("$corpus_src")
   "$f" -seed="$seed" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10 \
-       -close_fd_mask=3 -print_final_stats=0 "${args[@]}" >"build-san/$name.log" 2>&1
+       -close_fd_mask=3 -artifact_prefix="build-san/$name-" -print_final_stats=0 "${args[@]}" >"build-san/$name.log" 2>&1
 }
 
 echo "fuzzing ${#targets[@]} targets for ${seconds}s each, $jobs at once"

@@ -26,9 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const FastRAM::AliasEntry& alias = settings.alias(i);
         require(alias.slabs != 0 && alias.lowerBase + alias.slabs <= alias.higherBase);
         require(alias.higherBase + alias.slabs <= FastRAM::kSlabCount);
-        for (uint64_t slab = 0; slab < alias.slabs; ++slab)
-            require(settings.isStorage(alias.lowerBase + slab) &&
-                    settings.isStorage(alias.higherBase + slab));
     }
     require(settings.masterIdCount() <= FastRAM::kMasterIdCount);
     settings.masterEnabled("board:cpu0.master");

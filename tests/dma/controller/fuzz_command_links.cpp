@@ -5,8 +5,8 @@
 // fibers and their run signals, and the target plays both fibers as their
 // loops do (a side steps while it has work, or when it was woken), for a
 // bounded number of rounds, so that chains of any length end. Building the
-// controller takes long, so one controller serves every input, reset
-// through its reset input before each.
+// controller takes long, so one controller, made before the first input,
+// serves every input, reset through its reset input before each.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -89,10 +89,18 @@ struct LinkRig {
     PlayedFiber destination{fixture.scheduler, channel.name() + ".DestinationTxnFiberRunEvent"};
 };
 
+// Made before the first input, outside the time an input may take.
+LinkRig* theRig = nullptr;
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    theRig = new LinkRig;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static LinkRig rig;
+    LinkRig& rig = *theRig;
     zrk_fuzz::FuzzInput in(data, size);
     const uint32_t firstElement = in.u16() & ~3u;
     const std::vector<uint8_t> image = in.bytes(kMemoryBytes);
