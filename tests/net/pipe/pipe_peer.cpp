@@ -7,9 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <string>
 
 namespace pipe_test {
 
@@ -91,16 +88,6 @@ Bytes frameOf(uint32_t length, uint8_t seed) {
     Bytes frame(length);
     for (uint32_t i = 0; i < length; ++i) frame[i] = static_cast<uint8_t>(seed + i * 3);
     return frame;
-}
-
-bool receiveThreadAlive() {
-    // The name as the system keeps it: its first 15 characters.
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::string name;
-        std::getline(std::ifstream(task.path() / "comm"), name);
-        if (name == "GLW 91C11PktPip") return true;
-    }
-    return false;
 }
 
 }  // namespace pipe_test

@@ -40,7 +40,4 @@ private:
 // A frame of `length` bytes whose content follows from `seed`.
 Bytes frameOf(uint32_t length, uint8_t seed);
 
-// Whether a thread named as a pipe's receive thread runs in this process.
-bool receiveThreadAlive();
-
 }  // namespace pipe_test

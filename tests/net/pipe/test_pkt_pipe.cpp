@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -57,6 +59,17 @@ bool eventually(Condition condition) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Whether a thread named as the receive thread runs in this process (the
+// name as the system keeps it, 15 characters).
+bool receiveThreadAlive() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name == "GLW 91C11PktPip") return true;
+    }
+    return false;
 }
 
 struct Connected {
