@@ -6,8 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 namespace pipe_test {
 
 PipePeer::PipePeer() {
@@ -30,11 +28,7 @@ PipePeer::~PipePeer() {
 
 bool PipePeer::accept(int milliseconds) {
     pollfd ready{listener_, POLLIN, 0};
-    int result;
-    // A signal that cuts the wait short (a fuzzer's timer) does not end it.
-    while ((result = poll(&ready, 1, milliseconds)) < 0 && errno == EINTR) {
-    }
-    if (result != 1) return false;
+    if (poll(&ready, 1, milliseconds) != 1) return false;
     connection_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     return connection_ >= 0;
 }
