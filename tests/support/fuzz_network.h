@@ -1,10 +1,13 @@
-// For fuzz targets whose code opens host sockets: the process moves into a
-// network namespace of its own, with only its loopback up, so that what an
-// input binds, connects to or sends never leaves it.
+// For fuzz targets whose code or harness uses host sockets: the process
+// moves into a network namespace of its own, with only its loopback up, so
+// that what an input binds, connects to or sends never leaves it; and a
+// harness's own blocking socket calls can hold off libFuzzer's timer signal.
 #pragma once
 
 #include <net/if.h>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,5 +37,24 @@ inline void isolateNetwork() {
         std::exit(1);
     }
 }
+
+// Holds libFuzzer's timer signal (SIGALRM, installed without SA_RESTART) off
+// this thread while it lives, so that the harness's own blocking calls are
+// not cut short; a timer that fired meanwhile is delivered at its end.
+class TimerSignalHeld {
+public:
+    TimerSignalHeld() {
+        sigset_t alarm;
+        sigemptyset(&alarm);
+        sigaddset(&alarm, SIGALRM);
+        pthread_sigmask(SIG_BLOCK, &alarm, &previous_);
+    }
+    ~TimerSignalHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    TimerSignalHeld(const TimerSignalHeld&) = delete;
+    TimerSignalHeld& operator=(const TimerSignalHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
 
 }  // namespace zrk_fuzz

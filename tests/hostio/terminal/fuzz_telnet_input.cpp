@@ -6,11 +6,9 @@
 // as the client's negotiation answers, unchanged.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "hostio/terminal/raw_terminal.h"
 #include "hostio/terminal/telnet_io.h"
 #include "tests/support/fuzz_input.h"
+#include "tests/support/fuzz_network.h"
 
 namespace {
 
@@ -26,30 +25,16 @@ using zrk_fuzz::require;
 // The five answers, at most three bytes each.
 constexpr size_t kAnswerBytes = 15;
 
-// A loopback client of `port` that has sent `bytes` and closed its sending
-// side. The fuzzer's timer signal may cut a call short: it is repeated.
+// A loopback client of `port` that has sent `bytes` and closed its sending side.
 int sendingClient(int port, const std::vector<uint8_t>& bytes) {
+    const zrk_fuzz::TimerSignalHeld held;
     const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<uint16_t>(port));
-    int connected = connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    if (connected != 0 && errno == EINTR) {
-        // The connection goes on; it is there once the socket is writable.
-        pollfd writable{client, POLLOUT, 0};
-        while (poll(&writable, 1, -1) < 0 && errno == EINTR) {
-        }
-        int error = 0;
-        socklen_t length = sizeof error;
-        connected = getsockopt(client, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0 ? 0 : -1;
-    }
-    require(connected == 0);
-    for (size_t sent = 0; sent < bytes.size();) {
-        const ssize_t n = send(client, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        require(n > 0 || errno == EINTR);
-        if (n > 0) sent += static_cast<size_t>(n);
-    }
+    require(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    require(send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()));
     shutdown(client, SHUT_WR);
     return client;
 }

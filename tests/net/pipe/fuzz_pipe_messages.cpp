@@ -14,6 +14,7 @@
 #include "net/pipe/pkt_pipe.h"
 #include "tests/net/pipe/pipe_peer.h"
 #include "tests/support/fuzz_input.h"
+#include "tests/support/fuzz_network.h"
 
 namespace {
 
@@ -33,9 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(pipe.Init(("127.0.0.1:" + std::to_string(peer.port())).c_str(), true));
     const size_t threads = threadCount();
     require(pipe.Start());
-    require(peer.accept());
-    peer.sendRaw(pipe_test::Bytes(data, data + size));
-    peer.closeConnection();
+    {
+        const zrk_fuzz::TimerSignalHeld held;
+        require(peer.accept());
+        peer.sendRaw(pipe_test::Bytes(data, data + size));
+        peer.closeConnection();
+    }
     // The peer gone, the receive thread must end by itself.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (threadCount() > threads) {
