@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 namespace zrk_fuzz {
@@ -29,7 +28,6 @@ public:
     // Little-endian, as many bytes as are left.
     uint16_t u16() { return static_cast<uint16_t>(little(2)); }
     uint32_t u32() { return static_cast<uint32_t>(little(4)); }
-    uint64_t u64() { return little(8); }
 
     // The next `count` bytes, fewer when the input ends first.
     std::vector<uint8_t> bytes(size_t count) {
@@ -40,10 +38,6 @@ public:
     }
     // A piece whose length comes first, as a 16-bit word.
     std::vector<uint8_t> piece() { return bytes(u16()); }
-    std::string text() {
-        const std::vector<uint8_t> b = piece();
-        return std::string(b.begin(), b.end());
-    }
     std::vector<uint8_t> rest() { return bytes(remaining()); }
 
 private:

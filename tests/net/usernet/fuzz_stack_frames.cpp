@@ -72,8 +72,8 @@ bool listening(const FakeWorld& world, const UserNetProxy::socket_callback_recei
            std::any_of(world.udp.begin(), world.udp.end(), of);
 }
 
-// Runs the earliest due timer of any socket's receiver while one is due;
-// each must move its deadline or end its socket.
+// Runs a due timer of a socket's receiver while one is due; each call must
+// move the deadline that was due or end the socket.
 void runDueTimers(FakeWorld& world) {
     for (int expiries = 0; expiries < kMaxExpiries; ++expiries) {
         UserNetProxy::socket_callback_receiver* due = nullptr;
