@@ -58,5 +58,5 @@ benchmarks() {
 stage build build_and_test
 stage checks checks
 stage sanitizers sanitized_unit_tests
-stage fuzz scripts/fuzz.sh "${ZRK_FUZZ_SECONDS:-60}"
+stage fuzz scripts/fuzz.sh ${ZRK_FUZZ_SECONDS:-}
 stage bench benchmarks

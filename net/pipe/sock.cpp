@@ -12,6 +12,21 @@
 
 #include "net/pipe/pipe_messages.h"
 
+namespace {
+
+// A connect that a signal cut short goes on: waits until it ends and answers
+// its error, 0 when it connected.
+int finishInterruptedConnect(int fd) {
+    pollfd writable{fd, POLLOUT, 0};
+    while (poll(&writable, 1, -1) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 ? error : errno;
+}
+
+}  // namespace
+
 Sock::~Sock() = default;
 
 void Sock::SendPacket(const InternalPacket& packet) {
@@ -67,10 +82,10 @@ bool ClientSock::Connect() {
         std::cerr << "Failed to get address for " << host << ". Error=" << errno << std::endl;
         return false;
     }
-    const int result = connect(fd, found->ai_addr, found->ai_addrlen);
-    const int error = errno;
+    int error = connect(fd, found->ai_addr, found->ai_addrlen) == 0 ? 0 : errno;
+    if (error == EINTR) error = finishInterruptedConnect(fd);
     freeaddrinfo(found);
-    if (result != 0) {
+    if (error != 0) {
         std::cerr << "Failed to connect to port " << port << ". Error=" << error << std::endl;
         return false;
     }

@@ -449,15 +449,13 @@ void tcp_connection<Network>::timer_expired() {
         flags |= kProbe;
         probeDeadline_ = now + kProbeMilliseconds;
     }
-    if (flags != 0) {
-        transmit(flags);
-    } else if (delayedAckPending_ && now >= delayedAckDeadline_) {
-        // Cleared here too: while the host connect is still under way
-        // `transmit` sends nothing, and a deadline left due would make the
-        // world call again at once.
-        delayedAckPending_ = false;
-        transmit(0);
-    }
+    // A due acknowledgement is cleared whatever else is due: the segment
+    // sent now carries it, and while the host connect is still under way
+    // `transmit` sends nothing, so a deadline left due would make the world
+    // call again at once.
+    const bool acknowledgementDue = delayedAckPending_ && now >= delayedAckDeadline_;
+    if (acknowledgementDue) delayedAckPending_ = false;
+    if (flags != 0 || acknowledgementDue) transmit(flags);
 }
 
 template <class Network>

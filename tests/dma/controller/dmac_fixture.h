@@ -2,7 +2,8 @@
 // divider) on clk_in, the controller from its factory with a parameter map,
 // a bus master on qfxbus_s with a random-context generator for register
 // reads and writes with any attributes, and the "$control" driver a parent
-// would hold. Time is the fake scheduler's; nothing runs on SystemC.
+// would hold. Time is the fake scheduler's (or a scheduler derived from it
+// that the test names); nothing runs on SystemC.
 #pragma once
 
 #include <cstdint>
@@ -35,14 +36,15 @@ struct BusAnswer {
     uint32_t value;
 };
 
-class DmacFixture {
+template <class Scheduler>
+class DmacFixtureOn {
 public:
     static constexpr uint64_t kClockHz = 25000000;
 
     // Controllers alive at once need names of their own: each registers its
     // debug-and-trace instance under its path.
-    explicit DmacFixture(const loom::Params& params = {}, bool withClock = true,
-                         const char* instanceName = kInstanceName)
+    explicit DmacFixtureOn(const loom::Params& params = {}, bool withClock = true,
+                           const char* instanceName = kInstanceName)
         : masterClock_("board:master_clock", zrk_test::FakeScheduler::context()),
           divider_("board:clk25", zrk_test::FakeScheduler::context(), kClockHz, 1) {
         masterClock_.findPort("clk_out")->connectTo(divider_.findPort("clk_in"));
@@ -95,7 +97,7 @@ public:
         return generator_->write(&attributeRecord, &context_, offset, access);
     }
 
-    zrk_test::FakeScheduler scheduler;
+    Scheduler scheduler;
     uvo_dmac* dmac = nullptr;
     loom::LOOMControlProtocol control;
 
@@ -114,5 +116,7 @@ private:
     std::unique_ptr<qfx::RandomContextTransactionGenerator> generator_;
     qfx::RequestContext context_;
 };
+
+using DmacFixture = DmacFixtureOn<zrk_test::FakeScheduler>;
 
 }  // namespace dmac_test

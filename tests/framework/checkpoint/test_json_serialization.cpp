@@ -9,8 +9,10 @@
 #include "framework/checkpoint/checkpoint_stream_header.h"
 #include "framework/checkpoint/json_serialization.h"
 #include "framework/json/json_writer.h"
+#include "tests/framework/checkpoint/checkpoint_test_support.h"
 #include "tests/framework/json/json_test_support.h"
 
+using checkpoint_test::ValueTypes;
 using loom::JSONValue;
 
 namespace {
@@ -18,44 +20,6 @@ namespace {
 struct Recorder : cp::SerializationInterface::Callback {
     std::vector<std::string> messages;
     void reportMessage(const char* text) override { messages.emplace_back(text); }
-};
-
-// One field of each of the eleven value types.
-struct ValueTypes {
-    uint8_t u8 = 0;
-    uint16_t u16 = 0;
-    uint32_t u32 = 0;
-    uint64_t u64 = 0;
-    int8_t s8 = 0;
-    int16_t s16 = 0;
-    int32_t s32 = 0;
-    int64_t s64 = 0;
-    double d = 0;
-    bool b = false;
-    std::string text;
-
-    void describe(cp::SerializationInterface& s) {
-        s.field("u8", &u8);
-        s.field("u16", &u16);
-        s.field("u32", &u32);
-        s.field("u64", &u64);
-        s.field("s8", &s8);
-        s.field("s16", &s16);
-        s.field("s32", &s32);
-        s.field("s64", &s64);
-        s.start_object("nested");
-        s.field("d", &d);
-        s.start_array("list", nullptr);
-        s.field(nullptr, &b);
-        s.field(nullptr, &text);
-        s.end_array("list");
-        s.end_object("nested");
-    }
-
-    bool operator==(const ValueTypes& o) const {
-        return u8 == o.u8 && u16 == o.u16 && u32 == o.u32 && u64 == o.u64 && s8 == o.s8 && s16 == o.s16 &&
-               s32 == o.s32 && s64 == o.s64 && d == o.d && b == o.b && text == o.text;
-    }
 };
 
 ValueTypes extremes() {

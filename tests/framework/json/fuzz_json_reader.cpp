@@ -2,19 +2,17 @@
 // every value read is written back as text that reads to the same value.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "framework/json/json_stream_reader.h"
 #include "framework/json/json_string_reader.h"
 #include "framework/json/json_writer.h"
+#include "tests/support/fuzz_input.h"
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) std::abort();
-}
+using zrk_fuzz::require;
 
 void checkRoundTrip(loom::JSONStreamWriter& writer, const loom::JSONValue& value) {
     std::ostringstream text;

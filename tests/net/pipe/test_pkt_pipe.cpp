@@ -3,10 +3,16 @@
 // the full receive queue, and the ends of a connection.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <pthread.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +166,51 @@ TEST(PipeStart, AFailedConnectionAndTheStopAfterIt) {
     pipe.Stop();
     EXPECT_EQ(pipe.setup(), nullptr);
     EXPECT_EQ(pipe.pipeSocket()->fd, -1) << "the socket of the failed attempt is closed";
+}
+
+// A signal that cuts the connect short (a timer's, a profiler's) leaves the
+// connection going on: Start waits for it. The peer's full backlog holds the
+// handshake back until its retry, a second later; a helper signals the
+// waiting thread meanwhile, then takes every connection that comes.
+TEST(PipeStart, AConnectCutShortByASignalStillConnects) {
+    struct sigaction ignore {};
+    ignore.sa_handler = [](int) {};
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGUSR1, &ignore, &previous), 0);  // no SA_RESTART
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    const pthread_t waiting = pthread_self();
+    std::atomic<bool> connected{false};
+    std::thread helper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pthread_kill(waiting, SIGUSR1);
+        std::vector<int> taken;
+        while (!connected) {
+            pollfd ready{listener, POLLIN, 0};
+            if (poll(&ready, 1, 10) == 1) taken.push_back(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+        }
+        for (int fd : taken) close(fd);
+    });
+    PktPipe pipe(nullptr, nullptr);
+    ASSERT_TRUE(pipe.Init(std::to_string(ntohs(address.sin_port)).c_str(), true));
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(pipe.Start());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    connected = true;
+    helper.join();
+    pipe.Stop();
+    close(filler);
+    close(listener);
+    sigaction(SIGUSR1, &previous, nullptr);
 }
 
 TEST(PipeTraffic, DataBeforeTheWelcomeIsDroppedAndAfterItQueuedWithItsStatus) {

@@ -39,7 +39,7 @@ int32_t FakeUdpSocket::receive_from(ipv4_address& address, uint16_t& port, uint8
     address = next.address;
     port = next.port;
     const auto count = std::min<std::size_t>(next.data.size(), static_cast<std::size_t>(capacity));
-    std::memcpy(buffer, next.data.data(), count);
+    std::copy_n(next.data.begin(), count, buffer);
     return static_cast<int32_t>(count);
 }
 

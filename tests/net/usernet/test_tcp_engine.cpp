@@ -91,6 +91,21 @@ TEST(UserNetTcpEngine, WithoutDelayedAcknowledgementDataIsAcknowledgedAtOnce) {
     EXPECT_EQ(f.only().acknowledgement, f.guestSequence);
 }
 
+// Guest data while the host connect is under way leaves an acknowledgement
+// pending; once it and the retransmission are both due, one timer call
+// takes both, so the world is not called again at once.
+TEST(UserNetTcpEngine, OneTimerCallTakesADueAcknowledgementWithADueRetransmission) {
+    TcpFixture f;
+    f.sendSyn();
+    f.send(kAck | kPsh, bytesOf("GET"));
+    auto* c = f.connection();
+    ASSERT_NE(c, nullptr);
+    f.world.clock += 3000;
+    ASSERT_LE(c->next_deadline(), f.world.clock);
+    c->timer_expired();
+    EXPECT_GT(c->next_deadline(), f.world.clock);
+}
+
 TEST(UserNetTcpEngine, HostDataFlowsUnderTheInFlightLimitInSegmentsOfTheMss) {
     TcpFixture f;
     FakeTcpSocket& host = f.establish(1460, -1, 65535);
