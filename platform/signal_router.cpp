@@ -62,13 +62,14 @@ void Component__SignalRouter::bindForwarders(std::index_sequence<Inputs...>) {
      ...);
 }
 
+// Both arrays use the line that the platform type of the call picks, read
+// once: the receiver of one array cannot change it for the other.
 template <size_t Input>
 void Component__SignalRouter::forward(loom::SignalState value) {
     constexpr signal_router::Routing routing = signal_router::kRoutes[Input].routing;
-    if constexpr ((routing.arrays & signal_router::kIrq0Only) != 0)
-        drive(IRQ0, signal_router::lineOf(routing, platformType()), value);
-    if constexpr ((routing.arrays & signal_router::kIrq1Only) != 0)
-        drive(IRQ1, signal_router::lineOf(routing, platformType()), value);
+    const uint8_t line = signal_router::lineOf(routing, platformType());
+    if constexpr ((routing.arrays & signal_router::kIrq0Only) != 0) drive(IRQ0, line, value);
+    if constexpr ((routing.arrays & signal_router::kIrq1Only) != 0) drive(IRQ1, line, value);
 }
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

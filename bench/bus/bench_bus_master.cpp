@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "bench/bus/fast_ram_platform_memory.h"
 #include "bench/support/allocation_counter.h"
 #include "bus/fastram/fast_ram.h"
 #include "bus/master/bus_master_factory.h"
@@ -123,13 +124,14 @@ BENCHMARK(BM_Baseline_GeneratorNewRouteRead32);
 
 constexpr uint64_t kFastRamAddress = 0x1010;  // in the storage slab 0
 
-// A fast RAM of the benchmark's own with its own memory over slab 0, given
-// to the bus master before its random-context generator is made.
+// A fast RAM of the benchmark's own with platform memory of its own over
+// slab 0, given to the bus master before its random-context generator is
+// made.
 struct FastRamBoard {
     FastRamBoard() {
         const std::string path = "/tmp/bench_bus_master_" + std::to_string(getpid()) + ".cfg";
         if (std::FILE* file = std::fopen(path.c_str(), "w")) {
-            std::fputs("A\n+ 0 4000000\n", file);
+            std::fputs("+ 0 4000000\n", file);
             std::fclose(file);
         }
         fastRam = std::make_unique<FastRAM::BusMaster>(path.c_str());
@@ -139,8 +141,8 @@ struct FastRamBoard {
         memory = fastRam->getSlab(0, &user)->memory();
     }
 
+    bench::FastRamPlatformMemory user;  // outlives the fast RAM that serves its pages
     std::unique_ptr<FastRAM::BusMaster> fastRam;
-    FastRAM::DMI::Master user;
     RamBoard board;  // goes before the fast RAM
     std::unique_ptr<qfx::RandomContextTransactionGenerator> random;
     uint8_t* memory = nullptr;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "bench/support/allocation_counter.h"
+#include "bench/bus/fast_ram_platform_memory.h"
 #include "bus/fastram/fast_ram.h"
 
 namespace {
@@ -21,19 +22,19 @@ constexpr uint64_t kSlabBase = FastRAM::kSlabSize;
 // to the memory and not cache misses.
 constexpr uint64_t kOffsetMask = 0x3ffc;
 
-// A fast RAM of the benchmark's own whose slab 1 holds memory of its own.
+// A fast RAM of the benchmark's own whose slab 1 serves platform memory.
 struct FastRamWithSlab {
     FastRamWithSlab() {
         const std::string path = "/tmp/bench_fast_ram_" + std::to_string(getpid()) + ".cfg";
         if (std::FILE* file = std::fopen(path.c_str(), "w")) {
-            std::fputs("A\n+ 4000000 4000000\n", file);
+            std::fputs("+ 4000000 4000000\n", file);
             std::fclose(file);
         }
         fastRam = std::make_unique<FastRAM::BusMaster>(path.c_str());
         std::remove(path.c_str());
         memory = fastRam->getSlab(kSlabBase, &user)->memory();
     }
-    FastRAM::DMI::Master user;
+    bench::FastRamPlatformMemory user;
     std::unique_ptr<FastRAM::BusMaster> fastRam;
     uint8_t* memory;
 };

@@ -102,7 +102,9 @@ void Channel<Access>::settleGrant(RequestRecord& record) {
         record.dropEveryGrant();
         return;
     }
-    if (!crossGrant) {
+    if (grantsWithheld) {
+        record.dropEveryGrant();
+    } else if (!crossGrant) {
         if (Access::isRead)
             record.dropWriteGrant();
         else

@@ -89,6 +89,8 @@ public:
     uint8_t directAccess = 0;
     // When clear, only grants of the channel's own direction come back.
     uint8_t crossGrant = 1;
+    // When set, no grant comes back; nothing clears it again.
+    uint8_t grantsWithheld = 0;
     // Downstream first minus upstream first, once an end-point observer asked.
     uint64_t endPointOffset = 0;
 

@@ -117,6 +117,8 @@ unsigned int QFXBusLogger::remap(RemapRequest& request) {
         request.intermediary = this;
     }
     if (request.keep_range_allowed) request.keep_range = true;
+    // Direct memory access never passes the logger, listening or not.
+    request.withhold_grants = true;
     return 0;
 }
 

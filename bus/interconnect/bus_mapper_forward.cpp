@@ -215,6 +215,7 @@ Tx_Result BusMapperCore::forwardAccess(uint32_t slavePort, DownstreamRequest<Acc
 
     if (tracker.do_not_cache) channel.revoke();
     if (!tracker.allow_direct_access) channel.crossGrant = 0;
+    if (tracker.withhold_grants) channel.grantsWithheld = 1;
     const bool completed = tracker.applyDecision();
     while (!tracker.snapshots.empty()) {
         const RemapSnapshotEntry entry = tracker.snapshots.back();

@@ -31,6 +31,9 @@ struct RemapRequestAttributes {
     bool force_keep_tags = false;
     bool keep_range = false;  // no narrowing, no translation; closes handlers on acquire
     bool allow_direct_access = false;
+    // Set by a decision under which no direct-access grant may pass the
+    // route, in either direction.
+    bool withhold_grants = false;
 
     RemapRequestAttributes() = default;
     RemapRequestAttributes(const TransactionAttributes& arrival, uint64_t arrivalAddress, uint32_t slavePort,

@@ -16,6 +16,13 @@ public:
     TransactionBase() = default;
     TransactionBase(uint64_t address, RequestRecord* request, const TransactionAttributes* attributes)
         : address_(address), request_(request), attributes_(attributes) {}
+    // Written out, so that the calling convention passes a transaction by
+    // reference to a copy that its caller made: a device call then neither
+    // copies the three words once more nor stalls on reading them back in
+    // other widths than they were stored.
+    TransactionBase(const TransactionBase& other)
+        : address_(other.address_), request_(other.request_), attributes_(other.attributes_) {}
+    TransactionBase& operator=(const TransactionBase&) = default;
 
     uint64_t getAddress() const { return address_; }
     RequestRecord* getRequest() const { return request_; }

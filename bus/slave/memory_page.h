@@ -136,6 +136,11 @@ public:
     // Serving requests; the end points call these.
     Tx_Result handleRead(const TransactionAttributes& attributes, RequestRecord& record, uint64_t address);
     Tx_Result handleWrite(const TransactionAttributes& attributes, RequestRecord& record, uint64_t address);
+    // A plain beat (one beat of the default operation, nothing else asked)
+    // within the page whose region passes accesses to the device.
+    template <typename Access>
+    Tx_Result handlePlainDownstream(const TransactionAttributes& attributes, RequestRecord& record,
+                                    uint64_t address);
 
     MemoryPageHandler<AccessRead>& readEndpoint() { return readEndpoint_; }
     MemoryPageHandler<AccessWrite>& writeEndpoint() { return writeEndpoint_; }

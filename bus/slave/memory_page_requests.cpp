@@ -121,8 +121,12 @@ struct Side<AccessRead> {
         record.readGranted = 0;
         record.granted = {};
     }
-    static Tx_Result downstream(BusSlave& slave, bool debug, Transaction tx) {
-        return debug ? slave.downstreamDebugRead(tx) : slave.downstreamRead(tx);
+    // The transaction is made in the call itself: a copy of it would cost a
+    // failed store-to-load forwarding on every device access.
+    static Tx_Result downstream(BusSlave& slave, bool debug, uint64_t at, RequestRecord& record,
+                                const TransactionAttributes& attributes) {
+        return debug ? slave.downstreamDebugRead(Transaction(at, &record, &attributes))
+                     : slave.downstreamRead(Transaction(at, &record, &attributes));
     }
     static void markAttached(MemoryPage& page, Range range) { page.markReadAttached(range); }
 };
@@ -140,8 +144,10 @@ struct Side<AccessWrite> {
         record.writeGranted = 0;
         record.granted = {};
     }
-    static Tx_Result downstream(BusSlave& slave, bool debug, Transaction tx) {
-        return debug ? slave.downstreamDebugWrite(tx) : slave.downstreamWrite(tx);
+    static Tx_Result downstream(BusSlave& slave, bool debug, uint64_t at, RequestRecord& record,
+                                const TransactionAttributes& attributes) {
+        return debug ? slave.downstreamDebugWrite(Transaction(at, &record, &attributes))
+                     : slave.downstreamWrite(Transaction(at, &record, &attributes));
     }
     static void markAttached(MemoryPage& page, Range range) { page.markWriteAttached(range); }
 };
@@ -249,12 +255,15 @@ Tx_Result MemoryPageHandler<Access>::handleRequest(DownstreamRequest<Access>* re
         const uint32_t bytes = 1u << record.size;
         const uint64_t offset = request->address - page.base();
         const RegionRecord& whole = page.wholePage();
-        if (offset <= MemoryPage::kPageSize - bytes && servesPlain(Access{}, whole) &&
-            !slave.dmiTraceWanted()) {
-            copyPlain(Access{}, record, whole, static_cast<uint32_t>(offset) & ~(bytes - 1), bytes);
-            record.beatIndex = 1;
-            if (record.status != nullptr) record.status[0] = Tx_Result::OK;
-            return Tx_Result::OK;
+        if (offset <= MemoryPage::kPageSize - bytes) {
+            if (servesPlain(Access{}, whole) && !slave.dmiTraceWanted()) {
+                copyPlain(Access{}, record, whole, static_cast<uint32_t>(offset) & ~(bytes - 1), bytes);
+                record.beatIndex = 1;
+                if (record.status != nullptr) record.status[0] = Tx_Result::OK;
+                return Tx_Result::OK;
+            }
+            if (Side<Access>::decision(whole) == DO_DOWNSTREAM_BUS_ACCESS)
+                return page.handlePlainDownstream<Access>(attributes, record, request->address);
         }
     }
     if constexpr (Access::isRead)
@@ -280,6 +289,16 @@ Tx_Result MemoryPage::handleWrite(const TransactionAttributes& attributes, Reque
     Requests requests{*this, attributes, record, address};
     if (!staysInPage(record, address - base_)) return requests.abortWholeRequest();
     return requests.serve<AccessWrite>();
+}
+
+// What serving, dispatch and readSingle or writeSingle do for such a beat.
+template <typename Access>
+Tx_Result MemoryPage::handlePlainDownstream(const TransactionAttributes& attributes, RequestRecord& record,
+                                            uint64_t address) {
+    Requests requests{*this, attributes, record, address};
+    const Tx_Result result = requests.grantedAfterDownstream<Access>(requests.downstream<Access>());
+    if (record.status != nullptr) record.status[0] = static_cast<uint8_t>(result.status);
+    return result;
 }
 
 uint8_t* MemoryPage::unwrittenBytes() {
@@ -704,7 +723,7 @@ Tx_Result MemoryPage::Requests::answerUnmappedFarAtomic(far_atomic_request_t& at
 
 template <typename Access>
 Tx_Result MemoryPage::Requests::downstream() {
-    const Tx_Result result = Side<Access>::downstream(slave(), false, transaction<Access>(address));
+    const Tx_Result result = Side<Access>::downstream(slave(), false, address, record, attributes);
     markDownstreamGrant<Access>();
     return result;
 }
@@ -715,12 +734,12 @@ template <typename Access>
 Tx_Result MemoryPage::Requests::downstreamBurst(bool debug) {
     Tx_Result result(Tx_Result::OK);
     if (record.beats == 0) {
-        result = Side<Access>::downstream(slave(), debug, transaction<Access>(address));
+        result = Side<Access>::downstream(slave(), debug, address, record, attributes);
     } else {
         const uint32_t bytes = beatBytes(record);
         while (record.beatIndex < record.beats) {
             const uint64_t at = address + uint64_t{record.beatIndex} * bytes;
-            const Tx_Result beat = Side<Access>::downstream(slave(), debug, transaction<Access>(at));
+            const Tx_Result beat = Side<Access>::downstream(slave(), debug, at, record, attributes);
             if (!beat.isOK()) result = beat;
             record.completeBeat(beat);
         }

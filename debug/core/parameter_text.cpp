@@ -123,6 +123,26 @@ quorix::QEDIReturn_t parameterValueToText(const quorix::QEDIParameterValue_t& va
     }
 }
 
+std::string parameterDefaultText(const quorix::QEDIParameterInfo_t& parameter) {
+    switch (parameter.dataType) {
+        case quorix::QEDI_PARAM_BOOL:
+            return parameter.defaultValue ? "true" : "false";
+        case quorix::QEDI_PARAM_INT:
+            return parameter.defaultString[0] ? std::string(parameter.defaultString)
+                                              : std::to_string(parameter.defaultValue);
+        default:
+            return parameter.defaultString;
+    }
+}
+
+loom::Params withPublishedDefaults(const loom::Params& given, const quorix::QEDIParameterInfo_t* parameters,
+                                   uint32_t count) {
+    loom::Params values = given;
+    for (uint32_t i = 0; i < count; ++i)
+        values.emplace(parameters[i].name, parameterDefaultText(parameters[i]));
+    return values;
+}
+
 bool checkParameterText(const quorix::QEDIParameterInfo_t& parameter, const std::string& text,
                         quorix::QEDIFactoryErrorMessage_t& error) {
     switch (parameter.dataType) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "debug/core/params.h"
 #include "debug/core/qedi_parameter_records.h"
 #include "debug/core/qedi_return.h"
 
@@ -21,6 +22,16 @@ quorix::QEDIReturn_t setParameterValueFromText(quorix::QEDIParameterValue_t& val
 // "true"/"false", signed decimal, or the text value. QEDI_RET_INVALID_ARGUMENT,
 // with `text` unchanged, for an unknown data type.
 quorix::QEDIReturn_t parameterValueToText(const quorix::QEDIParameterValue_t& value, std::string& text);
+
+// The published default as a value text: "true"/"false", the default text of
+// an integer when it has one (else decimal), or the string.
+std::string parameterDefaultText(const quorix::QEDIParameterInfo_t& parameter);
+
+// `given` with the published default of each of the `count` parameters that
+// it does not set: what a component created through its factory reads for a
+// parameter nobody set.
+loom::Params withPublishedDefaults(const loom::Params& given, const quorix::QEDIParameterInfo_t* parameters,
+                                   uint32_t count);
 
 // True when `text` is a valid value for the parameter; otherwise fills `error`.
 bool checkParameterText(const quorix::QEDIParameterInfo_t& parameter, const std::string& text,

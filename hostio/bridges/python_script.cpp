@@ -55,11 +55,47 @@ bool fileReadable(const std::string& name) {
     return true;
 }
 
+// Imports the module `name` from the file `file` itself, whatever the search
+// path holds, and enters it in sys.modules under its name. None, with no
+// error pending, when the file does not import.
+PyObject* importFromFile(const std::string& name, const std::string& file) {
+    PyObject* util = PyImport_ImportModule("importlib.util");
+    if (util == nullptr) {
+        PyErr_Clear();
+        return nullptr;
+    }
+    PyObject* location = PyUnicode_DecodeFSDefaultAndSize(file.data(), static_cast<Py_ssize_t>(file.size()));
+    PyObject* spec = location != nullptr
+                         ? PyObject_CallMethod(util, "spec_from_file_location", "sO", name.c_str(), location)
+                         : nullptr;
+    PyObject* module = spec != nullptr ? PyObject_CallMethod(util, "module_from_spec", "O", spec) : nullptr;
+    PyObject* loader = module != nullptr ? PyObject_GetAttrString(spec, "loader") : nullptr;
+    PyObject* modules = PySys_GetObject("modules");
+    bool loaded =
+        loader != nullptr && modules != nullptr && PyDict_SetItemString(modules, name.c_str(), module) == 0;
+    if (loaded) {
+        PyObject* done = PyObject_CallMethod(loader, "exec_module", "O", module);
+        loaded = done != nullptr;
+        Py_XDECREF(done);
+        PyErr_Clear();
+        if (!loaded) PyDict_DelItemString(modules, name.c_str());
+    }
+    PyErr_Clear();
+    Py_XDECREF(loader);
+    Py_XDECREF(spec);
+    Py_XDECREF(location);
+    Py_DECREF(util);
+    if (loaded) return module;
+    Py_XDECREF(module);
+    return nullptr;
+}
+
 }  // namespace
 
 void PythonScript::load(const std::string& path, const std::string& moduleName,
                         const std::string& failureText) {
-    if (!fileReadable(path + "/" + moduleName + ".py")) return;
+    const std::string file = path + "/" + moduleName + ".py";
+    if (!fileReadable(file)) return;
     loom::PythonInstance::acquire();
     PyThreadState* main = loom::PythonInstance::instance()->mainThreadState;
     PyEval_RestoreThread(main);
@@ -69,18 +105,17 @@ void PythonScript::load(const std::string& path, const std::string& moduleName,
         loom::PythonInstance::release();
         return;
     }
-    // The path goes in as data, never as source text.
+    // The path goes in as data, never as source text; it serves the
+    // script's own imports, while the script itself comes from the file
+    // checked above, never from a same-named module earlier on the path.
     PyObject* directory = PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size()));
     PyObject* searchPath = PySys_GetObject("path");
     if (directory == nullptr || searchPath == nullptr || PyList_Append(searchPath, directory) != 0)
         PyErr_Clear();
     Py_XDECREF(directory);
 
-    PyObject* name = PyUnicode_FromString(moduleName.c_str());
-    module_ = name != nullptr ? PyImport_Import(name) : nullptr;
-    Py_XDECREF(name);
+    module_ = importFromFile(moduleName, file);
     if (module_ == nullptr) {
-        PyErr_Clear();
         PyEval_SaveThread();
         return;
     }

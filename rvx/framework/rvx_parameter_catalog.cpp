@@ -28,18 +28,6 @@ const char* parameter_type_name(uint32_t data_type) {
     }
 }
 
-std::string parameter_default_text(const quorix::QEDIParameterInfo_t& info) {
-    switch (info.dataType) {
-        case quorix::QEDI_PARAM_BOOL:
-            return info.defaultValue ? "true" : "false";
-        case quorix::QEDI_PARAM_INT:
-            return info.defaultString[0] ? std::string(info.defaultString)
-                                         : std::to_string(info.defaultValue);
-        default:
-            return info.defaultString;
-    }
-}
-
 std::string parameter_range_text(const quorix::QEDIParameterInfo_t& info) {
     if (info.dataType != quorix::QEDI_PARAM_INT) return "";
     const bool unbounded = info.maxValue == INT64_MAX || info.minValue == INT64_MIN ||
@@ -117,7 +105,7 @@ void rvx_parameter_catalog::list_components(std::ostream& out) const {
 void rvx_parameter_catalog::list_parameters_text(std::ostream& out) const {
     for (const parameter& p : parameters_) {
         out << p.path << "  " << parameter_type_name(p.info->dataType)
-            << "  default=" << parameter_default_text(*p.info);
+            << "  default=" << parameterDefaultText(*p.info);
         const std::string range = parameter_range_text(*p.info);
         if (!range.empty()) out << "  range=" << range;
         if (p.info->description[0]) out << "  " << p.info->description;
@@ -131,7 +119,7 @@ void rvx_parameter_catalog::list_parameters_json(std::ostream& out) const {
         loom::JSONValue item = loom::JSONValue::makeObject();
         item.member("path") = loom::JSONValue(p.path);
         item.member("type") = loom::JSONValue(parameter_type_name(p.info->dataType));
-        item.member("default") = loom::JSONValue(parameter_default_text(*p.info));
+        item.member("default") = loom::JSONValue(parameterDefaultText(*p.info));
         const std::string range = parameter_range_text(*p.info);
         if (!range.empty()) {
             item.member("min") = loom::JSONValue(static_cast<int64_t>(p.info->minValue));

@@ -54,9 +54,6 @@ private:
 
 // "string", "bool", "int".
 const char* parameter_type_name(uint32_t data_type);
-// The default as a value text: "true"/"false", the default text of an
-// integer when it has one (else decimal), or the string.
-std::string parameter_default_text(const quorix::QEDIParameterInfo_t& info);
 // "min..max", or empty when the integer parameter has no range.
 std::string parameter_range_text(const quorix::QEDIParameterInfo_t& info);
 

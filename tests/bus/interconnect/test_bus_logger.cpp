@@ -97,6 +97,38 @@ TEST(BusLogger, DebugAccessesAreTracedOnlyWithTraceDebug) {
     }
 }
 
+// A memory that grants direct access in both directions: no grant comes back
+// through the logger, whether anybody listens or not, on the access that
+// decides the route and on the cached route's next one.
+template <typename Access>
+void expectNoGrantThroughTheLogger(bool listening) {
+    LoggerRig rig;
+    rig.memory.grant = true;
+    std::unique_ptr<FieldProbe> probe;
+    if (listening) probe = std::make_unique<FieldProbe>(rig.logger.read_access, "PADDR");
+    MapperRoute<Access> route(rig.upstream.port);
+    uint8_t data[4] = {};
+    for (int i = 0; i < 2; ++i) {
+        RequestRecord record = fourByteRecord(data);
+        record.directWanted = 1;
+        ASSERT_EQ(route.access(0x1000, record), Tx_Result::OK);
+        EXPECT_EQ(record.readStorage, nullptr);
+        EXPECT_EQ(record.writeStorage, nullptr);
+        EXPECT_EQ(record.readGranted, 0);
+        EXPECT_EQ(record.writeGranted, 0);
+        EXPECT_TRUE(record.granted.empty());
+    }
+    EXPECT_EQ(rig.memory.endPointCalls, 2);
+}
+
+TEST(BusLogger, NoDirectAccessGrantPassesTheLogger) {
+    for (bool listening : {false, true}) {
+        SCOPED_TRACE(listening ? "listening" : "idle");
+        expectNoGrantThroughTheLogger<AccessRead>(listening);
+        expectNoGrantThroughTheLogger<AccessWrite>(listening);
+    }
+}
+
 TEST(BusLogger, AFourBeatWriteAndReadCarryTheirFields) {
     LoggerRig rig;
     TransactionAttributes key;

@@ -2,6 +2,7 @@
 // three types, and instantiate's handling of a constructor that throws.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -111,6 +112,35 @@ TEST(BridgeFactories, ConstructorFailureReleasesTheStorageThroughTheClassAndPass
         new loom::SingleEntryFactory<FailingBridge>(kFailingTarget, kNoParameters));
     EXPECT_THROW(factory->instantiate("board:failing", nullptr, {}), std::invalid_argument);
     EXPECT_EQ(classDeallocations, 1);
+}
+
+loom::Params receivedParameters;
+
+// A component that keeps the map its factory handed it.
+class RecordingBridge : public loom::Component {
+public:
+    RecordingBridge(const std::string& name, loom::SimulationEngine* engine, const loom::Params& params)
+        : loom::Component(name, engine) {
+        receivedParameters = params;
+    }
+};
+
+const quorix::QEDIParameterInfo_t kDefaultedParameters[] = {
+    {1, "basename", quorix::QEDI_PARAM_STRING, "", 0, 0, 0, 0, "velk_vsi"},
+    {2, "index", quorix::QEDI_PARAM_INT, "", 0, 0, 16, 7, ""},
+    {3, "start", quorix::QEDI_PARAM_BOOL, "", 0, 0, 1, 1, ""},
+    {4, "path", quorix::QEDI_PARAM_STRING, "", 0, 0, 0, 0, "unused"},
+};
+const quorix::QEDITargetInfo_t kDefaultedTarget("Defaulted", "unreleased", "", "Peripheral", 4);
+
+TEST(BridgeFactories, AParameterNobodySetHasItsPublishedDefault) {
+    const loom::FactoryHandle factory(
+        new loom::SingleEntryFactory<RecordingBridge>(kDefaultedTarget, kDefaultedParameters));
+    std::unique_ptr<loom::ComponentBase> made(
+        factory->instantiate("board:defaulted", nullptr, {{"path", "/scripts"}, {"other", "kept"}}));
+    const loom::Params expected{
+        {"basename", "velk_vsi"}, {"index", "7"}, {"start", "true"}, {"path", "/scripts"}, {"other", "kept"}};
+    EXPECT_EQ(receivedParameters, expected);
 }
 
 }  // namespace

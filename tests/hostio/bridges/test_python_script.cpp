@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -96,6 +97,24 @@ TEST(PythonScript, DirectoryNameIsAppendedToTheSearchPathVerbatim) {
     script.callInt("matches", {0}, &matches);
     EXPECT_EQ(matches, 1u);
     EXPECT_FALSE(std::filesystem::exists("injected"));
+}
+
+TEST(PythonScript, TheCheckedFileRunsNotAModuleOfTheSameNameEarlierOnThePath) {
+    ScriptDir decoys("decoys");
+    ScriptDir dir;
+    decoys.writeModule("bridge", "def init():\n    pass\ndef which():\n    return 1\n");
+    dir.writeModule("bridge", "def init():\n    pass\ndef which():\n    return 2\n");
+    // The interpreter reads the search path from the environment when it
+    // starts, which the load below does (no other host holds it).
+    ASSERT_EQ(pythonUsers(), 0);
+    setenv("PYTHONPATH", decoys.path().c_str(), 1);
+    PythonScript script;
+    script.load(dir.path(), "bridge", "failed");
+    unsetenv("PYTHONPATH");
+    ASSERT_TRUE(script.ready());
+    uint32_t which = 0;
+    script.callInt("which", {}, &which);
+    EXPECT_EQ(which, 2u);
 }
 
 struct ConversionCase {

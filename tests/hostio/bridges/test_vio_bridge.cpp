@@ -22,10 +22,12 @@ const std::string kIoScript = std::string(kRecordingPrelude) +
                               "def wrValue(i, v):\n    log('wrValue', i, v)\n"
                               "def rdValue(i):\n    log('rdValue', i)\n    return 1000 + i\n";
 
+// Only the path is given, as the board does: the factory supplies the
+// published basename "velk_vio".
 std::unique_ptr<loom::ComponentBase> makeIoBridge(const std::string& path) {
     const loom::FactoryHandle factory(KPX::makeVIOBridgeFactory());
     return std::unique_ptr<loom::ComponentBase>(
-        factory->instantiate("board:kpx_vio", nullptr, {{"vio_basename", "velk_vio"}, {"vio_path", path}}));
+        factory->instantiate("board:kpx_vio", nullptr, {{"vio_path", path}}));
 }
 
 class IoBridgeBench : public testing::Test {
