@@ -194,7 +194,8 @@ qfx::Tx_Result SMSC::write(qfx::WriteTransaction tx) {
     const uint64_t offset = tx.getAddress();
     const bool ok =
         offset < SMSCcore::kZeroOffset && core_->writeRegister(static_cast<uint32_t>(offset), value, size);
-    core_->updateInterrupt();
+    // The line already follows every other write; packet data leaves it as it is.
+    if (!core_->isDataWrite(static_cast<uint32_t>(offset), size)) core_->updateInterrupt();
     return ok ? qfx::Tx_Result::OK : qfx::Tx_Result::ABORT;
 }
 

@@ -10,7 +10,7 @@ using namespace smsc_reg;
 
 namespace {
 
-constexpr uint32_t kBankBytes = 16;
+constexpr uint32_t kBankBytes = SMSCcore::kBankBytes;
 constexpr uint32_t kLastBank = 3;
 constexpr uint8_t kBankHighValue = 0x33;
 constexpr uint8_t kRevisionLow = 0x91;
@@ -82,7 +82,7 @@ bool SMSCcore::readRegister(uint32_t offset, uint32_t& value, uint32_t size) {
 
 bool SMSCcore::writeRegister(uint32_t offset, uint32_t value, uint32_t size) {
     if (offset >= kBankBytes || !isRegisterAccessSize(size)) return false;
-    if (size == 4 && kBankBytes * bank() + offset == DATA) {
+    if (isDataWrite(offset, size)) {
         writeData(value);
         return true;
     }

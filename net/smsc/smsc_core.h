@@ -67,6 +67,7 @@ inline bool isRegisterAccessSize(uint32_t size) {
 class SMSCcore {
 public:
     // The offset the bus reads as 0 without a register behind it.
+    static constexpr uint32_t kBankBytes = 16;
     static constexpr uint32_t kZeroOffset = 0x50;
 
     explicit SMSCcore(SMSC& owner);
@@ -82,6 +83,11 @@ public:
     // and are not written.
     bool readRegister(uint32_t offset, uint32_t& value, uint32_t size);
     bool writeRegister(uint32_t offset, uint32_t value, uint32_t size);
+    // A 4-byte write of the data register in the current bank: it moves
+    // packet bytes and the pointer only, never a status or interrupt bit.
+    bool isDataWrite(uint32_t offset, uint32_t size) const {
+        return size == 4 && offset < kBankBytes && kBankBytes * bank() + offset == smsc_reg::DATA;
+    }
     // The same byte rules by absolute number, whatever the bank select.
     bool writeAbsolute(uint32_t number, uint32_t value, uint32_t size);
 

@@ -106,12 +106,23 @@ void packet_buffer::set_u16(std::size_t offset, uint16_t value) {
 }
 
 uint32_t checksum_add(uint32_t sum, const uint8_t* bytes, std::size_t count) {
-    // Folded as it goes, so that no length overflows the word.
+    // The ones'-complement sum does not depend on byte order (RFC 1071):
+    // native 32-bit words are summed eight bytes at a time without folding,
+    // and the folded result is swapped to big-endian words at the end.
+    uint64_t wide = 0;
     std::size_t i = 0;
-    for (; i + 1 < count; i += 2) {
-        sum += uint32_t{bytes[i]} << 8 | bytes[i + 1];
-        if (sum > 0xFFFF) sum = (sum & 0xFFFF) + (sum >> 16);
+    for (; i + 8 <= count; i += 8) {
+        uint32_t words[2];
+        std::memcpy(words, bytes + i, sizeof words);
+        wide += uint64_t{words[0]} + words[1];
     }
+    for (; i + 2 <= count; i += 2) {
+        uint16_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        wide += word;
+    }
+    while (wide > 0xFFFF) wide = (wide & 0xFFFF) + (wide >> 16);
+    sum += ntohs(static_cast<uint16_t>(wide));
     if (i < count) sum += uint32_t{bytes[i]} << 8;
     return sum;
 }

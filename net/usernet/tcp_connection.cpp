@@ -408,7 +408,6 @@ void tcp_connection<Network>::writable() {
 
 template <class Network>
 void tcp_connection<Network>::readable(bool urgent) {
-    if (toGuestCount_ == toGuest_.size()) grow(toGuest_, toGuestCount_ + 1, settings_.receive_buffer_size);
     const auto room = static_cast<int32_t>(toGuest_.size() - toGuestCount_);
     if (room < 1) return;
     bool urgentRead = false;
@@ -422,6 +421,10 @@ void tcp_connection<Network>::readable(bool urgent) {
     if (result == 0) hostEof_ = true;
     toGuestCount_ += static_cast<uint32_t>(std::max(got, 0));
     if (urgentRead) urgentEnd_ = toGuestCount_;
+    // A read that filled the buffer left the rest of the stream behind: the
+    // buffer grows now, before the guest's acknowledgement empties it again,
+    // or a stream acknowledged at once would move at the initial size.
+    if (toGuestCount_ == toGuest_.size()) grow(toGuest_, toGuestCount_ + 1, settings_.receive_buffer_size);
     if (!recovering_ && has_sendable()) transmit(0);
 }
 

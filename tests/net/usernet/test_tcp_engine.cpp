@@ -131,6 +131,23 @@ TEST(UserNetTcpEngine, HostDataFlowsUnderTheInFlightLimitInSegmentsOfTheMss) {
     EXPECT_EQ(received, Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(received.size())));
 }
 
+// A world that reads once per poll round, with the guest acknowledging
+// everything before the next round: the buffer must still grow, or each
+// round would carry only its initial size.
+TEST(UserNetTcpEngine, AStreamAcknowledgedAtOnceGrowsTheBufferOneReadPerRound) {
+    TcpFixture f;
+    FakeTcpSocket& host = f.establish(1460, -1, 65535);
+    const Bytes stream = patternBytes(100000);
+    host.incoming.assign(stream.begin(), stream.end());
+    std::size_t lastRound = 0;
+    for (int round = 0; round < 8; ++round) {
+        f.connection()->readable(false);
+        lastRound = dataBytes(f.segments());
+        f.send(kAck);
+    }
+    EXPECT_EQ(lastRound, 4380u);
+}
+
 TEST(UserNetTcpEngine, AClosedWindowIsProbedEvery100Milliseconds) {
     TcpFixture f;
     FakeTcpSocket& host = f.establish();
