@@ -223,6 +223,8 @@ void UvoDmacChannel::clearChannel() {
     triggerRouting_->releaseChannel(index_);
     setEnabled(false);
     resetChannelRegisters();
+    // The interrupts raised by the status go with it.
+    statusUnit_->dropInterrupts(index_, channelIsSecure());
     reg(ChannelReg::CH_STATUS).reset();
     reg(ChannelReg::CH_CMD).reset();
     reg(ChannelReg::CH_ERRINFO).reset();

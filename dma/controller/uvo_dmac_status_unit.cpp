@@ -1,5 +1,7 @@
 #include "dma/controller/uvo_dmac_status_unit.h"
 
+#include <utility>
+
 #include "dma/controller/uvo_dmac.h"
 #include "dma/controller/uvo_dmac_trace_sources.h"
 
@@ -82,6 +84,14 @@ void UvoDmacStatusUnit::clear(unsigned n, bool secure, Condition condition) {
     // Only the clear of a pending interrupt takes the channel's bit out of
     // its block: disabling a channel clears its waits after a stop or an
     // error was raised, and those clears must leave that interrupt seen.
+    if (wasPending) controller_->updateChIntrStatus(n, secure, false);
+}
+
+void UvoDmacStatusUnit::dropInterrupts(unsigned n, bool secure) {
+    Channel& channel = channels_.at(n);
+    bool wasPending = false;
+    for (bool& flag : channel.pending) wasPending = std::exchange(flag, false) || wasPending;
+    updateChannelIrq(n);
     if (wasPending) controller_->updateChIntrStatus(n, secure, false);
 }
 

@@ -55,6 +55,10 @@ public:
     // interrupt was pending, then even while other interrupts of the channel
     // still are.
     void clear(unsigned n, bool secure, Condition condition);
+    // For a channel whose CH_STATUS is put back to its reset value: drops its
+    // pending interrupts and so its line, and takes its bit out of its
+    // block's CHINTRSTATUS0 when one of them was pending.
+    void dropInterrupts(unsigned n, bool secure);
 
     // "CHANNEL_IRQ_STATUS" when the nine status bits changed since the last one.
     void publishStatus(unsigned n);

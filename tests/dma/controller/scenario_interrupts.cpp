@@ -54,6 +54,7 @@ constexpr uint32_t CFGCONFLERR = 1u << 26;
 enum class Script {
     Enable,            // ENABLECMD and let it run
     StopWhileCopying,  // STOPCMD once the copy is under way
+    StopAndClear,      // STOPCMD with CLEARCMD, in one write, once the copy is under way
     ClearDone,         // ENABLECMD, then write STAT_DONE to CH_STATUS once it is set
 };
 
@@ -100,10 +101,10 @@ TEST_P(DmacInterrupt, TheChannelLineTheBlockBitAndTheCombinedLineFollowTheStatus
         for (const auto& [offset, value] : c.registers) bench.write(0, offset, value);
         bench.write(0, INTREN, c.interruptEnable);
         bench.write(0, CMD, ENABLECMD);
-        if (c.script == Script::StopWhileCopying) {
+        if (c.script == Script::StopWhileCopying || c.script == Script::StopAndClear) {
             bench.waitCycles(40);
             EXPECT_NE(bench.read(0, CMD) & ENABLECMD, 0u);
-            bench.write(0, CMD, STOPCMD);
+            bench.write(0, CMD, c.script == Script::StopAndClear ? STOPCMD | CLEARCMD : STOPCMD);
         }
         if (c.script == Script::ClearDone) {
             for (int k = 0; k < 1000 && (bench.read(0, STATUS) & STAT_DONE) == 0; ++k) bench.waitCycles(10);
@@ -150,6 +151,18 @@ INSTANTIATE_TEST_SUITE_P(
                       kStopped,
                       0,
                       true},
+        InterruptCase{
+            "stop with clear", true, Control{}, {}, false, INTR_STOPPED, Script::StopAndClear, 0, 0, false},
+        InterruptCase{"stop with clear on a non-secure channel",
+                      false,
+                      Control{},
+                      {},
+                      false,
+                      INTR_STOPPED,
+                      Script::StopAndClear,
+                      0,
+                      0,
+                      false},
         InterruptCase{"8-byte units on a 32-bit bus",
                       true,
                       withControl(3, 1, 0),

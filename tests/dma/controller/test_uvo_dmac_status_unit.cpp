@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dma/controller/uvo_dmac_channel.h"
 #include "dma/controller/uvo_dmac_status_unit.h"
 #include "tests/dma/controller/dmac_lines.h"
 #include "tests/dma/controller/dmac_probes.h"
@@ -111,6 +112,39 @@ TEST(UvoDmacStatusUnit, ClearingAWaitThatWasNotSetKeepsTheStopInTheBlock) {
     bench.unit().clearStopped(0, kSecure);
     EXPECT_EQ(bench.dmac().DMASECCTRL_SEC_CHINTRSTATUS0.value, 0u);
     EXPECT_EQ(bench.dmac().DMASECCTRL_SEC_STATUS.value & 1u, 0u);
+    EXPECT_EQ(combined.levels, (std::vector<bool>{true, false}));
+}
+
+// A channel clear resets CH_STATUS and takes the interrupts it raised with
+// it; the block's any-channel interrupt stays while another channel's is pending.
+TEST(UvoDmacStatusUnit, AChannelClearDropsItsInterruptsAndKeepsAnotherChannels) {
+    StatusBench bench;
+    uvo_dmac& dmac = bench.dmac();
+    LineProbe irq0(dmac.irq_channel[0]);
+    LineProbe irq1(dmac.irq_channel[1]);
+    LineProbe combined(dmac.irq_comb_sec);
+    dmac.DMASECCTRL_SEC_CTRL.value = 1u << 0;                             // INTREN_ANYCHINTR
+    dmac.DMACH0_CH_INTREN.value = dmac.DMACH1_CH_INTREN.value = 1u << 3;  // INTREN_STOPPED
+    bench.unit().setStopped(0, kSecure);
+    bench.unit().setStopped(1, kSecure);
+    EXPECT_EQ(dmac.DMASECCTRL_SEC_CHINTRSTATUS0.value, 3u);
+
+    dmac.channel(0).clearChannel();
+    EXPECT_EQ(dmac.DMACH0_CH_STATUS.value, 0u);
+    EXPECT_EQ(irq0.levels, (std::vector<bool>{true, false}));
+    EXPECT_EQ(dmac.DMASECCTRL_SEC_CHINTRSTATUS0.value, 2u);
+    EXPECT_EQ(dmac.DMASECCTRL_SEC_STATUS.value & 1u, 1u);  // INTR_ANYCHINTR
+    EXPECT_EQ(combined.levels, std::vector<bool>{true});
+
+    // Clearing it again, with nothing left to drop, leaves the block alone.
+    dmac.channel(0).clearChannel();
+    EXPECT_EQ(irq0.levels, (std::vector<bool>{true, false}));
+    EXPECT_EQ(dmac.DMASECCTRL_SEC_CHINTRSTATUS0.value, 2u);
+
+    dmac.channel(1).clearChannel();
+    EXPECT_EQ(irq1.levels, (std::vector<bool>{true, false}));
+    EXPECT_EQ(dmac.DMASECCTRL_SEC_CHINTRSTATUS0.value, 0u);
+    EXPECT_EQ(dmac.DMASECCTRL_SEC_STATUS.value & 1u, 0u);
     EXPECT_EQ(combined.levels, (std::vector<bool>{true, false}));
 }
 
