@@ -51,6 +51,8 @@ void Sock::Close() {
     connected = false;
 }
 
+// A failed attempt closes its socket, so that the next attempt leaves no
+// descriptor behind.
 bool ClientSock::Connect() {
     connected = false;
     closeRequested.store(false);
@@ -63,8 +65,11 @@ bool ClientSock::Connect() {
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || found == nullptr) {
-        std::cerr << "Failed to get address for " << host << ". Error=" << errno << std::endl;
+    const int resolved = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    if (resolved != 0) {
+        std::cerr << "Failed to get address for " << host << ". Error=" << gai_strerror(resolved)
+                  << std::endl;
+        Close();
         return false;
     }
     const int result = connect(fd, found->ai_addr, found->ai_addrlen);
@@ -72,6 +77,7 @@ bool ClientSock::Connect() {
     freeaddrinfo(found);
     if (result != 0) {
         std::cerr << "Failed to connect to port " << port << ". Error=" << error << std::endl;
+        Close();
         return false;
     }
     connected = true;
