@@ -10,11 +10,13 @@ namespace qfx {
 namespace {
 
 constexpr uint64_t kContextPageBytes = 4096;
+// The largest beat a page holds: 2^12 bytes.
+constexpr int32_t kLargestBeatSize = 12;
 
-// Whether the bus carries beats of this size code: none (-1) or 1 to 16
-// bytes. Any other code is refused before anything is sent.
+// Whether the bus carries beats of this size code: none (-1), or beats no
+// larger than a page. Any other code is refused before anything is sent.
 bool busCarries(int32_t size) {
-    return size >= -1 && size <= RequestRecord::kWidestSize;
+    return size >= -1 && size <= kLargestBeatSize;
 }
 
 // Bytes of a size the bus carries.

@@ -55,9 +55,6 @@ struct RequestRecord {
         requestFlags &= static_cast<uint8_t>(~PERMISSION_MASK | (allowed << PERMISSION_SHIFT));
     }
 
-    // The widest beat the bus carries: 16 bytes.
-    static constexpr int32_t kWidestSize = 4;
-
     // Bytes of one beat: 2^size; 0 without size, and 0 for a size code too
     // large to count (32 or more), which no path serves.
     uint32_t getAccessWidth() const { return static_cast<uint32_t>(size) < 32 ? 1u << size : 0u; }

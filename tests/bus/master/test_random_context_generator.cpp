@@ -325,15 +325,16 @@ TEST_F(RandomContextFastRam, WhichAccessesTakeTheFastRam) {
     }
 }
 
-// The bus carries beats of 1 to 16 bytes (size codes 0 to 4) or none (-1).
-// Any other code is refused on either path: nothing sent, nothing copied,
-// every status byte 2, response 2.
+// The bus carries beats no larger than a page (size codes up to 12), or none
+// (-1); slaves take up to 16-byte beats and the attribution unit 32-byte
+// records. Any other code is refused on either path: nothing sent, nothing
+// copied, every status byte 2, response 2.
 TEST_F(RandomContextFastRam, SizeCodesTheBusDoesNotCarryAreRefused) {
     const struct {
         int32_t size;
         bool carried;
     } cases[] = {{-1, true},  {0, true},   {1, true},          {2, true},         {3, true},   {4, true},
-                 {-2, false}, {5, false},  {13, false},        {31, false},       {32, false}, {40, false},
+                 {5, true},   {-2, false}, {13, false},        {31, false},       {32, false}, {40, false},
                  {63, false}, {64, false}, {INT32_MAX, false}, {INT32_MIN, false}};
     for (const bool withFastRam : {false, true}) {
         for (const bool isRead : {true, false}) {
