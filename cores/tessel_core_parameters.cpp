@@ -16,15 +16,15 @@ using loom::CompositeParameterKind;
 // bits, so that the parameter proxies in front of the cores find them.
 constexpr loom::CompositeParameterRow kParameters[] = {
     {"INITNSVTOR", 0x10000002, CompositeParameterKind::kInt, 0, false, 0x0, 0xFFFFFF80, 0x0, nullptr,
-     "Non-Secure vector-table offset at reset"},
+     "Non-Secure vector-table offset at reset", false},
     {"INITSVTOR", 0x10000003, CompositeParameterKind::kInt, 0, false, 0x0, 0xFFFFFF80, 0x10000000, nullptr,
-     "Secure vector-table offset at reset"},
+     "Secure vector-table offset at reset", false},
     {"NUMIRQ", 0x10000004, CompositeParameterKind::kInt, 0, false, 1, 480, 32, nullptr,
-     "Number of user interrupts"},
+     "Number of user interrupts", false},
     {"SAU", 0x10000005, CompositeParameterKind::kInt, 0, false, 0x0, 0x8, 0x8, nullptr,
-     "Number of SAU regions (0 => no SAU)"},
+     "Number of SAU regions (0 => no SAU)", false},
     {"master_id", 0x10000006, CompositeParameterKind::kInt, 0, false, 0x0, 0xFFFFFFFF, 0x0, nullptr,
-     "Master ID presented in bus transactions"},
+     "Master ID presented in bus transactions", false},
 };
 static_assert(std::size(kParameters) == kTesselParameterCount);
 
@@ -41,7 +41,7 @@ void TesselTargetInfo::describe() {
     setVersion(tesselVersion());
     setFirstParameterId(kParameters[0].id);
     for (const loom::CompositeParameterRow& p : kParameters)
-        addIntParameter(p.name, p.minimum, p.maximum, p.defaultValue, false, p.description);
+        addIntParameter(p.name, p.minimum, p.maximum, p.defaultValue, p.isRunTime, p.description);
 }
 
 const loom::CompositeDescription& tesselCoreDescription() {

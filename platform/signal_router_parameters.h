@@ -25,7 +25,8 @@ constexpr loom::CompositeParameterRow signed32(const loom::ParameterRow& row) {
             row.maxValue,
             row.defaultValue,
             row.defaultString,
-            row.description};
+            row.description,
+            row.isRunTime != 0};
 }
 
 inline constexpr loom::CompositeParameterRow kParameters[] = {signed32(kFactoryParameters[0])};

@@ -10,7 +10,16 @@ namespace qfx {
 namespace {
 
 constexpr uint64_t kContextPageBytes = 4096;
+// The largest beat a page holds: 2^12 bytes.
+constexpr int32_t kLargestBeatSize = 12;
 
+// Whether the bus carries beats of this size code: none (-1), or beats no
+// larger than a page. Any other code is refused before anything is sent.
+bool busCarries(int32_t size) {
+    return size >= -1 && size <= kLargestBeatSize;
+}
+
+// Bytes of a size the bus carries.
 uint64_t accessBytes(int32_t size, uint32_t beats) {
     return size < 0 ? 0 : uint64_t{beats} << size;
 }
@@ -36,7 +45,7 @@ Tx_Result refuseEveryBeat(RequestRecord& request, Tx_Result::Code code) {
 template <typename Access>
 Tx_Result channelAccess(ChannelBusMaster& bus, uint64_t address, RequestRecord& request,
                         const TransactionAttributes& attributes) {
-    if (request.size >= 0 &&
+    if (!busCarries(request.size) ||
         (address & (kContextPageBytes - 1)) + accessBytes(request.size, request.beats) > kContextPageBytes)
         return refuseEveryBeat(request, Tx_Result::ABORT);
     return cacheOf<Access>(bus).access(&bus, address, &request, attributes).result;
@@ -123,11 +132,13 @@ template <typename Access>
 Tx_Result RandomContextTransactionGeneratorImpl::access(const TransactionAttributes& attributes,
                                                         RequestContext& context, uint64_t address,
                                                         AccessDescriptor& descriptor) {
-    const uint64_t length = accessBytes(descriptor.size, descriptor.beats);
+    // A size the bus does not carry goes whole to the channel, which refuses it.
+    const bool carried = busCarries(descriptor.size);
+    const uint64_t length = carried ? accessBytes(descriptor.size, descriptor.beats) : 0;
     const bool crossesPage = length != 0 && ((address ^ (address + (length - 1))) >= kContextPageBytes);
     // Not crossing a page, the access lies in one slab. The descriptor's
     // outputs stay as they were.
-    if (!crossesPage && enabled() && descriptor.data != nullptr && descriptor.tags == nullptr &&
+    if (carried && !crossesPage && enabled() && descriptor.data != nullptr && descriptor.tags == nullptr &&
         hasSlab(attributes, address)) {
         if (Access::isRead)
             std::memcpy(descriptor.data, slabMemory(address), length);

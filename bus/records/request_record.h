@@ -55,8 +55,9 @@ struct RequestRecord {
         requestFlags &= static_cast<uint8_t>(~PERMISSION_MASK | (allowed << PERMISSION_SHIFT));
     }
 
-    // Bytes of one beat: 2^size, 0 without size.
-    uint32_t getAccessWidth() const { return size < 0 ? 0u : 1u << size; }
+    // Bytes of one beat: 2^size; 0 without size, and 0 for a size code too
+    // large to count (32 or more), which no path serves.
+    uint32_t getAccessWidth() const { return static_cast<uint32_t>(size) < 32 ? 1u << size : 0u; }
     // size 0-4 for 1, 2, 4, 8, 16 bytes; -1 for any other count.
     void setAccessWidth(uint32_t bytes) {
         switch (bytes) {

@@ -21,7 +21,6 @@ GeneratedAdapter::GeneratedAdapter(const GeneratedAdapterRow& row, const Node* c
     copyToField1024(targetFeatures.featureVersion, row.version);
     targetFeatures.flagB = 0;
     targetFeatures.flagC = 1;
-    targetFeatures.extendedTargetFeatureRegisterId = row.etfrRegisterId;
     targetFeatures.pcRegisterId = 0xFFFFFFFFu;
 }
 

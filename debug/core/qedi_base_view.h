@@ -33,6 +33,9 @@ public:
     virtual QEDIProtocol& debugProtocolPort() = 0;
     virtual void addSubcomponentInterface(quorix::QEDI* child, const std::string& childName) = 0;
     virtual void requestSubcomponentRegisters() = 0;
+    // The id of the register that holds the extended target features, for
+    // the target features to name.
+    virtual void setExtendedTargetFeatureRegisterId(uint32_t registerId) = 0;
 
 protected:
     ~QEDIBaseView() = default;

@@ -1,8 +1,11 @@
-// The release version text that component type descriptions carry.
+// The release version text that component type descriptions and debug
+// adapters carry, unless a type names another: the export layer's version.
 #pragma once
+
+#include "runtime/layer_version.h"
 
 namespace loom {
 
-constexpr const char* kReleaseVersionText = "0.1.0";
+inline constexpr const char* kReleaseVersionText = kLayerVersionText;
 
 }  // namespace loom

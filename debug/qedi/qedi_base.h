@@ -191,6 +191,9 @@ public:
                           const char* description, uint32_t lsbOffset, uint8_t tableFlag,
                           const char* stringText, uint32_t symbolCount, const void* symbols);
     void requestSubcomponentRegisters() override { subcomponentImportRequested = true; }
+    void setExtendedTargetFeatureRegisterId(uint32_t registerId) override {
+        targetFeatures.extendedTargetFeatureRegisterId = registerId;
+    }
     void importSubcomponentMaps();
     // chunkIndex of the register value record being read or written.
     uint32_t getCurrentChunkIndex() const { return currentChunkIndex; }

@@ -10,7 +10,10 @@ quorix::QEDIReturn_t QEDIBase::QEDIXfaceAddCallback(quorix::QEDICallbackObj* cal
     return callbacks.addCallback(callback, enableFlags);
 }
 
+// The interface answers a null callback as a bad value; the fan-out object's
+// own removeCallback calls it an invalid argument.
 quorix::QEDIReturn_t QEDIBase::QEDIXfaceRemoveCallback(quorix::QEDICallbackObj* callback) {
+    if (callback == nullptr) return quorix::QEDI_RET_BAD_VALUE;
     return callbacks.removeCallback(callback);
 }
 

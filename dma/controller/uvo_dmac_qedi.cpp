@@ -10,7 +10,7 @@ uvo_dmac::uvo_dmacQEDI::uvo_dmacQEDI(loom::SimulationContext* context) : QEDIInt
 void uvo_dmac::uvo_dmacQEDI::attach(uvo_dmac* controller) {
     controller_ = controller;
     copyToField1024(targetFeatures.featureName, controller->isDisabled() ? kDisabledTypeName : kTypeName);
-    copyToField1024(targetFeatures.featureVersion, loom::kGeneratedTypeVersion);
+    copyToField1024(targetFeatures.featureVersion, loom::kReleaseVersionText);
 }
 
 glr::QEDIRegisterReadAccess uvo_dmac::uvo_dmacQEDI::tableReadAccess() {

@@ -1,8 +1,8 @@
 #include "framework/clock/clock_trace_sources.h"
 
+#include "debug/core/release_version.h"
 #include "framework/component/component.h"
 #include "framework/schedaccess/tick_conversion.h"
-#include "runtime/layer_version.h"
 
 namespace loom {
 namespace {
@@ -14,7 +14,7 @@ const char* const kTimeDescription = "The current time in simulator ticks (and n
 // Where the sources are listed when no debug interface can be made.
 class PlainTraceRegistry : public glr::TraceStubHandle {
 public:
-    PlainTraceRegistry() : registry_(kTypeName, kLayerVersionText) {}
+    PlainTraceRegistry() : registry_(kTypeName, kReleaseVersionText) {}
     ComponentTrace& traceRegistry() override { return registry_; }
 
 private:
@@ -23,7 +23,7 @@ private:
 
 std::unique_ptr<glr::TraceStubHandle> makeRegistry(Component& divider) {
     std::unique_ptr<glr::TraceStubHandle> stub = glr::makeTraceStub(
-        divider.getHierarchicalName(), divider.simulationContext(), divider, kTypeName, kLayerVersionText);
+        divider.getHierarchicalName(), divider.simulationContext(), divider, kTypeName, kReleaseVersionText);
     if (stub) return stub;
     return std::make_unique<PlainTraceRegistry>();
 }

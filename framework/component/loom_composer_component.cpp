@@ -285,6 +285,8 @@ void LoomComposerComponent::setUpDebugInterface(quorix::QEDI* made,
     setDebugInterface(made);
 
     std::vector<loom::QEDIRegisterTableEntry> registers = ownRegisters.entries;
+    // Registers take their ids in table order, so "ETFR" follows the own ones.
+    adapter->setExtendedTargetFeatureRegisterId(static_cast<uint32_t>(registers.size()));
     registers.push_back(extendedTargetFeatureRegister(registers.empty() ? 0 : 1));
     // The own records, the "ETFR" record and an empty one after them.
     std::vector<loom::QEDIRegisterAccessFuncs> accessRecords = ownRegisters.accessRecords;

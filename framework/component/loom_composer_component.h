@@ -144,7 +144,8 @@ public:
                              const loom::OwnDebugRegisters& ownRegisters = {});
     // Takes over `adapter` (nothing for null) as the debug interface and
     // registers the component's own registers, then the "ETFR" register
-    // (number 1 after own registers, else 0), and one record per parameter
+    // (number 1 after own registers, else 0; its register id, the count of
+    // own registers, named in the target features), and one record per parameter
     // description, bound to `parameterFunctions`; connects the debug protocol
     // port; enters the adapter under the instance name into the own map of
     // debug interfaces, with what the children report; hands the adapter the

@@ -36,8 +36,8 @@ quorix::QEDIParameterInfo_t parameterInfo(const CompositeParameterRow& row) {
     static const uint32_t kDataType[] = {quorix::QEDI_PARAM_BOOL, quorix::QEDI_PARAM_INT,
                                          quorix::QEDI_PARAM_STRING};
     return quorix::QEDIParameterInfo_t(row.id, row.name, kDataType[static_cast<int>(row.kind)],
-                                       row.description, 0, row.minimum, row.maximum, row.defaultValue,
-                                       row.defaultText);
+                                       row.description, row.isRunTime, row.minimum, row.maximum,
+                                       row.defaultValue, row.defaultText);
 }
 
 }  // namespace composite_detail

@@ -16,7 +16,7 @@ enum class CompositeParameterKind : uint8_t { kBool, kInt, kText };
 
 // One own parameter. Integers are stored in `widthBits` bits, read back
 // sign-extended when `isSigned`; a row whose maximum is below its minimum
-// has no range.
+// has no range. `isRunTime` is the record's run-time flag.
 struct CompositeParameterRow {
     const char* name;
     uint32_t id;
@@ -28,6 +28,7 @@ struct CompositeParameterRow {
     int64_t defaultValue;
     const char* defaultText;
     const char* description;
+    bool isRunTime;
 };
 
 enum class CompositePortRole : uint8_t { kSlave, kMaster };

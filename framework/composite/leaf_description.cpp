@@ -33,7 +33,8 @@ CompositeParameterRow parameterRowOf(const quorix::QEDIParameterInfo_t& record, 
                               record.maxValue,
                               record.defaultValue,
                               record.defaultString,
-                              record.description};
+                              record.description,
+                              record.isRunTime != 0};
     for (size_t i = 0; i < leaf.storageCount; ++i) {
         if (leaf.storage[i].id != record.id) continue;
         row.widthBits = leaf.storage[i].widthBits;

@@ -66,6 +66,8 @@ void Sock::Close() {
     connected = false;
 }
 
+// A failed attempt closes its socket, so that the next attempt leaves no
+// descriptor behind.
 bool ClientSock::Connect() {
     connected = false;
     closeRequested.store(false);
@@ -78,8 +80,11 @@ bool ClientSock::Connect() {
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || found == nullptr) {
-        std::cerr << "Failed to get address for " << host << ". Error=" << errno << std::endl;
+    const int resolved = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    if (resolved != 0) {
+        std::cerr << "Failed to get address for " << host << ". Error=" << gai_strerror(resolved)
+                  << std::endl;
+        Close();
         return false;
     }
     int error = connect(fd, found->ai_addr, found->ai_addrlen) == 0 ? 0 : errno;
@@ -87,6 +92,7 @@ bool ClientSock::Connect() {
     freeaddrinfo(found);
     if (error != 0) {
         std::cerr << "Failed to connect to port " << port << ". Error=" << error << std::endl;
+        Close();
         return false;
     }
     connected = true;

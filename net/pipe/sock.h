@@ -45,8 +45,8 @@ public:
 class ClientSock : public Sock {
 public:
     using Sock::Sock;
-    // Whether the connection to host and port stands; the failure is
-    // written to standard error.
+    // Whether the connection to host and port stands; a failure is written
+    // to standard error and closes the new socket.
     bool Connect();
 };
 

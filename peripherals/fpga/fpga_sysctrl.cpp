@@ -1,5 +1,8 @@
 #include "peripherals/fpga/fpga_sysctrl.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <iterator>
 
 #include "framework/clock/clock_factories.h"
@@ -18,9 +21,23 @@ namespace {
 namespace reg = loom::periph::fpga_reg;
 
 // The tick's counter: enabled, periodic, one-shot, interrupt disabled, no
-// prescale, 16-bit; 10 cycles of the divided clock.
+// prescale, 16-bit; 10 cycles of the divided clock without a clock rate.
 constexpr uint32_t TICK_CONTROL = 0xC1;
 constexpr uint32_t TICK_LOAD = 10;
+constexpr double TICKS_PER_SECOND = 100;
+constexpr double TICK_LOAD_MAX = 0xFFFF;
+
+// The ratio the divider is given: cycles of the divided clock are the input
+// clock's times the multiplier over the divider.
+struct DividerRatio {
+    double multiplier;
+    double divider;
+};
+const DividerRatio& dividerRatio() {
+    static const DividerRatio ratio{std::strtod(kFpgaClockDividerValues[0].constant, nullptr),
+                                    std::strtod(kFpgaClockDividerValues[1].constant, nullptr)};
+    return ratio;
+}
 
 enum ChildIndex { CLOCK_DIVIDER, BUS_SLAVE, TICK_COUNTER };
 
@@ -126,13 +143,25 @@ unsigned int Component__FPGA_SysCtrl::tick() {
 
 void Component__FPGA_SysCtrl::armTick() {
     callBack100HzCounter_->setControl(TICK_CONTROL);
-    callBack100HzCounter_->setLoadRegister(TICK_LOAD);
+    callBack100HzCounter_->setLoadRegister(nextTickLoad());
     callBack100HzCounter_->restart();
+}
+
+uint32_t Component__FPGA_SysCtrl::nextTickLoad() {
+    const double rate = clock.connector.rateInHz.isUnbound() ? 0.0 : clock.connector.rateInHz();
+    if (!(rate > 0.0)) return TICK_LOAD;
+    // Multiplied first, so that whole rates give whole cycles exactly.
+    const DividerRatio& ratio = dividerRatio();
+    tickCycles_ += rate * ratio.multiplier / ratio.divider / TICKS_PER_SECOND;
+    const double whole = std::clamp(std::floor(tickCycles_), 1.0, TICK_LOAD_MAX);
+    tickCycles_ = std::clamp(tickCycles_ - whole, 0.0, 1.0);
+    return static_cast<uint32_t>(whole);
 }
 
 void Component__FPGA_SysCtrl::initAfterChildren() {
     registers_.start();
     if (!counterControl_.connector.reset.isUnbound()) counterControl_.connector.reset(0);
+    tickCycles_ = 0;
     armTick();
 }
 

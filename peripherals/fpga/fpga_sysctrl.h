@@ -1,7 +1,8 @@
 // The board's FPGA system control: the register block of
 // fpga_sysctrl_registers.h behind a bus slave, its input clock, the LED,
 // button and LCD ports, and a 100 Hz tick from a counter module clocked at
-// the input clock x 100 / 1000000 that re-arms itself on every expiry.
+// the input clock x 100 / 1000000 that re-arms itself on every expiry. The
+// tick keeps 100 a second of simulated time whatever the input clock's rate.
 #pragma once
 
 #include <cstdint>
@@ -46,8 +47,12 @@ private:
     // The periodic tick, called within the counter's clock-timer expiry;
     // answers 0 so that the re-arming stands.
     unsigned int tick();
-    // The counter runs one-shot for 10 of its input cycles.
+    // The counter runs one-shot for a hundredth of a second of its input.
     void armTick();
+    // Whole cycles of the divided clock for the next tick: the clock's rate
+    // x 100 / 1000000 / 100 (10 at 10 MHz, and 10 without a rate), the
+    // fraction carried to the tick after, so that no time is lost.
+    uint32_t nextTickLoad();
 
     void initAfterChildren() override;
     void resetOwnState(int level) override;
@@ -63,6 +68,8 @@ private:
     // Reaches the counter's "$control" for its reset at init.
     Builtin__ControlProtocol_45 counterControl_;
     Component__CounterModule* callBack100HzCounter_ = nullptr;
+    // Cycles of the divided clock owed to the ticks, below one between ticks.
+    double tickCycles_ = 0;
     loom::periph::FpgaSysCtrlRegisters registers_{*this};
 };
 

@@ -10,6 +10,6 @@ namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 inline constexpr const char* kBoardTypeName = "ZRK_TQB2_UVO";
 
 inline constexpr auto kBoardProperties = loom::compositeProperties(
-    {kBoardTypeName, "System", "TQB2 DUT with UVO DMAC", "", loom::kGeneratedTypeVersion});
+    {kBoardTypeName, "System", "TQB2 DUT with UVO DMAC", "", loom::kReleaseVersionText});
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

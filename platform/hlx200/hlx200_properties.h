@@ -10,6 +10,6 @@ namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 inline constexpr const char* kHLX200TypeName = "HLX200";
 
 inline constexpr auto kHLX200Properties = loom::compositeProperties(
-    {kHLX200TypeName, "System", "HLX-200 subsystem", "", loom::kGeneratedTypeVersion});
+    {kHLX200TypeName, "System", "HLX-200 subsystem", "", loom::kReleaseVersionText});
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -33,7 +33,8 @@ constexpr loom::CompositeParameterRow storedRow(const loom::ParameterRow& row, b
             row.maxValue,
             row.defaultValue,
             row.defaultString,
-            row.description};
+            row.description,
+            row.isRunTime != 0};
 }
 
 namespace composite_parameters_detail {

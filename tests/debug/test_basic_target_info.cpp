@@ -7,7 +7,6 @@
 
 #include "debug/core/basic_component_factory.h"
 #include "debug/core/basic_target_info.h"
-#include "debug/core/release_version.h"
 #include "golden_file.h"
 
 namespace {
@@ -65,7 +64,7 @@ TEST(BasicTargetInfo, BuildsItsRecordsOnceFromTheDescription) {
     const quorix::QEDITargetInfo_t* info = uart.getTargetInfo();
     EXPECT_STREQ(info->targetName, "PL_UART");
     EXPECT_STREQ(info->instanceName, "");
-    EXPECT_STREQ(info->version, loom::kReleaseVersionText);
+    EXPECT_STREQ(info->version, "11.22.38");  // the text most generated types carry
     EXPECT_STREQ(info->description, "A serial port");
     EXPECT_STREQ(info->classification, "Peripheral");
     EXPECT_EQ(info->parameterCount, 5u);

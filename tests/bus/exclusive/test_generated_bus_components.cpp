@@ -13,8 +13,8 @@
 #include "bus/interconnect/bus_mapper.h"
 #include "bus/master/bus_master_factory.h"
 #include "debug/core/qedi_target_records.h"
-#include "debug/core/release_version.h"
 #include "tests/bus/master/master_fixture.h"
+#include "tests/support/release_text.h"
 
 namespace qfx::testing {
 namespace {
@@ -195,7 +195,7 @@ TEST(GeneratedBusComponents, FactoryListsTheOwnEntryThenTheChilds) {
         EXPECT_EQ(own.instancePath, "");
         EXPECT_STREQ(own.targetInfo->targetName, type.name);
         EXPECT_STREQ(own.targetInfo->description, type.description);
-        EXPECT_STREQ(own.targetInfo->version, loom::kReleaseVersionText);
+        EXPECT_STREQ(own.targetInfo->version, zrk_test::kReleaseText);
         EXPECT_EQ(own.parameterCount, 0u);
         for (uint32_t i = 0; i < child->getNumberOfEntries(); ++i) {
             const std::string path = factory->getEntry(1 + i)->instancePath;

@@ -13,7 +13,7 @@
 #include "bus/slave/bus_slave.h"
 #include "debug/core/qedi_parameter_records.h"
 #include "debug/core/qedi_target_records.h"
-#include "debug/core/release_version.h"
+#include "tests/support/release_text.h"
 
 namespace WarningMemory_NS {
 namespace {
@@ -43,7 +43,7 @@ TEST(WarningMemory, FactoryDescribesSevenParameters) {
     const loom::ComponentInstanceInfo& entry = *factory->getEntry(0);
     EXPECT_STREQ(entry.targetInfo->targetName, "WarningMemory");
     EXPECT_STREQ(entry.targetInfo->description, "WarningMemory");
-    EXPECT_STREQ(entry.targetInfo->version, loom::kReleaseVersionText);
+    EXPECT_STREQ(entry.targetInfo->version, zrk_test::kReleaseText);
     EXPECT_STREQ(entry.targetInfo->classification, "Peripheral");
     ASSERT_EQ(entry.parameterCount, std::size(expected));
     for (uint32_t i = 0; i < entry.parameterCount; ++i) {

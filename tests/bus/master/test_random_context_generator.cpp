@@ -3,6 +3,7 @@
 // page watchers, far atomics, and the paired defaults of its interface.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -320,6 +321,45 @@ TEST_F(RandomContextFastRam, WhichAccessesTakeTheFastRam) {
             const std::vector<uint8_t> expected(bytes, isRead ? 0xfa : 0x5a);
             const uint8_t* bytesThere = isRead ? buffer.data() : slab().memory() + c.address;
             EXPECT_EQ(std::vector<uint8_t>(bytesThere, bytesThere + bytes), expected);
+        }
+    }
+}
+
+// The bus carries beats no larger than a page (size codes up to 12), or none
+// (-1); slaves take up to 16-byte beats and the attribution unit 32-byte
+// records. Any other code is refused on either path: nothing sent, nothing
+// copied, every status byte 2, response 2.
+TEST_F(RandomContextFastRam, SizeCodesTheBusDoesNotCarryAreRefused) {
+    const struct {
+        int32_t size;
+        bool carried;
+    } cases[] = {{-1, true},  {0, true},   {1, true},          {2, true},         {3, true},   {4, true},
+                 {5, true},   {-2, false}, {13, false},        {31, false},       {32, false}, {40, false},
+                 {63, false}, {64, false}, {INT32_MAX, false}, {INT32_MIN, false}};
+    for (const bool withFastRam : {false, true}) {
+        for (const bool isRead : {true, false}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::to_string(c.size) + (isRead ? " read" : " write") +
+                             (withFastRam ? " with fast RAM" : ""));
+                RcBench bench(0x10000, withFastRam ? fastRam.get() : nullptr);
+                std::memset(slab().memory() + 0x1000, 0xfa, 64);
+                std::vector<uint8_t> buffer(64, 0x5a), status(2, 0xee);
+                AccessDescriptor descriptor = describe(c.size, 2, buffer.data(), status.data());
+
+                const Tx_Result response =
+                    isRead ? bench.read(0x1000, descriptor) : bench.write(0x1000, descriptor);
+
+                if (c.carried) {
+                    EXPECT_EQ(response, Tx_Result::OK);
+                    continue;
+                }
+                EXPECT_EQ(response, Tx_Result::ABORT);
+                EXPECT_EQ(status, (std::vector<uint8_t>{2, 2}));
+                EXPECT_EQ(bench.bus.memory.portCalls, 0);
+                EXPECT_EQ(buffer, std::vector<uint8_t>(64, 0x5a));
+                EXPECT_EQ(std::vector<uint8_t>(slab().memory() + 0x1000, slab().memory() + 0x1040),
+                          std::vector<uint8_t>(64, 0xfa));
+            }
         }
     }
 }

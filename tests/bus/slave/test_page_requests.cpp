@@ -325,6 +325,29 @@ TEST_F(PageRequests, BurstPastThePageEndIsAbortedWholeAndTouchesNoStorage) {
     EXPECT_EQ(load(0x2000, 8), counting(8));
 }
 
+// Beats wider than a page, however wide, are aborted whole like a burst
+// past the page's end, and the data pointer stays on the first beat.
+TEST_F(PageRequests, BeatsWiderThanAPageAreAbortedWhole) {
+    memory();
+    for (const int32_t size : {13, 31, 32, 40, 63}) {
+        for (const bool isRead : {true, false}) {
+            SCOPED_TRACE(std::to_string(size) + (isRead ? " read" : " write"));
+            Bytes payload(16, 0x77);
+            std::array<uint8_t, 2> status;
+            status.fill(kUnset);
+            RequestRecord wide = burst(payload.data(), 1, 2, status.data());
+            wide.size = size;
+            EXPECT_EQ((isRead ? reader.access(0x1000, wide) : writer.access(0x1000, wide)).status,
+                      Tx_Result::ABORT);
+            EXPECT_EQ(wide.beatIndex, 2u);
+            EXPECT_EQ(wide.data, payload.data());
+            for (uint8_t s : status) EXPECT_EQ(s, kAbort);
+            EXPECT_EQ(payload, Bytes(16, 0x77));
+            EXPECT_EQ(load(0x1000, 16), Bytes(16, 0));
+        }
+    }
+}
+
 TEST_F(PageRequests, StoppedSplitReportsAbortForBeatsItNeverReached) {
     splitPageInto32ByteRegions();
     memory(0x1020, 0x1040, ABORT_DATA_ACCESS);

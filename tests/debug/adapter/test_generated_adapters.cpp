@@ -14,6 +14,7 @@
 #include "debug/core/debug_adapter_maker.h"
 #include "framework/threadcomp/generated_factories.h"
 #include "tests/support/fake_scheduler.h"
+#include "tests/support/release_text.h"
 
 namespace {
 
@@ -22,54 +23,52 @@ namespace gen = ZRK_TQB2_Tessel_Z44_UVO_NMS;
 struct ExpectedRow {
     const char* type;
     const char* version;
-    uint32_t etfr;
-    bool ownRegisters;
 };
 
 // The adapters as the component types list them, "release" spelled out.
 const ExpectedRow kExpectedRows[] = {
-    {"ZRK_TQB2_Tessel_Z44_UVO", "1.0", 0, false},
-    {"ZRK_TQB2_UVO", "11.22.38", 0, false},
-    {"QWELL_GPIO", "11.22.38", 1, true},
-    {"GPIO_Connection_Test", "1.0", 0, false},
-    {"GPIO_Port_Transfer", "1.0", 0, false},
-    {"GPIO1_Connection_Test", "1.0", 0, false},
-    {"RAMDevice", "11.22.38", 0, false},
-    {"QWELL_UART", "11.22.38", 1, true},
-    {"TQB2_VGA", "11.22.38", 0, false},
-    {"TarnSS_PeripheralProtectionController", "11.22.38", 0, false},
-    {"QWELL_SysCtrl", "11.22.38", 1, true},
-    {"QWELL_Watchdog", "11.22.38", 1, true},
-    {"OrGate", "11.22.38", 0, false},
-    {"BD417_DMAC", "11.22.38", 1, true},
-    {"ClockTimerThread", "11.22.38", 0, false},
-    {"ClockTimerThread64", "11.22.38", 0, false},
-    {"SchedulerThread", "11.22.38", 0, false},
-    {"SchedulerThreadEvent", "11.22.38", 0, false},
-    {"LabellerIdauSecurity", "11.22.38", 0, false},
-    {"SecurityModifier", "11.22.38", 0, false},
-    {"QFXBusRouter", "11.22.38", 0, false},
-    {"QFXBusExclusiveSquasher", "11.22.38", 0, false},
-    {"FPGA_SysCtrl", "11.22.38", 1, true},
-    {"CounterModule", "11.22.38", 0, false},
-    {"TarnSS_MemoryProtectionController", "11.22.38", 1, true},
-    {"TQB2_Audio", "11.22.38", 0, false},
-    {"QWELL_DualTimer", "11.22.38", 1, true},
-    {"TQB2_LCD", "11.22.38", 0, false},
-    {"TQB2_SecureCtrl", "11.22.38", 1, true},
-    {"QWELL_Timer", "11.22.38", 1, true},
-    {"TQB2_Visualisation", "11.22.38", 0, false},
-    {"BS223_SSP_TQB2", "0.0.2479", 1, true},
-    {"SignalRouter", "unreleased", 0, false},
-    {"HLX200", "11.22.38", 0, false},
-    {"TarnSS_AccessControlGate", "11.22.38", 0, false},
-    {"TarnSS_CPUIdentity", "11.22.38", 1, true},
-    {"TarnSS_SystemControl", "11.22.38", 1, true},
-    {"TarnSS_SystemInfo", "11.22.38", 1, true},
-    {"TarnSS_MessageHandlingUnit", "11.22.38", 1, true},
-    {"TAVI_DualTimer", "1.0", 0, false},
-    {"TQB2_TouchScreen", "11.22.38", 1, true},
-    {"VELKTesselZ44JXT", "11.22.38", 1, true},
+    {"ZRK_TQB2_Tessel_Z44_UVO", "1.0"},
+    {"ZRK_TQB2_UVO", "11.22.38"},
+    {"QWELL_GPIO", "11.22.38"},
+    {"GPIO_Connection_Test", "1.0"},
+    {"GPIO_Port_Transfer", "1.0"},
+    {"GPIO1_Connection_Test", "1.0"},
+    {"RAMDevice", "11.22.38"},
+    {"QWELL_UART", "11.22.38"},
+    {"TQB2_VGA", "11.22.38"},
+    {"TarnSS_PeripheralProtectionController", "11.22.38"},
+    {"QWELL_SysCtrl", "11.22.38"},
+    {"QWELL_Watchdog", "11.22.38"},
+    {"OrGate", "11.22.38"},
+    {"BD417_DMAC", "11.22.38"},
+    {"ClockTimerThread", "11.22.38"},
+    {"ClockTimerThread64", "11.22.38"},
+    {"SchedulerThread", "11.22.38"},
+    {"SchedulerThreadEvent", "11.22.38"},
+    {"LabellerIdauSecurity", "11.22.38"},
+    {"SecurityModifier", "11.22.38"},
+    {"QFXBusRouter", "11.22.38"},
+    {"QFXBusExclusiveSquasher", "11.22.38"},
+    {"FPGA_SysCtrl", "11.22.38"},
+    {"CounterModule", "11.22.38"},
+    {"TarnSS_MemoryProtectionController", "11.22.38"},
+    {"TQB2_Audio", "11.22.38"},
+    {"QWELL_DualTimer", "11.22.38"},
+    {"TQB2_LCD", "11.22.38"},
+    {"TQB2_SecureCtrl", "11.22.38"},
+    {"QWELL_Timer", "11.22.38"},
+    {"TQB2_Visualisation", "11.22.38"},
+    {"BS223_SSP_TQB2", "0.0.2479"},
+    {"SignalRouter", "unreleased"},
+    {"HLX200", "11.22.38"},
+    {"TarnSS_AccessControlGate", "11.22.38"},
+    {"TarnSS_CPUIdentity", "11.22.38"},
+    {"TarnSS_SystemControl", "11.22.38"},
+    {"TarnSS_SystemInfo", "11.22.38"},
+    {"TarnSS_MessageHandlingUnit", "11.22.38"},
+    {"TAVI_DualTimer", "1.0"},
+    {"TQB2_TouchScreen", "11.22.38"},
+    {"VELKTesselZ44JXT", "11.22.38"},
 };
 
 TEST(GeneratedAdapterRows, MatchTheComponentTypes) {
@@ -79,8 +78,6 @@ TEST(GeneratedAdapterRows, MatchTheComponentTypes) {
         const loom::GeneratedAdapterRow& row = loom::kGeneratedAdapterRows[i];
         EXPECT_STREQ(row.typeName, expected.type);
         EXPECT_STREQ(row.version, expected.version) << expected.type;
-        EXPECT_EQ(row.etfrRegisterId, expected.etfr) << expected.type;
-        EXPECT_EQ(row.ownRegisters, expected.ownRegisters) << expected.type;
         const bool ram = std::strcmp(expected.type, "RAMDevice") == 0;
         EXPECT_EQ(row.special,
                   ram ? loom::GeneratedAdapterSpecial::ramContents : loom::GeneratedAdapterSpecial::none)
@@ -108,9 +105,8 @@ TEST(GeneratedAdapter, TargetFeaturesComeFromTheRow) {
     struct Case {
         const char* type;
         const char* version;
-        uint32_t etfr;
     };
-    for (const Case& c : {Case{"QWELL_GPIO", "11.22.38", 1}, Case{"GPIO_Port_Transfer", "1.0", 0}}) {
+    for (const Case& c : {Case{"QWELL_GPIO", "11.22.38"}, Case{"GPIO_Port_Transfer", "1.0"}}) {
         StandInComponent component("top:gpio0");
         loom::GeneratedAdapter adapter(*loom::findGeneratedAdapterRow(c.type), &component, nullptr);
         const quorix::QEDITargetFeatures_t features = featuresOf(adapter);
@@ -119,7 +115,8 @@ TEST(GeneratedAdapter, TargetFeaturesComeFromTheRow) {
         EXPECT_EQ(features.flagB, 0u);
         EXPECT_EQ(features.pcRegisterId, 0xFFFFFFFFu);
         EXPECT_EQ(features.flagC, 1u);
-        EXPECT_EQ(features.extendedTargetFeatureRegisterId, c.etfr);
+        // The component's register table names the "ETFR" register, not the row.
+        EXPECT_EQ(features.extendedTargetFeatureRegisterId, 0xFFFFFFFFu);
         EXPECT_EQ(adapter.getInstanceName(), "gpio0");
     }
 }
@@ -224,7 +221,6 @@ TEST(DebugAdapterMaker, MakesTheAdapterOfTheTypesRow) {
     ASSERT_NE(adapter, nullptr);
     const quorix::QEDITargetFeatures_t features = featuresOf(*adapter);
     EXPECT_STREQ(features.featureName, "QWELL_GPIO");
-    EXPECT_EQ(features.extendedTargetFeatureRegisterId, 1u);
     EXPECT_EQ(loom::qediBaseView(adapter.get())->getInstanceName(), "gpio0");
 }
 
@@ -242,8 +238,7 @@ void expectDeclaredAdapter(loom::ComponentFactory* (*makeFactory)()) {
     ASSERT_NE(adapter, nullptr);
     const quorix::QEDITargetFeatures_t features = featuresOf(*adapter);
     EXPECT_STREQ(features.featureName, typeName);
-    EXPECT_STREQ(features.featureVersion, loom::kGeneratedTypeVersion);
-    EXPECT_EQ(features.extendedTargetFeatureRegisterId, 0u);
+    EXPECT_STREQ(features.featureVersion, zrk_test::kReleaseText);
     EXPECT_EQ(loom::qediBaseView(adapter.get())->getInstanceName(), "thread0");
 }
 

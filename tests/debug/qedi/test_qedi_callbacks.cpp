@@ -103,18 +103,35 @@ TEST_F(QEDICallbacks, RegisteringAgainReplacesTheFlagsOfTheOneEntry) {
     EXPECT_FALSE(fanOut.anyEnabled(quorix::kFlagMessage));
 }
 
+// The fan-out object and the debug interface answer alike, but for the
+// removal of a null callback.
 TEST_F(QEDICallbacks, RegistrationCodes) {
-    FakeDebuggerCallback callback, stranger;
-    const auto flags = flagsWith({quorix::kFlagRefresh});
-    EXPECT_EQ(fanOut.addCallback(nullptr, flags.data()), quorix::QEDI_RET_INVALID_ARGUMENT);
-    EXPECT_EQ(fanOut.addCallback(&callback, nullptr), quorix::QEDI_RET_INVALID_ARGUMENT);
-    EXPECT_EQ(fanOut.addCallback(&callback, flags.data()), quorix::QEDI_RET_OK);
-    EXPECT_EQ(fanOut.removeCallback(nullptr), quorix::QEDI_RET_INVALID_ARGUMENT);
-    EXPECT_EQ(fanOut.removeCallback(&stranger), quorix::QEDI_RET_INVALID_ARGUMENT);
-    EXPECT_EQ(fanOut.removeCallback(&callback), quorix::QEDI_RET_OK);
-    EXPECT_EQ(fanOut.removeCallback(&callback), quorix::QEDI_RET_INVALID_ARGUMENT);
-    fanOut.refresh(2);
-    EXPECT_EQ(callback.lines(), Lines{});
+    using Callback = quorix::QEDICallbackObj*;
+    const struct {
+        const char* name;
+        std::function<quorix::QEDIReturn_t(Callback, const uint8_t*)> add;
+        std::function<quorix::QEDIReturn_t(Callback)> remove;
+        quorix::QEDIReturn_t removingNull;
+    } registrars[] = {
+        {"fan-out object", [&](Callback c, const uint8_t* f) { return fanOut.addCallback(c, f); },
+         [&](Callback c) { return fanOut.removeCallback(c); }, quorix::QEDI_RET_INVALID_ARGUMENT},
+        {"debug interface", [&](Callback c, const uint8_t* f) { return base.QEDIXfaceAddCallback(c, f); },
+         [&](Callback c) { return base.QEDIXfaceRemoveCallback(c); }, quorix::QEDI_RET_BAD_VALUE},
+    };
+    for (const auto& r : registrars) {
+        SCOPED_TRACE(r.name);
+        FakeDebuggerCallback callback, stranger;
+        const auto flags = flagsWith({quorix::kFlagRefresh});
+        EXPECT_EQ(r.add(nullptr, flags.data()), quorix::QEDI_RET_INVALID_ARGUMENT);
+        EXPECT_EQ(r.add(&callback, nullptr), quorix::QEDI_RET_INVALID_ARGUMENT);
+        EXPECT_EQ(r.add(&callback, flags.data()), quorix::QEDI_RET_OK);
+        EXPECT_EQ(r.remove(nullptr), r.removingNull);
+        EXPECT_EQ(r.remove(&stranger), quorix::QEDI_RET_INVALID_ARGUMENT);
+        EXPECT_EQ(r.remove(&callback), quorix::QEDI_RET_OK);
+        EXPECT_EQ(r.remove(&callback), quorix::QEDI_RET_INVALID_ARGUMENT);
+        fanOut.refresh(2);
+        EXPECT_EQ(callback.lines(), Lines{});
+    }
 }
 
 TEST_F(QEDICallbacks, FindsItsInterfacesByName) {

@@ -6,7 +6,6 @@
 #include "framework/clock/clock_divider.h"
 #include "framework/trace/component_trace.h"
 #include "framework/trace/event_source_base.h"
-#include "runtime/layer_version.h"
 #include "tests/support/fake_scheduler.h"
 
 namespace {
@@ -43,7 +42,7 @@ TEST_F(DividerWithStub, StubAppearsUnderTheHierarchicalNameWithBothSources) {
     quorix::QEDITargetFeatures_t features;
     ASSERT_EQ(stub->QEDIGetTargetFeatures(&features), quorix::QEDI_RET_OK);
     EXPECT_STREQ(features.featureName, "ClockDivider");
-    EXPECT_STREQ(features.featureVersion, kLayerVersionText);
+    EXPECT_STREQ(features.featureVersion, "11.22.38");
 
     loom::ComponentTrace& trace = stub->componentTrace();
     EXPECT_EQ(divider->traceRegistry(), &trace);
@@ -65,7 +64,7 @@ TEST(ClockDividerWithoutStub, ListsItsSourcesInAPlainRegistry) {
     EXPECT_TRUE(divider.debugInterfaces().empty());
     loom::ComponentTrace* trace = divider.traceRegistry();
     EXPECT_STREQ(trace->getTargetName(), "ClockDivider");
-    EXPECT_STREQ(trace->getTargetVersion(), kLayerVersionText);
+    EXPECT_STREQ(trace->getTargetVersion(), "11.22.38");
     EXPECT_EQ(fullNameOfRate(*trace), "<UNKNOWN ClockDivider>.rate");
 }
 

@@ -61,10 +61,11 @@ private:
 enum ParameterRow { kFlag, kLevel, kByte, kLabel };
 
 inline constexpr loom::CompositeParameterRow kPairParameters[] = {
-    {"flag", 0x10, loom::CompositeParameterKind::kBool, 1, false, 0, 1, 1, "true", "a flag"},
-    {"level", 0x11, loom::CompositeParameterKind::kInt, 32, true, -5, 100, 7, "7", "a signed level"},
-    {"byte", 0x12, loom::CompositeParameterKind::kInt, 8, false, 0, -1, 0, "0", "a byte without range"},
-    {"label", 0x13, loom::CompositeParameterKind::kText, 0, false, 0, 0, 0, "abc", "a text"},
+    {"flag", 0x10, loom::CompositeParameterKind::kBool, 1, false, 0, 1, 1, "true", "a flag", true},
+    {"level", 0x11, loom::CompositeParameterKind::kInt, 32, true, -5, 100, 7, "7", "a signed level", false},
+    {"byte", 0x12, loom::CompositeParameterKind::kInt, 8, false, 0, -1, 0, "0", "a byte without range",
+     false},
+    {"label", 0x13, loom::CompositeParameterKind::kText, 0, false, 0, 0, 0, "abc", "a text", false},
 };
 inline constexpr uint32_t kPairAccessorOrder[] = {0x11, 0x13, 0x10, 0x12};
 inline const loom::StaticProperty kPairProperties[] = {

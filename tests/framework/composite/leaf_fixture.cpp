@@ -36,8 +36,8 @@ ZRK_PARAMETER_FILTER(ParameterFilter_cell_of_Cell_to_Gauge, kCellFilterRows)
 const loom::PassedValue kCellValues[] = {{"size", "4096", nullptr, nullptr}};
 
 constexpr loom::GeneratedAdapterRow kAdapterRows[] = {
-    {"Gauge", "1.0", 1, true, loom::GeneratedAdapterSpecial::none},
-    {"Cell", "1.0", 0, false, loom::GeneratedAdapterSpecial::none},
+    {"Gauge", "1.0", loom::GeneratedAdapterSpecial::none},
+    {"Cell", "1.0", loom::GeneratedAdapterSpecial::none},
 };
 
 quorix::QEDI* makeAdapter(const char* type, LoomComposerComponent* component, loom::ComponentBase* system) {

@@ -77,6 +77,10 @@ TEST_F(CompositeControl, TheAdapterListsTheParametersInAccessorOrder) {
     ASSERT_EQ(count, 4u);
     EXPECT_EQ((std::vector<uint32_t>{infos[0].id, infos[1].id, infos[2].id, infos[3].id}),
               (std::vector<uint32_t>{0x11, 0x13, 0x10, 0x12}));
+    // Only "flag" is changeable while the simulation runs.
+    EXPECT_EQ((std::vector<uint32_t>{infos[0].isRunTime, infos[1].isRunTime, infos[2].isRunTime,
+                                     infos[3].isRunTime}),
+              (std::vector<uint32_t>{0, 0, 1, 0}));
 
     quorix::QEDIParameterValue_t value;
     value.parameterId = 0x11;

@@ -39,7 +39,7 @@ protected:
     loom::LOOMControlProtocol control;
 };
 
-TEST_F(LeafDebugView, OwnRegistersComeBeforeEtfrWhichIsThenNumberOne) {
+TEST_F(LeafDebugView, OwnRegistersComeBeforeEtfrWhichTheFeaturesNameByItsPlace) {
     const struct {
         const char* name;
         const char* group;
@@ -59,7 +59,8 @@ TEST_F(LeafDebugView, OwnRegistersComeBeforeEtfrWhichIsThenNumberOne) {
         EXPECT_EQ(entry.registerNumber, expected[i].number) << expected[i].name;
         EXPECT_EQ(entry.bitsWide, expected[i].bits) << expected[i].name;
     }
-    EXPECT_EQ(adapter.targetFeatures.extendedTargetFeatureRegisterId, 1u);
+    // Register ids follow the table: "ETFR" is register 2 here.
+    EXPECT_EQ(adapter.targetFeatures.extendedTargetFeatureRegisterId, 2u);
 
     const InspectedAdapter& cellAdapter = adapterOf(gauge->cell);
     ASSERT_EQ(cellAdapter.registerTable.size(), 1u);

@@ -13,6 +13,7 @@
 #include "framework/generated/generated_type_records.h"
 #include "generated_record_text.h"
 #include "generated_test_tree.h"
+#include "tests/support/release_text.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(GeneratedFactory, StaticRecordsEndWithAnUncountedSentinel) {
     EXPECT_EQ(recordText(records.parameterInfos[2]), recordText(expectedSentinel));
     EXPECT_STREQ(records.parameterInfos[1].name, "master_id");
 
-    const quorix::QEDITargetInfo_t expectedTarget("TreeLeaf", loom::kGeneratedTypeVersion,
+    const quorix::QEDITargetInfo_t expectedTarget("TreeLeaf", zrk_test::kReleaseText,
                                                   "Bottom of the test tree.", "Test", 2);
     EXPECT_EQ(recordText(*records.targetInfo), recordText(expectedTarget));
 

@@ -15,7 +15,7 @@
 #include "debug/core/factory_handle.h"
 #include "hostio/bridges/vsocket_bridge.h"
 #include "hostio/bridges/vsocket_bridge_factory.h"
-#include "open_descriptors.h"
+#include "tests/support/open_descriptors.h"
 
 namespace bridges_test {
 namespace {
@@ -176,12 +176,12 @@ TEST_F(SocketBridgeBench, BindToPortZeroAnswersMinusThree) {
 }
 
 TEST_F(SocketBridgeBench, TheLastBridgeClosesTheTableAndANewOneStartsEmpty) {
-    const int before = openDescriptors();
+    const int before = zrk_test::openDescriptors();
     ASSERT_EQ(run(SOCKET, 0x100, {1, 2, 0}), 0);
     ASSERT_EQ(run(SOCKET, 0x100, {1, 2, 0}), 1);
-    EXPECT_EQ(openDescriptors(), before + 2);
+    EXPECT_EQ(zrk_test::openDescriptors(), before + 2);
     bridge_.reset();
-    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(zrk_test::openDescriptors(), before);
     const loom::FactoryHandle factory(KPX::makeVSocketBridgeFactory());
     std::unique_ptr<loom::ComponentBase> next(factory->instantiate("board:kpx_vsocket", nullptr, {}));
     BridgeRig nextRig(*next);

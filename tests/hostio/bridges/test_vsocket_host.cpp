@@ -14,7 +14,7 @@
 
 #include "hostio/bridges/vsocket_codes.h"
 #include "hostio/bridges/vsocket_host.h"
-#include "open_descriptors.h"
+#include "tests/support/open_descriptors.h"
 
 namespace bridges_test {
 namespace {
@@ -92,16 +92,16 @@ TEST(VSocketHost, FullTableAnswers64AndClosesTheSurplusDescriptor) {
     VSocketHost host;
     for (uint32_t n = 0; n < VSocketHost::kSlots; ++n)
         ASSERT_EQ(host.socket(kIPv4, kDatagram, 0), int32_t(n));
-    const int before = openDescriptors();
+    const int before = zrk_test::openDescriptors();
     EXPECT_EQ(host.socket(kIPv4, kDatagram, 0), 64);
-    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(zrk_test::openDescriptors(), before);
     EXPECT_EQ(host.send(64, reinterpret_cast<const uint8_t*>("x"), 1), -3);
     // The lowest free slot is reused.
     EXPECT_EQ(host.close(5), 0);
     EXPECT_EQ(host.close(5), -3);
     EXPECT_EQ(host.socket(kIPv4, kDatagram, 0), 5);
     host.init();
-    EXPECT_EQ(openDescriptors(), before - 64);
+    EXPECT_EQ(zrk_test::openDescriptors(), before - 64);
 }
 
 TEST(VSocketHost, InvalidRequestsAnswerMinusThree) {

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <poll.h>
@@ -24,6 +25,7 @@
 #include "net/pktif/pkt_none.h"
 #include "net/vep/virtual_ethernet.h"
 #include "tests/net/pipe/pipe_peer.h"
+#include "tests/support/open_descriptors.h"
 
 namespace pipe_test {
 namespace {
@@ -211,6 +213,35 @@ TEST(PipeStart, AConnectCutShortByASignalStillConnects) {
     close(filler);
     close(listener);
     sigaction(SIGUSR1, &previous, nullptr);
+}
+
+// Failed attempts, repeated, leave no descriptor open; an address the
+// resolver refuses is reported with the resolver's text.
+TEST(PipeConnect, FailuresCloseTheirSocket) {
+    uint16_t closedPort;
+    {
+        PipePeer gone;
+        closedPort = gone.port();
+    }
+    struct Case {
+        const char* host;
+        std::string error;
+    } cases[] = {
+        {"127.0.0.1", "Failed to connect to port " + std::to_string(closedPort) + ". Error=111\n"},
+        // An IPv6 literal asked for as IPv4: refused without a name server.
+        {"::1", std::string("Failed to get address for ::1. Error=") + gai_strerror(EAI_ADDRFAMILY) + "\n"},
+    };
+    for (const Case& c : cases) {
+        ClientSock socket(c.host, closedPort);
+        const int before = zrk_test::openDescriptors();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(socket.Connect()) << c.host;
+        EXPECT_FALSE(socket.Connect()) << c.host;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error + c.error);
+        EXPECT_EQ(socket.fd, -1) << c.host;
+        EXPECT_FALSE(socket.connected) << c.host;
+        EXPECT_EQ(zrk_test::openDescriptors(), before) << c.host;
+    }
 }
 
 TEST(PipeTraffic, DataBeforeTheWelcomeIsDroppedAndAfterItQueuedWithItsStatus) {

@@ -6,6 +6,7 @@
 #include "debug/core/qedi.h"
 #include "peripherals/fpga/fpga_sysctrl.h"
 #include "tests/peripherals/rig/component_under_test.h"
+#include "tests/support/etfr_register.h"
 #include "tests/support/fake_scheduler.h"
 
 namespace {
@@ -34,9 +35,7 @@ TEST_F(FpgaDebugView, PropertiesNameTheType) {
 
 TEST_F(FpgaDebugView, NineRegistersBeforeEtfrRunTheRegisterRoutines) {
     periph_rig::DebugView view = dut.debugView();
-    quorix::QEDITargetFeatures_t features;
-    ASSERT_EQ(view.target().QEDIGetTargetFeatures(&features), quorix::QEDI_RET_OK);
-    EXPECT_EQ(features.extendedTargetFeatureRegisterId, 1u);
+    EXPECT_EQ(zrk_test::extendedTargetFeatureRegisterName(view.target()), "ETFR");
     // Within one tick each access of the up-counter adds one scaled unit.
     EXPECT_EQ(view.readRegister("FpgaCOUNTER"), 1u);
     EXPECT_EQ(view.readRegister("FpgaCOUNTER"), 2u);

@@ -10,6 +10,7 @@
 #include "peripherals/fpga/fpga_sysctrl.h"
 #include "peripherals/fpga/fpga_sysctrl_filter.h"
 #include "tests/support/fake_scheduler.h"
+#include "tests/support/release_text.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(FpgaSysCtrlFactory, EntriesHideTheDividersRatio) {
     }
     const quorix::QEDITargetInfo_t& own = *made.factory->getEntry(0)->targetInfo;
     EXPECT_STREQ(own.targetName, "FPGA_SysCtrl");
-    EXPECT_STREQ(own.version, loom::kGeneratedTypeVersion);
+    EXPECT_STREQ(own.version, zrk_test::kReleaseText);
     EXPECT_STREQ(own.description, "FPGA SysCtrl timers LEDs and switches.");
     EXPECT_STREQ(own.classification, "Peripheral");
 }

@@ -1,6 +1,6 @@
 // The FPGA system control from its factory on the rig, its clock at 10 MHz
-// and a scripted master on its register window; one simulation per test
-// case.
+// unless a case names another, and a scripted master on its register window;
+// one simulation per test case.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,8 +17,8 @@ namespace reg = loom::periph::fpga_reg;
 constexpr uint64_t kClockHz = 10'000'000;
 
 struct FpgaBench {
-    FpgaBench()
-        : bench(kClockHz, ZRK_TQB2_Tessel_Z44_UVO_NMS::create_FPGA_SysCtrl_factory(),
+    explicit FpgaBench(uint64_t clockHz = kClockHz)
+        : bench(clockHz, ZRK_TQB2_Tessel_Z44_UVO_NMS::create_FPGA_SysCtrl_factory(),
                 {"clock", {}, "qfxBus"}) {
         bench.start();
     }
@@ -29,8 +29,10 @@ struct FpgaBench {
     bool done = false;
 };
 
-TEST(FpgaSysCtrlTimed, TheTickRearmsItselfAndCountsAHundredASecond) {
-    FpgaBench fpga;
+// The 100 Hz count and the 1 Hz count keep their rates in simulated time
+// whatever the clock's: 99 just before one second, 100 just after.
+void expectAHundredTicksASecond(uint64_t clockHz) {
+    FpgaBench fpga(clockHz);
     zrk_test::atStart([&] {
         fpga.until(0.995);
         fpga.cpu().readChecked("CLK100HZ at 0.995 s", {reg::CLK100HZ}, 99);
@@ -42,6 +44,20 @@ TEST(FpgaSysCtrlTimed, TheTickRearmsItselfAndCountsAHundredASecond) {
     });
     zrk_test::runFor(sc_core::sc_time(1.01, sc_core::SC_SEC));
     EXPECT_TRUE(fpga.done);
+}
+
+TEST(FpgaSysCtrlTimed, TheTickRearmsItselfAndCountsAHundredASecond) {
+    expectAHundredTicksASecond(kClockHz);
+}
+
+// The board's clock: 25 cycles of the divided clock a tick.
+TEST(FpgaSysCtrlTimed, AtTheBoards25MHzTheCountsKeepTheirRates) {
+    expectAHundredTicksASecond(25'000'000);
+}
+
+// 12.5 cycles of the divided clock a tick: 12 and 13 by turns.
+TEST(FpgaSysCtrlTimed, AtARateOfFractionalTicksTheCountsKeepTheirRates) {
+    expectAHundredTicksASecond(12'500'000);
 }
 
 TEST(FpgaSysCtrlTimed, AResetInMidRunClearsTheCountsAndTheTickGoesOn) {

@@ -13,7 +13,7 @@ namespace {
 
 // The rig's own test types, beside the platform's rows.
 constexpr loom::GeneratedAdapterRow kRigAdapterRows[] = {
-    {"SmallBlock", "1.0", 1, true, loom::GeneratedAdapterSpecial::none},
+    {"SmallBlock", "1.0", loom::GeneratedAdapterSpecial::none},
 };
 
 quorix::QEDI* makeRigAdapter(const char* typeName, LoomComposerComponent* component,

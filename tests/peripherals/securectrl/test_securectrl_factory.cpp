@@ -15,6 +15,7 @@
 #include "framework/generated/parameter_row.h"
 #include "peripherals/securectrl/tqb2_securectrl_filters.h"
 #include "securectrl_bench.h"
+#include "tests/support/release_text.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(SecureCtrlFactory, OneEntryWithSixteenParametersInOrder) {
     EXPECT_STREQ(own.targetInfo->targetName, "TQB2_SecureCtrl");
     EXPECT_STREQ(own.targetInfo->description, "TQB2 Secure Control Register Block");
     EXPECT_STREQ(own.targetInfo->classification, "Peripheral");
-    EXPECT_STREQ(own.targetInfo->version, loom::kGeneratedTypeVersion);
+    EXPECT_STREQ(own.targetInfo->version, zrk_test::kReleaseText);
     struct Parameter {
         const char* name;
         uint32_t id;

@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "framework/generated/generated_type_info.h"
 #include "framework/protocol/signal_protocols.h"
 #include "mpc_bench.h"
 #include "peripherals/security/tarnss_acg.h"
 #include "tests/peripherals/rig/input_driver.h"
+#include "tests/support/release_text.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ TEST(AcgFactory, OneEntryWithTheEnableParameter) {
     EXPECT_STREQ(own.targetInfo->targetName, "TarnSS_AccessControlGate");
     EXPECT_STREQ(own.targetInfo->description, "Tarn Subsystem Access Control Gate");
     EXPECT_STREQ(own.targetInfo->classification, "Other");
-    EXPECT_STREQ(own.targetInfo->version, loom::kGeneratedTypeVersion);
+    EXPECT_STREQ(own.targetInfo->version, zrk_test::kReleaseText);
     ASSERT_EQ(own.parameterCount, 1u);
     const quorix::QEDIParameterInfo_t& enabled = own.parameterInfos[0];
     EXPECT_STREQ(enabled.name, "enabled");

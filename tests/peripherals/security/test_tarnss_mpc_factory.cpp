@@ -13,6 +13,7 @@
 #include "framework/generated/parameter_row.h"
 #include "mpc_bench.h"
 #include "peripherals/security/tarnss_mpc_filter.h"
+#include "tests/support/release_text.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST(MpcFactory, OwnEntryWithFourParametersAndTheThreadEvent) {
     EXPECT_STREQ(own.targetInfo->targetName, "TarnSS_MemoryProtectionController");
     EXPECT_STREQ(own.targetInfo->description, "Tarn Subsystem Memory Protection Controller");
     EXPECT_STREQ(own.targetInfo->classification, "Peripheral");
-    EXPECT_STREQ(own.targetInfo->version, loom::kGeneratedTypeVersion);
+    EXPECT_STREQ(own.targetInfo->version, zrk_test::kReleaseText);
     struct Parameter {
         const char* name;
         uint32_t id;

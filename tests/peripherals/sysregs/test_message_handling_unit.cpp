@@ -9,6 +9,7 @@
 #include "peripherals/sysregs/tarnss_message_handling_unit.h"
 #include "sysregs_bench.h"
 #include "tests/peripherals/rig/signal_probe.h"
+#include "tests/support/etfr_register.h"
 
 namespace {
 
@@ -106,9 +107,7 @@ TEST(MessageHandlingUnit, TheDebuggerSeesSixRegistersWithTheirSideEffects) {
     EXPECT_EQ(bench.line[1].level(), SignalState::Asserted);
     view.writeRegister("CPU1INTR_STAT", 0);
     EXPECT_EQ(view.readRegister("CPU1INTR_STAT"), 0x3u);
-    quorix::QEDITargetFeatures_t features;
-    ASSERT_EQ(view.target().QEDIGetTargetFeatures(&features), quorix::QEDI_RET_OK);
-    EXPECT_EQ(features.extendedTargetFeatureRegisterId, 1u);
+    EXPECT_EQ(zrk_test::extendedTargetFeatureRegisterName(view.target()), "ETFR");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "framework/composite/leaf_component.h"
 #include "peripherals/timer/timer_factories.h"
 #include "tests/peripherals/rig/component_under_test.h"
+#include "tests/support/etfr_register.h"
 #include "tests/support/fake_scheduler.h"
 
 namespace {
@@ -24,7 +25,6 @@ struct ViewCase {
     const char* hidden;
     // The registers of group "Default", in order.
     std::vector<std::string> registers;
-    uint32_t etfrId;
     // The bus slave is shown through its filter.
     bool filteredBusSlave;
 };
@@ -36,7 +36,6 @@ const ViewCase kViews[] = {
      "Internal component used by BT841 Timer module",
      "1",
      {},
-     0,
      false},
     {&create_QWELL_Timer_factory,
      "QWELL_Timer",
@@ -44,7 +43,6 @@ const ViewCase kViews[] = {
      "VELK Timer Module",
      "0",
      {"TimerControl", "TimerValue", "TimerReload", "TimerStatusIntClr"},
-     1,
      true},
     {&create_QWELL_DualTimer_factory,
      "QWELL_DualTimer",
@@ -53,7 +51,6 @@ const ViewCase kViews[] = {
      "0",
      {"Timer1Load", "Timer1Value", "Timer1Control", "Timer1IntClr", "Timer1RIS", "Timer1MIS", "Timer1BGLoad",
       "Timer2Load", "Timer2Value", "Timer2Control", "Timer2IntClr", "Timer2RIS", "Timer2MIS", "Timer2BGLoad"},
-     1,
      true},
 };
 
@@ -101,9 +98,7 @@ TEST(TimerDebugView, ConfigureListsTheOwnRegistersBeforeEtfrAndProxiesTheFiltere
         quorix::QEDI& qedi = dut.debugView().target();
         EXPECT_EQ(registersOf(qedi, "Default"), c.registers);
         EXPECT_EQ(registersOf(qedi, "ExtendedTargetFeatureRegisterGroup"), std::vector<std::string>{"ETFR"});
-        quorix::QEDITargetFeatures_t features;
-        ASSERT_EQ(qedi.QEDIGetTargetFeatures(&features), quorix::QEDI_RET_OK);
-        EXPECT_EQ(features.extendedTargetFeatureRegisterId, c.etfrId);
+        EXPECT_EQ(zrk_test::extendedTargetFeatureRegisterName(qedi), "ETFR");
         const auto& proxies = dut.as<loom::LeafComponent>().childParameterProxies();
         EXPECT_EQ(proxies.find("busslave") != nullptr, c.filteredBusSlave);
     }

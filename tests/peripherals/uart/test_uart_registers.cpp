@@ -12,6 +12,7 @@
 #include "tests/peripherals/rig/component_under_test.h"
 #include "tests/peripherals/rig/scripted_master.h"
 #include "tests/peripherals/rig/signal_probe.h"
+#include "tests/support/etfr_register.h"
 #include "tests/support/fake_scheduler.h"
 
 namespace {
@@ -118,9 +119,7 @@ TEST_F(UartRegisters, DebugViewListsTheFiveRegistersThenEtfr) {
                                         "QWELL_UART_Int: ", "QWELL_UART_BaudDiv: "}));
     EXPECT_EQ(view.registersIn("ExtendedTargetFeatureRegisterGroup"),
               std::vector<std::string>{"ETFR: Extended Target Features"});
-    quorix::QEDITargetFeatures_t features;
-    ASSERT_EQ(view.target().QEDIGetTargetFeatures(&features), quorix::QEDI_RET_OK);
-    EXPECT_EQ(features.extendedTargetFeatureRegisterId, 1u);
+    EXPECT_EQ(zrk_test::extendedTargetFeatureRegisterName(view.target()), "ETFR");
     // Each register reaches the register routines under its offset.
     view.writeRegister("QWELL_UART_Ctrl", 0xFF);
     EXPECT_EQ(view.readRegister("QWELL_UART_Ctrl"), 0xBFu);

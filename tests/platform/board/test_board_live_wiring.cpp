@@ -1,8 +1,9 @@
 // The board built through its factory over the platform's types, wired: no
 // lookup report, each decoder's windows in row order, the address-map
 // control port left unbound, the junctions in front of the lines with
-// several drivers, one delivery over the repeated link, and accesses of a
-// test master reaching memories and registers through both maps.
+// several drivers, one delivery over the repeated link, accesses of a
+// test master reaching memories and registers through both maps, and the
+// transcribed TQB2 map against the live routing.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "platform/component_types.h"
 #include "platform/hlx200/hlx200.h"
 #include "platform/hlx200/hlx200_children.h"
+#include "tests/platform/board/board_address_maps.h"
 #include "tests/support/fake_scheduler.h"
 
 namespace {
@@ -79,6 +81,12 @@ protected:
 
     loom::ComponentBase* child(const std::string& instance) const {
         return childOf(*tqb2, gen::board::kChildren, instance);
+    }
+    // The memories map their storage at init.
+    void initialise() {
+        loom::LOOMControlProtocol control;
+        control.connectTo(tqb2->findPort("$control"));
+        control.connector.init();
     }
 
     zrk_test::FakeScheduler scheduler;
@@ -248,13 +256,23 @@ loom::Port* linkedSlave(gen::Component__ZRK_TQB2_UVO& tqb2, const LiveCase& c) {
     return nullptr;
 }
 
+// The word at `at` of the RAM device `memory`, read through its debug memory.
+uint32_t ramWord(loom::ComponentBase* memory, uint64_t at) {
+    auto* ram = dynamic_cast<gen::Component__RAMDevice*>(memory);
+    if (ram == nullptr) {
+        ADD_FAILURE() << "not a RAM device";
+        return 0;
+    }
+    uint64_t bytes[4] = {};
+    const loom::QEDIMemoryAccessDescriptor byteUnits{1, 1, 0};
+    ram->readRamContents(0, 0, at, 4, bytes, false, byteUnits);
+    return static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24);
+}
+
 TEST_F(BoardLiveWiring, AccessesReachTheMapsChildren) {
     for (const char* platformType : {"0", "1", "2"}) {
         build(platformType);
-        // The memories map their storage at init.
-        loom::LOOMControlProtocol control;
-        control.connectTo(tqb2->findPort("$control"));
-        control.connector.init();
+        initialise();
         for (const LiveCase& c : kLiveCases) {
             if (std::string(c.platformType) != platformType) continue;
             SCOPED_TRACE(c.title);
@@ -266,12 +284,45 @@ TEST_F(BoardLiveWiring, AccessesReachTheMapsChildren) {
             EXPECT_EQ(master.access(true, c.address, value), c.result);
             if (*c.memory == '\0') continue;
             EXPECT_EQ(value, written);
-            auto* memory = dynamic_cast<gen::Component__RAMDevice*>(child(c.memory));
-            ASSERT_NE(memory, nullptr);
-            uint64_t bytes[4] = {};
-            const loom::QEDIMemoryAccessDescriptor byteUnits{1, 1, 0};
-            memory->readRamContents(0, 0, c.at, 4, bytes, false, byteUnits);
-            EXPECT_EQ(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24, written);
+            EXPECT_EQ(ramWord(child(c.memory), c.at), written);
+        }
+    }
+}
+
+// The TQB2 map as transcribed, against the live board on platform type 0,
+// at the first, middle and last word of each range: an aborted range
+// answers the abort, a memory keeps a word written at the address the map
+// gives, and any other slave answers as it does to the same read made
+// straight at its port (the streaming bridges refuse reads without a
+// script).
+TEST_F(BoardLiveWiring, TheLiveBoardRoutesTheTqb2Map) {
+    build("0");
+    initialise();
+    TestMaster master(tqb2->findPort("qfxbus"));
+    for (const board_test::MapRange& range : board_test::tqb2Map(true)) {
+        const std::string end = range.end;
+        const size_t dot = end.find('.');
+        loom::ComponentBase* slave = child(end.substr(0, dot));
+        const bool memory = dynamic_cast<gen::Component__RAMDevice*>(slave) != nullptr;
+        std::unique_ptr<TestMaster> direct;
+        if (slave != nullptr && !memory)
+            direct = std::make_unique<TestMaster>(slave->findPort(end.substr(dot + 1)));
+        for (uint64_t address : {range.low, (range.low + (range.high - range.low) / 2) & ~uint64_t{3},
+                                 range.high & ~uint64_t{3}}) {
+            SCOPED_TRACE(std::to_string(address) + " to " + end);
+            const uint64_t at = range.atLow + (address - range.low);
+            uint32_t value = 0x5EED0000u ^ static_cast<uint32_t>(address);
+            const uint32_t written = value;
+            if (board_test::aborted(range.end)) {
+                EXPECT_EQ(master.access(true, address, value), qfx::Tx_Result::ABORT);
+            } else if (direct) {
+                uint32_t there = 0;
+                EXPECT_EQ(master.access(true, address, value), direct->access(true, at, there));
+            } else {
+                ASSERT_TRUE(memory);
+                EXPECT_EQ(master.access(false, address, value), qfx::Tx_Result::OK);
+                EXPECT_EQ(ramWord(slave, at), written);
+            }
         }
     }
 }

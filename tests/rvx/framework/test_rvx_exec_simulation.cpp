@@ -7,7 +7,6 @@
 #include "rvx/framework/rvx_xsm_base.h"
 
 #include "debug/core/basic_component_factory.h"
-#include "debug/core/release_version.h"
 #include "framework/component/component_with_ports.h"
 #include "framework/protocol/loom_control_protocol.h"
 #include "gen/rvx_simcontroller.h"
@@ -15,6 +14,7 @@
 #include "rvx/rvx_layer.h"
 #include "tests/debug/qedi/fake_debugger_callback.h"
 #include "tests/rvx/framework/exec_test_client.h"
+#include "tests/support/release_text.h"
 
 #include <gtest/gtest.h>
 
@@ -239,7 +239,7 @@ TEST_F(ExecSimulation, TheClockDividersDebugInterfaceNamesItsTypeAndFollowsStops
     });
     EXPECT_STREQ(info.targetName, "ClockDivider");
     // The factory's version, not the debug interface's feature version.
-    EXPECT_STREQ(info.version, loom::kReleaseVersionText);
+    EXPECT_STREQ(info.version, zrk_test::kReleaseText);
     EXPECT_EQ(debugger_callback.lines(), (std::vector<std::string>{"modeChange(0,0)", "modeChange(1,0)"}));
 }
 

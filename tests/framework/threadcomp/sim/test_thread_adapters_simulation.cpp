@@ -16,6 +16,7 @@
 #include "framework/generated/generated_type_row.h"
 #include "rvx/framework/rvx_cycle_step.h"
 #include "tests/framework/threadcomp/sim/debugger_session.h"
+#include "tests/support/release_text.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST_F(ThreadAdaptersSimulation, EveryThreadComponentsAdapterServesADebuggerUnti
             quorix::QEDITargetFeatures_t features;
             ASSERT_EQ(adapter->QEDIGetTargetFeatures(&features), quorix::QEDI_RET_OK);
             EXPECT_STREQ(features.featureName, expected.type);
-            EXPECT_STREQ(features.featureVersion, loom::kGeneratedTypeVersion);
+            EXPECT_STREQ(features.featureVersion, zrk_test::kReleaseText);
             EXPECT_EQ(features.extendedTargetFeatureRegisterId, 0u) << expected.key;
 
             char answer[16] = {};

@@ -1,8 +1,8 @@
 // The number of descriptors this process has open, as /proc/self/fd lists them.
 #pragma once
 
-namespace bridges_test {
+namespace zrk_test {
 
 int openDescriptors();
 
-}  // namespace bridges_test
+}  // namespace zrk_test

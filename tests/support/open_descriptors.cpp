@@ -1,8 +1,8 @@
-#include "open_descriptors.h"
+#include "tests/support/open_descriptors.h"
 
 #include <dirent.h>
 
-namespace bridges_test {
+namespace zrk_test {
 
 int openDescriptors() {
     int count = 0;
@@ -14,4 +14,4 @@ int openDescriptors() {
     return count - 1;
 }
 
-}  // namespace bridges_test
+}  // namespace zrk_test
