@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/runtime/fixtures/modules_dir.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +18,6 @@
 #include <string>
 
 namespace {
-
-constexpr const char* kModulesDir = ZRK_TEST_MODULES_DIR;
 
 std::string executableDirectory() {
     std::string dir;

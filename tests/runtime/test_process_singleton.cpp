@@ -5,6 +5,7 @@
 
 #include "tests/runtime/fixtures/directory_view.h"
 #include "tests/runtime/fixtures/fresh_process.h"
+#include "tests/runtime/fixtures/modules_dir.h"
 #include "tests/runtime/fixtures/shared_object.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,6 @@ using ProcessSingleton::Pointer;
 using ProcessSingleton::ProcessDirectory;
 
 constexpr const char* kRegistryLibrary = ZRK_TEST_REGISTRY_LIBRARY;
-constexpr const char* kModulesDir = ZRK_TEST_MODULES_DIR;
 
 struct Counted {
     static inline int live = 0;
