@@ -7,6 +7,7 @@
 #include "bus/slave/bus_slave.h"
 #include "bus/slave/bus_slave_factory.h"
 #include "framework/clock/async_signal.h"
+#include "framework/component/message_severity.h"
 #include "framework/connect/behaviour_binding.h"
 #include "framework/property/property_ref.h"
 #include "net/pktif/hsif.h"
@@ -96,10 +97,18 @@ SMSC::~SMSC() {
 void SMSC::readParameters(const loom::Params& params) {
     loom::getPropertyBool(loom::PropertyRef(params, "enabled"), enabled_);
     if (!enabled_) return;
-    std::string text;
-    if (loom::getProperty(loom::PropertyRef(params, "mac_address"), text) ||
-        loom::getProperty(loom::PropertyRef(params, "ethernet_mac"), text)) {
-        setMacAddress(text);
+    for (const char* key : {"mac_address", "ethernet_mac"}) {
+        std::string text;
+        if (!loom::getProperty(loom::PropertyRef(params, key), text)) continue;
+        if (text == "auto" || text == "automatic" || isMacAddressText(text)) {
+            setMacAddress(text);
+        } else {
+            message(loom::kSeverityError,
+                    "%s: %s \"%s\" is not a MAC address (six hexadecimal bytes such as 0a:5c:71:ef:00:02, "
+                    "or auto); using %s instead",
+                    getName().c_str(), key, text.c_str(), macAddressText(mac_).c_str());
+        }
+        break;
     }
     bool promiscuous = promiscuous_;
     if (loom::getPropertyBool(loom::PropertyRef(params, "promiscuous"), promiscuous))

@@ -38,15 +38,12 @@ TEST(UserNetSubnet, TheFourFormsAndThePrefixLimits) {
         int32_t prefix;
         bool parsed;
     } cases[] = {
-        {"10.1.2.3/8", 0x0A000000, 8, true},
-        {"192.168.7/24", 0xC0A80700, 24, true},
-        {"10/8", 0x0A000000, 8, true},
-        {"1.2.3.4/30", 0x01020300, 29, true},
-        {"1.2.3.4/0", 0x01020300, 24, true},
-        {"266.2.3.4/16", 0x0A020000, 16, true},
-        {" +10.0.0.1/16 tail", 0x0A000000, 16, true},
-        {"10.0.0.0", 0xAC143300, 24, false},
-        {"", 0xAC143300, 24, false},
+        {"10.1.2.3/8", 0x0A000000, 8, true},    {"192.168.7/24", 0xC0A80700, 24, true},
+        {"10/8", 0x0A000000, 8, true},          {"1.2.3.4/30", 0x01020300, 29, true},
+        {"1.2.3.4/32", 0x01020300, 29, true},   {"1.2.3.4/0", 0xAC143300, 24, false},
+        {"1.2.3.4/33", 0xAC143300, 24, false},  {"10/-8", 0xAC143300, 24, false},
+        {"266.2.3.4/16", 0x0A020000, 16, true}, {" +10.0.0.1/16 tail", 0x0A000000, 16, true},
+        {"10.0.0.0", 0xAC143300, 24, false},    {"", 0xAC143300, 24, false},
     };
     for (const auto& c : cases) {
         const SubnetSpec spec = parseSubnetSpec(c.text);
