@@ -1,13 +1,18 @@
 #include "gen/signal_stop.h"
 
+#include "rvx/framework/rvx_framework.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace rvx {
@@ -17,6 +22,10 @@ namespace {
 constexpr int kStopSignals[] = {SIGINT, SIGTERM};
 constexpr char kShutdown = 1;
 constexpr char kEnd = 0;
+// How long a start-up that a signal interrupted may take to reach the run,
+// where the stop is taken, before the process ends without it.
+constexpr std::chrono::milliseconds kStartupGrace{5000};
+constexpr long kRunCheckMs = 50;
 
 // Shared with the handler, which may only touch lock-free atomics.
 std::atomic<int> g_received{0};
@@ -44,6 +53,19 @@ void set_action(int number, void (*handler)(int)) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(number, &action, nullptr);
+}
+
+// A start-up step that does not return (a blocking open, a plug-in that
+// never answers) would keep the stop from ever being seen: the process ends
+// here, with what standard output holds unless its writer is stuck.
+[[noreturn]] void end_startup() {
+    if (ftrylockfile(stdout) == 0) {
+        fflush_unlocked(stdout);
+        funlockfile(stdout);
+    }
+    static const char kLine[] = "error: interrupted during start-up\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    ::_exit(128 + g_received.load());
 }
 
 [[noreturn]] void fail(const char* what) {
@@ -84,7 +106,21 @@ void signal_stop::watch() {
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0 || byte == kEnd) return;
         controller_.shutdown();
+        if (!rvx_run_began() && !startup_ends_within(kStartupGrace)) end_startup();
     }
+}
+
+bool signal_stop::startup_ends_within(std::chrono::milliseconds grace) const {
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (!rvx_run_began()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        // The end byte: the program ends by itself.
+        pollfd wake{wake_[0], POLLIN, 0};
+        if (::poll(&wake, 1, static_cast<int>(std::min<long>(left.count(), kRunCheckMs))) > 0) return true;
+    }
+    return true;
 }
 
 int exit_code_after_signal(int exit_code, int signal_number) {
