@@ -103,10 +103,11 @@ void SMSC::readParameters(const loom::Params& params) {
         if (text == "auto" || text == "automatic" || isMacAddressText(text)) {
             setMacAddress(text);
         } else {
-            message(loom::kSeverityError,
-                    "%s: %s \"%s\" is not a MAC address (six hexadecimal bytes such as 0a:5c:71:ef:00:02, "
-                    "or auto); using %s instead",
-                    getName().c_str(), key, text.c_str(), macAddressText(mac_).c_str());
+            macRefusal_ =
+                std::string(key) + " \"" + text +
+                "\" is not a MAC address (six hexadecimal bytes such as 0a:5c:71:ef:00:02, or auto); "
+                "using " +
+                macAddressText(mac_) + " instead";
         }
         break;
     }
@@ -133,6 +134,8 @@ void SMSC::setMacAddress(const std::string& text) {
 }
 
 void SMSC::interconnect() {
+    // Reported once the control port is bound, so that it counts as an error.
+    if (!macRefusal_.empty()) sendMessage(getHierarchicalName() + ": " + macRefusal_, loom::kSeverityError);
     BackendChoice choice{enabled_ ? "vep" : "none", ""};
     std::string value;
     if (GLWEnvironmentVariables::try_get_env("GLINTRUN_SMSC_INTERFACE", value, true))

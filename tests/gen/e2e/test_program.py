@@ -219,3 +219,22 @@ def test_a_load_that_cannot_be_done_ends_the_program_before_the_run(run, load, m
     errors = result.stderr.strip().splitlines()
     assert errors == [message], result.stderr
     assert "simulated time" not in result.stdout
+
+
+ETHERNET = ["--set", "zrk_tqb2.smsc_91c111.enabled=true", "--run-time", "0.001"]
+
+
+def test_a_mac_address_that_spells_no_address_is_an_error(run):
+    result = run(*ETHERNET, "--set", "zrk_tqb2.smsc_91c111.mac_address=zz:zz")
+    assert result.returncode == 1
+    assert ("ERROR: ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2.smsc_91c111: mac_address \"zz:zz\" is not a MAC address "
+            "(six hexadecimal bytes such as 0a:5c:71:ef:00:02, or auto); using ") in result.stderr
+
+
+@pytest.mark.parametrize("subnet", ["10.0.0.0/0", "10.0.0.0/33"])
+def test_a_subnet_prefix_out_of_range_is_refused_for_the_default(run, subnet):
+    result = run(*ETHERNET, "--set", "zrk_tqb2.hostbridge.userNetworking=true",
+                 "--set", f"zrk_tqb2.hostbridge.userNetSubnet={subnet}")
+    assert result.returncode == 0, result.stderr
+    assert (f"WARNING: zrk_tqb2.hostbridge: Unable to parse subnet specifier '{subnet}', "
+            "using default '172.20.51.0/24'.") in result.stdout
