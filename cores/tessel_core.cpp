@@ -4,7 +4,9 @@
 #include "framework/component/message_severity.h"
 #include "framework/connect/behaviour_binding.h"
 #include "framework/schedaccess/tick_conversion.h"
+#include "framework/sched/stop_query.h"
 #include "opal/instance/opal_instance.h"
+#include "runtime/text/shown_text.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -282,17 +284,25 @@ ElfPieceWriter TesselCore::secureWriter() {
     };
 }
 
+ElfStopQuery TesselCore::stopQuery() {
+    auto* query = scheduler_ ? static_cast<loom::v1_scheduler::StopQuery*>(
+                                   scheduler_->findInterface(loom::v1_scheduler::kStopQueryName, 0, nullptr))
+                             : nullptr;
+    if (query == nullptr) return {};
+    return [query] { return query->stopPending(); };
+}
+
 ElfLoadResult TesselCore::reportedLoad(const std::string& what, ElfLoadResult result) {
     if (!result.ok()) report("cannot load " + what + ": " + result.reason, loom::kSeverityError);
     return result;
 }
 
 ElfLoadResult TesselCore::loadImage(const std::string& file) {
-    return reportedLoad("'" + file + "'", loadElfImage(file, secureWriter()));
+    return reportedLoad(glr::quoted(file), loadElfImage(file, secureWriter(), stopQuery()));
 }
 
 ElfLoadResult TesselCore::loadImageData(const uint8_t* bytes, size_t size) {
-    return reportedLoad("the image data", loadElfImage(bytes, size, secureWriter()));
+    return reportedLoad("the image data", loadElfImage(bytes, size, secureWriter(), stopQuery()));
 }
 
 void TesselCore::loadApplicationOwnPart(const std::string& file) {

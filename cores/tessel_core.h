@@ -121,6 +121,8 @@ private:
     unsigned int runState() { return running_ ? 1u : 0u; }
     uint64_t cyclesSince(uint64_t startTicks);
     ElfPieceWriter secureWriter();
+    // Whether the scheduler has a stop pending, which ends a load early.
+    ElfStopQuery stopQuery();
     // Reports a failed load of `what` with its reason; answers the result.
     ElfLoadResult reportedLoad(const std::string& what, ElfLoadResult result);
     AccessFuncResult readRegisterBytes(uint32_t number, uint8_t* out, bool doSideEffects);

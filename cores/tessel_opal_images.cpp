@@ -24,6 +24,8 @@ OpalErrorCode codeOf(const ElfLoadResult& result) {
             return opal::r0main::E_io_error;
         case ElfLoadError::writing:
             return opal::r0main::E_error_memory_abort;
+        case ElfLoadError::stopped:
+            return opal::r0main::E_operation_interrupted;
     }
     return opal::r0main::E_internal_error;
 }

@@ -2,6 +2,7 @@
 
 #include "gen/async_request.h"
 #include "gen/clear_stop_request_proxy.h"
+#include "gen/scheduler_stop_query.h"
 #include "gen/rvx_report_handler.h"
 #include "gen/scheduler_mapping_thread.h"
 #include "gen/scheduler_mapping_thread_signal.h"
@@ -56,6 +57,8 @@ scheduler_mapping::scheduler_mapping(rvx_simcontrol_if* controller)
     simulation_thread_.store(std::this_thread::get_id());
     stop_request_ = std::make_unique<async_request>("rvx__async_stop_request");
     stop_request_proxy_ = std::make_unique<clear_stop_request_proxy_class>(this);
+    stop_query_ = std::make_unique<scheduler_stop_query>(this);
+    registry_.registerInterface(loom::v1_scheduler::kStopQueryName, 0, stop_query_.get());
     pending_callbacks_ = std::make_unique<async_request>("rvx__pending_async_callbacks");
     sc_core::sc_spawn_options async_options;
     async_options.set_stack_size(kAsyncThreadStackSize);

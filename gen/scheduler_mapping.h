@@ -30,6 +30,7 @@ class scheduler_mapping_sc_method;
 class scheduler_mapping_Thread;
 class scheduler_mapping_Timer;
 class scheduler_mapping_ThreadSignal;
+class scheduler_stop_query;
 
 class scheduler_mapping : public loom::v1_scheduler::SchedulerInterfaceForComponents {
 public:
@@ -103,6 +104,8 @@ public:
     void remove_thread_signal(scheduler_mapping_ThreadSignal* signal);
     // Ends the stop channel's request: a stop has been acknowledged.
     void clear_stop_request();
+    // A stop requested and not acknowledged yet, or a shutdown under way.
+    bool stop_pending() const;
 
 private:
     uint64_t to_ticks(uint64_t cycles, FrequencySource* source);
@@ -126,6 +129,7 @@ private:
     std::unique_ptr<async_request> stop_request_;
     std::unique_ptr<async_request> pending_callbacks_;
     std::unique_ptr<clear_stop_request_proxy_class> stop_request_proxy_;
+    std::unique_ptr<scheduler_stop_query> stop_query_;
     sc_core::sc_process_handle async_thread_;
     std::atomic<std::thread::id> simulation_thread_;
     quorix::CAInterfaceRegistry registry_;

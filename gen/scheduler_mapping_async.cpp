@@ -4,6 +4,8 @@
 #include "gen/clear_stop_request_proxy.h"
 #include "gen/scheduler_mapping.h"
 #include "gen/scheduler_mapping_thread.h"
+#include "gen/scheduler_stop_query.h"
+#include "opal/control/opal_shutdown_signal.h"
 
 #include <algorithm>
 
@@ -65,6 +67,19 @@ void scheduler_mapping::stopAcknowledge(SchedulerRunnable* runnable) {
     controller_->stop_acknowledge(runnable);
     RVX_SCHED_REPORT(this, kDiagStop, kTypeMapping,
                      "stopAcknowledge(runnable->getName()=%s) leave (resuming simulation)", name);
+}
+
+quorix::CAInterface* scheduler_stop_query::findInterface(const char* name, uint32_t minRevision,
+                                                         uint32_t* revision) {
+    return mapping_->findInterface(name, minRevision, revision);
+}
+
+bool scheduler_stop_query::stopPending() {
+    return mapping_->stop_pending();
+}
+
+bool scheduler_mapping::stop_pending() const {
+    return stop_request_->pending() || opal::r0main::isShutdownSignalled();
 }
 
 void scheduler_mapping::async_thread_proc() {

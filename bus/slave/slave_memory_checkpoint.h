@@ -12,16 +12,23 @@
 class QFXBusSlaveMemoryCP : public cp::BaseCheckpoint {
 public:
     // `owner`: the owning component's debug interface (may be null);
-    // `control`: a port connected to the slave's "control" port.
-    QFXBusSlaveMemoryCP(quorix::CAInterface* owner, qfx::BusSlaveControl& control);
+    // `control`: a port connected to the slave's "control" port;
+    // `deviceSize`: the bytes of the device from address 0 (0: the whole
+    // 64-bit space). It bounds the regions a restore accepts and the region
+    // list it reads.
+    QFXBusSlaveMemoryCP(quorix::CAInterface* owner, qfx::BusSlaveControl& control, uint64_t deviceSize = 0);
 
-    // Saves or restores, by the running operation. Stream failures throw
-    // std::runtime_error.
+    // Saves or restores, by the running operation. Stream failures, and a
+    // restored region that wraps past the top of the address space or lies
+    // outside the device, throw std::runtime_error.
     void performCheckpoint() override;
 
 private:
     void saveRegions();
     void restoreRegions();
+    // Throws when region `index` cannot be restored into the device.
+    void checkRegion(uint64_t index, uint64_t base, uint32_t size) const;
 
     qfx::BusSlaveControl& control_;
+    uint64_t deviceSize_;
 };

@@ -119,7 +119,13 @@ std::unique_ptr<SerializationInterface> BaseCheckpoint::openForSave(const char* 
 std::unique_ptr<SerializationInterface> BaseCheckpoint::openForRestore(const char* name,
                                                                        const std::string& component) {
     std::stringstream text;
-    if (!loadStreamFile(provider_, name, text)) throw SerializationError("Failed to read stream");
+    bool overLimit = false;
+    if (!loadStreamFile(provider_, name, text, streamLimit_, &overLimit)) {
+        if (overLimit)
+            throw SerializationError("Stream \"" + std::string(name) + "\" holds more than " +
+                                     std::to_string(streamLimit_) + " bytes, more than this object reads");
+        throw SerializationError("Failed to read stream");
+    }
     loom::JSONValue saved;
     loom::JSONStreamReader reader(text);
     if (!reader.parse(saved, false)) throw SerializationError("Error parsing JSON");

@@ -22,6 +22,10 @@ public:
     // `owner` is the owning component's debug interface (not owned, may be
     // null): it answers interface look-ups and holds the trace registry.
     explicit BaseCheckpoint(quorix::CAInterface* owner);
+
+    // The most bytes a JSON stream may hold on restore unless the derived
+    // class sets another limit.
+    static constexpr uint64_t kDefaultStreamLimit = uint64_t{256} << 20;
     ~BaseCheckpoint() override = default;
     BaseCheckpoint(const BaseCheckpoint&) = delete;
     BaseCheckpoint& operator=(const BaseCheckpoint&) = delete;
@@ -54,10 +58,14 @@ public:
     static bool writeStreamFully(CheckpointStreamInterface* streams, int32_t handle, const void* buffer,
                                  uint32_t count);
     // Replaces `text` with the stream's whole content (unchanged on error).
-    static bool readStreamToEnd(CheckpointStreamInterface* streams, int32_t handle, std::stringstream& text);
+    // A stream of more than `limit` bytes is an error too, which sets
+    // `overLimit` when given; it is not read past the limit.
+    static bool readStreamToEnd(CheckpointStreamInterface* streams, int32_t handle, std::stringstream& text,
+                                uint64_t limit = UINT64_MAX, bool* overLimit = nullptr);
     static bool writeStreamText(CheckpointStreamInterface* streams, int32_t handle,
                                 const std::stringstream& text);
-    static bool loadStreamFile(CheckpointStreamInterface* streams, const char* name, std::stringstream& text);
+    static bool loadStreamFile(CheckpointStreamInterface* streams, const char* name, std::stringstream& text,
+                               uint64_t limit = UINT64_MAX, bool* overLimit = nullptr);
     static bool saveStreamFile(CheckpointStreamInterface* streams, const char* name,
                                const std::stringstream& text);
 
@@ -69,6 +77,9 @@ protected:
     Operation operation() const { return operation_; }
     // The provider of the running operation; null outside a run.
     CheckpointStreamInterface* provider() const { return provider_; }
+    // The most bytes a JSON stream may hold on restore: a longer one is
+    // refused before it is read whole.
+    void setStreamLimit(uint64_t bytes) { streamLimit_ = bytes; }
 
 private:
     bool run(CheckpointStreamInterface* streams, Operation operation);
@@ -79,6 +90,7 @@ private:
 
     Operation operation_ = SAVE;
     CheckpointStreamInterface* provider_ = nullptr;
+    uint64_t streamLimit_ = kDefaultStreamLimit;
     quorix::CAInterface* owner_;
     std::map<std::string, std::unique_ptr<SerializationInterface>> openStreams_;
     loom::EventSource<> saveStart_;

@@ -43,7 +43,7 @@ bool BaseCheckpoint::writeStreamFully(CheckpointStreamInterface* streams, int32_
 }
 
 bool BaseCheckpoint::readStreamToEnd(CheckpointStreamInterface* streams, int32_t handle,
-                                     std::stringstream& text) {
+                                     std::stringstream& text, uint64_t limit, bool* overLimit) {
     if (streams == nullptr) return false;
     std::string collected;
     char piece[kPieceBytes];
@@ -51,6 +51,10 @@ bool BaseCheckpoint::readStreamToEnd(CheckpointStreamInterface* streams, int32_t
         const int32_t got = streams->read(handle, piece, kPieceBytes);
         if (got == -1 || got > kPieceBytes) return false;
         if (got < 1) break;
+        if (static_cast<uint64_t>(got) > limit - collected.size()) {
+            if (overLimit) *overLimit = true;
+            return false;
+        }
         collected.append(piece, static_cast<std::size_t>(got));
     }
     text.str(collected);
@@ -67,11 +71,11 @@ bool BaseCheckpoint::writeStreamText(CheckpointStreamInterface* streams, int32_t
 }
 
 bool BaseCheckpoint::loadStreamFile(CheckpointStreamInterface* streams, const char* name,
-                                    std::stringstream& text) {
+                                    std::stringstream& text, uint64_t limit, bool* overLimit) {
     if (streams == nullptr) return false;
     const int32_t handle = streams->open(name, CheckpointStreamInterface::READ);
     if (handle == -1) return false;
-    const bool read = readStreamToEnd(streams, handle, text);
+    const bool read = readStreamToEnd(streams, handle, text, limit, overLimit);
     streams->close(handle);
     return read;
 }

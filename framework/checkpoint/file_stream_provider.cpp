@@ -1,7 +1,8 @@
 #include "framework/checkpoint/file_stream_provider.h"
 
+#include "runtime/file_kind.h"
+
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,8 +13,12 @@ namespace cp {
 
 FileStreamProvider::FileStreamProvider(std::string directory) : directory_(std::move(directory)) {}
 
+FileStreamProvider::FileStreamProvider(int directoryFd, std::string directory)
+    : directoryFd_(directoryFd), directory_(std::move(directory)) {}
+
 FileStreamProvider::~FileStreamProvider() {
     for (int32_t descriptor : handles_) ::close(descriptor);
+    if (directoryFd_ >= 0) ::close(directoryFd_);
 }
 
 bool FileStreamProvider::isPlainName(const std::string& name) {
@@ -27,24 +32,32 @@ std::string FileStreamProvider::pathOf(const char* name) const {
 
 bool FileStreamProvider::exists(const char* name) {
     if (name == nullptr || !isPlainName(name)) return false;
-    const std::string path = pathOf(name);
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), R_OK) == 0;
+    const int descriptor = openFile(name, O_RDONLY);
+    if (descriptor < 0) return false;
+    ::close(descriptor);
+    return true;
+}
+
+int FileStreamProvider::openFile(const char* name, int flags) const {
+    const glr::OpenedFile opened =
+        directoryFd_ >= 0
+            ? glr::openFileOfKind(directoryFd_, name, flags | O_NOFOLLOW, glr::FileKinds::regular)
+            : glr::openFileOfKind(AT_FDCWD, pathOf(name), flags, glr::FileKinds::regular);
+    return opened.fd;
 }
 
 int32_t FileStreamProvider::open(const char* name, int32_t mode) {
     if (name == nullptr || !isPlainName(name) || (mode != READ && mode != WRITE)) return -1;
-    int flags = O_RDONLY | O_CLOEXEC;
+    int flags = O_RDONLY;
     if (mode == WRITE) {
         std::error_code error;
-        std::filesystem::create_directories(directory_, error);
+        if (directoryFd_ < 0) std::filesystem::create_directories(directory_, error);
         if (error) return -1;
-        flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+        flags = O_WRONLY | O_CREAT;
     }
-    const int descriptor = ::open(pathOf(name).c_str(), flags, 0644);
+    const int descriptor = openFile(name, flags);
     if (descriptor < 0) return -1;
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (mode == WRITE && ::ftruncate(descriptor, 0) != 0) {
         ::close(descriptor);
         return -1;
     }

@@ -14,6 +14,10 @@ public:
     // The directory (and its parents) is made when a stream is first opened
     // for writing.
     explicit FileStreamProvider(std::string directory);
+    // The files of the directory open as `directoryFd` (taken over and
+    // closed with the provider), named `directory` in messages: each is
+    // opened relative to it, and a symbolic link is never followed.
+    FileStreamProvider(int directoryFd, std::string directory);
     // Closes the streams still open.
     ~FileStreamProvider() override;
     FileStreamProvider(const FileStreamProvider&) = delete;
@@ -21,8 +25,10 @@ public:
 
     bool exists(const char* name) override;
     // -1 for a name that is not a plain file name (see isPlainName), for a
-    // mode other than READ or WRITE, and when the file cannot be opened.
-    // Writing replaces the file's content.
+    // mode other than READ or WRITE, when the file cannot be opened, and
+    // when it is no regular file (a FIFO or a device does not block the
+    // caller: it is opened without waiting). Writing replaces the file's
+    // content.
     int32_t open(const char* name, int32_t mode) override;
     // Handles this provider did not give out are ignored.
     void close(int32_t handle) override;
@@ -37,8 +43,11 @@ public:
 
 private:
     std::string pathOf(const char* name) const;
+    int openFile(const char* name, int flags) const;
     bool isOpen(int32_t handle) const { return handles_.count(handle) != 0; }
 
+    // The directory's descriptor, or -1 when files are opened by path.
+    int directoryFd_ = -1;
     std::string directory_;
     // The open files' descriptors, which serve as their handles.
     std::set<int32_t> handles_;

@@ -67,7 +67,7 @@ void Component__RAMDevice::initAfterChildren() {
         control.configure(&config);
     }
     terminateOwnPart();  // a repeated init replaces the checkpoint
-    checkpoint_ = std::make_unique<QFXBusSlaveMemoryCP>(debugInterface(), slaveControl_);
+    checkpoint_ = std::make_unique<QFXBusSlaveMemoryCP>(debugInterface(), slaveControl_, size());
     if (auto* adapter = dynamic_cast<Component__RAMDevice_QEDI*>(debugInterface()))
         checkpointRegistered_ = adapter->registerCheckpoint(checkpoint_.get());
 }

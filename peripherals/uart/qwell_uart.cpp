@@ -1,5 +1,7 @@
 #include "peripherals/uart/qwell_uart.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 
 #include "framework/component/message_severity.h"
@@ -9,6 +11,7 @@
 #include "peripherals/common/identification.h"
 #include "peripherals/common/register_lanes.h"
 #include "peripherals/uart/uart_port_only.h"
+#include "runtime/text/shown_text.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
@@ -213,7 +216,7 @@ void Component__QWELL_UART::transmit_character() {
     holding_ = 0;
     status_ &= ~TX_FULL;
     if (!serial_out.connector.dataTransmit.isUnbound()) serial_out.connector.dataTransmit(c);
-    output_.put(c, flag(UNBUFFERED_OUTPUT));
+    if (!output_.put(c, flag(UNBUFFERED_OUTPUT))) output_failed();
     check_shutdown(c);
     input_.transmitted(static_cast<char>(c));
     if (control_ & TX_INT_ENABLE) raise(TX_INT, txInt);
@@ -247,7 +250,7 @@ void Component__QWELL_UART::check_shutdown(uint8_t c) {
     const bool tagComplete = shutdownTag_.feed(static_cast<char>(c));
     if (!endOfTransmission && !tagComplete) return;
     // The text that ends the run is complete in the output before it ends.
-    output_.flush();
+    if (!output_.flush()) output_failed();
     requestSimShutdown();
 }
 
@@ -287,15 +290,21 @@ void Component__QWELL_UART::open_files() {
     const std::string& outName = textParameter(OUT_FILE);
     if (!outName.empty() && !output_.open(outName))
         printfMessage(loom::kSeverityError, "%s: could not open output file <%s> for writing\n",
-                      getName().c_str(), outName.c_str());
+                      getName().c_str(), glr::escaped(outName).c_str());
     const std::string& inName = textParameter(IN_FILE);
     if (!inName.empty() && !input_.open(inName, textParameter(IN_FILE_ESCAPE_SEQUENCE)))
         printfMessage(loom::kSeverityError, "%s: could not open input file <%s> for reading\n",
-                      getName().c_str(), inName.c_str());
+                      getName().c_str(), glr::escaped(inName).c_str());
+}
+
+void Component__QWELL_UART::output_failed() {
+    printfMessage(loom::kSeverityError, "%s: could not write to output file <%s>: %s\n", getName().c_str(),
+                  glr::escaped(textParameter(OUT_FILE)).c_str(), std::strerror(errno));
+    output_.close();
 }
 
 void Component__QWELL_UART::close_files() {
-    output_.close();
+    if (!output_.close()) output_failed();
     input_.close();
 }
 

@@ -65,6 +65,8 @@ private:
     void reset_registers();
     void open_files();
     void close_files();
+    // A write to the output file failed: reported once, and the file dropped.
+    void output_failed();
 
     void initOwnPart() override;
     void initAfterChildren() override;

@@ -1,5 +1,10 @@
 #include "peripherals/uart/uart_input_file.h"
 
+#include "runtime/file_kind.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstring>
 
@@ -32,7 +37,9 @@ std::string promptOfCommand(const std::string& line, const std::string& escapeSe
 
 bool UartInputFile::open(const std::string& path, const std::string& escapeSequence) {
     close();
-    file_ = std::fopen(path.c_str(), "rb");
+    const glr::OpenedFile opened = glr::openFileOfKind(AT_FDCWD, path, O_RDONLY, glr::FileKinds::regular);
+    file_ = opened.fd >= 0 ? ::fdopen(opened.fd, "rb") : nullptr;
+    if (opened.fd >= 0 && file_ == nullptr) ::close(opened.fd);
     escapeSequence_ = escapeSequence;
     return file_ != nullptr;
 }

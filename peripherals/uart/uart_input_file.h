@@ -33,8 +33,9 @@ public:
     UartInputFile& operator=(const UartInputFile&) = delete;
     ~UartInputFile() { close(); }
 
-    // Opens `path` for reading in binary mode; false when it cannot. The
-    // parser state is kept.
+    // Opens `path` for reading in binary mode; false when it cannot or when
+    // it is no regular file (a FIFO does not hold the open). The parser
+    // state is kept.
     bool open(const std::string& path, const std::string& escapeSequence);
     void close();
     // The parser starts over at a line start; the prompt is kept.

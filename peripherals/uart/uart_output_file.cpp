@@ -1,29 +1,44 @@
 #include "peripherals/uart/uart_output_file.h"
 
+#include "runtime/file_kind.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace loom::periph {
 
 bool UartOutputFile::open(const std::string& name) {
     close();
-    file_ = name == "-" ? stdout : std::fopen(name.c_str(), "wb");
-    return file_ != nullptr;
+    if (name == "-") {
+        file_ = stdout;
+        return true;
+    }
+    const glr::OpenedFile opened =
+        glr::openFileOfKind(AT_FDCWD, name, O_WRONLY | O_CREAT, glr::FileKinds::regularOrStream);
+    if (opened.fd < 0) return false;
+    if ((opened.regular && ::ftruncate(opened.fd, 0) != 0) ||
+        (file_ = ::fdopen(opened.fd, "wb")) == nullptr) {
+        ::close(opened.fd);
+        return false;
+    }
+    return true;
 }
 
-void UartOutputFile::close() {
-    if (file_ && file_ != stdout) std::fclose(file_);
+bool UartOutputFile::close() {
+    bool written = true;
+    if (file_ && file_ != stdout) written = std::fclose(file_) == 0;
     file_ = nullptr;
+    return written;
 }
 
-void UartOutputFile::put(uint8_t c, bool unbuffered) {
-    if (!file_) return;
-    if (c == 0)
-        std::fputs("<NUL>", file_);
-    else
-        std::fputc(c, file_);
-    if (unbuffered) flush();
+bool UartOutputFile::put(uint8_t c, bool unbuffered) {
+    if (!file_) return true;
+    const bool written = c == 0 ? std::fputs("<NUL>", file_) != EOF : std::fputc(c, file_) != EOF;
+    return written && (!unbuffered || flush());
 }
 
-void UartOutputFile::flush() {
-    if (file_) std::fflush(file_);
+bool UartOutputFile::flush() {
+    return !file_ || std::fflush(file_) == 0;
 }
 
 }  // namespace loom::periph

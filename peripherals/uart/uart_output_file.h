@@ -1,6 +1,7 @@
-// The UART's output file: a file opened for writing (truncated, binary) or
-// standard output for the name "-", which closing leaves open. Character 0
-// is written as the five characters "<NUL>".
+// The UART's output file: a file opened for writing (truncated, binary), a
+// terminal or a pipe, or standard output for the name "-", which closing
+// leaves open. Character 0 is written as the five characters "<NUL>". A
+// failed write (a full disk) is answered, not hidden.
 #pragma once
 
 #include <cstdint>
@@ -16,14 +17,18 @@ public:
     UartOutputFile& operator=(const UartOutputFile&) = delete;
     ~UartOutputFile() { close(); }
 
-    // False when the file cannot be opened; the UART then has none.
+    // False when the file cannot be opened, or is no regular file, terminal
+    // or pipe (a FIFO without a reader does not hold the open); the UART
+    // then has none.
     bool open(const std::string& name);
-    void close();
+    // False when what was still buffered could not be written.
+    bool close();
     bool isOpen() const { return file_ != nullptr; }
 
-    // Writes `c`; flushes after it when `unbuffered`.
-    void put(uint8_t c, bool unbuffered);
-    void flush();
+    // Writes `c`; flushes after it when `unbuffered`. False when the write
+    // or the flush failed (errno tells why).
+    bool put(uint8_t c, bool unbuffered);
+    bool flush();
 
 private:
     std::FILE* file_ = nullptr;

@@ -7,6 +7,12 @@
 #include "rvx/framework/rvx_options.h"
 #include "rvx/framework/rvx_session.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -107,28 +113,69 @@ std::string partial_folder_name(const std::string& path) {
     return "." + path + ".partial";
 }
 
-// Empty when the object was saved into its folder; else why not.
-std::string save_object(const cp::CheckpointDirectory& checkpoint, const checkpoint_object& object) {
+// A descriptor, closed with its holder.
+struct owned_fd {
+    explicit owned_fd(int fd) : fd(fd) {}
+    ~owned_fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    owned_fd(const owned_fd&) = delete;
+    owned_fd& operator=(const owned_fd&) = delete;
+
+    const int fd;
+};
+
+std::string system_error_text() {
+    return std::error_code(errno, std::generic_category()).message();
+}
+
+// Opens `name` in `parent` (AT_FDCWD: by path) as a directory, never through
+// a symbolic link; -1 with errno set otherwise.
+int open_directory(int parent, const char* name) {
+    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Removes the files of the folder `name` in `parent`, then the folder.
+void remove_partial_folder(int parent, const std::string& name) {
+    const int folder = open_directory(parent, name.c_str());
+    if (DIR* entries = folder >= 0 ? ::fdopendir(folder) : nullptr) {
+        while (const dirent* entry = ::readdir(entries)) ::unlinkat(folder, entry->d_name, 0);
+        ::closedir(entries);
+    } else if (folder >= 0) {
+        ::close(folder);
+    }
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+// Empty when the object was saved into its folder; else why not. Every
+// name is made relative to the checkpoint directory's descriptor, so no
+// symbolic link planted in it is followed.
+std::string save_object(int directory_fd, const fs::path& directory, const checkpoint_object& object) {
     check_object_path(object);
-    const fs::path folder = fs::path(checkpoint.path()) / object.path;
-    const fs::path partial = fs::path(checkpoint.path()) / partial_folder_name(object.path);
-    std::error_code error;
-    if (fs::symlink_status(folder, error).type() != fs::file_type::not_found)
+    const fs::path folder = directory / object.path;
+    const std::string partial_name = partial_folder_name(object.path);
+    const fs::path partial = directory / partial_name;
+    struct stat status {};
+    if (::fstatat(directory_fd, object.path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
         return rvx::quoted(folder.string()) + " exists already";
-    if (!fs::create_directory(partial, error))
-        return error ? "cannot make " + rvx::quoted(partial.string()) + ": " + error.message()
-                     : rvx::quoted(partial.string()) + " exists already";
+    if (::mkdirat(directory_fd, partial_name.c_str(), 0700) != 0)
+        return errno == EEXIST ? rvx::quoted(partial.string()) + " exists already"
+                               : "cannot make " + rvx::quoted(partial.string()) + ": " + system_error_text();
     std::string details;
-    {
-        recording_streams streams(checkpoint.streamsOf(partial.filename().string()));
+    const int partial_fd = open_directory(directory_fd, partial_name.c_str());
+    if (partial_fd < 0) {
+        details = "cannot open " + rvx::quoted(partial.string()) + ": " + system_error_text();
+    } else {
+        recording_streams streams(std::make_unique<cp::FileStreamProvider>(partial_fd, partial.string()));
         details = run_operation(object, streams, true);
     }
     if (details.empty()) {
-        fs::rename(partial, folder, error);
-        if (!error) return "";
-        details = "cannot rename " + rvx::quoted(partial.string()) + ": " + error.message();
+        if (::renameat2(directory_fd, partial_name.c_str(), directory_fd, object.path.c_str(),
+                        RENAME_NOREPLACE) == 0)
+            return "";
+        details = "cannot rename " + rvx::quoted(partial.string()) + ": " + system_error_text();
     }
-    fs::remove_all(partial, error);
+    remove_partial_folder(directory_fd, partial_name);
     return details;
 }
 
@@ -154,19 +201,57 @@ std::set<std::string> entries_of(const std::string& directory) {
     return names;
 }
 
+// The nearest of `path` and its parents that exists ("." for a relative
+// path none of whose parents exists).
+fs::path nearest_existing(fs::path path) {
+    std::error_code error;
+    while (fs::symlink_status(path, error).type() == fs::file_type::not_found) {
+        if (!path.has_parent_path()) return ".";
+        path = path.parent_path();
+    }
+    return path;
+}
+
+bool writable(const fs::path& path) {
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Why `directory`, which exists, is no directory of this user's own, or
+// empty when it is one.
+std::string foreign_save_directory(const std::string& directory) {
+    struct stat status {};
+    if (::lstat(directory.c_str(), &status) != 0) return system_error_text();
+    if (S_ISLNK(status.st_mode)) return "it is a symbolic link";
+    if (!S_ISDIR(status.st_mode)) return "not a directory";
+    if (status.st_uid != ::geteuid()) return "the directory belongs to another user";
+    return "";
+}
+
+// Why `directory`, which exists, cannot take a checkpoint at start-up, or empty.
+std::string unusable_save_directory(const std::string& directory) {
+    if (std::string reason = foreign_save_directory(directory); !reason.empty()) return reason;
+    std::error_code error;
+    if (!fs::is_empty(directory, error) || error)
+        return "the directory is not empty (nothing is overwritten)";
+    if (!writable(directory)) return "the directory is not writable";
+    return "";
+}
+
 }  // namespace
 
 std::string checked_save_directory(const std::string& directory) {
     if (directory.empty()) throw rvx_usage_error("invalid --save-checkpoint value '': expected a directory");
     std::error_code error;
-    const fs::file_status status = fs::status(directory, error);
-    if (status.type() == fs::file_type::not_found) return directory;
-    if (error || !fs::is_directory(status))
-        throw rvx_usage_error("invalid --save-checkpoint value " + rvx::quoted(directory) + ": " +
-                              (error ? error.message() : "not a directory"));
-    if (!fs::is_empty(directory, error) || error)
-        throw rvx_usage_error("invalid --save-checkpoint value " + rvx::quoted(directory) +
-                              ": the directory is not empty (nothing is overwritten)");
+    std::string reason;
+    if (fs::symlink_status(directory, error).type() == fs::file_type::not_found) {
+        const fs::path parent = nearest_existing(directory);
+        if (!fs::is_directory(parent, error) || !writable(parent))
+            reason = "cannot be made: " + rvx::quoted(parent.string()) + " is not a writable directory";
+    } else {
+        reason = unusable_save_directory(directory);
+    }
+    if (!reason.empty())
+        throw rvx_usage_error("invalid --save-checkpoint value " + rvx::quoted(directory) + ": " + reason);
     return directory;
 }
 
@@ -189,12 +274,24 @@ bool save_checkpoint(const loom::InterfaceMap& interfaces, const std::string& di
                << error.message() << std::endl;
         return false;
     }
-    const cp::CheckpointDirectory checkpoint(directory);
+    // Checked again: the directory may have changed while the run went on;
+    // its owner once more on the descriptor that every name is made under.
+    std::string reason = foreign_save_directory(directory);
+    const owned_fd directory_fd(reason.empty() ? open_directory(AT_FDCWD, directory.c_str()) : -1);
+    struct stat status {};
+    if (reason.empty() && directory_fd.fd < 0) reason = system_error_text();
+    if (reason.empty() && (::fstat(directory_fd.fd, &status) != 0 || status.st_uid != ::geteuid()))
+        reason = "the directory belongs to another user";
+    if (!reason.empty()) {
+        errors << "error: cannot save into the checkpoint directory " << rvx::quoted(directory) << ": "
+               << reason << std::endl;
+        return false;
+    }
     bool saved = true;
     for (const checkpoint_object& object : checkpoint_objects(interfaces)) {
         std::string details;
         try {
-            details = save_object(checkpoint, object);
+            details = save_object(directory_fd.fd, directory, object);
         } catch (const std::exception& e) {
             details = escaped(e.what());
         }

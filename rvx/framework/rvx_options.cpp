@@ -25,37 +25,6 @@ struct option_spec {
     handler_t apply;
 };
 
-// The length of the valid UTF-8 sequence at `at`, or 0 when there is none
-// (a stray continuation byte, a truncated, overlong or surrogate sequence,
-// or a code point above U+10FFFF).
-size_t utf8_sequence_length(const std::string& text, size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) return 1;
-    size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        const unsigned char min = i == 1 ? low : 0x80;
-        const unsigned char max = i == 1 ? high : 0xBF;
-        if (next < min || next > max) return 0;
-    }
-    return length;
-}
-
 double parse_seconds(const std::string& text) {
     const char* begin = text.c_str();
     char* end = nullptr;
@@ -180,34 +149,6 @@ bool asks_for_help(int argc, char** argv) {
             return true;
     }
     return false;
-}
-
-std::string escaped(const std::string& text, size_t limit, bool* cut) {
-    std::string out;
-    size_t characters = 0;
-    size_t at = 0;
-    for (; at < text.size() && characters < limit; ++characters) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        const size_t length = utf8_sequence_length(text, at);
-        if (length == 0 || (byte < 0x20 && byte != '\t') || byte == 0x7F) {
-            static const char kHex[] = "0123456789abcdef";
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
-            ++at;
-        } else {
-            out.append(text, at, length);
-            at += length;
-        }
-    }
-    if (cut) *cut = at < text.size();
-    return out;
-}
-
-std::string quoted(const std::string& text) {
-    bool cut = false;
-    const std::string shown = escaped(text, kQuotedValueLimit, &cut);
-    return "'" + shown + (cut ? "'..." : "'");
 }
 
 rvx_setting split_setting(const std::string& text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "rvx/framework/rvx_image_loads.h"
+#include "runtime/text/shown_text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,18 +20,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The most of a value that an error line quotes.
-inline constexpr size_t kQuotedValueLimit = 200;
-
-// `text` safe to print on a terminal: control bytes other than tab, DEL and
-// bytes that are no part of a valid UTF-8 sequence are written as \xNN.
-// At most `limit` characters are kept (a UTF-8 sequence or an escape counts
-// as one); `cut` tells whether any were dropped.
-std::string escaped(const std::string& text, size_t limit = std::string::npos, bool* cut = nullptr);
-
-// `text` escaped as above in single quotes, cut after kQuotedValueLimit
-// characters with "..." behind the closing quote.
-std::string quoted(const std::string& text);
+// Error lines quote outside input through the shared escaping.
+using glr::escaped;
+using glr::quoted;
 
 enum class listing_format { none, text, json };
 

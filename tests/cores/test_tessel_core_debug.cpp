@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <elf.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -189,6 +190,11 @@ TEST(CoreMemoryViews, NoInstructionToStepOrCount) {
 
 // --- ELF images ---
 
+std::vector<uint8_t> cutAfter(std::vector<uint8_t> bytes, size_t size) {
+    bytes.resize(size);
+    return bytes;
+}
+
 // Each case loaded from a file and from the same bytes in memory.
 TEST(CoreImages, LoadsTheSegmentsOrReportsWhyNot) {
     const std::vector<uint8_t> code = {0xAA, 0xBB, 0xCC, 0xDD, 1, 2, 3, 4};
@@ -219,6 +225,15 @@ TEST(CoreImages, LoadsTheSegmentsOrReportsWhyNot) {
          "segment 0 ends past 0xffffffff"},
         {"a write that fails", elfImage({}, {first, tailed}), ElfLoadError::writing,
          "write failed at 0x10003000", 0x10003004},
+        {"overlapping segments", elfImage({}, {tailed, {0, 0x10000000, code, 0x2001}}),
+         ElfLoadError::malformed, "segments 0 and 1 overlap"},
+        {"more memory than the address space",
+         elfImage({}, {{0, 0, code, 0x80001000}, {0, 0x7FFFF000, code, 0x80001000}}), ElfLoadError::malformed,
+         "the segments need 0x100002000 bytes, more than the 0x100000000 of the address space"},
+        {"too many program headers", elfImage({}, std::vector<Segment>(1025, Segment{0, 0x10000000, {}, 0})),
+         ElfLoadError::malformed, "1025 program headers, more than the 1024 allowed"},
+        {"program headers cut off", cutAfter(elfImage({}, {first, tailed}), sizeof(Elf32_Ehdr) + 40),
+         ElfLoadError::malformed, "the program headers lie outside the file"},
     };
     for (const Case& c : cases) {
         for (const bool fromFile : {true, false}) {
@@ -264,6 +279,38 @@ TEST(CoreImages, AMissingFileAndTheDebugProtocolsLoad) {
     EXPECT_EQ(rig.memory.byteAt(0x11), 7);
     EXPECT_EQ(rig.core.applicationFiles().count(path), 1u);
     ::unlink(path.c_str());
+}
+
+// Neither a FIFO nor a name with control bytes reaches the terminal raw or
+// holds the load.
+TEST(CoreImages, AFifoIsRefusedAtOnceAndNamesAreShownEscaped) {
+    CoreOnMemory rig;
+    char folder[] = "/tmp/core_fifo_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string fifo = std::string(folder) + "/image\x1b]0;owned\x07.elf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(rig.core.loadImage(fifo).error, ElfLoadError::opening);
+    EXPECT_EQ(rig.core.queuedMessages().at(0).text, "top.cpu0: cannot load '" + std::string(folder) +
+                                                        "/image\\x1b]0;owned\\x07.elf': not a regular file");
+    ::unlink(fifo.c_str());
+    ::rmdir(folder);
+}
+
+// A stop asked for while a segment is written ends the load before the next piece.
+TEST(CoreImages, AStopRequestEndsTheLoad) {
+    const std::vector<uint8_t> image = elfImage({}, {{0, 0x10000000, {1, 2}, 0x3000}});
+    std::vector<uint64_t> written;
+    int asked = 0;
+    const velk::ElfLoadResult result = velk::loadElfImage(
+        image.data(), image.size(),
+        [&](uint64_t address, const uint8_t*, size_t) {
+            written.push_back(address);
+            return true;
+        },
+        [&] { return ++asked > 2; });
+    EXPECT_EQ(result.error, ElfLoadError::stopped);
+    EXPECT_EQ(result.reason, "stopped at 0x10002000");
+    EXPECT_EQ(written, (std::vector<uint64_t>{0x10000000, 0x10001000}));
 }
 
 }  // namespace

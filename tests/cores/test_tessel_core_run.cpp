@@ -2,10 +2,15 @@
 // tree of core_tree.h: the test drives the reset, wait, vector-base and
 // interrupt inputs and records the outputs.
 #include "bus/master/qfxbusmaster.h"
+#include "opal/control/opal_shutdown_signal.h"
 #include "tests/cores/core_tree.h"
+#include "tests/cores/elf_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <string>
 #include <vector>
 
 namespace {
@@ -49,6 +54,23 @@ TEST_F(CoreRun, BootsFromTheVectorTableWithAPrivilegedSecureDataFetch) {
     EXPECT_EQ(cyclesAt10, 10 * kCyclesPerMicrosecond);
     EXPECT_EQ(core.cyclesRun(), 40 * kCyclesPerMicrosecond);
     EXPECT_EQ(ticks.connector.getRunState(), 1u);
+}
+
+// The core asks the scheduler whether a stop is pending before each piece
+// it writes: a shutdown under way ends the load before its first write.
+TEST_F(CoreRun, AShutdownUnderWayEndsALoad) {
+    const std::string path = core_test::writeFile(core_test::elfImage({}, {{0, 0x10002000, {1, 2}, 0x2000}}));
+    start();
+    velk::ElfLoadResult result;
+    atStart([&] {
+        opal::r0main::raiseShutdownSignal();
+        result = core.loadImage(path);
+    });
+    zrk_test::runFor(sc_time(1, SC_US));
+    EXPECT_EQ(result.error, velk::ElfLoadError::stopped);
+    EXPECT_EQ(result.reason, "stopped at 0x10002000");
+    for (const auto& access : memory.accesses) EXPECT_TRUE(access.read) << std::hex << access.address;
+    ::unlink(path.c_str());
 }
 
 TEST_F(CoreRun, InitsvtorTakesEffectAtAWarmResetAndIsForgottenByAPowerOnReset) {

@@ -61,7 +61,7 @@ TEST(LibraryLoader, ALibraryBesideTheExecutableIsFound) {
 }
 
 TEST(LibraryLoader, TheAnchorsDirectoryComesFirstUnlessTheNamespaceFlagIsSet) {
-    const std::string anchorPath = std::string(kModulesDir) + "/probe_anchor.so";
+    const std::string anchorPath = std::string(ZRK_TEST_MODULES_DIR) + "/probe_anchor.so";
     LibraryHandle anchorLibrary = openLibraryPath(anchorPath, false);
     ASSERT_NE(anchorLibrary, nullptr);
     const void* anchor = findLibrarySymbol(anchorLibrary, "zrk_probe_value");

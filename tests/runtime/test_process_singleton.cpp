@@ -439,7 +439,7 @@ TEST_P(ObjectTables, ASecondCopyOfTheCodeSharesTheObjects) {
         Pointer<SharedTestObject> own("GlobalData");
         own->value = 1234;
 
-        const std::string path = std::string(kModulesDir) + "/libruntime_second_copy.so";
+        const std::string path = std::string(ZRK_TEST_MODULES_DIR) + "/libruntime_second_copy.so";
         void* copy = dlmopen(LM_ID_NEWLM, path.c_str(), RTLD_NOW);
         ASSERT_NE(copy, nullptr) << dlerror();
         auto useDirectory = reinterpret_cast<void (*)(const char*)>(dlsym(copy, "second_copy_use_directory"));
@@ -493,7 +493,8 @@ TEST_F(RegistryLibraryLoading, AMissingLibraryIsReportedOnceAndThePrivateTableSe
 TEST_F(RegistryLibraryLoading, ALibraryWithoutTheEntryIsReported) {
     EXPECT_IN_FRESH_PROCESS({
         unsetenv("GLINTRUN_USE_SINGLETON_REGISTRY");
-        setenv("GLINTRUN_SINGLETON_REGISTRY", (std::string(kModulesDir) + "/probe_anchor.so").c_str(), 1);
+        setenv("GLINTRUN_SINGLETON_REGISTRY",
+               (std::string(ZRK_TEST_MODULES_DIR) + "/probe_anchor.so").c_str(), 1);
         testing::internal::CaptureStderr();
         Pointer<Counted> object("GlobalData");
         const std::string text = testing::internal::GetCapturedStderr();

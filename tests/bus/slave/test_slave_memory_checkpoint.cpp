@@ -152,6 +152,64 @@ TEST_F(MemoryCheckpoint, StreamFailuresThrowTheirTexts) {
     }
 }
 
+// Regions a restore must refuse before it touches their pages: one outside
+// the device, and a damaged base whose region would wrap past 2^64 (it once
+// left the data stream misaligned for the regions after it).
+TEST_F(MemoryCheckpoint, RegionsOutsideTheDeviceOrWrappingAreRefused) {
+    ASSERT_TRUE(saving.save(&streams));
+    const std::string root = streams.streams.at("root");
+    const std::string firstBase = "\"base\" : 4096";
+    ASSERT_NE(root.find(firstBase), std::string::npos) << root;
+    struct Case {
+        const char* label;
+        uint64_t deviceSize;
+        std::string base;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"outside a 16 KiB device", 0x4000, "4096",
+         "region 1 (base 0x4000, size 8192) lies outside the device's 16384 bytes"},
+        {"wrapping past 2^64", 0, "18446744073709551360",
+         "region 0 (base 0xffffffffffffff00, size 4096) wraps past the top of the address space"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemoryStreams spoilt = streams;
+        spoilt.streams["root"] =
+            std::string(root).replace(root.find(firstBase), firstBase.size(), "\"base\" : " + c.base);
+        FlatSlave target;
+        BusSlaveControl port;
+        port.connectTo(&target.port);
+        QFXBusSlaveMemoryCP checkpoint(nullptr, port, c.deviceSize);
+        EXPECT_EQ(failureOf([&] { checkpoint.restore(&spoilt); }), c.message);
+        EXPECT_EQ(target.bytes(0x4000, 0x2000), std::vector<uint8_t>(0x2000, 0));
+    }
+}
+
+// The top page of an unbounded slave ends at 2^64, which wraps to 0: its
+// bytes are saved and restored all the same.
+TEST(SlaveMemoryCheckpoint, TheTopPageOfAnUnboundedSlaveRoundTrips) {
+    constexpr uint64_t kTopPage = 0xFFFFFFFFFFFFF000;
+    auto original = qfx::testing::makeSlave();
+    original->setAccess(0, ~0ul, qfx::accessType(2), qfx::DO_DATA_ACCESS);
+    uint8_t* storage = original->getWriteStorage(kTopPage, nullptr);
+    for (uint32_t i = 0; i < 4096; ++i) storage[i] = static_cast<uint8_t>(i * 5 + 1);
+    BusSlaveControl savingPort;
+    savingPort.connectTo(&original->controlPort());
+    QFXBusSlaveMemoryCP saving(nullptr, savingPort);
+    MemoryStreams streams;
+    ASSERT_TRUE(saving.save(&streams));
+    EXPECT_NE(streams.streams.at("root").find("\"size\" : 4096"), std::string::npos);
+    EXPECT_EQ(streams.streams.at("data").size(), 4096u);
+
+    auto fresh = qfx::testing::makeSlave();
+    BusSlaveControl restoringPort;
+    restoringPort.connectTo(&fresh->controlPort());
+    QFXBusSlaveMemoryCP restoring(nullptr, restoringPort);
+    ASSERT_TRUE(restoring.restore(&streams));
+    EXPECT_EQ(std::memcmp(fresh->getReadStorage(kTopPage, nullptr), storage, 4096), 0);
+}
+
 TEST(SlaveMemoryCheckpoint, RoundTripIntoAFreshSlave) {
     auto original = qfx::testing::makeSlave();
     original->setAccess(0, ~0ul, qfx::accessType(2), qfx::DO_DATA_ACCESS);

@@ -157,6 +157,7 @@ public:
     using BaseCheckpoint::BaseCheckpoint;
     using BaseCheckpoint::operation;
     using BaseCheckpoint::provider;
+    using BaseCheckpoint::setStreamLimit;
 
     State state;
     std::function<void(StateCheckpoint&)> routine;

@@ -59,6 +59,20 @@ TEST_F(CheckpointSave, RoundTripRestoresEveryValue) {
               (std::vector<std::string>{"CHECKPOINT_RESTORE_START", "CHECKPOINT_RESTORE_END"}));
 }
 
+// A stream longer than the object's limit is refused before it is read whole.
+TEST_F(CheckpointRestore, StreamBeyondTheLimitIsRefused) {
+    checkpoint.state = sampleState();
+    ASSERT_TRUE(checkpoint.save(&streams));
+    const uint64_t size = streams.streams.at("root").size();
+    checkpoint.setStreamLimit(size);
+    EXPECT_TRUE(checkpoint.restore(&streams));
+    checkpoint.setStreamLimit(size - 1);
+    EXPECT_FALSE(checkpoint.restore(&streams));
+    EXPECT_EQ(log.messages(),
+              (std::vector<std::string>{"Error: Stream \"root\" holds more than " + std::to_string(size - 1) +
+                                        " bytes, more than this object reads"}));
+}
+
 TEST_F(CheckpointSave, StreamOpenedTwiceFailsAndKeepsTheFirst) {
     checkpoint.routine = [](StateCheckpoint& self) {
         self.describe(*self.openStream("root"));

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "checkpoint_test_support.h"
 #include "framework/checkpoint/checkpoint_directory.h"
@@ -123,6 +126,35 @@ TEST_F(FileStreams, BadHandlesAndModesAreRefused) {
     fs::create_directory(directory / "folder");
     EXPECT_EQ(streams.open("folder", CheckpointStreamInterface::READ), -1);
     EXPECT_FALSE(streams.exists("folder"));
+}
+
+// A FIFO where a stream belongs would hold the open for ever: it is refused
+// at once, for reading and for writing.
+TEST_F(FileStreams, AFifoIsNoStream) {
+    ASSERT_EQ(::mkfifo((directory / "root").c_str(), 0600), 0);
+    FileStreamProvider streams(directory.string());
+    EXPECT_FALSE(streams.exists("root"));
+    EXPECT_EQ(streams.open("root", CheckpointStreamInterface::READ), -1);
+    EXPECT_EQ(streams.open("root", CheckpointStreamInterface::WRITE), -1);
+}
+
+// Opened relative to the folder's descriptor, a stream never follows a
+// symbolic link that another user could have planted.
+TEST_F(FileStreams, StreamsOfADescriptorRefuseSymbolicLinks) {
+    std::ofstream(directory / "target") << "kept";
+    fs::create_directory(directory / "object");
+    fs::create_symlink(directory / "target", directory / "object" / "root");
+    const int folder = ::open((directory / "object").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    FileStreamProvider streams(folder, (directory / "object").string());
+    EXPECT_EQ(streams.open("root", CheckpointStreamInterface::WRITE), -1);
+    EXPECT_EQ(streams.open("root", CheckpointStreamInterface::READ), -1);
+    std::ifstream target(directory / "target");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "kept");
+    const int32_t data = streams.open("data", CheckpointStreamInterface::WRITE);
+    ASSERT_NE(data, -1);
+    streams.close(data);
+    EXPECT_TRUE(fs::is_regular_file(directory / "object" / "data"));
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 // shutdown text.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -83,6 +88,41 @@ TEST(UartFiles, FilesThatCannotBeOpenedAreReportedAndLeftOut) {
                                        "-1 uart: could not open output file <" + dir + ".out> for writing\n",
                                        "-1 uart: could not open input file <" + dir + ".in> for reading\n"}));
     EXPECT_EQ(uart.terminal.text(), "x");
+}
+
+// A device where the output file belongs and a folder where the input file
+// belongs are refused at once with the open's messages; names are shown
+// escaped.
+TEST(UartFiles, ADeviceOrAFolderIsNoFile) {
+    const std::string folder = tempPath("in\x1b[2J");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    UartBench uart({{"out_file", "/dev/full"}, {"in_file", folder}});
+    runEndsEarly(
+        uart, [] {}, 10);
+    EXPECT_EQ(uart.messages.lines,
+              (std::vector<std::string>{
+                  "-1 uart: could not open output file </dev/full> for writing\n",
+                  "-1 uart: could not open input file <" + tempPath("in\\x1b[2J") + "> for reading\n"}));
+}
+
+// A write that fails (here the file-size limit stands in for a full disk) is
+// an error, once, and the output file is dropped.
+TEST(UartFiles, AFailedWriteIsReportedOnce) {
+    const std::string out = tempPath("limited");
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{2, 2};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    UartBench uart({{"out_file", out}, {"unbuffered_output", "true"}});
+    runEndsEarly(
+        uart,
+        [&] {
+            uart.write("transmit", CTRL, 0x1);
+            send(uart, "abcd");
+        },
+        80);
+    EXPECT_EQ(contentOf(out), "ab");
+    EXPECT_EQ(uart.messages.lines, (std::vector<std::string>{"-1 uart: could not write to output file <" +
+                                                             out + ">: File too large\n"}));
 }
 
 // Each character received, with the period in which it arrived.

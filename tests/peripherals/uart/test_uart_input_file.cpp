@@ -1,10 +1,9 @@
 // The UART's input file on its own: the bytes it delivers period by period,
-// the prompt-wait commands it takes out, and a pipe that cannot seek.
+// the prompt-wait commands it takes out, and what is no regular file.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,18 +102,16 @@ TEST(UartInputFile, ALineLongerThanTheReadAheadIsDeliveredWhole) {
     EXPECT_EQ(drain(input), line + "\n~");
 }
 
-TEST(UartInputFile, APipeLosesNothing) {
-    const std::string path = tempPath("fifo");
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    const std::string content = "first\n##WaitForPrompt $ \nsecond line\nthird";
-    std::thread writer([&] { std::ofstream(path, std::ios::binary) << content; });
+// A FIFO would hold the open, or the simulation at each read, until a writer
+// came: only a regular file is an input file, and a folder is none either.
+TEST(UartInputFile, AFifoOrAFolderIsRefusedAtOnce) {
+    const std::string fifo = tempPath("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     UartInputFile input;
-    ASSERT_TRUE(input.open(path, "##"));
-    EXPECT_EQ(drain(input, 7), "first\n~");
-    transmit(input, "$ ");
-    EXPECT_EQ(drain(input), "second line\nthird~");
-    writer.join();
-    unlink(path.c_str());
+    EXPECT_FALSE(input.open(fifo, "##"));
+    EXPECT_FALSE(input.open(tempPath(""), "##"));
+    EXPECT_FALSE(input.hasMore());
+    unlink(fifo.c_str());
 }
 
 TEST(UartInputFile, AMissingFileCannotBeOpened) {

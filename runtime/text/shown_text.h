@@ -1,0 +1,23 @@
+// Outside input (paths, parameter values, names from peers) made safe to
+// print in a message line on a terminal.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace glr {
+
+// The most of a value that an error line quotes.
+inline constexpr size_t kQuotedValueLimit = 200;
+
+// `text` safe to print on a terminal: control bytes other than tab, DEL and
+// bytes that are no part of a valid UTF-8 sequence are written as \xNN.
+// At most `limit` characters are kept (a UTF-8 sequence or an escape counts
+// as one); `cut` tells whether any were dropped.
+std::string escaped(const std::string& text, size_t limit = std::string::npos, bool* cut = nullptr);
+
+// `text` escaped as above in single quotes, cut after kQuotedValueLimit
+// characters with "..." behind the closing quote.
+std::string quoted(const std::string& text);
+
+}  // namespace glr

@@ -1,0 +1,74 @@
+"""Images and files that would hang or flood the program: ELF bombs, a FIFO or a
+device where a file belongs, names with control bytes. Each ends start-up or the
+run with one clear line and status 1, within the timeout."""
+import os
+import struct
+
+import pytest
+
+RUN = ("--run-time", "0.001")
+CPU0 = "ERROR: ZRK_TQB2_Tessel_Z44_UVO.cpu0: cannot load"
+
+
+def elf(segments):
+    """A 32-bit little-endian executable with one PT_LOAD program header per
+    (address, memory size) and no bytes from the file."""
+    header = b"\x7fELF" + bytes([1, 1, 1]) + bytes(9)
+    header += struct.pack("<HHIIIIIHHHHHH", 2, 40, 1, 0, 52, 0, 0, 52, 32, len(segments) & 0xFFFF, 40, 0, 0)
+    table = b"".join(struct.pack("<IIIIIIII", 1, 0, address, address, 0, size, 7, 4096)
+                     for address, size in segments)
+    return header + table
+
+
+def only_error_line(result):
+    errors = result.stderr.strip().splitlines()
+    assert len(errors) == 1, result.stderr
+    return errors[0]
+
+
+@pytest.mark.parametrize("segments, reason", [
+    ([(0x10000000, 16 << 20)] * 65535, None),
+    ([(0x10000000, 16 << 20)] * 1000, "the segments need 0x3e8000000 bytes, more than the 0x100000000 of the address space"),
+    ([(0x10000000, 0x2000), (0x10001000, 0x10)], "segments 0 and 1 overlap"),
+], ids=["65535 segments", "1000 x 16 MiB", "two overlapping"])
+def test_an_elf_bomb_is_refused_before_anything_is_written(run, tmp_path, segments, reason):
+    image = tmp_path / "bomb.elf"
+    image.write_bytes(elf(segments))
+    result = run("--load", str(image), *RUN, timeout=60)
+    assert result.returncode == 1
+    line = only_error_line(result)
+    assert line.startswith(f"{CPU0} '{image}': "), line
+    if reason:
+        assert line == f"{CPU0} '{image}': {reason}"
+
+
+def test_a_fifo_as_image_is_refused_at_once(run, tmp_path):
+    fifo = tmp_path / "image.elf"
+    os.mkfifo(fifo)
+    result = run("--load", str(fifo), *RUN, timeout=60)
+    assert result.returncode == 1
+    assert only_error_line(result) == f"{CPU0} '{fifo}': not a regular file"
+
+
+def test_an_image_name_reaches_the_terminal_escaped(run, tmp_path):
+    image = tmp_path / "image\x1b]0;owned\x07.elf"
+    result = run("--load", str(image), *RUN, timeout=60)
+    assert result.returncode == 1
+    assert only_error_line(result) == f"{CPU0} '{tmp_path}/image\\x1b]0;owned\\x07.elf': No such file or directory"
+
+
+def uart_error(kind, name, mode):
+    return f"ERROR: UART0: could not open {kind} file <{name}> for {mode}"
+
+
+@pytest.mark.parametrize("parameter, make, kind, mode", [
+    ("in_file", os.mkfifo, "input", "reading"),
+    ("in_file", os.mkdir, "input", "reading"),
+    ("out_file", os.mkfifo, "output", "writing"),
+], ids=["FIFO as input", "folder as input", "FIFO without reader as output"])
+def test_a_uart_file_that_is_no_file_is_an_error(run, tmp_path, parameter, make, kind, mode):
+    path = tmp_path / "uart"
+    make(path)
+    result = run("--set", f"zrk_tqb2.UART0.{parameter}={path}", *RUN, timeout=60)
+    assert result.returncode == 1
+    assert uart_error(kind, path, mode) in result.stderr.splitlines(), result.stderr
