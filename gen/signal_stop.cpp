@@ -24,7 +24,7 @@ constexpr char kShutdown = 1;
 constexpr char kEnd = 0;
 // How long a start-up that a signal interrupted may take to reach the run,
 // where the stop is taken, before the process ends without it.
-constexpr std::chrono::milliseconds kStartupGrace{5000};
+constexpr std::chrono::milliseconds kStartupGrace{10000};
 constexpr long kRunCheckMs = 50;
 
 // Shared with the handler, which may only touch lock-free atomics.

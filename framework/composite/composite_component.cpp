@@ -14,6 +14,7 @@
 #include "framework/property/property_map.h"
 #include "framework/sched/simulation_engine.h"
 #include "runtime/bool_text.h"
+#include "runtime/text/shown_text.h"
 
 namespace loom {
 
@@ -243,9 +244,9 @@ std::string CompositeComponent::emptyAnswer(const std::string&) {
 // component that loads no images refuses it.
 void CompositeComponent::debugLoadApplicationFile(const std::string& file) {
     if (!subtreeRunsSoftware()) {
-        reportMessage(
-            getHierarchicalName() + ": cannot load '" + file + "': no component of it runs software",
-            kSeverityError);
+        reportMessage(getHierarchicalName() + ": cannot load " + glr::quoted(file) +
+                          ": no component of it runs software",
+                      kSeverityError);
         return;
     }
     loadApplicationFile(file);

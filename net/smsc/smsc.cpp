@@ -15,6 +15,7 @@
 #include "net/smsc/smsc_core.h"
 #include "net/smsc/smsc_qedi.h"
 #include "runtime/environment.h"
+#include "runtime/text/shown_text.h"
 
 namespace {
 
@@ -103,11 +104,10 @@ void SMSC::readParameters(const loom::Params& params) {
         if (text == "auto" || text == "automatic" || isMacAddressText(text)) {
             setMacAddress(text);
         } else {
-            macRefusal_ =
-                std::string(key) + " \"" + text +
-                "\" is not a MAC address (six hexadecimal bytes such as 0a:5c:71:ef:00:02, or auto); "
-                "using " +
-                macAddressText(mac_) + " instead";
+            macRefusal_ = std::string(key) + " " + glr::quoted(text) +
+                          " is not a MAC address (six hexadecimal bytes such as 0a:5c:71:ef:00:02, or auto); "
+                          "using " +
+                          macAddressText(mac_) + " instead";
         }
         break;
     }

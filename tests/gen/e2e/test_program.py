@@ -227,7 +227,7 @@ ETHERNET = ["--set", "zrk_tqb2.smsc_91c111.enabled=true", "--run-time", "0.001"]
 def test_a_mac_address_that_spells_no_address_is_an_error(run):
     result = run(*ETHERNET, "--set", "zrk_tqb2.smsc_91c111.mac_address=zz:zz")
     assert result.returncode == 1
-    assert ("ERROR: ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2.smsc_91c111: mac_address \"zz:zz\" is not a MAC address "
+    assert ("ERROR: ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2.smsc_91c111: mac_address 'zz:zz' is not a MAC address "
             "(six hexadecimal bytes such as 0a:5c:71:ef:00:02, or auto); using ") in result.stderr
 
 
