@@ -2,14 +2,17 @@
 
 #include "rvx/framework/rvx_framework.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <sstream>
+#include <string>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,10 +25,13 @@ namespace {
 constexpr int kStopSignals[] = {SIGINT, SIGTERM};
 constexpr char kShutdown = 1;
 constexpr char kEnd = 0;
-// How long a start-up that a signal interrupted may take to reach the run,
-// where the stop is taken, before the process ends without it.
-constexpr std::chrono::milliseconds kStartupGrace{10000};
-constexpr long kRunCheckMs = 50;
+// A start-up that a signal interrupted goes on to the run, where the stop is
+// taken, while its thread works; the process ends without it once that
+// thread has used no processor time for kStartupStall (it waits for
+// something that does not come), or after kStartupLimit in all.
+constexpr std::chrono::milliseconds kStartupStall{3000};
+constexpr std::chrono::milliseconds kStartupLimit{60000};
+constexpr int kRunCheckMs = 50;
 
 // Shared with the handler, which may only touch lock-free atomics.
 std::atomic<int> g_received{0};
@@ -68,6 +74,25 @@ void set_action(int number, void (*handler)(int)) {
     ::_exit(128 + g_received.load());
 }
 
+// The processor time, in clock ticks, of the process's first thread, which
+// runs start-up; -1 when it cannot be read.
+long main_thread_ticks() {
+    std::ifstream stat("/proc/self/task/" + std::to_string(::getpid()) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // The fields after the command name in parentheses, from the state on:
+    // user and system time are the 12th and 13th of them.
+    const size_t name_end = text.rfind(')');
+    if (name_end == std::string::npos) return -1;
+    std::istringstream fields(text.substr(name_end + 1));
+    std::string skipped;
+    for (int field = 0; field < 11; ++field) fields >> skipped;
+    long user = 0;
+    long system = 0;
+    fields >> user >> system;
+    return fields ? user + system : -1;
+}
+
 [[noreturn]] void fail(const char* what) {
     std::cerr << "error: cannot watch for interrupts: " << what << ": " << std::strerror(errno) << std::endl;
     std::exit(1);
@@ -106,19 +131,24 @@ void signal_stop::watch() {
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0 || byte == kEnd) return;
         controller_.shutdown();
-        if (!rvx_run_began() && !startup_ends_within(kStartupGrace)) end_startup();
+        if (!rvx_run_began() && !startup_goes_on()) end_startup();
     }
 }
 
-bool signal_stop::startup_ends_within(std::chrono::milliseconds grace) const {
-    const auto deadline = std::chrono::steady_clock::now() + grace;
+bool signal_stop::startup_goes_on() const {
+    using clock = std::chrono::steady_clock;
+    const auto interrupted = clock::now();
+    auto worked = interrupted;
+    long ticks = main_thread_ticks();
     while (!rvx_run_began()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
         // The end byte: the program ends by itself.
         pollfd wake{wake_[0], POLLIN, 0};
-        if (::poll(&wake, 1, static_cast<int>(std::min<long>(left.count(), kRunCheckMs))) > 0) return true;
+        if (::poll(&wake, 1, kRunCheckMs) > 0) return true;
+        const auto now = clock::now();
+        const long used = main_thread_ticks();
+        if (used != ticks) worked = now;
+        ticks = used;
+        if (now - worked >= kStartupStall || now - interrupted >= kStartupLimit) return false;
     }
     return true;
 }
