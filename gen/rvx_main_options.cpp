@@ -2,6 +2,8 @@
 
 #include "rvx/framework/rvx_options.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -51,10 +53,17 @@ std::string option_name(const option_form& form) {
     return form.prefix ? text.substr(0, text.size() - 1) : text;
 }
 
-// False when the value is negative.
-bool read_ticks(const char* value, double& out) {
-    const long ticks = std::strtol(value, nullptr, 10);
-    if (ticks < 0) return false;
+// The largest tick count taken: 1e7 seconds, beyond the simulated time
+// SystemC can count at its default resolution.
+constexpr unsigned long long kMaxTicks = 1000000000000000ULL;
+
+// A whole decimal number from 0 to kMaxTicks; false for anything else.
+bool read_ticks(const std::string& value, double& out) {
+    if (value.empty() || !std::isdigit(static_cast<unsigned char>(value.front()))) return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long ticks = std::strtoull(value.c_str(), &end, 10);
+    if (errno == ERANGE || *end != '\0' || ticks > kMaxTicks) return false;
     out = static_cast<double>(ticks);
     return true;
 }
@@ -91,9 +100,10 @@ rvx_main_extraction extract_main_options(int argc, char** argv, rvx_main_setting
             case main_option::min_sync_latency: {
                 double& target = form->option == main_option::quantum ? settings.quantum_ticks
                                                                       : settings.min_sync_latency_ticks;
-                if (!read_ticks(value.c_str(), target) && error.empty())
+                if (!read_ticks(value, target) && error.empty())
                     error = program + ": option '" + option_name(*form) +
-                            "' needs a tick count of 0 or more, not " + quoted(value) + "\n";
+                            "' needs a whole tick count from 0 to " + std::to_string(kMaxTicks) + ", not " +
+                            quoted(value) + "\n";
                 break;
             }
             case main_option::log:
@@ -109,7 +119,8 @@ rvx_main_extraction extract_main_options(int argc, char** argv, rvx_main_setting
     }
     for (int i = write; i < argc; ++i) argv[i] = nullptr;
     result.argc = write;
-    if (!asks_for_help(write, argv)) result.error = error;
+    result.help = asks_for_help(write, argv);
+    if (!result.help) result.error = error;
     return result;
 }
 

@@ -25,12 +25,14 @@ struct rvx_main_extraction {
     // Set when the vector cannot be used: the whole message, line end included.
     // Left empty when -h or --help is among the kept arguments: help wins.
     std::string error;
+    // Whether -h or --help is among the kept arguments.
+    bool help = false;
 };
 
 // Takes the entry's options out of argv (argc entries), keeping the other
 // arguments in order behind argv[0] and nulling the freed slots. -Q and -M
-// values are read as base-10 integers (text that is no number reads as 0);
-// a negative value is refused.
+// values must be whole decimal numbers from 0 to 1e15 ticks; anything else
+// (no number, trailing text, a sign, a fraction, an exponent) is refused.
 rvx_main_extraction extract_main_options(int argc, char** argv, rvx_main_settings& settings);
 
 }  // namespace rvx

@@ -9,13 +9,19 @@
 #include "gen/signal_stop.h"
 #include "platform/top/top_factory.h"
 #include "runtime/environment.h"
+#include "runtime/out_of_memory.h"
+#include "runtime/output_file.h"
+#include "runtime/standard_output.h"
 #include "rvx/framework/rvx_framework.h"
+#include "rvx/framework/rvx_options.h"
 #include "rvx/rvx_layer.h"
 
 #include <tlm>
 
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <new>
 #include <iostream>
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
@@ -50,11 +56,25 @@ void soften_error_actions() {
     }
 }
 
+// The kernel cannot go on without a thread's stack: it throws, and the run
+// ends as out of memory.
+void stop_without_stacks() {
+    sc_core::sc_report_handler::set_actions(sc_core::SC_ID_STACK_SETUP_FAILED_, sc_core::SC_THROW);
+}
+
+bool is_stack_failure(const std::exception& error) {
+    const auto* report = dynamic_cast<const sc_core::sc_report*>(&error);
+    return report && std::strcmp(report->get_msg_type(), sc_core::SC_ID_STACK_SETUP_FAILED_) == 0;
+}
+
 // 1 when an exception left sc_start, else 0.
 int run_simulation() {
     try {
         sc_core::sc_start();
+    } catch (const std::bad_alloc&) {
+        exitOutOfMemory();
     } catch (const std::exception& e) {
+        if (is_stack_failure(e)) exitOutOfMemory();
         std::cerr << "ERROR: uncaught exception occurred. Exception message follows:\n"
                   << e.what() << std::endl;
         return 1;
@@ -65,9 +85,8 @@ int run_simulation() {
     return 0;
 }
 
-}  // namespace
-
-extern "C" int sc_main(int argc, char** argv) {
+// sc_main's work; out of memory anywhere in it is one line and status 1.
+int run_program(int argc, char** argv) {
     using namespace ZRK_TQB2_Tessel_Z44_UVO_NMS;
     GLWEnvironmentVariables::set_env_nonempty(kBannerVariable, "1");
     sc_core::sc_report_handler::force(sc_core::SC_DISPLAY);
@@ -77,6 +96,14 @@ extern "C" int sc_main(int argc, char** argv) {
     if (!extraction.error.empty()) {
         std::cerr << extraction.error << std::flush;
         return 1;
+    }
+    if (settings.log_file && !extraction.help) {
+        const std::string problem = outputFileProblem(*settings.log_file);
+        if (!problem.empty()) {
+            std::cerr << "error: cannot write the log file " << rvx::quoted(*settings.log_file) << ": "
+                      << problem << std::endl;
+            return 1;
+        }
     }
     if (settings.log_file) {
         sc_core::sc_report_handler::set_log_file_name(settings.log_file->c_str());
@@ -89,6 +116,7 @@ extern "C" int sc_main(int argc, char** argv) {
     rvx::rvx_initialize(kPlatformName, controller);
     rvx::rvx_set_single_xsm();
     soften_error_actions();
+    stop_without_stacks();
 
     auto* top = new rvx_xsm_ZRK_TQB2_Tessel_Z44_UVO(kPlatformName);
     rvx::rvx_parse_and_configure(extraction.argc, argv, kUsage, true);
@@ -98,13 +126,26 @@ extern "C" int sc_main(int argc, char** argv) {
 
     const int escaped = settings.version_only ? 0 : run_simulation();
     delete top;
+    // The banner, the statistics: output that did not arrive is an error.
+    const int unwritten = standardOutputWritten() ? 0 : 1;
 
     const rvx::rvx_run_errors errors{
-        escaped, static_cast<int>(sc_core::sc_report_handler::get_count(sc_core::SC_ERROR)),
+        escaped + unwritten, static_cast<int>(sc_core::sc_report_handler::get_count(sc_core::SC_ERROR)),
         static_cast<int>(sc_core::sc_report_handler::get_count(sc_core::SC_FATAL)),
         rvx::rvx_get_error_count()};
     const int exit_code =
         rvx::compute_exit_code(errors, settings.exitcode_retrieval, rvx::rvx_get_exitcode_list(),
                                rvx::rvx_get_curr_report_handler());
     return rvx::process_exit_status(rvx::exit_code_after_signal(exit_code, interrupts.received()));
+}
+
+}  // namespace
+
+extern "C" int sc_main(int argc, char** argv) {
+    exitWhenOutOfMemory();
+    try {
+        return run_program(argc, argv);
+    } catch (const std::bad_alloc&) {
+        exitOutOfMemory();
+    }
 }

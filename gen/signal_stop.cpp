@@ -1,13 +1,21 @@
 #include "gen/signal_stop.h"
 
+#include "rvx/framework/rvx_framework.h"
+
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <sstream>
+#include <string>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace rvx {
@@ -17,6 +25,13 @@ namespace {
 constexpr int kStopSignals[] = {SIGINT, SIGTERM};
 constexpr char kShutdown = 1;
 constexpr char kEnd = 0;
+// A start-up that a signal interrupted goes on to the run, where the stop is
+// taken, while its thread works; the process ends without it once that
+// thread has used no processor time for kStartupStall (it waits for
+// something that does not come), or after kStartupLimit in all.
+constexpr std::chrono::milliseconds kStartupStall{3000};
+constexpr std::chrono::milliseconds kStartupLimit{60000};
+constexpr int kRunCheckMs = 50;
 
 // Shared with the handler, which may only touch lock-free atomics.
 std::atomic<int> g_received{0};
@@ -44,6 +59,38 @@ void set_action(int number, void (*handler)(int)) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(number, &action, nullptr);
+}
+
+// A start-up step that does not return (a blocking open, a plug-in that
+// never answers) would keep the stop from ever being seen: the process ends
+// here, with what standard output holds unless its writer is stuck.
+[[noreturn]] void end_startup() {
+    if (ftrylockfile(stdout) == 0) {
+        fflush_unlocked(stdout);
+        funlockfile(stdout);
+    }
+    static const char kLine[] = "error: interrupted during start-up\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    ::_exit(128 + g_received.load());
+}
+
+// The processor time, in clock ticks, of the process's first thread, which
+// runs start-up; -1 when it cannot be read.
+long main_thread_ticks() {
+    std::ifstream stat("/proc/self/task/" + std::to_string(::getpid()) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // The fields after the command name in parentheses, from the state on:
+    // user and system time are the 12th and 13th of them.
+    const size_t name_end = text.rfind(')');
+    if (name_end == std::string::npos) return -1;
+    std::istringstream fields(text.substr(name_end + 1));
+    std::string skipped;
+    for (int field = 0; field < 11; ++field) fields >> skipped;
+    long user = 0;
+    long system = 0;
+    fields >> user >> system;
+    return fields ? user + system : -1;
 }
 
 [[noreturn]] void fail(const char* what) {
@@ -84,7 +131,26 @@ void signal_stop::watch() {
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0 || byte == kEnd) return;
         controller_.shutdown();
+        if (!rvx_run_began() && !startup_goes_on()) end_startup();
     }
+}
+
+bool signal_stop::startup_goes_on() const {
+    using clock = std::chrono::steady_clock;
+    const auto interrupted = clock::now();
+    auto worked = interrupted;
+    long ticks = main_thread_ticks();
+    while (!rvx_run_began()) {
+        // The end byte: the program ends by itself.
+        pollfd wake{wake_[0], POLLIN, 0};
+        if (::poll(&wake, 1, kRunCheckMs) > 0) return true;
+        const auto now = clock::now();
+        const long used = main_thread_ticks();
+        if (used != ticks) worked = now;
+        ticks = used;
+        if (now - worked >= kStartupStall || now - interrupted >= kStartupLimit) return false;
+    }
+    return true;
 }
 
 int exit_code_after_signal(int exit_code, int signal_number) {

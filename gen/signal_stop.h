@@ -1,6 +1,9 @@
 // Interrupting the program: the first SIGINT or SIGTERM shuts the simulation
 // down as a stop from outside does, so that the run ends at its next safe
 // point with terminate and statistics; a second one ends the process at once.
+// During start-up the stop waits for the run to begin; when start-up stops
+// working on the way (a step that waits for ever), the process ends with one
+// line and the signal's status (128 plus its number).
 #pragma once
 
 #include "rvx/rvx_simcontrol_if.h"
@@ -26,6 +29,8 @@ public:
 private:
     // Asks `controller_` to shut down on each wake-up until told to end.
     void watch();
+    // Whether the run begins, or the program ends, while start-up works.
+    bool startup_goes_on() const;
 
     rvx_simcontrol_if& controller_;
     int wake_[2];  // read end, write end

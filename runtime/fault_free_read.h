@@ -4,8 +4,17 @@
 
 #include <cstddef>
 
-// Copies `size` bytes (at most a pipe's capacity) at `address` into `out`, or
-// returns false when they are not all readable. The kernel reads them on the
-// way into a pipe and reports a bad address as an error instead of a fault;
-// a pipe that cannot be made also answers false.
-bool readWithoutFault(const void* address, void* out, size_t size);
+enum class FaultFreeRead {
+    copied,
+    // Some of the bytes are not mapped readable.
+    unreadable,
+    // Neither way of reading could be used (errno says why, for example no
+    // descriptor left for a pipe): nothing is known of the address.
+    failed,
+};
+
+// Copies `size` bytes (at most a pipe's capacity) at `address` into `out`.
+// The kernel reads them, through a read of this process's own memory or on
+// the way into a pipe, and reports a bad address as an error instead of a
+// fault.
+FaultFreeRead readWithoutFault(const void* address, void* out, size_t size);

@@ -39,7 +39,8 @@ ObjectTable* createPrivateTable() {
 ObjectTable* ownPrivateTable(uint64_t address) {
     if (address == 0 || address % pageSize() != 0) return nullptr;
     PrivateTableTag tag;
-    if (!readWithoutFault(reinterpret_cast<const void*>(address + sizeof(ObjectTable)), &tag, sizeof tag))
+    if (readWithoutFault(reinterpret_cast<const void*>(address + sizeof(ObjectTable)), &tag, sizeof tag) !=
+        FaultFreeRead::copied)
         return nullptr;
     if (tag.magic != PrivateTableTag::kMagic || tag.address != address) return nullptr;
     return reinterpret_cast<ObjectTable*>(address);

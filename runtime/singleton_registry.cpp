@@ -6,8 +6,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -38,11 +40,12 @@ SingletonRegistry* cachedRecord = nullptr;
 bool destructionAllowed = false;
 std::recursive_mutex instanceCreation;
 
-// True when a whole record at `address` can be read without faulting: the
+// Whether a whole record at `address` can be read without faulting: the
 // variable may have been left behind by another program that ran under this
 // process id.
-bool readableRecord(const void* address) {
-    if (reinterpret_cast<uintptr_t>(address) % alignof(SingletonRegistry) != 0) return false;
+FaultFreeRead readRecord(const void* address) {
+    if (reinterpret_cast<uintptr_t>(address) % alignof(SingletonRegistry) != 0)
+        return FaultFreeRead::unreadable;
     alignas(SingletonRegistry) unsigned char copy[sizeof(SingletonRegistry)];
     return readWithoutFault(address, copy, sizeof copy);
 }
@@ -128,9 +131,17 @@ SingletonRegistry* SingletonRegistry::instance() {
     if (GLWEnvironmentVariables::try_get_env(name.c_str(), value, false)) {
         void* address = nullptr;
         int consumed = -1;
-        if (std::sscanf(value.c_str(), "%p%n", &address, &consumed) != 1 ||
-            consumed != static_cast<int>(value.size()) || !address || !readableRecord(address)) {
-            std::fprintf(stderr, "ERROR: Invalid environment var %s value: %s", name.c_str(), value.c_str());
+        const bool parsed = std::sscanf(value.c_str(), "%p%n", &address, &consumed) == 1 &&
+                            consumed == static_cast<int>(value.size()) && address;
+        const FaultFreeRead check = parsed ? readRecord(address) : FaultFreeRead::unreadable;
+        if (check == FaultFreeRead::failed) {
+            std::fprintf(stderr, "ERROR: cannot check environment var %s value %s: %s\n", name.c_str(),
+                         value.c_str(), std::strerror(errno));
+            std::exit(1);
+        }
+        if (check != FaultFreeRead::copied) {
+            std::fprintf(stderr, "ERROR: Invalid environment var %s value: %s\n", name.c_str(),
+                         value.c_str());
             std::exit(1);
         }
         auto* record = static_cast<SingletonRegistry*>(address);

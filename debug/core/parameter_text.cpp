@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,8 @@ bool reportUnknownType(quorix::QEDIFactoryErrorMessage_t& error,
 }  // namespace
 
 bool parseParameterInteger(const std::string& text, int64_t& value) {
+    // strtoull would take the empty text as 0 and skip leading blanks.
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return false;
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;

@@ -50,7 +50,8 @@ void disableParameterRangeChecks();
 bool isParameterValueInRange(const quorix::QEDIParameterInfo_t& parameter, int64_t value);
 
 // The integer text rule: strtoull with automatic base, the whole text
-// consumed, no overflow; the empty text is 0. False when it does not convert.
+// consumed, no overflow. False when it does not convert, the empty text and
+// a text that begins with white space included.
 bool parseParameterInteger(const std::string& text, int64_t& value);
 
 // Fetches the last error text of `debugInterface` into `text`. A text that

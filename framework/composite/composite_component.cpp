@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "debug/core/debug_adapter_maker.h"
+#include "debug/core/qedi.h"
 #include "debug/core/qedi_parameter_records.h"
 #include "framework/component/debug_parameter_functions.h"
 #include "framework/component/message_severity.h"
@@ -13,6 +14,7 @@
 #include "framework/property/property_map.h"
 #include "framework/sched/simulation_engine.h"
 #include "runtime/bool_text.h"
+#include "runtime/text/shown_text.h"
 
 namespace loom {
 
@@ -20,6 +22,31 @@ struct CompositeComponent::Child {
     std::string name;
     ZRK_TQB2_Tessel_Z44_UVO_NMS::Builtin__ControlProtocol_45 port;
 };
+
+namespace {
+
+constexpr char kSoftwareProperty[] = "executes_software";
+
+// Whether a value of kSoftwareProperty says the component runs software, and
+// so loads images.
+bool isSoftwareValue(const std::string& value) {
+    return !value.empty() && value != "0";
+}
+
+// Asked through the component's debug interface, which may come from another
+// copy of these classes (the processor-model library).
+bool runsSoftware(quorix::CAInterface* component) {
+    auto* debug = component ? static_cast<quorix::QEDI*>(component->findInterface("quorix.QEDI2", 0, nullptr))
+                            : nullptr;
+    static const std::string command = std::string("GetProperty:") + kSoftwareProperty;
+    char value[32] = {};
+    return debug != nullptr &&
+           debug->QEDIXfaceBypass(static_cast<uint32_t>(command.size() + 1), command.c_str(), sizeof value,
+                                  value) == quorix::QEDI_RET_OK &&
+           isSoftwareValue(value);
+}
+
+}  // namespace
 
 namespace composite_detail {
 
@@ -213,9 +240,28 @@ std::string CompositeComponent::emptyAnswer(const std::string&) {
     return std::string();
 }
 
+// A debugger's load is refused when nothing below would take it, as a
+// component that loads no images refuses it.
 void CompositeComponent::debugLoadApplicationFile(const std::string& file) {
+    if (!subtreeRunsSoftware()) {
+        reportMessage(getHierarchicalName() + ": cannot load " + glr::quoted(file) +
+                          ": no component of it runs software",
+                      kSeverityError);
+        return;
+    }
     loadApplicationFile(file);
     applicationFiles_[file] = std::string();
+}
+
+bool CompositeComponent::subtreeRunsSoftware() {
+    const auto own = properties.find(kSoftwareProperty);
+    if (own != properties.end() && isSoftwareValue(own->second)) return true;
+    InterfaceMap subtree;
+    populateSubtreeQEDIMap(subtree, std::string());
+    for (const auto& entry : subtree) {
+        if (runsSoftware(entry.second)) return true;
+    }
+    return false;
 }
 
 quorix::QEDIReturn_t CompositeComponent::debugGetProperty(const std::string& key, std::string& value) {

@@ -149,6 +149,8 @@ private:
     void childMessage(const std::string& text, int severity) { reportMessage(text, severity); }
 
     void debugLoadApplicationFile(const std::string& file);
+    // Whether this composite or a component below it runs software.
+    bool subtreeRunsSoftware();
     quorix::QEDIReturn_t debugGetProperty(const std::string& key, std::string& value);
     void debugGetApplicationsAndCommandLineParams(TextMap& map);
 

@@ -50,6 +50,17 @@ void parseMacAddress(const std::string& text, MacAddress& address) {
     }
 }
 
+bool isMacAddressText(const std::string& text) {
+    std::size_t at = 0;
+    for (int byte = 0; byte < 6; ++byte) {
+        if (at >= text.size() || !isHex(text[at])) return false;
+        at += at + 1 < text.size() && isHex(text[at + 1]) ? 2 : 1;
+        if (at == text.size()) return true;
+        if (!isHex(text[at])) ++at;
+    }
+    return false;
+}
+
 MacAddress randomMacAddress() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     MacAddress address;

@@ -18,6 +18,10 @@ std::string macAddressText(const MacAddress& address);
 // byte (none gives 0), one separator of any kind after each; bytes after
 // the end of the text keep their values.
 void parseMacAddress(const std::string& text, MacAddress& address);
+// Whether parseMacAddress reads `text` as the user meant it: every byte it
+// reads begins with a hexadecimal digit and nothing follows the sixth, so
+// that "zz:zz", "" or "::5" are no address.
+bool isMacAddressText(const std::string& text);
 // Six bytes of the process-wide generator, seeded with the time in seconds,
 // made unicast and locally administered.
 MacAddress randomMacAddress();

@@ -7,6 +7,7 @@
 #include "bus/slave/bus_slave.h"
 #include "bus/slave/bus_slave_factory.h"
 #include "framework/clock/async_signal.h"
+#include "framework/component/message_severity.h"
 #include "framework/connect/behaviour_binding.h"
 #include "framework/property/property_ref.h"
 #include "net/pktif/hsif.h"
@@ -14,6 +15,7 @@
 #include "net/smsc/smsc_core.h"
 #include "net/smsc/smsc_qedi.h"
 #include "runtime/environment.h"
+#include "runtime/text/shown_text.h"
 
 namespace {
 
@@ -96,10 +98,18 @@ SMSC::~SMSC() {
 void SMSC::readParameters(const loom::Params& params) {
     loom::getPropertyBool(loom::PropertyRef(params, "enabled"), enabled_);
     if (!enabled_) return;
-    std::string text;
-    if (loom::getProperty(loom::PropertyRef(params, "mac_address"), text) ||
-        loom::getProperty(loom::PropertyRef(params, "ethernet_mac"), text)) {
-        setMacAddress(text);
+    for (const char* key : {"mac_address", "ethernet_mac"}) {
+        std::string text;
+        if (!loom::getProperty(loom::PropertyRef(params, key), text)) continue;
+        if (text == "auto" || text == "automatic" || isMacAddressText(text)) {
+            setMacAddress(text);
+        } else {
+            macRefusal_ = std::string(key) + " " + glr::quoted(text) +
+                          " is not a MAC address (six hexadecimal bytes such as 0a:5c:71:ef:00:02, or auto); "
+                          "using " +
+                          macAddressText(mac_) + " instead";
+        }
+        break;
     }
     bool promiscuous = promiscuous_;
     if (loom::getPropertyBool(loom::PropertyRef(params, "promiscuous"), promiscuous))
@@ -124,6 +134,8 @@ void SMSC::setMacAddress(const std::string& text) {
 }
 
 void SMSC::interconnect() {
+    // Reported once the control port is bound, so that it counts as an error.
+    if (!macRefusal_.empty()) sendMessage(getHierarchicalName() + ": " + macRefusal_, loom::kSeverityError);
     BackendChoice choice{enabled_ ? "vep" : "none", ""};
     std::string value;
     if (GLWEnvironmentVariables::try_get_env("GLINTRUN_SMSC_INTERFACE", value, true))

@@ -107,6 +107,8 @@ private:
     bool enabled_ = false;
     MacAddress mac_;
     bool macFromParameter_ = false;
+    // Why the parameters' address was refused, reported at interconnect.
+    std::string macRefusal_;
     bool promiscuous_ = true;
     uint32_t cacheSize_ = kDefaultCacheSize;
     bool notLan911x_ = false;

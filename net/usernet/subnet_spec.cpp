@@ -21,7 +21,8 @@ SubnetSpec parseSubnetSpec(const std::string& text) {
             address = address << 8 | octet;
         }
         int32_t prefix = fields[form.octets];
-        if (prefix < 1) prefix = 24;
+        // No network has a prefix of 0 or more than 32 bits: no subnet given.
+        if (prefix < 1 || prefix > 32) break;
         if (prefix > 29) prefix = 29;
         spec.prefix = prefix;
         spec.network = address & ~(0xFFFFFFFFu >> prefix);

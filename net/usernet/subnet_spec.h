@@ -14,6 +14,7 @@ struct SubnetSpec {
     bool parsed = true;
 };
 
-// Octets cut to 8 bits, missing ones 0; a prefix below 1 becomes 24, one
-// above 29 becomes 29; the address masked with the prefix.
+// Octets cut to 8 bits, missing ones 0; a prefix above 29 becomes 29; the
+// address masked with the prefix. A prefix below 1 or above 32 is no subnet:
+// `parsed` is false and the default stands.
 SubnetSpec parseSubnetSpec(const std::string& text);

@@ -7,6 +7,8 @@
 #include "rvx/rvx_layer.h"
 #include "runtime/environment.h"
 #include "runtime/layer_version.h"
+#include "runtime/out_of_memory.h"
+#include "runtime/standard_output.h"
 
 #include <systemc>
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <new>
 
 namespace rvx {
 
@@ -21,6 +24,7 @@ namespace {
 
 std::atomic<bool> g_single_xsm{false};
 std::atomic<int> g_error_count{0};
+std::atomic<bool> g_run_began{false};
 std::mutex g_exitcode_mutex;
 std::vector<rvx_exitcode_record> g_exitcodes;
 
@@ -34,8 +38,9 @@ std::string one_line(const char* text) {
     return line;
 }
 
+// A listing that did not reach standard output is no success.
 [[noreturn]] void finish(int status) {
-    std::cout.flush();
+    if (!standardOutputWritten()) status = 1;
     std::cerr.flush();
     std::exit(status);
 }
@@ -98,6 +103,8 @@ void rvx_parse_and_configure(int argc, char** argv, const char* usage, bool exit
     print_banner();
     try {
         apply(parse_options(argc, argv), argc > 0 && argv[0] ? argv[0] : "program", usage);
+    } catch (const std::bad_alloc&) {
+        exitOutOfMemory();
     } catch (const std::exception& e) {
         std::cerr << "error: " << one_line(e.what()) << std::endl;
         if (exit_on_error) finish(1);
@@ -110,6 +117,13 @@ void rvx_set_min_sync_latency(double seconds) {
 }
 double rvx_get_min_sync_latency() {
     return rvx_get_session().min_sync_latency_seconds;
+}
+
+bool rvx_run_began() {
+    return g_run_began;
+}
+void rvx_mark_run_begun() {
+    g_run_began = true;
 }
 
 int rvx_get_error_count() {

@@ -32,6 +32,11 @@ void rvx_parse_and_configure(int argc, char** argv, const char* usage, bool exit
 void rvx_set_min_sync_latency(double seconds);
 double rvx_get_min_sync_latency();
 
+// Whether the run has begun: start-up (the tree, plug-ins, loads, a restored
+// checkpoint) is over; marked by the subsystem. Any thread.
+bool rvx_run_began();
+void rvx_mark_run_begun();
+
 // Errors reported by the tree (error and fatal messages, fatal stops).
 int rvx_get_error_count();
 void rvx_add_error();

@@ -36,9 +36,11 @@ double parse_seconds(const std::string& text) {
     return value;
 }
 
+// A name without a slash is a file of the working folder, as for any other
+// file option, not a library that the loader would search for.
 std::string checked_library_path(const std::string& text) {
     if (text.empty()) throw rvx_usage_error("invalid --trace-plugin value '': expected a library file");
-    return text;
+    return text.find('/') == std::string::npos ? "./" + text : text;
 }
 
 // The Opal debug server's port; an empty value is its default.
@@ -197,7 +199,8 @@ const char* options_help() {
         "                             description, as text or JSON, and exit\n"
         "    --run-time SECONDS       Stop after this much simulated time\n"
         "    --statistics             At exit print host time, simulated time and their ratio\n"
-        "    --trace-plugin FILE      Load a trace plug-in library (repeatable)\n"
+        "    --trace-plugin FILE      Load a trace plug-in library (repeatable); a FILE\n"
+        "                             without '/' is taken from the working folder\n"
         "    --debug-server[=PORT]    Start the Opal debug server on PORT (default 7100;\n"
         "                             0 picks a free one); it prints where it listens\n"
         "    --debug-listen ADDRESS   Listen on ADDRESS instead of 127.0.0.1 (no\n"

@@ -18,6 +18,7 @@
 #include "rvx/opal/rvx_opal_global.h"
 #include "rvx/opal/rvx_opal_sim_binding.h"
 #include "rvx/rvx_layer.h"
+#include "runtime/out_of_memory.h"
 
 #include <systemc>
 
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -65,7 +67,13 @@ rvx_xsm_base::rvx_xsm_base(const std::string& name, loom::ComponentFactory* fact
 }
 
 rvx_xsm_base::~rvx_xsm_base() {
-    finish();
+    // Nothing may leave a destructor: running out of memory in the last
+    // steps of the run ends it with one line.
+    try {
+        finish();
+    } catch (const std::bad_alloc&) {
+        exitOutOfMemory();
+    }
     driver_.reset();
     delete top_;
     factory_->release();
@@ -141,6 +149,7 @@ void rvx_xsm_base::start_of_simulation() {
         return;
     }
     run_began_ = true;
+    rvx_mark_run_begun();
     const rvx_session& session = rvx_get_session();
     if (session.debug_server)
         debug_server_ = std::make_unique<rvx_debug_server>(rvx_get_opal_router(), *session.debug_server);

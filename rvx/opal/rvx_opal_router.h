@@ -119,6 +119,8 @@ public:
     // and 1 may name only the peer's own instances; a response is taken only
     // for a request routed to this peer. Refusals are answered to the peer.
     void receiveFromPeer(uint64_t channelId, const uint64_t* message);
+    // Whether the peer's channel holds an instance: the peer has registered.
+    bool peerRegistered(uint64_t channelId) const;
     // The peer is gone. On the thread that delivers instance 0: its instances
     // are unregistered (their streams closed by the registry) and each
     // request routed to it and not answered is answered E_not_connected.

@@ -161,6 +161,12 @@ bool OpalRouter::PeerOrigin::holdsInstance(uint64_t instId) const {
     return found != router_.channels_.end() && holds(*found->second, instId);
 }
 
+bool OpalRouter::peerRegistered(uint64_t channelId) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = channels_.find(channelId);
+    return found != channels_.end() && !found->second->instIds.empty();
+}
+
 bool OpalRouter::isReceiverOnPeer(uint64_t channelId, uint64_t sourceInstId, uint64_t esId) {
     StreamReceiverLookup lookup;
     {

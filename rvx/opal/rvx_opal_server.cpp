@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -52,8 +53,16 @@ bool isLoopback(const sockaddr_storage& address) {
 
 }  // namespace
 
-OpalServer::OpalServer(OpalRouter& router, const std::string& address, uint16_t port)
-    : router_(router), signal_(std::make_shared<OpalServerSignal>()) {
+OpalServer::OpalServer(OpalRouter& router, const std::string& address, uint16_t port,
+                       const OpalServerLimits& limits)
+    : router_(router),
+      limits_(limits),
+      signal_(std::make_shared<OpalServerSignal>()),
+      refused_("more than " + std::to_string(kMaxConnections) + " connections", limits.noticeInterval),
+      evicted_("the oldest unregistered connection, closed to make room for a new one",
+               limits.noticeInterval),
+      stalled_("no byte of its message for " + durationText(limits.stalledMessage), limits.noticeInterval),
+      unregistered_("not registered within " + durationText(limits.registration), limits.noticeInterval) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -105,23 +114,31 @@ void OpalServer::close() {
 
 void OpalServer::serve() {
     std::vector<pollfd> polled;
+    auto due = Clock::time_point::max();
     while (!stopping_) {
+        auto now = Clock::now();
+        const bool listening = now >= listenerRestsUntil_;
+        if (!listening) due = std::min(due, listenerRestsUntil_);
         polled.clear();
         polled.push_back({signal_->fd(), POLLIN, 0});
-        polled.push_back({listenFd_, POLLIN, 0});
+        polled.push_back({listenFd_, static_cast<short>(listening ? POLLIN : 0), 0});
         for (const Connection& connection : connections_) {
             short events = connection->mayRead() ? POLLIN : 0;
             if (connection->hasUnsent()) events |= POLLOUT;
             polled.push_back({connection->fd(), events, 0});
         }
-        if (::poll(polled.data(), polled.size(), -1) < 0) {
+        const int timeout = due == Clock::time_point::max()
+                                ? -1
+                                : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(
+                                                       std::max(due - now, Clock::duration()))
+                                                       .count());
+        if (::poll(polled.data(), polled.size(), timeout) < 0) {
             if (errno == EINTR) continue;
             std::cout << "Opal debug server: poll failed: " << std::strerror(errno) << std::endl;
             return;
         }
+        now = Clock::now();
         if (polled[0].revents) signal_->clear();
-        if (polled[1].revents & POLLIN) acceptAll();
-        // Connections accepted in this round are polled in the next.
         for (size_t index = polled.size() - 2; index-- > 0;) {
             OpalServerConnection& connection = *connections_[index];
             const short revents = polled[index + 2].revents;
@@ -134,10 +151,17 @@ void OpalServer::serve() {
             if (keep) reason = connection.failure();
             if (!keep || !reason.empty()) closeConnection(index, reason);
         }
+        // Accepted after the round, so that the indices above stay those polled.
+        if (polled[1].revents & POLLIN) acceptAll(now);
+        due = closeOverdue(now);
+        for (OpalServerNotice* notice : {&refused_, &evicted_, &stalled_, &unregistered_}) {
+            notice->flush(now);
+            due = std::min(due, notice->due());
+        }
     }
 }
 
-void OpalServer::acceptAll() {
+void OpalServer::acceptAll(Clock::time_point now) {
     for (;;) {
         sockaddr_storage peer{};
         socklen_t length = sizeof peer;
@@ -145,21 +169,70 @@ void OpalServer::acceptAll() {
             ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            return;  // EAGAIN, or out of descriptors until a connection closes
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            // Out of descriptors or memory: the connection waits in the
+            // backlog while the listener rests, rather than wake the thread
+            // again at once.
+            listenerRestsUntil_ = now + limits_.acceptPause;
+            if (!warnedOfDescriptors_)
+                std::cout << "Opal debug server: cannot accept a connection: " << std::strerror(errno)
+                          << "; new connections wait until a descriptor is free" << std::endl;
+            warnedOfDescriptors_ = true;
+            return;
         }
-        if (connections_.size() >= kMaxConnections) {
-            std::cout << "Opal debug server: closing connection from " << endpointText(peer)
-                      << ": more than 64 connections" << std::endl;
+        const std::string name = endpointText(peer);
+        if (connections_.size() >= kMaxConnections && !makeRoom(now)) {
+            refused_.closed(now, name);
             ::close(fd);
             continue;
         }
         // Answers leave at once, not held back for the peer's acknowledgement.
         const int yes = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        auto connection = std::make_shared<OpalServerConnection>(fd, endpointText(peer), signal_);
+        auto connection = std::make_shared<OpalServerConnection>(fd, name, signal_);
         connection->channelId = router_.attachPeer(connection);
+        connection->accepted = connection->lastInput = now;
         connections_.push_back(std::move(connection));
     }
+}
+
+bool OpalServer::makeRoom(Clock::time_point now) {
+    for (size_t index = 0; index < connections_.size(); ++index) {
+        if (registered(*connections_[index])) continue;
+        evicted_.closed(now, connections_[index]->peerName());
+        closeConnection(index, std::string());
+        return true;
+    }
+    return false;
+}
+
+OpalServer::Clock::time_point OpalServer::closeOverdue(Clock::time_point now) {
+    auto due = Clock::time_point::max();
+    for (size_t index = connections_.size(); index-- > 0;) {
+        OpalServerConnection& connection = *connections_[index];
+        // Input the server holds back is no stall of the peer's.
+        if (!connection.mayRead()) connection.lastInput = now;
+        OpalServerNotice* notice = nullptr;
+        if (connection.framer().pendingBytes() > 0) {
+            const auto stalledAt = connection.lastInput + limits_.stalledMessage;
+            if (now >= stalledAt) notice = &stalled_;
+            due = std::min(due, stalledAt);
+        }
+        if (!notice && !registered(connection)) {
+            const auto lateAt = connection.accepted + limits_.registration;
+            if (now >= lateAt) notice = &unregistered_;
+            due = std::min(due, lateAt);
+        }
+        if (!notice) continue;
+        notice->closed(now, connection.peerName());
+        closeConnection(index, std::string());
+    }
+    return due;
+}
+
+bool OpalServer::registered(OpalServerConnection& connection) const {
+    if (!connection.registered) connection.registered = router_.peerRegistered(connection.channelId);
+    return connection.registered;
 }
 
 bool OpalServer::readFrom(OpalServerConnection& connection, std::string& reason) {
@@ -175,6 +248,7 @@ bool OpalServer::readFrom(OpalServerConnection& connection, std::string& reason)
             if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
             return false;  // reset by the peer
         }
+        connection.lastInput = Clock::now();
         reason = connection.framer().feed(buffer, static_cast<size_t>(got), deliver);
         if (!reason.empty()) return false;
         taken += static_cast<size_t>(got);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,20 +15,35 @@
 
 #include "rvx/opal/rvx_opal_router.h"
 #include "rvx/opal/rvx_opal_server_connection.h"
+#include "rvx/opal/rvx_opal_server_notice.h"
 
 namespace rvx {
+
+// How long the server waits for a connection that does not get on.
+struct OpalServerLimits {
+    // A connection whose begun message gets no byte for this long is closed.
+    std::chrono::milliseconds stalledMessage{10000};
+    // So is one that has not registered an instance this long after it came.
+    std::chrono::milliseconds registration{30000};
+    // Lines about closed connections: at most one per reason in this time.
+    std::chrono::milliseconds noticeInterval{10000};
+    // How long the listener rests when no descriptor is left to accept.
+    std::chrono::milliseconds acceptPause{100};
+};
 
 class OpalServer {
 public:
     static constexpr const char* kDefaultAddress = "127.0.0.1";
     static constexpr uint16_t kDefaultPort = 7100;
-    // Connections beyond are closed at once.
+    // With this many connections a new one takes the place of the oldest
+    // that has not registered, or is closed at once when all have.
     static constexpr size_t kMaxConnections = 64;
 
     // Listens on address (a numeric IPv4 or IPv6 address) and port (0 picks a
     // free one) and starts the server thread. A bad address or a port in use
     // throws std::runtime_error with one line naming them.
-    OpalServer(OpalRouter& router, const std::string& address, uint16_t port);
+    OpalServer(OpalRouter& router, const std::string& address, uint16_t port,
+               const OpalServerLimits& limits = OpalServerLimits());
     // close().
     ~OpalServer();
     OpalServer(const OpalServer&) = delete;
@@ -45,9 +61,19 @@ public:
 
 private:
     using Connection = std::shared_ptr<OpalServerConnection>;
+    using Clock = std::chrono::steady_clock;
 
     void serve();
-    void acceptAll();
+    // Accepts what waits, making room at the bound; rests the listener when
+    // no descriptor is left.
+    void acceptAll(Clock::time_point now);
+    // Makes room for one more connection by closing the oldest that has not
+    // registered; false when every connection has.
+    bool makeRoom(Clock::time_point now);
+    // Closes the connections whose time is up; the next time one is due.
+    Clock::time_point closeOverdue(Clock::time_point now);
+    // Whether the connection has registered an instance, once and for all.
+    bool registered(OpalServerConnection& connection) const;
     // Reads what the socket holds, within a share per round; false when the
     // connection must close, with the reason ("" for the peer's own close).
     bool readFrom(OpalServerConnection& connection, std::string& reason);
@@ -56,12 +82,20 @@ private:
     void flushAll();
 
     OpalRouter& router_;
+    const OpalServerLimits limits_;
     const std::shared_ptr<const OpalServerSignal> signal_;
     int listenFd_ = -1;
     std::string address_;
     uint16_t port_ = 0;
     bool loopback_ = true;
-    std::vector<Connection> connections_;  // the server thread's, then close()'s
+    std::vector<Connection> connections_;  // the server thread's, then close()'s, oldest first
+    // The server thread's: the lines of closed connections, the listener's rest.
+    OpalServerNotice refused_;
+    OpalServerNotice evicted_;
+    OpalServerNotice stalled_;
+    OpalServerNotice unregistered_;
+    Clock::time_point listenerRestsUntil_;
+    bool warnedOfDescriptors_ = false;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,10 @@ public:
     const std::string& peerName() const { return peerName_; }
     OpalMessageFramer& framer() { return framer_; }
     uint64_t channelId = 0;
+    std::chrono::steady_clock::time_point accepted;
+    // When the last byte arrived or the server last held its input back.
+    std::chrono::steady_clock::time_point lastInput;
+    bool registered = false;
     // Whether the messages of it that wait for delivery are within bounds.
     bool mayRead() const { return held_.load() * sizeof(uint64_t) <= kMaxHeldBytes; }
     bool hasUnsent() const;

@@ -44,8 +44,6 @@ TEST(ParameterText, IntegerTextsConvertLikeStrtoullOfTheWholeText) {
         {"0X1f", true, 31},
         {"010", true, 8},
         {"-1", true, -1},
-        {"", true, 0},
-        {"  7", true, 7},
         {"18446744073709551615", true, -1},
         {"0xffffffffffffffff", true, -1},
         {"9223372036854775808", true, kMin},
@@ -55,6 +53,10 @@ TEST(ParameterText, IntegerTextsConvertLikeStrtoullOfTheWholeText) {
         {"08", false, 0},
         {"abc", false, 0},
         {" ", false, 0},
+        {"", false, 0},
+        {"  7", false, 0},
+        {"\t7", false, 0},
+        {"\n-1", false, 0},
     };
     for (const Case& c : cases) {
         quorix::QEDIParameterValue_t value = valueOf(quorix::QEDI_PARAM_INT, 99);
@@ -174,6 +176,8 @@ TEST(ParameterText, CheckTextReportsInvalidValuesAndUnknownTypes) {
         {quorix::QEDI_PARAM_BOOL, "", 9, "invalid boolean value"},
         {quorix::QEDI_PARAM_INT, "0x", 9, "invalid integer value"},
         {quorix::QEDI_PARAM_INT, "12 ", 9, "invalid integer value"},
+        {quorix::QEDI_PARAM_INT, "", 9, "invalid integer value"},
+        {quorix::QEDI_PARAM_INT, " 7", 9, "invalid integer value"},
         {quorix::QEDI_PARAM_STRING, std::string(1023, 's'), 0, ""},
         {quorix::QEDI_PARAM_STRING, std::string(1024, 's'), 9, "string value length exceeds maximum"},
         {0, "x", 11, "unknown parameter type"},

@@ -150,11 +150,11 @@ TEST_F(SignalRouterControl, PropertiesAndDebugProtocolBehaviours) {
     }
     EXPECT_EQ(drive().bypass("GetFeatures"), "");
 
-    debug.LoadApplicationFile("image.elf");
+    // Nothing below the router runs software: the load is refused.
     debug.LoadApplicationFile("image.elf");
     loom::TextMap files{{"other", "x"}};
     debug.GetApplicationsAndCommandLineParams(files);
-    EXPECT_EQ(files, (loom::TextMap{{"image.elf", ""}}));
+    EXPECT_EQ(files, loom::TextMap());
 }
 
 TEST_F(SignalRouterControl, TheLifecycleReportsNothingAndDrivesNoLine) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/runtime/fixtures/modules_dir.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -5,6 +5,7 @@
 
 #include "tests/runtime/fixtures/directory_view.h"
 #include "tests/runtime/fixtures/fresh_process.h"
+#include "tests/runtime/fixtures/modules_dir.h"
 #include "tests/runtime/fixtures/shared_object.h"
 
 #include <gtest/gtest.h>

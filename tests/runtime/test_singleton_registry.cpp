@@ -129,7 +129,7 @@ TEST(SingletonRegistry, AnInvalidAddressEndsTheProcess) {
                 SingletonRegistry::instance();
             },
             ::testing::ExitedWithCode(1),
-            "^ERROR: Invalid environment var GLW_SINGLETON_REGISTRY_[0-9]+ value: ")
+            "^ERROR: Invalid environment var GLW_SINGLETON_REGISTRY_[0-9]+ value: .*\n$")
             << '"' << value << '"';
     }
 }

@@ -75,11 +75,20 @@ inline const loom::StaticProperty kPairProperties[] = {
 };
 inline const loom::CompositeDescription kPairDescription = {
     "Pair", kPairProperties, kPairParameters, 4, kPairAccessorOrder, 4, nullptr, 0};
+// The same as a processor: it runs software.
+inline const loom::StaticProperty kCorePairProperties[] = {
+    {"component_name", "Pair", 0},
+    {"executes_software", "1", 0},
+    {nullptr, nullptr, 0},
+};
+inline const loom::CompositeDescription kCorePairDescription = {
+    "Pair", kCorePairProperties, kPairParameters, 4, kPairAccessorOrder, 4, nullptr, 0};
 
 class Pair : public loom::CompositeComponent {
 public:
-    Pair(const loom::Params& params, Log& log)
-        : CompositeComponent("top:pair", nullptr, params, kPairDescription) {
+    Pair(const loom::Params& params, Log& log,
+         const loom::CompositeDescription& description = kPairDescription)
+        : CompositeComponent("top:pair", nullptr, params, description) {
         for (auto [name, bound] : {std::pair{"a", true}, std::pair{"u", false}, std::pair{"b", true}}) {
             auto* leaf = new Leaf((std::string("top.pair:") + name).c_str(), log, bound);
             leaves.push_back(leaf);

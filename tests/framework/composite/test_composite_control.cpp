@@ -127,7 +127,10 @@ TEST_F(CompositeControl, PropertiesAndEmptyAnswers) {
     EXPECT_EQ(pair.controlPort().connector.callSimEngine("anything"), "");
 }
 
-TEST_F(CompositeControl, LoadedFilesAreRecordedOnceWithAnEmptyCommandLine) {
+TEST(CompositeDebugLoads, LoadedFilesAreRecordedOnceWithAnEmptyCommandLine) {
+    setup_test::ScopedTestAdapterMaker maker;
+    Log log;
+    Pair pair({}, log, composite_test::kCorePairDescription);
     auto& debug = pair.debugProtocolPort().connector;
     debug.LoadApplicationFile("image.elf");
     debug.LoadApplicationFile("image.elf");
@@ -135,6 +138,38 @@ TEST_F(CompositeControl, LoadedFilesAreRecordedOnceWithAnEmptyCommandLine) {
     debug.GetApplicationsAndCommandLineParams(files);
     EXPECT_EQ(files, (loom::TextMap{{"image.elf", ""}}));
     EXPECT_EQ(std::count(log.begin(), log.end(), "a:load image.elf"), 2);
+}
+
+// A composite with no component below it that runs software.
+inline const loom::StaticProperty kShellProperties[] = {{"component_name", "Shell", 0},
+                                                        {nullptr, nullptr, 0}};
+inline const loom::CompositeDescription kShellDescription = {"Shell", kShellProperties, nullptr, 0, nullptr,
+                                                             0,       nullptr,          0};
+
+// A composite around one Pair.
+class Shell : public loom::CompositeComponent {
+public:
+    Shell(Log& log, const loom::CompositeDescription& pair)
+        : CompositeComponent("top:shell", nullptr, {}, kShellDescription) {
+        addChild(new Pair({}, log, pair), "pair");
+        applyOwnParameters();
+    }
+};
+
+TEST(CompositeDebugLoads, ALoadReachesTheChildrenOnlyWhenSomethingBelowRunsSoftware) {
+    setup_test::ScopedTestAdapterMaker maker;
+    for (const bool software : {false, true}) {
+        Log log;
+        Shell shell(log, software ? composite_test::kCorePairDescription : composite_test::kPairDescription);
+        loom::LOOMControlProtocol control;
+        control.connectTo(shell.findPort("$control"));
+        control.connector.configure({});
+        shell.debugProtocolPort().connector.LoadApplicationFile("image.elf");
+        loom::TextMap files;
+        shell.debugProtocolPort().connector.GetApplicationsAndCommandLineParams(files);
+        EXPECT_EQ(files.size(), software ? 1u : 0u) << software;
+        EXPECT_EQ(std::count(log.begin(), log.end(), "a:load image.elf"), software ? 1 : 0) << software;
+    }
 }
 
 TEST_F(CompositeControl, PriorErrorsAfterInitAreReportedThroughMessage) {

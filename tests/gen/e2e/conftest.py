@@ -15,10 +15,13 @@ def program():
 
 @pytest.fixture
 def run(program):
-    def run_program(*args, executable=None, timeout=120, systemc_banner=False, **popen):
-        env = dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1")
+    def run_program(*args, executable=None, timeout=120, systemc_banner=False, env=None, **popen):
+        """popen: further arguments of subprocess.run (cwd, stdout, preexec_fn, ...)."""
+        env = dict(env or os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1")
         if systemc_banner:
             del env["SYSTEMC_DISABLE_COPYRIGHT_MESSAGE"]
-        return subprocess.run([executable or program, *args], capture_output=True, text=True, env=env,
-                              timeout=timeout, check=False, **popen)
+        popen.setdefault("stdout", subprocess.PIPE)
+        popen.setdefault("stderr", subprocess.PIPE)
+        return subprocess.run([executable or program, *args], text=True, env=env, timeout=timeout, check=False,
+                              **popen)
     return run_program

@@ -1,8 +1,11 @@
 """What the Opal debug server refuses from a peer, and how a run ends for its
 clients."""
 
+import os
+import resource
 import socket
 import struct
+import time
 
 import pytest
 
@@ -88,3 +91,85 @@ def test_the_end_of_a_run_sends_shutdown_leave(start_opal):
     assert [event["esId"] for event in left] == [stream]
     assert left[0]["fields"] == {} and left[0]["sInstId"] == 0
     assert opal.process.wait(timeout=30) == 0
+
+
+def closed_by_server(peer):
+    """Whether the server closed the connection (a reset when it had not read all)."""
+    try:
+        return peer.recv(1) == b""
+    except ConnectionResetError:
+        return True
+
+
+def test_stalled_connections_do_not_lock_debuggers_out_nor_flood_the_console(start_opal):
+    opal = start_opal("--debug-start-stopped")
+    # As many connections as the server takes, half of them with half a
+    # header, half silent; then as many again.
+    stalled = []
+    for n in range(2 * 64):
+        peer = socket.create_connection((opal.host, opal.port), timeout=30)
+        if n % 2:
+            peer.sendall(struct.pack("<I", 0x00000004))
+        stalled.append(peer)
+    # A debugger still gets in, and is served.
+    assert opal.client("e2e.debugger").call(0, "instance_ping", {"payload": 5}) == 5
+    # The first 64 made room for the second 64 (and the debugger), the
+    # oldest first, with one line for all of them.
+    for peer in stalled[:65]:
+        assert closed_by_server(peer)
+    opal.wait_for_line(r"^Opal debug server: closing connection from 127\.0\.0\.1:\d+: the oldest unregistered "
+                       r"connection, closed to make room for a new one$")
+    with pytest.raises(AssertionError):
+        opal.wait_for_line("make room", timeout=2)
+    for peer in stalled:
+        peer.close()
+
+
+def test_a_message_that_stops_arriving_is_closed_after_ten_seconds(start_opal):
+    opal = start_opal("--debug-start-stopped")
+    peer = socket.create_connection((opal.host, opal.port), timeout=30)
+    opal.client("e2e.debugger")
+    peer.sendall(struct.pack("<I", 0x00000004))
+    started = time.monotonic()
+    found = opal.wait_for_line(CLOSING + "no byte of its message for 10 s$", timeout=30)
+    assert 9 <= time.monotonic() - started
+    assert int(found.group(1)) == peer.getsockname()[1]
+    assert peer.recv(1) == b""
+    peer.close()
+
+
+def cpu_seconds(pid):
+    """User and system time of a process so far."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def lowest_free_descriptor(pid):
+    taken = {int(name) for name in os.listdir(f"/proc/{pid}/fd")}
+    return next(n for n in range(len(taken) + 1) if n not in taken)
+
+
+def test_out_of_descriptors_the_server_rests_and_warns_once(start_opal):
+    opal = start_opal("--debug-start-stopped")
+    pid = opal.process.pid
+    soft, hard = resource.prlimit(pid, resource.RLIMIT_NOFILE)
+    idle = cpu_seconds(pid)
+    time.sleep(1)
+    idle = cpu_seconds(pid) - idle
+    # Every descriptor number below the limit is taken.
+    resource.prlimit(pid, resource.RLIMIT_NOFILE, (lowest_free_descriptor(pid), hard))
+    waiting = socket.create_connection((opal.host, opal.port), timeout=30)
+    busy = cpu_seconds(pid)
+    time.sleep(1)
+    busy = cpu_seconds(pid) - busy
+    resource.prlimit(pid, resource.RLIMIT_NOFILE, (soft, hard))
+    assert busy < idle + 0.1, "the server spins"
+    opal.wait_for_line(r"^Opal debug server: cannot accept a connection: Too many open files; "
+                       r"new connections wait until a descriptor is free$")
+    # The waiting connection is taken once a descriptor is free.
+    waiting.sendall(struct.pack("<Q", 0x1234))
+    assert int(opal.wait_for_line(CLOSING).group(1)) == waiting.getsockname()[1]
+    waiting.close()
+    assert opal.client().call(0, "instance_ping", {"payload": 1}) == 1
+    assert sum("cannot accept" in line for line in opal.output) == 1

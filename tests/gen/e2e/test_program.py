@@ -68,9 +68,20 @@ def test_list_parameters_as_json(run, args):
      "error: parameter 'idau.IDAU_REGION3.BADDR' is fixed by the platform at 805306368 and cannot be set"),
     (["--frobnicate"], "error: unknown option '--frobnicate'"),
     (["--run-time", "-1"], "error: invalid --run-time value '-1'"),
-    (["-Q", "-10"], "option '-Q' needs a tick count of 0 or more, not '-10'"),
+    (["-Q", "-10"], "option '-Q' needs a whole tick count from 0 to 1000000000000000, not '-10'"),
     (["-M"], "option '-M' requires an argument"),
-    (["--quantum=-3"], "option '--quantum' needs a tick count of 0 or more, not '-3'"),
+    (["--quantum=-3"], "option '--quantum' needs a whole tick count from 0 to 1000000000000000, not '-3'"),
+    (["-Q", "abc"], "option '-Q' needs a whole tick count from 0 to 1000000000000000, not 'abc'"),
+    (["-Q", "1e300"], "option '-Q' needs a whole tick count from 0 to 1000000000000000, not '1e300'"),
+    (["-M", "nan"], "option '-M' needs a whole tick count from 0 to 1000000000000000, not 'nan'"),
+    (["--quantum=inf"], "option '--quantum' needs a whole tick count from 0 to 1000000000000000, not 'inf'"),
+    (["--log", "/"], "error: cannot write the log file '/': it is a directory"),
+    (["--log", "/no/such/dir/log"], "error: cannot write the log file '/no/such/dir/log': No such file or directory"),
+    (["--set", "cpu0.SAU="], "error: bad value '' for parameter 'cpu0.SAU' (int, range 0..8): invalid integer value"),
+    (["--set", "cpu0.SAU= 7"],
+     "error: bad value ' 7' for parameter 'cpu0.SAU' (int, range 0..8): invalid integer value"),
+    (["--set", "cpu0.SAU=\t7"],
+     "error: bad value '\t7' for parameter 'cpu0.SAU' (int, range 0..8): invalid integer value"),
     (["--config", "/"], "error: cannot read configuration file '/': it is a directory"),
     (["--config", "/dev/zero"], "error: cannot read configuration file '/dev/zero': it is not a regular file"),
     (["--run-time", "1e7"], "error: invalid --run-time value 1e+07: more than the largest simulated time"),
@@ -110,7 +121,23 @@ def test_a_fifo_as_configuration_file_is_refused_at_once(run, tmp_path):
     assert result.stderr.strip() == f"error: cannot read configuration file '{fifo}': it is not a regular file"
 
 
-@pytest.mark.parametrize("args", [["--frobnicate", "--help"], ["-Q", "-3", "-h"], ["--set", "cpu0.SAU=9", "--help"]])
+def test_a_fifo_as_log_file_is_refused_at_once(run, tmp_path):
+    fifo = tmp_path / "log"
+    os.mkfifo(fifo)
+    result = run("--log", str(fifo), "--run-time", "0.001", timeout=60)
+    assert result.returncode == 1
+    assert result.stderr.strip() == f"error: cannot write the log file '{fifo}': it is not a regular file"
+
+
+def test_the_log_file_takes_the_reports(run, tmp_path):
+    log = tmp_path / "reports.log"
+    result = run("--log", str(log), "--run-time", "0.001")
+    assert result.returncode == 0, result.stderr
+    assert log.is_file()
+
+
+@pytest.mark.parametrize("args", [["--frobnicate", "--help"], ["-Q", "-3", "-h"], ["--set", "cpu0.SAU=9", "--help"],
+                                  ["--log", "/", "--help"]])
 def test_help_wins_over_mistakes(run, args):
     result = run(*args)
     assert result.returncode == 0, result.stderr
@@ -179,12 +206,35 @@ def test_one_millisecond_counts_25000_cycles_of_25_mhz(run):
 
 @pytest.mark.parametrize("load, message", [
     ("nosuch=image.elf", "error: --load: no instance 'nosuch'"),
+    ("zrk_tqb2.UART0=/nonexistent.elf",
+     "ERROR: ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2.UART0: cannot load '/nonexistent.elf': no component of it runs software"),
+    ("zrk_tqb2=/nonexistent.elf",
+     "ERROR: ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2: cannot load '/nonexistent.elf': no component of it runs software"),
     ("/nonexistent/image.elf",
      "ERROR: ZRK_TQB2_Tessel_Z44_UVO.cpu0: cannot load '/nonexistent/image.elf': No such file or directory"),
-], ids=["unknown instance", "missing file"])
+], ids=["unknown instance", "a board's leaf", "the board", "missing file"])
 def test_a_load_that_cannot_be_done_ends_the_program_before_the_run(run, load, message):
     result = run("--load", load, "--run-time", "0.001", "--statistics")
     assert result.returncode == 1
     errors = result.stderr.strip().splitlines()
     assert errors == [message], result.stderr
     assert "simulated time" not in result.stdout
+
+
+ETHERNET = ["--set", "zrk_tqb2.smsc_91c111.enabled=true", "--run-time", "0.001"]
+
+
+def test_a_mac_address_that_spells_no_address_is_an_error(run):
+    result = run(*ETHERNET, "--set", "zrk_tqb2.smsc_91c111.mac_address=zz:zz")
+    assert result.returncode == 1
+    assert ("ERROR: ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2.smsc_91c111: mac_address 'zz:zz' is not a MAC address "
+            "(six hexadecimal bytes such as 0a:5c:71:ef:00:02, or auto); using ") in result.stderr
+
+
+@pytest.mark.parametrize("subnet", ["10.0.0.0/0", "10.0.0.0/33"])
+def test_a_subnet_prefix_out_of_range_is_refused_for_the_default(run, subnet):
+    result = run(*ETHERNET, "--set", "zrk_tqb2.hostbridge.userNetworking=true",
+                 "--set", f"zrk_tqb2.hostbridge.userNetSubnet={subnet}")
+    assert result.returncode == 0, result.stderr
+    assert (f"WARNING: zrk_tqb2.hostbridge: Unable to parse subnet specifier '{subnet}', "
+            "using default '172.20.51.0/24'.") in result.stdout

@@ -62,10 +62,26 @@ def test_a_second_signal_ends_the_process_at_once(start):
     assert process.returncode in (-signal.SIGINT, -signal.SIGTERM)
 
 
-def test_a_closed_output_pipe_does_not_kill_the_program(program):
+def test_a_closed_output_pipe_is_an_error_not_a_signal(program):
     reader, writer = os.pipe()
     os.close(reader)
     result = subprocess.run([program, "--list-parameters"], stdout=writer, stderr=subprocess.PIPE, timeout=60,
-                            check=False)
+                            check=False, text=True)
     os.close(writer)
-    assert result.returncode == 0, result.stderr
+    assert result.returncode == 1
+    assert result.stderr.splitlines()[-1] in ("error: cannot write standard output",
+                                              "error: cannot write standard output: Broken pipe")
+
+
+@pytest.mark.parametrize("signal_number, status", [(signal.SIGINT, 130), (signal.SIGTERM, 143)])
+def test_a_signal_ends_a_start_up_that_does_not_return(start, signal_number, status):
+    process = start("--trace-plugin", os.environ["ZRK_STALLING_PLUGIN"])
+    for line in process.stdout:
+        if line == "stalling plug-in: started\n":
+            break
+    else:
+        pytest.fail("the plug-in never started")
+    process.send_signal(signal_number)
+    out, err = process.communicate(timeout=30)
+    assert process.returncode == status, err
+    assert err == "error: interrupted during start-up\n"

@@ -1,6 +1,7 @@
 """Trace plug-ins loaded with --trace-plugin: started with the tree's debug
 interfaces, or refused with one line naming the library."""
 import os
+import shutil
 
 import pytest
 
@@ -51,4 +52,20 @@ def test_a_library_that_cannot_start_ends_the_run_with_one_line(run, monkeypatch
 
 
 def test_help_lists_the_option(run):
-    assert "    --trace-plugin FILE      Load a trace plug-in library (repeatable)\n" in run("--help").stdout
+    assert ("    --trace-plugin FILE      Load a trace plug-in library (repeatable); a FILE\n"
+            "                             without '/' is taken from the working folder\n") in run("--help").stdout
+
+
+def test_a_name_without_a_slash_is_a_file_of_the_working_folder(run, frequency_plugin, tmp_path):
+    (tmp_path / "here").mkdir()
+    shutil.copy(frequency_plugin, tmp_path / "here" / "good.so")
+    result = run("--trace-plugin", "good.so", "--run-time", "0", cwd=tmp_path / "here")
+    assert result.returncode == 0, result.stderr
+    assert "trace plug-in: " in result.stdout
+    # Not a library that the loader finds on its search path.
+    env = dict(os.environ, LD_LIBRARY_PATH=str(tmp_path / "here"))
+    result = run("--trace-plugin", "good.so", "--run-time", "0", cwd=tmp_path, env=env)
+    assert result.returncode == 1
+    assert result.stderr.splitlines() == [
+        "error: cannot load trace plug-in './good.so': ./good.so: cannot open shared object file: "
+        "No such file or directory"]

@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    false,
                    "r.txt"},
-        OptionCase{{"prog", "--quantum=abc"}, {"prog"}, 0, 100, true, false, nullptr},
-        OptionCase{{"prog", "--quantum", "12x"}, {"prog"}, 12, 100, true, false, nullptr},
+        OptionCase{
+            {"prog", "--quantum=0", "-M", "1000000000000000"}, {"prog"}, 0, 1e15, true, false, nullptr},
         OptionCase{{"prog", "-Q=7", "-M=3"}, {"prog"}, 7, 3, true, false, nullptr},
         OptionCase{{"prog", "-M", "50", "--min-sync-latency=60"}, {"prog"}, 10000, 60, true, false, nullptr},
         OptionCase{{"prog", "-Q5", "x"}, {"prog", "-Q5", "x"}, 10000, 100, true, false, nullptr},
@@ -82,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr},
         OptionCase{{"prog", "--versionx"}, {"prog", "--versionx"}, 10000, 100, true, false, nullptr}));
 
+const std::string kNeeds = "needs a whole tick count from 0 to 1000000000000000, not ";
+
 struct ErrorCase {
     std::vector<std::string> args;
     std::string error;
@@ -95,16 +97,26 @@ TEST_P(MainOptionErrorsTest, NamesTheProgramAndTheOption) {
 
 INSTANTIATE_TEST_SUITE_P(
     Vectors, MainOptionErrorsTest,
-    ::testing::Values(
-        ErrorCase{{"prog", "foo", "-Q"}, "prog: option '-Q' requires an argument\n"},
-        ErrorCase{{"prog", "--log"}, "prog: option '--log' requires an argument\n"},
-        ErrorCase{{"prog", "-Q", "-5"}, "prog: option '-Q' needs a tick count of 0 or more, not '-5'\n"},
-        ErrorCase{{"prog", "--min-sync-latency=-1"},
-                  "prog: option '--min-sync-latency' needs a tick count of 0 or more, not '-1'\n"},
-        ErrorCase{{"prog", "-Q=-2", "-M"}, "prog: option '-Q' needs a tick count of 0 or more, not '-2'\n"},
-        ErrorCase{{"prog", "--quantum=-" + std::string(300, '9')},
-                  "prog: option '--quantum' needs a tick count of 0 or more, not '-" + std::string(199, '9') +
-                      "'...\n"}));
+    ::testing::Values(ErrorCase{{"prog", "foo", "-Q"}, "prog: option '-Q' requires an argument\n"},
+                      ErrorCase{{"prog", "--log"}, "prog: option '--log' requires an argument\n"},
+                      ErrorCase{{"prog", "-Q", "-5"}, "prog: option '-Q' " + kNeeds + "'-5'\n"},
+                      ErrorCase{{"prog", "--min-sync-latency=-1"},
+                                "prog: option '--min-sync-latency' " + kNeeds + "'-1'\n"},
+                      ErrorCase{{"prog", "-Q=-2", "-M"}, "prog: option '-Q' " + kNeeds + "'-2'\n"},
+                      ErrorCase{
+                          {"prog", "--quantum=-" + std::string(300, '9')},
+                          "prog: option '--quantum' " + kNeeds + "'-" + std::string(199, '9') + "'...\n"}));
+
+// Every value that is not a whole number of ticks in range.
+TEST(MainOptions, RefusesTicksThatAreNoWholeNumberInRange) {
+    for (const char* value : {"abc", "", "12x", "1e300", "1.5", "nan", "inf", " 7", "+7", "0x10",
+                              "1000000000000001", "99999999999999999999999"}) {
+        for (const char* option : {"-Q", "--min-sync-latency"}) {
+            EXPECT_EQ(extract({"prog", option, value}).result.error,
+                      std::string("prog: option '") + option + "' " + kNeeds + "'" + value + "'\n");
+        }
+    }
+}
 
 // The layer prints the help, so a mistake in the entry's own options does not stop it.
 TEST(MainOptions, HelpWinsOverAMistake) {

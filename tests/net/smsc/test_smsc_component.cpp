@@ -89,6 +89,30 @@ TEST(SmscMacAddress, TextsParseByteByByte) {
     }
 }
 
+TEST(SmscMacAddress, OnlyTextsThatSpellAnAddressAreAddresses) {
+    const struct {
+        const char* text;
+        bool address;
+    } cases[] = {
+        {"0a-5c-71-01-02-03", true},
+        {"a:5c:71:1:2:3", true},
+        {"0a5c71010203", true},
+        {"12:34", true},
+        {"zz:zz", false},
+        {"", false},
+        {"::5", false},
+        {"12:", false},
+        {"0a:5c:71:01:02:03:04", false},
+        {"0a:5c:71:01:02:03 ", false},
+        {"123456789abcd", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isMacAddressText(c.text), c.address) << '"' << c.text << '"';
+
+    // The default stands.
+    SmscUnderTest refused({{"enabled", "true"}, {"mac_address", "zz:zz"}});
+    EXPECT_EQ(refused.smsc->macAddress(), defaultMacAddress());
+}
+
 TEST(SmscMacAddress, ParametersSetTheAddressOnlyWhenEnabled) {
     SmscUnderTest given(
         {{"enabled", "true"}, {"mac_address", "a:5c:71:1:2:3"}, {"ethernet_mac", "1:1:1:1:1:1"}});

@@ -42,7 +42,7 @@ TEST(UserNetSubnet, TheFourFormsAndThePrefixLimits) {
         {"192.168.7/24", 0xC0A80700, 24, true},
         {"10/8", 0x0A000000, 8, true},
         {"1.2.3.4/30", 0x01020300, 29, true},
-        {"1.2.3.4/0", 0x01020300, 24, true},
+        {"1.2.3.4/32", 0x01020300, 29, true},
         {"266.2.3.4/16", 0x0A020000, 16, true},
         {" +10.0.0.1/16 tail", 0x0A000000, 16, true},
         {"10.0.0.0", 0xAC143300, 24, false},
@@ -53,6 +53,16 @@ TEST(UserNetSubnet, TheFourFormsAndThePrefixLimits) {
         EXPECT_EQ(spec.network, c.network) << c.text;
         EXPECT_EQ(spec.prefix, c.prefix) << c.text;
         EXPECT_EQ(spec.parsed, c.parsed) << c.text;
+    }
+}
+
+// No network has a prefix of 0 or more than 32 bits: the default stands.
+TEST(UserNetSubnet, APrefixOfNoNetworkIsNoSubnet) {
+    for (const char* text : {"1.2.3.4/0", "1.2.3.4/33", "10/-8"}) {
+        const SubnetSpec spec = parseSubnetSpec(text);
+        EXPECT_FALSE(spec.parsed) << text;
+        EXPECT_EQ(spec.network, 0xAC143300u) << text;
+        EXPECT_EQ(spec.prefix, 24) << text;
     }
 }
 

@@ -76,12 +76,13 @@ TEST_F(TopControl, PropertiesAreAnsweredFromTheTable) {
     EXPECT_EQ(value, "");
 }
 
-TEST_F(TopControl, AnApplicationLoadedTwiceIsListedOnceWithAnEmptyCommandLine) {
-    debug.connector.LoadApplicationFile("image.elf");
+// The top's processors are not configured here, so no debug interface below
+// it says it runs software: the load is refused.
+TEST_F(TopControl, ALoadThatNothingBelowTakesIsRefused) {
     debug.connector.LoadApplicationFile("image.elf");
     loom::TextMap applications{{"stale", "x"}};
     debug.connector.GetApplicationsAndCommandLineParams(applications);
-    EXPECT_EQ(applications, (loom::TextMap{{"image.elf", ""}}));
+    EXPECT_EQ(applications, loom::TextMap());
 }
 
 TEST_F(TopControl, TerminateReleasesTheAdapterOnceAndThenOnlyForwards) {

@@ -79,7 +79,8 @@ TEST(RvxOptions, MistakesNameTheOptionOrValue) {
 TEST(RvxOptions, TracePluginsAreKeptInCommandLineOrder) {
     const rvx::rvx_options o = parse(
         {"--trace-plugin", "b.so", "--statistics", "--trace-plugin=/lib/a.so", "--trace-plugin", "-x.so"});
-    EXPECT_EQ(o.trace_plugins, (std::vector<std::string>{"b.so", "/lib/a.so", "-x.so"}));
+    // A name without a slash is a file of the working folder.
+    EXPECT_EQ(o.trace_plugins, (std::vector<std::string>{"./b.so", "/lib/a.so", "./-x.so"}));
     EXPECT_EQ(parseError({"--trace-plugin"}), "option '--trace-plugin' requires an argument");
     EXPECT_EQ(parseError({"--trace-plugin="}), "invalid --trace-plugin value '': expected a library file");
 }

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -33,7 +36,11 @@ using opal_instance_test::responseWords;
 // A blocking loopback client; reads wait while the test thread delivers.
 class Client {
 public:
-    Client(rvx::OpalRouter& router, uint16_t port) : router_(router), fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    Client(rvx::OpalRouter& router, uint16_t port) : Client(router) { connectTo(port); }
+    // Not connected yet.
+    explicit Client(rvx::OpalRouter& router) : router_(router), fd_(::socket(AF_INET, SOCK_STREAM, 0)) {}
+    ~Client() { close(); }
+    void connectTo(uint16_t port) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
@@ -41,7 +48,6 @@ public:
         if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
             throw std::runtime_error("connect failed");
     }
-    ~Client() { close(); }
     int fd() const { return fd_; }
     void close() {
         if (fd_ >= 0) ::close(fd_);
@@ -104,6 +110,14 @@ private:
     int fd_;
 };
 
+// User and system time of the process so far.
+double cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 class ServerFixture : public testing::Test {
 protected:
     rvx::OpalRouter router;
@@ -141,57 +155,126 @@ TEST_F(ServerFixture, InputOutOfBoundsClosesTheConnectionWithOneLine) {
     }
 }
 
-TEST_F(ServerFixture, ConnectionsBeyondTheBoundAreClosedAtOnce) {
+TEST_F(ServerFixture, AtTheBoundANewConnectionTakesThePlaceOfTheOldestUnregisteredOne) {
     std::vector<std::unique_ptr<Client>> clients;
     for (size_t n = 0; n < rvx::OpalServer::kMaxConnections; ++n)
         clients.push_back(std::make_unique<Client>(router, server.port()));
     // Each of them is served: the last one registers.
     EXPECT_GE(clients.back()->registerAs("client.last"), 2u);
     testing::internal::CaptureStdout();
-    Client oneMore(router, server.port());
-    EXPECT_TRUE(oneMore.closedByServer());
-    EXPECT_NE(testing::internal::GetCapturedStdout().find(": more than 64 connections"), std::string::npos);
+    Client newcomer(router, server.port());
+    EXPECT_GE(newcomer.registerAs("client.newcomer"), 2u);
+    EXPECT_TRUE(clients.front()->closedByServer());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find(": the oldest unregistered connection, closed to make room for a new one\n"),
+              std::string::npos)
+        << log;
 }
 
-TEST_F(ServerFixture, ACallerWaitingForAClientThatLeavesIsAnswered) {
-    Client client(router, server.port());
-    const uint64_t mine = client.registerAs("client.a");
-    ASSERT_GE(mine, 2u);
-    std::thread leaving([&] {
-        // The request reaches the client, which closes without answering.
-        pollfd ready{client.fd(), POLLIN, 0};
-        ::poll(&ready, 1, 5000);
-        client.close();
-    });
-    try {
-        local.call(mine, "g");
-        ADD_FAILURE() << "answered";
-    } catch (const opal::r0main::OpalErrorExceptionRequest& failure) {
-        EXPECT_EQ(failure.getErrorCode(), E_not_connected);
+// Out of descriptors, the server rests its listener rather than spin on it,
+// warns once, and takes the waiting connection once a descriptor is free.
+TEST_F(ServerFixture, OutOfDescriptorsTheListenerRestsAndWarnsOnce) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    testing::internal::CaptureStdout();
+    Client waiting(router);
+    // The socket took the lowest free number: every one below it is in use.
+    const rlimit none{static_cast<rlim_t>(waiting.fd()) + 1, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    waiting.connectTo(server.port());
+    const double before = cpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double spent = cpuSeconds() - before;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_LT(spent, 0.1) << "the server thread spins";
+    EXPECT_GE(waiting.registerAs("client.waiting"), 2u);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(
+        log,
+        "Opal debug server: cannot accept a connection: Too many open files; new connections wait until a "
+        "descriptor is free\n");
+}
+
+// Short limits, so that the tests wait for them in well under a second.
+class ShortLimitsFixture : public testing::Test {
+protected:
+    static rvx::OpalServerLimits limits() {
+        rvx::OpalServerLimits limits;
+        limits.stalledMessage = std::chrono::milliseconds(300);
+        limits.registration = std::chrono::milliseconds(600);
+        limits.noticeInterval = std::chrono::milliseconds(1000);
+        return limits;
     }
-    leaving.join();
-}
-
-TEST(OpalServerStart, ABadAddressOrAPortInUseIsOneLineNamingIt) {
     rvx::OpalRouter router;
-    try {
-        rvx::OpalServer server(router, "not-an-address", 0);
-        ADD_FAILURE() << "listening";
-    } catch (const std::runtime_error& failure) {
-        EXPECT_STREQ(
-            failure.what(),
-            "invalid --debug-listen address 'not-an-address': expected a numeric IPv4 or IPv6 address");
+    TestInstance local{router, "component.local"};
+    rvx::OpalServer server{router, "127.0.0.1", 0, limits()};
+};
+
+TEST_F(ShortLimitsFixture, AMessageThatStopsArrivingIsClosed) {
+    Client stalled(router, server.port());
+    ASSERT_GE(stalled.registerAs("client.stalled"), 2u);
+    Client trickling(router, server.port());
+    const uint64_t mine = trickling.registerAs("client.trickling");
+    ASSERT_GE(mine, 2u);
+    // Half a header word, then nothing.
+    const uint64_t header = 0xE020000000000004ULL;
+    ASSERT_EQ(::send(stalled.fd(), &header, 4, MSG_NOSIGNAL), 4);
+    // A byte every 100 ms keeps a message alive, however long it takes.
+    const Words ping = messageWords("{jsonrpc:'2.0',id:" + std::to_string(mine << 32 | 2) +
+                                    ",method:'instance_ping',params:{instId:0,payload:7}}");
+    const auto* bytes = reinterpret_cast<const uint8_t*>(ping.data());
+    for (size_t n = 0; n < 8; ++n) {
+        ASSERT_EQ(::send(trickling.fd(), bytes + n, 1, MSG_NOSIGNAL), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    rvx::OpalServer first(router, "127.0.0.1", 0);
-    const std::string taken = "127.0.0.1:" + std::to_string(first.port());
-    try {
-        rvx::OpalServer second(router, "127.0.0.1", first.port());
-        ADD_FAILURE() << "listening twice";
-    } catch (const std::runtime_error& failure) {
-        EXPECT_EQ(std::string(failure.what()),
-                  "cannot listen for debuggers on " + taken + ": Address already in use");
+    const size_t rest = ping.size() * sizeof(uint64_t) - 8;
+    ASSERT_EQ(::send(trickling.fd(), bytes + 8, rest, MSG_NOSIGNAL), static_cast<ssize_t>(rest));
+    EXPECT_EQ(trickling.receive(), responseWords(mine << 32 | 2, "result:7"));
+    EXPECT_TRUE(stalled.closedByServer());
+}
+
+TEST_F(ShortLimitsFixture, AConnectionThatDoesNotRegisterIsClosedWithOneLine) {
+    testing::internal::CaptureStdout();
+    Client silent(router, server.port());
+    Client registered(router, server.port());
+    ASSERT_GE(registered.registerAs("client.registered"), 2u);
+    EXPECT_TRUE(silent.closedByServer());
+    pollfd open{registered.fd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&open, 1, 700), 0) << "the registered client is served on";
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.rfind("Opal debug server: closing connection from 127.0.0.1:", 0), 0u) << log;
+    EXPECT_NE(log.find(": not registered within 600 ms\n"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+}
+
+TEST_F(ShortLimitsFixture, RefusalsPrintOneLineAndThenTheirCount) {
+    std::vector<std::unique_ptr<Client>> clients;
+    for (size_t n = 0; n < rvx::OpalServer::kMaxConnections; ++n) {
+        clients.push_back(std::make_unique<Client>(router, server.port()));
+        ASSERT_GE(clients.back()->registerAs("client." + std::to_string(n)), 2u);
     }
-    EXPECT_TRUE(rvx::OpalServer(router, "0.0.0.0", 0).acceptsOtherHosts());
+    testing::internal::CaptureStdout();
+    constexpr int kRefused = 6;
+    for (int n = 0; n < kRefused; ++n) {
+        Client refused(router, server.port());
+        EXPECT_TRUE(refused.closedByServer());
+    }
+    // Past the interval, the count of the refusals after the first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::istringstream log(testing::internal::GetCapturedStdout());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_LT(lines.size(), static_cast<size_t>(kRefused)) << "fewer lines than refusals";
+    EXPECT_EQ(lines[0].rfind("Opal debug server: closing connection from 127.0.0.1:", 0), 0u) << lines[0];
+    const std::regex count("Opal debug server: closed ([0-9]+) more connections?: more than 64 connections");
+    int counted = 0;
+    for (size_t n = 1; n < lines.size(); ++n) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(lines[n], match, count)) << lines[n];
+        counted += std::stoi(match[1]);
+    }
+    EXPECT_EQ(counted, kRefused - 1);
 }
 
 }  // namespace

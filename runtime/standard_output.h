@@ -1,0 +1,9 @@
+// Whether what the program printed reached its standard output: a full disk,
+// a closed pipe or /dev/full must not end a listing or a run as a success.
+#pragma once
+
+// Flushes standard output (the C++ stream and the C one it writes through)
+// and answers whether every write to it went through; when one did not,
+// prints "error: cannot write standard output" with the reason, when known,
+// on standard error.
+bool standardOutputWritten();

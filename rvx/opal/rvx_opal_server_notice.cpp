@@ -1,0 +1,45 @@
+#include "rvx/opal/rvx_opal_server_notice.h"
+
+#include <iostream>
+#include <sstream>
+#include <utility>
+
+namespace rvx {
+
+OpalServerNotice::OpalServerNotice(std::string reason, Clock::duration interval)
+    : reason_(std::move(reason)), interval_(interval) {}
+
+void OpalServerNotice::closed(Clock::time_point now, const std::string& peer) {
+    flush(now);
+    if (counted_ == 0 && (!printed_ || now - lastLine_ >= interval_)) {
+        print(now, "closing connection from " + peer);
+    } else {
+        ++counted_;
+    }
+}
+
+void OpalServerNotice::flush(Clock::time_point now) {
+    if (counted_ == 0 || now < due()) return;
+    print(now, "closed " + std::to_string(counted_) + " more connection" + (counted_ == 1 ? "" : "s"));
+    counted_ = 0;
+}
+
+OpalServerNotice::Clock::time_point OpalServerNotice::due() const {
+    return counted_ == 0 ? Clock::time_point::max() : lastLine_ + interval_;
+}
+
+void OpalServerNotice::print(Clock::time_point now, const std::string& line) {
+    std::cout << "Opal debug server: " << line << ": " << reason_ << std::endl;
+    printed_ = true;
+    lastLine_ = now;
+}
+
+std::string durationText(std::chrono::milliseconds duration) {
+    const long long ms = duration.count();
+    if (ms < 1000) return std::to_string(ms) + " ms";
+    std::ostringstream text;
+    text << static_cast<double>(ms) / 1000 << " s";
+    return text.str();
+}
+
+}  // namespace rvx
