@@ -5,16 +5,28 @@
 namespace velk {
 
 namespace {
-constexpr uint64_t kPageBytes = 0x1000;
 constexpr int32_t kWordSizeCode = 2;
 constexpr int32_t kByteSizeCode = 0;
+// The widest beat a debug element goes as: 8 bytes.
+constexpr int32_t kWidestSizeCode = 3;
 }  // namespace
+
+int32_t tesselElementSizeCode(uint64_t address, uint64_t width) {
+    for (int32_t code = 0; code <= kWidestSizeCode; ++code)
+        if (width == uint64_t{1} << code) return (address & (width - 1)) == 0 ? code : -1;
+    return -1;
+}
 
 qfx::TransactionAttributes TesselBusAccess::attributes(uint32_t flags) const {
     qfx::TransactionAttributes attributes;
     attributes.flags = qfx::attr::PRIVILEGED | flags;
     attributes.masterId = masterId_;
     return attributes;
+}
+
+qfx::TransactionAttributes TesselBusAccess::debugAttributes(TesselView view) const {
+    const uint32_t security = view == TesselView::nonSecure ? qfx::attr::SECURITY_BIT0 : 0;
+    return attributes(qfx::attr::DEBUG | security);
 }
 
 bool TesselBusAccess::bound() const {
@@ -37,37 +49,67 @@ qfx::Tx_Result TesselBusAccess::fetchWord(uint64_t address, uint32_t& value) {
 }
 
 template <bool IsWrite>
-TesselAccessResult TesselBusAccess::debugAccess(TesselView view, uint64_t address, uint8_t* data,
-                                                uint64_t length) {
-    const uint32_t security = view == TesselView::nonSecure ? qfx::attr::SECURITY_BIT0 : 0;
-    const qfx::TransactionAttributes debug = attributes(qfx::attr::DEBUG | security);
-    if (!bound() && length > 0) return {qfx::Tx_Result::DECODEABORT, address};
-    while (length > 0) {
-        const uint64_t piece = std::min(length, kPageBytes - (address & (kPageBytes - 1)));
-        qfx::AccessDescriptor descriptor;
-        descriptor.size = kByteSizeCode;
-        descriptor.beats = static_cast<uint32_t>(piece);
-        descriptor.data = data;
-        qfx::RequestContext context;
-        const qfx::Tx_Result result = IsWrite ? port_.write(&debug, &context, address, descriptor)
-                                              : port_.read(&debug, &context, address, descriptor);
-        if (!result.isOK()) return {result, address};
-        address += piece;
-        data += piece;
-        length -= piece;
+qfx::Tx_Result TesselBusAccess::beat(const qfx::TransactionAttributes& debug, uint64_t address, uint8_t* data,
+                                     int32_t sizeCode) {
+    qfx::AccessDescriptor descriptor;
+    descriptor.size = sizeCode;
+    descriptor.beats = 1;
+    descriptor.data = data;
+    qfx::RequestContext context;
+    return IsWrite ? port_.write(&debug, &context, address, descriptor)
+                   : port_.read(&debug, &context, address, descriptor);
+}
+
+template <bool IsWrite>
+qfx::Tx_Result TesselBusAccess::element(const qfx::TransactionAttributes& debug, uint64_t address,
+                                        uint8_t* data, uint64_t bytes, uint64_t width) {
+    const int32_t code = bytes == width ? tesselElementSizeCode(address, width) : -1;
+    if (code >= 0) return beat<IsWrite>(debug, address, data, code);
+    for (uint64_t k = 0; k < bytes; ++k) {
+        const qfx::Tx_Result result = beat<IsWrite>(debug, address + k, data + k, kByteSizeCode);
+        if (!result.isOK()) return result;
+    }
+    return qfx::Tx_Result::OK;
+}
+
+TesselAccessResult TesselBusAccess::debugRead(TesselView view, uint64_t address, uint8_t* data,
+                                              uint64_t length, uint64_t width) {
+    if (length == 0) return {};
+    if (!bound()) return {qfx::Tx_Result::DECODEABORT, address, 1};
+    const qfx::TransactionAttributes debug = debugAttributes(view);
+    width = std::max<uint64_t>(width, 1);
+    for (uint64_t done = 0; done < length;) {
+        const uint64_t bytes = std::min(width, length - done);
+        const qfx::Tx_Result result = element<false>(debug, address + done, data + done, bytes, width);
+        if (!result.isOK()) return {result, address + done, 1};
+        done += bytes;
     }
     return {};
 }
 
-TesselAccessResult TesselBusAccess::debugRead(TesselView view, uint64_t address, uint8_t* data,
-                                              uint64_t length) {
-    return debugAccess<false>(view, address, data, length);
-}
-
 TesselAccessResult TesselBusAccess::debugWrite(TesselView view, uint64_t address, const uint8_t* data,
-                                               uint64_t length) {
-    // The port's write only reads the buffer.
-    return debugAccess<true>(view, address, const_cast<uint8_t*>(data), length);
+                                               uint64_t length, uint64_t width,
+                                               std::vector<uint64_t>* failed) {
+    const qfx::TransactionAttributes debug = debugAttributes(view);
+    const bool answers = bound();
+    width = std::max<uint64_t>(width, 1);
+    TesselAccessResult outcome;
+    for (uint64_t done = 0; done < length;) {
+        const uint64_t bytes = std::min(width, length - done);
+        // The port's write only reads the buffer.
+        const qfx::Tx_Result result =
+            answers ? element<true>(debug, address + done, const_cast<uint8_t*>(data) + done, bytes, width)
+                    : qfx::Tx_Result(qfx::Tx_Result::DECODEABORT);
+        if (!result.isOK()) {
+            if (outcome.failedElements++ == 0) {
+                outcome.result = result;
+                outcome.failedAddress = address + done;
+            }
+            if (failed != nullptr) failed->push_back(address + done);
+        }
+        done += bytes;
+    }
+    return outcome;
 }
 
 }  // namespace velk

@@ -1,12 +1,21 @@
 // The core's accesses through its bus master port: the vector fetch (an
 // ordinary privileged secure data read of one word) and the debug accesses
-// of its two memory views, split at 4 KiB page boundaries.
+// of its two memory views.
+//
+// A debug access moves elements of one width. Each element is a transaction
+// of its own: a naturally aligned element of 1, 2, 4 or 8 bytes is one beat
+// of that size; any other element (not naturally aligned, or of a width the
+// bus does not carry) goes as single-byte transactions, and fails with its
+// first byte that fails. So every element reaches the device as a guest's
+// access of the same width would, never crosses a 4 KiB page unless it goes
+// as bytes, and a failure names exactly the elements it hit.
 #pragma once
 
 #include "bus/master/qfxbusmaster.h"
 #include "bus/records/tx_result.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace velk {
 
@@ -27,10 +36,18 @@ inline constexpr TesselViewRow kTesselViews[] = {
 // Both views cover the 32-bit address space.
 inline constexpr uint64_t kTesselViewBytes = uint64_t{1} << 32;
 
+// The beat size code (log2 of the bytes) of an element of `width` bytes at
+// `address`: the element's own when it is 1, 2, 4 or 8 bytes and naturally
+// aligned, else -1: the element goes as bytes.
+int32_t tesselElementSizeCode(uint64_t address, uint64_t width);
+
 struct TesselAccessResult {
+    // The code of the first element that did not answer OK.
     qfx::Tx_Result result = qfx::Tx_Result::OK;
-    // Where the first part that did not answer OK began.
+    // Where that element began.
     uint64_t failedAddress = 0;
+    // How many elements did not answer OK (a read stops at its first).
+    uint64_t failedElements = 0;
 
     bool ok() const { return result.isOK(); }
 };
@@ -41,18 +58,32 @@ public:
 
     // One little-endian word at `address`.
     qfx::Tx_Result fetchWord(uint64_t address, uint32_t& value);
-    // `length` bytes from or to `address`; ends at the first part that does
-    // not answer OK.
-    TesselAccessResult debugRead(TesselView view, uint64_t address, uint8_t* data, uint64_t length);
-    TesselAccessResult debugWrite(TesselView view, uint64_t address, const uint8_t* data, uint64_t length);
+    // `length` bytes from `address` as elements of `width` bytes (a last
+    // element shorter than the width goes as bytes); ends at the first
+    // element that does not answer OK.
+    TesselAccessResult debugRead(TesselView view, uint64_t address, uint8_t* data, uint64_t length,
+                                 uint64_t width = 1);
+    // `length` bytes to `address` as elements of `width` bytes. Every element
+    // is tried; the address of each that does not answer OK is appended to
+    // `failed` when given.
+    TesselAccessResult debugWrite(TesselView view, uint64_t address, const uint8_t* data, uint64_t length,
+                                  uint64_t width = 1, std::vector<uint64_t>* failed = nullptr);
 
 private:
     // Whether anything answers behind the port; an unbound port answers
     // DECODEABORT.
     bool bound() const;
     qfx::TransactionAttributes attributes(uint32_t flags) const;
+    qfx::TransactionAttributes debugAttributes(TesselView view) const;
+    // One transaction of one beat of 2^sizeCode bytes.
     template <bool IsWrite>
-    TesselAccessResult debugAccess(TesselView view, uint64_t address, uint8_t* data, uint64_t length);
+    qfx::Tx_Result beat(const qfx::TransactionAttributes& debug, uint64_t address, uint8_t* data,
+                        int32_t sizeCode);
+    // One element: `bytes` of the access's `width`, as one beat when whole
+    // and carried, else as bytes.
+    template <bool IsWrite>
+    qfx::Tx_Result element(const qfx::TransactionAttributes& debug, uint64_t address, uint8_t* data,
+                           uint64_t bytes, uint64_t width);
 
     qfx::qfxbusmaster_t& port_;
     uint32_t masterId_;

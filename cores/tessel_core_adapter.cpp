@@ -8,7 +8,8 @@ namespace velk {
 
 namespace {
 constexpr loom::QEDIMemoryAccessSizes kViewAccessSizes = {1, 2, 4, 8};
-// The most units of one access: its largest access size.
+// The most units of one access: its largest access size. Units are bytes:
+// an access of n units is one element of n bytes.
 constexpr uint32_t kMostUnits = 8;
 }  // namespace
 
@@ -39,7 +40,8 @@ AccessFuncResult TesselCoreAdapter::readMemory(uint32_t spaceId, uint32_t, uint6
                                                const loom::QEDIMemoryAccessDescriptor&) {
     if (units > kMostUnits) return quorix::QEDI_RET_BAD_VALUE;
     uint8_t bytes[kMostUnits] = {};
-    if (!component->busAccess().debugRead(static_cast<TesselView>(spaceId), offset, bytes, units).ok())
+    const auto view = static_cast<TesselView>(spaceId);
+    if (!component->busAccess().debugRead(view, offset, bytes, units, units).ok())
         return quorix::QEDI_RET_GENERAL_ERROR;
     for (uint32_t i = 0; i < units; ++i) values[i] = bytes[i];
     return quorix::QEDI_RET_OK;
@@ -51,7 +53,8 @@ AccessFuncResult TesselCoreAdapter::writeMemory(uint32_t spaceId, uint32_t, uint
     if (units > kMostUnits) return quorix::QEDI_RET_BAD_VALUE;
     uint8_t bytes[kMostUnits] = {};
     for (uint32_t i = 0; i < units; ++i) bytes[i] = static_cast<uint8_t>(values[i]);
-    if (!component->busAccess().debugWrite(static_cast<TesselView>(spaceId), offset, bytes, units).ok())
+    const auto view = static_cast<TesselView>(spaceId);
+    if (!component->busAccess().debugWrite(view, offset, bytes, units, units).ok())
         return quorix::QEDI_RET_GENERAL_ERROR;
     return quorix::QEDI_RET_OK;
 }

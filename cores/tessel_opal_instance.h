@@ -51,8 +51,11 @@ private:
 
     // The memory delegates (tessel_opal_memory.cpp): the add-on has checked
     // the start address, the width and the count; an access that would pass
-    // the end of the view is refused, and a part of it that does not answer
-    // OK ends it with E_error_memory_abort.
+    // the end of the view is refused. Elements go out in their width
+    // (tessel_bus_access.h). A read ends at the first element that does not
+    // answer OK, with E_error_memory_abort; a write tries every element and
+    // answers E_error_memory_abort when none was taken, else lists each one
+    // not taken in its "error" with E_error_memory_abort.
     opal::r0main::OpalErrorCode readMemory(const opal::r0main::MemorySpaceInfo& space, uint64_t address,
                                            uint64_t byteWidth, uint64_t count,
                                            const opal::r0main::MemoryAttributes& attributes,

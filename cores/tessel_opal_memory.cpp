@@ -51,8 +51,8 @@ OpalErrorCode TesselOpalInstance::readMemory(const MemorySpaceInfo& space, uint6
     if (!withinView(address, bytes)) return E_address_out_of_range;
     std::vector<uint8_t> buffer(bytes);
     const TesselAccessResult access =
-        core_.busAccess().debugRead(viewOf(space), address, buffer.data(), bytes);
-    // The bytes before a failed part are kept; the rest read 0.
+        core_.busAccess().debugRead(viewOf(space), address, buffer.data(), bytes, byteWidth);
+    // The bytes before the failed element are kept; the rest read 0.
     const uint64_t kept = access.ok() ? bytes : access.failedAddress - address;
     result.data.assign((bytes + 7) / 8, 0);
     for (uint64_t k = 0; k < kept; ++k) result.data[k / 8] |= uint64_t{buffer[k]} << (8 * (k % 8));
@@ -61,12 +61,23 @@ OpalErrorCode TesselOpalInstance::readMemory(const MemorySpaceInfo& space, uint6
 
 OpalErrorCode TesselOpalInstance::writeMemory(const MemorySpaceInfo& space, uint64_t address,
                                               uint64_t byteWidth, uint64_t count, const MemoryAttributes&,
-                                              const uint64_t* data, MemoryWriteResult&) {
+                                              const uint64_t* data, MemoryWriteResult& result) {
     const uint64_t bytes = byteWidth * count;
     if (!withinView(address, bytes)) return E_address_out_of_range;
     std::vector<uint8_t> buffer(bytes);
     for (uint64_t k = 0; k < bytes; ++k) buffer[k] = static_cast<uint8_t>(data[k / 8] >> (8 * (k % 8)));
-    return accessCode(core_.busAccess().debugWrite(viewOf(space), address, buffer.data(), bytes));
+    std::vector<uint64_t> failed;
+    const TesselAccessResult access =
+        core_.busAccess().debugWrite(viewOf(space), address, buffer.data(), bytes, byteWidth, &failed);
+    // No element written: the write failed. Some: each failed element is
+    // reported by its address and the code of an aborted access.
+    if (access.ok() || access.failedElements == count) return accessCode(access);
+    result.error.reserve(2 * failed.size());
+    for (const uint64_t element : failed) {
+        result.error.push_back(element);
+        result.error.push_back(E_error_memory_abort);
+    }
+    return E_ok;
 }
 
 }  // namespace velk

@@ -26,7 +26,9 @@ public:
     struct Access {
         bool read;
         uint64_t address;
-        uint32_t bytes;
+        uint32_t bytes;  // beats times beat bytes
+        uint32_t beats;
+        uint32_t beatBytes;
         qfx::TransactionAttributes attributes;
     };
 
@@ -54,7 +56,8 @@ private:
     qfx::Tx_Result serve(qfx::DownstreamRequest<Access_>* request) {
         qfx::RequestRecord& record = *request->request;
         const uint32_t length = record.beats * record.getAccessWidth();
-        accesses.push_back({Access_::isRead, request->address, length, request->channel->key});
+        accesses.push_back({Access_::isRead, request->address, length, record.beats, record.getAccessWidth(),
+                            request->channel->key});
         bool fails = false;
         for (uint32_t i = 0; i < length; ++i) fails = fails || failing.count(request->address + i) != 0;
         const qfx::Tx_Result result = fails ? qfx::Tx_Result::ABORT : qfx::Tx_Result::OK;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -150,29 +151,156 @@ struct AdapterOnCore : CoreOnMemory {
     velk::TesselCoreAdapter adapter;
 };
 
+// Each unit of a debug interface access is one element: 8 units of 1 byte
+// go as 8 single-byte beats, 2 units of 4 bytes as 2 word beats, each in the
+// view's security.
 TEST(CoreMemoryViews, DebugAccessesCarryTheViewsSecurityAndSplitAtPages) {
     AdapterOnCore rig;
     const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    EXPECT_EQ(rig.write(0, 0x10000FFC, 1, 8, bytes), quorix::QEDI_RET_OK);
+    EXPECT_EQ(rig.write(0, 0x10000FFC, 8, 1, bytes), quorix::QEDI_RET_OK);
     uint8_t back[8] = {};
-    EXPECT_EQ(rig.read(1, 0x10000FFC, 1, 8, back), quorix::QEDI_RET_OK);
+    EXPECT_EQ(rig.read(1, 0x10000FFC, 2, 4, back), quorix::QEDI_RET_OK);
     EXPECT_EQ(std::memcmp(back, bytes, 8), 0);
-    ASSERT_EQ(rig.memory.accesses.size(), 4u);
-    const uint64_t addresses[] = {0x10000FFC, 0x10001000, 0x10000FFC, 0x10001000};
-    for (size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(rig.memory.accesses.size(), 10u);
+    for (size_t i = 0; i < rig.memory.accesses.size(); ++i) {
         const auto& access = rig.memory.accesses[i];
         SCOPED_TRACE(i);
-        EXPECT_EQ(access.address, addresses[i]);
-        EXPECT_EQ(access.bytes, 4u);
-        EXPECT_EQ(access.read, i >= 2);
-        const uint32_t security = i >= 2 ? qfx::attr::SECURITY_BIT0 : 0;
+        const bool read = i >= 8;
+        EXPECT_EQ(access.read, read);
+        EXPECT_EQ(access.address, read ? 0x10000FFC + 4 * (i - 8) : 0x10000FFC + i);
+        EXPECT_EQ(access.beats, 1u);
+        EXPECT_EQ(access.beatBytes, read ? 4u : 1u);
+        const uint32_t security = read ? qfx::attr::SECURITY_BIT0 : 0;
         EXPECT_EQ(access.attributes.flags, qfx::attr::PRIVILEGED | qfx::attr::DEBUG | security);
         EXPECT_EQ(access.attributes.masterId, 5u);
     }
-    // The first part that fails ends the access.
+    // An element that fails ends the access.
     rig.memory.failing.insert(0x10001001);
-    EXPECT_EQ(rig.read(0, 0x10000FFC, 1, 8, back), quorix::QEDI_RET_GENERAL_ERROR);
-    EXPECT_EQ(rig.write(1, 0x10001000, 4, 1, bytes), quorix::QEDI_RET_GENERAL_ERROR);
+    EXPECT_EQ(rig.read(0, 0x10000FFC, 8, 1, back), quorix::QEDI_RET_GENERAL_ERROR);
+    EXPECT_EQ(rig.write(1, 0x10001000, 1, 4, bytes), quorix::QEDI_RET_GENERAL_ERROR);
+}
+
+// Units of 2, 4 and 8 bytes each go as one beat of their size when aligned,
+// as single bytes otherwise.
+TEST(CoreMemoryViews, DebugInterfaceUnitsGoInTheirWidth) {
+    AdapterOnCore rig;
+    const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(rig.write(0, 0x10000FF8, 1, 8, bytes), quorix::QEDI_RET_OK);
+    uint8_t back[8] = {};
+    EXPECT_EQ(rig.read(0, 0x10000FFE, 1, 2, back), quorix::QEDI_RET_OK);
+    EXPECT_EQ(rig.read(0, 0x10000FFE, 1, 4, back), quorix::QEDI_RET_OK);  // across a page, as bytes
+    std::vector<std::tuple<uint64_t, uint32_t, uint32_t>> shapes;
+    for (const auto& access : rig.memory.accesses)
+        shapes.emplace_back(access.address, access.beats, access.beatBytes);
+    EXPECT_EQ(shapes, (std::vector<std::tuple<uint64_t, uint32_t, uint32_t>>{{0x10000FF8, 1, 8},
+                                                                             {0x10000FFE, 1, 2},
+                                                                             {0x10000FFE, 1, 1},
+                                                                             {0x10000FFF, 1, 1},
+                                                                             {0x10001000, 1, 1},
+                                                                             {0x10001001, 1, 1}}));
+    EXPECT_EQ(back[0], 7);
+    EXPECT_EQ(back[1], 8);
+}
+
+// The core's debug path itself: for each width, aligned and not, across a
+// page boundary, the shape of every access, and the data written read back.
+TEST(CoreMemoryViews, EachElementIsOneTransactionOfItsWidthOrGoesAsBytes) {
+    struct Shape {
+        uint64_t address;
+        uint32_t beatBytes;
+    };
+    struct Case {
+        const char* name;
+        uint64_t address;
+        uint64_t length;
+        uint64_t width;
+        std::vector<Shape> shapes;  // empty: as single bytes
+    };
+    const std::vector<Case> cases = {
+        {"bytes", 0x10000FFE, 4, 1, {{0x10000FFE, 1}, {0x10000FFF, 1}, {0x10001000, 1}, {0x10001001, 1}}},
+        {"halfwords", 0x10000FFC, 8, 2, {{0x10000FFC, 2}, {0x10000FFE, 2}, {0x10001000, 2}, {0x10001002, 2}}},
+        {"unaligned halfwords", 0x10000FFF, 4, 2, {}},
+        {"words", 0x10000FF8, 16, 4, {{0x10000FF8, 4}, {0x10000FFC, 4}, {0x10001000, 4}, {0x10001004, 4}}},
+        {"unaligned words", 0x10000FFE, 8, 4, {}},
+        {"doublewords", 0x10000FF8, 16, 8, {{0x10000FF8, 8}, {0x10001000, 8}}},
+        {"unaligned doublewords", 0x10000FFC, 8, 8, {}},
+        {"16 bytes, wider than the bus", 0x10000FF0, 32, 16, {}},
+        {"a last word cut short", 0x10000FF8, 6, 4, {{0x10000FF8, 4}, {0x10000FFC, 1}, {0x10000FFD, 1}}},
+    };
+    for (const Case& c : cases) {
+        for (const bool write : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (write ? ", written" : ", read"));
+            CoreOnMemory rig;
+            std::vector<uint8_t> data(c.length);
+            for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(0xA0 + i);
+            if (!write)
+                for (size_t i = 0; i < data.size(); ++i) rig.memory.bytes[c.address + i] = data[i];
+            std::vector<uint8_t> back(c.length);
+            const velk::TesselAccessResult result =
+                write ? rig.core.busAccess().debugWrite(velk::TesselView::secure, c.address, data.data(),
+                                                        c.length, c.width)
+                      : rig.core.busAccess().debugRead(velk::TesselView::secure, c.address, back.data(),
+                                                       c.length, c.width);
+            EXPECT_TRUE(result.ok());
+            std::vector<Shape> shapes = c.shapes;
+            if (shapes.empty())
+                for (uint64_t i = 0; i < c.length; ++i) shapes.push_back({c.address + i, 1});
+            ASSERT_EQ(rig.memory.accesses.size(), shapes.size());
+            for (size_t i = 0; i < shapes.size(); ++i) {
+                const auto& access = rig.memory.accesses[i];
+                SCOPED_TRACE(i);
+                EXPECT_EQ(access.read, !write);
+                EXPECT_EQ(access.address, shapes[i].address);
+                EXPECT_EQ(access.beats, 1u);
+                EXPECT_EQ(access.beatBytes, shapes[i].beatBytes);
+            }
+            for (size_t i = 0; i < data.size(); ++i) {
+                if (write) {
+                    EXPECT_EQ(rig.memory.byteAt(c.address + i), data[i]) << i;
+                } else {
+                    EXPECT_EQ(back[i], data[i]) << i;
+                }
+            }
+        }
+    }
+}
+
+// A device that refuses one element of a run: a write takes every other
+// element and names that one; a read ends there.
+TEST(CoreMemoryViews, AnElementThatIsRefusedIsNamedAndTheOthersAreWritten) {
+    CoreOnMemory rig;
+    rig.memory.failing.insert(0x10001006);
+    const uint8_t words[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    std::vector<uint64_t> failed;
+    const velk::TesselAccessResult written =
+        rig.core.busAccess().debugWrite(velk::TesselView::secure, 0x10000FF8, words, 16, 4, &failed);
+    EXPECT_FALSE(written.ok());
+    EXPECT_EQ(written.result, qfx::Tx_Result::ABORT);
+    EXPECT_EQ(written.failedAddress, 0x10001004u);
+    EXPECT_EQ(written.failedElements, 1u);
+    EXPECT_EQ(failed, std::vector<uint64_t>{0x10001004});
+    for (const uint64_t at : {0x10000FF8, 0x10000FFF, 0x10001000, 0x10001003})
+        EXPECT_EQ(rig.memory.byteAt(at), words[at - 0x10000FF8]) << std::hex << at;
+    EXPECT_EQ(rig.memory.bytes.count(0x10001004), 0u);
+    EXPECT_EQ(rig.memory.accesses.size(), 4u);
+
+    rig.memory.accesses.clear();
+    uint8_t back[16] = {};
+    const velk::TesselAccessResult read =
+        rig.core.busAccess().debugRead(velk::TesselView::secure, 0x10000FF8, back, 16, 4);
+    EXPECT_EQ(read.result, qfx::Tx_Result::ABORT);
+    EXPECT_EQ(read.failedAddress, 0x10001004u);
+    EXPECT_EQ(rig.memory.accesses.size(), 4u);  // the last one refused
+    EXPECT_EQ(back[8], 9);
+
+    // Unbound, every element fails.
+    velk::TesselCore alone("top:cpu1", nullptr, {});
+    failed.clear();
+    const velk::TesselAccessResult unbound =
+        alone.busAccess().debugWrite(velk::TesselView::secure, 0x1000, words, 16, 8, &failed);
+    EXPECT_EQ(unbound.result, qfx::Tx_Result::DECODEABORT);
+    EXPECT_EQ(unbound.failedElements, 2u);
+    EXPECT_EQ(failed, (std::vector<uint64_t>{0x1000, 0x1008}));
 }
 
 TEST(CoreMemoryViews, NoInstructionToStepOrCount) {

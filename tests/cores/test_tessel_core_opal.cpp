@@ -15,6 +15,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -138,7 +139,8 @@ TEST_F(CoreInstance, ListsTheTwoViewsOfMemory) {
 }
 
 // Written bytes read back in each view, through privileged debug accesses of
-// the core's master id split at 4 KiB pages; only "Non-secure" sets bit 11.
+// the core's master id, each element one beat of its width; only
+// "Non-secure" sets bit 11.
 TEST_F(CoreInstance, SpacesWriteAndReadThroughTheCoresDebugAccesses) {
     for (const uint32_t space : {0u, 1u}) {
         memory.accesses.clear();
@@ -146,32 +148,67 @@ TEST_F(CoreInstance, SpacesWriteAndReadThroughTheCoresDebugAccesses) {
         EXPECT_EQ(call("memory_write", at + "byteWidth:4,count:2,data:[0x8877665544332211]}").text, "{}");
         EXPECT_EQ(call("memory_read", at + "byteWidth:2,count:4}").text, R"({"data":[9833440827789222417]})");
         EXPECT_EQ(call("memory_read", at + "byteWidth:1,count:3}").text, R"({"data":[3351057]})");
+        EXPECT_EQ(
+            call("memory_read", "{spaceId:" + std::to_string(space) + ",address:0xFF8,byteWidth:8,count:1}")
+                .text,
+            R"({"data":[4914309074801131520]})");
         const uint32_t security = space == 1 ? qfx::attr::SECURITY_BIT0 : 0;
-        std::vector<std::pair<uint64_t, uint32_t>> parts;
+        std::vector<std::tuple<uint64_t, uint32_t, uint32_t>> parts;
         for (const auto& access : memory.accesses) {
-            parts.emplace_back(access.address, access.bytes);
+            parts.emplace_back(access.address, access.beats, access.beatBytes);
             EXPECT_EQ(access.attributes.flags, qfx::attr::PRIVILEGED | qfx::attr::DEBUG | security);
             EXPECT_EQ(access.attributes.masterId, 7u);
         }
-        EXPECT_EQ(parts, (std::vector<std::pair<uint64_t, uint32_t>>{
-                             {0xFFC, 4}, {0x1000, 4}, {0xFFC, 4}, {0x1000, 4}, {0xFFC, 3}}))
+        EXPECT_EQ(parts, (std::vector<std::tuple<uint64_t, uint32_t, uint32_t>>{{0xFFC, 1, 4},
+                                                                                {0x1000, 1, 4},
+                                                                                {0xFFC, 1, 2},
+                                                                                {0xFFE, 1, 2},
+                                                                                {0x1000, 1, 2},
+                                                                                {0x1002, 1, 2},
+                                                                                {0xFFC, 1, 1},
+                                                                                {0xFFD, 1, 1},
+                                                                                {0xFFE, 1, 1},
+                                                                                {0xFF8, 1, 8}}))
             << "space " << space;
     }
 }
 
-TEST_F(CoreInstance, APartThatAbortsEndsTheAccess) {
-    memory.failing.insert(0x2000);
-    const std::pair<const char*, const char*> cases[] = {
-        {"memory_read", "{spaceId:0,address:0x1FF0,byteWidth:8,count:4}"},
-        {"memory_write", "{spaceId:1,address:0x1FF0,byteWidth:8,count:4,data:[1,2,3,4]}"},
-    };
-    for (const auto& [method, params] : cases) {
-        const Answer answer = call(method, params);
-        EXPECT_EQ(answer.code, opal::r0main::E_error_memory_abort) << method << ": " << answer.text;
+// Elements wider than the bus carries go as bytes.
+TEST_F(CoreInstance, SixteenByteElementsGoAsBytes) {
+    memory.accesses.clear();
+    EXPECT_EQ(call("memory_write",
+                   "{spaceId:0,address:0x2000,byteWidth:16,count:1,data:[0x0807060504030201,"
+                   "0x100F0E0D0C0B0A09]}")
+                  .text,
+              "{}");
+    ASSERT_EQ(memory.accesses.size(), 16u);
+    for (size_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(memory.accesses[i].address, 0x2000 + i);
+        EXPECT_EQ(memory.accesses[i].beatBytes, 1u);
+        EXPECT_EQ(memory.byteAt(0x2000 + i), i + 1);
     }
-    // The write's first page went through; its second did not.
+}
+
+// A read ends at the element that aborts; a write takes the others and names
+// it in its "error" with E_error_memory_abort (0xE142); a write of which no
+// element is taken fails.
+TEST_F(CoreInstance, AnElementThatAbortsEndsAReadAndIsNamedByAWrite) {
+    memory.failing.insert(0x2000);
+    EXPECT_EQ(call("memory_read", "{spaceId:0,address:0x1FF0,byteWidth:8,count:4}").code,
+              opal::r0main::E_error_memory_abort);
+    EXPECT_EQ(call("memory_write", "{spaceId:1,address:0x1FF0,byteWidth:8,count:4,data:[1,2,3,4]}").text,
+              R"({"error":[8192,57666]})");
     EXPECT_EQ(memory.byteAt(0x1FF8), 2u);
     EXPECT_EQ(memory.bytes.count(0x2000), 0u);
+    EXPECT_EQ(memory.byteAt(0x2008), 4u);
+
+    memory.failing.insert(0x2004);
+    EXPECT_EQ(call("memory_write", "{spaceId:0,address:0x1FFC,byteWidth:4,count:4,data:[0,0]}").text,
+              R"({"error":[8192,57666,8196,57666]})");
+    EXPECT_EQ(call("memory_write", "{spaceId:0,address:0x2000,byteWidth:4,count:2,data:[0]}").text,
+              "E_error_memory_abort: Failed to write memory");
+    EXPECT_EQ(call("memory_write", "{spaceId:0,address:0x2000,byteWidth:1,count:1,data:[0]}").code,
+              opal::r0main::E_error_memory_abort);
 }
 
 TEST_F(CoreInstance, AnAccessPastTheEndOfTheViewIsRefused) {
@@ -215,8 +252,15 @@ TEST_F(CoreInstance, ARawLoadGoesThroughTheNamedSpace) {
                                                   {"rawSpaceId", OpalValue::fromU64(1)}};
     EXPECT_EQ(callMembers("image_loadData", raw).text, "null");
     EXPECT_EQ(memory.byteAt(0x10002002), 7u);
-    ASSERT_EQ(memory.accesses.size(), 1u);
-    EXPECT_NE(memory.accesses[0].attributes.flags & qfx::attr::SECURITY_BIT0, 0u);
+    ASSERT_EQ(memory.accesses.size(), 3u);
+    for (const auto& access : memory.accesses) {
+        EXPECT_EQ(access.beatBytes, 1u);
+        EXPECT_NE(access.attributes.flags & qfx::attr::SECURITY_BIT0, 0u);
+    }
+    // One byte refused: the load fails with the code of its element.
+    memory.failing.insert(0x10002001);
+    EXPECT_EQ(callMembers("image_loadData", raw).text,
+              "E_error_memory_abort: Failed to write all the data in memory");
 }
 
 TEST_F(CoreInstance, EachImageFailureAnswersItsCodeAndTheLoaderReportsIt) {

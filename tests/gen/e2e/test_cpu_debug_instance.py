@@ -16,6 +16,10 @@ SECURE, NON_SECURE = 0, 1
 TABLE = 0x10000000
 # Nothing answers there on the board's map: the access aborts.
 ABORTING = 0xF0000000
+# The board's timer 0 (platform type 0): its reload register takes only words.
+TIMER0_RELOAD = 0x50000008
+# The end of the board's code memory, where nothing answers.
+RAM_END = 0x10800000
 
 
 class Cpu0:
@@ -91,6 +95,20 @@ def test_memory_spaces_are_the_two_views_and_write_and_read_ram(cpu0):
 
     assert refusal(lambda: cpu0.call("memory_read", {"spaceId": SECURE, "address": ABORTING, "byteWidth": 4,
                                                      "count": 1})) == "E_error_memory_abort"
+
+    # Each element goes out in its width: a word-only register takes a word
+    # and refuses a byte. The board's timer 0 reload register.
+    assert cpu0.call("memory_write", {"spaceId": SECURE, "address": TIMER0_RELOAD, "byteWidth": 4, "count": 1,
+                                      "data": U64Array([0x1234])}) == {}
+    assert cpu0.call("memory_read", {"spaceId": SECURE, "address": TIMER0_RELOAD, "byteWidth": 4,
+                                     "count": 1})["data"] == [0x1234]
+    assert refusal(lambda: cpu0.call("memory_write", {"spaceId": SECURE, "address": TIMER0_RELOAD, "byteWidth": 1,
+                                                      "count": 1, "data": U64Array([0x56])})) == \
+        "E_error_memory_abort"
+    # Of a run of words, only the one at the hole after the RAM fails.
+    written = cpu0.call("memory_write", {"spaceId": SECURE, "address": RAM_END - 4, "byteWidth": 4, "count": 2,
+                                         "data": U64Array([0x1111111122222222])})
+    assert written == {"error": [RAM_END, 0xE142]}
 
 
 def test_image_errors(cpu0, tmp_path):
