@@ -67,12 +67,12 @@ class GuestMemory:
     def read(self, address, count=1, byte_width=4):
         result = self.client.call(self.inst_id, "memory_read", {"spaceId": self.space, "address": address,
                                                                  "byteWidth": byte_width, "count": count})
-        return _elements(result["data"], byte_width, count)
+        return unpack_elements(result["data"], byte_width, count)
 
     def write(self, address, values, byte_width=4):
         self.client.call(self.inst_id, "memory_write", {"spaceId": self.space, "address": address,
                                                          "byteWidth": byte_width, "count": len(values),
-                                                         "data": U64Array(_words(values, byte_width))})
+                                                         "data": U64Array(pack_words(values, byte_width))})
 
     def read32(self, address):
         return self.read(address)[0]
@@ -87,14 +87,14 @@ class GuestMemory:
         self.write(address, list(data), byte_width=1)
 
 
-def _words(values, byte_width):
+def pack_words(values, byte_width):
     """Elements packed into 64-bit words, the lowest address lowest."""
     packed = b"".join(value.to_bytes(byte_width, "little") for value in values)
     packed += bytes(-len(packed) % 8)
     return [int.from_bytes(packed[at:at + 8], "little") for at in range(0, len(packed), 8)]
 
 
-def _elements(words, byte_width, count):
+def unpack_elements(words, byte_width, count):
     packed = b"".join(int(word).to_bytes(8, "little") for word in words)
     return [int.from_bytes(packed[at:at + byte_width], "little") for at in range(0, byte_width * count, byte_width)]
 
