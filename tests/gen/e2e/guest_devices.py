@@ -1,0 +1,147 @@
+"""A debugger driving the board's devices as a guest driver would: cpu0's
+memory views to program them, instance 1 to let simulated time pass, the
+cores' interrupt resources to see their lines.
+
+Simulated time runs far faster than the host polls it, so a wait ends at
+some time at or after the one asked for; the scenarios read the time the
+board stopped at (`now`) and reckon their expectations from it."""
+
+import os
+import time
+
+import pytest
+
+from board_maps import register_blocks
+from board_program import CPU0, NON_SECURE, SECURE, BoardProgram, GuestMemory, settings
+
+CPU1 = CPU0[:-1] + "1"
+TICKS_PER_SECOND = 10 ** 12
+# The clock of the board's and the processor subsystem's peripherals.
+PERIPHERAL_HZ = 25_000_000
+HOST_TIMEOUT = 60
+
+
+def seconds(ticks):
+    return ticks / TICKS_PER_SECOND
+
+
+class Core:
+    """One core's interrupt resources: IRQ_LEVELk and IRQ_PENDINGk hold
+    lines 32k to 32k+31, one bit each."""
+
+    def __init__(self, client, name):
+        found = [info["instId"] for info in client.list_instances(prefix=name) if info["instName"] == name]
+        assert found, f"no instance {name}"
+        self.client, self.inst_id = client, found[0]
+        self.rsc_ids = {resource["name"]: resource["rscId"]
+                        for resource in client.call(self.inst_id, "resource_getList")}
+
+    def _bit(self, kind, line):
+        word = self.client.call(self.inst_id, "resource_read",
+                                {"rscIds": [self.rsc_ids[f"{kind}{line // 32}"]]})["data"][0]
+        return (word >> (line % 32)) & 1
+
+    def level(self, line):
+        return self._bit("IRQ_LEVEL", line)
+
+    def pending(self, line):
+        return self._bit("IRQ_PENDING", line)
+
+    def clear_pending(self, line):
+        name = f"IRQ_PENDING{line // 32}"
+        self.client.call(self.inst_id, "resource_write", {"rscIds": [self.rsc_ids[name]], "data": [0]})
+
+
+class Guest(GuestMemory):
+    """The board at one platform type as a guest sees it, and the clock."""
+
+    def __init__(self, program, platform_type, *options):
+        self.program = BoardProgram(program, *settings(**{"zrk_tqb2.platform_type": platform_type}), *options)
+        self.platform_type = platform_type
+        super().__init__(self.program.client("e2e.devices"))
+        self.cores = (Core(self.client, CPU0), Core(self.client, CPU1))
+
+    def stop_program(self):
+        self.program.stop()
+
+    def non_secure(self):
+        """The same board through cpu0's non-secure view."""
+        view = GuestMemory.__new__(GuestMemory)
+        view.client, view.inst_id, view.space = self.client, self.inst_id, NON_SECURE
+        return view
+
+    # Time.
+    def now(self):
+        return self.client.call(1, "simulationTime_get")["ticks"]
+
+    def wait_until(self, ticks):
+        """Lets simulated time run to `ticks` or a little beyond; returns
+        the time the board stopped at."""
+        if self.now() < ticks:
+            self.client.call(1, "simulationTime_run")
+            deadline = time.monotonic() + HOST_TIMEOUT
+            try:
+                while self.now() < ticks:
+                    assert time.monotonic() < deadline, f"simulated time did not reach {ticks}"
+                    time.sleep(0.001)
+            finally:
+                self.client.call(1, "simulationTime_stop")
+        return self.now()
+
+    def wait_for(self, duration):
+        """Lets at least `duration` seconds of simulated time pass."""
+        return self.wait_until(self.now() + round(duration * TICKS_PER_SECOND))
+
+    # Interrupts, as both cores see them.
+    def line(self, number):
+        """The line's level at cpu0 and cpu1: (1, 1) when asserted."""
+        return tuple(core.level(number) for core in self.cores)
+
+    # Registers.
+    def set_bits(self, address, bits):
+        self.write32(address, self.read32(address) | bits)
+
+
+def base_of(platform_type, name):
+    """The secure address of the register block `name` at the type."""
+    return next(mapped.address for mapped in register_blocks(platform_type) if mapped.name == name)
+
+
+class Registers:
+    """A register block at its base address: attributes give the absolute
+    address of each register named in `offsets`."""
+
+    def __init__(self, base, offsets):
+        self.base = base
+        for name, offset in offsets.items():
+            setattr(self, name, base + offset)
+
+
+@pytest.fixture(scope="session")
+def started_guests():
+    """The board at a platform type, started when a scenario first asks
+    for it and shared by the scenarios of the session that leave it as
+    they found it; all stopped at the end."""
+    program = os.environ.get("ZRK_PROGRAM")
+    if not program or not os.access(program, os.X_OK):
+        pytest.fail("ZRK_PROGRAM does not name the built program")
+    started = {}
+
+    def guest(platform_type):
+        if platform_type not in started:
+            started[platform_type] = Guest(program, platform_type)
+        return started[platform_type]
+    yield guest
+    for each in started.values():
+        each.stop_program()
+
+
+@pytest.fixture
+def guest(request, started_guests):
+    """The shared board at the platform type the test is parametrized with."""
+    return started_guests(request.param)
+
+
+def each_type(*types):
+    """Parametrizes a scenario's `guest` by platform type."""
+    return pytest.mark.parametrize("guest", types, indirect=True, ids=lambda t: f"type{t}")
