@@ -26,8 +26,8 @@ def seconds(ticks):
 
 
 class Core:
-    """One core's interrupt resources: IRQ_LEVELk and IRQ_PENDINGk hold
-    lines 32k to 32k+31, one bit each."""
+    """One core's resources: IRQ_LEVELk holds the levels of lines 32k to
+    32k+31, one bit each."""
 
     def __init__(self, client, name):
         found = [info["instId"] for info in client.list_instances(prefix=name) if info["instName"] == name]
@@ -36,20 +36,18 @@ class Core:
         self.rsc_ids = {resource["name"]: resource["rscId"]
                         for resource in client.call(self.inst_id, "resource_getList")}
 
-    def _bit(self, kind, line):
-        word = self.client.call(self.inst_id, "resource_read",
-                                {"rscIds": [self.rsc_ids[f"{kind}{line // 32}"]]})["data"][0]
-        return (word >> (line % 32)) & 1
+    def read(self, name):
+        return self.client.call(self.inst_id, "resource_read", {"rscIds": [self.rsc_ids[name]]})["data"][0]
+
+    def write(self, name, value):
+        self.client.call(self.inst_id, "resource_write", {"rscIds": [self.rsc_ids[name]], "data": [value]})
 
     def level(self, line):
-        return self._bit("IRQ_LEVEL", line)
+        return (self.read(f"IRQ_LEVEL{line // 32}") >> (line % 32)) & 1
 
-    def pending(self, line):
-        return self._bit("IRQ_PENDING", line)
-
-    def clear_pending(self, line):
-        name = f"IRQ_PENDING{line // 32}"
-        self.client.call(self.inst_id, "resource_write", {"rscIds": [self.rsc_ids[name]], "data": [0]})
+    def nmi(self):
+        """The level of the non-maskable interrupt (bit 0 of "NMI")."""
+        return self.read("NMI") & 1
 
 
 class Guest(GuestMemory):
@@ -96,6 +94,9 @@ class Guest(GuestMemory):
     def line(self, number):
         """The line's level at cpu0 and cpu1: (1, 1) when asserted."""
         return tuple(core.level(number) for core in self.cores)
+
+    def nmi(self):
+        return tuple(core.nmi() for core in self.cores)
 
     # Registers.
     def set_bits(self, address, bits):
