@@ -1,15 +1,38 @@
 #include "cores/tessel_bus_access.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace velk {
 
 namespace {
+constexpr uint64_t kPageBytes = 0x1000;
 constexpr int32_t kWordSizeCode = 2;
 constexpr int32_t kByteSizeCode = 0;
 // The widest beat a debug element goes as: 8 bytes.
 constexpr int32_t kWidestSizeCode = 3;
 }  // namespace
+
+bool TesselBusAccess::DirectWindow::holds(uint64_t address, uint64_t bytes) const {
+    return pointer_ != nullptr && bytes != 0 && address >= first_ && address <= last_ &&
+           bytes - 1 <= last_ - address;
+}
+
+bool TesselBusAccess::DirectWindow::asks(uint64_t address) {
+    const uint64_t page = address / kPageBytes;
+    if (asked_ && page == askedPage_) return false;
+    asked_ = true;
+    askedPage_ = page;
+    return true;
+}
+
+void TesselBusAccess::DirectWindow::take(const qfx::DirectAccessResult& granted, bool forWrite) {
+    const uint32_t needed = forWrite ? qfx::DirectAccessResult::WRITE : qfx::DirectAccessResult::READ;
+    if (granted.pointer == nullptr || (granted.access & needed) == 0 || granted.first > granted.last) return;
+    first_ = granted.first;
+    last_ = granted.last;
+    pointer_ = granted.pointer;
+}
 
 int32_t tesselElementSizeCode(uint64_t address, uint64_t width) {
     for (int32_t code = 0; code <= kWidestSizeCode; ++code)
@@ -50,11 +73,12 @@ qfx::Tx_Result TesselBusAccess::fetchWord(uint64_t address, uint32_t& value) {
 
 template <bool IsWrite>
 qfx::Tx_Result TesselBusAccess::beat(const qfx::TransactionAttributes& debug, uint64_t address, uint8_t* data,
-                                     int32_t sizeCode) {
+                                     int32_t sizeCode, qfx::DirectAccessResult* direct) {
     qfx::AccessDescriptor descriptor;
     descriptor.size = sizeCode;
     descriptor.beats = 1;
     descriptor.data = data;
+    descriptor.directAccess = direct;
     qfx::RequestContext context;
     return IsWrite ? port_.write(&debug, &context, address, descriptor)
                    : port_.read(&debug, &context, address, descriptor);
@@ -62,11 +86,26 @@ qfx::Tx_Result TesselBusAccess::beat(const qfx::TransactionAttributes& debug, ui
 
 template <bool IsWrite>
 qfx::Tx_Result TesselBusAccess::element(const qfx::TransactionAttributes& debug, uint64_t address,
-                                        uint8_t* data, uint64_t bytes, uint64_t width) {
+                                        uint8_t* data, uint64_t bytes, uint64_t width, DirectWindow& window) {
+    // Inside host memory that an earlier element was granted: copied.
+    if (window.holds(address, bytes)) {
+        if (IsWrite)
+            std::memcpy(window.at(address), data, bytes);
+        else
+            std::memcpy(data, window.at(address), bytes);
+        return qfx::Tx_Result::OK;
+    }
     const int32_t code = bytes == width ? tesselElementSizeCode(address, width) : -1;
-    if (code >= 0) return beat<IsWrite>(debug, address, data, code);
+    if (code >= 0) {
+        // The access's first element in each page asks for a grant.
+        if (!window.asks(address)) return beat<IsWrite>(debug, address, data, code, nullptr);
+        qfx::DirectAccessResult granted;
+        const qfx::Tx_Result result = beat<IsWrite>(debug, address, data, code, &granted);
+        if (result.isOK()) window.take(granted, IsWrite);
+        return result;
+    }
     for (uint64_t k = 0; k < bytes; ++k) {
-        const qfx::Tx_Result result = beat<IsWrite>(debug, address + k, data + k, kByteSizeCode);
+        const qfx::Tx_Result result = beat<IsWrite>(debug, address + k, data + k, kByteSizeCode, nullptr);
         if (!result.isOK()) return result;
     }
     return qfx::Tx_Result::OK;
@@ -78,9 +117,11 @@ TesselAccessResult TesselBusAccess::debugRead(TesselView view, uint64_t address,
     if (!bound()) return {qfx::Tx_Result::DECODEABORT, address, 1};
     const qfx::TransactionAttributes debug = debugAttributes(view);
     width = std::max<uint64_t>(width, 1);
+    DirectWindow window;
     for (uint64_t done = 0; done < length;) {
         const uint64_t bytes = std::min(width, length - done);
-        const qfx::Tx_Result result = element<false>(debug, address + done, data + done, bytes, width);
+        const qfx::Tx_Result result =
+            element<false>(debug, address + done, data + done, bytes, width, window);
         if (!result.isOK()) return {result, address + done, 1};
         done += bytes;
     }
@@ -93,12 +134,14 @@ TesselAccessResult TesselBusAccess::debugWrite(TesselView view, uint64_t address
     const qfx::TransactionAttributes debug = debugAttributes(view);
     const bool answers = bound();
     width = std::max<uint64_t>(width, 1);
+    DirectWindow window;
     TesselAccessResult outcome;
     for (uint64_t done = 0; done < length;) {
         const uint64_t bytes = std::min(width, length - done);
         // The port's write only reads the buffer.
         const qfx::Tx_Result result =
-            answers ? element<true>(debug, address + done, const_cast<uint8_t*>(data) + done, bytes, width)
+            answers ? element<true>(debug, address + done, const_cast<uint8_t*>(data) + done, bytes, width,
+                                    window)
                     : qfx::Tx_Result(qfx::Tx_Result::DECODEABORT);
         if (!result.isOK()) {
             if (outcome.failedElements++ == 0) {

@@ -9,8 +9,14 @@
 // first byte that fails. So every element reaches the device as a guest's
 // access of the same width would, never crosses a 4 KiB page unless it goes
 // as bytes, and a failure names exactly the elements it hit.
+//
+// The first element of each page asks for direct access: where the bus
+// grants host memory (plain RAM), the access's further elements inside the
+// granted range are copied to or from it, as the bus allows for memory that
+// takes every access whole.
 #pragma once
 
+#include "bus/channel/direct_access.h"
 #include "bus/master/qfxbusmaster.h"
 #include "bus/records/tx_result.h"
 
@@ -75,15 +81,34 @@ private:
     bool bound() const;
     qfx::TransactionAttributes attributes(uint32_t flags) const;
     qfx::TransactionAttributes debugAttributes(TesselView view) const;
-    // One transaction of one beat of 2^sizeCode bytes.
+    // The host memory that one access was granted, for reads or for writes.
+    class DirectWindow {
+    public:
+        bool holds(uint64_t address, uint64_t bytes) const;
+        // Whether the element at `address` is the access's first in its page.
+        bool asks(uint64_t address);
+        uint8_t* at(uint64_t address) const { return pointer_ + (address - first_); }
+        // Keeps the grant when it allows the access's direction.
+        void take(const qfx::DirectAccessResult& granted, bool forWrite);
+
+    private:
+        uint64_t first_ = 1;
+        uint64_t last_ = 0;
+        uint8_t* pointer_ = nullptr;
+        bool asked_ = false;
+        uint64_t askedPage_ = 0;
+    };
+
+    // One transaction of one beat of 2^sizeCode bytes; with `direct`, it
+    // asks for direct access too.
     template <bool IsWrite>
     qfx::Tx_Result beat(const qfx::TransactionAttributes& debug, uint64_t address, uint8_t* data,
-                        int32_t sizeCode);
-    // One element: `bytes` of the access's `width`, as one beat when whole
-    // and carried, else as bytes.
+                        int32_t sizeCode, qfx::DirectAccessResult* direct);
+    // One element: `bytes` of the access's `width`: copied within `window`,
+    // else one beat when whole and carried, else bytes.
     template <bool IsWrite>
     qfx::Tx_Result element(const qfx::TransactionAttributes& debug, uint64_t address, uint8_t* data,
-                           uint64_t bytes, uint64_t width);
+                           uint64_t bytes, uint64_t width, DirectWindow& window);
 
     qfx::qfxbusmaster_t& port_;
     uint32_t masterId_;

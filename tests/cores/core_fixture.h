@@ -45,8 +45,17 @@ public:
         return found == bytes.end() ? 0 : found->second;
     }
 
+    // Host memory at [blockBase, blockBase + block.size()): served from it
+    // and, to a request that asks for direct access, granted whole.
+    void grantBlock(uint64_t base, size_t size) {
+        blockBase = base;
+        block.assign(size, 0);
+    }
+
     qfx::Bus port{false};
     std::map<uint64_t, uint8_t> bytes;
+    std::vector<uint8_t> block;
+    uint64_t blockBase = 0;
     // An access that touches one of these addresses aborts and moves nothing.
     std::set<uint64_t> failing;
     std::vector<Access> accesses;
@@ -61,12 +70,20 @@ private:
         bool fails = false;
         for (uint32_t i = 0; i < length; ++i) fails = fails || failing.count(request->address + i) != 0;
         const qfx::Tx_Result result = fails ? qfx::Tx_Result::ABORT : qfx::Tx_Result::OK;
+        const bool inBlock = !block.empty() && request->address >= blockBase &&
+                             request->address + length <= blockBase + block.size();
         for (uint32_t i = 0; i < length && !fails; ++i) {
+            uint8_t& stored = inBlock ? block[request->address - blockBase + i] : bytes[request->address + i];
             if (Access_::isRead) {
-                record.data[i] = byteAt(request->address + i);
+                record.data[i] = stored;
             } else {
-                bytes[request->address + i] = record.data[i];
+                stored = record.data[i];
             }
+        }
+        if (inBlock && record.directWanted && !fails) {
+            record.readStorage = block.data();
+            record.writeStorage = block.data();
+            record.granted = {blockBase, blockBase + block.size() - 1};
         }
         if (record.status != nullptr)
             for (uint32_t i = record.beatIndex; i < record.beats; ++i) record.status[i] = result.status;

@@ -303,6 +303,33 @@ TEST(CoreMemoryViews, AnElementThatIsRefusedIsNamedAndTheOthersAreWritten) {
     EXPECT_EQ(failed, (std::vector<uint64_t>{0x1000, 0x1008}));
 }
 
+// Where the bus grants host memory, the first element of each page goes to
+// the bus and the access's further elements in the grant are copied.
+TEST(CoreMemoryViews, ElementsInGrantedHostMemoryAreCopied) {
+    CoreOnMemory rig;
+    rig.memory.grantBlock(0x10000000, 0x1000);
+    std::vector<uint8_t> data(0x20);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i + 1);
+    // From 0x10000FF0 across the page: the granted page, then the next one
+    // (not granted) element by element.
+    EXPECT_TRUE(
+        rig.core.busAccess().debugWrite(velk::TesselView::secure, 0x10000FF0, data.data(), 0x20, 4).ok());
+    std::vector<uint64_t> written;
+    for (const auto& access : rig.memory.accesses) written.push_back(access.address);
+    EXPECT_EQ(written, (std::vector<uint64_t>{0x10000FF0, 0x10001000, 0x10001004, 0x10001008, 0x1000100C}));
+    for (size_t i = 0; i < 0x10; ++i) EXPECT_EQ(rig.memory.block[0xFF0 + i], data[i]) << i;
+    for (size_t i = 0x10; i < 0x20; ++i) EXPECT_EQ(rig.memory.byteAt(0x10000FF0 + i), data[i]) << i;
+
+    rig.memory.accesses.clear();
+    std::vector<uint8_t> back(0x20);
+    EXPECT_TRUE(
+        rig.core.busAccess().debugRead(velk::TesselView::nonSecure, 0x10000FF0, back.data(), 0x20, 1).ok());
+    EXPECT_EQ(back, data);
+    ASSERT_EQ(rig.memory.accesses.size(), 17u);  // one in the grant, then 16 bytes
+    EXPECT_EQ(rig.memory.accesses[0].address, 0x10000FF0u);
+    EXPECT_EQ(rig.memory.accesses[1].address, 0x10001000u);
+}
+
 TEST(CoreMemoryViews, NoInstructionToStepOrCount) {
     AdapterOnCore rig;
     EXPECT_EQ(rig.adapter.QEDIExecSingleStep(1, false, false), quorix::QEDI_RET_NOT_SUPPORTED);
