@@ -17,6 +17,7 @@
 #include "dma/controller/uvo_dmac_status_unit.h"
 #include "dma/controller/uvo_dmac_trigger_routing.h"
 #include "framework/connect/behaviour_binding.h"
+#include "opal/instance/opal_instance.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ uvo_dmac::uvo_dmac(const std::string& name, loom::SimulationEngine* context, con
 }
 
 uvo_dmac::~uvo_dmac() {
+    unregisterDebugInstance();
     unregisterInterface("");
 }
 

@@ -30,6 +30,14 @@
 class uvo_dmacTraceSources;
 class UvoDmacTriggerRouting;
 
+namespace loom {
+class ComponentTrace;
+}
+
+namespace opal::r0main {
+class OpalInstance;
+}
+
 namespace ns_uvo_dmac {
 class UvoDmacChannel;
 class UvoDmacSecConfig;
@@ -192,6 +200,12 @@ public:
     uvo_dmacTraceSources& traceSources() const {
         return *traceSources_;
     }
+    // The debug-and-trace instance "component.<hierarchical name>", made by
+    // "init"; null before, for a disabled controller and when the
+    // simulation has no debug-and-trace interface.
+    opal::r0main::OpalInstance* debugInstance() const {
+        return debugInstance_.get();
+    }
 
 private:
     // The clock of a controller whose clk_in has no clock: every cycle takes
@@ -223,6 +237,11 @@ private:
     void bindInputs();
     void bindControlBehaviours();
     void registerDebugAdapter();
+    // The instance with the trace registry attached (uvo_dmac_debug_instance.cpp).
+    void registerDebugInstance();
+    void unregisterDebugInstance();
+    // The debug adapter's trace registry, or null.
+    loom::ComponentTrace* traceRegistry() const;
     loom::ComponentBase* createBusSlave(loom::ComponentFactory& factory, const std::string& childName,
                                         qfx::Bus& busPort, qfx::Device& devicePort);
     loom::ComponentBase* createBusMaster(loom::ComponentFactory& factory, const std::string& childName,
@@ -253,6 +272,8 @@ private:
 
     std::unique_ptr<uvo_dmacQEDI> qedi_;
     TraceSourcesPointer traceSources_;
+    // Goes before the trace sources, which its streams reach.
+    std::unique_ptr<opal::r0main::OpalInstance> debugInstance_;
 
 public:
     // Ports, published under these names (array elements as "name[index]").

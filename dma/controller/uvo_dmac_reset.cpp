@@ -39,10 +39,8 @@ void uvo_dmac::init() {
         qedi_->addRegister(reg->getName(), static_cast<uint32_t>(offset), 32, reg->getDescription(), 0, 0, 0,
                            -1);
 
-    uint32_t revision = 0;
-    if (auto* registry =
-            dynamic_cast<loom::ComponentTrace*>(qedi_->findInterface("loom.ComponentTrace", 0, &revision)))
-        traceSources_->registerSources(*registry);
+    registerDebugInstance();
+    if (loom::ComponentTrace* registry = traceRegistry()) traceSources_->registerSources(*registry);
 
     std::string message;
     checkParameterValue(config_.DATA_WIDTH, "DATA_WIDTH", validDataWidths_, message);

@@ -74,10 +74,15 @@ void UvoDmacStatusUnit::clear(unsigned n, bool secure, Condition condition) {
     channel.status.setBits(bits.status, false);
     publishStatus(n);
     if (condition == Condition::Err) channel.errorInfo.reset();
-    channel.pending[static_cast<unsigned>(condition)] = false;
+    bool& pending = channel.pending[static_cast<unsigned>(condition)];
+    const bool wasPending = pending;
+    pending = false;
     channel.status.setBits(bits.interrupt, false);
     updateChannelIrq(n);
-    controller_->updateChIntrStatus(n, secure, false);
+    // Only the clear of a pending interrupt takes the channel's bit out of
+    // its block: disabling a channel clears its waits after a stop or an
+    // error was raised, and those clears must leave that interrupt seen.
+    if (wasPending) controller_->updateChIntrStatus(n, secure, false);
 }
 
 void UvoDmacStatusUnit::emitErrorInfo(unsigned n) {

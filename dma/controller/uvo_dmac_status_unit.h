@@ -50,6 +50,10 @@ public:
     void clearResumeWait(unsigned n);
 
     void set(unsigned n, bool secure, Condition condition);
+    // Clears the condition's status and interrupt bits; the channel's bit in
+    // its block's CHINTRSTATUS0 is cleared only when the condition's
+    // interrupt was pending, then even while other interrupts of the channel
+    // still are.
     void clear(unsigned n, bool secure, Condition condition);
 
     // "CHANNEL_IRQ_STATUS" when the nine status bits changed since the last one.

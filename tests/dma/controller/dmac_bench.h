@@ -1,9 +1,11 @@
 // The DMA controller in simulated time: a 25 MHz clock, the controller from
 // its factory, a scripted master on its register slave, a memory on each
-// master port, and probes of the channel interrupt lines and the trace. The
-// script runs on a simulation thread; one simulation per process.
+// master port, and probes of channel 0's interrupt line, the two combined
+// interrupt lines and the trace. The script runs on a simulation thread;
+// one simulation per process.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -85,6 +87,14 @@ struct Control {
     }
 };
 
+// A table row's name as a test name: every character but letters and
+// digits becomes '_'.
+inline std::string testName(std::string name) {
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
 // Bytes first, first + 1, ... (count of them).
 inline std::vector<uint8_t> sequence(size_t count, uint8_t first = 1) {
     std::vector<uint8_t> bytes(count);
@@ -105,11 +115,15 @@ public:
           streamGenerator_(streamPeer_.createRandomContextTransactionGenerator()),
           memory("top:memory", kMemoryBytes),
           memory1("top:memory1", kMemoryBytes),
-          irq(zrk_test::nowTicks) {
+          irq(zrk_test::nowTicks),
+          irqCombSec(zrk_test::nowTicks),
+          irqCombNonsec(zrk_test::nowTicks) {
         clocked_.clockOut()->connectTo(dut_.port("clk_in"));
         dut_.port("qfxbus_m0")->connectTo(memory.busPort());
         dut_.port("qfxbus_m1")->connectTo(memory1.busPort());
         dut_.port("irq_channel[0]")->connectTo(&irq.port());
+        dut_.port("irq_comb_sec")->connectTo(&irqCombSec.port());
+        dut_.port("irq_comb_nonsec")->connectTo(&irqCombNonsec.port());
         resetIn.connectTo(dut_.port("reset_in"));
         bootEnable.connectTo(dut_.port("boot_en"));
         bootAddress.connectTo(dut_.port("boot_addr"));
@@ -147,8 +161,10 @@ public:
 
     static uint64_t channelBase(unsigned channel) { return 0x1000 + 0x100 * channel; }
     void write(unsigned channel, uint32_t offset, uint32_t value) {
-        cpu_.writeChecked("write", access(channelBase(channel) + offset), value);
+        writeAt(channelBase(channel) + offset, value);
     }
+    // A register by its offset in the controller's register space.
+    void writeAt(uint64_t offset, uint32_t value) { cpu_.writeChecked("write", access(offset), value); }
     uint32_t read(unsigned channel, uint32_t offset) {
         std::vector<uint8_t> bytes;
         cpu_.read(access(channelBase(channel) + offset), bytes);
@@ -202,6 +218,8 @@ public:
     periph_rig::MemorySlave memory;
     periph_rig::MemorySlave memory1;
     periph_rig::SignalProbe irq;
+    periph_rig::SignalProbe irqCombSec;
+    periph_rig::SignalProbe irqCombNonsec;
     loom::Signal resetIn;
     loom::Signal bootEnable;
     loom::ValuePort64 bootAddress;

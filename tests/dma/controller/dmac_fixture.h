@@ -39,12 +39,15 @@ class DmacFixture {
 public:
     static constexpr uint64_t kClockHz = 25000000;
 
-    explicit DmacFixture(const loom::Params& params = {}, bool withClock = true)
+    // Controllers alive at once need names of their own: each registers its
+    // debug-and-trace instance under its path.
+    explicit DmacFixture(const loom::Params& params = {}, bool withClock = true,
+                         const char* instanceName = kInstanceName)
         : masterClock_("board:master_clock", zrk_test::FakeScheduler::context()),
           divider_("board:clk25", zrk_test::FakeScheduler::context(), kClockHz, 1) {
         masterClock_.findPort("clk_out")->connectTo(divider_.findPort("clk_in"));
         loom::ComponentFactory* factory = create_uvo_dmac_factory();
-        component_.reset(factory->instantiate(kInstanceName, zrk_test::FakeScheduler::context(), params));
+        component_.reset(factory->instantiate(instanceName, zrk_test::FakeScheduler::context(), params));
         factory->release();
         dmac = dynamic_cast<uvo_dmac*>(component_.get());
         if (withClock) divider_.findPort("clk_out")->connectTo(&dmac->clk_in);

@@ -101,12 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  {},
                  {0, 1, kUntouched}}),
-    [](const ::testing::TestParamInfo<CopyCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    [](const ::testing::TestParamInfo<CopyCase>& info) { return testName(info.param.name); });
 
 }  // namespace
 }  // namespace dma_test::copies

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "dma/controller/uvo_dmac_qedi.h"
+#include "opal/builder/opal_instance_builder.h"
+#include "opal/events/opal_instance_event.h"
+#include "opal/instance/opal_instance.h"
 #include "tests/dma/controller/dmac_probes.h"
 
 namespace {
@@ -181,7 +184,7 @@ TEST(UvoDmacReset, ClockFromClkInOrAConstantZeroHertz) {
     EXPECT_EQ(clocked.dmac->clock()->getFrequency(), DmacFixture::kClockHz);
     EXPECT_TRUE(clockedProbes.messages.empty());
 
-    DmacFixture unclocked(loom::Params{}, false);
+    DmacFixture unclocked(loom::Params{}, false, "board:unclocked_dmac");
     DmacProbes probes(unclocked);
     unclocked.start();
     probes.dmac.DMACH0_CH_DESADDR.value = 7;
@@ -206,6 +209,9 @@ TEST(UvoDmacReset, NoClockWithoutAParentEndsTheProcess) {
         "FATAL ERROR: .*: The DMAC requires the clk pin to be connected.");
 }
 
+// "init" fills the debug table and registers the trace sources, which are
+// event sources of the instance "component." + the controller's path, in
+// registration order.
 TEST(UvoDmacReset, InitRegistersTheDebugTableAndTheTraceSources) {
     DmacFixture fixture;
     DmacProbes probes(fixture);
@@ -216,6 +222,15 @@ TEST(UvoDmacReset, InitRegistersTheDebugTableAndTheTraceSources) {
     EXPECT_EQ(adapter.registerName(693), "");
     EXPECT_EQ(adapter.componentTrace().getNumberOfTraceSources(), uvo_dmacTraceSources::kSourceCount);
     EXPECT_TRUE(probes.messages.empty());
+
+    opal::r0main::OpalInstance* instance = fixture.dmac->debugInstance();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->getInstName(), "component.board.dmac");
+    const opal::r0main::OpalInstanceEvent& events = *opal::r0main::getBuilder(*instance).getInstanceEvent();
+    ASSERT_EQ(events.entryCount(), 47u);
+    EXPECT_EQ(events.entry(0).info.name, "RegisterRead");
+    EXPECT_EQ(events.entry(1).info.name, "RegisterWrite");
+    EXPECT_EQ(events.entry(46).info.name, "2D");
 }
 
 // A reset before "init" touches only what exists; a second "init" changes nothing.
@@ -280,7 +295,7 @@ TEST(UvoDmacReset, M1AddressRanges) {
     EXPECT_EQ(valid.dmac->m1Ranges()[0].end_incl, 0x10FFu);
     EXPECT_TRUE(validProbes.messages.empty());
 
-    DmacFixture invalid(loom::Params{{"AXI5_M1_ADDRESS_RANGES", "not a list"}});
+    DmacFixture invalid(loom::Params{{"AXI5_M1_ADDRESS_RANGES", "not a list"}}, true, "board:invalid_dmac");
     DmacProbes probes(invalid);
     invalid.control.connector.init();
     const std::string prefix =

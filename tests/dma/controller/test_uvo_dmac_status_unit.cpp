@@ -90,6 +90,30 @@ TEST(UvoDmacStatusUnit, DoneThenErrorRaiseTheLineOnceAndEachClearDropsTheBlockBi
     EXPECT_EQ(err.levels, (std::vector<bool>{true, false}));
 }
 
+// Disabling a channel clears its waits after a stop was raised: clears of
+// conditions that were not pending leave the block's bit and combined line.
+TEST(UvoDmacStatusUnit, ClearingAWaitThatWasNotSetKeepsTheStopInTheBlock) {
+    StatusBench bench;
+    LineProbe combined(bench.dmac().irq_comb_sec);
+    bench.dmac().DMASECCTRL_SEC_CTRL.value = 1u << 0;         // INTREN_ANYCHINTR
+    bench.dmac().DMACH0_CH_INTREN.value = 1u << 3 | 1u << 8;  // INTREN_STOPPED, INTREN_SRCTRIGINWAIT
+    bench.unit().setStopped(0, kSecure);
+    bench.unit().clearSrcTrigInWait(0, kSecure);
+    bench.unit().clearDesTrigInWait(0, kSecure);
+    bench.unit().clearTrigOutAckWait(0, kSecure);
+    EXPECT_EQ(bench.dmac().DMACH0_CH_STATUS.value, 0x00080008u);
+    EXPECT_TRUE(bench.unit().irqLevel(0));
+    EXPECT_EQ(bench.dmac().DMASECCTRL_SEC_CHINTRSTATUS0.value, 1u);
+    EXPECT_EQ(bench.dmac().DMASECCTRL_SEC_STATUS.value & 1u, 1u);  // INTR_ANYCHINTR
+    EXPECT_EQ(combined.levels, std::vector<bool>{true});
+
+    // Clearing the stop itself drops all three.
+    bench.unit().clearStopped(0, kSecure);
+    EXPECT_EQ(bench.dmac().DMASECCTRL_SEC_CHINTRSTATUS0.value, 0u);
+    EXPECT_EQ(bench.dmac().DMASECCTRL_SEC_STATUS.value & 1u, 0u);
+    EXPECT_EQ(combined.levels, (std::vector<bool>{true, false}));
+}
+
 TEST(UvoDmacStatusUnit, ASecondErrorReportsItsInfoButDrivesNothing) {
     StatusBench bench;
     LineProbe err(bench.dmac().ch_err[1]);
@@ -146,7 +170,7 @@ TEST(UvoDmacOutputDrivers, CommonForm) {
     bench.dmac().setIrqCombNonsec(true);
     EXPECT_EQ(bench.events(), (Lines{"MISC_CH_ENABLED INDEX=0x2 STATUS=1", "ch_enabled[2]=1"}));
 
-    DmacFixture disabled(loom::Params{{"DISABLE_DEVICE", "1"}});
+    DmacFixture disabled(loom::Params{{"DISABLE_DEVICE", "1"}}, true, "board:disabled_dmac");
     DmacProbes probes(disabled);
     probes.traceAll();
     LineProbe line(disabled.dmac->irq_sec_viol_err);
