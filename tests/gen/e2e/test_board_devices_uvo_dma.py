@@ -145,16 +145,12 @@ def test_a_bus_error_on_an_unmapped_source(guest, uvo):
 
 
 @each_type(0)
-@pytest.mark.xfail(strict=True, reason="a refused enable drops the channel's bit from CHINTRSTATUS0 and "
-                                       "INTR_ANYCHINTR while INTR_ERR is pending (being mended in the "
-                                       "controller's channel)")
 def test_a_refused_enable_for_units_wider_than_the_bus(guest, uvo):
     uvo.run(ctrl=ctrl(CONTINUE) | DOUBLE_WORD_UNITS, src=SOURCE, des=DESTINATION, xsize=pair(4, 4))
-    refused = (guest.read32(uvo.channel.cmd) & ENABLECMD, guest.read32(uvo.channel.errinfo) & CFGERR)
-    outcome = uvo.outcome()
+    assert guest.read32(uvo.channel.cmd) & ENABLECMD == 0
+    assert guest.read32(uvo.channel.errinfo) & CFGERR
+    assert uvo.outcome() == raised(STAT_ERR | INTR_ERR)
     uvo.clear(STAT_ERR)
-    assert refused == (0, CFGERR)
-    assert outcome == raised(STAT_ERR | INTR_ERR)
 
 
 @each_type(0)
