@@ -12,17 +12,13 @@ import time
 import pytest
 
 from board_maps import register_blocks
-from board_program import CPU0, NON_SECURE, SECURE, BoardProgram, GuestMemory, settings
+from board_program import CPU0, BoardProgram, GuestMemory, settings
 
 CPU1 = CPU0[:-1] + "1"
 TICKS_PER_SECOND = 10 ** 12
 # The clock of the board's and the processor subsystem's peripherals.
 PERIPHERAL_HZ = 25_000_000
 HOST_TIMEOUT = 60
-
-
-def seconds(ticks):
-    return ticks / TICKS_PER_SECOND
 
 
 class Core:
@@ -65,12 +61,6 @@ class Guest(GuestMemory):
     def stop_program(self):
         self.program.stop()
 
-    def non_secure(self):
-        """The same board through cpu0's non-secure view."""
-        view = GuestMemory.__new__(GuestMemory)
-        view.client, view.inst_id, view.space = self.client, self.inst_id, NON_SECURE
-        return view
-
     # Time.
     def now(self):
         return self.client.call(1, "simulationTime_get")["ticks"]
@@ -100,10 +90,6 @@ class Guest(GuestMemory):
 
     def nmi(self):
         return tuple(core.nmi() for core in self.cores)
-
-    # Registers.
-    def set_bits(self, address, bits):
-        self.write32(address, self.read32(address) | bits)
 
 
 def base_of(platform_type, name):

@@ -24,8 +24,8 @@ MPC_LINE, PPC_LINE, DMA0_ERROR_LINE = 9, 10, 56
 NON_SECURE_BIT = 1 << 16  # of INT_INFO2
 
 # SSRAM2 through its non-secure and its secure view: a source in blocks
-# 0 to 31 of 256 bytes (table word 0), made non-secure for good, and a
-# destination in blocks 32 to 63 (table word 1).
+# 0 to 31 of 256 bytes (table word 0), made non-secure for the scenario,
+# and a destination in blocks 32 to 63 (table word 1).
 SOURCE = 0x28001000
 SSRAM2_NON_SECURE, SSRAM2_SECURE = 0x28003000, 0x38003000
 SOURCE_LUT_WORD, LUT_WORD = 0, 1
@@ -41,6 +41,17 @@ def set_up(guest):
     guest.write32(mpc.blk_idx, SOURCE_LUT_WORD)
     guest.write32(mpc.blk_lut, 0xFFFFFFFF)
     return secure, mpc, dma0(guest)
+
+
+def restore(guest, secure, mpc):
+    """Every block secure again, the controller as after reset, dma0 secure."""
+    for word in (SOURCE_LUT_WORD, LUT_WORD):
+        guest.write32(mpc.blk_idx, word)
+        guest.write32(mpc.blk_lut, 0)
+    guest.write32(mpc.ctrl, MPC_RESET_CTRL)
+    guest.write32(mpc.int_en, 0)
+    guest.write32(mpc.int_clear, 1)
+    guest.write32(secure.nsmscexp, 0)
 
 
 def refused(guest, dma):
@@ -82,11 +93,7 @@ def test_a_memory_protection_controller_refuses_a_non_secure_dma_write(guest):
         assert guest.read32(SSRAM2_SECURE) == guest.read32(SOURCE + 0x10000000)
         assert guest.read32(mpc.int_stat) == 0
     finally:
-        guest.write32(mpc.blk_lut, 0)
-        guest.write32(mpc.ctrl, MPC_RESET_CTRL)
-        guest.write32(mpc.int_en, 0)
-        guest.write32(mpc.int_clear, 1)
-        guest.write32(secure.nsmscexp, 0)
+        restore(guest, secure, mpc)
 
 
 @each_type(1, 2, 3)
@@ -128,5 +135,4 @@ def test_a_peripheral_protection_controller_refuses_a_non_secure_dma_read(guest)
         guest.write32(secure.apbnsppcexp2, 0)
         guest.write32(secure.ppc_clear, FPGA_PPC_INPUT)
         guest.write32(secure.ppc_enable, 0)
-        guest.write32(mpc.blk_lut, 0)
-        guest.write32(secure.nsmscexp, 0)
+        restore(guest, secure, mpc)
