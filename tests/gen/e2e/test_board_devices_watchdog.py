@@ -21,7 +21,9 @@ INTERRUPT_LINE = 1
 # The link register of a core after its reset.
 LINK_AFTER_RESET = 0xFFFFFFFF
 MARK = 0x1234
-PERIOD = 60  # seconds of simulated time between time-outs: longer than a wait overshoots
+# Seconds of simulated time between time-outs (the longest load the clock
+# allows is 171 s): far longer than a wait overshoots on a loaded host.
+PERIOD = 150
 
 
 def unlocked_watchdog(guest, name):
