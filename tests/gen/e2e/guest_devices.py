@@ -102,7 +102,6 @@ class Registers:
     address of each register named in `offsets`."""
 
     def __init__(self, base, offsets):
-        self.base = base
         for name, offset in offsets.items():
             setattr(self, name, base + offset)
 
@@ -110,8 +109,9 @@ class Registers:
 @pytest.fixture(scope="session")
 def started_guests():
     """The board at a platform type, started when a scenario first asks
-    for it and shared by the scenarios of the session that leave it as
-    they found it; all stopped at the end."""
+    for it and shared by the session's scenarios, each of which programs
+    what it uses and puts back what would trouble another (a board the
+    watchdog has reset serves as well); all stopped at the end."""
     program = os.environ.get("ZRK_PROGRAM")
     if not program or not os.access(program, os.X_OK):
         pytest.fail("ZRK_PROGRAM does not name the built program")

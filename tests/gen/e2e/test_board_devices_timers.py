@@ -4,8 +4,6 @@ prescale, and the interrupt on their line of both cores until cleared."""
 
 from collections import namedtuple
 
-import pytest
-
 from guest_devices import PERIPHERAL_HZ, TICKS_PER_SECOND, Registers, base_of, each_type
 
 # The single timer's registers, and its control bits.
