@@ -4,6 +4,8 @@ import subprocess
 
 import pytest
 
+from guest_devices import guest, started_guests  # noqa: F401 - fixtures of the device scenarios
+
 
 @pytest.fixture
 def program():
