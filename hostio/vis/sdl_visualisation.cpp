@@ -14,6 +14,18 @@ constexpr int kKeptSignals[] = {SIGINT, SIGTERM};
 
 void ignoreSignal(int) {}
 
+// Whether a video driver has anything to open: one chosen by name, or a
+// display server named by the environment. Without one the window library
+// is not loaded at all (it pulls in some forty more), and a run on a machine
+// without a display prints nothing of the drivers' failed attempts.
+bool displayNamed() {
+    for (const char* variable : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Visualisation* createSDLVisualisation(const char* cpuName, const char* title) {
@@ -25,7 +37,10 @@ Visualisation* createSDLVisualisation(const char* cpuName, const char* title) {
 }
 
 SDLVisualisation::SDLVisualisation(const std::string& title, const std::vector<std::string>& libraryFiles)
-    : library_(libraryFiles), title_(title), keyTable_(buildKeyTable()) {
+    : library_(displayNamed() ? libraryFiles : std::vector<std::string>{}),
+      title_(title),
+      keyTable_(buildKeyTable()) {
+    if (!displayNamed()) return;
     // A handler in place keeps SDL from installing its own; a default one is
     // put back afterwards.
     bool wasDefault[std::size(kKeptSignals)];
@@ -59,20 +74,7 @@ SDLVisualisation::~SDLVisualisation() {
     }
 }
 
-// Whether a video driver has anything to open: one chosen by name, or a
-// display server named by the environment. Without one the window library
-// stays unused, so a run on a machine without a display prints nothing of
-// the drivers' failed attempts.
-static bool displayNamed() {
-    for (const char* variable : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value) return true;
-    }
-    return false;
-}
-
 void SDLVisualisation::probeAvailability() {
-    if (!displayNamed()) return;
     if (!library_.SDL_Init || library_.SDL_Init(SDL_INIT_VIDEO) != 0) return;
     available_ = createWindow(title_, 1, 1, false);
     destroyWindow();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 namespace {
@@ -21,7 +22,13 @@ std::vector<std::string> linesStartingWith(const std::string& text, const std::s
 
 const char kMissingFunction[] = "##########----- Error loading sdl function ";
 
+// The library is only looked for once a video driver is named.
+void nameADriver() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+}
+
 TEST(SDLLoader, MissingLibraryLeavesAnUnavailableWindowThatDoesNothing) {
+    nameADriver();
     testing::internal::CaptureStderr();
     SDLVisualisation vis("t", {"libzrk_no_such_sdl_a.so", "libzrk_no_such_sdl_b.so"});
     const std::string errors = testing::internal::GetCapturedStderr();
@@ -56,6 +63,7 @@ TEST(SDLLoader, MissingLibraryLeavesAnUnavailableWindowThatDoesNothing) {
 }
 
 TEST(SDLLoader, LaterFileNameIsTriedAndMissingEntryPointIsReportedTwice) {
+    nameADriver();
     testing::internal::CaptureStderr();
     SDLVisualisation vis("t", {"libzrk_no_such_sdl.so", ZRK_SDL_STUB_FILE});
     const std::string errors = testing::internal::GetCapturedStderr();

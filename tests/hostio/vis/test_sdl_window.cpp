@@ -18,10 +18,11 @@ TEST(SDLWindowTitle, OnlyTheFirstCpuKeywordIsReplaced) {
     EXPECT_TRUE(vis->isAvailable());
 }
 
-TEST(SDLWindowTitle, WithoutADisplayOrADriverNamedNoWindowIsTried) {
+TEST(SDLWindowTitle, WithoutADisplayOrADriverNamedTheLibraryIsNotLoaded) {
     for (const char* variable : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(variable);
     std::unique_ptr<Visualisation> vis(createSDLVisualisation("cpu0", "ZADO %cpu%"));
     EXPECT_FALSE(vis->isAvailable());
+    EXPECT_EQ(static_cast<SDLVisualisation&>(*vis).library().handle(), nullptr);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
 }
 
