@@ -1,13 +1,14 @@
 """The FPGA system control block's counters on the whole board, read as a
-guest driver does: the tick count advances once per 100,000 cycles of the
-board's 25 MHz clock, the slow count is a hundredth of it, and the
+guest driver does: the tick count advances 100 times a second of simulated
+time whatever the clock that feeds the block (25 MHz on the board), the
+slow count is a hundredth of it, and the
 prescaled up-counter advances once per PRESCALE + 1 scaled units, 25 per
 clock cycle."""
 
 from guest_devices import PERIPHERAL_HZ, TICKS_PER_SECOND, Registers, base_of, each_type
 
 FPGA = {"clk1hz": 0x10, "clk100hz": 0x14, "counter": 0x18, "prescale": 0x1C, "pscntr": 0x20}
-CYCLES_PER_TICK = 100_000
+TICKS_PER_SIMULATED_SECOND = 100
 SCALED_UNITS_PER_CYCLE = 25
 PRESCALE = 624_999  # one count per 25,000 cycles: 1000 a second
 
@@ -27,7 +28,7 @@ def test_the_fpga_counters_advance_at_their_rates(guest):
     elapsed = cycles(started, now)
 
     ticks = guest.read32(fpga.clk100hz)
-    assert abs(ticks - elapsed // CYCLES_PER_TICK) <= 1, (ticks, elapsed)
+    assert abs(ticks - elapsed * TICKS_PER_SIMULATED_SECOND // PERIPHERAL_HZ) <= 1, (ticks, elapsed)
     # The slow count is taken from the tick count at each tick.
     assert guest.read32(fpga.clk1hz) == ticks // 100
 
