@@ -14,6 +14,7 @@
 
 #include "hostio/bridges/vsocket_codes.h"
 #include "hostio/bridges/vsocket_host.h"
+#include "tests/support/free_port.h"
 #include "tests/support/open_descriptors.h"
 
 namespace bridges_test {
@@ -262,7 +263,7 @@ TEST(VSocketHost, BindStaysOnLoopbackUnlessExternalBindIsAllowed) {
         host.setExternalBind(c.externalBind);
         const int32_t handle = host.socket(c.family, kStream, 0);
         EXPECT_EQ(host.bind(handle, c.address, c.length, 0), -3) << "port 0";
-        const int32_t bound = host.bind(handle, c.address, c.length, 40000 + c.family * 100 + c.externalBind);
+        const int32_t bound = host.bind(handle, c.address, c.length, zrk_test::freePort());
         EXPECT_EQ(bound, c.result) << int(c.address[0]) << " external " << c.externalBind;
         if (bound != 0) continue;
         uint8_t local[16] = {};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "debug/core/params.h"
+#include "tests/support/free_port.h"
 
 namespace terminal_test {
 
@@ -18,8 +19,7 @@ using Bytes = std::vector<uint8_t>;
 // from a port the system had free; `extra` entries override.
 loom::Params quietProperties(const loom::Params& extra = {});
 
-// A port the system had free a moment ago.
-uint16_t freePort();
+using zrk_test::freePort;
 
 // Polls `condition` every millisecond for up to `limit`.
 bool waitUntil(const std::function<bool()>& condition,

@@ -56,7 +56,7 @@ int occupy(uint16_t port) {
 }
 
 TEST(TerminalPortSearch, TakenStartPortBindsTheNextAndNamesIt) {
-    const uint16_t start = freePort();
+    const uint16_t start = zrk_test::freePortPair();
     const int taken = occupy(start);
     ASSERT_GE(taken, 0);
     testing::internal::CaptureStdout();

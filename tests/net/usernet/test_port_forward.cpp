@@ -11,15 +11,10 @@
 
 #include "net/usernet/port_forward.h"
 #include "tests/net/usernet/stack_fixture.h"
+#include "tests/support/free_port.h"
 
 namespace usernet_test {
 namespace {
-
-// A port nobody holds at the moment.
-uint16_t freePort() {
-    LocalSocket probe(SOCK_STREAM);
-    return probe.port;
-}
 
 std::string replacePorts(std::string text, uint16_t p, uint16_t q) {
     for (const auto& [mark, port] : {std::make_pair("{P}", p), std::make_pair("{Q}", q)}) {
@@ -68,9 +63,9 @@ TEST(UserNetPortForward, ThePortsTextOpensListenersAndReportsWhatItSkips) {
         {"", "", {}, {}},
     };
     for (const ForwardCase& c : cases) {
-        const uint16_t p = freePort();
-        uint16_t q = freePort();
-        while (q == p) q = freePort();
+        const uint16_t p = zrk_test::freePort();
+        uint16_t q = zrk_test::freePort();
+        while (q == p) q = zrk_test::freePort();
         UserNetWorld world([](const uint8_t*, uint32_t) { return true; });
         std::vector<std::string> warnings;
         world.setMessageSink([&](int32_t severity, const std::string& text) {
