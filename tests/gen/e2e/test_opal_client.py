@@ -82,6 +82,8 @@ def test_simulation_time_stops_and_runs_with_events(start_opal):
     assert events[0]["fields"] == {"RUNNING": True}
     assert events[0]["sInstId"] == 1
     assert client.call(1, "simulationTime_get")["running"] is True
+    # On a loaded host the simulation may not have stepped yet.
+    wait_until(lambda: client.call(1, "simulationTime_get")["ticks"] > 0, client)
 
     assert client.call(1, "simulationTime_stop") is None
     wait_until(lambda: len(events) == 2, client)
