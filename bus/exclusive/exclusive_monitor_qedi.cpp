@@ -3,7 +3,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "debug/core/release_version.h"
+#include "bus/exclusive/exclusive_monitor_description.h"
 #include "debug/core/text_field.h"
 
 namespace qfx {
@@ -48,8 +48,9 @@ QFXBusExclusiveMonitorQEDI::QFXBusExclusiveMonitorQEDI(const std::string& instan
                                                        uint32_t numberOfMonitors, uint32_t log2GranuleSize)
     : QEDIInterface(instanceName, context),
       extent_(log2GranuleSize >= 64 ? 0 : uint64_t{1} << log2GranuleSize) {
-    copyToField1024(targetFeatures.featureName, "QFXBusExclusiveMonitor");
-    copyToField1024(targetFeatures.featureVersion, loom::kReleaseVersionText);
+    // The type's name and version text as its factory publishes them.
+    copyToField1024(targetFeatures.featureName, exclusive_monitor::kDescription.name);
+    copyToField1024(targetFeatures.featureVersion, exclusive_monitor::kDescription.version);
     const auto read =
         glr::QEDIRegisterReadAccess::bind<&QFXBusExclusiveMonitorQEDI::readMonitorRegister>(this);
     for (uint32_t i = 0; i < numberOfMonitors; ++i) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bus/master/beat_size.h"
 #include "bus/records/far_atomic.h"
 
 namespace qfx {
@@ -130,9 +131,10 @@ bool TransactionGeneratorImpl::access(uint64_t address, int32_t size, uint8_t* d
     else
         request_.dropWriteGrant();
 
+    if (!isCarriedSizeCode(size)) return refuse(status);
     // The stored channel takes the access only when it holds every byte of
     // it: a page's channel must not see a burst that runs past the page.
-    const uint64_t bytes = size < 0 ? 0 : uint64_t{request_.beats} << size;
+    const uint64_t bytes = carriedAccessBytes(size, request_.beats);
     const uint64_t last = bytes == 0 ? address : address + (bytes - 1);
     StoredChannel<Access>& route = stored<Access>();
     if (last >= address && route.covers(address, last)) {
@@ -143,14 +145,16 @@ bool TransactionGeneratorImpl::access(uint64_t address, int32_t size, uint8_t* d
     }
     route.leave();
 
-    if (size != -1 && (address & (kLegacyPageBytes - 1)) + bytes > kLegacyPageBytes) {
-        request_.beatIndex = request_.beats;
-        if (status != nullptr) std::memset(status, kRefusedStatus, request_.beats);
-        return false;
-    }
+    if (size != -1 && (address & (kLegacyPageBytes - 1)) + bytes > kLegacyPageBytes) return refuse(status);
     const auto found = cache<Access>().access(bus_, address, &request_, route.key);
     route.store(found.channel);
     return found.result.isOK();
+}
+
+bool TransactionGeneratorImpl::refuse(uint8_t* status) {
+    request_.beatIndex = request_.beats;
+    if (status != nullptr) std::memset(status, kRefusedStatus, request_.beats);
+    return false;
 }
 
 bool TransactionGeneratorImpl::read(uint64_t address, int32_t size, uint8_t* data, bool debug,
@@ -189,8 +193,8 @@ template <typename Access>
 bool TransactionGeneratorImpl::accessWithTags(uint64_t address, int32_t size, uint8_t* data, uint8_t* status,
                                               uint8_t* tags) {
     std::vector<uint8_t> scratch;
-    if (data == nullptr && size >= 0) {
-        scratch.resize(uint64_t{request_.beats} << size);
+    if (data == nullptr && isCarriedSizeCode(size)) {
+        scratch.resize(carriedAccessBytes(size, request_.beats));
         data = scratch.data();
     }
     request_.tagBuffer = tags;

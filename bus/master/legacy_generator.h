@@ -101,6 +101,9 @@ private:
     template <typename Access>
     bool accessWithTags(uint64_t address, int32_t size, uint8_t* data, uint8_t* status, uint8_t* tags);
     bool writeTagsOnly(uint64_t address, uint8_t* tags);
+    // Refuses the prepared access: every beat done, each status byte the
+    // abort response, nothing sent; answers false.
+    bool refuse(uint8_t* status);
 
     void setFlag(uint32_t bit, bool on);
     // Gives both stored channels the current record.

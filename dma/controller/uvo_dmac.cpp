@@ -48,7 +48,7 @@ std::string indexedChildName(const char* stem, unsigned index) {
 
 uvo_dmac::uvo_dmac(const std::string& name, loom::SimulationEngine* context, const loom::Params& params)
     : ComponentWithSchedulerAccess(name, context),
-      qedi_(std::make_unique<uvo_dmacQEDI>(context)),
+      qedi_(std::make_unique<uvo_dmacQEDI>(context, params)),
       traceSources_(makeTraceSources()),
       context_(context) {
     const UvoDmacParameters read = readUvoDmacParameters(params);

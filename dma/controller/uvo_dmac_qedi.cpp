@@ -3,9 +3,13 @@
 #include <cstring>
 
 #include "debug/core/text_field.h"
+#include "dma/controller/uvo_dmac_factory.h"
 #include "framework/generated/generated_type_info.h"
 
-uvo_dmac::uvo_dmacQEDI::uvo_dmacQEDI(loom::SimulationContext* context) : QEDIInterface(kTypeName, context) {}
+uvo_dmac::uvo_dmacQEDI::uvo_dmacQEDI(loom::SimulationContext* context, const loom::Params& params)
+    : QEDIInterface(kTypeName, context) {
+    createParameterStore(uvo_dmacComponentFactory::bti().getFactoryEntry(), params);
+}
 
 void uvo_dmac::uvo_dmacQEDI::attach(uvo_dmac* controller) {
     controller_ = controller;

@@ -14,7 +14,8 @@ public:
     static constexpr const char* kTypeName = "uvo_dmac";
     static constexpr const char* kDisabledTypeName = "uvo_dmac_IS_DISABLE";
 
-    explicit uvo_dmacQEDI(loom::SimulationContext* context);
+    // Lists the type's parameters with the values of `params`.
+    uvo_dmacQEDI(loom::SimulationContext* context, const loom::Params& params);
 
     // Keeps the controller and sets the target name (the disabled form for a
     // disabled controller) and the release's version text.

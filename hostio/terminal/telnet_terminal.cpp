@@ -8,6 +8,7 @@
 #include "framework/connect/behaviour_binding.h"
 #include "framework/property/property_ref.h"
 #include "hostio/terminal/telnet_io.h"
+#include "hostio/terminal/telnet_terminal_factory.h"
 #include "hostio/terminal/telnet_terminal_qedi.h"
 #include "hostio/terminal/terminal_command.h"
 
@@ -42,6 +43,7 @@ TelnetTerminal::TelnetTerminal(const std::string& name, loom::SimulationEngine* 
     StartListenerThread();
 
     qedi_ = std::make_unique<TelnetTerminal_QEDI>(*this, engine);
+    qedi_->createParameterStore(telnetTerminalInstanceInfo(), properties);
     registerInterface("", static_cast<quorix::QEDI*>(qedi_.get()));
     loom::bindBehaviour<&loom::Component::populateQEDIMap>(controlPort().connector.populateQEDIMap, this);
 }

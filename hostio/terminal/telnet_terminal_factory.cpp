@@ -34,13 +34,7 @@ const quorix::QEDITargetInfo_t kTerminalTarget(kTelnetTerminalType, kTelnetTermi
 
 class TelnetTerminal_Factory : public loom::GLRComponentFactory {
 public:
-    TelnetTerminal_Factory() {
-        loom::ComponentInstanceInfo entry;
-        entry.targetInfo = &kTerminalTarget;
-        entry.parameterCount = kParameterCount;
-        entry.parameterInfos = kTerminalParameters;
-        addInstanceInfo(entry, "");
-    }
+    TelnetTerminal_Factory() { addInstanceInfo(telnetTerminalInstanceInfo(), ""); }
 
     loom::ComponentBase* instantiate(const std::string& name, loom::SimulationEngine* engine,
                                      const loom::Params& params) override {
@@ -49,6 +43,12 @@ public:
 };
 
 }  // namespace
+
+const loom::ComponentInstanceInfo& telnetTerminalInstanceInfo() {
+    static const loom::ComponentInstanceInfo entry{&kTerminalTarget, kParameterCount, kTerminalParameters, "",
+                                                   nullptr};
+    return entry;
+}
 
 loom::ComponentFactory* makeTelnetTerminalFactory() {
     return new TelnetTerminal_Factory;

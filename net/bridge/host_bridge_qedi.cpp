@@ -4,6 +4,7 @@
 
 #include "debug/core/text_field.h"
 #include "net/bridge/host_bridge_component.h"
+#include "net/bridge/host_bridge_factory.h"
 #include "net/bridge/vep_backend.h"
 
 namespace {
@@ -17,8 +18,10 @@ constexpr uint32_t kReadOnly = 1;
 HostBridgeComponentQEDI::HostBridgeComponentQEDI(HostBridgeComponent& component,
                                                  loom::SimulationContext* context)
     : QEDIInterface(component.getName(), context), component_(component) {
-    copyToField1024(targetFeatures.featureName, kHostBridgeType);
-    copyToField1024(targetFeatures.featureVersion, kHostBridgeQediVersion);
+    // The type's name and version text as its factory publishes them.
+    const quorix::QEDITargetInfo_t& target = *hostBridgeInstanceInfo().targetInfo;
+    copyToField1024(targetFeatures.featureName, target.targetName);
+    copyToField1024(targetFeatures.featureVersion, target.version);
 }
 
 void HostBridgeComponentQEDI::setUpRegisters() {

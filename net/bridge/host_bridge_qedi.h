@@ -9,7 +9,6 @@
 class HostBridgeComponent;
 
 inline constexpr const char* kHostBridgeType = "HostBridge";
-inline constexpr const char* kHostBridgeQediVersion = "11.22.38";
 
 class HostBridgeComponentQEDI : public glr::QEDIInterface {
 public:

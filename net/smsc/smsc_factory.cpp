@@ -28,13 +28,7 @@ const quorix::QEDITargetInfo_t kSmscTarget(kSmscType, kSmscVersion, "SMSC 91C111
 
 class SMSC_Factory : public loom::GLRComponentFactory {
 public:
-    SMSC_Factory() {
-        loom::ComponentInstanceInfo entry;
-        entry.targetInfo = &kSmscTarget;
-        entry.parameterCount = kSmscParameterCount;
-        entry.parameterInfos = g_parameters;
-        addInstanceInfo(entry, "");
-    }
+    SMSC_Factory() { addInstanceInfo(smscInstanceInfo(), ""); }
 
     loom::ComponentBase* instantiate(const std::string& name, loom::SimulationEngine* engine,
                                      const loom::Params& params) override {
@@ -43,6 +37,12 @@ public:
 };
 
 }  // namespace
+
+const loom::ComponentInstanceInfo& smscInstanceInfo() {
+    static const loom::ComponentInstanceInfo entry{&kSmscTarget, kSmscParameterCount, g_parameters, "",
+                                                   nullptr};
+    return entry;
+}
 
 loom::ComponentFactory* makeSMSCFactory() {
     copyToField1024(g_parameters[kMacAddressRecord].defaultString,

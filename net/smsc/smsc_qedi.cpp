@@ -4,12 +4,22 @@
 #include <string>
 
 #include "debug/core/text_field.h"
+#include "net/smsc/mac_address.h"
 #include "net/smsc/mmu.h"
 #include "net/smsc/smsc.h"
 #include "net/smsc/smsc_core.h"
 #include "net/smsc/smsc_factory.h"
 
 namespace {
+
+// The controller's parameter values as it took them, by parameter name.
+loom::Params parameterValues(const SMSC& component) {
+    return {{"enabled", component.enabled() ? "1" : "0"},
+            {"mac_address", macAddressText(component.macAddress())},
+            {"promiscuous", component.promiscuous() ? "1" : "0"},
+            {"cache_size", std::to_string(component.cacheSize())},
+            {"not_lan911x", component.notLan911x() ? "1" : "0"}};
+}
 
 // The width of the register with this id; 16 bits for an id no row has.
 uint32_t widthOf(uint32_t id) {
@@ -32,6 +42,7 @@ SMSC_QEDI::SMSC_QEDI(SMSC& component, loom::SimulationContext* context)
         }
         addRegister(row.name, row.id, row.width, row.description, row.accessMode, row.tableFlag, 0, -1);
     }
+    createParameterStore(smscInstanceInfo(), parameterValues(component));
 }
 
 uint8_t SMSC_QEDI::readQuietly(uint32_t number) {

@@ -30,11 +30,13 @@ uint32_t debugAccessOf(uint32_t access) {
 
 PPUBase_QEDI::PPUBase_QEDI(PowerPolicyUnitBase& unit, loom::SimulationContext* context)
     : QEDIInterface("PPUBase", context), unit_(unit) {
-    setTargetName("PPUBase");
+    copyToField1024(targetFeatures.featureName, "PPUBase");
 }
 
-void PPUBase_QEDI::setTargetName(const std::string& name) {
-    copyToField1024(targetFeatures.featureName, name.c_str());
+void PPUBase_QEDI::describeAs(const loom::ComponentInstanceInfo& entry, const loom::Params& params) {
+    copyToField1024(targetFeatures.featureName, entry.targetInfo->targetName);
+    copyToField1024(targetFeatures.featureVersion, entry.targetInfo->version);
+    createParameterStore(entry, params);
 }
 
 void PPUBase_QEDI::buildRegisterGroup(const KitsNS::RegisterMap& map) {

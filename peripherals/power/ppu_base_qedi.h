@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "debug/core/component_instance_info.h"
+#include "debug/core/params.h"
 #include "debug/qedi/qedi_interface.h"
 #include "peripherals/power/register_kit.h"
 
@@ -15,10 +17,12 @@ class PowerPolicyUnitBase;
 
 class PPUBase_QEDI : public glr::QEDIInterface {
 public:
-    // Target name "PPUBase" until the version names itself.
+    // Target name "PPUBase" until the version describes itself.
     PPUBase_QEDI(PowerPolicyUnitBase& unit, loom::SimulationContext* context);
 
-    void setTargetName(const std::string& name);
+    // The version's type: its factory entry's name and version text, and
+    // its parameters, with the values of the unit's property map.
+    void describeAs(const loom::ComponentInstanceInfo& entry, const loom::Params& params);
     // Each register in ascending offset order: id = offset, 32 bits, debug
     // access 0 (read-write), 1 (read-only) or 2 (write-only).
     void buildRegisterGroup(const KitsNS::RegisterMap& map);

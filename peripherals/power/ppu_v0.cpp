@@ -4,6 +4,7 @@
 
 #include "framework/connect/behaviour_binding.h"
 #include "peripherals/power/ppu_base_qedi.h"
+#include "peripherals/power/ppu_v0_factory.h"
 
 namespace PPUv0NS {
 
@@ -80,7 +81,7 @@ PPUv0::PPUv0(const std::string& name, loom::SimulationEngine* context, const loo
 
     for (const Placement& p : fieldRegisters) mapRegister(p.offset, p.reg);
     for (size_t i = 0; i < masked_.size(); ++i) mapRegister(kMaskedRegisters[i].offset, *masked_[i]);
-    debugAdapter().setTargetName("PPUv0");
+    debugAdapter().describeAs(ZRK_TQB2_Tessel_Z44_UVO_NMS::ppuV0Entry(), params);
     buildDebugRegisters();
 }
 

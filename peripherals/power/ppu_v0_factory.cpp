@@ -33,6 +33,12 @@ const quorix::QEDITargetInfo_t kPPUv0Target("PPUv0", "unreleased",
 
 PPUv0ComponentFactory::PPUv0ComponentFactory() : SingleEntryFactory(kPPUv0Target, kPPUv0Parameters) {}
 
+const loom::ComponentInstanceInfo& ppuV0Entry() {
+    static const loom::ComponentInstanceInfo entry{&kPPUv0Target, kPPUv0Target.parameterCount,
+                                                   kPPUv0Parameters, "", nullptr};
+    return entry;
+}
+
 PPUv0ComponentFactory* create_PPUv0_factory() {
     return new PPUv0ComponentFactory;
 }

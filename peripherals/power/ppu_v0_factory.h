@@ -11,6 +11,9 @@ public:
     PPUv0ComponentFactory();
 };
 
+// The type's own entry: target information and parameter records.
+const loom::ComponentInstanceInfo& ppuV0Entry();
+
 // A new factory holding one reference; the caller releases it.
 PPUv0ComponentFactory* create_PPUv0_factory();
 

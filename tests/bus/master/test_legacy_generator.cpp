@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <climits>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bus/master/legacy_generator.h"
@@ -159,6 +162,47 @@ TEST_F(LegacyGenerator, BurstInsideThePageKeepsTheStoredChannelAndOneBeat) {
     ASSERT_TRUE(generator->write32(0x200, &value, false));
     EXPECT_EQ(memory.portCalls, 1);
     EXPECT_EQ(memory.log, (std::vector<std::string>{"write 100 8x4", "write 200 4x1"}));
+}
+
+// A size code beyond a page's beats (or below -1) is refused before anything
+// is sent, on the stored channel's page too: no shift by the caller's code.
+TEST_F(LegacyGenerator, SizeCodesTheBusDoesNotCarryAreRefused) {
+    const struct {
+        int32_t size;
+        bool carried;
+    } cases[] = {{-2, false}, {-1, true},  {0, true},          {1, true},         {2, true},   {3, true},
+                 {4, true},   {5, true},   {13, false},        {31, false},       {32, false}, {40, false},
+                 {63, false}, {64, false}, {INT32_MAX, false}, {INT32_MIN, false}};
+    using Access = std::function<bool(TransactionGenerator&, uint8_t*, int32_t, uint8_t*)>;
+    const std::pair<const char*, Access> accesses[] = {
+        {"read", [](TransactionGenerator& g, uint8_t* d, int32_t n,
+                    uint8_t* s) { return g.read(0x1000, n, d, false, s); }},
+        {"write", [](TransactionGenerator& g, uint8_t* d, int32_t n,
+                     uint8_t* s) { return g.write(0x1000, n, d, false, s); }},
+        {"read burst", [](TransactionGenerator& g, uint8_t* d, int32_t n,
+                          uint8_t* s) { return g.readBurst(0x1000, d, n, 2, false, s); }},
+        {"write burst", [](TransactionGenerator& g, uint8_t* d, int32_t n,
+                           uint8_t* s) { return g.writeBurst(0x1000, d, n, 2, false, s); }},
+        {"read with tags",
+         [](TransactionGenerator& g, uint8_t*, int32_t n, uint8_t* s) {
+             uint8_t tags[2] = {};
+             return g.readWithTags(0x1000, n, nullptr, s, tags);
+         }},
+    };
+    for (const auto& [name, access] : accesses) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(name) + " size " + std::to_string(c.size));
+            read32(0x1000);  // the page's channel is stored
+            const int calls = memory.endPointCalls;
+            std::vector<uint8_t> buffer(64, 0x5a), status(2, 0xee);
+            const bool done = access(*generator, buffer.data(), c.size, status.data());
+            EXPECT_EQ(done, c.carried);
+            if (c.carried) continue;
+            EXPECT_EQ(status[0], Tx_Result::ABORT);
+            EXPECT_EQ(memory.endPointCalls, calls);
+            EXPECT_EQ(buffer, std::vector<uint8_t>(64, 0x5a));
+        }
+    }
 }
 
 TEST_F(LegacyGenerator, ReadWithTagsCarriesTheBufferAndDropsScratchData) {

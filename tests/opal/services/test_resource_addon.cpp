@@ -174,8 +174,9 @@ TEST(ResourceAddon, AttachRegistersTheFiveFunctionsAndNamesTheLoggerAfterTheInst
     EXPECT_EQ(resources.logger.name, "unattached OpalInstanceResource");
     resources.attach(&fixture.target);
     EXPECT_EQ(resources.logger.name, "test.target");
-    for (const auto& function : OpalInstanceResource::kFunctions) {
-        EXPECT_TRUE(fixture.target.functionDecoder.hasFunction(function.name)) << function.name;
+    for (const char* name : {"resource_getList", "resource_getListOfResourceGroups",
+                             "resource_getResourceInfo", "resource_read", "resource_write"}) {
+        EXPECT_TRUE(fixture.target.functionDecoder.hasFunction(name)) << name;
     }
 }
 

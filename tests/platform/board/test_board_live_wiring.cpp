@@ -3,24 +3,23 @@
 // control port left unbound, the junctions in front of the lines with
 // several drivers, one delivery over the repeated link, accesses of a
 // test master reaching memories and registers through both maps, and the
-// transcribed TQB2 map against the live routing.
+// transcribed TQB2, Tarn and HLX-200 maps against the live routing.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <map>
+#include <set>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bus/interconnect/bus_decoder.h"
-#include "bus/master/bus_master_factory.h"
 #include "debug/core/factory_handle.h"
-#include "debug/qedi/qedi_base_records.h"
 #include "framework/connect/behaviour_binding.h"
 #include "framework/protocol/loom_control_protocol.h"
 #include "framework/protocol/signal_port.h"
 #include "framework/protocol/signal_protocols.h"
-#include "peripherals/memory/ram_device.h"
 #include "platform/board/board.h"
 #include "platform/board/board_children.h"
 #include "platform/board/board_factory.h"
@@ -29,11 +28,15 @@
 #include "platform/hlx200/hlx200.h"
 #include "platform/hlx200/hlx200_children.h"
 #include "tests/platform/board/board_address_maps.h"
+#include "tests/platform/hlx200/hlx200_address_map.h"
+#include "tests/platform/wiring/live_routing.h"
 #include "tests/support/fake_scheduler.h"
 
 namespace {
 
 namespace gen = ZRK_TQB2_Tessel_Z44_UVO_NMS;
+using wiring_test::ramWord;
+using wiring_test::TestMaster;
 
 // The child `instance` of a composite's child table.
 template <size_t N>
@@ -102,6 +105,28 @@ std::string windowName(const gen::WiringWindow& w) {
     return text;
 }
 
+// The windows of each decoder, as the board's table of decoders counts them.
+const std::map<std::string, size_t> kWindowCounts = {
+    {"exclusive_monitor_decoder", 8},
+    {"exclusive_monitor_decoder_tqb2", 6},
+    {"exclusive_monitor_decode_extra_psram_tqb2", 1},
+    {"qfxbusdecoder", 3},
+    {"tqb2_busdecoder", 11},
+    {"tqb2_extra_psram_busdecoder", 1},
+    {"tqb2_peripherals", 33},
+    {"tarnss_customer_ext_decoder", 22},
+    {"exclusive_monitor_decoder_tarnss", 1},
+    {"exclusive_monitor_decode_extra_psram_tarnss", 1},
+    {"tarnss_psram_qfxbusdecoder", 1},
+    {"tarnss_busdecoder", 15},
+    {"tarnss_extra_psram_busdecoder", 1},
+    {"tarnss_peripherals_expansion1", 27},
+    {"tarnss_customer_vsi_decoder", 8},
+};
+
+// The rows' windows in row order on each decoder, as many as the board's
+// table of decoders counts (what each window routes is checked against the
+// transcribed maps below).
 TEST_F(BoardLiveWiring, EachDecoderHoldsItsWindowsInRowOrder) {
     build("0");
     EXPECT_EQ(printed.find("findPort() failed"), std::string::npos) << printed;
@@ -109,15 +134,16 @@ TEST_F(BoardLiveWiring, EachDecoderHoldsItsWindowsInRowOrder) {
     for (const gen::WiringRow& row : gen::board::kWiringRows) {
         if (row.isWindow()) expected[row.window.decoder].push_back(windowName(row.window));
     }
-    EXPECT_EQ(expected.size(), 15u);
-    for (const auto& [instance, names] : expected) {
+    EXPECT_EQ(expected.size(), kWindowCounts.size());
+    for (const auto& [instance, count] : kWindowCounts) {
         SCOPED_TRACE(instance);
         auto* decoder = dynamic_cast<qfx::BusDecoder*>(child(instance));
         ASSERT_NE(decoder, nullptr);
         std::vector<std::string> windows;
         for (size_t i = 0; i < decoder->mappingCount(); ++i)
             windows.push_back(decoder->mappingAt(i)->getName());
-        EXPECT_EQ(windows, names);
+        EXPECT_EQ(windows.size(), count);
+        EXPECT_EQ(windows, expected[instance]);
         EXPECT_EQ(decoder->defaultMapping(), nullptr);
     }
     EXPECT_EQ(expected["exclusive_monitor_decoder"][0], "qfxbus_m_range[0..ffffffff]");
@@ -224,49 +250,17 @@ const LiveCase kLiveCases[] = {
 };
 // clang-format on
 
-// A privileged, secure word access of a test master.
-class TestMaster {
-public:
-    explicit TestMaster(loom::Port* entry) { master_.busPort.connectTo(entry); }
-    qfx::Tx_Result access(bool read, uint64_t address, uint32_t& value) {
-        qfx::TransactionAttributes attributes;
-        attributes.flags = qfx::attr::PRIVILEGED;
-        qfx::AccessDescriptor descriptor;
-        descriptor.size = 2;
-        descriptor.data = reinterpret_cast<uint8_t*>(&value);
-        qfx::RequestContext context;
-        return read ? generator_->read(&attributes, &context, address, descriptor)
-                    : generator_->write(&attributes, &context, address, descriptor);
-    }
-
-private:
-    qfx::BusMasterImpl master_{"test:master", nullptr};
-    std::unique_ptr<qfx::RandomContextTransactionGenerator> generator_{
-        master_.createRandomContextTransactionGenerator()};
-};
-
-// The slave port the link row from a child's master port binds it to.
-loom::Port* linkedSlave(gen::Component__ZRK_TQB2_UVO& tqb2, const LiveCase& c) {
-    if (*c.instance == '\0') return tqb2.findPort(c.port);
+// The slave port the link row from a child's master port binds it to; the
+// board's own port for an empty instance.
+loom::Port* linkedSlave(gen::Component__ZRK_TQB2_UVO& tqb2, const std::string& instance,
+                        const std::string& port) {
+    if (instance.empty()) return tqb2.findPort(port);
     for (const gen::WiringRow& row : gen::board::kWiringRows) {
         if (row.isWindow() || row.from.isOwn() || row.to.isOwn()) continue;
-        if (std::string(row.from.instance) == c.instance && std::string(row.from.port) == c.port)
+        if (row.from.instance == instance && row.from.port == port)
             return childOf(tqb2, gen::board::kChildren, row.to.instance)->findPort(row.to.port);
     }
     return nullptr;
-}
-
-// The word at `at` of the RAM device `memory`, read through its debug memory.
-uint32_t ramWord(loom::ComponentBase* memory, uint64_t at) {
-    auto* ram = dynamic_cast<gen::Component__RAMDevice*>(memory);
-    if (ram == nullptr) {
-        ADD_FAILURE() << "not a RAM device";
-        return 0;
-    }
-    uint64_t bytes[4] = {};
-    const loom::QEDIMemoryAccessDescriptor byteUnits{1, 1, 0};
-    ram->readRamContents(0, 0, at, 4, bytes, false, byteUnits);
-    return static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24);
 }
 
 TEST_F(BoardLiveWiring, AccessesReachTheMapsChildren) {
@@ -276,7 +270,7 @@ TEST_F(BoardLiveWiring, AccessesReachTheMapsChildren) {
         for (const LiveCase& c : kLiveCases) {
             if (std::string(c.platformType) != platformType) continue;
             SCOPED_TRACE(c.title);
-            TestMaster master(linkedSlave(*tqb2, c));
+            TestMaster master(linkedSlave(*tqb2, c.instance, c.port));
             uint32_t value = 0x5EED0000u + static_cast<uint32_t>(c.address & 0xFFFF);
             const uint32_t written = value;
             EXPECT_EQ(master.access(false, c.address, value), c.result);
@@ -289,40 +283,112 @@ TEST_F(BoardLiveWiring, AccessesReachTheMapsChildren) {
     }
 }
 
+// What the map says of an address: the slave port "<instance>.<port>" (an
+// instance of the board, or "hlx200." and an instance of the subsystem) and
+// the address there, or the abort.
+struct MapEnd {
+    std::string end;
+    uint64_t at;
+    bool aborted() const { return end.rfind("aborted", 0) == 0 || end.rfind("unbound", 0) == 0; }
+};
+
+template <class Range>
+const Range& rangeAt(const std::vector<Range>& map, uint64_t address) {
+    for (const Range& range : map) {
+        if (range.low <= address && address <= range.high) return range;
+    }
+    throw std::logic_error("the map leaves " + std::to_string(address) + " out");
+}
+
+MapEnd boardEnd(const board_test::MapRange& range, uint64_t address, int platformType) {
+    const char* end = platformType == 3 && range.onTypeThree != nullptr ? range.onTypeThree : range.end;
+    return {end, range.atLow + (address - range.low)};
+}
+
+// What the HLX-200's map says of an address it keeps.
+MapEnd subsystemEnd(const hlx200_test::MapRange& kept, uint64_t address, uint32_t platformType) {
+    if (!hlx200_test::holds(kept.when, platformType)) return {std::string("aborted by ") + kept.router, 0};
+    const MapEnd end{kept.end, 0};
+    if (end.aborted()) return end;
+    return {"hlx200." + end.end, kept.seenAtLow + (address - kept.low)};
+}
+
+// The child "<instance>" or "hlx200.<instance>" that `end` names.
+loom::ComponentBase* endChild(gen::Component__ZRK_TQB2_UVO& tqb2, const std::string& end) {
+    const std::string instance = end.substr(0, end.rfind('.'));
+    const size_t dot = instance.find('.');
+    loom::ComponentBase* child = childOf(tqb2, gen::board::kChildren, instance.substr(0, dot));
+    if (dot == std::string::npos || child == nullptr) return child;
+    return childOf(dynamic_cast<gen::Component__HLX200&>(*child), gen::hlx200::kChildren,
+                   instance.substr(dot + 1));
+}
+
+// An access of `master` at `address` meets what `expected` says: the abort,
+// a memory keeping the word, or a slave answering as it does at its port.
+void expectEnd(gen::Component__ZRK_TQB2_UVO& tqb2, TestMaster& master, uint64_t address,
+               const MapEnd& expected) {
+    SCOPED_TRACE(std::to_string(address) + " to " + expected.end);
+    if (expected.aborted()) {
+        uint32_t value = 0;
+        EXPECT_EQ(master.access(true, address, value), qfx::Tx_Result::ABORT);
+        return;
+    }
+    wiring_test::expectReaches(master, address, endChild(tqb2, expected.end),
+                               expected.end.substr(expected.end.rfind('.') + 1), expected.at);
+}
+
 // The TQB2 map as transcribed, against the live board on platform type 0,
-// at the first, middle and last word of each range: an aborted range
-// answers the abort, a memory keeps a word written at the address the map
-// gives, and any other slave answers as it does to the same read made
-// straight at its port (the streaming bridges refuse reads without a
-// script).
+// at the first, middle and last word of each range (the streaming bridges
+// refuse reads without a script, at their port as through the map).
 TEST_F(BoardLiveWiring, TheLiveBoardRoutesTheTqb2Map) {
     build("0");
     initialise();
     TestMaster master(tqb2->findPort("qfxbus"));
     for (const board_test::MapRange& range : board_test::tqb2Map(true)) {
-        const std::string end = range.end;
-        const size_t dot = end.find('.');
-        loom::ComponentBase* slave = child(end.substr(0, dot));
-        const bool memory = dynamic_cast<gen::Component__RAMDevice*>(slave) != nullptr;
-        std::unique_ptr<TestMaster> direct;
-        if (slave != nullptr && !memory)
-            direct = std::make_unique<TestMaster>(slave->findPort(end.substr(dot + 1)));
-        for (uint64_t address : {range.low, (range.low + (range.high - range.low) / 2) & ~uint64_t{3},
-                                 range.high & ~uint64_t{3}}) {
-            SCOPED_TRACE(std::to_string(address) + " to " + end);
-            const uint64_t at = range.atLow + (address - range.low);
-            uint32_t value = 0x5EED0000u ^ static_cast<uint32_t>(address);
-            const uint32_t written = value;
-            if (board_test::aborted(range.end)) {
-                EXPECT_EQ(master.access(true, address, value), qfx::Tx_Result::ABORT);
-            } else if (direct) {
-                uint32_t there = 0;
-                EXPECT_EQ(master.access(true, address, value), direct->access(true, at, there));
-            } else {
-                ASSERT_TRUE(memory);
-                EXPECT_EQ(master.access(false, address, value), qfx::Tx_Result::OK);
-                EXPECT_EQ(ramWord(slave, at), written);
-            }
+        for (uint64_t address : wiring_test::probedWords(range.low, range.high))
+            expectEnd(*tqb2, master, address, boardEnd(range, address, 0));
+    }
+}
+
+// The Tarn map as transcribed, against the live board on platform types 1 to
+// 3, from the entry that the subsystem's outgoing bus port is linked to.
+TEST_F(BoardLiveWiring, TheLiveBoardRoutesTheTarnMap) {
+    for (int type = 1; type <= 3; ++type) {
+        SCOPED_TRACE("platform type " + std::to_string(type));
+        build(std::to_string(type));
+        initialise();
+        TestMaster master(linkedSlave(*tqb2, "hlx200", hlx200_test::kCustomerExt));
+        for (const board_test::MapRange& range : board_test::tarnssMap()) {
+            for (uint64_t address : wiring_test::probedWords(range.low, range.high))
+                expectEnd(*tqb2, master, address, boardEnd(range, address, type));
+        }
+    }
+}
+
+// The processors on platform types 1 to 3: the HLX-200's map as transcribed
+// for what the subsystem keeps, and the Tarn map for what it passes out,
+// probed at the first, middle and last word of the ranges of both maps.
+TEST_F(BoardLiveWiring, TheProcessorsSeeTheSubsystemsMapInFrontOfTheTarnMap) {
+    const std::vector<hlx200_test::MapRange>& subsystem = hlx200_test::hlx200Map();
+    const std::vector<board_test::MapRange> tarn = board_test::tarnssMap();
+    std::set<uint64_t> addresses;
+    for (const auto& range : subsystem) {
+        for (uint64_t address : wiring_test::probedWords(range.low, range.high)) addresses.insert(address);
+    }
+    for (const auto& range : tarn) {
+        for (uint64_t address : wiring_test::probedWords(range.low, range.high)) addresses.insert(address);
+    }
+    for (int type = 1; type <= 3; ++type) {
+        SCOPED_TRACE("platform type " + std::to_string(type));
+        build(std::to_string(type));
+        initialise();
+        TestMaster master(tqb2->findPort("qfxbus"));
+        for (uint64_t address : addresses) {
+            const hlx200_test::MapRange& kept = rangeAt(subsystem, address);
+            const bool passedOut = kept.end == std::string(hlx200_test::kCustomerExt);
+            const MapEnd expected = passedOut ? boardEnd(rangeAt(tarn, address), address, type)
+                                              : subsystemEnd(kept, address, static_cast<uint32_t>(type));
+            expectEnd(*tqb2, master, address, expected);
         }
     }
 }

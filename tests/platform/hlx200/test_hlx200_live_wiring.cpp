@@ -1,8 +1,10 @@
 // The HLX-200 built through its factory over the platform's types, wired:
 // the windows each decoder holds, the address-map control port left unbound,
 // no lookup report, the junctions in front of the inputs with several
-// drivers, and accesses of a test master on "dma_qfxbus_s" arriving at a
-// recording slave on "customer_ext_qfxbus_m", or at the children.
+// drivers, accesses of a test master on "dma_qfxbus_s" arriving at a
+// recording slave on "customer_ext_qfxbus_m", or at the children, and the
+// transcribed map against the live routing from both inputs on every
+// platform type.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "bus/interconnect/bus_decoder.h"
-#include "bus/master/bus_master_factory.h"
 #include "bus/slave/bus_slave.h"
 #include "framework/connect/behaviour_binding.h"
 #include "framework/protocol/loom_control_protocol.h"
@@ -20,7 +21,9 @@
 #include "platform/hlx200/hlx200.h"
 #include "platform/hlx200/hlx200_children.h"
 #include "platform/hlx200/hlx200_wiring.h"
+#include "tests/platform/hlx200/hlx200_address_map.h"
 #include "tests/platform/hlx200/hlx200_fixture.h"
+#include "tests/platform/wiring/live_routing.h"
 #include "tests/support/fake_scheduler.h"
 
 namespace {
@@ -55,6 +58,14 @@ private:
     qfx::Device device_;
 };
 
+// The child `instance` of the HLX-200.
+loom::ComponentBase* childOf(gen::Component__HLX200& hlx, const std::string& instance) {
+    for (size_t i = 0; i < gen::hlx200::kChildCount; ++i) {
+        if (instance == gen::hlx200::kChildren[i].instanceName) return hlx.child(i);
+    }
+    return nullptr;
+}
+
 class HLX200LiveWiring : public ::testing::Test {
 protected:
     HLX200LiveWiring() {
@@ -64,28 +75,17 @@ protected:
             factory->instantiate("hlx200", zrk_test::FakeScheduler::context(), {{"platform_type", "2"}}));
         printed = testing::internal::GetCapturedStdout();
         hlx = dynamic_cast<gen::Component__HLX200*>(component.get());
-        master.busPort.connectTo(hlx->findPort("dma_qfxbus_s"));
+        master = std::make_unique<wiring_test::TestMaster>(hlx->findPort("dma_qfxbus_s"));
         hlx->findPort("customer_ext_qfxbus_m")->connectTo(customer.busPort());
     }
 
     qfx::BusDecoder* decoder(const std::string& instance) {
-        for (size_t i = 0; i < gen::hlx200::kChildCount; ++i) {
-            if (instance == gen::hlx200::kChildren[i].instanceName)
-                return dynamic_cast<qfx::BusDecoder*>(hlx->child(i));
-        }
-        return nullptr;
+        return dynamic_cast<qfx::BusDecoder*>(childOf(*hlx, instance));
     }
 
     // A privileged, secure access of 2^size bytes from the DMA input.
     qfx::Tx_Result access(bool read, uint64_t address, uint32_t& value, int32_t size = 2) {
-        qfx::TransactionAttributes attributes;
-        attributes.flags = qfx::attr::PRIVILEGED;
-        qfx::AccessDescriptor descriptor;
-        descriptor.size = size;
-        descriptor.data = reinterpret_cast<uint8_t*>(&value);
-        qfx::RequestContext context;
-        return read ? generator->read(&attributes, &context, address, descriptor)
-                    : generator->write(&attributes, &context, address, descriptor);
+        return master->access(read, address, value, size);
     }
 
     zrk_test::FakeScheduler scheduler;
@@ -93,9 +93,7 @@ protected:
     gen::Component__HLX200* hlx = nullptr;
     std::string printed;
     RecordingSlave customer;
-    qfx::BusMasterImpl master{"test:dma", nullptr};
-    std::unique_ptr<qfx::RandomContextTransactionGenerator> generator{
-        master.createRandomContextTransactionGenerator()};
+    std::unique_ptr<wiring_test::TestMaster> master;
 };
 
 std::string windowName(const gen::WiringWindow& w) {
@@ -105,6 +103,19 @@ std::string windowName(const gen::WiringWindow& w) {
     return text;
 }
 
+// The windows of each decoder, as the subsystem's description counts them.
+const std::map<std::string, size_t> kWindowCounts = {
+    {"exclusive_monitor_decoder", 5},
+    {"tarnss_internal_sram_decoder", 3},
+    {"qfxbusdecoder", 15},
+    {"tarnss_peripherals_subsystem", 9},
+    {"ppu_busdecoder", 12},
+    {"internal_sram_mpc_busdecoder", 3},
+};
+
+// The rows' windows in row order on each decoder, as many as the
+// description counts (what each window routes is checked against the
+// transcribed map below).
 TEST_F(HLX200LiveWiring, EachDecoderHoldsItsWindowsInRowOrder) {
     ASSERT_NE(hlx, nullptr);
     EXPECT_EQ(printed.find("findPort() failed"), std::string::npos) << printed;
@@ -112,13 +123,15 @@ TEST_F(HLX200LiveWiring, EachDecoderHoldsItsWindowsInRowOrder) {
     for (const gen::WiringRow& row : gen::hlx200::kWiringRows) {
         if (row.isWindow()) expected[row.window.decoder].push_back(windowName(row.window));
     }
-    for (const auto& [instance, names] : expected) {
+    EXPECT_EQ(expected.size(), kWindowCounts.size());
+    for (const auto& [instance, count] : kWindowCounts) {
         SCOPED_TRACE(instance);
         qfx::BusDecoder* held = decoder(instance);
         ASSERT_NE(held, nullptr);
         std::vector<std::string> windows;
         for (size_t i = 0; i < held->mappingCount(); ++i) windows.push_back(held->mappingAt(i)->getName());
-        EXPECT_EQ(windows, names);
+        EXPECT_EQ(windows.size(), count);
+        EXPECT_EQ(windows, expected[instance]);
         EXPECT_EQ(held->defaultMapping(), nullptr);
     }
     ASSERT_FALSE(expected["exclusive_monitor_decoder"].empty());
@@ -204,6 +217,57 @@ TEST_F(HLX200LiveWiring, AccessesReachTheChildren) {
         EXPECT_EQ(access(true, c.address, value), c.result);
         EXPECT_EQ(value, c.read);
         EXPECT_TRUE(customer.addresses.empty());
+    }
+}
+
+// The map as transcribed, against a live HLX-200 of each platform type, from
+// both inputs, at the first, middle and last word of each range: a range
+// whose router holds it back, an unclaimed offset and the peripheral
+// controller's unbound output abort; the own output receives the address
+// unchanged; memories keep a word at the address seen there; other slaves
+// answer as they do to the same read made straight at their port.
+TEST(HLX200LiveMap, TheLiveSubsystemRoutesItsMap) {
+    zrk_test::FakeScheduler scheduler;
+    for (uint32_t type = 0; type <= 4; ++type) {
+        FactoryHandle factory(gen::create_HLX200_factory());
+        testing::internal::CaptureStdout();
+        std::unique_ptr<loom::ComponentBase> component(factory->instantiate(
+            "hlx200", zrk_test::FakeScheduler::context(), {{"platform_type", std::to_string(type)}}));
+        testing::internal::GetCapturedStdout();
+        auto& hlx = dynamic_cast<gen::Component__HLX200&>(*component);
+        RecordingSlave customer;
+        hlx.findPort(hlx200_test::kCustomerExt)->connectTo(customer.busPort());
+        loom::LOOMControlProtocol control;
+        control.connectTo(hlx.findPort("$control"));
+        control.connector.init();
+        for (const char* input : {"qfxbus_s", "dma_qfxbus_s"}) {
+            wiring_test::TestMaster master(hlx.findPort(input));
+            uint64_t next = 0;
+            for (const hlx200_test::MapRange& range : hlx200_test::hlx200Map()) {
+                EXPECT_EQ(range.low, next) << "the map leaves a gap";
+                next = range.high + 1;
+                const std::string end = range.end;
+                const bool routed = hlx200_test::holds(range.when, type);
+                for (uint64_t address : wiring_test::probedWords(range.low, range.high)) {
+                    SCOPED_TRACE(std::string(input) + " type " + std::to_string(type) + " address " +
+                                 std::to_string(address) + " to " + end);
+                    const uint64_t seen = range.seenAtLow + (address - range.low);
+                    uint32_t value = 0;
+                    if (!routed || end.rfind("aborted", 0) == 0 || end.rfind("unbound", 0) == 0) {
+                        EXPECT_EQ(master.access(true, address, value), qfx::Tx_Result::ABORT);
+                    } else if (end == hlx200_test::kCustomerExt) {
+                        customer.addresses.clear();
+                        EXPECT_EQ(master.access(true, address, value), qfx::Tx_Result::OK);
+                        EXPECT_EQ(customer.addresses, std::vector<uint64_t>{seen});
+                    } else {
+                        const size_t dot = end.find('.');
+                        wiring_test::expectReaches(master, address, childOf(hlx, end.substr(0, dot)),
+                                                   end.substr(dot + 1), seen);
+                    }
+                }
+            }
+            EXPECT_EQ(next, uint64_t{1} << 32);
+        }
     }
 }
 
