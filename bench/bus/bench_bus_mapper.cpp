@@ -95,7 +95,8 @@ void newRoutes(benchmark::State& state, Handler& entry, uint64_t address) {
     bench::reportAllocations(state, "allocs_per_route", before);
 }
 
-// The first read terminates the channel at the page; the loop reads on it.
+// The first read terminates the channel at the page; the loop reads on it
+// as a master does on a cached route, at the address the channel's end has.
 template <typename Handler>
 void cachedReads(benchmark::State& state, Handler& entry, uint64_t address) {
     uint8_t data[4] = {};
@@ -105,11 +106,13 @@ void cachedReads(benchmark::State& state, Handler& entry, uint64_t address) {
     if (!channel->forwardRequest(&first).isOK()) state.SkipWithError("first read failed");
     const uint64_t before = bench::gAllocations;
     for (auto _ : state) {
-        MapperReadRequest request{address, &record, channel, 0};
+        MapperReadRequest request{channel->toDownstream(address), &record, channel, 0};
         benchmark::DoNotOptimize(channel->forwardRequest(&request));
         benchmark::ClobberMemory();
     }
     bench::reportAllocations(state, "allocs_per_access", before);
+    MapperReadRequest last{channel->toDownstream(address), &record, channel, 0};
+    if (!channel->forwardRequest(&last).isOK()) state.SkipWithError("cached read failed");
     channel->release();
 }
 

@@ -3,6 +3,7 @@
 namespace qfx {
 
 Bus::Bus(bool withoutDvmDiscovery) {
+    reserveBehaviours(0 ZRK_QFX_BUS(ZRK_COUNT_BEHAVIOUR, ));
     ZRK_QFX_BUS_ACCESSES(ZRK_ADD_BEHAVIOUR, )
     if (!withoutDvmDiscovery) {
         ZRK_QFX_BUS_DVM_DISCOVERY(ZRK_ADD_BEHAVIOUR, )

@@ -60,13 +60,6 @@ BusSlave::BusSlave(const std::string& name, loom::SimulationEngine* context, uin
     loom::bindBehaviour<&BusSlave::doWriteAccess>(qfxbus_s_.connector.doWriteAccess, this);
     loom::bindBehaviour<&BusSlave::setResetValue>(reset_.connector.setValue, this);
     legacyAdapter_.bindBehaviours();
-
-    // The template's storage is plain heap, never a fast RAM block: a block
-    // at address 0 is page 0's storage.
-    uint8_t* fill = allocateStorage(MemoryPage::kPageSize, 0, false);
-    RegionRecord& templateRegion = fillTemplate_->regionAt(0);
-    templateRegion.readStorage = fill;
-    templateRegion.writeStorage = fill;
     setFillPattern(0, 0);
 
     publishSlavePort("qfxbus_s", &qfxbus_s_);

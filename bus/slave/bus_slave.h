@@ -90,7 +90,9 @@ public:
     const slave_config_t& config() const { return config_; }
     int32_t maxAccessWidth() const { return widthCode_; }
     uint64_t size() const { return size_; }
-    MemoryPage& fillTemplate() { return *fillTemplate_; }
+    // The page every new page reads unwritten bytes from; its storage, filled
+    // with the fill pattern, is made on first use.
+    MemoryPage& fillTemplate();
     const DecisionMap& readDecisions() const { return readDecisions_; }
     const DecisionMap& writeDecisions() const { return writeDecisions_; }
     const StorageMap& storageMap() const { return storage_; }

@@ -78,9 +78,10 @@ void BusSlave::setAccess(unsigned long base, unsigned long top, accessType type,
 void BusSlave::setFillPattern(unsigned int pattern1, unsigned int pattern2) {
     fillPattern_[0] = pattern1;
     fillPattern_[1] = pattern2;
-    // The template has its storage from construction on, and no channel
-    // ever reaches it, so there is nothing to revoke.
-    writeFillPattern(fillTemplate_->regionAt(0).writeStorage, MemoryPage::kPageSize);
+    // No channel ever reaches the template, so there is nothing to revoke;
+    // storage made later is filled when it is made.
+    if (uint8_t* fill = fillTemplate_->regionAt(0).writeStorage)
+        writeFillPattern(fill, MemoryPage::kPageSize);
 }
 
 const unsigned char* BusSlave::getReadStorage(unsigned long address, unsigned long* limit) {

@@ -70,13 +70,26 @@ uint64_t BusSlave::storageBytes() const {
     return total;
 }
 
+MemoryPage& BusSlave::fillTemplate() {
+    RegionRecord& templateRegion = fillTemplate_->regionAt(0);
+    if (templateRegion.writeStorage == nullptr) {
+        // Plain heap, never a fast RAM block: a block at address 0 is page
+        // 0's storage.
+        uint8_t* fill = allocateStorage(MemoryPage::kPageSize, 0, false);
+        writeFillPattern(fill, MemoryPage::kPageSize);
+        templateRegion.readStorage = fill;
+        templateRegion.writeStorage = fill;
+    }
+    return *fillTemplate_;
+}
+
 MemoryPage* BusSlave::getPage(uint64_t address) {
     const uint64_t base = address & ~kStoragePageMask;
     auto found = pages_.lower_bound(base);
     if (found != pages_.end() && found->first == base) return found->second.get();
 
     auto page = std::make_unique<MemoryPage>(base, *this);
-    page->applyStorage(storage_, true, *fillTemplate_);
+    page->applyStorage(storage_, true, fillTemplate());
     // The fast RAM may reach the page's storage directly, so the first region
     // gets storage of its own now. A new page holds no grants to revoke.
     if (fastRam_ && page->regionAt(0).writeStorage == nullptr) page->makeWritable(0, true);
@@ -100,7 +113,7 @@ void BusSlave::provideStorage(uint64_t base, uint64_t limit, const uint8_t* stor
 
     const auto end = limit == 0 ? pages_.end() : pages_.lower_bound(limit);
     for (auto page = pages_.lower_bound(base & ~kStoragePageMask); page != end; ++page)
-        page->second->applyStorage(storage_, false, *fillTemplate_, &before);
+        page->second->applyStorage(storage_, false, fillTemplate(), &before);
 }
 
 uint64_t BusSlave::latencyTicks(double seconds) const {

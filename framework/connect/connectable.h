@@ -40,13 +40,8 @@ public:
     virtual void addDefaultBehaviour() = 0;
     virtual void removeDefaultBehaviour() = 0;
 
-    const std::string& getProtocolName() const { return protocolName_; }
-
-protected:
-    void setProtocolName(std::string name) { protocolName_ = std::move(name); }
-
-private:
-    std::string protocolName_;
+    // The protocol a port carries; connectors carry none (empty).
+    virtual const std::string& getProtocolName() const;
 };
 
 // Equal run-time type names, a leading '*' of either skipped: for typed

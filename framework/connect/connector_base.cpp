@@ -9,42 +9,54 @@ ConnectorBase::ConnectorBase()
 
 ConnectorBase::~ConnectorBase() = default;
 
+ConnectorBase::Registry& ConnectorBase::registry() {
+    if (!registry_) registry_ = std::make_unique<Registry>();
+    return *registry_;
+}
+
+const ConnectorBase::Registry& ConnectorBase::registered() const {
+    static const Registry kNone;
+    return registry_ ? *registry_ : kNone;
+}
+
 void ConnectorBase::addBehaviourBinding(const Binding& binding) {
-    normalBindings_.push_back(binding);
+    registry().normal.push_back(binding);
     addPrecallBinding(binding);
 }
 
 void ConnectorBase::removeBehaviourBinding(const Binding& binding) {
-    removeFirstEqual(normalBindings_, binding);
+    removeFirstEqual(registry().normal, binding);
     removePrecallBinding(binding);
 }
 
 void ConnectorBase::addBindingAdapter(std::unique_ptr<BindingAdapter> adapter) {
     if (!adapter) return;
     const Binding binding = adapter->binding;
-    adapters_.push_back(std::move(adapter));
-    normalBindings_.push_back(binding);
+    Registry& own = registry();
+    own.adapters.push_back(std::move(adapter));
+    own.normal.push_back(binding);
     addPrecallBinding(binding);
 }
 
 void ConnectorBase::removeBindingAdapter(const BindingAdapter& adapter) {
+    Registry& own = registry();
     auto owned =
-        std::find_if(adapters_.begin(), adapters_.end(),
+        std::find_if(own.adapters.begin(), own.adapters.end(),
                      [&](const std::unique_ptr<BindingAdapter>& a) { return a->sameTarget(adapter); });
-    if (owned == adapters_.end()) return;
+    if (owned == own.adapters.end()) return;
     const Binding binding = (*owned)->binding;
-    removeFirstEqual(normalBindings_, binding);
+    removeFirstEqual(own.normal, binding);
     removePrecallBinding(binding);
-    adapters_.erase(owned);
+    own.adapters.erase(owned);
 }
 
 void ConnectorBase::addCallIdBindingNotify(const Binding& binding) {
-    callIdBindings_.push_back(binding);
+    registry().callId.push_back(binding);
     addCallIdPrecallBinding(binding);
 }
 
 void ConnectorBase::removeCallIdBinding(const Binding& binding) {
-    removeFirstEqual(callIdBindings_, binding);
+    removeFirstEqual(registry().callId, binding);
     removeCallIdPrecallBinding(binding);
 }
 
@@ -59,18 +71,18 @@ void ConnectorBase::refreshAfterDefaultChange() {
 }
 
 void ConnectorBase::addDefaultBinding(const Binding& binding) {
-    defaults_.normal.push_back(binding);
+    registry().defaults.normal.push_back(binding);
     refreshAfterDefaultChange();
 }
 
 void ConnectorBase::removeDefaultBinding(const Binding& binding) {
-    removeFirstEqual(defaults_.normal, binding);
+    removeFirstEqual(registry().defaults.normal, binding);
     refreshAfterDefaultChange();
 }
 
 bool ConnectorBase::isUnbound() {
     const BehaviourList* active = refreshActiveList();
-    return (active == nullptr || active->empty()) && defaults_.empty();
+    return (active == nullptr || active->empty()) && defaults().empty();
 }
 
 bool ConnectorBase::isImplemented() {

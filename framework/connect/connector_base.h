@@ -1,5 +1,7 @@
 // The virtual base of every connector: the registry of bindings, the cached
-// active behaviour list and the call identities.
+// active behaviour list and the call identities. Most connectors of a board
+// are never bound, so the registry is made with the first registration and
+// an unbound connector carries one pointer for it.
 #pragma once
 
 #include <memory>
@@ -45,11 +47,11 @@ public:
     // unconnected until this holds).
     bool isImplemented();
 
-    const BindingList& normalBindings() const { return normalBindings_; }
-    const BindingList& callIdBindings() const { return callIdBindings_; }
-    const BindingList& defaultBindings() const { return defaults_.normal; }
-    const BindingList& callIdDefaultBindings() const { return defaults_.callId; }
-    size_t adapterCount() const { return adapters_.size(); }
+    const BindingList& normalBindings() const { return registered().normal; }
+    const BindingList& callIdBindings() const { return registered().callId; }
+    const BindingList& defaultBindings() const { return registered().defaults.normal; }
+    const BindingList& callIdDefaultBindings() const { return registered().defaults.callId; }
+    size_t adapterCount() const { return registered().adapters.size(); }
     const BehaviourList* activeListCache() const { return activeListCache_; }
     CallId currentCallId() const { return currentCallId_; }
     CallId nextCallId() const { return nextCallId_; }
@@ -73,19 +75,29 @@ protected:
 
     // Resolves, caches the result and answers it.
     const BehaviourList* refreshActiveList();
+    // callId: defaults that take an id (nothing adds to it; it is tested).
+    const BehaviourList& defaults() const { return registered().defaults; }
 
     const BehaviourList* activeListCache_ = nullptr;
-    BindingList callIdBindings_;
-    BindingList normalBindings_;
-    std::vector<std::unique_ptr<BindingAdapter>> adapters_;
-    // callId: defaults that take an id (nothing adds to it; it is tested).
-    BehaviourList defaults_;
     CallId currentCallId_;
     CallId nextCallId_;
     bool calling_ = false;
 
 private:
+    struct Registry {
+        BindingList callId;
+        BindingList normal;
+        std::vector<std::unique_ptr<BindingAdapter>> adapters;
+        BehaviourList defaults;
+    };
+
+    // The registry, made on first use.
+    Registry& registry();
+    // The registry, or a shared empty one while none was made.
+    const Registry& registered() const;
     void refreshAfterDefaultChange();
+
+    std::unique_ptr<Registry> registry_;
 };
 
 }  // namespace loom

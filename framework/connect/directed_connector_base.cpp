@@ -40,12 +40,32 @@ DirectedConnectorBase::~DirectedConnectorBase() {
     unlinkAll(false);
 }
 
+DirectedConnectorBase::Links& DirectedConnectorBase::links() {
+    if (!links_) links_ = std::make_unique<Links>();
+    return *links_;
+}
+
+const DirectedConnectorBase::Links& DirectedConnectorBase::linked() const {
+    static const Links kNone;
+    return links_ ? *links_ : kNone;
+}
+
+DirectedConnectorBase::Lists& DirectedConnectorBase::lists() {
+    if (!lists_) lists_ = std::make_unique<Lists>();
+    return *lists_;
+}
+
+const DirectedConnectorBase::Lists& DirectedConnectorBase::listed() const {
+    static const Lists kNone;
+    return lists_ ? *lists_ : kNone;
+}
+
 const Links& DirectedConnectorBase::followed() const {
-    return kind_ == kSlave ? connectedTo_ : connectedFrom_;
+    return kind_ == kSlave ? linked().to : linked().from;
 }
 
 const Links& DirectedConnectorBase::dependents() const {
-    return kind_ == kSlave ? connectedFrom_ : connectedTo_;
+    return kind_ == kSlave ? linked().from : linked().to;
 }
 
 void DirectedConnectorBase::markStale() {
@@ -57,31 +77,38 @@ void DirectedConnectorBase::markStale() {
 }
 
 const BehaviourList* DirectedConnectorBase::getActiveBehaviourList() {
-    if (resolved_) return &active_;
-    active_ = precall_;
-    if (!localOnly_)
-        for (DirectedConnectorBase* link : followed()) active_.append(*link->getActiveBehaviourList());
-    resolved_ = true;
-    return &active_;
+    if (!resolved_) {
+        const bool follows = !localOnly_ && !followed().empty();
+        // Nothing bound here and nothing followed: the list stays empty.
+        if (lists_ || follows) {
+            Lists& own = lists();
+            own.active = own.precall;
+            if (follows)
+                for (DirectedConnectorBase* link : followed())
+                    own.active.append(*link->getActiveBehaviourList());
+        }
+        resolved_ = true;
+    }
+    return &listed().active;
 }
 
 void DirectedConnectorBase::addPrecallBinding(const Binding& binding) {
-    precall_.normal.push_back(binding);
+    lists().precall.normal.push_back(binding);
     markStale();
 }
 
 void DirectedConnectorBase::removePrecallBinding(const Binding& binding) {
-    removeFirstEqual(precall_.normal, binding);
+    removeFirstEqual(lists().precall.normal, binding);
     markStale();
 }
 
 void DirectedConnectorBase::addCallIdPrecallBinding(const Binding& binding) {
-    precall_.callId.push_back(binding);
+    lists().precall.callId.push_back(binding);
     markStale();
 }
 
 void DirectedConnectorBase::removeCallIdPrecallBinding(const Binding& binding) {
-    removeFirstEqual(precall_.callId, binding);
+    removeFirstEqual(lists().precall.callId, binding);
     markStale();
 }
 
@@ -131,8 +158,8 @@ bool DirectedConnectorBase::connectLabelled(Connectable* other, const EdgeLabelR
                   << std::endl;
         return false;
     }
-    connectedTo_.push_back(peer);
-    peer->connectedFrom_.push_back(this);
+    links().to.push_back(peer);
+    peer->links().from.push_back(this);
     DirectedConnectorBase* changed = kind_ == kMaster ? peer : this;
     if (!changed->localOnly_) changed->markStale();
     return true;
@@ -142,8 +169,8 @@ bool DirectedConnectorBase::disconnect(Connectable* other) {
     DirectedConnectorBase* peer = other != nullptr ? other->asDirectedConnector() : nullptr;
     if (peer == nullptr) return false;
     if (interceptor() != nullptr && interceptor()->onDisconnectDirected(this, peer)) return true;
-    const size_t removed = removeAll(connectedTo_, peer);
-    for (size_t i = 0; i < removed; ++i) removeOne(peer->connectedFrom_, this);
+    const size_t removed = links_ ? removeAll(links_->to, peer) : 0;
+    for (size_t i = 0; i < removed; ++i) removeOne(peer->links().from, this);
     DirectedConnectorBase* changed = kind_ == kMaster ? peer : this;
     if (!changed->localOnly_) changed->markStale();
     return true;
@@ -151,16 +178,18 @@ bool DirectedConnectorBase::disconnect(Connectable* other) {
 
 void DirectedConnectorBase::unlinkAll(bool notifySelf) {
     if (!notifySelf) resolved_ = false;  // keeps the partners' invalidation from reaching back here
-    for (DirectedConnectorBase* master : connectedFrom_) {
-        removeOne(master->connectedTo_, this);
-        if (kind_ == kSlave && !master->localOnly_) master->markStale();
+    if (links_) {
+        for (DirectedConnectorBase* master : links_->from) {
+            removeOne(master->links().to, this);
+            if (kind_ == kSlave && !master->localOnly_) master->markStale();
+        }
+        for (DirectedConnectorBase* slave : links_->to) {
+            removeOne(slave->links().from, this);
+            if (kind_ == kMaster && !slave->localOnly_) slave->markStale();
+        }
+        links_->from.clear();
+        links_->to.clear();
     }
-    for (DirectedConnectorBase* slave : connectedTo_) {
-        removeOne(slave->connectedFrom_, this);
-        if (kind_ == kMaster && !slave->localOnly_) slave->markStale();
-    }
-    connectedFrom_.clear();
-    connectedTo_.clear();
     if (notifySelf) markStale();
 }
 
@@ -179,9 +208,9 @@ void DirectedConnectorBase::dump() {
     std::cout << (kind_ == kMaster ? "MasterConnector: " : "SlaveConnector:  ") << getHierarchicalName()
               << "(" << static_cast<const void*>(static_cast<ConnectorBase*>(this)) << "), "
               << (localOnly_ ? "local" : "not local") << ", connected to ";
-    dumpLinks(connectedTo_, " slaves");
+    dumpLinks(linked().to, " slaves");
     std::cout << "  connected from ";
-    dumpLinks(connectedFrom_, " masters");
+    dumpLinks(linked().from, " masters");
     std::cout << "Active behaviour list @" << static_cast<const void*>(activeListCache_) << ": ";
     if (activeListCache_ != nullptr) {
         std::cout << activeListCache_->normal.size() << " normal behaviours" << std::endl;
@@ -189,8 +218,8 @@ void DirectedConnectorBase::dump() {
     } else {
         std::cout << "0 behaviours" << std::endl;
     }
-    std::cout << precall_.normal.size() << " normal precall bindings" << std::endl;
-    std::cout << precall_.callId.size() << " normal precall bindings" << std::endl;
+    std::cout << listed().precall.normal.size() << " normal precall bindings" << std::endl;
+    std::cout << listed().precall.callId.size() << " normal precall bindings" << std::endl;
 }
 
 }  // namespace loom

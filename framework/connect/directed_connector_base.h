@@ -1,9 +1,12 @@
 // The link layer of master and slave connectors: links "connected to" and
 // "connected from", lazy resolution of the active behaviour list in the
 // direction of the connector's kind, and the invalidation that keeps every
-// cached list and call entry correct.
+// cached list and call entry correct. The links are made with the
+// connector's first link and the lists with its first binding or first
+// non-empty resolution: an unbound connector carries two pointers for them.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "framework/connect/connector_base.h"
@@ -41,10 +44,10 @@ public:
     bool isLocalOnly() const { return localOnly_; }
     int32_t kind() const { return kind_; }
     bool isResolved() const { return resolved_; }
-    const std::vector<DirectedConnectorBase*>& connectedTo() const { return connectedTo_; }
-    const std::vector<DirectedConnectorBase*>& connectedFrom() const { return connectedFrom_; }
-    const BindingList& normalPrecallBindings() const { return precall_.normal; }
-    const BindingList& callIdPrecallBindings() const { return precall_.callId; }
+    const std::vector<DirectedConnectorBase*>& connectedTo() const { return linked().to; }
+    const std::vector<DirectedConnectorBase*>& connectedFrom() const { return linked().from; }
+    const BindingList& normalPrecallBindings() const { return listed().precall.normal; }
+    const BindingList& callIdPrecallBindings() const { return listed().precall.callId; }
 
 protected:
     // Marks this connector and every resolved dependent that is not
@@ -52,6 +55,22 @@ protected:
     void markStale();
 
 private:
+    struct Links {
+        std::vector<DirectedConnectorBase*> to;    // connected to
+        std::vector<DirectedConnectorBase*> from;  // connected from
+    };
+    struct Lists {
+        BehaviourList precall;
+        BehaviourList active;
+    };
+
+    // Each made on first use; the const forms answer a shared empty record
+    // while none was made.
+    Links& links();
+    const Links& linked() const;
+    Lists& lists();
+    const Lists& listed() const;
+
     // The connectors whose lists resolution appends (kind 1: connected to;
     // kind 0: connected from) and the connectors that follow this one.
     const std::vector<DirectedConnectorBase*>& followed() const;
@@ -63,12 +82,10 @@ private:
     // connector (not possible once its typed part is gone).
     void unlinkAll(bool notifySelf);
 
-    std::vector<DirectedConnectorBase*> connectedTo_;
-    std::vector<DirectedConnectorBase*> connectedFrom_;
+    std::unique_ptr<Links> links_;
+    std::unique_ptr<Lists> lists_;
     int32_t kind_;
     bool localOnly_ = false;
-    BehaviourList precall_;
-    BehaviourList active_;
     bool resolved_ = true;
 };
 

@@ -13,36 +13,48 @@ InvokeBase::~InvokeBase() {
         identity_ = nullptr;
         former->detach(*this);
     }
-    callList_.reset();
+    interception_.reset();
+}
+
+const InvokeBase::Interception& InvokeBase::interception() const {
+    static const Interception kNone;
+    return interception_ ? *interception_ : kNone;
 }
 
 void InvokeBase::setInterceptor(Interceptor* interceptor, uintptr_t cookie) {
     interceptor_ = interceptor;
-    cookie_ = cookie;
-    intercepted_ = false;
-    callList_.reset();
+    if (!interception_) {
+        if (interceptor == nullptr && cookie == 0) return;  // nothing to keep
+        interception_ = std::make_unique<Interception>();
+    }
+    interception_->cookie = cookie;
+    interception_->intercepted = false;
+    interception_->callList.reset();
 }
 
 void InvokeBase::updateCallList() {
     if (interceptor_ == nullptr) {
         // Nobody can supply a list: the point stays not intercepted.
-        intercepted_ = false;
-        callList_.reset();
+        if (interception_) {
+            interception_->intercepted = false;
+            interception_->callList.reset();
+        }
         return;
     }
     Interceptor::CallListInfo info = interceptor_->getCallList(*this);
-    callList_ = std::move(info.list);
-    intercepted_ = info.intercepted;
-    tag_ = info.tag;
+    interception_->callList = std::move(info.list);
+    interception_->intercepted = info.intercepted;
+    interception_->tag = info.tag;
 }
 
 bool InvokeBase::callListStale() const {
-    return !callList_ || !callList_->valid.load(std::memory_order_acquire);
+    const Interceptor::CallListRef& list = callList();
+    return !list || !list->valid.load(std::memory_order_acquire);
 }
 
 Interceptor::CallListRef InvokeBase::acquireObserverList() {
     if (callListStale()) updateCallList();
-    return intercepted_ ? callList_ : Interceptor::CallListRef();
+    return intercepted() ? callList() : Interceptor::CallListRef();
 }
 
 Interceptor* InvokeBase::connectInterceptor(const InvokeBase& peer,

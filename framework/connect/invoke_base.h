@@ -1,8 +1,11 @@
 // The invocation part of every port and connector: the hook through which an
-// optional interceptor is consulted and supplies call lists.
+// optional interceptor is consulted and supplies call lists. The system
+// installs no interceptor, so what one leaves behind (cookie, tag, call
+// list) is made when the first one is installed.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "framework/connect/interceptor.h"
 
@@ -27,12 +30,12 @@ public:
     }
 
     Interceptor* interceptor() const { return interceptor_; }
-    uintptr_t cookie() const { return cookie_; }
+    uintptr_t cookie() const { return interception().cookie; }
     Connectable* owner() const { return owner_; }
     const void* identity() const { return identity_; }
-    uint64_t tag() const { return tag_; }
-    bool intercepted() const { return intercepted_; }
-    const Interceptor::CallListRef& callList() const { return callList_; }
+    uint64_t tag() const { return interception().tag; }
+    bool intercepted() const { return interception().intercepted; }
+    const Interceptor::CallListRef& callList() const { return interception().callList; }
 
     // Asks the interceptor for the current call list and keeps its answer.
     // Without an interceptor the point is left not intercepted.
@@ -52,13 +55,21 @@ public:
     }
 
 private:
-    uintptr_t cookie_ = 0;
-    uint64_t tag_ = 0;
+    struct Interception {
+        uintptr_t cookie = 0;
+        uint64_t tag = 0;
+        bool intercepted = false;
+        Interceptor::CallListRef callList;
+    };
+
+    // The interception state, or a shared empty one while no interceptor was
+    // ever installed.
+    const Interception& interception() const;
+
     Interceptor* interceptor_ = nullptr;
     Connectable* owner_;
     const void* identity_;
-    bool intercepted_ = false;
-    Interceptor::CallListRef callList_;
+    std::unique_ptr<Interception> interception_;
 };
 
 }  // namespace loom

@@ -48,10 +48,10 @@ const BehaviourList* PeerConnectorBase::getActiveBehaviourList() {
     if (!group.resolved) {
         group.active.clear();
         for (const PeerConnectorBase* member : group.members) {
-            group.active.normal.insert(group.active.normal.end(), member->normalBindings_.begin(),
-                                       member->normalBindings_.end());
-            group.active.callId.insert(group.active.callId.end(), member->callIdBindings_.begin(),
-                                       member->callIdBindings_.end());
+            group.active.normal.insert(group.active.normal.end(), member->normalBindings().begin(),
+                                       member->normalBindings().end());
+            group.active.callId.insert(group.active.callId.end(), member->callIdBindings().begin(),
+                                       member->callIdBindings().end());
         }
         group.resolved = true;
     }
@@ -146,9 +146,9 @@ void PeerConnectorBase::dump() {
                   << activeListCache_->callId.size() << " call id behaviours)" << std::endl;
     else
         std::cout << "  NULL active behaviour list" << std::endl;
-    std::cout << "  " << normalBindings_.size() << " normal local bindings" << std::endl;
-    std::cout << "  " << callIdBindings_.size() << " call id local bindings" << std::endl;
-    std::cout << "  " << defaults_.normal.size() << " default bindings" << std::endl;
+    std::cout << "  " << normalBindings().size() << " normal local bindings" << std::endl;
+    std::cout << "  " << callIdBindings().size() << " call id local bindings" << std::endl;
+    std::cout << "  " << defaultBindings().size() << " default bindings" << std::endl;
 }
 
 }  // namespace loom

@@ -47,12 +47,12 @@ void ConcreteConnectorBaseN<R(A...)>::resolveCall() {
             entry_ = active->normal.front();
         else
             install(&callNormalBehaviours);
-    } else if (!defaults_.callId.empty()) {
+    } else if (!defaults().callId.empty()) {
         install(&callDefaultBindings);
-    } else if (defaults_.normal.empty()) {
+    } else if (defaults().normal.empty()) {
         install(&callUndefinedBehaviour);
-    } else if (defaults_.normal.size() == 1) {
-        entry_ = defaults_.normal.front();
+    } else if (defaults().normal.size() == 1) {
+        entry_ = defaults().normal.front();
     } else {
         install(&callDefaultBindings);
     }
@@ -90,7 +90,7 @@ template <class R, class... A>
 R ConcreteConnectorBaseN<R(A...)>::callDefaultBindings(void* self, A... args) {
     auto* connector = static_cast<ConcreteConnectorBaseN*>(self);
     const CallingScope calling(*connector);
-    return callEach(connector->defaults_.normal, args...);
+    return callEach(connector->defaults().normal, args...);
 }
 
 template <class R, class... A>

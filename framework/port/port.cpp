@@ -37,7 +37,7 @@ void Port::addBehaviour(const std::string& name, Connectable* connector) {
 
 bool Port::setProtocolName(const std::string& name) {
     if (!isProtocolName(name)) return false;
-    Connectable::setProtocolName(name);
+    protocolName_ = name;
     return true;
 }
 
@@ -153,7 +153,7 @@ Connectable* Port::clone() {
         copy->addBehaviour(entry.name, connector.get());
         connector.release();
     }
-    copy->Connectable::setProtocolName(getProtocolName());
+    copy->protocolName_ = protocolName_;
     return copy.release();
 }
 

@@ -3,6 +3,7 @@
 // connectors that carry the same behaviour name.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ public:
     // and the old name stays.
     bool setProtocolName(const std::string& name);
     void setProtocolNameChecked(const std::string& name);
+    const std::string& getProtocolName() const override { return protocolName_; }
 
     // Binds this port, as master, to `peer`: each behaviour of this port to
     // the first same-named behaviour of the peer; behaviours without a
@@ -67,6 +69,8 @@ public:
     bool ownsConnectors() const { return ownsConnectors_; }
 
 protected:
+    // Makes room for `count` behaviours, for port classes that know theirs.
+    void reserveBehaviours(std::size_t count) { behaviours_.reserve(count); }
     // For port classes whose protocol may have no name: an empty name keeps
     // the port's empty protocol name.
     void setOptionalProtocolName(const char* name);
@@ -76,6 +80,7 @@ private:
     [[noreturn]] static void failBinding(const Behaviour& source, const Behaviour& target);
 
     std::vector<Behaviour> behaviours_;
+    std::string protocolName_;
     bool ownsConnectors_ = false;
 };
 

@@ -64,6 +64,7 @@
 // Table callbacks.
 #define ZRK_CONNECTOR_MEMBER(C, side, name, R, ARGS) ZRK_CONNECTOR_##side<R ARGS> name;
 #define ZRK_ADD_BEHAVIOUR(C, side, name, R, ARGS) addBehaviour(#name, &connector.name);
+#define ZRK_COUNT_BEHAVIOUR(C, side, name, R, ARGS) +1
 #define ZRK_PURE_OPERATION(C, side, name, R, ARGS) virtual R name(ZRK_PARAMETERS ARGS) = 0;
 #define ZRK_FORWARDER_DECLARATION(C, side, name, R, ARGS) R name(ZRK_PARAMETERS ARGS) override;
 #define ZRK_FORWARDER_DEFINITION(C, side, name, R, ARGS) \
@@ -115,6 +116,7 @@
 // for none; the trailing statements add the class's default bindings.
 #define ZRK_DEFINE_PORT(PortClass, TABLE, PROTOCOL_NAME, ...) \
     PortClass::PortClass() {                                  \
+        reserveBehaviours(0 TABLE(ZRK_COUNT_BEHAVIOUR, ));    \
         TABLE(ZRK_ADD_BEHAVIOUR, )                            \
         setOptionalProtocolName(PROTOCOL_NAME);               \
         __VA_ARGS__                                           \
@@ -126,6 +128,7 @@
     protocol_##X##__Implementation::~protocol_##X##__Implementation() = default; \
     PortClass::PortClass() {                                                     \
         implementation.port = this;                                              \
+        reserveBehaviours(0 TABLE(ZRK_COUNT_BEHAVIOUR, ));                       \
         TABLE(ZRK_ADD_BEHAVIOUR, )                                               \
         setOptionalProtocolName(PROTOCOL_NAME);                                  \
         __VA_ARGS__                                                              \

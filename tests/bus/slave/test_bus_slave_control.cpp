@@ -326,6 +326,18 @@ TEST(BusSlaveMemory, AFourGiBSlaveWithThreePagesWrittenHoldsUnderOneMiB) {
 // must then show what was written, untouched bytes the fill pattern, and the
 // block must hold a full 64 MiB even for a small slave. The configuration is
 // read once per process, hence a child process.
+// Storage comes with the first page: a slave that only had its fill pattern
+// set holds none, and its first page reads that pattern.
+TEST(BusSlaveMemory, TheFillStorageIsMadeWithTheFirstPage) {
+    auto slave = makeMemory();
+    slave->setFillPattern(5, 7);
+    EXPECT_EQ(slave->storageBytes(), 0u);
+    ReadMaster reader(*slave);
+    EXPECT_EQ(read32(reader, 0x4000), 5u);
+    EXPECT_EQ(read32(reader, 0x4004), 7u);
+    EXPECT_GT(slave->storageBytes(), 0u);
+}
+
 TEST(BusSlaveMemory, ABlockWrittenThroughItsPointerBeforeThePageExists) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

@@ -57,6 +57,30 @@ TEST(DirectedConnector, MasterConnectorFollowsConnectedFrom) {
     EXPECT_EQ(calls(b, log), (Strings{"b:1", "a:1", "a/other:1"}));
 }
 
+// Connectors that hold no binding of their own and were resolved while
+// unlinked: the first link makes the next call reach the partner, in both
+// directions, and unlinking empties the list again.
+TEST(DirectedConnector, ConnectorsResolvedBeforeTheirFirstLinkFollowIt) {
+    Strings log;
+    Recorder rs{"s", &log}, rm{"m", &log};
+    Slave upstream, slave;
+    Master master, downstream;
+    slave.addBehaviourBinding(Slave::binding<&Recorder::take>(&rs));
+    master.addBehaviourBinding(Master::binding<&Recorder::take>(&rm));
+    ASSERT_TRUE(upstream.isUnbound());
+    ASSERT_TRUE(downstream.isUnbound());
+
+    ASSERT_TRUE(upstream.bindTo(&slave));
+    ASSERT_TRUE(master.bindTo(&downstream));
+    EXPECT_EQ(calls(upstream, log), (Strings{"s:1"}));
+    EXPECT_EQ(calls(downstream, log), (Strings{"m:1"}));
+
+    ASSERT_TRUE(upstream.disconnect(&slave));
+    ASSERT_TRUE(master.disconnect(&downstream));
+    EXPECT_TRUE(upstream.isUnbound());
+    EXPECT_TRUE(downstream.isUnbound());
+}
+
 TEST_F(DirectedGraph, DoubleLinkCountsTwiceAndOneDisconnectRemovesBoth) {
     ASSERT_TRUE(a.bindTo(&b));
     ASSERT_TRUE(a.bindTo(&b));
