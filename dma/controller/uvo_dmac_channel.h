@@ -18,6 +18,7 @@
 #include "dma/controller/uvo_dmac_config.h"
 #include "dma/controller/uvo_dmac_enums.h"
 #include "dma/controller/uvo_dmac_register_handle.h"
+#include "dma/controller/uvo_dmac_sec_ctrl.h"
 #include "dma/controller/uvo_dmac_stream_beat.h"
 #include "framework/clock/frequency_sources.h"
 
@@ -27,7 +28,6 @@ class UvoDmacTriggerRouting;
 namespace ns_uvo_dmac {
 
 class UvoDmacStatusUnit;
-class UvoDmacSecCtrl;
 class BusInterfaceUnit;
 
 // The registers a channel holds, in pointer order.
@@ -360,6 +360,17 @@ inline bool UvoDmacChannel::isEnabled() const {
 
 inline bool UvoDmacChannel::channelIsSecure() const {
     return config_->SECEXT_PRESENT && !channelSecurity_.bit(index_);
+}
+
+inline bool UvoDmacChannel::stopTest() const {
+    constexpr std::uint32_t kHeldByCommand = bits::bit(bits::kPauseCmd) | bits::bit(bits::kStopCmd);
+    const std::uint32_t status = reg(ChannelReg::CH_STATUS).value();
+    const bool donePause =
+        reg(ChannelReg::CH_CTRL).bit(bits::kDonePauseEn) && (status & bits::bit(bits::kStatDone)) != 0;
+    return (reg(ChannelReg::CH_CMD).value() & kHeldByCommand) != 0 || donePause ||
+           (status & bits::bit(bits::kStatErr)) != 0 ||
+           securityControl_->holdsAllChannels(channelIsSecure()) || commandInterrupted() ||
+           pendingBusErrorSource_.has_value();
 }
 
 inline std::uint32_t UvoDmacChannel::transferUnitBytes() const {

@@ -46,6 +46,10 @@ public:
         const std::uint32_t ctrl = block(secure).ctrl.value();
         return (ctrl & kAllChStop) == 0 && (ctrl & kAllChPause) != 0;
     }
+    // Either request: all channels of the world stop or pause.
+    bool holdsAllChannels(bool secure) const {
+        return (block(secure).ctrl.value() & (kAllChStop | kAllChPause)) != 0;
+    }
 
 private:
     // The nine registers of one block.
