@@ -15,6 +15,7 @@ PriorityArbitration::Grant PriorityArbitration::enter(std::uint32_t port, std::u
     const Grant grant{std::min(port, kMasterPortCount - 1), std::min(priority, kUnarbitratedLevel),
                       resetCount_};
     ++counters_[grant.port][grant.priority];
+    setHeld(grant);
     return grant;
 }
 
@@ -27,19 +28,22 @@ bool PriorityArbitration::leave(const Grant& grant) {
     std::uint32_t& counter = counters_[grant.port][grant.priority];
     const bool clearedSince = grant.resetCount != resetCount_ && grant.priority != kUnarbitratedLevel;
     if (clearedSince || counter == 0) return false;
-    return --counter == 0;
+    if (--counter != 0) return false;
+    setFree(grant);
+    return true;
 }
 
 void PriorityArbitration::reset() {
     for (auto& table : counters_) std::fill(table.begin(), table.begin() + kUnarbitratedLevel, 0u);
+    for (std::uint32_t& held : heldLevels_) held &= 1u << kUnarbitratedLevel;
     ++resetCount_;
 }
 
 std::uint32_t PriorityArbitration::highestPending(std::uint32_t port) const {
-    const auto& table = counters_[port];
-    for (std::uint32_t level = kUnarbitratedLevel - 1; level >= 1; --level)
-        if (table[level] != 0) return level;
-    return 0;
+    // Levels 1 to 14: neither the unarbitrated level nor 0 takes part.
+    constexpr std::uint32_t kArbitratedLevels = ((1u << kUnarbitratedLevel) - 1) & ~1u;
+    const std::uint32_t held = heldLevels_[port] & kArbitratedLevels;
+    return held == 0 ? 0 : 31 - static_cast<std::uint32_t>(__builtin_clz(held));
 }
 
 std::uint32_t masterPortOf(std::uint64_t address, bool m1Present, const std::vector<AddressRange>& m1Ranges) {

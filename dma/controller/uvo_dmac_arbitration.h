@@ -41,7 +41,12 @@ public:
     }
 
 private:
+    void setHeld(const Grant& grant) { heldLevels_[grant.port] |= 1u << grant.priority; }
+    void setFree(const Grant& grant) { heldLevels_[grant.port] &= ~(1u << grant.priority); }
+
     std::array<std::array<std::uint32_t, kPriorityLevels>, kMasterPortCount> counters_{};
+    // By port: bit n set while counter n is not 0.
+    std::array<std::uint32_t, kMasterPortCount> heldLevels_{};
     std::uint64_t resetCount_ = 0;
 };
 

@@ -59,7 +59,8 @@ UvoDmacChannel::UvoDmacChannel(std::string name, std::uint32_t index, const UvoD
       statusUnit_(&statusUnit),
       triggerRouting_(&triggerRouting),
       securityControl_(&securityControl),
-      controller_(&controller) {
+      controller_(&controller),
+      channelSecurity_(controller.DMASECCFG_SCFG_CHSEC0) {
     sourceRequest_.isRead = true;
     sourceRequest_.channel = destinationRequest_.channel = index;
     streamOutBeat_.channel = streamInBeat_.channel = index;
@@ -183,10 +184,6 @@ void UvoDmacChannel::setBuildConfiguration() {
     config1.setValue((config1.value() & 0xFC000000u) | features);
 }
 
-bool UvoDmacChannel::isEnabled() const {
-    return reg(ChannelReg::CH_CMD).bit(kEnableCmd);
-}
-
 bool UvoDmacChannel::isStopped() const {
     return reg(ChannelReg::CH_STATUS).bit(kStatStopped);
 }
@@ -197,10 +194,6 @@ bool UvoDmacChannel::isPaused() const {
 
 void UvoDmacChannel::setSideState(bool sourceSide, thread_state_t state) {
     (sourceSide ? sourceState_ : destinationState_) = state;
-}
-
-bool UvoDmacChannel::channelIsSecure() const {
-    return config_->SECEXT_PRESENT && ((controller_->DMASECCFG_SCFG_CHSEC0.read() >> index_) & 1u) == 0;
 }
 
 bool UvoDmacChannel::usesInternalTriggerIn(bool sourceSide) const {

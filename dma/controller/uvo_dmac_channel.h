@@ -14,9 +14,11 @@
 #include "dma/controller/uvo_dmac_address_state.h"
 #include "dma/controller/uvo_dmac_bus_request.h"
 #include "dma/controller/uvo_dmac_byte_fifo.h"
+#include "dma/controller/uvo_dmac_channel_bits.h"
 #include "dma/controller/uvo_dmac_config.h"
 #include "dma/controller/uvo_dmac_enums.h"
 #include "dma/controller/uvo_dmac_register_handle.h"
+#include "dma/controller/uvo_dmac_sec_ctrl.h"
 #include "dma/controller/uvo_dmac_stream_beat.h"
 #include "framework/clock/frequency_sources.h"
 
@@ -26,7 +28,6 @@ class UvoDmacTriggerRouting;
 namespace ns_uvo_dmac {
 
 class UvoDmacStatusUnit;
-class UvoDmacSecCtrl;
 class BusInterfaceUnit;
 
 // The registers a channel holds, in pointer order.
@@ -140,6 +141,8 @@ public:
     void setXCount(bool sourceSide, std::uint32_t count);
     // The side's half of CH_YSIZE: the lines still to move.
     std::uint32_t lineCount(bool sourceSide) const;
+    // A side's half of a register split by side.
+    std::uint32_t sideHalf(ChannelReg which, bool sourceSide) const;
     bool templateInUse(bool sourceSide) const;
     std::uint32_t advanceTemplate(bool sourceSide);
     void advanceAddress(bool sourceSide);
@@ -345,6 +348,59 @@ private:
     Identity identity_;
     // What CH_GPOREAD0 reads and gpo_ch[n] last received.
     std::uint32_t gpoValue_ = 0;
+    // SCFG_CHSEC0, which has no read hook: bit n clear makes channel n secure.
+    RegisterHandle channelSecurity_;
 };
+
+// What the steps ask for every unit, defined here for every file of the
+// channel to inline.
+inline bool UvoDmacChannel::isEnabled() const {
+    return reg(ChannelReg::CH_CMD).bit(bits::kEnableCmd);
+}
+
+inline bool UvoDmacChannel::channelIsSecure() const {
+    return config_->SECEXT_PRESENT && !channelSecurity_.bit(index_);
+}
+
+inline bool UvoDmacChannel::stopTest() const {
+    constexpr std::uint32_t kHeldByCommand = bits::bit(bits::kPauseCmd) | bits::bit(bits::kStopCmd);
+    const std::uint32_t status = reg(ChannelReg::CH_STATUS).value();
+    const bool donePause =
+        reg(ChannelReg::CH_CTRL).bit(bits::kDonePauseEn) && (status & bits::bit(bits::kStatDone)) != 0;
+    return (reg(ChannelReg::CH_CMD).value() & kHeldByCommand) != 0 || donePause ||
+           (status & bits::bit(bits::kStatErr)) != 0 ||
+           securityControl_->holdsAllChannels(channelIsSecure()) || commandInterrupted() ||
+           pendingBusErrorSource_.has_value();
+}
+
+inline std::uint32_t UvoDmacChannel::transferUnitBytes() const {
+    return 1u << bits::field(reg(ChannelReg::CH_CTRL).value(), bits::kTranSize, 3);
+}
+
+inline transtype_t UvoDmacChannel::xType() const {
+    return static_cast<transtype_t>(bits::field(reg(ChannelReg::CH_CTRL).value(), bits::kXType, 3));
+}
+
+inline transtype_t UvoDmacChannel::yType() const {
+    return static_cast<transtype_t>(bits::field(reg(ChannelReg::CH_CTRL).value(), bits::kYType, 3));
+}
+
+inline std::uint32_t UvoDmacChannel::sideHalf(ChannelReg which, bool sourceSide) const {
+    return bits::halfOf(reg(which).value(), sourceSide);
+}
+
+inline std::uint64_t UvoDmacChannel::getAddress(bool sourceSide) const {
+    const RegisterHandle& low = reg(sourceSide ? ChannelReg::CH_SRCADDR : ChannelReg::CH_DESADDR);
+    const RegisterHandle& high = reg(sourceSide ? ChannelReg::CH_SRCADDRHI : ChannelReg::CH_DESADDRHI);
+    return std::uint64_t{high.value()} << 32 | low.value();
+}
+
+inline std::uint32_t UvoDmacChannel::getXCount(bool sourceSide) const {
+    return sideHalf(ChannelReg::CH_XSIZEHI, sourceSide) << 16 | sideHalf(ChannelReg::CH_XSIZE, sourceSide);
+}
+
+inline std::uint32_t UvoDmacChannel::lineCount(bool sourceSide) const {
+    return sideHalf(ChannelReg::CH_YSIZE, sourceSide);
+}
 
 }  // namespace ns_uvo_dmac

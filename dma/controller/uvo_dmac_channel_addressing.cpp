@@ -15,17 +15,10 @@ namespace addressing {
 
 using namespace bits;
 
-// The bit position of a side's half in the split registers.
-constexpr unsigned halfShift(bool sourceSide) {
-    return sourceSide ? 0 : 16;
-}
 constexpr std::uint32_t halfMask(bool sourceSide) {
     return 0xFFFFu << halfShift(sourceSide);
 }
 
-std::uint32_t half(const RegisterHandle& r, bool sourceSide) {
-    return (r.value() >> halfShift(sourceSide)) & 0xFFFFu;
-}
 void setHalf(const RegisterHandle& r, bool sourceSide, std::uint32_t value) {
     r.setValue((r.value() & ~halfMask(sourceSide)) | ((value & 0xFFFFu) << halfShift(sourceSide)));
 }
@@ -34,24 +27,6 @@ void setHalf(const RegisterHandle& r, bool sourceSide, std::uint32_t value) {
 
 using namespace addressing;
 
-std::uint32_t UvoDmacChannel::transferUnitBytes() const {
-    return 1u << field(reg(ChannelReg::CH_CTRL).value(), kTranSize, 3);
-}
-
-transtype_t UvoDmacChannel::xType() const {
-    return static_cast<transtype_t>(field(reg(ChannelReg::CH_CTRL).value(), kXType, 3));
-}
-
-transtype_t UvoDmacChannel::yType() const {
-    return static_cast<transtype_t>(field(reg(ChannelReg::CH_CTRL).value(), kYType, 3));
-}
-
-std::uint64_t UvoDmacChannel::getAddress(bool sourceSide) const {
-    const RegisterHandle& low = reg(sourceSide ? ChannelReg::CH_SRCADDR : ChannelReg::CH_DESADDR);
-    const RegisterHandle& high = reg(sourceSide ? ChannelReg::CH_SRCADDRHI : ChannelReg::CH_DESADDRHI);
-    return std::uint64_t{high.value()} << 32 | low.value();
-}
-
 void UvoDmacChannel::setAddress(bool sourceSide, std::uint64_t address) {
     reg(sourceSide ? ChannelReg::CH_SRCADDR : ChannelReg::CH_DESADDR)
         .setValue(static_cast<std::uint32_t>(address));
@@ -59,17 +34,9 @@ void UvoDmacChannel::setAddress(bool sourceSide, std::uint64_t address) {
         .setValue(static_cast<std::uint32_t>(address >> 32));
 }
 
-std::uint32_t UvoDmacChannel::getXCount(bool sourceSide) const {
-    return half(reg(ChannelReg::CH_XSIZEHI), sourceSide) << 16 | half(reg(ChannelReg::CH_XSIZE), sourceSide);
-}
-
 void UvoDmacChannel::setXCount(bool sourceSide, std::uint32_t count) {
     setHalf(reg(ChannelReg::CH_XSIZE), sourceSide, count);
     setHalf(reg(ChannelReg::CH_XSIZEHI), sourceSide, count >> 16);
-}
-
-std::uint32_t UvoDmacChannel::lineCount(bool sourceSide) const {
-    return half(reg(ChannelReg::CH_YSIZE), sourceSide);
 }
 
 std::uint32_t UvoDmacChannel::templateSize(bool sourceSide) const {
@@ -105,7 +72,7 @@ std::uint32_t UvoDmacChannel::advanceTemplate(bool sourceSide) {
 }
 
 std::int64_t UvoDmacChannel::stepBytes(ChannelReg which, bool sourceSide) const {
-    const auto increment = static_cast<std::int16_t>(half(reg(which), sourceSide));
+    const auto increment = static_cast<std::int16_t>(sideHalf(which, sourceSide));
     return std::int64_t{increment} * std::int64_t{transferUnitBytes()};
 }
 
@@ -129,7 +96,7 @@ void UvoDmacChannel::nextLine(bool sourceSide) {
     setAddress(sourceSide, addressing_.lineBase[side]);
     setXCount(sourceSide, addressing_.startXCount[side]);
     const RegisterHandle& lines = reg(ChannelReg::CH_YSIZE);
-    setHalf(lines, sourceSide, half(lines, sourceSide) - 1);
+    setHalf(lines, sourceSide, halfOf(lines.value(), sourceSide) - 1);
     if (sourceSide) setSideState(true, thread_state_t::WAIT_FOR_NEXT_TRANS);
     controller_->traceSources().twod.fire(
         index_, sourceSide, static_cast<std::uint32_t>(getAddress(sourceSide)), getXCount(sourceSide),

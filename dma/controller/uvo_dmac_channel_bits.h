@@ -14,6 +14,15 @@ constexpr std::uint32_t bit(unsigned position) {
     return 1u << position;
 }
 
+// A side's half of the registers split by side (X counts, increments,
+// strides, line counts): the source in bits 0-15, the destination in 16-31.
+constexpr unsigned halfShift(bool sourceSide) {
+    return sourceSide ? 0 : 16;
+}
+constexpr std::uint32_t halfOf(std::uint32_t word, bool sourceSide) {
+    return (word >> halfShift(sourceSide)) & 0xFFFFu;
+}
+
 // A side's slot in the per-side arrays of a channel.
 constexpr std::size_t kDestinationSlot = 0;
 constexpr std::size_t kSourceSlot = 1;

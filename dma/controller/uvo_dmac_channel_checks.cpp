@@ -80,16 +80,6 @@ void UvoDmacChannel::prepareLinkAttributes() {
                           identity_.privileged);
 }
 
-bool UvoDmacChannel::stopTest() const {
-    const RegisterHandle& command = reg(ChannelReg::CH_CMD);
-    const RegisterHandle& status = reg(ChannelReg::CH_STATUS);
-    const bool secure = channelIsSecure();
-    return command.bit(kPauseCmd) || (reg(ChannelReg::CH_CTRL).bit(kDonePauseEn) && status.bit(kStatDone)) ||
-           command.bit(kStopCmd) || securityControl_->isAllChStop(secure) ||
-           securityControl_->isAllChPause(secure) || commandInterrupted() ||
-           pendingBusErrorSource_.has_value() || status.bit(kStatErr);
-}
-
 bool UvoDmacChannel::busResultCheck(bool isSource, bool ok) {
     if (commandInterrupted()) {
         setSideState(isSource, thread_state_t::WAIT_FOR_START);

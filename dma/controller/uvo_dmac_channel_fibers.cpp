@@ -33,7 +33,12 @@ void TransferFiber::waitForRun() {
 
 void TransferFiber::waitClockCycle() {
     if (scheduler() == nullptr) return;
-    scheduler()->wait(loom::cyclesToTicks(1, channel_.clock(), scheduler()));
+    loom::v1_scheduler::FrequencySource* clock = channel_.clock();
+    const double hz = clock != nullptr ? clock->getFrequency() : 0.0;
+    const double tickLength = scheduler()->getTickLength();
+    if (hz != cycle_.hz || tickLength != cycle_.tickLength)
+        cycle_ = {hz, tickLength, loom::cyclesToTicksAt(1, hz, tickLength)};
+    scheduler()->wait(cycle_.ticks);
 }
 
 bool TransferFiber::callerMayWait() const {

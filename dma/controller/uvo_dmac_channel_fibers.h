@@ -36,6 +36,13 @@ private:
     // simulation runs, such as the boot start) is kept for that first wait.
     bool waited_ = false;
     bool wokenEarly_ = false;
+    // One clock cycle in ticks, for the frequency and tick length it was worked out at.
+    struct CycleTicks {
+        double hz = 0.0;
+        double tickLength = 0.0;
+        std::uint64_t ticks = 0;
+    };
+    CycleTicks cycle_;
 };
 
 class UvoDmacChannel::SourceTxnFiber : public TransferFiber {

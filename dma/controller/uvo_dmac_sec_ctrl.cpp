@@ -15,8 +15,6 @@ constexpr std::uint64_t kChIntrStatus = 0x00, kStatus = 0x08, kCtrl = 0x0C, kChP
                         kStatusPtr = 0xF0, kStatusVal = 0xF4, kSignalPtr = 0xF8, kSignalVal = 0xFC;
 // CTRL: the interrupt enables (bits 0-3) and the two all-channel requests.
 constexpr std::uint32_t kIntrEnAnyChannel = 1u << 0;
-constexpr std::uint32_t kAllChStop = 1u << 8;
-constexpr std::uint32_t kAllChPause = 1u << 9;
 // STATUS: INTR_ bits 0-3, STAT_ bits 17-19 (16 + the INTR_ bit).
 constexpr std::uint32_t kIntrAnyChannel = 1u << 0;
 constexpr std::uint32_t kIntrAllChannels = 0xEu;
@@ -205,15 +203,6 @@ void UvoDmacSecCtrl::checkAllChPaused(bool secure) {
 
 void UvoDmacSecCtrl::checkAllChIdle(bool secure) {
     checkAllChannels(secure, 0, &UvoDmacChannel::isDisabled, kResultIdle, 0);
-}
-
-bool UvoDmacSecCtrl::isAllChStop(bool secure) const {
-    return (block(secure).ctrl.value() & kAllChStop) != 0;
-}
-
-bool UvoDmacSecCtrl::isAllChPause(bool secure) const {
-    const std::uint32_t ctrl = block(secure).ctrl.value();
-    return (ctrl & kAllChStop) == 0 && (ctrl & kAllChPause) != 0;
 }
 
 }  // namespace ns_uvo_dmac

@@ -19,6 +19,10 @@ class UvoDmacChannel;
 
 class UvoDmacSecCtrl {
 public:
+    // CTRL: the two all-channel requests.
+    static constexpr std::uint32_t kAllChStop = 1u << 8;
+    static constexpr std::uint32_t kAllChPause = 1u << 9;
+
     UvoDmacSecCtrl(const UvoDmacConfig& config, uvo_dmac& controller);
 
     void addChannel(UvoDmacChannel* channel) { channels_.push_back(channel); }
@@ -36,8 +40,16 @@ public:
     void checkAllChStopped(bool secure);
     void checkAllChPaused(bool secure);
     void checkAllChIdle(bool secure);
-    bool isAllChStop(bool secure) const;
-    bool isAllChPause(bool secure) const;
+    // Asked before every bus access of every channel.
+    bool isAllChStop(bool secure) const { return (block(secure).ctrl.value() & kAllChStop) != 0; }
+    bool isAllChPause(bool secure) const {
+        const std::uint32_t ctrl = block(secure).ctrl.value();
+        return (ctrl & kAllChStop) == 0 && (ctrl & kAllChPause) != 0;
+    }
+    // Either request: all channels of the world stop or pause.
+    bool holdsAllChannels(bool secure) const {
+        return (block(secure).ctrl.value() & (kAllChStop | kAllChPause)) != 0;
+    }
 
 private:
     // The nine registers of one block.

@@ -47,7 +47,9 @@ TEST(UvoDmacArbitration, ReleaseAfterResetDoesNotWrapTheCounter) {
     const auto fresh = arbitration.enter(0, 5);
     EXPECT_FALSE(arbitration.leave(held));
     EXPECT_EQ(arbitration.count(0, 5), 1u);
+    EXPECT_EQ(arbitration.highestPending(0), 5u);  // the stale release leaves the fresh hold
     EXPECT_TRUE(arbitration.leave(fresh));
+    EXPECT_EQ(arbitration.highestPending(0), 0u);
     EXPECT_FALSE(arbitration.leave(fresh));  // no counter goes below 0
     EXPECT_EQ(arbitration.count(0, 5), 0u);
     const auto low = arbitration.enter(0, 1);
