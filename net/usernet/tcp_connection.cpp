@@ -442,7 +442,12 @@ void tcp_connection<Network>::timer_expired() {
 
 template <class Network>
 bool tcp_connection<Network>::wants_read() {
-    return established_ && !hostEof_ && toGuestCount_ < settings_.receive_buffer_size;
+    if (!established_ || hostEof_ || toGuestCount_ >= settings_.receive_buffer_size) return false;
+    // Reads come in batches: a buffer more than half full waits, as long as
+    // it holds more than the guest may be sent at once, so the guest gets
+    // the same segments from fewer, larger reads.
+    const uint32_t sendable = std::min(settings_.receive_limit, peerWindow_);
+    return toGuestCount_ <= std::max(settings_.receive_buffer_size / 2, sendable);
 }
 
 template <class Network>
