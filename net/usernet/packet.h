@@ -63,8 +63,9 @@ public:
     static constexpr std::size_t kHeadroom = 34;
 
     // Room for at least `capacity` bytes behind the headroom.
-    explicit packet_buffer(std::size_t capacity = kInitialCapacity) : bytes_(kHeadroom), front_(kHeadroom) {
+    explicit packet_buffer(std::size_t capacity = kInitialCapacity) : front_(kHeadroom) {
         bytes_.reserve(kHeadroom + capacity);
+        bytes_.resize(kHeadroom);
     }
 
     const uint8_t* data() const { return bytes_.data() + front_; }
