@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "net/smsc/packet_fifo.h"
@@ -54,7 +55,7 @@ public:
         if ((at & kAutoIncrement) == 0 || first % kPageBytes + count > kPageBytes) return false;
         uint8_t* target = packetByte(packetNumber(), first);
         if (target == nullptr) return false;
-        for (uint32_t i = 0; i < count; ++i) target[i] = bytes[i];
+        std::memcpy(target, bytes, count);
         core_.store16(smsc_reg::POINTER_LO, static_cast<uint16_t>((at & kPointerKept) | (first + count)));
         return true;
     }
