@@ -121,7 +121,8 @@ void IPv4::output(ipv4_address source, ipv4_address destination, uint8_t protoco
 
     std::vector<packet_buffer> pieces;
     const auto mtu = static_cast<std::size_t>(std::max(stack_.ethernet.mtu(), 0));
-    if (may_fragment && mtu < total) {
+    const bool fragmented = may_fragment && mtu < total;
+    if (fragmented) {
         const std::size_t step =
             std::max<std::size_t>((mtu - std::min<std::size_t>(mtu, kHeaderBytes)) & ~std::size_t{7}, 8);
         const uint8_t* data = payload.data() + kHeaderBytes;
@@ -141,7 +142,7 @@ void IPv4::output(ipv4_address source, ipv4_address destination, uint8_t protoco
     const std::optional<mac_address> mac =
         stack_.arp.resolve(outsideSource ? gateway() : source, destination);
     if (!mac) return;
-    if (pieces.empty()) {
+    if (!fragmented) {
         stack_.ethernet.output(stack_.ethernet.own_mac(), *mac, Ethernet::kTypeIPv4, std::move(payload));
         return;
     }
