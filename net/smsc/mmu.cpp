@@ -14,10 +14,7 @@ namespace {
 constexpr uint8_t kFill = 0xCC;
 constexpr uint8_t kStagingFill = 0xAA;
 constexpr uint32_t kHeaderBytes = 4;
-constexpr uint16_t kAutoIncrement = 0x4000;
 constexpr uint16_t kReceiveArea = 0x8000;
-constexpr uint16_t kPointerKept = 0xf800;
-constexpr uint16_t kPointerCounted = 0x07ff;
 constexpr uint16_t kByteCountMask = 0x07ff;
 // Control byte bit 5: the frame has an odd length.
 constexpr uint8_t kControlOdd = 0x20;
@@ -224,26 +221,10 @@ uint16_t MMU::advanced(uint16_t value) {
     return static_cast<uint16_t>((value & kPointerKept) | ((value + 1) & kPointerCounted));
 }
 
-uint32_t MMU::packetNumber() const {
-    return core_.stored(PNR) & 0x3f;
-}
-
-uint16_t MMU::pointer() const {
-    return core_.stored16(POINTER_LO);
-}
-
 void MMU::dataWrite(const uint8_t* bytes, uint32_t count) {
+    if (dataWriteInPage(bytes, count)) return;
     const uint32_t packet = packetNumber();
     uint16_t at = pointer();
-    // The common case at once: auto-increment, and every byte in one page.
-    const uint32_t first = at & kPointerCounted;
-    if ((at & kAutoIncrement) != 0 && first % kPageBytes + count <= kPageBytes) {
-        if (uint8_t* target = packetByte(packet, first)) {
-            std::copy_n(bytes, count, target);
-            core_.store16(POINTER_LO, static_cast<uint16_t>((at & kPointerKept) | (first + count)));
-            return;
-        }
-    }
     for (uint32_t i = 0; i < count; ++i) {
         if (!isAllocated(packet)) {
             owner_.diagnostic("MMU: DataWrite on unalloc packet x%X", packet);

@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "net/smsc/packet_fifo.h"
+#include "net/smsc/smsc_core.h"
 
 class SMSC;
 class SMSCcore;
@@ -27,6 +29,10 @@ public:
     static constexpr uint32_t kNone = 0xFFFFFFFF;
     // FIFO_PORTS and ALLOCATED without a packet.
     static constexpr uint8_t kNoPacket = 0x80;
+    // POINTER: auto-increment, the bits an increment keeps, the counted bits.
+    static constexpr uint16_t kAutoIncrement = 0x4000;
+    static constexpr uint16_t kPointerKept = 0xf800;
+    static constexpr uint16_t kPointerCounted = 0x07ff;
 
     // The memory holds `cacheSize` rounded up to a multiple of 2048 bytes;
     // nothing can be allocated or received before the first reset.
@@ -40,6 +46,19 @@ public:
     // `count` consecutive DATA bytes, each at the pointer, which advances
     // after each byte when it auto-increments.
     void dataWrite(const uint8_t* bytes, uint32_t count);
+    // The common case of dataWrite, inline for the bus path: with
+    // auto-increment, all `count` bytes within one page of an allocated
+    // packet. False, with nothing changed, in every other case.
+    bool dataWriteInPage(const uint8_t* bytes, uint32_t count) {
+        const uint16_t at = pointer();
+        const uint32_t first = at & kPointerCounted;
+        if ((at & kAutoIncrement) == 0 || first % kPageBytes + count > kPageBytes) return false;
+        uint8_t* target = packetByte(packetNumber(), first);
+        if (target == nullptr) return false;
+        std::memcpy(target, bytes, count);
+        core_.store16(smsc_reg::POINTER_LO, static_cast<uint16_t>((at & kPointerKept) | (first + count)));
+        return true;
+    }
     uint8_t dataRead();
     // Transmits every packet of the pending FIFO in order.
     void transmitPending();
@@ -98,8 +117,8 @@ private:
     // Puts the packet into the completion FIFO and raises the TX interrupt.
     void complete(uint32_t packet);
     // The packet that PNR selects and the data port's pointer.
-    uint32_t packetNumber() const;
-    uint16_t pointer() const;
+    uint32_t packetNumber() const { return core_.stored(smsc_reg::PNR) & 0x3f; }
+    uint16_t pointer() const { return core_.stored16(smsc_reg::POINTER_LO); }
     // The pointer after one data byte.
     static uint16_t advanced(uint16_t pointer);
 

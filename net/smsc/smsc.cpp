@@ -68,9 +68,11 @@ SMSC::SMSC(const std::string& name, loom::SimulationEngine* engine, const loom::
 
     auto& device = device_.connector;
     loom::bindBehaviour<&SMSC::read>(device.read, this);
-    loom::bindBehaviour<&SMSC::write>(device.write, this);
+    // Bound without a member thunk, which would copy the transaction once more.
+    const loom::Binding writeBinding{this, reinterpret_cast<loom::GenericFunction>(&SMSC::busWrite)};
+    device.write.addBehaviourBinding(writeBinding);
     loom::bindBehaviour<&SMSC::read>(device.debugRead, this);
-    loom::bindBehaviour<&SMSC::write>(device.debugWrite, this);
+    device.debugWrite.addBehaviourBinding(writeBinding);
     loom::addNeutralFallback(this, state_.connector.setValue);
     packetRaiser_.connectTo(packetReceived_->findPort("async_control"));
     packetReceived_->findPort("async_callback")->connectTo(&packetCallback_);
@@ -209,6 +211,17 @@ qfx::Tx_Result SMSC::write(qfx::WriteTransaction tx) {
     // The line already follows every other write; packet data leaves it as it is.
     if (!core_->isDataWrite(static_cast<uint32_t>(offset), size)) core_->updateInterrupt();
     return ok ? qfx::Tx_Result::OK : qfx::Tx_Result::ABORT;
+}
+
+qfx::Tx_Result SMSC::busWrite(void* object, qfx::WriteTransaction tx) {
+    SMSC& self = *static_cast<SMSC*>(object);
+    const uint64_t offset = tx.getAddress();
+    // Packet data changes no status bit, so the line stays as it is.
+    if (self.enabled_ && tx.getAccessWidth() == 4 && offset < SMSCcore::kBankBytes &&
+        self.core_->isDataWrite(static_cast<uint32_t>(offset), 4) &&
+        self.core_->mmu().dataWriteInPage(tx.getData(), 4))
+        return qfx::Tx_Result::OK;
+    return self.write(tx);
 }
 
 void SMSC::PacketsWaiting(PktInterface*) {

@@ -70,6 +70,9 @@ public:
     // Device behaviours; the debug ones run the same handlers.
     qfx::Tx_Result read(qfx::ReadTransaction tx);
     qfx::Tx_Result write(qfx::WriteTransaction tx);
+    // The bound form of `write`, called with the controller as `object`: a
+    // 4-byte write of packet data goes straight into packet memory.
+    static qfx::Tx_Result busWrite(void* object, qfx::WriteTransaction tx);
 
     // Control behaviours.
     void interconnect();

@@ -1,5 +1,7 @@
 #include "net/usernet/arp.h"
 
+#include <utility>
+
 #include "net/usernet/protocol_stack.h"
 
 namespace UserNetProxy {
@@ -57,27 +59,18 @@ void ARP::send_packet(uint16_t operation, ipv4_address sender, const mac_address
     packet.put_mac(target_mac);
     packet.put_address(target);
     stack_.world.dump(packet.data(), static_cast<uint32_t>(packet.size()), "arpout");
-    stack_.ethernet.output(stack_.ethernet.own_mac(), target_mac, Ethernet::kTypeARP, packet);
+    stack_.ethernet.output(stack_.ethernet.own_mac(), target_mac, Ethernet::kTypeARP, std::move(packet));
 }
 
 void ARP::send_request(ipv4_address sender, ipv4_address target) {
     send_packet(kRequest, sender, kBroadcastMac, target);
 }
 
-void ARP::resolve_and_send(ipv4_address source, ipv4_address destination, uint16_t ether_type,
-                           const std::vector<packet_buffer>& packets) {
-    std::optional<mac_address> mac;
-    if (stack_.ipv4.classify(destination) == address_plan::kBroadcast) {
-        mac = kBroadcastMac;
-    } else {
-        mac = lookup(destination);
-    }
-    if (!mac) {
-        send_request(source, destination);
-        return;
-    }
-    for (const packet_buffer& packet : packets)
-        stack_.ethernet.output(stack_.ethernet.own_mac(), *mac, ether_type, packet);
+std::optional<mac_address> ARP::resolve(ipv4_address source, ipv4_address destination) {
+    if (stack_.ipv4.classify(destination) == address_plan::kBroadcast) return kBroadcastMac;
+    const std::optional<mac_address> mac = lookup(destination);
+    if (!mac) send_request(source, destination);
+    return mac;
 }
 
 std::optional<mac_address> ARP::lookup(ipv4_address address) const {

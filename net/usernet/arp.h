@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <vector>
 
 #include "net/usernet/packet.h"
 
@@ -29,10 +28,9 @@ public:
     void send_packet(uint16_t operation, ipv4_address sender, const mac_address& target_mac,
                      ipv4_address target);
     void send_request(ipv4_address sender, ipv4_address target);
-    // Each packet to the destination's MAC; without a known MAC one ARP
-    // request instead, and the packets are dropped.
-    void resolve_and_send(ipv4_address source, ipv4_address destination, uint16_t ether_type,
-                          const std::vector<packet_buffer>& packets);
+    // The destination's MAC; without a known one, an ARP request goes out
+    // instead and there is none (the packets for it are dropped).
+    std::optional<mac_address> resolve(ipv4_address source, ipv4_address destination);
 
     std::optional<mac_address> lookup(ipv4_address address) const;
     std::size_t entries() const { return table_.size(); }

@@ -1,5 +1,7 @@
 #include "net/usernet/ethernet.h"
 
+#include <cstring>
+
 #include "net/usernet/protocol_stack.h"
 
 namespace UserNetProxy {
@@ -21,15 +23,15 @@ void Ethernet::input(packet_reader frame) {
 }
 
 void Ethernet::output(const mac_address& source, const mac_address& destination, uint16_t ether_type,
-                      const packet_buffer& payload) {
-    packet_buffer frame;
-    frame.put_mac(destination);
-    frame.put_mac(source);
-    frame.put_u16(ether_type);
-    frame.put_bytes(payload.data(), payload.size());
-    const auto length = static_cast<uint32_t>(frame.size());
-    stack_.world.dump(frame.data(), length, "etherout");
-    stack_.world.send_frame(frame.data(), length);
+                      packet_buffer payload) {
+    uint8_t* header = payload.prepend(kHeaderBytes);
+    std::memcpy(header, destination.data(), destination.size());
+    std::memcpy(header + 6, source.data(), source.size());
+    header[12] = static_cast<uint8_t>(ether_type >> 8);
+    header[13] = static_cast<uint8_t>(ether_type);
+    const auto length = static_cast<uint32_t>(payload.size());
+    stack_.world.dump(payload.data(), length, "etherout");
+    stack_.world.send_frame(payload.data(), length);
 }
 
 }  // namespace UserNetProxy

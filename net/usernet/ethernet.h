@@ -23,8 +23,9 @@ public:
     // One frame from the guest; a malformed packet at any layer ends its
     // processing here.
     void input(packet_reader frame);
+    // The header goes in front of the payload, in its buffer.
     void output(const mac_address& source, const mac_address& destination, uint16_t ether_type,
-                const packet_buffer& payload);
+                packet_buffer payload);
 
     int32_t mtu() const { return mtu_; }
     void set_mtu(int32_t mtu) { mtu_ = mtu; }

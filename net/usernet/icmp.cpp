@@ -1,6 +1,7 @@
 #include "net/usernet/icmp.h"
 
 #include <cstring>
+#include <utility>
 
 #include "net/usernet/protocol_stack.h"
 
@@ -48,7 +49,7 @@ void ICMPv4::input(packet_reader& message, ipv4_address source, ipv4_address des
 void ICMPv4::output(packet_buffer& message, ipv4_address source, ipv4_address destination) {
     message.set_u16(2, checksum(message, static_cast<int32_t>(message.size())));
     stack_.world.dump(message.data(), static_cast<uint32_t>(message.size()), "icmpv4out");
-    stack_.ipv4.output(source, destination, IPv4::kProtocolICMP, message, true);
+    stack_.ipv4.output(source, destination, IPv4::kProtocolICMP, std::move(message), true);
 }
 
 void ICMPv4::send_error(int32_t kind, const datagram_head& head, ipv4_address source) {

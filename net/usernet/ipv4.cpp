@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "net/usernet/protocol_stack.h"
@@ -104,46 +106,48 @@ packet_buffer IPv4::build_header(const uint8_t* header_bytes, uint32_t header_le
     return datagram;
 }
 
-void IPv4::output(ipv4_address source, ipv4_address destination, uint8_t protocol,
-                  const packet_buffer& payload, bool may_fragment) {
-    packet_buffer datagram;
-    datagram.put_u8(kVersionIhl);
-    datagram.put_u8(kTypeOfService);
-    datagram.put_u16(0);
-    datagram.put_u16(identification_++);
-    datagram.put_u16(0);
-    datagram.put_u8(kTimeToLive);
-    datagram.put_u8(protocol);
-    datagram.put_u16(0);
-    datagram.put_address(source);
-    datagram.put_address(destination);
-    datagram.put_bytes(payload.data(), payload.size());
-    const std::size_t total = datagram.size();
-    datagram.set_u16(2, static_cast<uint16_t>(total));
-    datagram.set_u16(10, checksum(datagram, kHeaderBytes));
-    stack_.world.dump(datagram.data(), static_cast<uint32_t>(total), "ipv4out");
+void IPv4::output(ipv4_address source, ipv4_address destination, uint8_t protocol, packet_buffer payload,
+                  bool may_fragment) {
+    const std::size_t total = payload.size() + kHeaderBytes;
+    uint8_t* header = payload.prepend(kHeaderBytes);
+    const uint8_t fixed[] = {kVersionIhl, kTypeOfService, 0, 0, 0, 0, 0, 0, kTimeToLive, protocol, 0, 0};
+    std::memcpy(header, fixed, sizeof fixed);
+    std::memcpy(header + 12, &source, 4);
+    std::memcpy(header + 16, &destination, 4);
+    payload.set_u16(2, static_cast<uint16_t>(total));
+    payload.set_u16(4, identification_++);
+    payload.set_u16(10, checksum(payload, kHeaderBytes));
+    stack_.world.dump(payload.data(), static_cast<uint32_t>(total), "ipv4out");
 
-    std::vector<packet_buffer> packets;
+    std::vector<packet_buffer> pieces;
     const auto mtu = static_cast<std::size_t>(std::max(stack_.ethernet.mtu(), 0));
-    if (may_fragment && mtu < total) {
+    const bool fragmented = may_fragment && mtu < total;
+    if (fragmented) {
         const std::size_t step =
             std::max<std::size_t>((mtu - std::min<std::size_t>(mtu, kHeaderBytes)) & ~std::size_t{7}, 8);
-        for (std::size_t offset = 0; offset < payload.size(); offset += step) {
-            const std::size_t length = std::min(step, payload.size() - offset);
-            const bool last = offset + length == payload.size();
+        const uint8_t* data = payload.data() + kHeaderBytes;
+        const std::size_t dataBytes = total - kHeaderBytes;
+        for (std::size_t offset = 0; offset < dataBytes; offset += step) {
+            const std::size_t length = std::min(step, dataBytes - offset);
+            const bool last = offset + length == dataBytes;
             const auto field = static_cast<uint16_t>(offset / 8 | (last ? 0 : kMoreFragments));
             packet_buffer piece =
-                build_header(datagram.data(), kHeaderBytes, static_cast<uint32_t>(length), field);
-            piece.put_bytes(payload.data() + offset, length);
+                build_header(payload.data(), kHeaderBytes, static_cast<uint32_t>(length), field);
+            piece.put_bytes(data + offset, length);
             stack_.world.dump(piece.data(), static_cast<uint32_t>(piece.size()), "ipv4fragout");
-            packets.push_back(std::move(piece));
+            pieces.push_back(std::move(piece));
         }
-    } else {
-        packets.push_back(std::move(datagram));
     }
     const bool outsideSource = source != kLimitedBroadcast && classify(source) == kOutside;
-    stack_.arp.resolve_and_send(outsideSource ? gateway() : source, destination, Ethernet::kTypeIPv4,
-                                packets);
+    const std::optional<mac_address> mac =
+        stack_.arp.resolve(outsideSource ? gateway() : source, destination);
+    if (!mac) return;
+    if (!fragmented) {
+        stack_.ethernet.output(stack_.ethernet.own_mac(), *mac, Ethernet::kTypeIPv4, std::move(payload));
+        return;
+    }
+    for (packet_buffer& piece : pieces)
+        stack_.ethernet.output(stack_.ethernet.own_mac(), *mac, Ethernet::kTypeIPv4, std::move(piece));
 }
 
 uint16_t IPv4::pseudo_checksum(ipv4_address source, ipv4_address destination, uint8_t protocol,

@@ -38,7 +38,9 @@ public:
     void set_subnet(uint32_t address, int32_t prefix);
 
     void input(packet_reader& packet);
-    void output(ipv4_address source, ipv4_address destination, uint8_t protocol, const packet_buffer& payload,
+    // The header goes in front of the payload, in its buffer; only
+    // fragments are copied out of it.
+    void output(ipv4_address source, ipv4_address destination, uint8_t protocol, packet_buffer payload,
                 bool may_fragment);
 
     static uint16_t pseudo_checksum(ipv4_address source, ipv4_address destination, uint8_t protocol,

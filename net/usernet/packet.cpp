@@ -62,8 +62,8 @@ void packet_reader::limit(int32_t count) {
 }
 
 void packet_buffer::make_room(std::size_t count) {
-    const std::size_t needed = bytes_.size() + count;
-    if (needed > bytes_.capacity()) bytes_.reserve(needed * 5 / 4 + 1600);
+    const std::size_t needed = size() + count;
+    if (needed > capacity()) bytes_.reserve(front_ + needed * 5 / 4 + 1600);
 }
 
 void packet_buffer::put_u8(uint8_t value) {
@@ -101,8 +101,18 @@ void packet_buffer::put_zeros(std::size_t count) {
 }
 
 void packet_buffer::set_u16(std::size_t offset, uint16_t value) {
-    bytes_.at(offset) = static_cast<uint8_t>(value >> 8);
-    bytes_.at(offset + 1) = static_cast<uint8_t>(value);
+    bytes_.at(front_ + offset) = static_cast<uint8_t>(value >> 8);
+    bytes_.at(front_ + offset + 1) = static_cast<uint8_t>(value);
+}
+
+uint8_t* packet_buffer::prepend(std::size_t count) {
+    if (count > front_) {
+        const std::size_t missing = count - front_;
+        bytes_.insert(bytes_.begin(), missing, 0);
+        front_ += missing;
+    }
+    front_ -= count;
+    return data();
 }
 
 uint32_t checksum_add(uint32_t sum, const uint8_t* bytes, std::size_t count) {

@@ -53,17 +53,25 @@ private:
     int32_t remaining_;
 };
 
-// An outgoing packet, built by appending fields in wire order.
+// An outgoing packet, built by appending fields in wire order. Room is kept
+// in front of its first byte, so that the layers below put their headers
+// there (`prepend`) instead of copying the packet behind them.
 class packet_buffer {
 public:
     static constexpr std::size_t kInitialCapacity = 1600;
+    // An IPv4 header behind an Ethernet header.
+    static constexpr std::size_t kHeadroom = 34;
 
-    packet_buffer() { bytes_.reserve(kInitialCapacity); }
+    // Room for at least `capacity` bytes behind the headroom.
+    explicit packet_buffer(std::size_t capacity = kInitialCapacity) : front_(kHeadroom) {
+        bytes_.reserve(kHeadroom + capacity);
+        bytes_.resize(kHeadroom);
+    }
 
-    const uint8_t* data() const { return bytes_.data(); }
-    uint8_t* data() { return bytes_.data(); }
-    std::size_t size() const { return bytes_.size(); }
-    std::size_t capacity() const { return bytes_.capacity(); }
+    const uint8_t* data() const { return bytes_.data() + front_; }
+    uint8_t* data() { return bytes_.data() + front_; }
+    std::size_t size() const { return bytes_.size() - front_; }
+    std::size_t capacity() const { return bytes_.capacity() - front_; }
 
     void put_u8(uint8_t value);
     void put_u16(uint16_t value);
@@ -74,12 +82,16 @@ public:
     void put_zeros(std::size_t count);
     // Overwrites two bytes already appended.
     void set_u16(std::size_t offset, uint16_t value);
+    // Makes `count` bytes in front of the packet its new first bytes
+    // (zero when the headroom had to grow) and returns them.
+    uint8_t* prepend(std::size_t count);
 
 private:
     // Grows to needed × 5 / 4 + 1600 when `count` more bytes do not fit.
     void make_room(std::size_t count);
 
     std::vector<uint8_t> bytes_;
+    std::size_t front_;
 };
 
 // The ones'-complement sum of 16-bit big-endian words (an odd last byte as

@@ -7,7 +7,6 @@
 #include <poll.h>
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class ReadySet {
@@ -31,6 +30,13 @@ private:
         uint8_t ready = 0;
     };
 
+    // The index of `fd`'s entry, or -1 when it is not watched.
+    int32_t slot(int fd) const;
+
+    // Parallel: one pollfd and one entry per watched descriptor, and for
+    // every descriptor number seen so far its index there (-1: none), so
+    // that a cycle allocates nothing once the numbers have been seen.
     std::vector<pollfd> fds_;
-    std::unordered_map<int, Entry> entries_;
+    std::vector<Entry> entries_;
+    std::vector<int32_t> index_;
 };

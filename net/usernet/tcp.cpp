@@ -1,6 +1,7 @@
 #include "net/usernet/tcp.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "net/usernet/protocol_stack.h"
 
@@ -91,7 +92,7 @@ void TCP<Network>::send_segment(ipv4_address source, ipv4_address destination, u
                                 uint32_t length, uint8_t own_shift) {
     const bool syn = (flags & tcp_flag::kSyn) != 0;
     const uint16_t dataOffset = syn ? tcp_header::kSynDataOffset : tcp_header::kPlainDataOffset;
-    packet_buffer segment;
+    packet_buffer segment(tcp_header::kSynDataOffset * 4u + length);
     segment.put_u16(source_port);
     segment.put_u16(destination_port);
     segment.put_u32(sequence);
@@ -120,7 +121,7 @@ void TCP<Network>::send_segment(ipv4_address source, ipv4_address destination, u
     segment.set_u16(
         16, Network::pseudo_checksum(source, destination, Network::kProtocolTCP, segment.data(), size));
     stack_.world.dump(segment.data(), size, "tcpout");
-    stack_.ipv4.output(source, destination, Network::kProtocolTCP, segment, !large_segments());
+    stack_.ipv4.output(source, destination, Network::kProtocolTCP, std::move(segment), !large_segments());
 }
 
 template <class Network>

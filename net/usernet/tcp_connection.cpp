@@ -62,25 +62,6 @@ void tcp_connection<Network>::remove() {
 }
 
 template <class Network>
-void tcp_connection<Network>::grow(std::vector<uint8_t>& buffer, uint32_t needed, uint32_t limit) {
-    auto size = static_cast<uint32_t>(buffer.size());
-    const uint32_t largest = std::min(limit, kLargestGrowth);
-    while (size < needed) {
-        if (size > largest / 4) {
-            size = limit;
-            break;
-        }
-        size *= 4;
-    }
-    if (size > buffer.size()) buffer.resize(size);
-}
-
-template <class Network>
-void tcp_connection<Network>::drop_front(std::vector<uint8_t>& buffer, uint32_t count, uint32_t held) {
-    if (count != 0 && held != 0) std::memmove(buffer.data(), buffer.data() + count, held);
-}
-
-template <class Network>
 void tcp_connection<Network>::forward_fin() {
     if (finForwarded_) return;
     socket_->shutdown_send();
@@ -184,12 +165,9 @@ void tcp_connection<Network>::take_data(const segment& s) {
     const uint32_t offered = s.sequence + s.length - end;
     const uint32_t room = settings_.send_buffer_size - toHostCount_;
     const uint32_t taken = std::min(offered, room);
-    if (taken < offered) {
-        grow(toHost_, settings_.send_buffer_size, settings_.send_buffer_size);
-    } else {
-        grow(toHost_, toHostCount_ + taken, settings_.send_buffer_size);
-    }
-    std::memcpy(toHost_.data() + toHostCount_, s.data + (end - s.sequence), taken);
+    const uint32_t limit = settings_.send_buffer_size;
+    toHost_.grow(taken < offered ? limit : toHostCount_ + taken, limit, kLargestGrowth, toHostCount_);
+    std::memcpy(toHost_.tail(toHostCount_, taken), s.data + (end - s.sequence), taken);
     toHostCount_ += taken;
     // A full buffer closes the window: waiting for a push would only stall
     // the guest, so it is written at once as well.
@@ -237,7 +215,7 @@ void tcp_connection<Network>::acknowledge(uint32_t acknowledgement) {
             sendNext_ = 0;
             retransmitRunning_ = false;
         }
-        drop_front(toGuest_, acked, toGuestCount_);
+        toGuest_.drop_front(acked, toGuestCount_);
         urgentEnd_ = urgentEnd_ > acked ? urgentEnd_ - acked : 0;
         sendBase_ += diff;
     }
@@ -392,7 +370,7 @@ void tcp_connection<Network>::writable() {
     const bool update =
         !settings_.delayed_ack_enabled || toHostBase_ + toHostCount_ - ackSent_ + peerMss_ > windowSent_;
     toHostCount_ -= sent;
-    drop_front(toHost_, sent, toHostCount_);
+    toHost_.drop_front(sent, toHostCount_);
     toHostBase_ += sent;
     if (urgentCount_ != 0) urgentCount_ -= sent;
     if (toHostCount_ == 0) {
@@ -412,8 +390,8 @@ void tcp_connection<Network>::readable(bool urgent) {
     if (room < 1) return;
     bool urgentRead = false;
     int32_t result = 1;
-    const int32_t got =
-        socket_->receive(toGuest_.data() + toGuestCount_, room, urgent ? &urgentRead : nullptr, result);
+    uint8_t* into = toGuest_.tail(toGuestCount_, static_cast<uint32_t>(room));
+    const int32_t got = socket_->receive(into, room, urgent ? &urgentRead : nullptr, result);
     if (result < 0) {
         remove();
         return;
@@ -424,7 +402,8 @@ void tcp_connection<Network>::readable(bool urgent) {
     // A read that filled the buffer left the rest of the stream behind: the
     // buffer grows now, before the guest's acknowledgement empties it again,
     // or a stream acknowledged at once would move at the initial size.
-    if (toGuestCount_ == toGuest_.size()) grow(toGuest_, toGuestCount_ + 1, settings_.receive_buffer_size);
+    if (toGuestCount_ == toGuest_.size())
+        toGuest_.grow(toGuestCount_ + 1, settings_.receive_buffer_size, kLargestGrowth, toGuestCount_);
     if (!recovering_ && has_sendable()) transmit(0);
 }
 
@@ -463,7 +442,12 @@ void tcp_connection<Network>::timer_expired() {
 
 template <class Network>
 bool tcp_connection<Network>::wants_read() {
-    return established_ && !hostEof_ && toGuestCount_ < settings_.receive_buffer_size;
+    if (!established_ || hostEof_ || toGuestCount_ >= settings_.receive_buffer_size) return false;
+    // Reads come in batches: a buffer more than half full waits, as long as
+    // it holds more than the guest may be sent at once, so the guest gets
+    // the same segments from fewer, larger reads.
+    const uint32_t sendable = std::min(settings_.receive_limit, peerWindow_);
+    return toGuestCount_ <= std::max(settings_.receive_buffer_size / 2, sendable);
 }
 
 template <class Network>

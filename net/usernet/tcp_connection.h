@@ -9,10 +9,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "net/usernet/ipv4.h"
 #include "net/usernet/real_world_interface.h"
+#include "net/usernet/stream_buffer.h"
 #include "net/usernet/tcp_options.h"
 #include "net/usernet/tcp_segment.h"
 
@@ -82,10 +82,6 @@ public:
     bool closing() const { return closing_; }
 
 private:
-    // Grows `buffer` by the growth rule until it holds `needed` bytes.
-    static void grow(std::vector<uint8_t>& buffer, uint32_t needed, uint32_t limit);
-    static void drop_front(std::vector<uint8_t>& buffer, uint32_t count, uint32_t held);
-
     // Deletes this connection; nothing of it may be touched afterwards.
     void remove();
     void forward_fin();
@@ -108,7 +104,7 @@ private:
     tcp_settings settings_;
 
     // Toward the guest.
-    std::vector<uint8_t> toGuest_;
+    stream_buffer toGuest_;
     uint32_t toGuestCount_ = 0;
     uint32_t sendBase_;
     uint32_t sendNext_ = 0;
@@ -128,7 +124,7 @@ private:
     uint8_t ownShift_ = 0;
 
     // Toward the host.
-    std::vector<uint8_t> toHost_;
+    stream_buffer toHost_;
     uint32_t toHostCount_ = 0;
     uint32_t toHostBase_ = 0;
     uint32_t ackSent_ = 0;

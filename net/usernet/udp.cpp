@@ -1,6 +1,7 @@
 #include "net/usernet/udp.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "net/usernet/protocol_stack.h"
 
@@ -110,7 +111,7 @@ void UDP<Network>::forward(ipv4_address source, uint16_t source_port, ipv4_addre
 template <class Network>
 void UDP<Network>::output(ipv4_address source, ipv4_address destination, uint16_t source_port,
                           uint16_t destination_port, const uint8_t* payload, std::size_t length) {
-    packet_buffer datagram;
+    packet_buffer datagram(kHeaderBytes + length);
     datagram.put_u16(source_port);
     datagram.put_u16(destination_port);
     datagram.put_u16(static_cast<uint16_t>(length + kHeaderBytes));
@@ -120,7 +121,7 @@ void UDP<Network>::output(ipv4_address source, ipv4_address destination, uint16_
                                                   static_cast<uint32_t>(datagram.size()));
     datagram.set_u16(6, sum == 0 ? 0xFFFF : sum);
     stack_.world.dump(datagram.data(), static_cast<uint32_t>(datagram.size()), "udpout");
-    stack_.ipv4.output(source, destination, Network::kProtocolUDP, datagram, !noFragmentation_);
+    stack_.ipv4.output(source, destination, Network::kProtocolUDP, std::move(datagram), !noFragmentation_);
 }
 
 template class UDP<IPv4>;

@@ -200,6 +200,64 @@ TEST(SmscPacketMemory, AutoIncrementWrapsTheLowElevenBitsAndKeepsTheRest) {
     EXPECT_EQ(t.mmu().lastDataByte(), 0xCC) << "memory after a reset";
 }
 
+struct WordWrite {
+    const char* what;
+    uint32_t pnr;
+    uint16_t pointer;
+    uint16_t pointerAfter;
+    // Packet 0's offsets of the word's four bytes, -1 where a byte lands on
+    // no memory; a byte written twice keeps the later one.
+    int32_t offsets[4];
+};
+
+// The bus path's 4-byte data writes, in the one-page case it takes straight
+// into memory and in every case it leaves to the byte rules.
+TEST(SmscPacketMemory, FourByteDataWritesFollowThePointerByteByByte) {
+    const WordWrite cases[] = {
+        {"within a page", 0, 0x4010, 0x4014, {0x10, 0x11, 0x12, 0x13}},
+        {"across a page", 0, 0x40FE, 0x4102, {0xFE, 0xFF, 0x100, 0x101}},
+        {"low eleven bits wrap", 0, 0x4FFE, 0x4802, {0x7FE, 0x7FF, 0, 1}},
+        {"no auto-increment", 0, 0x0010, 0x0010, {-1, -1, -1, 0x10}},
+        {"unallocated packet", 5, 0x4010, 0x4010, {-1, -1, -1, -1}},
+    };
+    const uint32_t word = 0xD4C3B2A1;
+    for (const WordWrite& c : cases) {
+        SmscUnderTest t;
+        command(t, command::ALLOCATE);
+        t.bus.write(offset::PNR, c.pnr, 1);
+        t.bus.write(offset::POINTER, c.pointer, 2);
+        t.bus.write(offset::DATA, word, 4);
+        EXPECT_EQ(t.core().stored16(smsc_reg::POINTER_LO), c.pointerAfter) << c.what;
+        std::vector<uint8_t> expected(MMU::kPacketBytes, 0xCC);
+        for (int i = 0; i < 4; ++i)
+            if (c.offsets[i] >= 0)
+                expected[static_cast<std::size_t>(c.offsets[i])] = static_cast<uint8_t>(word >> 8 * i);
+        std::vector<uint8_t> memory(MMU::kPacketBytes);
+        for (uint32_t at = 0; at < MMU::kPacketBytes; ++at) memory[at] = *t.mmu().packetByte(0, at);
+        EXPECT_EQ(memory, expected) << c.what;
+        if (c.pnr == 5) {
+            EXPECT_EQ(t.diagnostics.back(), "MMU: DataWrite on unalloc packet x5");
+        }
+    }
+}
+
+TEST(SmscPacketMemory, FourByteWritesAtTheDataOffsetOfAnotherBankOrWhileDisabledMoveNoData) {
+    for (const bool enabled : {true, false}) {
+        SmscUnderTest t(enabled ? loom::Params{{"enabled", "true"}} : loom::Params{});
+        command(t, command::ALLOCATE);
+        t.bus.write(offset::PNR, 0, 1);
+        t.bus.write(offset::POINTER, kPointerAutoIncrement, 2);
+        t.bus.selectBank(0);
+        // Bank 0: MIR (low ignored, high stored) and RPCR.
+        t.bus.write(offset::DATA, 0x1234ABCD, 4);
+        EXPECT_EQ(t.core().stored16(smsc_reg::POINTER_LO), enabled ? kPointerAutoIncrement : 0u);
+        EXPECT_EQ(t.core().stored16(10), enabled ? 0x1234u : 0u) << "RPCR";
+        if (enabled) {
+            EXPECT_EQ(*t.mmu().packetByte(0, 0), 0xCC);
+        }
+    }
+}
+
 TEST(SmscPacketMemory, RemovingFromAnEmptyReceiveFifoDoesNotDrain) {
     SmscUnderTest t;
     RecordingBackend& backend = t.record();

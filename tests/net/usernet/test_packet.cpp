@@ -1,9 +1,13 @@
-// The shared building blocks: bounded reading, buffer growth and the three
-// forms of the checksum.
+// The shared building blocks: bounded reading, buffer growth, headers put
+// in front, a connection's stream storage and the three forms of the
+// checksum.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "net/usernet/ipv4.h"
 #include "net/usernet/packet.h"
+#include "net/usernet/stream_buffer.h"
 
 namespace {
 
@@ -34,6 +38,55 @@ TEST(UserNetPacket, TheBufferGrowsByAQuarterAndSixteenHundred) {
     EXPECT_EQ(buffer.data()[1600], 0xAB);
     buffer.set_u16(0, 0x0102);
     EXPECT_EQ(buffer.data()[1], 0x02);
+}
+
+TEST(UserNetPacket, HeadersGoInFrontOfThePacketBeyondTheHeadroomToo) {
+    packet_buffer buffer(4);
+    buffer.put_u16(0xCAFE);
+    const uint8_t* payload = buffer.data();
+    uint8_t* header = buffer.prepend(packet_buffer::kHeadroom);
+    EXPECT_EQ(header + packet_buffer::kHeadroom, payload) << "in place";
+    header[0] = 0x45;
+    buffer.prepend(2)[0] = 0x11;
+    EXPECT_EQ(buffer.size(), packet_buffer::kHeadroom + 4);
+    const uint8_t expected[] = {0x11, 0x00, 0x45};
+    EXPECT_TRUE(std::equal(expected, expected + 3, buffer.data()));
+    EXPECT_EQ(buffer.data()[buffer.size() - 2], 0xCA);
+    buffer.set_u16(0, 0x0102);
+    EXPECT_EQ(buffer.data()[1], 0x02) << "offsets count from the new front";
+}
+
+// Bytes appended and dropped from the front in turns keep their order
+// through the moves back to the start and through growth.
+TEST(UserNetPacket, StreamStorageKeepsTheHeldBytesInOrder) {
+    UserNetProxy::stream_buffer buffer(8);
+    uint32_t held = 0;
+    uint8_t next = 0;
+    uint8_t expectedFront = 0;
+    const auto append = [&](uint32_t count) {
+        uint8_t* at = buffer.tail(held, count);
+        for (uint32_t i = 0; i < count; ++i) at[i] = next++;
+        held += count;
+    };
+    const auto drop = [&](uint32_t count) {
+        held -= count;
+        buffer.drop_front(count, held);
+        expectedFront = static_cast<uint8_t>(expectedFront + count);
+    };
+    for (int round = 0; round < 10; ++round) {
+        append(8 - held);
+        drop(5);
+        ASSERT_EQ(buffer.data()[0], expectedFront) << "round " << round;
+        ASSERT_EQ(buffer.data()[held - 1], static_cast<uint8_t>(next - 1)) << "round " << round;
+    }
+    buffer.grow(9, 100, 262143, held);
+    EXPECT_EQ(buffer.size(), 32u);
+    EXPECT_EQ(buffer.data()[0], expectedFront);
+    append(29);
+    EXPECT_EQ(buffer.data()[31], static_cast<uint8_t>(next - 1));
+    buffer.grow(33, 100, 262143, held);
+    EXPECT_EQ(buffer.size(), 100u) << "128 would pass the limit";
+    EXPECT_EQ(buffer.data()[0], expectedFront);
 }
 
 TEST(UserNetPacket, TheChecksumFormsAgree) {
