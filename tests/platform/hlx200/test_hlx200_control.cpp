@@ -15,6 +15,7 @@
 #include "platform/hlx200/hlx200_port_only.h"
 #include "platform/hlx200/hlx200_ports.h"
 #include "tests/platform/hlx200/hlx200_fixture.h"
+#include "tests/platform/tabled_ports.h"
 
 namespace {
 
@@ -197,14 +198,8 @@ TEST(HLX200Resets, AnAssertedResetIsForwardedThenPulsedOnEveryBoundOutput) {
 
 // The subsystem's external ports as its description lists them, in order:
 // name, elements (0 for a single port) and whether it is an input.
-struct TabledPort {
-    const char* name;
-    uint32_t elements;
-    bool input;
-};
-
 // clang-format off
-const TabledPort kTabledPorts[] = {
+const platform_test::TabledPort kTabledPorts[] = {
     {"po_reset", 0, true}, {"warm_reset", 0, true}, {"filter_platform_type_full_hlx200_only", 0, true},
     {"filter_gorsel_tcm", 0, true}, {"qfxbus_s", 0, true}, {"dma_qfxbus_s", 0, true}, {"master_clock", 0, true},
     {"mpc_in", 32, true}, {"ppc_in", 32, true}, {"msc_in", 32, true}, {"idau_invalidate_region", 0, true},
@@ -222,37 +217,11 @@ const TabledPort kTabledPorts[] = {
 
 TEST(HLX200Ports, EveryPortObjectIsPublishedUnderItsNameAndIndex) {
     auto hlx = makeHLX200();
-    ASSERT_EQ(std::size(gen::hlx200::kPortRows), std::size(kTabledPorts));
-    size_t objects = 0;
-    for (size_t r = 0; r < std::size(kTabledPorts); ++r) {
-        const TabledPort& port = kTabledPorts[r];
-        if (port.elements == 0) {
-            EXPECT_NE(hlx->lookupPort(port.name), nullptr) << port.name;
-            EXPECT_EQ(hlx->lookupPort(port.name), hlx->port(r)) << port.name;
-            ++objects;
-            continue;
-        }
-        for (uint32_t e = 0; e <= port.elements; ++e) {
-            const std::string name = std::string(port.name) + "[" + std::to_string(e) + "]";
-            if (e == port.elements) {
-                EXPECT_EQ(hlx->lookupPort(name), nullptr) << name;
-                continue;
-            }
-            EXPECT_NE(hlx->lookupPort(name), nullptr) << name;
-            EXPECT_EQ(hlx->lookupPort(name), hlx->port(r, e)) << name;
-            ++objects;
-        }
-    }
-    EXPECT_EQ(objects, 406u);
+    EXPECT_EQ(
+        platform_test::expectTabledPorts(*hlx, gen::hlx200::kPortRows, std::size(gen::hlx200::kPortRows),
+                                         kTabledPorts, std::size(kTabledPorts)),
+        406u);
     EXPECT_EQ(hlx->lookupPort("warm_reset_pulsed[0]"), nullptr);
-}
-
-TEST(HLX200Ports, TheInputsAreRowsOneToElevenAndThirtySevenToForty) {
-    for (size_t r = 0; r < std::size(kTabledPorts); ++r) {
-        SCOPED_TRACE(kTabledPorts[r].name);
-        EXPECT_STREQ(gen::hlx200::kPortRows[r].name, kTabledPorts[r].name);
-        EXPECT_EQ(gen::hlx200::kPortRows[r].role == loom::CompositePortRole::kSlave, kTabledPorts[r].input);
-    }
 }
 
 TEST(HLX200PortOnly, InputsReachTheCompositeAndItsOutputsLeaveTheWrapper) {
