@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "framework/connect/behaviour_binding.h"
 #include "framework/protocol/signal_protocols.h"
 #include "platform/board/board_children.h"
+#include "tests/platform/tabled_ports.h"
 #include "platform/board/board_factory.h"
 #include "platform/board/board_port_only.h"
 #include "platform/board/board_ports.h"
@@ -143,21 +145,28 @@ TEST(BoardResets, WithoutASchedulerTheResetRunsAtOnce) {
     EXPECT_EQ(child.resetsSeenInsideTheCall, board::kChildCount);
 }
 
+// The board's ports as its description lists them, in order: name, elements
+// (0 for a single port) and whether it is an input.
+// clang-format off
+const platform_test::TabledPort kTabledPorts[] = {
+    {"qfxbus", 0, true}, {"master_clock", 0, true}, {"IRQ0", 128, false}, {"IRQ1", 128, false},
+    {"NMI", 0, false}, {"ticks", 0, true}, {"dbgen_out", 0, false}, {"niden_out", 0, false},
+    {"spiden_out", 0, false}, {"spniden_out", 0, false}, {"cpuwait_out", 2, false}, {"wicenable_out", 2, false},
+    {"warm_reset_out", 0, false}, {"po_reset_out", 0, false}, {"warm_reset_pulsed", 0, false},
+    {"po_reset_pulsed", 2, false}, {"initsvtor", 2, false}, {"lockup", 2, true}, {"sysresetreq", 2, true},
+    {"external_warm_reset_request", 0, true}, {"sleeping", 2, true}, {"vsocket_m", 0, false},
+    {"vsi_intr", 8, false}, {"vsi_m", 8, false}, {"po_reset", 0, true}, {"warm_reset", 0, true},
+    {"idau", 0, false}, {"idau_invalidate_region", 0, true}, {"cpu_halt_test", 0, false},
+    {"filter_platform_type", 0, true}, {"filter_extra_psram_tqb2", 0, true}, {"filter_extra_psram_tarnss", 0, true},
+    {"filter_tavi_dualtimer", 0, true},
+};
+// clang-format on
+
 TEST(BoardPorts, EveryPortObjectIsPublishedUnderItsNameAndIndex) {
     auto b = makeBoard();
-    size_t objects = 0;
-    for (size_t r = 0; r < std::size(board::kPortRows); ++r) {
-        const loom::CompositePortRow& row = board::kPortRows[r];
-        for (uint32_t e = 0; e < (row.count == 0 ? 1 : row.count); ++e) {
-            const std::string name =
-                row.count == 0 ? row.name : std::string(row.name) + "[" + std::to_string(e) + "]";
-            EXPECT_EQ(b->lookupPort(name), b->port(r, e)) << name;
-            ++objects;
-        }
-    }
-    EXPECT_EQ(objects, 308u);
-    EXPECT_EQ(b->lookupPort("IRQ1[128]"), nullptr);
-    EXPECT_EQ(b->lookupPort("vsi_m[8]"), nullptr);
+    EXPECT_EQ(platform_test::expectTabledPorts(*b, board::kPortRows, std::size(board::kPortRows),
+                                               kTabledPorts, std::size(kTabledPorts)),
+              308u);
 }
 
 TEST(BoardPorts, TheInputsAreServedByTheBoardAndTheOutputsCallOut) {

@@ -15,6 +15,7 @@
 #include "platform/hlx200/hlx200_port_only.h"
 #include "platform/hlx200/hlx200_ports.h"
 #include "tests/platform/hlx200/hlx200_fixture.h"
+#include "tests/platform/tabled_ports.h"
 
 namespace {
 
@@ -195,34 +196,32 @@ TEST(HLX200Resets, AnAssertedResetIsForwardedThenPulsedOnEveryBoundOutput) {
     EXPECT_TRUE(recorder.log.empty());
 }
 
+// The subsystem's external ports as its description lists them, in order:
+// name, elements (0 for a single port) and whether it is an input.
+// clang-format off
+const platform_test::TabledPort kTabledPorts[] = {
+    {"po_reset", 0, true}, {"warm_reset", 0, true}, {"filter_platform_type_full_hlx200_only", 0, true},
+    {"filter_gorsel_tcm", 0, true}, {"qfxbus_s", 0, true}, {"dma_qfxbus_s", 0, true}, {"master_clock", 0, true},
+    {"mpc_in", 32, true}, {"ppc_in", 32, true}, {"msc_in", 32, true}, {"idau_invalidate_region", 0, true},
+    {"idau", 0, false}, {"ahbnsppcexp_value", 4, false}, {"apbnsppcexp_value", 4, false},
+    {"apbpppcexp_value", 4, false}, {"ahbpppcexp_value", 4, false}, {"security_resp", 0, false},
+    {"customer_ext_qfxbus_m", 0, false}, {"dma0_secure", 0, false}, {"dma1_secure", 0, false},
+    {"dma2_secure", 0, false}, {"dma3_secure", 0, false}, {"IRQ0", 128, false}, {"IRQ1", 128, false},
+    {"NMI", 0, false}, {"dbgen_out", 0, false}, {"niden_out", 0, false}, {"spiden_out", 0, false},
+    {"spniden_out", 0, false}, {"cpuwait_out", 2, false}, {"wicenable_out", 2, false},
+    {"warm_reset_out", 0, false}, {"po_reset_out", 0, false}, {"warm_reset_pulsed", 0, false},
+    {"po_reset_pulsed", 2, false}, {"initsvtor", 2, false}, {"lockup", 2, true}, {"sysresetreq", 2, true},
+    {"external_warm_reset_request", 0, true}, {"sleeping", 2, true},
+};
+// clang-format on
+
 TEST(HLX200Ports, EveryPortObjectIsPublishedUnderItsNameAndIndex) {
     auto hlx = makeHLX200();
-    size_t objects = 0;
-    for (size_t r = 0; r < std::size(gen::hlx200::kPortRows); ++r) {
-        const loom::CompositePortRow& row = gen::hlx200::kPortRows[r];
-        if (row.count == 0) {
-            EXPECT_EQ(hlx->lookupPort(row.name), hlx->port(r)) << row.name;
-            ++objects;
-            continue;
-        }
-        for (uint32_t e = 0; e < row.count; ++e) {
-            const std::string name = std::string(row.name) + "[" + std::to_string(e) + "]";
-            EXPECT_EQ(hlx->lookupPort(name), hlx->port(r, e)) << name;
-            ++objects;
-        }
-    }
-    EXPECT_EQ(objects, 406u);
-    EXPECT_EQ(hlx->lookupPort("IRQ0[128]"), nullptr);
-    EXPECT_EQ(hlx->lookupPort("warm_reset_pulsed[1]"), nullptr);
-    EXPECT_EQ(hlx->lookupPort("po_reset_pulsed[2]"), nullptr);
-}
-
-TEST(HLX200Ports, TheInputsAreRowsOneToElevenAndThirtySevenToForty) {
-    for (size_t r = 0; r < std::size(gen::hlx200::kPortRows); ++r) {
-        const bool input = r < 11 || r >= 36;
-        EXPECT_EQ(gen::hlx200::kPortRows[r].role == loom::CompositePortRole::kSlave, input)
-            << gen::hlx200::kPortRows[r].name;
-    }
+    EXPECT_EQ(
+        platform_test::expectTabledPorts(*hlx, gen::hlx200::kPortRows, std::size(gen::hlx200::kPortRows),
+                                         kTabledPorts, std::size(kTabledPorts)),
+        406u);
+    EXPECT_EQ(hlx->lookupPort("warm_reset_pulsed[0]"), nullptr);
 }
 
 TEST(HLX200PortOnly, InputsReachTheCompositeAndItsOutputsLeaveTheWrapper) {
