@@ -1,5 +1,6 @@
 #include "bus/channel/channel_address_map.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qfx {
@@ -67,7 +68,16 @@ void ChannelAddressMap<Access>::revokeOverlapping(uint64_t first, uint64_t last)
 }
 
 template <typename Access>
+void ChannelAddressMap<Access>::dropAll() {
+    // Every key lies from the first route's upstream first address (or its
+    // key, should a remap have emptied its range) to the last route's key.
+    const Entry& front = channels_.front();
+    revokeOverlapping(std::min(front.second->upstream.first, front.first), channels_.back().first);
+}
+
+template <typename Access>
 bool ChannelAddressMap<Access>::enter(ChannelType* channel) {
+    if (channels_.size() >= kMaxChannels) dropAll();
     const uint64_t key = channel->upstream.last;
     const auto it = firstEndingAtOrAbove(key);
     if (it != channels_.end() && it->first == key) return false;

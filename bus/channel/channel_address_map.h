@@ -6,9 +6,17 @@
 // few routes per record, a lookup is a binary search over contiguous memory
 // and entering or dropping a route reuses the vector's storage instead of
 // allocating a tree node (entering shifts the entries above it).
+//
+// A map holds at most kMaxChannels routes. A master that keeps reaching new
+// pages (a DMA sweep over aliases of a small memory) would otherwise keep a
+// channel per page for ever, in the map and in every end point's list:
+// entering a route into a full map first drops every route it holds, as a
+// bus map change over them would. The next access to a dropped page finds
+// its route again through the bus.
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -25,6 +33,10 @@ public:
     // Upstream last address -> channel.
     using Entry = std::pair<uint64_t, ChannelType*>;
     using Entries = std::vector<Entry>;
+
+    // 1024 routes are 4 MiB of pages per record; a full map costs one drop
+    // of them all per 1024 new routes, and entering shifts at most 16 KiB.
+    static constexpr std::size_t kMaxChannels = 1024;
 
     explicit ChannelAddressMap(BusMasterObserver* busMasterObserver = nullptr)
         : busMasterObserver_(busMasterObserver) {}
@@ -43,7 +55,8 @@ public:
 
     // Takes over one owner reference of `channel` under its upstream last
     // address and observes it (with the bus-master observer too). False, and
-    // nothing taken, when another channel already has that last address.
+    // nothing taken, when another channel already has that last address. A
+    // full map drops its routes first (revokeOverlapping over all of them).
     bool enter(ChannelType* channel);
 
     // Revokes every channel whose upstream range overlaps [first, last]
@@ -60,6 +73,8 @@ public:
     const Entries& channels() const { return channels_; }
 
 private:
+    // Revokes every route of the map, which must hold one.
+    void dropAll();
     static bool endsBelow(const Entry& entry, uint64_t address) { return entry.first < address; }
     typename Entries::const_iterator firstEndingAtOrAbove(uint64_t address) const {
         return std::lower_bound(channels_.begin(), channels_.end(), address, endsBelow);

@@ -89,6 +89,26 @@ TEST(ChannelAddressMap, DestructionLeavesTheChannelsAndReleasesThem) {
     kept->release();
 }
 
+TEST(ChannelAddressMap, EnteringIntoAFullMapFirstDropsEveryRouteItHolds) {
+    FakeBusMasterObserver busMaster;
+    FakeObserver<AccessRead> holder;
+    ReadMap map(&busMaster);
+    constexpr uint64_t kPages = ReadMap::kMaxChannels;
+    for (uint64_t page = 0; page < kPages; ++page)
+        ASSERT_TRUE(map.enter(channelOver(page << 12, (page << 12) | 0xfff)));
+    map.find(0x5000)->addObserver(&holder);
+    EXPECT_TRUE(busMaster.events.empty());
+
+    ReadChannel* newcomer = channelOver(kPages << 12, (kPages << 12) | 0xfff);
+    ASSERT_TRUE(map.enter(newcomer));
+    EXPECT_EQ(map.channels().size(), 1u);
+    EXPECT_EQ(map.find(kPages << 12), newcomer);
+    EXPECT_EQ(map.find(0x5000), nullptr);
+    EXPECT_EQ(holder.events, std::vector<std::string>{"invalidated"});
+    // One revocation over the dropped routes, as a bus map change over them.
+    EXPECT_EQ(busMaster.events, std::vector<std::string>{"revoke 0-3fffff"});
+}
+
 TEST(ChannelCache, FirstAccessMakesAPageChannelThatLaterAccessesReuse) {
     ReadHandler master, endPoint;
     master.onRequest = [&](DownstreamRequest<AccessRead>* request) {

@@ -3,6 +3,7 @@
 // port, and the slave's own transaction behaviours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -49,6 +50,41 @@ TEST_F(RamBoard, LegacyWritesAndReads) {
     uint64_t wide = 0;
     EXPECT_FALSE(legacy->read64(0xFFFFC, &wide, false));  // crosses a page: refused
     EXPECT_EQ(wide, 0u);
+}
+
+// A DMA that sweeps ever new bus pages, each an alias of one of the slave's
+// pages (addresses are reduced modulo its size), makes a route per page:
+// the master's cache and the pages' lists of channels stay bounded however
+// long it sweeps, and every read still finds its bytes.
+TEST_F(RamBoard, RepeatedSweepsOverAliasedPagesKeepTheRoutesBounded) {
+    constexpr uint64_t kSlavePages = 256;  // the slave's 1 MiB
+    constexpr uint64_t kPagesPerSweep = 3 * ChannelAddressMap<AccessRead>::kMaxChannels;
+    for (uint64_t page = 0; page < kSlavePages; ++page) {
+        const uint32_t marker = static_cast<uint32_t>(page);
+        std::memcpy(slave.getWriteStorage(page << 12, nullptr), &marker, 4);
+    }
+    uint64_t routesHeld = 0;
+    uint64_t channelsAtPages = 0;
+    for (uint64_t sweep = 0; sweep < 4; ++sweep) {
+        const uint64_t top = (~uint64_t{0} << 12) - sweep * (kPagesPerSweep << 12);
+        for (uint64_t i = 0; i < kPagesPerSweep; ++i) {
+            const uint64_t address = top - (i << 12);
+            uint32_t value = ~0u;
+            uint8_t* data = reinterpret_cast<uint8_t*>(&value);
+            AccessDescriptor descriptor;
+            descriptor.size = 2;
+            descriptor.data = data;
+            ASSERT_EQ(random->read(&attributes, &context, address, descriptor), Tx_Result::OK);
+            ASSERT_EQ(value, (address >> 12) % kSlavePages) << std::hex << address;
+        }
+        for (const auto& map : master.channelBusMaster.readCache.addressMaps())
+            routesHeld = std::max<uint64_t>(routesHeld, map.second->channels().size());
+        channelsAtPages = 0;
+        for (uint64_t page = 0; page < kSlavePages; ++page)
+            channelsAtPages += slave.getPage(page << 12)->readEndpoint().channelCount();
+        EXPECT_LE(channelsAtPages, ChannelAddressMap<AccessRead>::kMaxChannels) << "sweep " << sweep;
+    }
+    EXPECT_LE(routesHeld, ChannelAddressMap<AccessRead>::kMaxChannels);
 }
 
 TEST_F(RamBoard, RandomContextSplitsAcrossPagesAndReadsBack) {
