@@ -117,10 +117,18 @@ uint8_t* packet_buffer::prepend(std::size_t count) {
 
 uint32_t checksum_add(uint32_t sum, const uint8_t* bytes, std::size_t count) {
     // The ones'-complement sum does not depend on byte order (RFC 1071):
-    // native 32-bit words are summed eight bytes at a time without folding,
-    // and the folded result is swapped to big-endian words at the end.
-    uint64_t wide = 0;
+    // native 32-bit words are summed without folding, 32 bytes at a time into
+    // four independent sums, and the folded result is swapped to big-endian
+    // words at the end.
+    uint64_t lanes[4] = {};
     std::size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        uint32_t words[8];
+        std::memcpy(words, bytes + i, sizeof words);
+        for (std::size_t lane = 0; lane < 4; ++lane)
+            lanes[lane] += uint64_t{words[2 * lane]} + words[2 * lane + 1];
+    }
+    uint64_t wide = lanes[0] + lanes[1] + lanes[2] + lanes[3];
     for (; i + 8 <= count; i += 8) {
         uint32_t words[2];
         std::memcpy(words, bytes + i, sizeof words);
