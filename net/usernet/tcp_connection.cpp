@@ -442,12 +442,7 @@ void tcp_connection<Network>::timer_expired() {
 
 template <class Network>
 bool tcp_connection<Network>::wants_read() {
-    if (!established_ || hostEof_ || toGuestCount_ >= settings_.receive_buffer_size) return false;
-    // Reads come in batches: a buffer more than half full waits, as long as
-    // it holds more than the guest may be sent at once, so the guest gets
-    // the same segments from fewer, larger reads.
-    const uint32_t sendable = std::min(settings_.receive_limit, peerWindow_);
-    return toGuestCount_ <= std::max(settings_.receive_buffer_size / 2, sendable);
+    return established_ && !hostEof_ && toGuestCount_ < settings_.receive_buffer_size;
 }
 
 template <class Network>

@@ -131,24 +131,6 @@ TEST(UserNetTcpEngine, HostDataFlowsUnderTheInFlightLimitInSegmentsOfTheMss) {
     EXPECT_EQ(received, Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(received.size())));
 }
 
-// Host data is read in batches: once the buffer is more than half full the
-// socket waits until the guest's acknowledgements bring it to half, which
-// still holds more than the guest may be sent at once.
-TEST(UserNetTcpEngine, TheHostIsReadAgainOnceHalfTheBufferIsFree) {
-    TcpFixture f;
-    FakeTcpSocket& host = f.establish(1460, -1, 65535);
-    host.arrive(patternBytes(100000));
-    auto* c = f.connection();
-    EXPECT_FALSE(c->wants_read()) << "32768 bytes held";
-    uint32_t held = 32768;
-    for (int burst = 0; burst < 4; ++burst) {
-        EXPECT_EQ(dataBytes(f.segments()), 4380u);
-        f.send(kAck);
-        held -= 4380;
-        EXPECT_EQ(c->wants_read(), held <= 16384) << held << " bytes held";
-    }
-}
-
 // A world that reads once per poll round, with the guest acknowledging
 // everything before the next round: the buffer must still grow, or each
 // round would carry only its initial size.
