@@ -8,6 +8,7 @@
 #include "gen/rvx_simcontroller.h"
 #include "gen/signal_stop.h"
 #include "platform/top/top_factory.h"
+#include "runtime/core_loader.h"
 #include "runtime/environment.h"
 #include "runtime/out_of_memory.h"
 #include "runtime/output_file.h"
@@ -85,6 +86,17 @@ int run_simulation() {
     return 0;
 }
 
+// The processor-model library, which building the tree needs: a program
+// without a usable one stops before building anything, with one line.
+void requireProcessorLibrary() {
+    try {
+        loadProcessorLibrary();
+    } catch (const std::exception& e) {
+        std::cerr << "error: " << e.what() << std::endl;
+        std::exit(1);
+    }
+}
+
 // sc_main's work; out of memory anywhere in it is one line and status 1.
 int run_program(int argc, char** argv) {
     using namespace ZRK_TQB2_Tessel_Z44_UVO_NMS;
@@ -120,6 +132,7 @@ int run_program(int argc, char** argv) {
 
     auto* top = new rvx_xsm_ZRK_TQB2_Tessel_Z44_UVO(kPlatformName);
     rvx::rvx_parse_and_configure(extraction.argc, argv, kUsage, true);
+    requireProcessorLibrary();
     tlm::tlm_global_quantum::instance().set(
         sc_core::sc_time(settings.quantum_ticks / rvx::kMainTicksPerSecond, sc_core::SC_SEC));
     rvx::rvx_set_min_sync_latency(settings.min_sync_latency_ticks / rvx::kMainTicksPerSecond);

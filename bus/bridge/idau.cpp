@@ -1,5 +1,7 @@
 #include "bus/bridge/idau.h"
 
+#include "bus/bridge/idau_factory.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -56,19 +58,21 @@ IDAU<MaxRegions>::~IDAU() = default;
 
 template <uint32_t MaxRegions>
 void IDAU<MaxRegions>::loadRegions(const loom::Params& params) {
-    const char* countName = parameterRecords_[0].name;
+    const auto name = [this](uint32_t index) {
+        return parameterRecords_ != nullptr ? std::string(parameterRecords_[index].name)
+                                            : idauParameterName(index);
+    };
+    const std::string countName = name(0);
     uint64_t count = loom::getPropertyUInt(loom::PropertyRef(params, countName));
     if (count > MaxRegions) {
         message(loom::kSeverityError,
                 "%s: %s is %llu, but there are parameters for %u regions only; %u are loaded",
-                getHierarchicalName().c_str(), countName, static_cast<unsigned long long>(count), MaxRegions,
-                MaxRegions);
+                getHierarchicalName().c_str(), countName.c_str(), static_cast<unsigned long long>(count),
+                MaxRegions, MaxRegions);
         count = MaxRegions;
     }
     for (uint32_t j = 0; j < count; ++j) {
-        auto value = [&](uint32_t field) {
-            return loom::PropertyRef(params, parameterRecords_[1 + 5 * j + field].name);
-        };
+        auto value = [&](uint32_t field) { return loom::PropertyRef(params, name(1 + 5 * j + field)); };
         const bool enable = loom::getPropertyBoolEx(value(0));
         const bool nsc = loom::getPropertyBoolEx(value(1));
         const bool exempt = loom::getPropertyBoolEx(value(2));

@@ -25,7 +25,8 @@ public:
     // Parameter records: NUM_IDAU_REGION, then five per region.
     static constexpr uint32_t kParameterCount = 1 + 5 * MaxRegions;
 
-    // `parameterRecords` are the factory's kParameterCount records.
+    // `parameterRecords` are the factory's kParameterCount records, whose
+    // names the unit reads; null takes the names from idauParameterName.
     IDAU(const std::string& instanceName, loom::SimulationEngine* context,
          const quorix::QEDIParameterInfo_t* parameterRecords, const loom::Params& params);
     ~IDAU() override;

@@ -1,5 +1,6 @@
 #include "bus/bridge/idau_factory.h"
 
+#include <iterator>
 #include <memory>
 
 #include "debug/core/qedi_target_records.h"
@@ -34,18 +35,27 @@ constexpr RegionParameter kRegionParameters[] = {
     {".LADDR", quorix::QEDI_PARAM_INT, 0xFFFFFFFF, "Limit address of IDAU region", ""},
 };
 
+constexpr uint32_t kParametersPerRegion = std::size(kRegionParameters);
+
 }  // namespace
+
+std::string idauParameterName(uint32_t index) {
+    if (index == 0) return "NUM_IDAU_REGION";
+    const uint32_t region = (index - 1) / kParametersPerRegion;
+    return "IDAU_REGION" + std::to_string(region) +
+           kRegionParameters[(index - 1) % kParametersPerRegion].suffix;
+}
 
 const quorix::QEDIParameterInfo_t* buildIDAUParameterList() {
     static const std::unique_ptr<quorix::QEDIParameterInfo_t[]> records = [] {
         auto built = std::make_unique<quorix::QEDIParameterInfo_t[]>(kRecords);
-        built[0] = quorix::QEDIParameterInfo_t(1, "NUM_IDAU_REGION", quorix::QEDI_PARAM_INT,
+        built[0] = quorix::QEDIParameterInfo_t(1, idauParameterName(0).c_str(), quorix::QEDI_PARAM_INT,
                                                "Number of IDAU regions", 0, 0, kRegions, 0, "");
         uint32_t index = 1;
         for (uint32_t k = 0; k < kRegions; ++k) {
             const std::string number = std::to_string(k);
             for (const RegionParameter& p : kRegionParameters) {
-                const std::string name = "IDAU_REGION" + number + p.suffix;
+                const std::string name = idauParameterName(index);
                 const std::string description = p.descriptionHead + number + p.descriptionTail;
                 built[index] = quorix::QEDIParameterInfo_t(index + 1, name.c_str(), p.dataType,
                                                            description.c_str(), 0, 0, p.maxValue, 0, "");
@@ -71,15 +81,37 @@ const loom::ComponentInstanceInfo& getIDAUFactoryInfo() {
 }
 
 template <uint32_t MaxRegions>
-IDAUFactory<MaxRegions>::IDAUFactory() {
+void IDAUFactory<MaxRegions>::ensureEntry() {
+    if (entryAdded_) return;
+    entryAdded_ = true;
     addInstanceInfo(getIDAUFactoryInfo(), "");
 }
 
 template <uint32_t MaxRegions>
+uint32_t IDAUFactory<MaxRegions>::getNumberOfEntries() {
+    ensureEntry();
+    return GLRComponentFactory::getNumberOfEntries();
+}
+
+template <uint32_t MaxRegions>
+const loom::ComponentInstanceInfo* IDAUFactory<MaxRegions>::getEntry(uint32_t index) {
+    ensureEntry();
+    return GLRComponentFactory::getEntry(index);
+}
+
+template <uint32_t MaxRegions>
+const loom::ComponentInstanceInfo* IDAUFactory<MaxRegions>::findEntry(const std::string& instancePath) {
+    ensureEntry();
+    return GLRComponentFactory::findEntry(instancePath);
+}
+
+// The unit takes the names from the rule: the records are built only when
+// the entry is read.
+template <uint32_t MaxRegions>
 loom::ComponentBase* IDAUFactory<MaxRegions>::instantiate(const std::string& name,
                                                           loom::SimulationEngine* context,
                                                           const loom::Params& params) {
-    return new IDAU<MaxRegions>(name, context, buildIDAUParameterList(), params);
+    return new IDAU<MaxRegions>(name, context, nullptr, params);
 }
 
 template class IDAUFactory<256>;

@@ -69,8 +69,6 @@ QEDIBase::QEDIBase(const std::string& name, ComponentBase* systemComponent)
     bindBehaviour<&QEDIBase::callbackReset>(exec.callbackReset, this);
     bindBehaviour<&QEDIBase::callbackKillInterface>(exec.callbackKillInterface, this);
     bindBehaviour<&QEDIBase::callbackMessage>(exec.callbackMessage, this);
-    bindBehaviour<&QEDIBase::simShutdown>(qediPort.connector.simShutdown, this);
-    bindBehaviour<&QEDIBase::qediRefresh>(qediPort.connector.qediRefresh, this);
 
     connectExecutionPorts(systemComponent);
 
@@ -96,10 +94,44 @@ quorix::CAInterface* QEDIBase::findInterface(const char* name, uint32_t minRevis
     return nullptr;
 }
 
+QEDIProtocol& QEDIBase::debugProtocolPort() {
+    if (!qediPort) {
+        qediPort = std::make_unique<QEDIProtocol>();
+        bindBehaviour<&QEDIBase::simShutdown>(qediPort->connector.simShutdown, this);
+        bindBehaviour<&QEDIBase::qediRefresh>(qediPort->connector.qediRefresh, this);
+    }
+    return *qediPort;
+}
+
+UserQEDIImplementationProtocol& QEDIBase::userImplementationPort() {
+    if (!userImplPort) userImplPort = std::make_unique<UserQEDIImplementationProtocol>();
+    return *userImplPort;
+}
+
+// Never connected, so each of its connectors stays unbound; it outlives
+// every interface.
+QEDIProtocol::Connectors& QEDIBase::debugForwards() {
+    static QEDIProtocol* const unbound = new QEDIProtocol;
+    return (qediPort ? *qediPort : *unbound).connector;
+}
+
+UserQEDIImplementationProtocol::Connectors& QEDIBase::userForwards() {
+    static UserQEDIImplementationProtocol* const unbound = new UserQEDIImplementationProtocol;
+    return (userImplPort ? *userImplPort : *unbound).connector;
+}
+
 void QEDIBase::connectExecutionPorts(ComponentBase* systemComponent) {
+    systemComponent_ = systemComponent;
     if (systemComponent == nullptr) return;
     execControlPort.connectTo(systemComponent->findPort("qediExec"));
-    simControlPort.connectTo(systemComponent->findPort("simExec"));
+}
+
+SimExecutionControlProtocolLoomComposer& QEDIBase::simulationControlPort() {
+    if (!simControlPort) {
+        simControlPort = std::make_unique<SimExecutionControlProtocolLoomComposer>();
+        if (systemComponent_ != nullptr) simControlPort->connectTo(systemComponent_->findPort("simExec"));
+    }
+    return *simControlPort;
 }
 
 void QEDIBase::addSubcomponentInterface(quorix::QEDI* child, const std::string& childName) {

@@ -169,7 +169,10 @@ public:
     // "getProxyingOK" of the execution control; false when unbound.
     bool isProxyingOK();
 
-    // Registers (set up once, before the first debugger request).
+    // Registers (set up once, before the first debugger request). The
+    // entries' texts (name, groups, description, string text) are read
+    // again whenever a debugger lists the register: they must outlive the
+    // interface, as table rows and texts held beside it do.
     void buildRegisterMap(const QEDIRegisterTableEntry* table, uint32_t entryCount,
                           const QEDIRegisterAccessFuncs* accessRecords, uint32_t accessRecordCount,
                           const QEDIParameterAccess* parameterAccess, uint32_t parameterAccessCount,
@@ -195,6 +198,8 @@ public:
         targetFeatures.extendedTargetFeatureRegisterId = registerId;
     }
     void importSubcomponentMaps();
+    // The debugger's record of own register `index`, made from its table entry.
+    quorix::QEDIRegisterInfo_t registerInfoOf(uint32_t index) const;
     // chunkIndex of the register value record being read or written.
     uint32_t getCurrentChunkIndex() const { return currentChunkIndex; }
 
@@ -236,12 +241,20 @@ public:
     ComponentTrace& componentTrace() { return trace; }
     CallbackObj& callbackObj() { return callbacks; }
     QEDIExecutionControlProtocolLoomComposer& executionControlPort() { return execControlPort; }
-    SimExecutionControlProtocolLoomComposer& simulationControlPort() { return simControlPort; }
-    QEDIProtocol& debugProtocolPort() override { return qediPort; }
-    UserQEDIImplementationProtocol& userImplementationPort() { return userImplPort; }
+    // Made, and connected to the system component's "simExec", on first call.
+    SimExecutionControlProtocolLoomComposer& simulationControlPort();
+    // The ports to the component, each made on its first call: most
+    // interfaces never get a component behind them.
+    QEDIProtocol& debugProtocolPort() override;
+    UserQEDIImplementationProtocol& userImplementationPort();
+    // What the component offers through each of them: the port's own
+    // connectors once made, else those of a port that nothing is bound to.
+    QEDIProtocol::Connectors& debugForwards();
+    UserQEDIImplementationProtocol::Connectors& userForwards();
 
 protected:
-    // Connects the two execution ports to "qediExec" and "simExec" of `systemComponent` (may be null).
+    // Connects the execution control port to "qediExec" of `systemComponent`
+    // (may be null), which the simulation control port later connects to as well.
     void connectExecutionPorts(ComponentBase* systemComponent);
     // Runs the one-time import when asked for, clears the program-counter
     // caches and counts the own memory spaces the first time.
@@ -320,8 +333,10 @@ protected:
     std::map<std::string, quorix::QEDI*> subcomponentInterfaces;
     std::vector<QEDIRegisterTableEntry> registerTable;
     std::vector<std::string> stringRegisterValues;
-    std::vector<quorix::QEDIRegisterInfo_t> registerInfos;
-    std::map<std::string, quorix::QEDIRegisterGroup_t> registerGroupsByName;
+    // Per register, its count of sub-registers (a compound register has
+    // some); its debugger record is made from its table entry when asked for.
+    std::vector<uint32_t> subRegisterCounts;
+    std::map<std::string, QEDIOwnRegisterGroup> registerGroupsByName;
     std::vector<std::vector<uint32_t>> groupRegisters;
     std::vector<std::string> resetLevelNames;
     std::vector<std::string> execModeNames;
@@ -338,9 +353,10 @@ protected:
     int64_t cachedProgramCounter = -1;
     bool featureCountsDone = false;
     QEDIExecutionControlProtocolLoomComposer execControlPort;
-    SimExecutionControlProtocolLoomComposer simControlPort;
-    QEDIProtocol qediPort;
-    UserQEDIImplementationProtocol userImplPort;
+    ComponentBase* systemComponent_ = nullptr;
+    std::unique_ptr<SimExecutionControlProtocolLoomComposer> simControlPort;
+    std::unique_ptr<QEDIProtocol> qediPort;
+    std::unique_ptr<UserQEDIImplementationProtocol> userImplPort;
     CallbackObj callbacks;
     bool subcomponentImportRequested = false;
     bool subcomponentRegistersImported = false;

@@ -38,7 +38,7 @@ bool rangeFitsBlock(const QEDIMemoryBlockEntry& block, uint64_t address, uint64_
 }  // namespace
 
 quorix::QEDIReturn_t QEDIBase::QEDIBptSet(quorix::QEDIBptRequest_t* request, uint32_t* breakpointId) {
-    auto& forward = userImplPort.connector.QEDIBptSet;
+    auto& forward = userForwards().QEDIBptSet;
     if (!forward.isUnbound()) return forward(request, breakpointId);
     if (request == nullptr || breakpointId == nullptr) {
         reportError("QEDIBptSet(): Both pointer arguments 'request' and 'breakpoint_id' must not be 0.\n");

@@ -24,7 +24,7 @@ quorix::QEDIReturn_t QEDIBase::QEDIBptGetList(uint32_t start, uint32_t count, ui
         return quorix::QEDI_RET_INVALID_ARGUMENT;
     }
     *outCount = 0;
-    auto& forward = userImplPort.connector.QEDIBptGetList;
+    auto& forward = userForwards().QEDIBptGetList;
     if (!forward.isUnbound()) return forward(start, count, outCount, breakpoints);
     uint64_t position = 0;
     for (const std::vector<Breakpoint>* list : breakpointLists()) {
@@ -40,7 +40,7 @@ quorix::QEDIReturn_t QEDIBase::QEDIBptGetList(uint32_t start, uint32_t count, ui
 }
 
 quorix::QEDIReturn_t QEDIBase::QEDIBptRead(uint32_t breakpointId, quorix::QEDIBptRequest_t* request) {
-    auto& forward = userImplPort.connector.QEDIBptRead;
+    auto& forward = userForwards().QEDIBptRead;
     if (!forward.isUnbound()) return forward(breakpointId, request);
     if (request == nullptr) return quorix::QEDI_RET_INVALID_ARGUMENT;
     const Breakpoint* stored = findBreakpoint(breakpointId);
@@ -50,7 +50,7 @@ quorix::QEDIReturn_t QEDIBase::QEDIBptRead(uint32_t breakpointId, quorix::QEDIBp
 }
 
 quorix::QEDIReturn_t QEDIBase::QEDIBptClear(uint32_t breakpointId) {
-    auto& forward = userImplPort.connector.QEDIBptClear;
+    auto& forward = userForwards().QEDIBptClear;
     if (!forward.isUnbound()) return forward(breakpointId);
     const auto cleared = [breakpointId](const Breakpoint& stored) {
         if (breakpointId != kClearTemporaryBreakpoints) return stored.id == breakpointId;
@@ -68,7 +68,7 @@ quorix::QEDIReturn_t QEDIBase::QEDIBptClear(uint32_t breakpointId) {
 
 quorix::QEDIReturn_t QEDIBase::QEDIBptConfigure(uint32_t breakpointId,
                                                 quorix::QEDIBptConfigure_t configuration) {
-    auto& forward = userImplPort.connector.QEDIBptConfigure;
+    auto& forward = userForwards().QEDIBptConfigure;
     if (!forward.isUnbound()) return forward(breakpointId, configuration);
     Breakpoint* stored = findBreakpoint(breakpointId);
     if (stored == nullptr) {

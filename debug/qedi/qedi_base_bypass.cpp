@@ -101,7 +101,7 @@ quorix::QEDIReturn_t QEDIBase::bypassLoadApp(const char* fileName, uint32_t, cha
 }
 
 quorix::QEDIReturn_t QEDIBase::bypassGetProperty(const char* name, uint32_t responseSize, char* response) {
-    auto& getProperty = qediPort.connector.GetProperty;
+    auto& getProperty = debugForwards().GetProperty;
     if (getProperty.isUnbound()) return quorix::QEDI_RET_GENERAL_ERROR;
     std::string value;
     const quorix::QEDIReturn_t result = getProperty(name, value);

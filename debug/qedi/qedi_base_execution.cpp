@@ -50,7 +50,7 @@ quorix::QEDIReturn_t QEDIBase::QEDIExecHalt() {
 }
 
 quorix::QEDIReturn_t QEDIBase::QEDIExecSingleStep(uint32_t count, bool cycles, bool secondFlag) {
-    auto& userStep = userImplPort.connector.QEDIExecSingleStep;
+    auto& userStep = userForwards().QEDIExecSingleStep;
     if (!userStep.isUnbound()) return userStep(count, cycles, secondFlag);
     if (secondFlag) return quorix::QEDI_RET_BAD_VALUE;
     if (simulationIsRunning(execControlPort)) return quorix::QEDI_RET_TARGET_BUSY;
@@ -68,7 +68,7 @@ quorix::QEDIReturn_t QEDIBase::QEDIExecSingleStep(uint32_t count, bool cycles, b
 quorix::QEDIReturn_t QEDIBase::defaultInstructionStep() {
     auto& run = execControlPort.connector.run;
     if (run.isUnbound()) return quorix::QEDI_RET_NOT_SUPPORTED;
-    auto& instructionCount = qediPort.connector.GetInstructionCount;
+    auto& instructionCount = debugForwards().GetInstructionCount;
     if (!instructionCount.isUnbound()) {
         const quorix::QEDIReturn_t counted = instructionCount(stepStartInstructionCount);
         if (counted != quorix::QEDI_RET_OK) return counted;

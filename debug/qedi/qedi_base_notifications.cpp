@@ -52,7 +52,7 @@ void QEDIBase::callbackModeChange(uint32_t mode, uint32_t breakpointId) {
 }
 
 void QEDIBase::simShutdown() {
-    auto& shutdown = simControlPort.connector.simShutdown;
+    auto& shutdown = simulationControlPort().connector.simShutdown;
     if (!shutdown.isUnbound()) shutdown();
 }
 

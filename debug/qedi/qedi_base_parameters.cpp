@@ -68,7 +68,7 @@ AccessFuncResult writeParameterValue(const QEDIParameterAccess& access,
 quorix::QEDIReturn_t QEDIBase::QEDIGetParameters(uint32_t start, uint32_t count, uint32_t* outCount,
                                                  quorix::QEDIParameterInfo_t* infos) {
     if (outCount == nullptr || infos == nullptr) return quorix::QEDI_RET_INVALID_ARGUMENT;
-    auto& behaviour = qediPort.connector.GetParameters;
+    auto& behaviour = debugForwards().GetParameters;
     if (!behaviour.isUnbound()) return behaviour(start, count, outCount, infos);
     if (parameterInfos.empty()) return quorix::QEDI_RET_NOT_SUPPORTED;
     const uint64_t end = std::min<uint64_t>(uint64_t{start} + count, parameterInfos.size());
@@ -79,7 +79,7 @@ quorix::QEDIReturn_t QEDIBase::QEDIGetParameters(uint32_t start, uint32_t count,
 
 quorix::QEDIReturn_t QEDIBase::QEDIGetParameterInfo(const char* name, quorix::QEDIParameterInfo_t* info) {
     if (name == nullptr || info == nullptr) return quorix::QEDI_RET_INVALID_ARGUMENT;
-    auto& behaviour = qediPort.connector.GetParameterInfo;
+    auto& behaviour = debugForwards().GetParameterInfo;
     if (!behaviour.isUnbound()) return behaviour(std::string(name), info);
     if (parameterInfos.empty()) return quorix::QEDI_RET_NOT_SUPPORTED;
     auto found = std::find_if(
@@ -94,7 +94,7 @@ quorix::QEDIReturn_t QEDIBase::QEDIGetParameterValues(uint32_t count, uint32_t* 
                                                       quorix::QEDIParameterValue_t* values) {
     if (outCount == nullptr || values == nullptr) return quorix::QEDI_RET_INVALID_ARGUMENT;
     *outCount = 0;
-    auto& behaviour = qediPort.connector.GetParameterValues;
+    auto& behaviour = debugForwards().GetParameterValues;
     if (!behaviour.isUnbound()) return behaviour(count, outCount, values);
     for (uint32_t i = 0; i < count; ++i) {
         auto index = parameterIndexById.find(values[i].parameterId);
@@ -123,7 +123,7 @@ quorix::QEDIReturn_t QEDIBase::QEDISetParameters(uint32_t count, quorix::QEDIPar
 
 quorix::QEDIReturn_t QEDIBase::setParametersImpl(uint32_t count, quorix::QEDIParameterValue_t* values,
                                                  quorix::QEDIFactoryErrorMessage_t* error) {
-    auto& behaviour = qediPort.connector.SetParameters;
+    auto& behaviour = debugForwards().SetParameters;
     if (!behaviour.isUnbound()) return behaviour(count, values, error);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t id = values[i].parameterId;

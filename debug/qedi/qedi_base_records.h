@@ -24,6 +24,14 @@ struct QEDIForwardRecord {
     uint64_t batchCount = 0;
 };
 
+// An own register group, kept by name; its debugger record (the name doubles
+// as the description) is made when asked for.
+struct QEDIOwnRegisterGroup {
+    uint32_t groupId = 0;
+    uint32_t registerCount = 0;
+    uint8_t propertiesFlag = 0;
+};
+
 // How one access through a multi-unit accessor is laid out: the units it
 // moves, the bytes of each unit and the tag of the block it goes to.
 struct QEDIMemoryAccessDescriptor {

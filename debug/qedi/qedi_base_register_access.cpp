@@ -146,7 +146,7 @@ quorix::QEDIReturn_t QEDIBase::QEDIRegisterWrite(uint32_t count, const quorix::Q
         const quorix::QEDIRegisterValue_t& value = values[done];
         const uint32_t id = value.registerId;
         if (id < registerTable.size()) {
-            if (!quorix::registerAccessModeAllowsWrite(registerInfos[id].accessMode)) {
+            if (!quorix::registerAccessModeAllowsWrite(registerTable[id].accessMode)) {
                 *outCount = done;
                 return quorix::QEDI_RET_ACCESS_DENIED;
             }

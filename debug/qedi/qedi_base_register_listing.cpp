@@ -100,7 +100,13 @@ quorix::QEDIReturn_t QEDIBase::QEDIGetRegisterGroups(uint32_t start, uint32_t co
         const auto own =
             std::find_if(registerGroupsByName.begin(), registerGroupsByName.end(),
                          [groupId](const auto& named) { return named.second.groupId == groupId; });
-        std::memcpy(static_cast<void*>(&groups[written++]), &own->second, quorix::kRegisterGroupFieldBytes);
+        quorix::QEDIRegisterGroup_t record;
+        record.groupId = own->second.groupId;
+        copyToField1024(record.name, own->first.c_str());
+        record.registerCount = own->second.registerCount;
+        copyToField1024(record.description, own->first.c_str());
+        record.propertiesFlag = own->second.propertiesFlag;
+        std::memcpy(static_cast<void*>(&groups[written++]), &record, quorix::kRegisterGroupFieldBytes);
     }
     if (subcomponentRegistersImported) {
         for (; written < count && start + uint64_t{written} < groupForwards.size(); ++written) {
@@ -169,7 +175,7 @@ quorix::QEDIReturn_t QEDIBase::QEDIGetRegisterMap(uint32_t groupId, uint32_t sta
         const std::vector<uint32_t>& members = groupRegisters[groupId];
         uint32_t written = 0;
         for (uint64_t position = start; written < count && position < members.size(); ++position) {
-            infos[written++] = registerInfos[members[position]];
+            infos[written++] = registerInfoOf(members[position]);
         }
         *outCount = written;
         return quorix::QEDI_RET_OK;

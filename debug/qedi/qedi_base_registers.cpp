@@ -187,16 +187,14 @@ bool QEDIBase::AddRegister(const QEDIRegisterTableEntry& entry, const QEDIRegist
             return false;
         }
         const uint32_t compound = parts->second.front();
-        registerInfos[compound].isCompound = 1;
-        ++registerInfos[compound].subRegisterCount;
+        ++subRegisterCounts[compound];
         parts->second.push_back(index);
         copy.groups = registerTable[compound].groups;
         copy.flagH = registerTable[compound].flagH;
     }
 
-    quorix::QEDIRegisterInfo_t info = makeRegisterInfo(copy, index);
     assignDefaultAccessors(*this, copy, index);
-    registerInfos.push_back(info);
+    subRegisterCounts.push_back(0);
     registerTable.push_back(copy);
     stringRegisterValues.emplace_back();
     registerForwards.emplace_back();
@@ -206,12 +204,8 @@ bool QEDIBase::AddRegister(const QEDIRegisterTableEntry& entry, const QEDIRegist
         if (group != registerGroupsByName.end()) {
             ++group->second.registerCount;
         } else {
-            quorix::QEDIRegisterGroup_t created;
-            created.groupId = static_cast<uint32_t>(registerGroupsByName.size());
-            copyToField1024(created.name, name.c_str());
-            created.registerCount = 1;
-            copyToField1024(created.description, name.c_str());
-            created.propertiesFlag = copy.groupPropertiesFlag;
+            const QEDIOwnRegisterGroup created{static_cast<uint32_t>(registerGroupsByName.size()), 1,
+                                               copy.groupPropertiesFlag};
             group = registerGroupsByName.emplace(name, created).first;
             groupForwards.emplace_back();
             groupRegisterIdBase.push_back(0);
@@ -221,6 +215,13 @@ bool QEDIBase::AddRegister(const QEDIRegisterTableEntry& entry, const QEDIRegist
         groupRegisters[group->second.groupId].push_back(index);
     }
     return true;
+}
+
+quorix::QEDIRegisterInfo_t QEDIBase::registerInfoOf(uint32_t index) const {
+    quorix::QEDIRegisterInfo_t info = makeRegisterInfo(registerTable[index], index);
+    info.subRegisterCount = subRegisterCounts[index];
+    info.isCompound = info.subRegisterCount != 0 ? 1 : 0;
+    return info;
 }
 
 bool QEDIBase::addRegisterWithAccessors(

@@ -37,7 +37,7 @@ quorix::QEDIReturn_t QEDIBase::QEDIGetTargetFeatures(quorix::QEDITargetFeatures_
     }
     refreshCaches();
     std::memcpy(static_cast<void*>(features), &targetFeatures, quorix::kTargetFeaturesFieldBytes);
-    auto& modify = userImplPort.connector.QEDIModifyTargetFeatures;
+    auto& modify = userForwards().QEDIModifyTargetFeatures;
     if (modify.isUnbound()) return quorix::QEDI_RET_OK;
     try {
         return modify(features);
@@ -86,7 +86,7 @@ quorix::QEDIReturn_t QEDIBase::QEDIGetApplicationsAndCommandLineParams(uint32_t 
     *outCount = 0;
     if (end == 0) return quorix::QEDI_RET_OK;
     if (simulationIsRunning(execControlPort)) return quorix::QEDI_RET_TARGET_BUSY;
-    auto& getApplications = qediPort.connector.GetApplicationsAndCommandLineParams;
+    auto& getApplications = debugForwards().GetApplicationsAndCommandLineParams;
     if (getApplications.isUnbound()) return quorix::QEDI_RET_OK;
     TextMap applications;
     getApplications(applications);
@@ -104,18 +104,16 @@ quorix::QEDIReturn_t QEDIBase::QEDIGetApplicationsAndCommandLineParams(uint32_t 
 }
 
 quorix::QEDIReturn_t QEDIBase::QEDIGetInstructionCount(uint64_t& count) {
-    if (!userImplPort.connector.QEDIGetInstructionCount.isUnbound())
-        return userImplPort.connector.QEDIGetInstructionCount(count);
-    if (!qediPort.connector.GetInstructionCount.isUnbound())
-        return qediPort.connector.GetInstructionCount(count);
+    if (!userForwards().QEDIGetInstructionCount.isUnbound())
+        return userForwards().QEDIGetInstructionCount(count);
+    if (!debugForwards().GetInstructionCount.isUnbound()) return debugForwards().GetInstructionCount(count);
     return quorix::QEDI_RET_NOT_SUPPORTED;
 }
 
 quorix::QEDIReturn_t QEDIBase::QEDIGetCycleCount(uint64_t& count, bool systemCycles) {
-    if (!userImplPort.connector.QEDIGetCycleCount.isUnbound())
-        return userImplPort.connector.QEDIGetCycleCount(count, systemCycles);
-    if (!qediPort.connector.GetCycleCount.isUnbound())
-        return qediPort.connector.GetCycleCount(count, systemCycles);
+    if (!userForwards().QEDIGetCycleCount.isUnbound())
+        return userForwards().QEDIGetCycleCount(count, systemCycles);
+    if (!debugForwards().GetCycleCount.isUnbound()) return debugForwards().GetCycleCount(count, systemCycles);
     return quorix::QEDI_RET_NOT_SUPPORTED;
 }
 
@@ -137,12 +135,12 @@ uint64_t QEDIBase::QEDIGetProgramCounterChecked(bool* valid) {
 }
 
 quorix::QEDIDisassembler* QEDIBase::QEDIGetDisassembler() {
-    auto& getDisassembler = userImplPort.connector.QEDIGetDisassembler;
+    auto& getDisassembler = userForwards().QEDIGetDisassembler;
     return getDisassembler.isUnbound() ? nullptr : getDisassembler();
 }
 
 quorix::QEDIReturn_t QEDIBase::requestStop() {
-    auto& stop = simControlPort.connector.stop;
+    auto& stop = simulationControlPort().connector.stop;
     if (stop.isUnbound()) return quorix::QEDI_RET_NOT_SUPPORTED;
     stop();
     return quorix::QEDI_RET_OK;
@@ -153,7 +151,7 @@ quorix::QEDIReturn_t QEDIBase::loadApplicationImpl(const char* fileName, bool lo
     if (fileName == nullptr) return quorix::QEDI_RET_INVALID_ARGUMENT;
     if (!loadData || parameters != nullptr) return quorix::QEDI_RET_BAD_VALUE;
     if (simulationIsRunning(execControlPort)) return quorix::QEDI_RET_TARGET_BUSY;
-    auto& loadApplicationFile = qediPort.connector.LoadApplicationFile;
+    auto& loadApplicationFile = debugForwards().LoadApplicationFile;
     if (loadApplicationFile.isUnbound()) return quorix::QEDI_RET_NOT_SUPPORTED;
     loadApplicationFile(fileName);
     return quorix::QEDI_RET_OK;

@@ -172,7 +172,7 @@ std::size_t QEDIBaseCallbackObj::deliverMessage(const char* text) {
 
 void QEDIBaseCallbackObj::modeChange(uint32_t mode, uint32_t breakpointId) {
     if (owner_ != nullptr) {
-        auto& component = owner_->userImplementationPort().connector.callbackModeChange;
+        auto& component = owner_->userForwards().callbackModeChange;
         if (!component.isUnbound()) component(mode, breakpointId);
     }
     callEach(quorix::kFlagModeChange, [&](quorix::QEDICallbackObj* callback) {

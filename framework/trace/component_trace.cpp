@@ -35,8 +35,8 @@ ComponentTrace::ComponentTrace() {
 }
 
 ComponentTrace::ComponentTrace(const char* typeName, const char* version) : ComponentTrace() {
-    copyToField1024(targetInfo_.targetName, typeName != nullptr ? typeName : "");
-    copyToField1024(targetInfo_.version, version != nullptr ? version : "");
+    copyToField1024(targetInfo().targetName, typeName != nullptr ? typeName : "");
+    copyToField1024(targetInfo().version, version != nullptr ? version : "");
     targetInfoValid_ = 1;
 }
 
@@ -106,23 +106,29 @@ void* ComponentTrace::reservedOperation() {
 
 const char* ComponentTrace::getTargetName() {
     fetchTargetInfo();
-    return targetInfo_.targetName;
+    return targetInfo().targetName;
 }
 
 const char* ComponentTrace::getTargetVersion() {
     fetchTargetInfo();
-    return targetInfo_.version;
+    return targetInfo().version;
 }
 
 uint32_t ComponentTrace::fetchTargetInfo() {
     if (targetInfoValid_) return 1;
-    targetInfo_.targetName[0] = 0;
-    targetInfo_.version[0] = 0;
+    quorix::QEDITargetInfo_t& info = targetInfo();
+    info.targetName[0] = 0;
+    info.version[0] = 0;
     if (debugInterface_ == nullptr) return 0;
-    const quorix::QEDIReturn_t status = debugInterface_->QEDIGetTargetInfo(&targetInfo_);
+    const quorix::QEDIReturn_t status = debugInterface_->QEDIGetTargetInfo(&info);
     if (status != quorix::QEDI_RET_OK) return status;
     targetInfoValid_ = 1;
     return 1;
+}
+
+quorix::QEDITargetInfo_t& ComponentTrace::targetInfo() {
+    if (!targetInfo_) targetInfo_ = std::make_unique<quorix::QEDITargetInfo_t>();
+    return *targetInfo_;
 }
 
 void ComponentTrace::addEventSource(EventSourceBase* source) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "debug/core/qedi.h"
@@ -76,7 +77,10 @@ private:
     static SourceList::const_iterator findByName(const SourceList& list, const char* name);
 
     quorix::QEDI* debugInterface_ = nullptr;
-    quorix::QEDITargetInfo_t targetInfo_;
+    // Made on first use: most registries never answer a target name.
+    quorix::QEDITargetInfo_t& targetInfo();
+
+    std::unique_ptr<quorix::QEDITargetInfo_t> targetInfo_;
     uint8_t targetInfoValid_ = 0;
     SourceList visible_;
     SourceList hidden_;

@@ -17,6 +17,7 @@
 #include <iostream>
 #include <mutex>
 #include <new>
+#include <optional>
 
 namespace rvx {
 
@@ -52,9 +53,13 @@ void apply(const rvx_options& options, const char* program, const char* usage) {
     }
     rvx_xsm_base* xsm = rvx_get_current_xsm();
     if (!xsm) throw rvx_usage_error("no subsystem to configure");
-    const rvx_parameter_catalog catalog(xsm->factory());
+    // The catalog reads the whole tree's metadata: only settings to check
+    // and listings need it.
+    const bool listing = options.list_components || options.list_parameters != listing_format::none;
+    std::optional<rvx_parameter_catalog> catalog;
+    if (listing || !options.settings.empty()) catalog.emplace(xsm->factory());
     rvx_session& session = rvx_get_session();
-    session.params = catalog.checked_params(options.settings);
+    session.params = catalog ? catalog->checked_params(options.settings) : loom::Params{};
     if (options.run_time_seconds)
         session.run_time_seconds =
             checked_run_time(*options.run_time_seconds, sc_core::sc_get_time_resolution().to_seconds());
@@ -70,12 +75,13 @@ void apply(const rvx_options& options, const char* program, const char* usage) {
     session.debug_start_stopped = options.debug_start_stopped;
     session.restore_checkpoint = options.restore_checkpoint;
     session.save_checkpoint = options.save_checkpoint;
-    if (options.list_components) catalog.list_components(std::cout);
+    if (!listing) return;
+    if (options.list_components) catalog->list_components(std::cout);
     if (options.list_parameters == listing_format::text)
-        catalog.list_parameters_text(std::cout);
+        catalog->list_parameters_text(std::cout);
     else if (options.list_parameters == listing_format::json)
-        catalog.list_parameters_json(std::cout);
-    if (options.list_components || options.list_parameters != listing_format::none) finish(0);
+        catalog->list_parameters_json(std::cout);
+    finish(0);
 }
 
 // Printed unless GLW_RVX_DISABLE_BANNER is set.

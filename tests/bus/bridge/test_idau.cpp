@@ -117,6 +117,7 @@ TEST(IDAUFactory, ParameterRecords) {
         EXPECT_EQ(info.defaultValue, 0);
         EXPECT_STREQ(info.defaultString, "");
         EXPECT_STREQ(info.description, row.description);
+        EXPECT_EQ(idauParameterName(row.index), row.name);
     }
     IDAUFactory<256>* factory = createIDAUFactory();
     EXPECT_EQ(factory->getEntry(0)->parameterInfos, entry.parameterInfos);
@@ -124,6 +125,19 @@ TEST(IDAUFactory, ParameterRecords) {
     factory->release();
     EXPECT_NE(unit->findPort("qfxbus_s"), nullptr);
     EXPECT_NE(unit->findPort("invalidate_region"), nullptr);
+}
+
+// The factory's units find their parameters by the naming rule, without the records.
+TEST(IDAUFactory, UnitsLoadTheirRegionsByTheParameterNames) {
+    IDAUFactory<256>* factory = createIDAUFactory();
+    const loom::Params params = regionParams(
+        {{0x10000000, 0x1FFFFFFF, true, false, false}, {0x20000000, 0x2FFFFFFF, false, true, true}});
+    std::unique_ptr<loom::ComponentBase> made(factory->instantiate("top:idau", nullptr, params));
+    factory->release();
+    const std::deque<IDAURegion>& regions = dynamic_cast<Unit&>(*made).regions();
+    ASSERT_EQ(regions.size(), 2u);
+    expectRegion(regions[0], 0x10000000, 0x1FFFFFFF, 0 | kValid | kNS);
+    expectRegion(regions[1], 0x20000000, 0x2FFFFFFF, 1 | kValid | kNSC | kExempt);
 }
 
 TEST(IDAU, LoadedRegionsAndLookups) {
