@@ -35,13 +35,11 @@ uint64_t signExtend(uint64_t value, std::size_t bytes) {
     return static_cast<uint64_t>(static_cast<int64_t>(value << shift) >> shift);
 }
 
-RecordFieldValue bytesValue(RecordFieldValue::Kind kind, const uint8_t* data, std::size_t length) {
-    RecordFieldValue value;
+void setBytes(RecordFieldValue& value, RecordFieldValue::Kind kind, const uint8_t* data, std::size_t length) {
     value.kind = kind;
     value.data = data;
     value.length =
         kind == RecordFieldValue::kText ? strnlen(reinterpret_cast<const char*>(data), length) : length;
-    return value;
 }
 
 }  // namespace
@@ -54,24 +52,24 @@ RecordFieldReader::RecordFieldReader(const uint8_t* record, const uint8_t* end)
 
 // The writers store the length and the bytes (a text with its zero byte),
 // then leave room for the maximum size when there is one.
-RecordFieldValue RecordFieldReader::nextVariable(const RecordFieldLayout& field) {
+void RecordFieldReader::nextVariable(const RecordFieldLayout& field, RecordFieldValue& out) {
     const std::size_t stored = room() >= kLengthBytes ? readLittleEndian(at_, kLengthBytes) : 0;
     advance(kLengthBytes);
     const uint8_t* data = at_;
     const std::size_t length = std::min(stored, room());
     advance(field.maxSize != 0 ? field.maxSize : stored);
-    return bytesValue(
-        field.type == QTX::v1::kFieldString ? RecordFieldValue::kText : RecordFieldValue::kBytes, data,
-        length);
+    out = RecordFieldValue();
+    setBytes(out, field.type == QTX::v1::kFieldString ? RecordFieldValue::kText : RecordFieldValue::kBytes,
+             data, length);
 }
 
-RecordFieldValue RecordFieldReader::nextFixed(const RecordFieldLayout& field) {
+void RecordFieldReader::nextFixed(const RecordFieldLayout& field, RecordFieldValue& value) {
     const int32_t type = field.type;
     const std::size_t size = field.size;
     const uint8_t* data = at_;
     const std::size_t length = std::min(size, room());
     advance(size);
-    RecordFieldValue value;
+    value = RecordFieldValue();
     if (isIntegerType(type) && size <= 8) {
         value.number = readLittleEndian(data, length);
         if (type == QTX::v1::kFieldSigned) {
@@ -90,11 +88,10 @@ RecordFieldValue RecordFieldReader::nextFixed(const RecordFieldLayout& field) {
         value.kind = RecordFieldValue::kFloat;
         std::memcpy(&value.real, data, sizeof value.real);
     } else if (type == QTX::v1::kFieldString) {
-        value = bytesValue(RecordFieldValue::kText, data, length);
+        setBytes(value, RecordFieldValue::kText, data, length);
     } else {
-        value = bytesValue(RecordFieldValue::kBytes, data, length);
+        setBytes(value, RecordFieldValue::kBytes, data, length);
     }
-    return value;
 }
 
 }  // namespace loom

@@ -40,9 +40,15 @@ class RecordFieldReader {
 public:
     RecordFieldReader(const uint8_t* record, const uint8_t* end);
 
-    // The value of the field at the cursor, which then moves past it.
-    RecordFieldValue next(const RecordFieldLayout& field) {
-        return field.size == 0 ? nextVariable(field) : nextFixed(field);
+    // The value of the field at the cursor, which then moves past it. Filled
+    // in place: a value returned through memory and copied whole would be
+    // read back in wider pieces than it was stored in, which stalls.
+    void next(const RecordFieldLayout& field, RecordFieldValue& out) {
+        if (field.size == 0) {
+            nextVariable(field, out);
+        } else {
+            nextFixed(field, out);
+        }
     }
 
 private:
@@ -50,8 +56,8 @@ private:
     // Moves by up to `count` bytes, stopping at the end.
     void advance(std::size_t count) { at_ += count < room() ? count : room(); }
     // A field with a 16-bit length before its bytes.
-    RecordFieldValue nextVariable(const RecordFieldLayout& field);
-    RecordFieldValue nextFixed(const RecordFieldLayout& field);
+    void nextVariable(const RecordFieldLayout& field, RecordFieldValue& out);
+    void nextFixed(const RecordFieldLayout& field, RecordFieldValue& out);
 
     const uint8_t* at_;
     const uint8_t* end_;

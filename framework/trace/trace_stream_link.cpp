@@ -118,7 +118,7 @@ void TraceStreamLink::deliver(void* link, QTX::v1::EventClass*, const uint8_t* r
 void TraceStreamLink::deliverRecord(const uint8_t* record) {
     set_.emitEventBegin(traceEventTicks());
     RecordFieldReader reader(record, source_.recordBuffer() + source_.recordBufferSize());
-    for (std::size_t i = 0; i < fields_.size(); ++i) values_[i] = reader.next(fields_[i].layout);
+    for (std::size_t i = 0; i < fields_.size(); ++i) reader.next(fields_[i].layout, values_[i]);
     set_.writeFields([this](opal::r0main::EventStream& stream) {
         auto& traced = static_cast<TraceSourceStream&>(stream);
         for (std::size_t i = 0; i < fields_.size(); ++i) {

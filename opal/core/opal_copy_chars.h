@@ -38,5 +38,27 @@ inline void copyChars(char* to, const char* from, size_t n) {
     if (n & 1) *to = *from;
 }
 
+// The n bytes (n below 8) as the low bytes of a little-endian word, the rest
+// zero. Built in registers: gathering the bytes in memory and reading them
+// back as one word would stall the read until the small stores retire.
+inline uint64_t loadChars(const char* from, size_t n) {
+    uint64_t word = 0;
+    unsigned shift = 0;
+    if (n & 4) {
+        uint32_t part;
+        std::memcpy(&part, from, 4);
+        word = part;
+        shift = 32;
+    }
+    if (n & 2) {
+        uint16_t part;
+        std::memcpy(&part, from + shift / 8, 2);
+        word |= uint64_t{part} << shift;
+        shift += 16;
+    }
+    if (n & 1) word |= uint64_t{static_cast<uint8_t>(from[shift / 8])} << shift;
+    return word;
+}
+
 }  // namespace r0main
 }  // namespace opal

@@ -205,6 +205,15 @@ bool OpalWordJsonReader::stringAt(const char*& chars, uint64_t& length, uint64_t
     return true;
 }
 
+std::string_view OpalWordJsonReader::readStringViewTagged() {
+    const char* chars;
+    uint64_t length;
+    uint64_t words;
+    if (!stringAt(chars, length, words)) throw OpalErrorTypeMismatch("Value is not a string.");
+    pos_ += words;
+    return std::string_view(chars, length);
+}
+
 void OpalWordJsonReader::readStringTagged(std::string& out, bool isMemberName) {
     const char* chars;
     uint64_t length;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "opal/core/opal_error_exception.h"
@@ -63,6 +64,9 @@ public:
     void readDouble(double& out);
     void readBool(bool& out);
     void readString(std::string& out, bool isMemberName = false);
+    // readString (not a member name) without a copy: the characters as they
+    // lie in the words, valid while the words are.
+    std::string_view readStringView();
     void readByteArray(std::vector<uint8_t>& out);
     void readU64Array(std::vector<uint64_t>& out);
     void readStringArray(std::vector<std::string>& out);
@@ -93,8 +97,7 @@ private:
     void readU64Tagged(uint64_t& out);
     void readStringTagged(std::string& out, bool isMemberName);
     void readValueTagged(OpalValue& out);
-    // readString (not a member name) into a new string.
-    std::string readNewString();
+    std::string_view readStringViewTagged();
     uint64_t header() const {
         if (pos_ >= end_) throwOutOfData();
         return *pos_;
@@ -216,7 +219,8 @@ private:
 
 class OpalWordJsonRequestReader {
 public:
-    const std::string& getMethodName() const { return methodName_; }
+    // Copied out of the message when first asked for.
+    const std::string& getMethodName() const;
     OpalWordJsonObjectReader& getParams() { return params_; }
     bool isNotification() const { return notification_; }
     const uint64_t* getRequestIdPosition() const { return idPosition_; }
@@ -225,13 +229,16 @@ public:
 private:
     friend class OpalWordJsonReader;
     OpalWordJsonRequestReader(OpalWordJsonReader& parent, const uint64_t* header, uint64_t total);
-    static std::string readMethodName(OpalWordJsonReader& parent, const uint64_t* header);
+    static std::string_view readMethodName(OpalWordJsonReader& parent, const uint64_t* header);
 
     // Members close in reverse order: the params object first, then the message.
     OpalWordJsonScope scope_;
     const uint64_t* idPosition_;
     bool notification_;
-    std::string methodName_;
+    // The name's characters in the message, checked when the request opens.
+    std::string_view methodNameChars_;
+    mutable std::string methodName_;
+    mutable bool methodNameCopied_ = false;
     OpalWordJsonObjectReader params_;
 };
 

@@ -43,19 +43,14 @@ inline void OpalWordJsonReader::readString(std::string& out, bool isMemberName) 
     }
 }
 
-inline std::string OpalWordJsonReader::readNewString() {
+inline std::string_view OpalWordJsonReader::readStringView() {
     const uint64_t h = header();
-    if (!wordjson::isShortString(h)) {
-        std::string out;
-        readStringTagged(out, false);
-        return out;
-    }
-    const uint64_t length = h & 0xFF;
+    if (!wordjson::isShortString(h)) return readStringViewTagged();
     const uint64_t words = wordjson::shortStringWords(h);
     if (words > static_cast<uint64_t>(end_ - pos_)) throwOutOfData();
-    std::string out(reinterpret_cast<const char*>(pos_) + 1, length);
+    const std::string_view chars(reinterpret_cast<const char*>(pos_) + 1, h & 0xFF);
     pos_ += words;
-    return out;
+    return chars;
 }
 
 inline void OpalWordJsonReader::readValue(OpalValue& out) {
@@ -123,10 +118,10 @@ inline OpalWordJsonObjectReader::OpalWordJsonObjectReader(OpalWordJsonReader& pa
     parent.setPosition(first_);
 }
 
-inline std::string OpalWordJsonRequestReader::readMethodName(OpalWordJsonReader& parent,
-                                                             const uint64_t* header) {
+inline std::string_view OpalWordJsonRequestReader::readMethodName(OpalWordJsonReader& parent,
+                                                                  const uint64_t* header) {
     parent.setPosition(header + 3);
-    return parent.readNewString();
+    return parent.readStringView();
 }
 
 inline OpalWordJsonRequestReader::OpalWordJsonRequestReader(OpalWordJsonReader& parent,
@@ -134,8 +129,16 @@ inline OpalWordJsonRequestReader::OpalWordJsonRequestReader(OpalWordJsonReader& 
     : scope_(parent, header + total),
       idPosition_(header + 1),
       notification_(wordjson::topByte(*header) == 0xE1),
-      methodName_(readMethodName(parent, header)),
+      methodNameChars_(readMethodName(parent, header)),
       params_(parent.beginObject()) {}
+
+inline const std::string& OpalWordJsonRequestReader::getMethodName() const {
+    if (!methodNameCopied_) {
+        methodName_.assign(methodNameChars_.data(), methodNameChars_.size());
+        methodNameCopied_ = true;
+    }
+    return methodName_;
+}
 
 // Every search starts at the first member. A member of a one-word name and
 // a one-word number is skipped here; any other member by skipMember.

@@ -101,11 +101,7 @@ public:
             writeLongerString(text);
             return;
         }
-        char bytes[8] = {};
-        copyChars(bytes + 1, text.data(), length);
-        uint64_t word;
-        std::memcpy(&word, bytes, sizeof word);
-        append(word + length + wordjson::kShortStringHeader);
+        append((loadChars(text.data(), length) << 8) + length + wordjson::kShortStringHeader);
     }
     void writeKey(const OpalPreEncodedKey& key) {
         const uint32_t count = key.wordCount();

@@ -1,5 +1,6 @@
 #include "opal/events/opal_event_stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <thread>
@@ -283,10 +284,22 @@ void EventStreamSet::emitEventBegin(uint64_t time, uint64_t pc) {
 }
 
 void EventStreamSet::emitEventEnd() {
-    // The streams as the call began, in set order.
-    const std::vector<EventStream*> copy(streams_.begin(), streams_.end());
+    // The streams as the call began, in set order; most sets hold one or
+    // two, copied without an allocation.
+    constexpr size_t kFew = 4;
+    EventStream* few[kFew];
+    std::vector<EventStream*> many;
+    EventStream** copy = few;
+    const size_t count = streams_.size();
+    if (count > kFew) {
+        many.assign(streams_.begin(), streams_.end());
+        copy = many.data();
+    } else {
+        std::copy(streams_.begin(), streams_.end(), few);
+    }
     std::exception_ptr first;
-    for (EventStream* stream : copy) {
+    for (EventStream* const* it = copy; it != copy + count; ++it) {
+        EventStream* stream = *it;
         if (!contains(stream)) continue;
         try {
             OpalEventStream::emitEventEnd(*stream, true);

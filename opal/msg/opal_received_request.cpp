@@ -14,8 +14,7 @@ OpalReceivedRequest::OpalReceivedRequest(const uint64_t* message)
     : message_(message),
       origin_(OpalDeliveryOriginScope::current()),
       reader_(message, message + getWordJsonValueSize(message[0])),
-      request_(openRequest(reader_)),
-      methodName_(request_.getMethodName()) {}
+      request_(openRequest(reader_)) {}
 
 OpalReceivedRequest::~OpalReceivedRequest() {
     try {

@@ -31,7 +31,7 @@ public:
     // Closes a response still open; nothing is sent.
     ~OpalReceivedRequest();
 
-    const std::string& getMethodName() const { return methodName_; }
+    const std::string& getMethodName() const { return request_.getMethodName(); }
     bool isNotification() const { return request_.isNotification(); }
     const uint64_t* getMessage() const { return message_; }
     // Whether the request came from another process over a socket.
@@ -85,7 +85,6 @@ private:
     const OpalRequestOrigin* origin_;
     OpalWordJsonReader reader_;
     OpalWordJsonRequestReader request_;
-    std::string methodName_;
     OpalWordJsonWriter response_;
     bool responseOpen_ = false;
     size_t responseHeader_ = 0;

@@ -184,7 +184,8 @@ TEST(OpalTraceStream, AReaderNeverPassesTheEndOfTheRecord) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         loom::RecordFieldReader reader(c.record.data(), c.record.data() + c.record.size());
-        const loom::RecordFieldValue value = reader.next(loom::RecordFieldLayout(c.field));
+        loom::RecordFieldValue value;
+        reader.next(loom::RecordFieldLayout(c.field), value);
         if (value.kind == loom::RecordFieldValue::kBytes) {
             EXPECT_EQ(value.length, c.length);
             if (value.length != 0) {
@@ -194,7 +195,9 @@ TEST(OpalTraceStream, AReaderNeverPassesTheEndOfTheRecord) {
             EXPECT_EQ(value.number, c.length);
         }
         // Whatever comes next is empty.
-        EXPECT_EQ(reader.next(loom::RecordFieldLayout(block)).length, 0u);
+        loom::RecordFieldValue rest;
+        reader.next(loom::RecordFieldLayout(block), rest);
+        EXPECT_EQ(rest.length, 0u);
     }
 }
 

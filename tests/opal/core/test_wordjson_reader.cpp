@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "opal/core/opal_error_exception.h"
@@ -154,6 +155,39 @@ TEST(WordJsonReader, Strings) {
     const Outcome name = readWith({5}, [&](OpalWordJsonReader& r) { r.readString(s, true); });
     EXPECT_EQ(name.message, "Member name is not a string.");
     EXPECT_STREQ(name.className, "OpalErrorWordJsonEncodingError");
+}
+
+// The view read takes and refuses what readString (not a member name) does,
+// moving alike, and gives the same characters without a copy.
+TEST(WordJsonReader, StringViewsReadLikeStrings) {
+    const std::vector<std::vector<uint64_t>> cases = {
+        {0x2000000000000000ULL},                         // empty
+        {0x20644974736E6906ULL, 7},                      // "instId", then a number
+        {0x2000000000006D01ULL},                         // "m"
+        {0xCC00000000000007ULL, 0x0010666564636261ULL},  // long form
+        {0xCC00000000000009ULL, 0},                      // long form cut short
+        {0x2000000000000010ULL, 0},                      // short form cut short
+        {5},                                             // a number
+        {},                                              // nothing
+    };
+    for (const auto& words : cases) {
+        SCOPED_TRACE(words.empty() ? 0 : words[0]);
+        std::string copied;
+        std::string viewed;
+        const Outcome byCopy = readWith(words, [&](OpalWordJsonReader& r) { r.readString(copied); });
+        const Outcome byView = readWith(words, [&](OpalWordJsonReader& r) {
+            const std::string_view view = r.readStringView();
+            if (!view.empty()) {
+                EXPECT_GE(view.data(), reinterpret_cast<const char*>(words.data()));
+                EXPECT_LT(view.data(), reinterpret_cast<const char*>(words.data() + words.size()));
+            }
+            viewed = std::string(view);
+        });
+        EXPECT_EQ(byView.message, byCopy.message);
+        EXPECT_STREQ(byView.className, byCopy.className);
+        EXPECT_EQ(byView.position, byCopy.position);
+        EXPECT_EQ(viewed, copied);
+    }
 }
 
 TEST(WordJsonReader, ByteArraysAndU64Arrays) {
