@@ -33,6 +33,14 @@ Elf64_Ehdr& headerOf(std::string& image) {
     return *reinterpret_cast<Elf64_Ehdr*>(image.data());
 }
 
+// Cut just past the program headers, as an interrupted copy leaves a file: the
+// headers are whole and the segments they name are missing, wherever a linker
+// placed them in the file.
+void cutAfterProgramHeaders(std::string& image) {
+    const Elf64_Ehdr& header = headerOf(image);
+    image.resize(header.e_phoff + std::size_t{header.e_phnum} * header.e_phentsize);
+}
+
 class ElfCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -71,7 +79,7 @@ TEST_F(ElfCheckTest, DamagedFilesAreRefusedWithTheReason) {
         std::function<void(std::string&)> damage;
         const char* reason;
     } cases[] = {
-        {"cut short as an interrupted copy leaves it", [](std::string& image) { image.resize(3000); },
+        {"cut short as an interrupted copy leaves it", cutAfterProgramHeaders,
          "an ELF segment lies outside the file"},
         {"cut inside the ELF header", [](std::string& image) { image.resize(40); },
          "shorter than an ELF header"},
@@ -102,7 +110,7 @@ TEST_F(ElfCheckTest, OnlyRegularFilesPass) {
 
 TEST_F(ElfCheckTest, OpenLibraryStopsAtADamagedFileWithOneLine) {
     // A FIFO would block the loader's open for ever.
-    for (const std::string& path : {damagedCopy([](std::string& image) { image.resize(3000); }), fifo()}) {
+    for (const std::string& path : {damagedCopy(cutAfterProgramHeaders), fifo()}) {
         std::ostringstream errors;
         EXPECT_EQ(openLibrary(nullptr, path.c_str(), errors, false), nullptr);
         EXPECT_EQ(errors.str(), path + ": " + elfFileProblem(path) + "\n");
@@ -110,7 +118,7 @@ TEST_F(ElfCheckTest, OpenLibraryStopsAtADamagedFileWithOneLine) {
 }
 
 TEST_F(ElfCheckTest, ADamagedRegistryLibraryIsReportedAndLeftUnused) {
-    const std::string path = damagedCopy([](std::string& image) { image.resize(3000); });
+    const std::string path = damagedCopy(cutAfterProgramHeaders);
     EXPECT_IN_FRESH_PROCESS({
         setenv("GLINTRUN_SINGLETON_REGISTRY", path.c_str(), 1);
         ::testing::internal::CaptureStderr();
