@@ -9,16 +9,6 @@ ConnectorBase::ConnectorBase()
 
 ConnectorBase::~ConnectorBase() = default;
 
-ConnectorBase::Registry& ConnectorBase::registry() {
-    if (!registry_) registry_ = std::make_unique<Registry>();
-    return *registry_;
-}
-
-const ConnectorBase::Registry& ConnectorBase::registered() const {
-    static const Registry kNone;
-    return registry_ ? *registry_ : kNone;
-}
-
 void ConnectorBase::addBehaviourBinding(const Binding& binding) {
     registry().normal.push_back(binding);
     addPrecallBinding(binding);

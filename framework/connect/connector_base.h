@@ -9,6 +9,7 @@
 
 #include "framework/connect/behaviour_list.h"
 #include "framework/connect/connectable.h"
+#include "framework/connect/made_on_first_use.h"
 
 namespace loom {
 
@@ -91,13 +92,11 @@ private:
         BehaviourList defaults;
     };
 
-    // The registry, made on first use.
-    Registry& registry();
-    // The registry, or a shared empty one while none was made.
-    const Registry& registered() const;
+    Registry& registry() { return registry_.make(); }
+    const Registry& registered() const { return registry_.view(); }
     void refreshAfterDefaultChange();
 
-    std::unique_ptr<Registry> registry_;
+    MadeOnFirstUse<Registry> registry_;
 };
 
 }  // namespace loom

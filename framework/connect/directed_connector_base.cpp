@@ -40,26 +40,6 @@ DirectedConnectorBase::~DirectedConnectorBase() {
     unlinkAll(false);
 }
 
-DirectedConnectorBase::Links& DirectedConnectorBase::links() {
-    if (!links_) links_ = std::make_unique<Links>();
-    return *links_;
-}
-
-const DirectedConnectorBase::Links& DirectedConnectorBase::linked() const {
-    static const Links kNone;
-    return links_ ? *links_ : kNone;
-}
-
-DirectedConnectorBase::Lists& DirectedConnectorBase::lists() {
-    if (!lists_) lists_ = std::make_unique<Lists>();
-    return *lists_;
-}
-
-const DirectedConnectorBase::Lists& DirectedConnectorBase::listed() const {
-    static const Lists kNone;
-    return lists_ ? *lists_ : kNone;
-}
-
 const Links& DirectedConnectorBase::followed() const {
     return kind_ == kSlave ? linked().to : linked().from;
 }
@@ -80,7 +60,7 @@ const BehaviourList* DirectedConnectorBase::getActiveBehaviourList() {
     if (!resolved_) {
         const bool follows = !localOnly_ && !followed().empty();
         // Nothing bound here and nothing followed: the list stays empty.
-        if (lists_ || follows) {
+        if (lists_.made() != nullptr || follows) {
             Lists& own = lists();
             own.active = own.precall;
             if (follows)
@@ -169,7 +149,8 @@ bool DirectedConnectorBase::disconnect(Connectable* other) {
     DirectedConnectorBase* peer = other != nullptr ? other->asDirectedConnector() : nullptr;
     if (peer == nullptr) return false;
     if (interceptor() != nullptr && interceptor()->onDisconnectDirected(this, peer)) return true;
-    const size_t removed = links_ ? removeAll(links_->to, peer) : 0;
+    Links* own = links_.made();
+    const size_t removed = own != nullptr ? removeAll(own->to, peer) : 0;
     for (size_t i = 0; i < removed; ++i) removeOne(peer->links().from, this);
     DirectedConnectorBase* changed = kind_ == kMaster ? peer : this;
     if (!changed->localOnly_) changed->markStale();
@@ -178,17 +159,17 @@ bool DirectedConnectorBase::disconnect(Connectable* other) {
 
 void DirectedConnectorBase::unlinkAll(bool notifySelf) {
     if (!notifySelf) resolved_ = false;  // keeps the partners' invalidation from reaching back here
-    if (links_) {
-        for (DirectedConnectorBase* master : links_->from) {
+    if (Links* own = links_.made()) {
+        for (DirectedConnectorBase* master : own->from) {
             removeOne(master->links().to, this);
             if (kind_ == kSlave && !master->localOnly_) master->markStale();
         }
-        for (DirectedConnectorBase* slave : links_->to) {
+        for (DirectedConnectorBase* slave : own->to) {
             removeOne(slave->links().from, this);
             if (kind_ == kMaster && !slave->localOnly_) slave->markStale();
         }
-        links_->from.clear();
-        links_->to.clear();
+        own->from.clear();
+        own->to.clear();
     }
     if (notifySelf) markStale();
 }

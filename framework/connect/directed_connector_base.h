@@ -11,6 +11,7 @@
 
 #include "framework/connect/connector_base.h"
 #include "framework/connect/invoke_base.h"
+#include "framework/connect/made_on_first_use.h"
 
 namespace loom {
 
@@ -66,10 +67,10 @@ private:
 
     // Each made on first use; the const forms answer a shared empty record
     // while none was made.
-    Links& links();
-    const Links& linked() const;
-    Lists& lists();
-    const Lists& listed() const;
+    Links& links() { return links_.make(); }
+    const Links& linked() const { return links_.view(); }
+    Lists& lists() { return lists_.make(); }
+    const Lists& listed() const { return lists_.view(); }
 
     // The connectors whose lists resolution appends (kind 1: connected to;
     // kind 0: connected from) and the connectors that follow this one.
@@ -82,8 +83,8 @@ private:
     // connector (not possible once its typed part is gone).
     void unlinkAll(bool notifySelf);
 
-    std::unique_ptr<Links> links_;
-    std::unique_ptr<Lists> lists_;
+    MadeOnFirstUse<Links> links_;
+    MadeOnFirstUse<Lists> lists_;
     int32_t kind_;
     bool localOnly_ = false;
     bool resolved_ = true;

@@ -16,35 +16,29 @@ InvokeBase::~InvokeBase() {
     interception_.reset();
 }
 
-const InvokeBase::Interception& InvokeBase::interception() const {
-    static const Interception kNone;
-    return interception_ ? *interception_ : kNone;
-}
-
 void InvokeBase::setInterceptor(Interceptor* interceptor, uintptr_t cookie) {
     interceptor_ = interceptor;
-    if (!interception_) {
-        if (interceptor == nullptr && cookie == 0) return;  // nothing to keep
-        interception_ = std::make_unique<Interception>();
-    }
-    interception_->cookie = cookie;
-    interception_->intercepted = false;
-    interception_->callList.reset();
+    if (interception_.made() == nullptr && interceptor == nullptr && cookie == 0) return;  // nothing to keep
+    Interception& own = interception_.make();
+    own.cookie = cookie;
+    own.intercepted = false;
+    own.callList.reset();
 }
 
 void InvokeBase::updateCallList() {
     if (interceptor_ == nullptr) {
         // Nobody can supply a list: the point stays not intercepted.
-        if (interception_) {
-            interception_->intercepted = false;
-            interception_->callList.reset();
+        if (Interception* own = interception_.made()) {
+            own->intercepted = false;
+            own->callList.reset();
         }
         return;
     }
     Interceptor::CallListInfo info = interceptor_->getCallList(*this);
-    interception_->callList = std::move(info.list);
-    interception_->intercepted = info.intercepted;
-    interception_->tag = info.tag;
+    Interception& own = interception_.make();
+    own.callList = std::move(info.list);
+    own.intercepted = info.intercepted;
+    own.tag = info.tag;
 }
 
 bool InvokeBase::callListStale() const {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "framework/connect/interceptor.h"
+#include "framework/connect/made_on_first_use.h"
 
 namespace loom {
 
@@ -64,12 +65,12 @@ private:
 
     // The interception state, or a shared empty one while no interceptor was
     // ever installed.
-    const Interception& interception() const;
+    const Interception& interception() const { return interception_.view(); }
 
     Interceptor* interceptor_ = nullptr;
     Connectable* owner_;
     const void* identity_;
-    std::unique_ptr<Interception> interception_;
+    MadeOnFirstUse<Interception> interception_;
 };
 
 }  // namespace loom
