@@ -84,9 +84,9 @@ public:
 private:
     // Waits a second, or until stop, before a new search.
     void pauseBeforeSearch();
-    // Prints the listening message and, for an address beyond loopback, the
+    // Prints the listening message for `port` and, for an address beyond loopback, the
     // exposure warning.
-    void announce() const;
+    void announce(uint16_t port) const;
     void receiveFromClient(int client);
     void sendToClient(int client);
     EventHandler& handler() { return *handler_.load(); }

@@ -33,21 +33,24 @@ SocketIO::ListenResult SocketIO::openListener(uint32_t port) {
     }
     socklen_t length = sizeof address;
     getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    announce();
+    // Announced before the port is published: whoever waits for the port
+    // finds the announcement already written.
+    const uint16_t bound = ntohs(address.sin_port);
+    announce(bound);
+    port_ = bound;
     listener_ = socketFd;
     return kListening;
 }
 
-void SocketIO::announce() const {
+void SocketIO::announce(uint16_t port) const {
     if (quiet_) return;
-    std::printf("%s: Listening for serial connection on port %d\n", name_.c_str(), port_.load());
+    std::printf("%s: Listening for serial connection on port %d\n", name_.c_str(), port);
     std::fflush(stdout);
     if (isLoopback(listenAddress_)) return;
     char text[INET_ADDRSTRLEN];
     inet_ntop(AF_INET, &listenAddress_, text, sizeof text);
     std::fprintf(stderr, "%s: warning: listening on %s port %d, which accepts connections from other hosts\n",
-                 name_.c_str(), text, port_.load());
+                 name_.c_str(), text, port);
 }
 
 SocketIO::ListenResult SocketIO::findPort() {
