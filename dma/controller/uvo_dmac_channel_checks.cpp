@@ -213,8 +213,9 @@ void UvoDmacChannel::clearChannel() {
     triggerRouting_->releaseChannel(index_);
     setEnabled(false);
     resetChannelRegisters();
-    // The interrupts raised by the status go with it.
+    // The interrupts and output levels raised by the status go with it.
     statusUnit_->dropInterrupts(index_, channelIsSecure());
+    statusUnit_->lowerStatusOutputs(index_);
     reg(ChannelReg::CH_STATUS).reset();
     reg(ChannelReg::CH_CMD).reset();
     reg(ChannelReg::CH_ERRINFO).reset();

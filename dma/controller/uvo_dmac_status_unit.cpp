@@ -95,6 +95,13 @@ void UvoDmacStatusUnit::dropInterrupts(unsigned n, bool secure) {
     if (wasPending) controller_->updateChIntrStatus(n, secure, false);
 }
 
+void UvoDmacStatusUnit::lowerStatusOutputs(unsigned n) {
+    const std::uint32_t status = channels_.at(n).status.value();
+    for (Condition condition : {Condition::Err, Condition::Stopped})
+        if ((status & bitsOf(condition).status) != 0) driveConditionOutput(n, condition, false);
+    if ((status & kStatPaused) != 0) controller_->setChPaused(n, false);
+}
+
 void UvoDmacStatusUnit::emitErrorInfo(unsigned n) {
     const RegisterHandle& info = channels_.at(n).errorInfo;
     controller_->traceSources().channel_error_info.fire(n, info.bit(0), info.bit(1), info.bit(2), info.bit(3),

@@ -59,6 +59,9 @@ public:
     // pending interrupts and so its line, and takes its bit out of its
     // block's CHINTRSTATUS0 when one of them was pending.
     void dropInterrupts(unsigned n, bool secure);
+    // For the same reset: drives low each of ch_err, ch_stopped and ch_paused
+    // whose status bit is set, so the outputs follow CH_STATUS to 0.
+    void lowerStatusOutputs(unsigned n);
 
     // "CHANNEL_IRQ_STATUS" when the nine status bits changed since the last one.
     void publishStatus(unsigned n);

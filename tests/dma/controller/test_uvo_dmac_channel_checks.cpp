@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dma/controller/uvo_dmac_channel.h"
+#include "dma/controller/uvo_dmac_status_unit.h"
 #include "tests/dma/controller/dmac_lines.h"
 #include "tests/dma/controller/dmac_probes.h"
 
@@ -272,6 +273,32 @@ TEST(UvoDmacChannelChecks, ClearResetsTheCommandRegistersAndLocksTheUserRegister
     dmac.channel(0).clearChannel();
     EXPECT_EQ(dmac.DMACH0_CH_STATUS.value, 0u);
     EXPECT_EQ(dmac.DMACH0_CH_ERRINFO.value, 0u);
+}
+
+// ch_err, ch_stopped and ch_paused show STAT_ERR, STAT_STOPPED and
+// STAT_PAUSED: when a clear puts CH_STATUS to 0 they fall with it, and the
+// next stop raises ch_stopped again.
+TEST(UvoDmacChannelChecks, ClearLowersTheStatusOutputs) {
+    DmacFixture fixture;
+    fixture.start();
+    uvo_dmac& dmac = *fixture.dmac;
+    LineProbe err(dmac.ch_err[0]), stopped(dmac.ch_stopped[0]), paused(dmac.ch_paused[0]);
+    ns_uvo_dmac::UvoDmacStatusUnit& status = *dmac.statusUnit();
+    status.setErr(0, true);
+    status.setStopped(0, true);
+    status.setPaused(0, true);
+    dmac.channel(0).clearChannel();
+    EXPECT_EQ(dmac.DMACH0_CH_STATUS.value, 0u);
+    EXPECT_EQ(err.levels, (std::vector<bool>{true, false}));
+    EXPECT_EQ(stopped.levels, (std::vector<bool>{true, false}));
+    EXPECT_EQ(paused.levels, (std::vector<bool>{true, false}));
+    status.setStopped(0, true);
+    EXPECT_EQ(stopped.levels, (std::vector<bool>{true, false, true}));
+    // Only the outputs whose status bit is set are driven.
+    dmac.channel(0).clearChannel();
+    EXPECT_EQ(stopped.levels, (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(err.levels, (std::vector<bool>{true, false}));
+    EXPECT_EQ(paused.levels, (std::vector<bool>{true, false}));
 }
 
 // After either controller reset the user registers are plain storage again.
