@@ -63,10 +63,16 @@ public:
     static constexpr std::size_t kHeadroom = 34;
 
     // Room for at least `capacity` bytes behind the headroom.
-    explicit packet_buffer(std::size_t capacity = kInitialCapacity) : front_(kHeadroom) {
-        bytes_.reserve(kHeadroom + capacity);
-        bytes_.resize(kHeadroom);
-    }
+    explicit packet_buffer(std::size_t capacity = kInitialCapacity);
+    // The same, built in the storage held by `spare`, which gets it back
+    // when the packet is done (unless `spare` holds other storage by then):
+    // a layer that sends packet after packet allocates once.
+    packet_buffer(std::vector<uint8_t>& spare, std::size_t capacity);
+    ~packet_buffer();
+    packet_buffer(const packet_buffer& other) : bytes_(other.bytes_), front_(other.front_) {}
+    packet_buffer(packet_buffer&& other) noexcept;
+    packet_buffer& operator=(const packet_buffer&) = delete;
+    packet_buffer& operator=(packet_buffer&&) = delete;
 
     const uint8_t* data() const { return bytes_.data() + front_; }
     uint8_t* data() { return bytes_.data() + front_; }
@@ -92,6 +98,7 @@ private:
 
     std::vector<uint8_t> bytes_;
     std::size_t front_;
+    std::vector<uint8_t>* spare_ = nullptr;
 };
 
 // The ones'-complement sum of 16-bit big-endian words (an odd last byte as

@@ -92,7 +92,7 @@ void TCP<Network>::send_segment(ipv4_address source, ipv4_address destination, u
                                 uint32_t length, uint8_t own_shift) {
     const bool syn = (flags & tcp_flag::kSyn) != 0;
     const uint16_t dataOffset = syn ? tcp_header::kSynDataOffset : tcp_header::kPlainDataOffset;
-    packet_buffer segment(tcp_header::kSynDataOffset * 4u + length);
+    packet_buffer segment(spareSegment_, tcp_header::kSynDataOffset * 4u + length);
     segment.put_u16(source_port);
     segment.put_u16(destination_port);
     segment.put_u32(sequence);

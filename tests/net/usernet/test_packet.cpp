@@ -103,20 +103,27 @@ TEST(UserNetPacket, TheChecksumFormsAgree) {
 }
 
 // RFC 1071 word by word, as the reference for every length and alignment
-// of the faster sum.
+// of the faster sum; all-ones bytes carry out of every word the sum uses.
 TEST(UserNetPacket, TheChecksumAgreesWithAWordByWordSumAtEveryLength) {
-    uint8_t bytes[100];
-    for (int i = 0; i < 100; ++i) bytes[i] = static_cast<uint8_t>(0xF7 - 13 * i);
-    for (int start = 0; start < 4; ++start) {
-        for (int length = 0; length + start <= 100; ++length) {
-            uint32_t sum = 0;
-            for (int i = 0; i < length; i += 2) {
-                const uint32_t low = i + 1 < length ? bytes[start + i + 1] : 0;
-                sum += uint32_t{bytes[start + i]} << 8 | low;
+    constexpr int kBytes = 300;
+    uint8_t patterns[2][kBytes];
+    for (int i = 0; i < kBytes; ++i) {
+        patterns[0][i] = static_cast<uint8_t>(0xF7 - 13 * i);
+        patterns[1][i] = 0xFF;
+    }
+    for (const uint8_t* bytes : patterns) {
+        for (int start = 0; start < 4; ++start) {
+            for (int length = 0; length + start <= kBytes; ++length) {
+                uint32_t sum = 0;
+                for (int i = 0; i < length; i += 2) {
+                    const uint32_t low = i + 1 < length ? bytes[start + i + 1] : 0;
+                    sum += uint32_t{bytes[start + i]} << 8 | low;
+                }
+                while (sum > 0xFFFF) sum = (sum & 0xFFFF) + (sum >> 16);
+                const uint16_t expected = length == 0 ? 0xFFFF : static_cast<uint16_t>(~sum);
+                ASSERT_EQ(UserNetProxy::checksum(bytes + start, kBytes, length), expected)
+                    << int{bytes[0]} << " " << start << "+" << length;
             }
-            while (sum > 0xFFFF) sum = (sum & 0xFFFF) + (sum >> 16);
-            const uint16_t expected = length == 0 ? 0xFFFF : static_cast<uint16_t>(~sum);
-            ASSERT_EQ(UserNetProxy::checksum(bytes + start, 100, length), expected) << start << "+" << length;
         }
     }
 }
