@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "net/usernet/ipv4.h"
 #include "net/usernet/packet.h"
@@ -54,6 +55,30 @@ TEST(UserNetPacket, HeadersGoInFrontOfThePacketBeyondTheHeadroomToo) {
     EXPECT_EQ(buffer.data()[buffer.size() - 2], 0xCA);
     buffer.set_u16(0, 0x0102);
     EXPECT_EQ(buffer.data()[1], 0x02) << "offsets count from the new front";
+}
+
+// A packet built while the spare storage is lent out gets storage of its
+// own; the storage goes back when the packets are done, and serves again.
+TEST(UserNetPacket, SpareStorageServesOnePacketAtATime) {
+    std::vector<uint8_t> spare;
+    {
+        packet_buffer outer(spare, 8);
+        outer.put_u16(0x1111);
+        {
+            packet_buffer inner(spare, 8);
+            inner.put_u16(0x2222);
+            EXPECT_NE(inner.data(), outer.data());
+        }
+        EXPECT_EQ(outer.data()[0], 0x11) << "the inner packet wrote elsewhere";
+        packet_buffer moved(std::move(outer));
+        EXPECT_EQ(moved.size(), 2u);
+    }
+    ASSERT_GT(spare.capacity(), 0u);
+    packet_buffer again(spare, 8);
+    EXPECT_EQ(again.size(), 0u) << "nothing of the earlier packets is left";
+    again.put_u16(0x3333);
+    EXPECT_EQ(again.data()[0], 0x33);
+    EXPECT_TRUE(spare.empty());
 }
 
 // Bytes appended and dropped from the front in turns keep their order
