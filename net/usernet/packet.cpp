@@ -92,14 +92,15 @@ void packet_buffer::put_u8(uint8_t value) {
 }
 
 void packet_buffer::put_u16(uint16_t value) {
-    const uint8_t bytes[] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    put_bytes(bytes, 2);
+    uint8_t bytes[2];
+    store_u16(bytes, value);
+    put_bytes(bytes, sizeof bytes);
 }
 
 void packet_buffer::put_u32(uint32_t value) {
-    const uint8_t bytes[] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                             static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    put_bytes(bytes, 4);
+    uint8_t bytes[4];
+    store_u32(bytes, value);
+    put_bytes(bytes, sizeof bytes);
 }
 
 void packet_buffer::put_address(ipv4_address address) {
@@ -121,8 +122,8 @@ void packet_buffer::put_zeros(std::size_t count) {
 }
 
 void packet_buffer::set_u16(std::size_t offset, uint16_t value) {
-    bytes_.at(front_ + offset) = static_cast<uint8_t>(value >> 8);
-    bytes_.at(front_ + offset + 1) = static_cast<uint8_t>(value);
+    (void)bytes_.at(front_ + offset + 1);  // both bytes must be there already
+    store_u16(bytes_.data() + front_ + offset, value);
 }
 
 uint8_t* packet_buffer::prepend(std::size_t count) {

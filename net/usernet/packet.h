@@ -24,6 +24,16 @@ inline constexpr ipv4_address kUnspecified = 0;
 uint32_t to_host(ipv4_address address);
 ipv4_address to_network(uint32_t host);
 
+// Big-endian fields written into bytes that are already there.
+inline void store_u16(uint8_t* at, uint16_t value) {
+    at[0] = static_cast<uint8_t>(value >> 8);
+    at[1] = static_cast<uint8_t>(value);
+}
+inline void store_u32(uint8_t* at, uint32_t value) {
+    store_u16(at, static_cast<uint16_t>(value >> 16));
+    store_u16(at + 2, static_cast<uint16_t>(value));
+}
+
 // A malformed packet; carries nothing.
 class DecodingFailure {};
 
