@@ -27,8 +27,7 @@ void Ethernet::output(const mac_address& source, const mac_address& destination,
     uint8_t* header = payload.prepend(kHeaderBytes);
     std::memcpy(header, destination.data(), destination.size());
     std::memcpy(header + 6, source.data(), source.size());
-    header[12] = static_cast<uint8_t>(ether_type >> 8);
-    header[13] = static_cast<uint8_t>(ether_type);
+    store_u16(header + 12, ether_type);
     const auto length = static_cast<uint32_t>(payload.size());
     stack_.world.dump(payload.data(), length, "etherout");
     stack_.world.send_frame(payload.data(), length);

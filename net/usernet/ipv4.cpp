@@ -114,9 +114,9 @@ void IPv4::output(ipv4_address source, ipv4_address destination, uint8_t protoco
     std::memcpy(header, fixed, sizeof fixed);
     std::memcpy(header + 12, &source, 4);
     std::memcpy(header + 16, &destination, 4);
-    payload.set_u16(2, static_cast<uint16_t>(total));
-    payload.set_u16(4, identification_++);
-    payload.set_u16(10, checksum(payload, kHeaderBytes));
+    store_u16(header + 2, static_cast<uint16_t>(total));
+    store_u16(header + 4, identification_++);
+    store_u16(header + 10, checksum(header, kHeaderBytes, kHeaderBytes));
     stack_.world.dump(payload.data(), static_cast<uint32_t>(total), "ipv4out");
 
     std::vector<packet_buffer> pieces;
@@ -157,8 +157,7 @@ uint16_t IPv4::pseudo_checksum(ipv4_address source, ipv4_address destination, ui
     std::memcpy(pseudo.data(), &source, 4);
     std::memcpy(pseudo.data() + 4, &destination, 4);
     pseudo[9] = protocol;
-    pseudo[10] = static_cast<uint8_t>(length >> 8);
-    pseudo[11] = static_cast<uint8_t>(length);
+    store_u16(pseudo.data() + 10, static_cast<uint16_t>(length));
     return checksum_finish(checksum_add(checksum_add(0, pseudo.data(), pseudo.size()), segment, length));
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace UserNetProxy {
 
@@ -61,6 +62,25 @@ void packet_reader::limit(int32_t count) {
     remaining_ = std::clamp(count, 0, remaining_);
 }
 
+packet_buffer::packet_buffer(std::size_t capacity) : front_(kHeadroom) {
+    bytes_.reserve(kHeadroom + capacity);
+    bytes_.resize(kHeadroom);
+}
+
+packet_buffer::packet_buffer(std::vector<uint8_t>& spare, std::size_t capacity)
+    : bytes_(std::exchange(spare, {})), front_(kHeadroom), spare_(&spare) {
+    bytes_.clear();
+    bytes_.reserve(kHeadroom + capacity);
+    bytes_.resize(kHeadroom);
+}
+
+packet_buffer::packet_buffer(packet_buffer&& other) noexcept
+    : bytes_(std::move(other.bytes_)), front_(other.front_), spare_(std::exchange(other.spare_, nullptr)) {}
+
+packet_buffer::~packet_buffer() {
+    if (spare_ != nullptr && spare_->capacity() == 0) spare_->swap(bytes_);
+}
+
 void packet_buffer::make_room(std::size_t count) {
     const std::size_t needed = size() + count;
     if (needed > capacity()) bytes_.reserve(front_ + needed * 5 / 4 + 1600);
@@ -72,14 +92,15 @@ void packet_buffer::put_u8(uint8_t value) {
 }
 
 void packet_buffer::put_u16(uint16_t value) {
-    const uint8_t bytes[] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    put_bytes(bytes, 2);
+    uint8_t bytes[2];
+    store_u16(bytes, value);
+    put_bytes(bytes, sizeof bytes);
 }
 
 void packet_buffer::put_u32(uint32_t value) {
-    const uint8_t bytes[] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                             static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    put_bytes(bytes, 4);
+    uint8_t bytes[4];
+    store_u32(bytes, value);
+    put_bytes(bytes, sizeof bytes);
 }
 
 void packet_buffer::put_address(ipv4_address address) {
@@ -101,8 +122,8 @@ void packet_buffer::put_zeros(std::size_t count) {
 }
 
 void packet_buffer::set_u16(std::size_t offset, uint16_t value) {
-    bytes_.at(front_ + offset) = static_cast<uint8_t>(value >> 8);
-    bytes_.at(front_ + offset + 1) = static_cast<uint8_t>(value);
+    (void)bytes_.at(front_ + offset + 1);  // both bytes must be there already
+    store_u16(bytes_.data() + front_ + offset, value);
 }
 
 uint8_t* packet_buffer::prepend(std::size_t count) {
@@ -115,29 +136,45 @@ uint8_t* packet_buffer::prepend(std::size_t count) {
     return data();
 }
 
+namespace {
+
+// Ones'-complement addition of 64-bit words: the carry out of the top bit
+// comes back in at the bottom (it cannot carry again).
+uint64_t add_with_end_carry(uint64_t sum, uint64_t word) {
+    sum += word;
+    return sum + (sum < word ? 1 : 0);
+}
+
+uint64_t load_u64(const uint8_t* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+}  // namespace
+
 uint32_t checksum_add(uint32_t sum, const uint8_t* bytes, std::size_t count) {
-    // The ones'-complement sum does not depend on byte order (RFC 1071):
-    // native 32-bit words are summed without folding, 32 bytes at a time into
-    // four independent sums, and the folded result is swapped to big-endian
-    // words at the end.
-    uint64_t lanes[4] = {};
+    // The ones'-complement sum does not depend on byte order or on the width
+    // of the words summed, as long as carries wrap around (RFC 1071): native
+    // 64-bit words are summed, 32 bytes at a time in four independent sums,
+    // folded to 16 bits and swapped to a big-endian word at the end.
+    uint64_t lane0 = 0;
+    uint64_t lane1 = 0;
+    uint64_t lane2 = 0;
+    uint64_t lane3 = 0;
     std::size_t i = 0;
     for (; i + 32 <= count; i += 32) {
-        uint32_t words[8];
-        std::memcpy(words, bytes + i, sizeof words);
-        for (std::size_t lane = 0; lane < 4; ++lane)
-            lanes[lane] += uint64_t{words[2 * lane]} + words[2 * lane + 1];
+        lane0 = add_with_end_carry(lane0, load_u64(bytes + i));
+        lane1 = add_with_end_carry(lane1, load_u64(bytes + i + 8));
+        lane2 = add_with_end_carry(lane2, load_u64(bytes + i + 16));
+        lane3 = add_with_end_carry(lane3, load_u64(bytes + i + 24));
     }
-    uint64_t wide = lanes[0] + lanes[1] + lanes[2] + lanes[3];
-    for (; i + 8 <= count; i += 8) {
-        uint32_t words[2];
-        std::memcpy(words, bytes + i, sizeof words);
-        wide += uint64_t{words[0]} + words[1];
-    }
+    uint64_t wide = add_with_end_carry(add_with_end_carry(lane0, lane1), add_with_end_carry(lane2, lane3));
+    for (; i + 8 <= count; i += 8) wide = add_with_end_carry(wide, load_u64(bytes + i));
     for (; i + 2 <= count; i += 2) {
         uint16_t word;
         std::memcpy(&word, bytes + i, sizeof word);
-        wide += word;
+        wide = add_with_end_carry(wide, word);
     }
     while (wide > 0xFFFF) wide = (wide & 0xFFFF) + (wide >> 16);
     sum += ntohs(static_cast<uint16_t>(wide));

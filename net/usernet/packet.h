@@ -24,6 +24,16 @@ inline constexpr ipv4_address kUnspecified = 0;
 uint32_t to_host(ipv4_address address);
 ipv4_address to_network(uint32_t host);
 
+// Big-endian fields written into bytes that are already there.
+inline void store_u16(uint8_t* at, uint16_t value) {
+    at[0] = static_cast<uint8_t>(value >> 8);
+    at[1] = static_cast<uint8_t>(value);
+}
+inline void store_u32(uint8_t* at, uint32_t value) {
+    store_u16(at, static_cast<uint16_t>(value >> 16));
+    store_u16(at + 2, static_cast<uint16_t>(value));
+}
+
 // A malformed packet; carries nothing.
 class DecodingFailure {};
 
@@ -63,10 +73,16 @@ public:
     static constexpr std::size_t kHeadroom = 34;
 
     // Room for at least `capacity` bytes behind the headroom.
-    explicit packet_buffer(std::size_t capacity = kInitialCapacity) : front_(kHeadroom) {
-        bytes_.reserve(kHeadroom + capacity);
-        bytes_.resize(kHeadroom);
-    }
+    explicit packet_buffer(std::size_t capacity = kInitialCapacity);
+    // The same, built in the storage held by `spare`, which gets it back
+    // when the packet is done (unless `spare` holds other storage by then):
+    // a layer that sends packet after packet allocates once.
+    packet_buffer(std::vector<uint8_t>& spare, std::size_t capacity);
+    ~packet_buffer();
+    packet_buffer(const packet_buffer& other) : bytes_(other.bytes_), front_(other.front_) {}
+    packet_buffer(packet_buffer&& other) noexcept;
+    packet_buffer& operator=(const packet_buffer&) = delete;
+    packet_buffer& operator=(packet_buffer&&) = delete;
 
     const uint8_t* data() const { return bytes_.data() + front_; }
     uint8_t* data() { return bytes_.data() + front_; }
@@ -92,6 +108,7 @@ private:
 
     std::vector<uint8_t> bytes_;
     std::size_t front_;
+    std::vector<uint8_t>* spare_ = nullptr;
 };
 
 // The ones'-complement sum of 16-bit big-endian words (an odd last byte as

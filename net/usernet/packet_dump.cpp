@@ -15,7 +15,7 @@ PacketDumpFilter::PacketDumpFilter(const std::string& text) {
     }
 }
 
-bool PacketDumpFilter::selects(const char* tag) const {
+bool PacketDumpFilter::contains(const char* tag) const {
     return std::find(tags_.begin(), tags_.end(), tag) != tags_.end();
 }
 

@@ -10,10 +10,13 @@
 class PacketDumpFilter {
 public:
     explicit PacketDumpFilter(const std::string& text);
-    // True when `tag` equals one element of the filter.
-    bool selects(const char* tag) const;
+    // True when `tag` equals one element of the filter. Asked for every
+    // packet, so the usual empty filter answers at once.
+    bool selects(const char* tag) const { return !tags_.empty() && contains(tag); }
 
 private:
+    bool contains(const char* tag) const;
+
     std::vector<std::string> tags_;
 };
 

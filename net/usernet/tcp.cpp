@@ -92,30 +92,34 @@ void TCP<Network>::send_segment(ipv4_address source, ipv4_address destination, u
                                 uint32_t length, uint8_t own_shift) {
     const bool syn = (flags & tcp_flag::kSyn) != 0;
     const uint16_t dataOffset = syn ? tcp_header::kSynDataOffset : tcp_header::kPlainDataOffset;
-    packet_buffer segment(tcp_header::kSynDataOffset * 4u + length);
-    segment.put_u16(source_port);
-    segment.put_u16(destination_port);
-    segment.put_u32(sequence);
-    segment.put_u32(acknowledgement);
-    segment.put_u16(static_cast<uint16_t>(dataOffset << 12 | flags));
-    segment.put_u16(window);
-    segment.put_u16(0);
-    segment.put_u16(urgent_pointer);
+    // The header is written whole, its checksum 0 until the sum is taken.
+    uint8_t header[tcp_header::kSynDataOffset * 4] = {};
+    store_u16(header, source_port);
+    store_u16(header + 2, destination_port);
+    store_u32(header + 4, sequence);
+    store_u32(header + 8, acknowledgement);
+    store_u16(header + 12, static_cast<uint16_t>(dataOffset << 12 | flags));
+    store_u16(header + 14, window);
+    store_u16(header + 18, urgent_pointer);
     if (syn) {
         constexpr uint8_t kMssOption = 2;
         constexpr uint8_t kMssLength = 4;
         constexpr uint8_t kScaleOption = 3;
         constexpr uint8_t kScaleLength = 3;
         constexpr uint32_t kHeadersBelowData = Network::kHeaderBytes + tcp_header::kBytes;
-        segment.put_u8(kMssOption);
-        segment.put_u8(kMssLength);
-        segment.put_u16(
-            static_cast<uint16_t>(stack_.ethernet.mtu() - static_cast<int32_t>(kHeadersBelowData)));
-        segment.put_u8(kScaleOption);
-        segment.put_u8(kScaleLength);
-        segment.put_u8(own_shift);
-        segment.put_u8(0);
+        uint8_t* options = header + tcp_header::kBytes;
+        options[0] = kMssOption;
+        options[1] = kMssLength;
+        store_u16(options + 2,
+                  static_cast<uint16_t>(stack_.ethernet.mtu() - static_cast<int32_t>(kHeadersBelowData)));
+        options[4] = kScaleOption;
+        options[5] = kScaleLength;
+        options[6] = own_shift;
+        // options[7] stays 0: the end of the options.
     }
+    const uint32_t headerBytes = dataOffset * 4u;
+    packet_buffer segment(spareSegment_, headerBytes + length);
+    segment.put_bytes(header, headerBytes);
     if (length != 0) segment.put_bytes(data, length);
     const auto size = static_cast<uint32_t>(segment.size());
     segment.set_u16(

@@ -79,6 +79,8 @@ private:
     uint32_t offload_ = 0;
     std::vector<std::string> options_;
     std::map<tcp_connection_key, std::unique_ptr<connection>> table_;
+    // The storage of the last segment sent, for the next one.
+    std::vector<uint8_t> spareSegment_;
 };
 
 extern template class TCP<IPv4>;

@@ -111,7 +111,7 @@ void UDP<Network>::forward(ipv4_address source, uint16_t source_port, ipv4_addre
 template <class Network>
 void UDP<Network>::output(ipv4_address source, ipv4_address destination, uint16_t source_port,
                           uint16_t destination_port, const uint8_t* payload, std::size_t length) {
-    packet_buffer datagram(kHeaderBytes + length);
+    packet_buffer datagram(spareDatagram_, kHeaderBytes + length);
     datagram.put_u16(source_port);
     datagram.put_u16(destination_port);
     datagram.put_u16(static_cast<uint16_t>(length + kHeaderBytes));

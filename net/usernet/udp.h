@@ -83,6 +83,8 @@ private:
     protocol_stack& stack_;
     bool noFragmentation_ = false;
     std::map<flow_key, std::unique_ptr<connection>> table_;
+    // The storage of the last datagram sent, for the next one.
+    std::vector<uint8_t> spareDatagram_;
     std::vector<uint8_t> receiveBuffer_;
 };
 

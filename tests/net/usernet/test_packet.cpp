@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "net/usernet/ipv4.h"
 #include "net/usernet/packet.h"
@@ -56,6 +57,30 @@ TEST(UserNetPacket, HeadersGoInFrontOfThePacketBeyondTheHeadroomToo) {
     EXPECT_EQ(buffer.data()[1], 0x02) << "offsets count from the new front";
 }
 
+// A packet built while the spare storage is lent out gets storage of its
+// own; the storage goes back when the packets are done, and serves again.
+TEST(UserNetPacket, SpareStorageServesOnePacketAtATime) {
+    std::vector<uint8_t> spare;
+    {
+        packet_buffer outer(spare, 8);
+        outer.put_u16(0x1111);
+        {
+            packet_buffer inner(spare, 8);
+            inner.put_u16(0x2222);
+            EXPECT_NE(inner.data(), outer.data());
+        }
+        EXPECT_EQ(outer.data()[0], 0x11) << "the inner packet wrote elsewhere";
+        packet_buffer moved(std::move(outer));
+        EXPECT_EQ(moved.size(), 2u);
+    }
+    ASSERT_GT(spare.capacity(), 0u);
+    packet_buffer again(spare, 8);
+    EXPECT_EQ(again.size(), 0u) << "nothing of the earlier packets is left";
+    again.put_u16(0x3333);
+    EXPECT_EQ(again.data()[0], 0x33);
+    EXPECT_TRUE(spare.empty());
+}
+
 // Bytes appended and dropped from the front in turns keep their order
 // through the moves back to the start and through growth.
 TEST(UserNetPacket, StreamStorageKeepsTheHeldBytesInOrder) {
@@ -103,20 +128,27 @@ TEST(UserNetPacket, TheChecksumFormsAgree) {
 }
 
 // RFC 1071 word by word, as the reference for every length and alignment
-// of the faster sum.
+// of the faster sum; all-ones bytes carry out of every word the sum uses.
 TEST(UserNetPacket, TheChecksumAgreesWithAWordByWordSumAtEveryLength) {
-    uint8_t bytes[100];
-    for (int i = 0; i < 100; ++i) bytes[i] = static_cast<uint8_t>(0xF7 - 13 * i);
-    for (int start = 0; start < 4; ++start) {
-        for (int length = 0; length + start <= 100; ++length) {
-            uint32_t sum = 0;
-            for (int i = 0; i < length; i += 2) {
-                const uint32_t low = i + 1 < length ? bytes[start + i + 1] : 0;
-                sum += uint32_t{bytes[start + i]} << 8 | low;
+    constexpr int kBytes = 300;
+    uint8_t patterns[2][kBytes];
+    for (int i = 0; i < kBytes; ++i) {
+        patterns[0][i] = static_cast<uint8_t>(0xF7 - 13 * i);
+        patterns[1][i] = 0xFF;
+    }
+    for (const uint8_t* bytes : patterns) {
+        for (int start = 0; start < 4; ++start) {
+            for (int length = 0; length + start <= kBytes; ++length) {
+                uint32_t sum = 0;
+                for (int i = 0; i < length; i += 2) {
+                    const uint32_t low = i + 1 < length ? bytes[start + i + 1] : 0;
+                    sum += uint32_t{bytes[start + i]} << 8 | low;
+                }
+                while (sum > 0xFFFF) sum = (sum & 0xFFFF) + (sum >> 16);
+                const uint16_t expected = length == 0 ? 0xFFFF : static_cast<uint16_t>(~sum);
+                ASSERT_EQ(UserNetProxy::checksum(bytes + start, kBytes, length), expected)
+                    << int{bytes[0]} << " " << start << "+" << length;
             }
-            while (sum > 0xFFFF) sum = (sum & 0xFFFF) + (sum >> 16);
-            const uint16_t expected = length == 0 ? 0xFFFF : static_cast<uint16_t>(~sum);
-            ASSERT_EQ(UserNetProxy::checksum(bytes + start, 100, length), expected) << start << "+" << length;
         }
     }
 }
