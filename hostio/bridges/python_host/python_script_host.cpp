@@ -1,15 +1,16 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include "hostio/bridges/python_script.h"
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
+#include <type_traits>
 
 #include "hostio/bridges/python_instance.h"
+#include "hostio/bridges/python_script_host.h"
 
 namespace KPX {
 
@@ -24,12 +25,35 @@ public:
     EnteredInterpreter& operator=(const EnteredInterpreter&) = delete;
 };
 
-void printErrorLine(const std::string& text) {
-    std::cout << kScriptErrorPrefix << text << '\n' << std::flush;
+// Makes the interpreter's symbols visible to the extension modules that
+// scripts import, which expect to find them in the process: this module was
+// opened without exporting its dependencies.
+void exportInterpreterSymbols() {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<const void*>(&Py_InitializeEx), &info) && info.dli_fname)
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL);
 }
 
-void printFunctionFailure(const char* function) {
-    printErrorLine(std::string("Python function ") + function + " failed");
+// Initialises Python for the record's first user and keeps its main thread
+// state; returns with the interpreter lock free.
+void acquireInterpreter(loom::PythonInstance& record) {
+    if (record.users == 0) {
+        // Without Python's signal handlers: the simulator keeps its own.
+        Py_InitializeEx(0);
+        record.mainThreadState = PyThreadState_Get();
+        PyEval_SaveThread();
+    }
+    ++record.users;
+}
+
+// Finalises Python, with the main thread state current, when the last user
+// leaves; a later acquire initialises it again.
+void releaseInterpreter(loom::PythonInstance& record) {
+    if (record.users <= 0) return;
+    if (--record.users > 0) return;
+    PyEval_RestoreThread(record.mainThreadState);
+    Py_Finalize();
+    record.mainThreadState = nullptr;
 }
 
 // Shows and clears the pending error through Python's own display, which
@@ -46,13 +70,6 @@ void showPendingError() {
     Py_XDECREF(type);
     Py_XDECREF(value);
     Py_XDECREF(traceback);
-}
-
-bool fileReadable(const std::string& name) {
-    std::FILE* file = std::fopen(name.c_str(), "r");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
 }
 
 // Imports the module `name` from the file `file` itself, whatever the search
@@ -90,19 +107,41 @@ PyObject* importFromFile(const std::string& name, const std::string& file) {
     return nullptr;
 }
 
-}  // namespace
+class ScriptHost : public PythonScriptHost {
+public:
+    explicit ScriptHost(loom::PythonInstance& record) : record_(record) {}
+    ~ScriptHost() override { unload(); }
 
-void PythonScript::load(const std::string& path, const std::string& moduleName,
-                        const std::string& failureText) {
+    void load(const std::string& path, const std::string& moduleName,
+              const std::string& failureText) override;
+    bool ready() const override { return ready_; }
+    bool hasModule() const override { return module_ != nullptr; }
+    void callInt(const char* function, std::initializer_list<uint32_t> arguments, uint32_t* result) override;
+    void callSignedInt(const char* function, uint32_t first, std::optional<int32_t> second,
+                       int32_t* result) override;
+    void callBytes(const char* function, const uint8_t* data, uint32_t length, uint8_t* destination) override;
+
+private:
+    void unload();
+    template <class MakeArguments, class Convert>
+    void call(const char* function, MakeArguments makeArguments, Convert convert);
+
+    loom::PythonInstance& record_;
+    PyThreadState* threadState_ = nullptr;
+    PyObject* module_ = nullptr;
+    bool ready_ = false;
+};
+
+void ScriptHost::load(const std::string& path, const std::string& moduleName,
+                      const std::string& failureText) {
     const std::string file = path + "/" + moduleName + ".py";
-    if (!fileReadable(file)) return;
-    loom::PythonInstance::acquire();
-    PyThreadState* main = loom::PythonInstance::instance()->mainThreadState;
+    acquireInterpreter(record_);
+    PyThreadState* main = record_.mainThreadState;
     PyEval_RestoreThread(main);
     threadState_ = Py_NewInterpreter();
     if (threadState_ == nullptr) {
         PyEval_SaveThread();
-        loom::PythonInstance::release();
+        releaseInterpreter(record_);
         return;
     }
     // The path goes in as data, never as source text; it serves the
@@ -121,12 +160,12 @@ void PythonScript::load(const std::string& path, const std::string& moduleName,
     }
     PyObject* init = PyObject_GetAttrString(module_, "init");
     if (init == nullptr || !PyCallable_Check(init)) {
-        printErrorLine(failureText);
+        printScriptErrorLine(failureText);
         std::exit(1);
     }
     PyObject* result = PyObject_CallObject(init, nullptr);
     if (result == nullptr) {
-        printFunctionFailure("init");
+        printScriptFunctionFailure("init");
         showPendingError();
     }
     Py_XDECREF(result);
@@ -135,7 +174,7 @@ void PythonScript::load(const std::string& path, const std::string& moduleName,
     PyEval_SaveThread();
 }
 
-void PythonScript::unload() {
+void ScriptHost::unload() {
     if (threadState_ == nullptr) return;
     PyEval_RestoreThread(threadState_);
     Py_CLEAR(module_);
@@ -144,15 +183,15 @@ void PythonScript::unload() {
     ready_ = false;
     // Py_EndInterpreter leaves no thread state current with the lock still
     // taken: give it back through the main thread state.
-    PyThreadState_Swap(loom::PythonInstance::instance()->mainThreadState);
+    PyThreadState_Swap(record_.mainThreadState);
     PyEval_SaveThread();
-    loom::PythonInstance::release();
+    releaseInterpreter(record_);
 }
 
 template <class MakeArguments, class Convert>
-void PythonScript::call(const char* function, MakeArguments makeArguments, Convert convert) {
+void ScriptHost::call(const char* function, MakeArguments makeArguments, Convert convert) {
     if (module_ == nullptr) {
-        printFunctionFailure(function);
+        printScriptFunctionFailure(function);
         return;
     }
     EnteredInterpreter entered(threadState_);
@@ -160,14 +199,14 @@ void PythonScript::call(const char* function, MakeArguments makeArguments, Conve
     if (callable == nullptr || !PyCallable_Check(callable)) {
         PyErr_Clear();
         Py_XDECREF(callable);
-        printFunctionFailure(function);
+        printScriptFunctionFailure(function);
         return;
     }
     PyObject* arguments = makeArguments();
     PyObject* result = arguments != nullptr ? PyObject_CallObject(callable, arguments) : nullptr;
     convert(result);
     if (PyErr_Occurred() != nullptr) {
-        printFunctionFailure(function);
+        printScriptFunctionFailure(function);
         showPendingError();
     }
     Py_XDECREF(result);
@@ -175,8 +214,7 @@ void PythonScript::call(const char* function, MakeArguments makeArguments, Conve
     Py_DECREF(callable);
 }
 
-void PythonScript::callInt(const char* function, std::initializer_list<uint32_t> arguments,
-                           uint32_t* result) {
+void ScriptHost::callInt(const char* function, std::initializer_list<uint32_t> arguments, uint32_t* result) {
     call(
         function,
         [&] {
@@ -200,8 +238,8 @@ void PythonScript::callInt(const char* function, std::initializer_list<uint32_t>
         });
 }
 
-void PythonScript::callSignedInt(const char* function, uint32_t first, std::optional<int32_t> second,
-                                 int32_t* result) {
+void ScriptHost::callSignedInt(const char* function, uint32_t first, std::optional<int32_t> second,
+                               int32_t* result) {
     call(
         function,
         [&] {
@@ -218,8 +256,7 @@ void PythonScript::callSignedInt(const char* function, uint32_t first, std::opti
         });
 }
 
-void PythonScript::callBytes(const char* function, const uint8_t* data, uint32_t length,
-                             uint8_t* destination) {
+void ScriptHost::callBytes(const char* function, const uint8_t* data, uint32_t length, uint8_t* destination) {
     call(
         function,
         [&] {
@@ -241,4 +278,13 @@ void PythonScript::callBytes(const char* function, const uint8_t* data, uint32_t
         });
 }
 
+}  // namespace
+
 }  // namespace KPX
+
+extern "C" __attribute__((visibility("default"))) KPX::PythonScriptHost* zrkMakePythonScriptHost(
+    loom::PythonInstance* record) {
+    static_assert(std::is_same_v<decltype(&zrkMakePythonScriptHost), KPX::PythonScriptHostMaker>);
+    KPX::exportInterpreterSymbols();
+    return new KPX::ScriptHost(*record);
+}
