@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -38,9 +39,9 @@ void growHeapOnce() {
 }  // namespace
 
 HugePageHeapReserve::HugePageHeapReserve(size_t bytes) {
-    if (bytes > static_cast<size_t>(std::numeric_limits<int>::max())) bytes = std::numeric_limits<int>::max();
+    const int padding = static_cast<int>(std::min<size_t>(bytes, std::numeric_limits<int>::max()));
     char* const before = heapEnd();
-    if (before == reinterpret_cast<char*>(-1) || mallopt(M_TOP_PAD, static_cast<int>(bytes)) == 0) return;
+    if (mallopt(M_TOP_PAD, padding) == 0) return;
     growHeapOnce();
     // Whole huge pages of the new part only: what lies below is in use.
     const uintptr_t start =
@@ -53,7 +54,4 @@ HugePageHeapReserve::HugePageHeapReserve(size_t bytes) {
 
 HugePageHeapReserve::~HugePageHeapReserve() {
     mallopt(M_TOP_PAD, kDefaultTopPad);
-    // What the reserve holds unused goes back: the unused top, and the free
-    // pages within huge pages, which stay resident as a whole otherwise.
-    malloc_trim(0);
 }
