@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -22,27 +22,30 @@ char* heapEnd() {
     return static_cast<char*>(sbrk(0));
 }
 
-// Allocates from the heap's top until the heap grows (the free top holds a
-// few probes at most), then gives the probes back.
-void growHeapOnce() {
-    std::array<void*, 16> probes{};
-    char* const before = heapEnd();
-    size_t taken = 0;
-    while (taken < probes.size() && heapEnd() == before) {
-        probes[taken] = std::malloc(kProbeBytes);
-        if (probes[taken] == nullptr) break;
-        ++taken;
+// Allocates from the heap until it grows past `before`, then gives the
+// probes back. Free memory within the heap takes probes first: there are at
+// most as many of those as its free bytes hold.
+void growHeapFrom(const char* before) {
+    std::vector<void*> probes;
+    probes.reserve(mallinfo2().fordblks / kProbeBytes + 2);
+    while (probes.size() < probes.capacity() && heapEnd() == before) {
+        void* probe = std::malloc(kProbeBytes);
+        if (probe == nullptr) break;
+        probes.push_back(probe);
     }
-    for (size_t i = 0; i < taken; ++i) std::free(probes[i]);
+    for (void* probe : probes) std::free(probe);
 }
 
 }  // namespace
 
 HugePageHeapReserve::HugePageHeapReserve(size_t bytes) {
     const int padding = static_cast<int>(std::min<size_t>(bytes, std::numeric_limits<int>::max()));
+    // The free top of the heap goes back first (it may hold pages already
+    // used), so that the first probe grows the heap into fresh memory.
+    malloc_trim(0);
     char* const before = heapEnd();
     if (mallopt(M_TOP_PAD, padding) == 0) return;
-    growHeapOnce();
+    growHeapFrom(before);
     // Whole huge pages of the new part only: what lies below is in use.
     const uintptr_t start =
         (reinterpret_cast<uintptr_t>(before) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
