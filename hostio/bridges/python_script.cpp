@@ -17,8 +17,9 @@ bool fileReadable(const std::string& name) {
     return true;
 }
 
-// Opens the interpreter's module on the first call and keeps it open for the
-// life of the process (an interpreter does not survive being unmapped). Null,
+// Opens the interpreter's module on the first call, from beside the program
+// or else from where it was built, and keeps it open for the life of the
+// process (an interpreter does not survive being unmapped). Null,
 // with the loader's reasons printed once on standard error, when it does not
 // open.
 PythonScriptHostMaker hostMaker() {
@@ -26,6 +27,11 @@ PythonScriptHostMaker hostMaker() {
         std::ostringstream errors;
         const void* anchor = reinterpret_cast<const void*>(&fileReadable);
         LibraryHandle handle = openLibrary(anchor, kPythonHostLibrary, errors, false);
+        if (!handle) {
+            handle =
+                openLibraryPath(std::string(ZRK_PYTHON_HOST_BUILD_DIR) + "/" + kPythonHostLibrary, false);
+            if (!handle) errors << lastLibraryError() << '\n';
+        }
         auto* entry =
             handle ? reinterpret_cast<PythonScriptHostMaker>(findLibrarySymbol(handle, kPythonHostEntry))
                    : nullptr;
