@@ -2,9 +2,7 @@
 
 namespace loom {
 
-glrstreambuf::glrstreambuf(size_t bufferSize) : size_(bufferSize), buffer_(new char[bufferSize]) {
-    setp(buffer_, buffer_ + size_);
-}
+glrstreambuf::glrstreambuf(size_t bufferSize) : size_(bufferSize), buffer_(nullptr) {}
 
 glrstreambuf::~glrstreambuf() {
     delete[] buffer_;
@@ -12,24 +10,34 @@ glrstreambuf::~glrstreambuf() {
 
 glrstreambuf::int_type glrstreambuf::overflow(int_type c) {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::eof();
+    if (!buffer_ && size_ > 0) {
+        // The first character written: most streams never see one.
+        buffer_ = new char[size_];
+        restartBuffer();
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+        return c;
+    }
     pending_.reserve(pending_.size() + static_cast<size_t>(pptr() - pbase()) + 2);
     appendPending(pbase(), pptr());
     pending_.push_back(traits_type::to_char_type(c));
-    setp(buffer_, buffer_ + size_);
+    restartBuffer();
     return c;
 }
 
 int glrstreambuf::sync() {
     const size_t k = static_cast<size_t>(pptr() - pbase());
     if (pending_.empty() && k < size_) {
-        buffer_[k] = '\0';
-        setp(buffer_, buffer_ + size_);
-        deliver(buffer_, k);
+        char nothing = '\0';
+        char* text = buffer_ ? buffer_ : &nothing;  // nothing written yet
+        text[k] = '\0';
+        restartBuffer();
+        deliver(text, k);
         return 0;
     }
     pending_.reserve(pending_.size() + k + 1);
     appendPending(pbase(), pptr());
-    setp(buffer_, buffer_ + size_);
+    restartBuffer();
     pending_.push_back('\0');
     try {
         deliver(pending_.data(), pending_.size() - 1);
@@ -39,6 +47,10 @@ int glrstreambuf::sync() {
     }
     pending_.clear();
     return 0;
+}
+
+void glrstreambuf::restartBuffer() {
+    if (buffer_) setp(buffer_, buffer_ + size_);
 }
 
 void glrstreambuf::deliver(char* text, size_t length) {

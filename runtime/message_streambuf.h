@@ -1,5 +1,6 @@
 // Stream buffers that deliver each flushed message as one complete,
-// NUL-terminated text.
+// NUL-terminated text. A buffer takes its memory at the first character
+// written.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +32,9 @@ protected:
     bool stripsTrailingNewlines() const { return strip_; }
 
 private:
+    // Lets the next characters fill the buffer from its start (once it exists).
+    void restartBuffer();
+
     size_t size_;
     char* buffer_;
     bool strip_ = false;

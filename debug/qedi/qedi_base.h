@@ -28,6 +28,7 @@
 #include "debug/core/qedi_tables.h"
 #include "debug/qedi/qedi_base_records.h"
 #include "debug/qedi/qedi_callback_obj.h"
+#include "debug/core/shared_parameter_info.h"
 #include "framework/protocol/execution_ports.h"
 #include "framework/trace/component_trace.h"
 #include "runtime/interface_registry.h"
@@ -341,7 +342,7 @@ protected:
     std::vector<std::string> resetLevelNames;
     std::vector<std::string> execModeNames;
     std::vector<QEDIParameterAccess> parameterAccess;
-    std::vector<quorix::QEDIParameterInfo_t> parameterInfos;
+    std::vector<SharedParameterInfo> parameterInfos;
     std::vector<QEDIForwardRecord> groupForwards;
     std::vector<uint32_t> groupRegisterIdBase;
     std::vector<QEDIForwardRecord> registerForwards;

@@ -1,6 +1,3 @@
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
-
 #include "hostio/bridges/python_instance.h"
 
 #include <cstdlib>
@@ -38,26 +35,6 @@ PythonInstance* PythonInstance::instance() {
     static std::once_flag once;
     std::call_once(once, [] { sharedInstance = findOrCreate(); });
     return sharedInstance;
-}
-
-void PythonInstance::acquire() {
-    PythonInstance& record = *instance();
-    if (record.users == 0) {
-        // Without Python's signal handlers: the simulator keeps its own.
-        Py_InitializeEx(0);
-        record.mainThreadState = PyThreadState_Get();
-        PyEval_SaveThread();
-    }
-    ++record.users;
-}
-
-void PythonInstance::release() {
-    PythonInstance& record = *instance();
-    if (record.users <= 0) return;
-    if (--record.users > 0) return;
-    PyEval_RestoreThread(record.mainThreadState);
-    Py_Finalize();
-    record.mainThreadState = nullptr;
 }
 
 }  // namespace loom

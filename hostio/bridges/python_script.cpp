@@ -1,52 +1,14 @@
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
-
 #include "hostio/bridges/python_script.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <iostream>
+#include <sstream>
 
 #include "hostio/bridges/python_instance.h"
+#include "runtime/library_loader.h"
 
 namespace KPX {
 
 namespace {
-
-// Holds the interpreter lock with one thread state for its lifetime.
-class EnteredInterpreter {
-public:
-    explicit EnteredInterpreter(PyThreadState* state) { PyEval_RestoreThread(state); }
-    ~EnteredInterpreter() { PyEval_SaveThread(); }
-    EnteredInterpreter(const EnteredInterpreter&) = delete;
-    EnteredInterpreter& operator=(const EnteredInterpreter&) = delete;
-};
-
-void printErrorLine(const std::string& text) {
-    std::cout << kScriptErrorPrefix << text << '\n' << std::flush;
-}
-
-void printFunctionFailure(const char* function) {
-    printErrorLine(std::string("Python function ") + function + " failed");
-}
-
-// Shows and clears the pending error through Python's own display, which
-// (unlike PyErr_Print) never ends the process for a SystemExit.
-void showPendingError() {
-    PyObject* type = nullptr;
-    PyObject* value = nullptr;
-    PyObject* traceback = nullptr;
-    PyErr_Fetch(&type, &value, &traceback);
-    if (type == nullptr) return;
-    PyErr_NormalizeException(&type, &value, &traceback);
-    if (traceback != nullptr && value != nullptr) PyException_SetTraceback(value, traceback);
-    PyErr_Display(type, value, traceback);
-    Py_XDECREF(type);
-    Py_XDECREF(value);
-    Py_XDECREF(traceback);
-}
 
 bool fileReadable(const std::string& name) {
     std::FILE* file = std::fopen(name.c_str(), "r");
@@ -55,190 +17,72 @@ bool fileReadable(const std::string& name) {
     return true;
 }
 
-// Imports the module `name` from the file `file` itself, whatever the search
-// path holds, and enters it in sys.modules under its name. None, with no
-// error pending, when the file does not import.
-PyObject* importFromFile(const std::string& name, const std::string& file) {
-    PyObject* util = PyImport_ImportModule("importlib.util");
-    if (util == nullptr) {
-        PyErr_Clear();
-        return nullptr;
-    }
-    PyObject* location = PyUnicode_DecodeFSDefaultAndSize(file.data(), static_cast<Py_ssize_t>(file.size()));
-    PyObject* spec = location != nullptr
-                         ? PyObject_CallMethod(util, "spec_from_file_location", "sO", name.c_str(), location)
-                         : nullptr;
-    PyObject* module = spec != nullptr ? PyObject_CallMethod(util, "module_from_spec", "O", spec) : nullptr;
-    PyObject* loader = module != nullptr ? PyObject_GetAttrString(spec, "loader") : nullptr;
-    PyObject* modules = PySys_GetObject("modules");
-    bool loaded =
-        loader != nullptr && modules != nullptr && PyDict_SetItemString(modules, name.c_str(), module) == 0;
-    if (loaded) {
-        PyObject* done = PyObject_CallMethod(loader, "exec_module", "O", module);
-        loaded = done != nullptr;
-        Py_XDECREF(done);
-        PyErr_Clear();
-        if (!loaded) PyDict_DelItemString(modules, name.c_str());
-    }
-    PyErr_Clear();
-    Py_XDECREF(loader);
-    Py_XDECREF(spec);
-    Py_XDECREF(location);
-    Py_DECREF(util);
-    if (loaded) return module;
-    Py_XDECREF(module);
-    return nullptr;
+// Opens the interpreter's module on the first call, from beside the program
+// or else from where it was built, and keeps it open for the life of the
+// process (an interpreter does not survive being unmapped). Null,
+// with the loader's reasons printed once on standard error, when it does not
+// open.
+PythonScriptHostMaker hostMaker() {
+    static const PythonScriptHostMaker maker = [] {
+        std::ostringstream errors;
+        const void* anchor = reinterpret_cast<const void*>(&fileReadable);
+        LibraryHandle handle = openLibrary(anchor, kPythonHostLibrary, errors, false);
+        if (!handle) {
+            handle =
+                openLibraryPath(std::string(ZRK_PYTHON_HOST_BUILD_DIR) + "/" + kPythonHostLibrary, false);
+            if (!handle) errors << lastLibraryError() << '\n';
+        }
+        auto* entry =
+            handle ? reinterpret_cast<PythonScriptHostMaker>(findLibrarySymbol(handle, kPythonHostEntry))
+                   : nullptr;
+        if (handle && !entry) errors << lastLibraryError() << '\n';
+        if (!entry) {
+            std::fputs(errors.str().c_str(), stderr);
+            std::fflush(stderr);
+        }
+        return entry;
+    }();
+    return maker;
+}
+
+// A host without a script has no function to call.
+template <class Call>
+void callHost(PythonScriptHost* host, const char* function, Call call) {
+    if (host)
+        call(*host);
+    else
+        printScriptFunctionFailure(function);
 }
 
 }  // namespace
 
 void PythonScript::load(const std::string& path, const std::string& moduleName,
                         const std::string& failureText) {
-    const std::string file = path + "/" + moduleName + ".py";
-    if (!fileReadable(file)) return;
-    loom::PythonInstance::acquire();
-    PyThreadState* main = loom::PythonInstance::instance()->mainThreadState;
-    PyEval_RestoreThread(main);
-    threadState_ = Py_NewInterpreter();
-    if (threadState_ == nullptr) {
-        PyEval_SaveThread();
-        loom::PythonInstance::release();
-        return;
+    if (!fileReadable(path + "/" + moduleName + ".py")) return;
+    if (!host_) {
+        PythonScriptHostMaker maker = hostMaker();
+        if (!maker) return;
+        host_.reset(maker(loom::PythonInstance::instance()));
     }
-    // The path goes in as data, never as source text; it serves the
-    // script's own imports, while the script itself comes from the file
-    // checked above, never from a same-named module earlier on the path.
-    PyObject* directory = PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size()));
-    PyObject* searchPath = PySys_GetObject("path");
-    if (directory == nullptr || searchPath == nullptr || PyList_Append(searchPath, directory) != 0)
-        PyErr_Clear();
-    Py_XDECREF(directory);
-
-    module_ = importFromFile(moduleName, file);
-    if (module_ == nullptr) {
-        PyEval_SaveThread();
-        return;
-    }
-    PyObject* init = PyObject_GetAttrString(module_, "init");
-    if (init == nullptr || !PyCallable_Check(init)) {
-        printErrorLine(failureText);
-        std::exit(1);
-    }
-    PyObject* result = PyObject_CallObject(init, nullptr);
-    if (result == nullptr) {
-        printFunctionFailure("init");
-        showPendingError();
-    }
-    Py_XDECREF(result);
-    Py_DECREF(init);
-    ready_ = true;
-    PyEval_SaveThread();
-}
-
-void PythonScript::unload() {
-    if (threadState_ == nullptr) return;
-    PyEval_RestoreThread(threadState_);
-    Py_CLEAR(module_);
-    Py_EndInterpreter(threadState_);
-    threadState_ = nullptr;
-    ready_ = false;
-    // Py_EndInterpreter leaves no thread state current with the lock still
-    // taken: give it back through the main thread state.
-    PyThreadState_Swap(loom::PythonInstance::instance()->mainThreadState);
-    PyEval_SaveThread();
-    loom::PythonInstance::release();
-}
-
-template <class MakeArguments, class Convert>
-void PythonScript::call(const char* function, MakeArguments makeArguments, Convert convert) {
-    if (module_ == nullptr) {
-        printFunctionFailure(function);
-        return;
-    }
-    EnteredInterpreter entered(threadState_);
-    PyObject* callable = PyObject_GetAttrString(module_, function);
-    if (callable == nullptr || !PyCallable_Check(callable)) {
-        PyErr_Clear();
-        Py_XDECREF(callable);
-        printFunctionFailure(function);
-        return;
-    }
-    PyObject* arguments = makeArguments();
-    PyObject* result = arguments != nullptr ? PyObject_CallObject(callable, arguments) : nullptr;
-    convert(result);
-    if (PyErr_Occurred() != nullptr) {
-        printFunctionFailure(function);
-        showPendingError();
-    }
-    Py_XDECREF(result);
-    Py_XDECREF(arguments);
-    Py_DECREF(callable);
+    host_->load(path, moduleName, failureText);
 }
 
 void PythonScript::callInt(const char* function, std::initializer_list<uint32_t> arguments,
                            uint32_t* result) {
-    call(
-        function,
-        [&] {
-            const uint32_t* values = arguments.begin();
-            switch (arguments.size()) {
-                case 0:
-                    return PyTuple_New(0);
-                case 1:
-                    return Py_BuildValue("(k)", static_cast<unsigned long>(values[0]));
-                default:
-                    return Py_BuildValue("(kk)", static_cast<unsigned long>(values[0]),
-                                         static_cast<unsigned long>(values[1]));
-            }
-        },
-        [&](PyObject* value) {
-            if (result == nullptr) return;
-            const unsigned long converted = value != nullptr ? PyLong_AsUnsignedLong(value) : ~0ul;
-            *result = converted == ~0ul && (value == nullptr || PyErr_Occurred() != nullptr)
-                          ? 0xFFFFFFFFu
-                          : static_cast<uint32_t>(converted);
-        });
+    callHost(host_.get(), function,
+             [&](PythonScriptHost& host) { host.callInt(function, arguments, result); });
 }
 
 void PythonScript::callSignedInt(const char* function, uint32_t first, std::optional<int32_t> second,
                                  int32_t* result) {
-    call(
-        function,
-        [&] {
-            const auto unsignedFirst = static_cast<unsigned long>(first);
-            return second ? Py_BuildValue("(kl)", unsignedFirst, static_cast<long>(*second))
-                          : Py_BuildValue("(k)", unsignedFirst);
-        },
-        [&](PyObject* value) {
-            if (result == nullptr) return;
-            const long converted = value != nullptr ? PyLong_AsLong(value) : -1;
-            *result = converted == -1 && (value == nullptr || PyErr_Occurred() != nullptr)
-                          ? -1
-                          : static_cast<int32_t>(static_cast<uint32_t>(converted));
-        });
+    callHost(host_.get(), function,
+             [&](PythonScriptHost& host) { host.callSignedInt(function, first, second, result); });
 }
 
 void PythonScript::callBytes(const char* function, const uint8_t* data, uint32_t length,
                              uint8_t* destination) {
-    call(
-        function,
-        [&] {
-            if (data == nullptr) return Py_BuildValue("(k)", static_cast<unsigned long>(length));
-            PyObject* block = PyByteArray_FromStringAndSize(reinterpret_cast<const char*>(data), length);
-            PyObject* tuple =
-                block != nullptr ? Py_BuildValue("(Ok)", block, static_cast<unsigned long>(length)) : nullptr;
-            Py_XDECREF(block);
-            return tuple;
-        },
-        [&](PyObject* value) {
-            if (destination == nullptr) return;
-            std::memset(destination, 0, length);
-            Py_buffer view;
-            if (value == nullptr || PyObject_GetBuffer(value, &view, PyBUF_SIMPLE) != 0) return;
-            const size_t copied = std::min<size_t>(static_cast<size_t>(view.len), length);
-            if (copied > 0) std::memcpy(destination, view.buf, copied);
-            PyBuffer_Release(&view);
-        });
+    callHost(host_.get(), function,
+             [&](PythonScriptHost& host) { host.callBytes(function, data, length, destination); });
 }
 
 }  // namespace KPX

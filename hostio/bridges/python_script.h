@@ -2,21 +2,19 @@
 // process's interpreter, into which the bridge's script module is imported,
 // and the calls of the module's functions with their argument and result
 // conversions. Every entry into Python takes the interpreter lock with the
-// host's thread state and gives it back before returning.
+// host's thread state and gives it back before returning. The interpreter is
+// loaded with the first script that exists.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 
-struct _object;  // Python's object
-struct _ts;      // Python's thread state
+#include "hostio/bridges/python_script_host.h"
 
 namespace KPX {
-
-// What every failure line on standard output begins with.
-inline constexpr const char* kScriptErrorPrefix = "C :       [ERROR]\t";
 
 class PythonScript {
 public:
@@ -31,11 +29,11 @@ public:
     // `failureText` and ends the process with status 1.
     void load(const std::string& path, const std::string& moduleName, const std::string& failureText);
     // Ends the sub-interpreter and lets go of the interpreter.
-    void unload();
+    void unload() { host_.reset(); }
 
     // True once "init" has been called.
-    bool ready() const { return ready_; }
-    bool hasModule() const { return module_ != nullptr; }
+    bool ready() const { return host_ && host_->ready(); }
+    bool hasModule() const { return host_ && host_->hasModule(); }
 
     // Calls `function` with up to two unsigned arguments; stores the low 32
     // bits of its unsigned result (0xFFFFFFFF when it is none or the call
@@ -52,12 +50,7 @@ public:
     void callBytes(const char* function, const uint8_t* data, uint32_t length, uint8_t* destination);
 
 private:
-    template <class MakeArguments, class Convert>
-    void call(const char* function, MakeArguments makeArguments, Convert convert);
-
-    _ts* threadState_ = nullptr;
-    _object* module_ = nullptr;
-    bool ready_ = false;
+    std::unique_ptr<PythonScriptHost> host_;
 };
 
 }  // namespace KPX

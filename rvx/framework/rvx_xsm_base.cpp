@@ -34,6 +34,8 @@ namespace rvx {
 
 namespace {
 rvx_xsm_base* g_current_xsm = nullptr;
+// More than a whole board's tree, its wiring and its debug map take.
+constexpr size_t kBuildHeapBytes = size_t{64} << 20;
 }  // namespace
 
 rvx_xsm_base* rvx_get_current_xsm() {
@@ -94,6 +96,7 @@ void rvx_xsm_base::request_shutdown() {
 }
 
 void rvx_xsm_base::before_end_of_elaboration() {
+    build_heap_ = std::make_unique<HugePageHeapReserve>(kBuildHeapBytes);
     rvx_get_opal_router();
     rvx_simcontrol_if* controller = rvx_get_simcontroller();
     auto* mapping = controller ? controller->get_scheduler_mapping() : nullptr;
@@ -140,6 +143,7 @@ void rvx_xsm_base::populate_debug_map() {
 }
 
 void rvx_xsm_base::start_of_simulation() {
+    build_heap_.reset();
     if (top_) driver_->reset(0);
     if (top_) load_images(rvx_get_session().loads, debug_map_.interfaces(), top_->getName());
     if (top_ && !shutdown_requested_ && !restore_session_checkpoint(debug_map_.interfaces()))

@@ -22,6 +22,7 @@
 #include "debug/core/component_factory.h"
 #include "framework/sched/simulation_engine.h"
 #include "rvx/framework/rvx_debug_map.h"
+#include "runtime/huge_page_heap.h"
 
 #include <memory>
 #include <string>
@@ -85,6 +86,8 @@ private:
 
     std::string name_;
     loom::ComponentFactory* factory_;
+    // Held while the tree is built and wired, until simulation starts.
+    std::unique_ptr<HugePageHeapReserve> build_heap_;
     std::unique_ptr<rvx_system_component> system_component_;
     std::unique_ptr<loom::SimulationEngine> engine_;
     std::unique_ptr<rvx_control_driver> driver_;

@@ -26,14 +26,16 @@ protected:
 };
 
 TEST(MessageStreambuf, DeliversEachFlushWhole) {
-    const struct { size_t length; } cases[] = {{0}, {1}, {255}, {256}, {3 * 256}};
+    const struct {
+        size_t bufferSize, length;
+    } cases[] = {{256, 0}, {256, 1}, {256, 255}, {256, 256}, {256, 3 * 256}, {1, 0}, {1, 1}, {1, 5}, {0, 3}};
     for (const auto& c : cases) {
-        Collector stream(256);
+        Collector stream(c.bufferSize);
         const std::string message(c.length, 'm');
         stream << message << std::flush;
         stream << "next" << std::flush;
         ASSERT_EQ(stream.messages.size(), 2u);
-        EXPECT_EQ(stream.messages[0], message) << c.length;
+        EXPECT_EQ(stream.messages[0], message) << c.bufferSize << " " << c.length;
         EXPECT_EQ(stream.messages[1], "next");
     }
 }

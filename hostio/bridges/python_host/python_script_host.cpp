@@ -1,0 +1,290 @@
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "hostio/bridges/python_instance.h"
+#include "hostio/bridges/python_script_host.h"
+
+namespace KPX {
+
+namespace {
+
+// Holds the interpreter lock with one thread state for its lifetime.
+class EnteredInterpreter {
+public:
+    explicit EnteredInterpreter(PyThreadState* state) { PyEval_RestoreThread(state); }
+    ~EnteredInterpreter() { PyEval_SaveThread(); }
+    EnteredInterpreter(const EnteredInterpreter&) = delete;
+    EnteredInterpreter& operator=(const EnteredInterpreter&) = delete;
+};
+
+// Makes the interpreter's symbols visible to the extension modules that
+// scripts import, which expect to find them in the process: this module was
+// opened without exporting its dependencies.
+void exportInterpreterSymbols() {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<const void*>(&Py_InitializeEx), &info) && info.dli_fname)
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL);
+}
+
+// Initialises Python for the record's first user and keeps its main thread
+// state; returns with the interpreter lock free.
+void acquireInterpreter(loom::PythonInstance& record) {
+    if (record.users == 0) {
+        // Without Python's signal handlers: the simulator keeps its own.
+        Py_InitializeEx(0);
+        record.mainThreadState = PyThreadState_Get();
+        PyEval_SaveThread();
+    }
+    ++record.users;
+}
+
+// Finalises Python, with the main thread state current, when the last user
+// leaves; a later acquire initialises it again.
+void releaseInterpreter(loom::PythonInstance& record) {
+    if (record.users <= 0) return;
+    if (--record.users > 0) return;
+    PyEval_RestoreThread(record.mainThreadState);
+    Py_Finalize();
+    record.mainThreadState = nullptr;
+}
+
+// Shows and clears the pending error through Python's own display, which
+// (unlike PyErr_Print) never ends the process for a SystemExit.
+void showPendingError() {
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    if (type == nullptr) return;
+    PyErr_NormalizeException(&type, &value, &traceback);
+    if (traceback != nullptr && value != nullptr) PyException_SetTraceback(value, traceback);
+    PyErr_Display(type, value, traceback);
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(traceback);
+}
+
+// Imports the module `name` from the file `file` itself, whatever the search
+// path holds, and enters it in sys.modules under its name. None, with no
+// error pending, when the file does not import.
+PyObject* importFromFile(const std::string& name, const std::string& file) {
+    PyObject* util = PyImport_ImportModule("importlib.util");
+    if (util == nullptr) {
+        PyErr_Clear();
+        return nullptr;
+    }
+    PyObject* location = PyUnicode_DecodeFSDefaultAndSize(file.data(), static_cast<Py_ssize_t>(file.size()));
+    PyObject* spec = location != nullptr
+                         ? PyObject_CallMethod(util, "spec_from_file_location", "sO", name.c_str(), location)
+                         : nullptr;
+    PyObject* module = spec != nullptr ? PyObject_CallMethod(util, "module_from_spec", "O", spec) : nullptr;
+    PyObject* loader = module != nullptr ? PyObject_GetAttrString(spec, "loader") : nullptr;
+    PyObject* modules = PySys_GetObject("modules");
+    bool loaded =
+        loader != nullptr && modules != nullptr && PyDict_SetItemString(modules, name.c_str(), module) == 0;
+    if (loaded) {
+        PyObject* done = PyObject_CallMethod(loader, "exec_module", "O", module);
+        loaded = done != nullptr;
+        Py_XDECREF(done);
+        PyErr_Clear();
+        if (!loaded) PyDict_DelItemString(modules, name.c_str());
+    }
+    PyErr_Clear();
+    Py_XDECREF(loader);
+    Py_XDECREF(spec);
+    Py_XDECREF(location);
+    Py_DECREF(util);
+    if (loaded) return module;
+    Py_XDECREF(module);
+    return nullptr;
+}
+
+class ScriptHost : public PythonScriptHost {
+public:
+    explicit ScriptHost(loom::PythonInstance& record) : record_(record) {}
+    ~ScriptHost() override { unload(); }
+
+    void load(const std::string& path, const std::string& moduleName,
+              const std::string& failureText) override;
+    bool ready() const override { return ready_; }
+    bool hasModule() const override { return module_ != nullptr; }
+    void callInt(const char* function, std::initializer_list<uint32_t> arguments, uint32_t* result) override;
+    void callSignedInt(const char* function, uint32_t first, std::optional<int32_t> second,
+                       int32_t* result) override;
+    void callBytes(const char* function, const uint8_t* data, uint32_t length, uint8_t* destination) override;
+
+private:
+    void unload();
+    template <class MakeArguments, class Convert>
+    void call(const char* function, MakeArguments makeArguments, Convert convert);
+
+    loom::PythonInstance& record_;
+    PyThreadState* threadState_ = nullptr;
+    PyObject* module_ = nullptr;
+    bool ready_ = false;
+};
+
+void ScriptHost::load(const std::string& path, const std::string& moduleName,
+                      const std::string& failureText) {
+    const std::string file = path + "/" + moduleName + ".py";
+    acquireInterpreter(record_);
+    PyThreadState* main = record_.mainThreadState;
+    PyEval_RestoreThread(main);
+    threadState_ = Py_NewInterpreter();
+    if (threadState_ == nullptr) {
+        PyEval_SaveThread();
+        releaseInterpreter(record_);
+        return;
+    }
+    // The path goes in as data, never as source text; it serves the
+    // script's own imports, while the script itself comes from the file
+    // checked above, never from a same-named module earlier on the path.
+    PyObject* directory = PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size()));
+    PyObject* searchPath = PySys_GetObject("path");
+    if (directory == nullptr || searchPath == nullptr || PyList_Append(searchPath, directory) != 0)
+        PyErr_Clear();
+    Py_XDECREF(directory);
+
+    module_ = importFromFile(moduleName, file);
+    if (module_ == nullptr) {
+        PyEval_SaveThread();
+        return;
+    }
+    PyObject* init = PyObject_GetAttrString(module_, "init");
+    if (init == nullptr || !PyCallable_Check(init)) {
+        printScriptErrorLine(failureText);
+        std::exit(1);
+    }
+    PyObject* result = PyObject_CallObject(init, nullptr);
+    if (result == nullptr) {
+        printScriptFunctionFailure("init");
+        showPendingError();
+    }
+    Py_XDECREF(result);
+    Py_DECREF(init);
+    ready_ = true;
+    PyEval_SaveThread();
+}
+
+void ScriptHost::unload() {
+    if (threadState_ == nullptr) return;
+    PyEval_RestoreThread(threadState_);
+    Py_CLEAR(module_);
+    Py_EndInterpreter(threadState_);
+    threadState_ = nullptr;
+    ready_ = false;
+    // Py_EndInterpreter leaves no thread state current with the lock still
+    // taken: give it back through the main thread state.
+    PyThreadState_Swap(record_.mainThreadState);
+    PyEval_SaveThread();
+    releaseInterpreter(record_);
+}
+
+template <class MakeArguments, class Convert>
+void ScriptHost::call(const char* function, MakeArguments makeArguments, Convert convert) {
+    if (module_ == nullptr) {
+        printScriptFunctionFailure(function);
+        return;
+    }
+    EnteredInterpreter entered(threadState_);
+    PyObject* callable = PyObject_GetAttrString(module_, function);
+    if (callable == nullptr || !PyCallable_Check(callable)) {
+        PyErr_Clear();
+        Py_XDECREF(callable);
+        printScriptFunctionFailure(function);
+        return;
+    }
+    PyObject* arguments = makeArguments();
+    PyObject* result = arguments != nullptr ? PyObject_CallObject(callable, arguments) : nullptr;
+    convert(result);
+    if (PyErr_Occurred() != nullptr) {
+        printScriptFunctionFailure(function);
+        showPendingError();
+    }
+    Py_XDECREF(result);
+    Py_XDECREF(arguments);
+    Py_DECREF(callable);
+}
+
+void ScriptHost::callInt(const char* function, std::initializer_list<uint32_t> arguments, uint32_t* result) {
+    call(
+        function,
+        [&] {
+            const uint32_t* values = arguments.begin();
+            switch (arguments.size()) {
+                case 0:
+                    return PyTuple_New(0);
+                case 1:
+                    return Py_BuildValue("(k)", static_cast<unsigned long>(values[0]));
+                default:
+                    return Py_BuildValue("(kk)", static_cast<unsigned long>(values[0]),
+                                         static_cast<unsigned long>(values[1]));
+            }
+        },
+        [&](PyObject* value) {
+            if (result == nullptr) return;
+            const unsigned long converted = value != nullptr ? PyLong_AsUnsignedLong(value) : ~0ul;
+            *result = converted == ~0ul && (value == nullptr || PyErr_Occurred() != nullptr)
+                          ? 0xFFFFFFFFu
+                          : static_cast<uint32_t>(converted);
+        });
+}
+
+void ScriptHost::callSignedInt(const char* function, uint32_t first, std::optional<int32_t> second,
+                               int32_t* result) {
+    call(
+        function,
+        [&] {
+            const auto unsignedFirst = static_cast<unsigned long>(first);
+            return second ? Py_BuildValue("(kl)", unsignedFirst, static_cast<long>(*second))
+                          : Py_BuildValue("(k)", unsignedFirst);
+        },
+        [&](PyObject* value) {
+            if (result == nullptr) return;
+            const long converted = value != nullptr ? PyLong_AsLong(value) : -1;
+            *result = converted == -1 && (value == nullptr || PyErr_Occurred() != nullptr)
+                          ? -1
+                          : static_cast<int32_t>(static_cast<uint32_t>(converted));
+        });
+}
+
+void ScriptHost::callBytes(const char* function, const uint8_t* data, uint32_t length, uint8_t* destination) {
+    call(
+        function,
+        [&] {
+            if (data == nullptr) return Py_BuildValue("(k)", static_cast<unsigned long>(length));
+            PyObject* block = PyByteArray_FromStringAndSize(reinterpret_cast<const char*>(data), length);
+            PyObject* tuple =
+                block != nullptr ? Py_BuildValue("(Ok)", block, static_cast<unsigned long>(length)) : nullptr;
+            Py_XDECREF(block);
+            return tuple;
+        },
+        [&](PyObject* value) {
+            if (destination == nullptr) return;
+            std::memset(destination, 0, length);
+            Py_buffer view;
+            if (value == nullptr || PyObject_GetBuffer(value, &view, PyBUF_SIMPLE) != 0) return;
+            const size_t copied = std::min<size_t>(static_cast<size_t>(view.len), length);
+            if (copied > 0) std::memcpy(destination, view.buf, copied);
+            PyBuffer_Release(&view);
+        });
+}
+
+}  // namespace
+
+}  // namespace KPX
+
+extern "C" __attribute__((visibility("default"))) KPX::PythonScriptHost* zrkMakePythonScriptHost(
+    loom::PythonInstance* record) {
+    static_assert(std::is_same_v<decltype(&zrkMakePythonScriptHost), KPX::PythonScriptHostMaker>);
+    KPX::exportInterpreterSymbols();
+    return new KPX::ScriptHost(*record);
+}
