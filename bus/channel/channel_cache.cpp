@@ -28,14 +28,15 @@ void ChannelCache<Access>::dropLeastRecentMap() {
     const auto victim = std::min_element(maps_.begin(), maps_.end(), [](const auto& a, const auto& b) {
         return a.second.lastUse < b.second.lastUse;
     });
-    AddressMap* map = victim->second.get();
-    if (map == lastMap_) lastMap_ = nullptr;
-    // Its routes go as a bus map change over them would take them; the
-    // callbacks see the map still in place but drop nothing else meanwhile.
+    // Out of the cache first: an access made from a callback below finds or
+    // makes a map of its own and enters no route into this one.
+    const std::unique_ptr<AddressMap> map = std::move(victim->second);
+    maps_.erase(victim);
+    if (map.get() == lastMap_) lastMap_ = nullptr;
+    // Its routes go as a bus map change over them would take them.
     ++busy_;
     map->revokeAll();
     --busy_;
-    maps_.erase(victim);
 }
 
 template <typename Access>

@@ -279,22 +279,28 @@ TEST(ChannelCache, ANewRecordBeyondTheBoundDropsTheMapUsedLeastRecently) {
         ASSERT_NE(channel, nullptr);
         if (user == 1) channel->addObserver(&holder);
     }
+    // Told while its map is dropped, the holder asks for its route again.
+    RequestRecord holderRecord;
+    holder.onInvalidated = [&](ReadChannel*) { cache.access(&master, 0x7000, &holderRecord, userRecord(1)); };
     ASSERT_NE(cache.access(&master, 0x7000, &record, userRecord(0)).channel, nullptr);  // 0 is used again
     EXPECT_TRUE(busMaster.events.empty());
     EXPECT_EQ(master.calls, static_cast<int>(kBound));
 
     const TransactionAttributes newcomer = userRecord(kBound);
     ASSERT_NE(cache.access(&master, 0x7000, &record, newcomer).channel, nullptr);
+    // Record 1's map went, its holder made a new one, and so record 2's
+    // went too; each route went as a bus map change over it takes it.
     EXPECT_EQ(cache.addressMaps().size(), kBound);
-    EXPECT_EQ(cache.addressMaps().count(userRecord(1)), 0u);
     EXPECT_EQ(cache.addressMaps().count(userRecord(0)), 1u);
-    // Its route went as a bus map change over it takes it.
+    EXPECT_EQ(cache.addressMaps().count(userRecord(1)), 1u);
+    EXPECT_EQ(cache.addressMaps().count(userRecord(2)), 0u);
     EXPECT_EQ(holder.events, std::vector<std::string>{"invalidated"});
-    EXPECT_EQ(busMaster.events, std::vector<std::string>{"revoke 7000-7fff"});
+    EXPECT_EQ(busMaster.events, (std::vector<std::string>{"revoke 7000-7fff", "revoke 7000-7fff"}));
+    EXPECT_EQ(master.calls, static_cast<int>(kBound) + 2);  // the holder's access and the newcomer's
 
-    // Record 1 finds its route again through the bus.
+    // Record 2 finds its route again through the bus.
     const int callsBefore = master.calls;
-    EXPECT_EQ(cache.access(&master, 0x7000, &record, userRecord(1)).result, Tx_Result::OK);
+    EXPECT_EQ(cache.access(&master, 0x7000, &record, userRecord(2)).result, Tx_Result::OK);
     EXPECT_EQ(master.calls, callsBefore + 1);
     EXPECT_EQ(cache.addressMaps().size(), kBound);
 }
