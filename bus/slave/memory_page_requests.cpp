@@ -50,9 +50,8 @@ uint32_t alignDown(uint32_t offset, uint32_t bytes) {
     return bytes == 0 ? offset : offset & ~(bytes - 1);
 }
 
-// Fixed-size copies for the beat sizes that matter, inline in every caller:
-// the memory page's common path is one of them.
-__attribute__((always_inline)) inline void copyBeat(uint8_t* to, const uint8_t* from, uint32_t bytes) {
+// Fixed-size copies for the beat sizes that matter.
+inline void copyBeat(uint8_t* to, const uint8_t* from, uint32_t bytes) {
     switch (bytes) {
         case 0:
             return;
@@ -293,12 +292,9 @@ Tx_Result MemoryPage::handleWrite(const TransactionAttributes& attributes, Reque
 }
 
 // What serving, dispatch and readSingle or writeSingle do for such a beat.
-// Out of line, so that the memory path around its call stays small, with
-// the steps inline.
 template <typename Access>
-__attribute__((noinline)) Tx_Result MemoryPage::handlePlainDownstream(const TransactionAttributes& attributes,
-                                                                      RequestRecord& record,
-                                                                      uint64_t address) {
+Tx_Result MemoryPage::handlePlainDownstream(const TransactionAttributes& attributes, RequestRecord& record,
+                                            uint64_t address) {
     Requests requests{*this, attributes, record, address};
     const Tx_Result result = requests.grantedAfterDownstream<Access>(requests.downstream<Access>());
     if (record.status != nullptr) record.status[0] = static_cast<uint8_t>(result.status);
@@ -726,7 +722,7 @@ Tx_Result MemoryPage::Requests::answerUnmappedFarAtomic(far_atomic_request_t& at
 // --- downstream ---
 
 template <typename Access>
-inline Tx_Result MemoryPage::Requests::downstream() {
+Tx_Result MemoryPage::Requests::downstream() {
     const Tx_Result result = Side<Access>::downstream(slave(), false, address, record, attributes);
     markDownstreamGrant<Access>();
     return result;
@@ -758,7 +754,7 @@ Tx_Result MemoryPage::Requests::downstreamBurst(bool debug) {
 
 // Marks the regions that a device's direct-access grant covers.
 template <typename Access>
-inline void MemoryPage::Requests::markDownstreamGrant() {
+void MemoryPage::Requests::markDownstreamGrant() {
     if (!record.directWanted || !Side<Access>::holdsStorage(record)) return;
     const Range range = downstreamGrantRange(record, page.base_);
     if (!range.empty()) Side<Access>::markAttached(page, range);
@@ -766,7 +762,7 @@ inline void MemoryPage::Requests::markDownstreamGrant() {
 
 // The device may have changed the region's decision meanwhile.
 template <typename Access>
-inline Tx_Result MemoryPage::Requests::grantedAfterDownstream(Tx_Result result) {
+Tx_Result MemoryPage::Requests::grantedAfterDownstream(Tx_Result result) {
     if (Side<Access>::decision(region()) == DO_DATA_ACCESS && !config().trackedMemory && !exclusive())
         Side<Access>::setGranted(record);
     return result;
