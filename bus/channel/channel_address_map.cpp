@@ -68,7 +68,8 @@ void ChannelAddressMap<Access>::revokeOverlapping(uint64_t first, uint64_t last)
 }
 
 template <typename Access>
-void ChannelAddressMap<Access>::dropAll() {
+void ChannelAddressMap<Access>::revokeAll() {
+    if (channels_.empty()) return;
     // Every key lies from the first route's upstream first address (or its
     // key, should a remap have emptied its range) to the last route's key.
     const Entry& front = channels_.front();
@@ -77,7 +78,7 @@ void ChannelAddressMap<Access>::dropAll() {
 
 template <typename Access>
 bool ChannelAddressMap<Access>::enter(ChannelType* channel) {
-    if (channels_.size() >= kMaxChannels) dropAll();
+    if (channels_.size() >= kMaxChannels) revokeAll();
     const uint64_t key = channel->upstream.last;
     const auto it = firstEndingAtOrAbove(key);
     if (it != channels_.end() && it->first == key) return false;

@@ -64,6 +64,10 @@ public:
     // observer of each, then tells it revokeRange(first, last) once.
     void revokeOverlapping(uint64_t first, uint64_t last);
 
+    // Revokes every route of the map, as revokeOverlapping over the range
+    // from the first route's to the last route's; nothing for an empty map.
+    void revokeAll();
+
     // Replaces the bus-master observer on every channel of the map and keeps
     // the new one (or none) for channels entered later.
     void setBusMasterObserver(BusMasterObserver* observer);
@@ -73,8 +77,6 @@ public:
     const Entries& channels() const { return channels_; }
 
 private:
-    // Revokes every route of the map, which must hold one.
-    void dropAll();
     static bool endsBelow(const Entry& entry, uint64_t address) { return entry.first < address; }
     typename Entries::const_iterator firstEndingAtOrAbove(uint64_t address) const {
         return std::lower_bound(channels_.begin(), channels_.end(), address, endsBelow);

@@ -1,5 +1,7 @@
 #include "bus/channel/channel_cache.h"
 
+#include <algorithm>
+
 namespace qfx {
 
 namespace {
@@ -7,14 +9,34 @@ constexpr uint64_t CACHE_PAGE_MASK = 0xFFF;
 }  // namespace
 
 template <typename Access>
-typename ChannelCache<Access>::AddressMap& ChannelCache<Access>::addressMapFor(
+typename ChannelCache<Access>::AddressMap& ChannelCache<Access>::findAddressMap(
     const TransactionAttributes& attributes) {
-    if (lastMap_ != nullptr && attributes == lastKey_) return *lastMap_;
-    std::unique_ptr<AddressMap>& map = maps_[attributes];
-    if (!map) map = std::make_unique<AddressMap>(busMasterObserver_);
-    lastMap_ = map.get();
+    auto found = maps_.find(attributes);
+    if (found == maps_.end()) {
+        while (busy_ == 0 && maps_.size() >= kMaxAddressMaps) dropLeastRecentMap();
+        found =
+            maps_.emplace(attributes, MapSlot{{std::make_unique<AddressMap>(busMasterObserver_)}, 0}).first;
+    }
+    found->second.lastUse = ++uses_;
+    lastMap_ = found->second.get();
     lastKey_ = attributes;
-    return *map;
+    return *lastMap_;
+}
+
+template <typename Access>
+void ChannelCache<Access>::dropLeastRecentMap() {
+    const auto victim = std::min_element(maps_.begin(), maps_.end(), [](const auto& a, const auto& b) {
+        return a.second.lastUse < b.second.lastUse;
+    });
+    // Out of the cache first: an access made from a callback below finds or
+    // makes a map of its own and enters no route into this one.
+    const std::unique_ptr<AddressMap> map = std::move(victim->second);
+    maps_.erase(victim);
+    if (map.get() == lastMap_) lastMap_ = nullptr;
+    // Its routes go as a bus map change over them would take them.
+    ++busy_;
+    map->revokeAll();
+    --busy_;
 }
 
 template <typename Access>
@@ -48,7 +70,9 @@ typename ChannelCache<Access>::AccessResult ChannelCache<Access>::firstAccess(
     pending_.push_back(channel);
     channel->addReference();  // the access's own
     DownstreamRequest<Access> hop{channel->toDownstream(address), request, channel, 0};
+    ++busy_;  // `map` stays in place
     const Tx_Result result = channel->forwardRequest(&hop);
+    --busy_;
     const bool stillPending = pending_.removeFirst(channel);
 
     // A channel entered meanwhile (by a nested access) serves from now on.

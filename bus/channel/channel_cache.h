@@ -1,5 +1,12 @@
 // The channels of one master and direction: one address map per attribute
 // record, and the channels whose first access is still in flight.
+//
+// A cache holds at most kMaxAddressMaps maps. The records come from the
+// master's users (a guest's DMA attributes choose them), so a master that
+// keeps using new records would otherwise keep a map for each for ever:
+// making a map beyond the bound first drops the map used least recently,
+// revoking its routes as a bus map change over them would. Its next access
+// finds its route again through the bus.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +36,10 @@ public:
         ChannelType* channel;
     };
 
+    // 64 records are far more than one master's users take turns with; each
+    // map holds at most ChannelAddressMap::kMaxChannels routes.
+    static constexpr std::size_t kMaxAddressMaps = 64;
+
     // With `pageFlag` 0 every new channel is narrowed to the 4 KiB page of its
     // first address before its first access.
     explicit ChannelCache(uint8_t pageFlag = 0) : pageFlag_(pageFlag) {}
@@ -50,19 +61,44 @@ public:
     void setBusMasterObserver(BusMasterObserver* observer);
     BusMasterObserver* busMasterObserver() const { return busMasterObserver_; }
 
-    const std::map<TransactionAttributes, std::unique_ptr<AddressMap>>& addressMaps() const { return maps_; }
+    // Calls `visit(map)` for every address map; no map is dropped meanwhile.
+    template <typename Visit>
+    void forEachAddressMap(Visit&& visit) {
+        ++busy_;
+        for (const auto& entry : maps_) visit(*entry.second);
+        --busy_;
+    }
     std::size_t pendingCount() const { return pending_.size(); }
 
+    // An owned address map and the cache's use count when it was last found.
+    struct MapSlot : std::unique_ptr<AddressMap> {
+        uint64_t lastUse = 0;
+    };
+    const std::map<TransactionAttributes, MapSlot>& addressMaps() const { return maps_; }
+
 private:
-    AddressMap& addressMapFor(const TransactionAttributes& attributes);
+    AddressMap& addressMapFor(const TransactionAttributes& attributes) {
+        if (lastMap_ != nullptr && attributes == lastKey_) return *lastMap_;
+        return findAddressMap(attributes);
+    }
+    // Finds or makes the map of `attributes` and makes it the last one found.
+    AddressMap& findAddressMap(const TransactionAttributes& attributes);
+    // Drops the map used least recently.
+    void dropLeastRecentMap();
     AccessResult firstAccess(AddressMap& map, typename ChannelType::Handler* firstHandler, uint64_t address,
                              RequestRecord* request, const TransactionAttributes& attributes);
 
-    std::map<TransactionAttributes, std::unique_ptr<AddressMap>> maps_;
+    std::map<TransactionAttributes, MapSlot> maps_;
     // The map found last and its record: a master's accesses mostly carry
-    // one record, and maps are never dropped before the cache.
+    // one record. It has the highest use count, so it is never the map
+    // dropped.
     AddressMap* lastMap_ = nullptr;
     TransactionAttributes lastKey_;
+    uint64_t uses_ = 0;
+    // First accesses in flight and walks over the maps: while any runs, a
+    // map in use could be dropped, so none is (the bound waits for the next
+    // new map made outside them).
+    uint32_t busy_ = 0;
     BusMasterObserver* busMasterObserver_ = nullptr;
     uint8_t pageFlag_;
     loom::FixedVector<ChannelType*, 4> pending_;

@@ -83,7 +83,9 @@ Tx_Result ChannelHandler<Access>::forwardTransaction(uint64_t address, RequestRe
     {
         Hold hold(this);
         DownstreamRequest<Access> downstreamRequest{channel->toDownstream(address), request, channel, 0};
-        result = channel->forwardRequest(&downstreamRequest);
+        // A grant that does not pass is dropped below: the channel need not
+        // settle it first.
+        result = channel->forwardRequest(&downstreamRequest, !passGrant);
         if (downstream_ != channel) {
             if (isNew && resetCount_ != resets) ++channel->resetCounters[ChannelType::MASTER_RESETS];
             const bool undisturbed = invalidationCount_ == invalidations && resetCount_ == resets;

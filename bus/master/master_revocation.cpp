@@ -16,16 +16,16 @@ AddressRange changedRange(uint64_t base, uint64_t size) {
 
 template <typename Access>
 void revokeInCache(ChannelCache<Access>& cache, AddressRange range) {
-    for (const auto& entry : cache.addressMaps()) entry.second->revokeOverlapping(range.first, range.last);
+    cache.forEachAddressMap([range](auto& map) { map.revokeOverlapping(range.first, range.last); });
     cache.revokePending();
 }
 
 template <typename Access>
 void countResetInCache(ChannelCache<Access>& cache) {
-    for (const auto& map : cache.addressMaps()) {
-        for (const auto& entry : map.second->channels())
+    cache.forEachAddressMap([](const auto& map) {
+        for (const auto& entry : map.channels())
             ++entry.second->resetCounters[Channel<Access>::MASTER_RESETS];
-    }
+    });
 }
 
 }  // namespace

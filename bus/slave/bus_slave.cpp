@@ -108,22 +108,6 @@ void BusSlave::setResetValue(loom::SignalState state) {
     if (state == loom::SignalState::Asserted) invalidateAllChannels();
 }
 
-Tx_Result BusSlave::downstreamRead(ReadTransaction tx) {
-    return device_.connector.read(tx);
-}
-
-Tx_Result BusSlave::downstreamWrite(WriteTransaction tx) {
-    return device_.connector.write(tx);
-}
-
-Tx_Result BusSlave::downstreamDebugRead(ReadTransaction tx) {
-    return device_.connector.debugRead(tx);
-}
-
-Tx_Result BusSlave::downstreamDebugWrite(WriteTransaction tx) {
-    return device_.connector.debugWrite(tx);
-}
-
 void BusSlave::traceDirectAccess(uint32_t operation, uint64_t address, uint32_t size, uint64_t storage) {
     if (qedi_) qedi_->dmi.fire(operation, address, size, storage);
 }

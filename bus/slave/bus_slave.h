@@ -98,11 +98,12 @@ public:
     const StorageMap& storageMap() const { return storage_; }
     loom::SimulationEngine* context() const { return context_; }
 
-    // The device port's four transaction behaviours.
-    Tx_Result downstreamRead(ReadTransaction tx);
-    Tx_Result downstreamWrite(WriteTransaction tx);
-    Tx_Result downstreamDebugRead(ReadTransaction tx);
-    Tx_Result downstreamDebugWrite(WriteTransaction tx);
+    // The device port's four transaction behaviours, inline: a device page's
+    // every access goes through one of them.
+    Tx_Result downstreamRead(ReadTransaction tx) { return device_.connector.read(tx); }
+    Tx_Result downstreamWrite(WriteTransaction tx) { return device_.connector.write(tx); }
+    Tx_Result downstreamDebugRead(ReadTransaction tx) { return device_.connector.debugRead(tx); }
+    Tx_Result downstreamDebugWrite(WriteTransaction tx) { return device_.connector.debugWrite(tx); }
 
     // Trace events; nothing happens without a debug interface.
     void traceDirectAccess(uint32_t operation, uint64_t address, uint32_t size, uint64_t storage);

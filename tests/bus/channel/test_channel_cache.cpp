@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "bus/channel/channel_address_map.h"
@@ -252,6 +253,78 @@ TEST(ChannelCache, ChannelRevokedByALaterAccessIsNotReturned) {
     EXPECT_EQ(result.result, Tx_Result::OK);
     EXPECT_EQ(result.channel, nullptr);
     EXPECT_EQ(cache.addressMaps().begin()->second->find(0x1000), nullptr);
+}
+
+// The cache's bound on its address maps.
+constexpr std::size_t kBound = ReadCache::kMaxAddressMaps;
+
+// The attribute record of a DMA user number.
+TransactionAttributes userRecord(uint32_t user) {
+    TransactionAttributes attributes;
+    attributes.userValue = user;
+    return attributes;
+}
+
+TEST(ChannelCache, ANewRecordBeyondTheBoundDropsTheMapUsedLeastRecently) {
+    ReadCache cache;
+    ReadHandler endPoint;
+    ReadHandler master(
+        [&](DownstreamRequest<AccessRead>* request) { return terminateAt(request, &endPoint); });
+    FakeBusMasterObserver busMaster;
+    cache.setBusMasterObserver(&busMaster);
+    RequestRecord record;
+    FakeObserver<AccessRead> holder;  // keeps the route of record 1, as a generator does
+    for (uint32_t user = 0; user < kBound; ++user) {
+        ReadChannel* channel = cache.access(&master, 0x7000, &record, userRecord(user)).channel;
+        ASSERT_NE(channel, nullptr);
+        if (user == 1) channel->addObserver(&holder);
+    }
+    // Told while its map is dropped, the holder asks for its route again.
+    RequestRecord holderRecord;
+    holder.onInvalidated = [&](ReadChannel*) { cache.access(&master, 0x7000, &holderRecord, userRecord(1)); };
+    ASSERT_NE(cache.access(&master, 0x7000, &record, userRecord(0)).channel, nullptr);  // 0 is used again
+    EXPECT_TRUE(busMaster.events.empty());
+    EXPECT_EQ(master.calls, static_cast<int>(kBound));
+
+    const TransactionAttributes newcomer = userRecord(kBound);
+    ASSERT_NE(cache.access(&master, 0x7000, &record, newcomer).channel, nullptr);
+    // Record 1's map went, its holder made a new one, and so record 2's
+    // went too; each route went as a bus map change over it takes it.
+    EXPECT_EQ(cache.addressMaps().size(), kBound);
+    EXPECT_EQ(cache.addressMaps().count(userRecord(0)), 1u);
+    EXPECT_EQ(cache.addressMaps().count(userRecord(1)), 1u);
+    EXPECT_EQ(cache.addressMaps().count(userRecord(2)), 0u);
+    EXPECT_EQ(holder.events, std::vector<std::string>{"invalidated"});
+    EXPECT_EQ(busMaster.events, (std::vector<std::string>{"revoke 7000-7fff", "revoke 7000-7fff"}));
+    EXPECT_EQ(master.calls, static_cast<int>(kBound) + 2);  // the holder's access and the newcomer's
+
+    // Record 2 finds its route again through the bus.
+    const int callsBefore = master.calls;
+    EXPECT_EQ(cache.access(&master, 0x7000, &record, userRecord(2)).result, Tx_Result::OK);
+    EXPECT_EQ(master.calls, callsBefore + 1);
+    EXPECT_EQ(cache.addressMaps().size(), kBound);
+}
+
+TEST(ChannelCache, NestedAccessesWithNewRecordsLeaveTheMapOfTheAccessInFlight) {
+    ReadCache cache;
+    ReadHandler endPoint;
+    RequestRecord nestedRecord;
+    bool nest = true;
+    ReadHandler master([&](DownstreamRequest<AccessRead>* request) {
+        if (std::exchange(nest, false)) {
+            for (uint32_t user = 1; user <= kBound; ++user)
+                cache.access(request->channel->handlerAt(0), 0x9000, &nestedRecord, userRecord(user));
+        }
+        return terminateAt(request, &endPoint);
+    });
+    RequestRecord record;
+    const ReadCache::AccessResult outer = cache.access(&master, 0x5000, &record, userRecord(0));
+    ASSERT_NE(outer.channel, nullptr);
+    EXPECT_EQ(cache.addressMaps().at(userRecord(0))->find(0x5000), outer.channel);
+    EXPECT_EQ(cache.addressMaps().size(), kBound + 1);
+    // The next new record outside any access restores the bound.
+    cache.access(&master, 0x5000, &record, userRecord(kBound + 1));
+    EXPECT_EQ(cache.addressMaps().size(), kBound);
 }
 
 }  // namespace
