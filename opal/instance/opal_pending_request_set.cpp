@@ -1,5 +1,6 @@
 #include "opal/instance/opal_pending_request_set.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -61,13 +62,15 @@ void OpalPendingRequestSet::opalHandleMessage(const uint64_t* message) {
 
 void OpalPendingRequestSet::insert(OpalOutgoingRequest& request) {
     std::lock_guard<std::mutex> lock(setMutex);
-    waiting.insert(&request);
+    const auto at = std::lower_bound(waiting.begin(), waiting.end(), &request);
+    if (at == waiting.end() || *at != &request) waiting.insert(at, &request);
     request.pendingIn.store(this, std::memory_order_release);
 }
 
 void OpalPendingRequestSet::forgetRequest(OpalOutgoingRequest& request) noexcept {
     std::lock_guard<std::mutex> lock(setMutex);
-    waiting.erase(&request);
+    const auto at = std::lower_bound(waiting.begin(), waiting.end(), &request);
+    if (at != waiting.end() && *at == &request) waiting.erase(at);
     request.pendingIn.store(nullptr, std::memory_order_release);
 }
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <set>
+#include <vector>
 
 #include "opal/msg/opal_interface.h"
 #include "opal/msg/opal_logger.h"
@@ -44,7 +44,9 @@ public:
     std::condition_variable responseArrived;
     std::mutex responseMutex;
     mutable std::mutex setMutex;
-    std::set<OpalOutgoingRequest*> waiting;  // not owned
+    // Not owned; sorted by address, and kept with its capacity, so that a
+    // request waits without an allocation.
+    std::vector<OpalOutgoingRequest*> waiting;
     OpalLogger* logger;
 };
 
