@@ -56,6 +56,8 @@ void OpalPendingRequestSet::opalHandleMessage(const uint64_t* message) {
             static_cast<unsigned long long>(id), static_cast<long long>(numPending));
         return;
     }
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (sleepers.load(std::memory_order_relaxed) == 0) return;
     { std::lock_guard<std::mutex> lock(responseMutex); }
     responseArrived.notify_all();
 }
@@ -76,9 +78,11 @@ void OpalPendingRequestSet::forgetRequest(OpalOutgoingRequest& request) noexcept
 
 void OpalPendingRequestSet::waitSlice(OpalOutgoingRequest& request) {
     std::unique_lock<std::mutex> lock(responseMutex);
+    sleepers.fetch_add(1);
     responseArrived.wait_for(lock, kPendingWaitSlice, [&] {
-        return request.response.load(std::memory_order_acquire) != nullptr || request.isAbandoned();
+        return request.response.load(std::memory_order_seq_cst) != nullptr || request.isAbandoned();
     });
+    sleepers.fetch_sub(1);
 }
 
 size_t OpalPendingRequestSet::size() const {
