@@ -134,18 +134,20 @@ size_t EventBuffer::placeTemplate(const std::vector<uint64_t>& words) {
 bool EventBuffer::addEvent(uint64_t esInfoId, uint64_t time, const uint64_t* fieldsWords,
                            size_t fieldsCount) {
     if (mode == EventBufferMode::Drop && contentWords() >= sizeLimit) return false;
-    // The Object's 2 words, "fields" and its words, "time" and "esInfoId"
-    // (two words) with values of at most 2 words: one reservation.
+    // Written in one reservation: the Object's header and member count,
+    // "fields" and its words, "time" and "esInfoId" (two words) with values of
+    // at most two words each.
     words_.reserve(2 + 1 + fieldsCount + 3 + 4);
-    OpalWordJsonObjectWriter record = words_.beginObject();
+    const size_t start = words_.size();
+    words_.append(wordjson::kPlaceholder);
+    words_.append(fieldsWords ? 3 : 2);
     if (fieldsWords) {
         words_.writeKey(kFields);
         words_.append(fieldsWords, fieldsCount);
-        record.countMember();
     }
-    record.addU64(kTime, time);
-    record.addU64(kEsInfoId, esInfoId);
-    record.close();
+    words_.writeKeyAndU64(kTime, time);
+    words_.writeKeyAndU64(kEsInfoId, esInfoId);
+    words_[start] = wordjson::kObjectHeader + (words_.size() - start);
     ++eventCount_;
     if (mode == EventBufferMode::Overwrite && contentWords() >= 2 * sizeLimit) dropOldest(sizeLimit);
     return mode == EventBufferMode::Send && contentWords() >= sizeLimit;

@@ -66,6 +66,29 @@ void scanIncomingEvent(OpalWordJsonObjectReader& params, IncomingEvent& event) {
     }
 }
 
+// The layout the event streams write: "instId", "time", "fields" (an
+// Object), "esId" and "sInstId", the numbers in one word each, nothing else.
+// Matched word by word it finds what the scan finds; any other layout is
+// left to the scan.
+bool matchStreamLayout(OpalWordJsonObjectReader& params, IncomingEvent& event) {
+    const uint64_t* const first = params.getFirstMember();
+    const uint64_t* const end = params.getEnd();
+    if (end - first < 6 || first[0] != kInstId.word(0) || !wordjson::isInlineNumber(first[1]) ||
+        first[2] != kTime.word(0) || !wordjson::isInlineU64(first[3]) || first[4] != kFields.word(0) ||
+        wordjson::topNibble(first[5]) != wordjson::topNibble(wordjson::kObjectHeader))
+        return false;
+    const uint64_t* const fields = first + 5;
+    const uint64_t fieldsCount = getWordJsonValueSize(*fields);
+    // The Object and the last two members end the params exactly.
+    if (fieldsCount < 2 || static_cast<uint64_t>(end - fields) != fieldsCount + 4) return false;
+    const uint64_t* const tail = fields + fieldsCount;
+    if (tail[0] != kEsId.word(0) || !wordjson::isInlineU64(tail[1]) || tail[2] != kSInstId.word(0) ||
+        !wordjson::isInlineU64(tail[3]))
+        return false;
+    event = IncomingEvent{tail + 3, tail + 1, first + 3, fields, fieldsCount};
+    return true;
+}
+
 // A NumberU64 argument found by the scan; all ones when absent. A value in
 // another form goes through the request's reader, which also names a
 // mismatch.
@@ -216,18 +239,22 @@ void OpalInstanceEvent::eventBuffer_destroy(OpalReceivedRequest& request) {
 
 void OpalInstanceEvent::ec_eventBuffer(OpalReceivedRequest& request) {
     IncomingEvent event;
-    scanIncomingEvent(request.getParams(), event);
+    if (!matchStreamLayout(request.getParams(), event)) scanIncomingEvent(request.getParams(), event);
     const uint64_t sInstId = scannedU64(request, event.sInstId, kSInstId);
     const uint64_t esId = scannedU64(request, event.esId, kEsId);
-    const auto route = bufferStreams_.find({sInstId, esId});
-    if (route == bufferStreams_.end()) {
+    const std::pair<uint64_t, uint64_t> stream(sInstId, esId);
+    if (!lastBufferStream_ || lastBufferStream_->first != stream) {
+        const auto found = bufferStreams_.find(stream);
+        lastBufferStream_ = found == bufferStreams_.end() ? nullptr : &*found;
+    }
+    if (!lastBufferStream_) {
         logger.warning(
             "Ignoring stray ec_eventBuffer(sInstId=%lld, esId=%lld) call from unknown source instance or "
             "unknown "
             "event stream.\n",
             static_cast<long long>(sInstId), static_cast<long long>(esId));
     } else {
-        const auto [evBufId, esInfoId] = route->second;
+        const auto [evBufId, esInfoId] = lastBufferStream_->second;
         const uint64_t time = scannedU64(request, event.time, kTime);
         if (eventBuffers_[evBufId]->addEvent(esInfoId, time, event.fields, event.fieldsCount))
             sendEventBuffer(evBufId, EventBufferReason::Send);
@@ -262,6 +289,7 @@ void OpalInstanceEvent::destroyEventBuffer(uint64_t evBufId) {
     const std::shared_ptr<EventBuffer> buffer = std::move(eventBuffers_[evBufId]);
     freeEventBufferIds_.push_back(evBufId);
     for (const auto& [esId, sInstId] : buffer->streams) bufferStreams_.erase({sInstId, esId});
+    lastBufferStream_ = nullptr;
     for (const auto& [esId, sInstId] : buffer->streams) {
         try {
             instance_->eventStream_destroy(sInstId, esId);

@@ -197,6 +197,10 @@ private:
     // Where a buffer's stream delivers: (source instance id, esId) to
     // (evBufId, esInfoId). No id sizes anything.
     std::map<std::pair<uint64_t, uint64_t>, std::pair<uint64_t, uint64_t>> bufferStreams_;
+    // The entry the last event found, where a stream's next event looks
+    // first; null once an entry is erased.
+    const std::pair<const std::pair<uint64_t, uint64_t>, std::pair<uint64_t, uint64_t>>* lastBufferStream_ =
+        nullptr;
 };
 
 // Sets the aspect (":pc" or a "uint", "int" or "bool" field of the stream's

@@ -36,7 +36,8 @@ void OpalFunctionDecoder::addEntry(const std::string& name, std::unique_ptr<Func
     functionMap.emplace(name, entry.release());
 }
 
-void OpalFunctionDecoder::retireEntry(std::map<std::string, FunctionMapEntry*>::iterator position) {
+void OpalFunctionDecoder::retireEntry(FunctionMap::iterator position) {
+    if (position == lastFound) lastFound = functionMap.end();
     FunctionMapEntry* entry = position->second;
     functionMap.erase(position);
     if (entry->activeCalls_ == 0) {
@@ -44,6 +45,13 @@ void OpalFunctionDecoder::retireEntry(std::map<std::string, FunctionMapEntry*>::
     } else {
         entry->removed_ = true;
     }
+}
+
+OpalFunctionDecoder::FunctionMap::iterator OpalFunctionDecoder::findFunction(std::string_view name) {
+    if (lastFound != functionMap.end() && lastFound->first == name) return lastFound;
+    const auto found = functionMap.find(name);
+    if (found != functionMap.end()) lastFound = found;
+    return found;
 }
 
 void OpalFunctionDecoder::unregisterFunction(const std::string& name) {
@@ -85,7 +93,7 @@ void OpalFunctionDecoder::opalHandleRequest(const uint64_t* message) {
     // Throws E_malformatted_request for a message that is no readable request.
     OpalReceivedRequest request(message);
     try {
-        const auto found = functionMap.find(request.getMethodName());
+        const auto found = findFunction(request.getMethodNameView());
         if (found == functionMap.end()) {
             // A host interface the instance does not hold is refused as the
             // instance's own interface function refuses it.

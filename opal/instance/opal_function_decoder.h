@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "opal/core/opal_value.h"
@@ -43,6 +44,8 @@ public:
         unsigned activeCalls_ = 0;
         bool removed_ = false;
     };
+
+    using FunctionMap = std::map<std::string, FunctionMapEntry*, std::less<>>;
 
     // A member function of any registering class as a map entry.
     template <class T>
@@ -111,7 +114,9 @@ private:
                   const std::string& functionInfoJson, const std::string& className);
     // Removes an entry from the map; deletes it now or, while a call runs
     // through it, when that call returns.
-    void retireEntry(std::map<std::string, FunctionMapEntry*>::iterator position);
+    void retireEntry(FunctionMap::iterator position);
+    // The entry of a method name; the last one found is looked at first.
+    FunctionMap::iterator findFunction(std::string_view name);
     // Throws E_unsupported_argument_name for the first argument the entry's
     // description does not declare ("instId" is always accepted).
     void checkArguments(const FunctionMapEntry& entry, OpalReceivedRequest& request);
@@ -121,8 +126,9 @@ private:
     void instance_registerProxyFunction(OpalReceivedRequest& request);
     void instance_unregisterProxyFunction(OpalReceivedRequest& request);
 
-    std::map<std::string, FunctionMapEntry*> functionMap;  // owns the entries
-    std::map<std::string, uint64_t> proxyFunctions;        // name -> target instId
+    FunctionMap functionMap;                              // owns the entries
+    FunctionMap::iterator lastFound = functionMap.end();  // end once its entry leaves
+    std::map<std::string, uint64_t> proxyFunctions;       // name -> target instId
     OpalInterface* responseHandler = nullptr;
     OpalInterface* opalInterface = nullptr;
     OpalLogger* logger;

@@ -1,5 +1,6 @@
 #include "opal/instance/opal_pending_request_set.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -55,27 +56,33 @@ void OpalPendingRequestSet::opalHandleMessage(const uint64_t* message) {
             static_cast<unsigned long long>(id), static_cast<long long>(numPending));
         return;
     }
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (sleepers.load(std::memory_order_relaxed) == 0) return;
     { std::lock_guard<std::mutex> lock(responseMutex); }
     responseArrived.notify_all();
 }
 
 void OpalPendingRequestSet::insert(OpalOutgoingRequest& request) {
     std::lock_guard<std::mutex> lock(setMutex);
-    waiting.insert(&request);
+    const auto at = std::lower_bound(waiting.begin(), waiting.end(), &request);
+    if (at == waiting.end() || *at != &request) waiting.insert(at, &request);
     request.pendingIn.store(this, std::memory_order_release);
 }
 
 void OpalPendingRequestSet::forgetRequest(OpalOutgoingRequest& request) noexcept {
     std::lock_guard<std::mutex> lock(setMutex);
-    waiting.erase(&request);
+    const auto at = std::lower_bound(waiting.begin(), waiting.end(), &request);
+    if (at != waiting.end() && *at == &request) waiting.erase(at);
     request.pendingIn.store(nullptr, std::memory_order_release);
 }
 
 void OpalPendingRequestSet::waitSlice(OpalOutgoingRequest& request) {
     std::unique_lock<std::mutex> lock(responseMutex);
+    sleepers.fetch_add(1);
     responseArrived.wait_for(lock, kPendingWaitSlice, [&] {
-        return request.response.load(std::memory_order_acquire) != nullptr || request.isAbandoned();
+        return request.response.load(std::memory_order_seq_cst) != nullptr || request.isAbandoned();
     });
+    sleepers.fetch_sub(1);
 }
 
 size_t OpalPendingRequestSet::size() const {

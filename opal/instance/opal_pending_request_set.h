@@ -2,11 +2,12 @@
 // The requests of one instance that wait for their responses, and the
 // hand-over of each response to its waiter.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <set>
+#include <vector>
 
 #include "opal/msg/opal_interface.h"
 #include "opal/msg/opal_logger.h"
@@ -18,7 +19,10 @@ namespace r0main {
 // Locks: setMutex guards the set and the storing of a response into its
 // record, so that a record removed under it (forgetRequest, from its
 // destructor) is never touched afterwards; responseMutex pairs with
-// responseArrived. No code holds both.
+// responseArrived. No code holds both. A stored response notifies only when
+// a thread waits on responseArrived: a waiter counts itself in sleepers
+// before it looks at its record, and the store is ordered before the count
+// is read, so either the waiter sees the response or the count sees it.
 class OpalPendingRequestSet : public OpalInterface, public OpalPendingRequestTracker {
 public:
     explicit OpalPendingRequestSet(OpalLogger* logger);
@@ -44,7 +48,10 @@ public:
     std::condition_variable responseArrived;
     std::mutex responseMutex;
     mutable std::mutex setMutex;
-    std::set<OpalOutgoingRequest*> waiting;  // not owned
+    std::atomic<unsigned> sleepers{0};
+    // Not owned; sorted by address, and kept with its capacity, so that a
+    // request waits without an allocation.
+    std::vector<OpalOutgoingRequest*> waiting;
     OpalLogger* logger;
 };
 

@@ -1,5 +1,7 @@
 #include "opal/msg/opal_received_request.h"
 
+#include <utility>
+
 #include "opal/core/opal_wordjson.h"
 #include "opal/json/opal_json_parser.h"
 #include "opal/msg/opal_interface.h"
@@ -10,6 +12,15 @@ namespace r0main {
 
 using namespace wordjson;
 
+namespace {
+
+// The emptied response words of a request handled earlier on this thread,
+// taken by the next response; one large answer's words are not kept.
+constexpr size_t kMaxSpareResponseWords = 4096;
+thread_local OpalWordJsonWriter spareResponse;
+
+}  // namespace
+
 OpalReceivedRequest::OpalReceivedRequest(const uint64_t* message)
     : message_(message),
       origin_(OpalDeliveryOriginScope::current()),
@@ -17,11 +28,22 @@ OpalReceivedRequest::OpalReceivedRequest(const uint64_t* message)
       request_(openRequest(reader_)) {}
 
 OpalReceivedRequest::~OpalReceivedRequest() {
-    try {
-        closeOpenResponse();
-    } catch (const OpalErrorException&) {
-        // Only a response beyond 2^48 words cannot be closed; it is dropped.
+    if (responseOpen_) {
+        try {
+            closeOpenResponse();
+        } catch (const OpalErrorException&) {
+            // Only a response beyond 2^48 words cannot be closed; it is dropped.
+        }
     }
+    const size_t capacity = response_.capacity();
+    if (capacity != 0 && capacity <= kMaxSpareResponseWords && spareResponse.capacity() == 0) {
+        response_.clear();
+        spareResponse = std::move(response_);
+    }
+}
+
+std::string_view OpalReceivedRequest::getMethodNameView() const {
+    return OpalWordJsonReader(message_ + 3, request_.getEnd()).readStringView();
 }
 
 uint64_t OpalReceivedRequest::getRequestId() const {
@@ -72,6 +94,7 @@ void OpalReceivedRequest::getMandatoryArgU64Array(const OpalPreEncodedKey& key, 
 // Header placeholder, id, the caller's instance id and the error word.
 size_t OpalReceivedRequest::appendResponseStart(uint64_t errorWord) {
     const uint64_t id = responseId();
+    if (response_.capacity() == 0) response_ = std::move(spareResponse);
     const size_t header = response_.size();
     response_.reserve(4);
     response_.append(kPlaceholder);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "opal/core/opal_error_code.h"
@@ -32,6 +33,8 @@ public:
     ~OpalReceivedRequest();
 
     const std::string& getMethodName() const { return request_.getMethodName(); }
+    // The same as it lies in the message, without a copy.
+    std::string_view getMethodNameView() const;
     bool isNotification() const { return request_.isNotification(); }
     const uint64_t* getMessage() const { return message_; }
     // Whether the request came from another process over a socket.

@@ -3,22 +3,12 @@
 namespace opal {
 namespace r0main {
 
-namespace {
-
-thread_local const OpalRequestOrigin* deliveryOrigin = nullptr;
-
-}  // namespace
-
-OpalDeliveryOriginScope::OpalDeliveryOriginScope(const OpalRequestOrigin* origin) : outer_(deliveryOrigin) {
-    deliveryOrigin = origin;
+OpalDeliveryOriginScope::OpalDeliveryOriginScope(const OpalRequestOrigin* origin) : outer_(current_) {
+    current_ = origin;
 }
 
 OpalDeliveryOriginScope::~OpalDeliveryOriginScope() {
-    deliveryOrigin = outer_;
-}
-
-const OpalRequestOrigin* OpalDeliveryOriginScope::current() {
-    return deliveryOrigin;
+    current_ = outer_;
 }
 
 }  // namespace r0main

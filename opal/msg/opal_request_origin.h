@@ -27,9 +27,11 @@ public:
     OpalDeliveryOriginScope& operator=(const OpalDeliveryOriginScope&) = delete;
 
     // The mark of the delivery running on this thread, or null.
-    static const OpalRequestOrigin* current();
+    static const OpalRequestOrigin* current() { return current_; }
 
 private:
+    // Read by every received request: inline, without a call.
+    static inline thread_local const OpalRequestOrigin* current_ = nullptr;
     const OpalRequestOrigin* outer_;
 };
 

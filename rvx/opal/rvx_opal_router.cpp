@@ -149,8 +149,10 @@ OpalErrorCode OpalRouter::processPendingMessages(bool wait) {
     // Another thread may have removed the thread's last channel.
     if (!queue->channels && !queue->depth) return E_current_thread_does_not_have_a_message_queue;
     if (deliverAll(*queue, lock) || !wait) return E_ok;
+    queue->sleeping = true;
     queue->arrived.wait_for(lock, kWaitSlice,
                             [&] { return firstDeliverable(*queue) != queue->messages.end(); });
+    queue->sleeping = false;
     deliverAll(*queue, lock);
     return E_ok;
 }
@@ -249,6 +251,10 @@ void OpalRouter::route(const uint64_t* message, Origin origin) {
     std::unique_lock<std::mutex> lock(mutex_);
     Channel* channel = instId < routes_.size() ? routes_[instId] : nullptr;
     if (channel) {
+        if (kind == Kind::Response && !origin.peer && !origin.gate && deliversAtOnce(*channel)) {
+            deliverAtOnce(*channel, message, lock);
+            return;
+        }
         push(*channel, kind, message, lock, std::move(origin));
         return;
     }
@@ -285,7 +291,7 @@ void OpalRouter::enqueue(Envelope envelope, std::unique_lock<std::mutex>& lock) 
     ThreadQueue& queue = *envelope.channel->queue;
     const bool wasEmpty = queue.messages.empty();
     queue.messages.push_back(std::move(envelope));
-    queue.arrived.notify_one();
+    if (queue.sleeping) queue.arrived.notify_one();
     std::function<void()> wake = wasEmpty ? queue.wake : nullptr;
     lock.unlock();
     if (wake) wake();
@@ -301,11 +307,35 @@ void OpalRouter::recycle(std::vector<uint64_t>&& words) {
     if (spareBuffers_.size() < kMaxSpareBuffers) spareBuffers_.push_back(std::move(words));
 }
 
-std::deque<OpalRouter::Envelope>::iterator OpalRouter::firstDeliverable(ThreadQueue& queue) {
-    const bool belowBound = queue.depth < kMaxNesting;
-    return std::find_if(queue.messages.begin(), queue.messages.end(), [belowBound](const Envelope& envelope) {
-        return belowBound || envelope.kind != Kind::Notification;
-    });
+std::deque<OpalRouter::Envelope>::iterator OpalRouter::firstBeyondBound(ThreadQueue& queue) {
+    return std::find_if(queue.messages.begin(), queue.messages.end(),
+                        [](const Envelope& envelope) { return envelope.kind != Kind::Notification; });
+}
+
+bool OpalRouter::deliversAtOnce(const Channel& channel) const {
+    const ThreadQueue* queue = channel.queue;
+    return queue && routerQueueCache.serial == serial_ && routerQueueCache.queue == queue &&
+           queue->depth > 0 && queue->depth < kMaxNesting && queue->messages.empty();
+}
+
+void OpalRouter::deliverAtOnce(Channel& channel, const uint64_t* message,
+                               std::unique_lock<std::mutex>& lock) {
+    beginDelivery(channel);
+    lock.unlock();
+    deliver(channel, Kind::Response, message, Origin());
+    lock.lock();
+    endDelivery(channel);
+    lock.unlock();
+}
+
+void OpalRouter::beginDelivery(Channel& channel) {
+    ++channel.queue->depth;
+    ++channel.active;
+}
+
+void OpalRouter::endDelivery(Channel& channel) {
+    --channel.queue->depth;
+    if (--channel.active == 0 && channel.removed) channels_.erase(channel.id);
 }
 
 bool OpalRouter::deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
@@ -328,31 +358,28 @@ bool OpalRouter::deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lo
             consume(envelope);
             continue;
         }
-        ++queue.depth;
-        ++channel.active;
+        beginDelivery(channel);
         lock.unlock();
-        deliver(channel, envelope);
+        deliver(channel, envelope.kind, envelope.words.data(), envelope.origin);
         delivered = true;
         lock.lock();
-        --queue.depth;
-        if (--channel.active == 0 && channel.removed) channels_.erase(channel.id);
+        endDelivery(channel);
         consume(envelope);
     }
 }
 
-void OpalRouter::deliver(Channel& channel, const Envelope& envelope) {
-    const bool isRequest = envelope.kind == Kind::Request;
-    Frame frame{isRequest ? envelope.words[1] : 0};
+void OpalRouter::deliver(Channel& channel, Kind kind, const uint64_t* words, const Origin& origin) {
+    const bool isRequest = kind == Kind::Request;
+    Frame frame{isRequest ? words[1] : 0};
     ThreadQueue& queue = *channel.queue;
     if (isRequest) queue.frames.push_back(&frame);
     OpalErrorCode code = E_ok;
     std::string text;
     try {
-        const bool admitted = !envelope.origin.gate || envelope.origin.gate();
-        const PeerOrigin peerOrigin(*this, envelope.origin.peerChannel);
-        const opal::r0main::OpalDeliveryOriginScope mark(envelope.origin.peer ? &peerOrigin : nullptr);
-        if (admitted && envelope.kind != Kind::Task)
-            channel.decoder->opalHandleMessage(envelope.words.data());
+        const bool admitted = !origin.gate || origin.gate();
+        const PeerOrigin peerOrigin(*this, origin.peerChannel);
+        const opal::r0main::OpalDeliveryOriginScope mark(origin.peer ? &peerOrigin : nullptr);
+        if (admitted && kind != Kind::Task) channel.decoder->opalHandleMessage(words);
     } catch (const OpalErrorException& failure) {
         code = failure.getErrorCode() == E_malformatted_request ? E_malformatted_request : E_internal_error;
         text = code == E_malformatted_request ? opal::r0main::kMalformattedRequestMessage : failure.what();

@@ -82,7 +82,8 @@ public:
     // message; returns 0. Elsewhere
     // E_current_thread_does_not_have_a_message_queue.
     opal::r0main::OpalErrorCode processPendingMessages(bool wait) override;
-    // The router's sink; it copies every message it is given.
+    // The router's sink; a message it does not deliver before it returns is
+    // copied.
     opal::r0main::OpalInterface* getSendInterface() override { return &sink_; }
 
     // Called (on any thread) when thread's queue goes from empty to
@@ -187,6 +188,8 @@ private:
         std::condition_variable arrived;
         unsigned depth = 0;
         std::vector<Frame*> frames;
+        // The owner thread waits for arrivals in processPendingMessages.
+        bool sleeping = false;
         std::function<void()> wake;
         unsigned channels = 0;
     };
@@ -226,12 +229,23 @@ private:
     void answerDisconnected(const std::vector<uint64_t>& requestIds);
     // Releases the envelope's hold on its peer and keeps its words (lock held).
     void consume(Envelope& envelope);
+    // Whether a response to the channel is delivered as it is routed (lock
+    // held): on the thread that owns the channel, while that thread delivers
+    // a message below the nesting bound, with nothing queued before it, it is
+    // what the thread's drain would deliver next.
+    bool deliversAtOnce(const Channel& channel) const;
+    // That delivery, with the lock released during it.
+    void deliverAtOnce(Channel& channel, const uint64_t* message, std::unique_lock<std::mutex>& lock);
     // Delivers what is deliverable at the queue's current depth, with the
     // lock held around each delivery but not during it; whether anything was
     // delivered.
     bool deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lock);
     // One delivery; answers a request left unanswered by an exception.
-    void deliver(Channel& channel, const Envelope& envelope);
+    void deliver(Channel& channel, Kind kind, const uint64_t* words, const Origin& origin);
+    // Counts a delivery through the channel on its queue (lock held) ...
+    static void beginDelivery(Channel& channel);
+    // ... and uncounts it, freeing a channel removed meanwhile (lock held).
+    void endDelivery(Channel& channel);
     // An error response to requestId, routed back to its requester.
     void answerError(uint64_t requestId, opal::r0main::OpalErrorCode code, const std::string& message);
     // The same written straight to a peer.
@@ -250,7 +264,12 @@ private:
     // The first envelope deliverable at the queue's depth (lock held): every
     // response and request (a request at the bound is taken to be refused),
     // a notification only below the bound.
-    static std::deque<Envelope>::iterator firstDeliverable(ThreadQueue& queue);
+    static std::deque<Envelope>::iterator firstDeliverable(ThreadQueue& queue) {
+        if (queue.messages.empty() || queue.depth < kMaxNesting) return queue.messages.begin();
+        return firstBeyondBound(queue);
+    }
+    // The first envelope that is no notification.
+    static std::deque<Envelope>::iterator firstBeyondBound(ThreadQueue& queue);
 
     const uint64_t serial_;  // tells this router's thread-local queue cache from an earlier router's
     mutable std::mutex mutex_;

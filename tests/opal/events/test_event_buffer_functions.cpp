@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "opal/instance/opal_instance.h"
+#include "opal/json/opal_json_parser.h"
 #include "tests/opal/events/event_test_support.h"
 
 namespace {
@@ -167,6 +168,49 @@ TEST(EventBufferFunctions, UnknownIdsStrayEventsAndReusedIds) {
             "Ignoring stray ec_eventBuffer(sInstId=77, esId=5) call from unknown source instance or unknown "
             "event stream.\n"),
         std::string::npos);
+}
+
+// ec_eventBuffer calls to the first buffer's stream (esId 0 of the target)
+// with their params written member by member after "instId": each event is
+// kept as its first "time" and its "fields" value, whatever the order.
+TEST(EventBufferFunctions, AnEventIsReadWhateverItsLayout) {
+    BufferFixture f;
+    const uint64_t evBufId = f.createdBuffer("mode:'drop'");
+    const std::string esId = "0", sInstId = id(f.target.getInstId());
+    const struct {
+        std::vector<std::pair<std::string, std::string>> members;
+        std::string record;
+    } cases[] = {
+        // The layout the streams write.
+        {{{"time", "5"}, {"fields", "{\"ADDR\":1}"}, {"esId", esId}, {"sInstId", sInstId}},
+         "{\"fields\":{\"ADDR\":1},\"time\":5,\"esInfoId\":0}"},
+        {{{"sInstId", sInstId}, {"esId", esId}, {"fields", "{\"ADDR\":2}"}, {"time", "6"}},
+         "{\"fields\":{\"ADDR\":2},\"time\":6,\"esInfoId\":0}"},
+        {{{"time", "7"}, {"fields", "3"}, {"esId", esId}, {"sInstId", sInstId}},
+         "{\"fields\":3,\"time\":7,\"esInfoId\":0}"},
+        {{{"time", "8"}, {"time", "9"}, {"fields", "{}"}, {"esId", esId}, {"sInstId", sInstId}},
+         "{\"fields\":{},\"time\":8,\"esInfoId\":0}"},
+        {{{"syncEc", "false"}, {"time", "10"}, {"fields", "{}"}, {"esId", esId}, {"sInstId", sInstId}},
+         "{\"fields\":{},\"time\":10,\"esInfoId\":0}"},
+        {{{"time", "11"}, {"esId", esId}, {"sInstId", sInstId}}, "{\"time\":11,\"esInfoId\":0}"},
+        {{{"time", "12"}, {"fields", "{}"}, {"esId", esId}, {"sInstId", sInstId}, {"esId", "99"}},
+         "{\"fields\":{},\"time\":12,\"esInfoId\":0}"},
+    };
+    std::string records;
+    for (const auto& event : cases) {
+        OpalOutgoingRequest request;
+        request.beginRequest("ec_eventBuffer", f.target.getInstId());
+        OpalWordJsonObjectWriter& params = request.getParams();
+        for (const auto& [name, value] : event.members) {
+            params.getWriter()->writeString(name);
+            OpalJsonParser().parseInto(value, *params.getWriter());
+            params.countMember();
+        }
+        EXPECT_TRUE(f.client.reportingCaller.sendRequest(request)) << event.record;
+        records += (records.empty() ? "" : ",") + event.record;
+    }
+    f.flush(evBufId);
+    EXPECT_EQ(f.callbacks(), std::vector<std::string>{f.head(evBufId, "flush") + records + "]}}"});
 }
 
 TEST(EventBufferFunctions, AStreamThatCannotBeDestroyedIsReportedAndTheBufferGoesAnyway) {

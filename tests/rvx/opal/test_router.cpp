@@ -133,6 +133,24 @@ TEST(OpalRouterDelivery, SelfCallsAndChainsNestOnTheCallingThread) {
     EXPECT_EQ(instances.deepest, 5u);
 }
 
+TEST(OpalRouterDelivery, AnAnswerNeverOvertakesWhatWasQueuedBeforeIt) {
+    rvx::OpalRouter router;
+    CapturingChannel capture(router, kCaptureId);
+    TestInstance b(router, "test.B");
+    b.offer("f", [&](OpalReceivedRequest& request) {
+        b.notify(kCaptureId, "first");
+        b.answer(request, 5);
+    });
+    const Words request = messageWords(
+        "{jsonrpc:'2.0',id:0x3E800000005,method:'f',params:{instId:" + std::to_string(b.getInstId()) + "}}");
+    router.getSendInterface()->opalHandleMessage(request.data());
+    EXPECT_EQ(router.processPendingMessages(false), E_ok);
+    ASSERT_EQ(capture.sink.messages.size(), 2u);
+    EXPECT_EQ(capture.sink.messages[0][0] >> 56, 0xE1u);  // the notification
+    EXPECT_EQ(capture.sink.messages[1][0] >> 56, 0xE2u);  // then the answer
+    EXPECT_EQ(capture.sink.messages[1][1], request[1]);
+}
+
 TEST(OpalRouterDelivery, ARequestBeyondTheNestingBoundIsRefusedAndANotificationWaitsInItsPlace) {
     rvx::OpalRouter router;
     PingPong instances(router);
