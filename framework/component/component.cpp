@@ -44,7 +44,6 @@ Component::Component(const std::string& qualifiedName, SimulationEngine* engine)
       infoStream(*streams_[3]),
       debugStream(*streams_[4]) {
     control_.connector.populateQEDIMap.setLocalOnly(true);
-    control_.connectTo(&fanOut_);
     publishPeerPort("$control", &control_);
     extraControl_ = std::make_unique<ExtraControlPort>(this);
     publishPeerPort(kExtraControlPortName, &extraControl_->port);
@@ -77,7 +76,9 @@ Port* Component::lookupPortIndexed(const std::string& name, int32_t index) {
 
 void Component::populateQEDIMap(InterfaceMap& map, const std::string& prefix) {
     addInterfacesWithPrefix(interfaces_, map, prefix);
-    auto& populate = fanOut_.connector.populateQEDIMap;
+    LOOMControlProtocol* fanOut = fanOut_.made();
+    if (fanOut == nullptr) return;
+    auto& populate = fanOut->connector.populateQEDIMap;
     if (!populate.isUnbound()) populate(map, extendPrefix(prefix, getName()));
 }
 
@@ -96,13 +97,13 @@ void Component::addChildComponent(ComponentBase* child) {
     }
     children_.add(child);
     child->setParent(this);
-    fanOut_.connectTo(child->findPort("$control"));
+    fanOutPort().connectTo(child->findPort("$control"));
 }
 
 void Component::removeChildComponent(ComponentBase* child) {
     if (!child) return;
     children_.remove(child);
-    fanOut_.disconnectFrom(child->findPort("$control"));
+    if (LOOMControlProtocol* fanOut = fanOut_.made()) fanOut->disconnectFrom(child->findPort("$control"));
 }
 
 void Component::registerInterface(const std::string& interfaceName, quorix::CAInterface* iface) {

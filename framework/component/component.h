@@ -12,6 +12,7 @@
 
 #include "framework/component/child_components.h"
 #include "framework/component/component_base.h"
+#include "framework/component/fan_out_port.h"
 #include "framework/component/published_ports.h"
 #include "framework/port/port_enumeration.h"
 #include "framework/protocol/loom_control_protocol.h"
@@ -84,7 +85,8 @@ public:
     const ChildComponents& children() const { return children_; }
     SimulationEngine* simulationContext() const { return engine_; }
     LOOMControlProtocol& controlPort() { return control_; }
-    LOOMControlProtocol& fanOutPort() { return fanOut_; }
+    // Made, and bound from "$control", on the first call.
+    LOOMControlProtocol& fanOutPort() { return fanOut_.get(control_); }
 
 private:
     struct ExtraControlPort {
@@ -101,7 +103,7 @@ private:
     SimulationEngine* engine_;
     ChildComponents children_;
     LOOMControlProtocol control_;
-    LOOMControlProtocol fanOut_;
+    FanOutPort fanOut_;
 
 protected:
     // What derived classes write their messages to.

@@ -62,7 +62,6 @@ LoomComposerComponent::LoomComposerComponent(const char* qualifiedName, loom::Si
       hierarchicalName_(loom::splitQualifiedName(orEmpty(qualifiedName)).hierarchicalName),
       formatter_(std::make_unique<glr::GlrPrintfHelper>()) {
     control_.connector.populateQEDIMap.setLocalOnly(true);
-    control_.connectTo(&fanOut_);
     publishSlavePort("$control", &control_);
     for (const loom::StaticProperty* entry = staticProperties; entry && entry->key; ++entry)
         properties[entry->key] = propertyValue(*entry);
@@ -71,15 +70,18 @@ LoomComposerComponent::LoomComposerComponent(const char* qualifiedName, loom::Si
 LoomComposerComponent::~LoomComposerComponent() = default;
 
 void LoomComposerComponent::connectControlPort(loom::ComponentBase* child) {
-    if (child) fanOut_.connectTo(child->findPort("$control"));
+    if (child) fanOutPort().connectTo(child->findPort("$control"));
 }
 
 void LoomComposerComponent::disconnectControlPort(loom::ComponentBase* child) {
-    if (child) fanOut_.disconnectFrom(child->findPort("$control"));
+    loom::LOOMControlProtocol* fanOut = fanOut_.made();
+    if (child && fanOut != nullptr) fanOut->disconnectFrom(child->findPort("$control"));
 }
 
 void LoomComposerComponent::collectQEDI(loom::InterfaceMap& map, const std::string& prefix) {
-    auto& populate = fanOut_.connector.populateQEDIMap;
+    loom::LOOMControlProtocol* fanOut = fanOut_.made();
+    if (fanOut == nullptr) return;
+    auto& populate = fanOut->connector.populateQEDIMap;
     if (!populate.isUnbound()) populate(map, getName().empty() ? prefix : getName() + ".");
 }
 

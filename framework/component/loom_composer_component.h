@@ -15,6 +15,7 @@
 #include "debug/core/qedi_tables.h"
 #include "framework/checkpoint/serialization_interface.h"
 #include "framework/component/component_with_ports.h"
+#include "framework/component/fan_out_port.h"
 #include "framework/component/mt_domains_result.h"
 #include "framework/protocol/execution_ports.h"
 #include "framework/protocol/loom_control_protocol.h"
@@ -169,7 +170,8 @@ public:
     bool errorsSeen() const { return errorsSeen_ != 0; }
     loom::SimulationEngine* simulationEngine() const { return engine_; }
     loom::LOOMControlProtocol& controlPort() { return control_; }
-    loom::LOOMControlProtocol& fanOutPort() { return fanOut_; }
+    // Made, and bound from "$control", on the first call.
+    loom::LOOMControlProtocol& fanOutPort() { return fanOut_.get(control_); }
     loom::QEDIProtocol& debugProtocolPort() { return qediPort_; }
     // Null until registerDebugInstance.
     opal::r0main::OpalInstance* debugInstance() const { return debugInstance_.get(); }
@@ -200,7 +202,7 @@ protected:
     std::string hierarchicalName_;
     std::string returnedText_;
     loom::LOOMControlProtocol control_;
-    loom::LOOMControlProtocol fanOut_;
+    loom::FanOutPort fanOut_;
     std::vector<QueuedMessage> queue_;
     uint8_t queueing_ = 1;
     uint8_t errorsSeen_ = 0;

@@ -4,16 +4,26 @@
 #include <string>
 
 #include "framework/connect/interceptor.h"
+#include "framework/connect/interned_name.h"
 #include "framework/connect/node.h"
 
 namespace loom {
 
-class Connectable : public NodeImplWithBase<Node> {
+class Connectable : public Node {
 public:
     using EdgeLabelRef = Interceptor::EdgeLabelRef;
 
-    explicit Connectable(std::string name) : NodeImplWithBase<Node>(std::move(name)) {}
+    explicit Connectable(const std::string& name) : name_(name) {}
+    explicit Connectable(const InternedName& name) : name_(name) {}
 
+    std::string getName() const override { return name_.str(); }
+    // The name without a copy; it stays valid when the object is renamed
+    // or destroyed.
+    const std::string& ownName() const { return name_.str(); }
+    // The owner (a port, a component) renames the node.
+    void setName(const std::string& name) { name_ = InternedName(name); }
+    Node* getParent() const override { return parent_; }
+    void setParent(Node* parent) override { parent_ = parent; }
     std::string getTypeName() const override;
     std::string getHierarchicalName() const override;
 
@@ -42,6 +52,10 @@ public:
 
     // The protocol a port carries; connectors carry none (empty).
     virtual const std::string& getProtocolName() const;
+
+private:
+    Node* parent_ = nullptr;
+    InternedName name_;
 };
 
 // Equal run-time type names, a leading '*' of either skipped: for typed

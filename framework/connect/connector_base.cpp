@@ -4,8 +4,16 @@
 
 namespace loom {
 
-ConnectorBase::ConnectorBase()
-    : Connectable("(unused connector)"), currentCallId_{this, 1}, nextCallId_{this, 2} {}
+namespace {
+
+const InternedName& unusedConnectorName() {
+    static const InternedName kName("(unused connector)");
+    return kName;
+}
+
+}  // namespace
+
+ConnectorBase::ConnectorBase() : Connectable(unusedConnectorName()), currentCallId_{this, 1} {}
 
 ConnectorBase::~ConnectorBase() = default;
 

@@ -55,7 +55,8 @@ public:
     size_t adapterCount() const { return registered().adapters.size(); }
     const BehaviourList* activeListCache() const { return activeListCache_; }
     CallId currentCallId() const { return currentCallId_; }
-    CallId nextCallId() const { return nextCallId_; }
+    // The id the next call-id call takes: this connector and its sequence.
+    CallId nextCallId() const { return CallId{this, nextSequence_}; }
     // Set while a broadcast strategy runs through its bindings.
     bool isCalling() const { return calling_; }
 
@@ -81,8 +82,11 @@ protected:
 
     const BehaviourList* activeListCache_ = nullptr;
     CallId currentCallId_;
-    CallId nextCallId_;
+    uint64_t nextSequence_ = 2;
     bool calling_ = false;
+    // Kept here for the typed part, which reads it (ConcreteConnectorBaseN):
+    // beside the flag above it takes no room of its own.
+    bool takesCallId_ = true;
 
 private:
     struct Registry {

@@ -2,31 +2,28 @@
 
 namespace loom {
 
-InvokeBase::InvokeBase(Connectable* owner) : owner_(owner), identity_(this) {}
-
-InvokeBase::InvokeBase(const void* identity, Connectable* owner) : owner_(owner), identity_(identity) {}
-
 InvokeBase::~InvokeBase() {
-    if (Interceptor* former = interceptor_) {
-        interceptor_ = nullptr;
+    Interception* own = interception_.made();
+    if (Interceptor* former = own != nullptr ? own->interceptor : nullptr) {
+        own->interceptor = nullptr;
         owner_ = nullptr;
-        identity_ = nullptr;
         former->detach(*this);
     }
     interception_.reset();
 }
 
 void InvokeBase::setInterceptor(Interceptor* interceptor, uintptr_t cookie) {
-    interceptor_ = interceptor;
     if (interception_.made() == nullptr && interceptor == nullptr && cookie == 0) return;  // nothing to keep
     Interception& own = interception_.make();
+    own.interceptor = interceptor;
     own.cookie = cookie;
     own.intercepted = false;
     own.callList.reset();
 }
 
 void InvokeBase::updateCallList() {
-    if (interceptor_ == nullptr) {
+    Interceptor* const interceptor = this->interceptor();
+    if (interceptor == nullptr) {
         // Nobody can supply a list: the point stays not intercepted.
         if (Interception* own = interception_.made()) {
             own->intercepted = false;
@@ -34,7 +31,7 @@ void InvokeBase::updateCallList() {
         }
         return;
     }
-    Interceptor::CallListInfo info = interceptor_->getCallList(*this);
+    Interceptor::CallListInfo info = interceptor->getCallList(*this);
     Interception& own = interception_.make();
     own.callList = std::move(info.list);
     own.intercepted = info.intercepted;
@@ -53,8 +50,8 @@ Interceptor::CallListRef InvokeBase::acquireObserverList() {
 
 Interceptor* InvokeBase::connectInterceptor(const InvokeBase& peer,
                                             const Interceptor::EdgeLabelRef& label) const {
-    if (peer.interceptor_ != nullptr) return peer.interceptor_;
-    if (interceptor_ != nullptr) return interceptor_;
+    if (Interceptor* found = peer.interceptor()) return found;
+    if (Interceptor* found = interceptor()) return found;
     return label ? label->interceptor() : nullptr;
 }
 

@@ -1,7 +1,7 @@
 // The invocation part of every port and connector: the hook through which an
 // optional interceptor is consulted and supplies call lists. The system
-// installs no interceptor, so what one leaves behind (cookie, tag, call
-// list) is made when the first one is installed.
+// installs no interceptor, so the interceptor and what one leaves behind
+// (cookie, tag, call list) are made when the first one is installed.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,7 @@ class Connectable;
 
 class InvokeBase {
 public:
-    explicit InvokeBase(Connectable* owner);
-    InvokeBase(const void* identity, Connectable* owner);
+    explicit InvokeBase(Connectable* owner) : owner_(owner) {}
     InvokeBase(const InvokeBase&) = delete;
     InvokeBase& operator=(const InvokeBase&) = delete;
     // Tells an installed interceptor once that the point goes away.
@@ -30,10 +29,11 @@ public:
         point.setInterceptor(interceptor, cookie);
     }
 
-    Interceptor* interceptor() const { return interceptor_; }
+    Interceptor* interceptor() const { return interception().interceptor; }
     uintptr_t cookie() const { return interception().cookie; }
     Connectable* owner() const { return owner_; }
-    const void* identity() const { return identity_; }
+    // This point, or null once it is going away.
+    const void* identity() const { return owner_ != nullptr ? this : nullptr; }
     uint64_t tag() const { return interception().tag; }
     bool intercepted() const { return interception().intercepted; }
     const Interceptor::CallListRef& callList() const { return interception().callList; }
@@ -57,6 +57,7 @@ public:
 
 private:
     struct Interception {
+        Interceptor* interceptor = nullptr;
         uintptr_t cookie = 0;
         uint64_t tag = 0;
         bool intercepted = false;
@@ -67,9 +68,7 @@ private:
     // ever installed.
     const Interception& interception() const { return interception_.view(); }
 
-    Interceptor* interceptor_ = nullptr;
     Connectable* owner_;
-    const void* identity_;
     MadeOnFirstUse<Interception> interception_;
 };
 

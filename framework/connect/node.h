@@ -35,9 +35,8 @@ public:
     std::string getName() const override { return name_; }
     Node* getParent() const override { return parent_; }
     void setParent(Node* parent) override { parent_ = parent; }
-    // The owner (a port, a component) renames the node. Swapping, unlike
-    // assigning, lets a short name give up the heap buffer of a long one
-    // (every connector and port starts with a long placeholder name).
+    // The owner renames the node. Swapping, unlike assigning, lets a short
+    // name give up the heap buffer of a long one.
     void setName(std::string name) { name_.swap(name); }
 
 private:

@@ -115,7 +115,6 @@ private:
     static R callEach(const BindingList& list, A&... args);
 
     Binding entry_;
-    bool takesCallId_ = true;
 };
 
 // A typed connector on the directed link layer; kind 0 master, 1 slave.

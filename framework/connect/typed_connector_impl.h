@@ -56,7 +56,8 @@ void ConcreteConnectorBaseN<R(A...)>::resolveCall() {
     } else {
         install(&callDefaultBindings);
     }
-    currentCallId_ = CallId{nextCallId_.connector, nextCallId_.sequence - 1};
+    const CallId next = nextCallId();
+    currentCallId_ = CallId{next.connector, next.sequence - 1};
 }
 
 template <class R, class... A>
@@ -97,8 +98,8 @@ template <class R, class... A>
 R ConcreteConnectorBaseN<R(A...)>::callWithCallIds(void* self, A... args) {
     auto* connector = static_cast<ConcreteConnectorBaseN*>(self);
     const CallId id = connector->currentCallId_;
-    connector->currentCallId_ = connector->nextCallId_;
-    ++connector->nextCallId_.sequence;
+    connector->currentCallId_ = connector->nextCallId();
+    ++connector->nextSequence_;
     const CallingScope calling(*connector);
     const BehaviourList& active = *connector->activeListCache_;
     auto callWithId = [&](const Binding& binding) {

@@ -14,9 +14,14 @@ bool isProtocolName(const std::string& name) {
     return glr::findDottedNameEnd(name, 0, std::string::npos).first;
 }
 
+const InternedName& unpublishedPortName() {
+    static const InternedName kName("(unpublished port)");
+    return kName;
+}
+
 }  // namespace
 
-Port::Port() : Connectable("(unpublished port)"), InvokeBase(static_cast<Connectable*>(this)) {}
+Port::Port() : Connectable(unpublishedPortName()), InvokeBase(static_cast<Connectable*>(this)) {}
 
 Port::~Port() {
     if (ownsConnectors_) {
@@ -30,14 +35,14 @@ void Port::addBehaviour(const std::string& name, Connectable* connector) {
                   << "' has no connector; ignored" << std::endl;
         return;
     }
-    behaviours_.push_back(Behaviour{name, connector});
     connector->setName(name);
     connector->setParent(this);
+    behaviours_.push_back(Behaviour{connector->ownName(), connector});
 }
 
 bool Port::setProtocolName(const std::string& name) {
     if (!isProtocolName(name)) return false;
-    protocolName_ = name;
+    protocolName_ = InternedName(name);
     return true;
 }
 

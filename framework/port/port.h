@@ -14,8 +14,9 @@ namespace loom {
 
 class Port : public Connectable, public InvokeBase {
 public:
+    // The name is the connector's own, kept once per process.
     struct Behaviour {
-        std::string name;
+        const std::string& name;
         Connectable* connector;
     };
 
@@ -34,7 +35,7 @@ public:
     // and the old name stays.
     bool setProtocolName(const std::string& name);
     void setProtocolNameChecked(const std::string& name);
-    const std::string& getProtocolName() const override { return protocolName_; }
+    const std::string& getProtocolName() const override { return protocolName_.str(); }
 
     // Binds this port, as master, to `peer`: each behaviour of this port to
     // the first same-named behaviour of the peer; behaviours without a
@@ -80,7 +81,7 @@ private:
     [[noreturn]] static void failBinding(const Behaviour& source, const Behaviour& target);
 
     std::vector<Behaviour> behaviours_;
-    std::string protocolName_;
+    InternedName protocolName_;
     bool ownsConnectors_ = false;
 };
 

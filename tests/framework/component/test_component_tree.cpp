@@ -177,6 +177,39 @@ struct NamedInterface : quorix::CAInterface {
     quorix::CAInterface* findInterface(const char*, uint32_t, uint32_t*) override { return nullptr; }
 };
 
+// Counts the calls of a child's "step".
+struct StepCounter {
+    void step() { ++calls; }
+    int calls = 0;
+};
+
+// A parent bound to its controller before it has children still carries the
+// controller's calls down to a child added later, and the child's messages up.
+template <class Parent>
+void expectLateChildIsReachedThrough(Parent& parent) {
+    MessageSink sink;
+    sink.attachTo(parent);
+    auto* child = new HandComponent("top:late", nullptr);
+    StepCounter counter;
+    loom::bindBehaviour<&StepCounter::step>(child->controlPort().connector.step, &counter);
+    parent.addChildComponent(child);
+    sink.port.connector.step();
+    EXPECT_EQ(counter.calls, 1);
+    child->sendMessage("from the child", loom::kSeverityWarning);
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].first, "from the child");
+    parent.removeChildComponent(child);
+    EXPECT_TRUE(child->controlPort().connector.step.connectedFrom().empty());
+    delete child;
+}
+
+TEST(ComponentTree, ChildrenAddedAfterBindingAreReachedThroughControl) {
+    HandComponent hand("top", nullptr);
+    expectLateChildIsReachedThrough(hand);
+    GenComponent generated("top", nullptr);
+    expectLateChildIsReachedThrough(generated);
+}
+
 TEST(DebugInterfaces, KeysAndPrefixes) {
     NamedInterface a, b, c;
     loom::ComponentWithPorts uart("uart0");

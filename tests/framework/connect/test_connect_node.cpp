@@ -19,6 +19,19 @@ TEST(Node, HierarchicalNames) {
     EXPECT_EQ(nested.getHierarchicalName(), "top..inner");
 }
 
+TEST(Node, ConnectorsShareOneCopyOfEachNameThatOutlivesRenaming) {
+    Folder top("top");
+    Slave first, second;
+    name(first, "setValue", &top);
+    name(second, std::string("set") + "Value", &top);
+    EXPECT_EQ(&first.ownName(), &second.ownName());
+    const std::string& listed = first.ownName();
+    name(first, "renamed", &top);
+    EXPECT_EQ(listed, "setValue");
+    EXPECT_EQ(first.getHierarchicalName(), "top.renamed");
+    EXPECT_EQ(second.getHierarchicalName(), "top.setValue");
+}
+
 TEST(Node, TypeNamesTellSignaturesAndClassesApart) {
     Slave slave, otherSlave;
     Master master;
