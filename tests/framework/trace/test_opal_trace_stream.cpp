@@ -241,6 +241,7 @@ TEST(OpalTraceStream, ACallbackHasTheWordsOfItsFieldsInOrder) {
 TEST(OpalTraceStream, AReaderNeverPassesTheEndOfTheRecord) {
     loom::LOOMEventFieldType block("block", "", kTsUint, 0, 0);
     loom::LOOMEventFieldType word("word", "", kTsUint, 4, 0);
+    loom::LOOMEventFieldType wide("wide", "", kTsUint, 8, 0);
     const struct {
         const char* label;
         std::vector<uint8_t> record;  // class id, then the field
@@ -251,6 +252,8 @@ TEST(OpalTraceStream, AReaderNeverPassesTheEndOfTheRecord) {
         {"length cut", {1, 0, 5}, block, 0},
         {"no room at all", {1}, block, 0},
         {"word cut", {1, 0, 0x34, 0x12}, word, 0x1234},
+        {"wide word", {1, 0, 1, 2, 3, 4, 5, 6, 7, 8}, wide, 0x0807060504030201},
+        {"wide word cut", {1, 0, 0x34, 0x12}, wide, 0x1234},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
