@@ -47,6 +47,7 @@ OpalErrorCode TraceSourceStream::enable() {
     if (link_ == nullptr) return E_error_enabling_event_stream;
     if (syncEc) return E_syncEc_mode_not_supported;
     if (enabled) return E_ok;
+    template_.forget();
     const OpalErrorCode code = OpalEventStream::enable();
     if (code != E_ok || link_->streamEntered()) return code;
     OpalEventStream::disable();

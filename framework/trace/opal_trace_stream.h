@@ -8,9 +8,11 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/trace/record_field_reader.h"
+#include "framework/trace/trace_event_template.h"
 #include "framework/trace/trace_interfaces.h"
 #include "opal/core/opal_error_code.h"
 #include "opal/core/opal_value.h"
@@ -63,10 +65,17 @@ public:
     // The source is going: the stream is disabled and stays so.
     void detachFromSource();
 
+    // The words every callback starts from, and the callback reused for
+    // each event (a notification: nothing holds it once sent).
+    TraceEventTemplate& eventTemplate() { return template_; }
+    opal::r0main::OpalOutgoingRequest& event() { return event_; }
+
 private:
     TraceStreamLink* link_;
     std::vector<bool> wanted_;
     bool useByteArray_ = true;
+    TraceEventTemplate template_;
+    opal::r0main::OpalOutgoingRequest event_;
 };
 
 // Owned by its source, which deletes it when it goes.
@@ -99,7 +108,12 @@ private:
 
     static void deliver(void* link, QTX::v1::EventClass* eventClass, const uint8_t* record);
     void deliverRecord(const uint8_t* record);
-    void writeField(TraceSourceStream& stream, std::string_view name, const RecordFieldValue& value);
+    // One event of the stream from the values read: written from its
+    // template, then tested against its ranges and counter, then sent.
+    void sendEvent(TraceSourceStream& stream, uint64_t time);
+    std::vector<std::pair<std::size_t, std::string_view>> sentNames(const TraceSourceStream& stream) const;
+    void writeValue(TraceSourceStream& stream, opal::r0main::OpalWordJsonWriter& writer,
+                    const RecordFieldValue& value);
     void unsubscribe();
 
     EventSourceBase& source_;
@@ -111,6 +125,8 @@ private:
     // The class's fields, and their values in the record being delivered.
     std::vector<DeliveredField> fields_;
     std::vector<RecordFieldValue> values_;
+    // Changes whenever fields_ does; the streams' templates are prepared for one.
+    uint64_t layout_ = 0;
     // Reused for byte blocks, so that events allocate nothing once warm.
     opal::r0main::OpalValue bytes_;
     std::vector<uint64_t> words_;

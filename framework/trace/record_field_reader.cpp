@@ -45,7 +45,10 @@ void setBytes(RecordFieldValue& value, RecordFieldValue::Kind kind, const uint8_
 }  // namespace
 
 RecordFieldLayout::RecordFieldLayout(const LOOMEventFieldType& field)
-    : type(field.getType()), size(field.getSize()), maxSize(field.getMaxSize()) {}
+    : type(field.getType()),
+      size(field.getSize()),
+      maxSize(field.getMaxSize()),
+      unsigned64(size == sizeof(uint64_t) && type == QTX::v1::kFieldUnsigned) {}
 
 RecordFieldReader::RecordFieldReader(const uint8_t* record, const uint8_t* end)
     : at_(record + std::min<std::ptrdiff_t>(std::ptrdiff_t{kEmptyRecordSize}, end - record)), end_(end) {}

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include <endian.h>
 
 namespace loom {
 
@@ -16,6 +19,8 @@ struct RecordFieldLayout {
     int32_t type;
     uint16_t size;
     uint16_t maxSize;
+    // An unsigned number of 8 bytes, the most common field, read inline.
+    bool unsigned64;
 };
 
 struct RecordFieldValue {
@@ -44,7 +49,12 @@ public:
     // in place: a value returned through memory and copied whole would be
     // read back in wider pieces than it was stored in, which stalls.
     void next(const RecordFieldLayout& field, RecordFieldValue& out) {
-        if (field.size == 0) {
+        if (field.unsigned64 && room() >= sizeof out.number) {
+            out = RecordFieldValue();
+            std::memcpy(&out.number, at_, sizeof out.number);
+            out.number = le64toh(out.number);
+            at_ += sizeof out.number;
+        } else if (field.size == 0) {
             nextVariable(field, out);
         } else {
             nextFixed(field, out);

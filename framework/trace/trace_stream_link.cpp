@@ -2,7 +2,9 @@
 // event of every enabled stream, its fields converted from the record.
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <string_view>
+#include <vector>
 
 #include "framework/trace/event_source_base.h"
 #include "framework/trace/opal_trace_stream.h"
@@ -24,8 +26,8 @@ uint32_t allFieldsMask(uint32_t fields) {
     return fields >= kMaskBits ? ~uint32_t{0} : (uint32_t{1} << fields) - 1;
 }
 
-// A numeric field named by the stream's range aspect gates the event, also
-// when the stream does not send it.
+// A numeric field named by the stream's range aspect gates the event, whether
+// the stream sends it or not.
 void noteTraceRangeValue(TraceSourceStream& stream, std::string_view name, const RecordFieldValue& value) {
     const bool numeric = value.kind == RecordFieldValue::kUnsigned ||
                          value.kind == RecordFieldValue::kSigned || value.kind == RecordFieldValue::kBool;
@@ -36,35 +38,36 @@ void noteTraceRangeValue(TraceSourceStream& stream, std::string_view name, const
 
 }  // namespace
 
-void TraceStreamLink::writeField(TraceSourceStream& stream, std::string_view name,
+void TraceStreamLink::writeValue(TraceSourceStream& stream, opal::r0main::OpalWordJsonWriter& writer,
                                  const RecordFieldValue& value) {
+    namespace wordjson = opal::r0main::wordjson;
     switch (value.kind) {
         case RecordFieldValue::kUnsigned:
-            stream.writeFieldU64(name, value.number);
+            writer.writeU64(value.number);
             return;
         case RecordFieldValue::kSigned:
-            stream.writeFieldS64(name, static_cast<int64_t>(value.number));
+            writer.writeS64(static_cast<int64_t>(value.number));
             return;
         case RecordFieldValue::kBool:
-            stream.writeFieldBool(name, value.number != 0);
+            writer.append(value.number != 0 ? wordjson::kTrue : wordjson::kFalse);
             return;
         case RecordFieldValue::kFloat:
-            stream.writeFieldValue(name, opal::r0main::OpalValue::fromDouble(value.real));
+            writer.writeValue(opal::r0main::OpalValue::fromDouble(value.real));
             return;
         case RecordFieldValue::kText:
-            stream.writeFieldString(
-                name, std::string_view(reinterpret_cast<const char*>(value.data), value.length));
+            writer.writeString(std::string_view(reinterpret_cast<const char*>(value.data), value.length));
             return;
         case RecordFieldValue::kBytes:
             if (stream.useByteArray()) {
                 bytes_.setByteArray(value.data, value.length);
-                stream.writeFieldValue(name, bytes_);
+                writer.writeValue(bytes_);
             } else {
-                // The bytes packed little-endian into words.
+                // A U64Array of the bytes packed little-endian into words.
                 words_.assign((value.length + 7) / 8, 0);
                 for (std::size_t i = 0; i < value.length; ++i)
                     words_[i / 8] |= uint64_t{value.data[i]} << (8 * (i % 8));
-                stream.writeFieldU64Array(name, words_);
+                writer.append(wordjson::kU64ArrayHeader + words_.size());
+                writer.append(words_.data(), words_.size());
             }
             return;
     }
@@ -98,6 +101,7 @@ bool TraceStreamLink::streamEntered() {
         fields_.push_back({RecordFieldLayout(field), field.getIndex(), field.getName()});
     }
     values_.resize(fields_.size());
+    ++layout_;
     return true;
 }
 
@@ -116,21 +120,75 @@ void TraceStreamLink::deliver(void* link, QTX::v1::EventClass*, const uint8_t* r
 }
 
 void TraceStreamLink::deliverRecord(const uint8_t* record) {
-    set_.emitEventBegin(traceEventTicks());
+    const uint64_t time = traceEventTicks();
     RecordFieldReader reader(record, source_.recordBuffer() + source_.recordBufferSize());
     for (std::size_t i = 0; i < fields_.size(); ++i) reader.next(fields_[i].layout, values_[i]);
-    set_.writeFields([this](opal::r0main::EventStream& stream) {
-        auto& traced = static_cast<TraceSourceStream&>(stream);
-        for (std::size_t i = 0; i < fields_.size(); ++i) {
-            const DeliveredField& field = fields_[i];
-            if (traced.wants(field.index)) {
-                writeField(traced, field.name, values_[i]);
-            } else if (!traced.traceRangeAspect.empty()) {
-                noteTraceRangeValue(traced, field.name, values_[i]);
-            }
+    // Every stream of the set as delivery began, in set order, that is still
+    // in the set at its turn; the first exception leaves after all of them.
+    constexpr std::size_t kFew = 4;
+    opal::r0main::EventStream* few[kFew];
+    std::vector<opal::r0main::EventStream*> many;
+    opal::r0main::EventStream** streams = few;
+    const std::size_t count = static_cast<std::size_t>(set_.end() - set_.begin());
+    if (count > kFew) {
+        many.assign(set_.begin(), set_.end());
+        streams = many.data();
+    } else {
+        std::copy(set_.begin(), set_.end(), few);
+    }
+    std::exception_ptr first;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!set_.contains(streams[i])) continue;
+        try {
+            sendEvent(static_cast<TraceSourceStream&>(*streams[i]), time);
+        } catch (...) {
+            if (!first) first = std::current_exception();
         }
-    });
-    set_.emitEventEnd();
+    }
+    if (first) std::rethrow_exception(first);
+}
+
+std::vector<std::pair<std::size_t, std::string_view>> TraceStreamLink::sentNames(
+    const TraceSourceStream& stream) const {
+    std::vector<std::pair<std::size_t, std::string_view>> names;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (stream.wants(fields_[i].index)) names.emplace_back(i, fields_[i].name);
+    }
+    return names;
+}
+
+void TraceStreamLink::sendEvent(TraceSourceStream& stream, uint64_t time) {
+    TraceEventTemplate& plan = stream.eventTemplate();
+    if (!plan.isFor(layout_))
+        plan.prepare(stream.callbackFunction, stream.receivingInstance, layout_, sentNames(stream));
+    opal::r0main::OpalOutgoingRequest& event = stream.event();
+    opal::r0main::OpalWordJsonWriter& writer = event.messageBuffer;
+    const opal::r0main::OpalWordJsonObjectWriter fields = plan.begin(event, time);
+    for (const TraceEventTemplate::SentField& field : plan.sentFields()) {
+        plan.writeName(writer, field);
+        const RecordFieldValue& value = values_[field.position];
+        if (value.kind == RecordFieldValue::kUnsigned) {
+            writer.writeU64(value.number);
+        } else {
+            writeValue(stream, writer, value);
+        }
+    }
+    stream.rangeValueSet = false;
+    if (!stream.traceRangeAspect.empty()) {
+        for (std::size_t i = 0; i < fields_.size(); ++i)
+            noteTraceRangeValue(stream, fields_[i].name, values_[i]);
+    }
+    bool send = true;
+    if (stream.rangeValueSet && !stream.matchesTraceRanges(stream.rangeValue)) {
+        send = false;
+    } else if (stream.counter) {
+        send = stream.countEvent();
+    }
+    const uint64_t sourceInstId = stream.sourceInstIdOverride != opal::r0main::EventStream::kNoValue
+                                      ? stream.sourceInstIdOverride
+                                      : stream.instance->getInstId();
+    plan.end(event, fields, stream.esId, sourceInstId);
+    if (send) stream.instance->sendRequest(event, opal::r0main::OpalRequestChannel::Event);
 }
 
 }  // namespace loom

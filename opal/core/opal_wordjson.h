@@ -66,6 +66,10 @@ constexpr bool isShortString(uint64_t word) {
 constexpr bool isOneWordString(uint64_t word) {
     return isShortString(word) && (word & 0xF8) == 0;
 }
+// An Array or Object header (T 0xA or 0xB), sized by its low 56 bits.
+constexpr bool isContainer(uint64_t word) {
+    return (word >> 61) == 5;
+}
 constexpr uint64_t shortStringWords(uint64_t word) {
     return (word & 0xFF) / 8 + 1;
 }
@@ -75,6 +79,9 @@ static_assert(isInlineNumber(0) && isInlineNumber(~uint64_t{0}) && isInlineNumbe
 static_assert(isInlineU64(0xF000000000000000ULL) && isInlineU64(0x0FFFFFFFFFFFFFFFULL) &&
                   !isInlineU64(0x1000000000000000ULL) && !isInlineU64(0xEFFFFFFFFFFFFFFFULL),
               "inline NumberU64 is T 0xF and 0x0");
+static_assert(isContainer(0xA000000000000000ULL) && isContainer(0xBFFFFFFFFFFFFFFFULL) &&
+                  !isContainer(0x9FFFFFFFFFFFFFFFULL) && !isContainer(0xC000000000000000ULL),
+              "containers are T 0xA and 0xB");
 static_assert(isShortString(0x2000000000000000ULL) && isShortString(0x7FFFFFFFFFFFFFFFULL) &&
                   !isShortString(0x1FFFFFFFFFFFFFFFULL) && !isShortString(0x8000000000000000ULL),
               "short strings are T 0x2 to 0x7");

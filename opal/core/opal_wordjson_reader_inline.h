@@ -9,6 +9,15 @@
 namespace opal {
 namespace r0main {
 
+// Overwrites a string that already holds as many characters in place.
+inline void assignChars(std::string& out, const char* chars, size_t length) {
+    if (out.size() == length) {
+        copyChars(&out[0], chars, length);
+    } else {
+        out.assign(chars, length);
+    }
+}
+
 inline void OpalWordJsonReader::readU64(uint64_t& out) {
     const uint64_t h = header();
     if (wordjson::isInlineU64(h)) {
@@ -25,6 +34,12 @@ inline void OpalWordJsonReader::readU64(uint64_t& out) {
 // and the position is not reloaded after the characters are stored.
 inline void OpalWordJsonReader::readString(std::string& out, bool isMemberName) {
     const uint64_t h = header();
+    if (wordjson::isOneWordString(h)) {
+        const char* chars = reinterpret_cast<const char*>(pos_) + 1;
+        ++pos_;
+        assignChars(out, chars, h & 7);
+        return;
+    }
     if (!wordjson::isShortString(h)) {
         readStringTagged(out, isMemberName);
         return;
@@ -140,8 +155,9 @@ inline const std::string& OpalWordJsonRequestReader::getMethodName() const {
     return methodName_;
 }
 
-// Every search starts at the first member. A member of a one-word name and
-// a one-word number is skipped here; any other member by skipMember.
+// Every search starts at the first member. A member of a one-word name and a
+// one-word number, Array or Object is skipped here; any other member, and
+// every fault, by skipMember.
 inline bool OpalWordJsonObjectReader::findMember(const OpalPreEncodedKey& key) {
     const uint64_t* const end = scope_.end();
     const uint64_t firstWord = key.word(0);
@@ -152,11 +168,19 @@ inline bool OpalWordJsonObjectReader::findMember(const OpalPreEncodedKey& key) {
             scope_.parent().setPosition(p + key.wordCount());
             return true;
         }
-        if (wordjson::isOneWordString(name) && p + 1 != end && wordjson::isInlineNumber(p[1])) {
-            p += 2;
-        } else {
-            p = skipMember(p);
+        if (wordjson::isOneWordString(name) && p + 1 != end) {
+            const uint64_t value = p[1];
+            if (wordjson::isInlineNumber(value)) {
+                p += 2;
+                continue;
+            }
+            const uint64_t size = value & wordjson::kLow56;
+            if (wordjson::isContainer(value) && size != 0 && size < static_cast<uint64_t>(end - p)) {
+                p += 1 + size;
+                continue;
+            }
         }
+        p = skipMember(p);
     }
     scope_.parent().setPosition(end);
     return false;

@@ -167,9 +167,81 @@ TEST(OpalTraceStream, EachFieldTypeAndSizeIsConverted) {
     }
 }
 
+// The words of a callback, as the Parts lay out a notification: header, id
+// 0, the receiver, the method name, then params "instId", "time", "fields"
+// (each sent field's name and value), "esId" and "sInstId". Field names and
+// values take every encoding length: one and two short-string words, the
+// long string form, one- and two-word numbers and a ByteArray object.
+TEST(OpalTraceStream, ACallbackHasTheWordsOfItsFieldsInOrder) {
+    using opal::r0main::OpalValue;
+    using opal::r0main::OpalWordJsonWriter;
+    loom::EventSource<uint64_t, int64_t, bool, const char*, uint32_t, loom::size_and_pointer<12>> source(
+        "SHAPES", "");
+    source.addField("A", "", kTsUint, 8, 0);
+    source.addField("NEGATIVE", "", kTsInt, 8, 0);
+    source.addField("FLAG", "", kTsBool, 1, 0);
+    source.addField("A_NAME_OF_SIXTEEN", "", kTsText, 0, 16);
+    source.addField("SMALL", "", kTsUint, 4, 0);
+    source.addField("BYTES", "", kTsUint, 0, 12);
+    TraceStreamFixture f;
+    source.attachOpalInstance(&f.debugger.target);
+    std::vector<uint64_t> received;
+    f.receiver.onCallback = [&](opal::r0main::OpalReceivedRequest& request) {
+        const uint64_t* words = request.getMessage();
+        received.assign(words, words + (words[0] & 0xFFFFFFFFFFFFULL));
+    };
+    const uint64_t esId = std::stoull(f.createdId("SHAPES"));
+    loom::setTraceEventTicks(&fixedTicks);
+    const uint8_t bytes[3] = {7, 8, 9};
+    source.fire(0xF000000000000000ULL - 1, int64_t{-1} << 61, true, "longer\x01text", 7,
+                loom::size_and_pointer<12>{3, bytes});
+    loom::setTraceEventTicks(nullptr);
+    f.debugger.services.router.drainCurrentThread();
+
+    OpalWordJsonWriter expected;
+    const uint64_t receiver = f.receiver.getInstId();
+    const uint64_t head[3] = {0, 0, receiver};
+    expected.append(head, 3);
+    expected.writeString("ec_SHAPES");
+    expected.append(0xB000000000000000ULL);  // params, closed below
+    expected.append(5);
+    const size_t params = expected.size() - 2;
+    expected.writeString("instId");
+    expected.writeU64(receiver);
+    expected.writeString("time");
+    expected.writeU64(4242);
+    expected.writeString("fields");
+    expected.append(0xB000000000000000ULL);
+    expected.append(6);
+    const size_t fields = expected.size() - 2;
+    expected.writeString("A");
+    expected.append(0xC000000000000000ULL);
+    expected.append(0xF000000000000000ULL - 1);
+    expected.writeString("NEGATIVE");
+    expected.append(0xC100000000000000ULL);
+    expected.append(static_cast<uint64_t>(int64_t{-1} << 61));
+    expected.writeString("FLAG");
+    expected.append(0xCF00000000000000ULL);
+    expected.writeString("A_NAME_OF_SIXTEEN");
+    expected.writeString("longer\x01text");
+    expected.writeString("SMALL");
+    expected.append(7);
+    expected.writeString("BYTES");
+    expected.writeValue(OpalValue::fromByteArray({7, 8, 9}));
+    expected[fields] += expected.size() - fields;
+    expected.writeString("esId");
+    expected.writeU64(esId);
+    expected.writeString("sInstId");
+    expected.writeU64(f.debugger.target.getInstId());
+    expected[params] += expected.size() - params;
+    expected[0] = 0xE120000000000000ULL + expected.size();
+    EXPECT_EQ(received, std::vector<uint64_t>(expected.data(), expected.data() + expected.size()));
+}
+
 TEST(OpalTraceStream, AReaderNeverPassesTheEndOfTheRecord) {
     loom::LOOMEventFieldType block("block", "", kTsUint, 0, 0);
     loom::LOOMEventFieldType word("word", "", kTsUint, 4, 0);
+    loom::LOOMEventFieldType wide("wide", "", kTsUint, 8, 0);
     const struct {
         const char* label;
         std::vector<uint8_t> record;  // class id, then the field
@@ -180,6 +252,8 @@ TEST(OpalTraceStream, AReaderNeverPassesTheEndOfTheRecord) {
         {"length cut", {1, 0, 5}, block, 0},
         {"no room at all", {1}, block, 0},
         {"word cut", {1, 0, 0x34, 0x12}, word, 0x1234},
+        {"wide word", {1, 0, 1, 2, 3, 4, 5, 6, 7, 8}, wide, 0x0807060504030201},
+        {"wide word cut", {1, 0, 0x34, 0x12}, wide, 0x1234},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

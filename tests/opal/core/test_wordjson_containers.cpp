@@ -176,6 +176,53 @@ TEST(WordJsonContainers, FindMemberRefusesACutObject) {
     EXPECT_EQ(refusalOf([&] { object.findMember(kC); }).message, "Out of data.");
 }
 
+TEST(WordJsonContainers, FindMemberSkipsArraysAndObjectsByTheirSize) {
+    // The search for "b" passes "a", whose value is a container; an Array or
+    // Object claiming 0 words, or more than the object holds, is refused.
+    constexpr uint64_t kWordC = 0x2000000000006301ULL;
+    struct Case {
+        const char* label;
+        std::vector<uint64_t> words;
+        bool found;
+        const char* error;  // null: none
+    };
+    const Case cases[] = {
+        {"array", {0xB000000000000008ULL, 2, kWordA, 0xA000000000000003ULL, 1, 5, kWordB, 9}, true, nullptr},
+        {"object",
+         {0xB000000000000009ULL, 2, kWordA, 0xB000000000000004ULL, 1, kWordC, 5, kWordB, 9},
+         true,
+         nullptr},
+        {"object up to the end",
+         {0xB000000000000005ULL, 1, kWordA, 0xB000000000000002ULL, 0},
+         false,
+         nullptr},
+        {"array of 0 words",
+         {0xB000000000000005ULL, 2, kWordA, 0xA000000000000000ULL, kWordB},
+         false,
+         "Malformatted array."},
+        {"object past the end",
+         {0xB000000000000005ULL, 1, kWordA, 0xB000000000000004ULL, 0},
+         false,
+         "Out of data."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        OpalWordJsonReader reader(c.words.data(), c.words.data() + c.words.size());
+        OpalWordJsonObjectReader object = reader.beginObject();
+        if (c.error != nullptr) {
+            EXPECT_EQ(refusalOf([&] { object.findMember(kB); }).message, c.error);
+            continue;
+        }
+        EXPECT_EQ(object.findMember(kB), c.found);
+        if (c.found) {
+            uint64_t b = 0;
+            reader.readU64(b);
+            EXPECT_EQ(b, 9u);
+        }
+        EXPECT_EQ(reader.getPosition(), c.words.data() + c.words.size());
+    }
+}
+
 TEST(WordJsonContainers, FindMemberStaysInsideItsObject) {
     // An object of total 5 whose last member's value (a two-word number)
     // overruns its end, inside a longer message that holds a member "c" after
