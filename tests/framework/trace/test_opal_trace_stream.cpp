@@ -193,7 +193,7 @@ TEST(OpalTraceStream, ACallbackHasTheWordsOfItsFieldsInOrder) {
     const uint64_t esId = std::stoull(f.createdId("SHAPES"));
     loom::setTraceEventTicks(&fixedTicks);
     const uint8_t bytes[3] = {7, 8, 9};
-    source.fire(0xF000000000000000ULL - 1, int64_t{-1} << 61, true, "longer\x01text", 7,
+    source.fire(0xF000000000000000ULL - 1, -(int64_t{1} << 61), true, "longer\x01text", 7,
                 loom::size_and_pointer<12>{3, bytes});
     loom::setTraceEventTicks(nullptr);
     f.debugger.services.router.drainCurrentThread();
@@ -219,7 +219,7 @@ TEST(OpalTraceStream, ACallbackHasTheWordsOfItsFieldsInOrder) {
     expected.append(0xF000000000000000ULL - 1);
     expected.writeString("NEGATIVE");
     expected.append(0xC100000000000000ULL);
-    expected.append(static_cast<uint64_t>(int64_t{-1} << 61));
+    expected.append(static_cast<uint64_t>(-(int64_t{1} << 61)));
     expected.writeString("FLAG");
     expected.append(0xCF00000000000000ULL);
     expected.writeString("A_NAME_OF_SIXTEEN");
