@@ -50,13 +50,16 @@ endfunction()
 # which cannot start. They run in the gcc tree.
 set(ZRK_UNSANITIZABLE_TESTS "*ASecondCopyOfTheCode*")
 
-# zrk_add_test(NAME SOURCES ... LIBS ... LABEL unit|sc|e2e [ALONE Suite.Case ...])
+# zrk_add_test(NAME SOURCES ... LIBS ... LABEL unit|sc|e2e [ALONE Suite.Case ...] [COST SECONDS])
 # A simulation program (sc, e2e) runs each case in its own process: SystemC
 # elaborates once per process. A unit program is one test, all its cases in
 # one process (starting a process per case costs more than most cases), but
 # for its ALONE cases, which need a fresh process and run each on its own.
+# COST, a unit program's usual run time in the sanitizer tree, makes a
+# parallel ctest start the longest programs first even from a clean tree
+# (which has no recorded costs), so that they do not run alone at the end.
 function(zrk_add_test name)
-  cmake_parse_arguments(A "" "LABEL" "SOURCES;LIBS;ALONE" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;COST" "SOURCES;LIBS;ALONE" ${ARGN})
   if(NOT A_LABEL)
     set(A_LABEL unit)
   endif()
@@ -89,6 +92,9 @@ function(zrk_add_test name)
     set(filter "--gtest_filter=-${negative}")
   endif()
   zrk_add_gtest_run(${name} ${name} ${filter})
+  if(A_COST)
+    set_tests_properties(${name} PROPERTIES COST ${A_COST})
+  endif()
   foreach(case IN LISTS A_ALONE)
     zrk_add_gtest_run(${name}.${case} ${name} --gtest_filter=${case})
   endforeach()
