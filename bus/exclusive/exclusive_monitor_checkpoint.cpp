@@ -48,11 +48,15 @@ void ExclusiveMonitor::Impl::serializeEntry(uint32_t index, cp::SerializationInt
 void ExclusiveMonitor::Impl::serialize(const char* name, cp::SerializationInterface* serializer) {
     const bool restoring = !serializer->isSaving();
     serializer->start_object(name);
-    serializer->field("next_evict_id", &nextEvictId_);
+    uint32_t nextEvictId = nextEvictId_;
+    serializer->field("next_evict_id", &nextEvictId);
     uint64_t stored = table_.size();
     serializer->start_array("monitors", &stored);
     const uint64_t configured = table_.size();
     const uint64_t read = restoring && stored < configured ? stored : configured;
+    // A checkpoint of more monitors, or a damaged one, may name an entry
+    // past this table: the eviction goes on from an entry of the table.
+    if (restoring) nextEvictId_ = nextEvictId % static_cast<uint32_t>(configured);
     if (restoring && stored != configured) {
         const std::string text = "Warning: Monitor configured for " + std::to_string(configured) +
                                  " monitors, but " + std::to_string(stored) +

@@ -50,20 +50,41 @@ TEST(ExclusiveMonitorCheckpoint, RestoresFewerEntriesWithWarning) {
     EXPECT_EQ(target.strex(3, 0x140, 3), Tx_Result(Tx_Result::OK));
 }
 
+// Eight monitors saved after `evictions` further loads, restored into two:
+// the first two entries come back, and the next load of a new master, with
+// both entries held, evicts an entry of the two-entry table.
 TEST(ExclusiveMonitorCheckpoint, RestoresFirstEntriesOfALargerCheckpoint) {
-    MonitorRig source(monitors(8));
-    for (uint32_t m = 1; m <= 8; ++m) source.ldrex(m, 0x10 * m);
-    source.ldrex(9, 0x90);  // next_evict_id 1
-    const loom::JSONValue state = saved(source);
+    struct Case {
+        uint32_t evictions;  // next_evict_id as saved
+        uint32_t nextEvictId;
+        uint32_t masters[2];
+    };
+    const Case cases[] = {
+        {1, 1, {9, 2}},
+        // An index past the smaller table once wrote past it.
+        {5, 1, {9, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.evictions);
+        MonitorRig source(monitors(8));
+        for (uint32_t m = 1; m <= 8 + c.evictions; ++m) source.ldrex(m, 0x10 * m);
+        ASSERT_EQ(source.impl().nextEvictId(), c.evictions);
+        const loom::JSONValue state = saved(source);
 
-    MonitorRig target(monitors(2));
-    Messages messages;
-    cp::JSONSerialization<cp::RESTORE> restore(&messages, state);
-    target.impl().serialize("impl", &restore);
-    EXPECT_EQ(messages.texts.size(), 1u);
-    EXPECT_EQ(target.impl().nextEvictId(), 1u);
-    EXPECT_EQ(target.impl().getMasterId(0), 9u);
-    EXPECT_EQ(target.impl().getMasterId(1), 2u);
+        MonitorRig target(monitors(2));
+        Messages messages;
+        cp::JSONSerialization<cp::RESTORE> restore(&messages, state);
+        target.impl().serialize("impl", &restore);
+        EXPECT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(target.impl().nextEvictId(), c.nextEvictId);
+        EXPECT_EQ(target.impl().getMasterId(0), c.masters[0]);
+        EXPECT_EQ(target.impl().getMasterId(1), c.masters[1]);
+
+        target.ldrex(20, 0x200);
+        EXPECT_EQ(target.impl().getMasterId(1), 20u);
+        EXPECT_EQ(target.impl().inUseCount(), 2u);
+        EXPECT_EQ(target.impl().nextEvictId(), 0u);
+    }
 }
 
 TEST(ExclusiveMonitorCheckpoint, SavedLayout) {
