@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bus/records/slave_types.h"
 
@@ -56,6 +58,13 @@ void forEachRun(uint64_t first, uint64_t last, Storage storage, Move move, const
     }
 }
 
+constexpr uint32_t kPageBits = 12;
+constexpr uint64_t kPageBytes = uint64_t{1} << kPageBits;
+// A restore makes no more pages than this many times the pages its data
+// fills: a saved page may hold a few small regions only, but a list of
+// sparse one-byte regions would make memory out of nothing.
+constexpr uint64_t kPagesPerDataPage = 16;
+
 // The region list's JSON text per 4 KiB page of the device, and its least
 // bound: a saved region takes well under 100 bytes.
 constexpr uint64_t kListBytesPerPage = 256;
@@ -63,7 +72,7 @@ constexpr uint64_t kLeastListBytes = uint64_t{1} << 20;
 
 uint64_t regionListLimit(uint64_t deviceSize) {
     if (deviceSize == 0) return cp::BaseCheckpoint::kDefaultStreamLimit;
-    return std::clamp(deviceSize / 4096 * kListBytesPerPage, kLeastListBytes,
+    return std::clamp(deviceSize / kPageBytes * kListBytesPerPage, kLeastListBytes,
                       cp::BaseCheckpoint::kDefaultStreamLimit);
 }
 
@@ -116,29 +125,68 @@ void QFXBusSlaveMemoryCP::saveRegions() {
 }
 
 void QFXBusSlaveMemoryCP::restoreRegions() {
+    // The whole list is read and checked before the data stream is opened:
+    // an error in it names the root stream, and nothing is made for a list
+    // that is refused.
+    const std::vector<SavedRegion> regions = readRegions(openStream("root"));
+    checkPageCount(regions);
     auto& slave = control_.connector;
-    cp::SerializationInterface* root = openStream("root");
     const DataStream data(provider(), cp::CheckpointStreamInterface::READ);
-    uint64_t count = 0;
-    root->start_array("regions", &count);
-    for (uint64_t i = 0; i < count; ++i) {
-        uint64_t base = 0;
-        uint32_t size = 0;
-        root->start_object(nullptr);
-        root->field("base", &base);
-        root->field("size", &size);
-        root->end_object(nullptr);
-        checkRegion(i, base, size);
-        if (size == 0) continue;
+    for (const SavedRegion& region : regions) {
+        if (region.size == 0) continue;
         forEachRun(
-            base, base + (size - 1),
+            region.base, region.base + (region.size - 1),
             [&](uint64_t address, unsigned long* limit) { return slave.getWriteStorage(address, limit); },
             [&](unsigned char* bytes, uint32_t length) {
                 return readStreamFully(data.streams(), data.handle(), bytes, length);
             },
             "Couldn't read from data stream\n");
     }
+}
+
+std::vector<QFXBusSlaveMemoryCP::SavedRegion> QFXBusSlaveMemoryCP::readRegions(
+    cp::SerializationInterface* root) const {
+    uint64_t count = 0;
+    root->start_array("regions", &count);
+    std::vector<SavedRegion> regions;
+    for (uint64_t i = 0; i < count; ++i) {
+        SavedRegion region;
+        root->start_object(nullptr);
+        root->field("base", &region.base);
+        root->field("size", &region.size);
+        root->end_object(nullptr);
+        checkRegion(i, region.base, region.size);
+        regions.push_back(region);
+    }
     root->end_array("regions");
+    return regions;
+}
+
+void QFXBusSlaveMemoryCP::checkPageCount(const std::vector<SavedRegion>& regions) {
+    // The pages the regions touch, as runs of page numbers merged in order.
+    std::vector<std::pair<uint64_t, uint64_t>> runs;
+    uint64_t dataBytes = 0;
+    for (const SavedRegion& region : regions) {
+        if (region.size == 0) continue;
+        dataBytes += region.size;
+        runs.emplace_back(region.base >> kPageBits, (region.base + (region.size - 1)) >> kPageBits);
+    }
+    std::sort(runs.begin(), runs.end());
+    // Page numbers stay below 2^52: the page after the last never wraps.
+    uint64_t pages = 0;
+    uint64_t nextUncounted = 0;
+    for (const auto& [first, last] : runs) {
+        const uint64_t from = std::max(first, nextUncounted);
+        if (last < from) continue;
+        pages += last - from + 1;
+        nextUncounted = last + 1;
+    }
+    const uint64_t dataPages = std::max<uint64_t>(1, (dataBytes + kPageBytes - 1) / kPageBytes);
+    if (pages > kPagesPerDataPage * dataPages)
+        throw std::runtime_error("the regions touch " + std::to_string(pages) + " pages of " +
+                                 std::to_string(kPageBytes) + " bytes for " + std::to_string(dataBytes) +
+                                 " bytes of data, more than " + std::to_string(kPagesPerDataPage) +
+                                 " times the pages the data fills");
 }
 
 void QFXBusSlaveMemoryCP::checkRegion(uint64_t index, uint64_t base, uint32_t size) const {

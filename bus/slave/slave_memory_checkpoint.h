@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "bus/protocol/bus_ports.h"
 #include "framework/checkpoint/base_checkpoint.h"
@@ -18,14 +19,24 @@ public:
     // list it reads.
     QFXBusSlaveMemoryCP(quorix::CAInterface* owner, qfx::BusSlaveControl& control, uint64_t deviceSize = 0);
 
-    // Saves or restores, by the running operation. Stream failures, and a
+    // Saves or restores, by the running operation. Stream failures, a
     // restored region that wraps past the top of the address space or lies
-    // outside the device, throw std::runtime_error.
+    // outside the device, and regions that touch more than 16 pages of
+    // 4 KiB for each page their bytes fill, throw std::runtime_error.
     void performCheckpoint() override;
 
 private:
+    struct SavedRegion {
+        uint64_t base = 0;
+        uint32_t size = 0;
+    };
+
     void saveRegions();
     void restoreRegions();
+    // The root stream's checked list of regions.
+    std::vector<SavedRegion> readRegions(cp::SerializationInterface* root) const;
+    // Throws when the regions would make far more pages than their bytes fill.
+    static void checkPageCount(const std::vector<SavedRegion>& regions);
     // Throws when region `index` cannot be restored into the device.
     void checkRegion(uint64_t index, uint64_t base, uint32_t size) const;
 

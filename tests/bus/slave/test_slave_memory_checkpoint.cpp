@@ -152,31 +152,49 @@ TEST_F(MemoryCheckpoint, StreamFailuresThrowTheirTexts) {
     }
 }
 
+// One byte at the start of each of `count` pages from `base`, as saved
+// regions followed by a comma.
+std::string sparseRegions(uint64_t base, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "{\"base\" : " + std::to_string(base + 0x1000 * i) + ", \"size\" : 1}, ";
+    return text;
+}
+
 // Regions a restore must refuse before it touches their pages: one outside
-// the device, and a damaged base whose region would wrap past 2^64 (it once
-// left the data stream misaligned for the regions after it).
-TEST_F(MemoryCheckpoint, RegionsOutsideTheDeviceOrWrappingAreRefused) {
+// the device, a damaged base whose region would wrap past 2^64 (it once
+// left the data stream misaligned for the regions after it), and sparse
+// regions that would make far more pages than their bytes fill (a few
+// megabytes of list once made gigabytes of pages).
+TEST_F(MemoryCheckpoint, RegionsOutsideTheDeviceOrWrappingOrTooSparseAreRefused) {
     ASSERT_TRUE(saving.save(&streams));
     const std::string root = streams.streams.at("root");
     const std::string firstBase = "\"base\" : 4096";
+    const std::string list = "\"regions\" : [";
     ASSERT_NE(root.find(firstBase), std::string::npos) << root;
+    ASSERT_NE(root.find(list), std::string::npos) << root;
     struct Case {
         const char* label;
         uint64_t deviceSize;
-        std::string base;
+        std::string replaced;
+        std::string replacement;
         const char* message;
     };
     const Case cases[] = {
-        {"outside a 16 KiB device", 0x4000, "4096",
+        {"outside a 16 KiB device", 0x4000, firstBase, "\"base\" : 4096",
          "region 1 (base 0x4000, size 8192) lies outside the device's 16384 bytes"},
-        {"wrapping past 2^64", 0, "18446744073709551360",
+        {"wrapping past 2^64", 0, firstBase, "\"base\" : 18446744073709551360",
          "region 0 (base 0xffffffffffffff00, size 4096) wraps past the top of the address space"},
+        // 4096 + 8192 + 70 bytes fill 4 pages; 3 + 70 pages are more than 16 * 4.
+        {"70 one-byte regions in pages of their own", 0, list, list + sparseRegions(0x10000, 70),
+         "the regions touch 73 pages of 4096 bytes for 12358 bytes of data, more than 16 times the pages "
+         "the data fills"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         MemoryStreams spoilt = streams;
         spoilt.streams["root"] =
-            std::string(root).replace(root.find(firstBase), firstBase.size(), "\"base\" : " + c.base);
+            std::string(root).replace(root.find(c.replaced), c.replaced.size(), c.replacement);
         FlatSlave target;
         BusSlaveControl port;
         port.connectTo(&target.port);
@@ -184,6 +202,25 @@ TEST_F(MemoryCheckpoint, RegionsOutsideTheDeviceOrWrappingAreRefused) {
         EXPECT_EQ(failureOf([&] { checkpoint.restore(&spoilt); }), c.message);
         EXPECT_EQ(target.bytes(0x4000, 0x2000), std::vector<uint8_t>(0x2000, 0));
     }
+}
+
+// Sparse regions within the bound are restored: 8 one-byte regions in pages
+// of their own beside the saved 3 pages, 11 pages for 4 pages of data.
+TEST_F(MemoryCheckpoint, SparseRegionsWithinTheBoundAreRestored) {
+    ASSERT_TRUE(saving.save(&streams));
+    std::string& root = streams.streams.at("root");
+    const std::string list = "\"regions\" : [";
+    root.replace(root.find(list), list.size(), list + sparseRegions(0x8000, 8));
+    std::string& data = streams.streams.at("data");
+    data.insert(0, std::string(8, '\x5a'));
+    FlatSlave target;
+    BusSlaveControl port;
+    port.connectTo(&target.port);
+    QFXBusSlaveMemoryCP checkpoint(nullptr, port);
+    ASSERT_TRUE(checkpoint.restore(&streams));
+    EXPECT_EQ(target.bytes(0x8000, 1), std::vector<uint8_t>{0x5a});
+    EXPECT_EQ(target.bytes(0xF000, 1), std::vector<uint8_t>{0x5a});
+    EXPECT_EQ(target.bytes(0x4000, 0x2000), saved.bytes(0x4000, 0x2000));
 }
 
 // The top page of an unbounded slave ends at 2^64, which wraps to 0: its

@@ -105,7 +105,7 @@ def test_a_region_outside_the_device_is_refused_before_the_run(run, saved):
     assert result.returncode == 1
     lines = result.stderr.splitlines()
     assert len(lines) == 1, result.stderr
-    assert lines[0].startswith(f"error: cannot restore the checkpoint object '{memory}' from '{data}': "
+    assert lines[0].startswith(f"error: cannot restore the checkpoint object '{memory}' from '{root}': "
                                "region 0 (base 0x100000000, size 1) lies outside the device's "), lines[0]
     assert "simulated time" not in result.stdout
 
