@@ -3,9 +3,12 @@
 #include "framework/checkpoint/checkpoint_directory.h"
 #include "framework/checkpoint/checkpoint_interface.h"
 #include "rvx/framework/rvx_checkpoint_messages.h"
+#include "rvx/framework/rvx_checkpoint_record.h"
 #include "rvx/framework/rvx_framework.h"
 #include "rvx/framework/rvx_options.h"
+#include "rvx/framework/rvx_parameter_catalog.h"
 #include "rvx/framework/rvx_session.h"
+#include "rvx/rvx_layer.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -192,6 +195,71 @@ std::pair<std::string, std::string> restore_object(const cp::CheckpointDirectory
     return {streams.last_file(), std::move(details)};
 }
 
+// Writes the record of `platform` into the directory open as `directory_fd`,
+// never replacing a file; empty when written, else why not.
+std::string write_record(int directory_fd, const std::string& directory,
+                         const checkpoint_platform& platform) {
+    const std::string text = checkpoint_record_text(platform);
+    const std::string path = (fs::path(directory) / kCheckpointRecordName).string();
+    const owned_fd file(::openat(directory_fd, kCheckpointRecordName,
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.fd < 0) return "cannot make " + rvx::quoted(path) + ": " + system_error_text();
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t written = ::write(file.fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return "cannot write " + rvx::quoted(path) + ": " + system_error_text();
+        done += static_cast<size_t>(written);
+    }
+    return "";
+}
+
+// A record is a few lines: a file far longer is no record.
+constexpr size_t kMostRecordBytes = size_t{1} << 20;
+
+// The content of the regular file `path`, never through a symbolic link nor
+// waiting on a pipe; throws std::runtime_error with the reason otherwise.
+std::string record_file_text(const std::string& path) {
+    const owned_fd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (file.fd < 0 || ::fstat(file.fd, &status) != 0) throw std::runtime_error(system_error_text());
+    if (!S_ISREG(status.st_mode)) throw std::runtime_error("not a regular file");
+    if (static_cast<uint64_t>(status.st_size) > kMostRecordBytes)
+        throw std::runtime_error("more than " + std::to_string(kMostRecordBytes) + " bytes");
+    std::string text(static_cast<size_t>(status.st_size), '\0');
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t got = ::read(file.fd, &text[done], text.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) throw std::runtime_error(got < 0 ? system_error_text() : "it ended early");
+        done += static_cast<size_t>(got);
+    }
+    return text;
+}
+
+// One warning line when the record in `directory` is missing, damaged or
+// names another platform than `platform`.
+void check_record(const std::string& directory, const checkpoint_platform& platform, std::ostream& errors) {
+    constexpr const char* kUnchecked = "; it is restored without checking the platform it was saved from";
+    const std::string path = (fs::path(directory) / kCheckpointRecordName).string();
+    std::error_code error;
+    if (fs::symlink_status(path, error).type() == fs::file_type::not_found) {
+        errors << "warning: the checkpoint directory " << rvx::quoted(directory) << " holds no "
+               << rvx::quoted(kCheckpointRecordName) << kUnchecked << std::endl;
+        return;
+    }
+    std::string differences;
+    try {
+        differences = platform_differences(parsed_checkpoint_record(record_file_text(path)), platform);
+    } catch (const std::exception& e) {
+        errors << "warning: the checkpoint record " << rvx::quoted(path) << " is damaged ("
+               << escaped(e.what()) << ")" << kUnchecked << std::endl;
+        return;
+    }
+    if (!differences.empty())
+        errors << "warning: the checkpoint " << rvx::quoted(directory)
+               << " was saved from another platform and is restored all the same: " << differences
+               << std::endl;
+}
+
 // The names in `directory`; throws std::filesystem::filesystem_error when
 // it cannot be listed.
 std::set<std::string> entries_of(const std::string& directory) {
@@ -237,6 +305,19 @@ std::string unusable_save_directory(const std::string& directory) {
     return "";
 }
 
+// What a checkpoint holds and what it leaves out, at save and at restore.
+constexpr const char* kSavedState =
+    "it holds memory contents and exclusive-monitor reservations; device registers, pending interrupts, "
+    "DMA transfers in progress and simulated time are not saved, and a restore starts the devices from reset";
+constexpr const char* kRestoredState =
+    "memory contents and exclusive-monitor reservations are restored; device registers, pending interrupts, "
+    "DMA transfers in progress and simulated time are not, and the devices start from reset";
+
+// This run's program and the values its settings give.
+checkpoint_platform session_platform(loom::ComponentFactory& factory) {
+    return platform_of(rvx_get_platform_name(), rvx_get_session().params, rvx_parameter_catalog(factory));
+}
+
 }  // namespace
 
 std::string checked_save_directory(const std::string& directory) {
@@ -265,8 +346,8 @@ std::string checked_restore_directory(const std::string& directory) {
     return directory;
 }
 
-bool save_checkpoint(const loom::InterfaceMap& interfaces, const std::string& directory,
-                     std::ostream& errors) {
+bool save_checkpoint(const loom::InterfaceMap& interfaces, const std::string& directory, std::ostream& errors,
+                     const checkpoint_platform* platform) {
     std::error_code error;
     fs::create_directories(directory, error);
     if (error) {
@@ -300,11 +381,16 @@ bool save_checkpoint(const loom::InterfaceMap& interfaces, const std::string& di
                << rvx::quoted(directory) << ": " << details << std::endl;
         saved = false;
     }
-    return saved;
+    if (!platform) return saved;
+    const std::string failure = write_record(directory_fd.fd, directory, *platform);
+    if (failure.empty()) return saved;
+    errors << "error: cannot save the platform record into " << rvx::quoted(directory) << ": " << failure
+           << std::endl;
+    return false;
 }
 
 bool restore_checkpoint(const loom::InterfaceMap& interfaces, const std::string& directory,
-                        std::ostream& errors) {
+                        std::ostream& errors, const checkpoint_platform* platform) {
     std::set<std::string> unclaimed;
     try {
         unclaimed = entries_of(directory);
@@ -313,6 +399,8 @@ bool restore_checkpoint(const loom::InterfaceMap& interfaces, const std::string&
                << escaped(e.what()) << std::endl;
         return false;
     }
+    unclaimed.erase(kCheckpointRecordName);
+    if (platform) check_record(directory, *platform, errors);
     const cp::CheckpointDirectory checkpoint(directory);
     bool restored = true;
     for (const checkpoint_object& object : checkpoint_objects(interfaces)) {
@@ -334,18 +422,28 @@ bool restore_checkpoint(const loom::InterfaceMap& interfaces, const std::string&
     return restored;
 }
 
-bool restore_session_checkpoint(const loom::InterfaceMap& interfaces) {
+bool restore_session_checkpoint(const loom::InterfaceMap& interfaces, loom::ComponentFactory& factory) {
     const std::optional<std::string>& directory = rvx_get_session().restore_checkpoint;
-    if (!directory || restore_checkpoint(interfaces, *directory, std::cerr)) return true;
+    if (!directory) return true;
+    const checkpoint_platform platform = session_platform(factory);
+    if (restore_checkpoint(interfaces, *directory, std::cerr, &platform)) {
+        std::cout << "Checkpoint restored from " << rvx::quoted(*directory) << ": " << kRestoredState
+                  << std::endl;
+        return true;
+    }
     rvx_add_error();
     return false;
 }
 
-bool save_session_checkpoint(const loom::InterfaceMap& interfaces) {
+bool save_session_checkpoint(const loom::InterfaceMap& interfaces, loom::ComponentFactory& factory) {
     const std::optional<std::string>& directory = rvx_get_session().save_checkpoint;
     if (!directory) return true;
     std::cout.flush();
-    if (save_checkpoint(interfaces, *directory, std::cerr)) return true;
+    const checkpoint_platform platform = session_platform(factory);
+    if (save_checkpoint(interfaces, *directory, std::cerr, &platform)) {
+        std::cout << "Checkpoint saved into " << rvx::quoted(*directory) << ": " << kSavedState << std::endl;
+        return true;
+    }
     rvx_add_error();
     return false;
 }

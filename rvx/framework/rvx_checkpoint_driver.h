@@ -3,7 +3,9 @@
 // folder of a checkpoint directory named by the object's instance path.
 #pragma once
 
+#include "debug/core/component_factory.h"
 #include "framework/protocol/signature_types.h"
+#include "rvx/framework/rvx_checkpoint_record.h"
 
 #include <ostream>
 #include <string>
@@ -20,22 +22,26 @@ std::string checked_restore_directory(const std::string& directory);
 // Saves the objects of `interfaces` in key order into `directory`, made
 // when missing. Each object is written under a temporary folder name that
 // is renamed to its instance path once its save succeeded; a failed
-// object's folder is removed. Each failure is one line on `errors`; true
-// when every object was saved.
-bool save_checkpoint(const loom::InterfaceMap& interfaces, const std::string& directory,
-                     std::ostream& errors);
+// object's folder is removed. With `platform`, its record is written beside
+// the folders. Each failure is one line on `errors`; true when every object
+// and the record were saved.
+bool save_checkpoint(const loom::InterfaceMap& interfaces, const std::string& directory, std::ostream& errors,
+                     const checkpoint_platform* platform = nullptr);
 
 // Restores the objects of `interfaces` in key order from `directory`. An
 // object without its folder or whose restore fails is one error line
-// naming it and the file; a folder of no object is one warning line. True
-// when every object was restored.
+// naming it and the file that holds what is wrong; a folder of no object
+// is one warning line. With `platform`, the saved record is compared with
+// it first (warnings only). True when every object was restored.
 bool restore_checkpoint(const loom::InterfaceMap& interfaces, const std::string& directory,
-                        std::ostream& errors);
+                        std::ostream& errors, const checkpoint_platform* platform = nullptr);
 
-// The session's --restore-checkpoint and --save-checkpoint on standard
-// error: true without the option; a failure is counted as an error of the
-// run and gives false.
-bool restore_session_checkpoint(const loom::InterfaceMap& interfaces);
-bool save_session_checkpoint(const loom::InterfaceMap& interfaces);
+// The session's --restore-checkpoint and --save-checkpoint, with the record
+// of the platform that `factory` describes: true without the option; errors
+// and warnings on standard error, a failure counted as an error of the run
+// and giving false. A success says on standard output what the checkpoint
+// holds and what it leaves out.
+bool restore_session_checkpoint(const loom::InterfaceMap& interfaces, loom::ComponentFactory& factory);
+bool save_session_checkpoint(const loom::InterfaceMap& interfaces, loom::ComponentFactory& factory);
 
 }  // namespace rvx

@@ -146,7 +146,7 @@ void rvx_xsm_base::start_of_simulation() {
     build_heap_.reset();
     if (top_) driver_->reset(0);
     if (top_) load_images(rvx_get_session().loads, debug_map_.interfaces(), top_->getName());
-    if (top_ && !shutdown_requested_ && !restore_session_checkpoint(debug_map_.interfaces()))
+    if (top_ && !shutdown_requested_ && !restore_session_checkpoint(debug_map_.interfaces(), *factory_))
         shutdown_requested_ = true;
     if (shutdown_requested_) {
         sc_core::sc_stop();
@@ -190,7 +190,7 @@ void rvx_xsm_base::finish() {
     if (opal_binding_) opal_binding_->endRun();
     if (debug_server_) debug_server_->close();
     idle_notifier_.reset();
-    if (run_began_) save_session_checkpoint(debug_map_.interfaces());
+    if (run_began_) save_session_checkpoint(debug_map_.interfaces(), *factory_);
     if (top_) driver_->terminate();
     if (statistics_) statistics_->print(std::cout, top_);
 }

@@ -12,12 +12,13 @@ RUN = ("--run-time", "0.0001")
 
 @pytest.fixture
 def saved(run, tmp_path):
-    """A checkpoint of a short run, and the object folders in it."""
+    """A checkpoint of a short run, and the object folders in it (beside
+    them the record of the platform it was saved from)."""
     directory = tmp_path / "checkpoint"
     result = run("--save-checkpoint", str(directory), *RUN)
     assert result.returncode == 0, result.stderr
-    assert directory.is_dir()
-    return directory, sorted(os.listdir(directory))
+    assert (directory / "platform.json").is_file()
+    return directory, sorted(name for name in os.listdir(directory) if (directory / name).is_dir())
 
 
 def test_a_saved_run_is_restored_by_the_next(run, saved):

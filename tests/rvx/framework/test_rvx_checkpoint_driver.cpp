@@ -5,6 +5,7 @@
 #include "rvx/framework/rvx_checkpoint_driver.h"
 
 #include "peripherals/catalog/catalog_factories.h"
+#include "framework/json/json_stream_reader.h"
 #include "rvx/framework/rvx_options.h"
 #include "tests/bus/exclusive/monitor_board_fixture.h"
 #include "tests/framework/checkpoint/checkpoint_test_support.h"
@@ -220,6 +221,105 @@ TEST_F(CheckpointDriver, FoldersOfNoObjectAreWarnedAbout) {
         linesOf(errors.str()),
         (std::vector<std::string>{"warning: the checkpoint directory " + quotedPath(directory) +
                                   " holds 'top.gone', which is no checkpoint object of this platform"}));
+}
+
+rvx::checkpoint_platform platform(std::string program, loom::Params parameters) {
+    return {std::move(program),
+            std::move(parameters),
+            {{"top.fill", "0"}, {"top.flag", "false"}, {"top.type", "0"}}};
+}
+
+TEST_F(CheckpointDriver, TheSavedPlatformIsRecordedBesideTheObjects) {
+    Probe a;
+    const rvx::checkpoint_platform saved = platform("board", {{"top.type", "2"}, {"top.fill", "7"}});
+    ASSERT_TRUE(rvx::save_checkpoint({{"top.a", &a}}, directory.string(), errors, &saved)) << errors.str();
+    EXPECT_EQ(entriesOf(directory), (std::set<std::string>{"top.a", "platform.json"}));
+    std::istringstream text(textOf(directory / "platform.json"));
+    loom::JSONValue record;
+    ASSERT_TRUE(loom::JSONStreamReader(text).parse(record, false));
+    EXPECT_EQ(record.objectSize(), 2u);
+    EXPECT_EQ(record.get("program").getString(), "board");
+    const loom::JSONValue& parameters = record.get("parameters");
+    EXPECT_EQ(parameters.objectSize(), 2u);
+    EXPECT_EQ(parameters.get("top.type").getString(), "2");
+    EXPECT_EQ(parameters.get("top.fill").getString(), "7");
+    EXPECT_FALSE(rvx::save_checkpoint({}, directory.string(), errors, &saved))
+        << "the record is never replaced";
+    EXPECT_EQ(linesOf(errors.str()),
+              (std::vector<std::string>{"error: cannot save the platform record into " +
+                                        quotedPath(directory) + ": cannot make " +
+                                        quotedPath(directory / "platform.json") + ": File exists"}));
+}
+
+// Each case restores a checkpoint of "board" saved with top.type=2 and
+// top.fill=7: the restore goes on whatever the record says.
+TEST_F(CheckpointDriver, ARestoreIntoAnotherPlatformIsOneWarning) {
+    const fs::path record = directory / "platform.json";
+    const std::string unchecked = "; it is restored without checking the platform it was saved from";
+    struct Case {
+        const char* what;
+        rvx::checkpoint_platform now;
+        std::function<void()> damage;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"the same values, one given at its default",
+         platform("board", {{"top.type", "2"}, {"top.fill", "7"}, {"top.flag", "false"}}),
+         [] {},
+         {}},
+        {"other values",
+         platform("board", {{"top.flag", "true"}}),
+         [] {},
+         {"warning: the checkpoint " + quotedPath(directory) +
+          " was saved from another platform and is restored all the same: top.fill=7 (now 0); "
+          "top.flag=false (now true); top.type=2 (now 0)"}},
+        {"another program and a parameter it does not have",
+         rvx::checkpoint_platform{"other", {{"top.type", "2"}, {"top.fill", "7"}}, {}},
+         [&] {
+             writeText(record,
+                       "{\"program\": \"board\", \"parameters\": {\"top.type\": \"2\", "
+                       "\"top.fill\": \"7\", \"top.gone\": \"1\"}}");
+         },
+         {"warning: the checkpoint " + quotedPath(directory) +
+          " was saved from another platform and is restored all the same: program 'board' (now 'other'); "
+          "top.gone=1 (now (no such parameter))"}},
+        {"no record",
+         platform("board", {}),
+         [&] { fs::remove(record); },
+         {"warning: the checkpoint directory " + quotedPath(directory) + " holds no 'platform.json'" +
+          unchecked}},
+        {"no JSON",
+         platform("board", {}),
+         [&] { writeText(record, "{\"program\": "); },
+         {"warning: the checkpoint record " + quotedPath(record) + " is damaged (it is no JSON object)" +
+          unchecked}},
+        {"parameters of another type",
+         platform("board", {}),
+         [&] { writeText(record, "{\"program\": \"board\", \"parameters\": [1]}"); },
+         {"warning: the checkpoint record " + quotedPath(record) +
+          " is damaged (\"parameters\" is no JSON object)" + unchecked}},
+        {"a folder",
+         platform("board", {}),
+         [&] {
+             fs::remove(record);
+             fs::create_directory(record);
+         },
+         {"warning: the checkpoint record " + quotedPath(record) + " is damaged (not a regular file)" +
+          unchecked}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(directory);
+        errors.str("");
+        Probe a;
+        const rvx::checkpoint_platform saved = platform("board", {{"top.type", "2"}, {"top.fill", "7"}});
+        ASSERT_TRUE(rvx::save_checkpoint({{"top.a", &a}}, directory.string(), errors, &saved));
+        c.damage();
+        a.checkpoint.state = State{};
+        EXPECT_TRUE(rvx::restore_checkpoint({{"top.a", &a}}, directory.string(), errors, &c.now));
+        EXPECT_EQ(linesOf(errors.str()), c.lines);
+        EXPECT_EQ(a.checkpoint.state, checkpoint_test::sampleState());
+    }
 }
 
 TEST_F(CheckpointDriver, DirectoriesAreCheckedAtStartUp) {
