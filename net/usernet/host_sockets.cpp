@@ -93,8 +93,8 @@ glintrun_tcp_socket::glintrun_tcp_socket(UserNetWorld& world,
     state_ = stateOf(connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 ? 0 : errno);
 }
 
-glintrun_tcp_socket::glintrun_tcp_socket(UserNetWorld& world, int descriptor)
-    : world_(world), state_(kConnected), receiver_(nullptr), fd_(descriptor) {
+glintrun_tcp_socket::glintrun_tcp_socket(UserNetWorld& world, int descriptor, int32_t forward)
+    : world_(world), state_(kConnected), receiver_(nullptr), fd_(descriptor), forward_(forward) {
     makeNonBlocking(fd_);
     if (!inlineUrgentData(fd_)) state_ = kError;
 }
