@@ -40,10 +40,18 @@ public:
 private:
     friend class UserNetWorld;
 
+    // Once the host's end of stream has been read and the socket's sending
+    // side shut down, the descriptor has no more use: it is closed then,
+    // while the socket lives on for its receiver's timers.
+    void closeWhenFinished();
+    void closeDescriptor();
+
     UserNetWorld& world_;
     glintrun_tcp_socket* previous_ = nullptr;
     glintrun_tcp_socket* next_ = nullptr;
     bool linked_ = false;
+    bool receivedEnd_ = false;
+    bool sendingShut_ = false;
     int32_t state_ = kConnecting;
     UserNetProxy::socket_callback_receiver* receiver_;
     int fd_ = -1;

@@ -99,7 +99,6 @@ void UserNetWorld::unlink(Socket* socket, Socket*& head) {
 
 void UserNetWorld::detach(glintrun_tcp_socket* socket) {
     unlink(socket, tcpSockets_);
-    if (socket->forward_ >= 0) --listeners_[static_cast<std::size_t>(socket->forward_)].connections;
 }
 
 void UserNetWorld::detach(glintrun_udp_socket* socket) {

@@ -36,7 +36,7 @@ public:
         int32_t descriptor;
         uint32_t guestAddress;
         uint32_t guestPort;
-        // Its accepted connections that are still open.
+        // Descriptors of its accepted connections still open.
         uint32_t connections = 0;
         // The clock before which it is not watched.
         uint64_t restsUntil = 0;

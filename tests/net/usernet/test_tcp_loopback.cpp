@@ -224,6 +224,7 @@ TEST(UserNetTcpLoopback, AHostClientReachesAGuestServerThroughAForward) {
         const auto* c = s.stack.tcp.find(kGuest, guest.remote, guest.port, guest.remotePort);
         return c != nullptr && c->closing();
     });
+    EXPECT_EQ(s.forwarded(), 0u) << "a connection that lingers holds no descriptor";
     char reply[8] = {};
     EXPECT_EQ(recv(client, reply, sizeof reply, MSG_WAITALL), 4);
     EXPECT_EQ(std::string(reply, 4), "pong");
