@@ -93,15 +93,26 @@ glintrun_tcp_socket::glintrun_tcp_socket(UserNetWorld& world,
     state_ = stateOf(connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 ? 0 : errno);
 }
 
-glintrun_tcp_socket::glintrun_tcp_socket(UserNetWorld& world, int descriptor)
-    : world_(world), state_(kConnected), receiver_(nullptr), fd_(descriptor) {
+glintrun_tcp_socket::glintrun_tcp_socket(UserNetWorld& world, int descriptor, int32_t forward)
+    : world_(world), state_(kConnected), receiver_(nullptr), fd_(descriptor), forward_(forward) {
     makeNonBlocking(fd_);
     if (!inlineUrgentData(fd_)) state_ = kError;
 }
 
 glintrun_tcp_socket::~glintrun_tcp_socket() {
+    closeDescriptor();
     if (linked_) world_.detach(this);
-    if (fd_ >= 0) close(fd_);
+}
+
+void glintrun_tcp_socket::closeDescriptor() {
+    if (fd_ < 0) return;
+    close(fd_);
+    fd_ = -1;
+    if (forward_ >= 0 && linked_) --world_.listeners_[static_cast<std::size_t>(forward_)].connections;
+}
+
+void glintrun_tcp_socket::closeWhenFinished() {
+    if (receivedEnd_ && sendingShut_) closeDescriptor();
 }
 
 int32_t glintrun_tcp_socket::receive(uint8_t* buffer, int32_t capacity, bool* urgent, int32_t& result) {
@@ -118,6 +129,8 @@ int32_t glintrun_tcp_socket::receive(uint8_t* buffer, int32_t capacity, bool* ur
         }
         if (got == 0) {
             result = 0;
+            receivedEnd_ = true;
+            closeWhenFinished();
             return 0;
         }
         count = got > 0 ? static_cast<int32_t>(got) : 0;
@@ -136,6 +149,8 @@ int32_t glintrun_tcp_socket::receive(uint8_t* buffer, int32_t capacity, bool* ur
         state_ = kError;
     } else if (got == 0) {
         result = 0;
+        receivedEnd_ = true;
+        closeWhenFinished();
     } else {
         *urgent = true;
         ++count;
@@ -155,7 +170,12 @@ int32_t glintrun_tcp_socket::send(const uint8_t* data, int32_t length, int32_t f
 }
 
 void glintrun_tcp_socket::shutdown_send() {
-    if (shutdown(fd_, SHUT_WR) != 0) state_ = kError;
+    if (shutdown(fd_, SHUT_WR) != 0) {
+        state_ = kError;
+        return;
+    }
+    sendingShut_ = true;
+    closeWhenFinished();
 }
 
 void glintrun_tcp_socket::complete_connect() {

@@ -14,9 +14,9 @@ public:
     // Opens the socket and starts connecting; the state tells how that went.
     glintrun_tcp_socket(UserNetWorld& world, UserNetProxy::socket_callback_receiver* receiver,
                         UserNetProxy::ipv4_address address, uint16_t port, int32_t buffer_size);
-    // A connection accepted on `descriptor`: connected, without a receiver
-    // until `set_receiver`.
-    glintrun_tcp_socket(UserNetWorld& world, int descriptor);
+    // A connection accepted on `descriptor` by the world's listener number
+    // `forward`: connected, without a receiver until `set_receiver`.
+    glintrun_tcp_socket(UserNetWorld& world, int descriptor, int32_t forward);
     ~glintrun_tcp_socket() override;
 
     int32_t state() const override { return state_; }
@@ -40,13 +40,23 @@ public:
 private:
     friend class UserNetWorld;
 
+    // Once the host's end of stream has been read and the socket's sending
+    // side shut down, the descriptor has no more use: it is closed then,
+    // while the socket lives on for its receiver's timers.
+    void closeWhenFinished();
+    void closeDescriptor();
+
     UserNetWorld& world_;
     glintrun_tcp_socket* previous_ = nullptr;
     glintrun_tcp_socket* next_ = nullptr;
     bool linked_ = false;
+    bool receivedEnd_ = false;
+    bool sendingShut_ = false;
     int32_t state_ = kConnecting;
     UserNetProxy::socket_callback_receiver* receiver_;
     int fd_ = -1;
+    // The listener that accepted it; -1 for a socket that connects out.
+    int32_t forward_ = -1;
 };
 
 class glintrun_udp_socket : public UserNetProxy::host_udp_socket {

@@ -398,13 +398,21 @@ void tcp_connection<Network>::readable(bool urgent) {
     }
     if (result == 0) hostEof_ = true;
     toGuestCount_ += static_cast<uint32_t>(std::max(got, 0));
+    // A host that leaves before the guest answered, with nothing to pass
+    // on, ends the connection now rather than after the retransmissions of
+    // a SYN nobody waits for. An answer from the guest gets a reset.
+    if (hostEof_ && !synSeen_ && toGuestCount_ == 0) {
+        remove();
+        return;
+    }
     if (urgentRead) urgentEnd_ = toGuestCount_;
     // A read that filled the buffer left the rest of the stream behind: the
     // buffer grows now, before the guest's acknowledgement empties it again,
     // or a stream acknowledged at once would move at the initial size.
     if (toGuestCount_ == toGuest_.size())
         toGuest_.grow(toGuestCount_ + 1, settings_.receive_buffer_size, kLargestGrowth, toGuestCount_);
-    if (!recovering_ && has_sendable()) transmit(0);
+    // Bytes read before the guest acknowledged the SYN wait for that.
+    if (established_ && !recovering_ && has_sendable()) transmit(0);
 }
 
 template <class Network>
@@ -442,7 +450,10 @@ void tcp_connection<Network>::timer_expired() {
 
 template <class Network>
 bool tcp_connection<Network>::wants_read() {
-    return established_ && !hostEof_ && toGuestCount_ < settings_.receive_buffer_size;
+    // A connected host socket is read before the handshake with the guest
+    // is over too, so that a host that closes is noticed.
+    const bool open = established_ || socket_->state() == host_tcp_socket::kConnected;
+    return open && !hostEof_ && toGuestCount_ < settings_.receive_buffer_size;
 }
 
 template <class Network>

@@ -121,7 +121,13 @@ bool UserNetWorld::poll(int wakeDescriptor) {
     sets_.clear();
     waitLimit_ = kNoLimit;
     sets_.watch(wakeDescriptor, ReadySet::kRead);
-    for (const ForwardListener& listener : listeners_) sets_.watch(listener.descriptor, ReadySet::kRead);
+    for (const ForwardListener& listener : listeners_) {
+        if (listener.restsUntil > clock_) {
+            shortenWait(listener.restsUntil);
+        } else {
+            sets_.watch(listener.descriptor, ReadySet::kRead);
+        }
+    }
     for (auto* s = tcpSockets_; s != nullptr; s = s->next_) shortenWait(s->prepare_poll());
     for (auto* s = udpSockets_; s != nullptr; s = s->next_) shortenWait(s->prepare_poll());
 
@@ -145,24 +151,34 @@ bool UserNetWorld::poll(int wakeDescriptor) {
 }
 
 void UserNetWorld::acceptConnections() {
-    for (const ForwardListener& listener : listeners_) {
-        if (!sets_.take(listener.descriptor, ReadySet::kRead)) continue;
-        sockaddr_storage peer{};
-        socklen_t size = sizeof peer;
-        const int fd = accept4(listener.descriptor, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        if (peer.ss_family != AF_INET || !acceptor_) {
-            close(fd);
-            continue;
-        }
-        const auto& from = reinterpret_cast<const sockaddr_in&>(peer);
-        auto socket = std::make_unique<glintrun_tcp_socket>(*this, fd);
-        glintrun_tcp_socket* accepted = socket.get();
-        link(accepted, tcpSockets_);
-        UserNetProxy::socket_callback_receiver* receiver =
-            acceptor_(from.sin_addr.s_addr, ntohs(from.sin_port), listener, std::move(socket));
-        if (receiver != nullptr) accepted->set_receiver(receiver);
+    for (std::size_t index = 0; index < listeners_.size(); ++index)
+        if (sets_.take(listeners_[index].descriptor, ReadySet::kRead)) accept(index);
+}
+
+void UserNetWorld::accept(std::size_t index) {
+    ForwardListener& listener = listeners_[index];
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    const int fd = accept4(listener.descriptor, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
+    if (fd < 0) {
+        // Out of descriptors or memory the connection stays in the backlog
+        // and the listener readable: it rests rather than wake every cycle.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+            listener.restsUntil = clock_ + kAcceptPauseMilliseconds;
+        return;
     }
+    if (peer.ss_family != AF_INET || !acceptor_ || listener.connections >= kMostForwardedConnections) {
+        close(fd);
+        return;
+    }
+    const auto& from = reinterpret_cast<const sockaddr_in&>(peer);
+    auto socket = std::make_unique<glintrun_tcp_socket>(*this, fd, static_cast<int32_t>(index));
+    glintrun_tcp_socket* accepted = socket.get();
+    link(accepted, tcpSockets_);
+    ++listener.connections;
+    UserNetProxy::socket_callback_receiver* receiver =
+        acceptor_(from.sin_addr.s_addr, ntohs(from.sin_port), listener, std::move(socket));
+    if (receiver != nullptr) accepted->set_receiver(receiver);
 }
 
 void UserNetWorld::report(int32_t severity, const std::string& text) const {

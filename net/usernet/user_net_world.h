@@ -24,12 +24,22 @@ public:
     static constexpr int32_t kWarning = 0;
     static constexpr int32_t kInformation = 1;
 
+    // Most host connections one port forward holds at once; one more is
+    // closed as soon as it is accepted.
+    static constexpr uint32_t kMostForwardedConnections = 64;
+    // How long a listener rests when no descriptor is left to accept with.
+    static constexpr uint64_t kAcceptPauseMilliseconds = 100;
+
     // A port-forward listener: accepted host connections go to the guest's
     // address (network order) and port.
     struct ForwardListener {
         int32_t descriptor;
         uint32_t guestAddress;
         uint32_t guestPort;
+        // Descriptors of its accepted connections still open.
+        uint32_t connections = 0;
+        // The clock before which it is not watched.
+        uint64_t restsUntil = 0;
     };
 
     // Takes a host connection accepted by `listener` from `source` (network
@@ -97,6 +107,9 @@ private:
     static void dispatch(Socket* const& head);
     // One connection from each listener that select reported ready.
     void acceptConnections();
+    // Accepts one connection on listener `index`: closed at once beyond the
+    // forward's bound; without a descriptor for it the listener rests.
+    void accept(std::size_t index);
 
     FrameSink sink_;
     uint64_t waitLimit_ = kNoLimit;

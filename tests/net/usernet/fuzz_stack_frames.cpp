@@ -2,7 +2,9 @@
 // frames as they come or with their checksums made right (so that they get
 // past the checks into ARP, IPv4 and reassembly, ICMP, UDP, DHCP and TCP),
 // host sockets that connect, deliver, close or fail, and time that passes
-// with every due timer run. Whatever the stack sends is dropped.
+// with every due timer run. Every frame the stack sends must be a
+// well-formed ARP message or IPv4 datagram within the MTU, its checksums
+// right.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -155,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 hostUdp(world, in);
                 break;
         }
+        for (const Bytes& frame : world.frames) require(usernet_test::frameFault(frame) == nullptr);
         world.frames.clear();
         world.tags.clear();
     }

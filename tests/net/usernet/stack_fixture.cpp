@@ -372,6 +372,84 @@ Parsed parse(const Bytes& frame) {
     return p;
 }
 
+namespace {
+
+const char* arpFault(const Bytes& message) {
+    if (message.size() < 28) return "short ARP message";
+    if (get16(message, 0) != 1 || get16(message, 2) != 0x0800 || message[4] != 6 || message[5] != 4)
+        return "ARP message not of Ethernet and IPv4";
+    const uint16_t operation = get16(message, 6);
+    if (operation != 1 && operation != 2) return "ARP operation neither request nor reply";
+    if (!std::equal(kStackMac.begin(), kStackMac.end(), message.begin() + 8))
+        return "ARP sender not the stack";
+    return nullptr;
+}
+
+// TCP, UDP or ICMP in a whole datagram.
+const char* transportFault(uint8_t protocol, ipv4_address source, ipv4_address destination,
+                           const Bytes& payload) {
+    switch (protocol) {
+        case 6: {
+            if (payload.size() < 20) return "short TCP header";
+            const std::size_t offset = (payload[12] >> 4) * 4u;
+            if (offset < 20 || offset > payload.size()) return "TCP data offset outside the segment";
+            break;
+        }
+        case 17:
+            if (payload.size() < 8) return "short UDP header";
+            if (get16(payload, 4) != payload.size()) return "UDP length not the datagram's";
+            break;
+        case 1:
+            if (payload.size() < 8) return "short ICMP message";
+            return internetChecksum(payload) == 0 ? nullptr : "ICMP checksum";
+        default:
+            return "protocol the stack never sends";
+    }
+    Bytes summed = pseudoHeader(source, destination, protocol, payload.size());
+    summed.insert(summed.end(), payload.begin(), payload.end());
+    return internetChecksum(summed) == 0 ? nullptr : "TCP or UDP checksum";
+}
+
+const char* ipv4Fault(const Bytes& datagram, uint32_t mtu) {
+    if (datagram.size() < 20) return "short IPv4 header";
+    if (datagram[0] >> 4 != 4) return "IP version not 4";
+    const std::size_t headerBytes = (datagram[0] & 0x0Fu) * 4u;
+    const std::size_t total = get16(datagram, 2);
+    // Padding to the shortest frame may follow the datagram.
+    if (headerBytes < 20 || total < headerBytes || total > datagram.size()) return "IPv4 lengths";
+    if (total > mtu) return "IPv4 datagram over the MTU";
+    if (internetChecksum(
+            Bytes(datagram.begin(), datagram.begin() + static_cast<std::ptrdiff_t>(headerBytes))) != 0)
+        return "IPv4 header checksum";
+    const Bytes payload(datagram.begin() + static_cast<std::ptrdiff_t>(headerBytes),
+                        datagram.begin() + static_cast<std::ptrdiff_t>(total));
+    const uint16_t fragment = get16(datagram, 6);
+    const bool moreFragments = (fragment & 0x2000) != 0;
+    const std::size_t offset = (fragment & 0x1FFFu) * 8u;
+    if (offset + payload.size() > 0xFFFF) return "fragment beyond the largest datagram";
+    if (moreFragments && payload.size() % 8 != 0) return "inner fragment not a multiple of 8 bytes";
+    if (moreFragments || offset != 0) return nullptr;
+    return transportFault(datagram[9], getAddress(datagram, 12), getAddress(datagram, 16), payload);
+}
+
+}  // namespace
+
+const char* frameFault(const Bytes& frame, uint32_t mtu) {
+    constexpr std::size_t kEthernetHeader = 14;
+    if (frame.size() < kEthernetHeader) return "short Ethernet header";
+    if (frame.size() > kEthernetHeader + mtu) return "frame over the MTU";
+    if (!std::equal(kStackMac.begin(), kStackMac.end(), frame.begin() + 6)) return "source not the stack";
+    const Bytes payload(frame.begin() + kEthernetHeader, frame.end());
+    switch (get16(frame, 12)) {
+        case 0x0806:
+            return arpFault(payload);
+        case 0x0800:
+            return ipv4Fault(payload, mtu);
+        default:
+            return "EtherType neither IPv4 nor ARP";
+    }
+}
+
 Bytes tcp(ipv4_address source, ipv4_address destination, uint16_t sourcePort, uint16_t destinationPort,
           const TcpFields& fields, const Bytes& data) {
     Bytes options = fields.options;

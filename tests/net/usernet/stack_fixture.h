@@ -211,6 +211,12 @@ struct Parsed {
 };
 Parsed parse(const Bytes& frame);
 
+// Why a frame the stack sent toward the guest is malformed, or null when it
+// is a well-formed ARP message or IPv4 datagram from the stack's address
+// within `mtu`, with right header and (unfragmented) TCP, UDP and ICMP
+// checksums.
+const char* frameFault(const Bytes& frame, uint32_t mtu = 1500);
+
 struct TcpFields {
     uint32_t sequence = 0;
     uint32_t acknowledgement = 0;

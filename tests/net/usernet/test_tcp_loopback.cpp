@@ -1,18 +1,23 @@
 // TCP through the stack on the real world and loopback sockets, the test
 // playing the guest and running the poll cycles: a guest client talks to
-// an echo server, a refused port, and a host client reaching a guest
-// server through a port forward.
+// an echo server, a refused port, a host client reaching a guest server
+// through a port forward, and host clients that the forward bounds,
+// releases when they leave unanswered, and waits for without descriptors.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "net/usernet/port_forward.h"
 #include "net/usernet/protocol_stack.h"
@@ -56,6 +61,7 @@ struct LoopbackStack {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         for (;;) {
             while (!frames.empty()) {
+                if (const char* fault = frameFault(frames.front())) ADD_FAILURE() << fault;
                 Parsed p = parse(frames.front());
                 frames.pop_front();
                 if (p.protocol == 6) return p;
@@ -71,6 +77,33 @@ struct LoopbackStack {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    // Poll cycles until `done` holds; fails after ten seconds.
+    void pollUntil(const std::function<bool()>& done, const char* what) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) {
+                ADD_FAILURE() << "never " << what;
+                return;
+            }
+            const char byte = 1;
+            (void)!write(wake[1], &byte, 1);
+            EXPECT_TRUE(world.poll(wake[0]));
+            frames.clear();
+        }
+    }
+    // A forward from a free port to the guest's port 8080; its port.
+    uint16_t forward() {
+        uint16_t port;
+        {
+            LocalSocket unused(SOCK_STREAM);
+            port = unused.port;
+        }
+        world.setMessageSink([](int32_t, const std::string& text) { ADD_FAILURE() << text; });
+        EXPECT_EQ(openPortForwards(std::to_string(port) + "=8080", 0xAC143301, world),
+                  std::to_string(port) + "=8080");
+        return port;
+    }
+    uint32_t forwarded() const { return world.listeners().at(0).connections; }
 
     std::deque<Bytes> frames;
     UserNetWorld world;
@@ -191,10 +224,142 @@ TEST(UserNetTcpLoopback, AHostClientReachesAGuestServerThroughAForward) {
         const auto* c = s.stack.tcp.find(kGuest, guest.remote, guest.port, guest.remotePort);
         return c != nullptr && c->closing();
     });
+    EXPECT_EQ(s.forwarded(), 0u) << "a connection that lingers holds no descriptor";
     char reply[8] = {};
     EXPECT_EQ(recv(client, reply, sizeof reply, MSG_WAITALL), 4);
     EXPECT_EQ(std::string(reply, 4), "pong");
     close(client);
+}
+
+// A client of 127.0.0.1:`port` whose connect has started.
+int connectClient(uint16_t port) {
+    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    return client;
+}
+
+// Whether the other end closed the client's connection.
+bool closedByPeer(int client) {
+    pollfd p{client, POLLIN, 0};
+    char byte;
+    return poll(&p, 1, 0) == 1 && recv(client, &byte, 1, MSG_DONTWAIT) <= 0;
+}
+
+std::size_t openDescriptors() {
+    const std::filesystem::directory_iterator entries("/proc/self/fd");
+    return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
+}
+
+TEST(UserNetTcpLoopback, AForwardHoldsItsBoundClosesTheRestAndReleasesWhatTheHostLeavesUnanswered) {
+    LoopbackStack s;
+    const uint16_t port = s.forward();
+    const std::size_t before = openDescriptors();
+    constexpr uint32_t kBound = 64;
+    std::vector<int> held;
+    // The guest answers none of the SYNs.
+    for (uint32_t n = 1; n <= kBound; ++n) {
+        held.push_back(connectClient(port));
+        s.pollUntil([&] { return s.forwarded() == n; }, "accepted");
+    }
+    EXPECT_EQ(s.stack.tcp.connections(), kBound);
+    for (int beyond = 0; beyond < 3; ++beyond) {
+        const int client = connectClient(port);
+        s.pollUntil([&] { return closedByPeer(client); }, "closed beyond the bound");
+        close(client);
+    }
+    EXPECT_EQ(s.forwarded(), kBound);
+    EXPECT_EQ(s.stack.tcp.connections(), kBound);
+
+    for (const int client : held) close(client);
+    s.pollUntil([&] { return s.stack.tcp.connections() == 0; }, "released");
+    EXPECT_EQ(s.forwarded(), 0u);
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST(UserNetTcpLoopback, WhatAHostSendsBeforeTheGuestAnswersWaitsForTheAnswer) {
+    LoopbackStack s;
+    const uint16_t port = s.forward();
+    const int client = connectClient(port);
+    const Parsed syn = s.nextSegment();
+    ASSERT_EQ(syn.flags, kSyn);
+    s.pollUntil([&] { return send(client, "ping", 4, MSG_NOSIGNAL) == 4; }, "connected");
+    shutdown(client, SHUT_WR);
+    // The request and the end of it are read, and held.
+    s.pollUntil(
+        [&] {
+            auto* c = s.stack.tcp.find(kGuest, syn.source, 8080, syn.sourcePort);
+            return c == nullptr || !c->wants_read();
+        },
+        "read");
+    ASSERT_EQ(s.stack.tcp.connections(), 1u);
+
+    GuestEnd guest(syn.source, syn.sourcePort, 8080);
+    guest.take(syn);
+    s.input(guest.segment(kSyn | kAck));
+    serveGuest(s, guest, [&] { return guest.finReceived; });
+    EXPECT_EQ(guest.received, bytesOf("ping"));
+    close(client);
+}
+
+TEST(UserNetTcpLoopback, AGuestThatAnswersAHostAlreadyGoneIsReset) {
+    LoopbackStack s;
+    const uint16_t port = s.forward();
+    const int client = connectClient(port);
+    const Parsed syn = s.nextSegment();
+    close(client);
+    s.pollUntil([&] { return s.stack.tcp.connections() == 0; }, "released");
+
+    GuestEnd guest(syn.source, syn.sourcePort, 8080);
+    guest.take(syn);
+    s.frames.clear();
+    s.input(guest.segment(kSyn | kAck));
+    ASSERT_EQ(s.frames.size(), 1u);
+    const Parsed reset = parse(s.frames.front());
+    EXPECT_EQ(reset.flags, kRst | kAck);
+    EXPECT_EQ(reset.sequence, syn.sequence + 1);
+}
+
+// Lowers the soft descriptor limit so that no new descriptor can be made,
+// for as long as it lives.
+class DescriptorsExhausted {
+public:
+    DescriptorsExhausted() {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        const int lowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        close(lowestFree);
+        rlimit low = saved_;
+        low.rlim_cur = static_cast<rlim_t>(lowestFree);
+        EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    }
+    ~DescriptorsExhausted() { setrlimit(RLIMIT_NOFILE, &saved_); }
+    DescriptorsExhausted(const DescriptorsExhausted&) = delete;
+    DescriptorsExhausted& operator=(const DescriptorsExhausted&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+TEST(UserNetTcpLoopback, AListenerWithoutDescriptorsRestsAndAcceptsOnceOneIsFree) {
+    LoopbackStack s;
+    const uint16_t port = s.forward();
+    std::vector<int> clients;
+    for (int n = 0; n < 3; ++n) clients.push_back(connectClient(port));
+    {
+        const DescriptorsExhausted exhausted;
+        // Each failed accept rests the listener for 100 ms, where a listener
+        // watched again at once would make every cycle return at once.
+        constexpr int kCycles = 5;
+        const auto start = std::chrono::steady_clock::now();
+        for (int cycle = 0; cycle < kCycles; ++cycle) ASSERT_TRUE(s.world.poll(s.wake[0]));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+        EXPECT_EQ(s.forwarded(), 0u);
+    }
+    s.pollUntil([&] { return s.forwarded() == 3; }, "accepted after the rest");
+    for (const int client : clients) close(client);
 }
 
 }  // namespace

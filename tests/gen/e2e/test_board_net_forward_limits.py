@@ -1,0 +1,124 @@
+"""A port forward of user-mode networking under a host client that opens
+connections the guest never answers (the board stays at time 0, so no
+guest answers any): the forward holds a bounded number and closes the rest
+at once, connections the client closes are released at once, a listener
+out of descriptors rests rather than spin, and the debug server answers
+throughout. Counts are read from /proc."""
+
+import os
+import resource
+import socket
+import time
+
+from board_program import CPU0, settings, start_board  # noqa: F401 - start_board is a fixture
+
+TIMEOUT = 30
+# Host connections one forward holds at once.
+BOUND = 64
+
+
+def descriptors(pid):
+    return [int(name) for name in os.listdir(f"/proc/{pid}/fd")]
+
+
+def cpu_seconds(pid):
+    """User and system time the process has used."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wait_for(condition, what):
+    deadline = time.monotonic() + TIMEOUT
+    while not condition():
+        assert time.monotonic() < deadline, f"never {what}"
+        time.sleep(0.02)
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def forwarding_board(start_board):
+    """(board, forwarded port, a registered debugger)."""
+    port = free_port()
+    board = start_board(*settings(**{"zrk_tqb2.smsc_91c111.enabled": True,
+                                     "zrk_tqb2.hostbridge.userNetworking": True,
+                                     "zrk_tqb2.hostbridge.userNetPorts": f"{port}=8022"}))
+    return board, port, board.client("e2e.forward")
+
+
+def answered(debugger):
+    """Whether the debugger is answered: cpu0 found, with its properties
+    (another debugger's would have to come from it)."""
+    return bool(debugger.list_instances(prefix=CPU0))
+
+
+def answers(board, debugger):
+    """The debugger is answered, and a new one can connect and is answered."""
+    assert answered(debugger)
+    newcomer = board.client("e2e.newcomer")
+    assert answered(newcomer)
+    newcomer.close()
+    board.clients.remove(newcomer)
+
+
+def closed_by_peer(client):
+    try:
+        return client.recv(1) == b""
+    except ConnectionResetError:
+        return True
+
+
+def test_a_forward_holds_its_bound_closes_the_rest_and_releases_what_the_client_closes(start_board):
+    board, port, debugger = forwarding_board(start_board)
+    pid = board.process.pid
+    baseline = len(descriptors(pid))
+    held = []
+    try:
+        for count in range(1, BOUND + 1):
+            held.append(socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT))
+            wait_for(lambda: len(descriptors(pid)) == baseline + count, f"accepted connection {count}")
+        for _ in range(16):
+            with socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT) as beyond:
+                assert closed_by_peer(beyond)
+        assert len(descriptors(pid)) == baseline + BOUND
+        answers(board, debugger)
+    finally:
+        for client in held:
+            client.close()
+    wait_for(lambda: len(descriptors(pid)) == baseline, "released the closed connections")
+    answers(board, debugger)
+
+
+def test_a_listener_out_of_descriptors_rests_and_accepts_once_they_are_free(start_board):
+    board, port, debugger = forwarding_board(start_board)
+    pid = board.process.pid
+    open_now = descriptors(pid)
+    baseline = len(open_now)
+    limits = resource.prlimit(pid, resource.RLIMIT_NOFILE)
+    # Room for 8 descriptors more, and the numbers left free below the highest.
+    ceiling = max(open_now) + 9
+    resource.prlimit(pid, resource.RLIMIT_NOFILE, (ceiling, limits[1]))
+    clients = []
+    try:
+        for _ in range(ceiling - baseline + 10):
+            client = socket.socket()
+            client.setblocking(False)
+            client.connect_ex(("127.0.0.1", port))
+            clients.append(client)
+        wait_for(lambda: len(descriptors(pid)) == ceiling, "filled the descriptors")
+        # A listener that stays readable while nothing can be accepted would
+        # keep the network thread busy; rested, it costs next to nothing.
+        before = cpu_seconds(pid)
+        time.sleep(2)
+        assert cpu_seconds(pid) - before < 0.3
+        assert answered(debugger)
+    finally:
+        resource.prlimit(pid, resource.RLIMIT_NOFILE, limits)
+        for client in clients:
+            client.close()
+    wait_for(lambda: len(descriptors(pid)) == baseline, "released the closed connections")
+    answers(board, debugger)
