@@ -15,6 +15,7 @@ debug_info=${ZRK_DEBUG_INFO:-OFF}
 config=(-DZRK_DEBUG_INFO="$debug_info")
 configured=$(sed -n 's/^ZRK_DEBUG_INFO:BOOL=//p' "$dir/CMakeCache.txt" 2>/dev/null || true)
 if [ ! -f "$dir/build.ninja" ] || [ "$configured" != "$debug_info" ]; then
+  echo "Configuring $dir (debug information $debug_info)" >&2
   case $dir in
     build-san) CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DZRK_SANITIZE=ON -DZRK_FUZZ=ON "${config[@]}" >/dev/null ;;
     *) cmake -S . -B "$dir" -G Ninja "${config[@]}" >/dev/null ;;
