@@ -2,11 +2,12 @@
 example fails: each `sh` block as one shell script in a scratch folder that
 links the source tree's entries (so that its relative paths hold and what it
 writes stays there), with `scripts/run.sh` replaced by the built program, a
-run that names no `--run-time` given a short one, and paths under /tmp/ moved
-into the scratch folder, and `python3` is the test's own. The blocks that use the debug client (`zrkopal`, and
-the `python` block) run against one board started with its debug server on a
-free port, in the README's order. `shell` blocks are left alone: they need
-what a test does not have (a display, a device, a file of the reader's)."""
+run that names no `--run-time` given a short one, paths under /tmp/ moved
+into the scratch folder, and the test's own Python as `python3`. The blocks
+that use the debug client (`zrkopal`, and the `python` block) run against
+one board started with its debug server on a free port, in the README's
+order. `shell` blocks are left alone: they need what a test does not have (a
+display, a device, a file of the reader's, a client that waits)."""
 
 import os
 import re
@@ -42,7 +43,7 @@ def uses_debug_server(language, body):
 
 def logical_lines(body):
     """The block's commands, continuation lines joined."""
-    return re.sub(r"\\\n\s*", "", body).splitlines()
+    return re.sub(r"\s*\\\n\s*", " ", body).splitlines()
 
 
 def with_short_run(line, program):
