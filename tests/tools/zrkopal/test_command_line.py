@@ -32,7 +32,8 @@ class ConnectionOptionsTest(unittest.TestCase):
 
     def test_the_command_keeps_its_own_arguments(self):
         args = parse_args(["call", "--port", "7200", "1", "instance_ping", '{"payload": 5}'])
-        self.assertEqual((args.target, args.method, args.params, args.port), ("1", "instance_ping", '{"payload": 5}', 7200))
+        self.assertEqual((args.target, args.method, args.params, args.port),
+                         ("1", "instance_ping", '{"payload": 5}', 7200))
         args = parse_args(["ping", "--port", "7200", "--count", "7"])
         self.assertEqual((args.target, args.count), ("0", 7))
 
