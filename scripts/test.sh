@@ -10,9 +10,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=${ZRK_JOBS:-$(nproc)}
-# The trees built here only run tests: no debug information (the sanitizer
-# tree keeps its line tables for the reports).
-export ZRK_DEBUG_INFO=${ZRK_DEBUG_INFO:-OFF}
 
 # CPU seconds (user + system) of this shell's finished children so far.
 cpu_ticks() {

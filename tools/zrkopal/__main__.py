@@ -1,10 +1,11 @@
 """Command line of the Opal client:
 
-    python3 -m zrkopal [--host HOST] [--port PORT] list
-    python3 -m zrkopal [--host HOST] [--port PORT] call TARGET METHOD [PARAMS]
-    python3 -m zrkopal [--host HOST] [--port PORT] ping [TARGET] [--count N]
+    python3 -m zrkopal [OPTIONS] list [OPTIONS]
+    python3 -m zrkopal [OPTIONS] call TARGET METHOD [PARAMS] [OPTIONS]
+    python3 -m zrkopal [OPTIONS] ping [TARGET] [--count N] [OPTIONS]
 
-TARGET is an instance id or name; PARAMS a JSON object.
+OPTIONS (--host HOST, --port PORT, --name NAME) go before or after the
+command. TARGET is an instance id or name; PARAMS a JSON object.
 """
 
 import argparse
@@ -64,23 +65,43 @@ def command_ping(client, args):
     print(f"{args.count} pings to instance {target} in {seconds:.3f} s: {args.count / seconds:.0f} requests per second")
 
 
-def main(argv=None):
-    parser = argparse.ArgumentParser(prog="python3 -m zrkopal", description="Client of the Opal debug server.")
-    parser.add_argument("--host", default="127.0.0.1", help="server address (default 127.0.0.1)")
-    parser.add_argument("--port", type=int, default=7100, help="server port (default 7100)")
-    parser.add_argument("--name", default="zrkopal", help="instance name to register under (made unique; default zrkopal)")
+# The options that name the server and this client, with their defaults.
+CONNECTION_DEFAULTS = {"host": "127.0.0.1", "port": 7100, "name": "zrkopal"}
+
+
+def _connection_options(defaults):
+    """The connection options, for the main parser with their defaults and for
+    each command's parser without (argparse.SUPPRESS), so that a value given
+    after the command wins and none given there keeps the main parser's."""
+    options = argparse.ArgumentParser(add_help=False)
+    options.add_argument("--host", default=defaults["host"], help="server address (default 127.0.0.1)")
+    options.add_argument("--port", type=int, default=defaults["port"], help="server port (default 7100)")
+    options.add_argument("--name", default=defaults["name"],
+                         help="instance name to register under (made unique; default zrkopal)")
+    return options
+
+
+def parse_args(argv=None):
+    parser = argparse.ArgumentParser(prog="python3 -m zrkopal", description="Client of the Opal debug server.",
+                                     parents=[_connection_options(CONNECTION_DEFAULTS)])
+    after = _connection_options(dict.fromkeys(CONNECTION_DEFAULTS, argparse.SUPPRESS))
     commands = parser.add_subparsers(dest="command", required=True)
-    commands.add_parser("list", help="list the instances with their properties").set_defaults(run=command_list)
-    call = commands.add_parser("call", help="call a function and print its result as JSON")
+    commands.add_parser("list", parents=[after], help="list the instances with their properties").set_defaults(
+        run=command_list)
+    call = commands.add_parser("call", parents=[after], help="call a function and print its result as JSON")
     call.add_argument("target", help="instance id or name")
     call.add_argument("method", help="function name, for example instance_ping")
     call.add_argument("params", nargs="?", help='arguments as a JSON object, for example {"payload": 5}')
     call.set_defaults(run=command_call)
-    ping = commands.add_parser("ping", help="send instance_ping and print the requests per second")
+    ping = commands.add_parser("ping", parents=[after], help="send instance_ping and print the requests per second")
     ping.add_argument("target", nargs="?", default="0", help="instance id or name (default 0)")
     ping.add_argument("--count", type=int, default=10000, help="number of pings (default 10000)")
     ping.set_defaults(run=command_ping)
-    args = parser.parse_args(argv)
+    return parser.parse_args(argv)
+
+
+def main(argv=None):
+    args = parse_args(argv)
     try:
         with OpalClient(args.host, args.port) as client:
             client.register(args.name)
