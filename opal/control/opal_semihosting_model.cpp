@@ -70,8 +70,13 @@ std::vector<uint8_t> OpalInstanceSemihosting::readData(uint64_t fileDescriptor, 
     // A map's elements keep their place while others are added.
     InputQueue& queue = inputQueues_[fileDescriptor];
     bool requested = false;
+    const bool blocking = !(flags & kReadNonBlocking);
     EventStreamSet& requests = sets_[kInputRequest];
     if (queue.bytes.empty() && !(flags & kReadBufferedOnly) && !requests.empty()) {
+        // Forgets an unblockRead from before this read, and only that: one
+        // that comes while the request is out (a synchronous callback's, or
+        // another thread's) ends the wait below.
+        if (blocking) interrupted_.store(false, std::memory_order_release);
         requests.emitEventBegin(0);
         requests.writeFields([&](EventStream& stream) { stream.writeFieldU64("FDES", fileDescriptor); });
         if (flags & kReadNonBlocking)
@@ -83,8 +88,7 @@ std::vector<uint8_t> OpalInstanceSemihosting::readData(uint64_t fileDescriptor, 
         requests.emitEventEnd();
         lock.lock();
         requested = true;
-        if (!(flags & kReadNonBlocking)) {
-            interrupted_.store(false, std::memory_order_release);
+        if (blocking) {
             while (queue.bytes.empty()) {
                 waitRound(lock, inputChanged_);
                 if (queue.unblock) {

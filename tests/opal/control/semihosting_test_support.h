@@ -2,7 +2,12 @@
 // A target with the event and semihosting add-ons, clients that subscribe to
 // the semihosting sources, and the requests a debugger sends them.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,6 +110,27 @@ inline std::string eventParams(uint64_t receiver, uint64_t esId, uint64_t target
     return "\"params\":{\"instId\":" + std::to_string(receiver) + (syncEc ? ",\"syncEc\":true" : "") +
            ",\"time\":0,\"fields\":{" + fields + "},\"esId\":" + std::to_string(esId) +
            ",\"sInstId\":" + std::to_string(target) + "}}";
+}
+
+// Runs body, writes its failures on stderr and exits with 1 if it failed.
+[[noreturn]] inline void runAndExit(const std::function<void()>& body) {
+    body();
+    const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = 0; i < result.total_part_count(); ++i) {
+        const testing::TestPartResult& part = result.GetTestPartResult(i);
+        if (part.failed())
+            std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "?", part.line_number(),
+                         part.message());
+    }
+    std::exit(result.Failed() ? 1 : 0);
+}
+
+// Runs body in a child process, which passes when body's expectations hold
+// (the parent's report shows the child's failures): for a body that raises
+// the shutdown signal, which stays raised in its process and would end the
+// waits of every later test there.
+inline void inChildProcess(const std::function<void()>& body) {
+    EXPECT_EXIT(runAndExit(body), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace opal_control_test

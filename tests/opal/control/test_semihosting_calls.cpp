@@ -154,10 +154,12 @@ TEST(SemihostingCall, StreamsOutliveTheirAddOnAndAreNeverEnabledAgain) {
 }
 
 TEST(SemihostingCall, ShutdownEndsAnOfferedCallAsNotHandled) {
-    ExtensionFixture f;
-    f.answerInTurn({[](Receiver&) { raiseShutdownSignal(); }});
-    EXPECT_EQ(f.addon.semihostingCall(1, 2), CallResult(false, 0));
-    EXPECT_EQ(f.asked, 1u);
+    inChildProcess([] {
+        ExtensionFixture f;
+        f.answerInTurn({[](Receiver&) { raiseShutdownSignal(); }});
+        EXPECT_EQ(f.addon.semihostingCall(1, 2), CallResult(false, 0));
+        EXPECT_EQ(f.asked, 1u);
+    });
 }
 
 TEST(SemihostingCall, ASecondCallDuringACallIsRefused) {

@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "opal/control/opal_shutdown_signal.h"
@@ -113,39 +115,50 @@ TEST(SemihostingInput, BufferedBytesAreReadByModeAndSize) {
 }
 
 // What ends a blocking read of descriptor 0 whose request reaches the first
-// client; answer is what that client does on the request.
+// client; answer is what that client does on the request, from within the
+// request's emission when the client's stream is synchronous.
 struct BlockingCase {
     const char* what;
     std::string read;
     std::function<void(SemihostingFixture&, uint64_t esId)> answer;
+    bool synchronous = false;
 };
 
+void readUntilEnded(const BlockingCase& c) {
+    SemihostingFixture f;
+    const uint64_t request = f.open(f.first, kInputRequestId, c.synchronous ? "syncEc:true" : "");
+    const uint64_t unblocked = f.open(f.first, kInputUnblockedId);
+    f.first.onCallback = [&](OpalReceivedRequest& callback) {
+        if (callback.getMethodName() == "ec_OPAL_SEMIHOSTING_INPUT_REQUEST") c.answer(f, request);
+    };
+    EXPECT_EQ(f.text(f.addon.readData(0, 16, 0)), c.read) << c.what;
+    f.services.router.drainCurrentThread();
+    const uint64_t me = f.first.getInstId();
+    const uint64_t target = f.target.getInstId();
+    EXPECT_EQ(SemihostingFixture::taken(f.first),
+              (std::vector<std::string>{
+                  eventParams(me, request, target, R"("FDES":0,"SIZEHINT":16)", c.synchronous),
+                  eventParams(me, unblocked, target, R"("FDES":0)")}))
+        << c.what;
+}
+
 TEST(SemihostingInput, ABlockingReadWaitsUntilSomethingEndsIt) {
+    const auto unblock = [](SemihostingFixture& f, uint64_t) { f.addon.unblockRead(); };
     const BlockingCase cases[] = {
         {"data", "hello\n", [](SemihostingFixture& f, uint64_t) { f.provide(0, "hello\nrest"); }},
         {"empty data", "", [](SemihostingFixture& f, uint64_t) { f.provide(0, ""); }},
-        {"unblockRead", "", [](SemihostingFixture& f, uint64_t) { f.addon.unblockRead(); }},
+        {"unblockRead", "", unblock},
+        {"unblockRead while the request is out", "", unblock, true},
         {"the requesting stream destroyed", "",
          [](SemihostingFixture& f, uint64_t esId) { f.destroy(esId); }},
-        {"shutdown", "", [](SemihostingFixture&, uint64_t) { raiseShutdownSignal(); }},
     };
-    for (const BlockingCase& c : cases) {
-        SemihostingFixture f;
-        const uint64_t request = f.open(f.first, kInputRequestId);
-        const uint64_t unblocked = f.open(f.first, kInputUnblockedId);
-        f.first.onCallback = [&](OpalReceivedRequest& callback) {
-            if (callback.getMethodName() == "ec_OPAL_SEMIHOSTING_INPUT_REQUEST") c.answer(f, request);
-        };
-        EXPECT_EQ(f.text(f.addon.readData(0, 16, 0)), c.read) << c.what;
-        f.services.router.drainCurrentThread();
-        const uint64_t me = f.first.getInstId();
-        const uint64_t target = f.target.getInstId();
-        EXPECT_EQ(SemihostingFixture::taken(f.first),
-                  (std::vector<std::string>{eventParams(me, request, target, R"("FDES":0,"SIZEHINT":16)"),
-                                            eventParams(me, unblocked, target, R"("FDES":0)")}))
-            << c.what;
-        if (std::string(c.what) == "shutdown") break;  // it stays raised in this process
-    }
+    for (const BlockingCase& c : cases) readUntilEnded(c);
+}
+
+TEST(SemihostingInput, ShutdownEndsABlockingRead) {
+    inChildProcess([] {
+        readUntilEnded({"shutdown", "", [](SemihostingFixture&, uint64_t) { raiseShutdownSignal(); }});
+    });
 }
 
 TEST(SemihostingInput, UnblockSignalsLeftFromBeforeAndNonBlockingReads) {
@@ -207,7 +220,12 @@ double processorSeconds() {
 TEST(SemihostingInput, AWaitingReadSleepsBetweenItsRounds) {
     SemihostingFixture f;
     f.open(f.first, kInputRequestId);
+    // The read waits from its request on; an unblockRead before it would be
+    // forgotten.
+    std::promise<void> requested;
+    f.first.onCallback = [&](OpalReceivedRequest&) { requested.set_value(); };
     std::thread unblocker([&] {
+        requested.get_future().wait();
         std::this_thread::sleep_for(std::chrono::seconds(1));
         f.addon.unblockRead();
     });
