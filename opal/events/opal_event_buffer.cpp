@@ -131,13 +131,25 @@ size_t EventBuffer::placeTemplate(const std::vector<uint64_t>& words) {
     return start;
 }
 
+void EventBuffer::reserveRecord(size_t words) {
+    if (words_.capacity() - words_.size() >= words) return;
+    // Doubling, but never past the most the buffer holds: its header, its
+    // limit and the record that reaches it.
+    const size_t most = headerSize_ + static_cast<size_t>(sizeLimit) + words;
+    const size_t wanted = std::max(words_.size() + words, std::min(2 * words_.size() + words, most));
+    OpalWordJsonWriter grown;
+    grown.reserve(wanted);
+    grown.append(words_.data(), words_.size());
+    words_ = std::move(grown);
+}
+
 bool EventBuffer::addEvent(uint64_t esInfoId, uint64_t time, const uint64_t* fieldsWords,
                            size_t fieldsCount) {
     if (mode == EventBufferMode::Drop && contentWords() >= sizeLimit) return false;
     // Written in one reservation: the Object's header and member count,
     // "fields" and its words, "time" and "esInfoId" (two words) with values of
     // at most two words each.
-    words_.reserve(2 + 1 + fieldsCount + 3 + 4);
+    reserveRecord(2 + 1 + fieldsCount + 3 + 4);
     const size_t start = words_.size();
     words_.append(wordjson::kPlaceholder);
     words_.append(fieldsWords ? 3 : 2);
@@ -149,8 +161,16 @@ bool EventBuffer::addEvent(uint64_t esInfoId, uint64_t time, const uint64_t* fie
     words_.writeKeyAndU64(kEsInfoId, esInfoId);
     words_[start] = wordjson::kObjectHeader + (words_.size() - start);
     ++eventCount_;
-    if (mode == EventBufferMode::Overwrite && contentWords() >= 2 * sizeLimit) dropOldest(sizeLimit);
+    // Half the limit is dropped at once, so that each record is moved about
+    // once, as often as it would be were the buffer let grow to twice it.
+    if (mode == EventBufferMode::Overwrite && contentWords() > sizeLimit) keepNewest(sizeLimit / 2);
     return mode == EventBufferMode::Send && contentWords() >= sizeLimit;
+}
+
+size_t EventBuffer::recordWordsAt(size_t position) const {
+    const uint64_t size = getWordJsonValueSize(words_[position]);
+    if (size == 0 || size > words_.size() - position) throw OpalErrorWordJsonEncodingError("Out of data.");
+    return static_cast<size_t>(size);
 }
 
 void EventBuffer::dropOldest(uint64_t limit) {
@@ -158,13 +178,30 @@ void EventBuffer::dropOldest(uint64_t limit) {
     size_t position = headerSize_;
     uint64_t dropped = 0;
     while (position < end) {
-        const uint64_t size = getWordJsonValueSize(words_[position]);
-        if (size == 0 || size > end - position) throw OpalErrorWordJsonEncodingError("Out of data.");
+        const size_t size = recordWordsAt(position);
         if (end - (position + size) <= limit) break;
         position += size;
         ++dropped;
     }
+    dropRecordsBefore(position, dropped);
+}
+
+void EventBuffer::keepNewest(uint64_t limit) {
+    const size_t end = words_.size();
+    size_t position = headerSize_;
+    uint64_t dropped = 0;
+    while (end - position > limit) {
+        const size_t size = recordWordsAt(position);
+        if (position + size == end) break;
+        position += size;
+        ++dropped;
+    }
+    dropRecordsBefore(position, dropped);
+}
+
+void EventBuffer::dropRecordsBefore(size_t position, uint64_t dropped) {
     if (dropped == 0) return;
+    const size_t end = words_.size();
     uint64_t* data = words_.data();
     std::memmove(data + headerSize_, data + position, (end - position) * sizeof(uint64_t));
     words_.truncate(headerSize_ + (end - position));

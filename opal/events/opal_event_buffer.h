@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "opal/core/opal_wordjson_writer.h"
+#include "opal/events/event_buffer_budget.h"
 
 namespace opal {
 namespace r0main {
@@ -33,8 +34,10 @@ public:
     EventBuffer& operator=(const EventBuffer&) = delete;
 
     // Appends one record ({"fields", "time", "esInfoId"}, "fields" only when
-    // fieldsWords is not null) as the mode allows. Returns true when a "send"
-    // buffer has reached its limit and is to be sent.
+    // fieldsWords is not null) as the mode allows. An "overwrite" buffer that
+    // passes its limit keeps its newest records within half of it (at least
+    // the newest), so that it never holds more than its limit. Returns true
+    // when a "send" buffer has reached its limit and is to be sent.
     bool addEvent(uint64_t esInfoId, uint64_t time, const uint64_t* fieldsWords, size_t fieldsCount);
     // Drops the oldest records until the next would leave limit words or
     // fewer. A record that runs past the end throws the codec's "Out of
@@ -53,6 +56,8 @@ public:
     size_t paramsIndex() const { return callbackParams_; }
     size_t contentWords() const { return words_.size() - headerSize_; }
     size_t headerSize() const { return headerSize_; }
+    // The words the buffer has allocated, in use or not.
+    size_t heldWords() const { return words_.capacity(); }
     uint64_t eventCount() const { return eventCount_; }
     // The prepared callback's words, lent to its request while it is sent;
     // the buffer collects the events that arrive meanwhile in fresh words.
@@ -69,12 +74,25 @@ public:
     // (esId, source instance id) of each stream made for the buffer; the
     // position is the esInfoId of its events.
     std::vector<std::pair<uint64_t, uint64_t>> streams;
+    // What the buffer takes of its debugger's budget, given back with it.
+    EventBufferBudget::Share budgetShare;
 
 private:
     void buildCallbackTemplate(uint64_t evBufId, uint64_t ownerInstId);
     void buildResponseTemplate();
     // Empty words with the header area.
     void resetWords();
+    // Makes room for a record of at most words, growing the words no further
+    // than the buffer may hold.
+    void reserveRecord(size_t words);
+    // The size of the record at position; "Out of data." when it runs past
+    // the end.
+    size_t recordWordsAt(size_t position) const;
+    // Drops the oldest records until the content is limit words or fewer,
+    // keeping the newest record whatever its size.
+    void keepNewest(uint64_t limit);
+    // Removes the dropped records in front of position.
+    void dropRecordsBefore(size_t position, uint64_t dropped);
     // Copies a template into the header area so that it ends there; returns
     // its first index.
     size_t placeTemplate(const std::vector<uint64_t>& words);

@@ -156,6 +156,16 @@ void OpalInstanceEvent::eventBuffer_create(OpalReceivedRequest& request) {
                     "ebcInstId must be an instance registered on this connection.");
         return;
     }
+    const uint64_t sizeLimit = wordjson::wordsForBytes(bufferSize);
+    EventBufferBudget::Share share;
+    uint64_t left = 0;
+    if (!budget_->take(request, ebcInstId, sizeLimit * sizeof(uint64_t), share, left)) {
+        const std::string message = "bufferSize must not exceed " + std::to_string(left) +
+                                    ": the event buffers of a connection hold at most " +
+                                    std::to_string(budget_->bytesPerConnection()) + " bytes together";
+        answerError(*instance_, request, E_unsupported_argument_value, message.c_str());
+        return;
+    }
     bool syncEbc = false;
     request.getArgBool(kSyncEbc, syncEbc);
     if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();
@@ -167,8 +177,9 @@ void OpalInstanceEvent::eventBuffer_create(OpalReceivedRequest& request) {
         evBufId = freeEventBufferIds_.back();
         freeEventBufferIds_.pop_back();
     }
-    const auto created = std::make_shared<EventBuffer>(mode, wordjson::wordsForBytes(bufferSize), ebcFunc,
-                                                       ebcInstId, syncEbc, evBufId, instance_->getInstId());
+    const auto created = std::make_shared<EventBuffer>(mode, sizeLimit, ebcFunc, ebcInstId, syncEbc, evBufId,
+                                                       instance_->getInstId());
+    created->budgetShare = std::move(share);
     eventBuffers_[evBufId] = created;
     // Also the streams made so far go with a failed creation, unless a
     // destroy nested in a wait has taken the buffer already.

@@ -1,12 +1,15 @@
 // The event add-on's life and its registry of event sources.
 #include "opal/events/opal_instance_event.h"
 
+#include <utility>
+
 #include "opal/core/opal_error_exception.h"
 
 namespace opal {
 namespace r0main {
 
-OpalInstanceEvent::OpalInstanceEvent(OpalInstance* instance) {
+OpalInstanceEvent::OpalInstanceEvent(OpalInstance* instance, std::shared_ptr<EventBufferBudget> budget)
+    : budget_(std::move(budget)) {
     if (instance) attach(instance);
 }
 

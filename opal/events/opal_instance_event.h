@@ -14,6 +14,7 @@
 
 #include "opal/core/opal_error_code.h"
 #include "opal/core/opal_value.h"
+#include "opal/events/event_buffer_budget.h"
 #include "opal/events/opal_event_buffer.h"
 #include "opal/events/opal_event_stream.h"
 #include "opal/instance/opal_event_buffer_host.h"
@@ -61,11 +62,13 @@ public:
     static const OpalAddonFunction<OpalInstanceEvent> kFunctions[18];
     // No esId reaches this: a table never grows beyond it.
     static constexpr uint64_t kMaxStreamIds = 65536;
-    // The largest bufferSize in bytes: a buffer's answer (at most twice its
-    // limit, one event and its head) fits one message of the debug server.
+    // The largest bufferSize in bytes: a buffer's answer (at most its limit,
+    // one event and its head) fits one message of the debug server.
     static constexpr uint64_t kMaxBufferSize = 16777216;
 
-    explicit OpalInstanceEvent(OpalInstance* instance = nullptr);
+    // The buffers that debuggers make count in the budget.
+    explicit OpalInstanceEvent(OpalInstance* instance = nullptr,
+                               std::shared_ptr<EventBufferBudget> budget = EventBufferBudget::process());
     // Disables and deletes every stream (one whose synchronous callback is in
     // flight is left to its emitter to delete) and frees the event buffers
     // without sending anything: their streams in other instances go when
@@ -191,6 +194,7 @@ private:
     StreamCreateDelegate defaultStreamCreateDelegate_;
     bool registryCallbackAdded_ = false;
 
+    const std::shared_ptr<EventBufferBudget> budget_;
     // Shared: a buffer being sent outlives its destruction during the send.
     std::vector<std::shared_ptr<EventBuffer>> eventBuffers_;
     std::vector<uint64_t> freeEventBufferIds_;

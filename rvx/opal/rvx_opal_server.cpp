@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -58,8 +59,9 @@ OpalServer::OpalServer(OpalRouter& router, const std::string& address, uint16_t 
     : router_(router),
       limits_(limits),
       signal_(std::make_shared<OpalServerSignal>()),
+      ledger_(std::make_shared<OpalServerLedger>(limits.keptBytes)),
       refused_("more than " + std::to_string(kMaxConnections) + " connections", limits.noticeInterval),
-      evicted_("the oldest unregistered connection, closed to make room for a new one",
+      evicted_("the oldest connection that had sent nothing, closed to make room for a new one",
                limits.noticeInterval),
       stalled_("no byte of its message for " + durationText(limits.stalledMessage), limits.noticeInterval),
       unregistered_("not registered within " + durationText(limits.registration), limits.noticeInterval) {
@@ -153,6 +155,7 @@ void OpalServer::serve() {
         }
         // Accepted after the round, so that the indices above stay those polled.
         if (polled[1].revents & POLLIN) acceptAll(now);
+        if (ledger_->over()) closeLargest();
         due = closeOverdue(now);
         for (OpalServerNotice* notice : {&refused_, &evicted_, &stalled_, &unregistered_}) {
             notice->flush(now);
@@ -189,7 +192,7 @@ void OpalServer::acceptAll(Clock::time_point now) {
         // Answers leave at once, not held back for the peer's acknowledgement.
         const int yes = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-        auto connection = std::make_shared<OpalServerConnection>(fd, name, signal_);
+        auto connection = std::make_shared<OpalServerConnection>(fd, name, signal_, ledger_);
         connection->channelId = router_.attachPeer(connection);
         connection->accepted = connection->lastInput = now;
         connections_.push_back(std::move(connection));
@@ -198,12 +201,27 @@ void OpalServer::acceptAll(Clock::time_point now) {
 
 bool OpalServer::makeRoom(Clock::time_point now) {
     for (size_t index = 0; index < connections_.size(); ++index) {
-        if (registered(*connections_[index])) continue;
-        evicted_.closed(now, connections_[index]->peerName());
+        OpalServerConnection& connection = *connections_[index];
+        // A first byte still in the socket counts: it has not been read yet.
+        int waiting = 0;
+        if (connection.heardFrom || ::ioctl(connection.fd(), FIONREAD, &waiting) != 0 || waiting > 0)
+            continue;
+        evicted_.closed(now, connection.peerName());
         closeConnection(index, std::string());
         return true;
     }
     return false;
+}
+
+void OpalServer::closeLargest() {
+    const std::string reason =
+        "all connections together kept more than " + bytesText(ledger_->limit()) + ", this one the most";
+    while (ledger_->over() && !connections_.empty()) {
+        const auto largest = std::max_element(
+            connections_.begin(), connections_.end(),
+            [](const Connection& a, const Connection& b) { return a->keptBytes() < b->keptBytes(); });
+        closeConnection(static_cast<size_t>(largest - connections_.begin()), reason);
+    }
 }
 
 OpalServer::Clock::time_point OpalServer::closeOverdue(Clock::time_point now) {
@@ -213,7 +231,7 @@ OpalServer::Clock::time_point OpalServer::closeOverdue(Clock::time_point now) {
         // Input the server holds back is no stall of the peer's.
         if (!connection.mayRead()) connection.lastInput = now;
         OpalServerNotice* notice = nullptr;
-        if (connection.framer().pendingBytes() > 0) {
+        if (connection.pendingBytes() > 0) {
             const auto stalledAt = connection.lastInput + limits_.stalledMessage;
             if (now >= stalledAt) notice = &stalled_;
             due = std::min(due, stalledAt);
@@ -249,7 +267,8 @@ bool OpalServer::readFrom(OpalServerConnection& connection, std::string& reason)
             return false;  // reset by the peer
         }
         connection.lastInput = Clock::now();
-        reason = connection.framer().feed(buffer, static_cast<size_t>(got), deliver);
+        connection.heardFrom = true;
+        reason = connection.receive(buffer, static_cast<size_t>(got), deliver);
         if (!reason.empty()) return false;
         taken += static_cast<size_t>(got);
     }

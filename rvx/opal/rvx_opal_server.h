@@ -19,7 +19,8 @@
 
 namespace rvx {
 
-// How long the server waits for a connection that does not get on.
+// How long the server waits for a connection that does not get on, and what
+// all connections may keep together.
 struct OpalServerLimits {
     // A connection whose begun message gets no byte for this long is closed.
     std::chrono::milliseconds stalledMessage{10000};
@@ -29,6 +30,9 @@ struct OpalServerLimits {
     std::chrono::milliseconds noticeInterval{10000};
     // How long the listener rests when no descriptor is left to accept.
     std::chrono::milliseconds acceptPause{100};
+    // What all connections together may keep of unsent output and of input
+    // not yet delivered; past it the one that keeps the most is closed.
+    size_t keptBytes = size_t{256} << 20;
 };
 
 class OpalServer {
@@ -36,7 +40,8 @@ public:
     static constexpr const char* kDefaultAddress = "127.0.0.1";
     static constexpr uint16_t kDefaultPort = 7100;
     // With this many connections a new one takes the place of the oldest
-    // that has not registered, or is closed at once when all have.
+    // that has sent nothing at all, or is closed at once when each has sent
+    // something.
     static constexpr size_t kMaxConnections = 64;
 
     // Listens on address (a numeric IPv4 or IPv6 address) and port (0 picks a
@@ -67,9 +72,12 @@ private:
     // Accepts what waits, making room at the bound; rests the listener when
     // no descriptor is left.
     void acceptAll(Clock::time_point now);
-    // Makes room for one more connection by closing the oldest that has not
-    // registered; false when every connection has.
+    // Makes room for one more connection by closing the oldest that has
+    // sent nothing; false when each has sent something.
     bool makeRoom(Clock::time_point now);
+    // While all connections keep more than the bound, closes the one that
+    // keeps the most.
+    void closeLargest();
     // Closes the connections whose time is up; the next time one is due.
     Clock::time_point closeOverdue(Clock::time_point now);
     // Whether the connection has registered an instance, once and for all.
@@ -84,6 +92,7 @@ private:
     OpalRouter& router_;
     const OpalServerLimits limits_;
     const std::shared_ptr<const OpalServerSignal> signal_;
+    const std::shared_ptr<OpalServerLedger> ledger_;
     int listenFd_ = -1;
     std::string address_;
     uint16_t port_ = 0;

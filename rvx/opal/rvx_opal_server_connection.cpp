@@ -40,8 +40,9 @@ void OpalServerSignal::clear() const {
 }
 
 OpalServerConnection::OpalServerConnection(int fd, std::string peerName,
-                                           std::shared_ptr<const OpalServerSignal> signal)
-    : fd_(fd), peerName_(std::move(peerName)), signal_(std::move(signal)) {}
+                                           std::shared_ptr<const OpalServerSignal> signal,
+                                           std::shared_ptr<OpalServerLedger> ledger)
+    : fd_(fd), peerName_(std::move(peerName)), signal_(std::move(signal)), ledger_(std::move(ledger)) {}
 
 OpalServerConnection::~OpalServerConnection() {
     close();
@@ -50,6 +51,7 @@ OpalServerConnection::~OpalServerConnection() {
 void OpalServerConnection::close() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) return;
+    forget(kept_);
     closed_ = true;
     ::close(fd_);
     std::vector<uint8_t>().swap(unsent_);
@@ -73,6 +75,37 @@ size_t OpalServerConnection::writeSome(const uint8_t* data, size_t size) {
     return written;
 }
 
+void OpalServerConnection::keep(size_t bytes) {
+    if (closed_) return;
+    kept_ += bytes;
+    if (ledger_->add(bytes)) signal_->raise();
+}
+
+void OpalServerConnection::forget(size_t bytes) {
+    if (closed_) return;
+    kept_ -= bytes;
+    ledger_->remove(bytes);
+}
+
+size_t OpalServerConnection::keptBytes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return kept_;
+}
+
+std::string OpalServerConnection::receive(const uint8_t* bytes, size_t size,
+                                          const std::function<void(const uint64_t*)>& deliver) {
+    const size_t before = framer_.pendingBytes();
+    std::string refusal = framer_.feed(bytes, size, deliver);
+    const size_t after = framer_.pendingBytes();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (after > before) {
+        keep(after - before);
+    } else {
+        forget(before - after);
+    }
+    return refusal;
+}
+
 void OpalServerConnection::send(const uint64_t* message) {
     const size_t size = static_cast<size_t>(message[0] & 0x0000FFFFFFFFFFFFULL) * sizeof(uint64_t);
     const auto* bytes = reinterpret_cast<const uint8_t*>(message);
@@ -87,18 +120,23 @@ void OpalServerConnection::send(const uint64_t* message) {
         return;
     }
     unsent_.insert(unsent_.end(), bytes + written, bytes + size);
+    keep(size - written);
     // The server polls for room once it sees output waiting.
     if (wasEmpty) signal_->raise();
 }
 
 void OpalServerConnection::hold(size_t words) {
     held_.fetch_add(words);
+    std::lock_guard<std::mutex> lock(mutex_);
+    keep(words * sizeof(uint64_t));
 }
 
 void OpalServerConnection::release(size_t words) {
     constexpr size_t limit = kMaxHeldBytes / sizeof(uint64_t);
     const size_t before = held_.fetch_sub(words);
     if (before > limit && before - words <= limit) signal_->raise();
+    std::lock_guard<std::mutex> lock(mutex_);
+    forget(words * sizeof(uint64_t));
 }
 
 bool OpalServerConnection::hasUnsent() const {
@@ -109,7 +147,9 @@ bool OpalServerConnection::hasUnsent() const {
 void OpalServerConnection::flush() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_ || !failure_.empty()) return;
-    unsentStart_ += writeSome(unsent_.data() + unsentStart_, unsent_.size() - unsentStart_);
+    const size_t written = writeSome(unsent_.data() + unsentStart_, unsent_.size() - unsentStart_);
+    unsentStart_ += written;
+    forget(written);
     if (unsentStart_ == unsent_.size()) {
         unsent_.clear();
         unsentStart_ = 0;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +37,26 @@ private:
     int fd_;
 };
 
+// What the connections of one server keep together, their unsent output
+// and their input received and not yet delivered, against the bound over
+// all of them. Any thread.
+class OpalServerLedger {
+public:
+    explicit OpalServerLedger(size_t limitBytes) : limit_(limitBytes) {}
+    OpalServerLedger(const OpalServerLedger&) = delete;
+    OpalServerLedger& operator=(const OpalServerLedger&) = delete;
+
+    size_t limit() const { return limit_; }
+    // Counts bytes more; true when the total is then past the limit.
+    bool add(size_t bytes) { return total_.fetch_add(bytes) + bytes > limit_; }
+    void remove(size_t bytes) { total_.fetch_sub(bytes); }
+    bool over() const { return total_.load() > limit_; }
+
+private:
+    const size_t limit_;
+    std::atomic<size_t> total_{0};
+};
+
 class OpalServerConnection : public OpalPeer {
 public:
     // A connection whose unsent output passes this is closed.
@@ -44,8 +65,11 @@ public:
     // messages wait for delivery.
     static constexpr size_t kMaxHeldBytes = size_t{64} << 20;
 
-    // Takes over the socket fd (non-blocking, close-on-exec).
-    OpalServerConnection(int fd, std::string peerName, std::shared_ptr<const OpalServerSignal> signal);
+    // Takes over the socket fd (non-blocking, close-on-exec). What it keeps
+    // counts in the ledger until it is closed; the signal is raised when that
+    // takes the ledger past its limit.
+    OpalServerConnection(int fd, std::string peerName, std::shared_ptr<const OpalServerSignal> signal,
+                         std::shared_ptr<OpalServerLedger> ledger);
     ~OpalServerConnection() override;
     OpalServerConnection(const OpalServerConnection&) = delete;
     OpalServerConnection& operator=(const OpalServerConnection&) = delete;
@@ -57,12 +81,18 @@ public:
     // For the server thread.
     int fd() const { return fd_; }
     const std::string& peerName() const { return peerName_; }
-    OpalMessageFramer& framer() { return framer_; }
+    // Bytes of the message being received.
+    size_t pendingBytes() const { return framer_.pendingBytes(); }
+    // Takes received bytes through the framer; as OpalMessageFramer::feed.
+    std::string receive(const uint8_t* bytes, size_t size,
+                        const std::function<void(const uint64_t*)>& deliver);
     uint64_t channelId = 0;
     std::chrono::steady_clock::time_point accepted;
     // When the last byte arrived or the server last held its input back.
     std::chrono::steady_clock::time_point lastInput;
     bool registered = false;
+    // Whether a byte of it has been read.
+    bool heardFrom = false;
     // Whether the messages of it that wait for delivery are within bounds.
     bool mayRead() const { return held_.load() * sizeof(uint64_t) <= kMaxHeldBytes; }
     bool hasUnsent() const;
@@ -71,6 +101,9 @@ public:
     // Why the connection must close: unsent output beyond the bound or a
     // failed write; empty while it is fine.
     std::string failure() const;
+    // What it keeps while open: unsent output, input held for delivery and
+    // the message being received, in bytes.
+    size_t keptBytes() const;
     // Closes the socket; later messages are dropped.
     void close();
 
@@ -78,14 +111,19 @@ private:
     // Writes from data what the socket takes without blocking (lock held);
     // the count, or records the failure and returns 0.
     size_t writeSome(const uint8_t* data, size_t size);
+    // Counts bytes kept more or fewer in the ledger while open (lock held).
+    void keep(size_t bytes);
+    void forget(size_t bytes);
 
     const int fd_;
     const std::string peerName_;
     const std::shared_ptr<const OpalServerSignal> signal_;
+    const std::shared_ptr<OpalServerLedger> ledger_;
     OpalMessageFramer framer_;
     std::atomic<size_t> held_{0};  // words
     mutable std::mutex mutex_;
     bool closed_ = false;
+    size_t kept_ = 0;  // bytes counted in the ledger
     std::vector<uint8_t> unsent_;
     size_t unsentStart_ = 0;
     std::string failure_;

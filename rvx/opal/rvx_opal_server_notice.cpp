@@ -42,4 +42,11 @@ std::string durationText(std::chrono::milliseconds duration) {
     return text.str();
 }
 
+std::string bytesText(size_t bytes) {
+    constexpr size_t kKiB = 1024;
+    if (bytes != 0 && bytes % (kKiB * kKiB) == 0) return std::to_string(bytes / (kKiB * kKiB)) + " MiB";
+    if (bytes != 0 && bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace rvx

@@ -39,5 +39,7 @@ private:
 
 // "10 s", "1.5 s", "200 ms": a limit as its lines name it.
 std::string durationText(std::chrono::milliseconds duration);
+// "256 MiB", "64 KiB", "1000 bytes": a size as its lines name it.
+std::string bytesText(size_t bytes);
 
 }  // namespace rvx

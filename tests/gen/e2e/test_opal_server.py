@@ -103,22 +103,24 @@ def closed_by_server(peer):
 
 def test_stalled_connections_do_not_lock_debuggers_out_nor_flood_the_console(start_opal):
     opal = start_opal("--debug-start-stopped")
-    # As many connections as the server takes, half of them with half a
-    # header, half silent; then as many again.
+    # As many connections as the server takes, a quarter of them with half a
+    # header, the others silent; then as many again.
     stalled = []
     for n in range(2 * 64):
         peer = socket.create_connection((opal.host, opal.port), timeout=30)
-        if n % 2:
+        if n % 4 == 1:
             peer.sendall(struct.pack("<I", 0x00000004))
         stalled.append(peer)
     # A debugger still gets in, and is served.
     assert opal.client("e2e.debugger").call(0, "instance_ping", {"payload": 5}) == 5
-    # The first 64 made room for the second 64 (and the debugger), the
-    # oldest first, with one line for all of them.
-    for peer in stalled[:65]:
-        assert closed_by_server(peer)
-    opal.wait_for_line(r"^Opal debug server: closing connection from 127\.0\.0\.1:\d+: the oldest unregistered "
-                       r"connection, closed to make room for a new one$")
+    # The silent ones of the first 64 made room for the second 64 (and the
+    # debugger), the oldest first, with one line for all of them; those that
+    # began a message stay until it stalls.
+    for n, peer in enumerate(stalled[:64]):
+        if n % 4 != 1:
+            assert closed_by_server(peer)
+    opal.wait_for_line(r"^Opal debug server: closing connection from 127\.0\.0\.1:\d+: the oldest connection that "
+                       r"had sent nothing, closed to make room for a new one$")
     with pytest.raises(AssertionError):
         opal.wait_for_line("make room", timeout=2)
     for peer in stalled:

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ public:
 // "INST" with the fields ADDR ("uint"), DELTA ("int"), FLAG ("bool") and
 // NAME ("string"); its delegate makes OpalEventStreams of the fixture's set.
 struct EventFixture : opal_services_test::AddonFixture {
-    EventFixture() {
+    explicit EventFixture(uint64_t bufferBytesPerConnection = EventBufferBudget::kDefaultBytesPerConnection)
+        : budget(std::make_shared<EventBufferBudget>(bufferBytesPerConnection)) {
         EventSourceEntry& entry = events.addEventSource("INST");
         entry.info.addField("ADDR", "uint", 8, "Address.");
         entry.info.addField("DELTA", "int", 8, "Change.");
@@ -86,9 +88,11 @@ struct EventFixture : opal_services_test::AddonFixture {
         services.router.drainCurrentThread();
     }
 
+    // What the debuggers' buffers may hold, the fixture's own.
+    std::shared_ptr<EventBufferBudget> budget;
     // The emitter's set outlives the add-on, which disables its streams.
     EventStreamSet set;
-    OpalInstanceEvent events{&target};
+    OpalInstanceEvent events{&target, budget};
     Receiver receiver{services.router, "test.receiver"};
     std::vector<std::string> requestedFields;
 };

@@ -2,6 +2,7 @@
 // the callback and step answer written in front of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,12 @@ TEST(EventBuffer, ModesKeepSendOrDropAsTheirLimitSays) {
         // The first events up to the one that reaches the limit stay.
         {EventBufferMode::Drop, 2 * kRecordWords, {false, false, false, false}, "1 2 "},
         {EventBufferMode::Drop, 2 * kRecordWords - 1, {false, false, false}, "1 2 "},
-        // Grows to twice the limit, then keeps just over the limit.
-        {EventBufferMode::Overwrite, 2 * kRecordWords, {false, false, false}, "1 2 3 "},
-        {EventBufferMode::Overwrite, 2 * kRecordWords, {false, false, false, false}, "2 3 4 "},
-        {EventBufferMode::Overwrite, 2 * kRecordWords, {false, false, false, false, false, false}, "4 5 6 "},
+        // Fills to the limit; the record that passes it leaves the newest
+        // within half of it, at least the newest record.
+        {EventBufferMode::Overwrite, 4 * kRecordWords, {false, false, false, false}, "1 2 3 4 "},
+        {EventBufferMode::Overwrite, 4 * kRecordWords, {false, false, false, false, false}, "4 5 "},
+        {EventBufferMode::Overwrite, 4 * kRecordWords, std::vector<bool>(8, false), "7 8 "},
+        {EventBufferMode::Overwrite, 2, {false, false, false}, "3 "},
     };
     for (const auto& c : cases) {
         EventBuffer buffer(c.mode, c.limit, "ebc_default", 5, false, 0, 7);
@@ -58,6 +61,22 @@ TEST(EventBuffer, ModesKeepSendOrDropAsTheirLimitSays) {
             if (c.sends[i]) kept += keptTimes(buffer), buffer.reset();
         }
         EXPECT_EQ(kept + keptTimes(buffer), c.kept) << static_cast<int>(c.mode) << " " << c.limit;
+    }
+}
+
+// However many events arrive, a buffer holds no more words than its header,
+// its limit and a few dozen words for the record that reaches it.
+TEST(EventBuffer, MemoryStaysWithinTheLimit) {
+    constexpr uint64_t kLimit = 10000;
+    for (const EventBufferMode mode :
+         {EventBufferMode::Send, EventBufferMode::Overwrite, EventBufferMode::Drop}) {
+        EventBuffer buffer(mode, kLimit, "ebc_default", 5, false, 0, 7);
+        size_t most = 0;
+        for (uint64_t time = 1; time <= 3 * kLimit; ++time) {
+            if (buffer.addEvent(0, time, nullptr, 0)) buffer.reset();
+            most = std::max(most, buffer.heldWords());
+        }
+        EXPECT_LE(most, buffer.headerSize() + kLimit + 64) << static_cast<int>(mode);
     }
 }
 

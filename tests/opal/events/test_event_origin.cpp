@@ -54,7 +54,8 @@ private:
 };
 
 struct OriginFixture : EventFixture {
-    OriginFixture() {
+    explicit OriginFixture(uint64_t bufferBytesPerConnection = EventBufferBudget::kDefaultBytesPerConnection)
+        : EventFixture(bufferBytesPerConnection) {
         first->channelId = services.router.attachPeer(first);
         second->channelId = services.router.attachPeer(second);
         a = first->registerInstance("debugger.a");
@@ -63,6 +64,11 @@ struct OriginFixture : EventFixture {
     std::string t() const { return id(target.getInstId()); }
     std::string streamsOf(uint64_t instId) const {
         return "eventStreamInfos:[{sInstId:" + t() + ",evSrcId:0}],ebcInstId:" + id(instId);
+    }
+    // eventBuffer_create of a buffer of the size by instId on its connection.
+    std::string createBuffer(Connection& connection, uint64_t instId, uint64_t bufferSize) {
+        return connection.call(instId, target.getInstId(), "eventBuffer_create",
+                               streamsOf(instId) + ",mode:'overwrite',bufferSize:" + id(bufferSize));
     }
 
     std::shared_ptr<Connection> first = std::make_shared<Connection>(services.router);
@@ -115,6 +121,45 @@ TEST(EventOrigin, BuffersCallBackOnlyTheCallersConnectionAndOnlyItTouchesThem) {
     EXPECT_TRUE(f.events.hasEventBuffer(0));
     EXPECT_TRUE(succeeded(f.first->call(f.a, f.target.getInstId(), "eventBuffer_destroy", "evBufId:0")));
     EXPECT_FALSE(f.events.hasEventBuffer(0));
+}
+
+// The buffers of one connection hold at most 64 KiB together here, each
+// counting at least 4 KiB; a buffer made beyond is refused and those made
+// before stay. Each connection has its own share.
+TEST(EventOrigin, TheBuffersOfAConnectionAreBoundTogether) {
+    OriginFixture f(64 << 10);
+    const char* const refusal = "bufferSize must not exceed ";
+    ASSERT_TRUE(succeeded(f.createBuffer(*f.first, f.a, 40000)));
+    EXPECT_EQ(
+        errorMessage(f.createBuffer(*f.first, f.a, 30000)),
+        std::string(refusal) + "25536: the event buffers of a connection hold at most 65536 bytes together");
+    ASSERT_TRUE(succeeded(f.createBuffer(*f.first, f.a, 25536)));
+    EXPECT_EQ(
+        errorMessage(f.createBuffer(*f.first, f.a, 1)),
+        std::string(refusal) + "0: the event buffers of a connection hold at most 65536 bytes together");
+    EXPECT_TRUE(f.events.hasEventBuffer(0));
+    EXPECT_TRUE(f.events.hasEventBuffer(1));
+    EXPECT_FALSE(f.events.hasEventBuffer(2));
+    // The bound holds over the add-ons of every instance.
+    OpalInstance other{&f.services.router, "test.other", OpalInstance::FLAG_THROW_ON_ERROR};
+    OpalInstanceEvent otherEvents{&other, f.budget};
+    otherEvents.addEventSource("INST").streamCreateDelegate.set(&f, &EventFixture::createStream);
+    EXPECT_EQ(
+        errorMessage(f.first->call(f.a, other.getInstId(), "eventBuffer_create",
+                                   "eventStreamInfos:[{sInstId:" + id(other.getInstId()) +
+                                       ",evSrcId:0}],bufferSize:8,ebcInstId:" + id(f.a))),
+        std::string(refusal) + "0: the event buffers of a connection hold at most 65536 bytes together");
+    EXPECT_FALSE(otherEvents.hasEventBuffer(0));
+    EXPECT_TRUE(succeeded(f.createBuffer(*f.second, f.b, 65536)));
+
+    // A destroyed buffer gives its share back; the smallest counts 4 KiB.
+    EXPECT_TRUE(succeeded(f.first->call(f.a, f.target.getInstId(), "eventBuffer_destroy", "evBufId:0")));
+    for (int n = 0; n < 8; ++n) EXPECT_TRUE(succeeded(f.createBuffer(*f.first, f.a, 8))) << n;
+    EXPECT_EQ(
+        errorMessage(f.createBuffer(*f.first, f.a, 8000)),
+        std::string(refusal) + "7232: the event buffers of a connection hold at most 65536 bytes together");
+    // Buffers made from inside the process count for no connection.
+    EXPECT_EQ(f.call("eventBuffer_create", "{" + f.streamsOf(f.a) + ",bufferSize:1048576}").code, E_ok);
 }
 
 }  // namespace

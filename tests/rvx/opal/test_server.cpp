@@ -83,10 +83,17 @@ public:
         return ::poll(&ready, 1, 5000) == 1 && ::recv(fd_, &byte, 1, 0) == 0;
     }
     uint64_t registerAs(const std::string& name) {
+        sendRegistration(name);
+        return registeredId();
+    }
+    void sendRegistration(const std::string& name) {
         sendWords(
             messageWords("{jsonrpc:'2.0',id:1,method:'instanceRegistry_registerInstance',params:{instId:0,"
                          "instName:'" +
                          name + "',channelId:0}}"));
+    }
+    // The instId the registration's answer gives; 0 for none.
+    uint64_t registeredId() {
         const Words answer = receive();
         if (answer.size() < 5 || answer[3] != 0) return 0;
         opal::r0main::OpalWordJsonReader reader(answer.data() + 4, answer.data() + answer.size());
@@ -111,6 +118,13 @@ private:
 };
 
 // User and system time of the process so far.
+// A ping of mine to instance 0 whose payload is a string of about the size.
+Words bigPing(uint64_t mine, uint64_t request, size_t payloadBytes) {
+    return messageWords("{jsonrpc:'2.0',id:" + std::to_string(mine << 32 | request) +
+                        ",method:'instance_ping',params:{instId:0,payload:'" +
+                        std::string(payloadBytes, 'x') + "'}}");
+}
+
 double cpuSeconds() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -166,9 +180,32 @@ TEST_F(ServerFixture, AtTheBoundANewConnectionTakesThePlaceOfTheOldestUnregister
     EXPECT_GE(newcomer.registerAs("client.newcomer"), 2u);
     EXPECT_TRUE(clients.front()->closedByServer());
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find(": the oldest unregistered connection, closed to make room for a new one\n"),
+    EXPECT_NE(log.find(": the oldest connection that had sent nothing, closed to make room for a new one\n"),
               std::string::npos)
         << log;
+}
+
+// A local process opens 200 silent connections; debuggers connect among them
+// and send their registrations, which are answered only after the flood. The
+// silent ones make room for each other; no debugger is evicted.
+TEST_F(ServerFixture, ADebuggerRegisteringAmongSilentConnectionsIsNeverEvicted) {
+    constexpr size_t kSilent = 200;
+    // How many silent connections come before each debugger.
+    const size_t positions[] = {0, 1, 32, 63, 64, 65, 100, 199};
+    std::vector<std::unique_ptr<Client>> silent;
+    std::vector<std::unique_ptr<Client>> debuggers;
+    testing::internal::CaptureStdout();
+    for (const size_t position : positions) {
+        while (silent.size() < position) silent.push_back(std::make_unique<Client>(router, server.port()));
+        debuggers.push_back(std::make_unique<Client>(router, server.port()));
+        debuggers.back()->sendRegistration("debugger." + std::to_string(position));
+    }
+    while (silent.size() < kSilent) silent.push_back(std::make_unique<Client>(router, server.port()));
+    for (size_t n = 0; n < debuggers.size(); ++n)
+        EXPECT_GE(debuggers[n]->registeredId(), 2u)
+            << "the debugger after " << positions[n] << " silent ones";
+    EXPECT_TRUE(silent.front()->closedByServer());
+    testing::internal::GetCapturedStdout();
 }
 
 // Out of descriptors, the server rests its listener rather than spin on it,
@@ -277,6 +314,82 @@ TEST_F(ShortLimitsFixture, RefusalsPrintOneLineAndThenTheirCount) {
     EXPECT_EQ(counted, kRefused - 1);
 }
 
+// A bound of 1 MiB over all connections, far below each one's own.
+class KeptBytesFixture : public testing::Test {
+protected:
+    static constexpr size_t kBound = size_t{1} << 20;
+    static rvx::OpalServerLimits limits() {
+        rvx::OpalServerLimits limits;
+        limits.keptBytes = kBound;
+        return limits;
+    }
+    static bool closedForTheBound(const std::string& log) {
+        static const std::regex line(
+            "Opal debug server: closing connection from 127\\.0\\.0\\.1:[0-9]+: all connections together "
+            "kept "
+            "more than 1 MiB, this one the most\n");
+        return std::regex_match(log, line);
+    }
+    rvx::OpalRouter router;
+    TestInstance local{router, "component.local"};
+    rvx::OpalServer server{router, "127.0.0.1", 0, limits()};
+};
+
+// Requests wait undelivered while this thread does not deliver: the input
+// held passes the bound once the third client sends, the first holding the
+// most.
+TEST_F(KeptBytesFixture, HeldInputOverAllConnectionsClosesTheOneHoldingTheMost) {
+    Client first(router, server.port());
+    Client second(router, server.port());
+    Client third(router, server.port());
+    const uint64_t ids[] = {first.registerAs("client.first"), second.registerAs("client.second"),
+                            third.registerAs("client.third")};
+    for (const uint64_t id : ids) ASSERT_GE(id, 2u);
+    testing::internal::CaptureStdout();
+    constexpr size_t kPiece = 100 << 10;
+    uint64_t request = 2;
+    for (int n = 0; n < 8; ++n) first.sendWords(bigPing(ids[0], request++, kPiece));
+    second.sendWords(bigPing(ids[1], request++, kPiece));
+    for (int n = 0; n < 2; ++n) third.sendWords(bigPing(ids[2], request++, kPiece));
+    EXPECT_TRUE(first.closedByServer());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(closedForTheBound(log)) << log;
+    // The others are answered once this thread delivers.
+    EXPECT_GT(second.receive().size() * sizeof(uint64_t), kPiece);
+    EXPECT_GT(third.receive().size() * sizeof(uint64_t), kPiece);
+}
+
+// A client asks for answers and reads none: its unsent output passes the
+// bound, while an idle client is served on.
+TEST_F(KeptBytesFixture, UnsentOutputOverAllConnectionsClosesTheOneKeepingTheMost) {
+    Client idle(router, server.port());
+    const uint64_t idleId = idle.registerAs("client.idle");
+    Client deaf(router);
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(deaf.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    deaf.connectTo(server.port());
+    const uint64_t deafId = deaf.registerAs("client.deaf");
+    testing::internal::CaptureStdout();
+    // Pings one at a time, each delivered before the next, so that what the
+    // client keeps is its unanswered output, beyond what the sockets take.
+    bool closed = false;
+    for (uint64_t request = 2; request < 200 && !closed; ++request) {
+        const Words ping = bigPing(deafId, request, 256 << 10);
+        const size_t bytes = ping.size() * sizeof(uint64_t);
+        closed = ::send(deaf.fd(), ping.data(), bytes, MSG_NOSIGNAL) != static_cast<ssize_t>(bytes);
+        for (int n = 0; n < 20; ++n) router.processPendingMessages(false);
+        pollfd gone{deaf.fd(), POLLRDHUP, 0};
+        closed = closed || ::poll(&gone, 1, 0) > 0;
+    }
+    EXPECT_TRUE(closed);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(closedForTheBound(log)) << log;
+    const Words ping = messageWords("{jsonrpc:'2.0',id:" + std::to_string(idleId << 32 | 2) +
+                                    ",method:'instance_ping',params:{instId:0,payload:7}}");
+    idle.sendWords(ping);
+    EXPECT_EQ(idle.receive(), responseWords(idleId << 32 | 2, "result:7"));
+}
+
 }  // namespace
 
 namespace {
@@ -285,7 +398,8 @@ TEST(OpalServerConnection, HeldInputStopsReadingAndUnsentOutputIsBounded) {
     int ends[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends), 0);
     auto signal = std::make_shared<rvx::OpalServerSignal>();
-    rvx::OpalServerConnection connection(ends[0], "peer", signal);
+    auto ledger = std::make_shared<rvx::OpalServerLedger>(~size_t{0});
+    rvx::OpalServerConnection connection(ends[0], "peer", signal, ledger);
     const size_t heldLimit = rvx::OpalServerConnection::kMaxHeldBytes / sizeof(uint64_t);
     connection.hold(heldLimit);
     EXPECT_TRUE(connection.mayRead());
