@@ -3,7 +3,7 @@
 # socket against a loopback echo.
 file(GLOB rvx_bench_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/rvx/*.cpp)
 if(rvx_bench_sources)
-  zrk_add_bench(rvx SOURCES ${rvx_bench_sources} LIBS zrk_rvx zrk_opal_instance zrk_opal_msg zrk_opal_core)
+  zrk_add_bench(rvx SOURCES ${rvx_bench_sources} LIBS zrk_rvx zrk_opal_instance zrk_opal_msg zrk_opal_core zrk_bench_opal_router)
   # The socket benchmarks start the program (ZRK_PROGRAM overrides the path).
   target_compile_definitions(bench_rvx PRIVATE ZRK_PROGRAM_PATH="$<TARGET_FILE:ZRK_TQB2_Tessel_Z44_UVO>")
   add_dependencies(bench_rvx ZRK_TQB2_Tessel_Z44_UVO)

@@ -22,8 +22,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <new>
 #include <iostream>
+#include <new>
+#include <optional>
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
@@ -109,8 +110,10 @@ int run_program(int argc, char** argv) {
         std::cerr << extraction.error << std::flush;
         return 1;
     }
+    // Held open for the run, so that a pipe's reader waits for the reports.
+    std::optional<glr::HeldOutputFile> log_file;
     if (settings.log_file && !extraction.help) {
-        const std::string problem = outputFileProblem(*settings.log_file);
+        const std::string& problem = log_file.emplace(*settings.log_file).problem();
         if (!problem.empty()) {
             std::cerr << "error: cannot write the log file " << rvx::quoted(*settings.log_file) << ": "
                       << problem << std::endl;

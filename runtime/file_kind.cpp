@@ -1,6 +1,7 @@
 #include "runtime/file_kind.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,30 +12,75 @@ namespace glr {
 
 namespace {
 
-bool isTakenKind(int fd, const struct stat& status, FileKinds kinds) {
-    if (S_ISREG(status.st_mode)) return true;
-    return kinds == FileKinds::regularOrStream && (S_ISFIFO(status.st_mode) || ::isatty(fd) == 1);
+constexpr char kNoReader[] = "it is a FIFO nobody reads";
+constexpr char kNoWriter[] = "it is a FIFO nobody writes to";
+
+// Why a file of `mode` is refused, or "" when its kind is taken (whether a
+// pipe has its peer is told apart).
+std::string kindRefusal(mode_t mode, FileKinds kinds) {
+    if (S_ISREG(mode)) return "";
+    if (kinds == FileKinds::regular) return "not a regular file";
+    if (S_ISCHR(mode) || S_ISFIFO(mode)) return "";
+    if (S_ISDIR(mode)) return "it is a directory";
+    if (S_ISSOCK(mode)) return "it is a socket";
+    return "it is not a regular file, character device or pipe";
+}
+
+// Why opening `path` failed with `error`: what the file is, where that is
+// the cause (a directory or socket refuses the open, and so does a FIFO
+// nobody reads when opened for writing without waiting), else the system's
+// reason.
+std::string openRefusal(int directoryFd, const std::string& path, int flags, FileKinds kinds, int error) {
+    struct stat status {};
+    const int follow = (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0;
+    if ((error == ENXIO || error == EISDIR) && ::fstatat(directoryFd, path.c_str(), &status, follow) == 0) {
+        const std::string refusal = kindRefusal(status.st_mode, kinds);
+        if (!refusal.empty()) return refusal;
+        if (S_ISFIFO(status.st_mode)) return kNoReader;
+    }
+    return std::strerror(error);
+}
+
+// Whether reading the pipe `fd` (open without waiting) waits for nobody:
+// a writer holds it, bytes wait in it, or it is an anonymous pipe whose
+// writers have all gone (it reads its end). A FIFO that no writer has opened
+// is refused: an open that waits would hang on it. The byte read to tell
+// goes to `readAhead`.
+bool pipeHasWriter(int fd, std::string& readAhead) {
+    char byte;
+    const ssize_t got = ::read(fd, &byte, 1);
+    if (got == 1) readAhead.assign(1, byte);
+    if (got != 0) return got == 1 || errno == EAGAIN;
+    // At its end: an anonymous pipe whose writers have gone hangs up; a FIFO
+    // that no writer has opened does not.
+    pollfd state{fd, POLLIN, 0};
+    return ::poll(&state, 1, 0) == 1 && (state.revents & POLLHUP);
 }
 
 }  // namespace
 
 OpenedFile openFileOfKind(int directoryFd, const std::string& path, int flags, FileKinds kinds) {
-    const int fd = ::openat(directoryFd, path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) return {-1, false, 0, std::strerror(errno)};
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::close(fd);
-        return {-1, false, 0, reason};
+    OpenedFile opened;
+    const int fd = ::openat(directoryFd, path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        opened.reason = openRefusal(directoryFd, path, flags, kinds, errno);
+        return opened;
     }
-    if (!isTakenKind(fd, status, kinds)) {
+    struct stat status {};
+    opened.reason = ::fstat(fd, &status) == 0 ? kindRefusal(status.st_mode, kinds) : std::strerror(errno);
+    const bool reading = (flags & O_ACCMODE) == O_RDONLY;
+    if (opened.reason.empty() && reading && S_ISFIFO(status.st_mode) && !pipeHasWriter(fd, opened.readAhead))
+        opened.reason = kNoWriter;
+    if (!opened.reason.empty()) {
         ::close(fd);
-        return {-1, false, 0,
-                kinds == FileKinds::regular ? "not a regular file" : "not a regular file, terminal or pipe"};
+        return opened;
     }
     // Reads and writes wait as usual from now on.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return {fd, S_ISREG(status.st_mode), static_cast<long long>(status.st_size), ""};
+    opened.fd = fd;
+    opened.regular = S_ISREG(status.st_mode);
+    opened.size = static_cast<long long>(status.st_size);
+    return opened;
 }
 
 }  // namespace glr

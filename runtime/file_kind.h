@@ -1,6 +1,7 @@
-// Opening a file where a FIFO or a device could stand instead: the open
-// never waits for a peer (O_NONBLOCK, cleared again once open), and fstat
-// decides whether the kind of file is one the caller takes.
+// Opening a file a user names, where a FIFO, a pipe or a device may stand
+// instead: the open never waits for a peer (O_NONBLOCK, cleared again once
+// open), and the kind of file decides whether the caller takes it. Every
+// file the program reads or writes by a user's name opens here.
 #pragma once
 
 #include <string>
@@ -8,8 +9,14 @@
 namespace glr {
 
 enum class FileKinds {
-    regular,          // regular files only
-    regularOrStream,  // also a terminal or a pipe, as standard output may be
+    // Regular files only: what is sought or read whole (images, checkpoints).
+    regular,
+    // Also what a stream may be: a character device (a terminal, /dev/null)
+    // and a pipe or FIFO with a peer: opened for writing, one that has a
+    // reader; for reading, one that has a writer or bytes waiting (or an
+    // anonymous pipe at its end). A directory, a socket, a block device and
+    // a FIFO without its peer are refused.
+    stream,
 };
 
 struct OpenedFile {
@@ -18,14 +25,17 @@ struct OpenedFile {
     // A regular file (not a terminal or pipe), and its size when opened.
     bool regular = false;
     long long size = 0;
-    // Why it was not opened: the system's reason, or that the kind is wrong.
+    // Why it was not opened: the system's reason, or what the file is.
     std::string reason;
+    // Bytes that telling whether a pipe has a writer took from it; they come
+    // before what the descriptor reads.
+    std::string readAhead;
 };
 
 // Opens `path` with `flags` (O_RDONLY, O_WRONLY | O_CREAT, ...; never O_TRUNC:
 // a file is truncated only once it is known to be regular) relative to
 // `directoryFd` (AT_FDCWD for the working folder). A kind the caller does
-// not take is closed again.
+// not take is closed again. A terminal never becomes the controlling one.
 OpenedFile openFileOfKind(int directoryFd, const std::string& path, int flags, FileKinds kinds);
 
 }  // namespace glr

@@ -1,14 +1,29 @@
-// Checks a file named for output before anything is written to it, so that
-// a named pipe never blocks the program and a directory or a missing folder
-// is refused at once rather than losing the output later.
+// A file named for output that another part writes by its name (the report
+// log): opened here first, as every file the program writes is opened, so
+// that a kind that would block or cannot work is refused at once; then held
+// open while the object lives, so that the reader of a pipe does not see
+// the output end before the writer has opened the file itself.
 #pragma once
 
 #include <string>
 
-// Why `path` cannot take output, or "" when it can. The file is opened for
-// writing without blocking and without truncating it (and made when
-// missing), then must be a regular file, a character device (a terminal,
-// /dev/null) or the pipe that is this process's standard output or standard
-// error. Any other pipe, a socket, a directory or a failed open is refused:
-// "it is a directory", "it is not a regular file" or the system's reason.
-std::string outputFileProblem(const std::string& path);
+namespace glr {
+
+class HeldOutputFile {
+public:
+    // Opens `path` for writing without truncating it, made when missing.
+    explicit HeldOutputFile(const std::string& path);
+    ~HeldOutputFile();
+    HeldOutputFile(const HeldOutputFile&) = delete;
+    HeldOutputFile& operator=(const HeldOutputFile&) = delete;
+
+    // Why the file cannot take output ("it is a directory", "it is a FIFO
+    // nobody reads", the system's reason, ...), or "" when it is held.
+    const std::string& problem() const { return problem_; }
+
+private:
+    int fd_ = -1;
+    std::string problem_;
+};
+
+}  // namespace glr

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Prints the figures of Google Benchmark JSON files, each measured operation
-with its ratio to its baseline from the same run.
+with its ratio to its baseline from the same run, and checks that each file is
+a benchmark's JSON and nothing else.
 
-Usage: scripts/bench_summary.py FILE.json...   (from --benchmark_out=FILE.json)
+Usage: scripts/bench_summary.py FILE.json...
+  (each a benchmark's standard output with --benchmark_format=json, where
+  anything else the benchmark printed would spoil the JSON)
 
 BM_<Subject>[/args] is compared with BM_Baseline_<Subject>[/args], else with
-BM_Baseline_<Subject>. Figures only: a missing or unreadable file is named and
-skipped, and the exit status is 0.
+BM_Baseline_<Subject>. The figures are never pass/fail; a file that is missing
+or is not a benchmark's JSON is named, the others are still summarised, and
+the exit status is 1.
 """
 
 import json
@@ -38,12 +42,14 @@ def baseline_of(name, by_name):
 
 
 def main(paths):
+    status = 0
     for path in paths:
         area = os.path.basename(path).removesuffix(".json")
         try:
             by_name = runs(path)
-        except (OSError, ValueError, KeyError) as error:
-            print(f"{area}: no figures ({error})")
+        except (OSError, ValueError, KeyError, TypeError) as error:
+            print(f"{area}: not a benchmark's JSON output ({path}: {error!r})")
+            status = 1
             continue
         for name, run in by_name.items():
             line = f"{area:<16} {name:<48} {nanoseconds(run):>14.1f} ns"
@@ -51,7 +57,7 @@ def main(paths):
             if baseline and nanoseconds(baseline) > 0:
                 line += f"  {nanoseconds(run) / nanoseconds(baseline):6.2f}x {baseline['name']}"
             print(line)
-    return 0
+    return status
 
 
 if __name__ == "__main__":

@@ -4,7 +4,8 @@
 #   2. the whole build, every CTest test (unit, sc, e2e);
 #   3. one clang tree with AddressSanitizer + UBSan and fuzzing instrumentation:
 #      the pure libraries' unit tests, then each fuzz target for a bounded time;
-#   4. a short pass of each benchmark (figures only, never pass/fail).
+#   4. a short pass of each benchmark (figures only, never pass/fail; each
+#      benchmark's standard output must be its JSON alone).
 # Ends with one line: the CPU time of each stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,11 +44,13 @@ sanitized_unit_tests() {
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-san -L unit --output-on-failure -j "$jobs"
 }
+# Each benchmark's standard output is its JSON, which the summary parses: a
+# benchmark that prints anything else there fails the stage.
 benchmarks() {
   local b
   for b in build/bench/bench_*; do
     [ -x "$b" ] || continue
-    "$b" --benchmark_min_time=0.05 --benchmark_out="$b.json" --benchmark_out_format=json >/dev/null
+    "$b" --benchmark_min_time=0.05 --benchmark_format=json >"$b.json"
   done
   scripts/bench_summary.py build/bench/bench_*.json
 }

@@ -3,12 +3,10 @@
 #include <memory>
 
 #include "dma/controller/uvo_dmac_factory.h"
+#include "bench/simulation/simulation_engine.h"
 #include "framework/clock/clock_divider.h"
 #include "framework/clock/master_clock.h"
 #include "framework/protocol/loom_control_protocol.h"
-#include "gen/rvx_simcontroller.h"
-#include "rvx/global_interface.h"
-#include "rvx/rvx_layer.h"
 
 extern "C" int sc_main(int, char**) {
     return 0;
@@ -20,20 +18,14 @@ namespace {
 
 constexpr uint64_t kClockHz = 25000000;
 
-loom::SimulationEngine* engine() {
-    rvx::rvx_simcontroller* simcontroller = rvx::rvx_simcontroller::instance();
-    if (!rvx::rvx_get_simcontroller()) rvx::rvx_initialize("bench_dma", simcontroller);
-    simcontroller->get_scheduler_mapping();
-    return &rvx::rvx_get_simulation_engine();
-}
-
 struct Elaboration {
     Elaboration() {
-        master.reset(loom::createMasterClock("bench_dma.master_clock", engine()));
-        divider = std::make_unique<loom::ClockDivider>("bench_dma.clock", engine(), kClockHz, 1);
+        loom::SimulationEngine* engine = bench::simulationEngine("bench_dma");
+        master.reset(loom::createMasterClock("bench_dma.master_clock", engine));
+        divider = std::make_unique<loom::ClockDivider>("bench_dma.clock", engine, kClockHz, 1);
         loom::ComponentFactory* factory = create_uvo_dmac_factory();
         // The copy benchmark's configuration: a 64-bit bus and a 16-deep FIFO on channel 0.
-        dmac.reset(factory->instantiate("bench_dma.dmac", engine(),
+        dmac.reset(factory->instantiate("bench_dma.dmac", engine,
                                         {{"DATA_WIDTH", "64"}, {"CH_0_FIFO_DEPTH", "16"}}));
         factory->release();
         master->findPort("clk_out")->connectTo(divider->findPort("clk_in"));
@@ -44,8 +36,12 @@ struct Elaboration {
             controls.push_back(std::make_unique<loom::LOOMControlProtocol>());
             controls.back()->connectTo(component->findPort("$control"));
         }
-        for (const auto& control : controls) control->connector.init();
-        for (const auto& control : controls) control->connector.reset(0);
+        // As a parent starts its children: each behaviour only where the
+        // child binds it (the clocks bind no "init").
+        for (const auto& control : controls)
+            if (!control->connector.init.isUnbound()) control->connector.init();
+        for (const auto& control : controls)
+            if (!control->connector.reset.isUnbound()) control->connector.reset(0);
     }
 
     std::unique_ptr<loom::MasterClock> master;

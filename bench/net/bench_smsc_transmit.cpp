@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "bench/net/net_bench_engine.h"
+#include "bench/simulation/simulation_engine.h"
 #include "bench/support/allocation_counter.h"
 #include "bus/protocol/bus_ports.h"
 #include "bus/records/transactions.h"
@@ -43,7 +43,8 @@ struct Controller {
     Controller() {
         setenv("GLINTRUN_SMSC_INTERFACE", "none", 1);
         loom::ComponentFactory* factory = makeSMSCFactory();
-        smsc.reset(factory->instantiate("bench_net.smsc", netBenchEngine(), {{"enabled", "true"}}));
+        smsc.reset(factory->instantiate("bench_net.smsc", bench::simulationEngine("bench_net"),
+                                        {{"enabled", "true"}}));
         factory->release();
         control.connectTo(smsc->findPort("$control"));
         control.connector.init();

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "bench/net/net_bench_engine.h"
+#include "bench/simulation/simulation_engine.h"
 #include "bench/support/allocation_counter.h"
 #include "framework/connect/behaviour_binding.h"
 #include "net/bridge/host_bridge_component.h"
@@ -22,7 +22,7 @@ constexpr uint32_t kFrameBytes = 1514;
 class RingOnlyBackend : public VEPBackend {
 public:
     explicit RingOnlyBackend(HostBridgeComponent& owner)
-        : VEPBackend(netBenchEngine(), owner, owner.ethPort(), 0) {}
+        : VEPBackend(bench::simulationEngine("bench_net"), owner, owner.ethPort(), 0) {}
     using VEPBackend::putFrame;
     bool transmit(const uint8_t*, uint32_t, uint32_t*) override { return true; }
     void process() override {}
@@ -44,7 +44,7 @@ const uint8_t* frameBytes() {
 }
 
 void BM_VepRingFrame(benchmark::State& state) {
-    HostBridgeComponent bridge("bench_net:hostbridge", netBenchEngine(), {});
+    HostBridgeComponent bridge("bench_net:hostbridge", bench::simulationEngine("bench_net"), {});
     ControllerSide controller;
     controller.eth.connectTo(bridge.findPort("eth"));
     RingOnlyBackend backend(bridge);

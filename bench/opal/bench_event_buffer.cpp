@@ -16,7 +16,7 @@
 #include "opal/records/opal_event_stream_info.h"
 #include "opal/records/opal_record_codec.h"
 #include "opal/records/opal_record_keys.h"
-#include "rvx/opal/rvx_opal_router.h"
+#include "bench/simulation/opal_router.h"
 
 using namespace opal::r0main;
 
@@ -66,11 +66,12 @@ struct Setup {
                                      event.messageBuffer.data() + event.messageBuffer.size());
     }
 
-    rvx::OpalRouter router;
+    bench::OpalRouterWithEvents router;
     OpalInstance source{&router, "bench.source", OpalInstance::FLAG_THROW_ON_ERROR};
-    OpalInstance client{&router, "bench.client", OpalInstance::FLAG_THROW_ON_ERROR};
     EventStreamSet set;
     OpalInstanceEvent events{&source};
+    // Gone first: the source's add-on takes the news that it left.
+    OpalInstance client{&router, "bench.client", OpalInstance::FLAG_THROW_ON_ERROR};
 };
 
 void BM_EventBufferAdd(benchmark::State& state) {

@@ -12,7 +12,7 @@
 #include "opal/events/opal_event_stream_set.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_received_request.h"
-#include "rvx/opal/rvx_opal_router.h"
+#include "bench/simulation/opal_router.h"
 
 using namespace opal::r0main;
 
@@ -43,7 +43,7 @@ private:
 };
 
 struct Setup {
-    rvx::OpalRouter router;
+    bench::OpalRouterWithEvents router;
     OpalInstance source{&router, "bench.source", OpalInstance::FLAG_THROW_ON_ERROR};
     Receiver receiver{router};
     EventSourceInfo info;

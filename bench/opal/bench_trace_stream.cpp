@@ -17,7 +17,7 @@
 #include "opal/core/opal_wordjson_writer.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_received_request.h"
-#include "rvx/opal/rvx_opal_router.h"
+#include "bench/simulation/opal_router.h"
 
 using namespace opal::r0main;
 
@@ -64,7 +64,7 @@ struct AccessSource : loom::EventSource<uint64_t, uint64_t, const char*> {
 };
 
 struct TraceSetup {
-    rvx::OpalRouter router;
+    bench::OpalRouterWithEvents router;
     OpalInstance source{&router, "bench.source", OpalInstance::FLAG_THROW_ON_ERROR};
     TraceReceiver receiver{router};
     EventSourceInfo info;

@@ -11,10 +11,15 @@
 #include <memory>
 
 #include "bench/support/allocation_counter.h"
+#include "bench/simulation/simulation_engine.h"
 #include "bus/master/bus_master_factory.h"
 #include "bus/slave/bus_slave.h"
 #include "framework/component/component_base.h"
 #include "peripherals/catalog/catalog_factories.h"
+
+extern "C" int sc_main(int, char**) {
+    return 0;
+}
 
 namespace {
 
@@ -37,7 +42,8 @@ struct BoundMaster {
 
 std::unique_ptr<loom::ComponentBase> makeUart() {
     loom::ComponentFactory* factory = ZRK_TQB2_Tessel_Z44_UVO_NMS::new_QWELL_UART_ComponentFactory();
-    std::unique_ptr<loom::ComponentBase> uart(factory->instantiate("bench:uart", nullptr, {}));
+    std::unique_ptr<loom::ComponentBase> uart(
+        factory->instantiate("bench:uart", bench::simulationEngine("bench_peripherals"), {}));
     factory->release();
     return uart;
 }

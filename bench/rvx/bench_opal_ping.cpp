@@ -21,7 +21,7 @@
 #include "opal/msg/opal_received_request.h"
 #include "bench/rvx/opal_socket_peer.h"
 #include "opal/core/opal_wordjson_writer.h"
-#include "rvx/opal/rvx_opal_router.h"
+#include "bench/simulation/opal_router.h"
 
 using namespace opal::r0main;
 
@@ -37,7 +37,7 @@ void buildPing(OpalOutgoingRequest& request, uint64_t target, uint64_t payload) 
 }
 
 void BM_OpalLocalPing(benchmark::State& state) {
-    rvx::OpalRouter router;
+    bench::OpalRouterWithEvents router;
     OpalInstance caller(&router, "bench.caller", OpalInstance::FLAG_THROW_ON_ERROR);
     OpalInstance target(&router, "bench.target", OpalInstance::FLAG_THROW_ON_ERROR);
     uint64_t payload = 0, sum = 0;

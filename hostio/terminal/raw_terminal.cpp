@@ -14,6 +14,10 @@ RawTerminal::~RawTerminal() {
 }
 
 void RawTerminal::StartListenerThread() {
+    // The first search runs here, before the thread starts: terminals made
+    // one after another take their ports in that order, every run. A search
+    // that finds no port is repeated by the thread.
+    socket_->findPort();
     listener_ = std::thread([this] {
         setThreadName(nullptr, "GLW Telnet");
         socket_->run();

@@ -43,8 +43,8 @@ public:
     bool lostData() const { return lostData_; }
 
 protected:
-    // Starts the listener thread "GLW Telnet", publishes "serial" and binds
-    // "init" and "terminate".
+    // Searches for a port, then starts the listener thread "GLW Telnet",
+    // publishes "serial" and binds "init" and "terminate".
     void StartListenerThread();
     // Asks the listener thread to end and waits for it.
     void stopListener();

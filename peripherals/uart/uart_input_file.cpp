@@ -37,9 +37,10 @@ std::string promptOfCommand(const std::string& line, const std::string& escapeSe
 
 bool UartInputFile::open(const std::string& path, const std::string& escapeSequence) {
     close();
-    const glr::OpenedFile opened = glr::openFileOfKind(AT_FDCWD, path, O_RDONLY, glr::FileKinds::regular);
+    const glr::OpenedFile opened = glr::openFileOfKind(AT_FDCWD, path, O_RDONLY, glr::FileKinds::stream);
     file_ = opened.fd >= 0 ? ::fdopen(opened.fd, "rb") : nullptr;
     if (opened.fd >= 0 && file_ == nullptr) ::close(opened.fd);
+    if (file_) kept_ = opened.readAhead;
     escapeSequence_ = escapeSequence;
     return file_ != nullptr;
 }

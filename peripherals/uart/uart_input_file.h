@@ -33,9 +33,10 @@ public:
     UartInputFile& operator=(const UartInputFile&) = delete;
     ~UartInputFile() { close(); }
 
-    // Opens `path` for reading in binary mode; false when it cannot or when
-    // it is no regular file (a FIFO does not hold the open). The parser
-    // state is kept.
+    // Opens `path` for reading in binary mode: a regular file, a character
+    // device or a pipe with a writer; false when it cannot or when the file
+    // is of another kind (glr::FileKinds::stream: a FIFO nobody writes to
+    // does not hold the open). The parser state is kept.
     bool open(const std::string& path, const std::string& escapeSequence);
     void close();
     // The parser starts over at a line start; the prompt is kept.

@@ -14,7 +14,7 @@ bool UartOutputFile::open(const std::string& name) {
         return true;
     }
     const glr::OpenedFile opened =
-        glr::openFileOfKind(AT_FDCWD, name, O_WRONLY | O_CREAT, glr::FileKinds::regularOrStream);
+        glr::openFileOfKind(AT_FDCWD, name, O_WRONLY | O_CREAT, glr::FileKinds::stream);
     if (opened.fd < 0) return false;
     if ((opened.regular && ::ftruncate(opened.fd, 0) != 0) ||
         (file_ = ::fdopen(opened.fd, "wb")) == nullptr) {

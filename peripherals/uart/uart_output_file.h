@@ -1,6 +1,6 @@
 // The UART's output file: a file opened for writing (truncated, binary), a
-// terminal or a pipe, or standard output for the name "-", which closing
-// leaves open. Character 0 is written as the five characters "<NUL>". A
+// character device (a terminal, /dev/null) or a pipe, or standard output for
+// the name "-", which closing leaves open. Character 0 is written as the five characters "<NUL>". A
 // failed write (a full disk) is answered, not hidden.
 #pragma once
 
@@ -17,9 +17,9 @@ public:
     UartOutputFile& operator=(const UartOutputFile&) = delete;
     ~UartOutputFile() { close(); }
 
-    // False when the file cannot be opened, or is no regular file, terminal
-    // or pipe (a FIFO without a reader does not hold the open); the UART
-    // then has none.
+    // False when the file cannot be opened or is of a kind a stream cannot
+    // be (glr::FileKinds::stream: a directory, a socket, a FIFO nobody reads,
+    // which does not hold the open); the UART then has none.
     bool open(const std::string& name);
     // False when what was still buffered could not be written.
     bool close();

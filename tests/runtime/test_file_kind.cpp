@@ -3,61 +3,160 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 struct FileKindFolder : ::testing::Test {
-    std::string folder;
+    std::string folder, file, fifo, socketPath;
+    int socketFd = -1;
 
     void SetUp() override {
         std::string pattern = ::testing::TempDir() + "file_kind_XXXXXX";
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder = pattern;
+        file = folder + "/file";
+        fifo = folder + "/fifo";
+        socketPath = folder + "/socket";
+        ASSERT_EQ(::close(::creat(file.c_str(), 0600)), 0);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     }
     void TearDown() override {
-        for (const char* name : {"/file", "/fifo"}) ::unlink((folder + name).c_str());
+        ::close(socketFd);
+        for (const std::string& name : {file, fifo, socketPath}) ::unlink(name.c_str());
         ::rmdir(folder.c_str());
     }
 };
 
-// Each case opens at once: a FIFO without a peer neither blocks nor passes.
-TEST_F(FileKindFolder, OnlyTheKindsTakenOpen) {
-    const std::string file = folder + "/file", fifo = folder + "/fifo";
-    ASSERT_EQ(::close(::creat(file.c_str(), 0600)), 0);
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    struct Case {
-        std::string path;
-        int flags;
-        glr::FileKinds kinds;
-        const char* reason;  // null: opened
-    };
-    const Case cases[] = {
-        {file, O_RDONLY, glr::FileKinds::regular, nullptr},
-        {fifo, O_RDONLY, glr::FileKinds::regular, "not a regular file"},
-        {fifo, O_RDONLY, glr::FileKinds::regularOrStream, nullptr},
-        {fifo, O_WRONLY, glr::FileKinds::regularOrStream, "No such device or address"},
-        {folder, O_RDONLY, glr::FileKinds::regular, "not a regular file"},
-        {"/dev/full", O_WRONLY, glr::FileKinds::regularOrStream, "not a regular file, terminal or pipe"},
-        {folder + "/none", O_RDONLY, glr::FileKinds::regular, "No such file or directory"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
+// A pipe's end as a name, as a shell's process substitution or /dev/stdin
+// gives it.
+std::string pipeEndName(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+struct KindCase {
+    std::string path;
+    int flags;
+    glr::FileKinds kinds;
+    const char* reason;  // null: opened
+};
+
+// Opens each case, at once: a FIFO without its peer neither blocks nor
+// passes.
+void expectKindCases(const std::vector<KindCase>& cases, const std::string& regularPath) {
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.path + ((c.flags & O_ACCMODE) == O_RDONLY ? " for reading" : " for writing"));
         const glr::OpenedFile opened = glr::openFileOfKind(AT_FDCWD, c.path, c.flags, c.kinds);
         if (c.reason == nullptr) {
             ASSERT_GE(opened.fd, 0) << opened.reason;
             EXPECT_EQ(::fcntl(opened.fd, F_GETFL) & O_NONBLOCK, 0) << "reads and writes wait again";
-            EXPECT_EQ(opened.regular, c.path == file);
+            EXPECT_EQ(opened.regular, c.path == regularPath);
             ::close(opened.fd);
         } else {
             EXPECT_EQ(opened.fd, -1);
             EXPECT_EQ(opened.reason, c.reason);
         }
     }
+}
+
+TEST_F(FileKindFolder, RegularFilesOnly) {
+    expectKindCases(
+        {
+            {file, O_RDONLY, glr::FileKinds::regular, nullptr},
+            {file, O_WRONLY, glr::FileKinds::regular, nullptr},
+            {fifo, O_RDONLY, glr::FileKinds::regular, "not a regular file"},
+            {fifo, O_WRONLY, glr::FileKinds::regular, "not a regular file"},
+            {folder, O_RDONLY, glr::FileKinds::regular, "not a regular file"},
+            {"/dev/null", O_RDONLY, glr::FileKinds::regular, "not a regular file"},
+            {folder + "/none", O_RDONLY, glr::FileKinds::regular, "No such file or directory"},
+        },
+        file);
+}
+
+TEST_F(FileKindFolder, StreamsTakeDevicesAndPipesWithAPeer) {
+    expectKindCases(
+        {
+            {file, O_RDONLY, glr::FileKinds::stream, nullptr},
+            {file, O_WRONLY, glr::FileKinds::stream, nullptr},
+            {"/dev/null", O_WRONLY, glr::FileKinds::stream, nullptr},
+            {"/dev/null", O_RDONLY, glr::FileKinds::stream, nullptr},
+            {"/dev/full", O_WRONLY, glr::FileKinds::stream, nullptr},
+            {fifo, O_WRONLY, glr::FileKinds::stream, "it is a FIFO nobody reads"},
+            {fifo, O_RDONLY, glr::FileKinds::stream, "it is a FIFO nobody writes to"},
+            {folder, O_WRONLY, glr::FileKinds::stream, "it is a directory"},
+            {folder, O_RDONLY, glr::FileKinds::stream, "it is a directory"},
+            {socketPath, O_WRONLY, glr::FileKinds::stream, "it is a socket"},
+            {socketPath, O_RDONLY, glr::FileKinds::stream, "it is a socket"},
+            {folder + "/no/such", O_WRONLY | O_CREAT, glr::FileKinds::stream, "No such file or directory"},
+        },
+        file);
+}
+
+TEST_F(FileKindFolder, AFifoWithItsPeerIsTaken) {
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    expectKindCases({{fifo, O_WRONLY, glr::FileKinds::stream, nullptr}}, file);
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ::close(reader);
+    expectKindCases({{fifo, O_RDONLY, glr::FileKinds::stream, nullptr}}, file);
+    ::close(writer);
+}
+
+// The byte read to tell whether a pipe has a writer comes back first.
+TEST(FileKindPipe, ReadingAPipeLosesNothing) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], "abc", 3), 3);
+    glr::OpenedFile opened =
+        glr::openFileOfKind(AT_FDCWD, pipeEndName(ends[0]), O_RDONLY, glr::FileKinds::stream);
+    ASSERT_GE(opened.fd, 0) << opened.reason;
+    ::close(ends[1]);
+    char rest[4] = {};
+    EXPECT_EQ(opened.readAhead + std::string(rest, ::read(opened.fd, rest, sizeof rest)), "abc");
+    ::close(opened.fd);
+
+    // A pipe whose writer is still there and has written nothing yet.
+    ASSERT_EQ(::pipe(ends), 0);
+    opened = glr::openFileOfKind(AT_FDCWD, pipeEndName(ends[0]), O_RDONLY, glr::FileKinds::stream);
+    ASSERT_GE(opened.fd, 0) << opened.reason;
+    EXPECT_EQ(opened.readAhead, "");
+    ::close(opened.fd);
+    // Its writer gone: it reads its end at once.
+    ::close(ends[1]);
+    opened = glr::openFileOfKind(AT_FDCWD, pipeEndName(ends[0]), O_RDONLY, glr::FileKinds::stream);
+    ASSERT_GE(opened.fd, 0) << opened.reason;
+    EXPECT_EQ(::read(opened.fd, rest, sizeof rest), 0);
+    ::close(opened.fd);
+    ::close(ends[0]);
+}
+
+// A pipe with a reader takes output, whether or not it is a standard output.
+TEST(FileKindPipe, WritingAPipeWithAReader) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const glr::OpenedFile opened =
+        glr::openFileOfKind(AT_FDCWD, pipeEndName(ends[1]), O_WRONLY | O_CREAT, glr::FileKinds::stream);
+    ASSERT_GE(opened.fd, 0) << opened.reason;
+    ASSERT_EQ(::write(opened.fd, "x", 1), 1);
+    char got = 0;
+    EXPECT_EQ(::read(ends[0], &got, 1), 1);
+    EXPECT_EQ(got, 'x');
+    for (const int fd : {opened.fd, ends[0], ends[1]}) ::close(fd);
 }
 
 }  // namespace

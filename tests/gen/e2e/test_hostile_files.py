@@ -1,6 +1,8 @@
 """Images and files that would hang or flood the program: ELF bombs, a FIFO or a
-device where a file belongs, names with control bytes. Each ends start-up or the
-run with one clear line and status 1, within the timeout."""
+folder where a file belongs, names with control bytes. Each ends start-up or the
+run with one clear line and status 1, within the timeout. What a user may name
+for a stream instead of a file (a device, a pipe or FIFO with its peer) is
+taken."""
 import os
 import struct
 
@@ -65,10 +67,73 @@ def uart_error(kind, name, mode):
     ("in_file", os.mkfifo, "input", "reading"),
     ("in_file", os.mkdir, "input", "reading"),
     ("out_file", os.mkfifo, "output", "writing"),
-], ids=["FIFO as input", "folder as input", "FIFO without reader as output"])
+], ids=["FIFO without writer as input", "folder as input", "FIFO without reader as output"])
 def test_a_uart_file_that_is_no_file_is_an_error(run, tmp_path, parameter, make, kind, mode):
     path = tmp_path / "uart"
     make(path)
     result = run("--set", f"zrk_tqb2.UART0.{parameter}={path}", *RUN, timeout=60)
     assert result.returncode == 1
     assert uart_error(kind, path, mode) in result.stderr.splitlines(), result.stderr
+
+
+def fifo_with_reader(path):
+    """A FIFO at path with a reader that never blocks; returns the reader."""
+    os.mkfifo(path)
+    return os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+
+
+def read_all(reader):
+    chunks = []
+    while chunk := os.read(reader, 65536):
+        chunks.append(chunk)
+    return b"".join(chunks)
+
+
+@pytest.mark.parametrize("parameter", ["out_file", "in_file"])
+def test_a_uart_file_may_be_a_device(run, parameter):
+    result = run("--set", f"zrk_tqb2.UART0.{parameter}=/dev/null", *RUN, timeout=60)
+    assert result.returncode == 0, result.stderr
+    assert "could not open" not in result.stderr
+
+
+def test_a_uart_output_file_may_be_a_fifo_with_a_reader(run, tmp_path):
+    reader = fifo_with_reader(tmp_path / "uart")
+    try:
+        result = run("--set", f"zrk_tqb2.UART0.out_file={tmp_path / 'uart'}", *RUN, timeout=60)
+    finally:
+        os.close(reader)
+    assert result.returncode == 0, result.stderr
+    assert "could not open" not in result.stderr
+
+
+def test_a_uart_input_file_may_be_standard_input_from_a_pipe(run):
+    result = run("--set", "zrk_tqb2.UART0.in_file=/dev/stdin", *RUN, input="hello\n", timeout=60)
+    assert result.returncode == 0, result.stderr
+    assert "could not open" not in result.stderr
+
+
+# What a short run logs.
+STOPPED = b"Info: /OSCI/SystemC: Simulation stopped by user."
+
+
+def test_the_log_may_be_a_pipe(run):
+    reader, writer = os.pipe()
+    try:
+        result = run("--log", f"/dev/fd/{writer}", *RUN, pass_fds=(writer,), timeout=60)
+        os.close(writer)
+        assert result.returncode == 0, result.stderr
+        assert result.stderr == ""
+        assert STOPPED in read_all(reader)
+    finally:
+        os.close(reader)
+
+
+def test_the_log_may_be_a_fifo_with_a_reader(run, tmp_path):
+    reader = fifo_with_reader(tmp_path / "log")
+    try:
+        result = run("--log", str(tmp_path / "log"), *RUN, timeout=60)
+        assert result.returncode == 0, result.stderr
+        assert result.stderr == ""
+        assert STOPPED in read_all(reader)
+    finally:
+        os.close(reader)

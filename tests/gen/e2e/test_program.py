@@ -126,7 +126,7 @@ def test_a_fifo_as_log_file_is_refused_at_once(run, tmp_path):
     os.mkfifo(fifo)
     result = run("--log", str(fifo), "--run-time", "0.001", timeout=60)
     assert result.returncode == 1
-    assert result.stderr.strip() == f"error: cannot write the log file '{fifo}': it is not a regular file"
+    assert result.stderr.strip() == f"error: cannot write the log file '{fifo}': it is a FIFO nobody reads"
 
 
 def test_the_log_file_takes_the_reports(run, tmp_path):

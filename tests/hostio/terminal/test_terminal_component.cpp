@@ -1,6 +1,7 @@
 // The terminal component: modem signals and flow control, output queued
 // before the first client, the terminal program it starts, its debug
-// interface, its factory entry and how fast it ends.
+// interface, its factory entry, the order of its port search and how fast
+// it ends.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -254,6 +255,17 @@ TEST(TerminalFactory, OneEntryWithTheTypeAndSixNumberedParameters) {
     EXPECT_EQ(made->getName(), "telnetterminal0");
     EXPECT_NE(made->lookupPort("serial"), nullptr);
     factory->release();
+}
+
+// Terminals made one after another from one start port hold their ports
+// once made, in the order they were made.
+TEST(TerminalPorts, TerminalsMadeInTurnTakeTheFreePortsInTurn) {
+    const uint16_t start = zrk_test::freePortPair();
+    const loom::Params properties = quietProperties({{"start_port", std::to_string(start)}});
+    TelnetTerminal first("top:first", nullptr, properties);
+    TelnetTerminal second("top:second", nullptr, properties);
+    EXPECT_EQ(first.socket().getPort(), start);
+    EXPECT_EQ(second.socket().getPort(), start + 1);
 }
 
 TEST(TerminalLifetime, TerminateAndDestructionReturnWithinAboutASecond) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -90,19 +92,43 @@ TEST(UartFiles, FilesThatCannotBeOpenedAreReportedAndLeftOut) {
     EXPECT_EQ(uart.terminal.text(), "x");
 }
 
-// A device where the output file belongs and a folder where the input file
+// A socket where the output file belongs and a folder where the input file
 // belongs are refused at once with the open's messages; names are shown
 // escaped.
-TEST(UartFiles, ADeviceOrAFolderIsNoFile) {
+TEST(UartFiles, ASocketOrAFolderIsNoFile) {
     const std::string folder = tempPath("in\x1b[2J");
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    UartBench uart({{"out_file", "/dev/full"}, {"in_file", folder}});
+    const std::string socketPath = tempPath("socket");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    UartBench uart({{"out_file", socketPath}, {"in_file", folder}});
     runEndsEarly(
         uart, [] {}, 10);
+    ::close(listening);
     EXPECT_EQ(uart.messages.lines,
               (std::vector<std::string>{
-                  "-1 uart: could not open output file </dev/full> for writing\n",
+                  "-1 uart: could not open output file <" + socketPath + "> for writing\n",
                   "-1 uart: could not open input file <" + tempPath("in\\x1b[2J") + "> for reading\n"}));
+}
+
+// A device opens as any output file does; that it takes no byte is an error
+// of the write, once, and the output file is dropped.
+TEST(UartFiles, ADeviceIsTakenAndItsFailedWriteReported) {
+    UartBench uart({{"out_file", "/dev/full"}, {"unbuffered_output", "true"}});
+    runEndsEarly(
+        uart,
+        [&] {
+            uart.write("transmit", CTRL, 0x1);
+            send(uart, "ab");
+        },
+        40);
+    EXPECT_EQ(uart.messages.lines,
+              (std::vector<std::string>{
+                  "-1 uart: could not write to output file </dev/full>: No space left on device\n"}));
+    EXPECT_EQ(uart.terminal.text(), "ab");
 }
 
 // A write that fails (here the file-size limit stands in for a full disk) is

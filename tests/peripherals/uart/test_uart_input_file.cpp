@@ -1,5 +1,5 @@
 // The UART's input file on its own: the bytes it delivers period by period,
-// the prompt-wait commands it takes out, and what is no regular file.
+// the prompt-wait commands it takes out, pipes, and what is no file.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -102,9 +102,9 @@ TEST(UartInputFile, ALineLongerThanTheReadAheadIsDeliveredWhole) {
     EXPECT_EQ(drain(input), line + "\n~");
 }
 
-// A FIFO would hold the open, or the simulation at each read, until a writer
-// came: only a regular file is an input file, and a folder is none either.
-TEST(UartInputFile, AFifoOrAFolderIsRefusedAtOnce) {
+// A FIFO nobody writes to would hold the open: it is refused at once, and
+// so is a folder.
+TEST(UartInputFile, AFifoWithoutWriterOrAFolderIsRefusedAtOnce) {
     const std::string fifo = tempPath("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     UartInputFile input;
@@ -112,6 +112,22 @@ TEST(UartInputFile, AFifoOrAFolderIsRefusedAtOnce) {
     EXPECT_FALSE(input.open(tempPath(""), "##"));
     EXPECT_FALSE(input.hasMore());
     unlink(fifo.c_str());
+}
+
+// A pipe with a writer, as /dev/stdin is at the end of a shell pipe: every
+// byte arrives, the first one too.
+TEST(UartInputFile, APipeIsReadWhole) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string content = "ab\n##WaitForPrompt $\ncd";
+    ASSERT_EQ(write(ends[1], content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    UartInputFile input;
+    ASSERT_TRUE(input.open("/proc/self/fd/" + std::to_string(ends[0]), "##"));
+    close(ends[1]);
+    close(ends[0]);
+    EXPECT_EQ(drain(input, 8), "ab\n~~~~~");
+    transmit(input, "$");
+    EXPECT_EQ(drain(input), "cd~");
 }
 
 TEST(UartInputFile, AMissingFileCannotBeOpened) {
