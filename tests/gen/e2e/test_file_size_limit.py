@@ -27,3 +27,13 @@ def test_a_uart_output_file_at_the_limit_is_reported_and_the_run_goes_on(start_b
     assert guest.read32(CTRL) & TX_ENABLE
     end_process(board.process)
     assert board.process.returncode == 1
+
+
+def test_a_checkpoint_at_the_limit_is_an_error_of_the_save(run, program, tmp_path):
+    directory = tmp_path / "checkpoint"
+    result = run(f"--fsize={LIMIT}", "--", program, "--save-checkpoint", str(directory), "--run-time", "0.0001",
+                 executable="prlimit", timeout=60)
+    assert result.returncode == 1, result.stderr
+    errors = result.stderr.splitlines()
+    assert errors
+    assert all(line.startswith("error: cannot save the checkpoint object '") for line in errors), result.stderr
