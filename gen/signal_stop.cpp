@@ -23,6 +23,9 @@ namespace rvx {
 namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+// A closed pipe and a file at the file-size limit: their writes fail (EPIPE,
+// EFBIG) and are reported as failed writes.
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 constexpr char kShutdown = 1;
 constexpr char kEnd = 0;
 // A start-up that a signal interrupted goes on to the run, where the stop is
@@ -106,7 +109,7 @@ signal_stop::signal_stop(rvx_simcontrol_if& controller) : controller_(controller
     g_received.store(0);
     g_wake_fd.store(wake_[1]);
     watcher_ = std::thread([this] { watch(); });
-    set_action(SIGPIPE, SIG_IGN);
+    for (int number : kIgnoredSignals) set_action(number, SIG_IGN);
     for (int number : kStopSignals) set_action(number, on_stop_signal);
 }
 

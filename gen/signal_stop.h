@@ -14,8 +14,9 @@ namespace rvx {
 
 class signal_stop {
 public:
-    // Installs the handlers and ignores SIGPIPE from now on, so that a closed
-    // output pipe is a failed write rather than the end of the program.
+    // Installs the handlers and ignores SIGPIPE and SIGXFSZ from now on, so
+    // that a closed output pipe or a file at the file-size limit is a failed
+    // write rather than the end of the program.
     // One object at a time.
     explicit signal_stop(rvx_simcontrol_if& controller);
     // Gives SIGINT and SIGTERM their default actions back.

@@ -7,54 +7,73 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <vector>
 
 namespace {
 
 constexpr uintptr_t kHugePageBytes = uintptr_t{2} << 20;
-// The C library's own top padding, restored afterwards.
-constexpr int kDefaultTopPad = 128 * 1024;
-// Small enough to come from the heap's top, never from a mapping of its own.
-constexpr size_t kProbeBytes = 64 * 1024;
+// The C library's allocator raises its mapping threshold to the size of a
+// mapped block given back, up to this size, and takes smaller blocks from the
+// heap from then on: the largest step the heap grows by.
+constexpr size_t kLargestStep = size_t{32} << 20;
+// A block this much smaller than a step maps to less than the step (the
+// allocator's header and the rest of the last page included), and takes
+// less than the step from the heap.
+constexpr size_t kBlockOverhead = 8192;
 
 char* heapEnd() {
     return static_cast<char*>(sbrk(0));
 }
 
-// Allocates from the heap until it grows past `before`, then gives the
-// probes back. Free memory within the heap takes probes first: there are at
-// most as many of those as its free bytes hold.
-void growHeapFrom(const char* before) {
-    std::vector<void*> probes;
-    probes.reserve(mallinfo2().fordblks / kProbeBytes + 2);
-    while (probes.size() < probes.capacity() && heapEnd() == before) {
-        void* probe = std::malloc(kProbeBytes);
-        if (probe == nullptr) break;
-        probes.push_back(probe);
-    }
-    for (void* probe : probes) std::free(probe);
-}
-
 }  // namespace
 
+// The allocator's settings stay untouched (setting any of its thresholds or
+// paddings would fix its mapping threshold for the rest of the run): the
+// heap grows through the allocator's own rule instead. A block of a step's
+// size is mapped and given back, which raises the threshold above it as for
+// any program that frees such a block; blocks of that size then come from
+// the heap, each growing it by a step. The last one, shrunk in place, stays
+// on top of the others while they are free, so that their memory is neither
+// given back to the system nor merged into a top the allocator would trim.
 HugePageHeapReserve::HugePageHeapReserve(size_t bytes) {
-    const int padding = static_cast<int>(std::min<size_t>(bytes, std::numeric_limits<int>::max()));
+    const size_t step = std::min(bytes, kLargestStep);
+    if (step <= 2 * kBlockOverhead) return;
+    const size_t blockBytes = step - kBlockOverhead;
     // The free top of the heap goes back first (it may hold pages already
-    // used), so that the first probe grows the heap into fresh memory.
+    // used), so that the steps grow the heap into fresh memory.
     malloc_trim(0);
     char* const before = heapEnd();
-    if (mallopt(M_TOP_PAD, padding) == 0) return;
-    growHeapFrom(before);
+    // Through a volatile pointer: the compiler may drop a block nobody uses.
+    void* volatile mapped = std::malloc(blockBytes);
+    std::free(mapped);
+    // Free memory within the heap takes blocks first: there are at most as
+    // many of those as its free bytes hold.
+    std::vector<void*> blocks;
+    blocks.reserve(mallinfo2().fordblks / blockBytes + bytes / step + 2);
+    const uintptr_t target = reinterpret_cast<uintptr_t>(before) + bytes;
+    while (blocks.size() < blocks.capacity() && reinterpret_cast<uintptr_t>(heapEnd()) < target) {
+        const size_t mappings = mallinfo2().hblks;
+        void* block = std::malloc(blockBytes);
+        // A mapping of its own: the threshold did not rise (a setting fixed
+        // it), and the heap does not grow.
+        if (block == nullptr || mallinfo2().hblks != mappings) {
+            std::free(block);
+            break;
+        }
+        blocks.push_back(block);
+    }
+    if (blocks.empty()) return;
+    top_ = std::realloc(blocks.back(), 1);
+    blocks.pop_back();
+    for (void* block : blocks) std::free(block);
     // Whole huge pages of the new part only: what lies below is in use.
     const uintptr_t start =
         (reinterpret_cast<uintptr_t>(before) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
     const uintptr_t end = reinterpret_cast<uintptr_t>(heapEnd()) & ~(kHugePageBytes - 1);
-    // Refused where huge pages are off or the heap is not the C library's: a
-    // hint only.
+    // Refused where huge pages are off: a hint only.
     if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 HugePageHeapReserve::~HugePageHeapReserve() {
-    mallopt(M_TOP_PAD, kDefaultTopPad);
+    std::free(top_);
 }

@@ -1,9 +1,9 @@
 // A reserve of heap backed by transparent huge pages where the system grants
 // them on request. Building a whole platform allocates tens of megabytes in
 // small pieces; on small pages each new 4 KiB of heap costs a page fault,
-// which is most of the time the build takes. While a reserve is held, the
-// heap grows in steps of the reserve's size, and the first step is advised
-// to take huge pages; resident memory still grows only as the heap is used.
+// which is most of the time the build takes. A reserve grows the heap by its
+// size at once, free and advised to take huge pages; resident memory still
+// grows only as the heap is used. The allocator's settings are not touched.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +11,14 @@
 class HugePageHeapReserve {
 public:
     explicit HugePageHeapReserve(size_t bytes);
-    // The heap grows and shrinks in its ordinary steps again.
+    // What is left of the reserve may go back to the system, as the
+    // allocator gives back any free memory.
     ~HugePageHeapReserve();
     HugePageHeapReserve(const HugePageHeapReserve&) = delete;
     HugePageHeapReserve& operator=(const HugePageHeapReserve&) = delete;
+
+private:
+    // The block that keeps the reserve below it from merging into the
+    // heap's top while the reserve is held.
+    void* top_ = nullptr;
 };

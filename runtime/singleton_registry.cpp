@@ -3,6 +3,7 @@
 #include "runtime/environment.h"
 #include "runtime/fault_free_read.h"
 #include "runtime/page_allocator.h"
+#include "runtime/text/shown_text.h"
 
 #include <unistd.h>
 
@@ -136,12 +137,12 @@ SingletonRegistry* SingletonRegistry::instance() {
         const FaultFreeRead check = parsed ? readRecord(address) : FaultFreeRead::unreadable;
         if (check == FaultFreeRead::failed) {
             std::fprintf(stderr, "ERROR: cannot check environment var %s value %s: %s\n", name.c_str(),
-                         value.c_str(), std::strerror(errno));
+                         glr::escaped(value).c_str(), std::strerror(errno));
             std::exit(1);
         }
         if (check != FaultFreeRead::copied) {
             std::fprintf(stderr, "ERROR: Invalid environment var %s value: %s\n", name.c_str(),
-                         value.c_str());
+                         glr::escaped(value).c_str());
             std::exit(1);
         }
         auto* record = static_cast<SingletonRegistry*>(address);

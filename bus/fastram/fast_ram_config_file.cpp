@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/text/shown_text.h"
+
 namespace FastRAM {
 
 namespace {
@@ -26,8 +28,14 @@ bool readConfigLine(std::FILE* file, char (&line)[kConfigLineLength + 1]) {
     return length > 0 || c != EOF;
 }
 
+// The file's bytes and its name reach the terminal escaped.
 void reportLineError(unsigned long lineNumber, const char* what, char code) {
-    std::fprintf(stderr, "FastRAM: ERROR - Line %lu, %s '%c'\n", lineNumber, what, code);
+    std::fprintf(stderr, "FastRAM: ERROR - Line %lu, %s '%s'\n", lineNumber, what,
+                 glr::escaped(std::string(1, code)).c_str());
+}
+
+void reportFileError(const char* format, const char* fileName) {
+    std::fprintf(stderr, format, glr::escaped(fileName).c_str());
 }
 
 }  // namespace
@@ -39,13 +47,13 @@ void Settings::readConfiguration(const char* fileName) {
     }
     std::FILE* file = std::fopen(fileName, "r");
     if (file == nullptr) {
-        std::fprintf(stderr, "FastRAM: ERROR - Could not open '%s'\n", fileName);
+        reportFileError("FastRAM: ERROR - Could not open '%s'\n", fileName);
         std::exit(1);
     }
     const unsigned long errors = readLines(file);
     std::fclose(file);
     if (errors != 0) {
-        std::fprintf(stderr, "FastRAM: ERROR - exit because of configuration failure in '%s'\n", fileName);
+        reportFileError("FastRAM: ERROR - exit because of configuration failure in '%s'\n", fileName);
         std::exit(1);
     }
 }
@@ -112,7 +120,7 @@ bool Settings::acceptLine(const char* line, unsigned long lineNumber) {
             std::puts("FastRAM: WARNING: Global monitor configuration may not match IP being modelled.");
             return true;
         default:
-            std::fprintf(stderr, "FastRAM: ERROR - Line %lu, Unrecognised code '%c'\n", lineNumber, code);
+            reportLineError(lineNumber, "Unrecognised code", code);
             return false;
     }
 }
@@ -129,7 +137,7 @@ bool Settings::acceptMasterLine(const char* rest, unsigned long lineNumber) {
         if (id == kAllMasters)
             std::puts("FastRAM: Enable ALL masters");
         else
-            std::printf("FastRAM: Enable masters with an id containing '%s'\n", id.c_str());
+            std::printf("FastRAM: Enable masters with an id containing '%s'\n", glr::escaped(id).c_str());
     }
     return addMasterId(id.c_str());
 }

@@ -8,6 +8,7 @@
 #include "runtime/environment.h"
 #include "runtime/text/char_class.h"
 #include "runtime/text/name_value_token.h"
+#include "runtime/text/shown_text.h"
 #include "runtime/text/word_scan.h"
 
 namespace qfx {
@@ -36,7 +37,7 @@ std::optional<uint64_t> readShare(const std::string& value, const glr::NameValue
 
 void printParseFailureHeader(const std::string& value) {
     std::fprintf(stderr, "Failed to parse environment variable %s:-\n    %s\n", kUnalignedSharesVariable,
-                 value.c_str());
+                 glr::escaped(value).c_str());
 }
 
 void printShareLine(std::FILE* stream, const char* line, uint64_t share) {

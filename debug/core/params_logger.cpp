@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "runtime/environment.h"
+#include "runtime/text/shown_text.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr const char* kLogParamsFileVariable = "GLINTRUN_LOGPARAMS_FILE";
 constexpr const char* kSeparatorLine = "#******************************************************";
 
 void reportUnopenable(const std::string& fileName) {
-    std::cerr << "ParamsLogger: Unable to open file '" << fileName << "'";
+    std::cerr << "ParamsLogger: Unable to open file '" << glr::escaped(fileName) << "'";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "runtime/text/shown_text.h"
+
 using loom::JSONValue;
 
 JSONObjectChecker::JSONObjectChecker(std::string name_, const JSONValue& object_, std::ostream& errors_,
@@ -13,7 +15,7 @@ JSONObjectChecker::JSONObjectChecker(std::string name_, const JSONValue& object_
       allowUnknownKeys(allowUnknownKeys_) {}
 
 void JSONObjectChecker::writeKeyPrefix(const std::string& key, const char* description) {
-    errors << "error related to key \"" << key << "\"";
+    errors << "error related to key \"" << glr::escaped(key) << "\"";
     if (*description) errors << " (" << description << ")";
     errors << ": ";
 }

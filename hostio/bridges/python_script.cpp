@@ -1,10 +1,12 @@
 #include "hostio/bridges/python_script.h"
 
 #include <cstdio>
-#include <sstream>
+#include <cstring>
 
 #include "hostio/bridges/python_instance.h"
+#include "runtime/elf_check.h"
 #include "runtime/library_loader.h"
+#include "runtime/text/shown_text.h"
 
 namespace KPX {
 
@@ -17,32 +19,50 @@ bool fileReadable(const std::string& name) {
     return true;
 }
 
-// Opens the interpreter's module on the first call, from beside the program
-// or else from where it was built, and keeps it open for the life of the
-// process (an interpreter does not survive being unmapped). Null,
-// with the loader's reasons printed once on standard error, when it does not
-// open.
-PythonScriptHostMaker hostMaker() {
-    static const PythonScriptHostMaker maker = [] {
-        std::ostringstream errors;
-        const void* anchor = reinterpret_cast<const void*>(&fileReadable);
-        LibraryHandle handle = openLibrary(anchor, kPythonHostLibrary, errors, false);
+// The interpreter's module as the first script found it: its entry, or
+// null and the reason it cannot serve.
+struct HostModule {
+    PythonScriptHostMaker maker = nullptr;
+    std::string problem;
+};
+
+// Whether the open module `handle` says it comes from this program's build.
+bool fromThisBuild(LibraryHandle handle) {
+    auto build = reinterpret_cast<PythonHostBuildGetter>(findLibrarySymbol(handle, kPythonHostBuildEntry));
+    const char* moduleBuild = build ? build() : nullptr;
+    return moduleBuild != nullptr && std::strcmp(moduleBuild, kPythonHostBuild) == 0;
+}
+
+// Opens the module from the program's own folder, and nowhere else, on the
+// first call, and keeps it open for the life of the process (an interpreter
+// does not survive being unmapped); a module it refuses is closed again.
+const HostModule& hostModule() {
+    static const HostModule module = [] {
+        HostModule opened;
+        std::string directory;
+        if (const int error = getExecutableDirectory(directory); error != 0) {
+            opened.problem = std::string("the program's folder is unknown: ") + std::strerror(error);
+            return opened;
+        }
+        const std::string path = directory + "/" + kPythonHostLibrary;
+        const std::string fileProblem = elfFileProblem(path);
+        LibraryHandle handle = fileProblem.empty() ? openLibraryPath(path, false) : nullptr;
         if (!handle) {
-            handle =
-                openLibraryPath(std::string(ZRK_PYTHON_HOST_BUILD_DIR) + "/" + kPythonHostLibrary, false);
-            if (!handle) errors << lastLibraryError() << '\n';
+            opened.problem = fileProblem.empty() ? lastLibraryError() : path + ": " + fileProblem;
+            return opened;
         }
-        auto* entry =
-            handle ? reinterpret_cast<PythonScriptHostMaker>(findLibrarySymbol(handle, kPythonHostEntry))
-                   : nullptr;
-        if (handle && !entry) errors << lastLibraryError() << '\n';
-        if (!entry) {
-            std::fputs(errors.str().c_str(), stderr);
-            std::fflush(stderr);
-        }
-        return entry;
+        auto maker = reinterpret_cast<PythonScriptHostMaker>(findLibrarySymbol(handle, kPythonHostEntry));
+        if (!fromThisBuild(handle))
+            opened.problem = path + " comes from another build of the program";
+        else if (!maker)
+            opened.problem = path + " has no entry " + kPythonHostEntry;
+        if (opened.problem.empty())
+            opened.maker = maker;
+        else
+            closeLibrary(handle);
+        return opened;
     }();
-    return maker;
+    return module;
 }
 
 // A host without a script has no function to call.
@@ -56,13 +76,23 @@ void callHost(PythonScriptHost* host, const char* function, Call call) {
 
 }  // namespace
 
-void PythonScript::load(const std::string& path, const std::string& moduleName,
+void PythonScript::load(const std::string& bridge, const std::string& path, const std::string& moduleName,
                         const std::string& failureText) {
-    if (!fileReadable(path + "/" + moduleName + ".py")) return;
+    const std::string file = path + "/" + moduleName + ".py";
+    if (!fileReadable(file)) return;
     if (!host_) {
-        PythonScriptHostMaker maker = hostMaker();
-        if (!maker) return;
-        host_.reset(maker(loom::PythonInstance::instance()));
+        const HostModule& module = hostModule();
+        std::string problem = module.problem;
+        if (module.maker) {
+            host_.reset(module.maker(loom::PythonInstance::instance()));
+            if (!host_) problem = std::string(kPythonHostEntry) + " made no script host";
+        }
+        if (!host_) {
+            std::fprintf(stderr, "error: %s cannot run its script %s: %s\n", glr::escaped(bridge).c_str(),
+                         glr::quoted(file).c_str(), glr::escaped(problem).c_str());
+            std::fflush(stderr);
+            return;
+        }
     }
     host_->load(path, moduleName, failureText);
 }

@@ -26,8 +26,12 @@ public:
     // Imports `moduleName` from `path` and calls its "init". A missing file
     // leaves the host empty and a failed import leaves it without module,
     // both silently; a module without a callable "init" prints
-    // `failureText` and ends the process with status 1.
-    void load(const std::string& path, const std::string& moduleName, const std::string& failureText);
+    // `failureText` and ends the process with status 1. When the
+    // interpreter's module beside the program is missing or refused, one
+    // line on standard error names `bridge`, the script and the reason, and
+    // the host stays empty.
+    void load(const std::string& bridge, const std::string& path, const std::string& moduleName,
+              const std::string& failureText);
     // Ends the sub-interpreter and lets go of the interpreter.
     void unload() { host_.reset(); }
 

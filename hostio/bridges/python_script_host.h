@@ -19,10 +19,16 @@ namespace KPX {
 // What every failure line on standard output begins with.
 inline constexpr const char* kScriptErrorPrefix = "C :       [ERROR]\t";
 
-// The module's file name and the name of its one entry point, a
-// PythonScriptHostMaker.
+// The module's file name, the name of its entry point (a
+// PythonScriptHostMaker) and the name of the function that gives the build
+// it comes from (a PythonHostBuildGetter). The program takes the module only
+// when that build is its own, ZRK_PYTHON_HOST_BUILD: the build system derives
+// it from everything both sides compile against, so a module of another build
+// is refused rather than called through an interface it may not share.
 inline constexpr const char* kPythonHostLibrary = "libzrk_python_host.so";
 inline constexpr const char* kPythonHostEntry = "zrkMakePythonScriptHost";
+inline constexpr const char* kPythonHostBuildEntry = "zrkPythonHostBuild";
+inline constexpr const char* kPythonHostBuild = ZRK_PYTHON_HOST_BUILD;
 
 inline void printScriptErrorLine(const std::string& text) {
     std::cout << kScriptErrorPrefix << text << '\n' << std::flush;
@@ -51,5 +57,6 @@ public:
 
 // Makes an empty host that shares the interpreter recorded in `record`.
 using PythonScriptHostMaker = PythonScriptHost* (*)(loom::PythonInstance* record);
+using PythonHostBuildGetter = const char* (*)();
 
 }  // namespace KPX

@@ -7,6 +7,7 @@
 #include "framework/connect/behaviour_binding.h"
 #include "framework/property/property_defaults.h"
 #include "hostio/bridges/bridge_children.h"
+#include "runtime/text/shown_text.h"
 
 namespace KPX {
 
@@ -35,7 +36,8 @@ VIO_Bridge::VIO_Bridge(const std::string& name, loom::SimulationEngine* engine, 
     : loom::Component(name, engine) {
     basename_ = loom::getPropertyString(params, "vio_basename", "");
     path_ = loom::getPropertyString(params, "vio_path", "");
-    script_.load(path_, basename_, "Python function init() failed. python_vio_bridge constructor failed.");
+    script_.load(getHierarchicalName(), path_, basename_,
+                 "Python function init() failed. python_vio_bridge constructor failed.");
     attachBusSlave(*this, params, qfxbus_s_, device_);
     publishSlavePort("qfxbus_s", &qfxbus_s_);
     loom::bindBehaviour<&VIO_Bridge::read>(device_.connector.read, this);
@@ -49,8 +51,8 @@ VIO_Bridge::~VIO_Bridge() {
 }
 
 void VIO_Bridge::reportNotReady() const {
-    std::cout << kScriptErrorPrefix << "Accessing VIO failed. " << basename_
-              << ".py may have terminated unexpectedly or was not found in " << path_ << '\n'
+    std::cout << kScriptErrorPrefix << "Accessing VIO failed. " << glr::escaped(basename_)
+              << ".py may have terminated unexpectedly or was not found in " << glr::escaped(path_) << '\n'
               << std::flush;
 }
 

@@ -5,6 +5,7 @@
 #include "framework/connect/behaviour_binding.h"
 #include "framework/property/property_defaults.h"
 #include "hostio/bridges/bridge_children.h"
+#include "runtime/text/shown_text.h"
 
 namespace KPX {
 
@@ -38,7 +39,7 @@ VSI_Bridge::VSI_Bridge(const std::string& name, loom::SimulationEngine* engine, 
     index_ = static_cast<uint8_t>(loom::getPropertyIntOr(params, "vsi_idx", 0));
     basename_ = loom::getPropertyString(params, "vsi_basename", "");
     path_ = loom::getPropertyString(params, "vsi_path", "");
-    script_.load(path_, basename_ + std::to_string(index_),
+    script_.load(getHierarchicalName(), path_, basename_ + std::to_string(index_),
                  "Python function init() failed. VSI_Bridge constructor failed.");
 
     attachBusSlave(*this, params, qfxbus_s_, device_);
@@ -59,8 +60,8 @@ VSI_Bridge::~VSI_Bridge() {
 
 void VSI_Bridge::reportNotReady() {
     const std::string index = std::to_string(index_);
-    sendMessage("Accessing VSI" + index + " failed. " + basename_ + index +
-                    ".py may have termined unexpectedly or was not found in " + path_,
+    sendMessage("Accessing VSI" + index + " failed. " + glr::escaped(basename_) + index +
+                    ".py may have termined unexpectedly or was not found in " + glr::escaped(path_),
                 -2);
 }
 

@@ -124,17 +124,19 @@ TEST_F(ParamsLog, ConfiguredDestinationFallsBackToStandardOutput) {
     logger.dumpToConfiguredDestination();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), readGolden("params_log.txt"));
 
-    const std::string missing = testing::TempDir() + "no/such/directory/params.log";
+    // The name reaches the terminal escaped.
+    const std::string missing = testing::TempDir() + "no/such/\x1b[2Jdirectory/params.log";
+    const std::string shown = testing::TempDir() + "no/such/\\x1b[2Jdirectory/params.log";
     setenv("GLINTRUN_LOGPARAMS_FILE", missing.c_str(), 1);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     logger.dumpToConfiguredDestination();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ParamsLogger: Unable to open file '" + missing + "'");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ParamsLogger: Unable to open file '" + shown + "'");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), readGolden("params_log.txt"));
 
     testing::internal::CaptureStderr();
     logger.dumpToFile(missing);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ParamsLogger: Unable to open file '" + missing + "'");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ParamsLogger: Unable to open file '" + shown + "'");
 }
 
 TEST_F(ParamsLog, EmptyLogDumpsNothing) {

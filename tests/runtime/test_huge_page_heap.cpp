@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -54,6 +58,47 @@ TEST(HugePageHeapReserve, TheHeapGrowsByTheReserveAdvisedToTakeHugePages) {
     ASSERT_NE(block, nullptr);
     std::memset(block, 0x5A, 1 << 20);
     std::free(block);
+}
+
+// Whether each of two blocks of `blockBytes`, taken and given back one after
+// the other, was a mapping of its own (bits 0 and 1), in a child of this
+// process that first held and dropped a reserve of `reserveBytes` (none
+// for 0). -1 when the child did not end normally.
+int mappedBlocksInAChild(size_t reserveBytes, size_t blockBytes) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (reserveBytes != 0) {
+            HugePageHeapReserve reserve(reserveBytes);
+        }
+        int mapped = 0;
+        for (int block = 0; block < 2; ++block) {
+            const size_t mappings = mallinfo2().hblks;
+            void* taken = std::malloc(blockBytes);
+            if (mallinfo2().hblks != mappings) mapped |= 1 << block;
+            std::free(taken);
+        }
+        _exit(mapped);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// The allocator raises its mapping threshold to the size of a mapped block
+// given back, so that a program reading large blocks over and over maps one
+// once; a reserve must not fix the threshold for the rest of the run.
+TEST(HugePageHeapReserve, ARepeatedLargeBlockComesFromTheHeapAsWithoutAReserve) {
+#if defined(ZRK_HEAP_UNDER_ASAN)
+    GTEST_SKIP() << "the sanitizer's allocator keeps no heap of the C library";
+#endif
+    constexpr size_t kBlockBytes = 256 * 1024;
+    const int without = mappedBlocksInAChild(0, kBlockBytes);
+    const int with = mappedBlocksInAChild(size_t{64} << 20, kBlockBytes);
+    ASSERT_NE(without, -1);
+    ASSERT_NE(with, -1);
+    constexpr int kSecondMapped = 2;
+    EXPECT_EQ(without & kSecondMapped, 0);
+    EXPECT_EQ(with & kSecondMapped, without & kSecondMapped);
 }
 
 }  // namespace

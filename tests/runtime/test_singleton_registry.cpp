@@ -2,6 +2,7 @@
 
 #include "tests/runtime/fixtures/fresh_process.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -132,6 +133,12 @@ TEST(SingletonRegistry, AnInvalidAddressEndsTheProcess) {
             "^ERROR: Invalid environment var GLW_SINGLETON_REGISTRY_[0-9]+ value: .*\n$")
             << '"' << value << '"';
     }
+    EXPECT_EXIT(
+        {
+            setenv(SingletonRegistry::variableName().c_str(), "0x1\x1b[2J", 1);
+            SingletonRegistry::instance();
+        },
+        ::testing::ExitedWithCode(1), ::testing::EndsWith(" value: 0x1\\x1b[2J\n"));
 }
 
 }  // namespace

@@ -288,3 +288,8 @@ extern "C" __attribute__((visibility("default"))) KPX::PythonScriptHost* zrkMake
     KPX::exportInterpreterSymbols();
     return new KPX::ScriptHost(*record);
 }
+
+extern "C" __attribute__((visibility("default"))) const char* zrkPythonHostBuild() {
+    static_assert(std::is_same_v<decltype(&zrkPythonHostBuild), KPX::PythonHostBuildGetter>);
+    return KPX::kPythonHostBuild;
+}

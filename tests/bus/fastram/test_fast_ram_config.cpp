@@ -2,6 +2,7 @@
 // the paths that end the process.
 #include "bus/fastram/fast_ram_config.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -148,6 +149,18 @@ TEST(FastRamConfigExit, UnopenableFileEndsTheRun) {
     Settings settings(4096);
     EXPECT_EXIT(settings.readConfiguration("/nonexistent/FastRAM.cfg"), testing::ExitedWithCode(1),
                 "^FastRAM: ERROR - Could not open '/nonexistent/FastRAM.cfg'\n$");
+}
+
+TEST(FastRamConfigExit, TheFileNameReachesTheTerminalEscaped) {
+    const std::string name = "fast_ram_\x1b[2J.cfg";
+    const std::string shown = testing::TempDir() + "fast_ram_\\x1b[2J.cfg";
+    const std::string path = writeConfigFile(name.c_str(), "x\n");
+    Settings settings(4096);
+    EXPECT_EXIT(
+        settings.readConfiguration(path.c_str()), testing::ExitedWithCode(1),
+        testing::EndsWith("FastRAM: ERROR - exit because of configuration failure in '" + shown + "'\n"));
+    EXPECT_EXIT(settings.readConfiguration((path + "\x07").c_str()), testing::ExitedWithCode(1),
+                testing::StrEq("FastRAM: ERROR - Could not open '" + shown + "\\x07'\n"));
 }
 
 TEST(FastRamConfigExit, EmptyFileNameEndsTheRun) {

@@ -96,7 +96,13 @@ const std::string kAddSlab1 = "FastRAM: Add range 0x00_04000000...00_07ffffff\n"
 
 const FileCase kTracedCases[] = {
     {"Comment", "# + 4000000 4000000\n", "", "", 0},
-    {"EmptyLine", "#\n\nT\n", "", "FastRAM: ERROR - Line 2, Unrecognised code '\n'\n", 1},
+    {"EmptyLine", "#\n\nT\n", "", "FastRAM: ERROR - Line 2, Unrecognised code '\\x0a'\n", 1},
+    // The file's bytes reach the terminal escaped.
+    {"ControlOrBrokenCode", std::string("\x1b[2J\n\0\n\xff\n", 9), "",
+     "FastRAM: ERROR - Line 1, Unrecognised code '\\x1b'\n"
+     "FastRAM: ERROR - Line 2, Unrecognised code '\\x00'\n"
+     "FastRAM: ERROR - Line 3, Unrecognised code '\\xff'\n",
+     3},
     {"LeadingBlank", " T\n", "", "FastRAM: ERROR - Line 1, Unrecognised code ' '\n", 1},
     {"LowerCaseCode", "t\n", "", "FastRAM: ERROR - Line 1, Unrecognised code 't'\n", 1},
     {"AddSlab", "+ 4000000 4000000\n", kAddSlab1, "", 0},
@@ -142,6 +148,8 @@ const FileCase kTracedCases[] = {
      "FastRAM: ERROR - too many master ids\n", 1},
     {"MasterAll", "M ALL\n", "FastRAM: Enable ALL masters\n", "", 0},
     {"MasterFirstWord", "M\tdma0 cpu\n", "FastRAM: Enable masters with an id containing 'dma0'\n", "", 0},
+    {"MasterWithControlBytes", "M cpu\x1b]0;x\x07\n",
+     "FastRAM: Enable masters with an id containing 'cpu\\x1b]0;x\\x07'\n", "", 0},
     {"AllocateRam", "A\nD\n",
      "FastRAM: WARNING - option 'A' is now deprecated and will be removed in the next release.\n"
      "FastRAM: Allocate RAM\n"
@@ -165,7 +173,7 @@ const FileCase kTracedCases[] = {
     // Characters past the 255th of a line are dropped, and lines are counted.
     {"LongCommentLine",
      "#" + std::string(254, 'x') + "+ 4000000 4000000\n" + "#" + std::string(254, 'x') + "S\n\n", "",
-     "FastRAM: ERROR - Line 3, Unrecognised code '\n'\n", 1},
+     "FastRAM: ERROR - Line 3, Unrecognised code '\\x0a'\n", 1},
     {"ErrorsDoNotStopReading", "x\n+ 4000000 4000000\ny", kAddSlab1,
      "FastRAM: ERROR - Line 1, Unrecognised code 'x'\nFastRAM: ERROR - Line 3, Unrecognised code 'y'\n", 2},
 };

@@ -108,6 +108,13 @@ TEST(UnalignedSharesReport, MalformedValueAborts) {
                                      "    percent_aligned_host_page=-1\n"));
 }
 
+TEST(UnalignedSharesReport, AMalformedValueIsShownEscaped) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(reportInChild("percent_aligned_host_page=\x1b[2J"), ::testing::KilledBySignal(SIGABRT),
+                ::testing::HasSubstr("GLINTRUN_BUS_SLAVE_UNALIGNED:-\n"
+                                     "    percent_aligned_host_page=\\x1b[2J\n"));
+}
+
 TEST(UnalignedSharesReport, TotalAboveHundredAbortsAfterItsMessage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(reportInChild("percent_aligned_host_page=150"), ::testing::KilledBySignal(SIGABRT),

@@ -108,6 +108,12 @@ std::vector<RangeCase> rangeCases() {
          {},
          "error related to key \"end\" (unexpected key):  in object: "
          "{\n    \"begin\" : 1,\n    \"end\" : 2,\n    \"size\" : 1\n}\n"},
+        {"unknown key with control bytes",
+         "[{\"begin\":1,\"size\":1,\"e\\u001bnd\":2}]",
+         false,
+         {},
+         "error related to key \"e\\x1bnd\" (unexpected key):  in object: "
+         "{\n    \"begin\" : 1,\n    \"e\\u001bnd\" : 2,\n    \"size\" : 1\n}\n"},
         {"negative begin",
          "[{\"begin\":-1,\"size\":1}]",
          false,

@@ -1,5 +1,5 @@
 // Interrupting the program: the first SIGINT or SIGTERM shuts the run down,
-// a second ends the process, SIGPIPE never does.
+// a second ends the process, SIGPIPE and SIGXFSZ never do.
 #include "gen/signal_stop.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +46,7 @@ TEST(SignalStop, FirstSignalAsksForShutdownAndIsKept) {
         EXPECT_TRUE(controller.awaits_shutdown()) << number;
         EXPECT_EQ(interrupts.received(), number);
         ASSERT_EQ(std::raise(SIGPIPE), 0);  // ignored
+        ASSERT_EQ(std::raise(SIGXFSZ), 0);  // ignored
     }
 }
 

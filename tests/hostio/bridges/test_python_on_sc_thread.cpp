@@ -19,7 +19,7 @@ TEST(PythonOnSchedulerThread, CallRunsOnA128KiBStack) {
                     "def nest(depth):\n    return 1 + nest(depth - 1) if depth else 0\n"
                     "def work(n):\n    return nest(n) + len(json.dumps({'k': list(range(n))}))\n");
     KPX::PythonScript script;
-    script.load(dir.path(), "deep", "failed");
+    script.load("test_bridge", dir.path(), "deep", "failed");
     ASSERT_TRUE(script.ready());
     uint32_t result = 0;
     sc_core::sc_spawn_options options;

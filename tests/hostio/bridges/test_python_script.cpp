@@ -31,8 +31,8 @@ TEST(PythonScript, TwoHostsShareOneInterpreterWithSeparateNamespaces) {
     {
         PythonScript first;
         PythonScript second;
-        first.load(dir.path(), "first", "first failed");
-        second.load(dir.path(), "second", "second failed");
+        first.load("test_bridge", dir.path(), "first", "first failed");
+        second.load("test_bridge", dir.path(), "second", "second failed");
         ASSERT_TRUE(first.ready() && second.ready());
         EXPECT_EQ(pythonUsers(), 2);
         uint32_t a = 0;
@@ -52,7 +52,7 @@ TEST(PythonScript, LastUnloadFinalisesAndTheNextLoadInitialisesAgain) {
                     "    return calls\n");
     for (int round = 0; round < 2; ++round) {
         PythonScript script;
-        script.load(dir.path(), "counter", "failed");
+        script.load("test_bridge", dir.path(), "counter", "failed");
         ASSERT_TRUE(script.ready());
         EXPECT_NE(loom::PythonInstance::instance()->mainThreadState, nullptr);
         uint32_t calls = 0;
@@ -70,9 +70,9 @@ TEST(PythonScript, MissingFileOrFailedImportLeavesTheHostNotReadyAndSilent) {
     dir.writeModule("broken", "def init(:\n");
     testing::internal::CaptureStdout();
     PythonScript missing;
-    missing.load(dir.path(), "absent", "failed");
+    missing.load("test_bridge", dir.path(), "absent", "failed");
     PythonScript broken;
-    broken.load(dir.path(), "broken", "failed");
+    broken.load("test_bridge", dir.path(), "broken", "failed");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_FALSE(missing.ready());
     EXPECT_FALSE(broken.ready());
@@ -91,7 +91,7 @@ TEST(PythonScript, DirectoryNameIsAppendedToTheSearchPathVerbatim) {
         "def matches(n):\n    return 1 if seen.endswith('q\"); import os; os.mkdir(\"injected\"); "
         "(\" x\\\\y') else 0\n");
     PythonScript script;
-    script.load(dir.path(), "plain", "failed");
+    script.load("test_bridge", dir.path(), "plain", "failed");
     ASSERT_TRUE(script.ready());
     uint32_t matches = 0;
     script.callInt("matches", {0}, &matches);
@@ -109,7 +109,7 @@ TEST(PythonScript, TheCheckedFileRunsNotAModuleOfTheSameNameEarlierOnThePath) {
     ASSERT_EQ(pythonUsers(), 0);
     setenv("PYTHONPATH", decoys.path().c_str(), 1);
     PythonScript script;
-    script.load(dir.path(), "bridge", "failed");
+    script.load("test_bridge", dir.path(), "bridge", "failed");
     unsetenv("PYTHONPATH");
     ASSERT_TRUE(script.ready());
     uint32_t which = 0;
@@ -138,7 +138,7 @@ TEST(PythonScript, ResultsConvertAsTheBridgesExpect) {
         text += "def f" + std::to_string(n) + "(*args):\n    return " + cases[n].body + "\n";
     dir.writeModule("conversions", text);
     PythonScript script;
-    script.load(dir.path(), "conversions", "failed");
+    script.load("test_bridge", dir.path(), "conversions", "failed");
     ASSERT_TRUE(script.ready());
     testing::internal::CaptureStdout();
     for (size_t n = 0; n < std::size(cases); ++n) {
@@ -163,7 +163,7 @@ TEST(PythonScript, ArgumentsArriveAsTuplesOfTheirKinds) {
                     "def block(data, n):\n    return b'ok' if isinstance(data, bytearray) and data == "
                     "b'ab' and n == 2 else b'no'\n");
     PythonScript script;
-    script.load(dir.path(), "arguments", "failed");
+    script.load("test_bridge", dir.path(), "arguments", "failed");
     uint32_t value = 0;
     script.callInt("none", {}, &value);
     EXPECT_EQ(value, 1u);
@@ -188,7 +188,7 @@ TEST(PythonScript, BytesResultsAreCopiedUpToTheLengthAndZeroFilled) {
                     "def other(n):\n    return 5\n"
                     "def echo(data, n):\n    return data\n");
     PythonScript script;
-    script.load(dir.path(), "blocks", "failed");
+    script.load("test_bridge", dir.path(), "blocks", "failed");
     const struct {
         const char* function;
         std::string expected;
@@ -215,7 +215,7 @@ TEST(PythonScript, MissingFunctionPrintsItsLineAtEveryCallAndStoresNothing) {
     ScriptDir dir;
     dir.writeModule("sparse", "def init():\n    pass\nnotCallable = 3\n");
     PythonScript script;
-    script.load(dir.path(), "sparse", "failed");
+    script.load("test_bridge", dir.path(), "sparse", "failed");
     uint32_t value = 77;
     testing::internal::CaptureStdout();
     script.callInt("rdRegs", {1}, &value);
@@ -234,7 +234,7 @@ TEST(PythonScript, RaisingFunctionPrintsTheErrorAndTheNextCallSucceeds) {
                     "def init():\n    pass\ndef bad():\n    raise ValueError('boom')\n"
                     "def good():\n    return 4\n");
     PythonScript script;
-    script.load(dir.path(), "raising", "failed");
+    script.load("test_bridge", dir.path(), "raising", "failed");
     uint32_t value = 0;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -255,7 +255,7 @@ TEST(PythonScript, ScriptThreadStartedAndJoinedWithinOneCall) {
                     "def work():\n    out = []\n    t = threading.Thread(target=lambda: out.append(9))\n"
                     "    t.start()\n    t.join()\n    return out[0]\n");
     PythonScript script;
-    script.load(dir.path(), "threads", "failed");
+    script.load("test_bridge", dir.path(), "threads", "failed");
     uint32_t value = 0;
     script.callInt("work", {}, &value);
     EXPECT_EQ(value, 9u);
@@ -270,7 +270,8 @@ TEST(PythonScriptDeathTest, ModuleWithoutInitPrintsTheFailureTextAndExits) {
             // The line goes to standard output; the death test reads standard error.
             dup2(STDERR_FILENO, STDOUT_FILENO);
             PythonScript script;
-            script.load(dir.path(), "noinit", "Python function init() failed. Bridge constructor failed.");
+            script.load("test_bridge", dir.path(), "noinit",
+                        "Python function init() failed. Bridge constructor failed.");
         },
         testing::ExitedWithCode(1),
         "^C :       \\[ERROR\\]\tPython function init\\(\\) failed\\. Bridge constructor failed\\.\n$");

@@ -116,12 +116,13 @@ TEST_F(IoBridgeBench, NarrowAndMisplacedWritesChangeNothing) {
 }
 
 TEST(IoBridge, WithoutAScriptEveryNormalAccessPrintsItsLineAndSucceeds) {
-    const std::string missing = "/nonexistent/zrk_vio_scripts";
+    // The folder, a parameter, reaches the terminal escaped.
+    const std::string missing = "/nonexistent/zrk_vio_\x1b[2Jscripts";
     std::unique_ptr<loom::ComponentBase> bridge = makeIoBridge(missing);
     BridgeRig rig(*bridge);
     const std::string line =
         "C :       [ERROR]\tAccessing VIO failed. velk_vio.py may have terminated unexpectedly or "
-        "was not found in /nonexistent/zrk_vio_scripts\n";
+        "was not found in /nonexistent/zrk_vio_\\x1b[2Jscripts\n";
     testing::internal::CaptureStdout();
     EXPECT_EQ(rig.writeRegister(0x024, 1), qfx::Tx_Result::OK);
     uint64_t value = 1;

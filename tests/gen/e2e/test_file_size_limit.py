@@ -1,0 +1,39 @@
+"""A file that reaches the file-size limit (ulimit -f) is a failed write that
+the program reports, as a full disk is, and the run goes on: the limit's
+signal does not end the program."""
+
+from board_program import settings, start_board  # noqa: F401 - start_board is a fixture
+from opal_program import end_process
+from test_board_terminal import CTRL, DATA, STATE, TX_ENABLE, TX_FULL, poll_until
+
+LIMIT = 4
+
+
+def test_a_uart_output_file_at_the_limit_is_reported_and_the_run_goes_on(start_board, tmp_path):
+    out = tmp_path / "uart0.out"
+    board = start_board(*settings(**{"zrk_tqb2.UART0.out_file": out, "zrk_tqb2.UART0.unbuffered_output": True}),
+                        prefix=("prlimit", f"--fsize={LIMIT}", "--"))
+    guest = board.guest()
+    guest.write32(CTRL, TX_ENABLE)
+    board.run(board.client("e2e.run"))
+    for byte in b"over the limit":
+        poll_until(lambda: not guest.read32(STATE) & TX_FULL, "the transmit holding register")
+        guest.write32(DATA, byte)
+    board.wait_for_line(f"^ERROR: UART0: could not write to output file <{out}>: File too large$")
+    assert out.read_bytes() == b"over"
+    # Still running and answering; a stop ends it with the status of a run
+    # that reported an error.
+    assert board.process.poll() is None
+    assert guest.read32(CTRL) & TX_ENABLE
+    end_process(board.process)
+    assert board.process.returncode == 1
+
+
+def test_a_checkpoint_at_the_limit_is_an_error_of_the_save(run, program, tmp_path):
+    directory = tmp_path / "checkpoint"
+    result = run(f"--fsize={LIMIT}", "--", program, "--save-checkpoint", str(directory), "--run-time", "0.0001",
+                 executable="prlimit", timeout=60)
+    assert result.returncode == 1, result.stderr
+    errors = result.stderr.splitlines()
+    assert errors
+    assert all(line.startswith("error: cannot save the checkpoint object '") for line in errors), result.stderr
