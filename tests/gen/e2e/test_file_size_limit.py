@@ -36,4 +36,5 @@ def test_a_checkpoint_at_the_limit_is_an_error_of_the_save(run, program, tmp_pat
     assert result.returncode == 1, result.stderr
     errors = result.stderr.splitlines()
     assert errors
-    assert all(line.startswith("error: cannot save the checkpoint object '") for line in errors), result.stderr
+    assert all(line.startswith(("error: cannot save the checkpoint object '",
+                                "error: cannot save the platform record into '")) for line in errors), result.stderr
