@@ -262,6 +262,10 @@ private:
     // Before the bank reset of both resets: the user registers that a clear
     // locked become plain storage again.
     void unlockUserRegisters();
+    // Both resets: arbitration restarts, every channel stops (a fiber
+    // suspended in a bus access finds its command interrupted) and drops its
+    // interrupt state.
+    void resetChannels();
 
     const ValueSet validDataWidths_{32, 64, 128};
     const ValueSet validAddressWidths_{32, 64};

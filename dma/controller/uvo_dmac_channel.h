@@ -109,7 +109,8 @@ public:
     const ChannelBusRequest& destinationRequest() const { return destinationRequest_; }
     const ChannelBusRequest& linkRequest() const { return linkRequest_; }
 
-    // Whether the channel must not start a bus access now.
+    // Whether the channel must not start a bus access now: a disabled
+    // channel (a stop that found both sides idle, a reset) moves nothing.
     bool stopTest() const;
     // The result of a side's bus access; false when the side must stop.
     bool busResultCheck(bool isSource, bool ok);
@@ -367,7 +368,7 @@ inline bool UvoDmacChannel::stopTest() const {
     const std::uint32_t status = reg(ChannelReg::CH_STATUS).value();
     const bool donePause =
         reg(ChannelReg::CH_CTRL).bit(bits::kDonePauseEn) && (status & bits::bit(bits::kStatDone)) != 0;
-    return (reg(ChannelReg::CH_CMD).value() & kHeldByCommand) != 0 || donePause ||
+    return isDisabled() || (reg(ChannelReg::CH_CMD).value() & kHeldByCommand) != 0 || donePause ||
            (status & bits::bit(bits::kStatErr)) != 0 ||
            securityControl_->holdsAllChannels(channelIsSecure()) || commandInterrupted() ||
            pendingBusErrorSource_.has_value();

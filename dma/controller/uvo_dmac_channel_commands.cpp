@@ -283,6 +283,12 @@ void UvoDmacChannel::interruptSide(bool sourceSide) {
         return;
     }
     setSideState(!sourceSide, thread_state_t::WAIT_FOR_START);
+    if (isDisabled()) {
+        // The command already ended (a stop with both sides idle, a reset)
+        // and its status is set: a woken side only goes back to sleep.
+        traceSideState(sourceSide, "Interrupted");
+        return;
+    }
     const bool secure = channelIsSecure();
     const RegisterHandle& command = reg(ChannelReg::CH_CMD);
     if (pendingBusErrorSource_) {

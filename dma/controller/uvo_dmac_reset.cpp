@@ -1,5 +1,6 @@
 // Initialisation and the two resets of the controller, with the work both
-// resets share: register reset, access flags, build configuration and boot.
+// resets share: channels, register reset, access flags, build configuration
+// and boot.
 // Every step acts only on what exists, so a reset before "init" is harmless.
 #include <sstream>
 #include <string>
@@ -108,6 +109,7 @@ void uvo_dmac::controlReset(int /*level*/) {
         fatalStream << getHierarchicalName() << ": The DMAC requires the clk pin to be connected.\n";
         fatalStream.flush();
     }
+    resetChannels();
     unlockUserRegisters();
     resetRegisters();
     for (const auto& channel : channels_) channel->setClock(clock_);
@@ -123,9 +125,7 @@ void uvo_dmac::onResetIn(loom::SignalState state) {
 }
 
 void uvo_dmac::resetAll() {
-    if (busInterfaceUnit_) busInterfaceUnit_->reset();
-    for (const auto& channel : channels_) channel->resetOnControllerReset();
-    if (statusUnit_) statusUnit_->clearAll();
+    resetChannels();
     if (secureConfiguration_) secureConfiguration_->updateViolationIrq();
     unlockUserRegisters();
     resetRegisters();
@@ -135,6 +135,12 @@ void uvo_dmac::resetAll() {
     updateBuildConfiguration();
     if (triggerRouting_) triggerRouting_->reset();
     boot();
+}
+
+void uvo_dmac::resetChannels() {
+    if (busInterfaceUnit_) busInterfaceUnit_->reset();
+    for (const auto& channel : channels_) channel->resetOnControllerReset();
+    if (statusUnit_) statusUnit_->clearAll();
 }
 
 void uvo_dmac::unlockUserRegisters() {

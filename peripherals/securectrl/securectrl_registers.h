@@ -109,6 +109,7 @@ constexpr uint32_t NSCCFG_MASK = 0x3;
 constexpr uint32_t CTRL_DEBUG_OUTPUTS = 4;  // bits 0 to 3
 constexpr uint32_t CTRL_NSDEFSLV_BIT = 16;  // also: abort refused window and reserved accesses
 constexpr uint32_t AHBSELCTRL0_DMA0_BIT = 8;
+constexpr uint32_t AHBSELCTRL0_DMA_COUNT = 2;  // dma0 and dma1
 constexpr uint32_t SELECT_REGION16_BIT = 16;
 constexpr uint32_t SELECT_REGION17_BIT = 17;
 constexpr uint32_t X_CTRL_LUT = 1u << 0;

@@ -295,6 +295,10 @@ void Component__TQB2_SecureCtrl::resetOwnState(int) {
     computeBlockMax(sram_);
     ahbSelCtrl0_ = ~uint32_t{0};
     writeAhbSelCtrl0(0);
+    // The masters without an AHBSELCTRL0 bit take their security from
+    // NSMSCEXP, which holds all four: its reset value makes them secure.
+    for (uint32_t n = sc::AHBSELCTRL0_DMA_COUNT; n < dma_secure.size(); ++n)
+        sendDmaSecurity(n, nsMscExp_, sc::NSMSCEXP_DMA0_BIT + n);
     ctrl_ = ~sc::CTRL_RESET;
     writeCtrl(sc::CTRL_RESET);
     if (platformType_ == 0) {

@@ -93,6 +93,9 @@ private:
     void writeCtrl(uint32_t value);
     void writeCpuWait(uint32_t value);
     void writeAhbSelCtrl0(uint32_t value);
+    // DMA master n's security from bit `position` of `word`: set makes the
+    // master non-secure (its line is sent clear), clear makes it secure.
+    void sendDmaSecurity(uint32_t n, uint32_t word, uint32_t position);
     // Stores `value` AND `mask` when it differs from `stored`, then refreshes.
     void writeMasked(uint32_t& stored, uint32_t value, uint32_t mask);
     uint32_t readGatingRegister(GatedMemory& memory, uint32_t offset) const;

@@ -147,7 +147,7 @@ void SecureCtrl::writeSecureTarn(uint32_t offset, uint32_t value) {
         case sc::NSMSCEXP:
             nsMscExp_ = value & sc::UPPER_HALF_MASK;
             for (uint32_t n = 0; n < dma_secure.size(); ++n)
-                send(dma_secure[n], loom::SignalState((nsMscExp_ >> (sc::NSMSCEXP_DMA0_BIT + n)) & 1));
+                sendDmaSecurity(n, nsMscExp_, sc::NSMSCEXP_DMA0_BIT + n);
             return updateMemoryGating();
         default:
             return;

@@ -191,11 +191,15 @@ void SecureCtrl::writeCpuWait(uint32_t value) {
     cpuWait_ = value;
 }
 
-// The DMA lines take bits 8 and 9 as their states: 1 clear, 0 set.
+void SecureCtrl::sendDmaSecurity(uint32_t n, uint32_t word, uint32_t position) {
+    send(dma_secure[n], levelOf(!bit(word, position)));
+}
+
+// Bits 8 and 9 hold the security of dma0 and dma1.
 void SecureCtrl::writeAhbSelCtrl0(uint32_t value) {
     ahbSelCtrl0_ = value;
-    for (uint32_t n = 0; n < 2; ++n)
-        send(dma_secure[n], loom::SignalState((value >> (sc::AHBSELCTRL0_DMA0_BIT + n)) & 1));
+    for (uint32_t n = 0; n < sc::AHBSELCTRL0_DMA_COUNT; ++n)
+        sendDmaSecurity(n, value, sc::AHBSELCTRL0_DMA0_BIT + n);
 }
 
 // --- TQB2 non-secure map ---

@@ -151,6 +151,8 @@ public:
     }
 
     uvo_dmac& dmac() { return dut_.as<uvo_dmac>(); }
+    // The "reset" control behaviour, as a parent's reset sends it.
+    void controlReset() { dut_.drive().reset(0); }
 
     // Records every later event of the named sources ("ChannelCommand", ...).
     void trace(const std::vector<std::string>& names) {

@@ -94,6 +94,55 @@ TEST(DmacCommands, ClearDuringACopyActsWhenTheCommandEnds) {
     EXPECT_EQ(bench.dmac().DMACH0_CH_CTRL.value, bench.dmac().DMACH0_CH_CTRL.getResetValue());
 }
 
+// A stop at any point of a copy: the destination holds what was written
+// when the status settled and nothing more, however long time runs on.
+struct StopCase {
+    const char* name;
+    uint64_t cyclesBeforeStop;  // after the enable
+    uint32_t status;            // CH_STATUS once the stop settled
+    bool anyCopied, allCopied;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DmacStop : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(DmacStop, NoByteMovesAfterTheStop) {
+    const StopCase& c = GetParam();
+    CommandBench bench;
+    std::vector<uint8_t> settled;
+    uint32_t statusSettled = 0;
+    zrk_test::atStart([&] {
+        bench.program(0, Control{}, kSource, kDestination, kUnits, kUnits);
+        bench.write(0, INTREN, 0xF);  // done, error, disabled, stopped
+        bench.write(0, CMD, ENABLECMD);
+        if (c.cyclesBeforeStop != 0) bench.waitCycles(c.cyclesBeforeStop);
+        bench.write(0, CMD, STOPCMD);
+        bench.waitCycles(20);
+        statusSettled = bench.status();
+        settled = bench.bytes(kDestination, kBytes);
+    });
+    run();
+    EXPECT_EQ(statusSettled, c.status);
+    EXPECT_EQ(bench.status(), c.status);
+    EXPECT_EQ(bench.command() & (ENABLECMD | STOPCMD), 0u);
+    const std::vector<uint8_t> copied = bench.bytes(kDestination, kBytes);
+    EXPECT_EQ(copied, settled);
+    EXPECT_EQ(copied[0] != 0, c.anyCopied);
+    EXPECT_EQ(copied == sequence(kBytes), c.allCopied);
+}
+
+// CH_STATUS: stopped is STAT_STOPPED | INTR_STOPPED, done STAT_DONE | INTR_DONE.
+INSTANTIATE_TEST_SUITE_P(Scenarios, DmacStop,
+                         ::testing::Values(StopCase{"before the first unit", 0, 0x80008, false, false},
+                                           StopCase{"in the middle of the copy", 40, 0x80008, true, false},
+                                           StopCase{"after the last unit", 4000, 0x10001, true, true}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                             return testName(info.param.name);
+                         });
+
 TEST(DmacCommands, EnableWithStopIsAContradiction) {
     CommandBench bench;
     zrk_test::atStart([&] {

@@ -395,5 +395,48 @@ TEST(DmacReset, ALowerPriorityCopyCompletesAfterAResetDuringATransfer) {
     EXPECT_EQ(bench.dmac().DMACH1_CH_CMD.value & ENABLECMD, 0u);
 }
 
+// Either reset during a long copy stops it: the destination keeps what was
+// written before the reset, and the channel reads disabled.
+struct ResetCase {
+    const char* name;
+    void (*reset)(SequenceBench&);
+};
+
+void PrintTo(const ResetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DmacResetDuringACopy : public ::testing::TestWithParam<ResetCase> {};
+
+TEST_P(DmacResetDuringACopy, NoByteMovesAfterTheReset) {
+    constexpr uint32_t kUnits = 200;
+    SequenceBench bench;
+    bench.start();
+    std::vector<uint8_t> atReset;
+    zrk_test::atStart([&] {
+        bench.program(0, Control{}, kSource, kDestination, kUnits, kUnits);
+        bench.write(0, CMD, ENABLECMD);
+        bench.waitCycles(40);
+        GetParam().reset(bench);
+        atReset = bench.bytes(kDestination, kUnits * 4);
+    });
+    run();
+    const std::vector<uint8_t> copied = bench.bytes(kDestination, kUnits * 4);
+    EXPECT_EQ(copied, atReset);
+    EXPECT_NE(copied[0], 0) << "the copy had begun";
+    EXPECT_EQ(copied[kUnits * 4 - 1], 0) << "and had not ended";
+    EXPECT_EQ(bench.read(0, CMD), 0u);
+    EXPECT_EQ(bench.status(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, DmacResetDuringACopy,
+    ::testing::Values(ResetCase{"reset_in",
+                                [](SequenceBench& bench) {
+                                    bench.resetIn.connector.setValue(loom::SignalState::Asserted);
+                                }},
+                      ResetCase{"control reset", [](SequenceBench& bench) { bench.controlReset(); }}),
+    [](const ::testing::TestParamInfo<ResetCase>& info) { return testName(info.param.name); });
+
 }  // namespace
 }  // namespace dma_test::sequences

@@ -126,6 +126,7 @@ TEST(UvoDmacChannelChecks, StopTestOneConditionAtATime) {
         bool stop;
     } cases[] = {
         {"nothing", [](uvo_dmac&) {}, false},
+        {"a disabled channel", [](uvo_dmac& d) { d.channel(0).setEnabled(false); }, true},
         {"PAUSECMD", [](uvo_dmac& d) { d.DMACH0_CH_CMD.value = 1u << 4; }, true},
         {"DONEPAUSEEN alone", [](uvo_dmac& d) { d.DMACH0_CH_CTRL.value = 1u << 24; }, false},
         {"STAT_DONE alone", [](uvo_dmac& d) { d.DMACH0_CH_STATUS.value = 1u << 16; }, false},
@@ -154,6 +155,7 @@ TEST(UvoDmacChannelChecks, StopTestOneConditionAtATime) {
         SCOPED_TRACE(c.label);
         DmacFixture fixture;
         fixture.start();
+        fixture.dmac->channel(0).setEnabled(true);
         c.setup(*fixture.dmac);
         EXPECT_EQ(fixture.dmac->channel(0).stopTest(), c.stop);
     }
@@ -217,6 +219,7 @@ TEST(UvoDmacChannelChecks, ABusErrorWhileTheOtherSideWorksStaysPending) {
     EXPECT_TRUE(channel.stopTest());
     channel.resetTransferState();
     EXPECT_EQ(channel.pendingBusError(), std::nullopt);
+    channel.setEnabled(true);
     EXPECT_FALSE(channel.stopTest());
 }
 

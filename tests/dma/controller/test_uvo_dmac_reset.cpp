@@ -155,7 +155,10 @@ TEST(UvoDmacReset, BootProgramsChannelZeroWhenEnabled) {
         EXPECT_EQ(probes.dmac.DMACH0_CH_LINKADDR.value, c.linkAddr);
         EXPECT_EQ(probes.dmac.DMACH0_CH_LINKADDRHI.value, c.linkAddrHi);
         EXPECT_EQ(probes.dmac.DMACH0_CH_LINKATTR.value, c.linkAttr);
-        EXPECT_EQ(probes.traces.take(), c.trace);
+        // The channels are reset first, their GPO values sent as 0.
+        Lines expected{"GPO CHANNEL_INDEX=0x0 GPO_VALUE=0x0", "GPO CHANNEL_INDEX=0x1 GPO_VALUE=0x0"};
+        expected.insert(expected.end(), c.trace.begin(), c.trace.end());
+        EXPECT_EQ(probes.traces.take(), expected);
     }
 }
 

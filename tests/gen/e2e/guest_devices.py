@@ -38,6 +38,9 @@ class Core:
     def write(self, name, value):
         self.client.call(self.inst_id, "resource_write", {"rscIds": [self.rsc_ids[name]], "data": [value]})
 
+    def has_line(self, line):
+        return f"IRQ_LEVEL{line // 32}" in self.rsc_ids
+
     def level(self, line):
         return (self.read(f"IRQ_LEVEL{line // 32}") >> (line % 32)) & 1
 
@@ -85,8 +88,9 @@ class Guest(GuestMemory):
 
     # Interrupts, as both cores see them.
     def line(self, number):
-        """The line's level at cpu0 and cpu1: (1, 1) when asserted."""
-        return tuple(core.level(number) for core in self.cores)
+        """The line's level at cpu0 and at cpu1, at each that has the line:
+        (1, 1) when asserted at both."""
+        return tuple(core.level(number) for core in self.cores if core.has_line(number))
 
     def nmi(self):
         return tuple(core.nmi() for core in self.cores)

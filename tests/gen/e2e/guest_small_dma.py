@@ -1,4 +1,4 @@
-"""The small DMA controller's register map and a driver's memory-to-memory
+"""The small DMA controllers' register map and a driver's memory-to-memory
 copy on channel 0, for the board's device scenarios."""
 
 from guest_devices import Registers, base_of
@@ -18,8 +18,9 @@ def control_word(items):
     return items | WORD << 18 | WORD << 21 | 1 << 26 | 1 << 27 | 1 << 31
 
 
-def dma0(guest):
-    return Registers(base_of(guest.platform_type, "dma0"), DMA)
+def small_dma(guest, name):
+    """The registers of the instance `name` ("dma0" to "dma3") at the guest's type."""
+    return Registers(base_of(guest.platform_type, name), DMA)
 
 
 def copy_words(guest, dma, source, destination, count):

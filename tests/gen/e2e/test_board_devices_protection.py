@@ -8,7 +8,7 @@ secure control block on its combined line of both cores, then cleared; and
 let through once configured non-secure."""
 
 from guest_devices import Registers, base_of, each_type
-from guest_small_dma import copy_words, dma0
+from guest_small_dma import copy_words, small_dma
 
 MPC = {"ctrl": 0x000, "blk_idx": 0x018, "blk_lut": 0x01C, "int_stat": 0x020, "int_clear": 0x024, "int_en": 0x028,
        "int_info1": 0x02C, "int_info2": 0x030}
@@ -40,7 +40,7 @@ def set_up(guest):
     guest.write32(secure.nsmscexp, DMA0_NON_SECURE)
     guest.write32(mpc.blk_idx, SOURCE_LUT_WORD)
     guest.write32(mpc.blk_lut, 0xFFFFFFFF)
-    return secure, mpc, dma0(guest)
+    return secure, mpc, small_dma(guest, "dma0")
 
 
 def restore(guest, secure, mpc):

@@ -41,13 +41,15 @@ def timers_at(platform_type):
 @each_type(0, 1, 2, 3)
 def test_a_timer_counts_at_its_clock_and_interrupts_both_cores_each_period(guest):
     for timer, spec in timers_at(guest.platform_type):
-        # Counting from the largest reload, no interrupt for a long while.
+        # Counting from the largest reload, with no interrupt enabled: the
+        # status rises only if a late stop let the count reach 0.
         guest.write32(timer.reload, 0xFFFFFFFF)
         guest.write32(timer.control, ENABLE)
         started = guest.now()
-        now = guest.wait_for(0.25)
-        assert_count(guest.read32(timer.value), 0xFFFFFFFF - cycles(started, now, spec.hz))
-        assert guest.read32(timer.intclr) == 0 and guest.line(spec.line) == (0, 0), spec.name
+        elapsed = cycles(started, guest.wait_for(0.25), spec.hz)
+        assert_count(guest.read32(timer.value), 0xFFFFFFFF - elapsed % 0xFFFFFFFF)
+        assert guest.read32(timer.intclr) == int(elapsed >= 0xFFFFFFFF), spec.name
+        assert guest.line(spec.line) == (0, 0), spec.name
 
         # A period of 1000 cycles: the count reloads and the line rises.
         period = 1000
@@ -88,9 +90,10 @@ def test_the_dual_timer_prescales_counts_once_and_wraps_at_16_bits_on_one_line(g
     started = guest.now()
     assert guest.read32(second.control) == 0xAB
 
-    now = guest.wait_for(0.01)
-    assert_count(guest.read32(first.value), 0xFFFFFFFF - cycles(started, now, PERIPHERAL_HZ) // 16)
-    assert (guest.read32(first.ris), guest.read32(first.mis)) == (0, 0)
+    counted = cycles(started, guest.wait_for(0.01), PERIPHERAL_HZ) // 16
+    assert_count(guest.read32(first.value), 0xFFFFFFFF - counted % 0xFFFFFFFF)
+    # Only a stop late by most of an hour of simulated time lets timer 1 wrap.
+    assert (guest.read32(first.ris), guest.read32(first.mis)) == (int(counted >= 0xFFFFFFFF), 0)
     # 100 counts of 256 cycles have passed: timer 2 stopped at 0.
     assert [guest.read32(second.value), guest.read32(second.ris), guest.read32(second.mis)] == [0, 1, 1]
     assert guest.line(line) == (1, 1)

@@ -3,7 +3,7 @@ guest driver does through channel 0: a one-dimensional copy, a
 two-dimensional copy, a fill, a chain of two commands linked in memory, a
 bus error and a stop, each with the channel's status, the controller's
 channel interrupt status and any-channel interrupt, and the channel's line
-of both cores."""
+of both cores; and a running copy stopped by the board's reset."""
 
 import pytest
 
@@ -30,6 +30,11 @@ HEADER_CTRL, HEADER_SRC, HEADER_DES, HEADER_XSIZE, HEADER_LINK = 1 << 3, 1 << 4,
 
 SOURCE, DESTINATION, LINKS = 0x20003000, 0x21001000, 0x20004000
 UNMAPPED = 0xF0000000
+LONG_COPY = 8192  # words: a copy far longer than the watchdog's two time-outs
+# The board's watchdog: a load of 1000 cycles, and its unlock key as the README gives it.
+WATCHDOG = {"load": 0x000, "control": 0x008, "lock": 0xC00}
+WATCHDOG_INTERRUPT_ENABLE, WATCHDOG_RESET_ENABLE = 1 << 0, 1 << 1
+WATCHDOG_LOAD, UNLOCK_KEY = 1000, 0x5A7C0DE5
 
 
 def ctrl(xtype, ytype=0):
@@ -153,14 +158,43 @@ def test_a_refused_enable_for_units_wider_than_the_bus(guest, uvo):
     uvo.clear(STAT_ERR)
 
 
-@each_type(0)
-def test_a_stop_keeps_the_channel_in_the_combined_interrupt(guest, uvo):
-    # A long copy, stopped while it runs.
-    uvo.guest.write32(uvo.channel.intren, INTREN)
+def start_long_copy(guest, uvo):
+    """A copy of LONG_COPY words from SOURCE to DESTINATION, enabled; no
+    time has passed."""
+    guest.write(SOURCE, words(0x5C000000, LONG_COPY))
+    guest.write(DESTINATION, [0] * LONG_COPY)
+    guest.write32(uvo.channel.intren, INTREN)
     for name, value in (("ctrl", ctrl(CONTINUE)), ("src", SOURCE), ("des", DESTINATION),
-                        ("xsize", pair(0xFFFF, 0xFFFF)), ("xaddrinc", pair(0, 0)), ("cmd", ENABLECMD)):
+                        ("xsize", pair(LONG_COPY, LONG_COPY)), ("xaddrinc", pair(1, 1)), ("cmd", ENABLECMD)):
         guest.write32(getattr(uvo.channel, name), value)
+
+
+@each_type(0)
+def test_a_stop_right_after_the_enable_moves_nothing_and_keeps_the_channel_in_the_combined_interrupt(guest, uvo):
+    start_long_copy(guest, uvo)
     guest.write32(uvo.channel.cmd, STOPCMD)
     guest.wait_for(0.001)
     assert uvo.outcome() == raised(STAT_STOPPED | INTR_STOPPED)
+    assert guest.read32(uvo.channel.cmd) & ENABLECMD == 0
+    assert guest.read(DESTINATION, LONG_COPY) == [0] * LONG_COPY
     uvo.clear(STAT_STOPPED)
+
+
+@each_type(0)
+def test_the_board_reset_of_the_watchdog_stops_a_running_copy(guest, uvo):
+    # The watchdog times out twice in 2 * WATCHDOG_LOAD cycles, long before
+    # the copy could end: its second time-out resets the board.
+    watchdog = Registers(base_of(0, "qwell_watchdog"), WATCHDOG)
+    guest.write32(watchdog.lock, UNLOCK_KEY)
+    guest.write32(watchdog.load, WATCHDOG_LOAD)
+    start_long_copy(guest, uvo)
+    guest.write32(watchdog.control, WATCHDOG_INTERRUPT_ENABLE | WATCHDOG_RESET_ENABLE)
+    guest.wait_for(0.001)
+    assert guest.read32(watchdog.control) == 0, "the watchdog did not reset the board"
+    assert (guest.read32(uvo.channel.cmd), guest.read32(uvo.channel.status)) == (0, 0)
+    copied = guest.read(DESTINATION, LONG_COPY)
+    written = next((index for index, word in enumerate(copied) if word == 0), LONG_COPY)
+    assert 0 < written < LONG_COPY
+    assert copied == words(0x5C000000, written) + [0] * (LONG_COPY - written)
+    guest.wait_for(0.01)
+    assert guest.read(DESTINATION, LONG_COPY) == copied, "the copy went on after the reset"

@@ -21,15 +21,18 @@ INTERRUPT_LINE = 1
 # The link register of a core after its reset.
 LINK_AFTER_RESET = 0xFFFFFFFF
 MARK = 0x1234
-# Seconds of simulated time between time-outs (the longest load the clock
-# allows is 171 s): far longer than a wait overshoots on a loaded host.
-PERIOD = 150
+# Seconds of simulated time between time-outs. A stop requested from outside
+# lands late, by more than a period on a loaded host, so no check below
+# depends on where it lands: the interrupt is seen with the reset disabled,
+# the reset is enabled only once the interrupt is cleared, and the board is
+# read long after the reset, which nothing undoes.
+PERIOD = 10
 
 
 def unlocked_watchdog(guest, name):
     """The watchdog, shown to ignore writes while locked, then unlocked,
-    loaded with PERIOD and running with interrupt and reset enabled;
-    returns it with the time its count started."""
+    loaded with PERIOD and counting with its interrupt enabled; returns it
+    with the time its count started."""
     watchdog = Registers(base_of(guest.platform_type, name), WATCHDOG)
     guest.write32(watchdog.lock, 0)
     assert guest.read32(watchdog.lock) == 1
@@ -38,21 +41,22 @@ def unlocked_watchdog(guest, name):
     guest.write32(watchdog.lock, UNLOCK_KEY)
     assert guest.read32(watchdog.lock) == 0
     guest.write32(watchdog.load, PERIOD * PERIPHERAL_HZ)
-    guest.write32(watchdog.control, INTERRUPT_ENABLE | RESET_ENABLE)
+    guest.write32(watchdog.control, INTERRUPT_ENABLE)
     return watchdog, guest.now()
 
 
 def first_time_out(guest, watchdog, started, interrupt):
-    """Waits past the first time-out: the interrupt is raised, not yet the
-    reset; the guest clears it and the count starts again."""
+    """Waits past the first time-out: the interrupt is raised and the count
+    starts again from the load value at each time-out; the guest clears the
+    interrupt."""
     now = guest.wait_until(started + (PERIOD + 1) * TICKS_PER_SECOND)
     assert (guest.read32(watchdog.ris), guest.read32(watchdog.mis)) == (1, 1)
     assert interrupt() == (1, 1)
-    left = guest.read32(watchdog.value)
-    assert abs(left - (2 * PERIOD * PERIPHERAL_HZ - (now - started) * PERIPHERAL_HZ // TICKS_PER_SECOND)) <= 1
+    load = PERIOD * PERIPHERAL_HZ
+    elapsed = (now - started) * PERIPHERAL_HZ // TICKS_PER_SECOND
+    assert abs(guest.read32(watchdog.value) - (load - elapsed % load)) <= 1
     guest.write32(watchdog.intclr, 0)
     assert (guest.read32(watchdog.ris), interrupt()) == (0, (0, 0))
-    return guest.now()
 
 
 def interrupt_of(guest):
@@ -73,13 +77,13 @@ def test_the_watchdog_interrupts_then_resets_the_whole_board(guest):
         guest.write32(control.reset_mask, NON_SECURE_WATCHDOG_REQUEST)
     interrupt = interrupt_of(guest)
     watchdog, started = unlocked_watchdog(guest, name)
-    started = first_time_out(guest, watchdog, started, interrupt)
+    first_time_out(guest, watchdog, started, interrupt)
 
-    # Not cleared again: the second time-out resets the board.
-    guest.wait_until(started + (PERIOD + 1) * TICKS_PER_SECOND)
-    assert interrupt() == (1, 1)
+    # With the reset enabled, the interrupt raised at the next time-out and
+    # not cleared makes the one after it reset the board.
+    guest.write32(watchdog.control, INTERRUPT_ENABLE | RESET_ENABLE)
     assert (guest.read32(reload), guest.cores[0].read("R14")) == (MARK, MARK)
-    guest.wait_until(started + (2 * PERIOD + 1) * TICKS_PER_SECOND)
+    guest.wait_for(2 * PERIOD + 1)
     assert [guest.read32(watchdog.load), guest.read32(watchdog.control), guest.read32(watchdog.ris)] == \
         [0xFFFFFFFF, 0, 0]
     assert interrupt() == (0, 0)

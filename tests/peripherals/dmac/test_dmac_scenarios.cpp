@@ -194,6 +194,47 @@ TEST(DmacScenario, ResetDisablesTheChannelsAndReleasesTheOutputs) {
     EXPECT_EQ(bench.intr().changes.back(), (Change{resetAt, R}));
 }
 
+// Either reset during a long copy stops it: the destination keeps what was
+// written before the reset.
+struct ResetCase {
+    const char* name;
+    bool viaResetIn;
+};
+
+class DmacResetDuringACopy : public ::testing::TestWithParam<ResetCase> {};
+
+TEST_P(DmacResetDuringACopy, NoByteMovesAfterTheReset) {
+    constexpr uint32_t kWords = 64;
+    DmacBench bench(loom::Params{{"max_transfer", "4"}});
+    periph_rig::InputDriver<ZRK_TQB2_Tessel_Z44_UVO_NMS::Signal_45> resetIn(bench.dut.port("reset_in"));
+    std::vector<uint8_t> atReset;
+    auto destination = [&] {
+        return std::vector<uint8_t>(bench.memory[0].bytes.begin() + 0x800,
+                                    bench.memory[0].bytes.begin() + 0x800 + 4 * kWords);
+    };
+    run(bench, [&] {
+        bench.write("enable", Configuration, 1);
+        bench.program(0, 0x180, 0x800, {kWords, 1, 1, WORD, WORD, true, true, 0, 0, true},
+                      configWord(0, kTcMask));
+        waitNs(200);
+        if (GetParam().viaResetIn)
+            resetIn.drive(Level::Asserted);
+        else
+            bench.dut.drive().reset(0);
+        atReset = destination();
+        bench.expect("no channel", EnabledChannels, 0);
+    });
+    EXPECT_EQ(destination(), atReset);
+    // The memory holds the byte pattern of its addresses: a destination byte
+    // from 0x180 on differs from the one it replaces.
+    EXPECT_TRUE(copied(bench, 0x180, 0x800, 4)) << "the copy had begun";
+    EXPECT_FALSE(copied(bench, 0x180, 0x800, 4 * kWords)) << "and had not ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Resets, DmacResetDuringACopy,
+                         ::testing::Values(ResetCase{"reset_in", true}, ResetCase{"control", false}),
+                         [](const ::testing::TestParamInfo<ResetCase>& info) { return info.param.name; });
+
 TEST(DmacScenario, TwoItemLinkedListRaisesOneTerminalCountPerItem) {
     DmacBench bench(loom::Params{{"max_transfer", "10"}});
     const ControlWord second{4, 1, 1, WORD, WORD, true, true, 0, 0, true};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "securectrl_bench.h"
@@ -21,16 +22,31 @@ TEST(SecureCtrlReset, OnTheBoardEveryOutputIsSentItsResetLevel) {
     SecureCtrlBench bench;
     EXPECT_EQ(bench.get(bench.tqb2Secure, sc::CTRL), 0x0001000Fu);
     EXPECT_EQ(bench.get(bench.tqb2Secure, sc::CPUWAIT), 2u);
-    for (const char* name : {"dbgen_out", "niden_out", "spiden_out", "spniden_out", "nsdefslv_out",
-                             "cpuwait_out[1]", "dma0_secure", "dma1_secure"})
+    for (const char* name :
+         {"dbgen_out", "niden_out", "spiden_out", "spniden_out", "nsdefslv_out", "cpuwait_out[1]"})
         EXPECT_EQ(bench.sent(name), kSet) << name;
     EXPECT_EQ(bench.sent("cpuwait_out[0]"), kClear);
-    for (const char* name : {"dma2_secure", "dma3_secure", "SecureErrorIRQ", "mpc_out", "brg_out"})
+    for (const char* name : {"SecureErrorIRQ", "mpc_out", "brg_out"})
         EXPECT_EQ(bench.sent(name), kNothing) << name;
     for (const char* name : {"apbnsppcexp[0]", "apbpppcexp[0]", "apbnsppcexp[3]", "apbpppcexp[3]"})
         EXPECT_EQ(bench.sentValues(name), std::vector<uint32_t>{0}) << name;
     EXPECT_TRUE(bench.sentValues("ahbnsppcexp[0]").empty());
     EXPECT_TRUE(bench.sentValues("security_resp").empty());
+}
+
+// NSMSCEXP holds the security of the four DMA masters (bit 16 + n set: dma n
+// non-secure); after reset each master's security modifier agrees with it.
+TEST(SecureCtrlReset, EveryDmaMasterHasTheSecurityNsmscexpShows) {
+    for (const char* platformType : {"0", "1"}) {
+        SecureCtrlBench bench(loom::Params{{"platform_type", platformType}});
+        const uint32_t nsmscexp = bench.get(bench.tarnSecure, 0x0D0);
+        EXPECT_EQ(nsmscexp, 0u);
+        for (uint32_t n = 0; n < 4; ++n) {
+            const std::string name = "dma" + std::to_string(n) + "_secure";
+            const bool nonSecure = ((nsmscexp >> (16 + n)) & 1) != 0;
+            EXPECT_EQ(bench.sent(name), nonSecure ? kClear : kSet) << name << " at type " << platformType;
+        }
+    }
 }
 
 TEST(SecureCtrlReset, OnATarnPlatformTheDebugAndWaitOutputsStayUndriven) {
