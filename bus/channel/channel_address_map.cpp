@@ -77,8 +77,22 @@ void ChannelAddressMap<Access>::revokeAll() {
 }
 
 template <typename Access>
+void ChannelAddressMap<Access>::dropRun() {
+    const std::size_t count = std::min(kDroppedRoutes, channels_.size());
+    if (count == 0) return;
+    const std::size_t first = pick_.below(channels_.size() - count + 1);
+    const Entry& front = channels_[first];
+    const uint64_t lastKey = channels_[first + count - 1].first;
+    // From the first route's upstream first address (its key, should a remap
+    // have emptied its range) to the last route's key: no other route's key
+    // lies in between.
+    const AddressRange& frontRange = front.second->upstream;
+    revokeOverlapping(frontRange.empty() ? front.first : std::min(frontRange.first, front.first), lastKey);
+}
+
+template <typename Access>
 bool ChannelAddressMap<Access>::enter(ChannelType* channel) {
-    if (channels_.size() >= kMaxChannels) revokeAll();
+    if (channels_.size() >= kMaxChannels) dropRun();
     const uint64_t key = channel->upstream.last;
     const auto it = firstEndingAtOrAbove(key);
     if (it != channels_.end() && it->first == key) return false;

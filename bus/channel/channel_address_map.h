@@ -10,9 +10,14 @@
 // A map holds at most kMaxChannels routes. A master that keeps reaching new
 // pages (a DMA sweep over aliases of a small memory) would otherwise keep a
 // channel per page for ever, in the map and in every end point's list:
-// entering a route into a full map first drops every route it holds, as a
-// bus map change over them would. The next access to a dropped page finds
-// its route again through the bus.
+// entering a route into a full map first drops kDroppedRoutes of them that
+// follow one another in address order from one picked at random, as a bus
+// map change over their range would. A master that cycles over one page
+// more than the bound then makes a run of routes again about once a round,
+// not every route on every access (as dropping them all, or the oldest or
+// least recently used ones, would); a run picked at a fixed place would
+// sit in the way of some sweep. The next access to a dropped page finds its
+// route again through the bus.
 #pragma once
 
 #include <algorithm>
@@ -23,6 +28,7 @@
 
 #include "bus/channel/bus_master_observer.h"
 #include "bus/channel/channel.h"
+#include "bus/channel/drop_pick.h"
 
 namespace qfx {
 
@@ -34,9 +40,12 @@ public:
     using Entry = std::pair<uint64_t, ChannelType*>;
     using Entries = std::vector<Entry>;
 
-    // 1024 routes are 4 MiB of pages per record; a full map costs one drop
-    // of them all per 1024 new routes, and entering shifts at most 16 KiB.
-    static constexpr std::size_t kMaxChannels = 1024;
+    // 2048 routes are 8 MiB of pages per record, and entering shifts at most
+    // 32 KiB. A run of 32 is as many channel blocks as a thread keeps spare
+    // (channel.cpp): the routes that replace a run take its blocks back
+    // without a trip to the heap.
+    static constexpr std::size_t kMaxChannels = 2048;
+    static constexpr std::size_t kDroppedRoutes = 32;
 
     explicit ChannelAddressMap(BusMasterObserver* busMasterObserver = nullptr)
         : busMasterObserver_(busMasterObserver) {}
@@ -56,7 +65,7 @@ public:
     // Takes over one owner reference of `channel` under its upstream last
     // address and observes it (with the bus-master observer too). False, and
     // nothing taken, when another channel already has that last address. A
-    // full map drops its routes first (revokeOverlapping over all of them).
+    // full map first drops a run of its routes (revokeOverlapping over them).
     bool enter(ChannelType* channel);
 
     // Revokes every channel whose upstream range overlaps [first, last]
@@ -77,6 +86,10 @@ public:
     const Entries& channels() const { return channels_; }
 
 private:
+    // Revokes kDroppedRoutes routes that follow one another (all of them in
+    // a smaller map) from a route picked at random, as revokeOverlapping over
+    // their range.
+    void dropRun();
     static bool endsBelow(const Entry& entry, uint64_t address) { return entry.first < address; }
     typename Entries::const_iterator firstEndingAtOrAbove(uint64_t address) const {
         return std::lower_bound(channels_.begin(), channels_.end(), address, endsBelow);
@@ -89,6 +102,7 @@ private:
     BusMasterObserver* busMasterObserver_;
     // The channel that revokeOverlapping is revoking, or none.
     ChannelType* revoking_ = nullptr;
+    DropPick pick_;
 };
 
 extern template class ChannelAddressMap<AccessRead>;

@@ -1,6 +1,7 @@
 #include "bus/channel/channel_cache.h"
 
-#include <algorithm>
+#include <cstddef>
+#include <iterator>
 
 namespace qfx {
 
@@ -13,7 +14,7 @@ typename ChannelCache<Access>::AddressMap& ChannelCache<Access>::findAddressMap(
     const TransactionAttributes& attributes) {
     auto found = maps_.find(attributes);
     if (found == maps_.end()) {
-        while (busy_ == 0 && maps_.size() >= kMaxAddressMaps) dropLeastRecentMap();
+        while (busy_ == 0 && maps_.size() >= kMaxAddressMaps) dropMap();
         found =
             maps_.emplace(attributes, MapSlot{{std::make_unique<AddressMap>(busMasterObserver_)}, 0}).first;
     }
@@ -24,10 +25,14 @@ typename ChannelCache<Access>::AddressMap& ChannelCache<Access>::findAddressMap(
 }
 
 template <typename Access>
-void ChannelCache<Access>::dropLeastRecentMap() {
-    const auto victim = std::min_element(maps_.begin(), maps_.end(), [](const auto& a, const auto& b) {
-        return a.second.lastUse < b.second.lastUse;
-    });
+void ChannelCache<Access>::dropMap() {
+    // Two different maps (the bound is far above two).
+    const std::size_t count = maps_.size();
+    const std::size_t one = pick_.below(count);
+    const std::size_t other = (one + 1 + pick_.below(count - 1)) % count;
+    const auto first = std::next(maps_.begin(), static_cast<std::ptrdiff_t>(one));
+    const auto second = std::next(maps_.begin(), static_cast<std::ptrdiff_t>(other));
+    const auto victim = first->second.lastUse < second->second.lastUse ? first : second;
     // Out of the cache first: an access made from a callback below finds or
     // makes a map of its own and enters no route into this one.
     const std::unique_ptr<AddressMap> map = std::move(victim->second);

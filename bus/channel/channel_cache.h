@@ -4,9 +4,12 @@
 // A cache holds at most kMaxAddressMaps maps. The records come from the
 // master's users (a guest's DMA attributes choose them), so a master that
 // keeps using new records would otherwise keep a map for each for ever:
-// making a map beyond the bound first drops the map used least recently,
-// revoking its routes as a bus map change over them would. Its next access
-// finds its route again through the bus.
+// making a map beyond the bound first drops one, revoking its routes as a
+// bus map change over them would. Its next access finds its route again
+// through the bus. The map dropped is the one used less recently of two
+// picked at random: the map used last is never dropped, and a master that
+// cycles over one record more than the bound does not drop a map on every
+// access (as dropping the least recently used one would).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include "bus/channel/bus_master_observer.h"
 #include "bus/channel/channel.h"
 #include "bus/channel/channel_address_map.h"
+#include "bus/channel/drop_pick.h"
 #include "bus/records/request_record.h"
 #include "bus/records/transaction_attributes.h"
 #include "bus/records/tx_result.h"
@@ -83,8 +87,8 @@ private:
     }
     // Finds or makes the map of `attributes` and makes it the last one found.
     AddressMap& findAddressMap(const TransactionAttributes& attributes);
-    // Drops the map used least recently.
-    void dropLeastRecentMap();
+    // Drops the map used less recently of two picked at random.
+    void dropMap();
     AccessResult firstAccess(AddressMap& map, typename ChannelType::Handler* firstHandler, uint64_t address,
                              RequestRecord* request, const TransactionAttributes& attributes);
 
@@ -95,6 +99,7 @@ private:
     AddressMap* lastMap_ = nullptr;
     TransactionAttributes lastKey_;
     uint64_t uses_ = 0;
+    DropPick pick_;
     // First accesses in flight and walks over the maps: while any runs, a
     // map in use could be dropped, so none is (the bound waits for the next
     // new map made outside them).

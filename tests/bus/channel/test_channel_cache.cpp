@@ -90,24 +90,51 @@ TEST(ChannelAddressMap, DestructionLeavesTheChannelsAndReleasesThem) {
     kept->release();
 }
 
-TEST(ChannelAddressMap, EnteringIntoAFullMapFirstDropsEveryRouteItHolds) {
+// A map bounded at 2048 routes whose full state drops a run of 32 routes
+// that follow one another, wherever it lies.
+TEST(ChannelAddressMap, EnteringIntoAFullMapDropsARunOfRoutes) {
+    constexpr uint64_t kBoundRoutes = 2048, kRun = 32;
+    static_assert(ReadMap::kMaxChannels == kBoundRoutes);
     FakeBusMasterObserver busMaster;
-    FakeObserver<AccessRead> holder;
+    FakeObserver<AccessRead> holder;  // of every route
     ReadMap map(&busMaster);
-    constexpr uint64_t kPages = ReadMap::kMaxChannels;
-    for (uint64_t page = 0; page < kPages; ++page)
-        ASSERT_TRUE(map.enter(channelOver(page << 12, (page << 12) | 0xfff)));
-    map.find(0x5000)->addObserver(&holder);
+    const auto enterPage = [&](uint64_t page) {
+        ReadChannel* channel = channelOver(page << 12, (page << 12) | 0xfff);
+        ASSERT_TRUE(map.enter(channel));
+        channel->addObserver(&holder);
+    };
+    // The one run of pages below `pages` that the map lacks, as the text
+    // of its revocation.
+    const auto missingRun = [&](uint64_t pages) {
+        std::vector<uint64_t> missing;
+        for (uint64_t page = 0; page < pages; ++page)
+            if (map.find(page << 12) == nullptr) missing.push_back(page);
+        if (missing.size() != kRun || missing.back() - missing.front() != kRun - 1)
+            return std::string("none");
+        char text[64];
+        std::snprintf(text, sizeof text, "revoke %llx-%llx",
+                      static_cast<unsigned long long>(missing.front() << 12),
+                      static_cast<unsigned long long>(((missing.back() + 1) << 12) - 1));
+        return std::string(text);
+    };
+    for (uint64_t page = 0; page < kBoundRoutes; ++page) enterPage(page);
     EXPECT_TRUE(busMaster.events.empty());
 
-    ReadChannel* newcomer = channelOver(kPages << 12, (kPages << 12) | 0xfff);
-    ASSERT_TRUE(map.enter(newcomer));
-    EXPECT_EQ(map.channels().size(), 1u);
-    EXPECT_EQ(map.find(kPages << 12), newcomer);
-    EXPECT_EQ(map.find(0x5000), nullptr);
-    EXPECT_EQ(holder.events, std::vector<std::string>{"invalidated"});
+    enterPage(kBoundRoutes);
+    EXPECT_EQ(map.channels().size(), kBoundRoutes - kRun + 1);
+    EXPECT_NE(map.find(kBoundRoutes << 12), nullptr);
+    EXPECT_EQ(holder.events, std::vector<std::string>(kRun, "invalidated"));
     // One revocation over the dropped routes, as a bus map change over them.
-    EXPECT_EQ(busMaster.events, std::vector<std::string>{"revoke 0-3fffff"});
+    EXPECT_EQ(busMaster.events, std::vector<std::string>{missingRun(kBoundRoutes)});
+
+    // Given back the routes it dropped, the map drops another run to take
+    // the last of them.
+    std::vector<uint64_t> dropped;
+    for (uint64_t page = 0; page < kBoundRoutes; ++page)
+        if (map.find(page << 12) == nullptr) dropped.push_back(page);
+    for (const uint64_t page : dropped) enterPage(page);
+    ASSERT_EQ(busMaster.events.size(), 2u);
+    EXPECT_EQ(busMaster.events[1], missingRun(kBoundRoutes + 1));
 }
 
 TEST(ChannelCache, FirstAccessMakesAPageChannelThatLaterAccessesReuse) {
@@ -265,7 +292,9 @@ TransactionAttributes userRecord(uint32_t user) {
     return attributes;
 }
 
-TEST(ChannelCache, ANewRecordBeyondTheBoundDropsTheMapUsedLeastRecently) {
+TEST(ChannelCache, ANewRecordBeyondTheBoundDropsAMapButNotTheOneUsedLast) {
+    FakeObserver<AccessRead> holder;  // keeps every route, as generators do; outlives the cache
+    std::vector<uint32_t> dropped;    // the records whose route the holder was told of
     ReadCache cache;
     ReadHandler endPoint;
     ReadHandler master(
@@ -273,36 +302,76 @@ TEST(ChannelCache, ANewRecordBeyondTheBoundDropsTheMapUsedLeastRecently) {
     FakeBusMasterObserver busMaster;
     cache.setBusMasterObserver(&busMaster);
     RequestRecord record;
-    FakeObserver<AccessRead> holder;  // keeps the route of record 1, as a generator does
     for (uint32_t user = 0; user < kBound; ++user) {
         ReadChannel* channel = cache.access(&master, 0x7000, &record, userRecord(user)).channel;
         ASSERT_NE(channel, nullptr);
-        if (user == 1) channel->addObserver(&holder);
+        channel->addObserver(&holder);
     }
     // Told while its map is dropped, the holder asks for its route again.
     RequestRecord holderRecord;
-    holder.onInvalidated = [&](ReadChannel*) { cache.access(&master, 0x7000, &holderRecord, userRecord(1)); };
-    ASSERT_NE(cache.access(&master, 0x7000, &record, userRecord(0)).channel, nullptr);  // 0 is used again
+    holder.onInvalidated = [&](ReadChannel* channel) {
+        dropped.push_back(channel->key.userValue);
+        if (dropped.size() == 1) cache.access(&master, 0x7000, &holderRecord, channel->key);
+    };
+    ASSERT_NE(cache.access(&master, 0x7000, &record, userRecord(0)).channel, nullptr);  // 0 is used last
     EXPECT_TRUE(busMaster.events.empty());
     EXPECT_EQ(master.calls, static_cast<int>(kBound));
 
     const TransactionAttributes newcomer = userRecord(kBound);
     ASSERT_NE(cache.access(&master, 0x7000, &record, newcomer).channel, nullptr);
-    // Record 1's map went, its holder made a new one, and so record 2's
-    // went too; each route went as a bus map change over it takes it.
+    // A map went, its holder made it again, and so a second map went; each
+    // route went as a bus map change over it takes it.
+    ASSERT_EQ(dropped.size(), 2u);
+    EXPECT_NE(dropped[0], 0u);
+    EXPECT_NE(dropped[1], dropped[0]);
     EXPECT_EQ(cache.addressMaps().size(), kBound);
-    EXPECT_EQ(cache.addressMaps().count(userRecord(0)), 1u);
-    EXPECT_EQ(cache.addressMaps().count(userRecord(1)), 1u);
-    EXPECT_EQ(cache.addressMaps().count(userRecord(2)), 0u);
-    EXPECT_EQ(holder.events, std::vector<std::string>{"invalidated"});
+    EXPECT_EQ(cache.addressMaps().count(newcomer), 1u);
+    EXPECT_EQ(cache.addressMaps().count(userRecord(dropped[0])), 1u);
+    EXPECT_EQ(cache.addressMaps().count(userRecord(dropped[1])), 0u);
     EXPECT_EQ(busMaster.events, (std::vector<std::string>{"revoke 7000-7fff", "revoke 7000-7fff"}));
     EXPECT_EQ(master.calls, static_cast<int>(kBound) + 2);  // the holder's access and the newcomer's
 
-    // Record 2 finds its route again through the bus.
+    // The second record dropped finds its route again through the bus.
     const int callsBefore = master.calls;
-    EXPECT_EQ(cache.access(&master, 0x7000, &record, userRecord(2)).result, Tx_Result::OK);
+    EXPECT_EQ(cache.access(&master, 0x7000, &record, userRecord(dropped[1])).result, Tx_Result::OK);
     EXPECT_EQ(master.calls, callsBefore + 1);
     EXPECT_EQ(cache.addressMaps().size(), kBound);
+}
+
+// A master that cycles over one more route or record than the cache keeps
+// finds most of them cached on later rounds: each round makes a few routes
+// or maps again, not one per access. The master's handler counts the
+// accesses that went through the bus.
+TEST(ChannelCache, CyclesOneBeyondTheBoundsMostlyFindTheirRoutes) {
+    struct Case {
+        const char* what;
+        uint64_t pages;
+        uint32_t records;
+    };
+    constexpr int kRounds = 8;
+    for (const Case c : {Case{"pages", ReadMap::kMaxChannels + 1, 1}, Case{"records", 1, kBound + 1}}) {
+        SCOPED_TRACE(c.what);
+        ReadCache cache;
+        ReadHandler endPoint;
+        ReadHandler master(
+            [&](DownstreamRequest<AccessRead>* request) { return terminateAt(request, &endPoint); });
+        FakeBusMasterObserver busMaster;
+        cache.setBusMasterObserver(&busMaster);
+        RequestRecord record;
+        const auto round = [&] {
+            for (uint32_t user = 0; user < c.records; ++user)
+                for (uint64_t page = 0; page < c.pages; ++page)
+                    ASSERT_EQ(cache.access(&master, page << 12, &record, userRecord(user)).result,
+                              Tx_Result::OK);
+        };
+        round();
+        const int firstRound = master.calls;
+        const std::size_t firstDrops = busMaster.events.size();
+        for (int n = 0; n < kRounds; ++n) round();
+        const uint64_t accesses = kRounds * c.pages * c.records;
+        EXPECT_LE(static_cast<uint64_t>(master.calls - firstRound), accesses / 8);
+        EXPECT_LE(busMaster.events.size() - firstDrops, accesses / 8);
+    }
 }
 
 TEST(ChannelCache, NestedAccessesWithNewRecordsLeaveTheMapOfTheAccessInFlight) {

@@ -1,16 +1,22 @@
-// Command links as a guest lays them out: the input fills a 64 KiB memory on
-// the controller's first bus master and names where channel 0's first link
-// element lies; a command of transfer type 0 with its link enabled starts
-// the chain. No simulation runs: the fake scheduler records the channel's
-// fibers and their run signals, and the target plays both fibers as their
-// loops do (a side steps while it has work, or when it was woken), for a
-// bounded number of rounds, so that chains of any length end. Building the
-// controller takes long, so one controller, made before the first input,
-// serves every input, reset through its reset input before each.
+// Command links as a guest lays them out: the input picks one of the
+// controller's channels (their FIFOs differ in depth), the command's control
+// word (its transfer type among the rest), its source, destination and size,
+// where in a 64 KiB memory on the controller's first bus master its bytes
+// lie (wrapping round the end) and where the first link element is; the
+// command, with its link enabled, starts the chain. No simulation runs: the
+// fake scheduler records the channels' fibers and their run signals, and the
+// target plays the chosen channel's two fibers as their loops do (a side
+// steps while it has work, or when it was woken), for a bounded number of
+// rounds, so that chains of any length end. Building the controller takes
+// long, so one controller, made before the first input, serves every input,
+// reset through its reset input before each.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dma/controller/uvo_dmac_channel.h"
@@ -27,14 +33,24 @@ using ns_uvo_dmac::UvoDmacChannel;
 
 constexpr uint64_t kMemoryBytes = 0x10000;
 constexpr int kMaxRounds = 256;
-constexpr uint64_t kChannel0 = 0x1000;
-constexpr uint64_t kCmd = kChannel0 + 0x00, kCtrl = kChannel0 + 0x0C, kLinkAddr = kChannel0 + 0x78;
-// 32-bit units, transfer type 0: the command only follows its link.
-constexpr uint32_t kLinkOnlyControl = 2;
+// Channel n's registers lie at 0x1000 + n * 0x100.
+constexpr uint64_t kChannelRegisters = 0x1000, kChannelStride = 0x100;
+constexpr uint64_t kCmd = 0x00, kCtrl = 0x0C, kSrcAddr = 0x10, kDesAddr = 0x18, kXSize = 0x20,
+                   kLinkAddr = 0x78;
 constexpr uint32_t kLinkEnable = 1;
 constexpr uint32_t kEnableCommand = 1;
+// FIFO depths of the channels, from the smallest to the largest allowed.
+constexpr const char* kFifoDepths[] = {"1", "2", "8", "64"};
+constexpr unsigned kChannels = std::size(kFifoDepths);
 
-// One fiber of the channel as its loop sees it: how often its run signal
+loom::Params controllerParams() {
+    loom::Params params{{"NUM_CHANNELS", std::to_string(kChannels)}};
+    for (unsigned n = 0; n < kChannels; ++n)
+        params["CH_" + std::to_string(n) + "_FIFO_DEPTH"] = kFifoDepths[n];
+    return params;
+}
+
+// One fiber of a channel as its loop sees it: how often its run signal
 // was notified, and how many of those it has answered.
 class PlayedFiber {
 public:
@@ -57,19 +73,16 @@ private:
     int answered_ = 0;
 };
 
-// The controller with its memory, made once per process.
-struct LinkRig {
-    // Wires the memory and the reset input, starts the controller (which
-    // makes its channels) and answers channel 0.
-    UvoDmacChannel& started() {
-        fixture.dmac->qfxbus_m0.connectTo(memory.busPort());
-        reset.connectTo(fixture.dmac->findPort("reset_in"));
-        fixture.start();
-        return fixture.dmac->channel(0);
-    }
+// The fibers of one channel, and where its registers lie.
+struct PlayedChannel {
+    PlayedChannel(const dma_test::FiberScheduler& scheduler, UvoDmacChannel& channel, unsigned index)
+        : channel(channel),
+          registers(kChannelRegisters + kChannelStride * index),
+          source(scheduler, channel.name() + ".SourceTxnFiberRunEvent"),
+          destination(scheduler, channel.name() + ".DestinationTxnFiberRunEvent") {}
 
-    // Plays the channel's two fibers until neither has work.
-    void playFibers() {
+    // Plays the two fibers until neither has work.
+    void play() {
         for (int round = 0; round < kMaxRounds; ++round) {
             const bool sourceRuns = source.woken() || !channel.sideIdle(true);
             if (sourceRuns) channel.sourceStep();
@@ -81,12 +94,28 @@ struct LinkRig {
         }
     }
 
-    Fixture fixture;
+    UvoDmacChannel& channel;
+    uint64_t registers;
+    PlayedFiber source;
+    PlayedFiber destination;
+};
+
+// The controller with its memory, made once per process.
+struct LinkRig {
+    // Wires the memory and the reset input and starts the controller, which
+    // makes its channels.
+    LinkRig() {
+        fixture.dmac->qfxbus_m0.connectTo(memory.busPort());
+        reset.connectTo(fixture.dmac->findPort("reset_in"));
+        fixture.start();
+        for (unsigned n = 0; n < kChannels; ++n)
+            channels.emplace_back(fixture.scheduler, fixture.dmac->channel(n), n);
+    }
+
+    Fixture fixture{controllerParams()};
     periph_rig::MemorySlave memory{"board:memory", kMemoryBytes};
     loom::Signal reset;
-    UvoDmacChannel& channel = started();
-    PlayedFiber source{fixture.scheduler, channel.name() + ".SourceTxnFiberRunEvent"};
-    PlayedFiber destination{fixture.scheduler, channel.name() + ".DestinationTxnFiberRunEvent"};
+    std::deque<PlayedChannel> channels;
 };
 
 // Made before the first input, outside the time an input may take.
@@ -102,17 +131,29 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LinkRig& rig = *theRig;
     zrk_fuzz::FuzzInput in(data, size);
-    const uint32_t firstElement = in.u16() & ~3u;
+    PlayedChannel& played = rig.channels[in.byte() % kChannels];
+    const uint32_t control = in.u32();
+    const uint32_t source = in.u16();
+    const uint32_t destination = in.u16();
+    const uint32_t units = in.u32();
+    const uint32_t firstElement = in.u16();
+    const uint32_t placement = in.u16();
     const std::vector<uint8_t> image = in.bytes(kMemoryBytes);
+
     rig.reset.connector.setValue(loom::SignalState::Asserted);
-    rig.source.woken();
-    rig.destination.woken();
-    std::fill(std::copy(image.begin(), image.end(), rig.memory.bytes.begin()), rig.memory.bytes.end(), 0);
+    played.source.woken();
+    played.destination.woken();
+    std::fill(rig.memory.bytes.begin(), rig.memory.bytes.end(), 0);
+    for (size_t i = 0; i < image.size(); ++i) rig.memory.bytes[(placement + i) % kMemoryBytes] = image[i];
     rig.memory.accesses.clear();
-    auto& fixture = rig.fixture;
-    fixture.write(kCtrl, kLinkOnlyControl, dmac_test::kSecurePrivileged);
-    fixture.write(kLinkAddr, firstElement | kLinkEnable, dmac_test::kSecurePrivileged);
-    fixture.write(kCmd, kEnableCommand, dmac_test::kSecurePrivileged);
-    rig.playFibers();
+
+    for (const auto& [offset, value] : {std::pair{kCtrl, control},
+                                        {kSrcAddr, source},
+                                        {kDesAddr, destination},
+                                        {kXSize, units},
+                                        {kLinkAddr, firstElement | kLinkEnable},
+                                        {kCmd, kEnableCommand}})
+        rig.fixture.write(played.registers + offset, value, dmac_test::kSecurePrivileged);
+    played.play();
     return 0;
 }
