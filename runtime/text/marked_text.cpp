@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/text/shown_text.h"
+
 namespace glr {
 
 void writeMarkedRange(std::ostream& os, const std::string& line, size_t begin, size_t end, bool trim,
@@ -16,8 +18,11 @@ void writeMarkedRange(std::ostream& os, const std::string& line, size_t begin, s
             while (line[stop - 1] == ' ') --stop;
         }
     }
-    os << prefix << line << '\n'
-       << prefix << std::string(b, ' ') << std::string(std::max<size_t>(stop - b, 1), '^') << "--- HERE\n";
+    const size_t first = escapedColumn(line, b);
+    const size_t last = escapedColumn(line, stop);
+    os << prefix << escaped(line) << '\n'
+       << prefix << std::string(first, ' ') << std::string(std::max<size_t>(last - first, 1), '^')
+       << "--- HERE\n";
 }
 
 void writePrefixedLines(std::ostream& os, const std::string& text, const std::string& prefix, bool trimEnd) {

@@ -35,6 +35,22 @@ size_t utf8_sequence_length(const std::string& text, size_t at) {
     return length;
 }
 
+// The character that escaped() shows for the bytes at `at`: either a whole
+// UTF-8 sequence kept as it is, or one byte written as \xNN.
+struct ShownCharacter {
+    size_t length;  // in bytes of the text
+    bool escape;
+};
+
+ShownCharacter shown_character(const std::string& text, size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const size_t length = utf8_sequence_length(text, at);
+    if (length == 0 || (byte < 0x20 && byte != '\t') || byte == 0x7F) return {1, true};
+    return {length, false};
+}
+
+constexpr size_t kEscapeWidth = 4;  // "\xNN"
+
 }  // namespace
 
 std::string escaped(const std::string& text, size_t limit, bool* cut) {
@@ -42,21 +58,31 @@ std::string escaped(const std::string& text, size_t limit, bool* cut) {
     size_t characters = 0;
     size_t at = 0;
     for (; at < text.size() && characters < limit; ++characters) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        const size_t length = utf8_sequence_length(text, at);
-        if (length == 0 || (byte < 0x20 && byte != '\t') || byte == 0x7F) {
+        const ShownCharacter shown = shown_character(text, at);
+        if (shown.escape) {
             static const char kHex[] = "0123456789abcdef";
+            const auto byte = static_cast<unsigned char>(text[at]);
             out += "\\x";
             out += kHex[byte >> 4];
             out += kHex[byte & 0xF];
-            ++at;
         } else {
-            out.append(text, at, length);
-            at += length;
+            out.append(text, at, shown.length);
         }
+        at += shown.length;
     }
     if (cut) *cut = at < text.size();
     return out;
+}
+
+size_t escapedColumn(const std::string& text, size_t at) {
+    size_t column = 0;
+    for (size_t next = 0; next < text.size();) {
+        const ShownCharacter shown = shown_character(text, next);
+        next += shown.length;
+        if (next > at) break;
+        column += shown.escape ? kEscapeWidth : 1;
+    }
+    return column;
 }
 
 std::string quoted(const std::string& text) {

@@ -16,6 +16,12 @@ inline constexpr size_t kQuotedValueLimit = 200;
 // as one); `cut` tells whether any were dropped.
 std::string escaped(const std::string& text, size_t limit = std::string::npos, bool* cut = nullptr);
 
+// The column at which byte `at` of `text` shows in escaped(text), for a
+// marker line under it: a kept UTF-8 sequence or tab takes one column, an
+// escape four. A byte inside a sequence gives the column of the sequence, one
+// at or past the end the width of the whole text.
+size_t escapedColumn(const std::string& text, size_t at);
+
 // `text` escaped as above in single quotes, cut after kQuotedValueLimit
 // characters with "..." behind the closing quote.
 std::string quoted(const std::string& text);

@@ -23,6 +23,10 @@ TEST(WriteMarkedRange, MarksTheRangeUnderTheLine) {
         {"x  y  z", 1, 6, true, "", "x  y  z\n   ^--- HERE\n"},
         {"abc", 9, 12, false, "", "abc\n   ^--- HERE\n"},  // a begin beyond the line is clamped
         {"", 0, 0, false, "", "\n^--- HERE\n"},
+        // control bytes are escaped and the marker follows the escaping
+        {"a\x1b|bc def", 3, 5, false, "", "a\\x1b|bc def\n      ^^--- HERE\n"},
+        {"ab\x1b|", 2, 3, false, "", "ab\\x1b|\n  ^^^^--- HERE\n"},
+        {"ab\x1b", 0, 1, false, "", "ab\\x1b\n^--- HERE\n"},
     };
     for (const Case& c : cases) {
         std::ostringstream os;

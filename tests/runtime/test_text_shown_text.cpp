@@ -25,3 +25,31 @@ TEST(ShownText, QuotedValuesEscapeWhatATerminalWouldActOn) {
     };
     for (const Case& c : cases) EXPECT_EQ(glr::quoted(c.text), c.shown);
 }
+
+// A marker under escaped text points at the character that showed the byte.
+TEST(ShownText, EscapedColumnFollowsTheEscaping) {
+    struct Case {
+        std::string text;
+        size_t at;
+        size_t column;
+    };
+    const std::string esc = "\x1b";
+    const std::string accents = "\xc3\xa9\xe2\x82\xac!";  // two UTF-8 sequences, then '!'
+    const Case cases[] = {
+        {"abc def", 4, 4},         // plain text: the byte offset
+        {"a\tb", 2, 2},            // a tab is kept and takes one column
+        {"a" + esc + "bc", 2, 5},  // a control byte before the marked byte
+        {"ab" + esc + "c", 2, 2},  // at it
+        {"ab" + esc + "c", 3, 6},
+        {"ab" + esc, 1, 1},  // after it
+        {std::string("a\0\0b", 4), 3, 9},
+        {"\xff\x80z", 2, 8},  // stray bytes
+        {accents, 5, 2},      // a UTF-8 sequence is one character
+        {accents, 3, 1},      // a byte inside one marks the whole of it
+        {"a" + esc, 2, 5},    // the end of the text
+        {"a" + esc, 9, 5},    // past the end
+        {"", 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(glr::escapedColumn(c.text, c.at), c.column) << glr::quoted(c.text) << " " << c.at;
+}
