@@ -7,26 +7,34 @@
 #include "framework/property/parameter_substitution.h"
 #include "framework/property/property_ref.h"
 #include "runtime/text/domain_expression.h"
+#include "runtime/text/shown_text.h"
 
 namespace {
 
 constexpr const char* kToolConfigProperty = "mtdomains_tool_config";
 constexpr const char* kDomainsProperty = "mtdomains";
 
-// Collects the problems of one check as one message.
+// Collects the problems of one check as one message. Property values are
+// echoed escaped, and a caret points at a byte of the value echoed last.
 class DomainReport {
 public:
     explicit DomainReport(const std::string& componentName) { text_ << componentName << ": "; }
 
     std::ostream& text() { return text_; }
-    void echo(const std::string& value) { text_ << "    " << value << "\n"; }
-    void caret(uint64_t column) { text_ << "    " << std::string(column, ' ') << "^--- HERE\n"; }
+    void echo(const std::string& value) {
+        echoed_ = value;
+        text_ << "    " << glr::escaped(value) << "\n";
+    }
+    void caret(uint64_t at) {
+        text_ << "    " << std::string(glr::escapedColumn(echoed_, at), ' ') << "^--- HERE\n";
+    }
     void markError() { failed_ = true; }
     bool failed() const { return failed_; }
     std::string str() const { return text_.str(); }
 
 private:
     std::ostringstream text_;
+    std::string echoed_;
     bool failed_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include "framework/json/json_string_reader.h"
 #include "framework/json/json_writer.h"
 #include "runtime/text/print_hex.h"
+#include "runtime/text/shown_text.h"
 #include "runtime/text/string_helpers.h"
 
 using loom::JSONValue;
@@ -33,7 +34,7 @@ void writeRange(std::ostream& errors, const AddressRange& range) {
 
 void writeFormatError(std::ostream& errors, const std::string& text, const std::string& readerErrors) {
     errors << "Format of range list is not correct!:\n"
-           << text << '\n'
+           << glr::escaped(text) << '\n'
            << readerErrors << '\n'
            << "Example of correct format:\n"
            << "[{\"begin\":0x2f0000',\"size\":0x1000},{\"begin\":0x4f0000',\"size\":0x2000}]\n";

@@ -2,6 +2,7 @@
 
 #include "runtime/text/char_class.h"
 #include "runtime/text/number_syntax.h"
+#include "runtime/text/shown_text.h"
 
 namespace glr {
 
@@ -83,11 +84,12 @@ BitFieldRef parseBitFieldRef(const std::string& text, size_t begin, size_t end) 
 
 namespace {
 
-// Writes the message, the whole text and a caret line; returns the failure
-// result for a caret at `caret` (already clamped to the text).
+// Writes the message, the whole text (escaped) and a caret line; returns the
+// failure result for a caret at `caret` (already clamped to the text).
 std::pair<bool, size_t> reportAt(std::ostream& os, const std::string& text, const char* message, size_t caret,
                                  size_t atTextEnd) {
-    os << message << ":-\n    " << text << "\n    " << std::string(caret, ' ') << "^-- HERE\n";
+    os << message << ":-\n    " << escaped(text) << "\n    " << std::string(escapedColumn(text, caret), ' ')
+       << "^-- HERE\n";
     return {false, caret == text.size() ? atTextEnd : caret};
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/text/domain_expression.h"
 
 #include "runtime/text/char_class.h"
+#include "runtime/text/shown_text.h"
 
 namespace glr {
 
@@ -82,8 +83,9 @@ DomainParser::ItemsEnd DomainParser::readItems(size_t& pos, DomainEntry& entry) 
 std::pair<bool, size_t> DomainParser::fail(const char* message, size_t caret, size_t result) {
     if (err_ != nullptr) {
         const std::string padding(std::char_traits<char>::length(message), ' ');
-        *err_ << message << clampedSubstr(text_, origin_, limit_ > origin_ ? limit_ - origin_ : 0) << '\n'
-              << padding << std::string(caret > origin_ ? caret - origin_ : 0, ' ') << "^--- HERE\n";
+        const std::string shown = clampedSubstr(text_, origin_, limit_ > origin_ ? limit_ - origin_ : 0);
+        const size_t column = escapedColumn(shown, caret > origin_ ? caret - origin_ : 0);
+        *err_ << message << escaped(shown) << '\n' << padding << std::string(column, ' ') << "^--- HERE\n";
     }
     return {false, result};
 }

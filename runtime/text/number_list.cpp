@@ -1,6 +1,7 @@
 #include "runtime/text/number_list.h"
 
 #include "runtime/text/char_class.h"
+#include "runtime/text/shown_text.h"
 #include "runtime/text/word_scan.h"
 
 namespace glr {
@@ -57,7 +58,7 @@ size_t walkRanges(const std::string& text, char rangeChar, size_t begin, size_t 
 }
 
 void writeHeading(std::ostream& os, const std::string& name, const std::string& echoed) {
-    os << "Failed to parse " << name << ":-\n     " << echoed << '\n';
+    os << "Failed to parse " << name << ":-\n     " << escaped(echoed) << '\n';
 }
 
 }  // namespace
@@ -112,7 +113,7 @@ std::pair<bool, size_t> parseRangeBitSet(std::vector<bool>& bits, std::ostream& 
     const std::string echoed = clampedSubstr(text, begin, end == std::string::npos ? end : end - begin);
     if (stop != end && stop != std::string::npos) {
         writeHeading(os, name, echoed);
-        os << "     " << std::string(stop - begin, ' ') << "^\n"
+        os << "     " << std::string(escapedColumn(echoed, stop - begin), ' ') << "^\n"
            << "Expecting a list of numbers like:-\n"
            << "     1-10, 15, 22-23\n";
         return {false, stop};

@@ -1,5 +1,8 @@
 #include "runtime/text/option_list.h"
 
+#include <algorithm>
+
+#include "runtime/text/shown_text.h"
 #include "runtime/text/string_helpers.h"
 
 namespace glr {
@@ -34,12 +37,19 @@ OptionList::OptionList(const std::string& text) : text_(text) {
     }
 }
 
+void OptionList::writeCarets(std::ostream& os, const OptionListItem& item, size_t indent) const {
+    const size_t first = escapedColumn(text_, item.position);
+    const size_t last = escapedColumn(text_, item.position + item.length);
+    os << std::string(indent + first, ' ') << std::string(std::max<size_t>(last - first, 1), '^');
+}
+
 void OptionList::writeCaretLine(std::ostream& os, const OptionListItem& item) const {
-    os << std::string(item.position + 4, ' ') << std::string(item.length ? item.length : 1, '^') << '\n';
+    writeCarets(os, item, 4);
+    os << '\n';
 }
 
 void OptionList::writeEcho(std::ostream& os, const std::string& message) const {
-    os << message << "\n    " << text_ << '\n';
+    os << message << "\n    " << escaped(text_) << '\n';
 }
 
 std::pair<size_t, bool> OptionList::checkGroup(std::ostream& os, const std::string& conflictMessage,
@@ -92,10 +102,10 @@ bool OptionList::reportUnknown(std::ostream& os, const std::string& message) {
 }
 
 void OptionList::dump(std::ostream& os) const {
-    os << text_ << '\n';
+    os << escaped(text_) << '\n';
     for (const OptionListItem& item : items_) {
-        os << std::string(item.position, ' ') << std::string(item.length ? item.length : 1, '^')
-           << (item.found ? "FOUND:" : "") << item.text << '\n';
+        writeCarets(os, item, 0);
+        os << (item.found ? "FOUND:" : "") << escaped(item.text) << '\n';
     }
     os << "Number of errors: " << errorCount_ << '\n' << report_;
 }

@@ -1,5 +1,5 @@
 // A checker for comma-separated option lists that points at offending
-// entries with carets.
+// entries with carets; the list is shown escaped for a terminal.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +38,9 @@ public:
     uint32_t errorCount() const { return errorCount_; }
 
 private:
+    // Spaces up to `indent` plus the item's column in the escaped text, then
+    // a run of '^' under the item (at least one).
+    void writeCarets(std::ostream& os, const OptionListItem& item, size_t indent) const;
     void writeCaretLine(std::ostream& os, const OptionListItem& item) const;
     void writeEcho(std::ostream& os, const std::string& message) const;
 

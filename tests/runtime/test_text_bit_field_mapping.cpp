@@ -91,6 +91,25 @@ TEST(ParseBitFieldMappingList, ReportsSyntaxErrorsWithACaret) {
     }
 }
 
+TEST(ParseBitFieldMappingList, EscapesControlBytesUnderTheCaret) {
+    struct Case {
+        std::string text;
+        const char* message;
+        const char* shown;
+        size_t caret;  // column in the shown text
+    };
+    const Case cases[] = {
+        {"A\x1b[]=B", "Field's MSB expression should be non-zero in length", "A\\x1b[]=B", 6},
+        {"A[7:0]\x1b", "Expected '='", "A[7:0]\\x1b", 6},
+        {std::string("A[]=B\0", 6), "Field's MSB expression should be non-zero in length", "A[]=B\\x00", 2},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = parseList(c.text);
+        EXPECT_FALSE(p.ok) << c.shown;
+        EXPECT_EQ(p.messages, report(c.message, c.shown, c.caret)) << c.shown;
+    }
+}
+
 std::string refForm(const std::string& text, size_t begin = 0, size_t end = npos) {
     std::ostringstream os;
     glr::writeBitFieldRef(glr::parseBitFieldRef(text, begin, end), os, text);

@@ -64,6 +64,19 @@ TEST(ParseDomainExpression, ReadsEntriesAndReportsFaults) {
     }
 }
 
+TEST(ParseDomainExpression, EscapesControlBytesUnderTheCaret) {
+    struct Case {
+        const char* text;
+        const char* errors;
+    };
+    const Case cases[] = {
+        {"d1\x1b(a) d2(b)", "Expected ',': d1\\x1b(a) d2(b)\n                        ^--- HERE\n"},
+        {"d1(a)\x1b", "Expected ',': d1(a)\\x1b\n                   ^--- HERE\n"},
+        {"(a)\x1b", "Expected to find name : (a)\\x1b\n                        ^--- HERE\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse(c.text).errors, c.errors) << c.errors;
+}
+
 TEST(ParseDomainExpression, KeepsPositionsInTheWholeText) {
     const std::string text = "mtdomains=d1( a , b(c) )";
     std::vector<glr::DomainEntry> out;

@@ -183,6 +183,23 @@ TEST(ParseRangeBitSet, PointsAtSyntaxErrors) {
               "     1-10, 15, 22-23\n");
 }
 
+TEST(ParseRangeBitSet, EscapesControlBytesUnderTheCaret) {
+    struct Case {
+        const char* text;
+        const char* echo;  // the echo line and the caret line
+    };
+    const Case cases[] = {
+        {"1,\nx", "     1,\\x0ax\n           ^\n"},
+        {"1-3\x1b", "     1-3\\x1b\n        ^\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readBitSet(c.text, 7, true).report, std::string("Failed to parse cpus:-\n") + c.echo +
+                                                          "Expecting a list of numbers like:-\n"
+                                                          "     1-10, 15, 22-23\n")
+            << c.echo;
+    }
+}
+
 TEST(ParseRangeBitSet, EchoesOnlyTheGivenRange) {
     std::vector<bool> bits;
     std::ostringstream os;

@@ -82,6 +82,22 @@ TEST(OptionList, EveryFurtherMatchAddsItsCaret) {
               "      ^\n");
 }
 
+TEST(OptionList, EscapesControlBytesUnderTheCarets) {
+    glr::OptionList list("a,\x1b,a");
+    std::ostringstream os;
+    EXPECT_FALSE(list.checkGroup(os, "Pick one:", "mode", kAB, 2, 0).second);
+    EXPECT_FALSE(list.reportUnknown(os, "Unknown options:"));
+    EXPECT_EQ(os.str(),
+              "Pick one:\n"
+              "    a,\\x1b,a\n"
+              "    ^\n"
+              "           ^\n"
+              "Unknown options:\n"
+              "    a,\\x1b,a\n"
+              "      ^^^^\n"
+              "    mode a and b.\n");
+}
+
 TEST(OptionList, ReportsUnknownEntriesAndTheGroups) {
     glr::OptionList list("a,,q");
     std::ostringstream os;

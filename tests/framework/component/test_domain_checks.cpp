@@ -105,6 +105,18 @@ TEST(DomainChecks, DomainNamesWithUndefinedParametersShareOneHeading) {
     EXPECT_TRUE(checked.result.domains.empty());
 }
 
+TEST(DomainChecks, ControlBytesInAValueAreEscapedUnderTheCaret) {
+    const Checked checked = check({}, "\x1b$CPU(a)", "\x1b$X(a)");
+    ASSERT_EQ(checked.queued.size(), 1u);
+    EXPECT_EQ(checked.queued[0].text,
+              "top.gen: Couldn't substitute parameters into mtdomains_tool_config:-\n"
+              "    \\x1b$CPU(a)\n" +
+                  spaces(4) + caret(5) +
+                  "Substituting parameters into domain names in the mtdomain property failed:-\n"
+                  "    \\x1b$X(a)\n" +
+                  spaces(4) + caret(5));
+}
+
 TEST(DomainChecks, UnparsableDomains) {
     const Checked checked = check({}, nullptr, "d1 a");
     ASSERT_EQ(checked.queued.size(), 1u);

@@ -42,7 +42,7 @@ std::vector<RangeCase> rangeCases() {
          "\r\r",
          false,
          {},
-         formatError("\r\r",
+         formatError("\\x0d\\x0d",
                      "Error: Number has no integral part\nat line 0 column 2\n"
                      "Error: Invalid string\nat line 0 column 2\n")},
         {"syntax error",
