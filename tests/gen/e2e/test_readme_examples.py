@@ -59,8 +59,10 @@ def with_short_run(line, program):
 
 
 def shell_script(body, program, scratch, port=None):
-    lines = [with_short_run(line, program) for line in logical_lines(body)]
-    script = "\n".join(lines).replace("/tmp/", f"{scratch}/")
+    # The README's /tmp/ paths move first, so that a program or scratch
+    # folder that itself lies below /tmp/ keeps its path.
+    lines = [with_short_run(line.replace("/tmp/", f"{scratch}/"), program) for line in logical_lines(body)]
+    script = "\n".join(lines)
     if port is not None:
         script = script.replace("-m zrkopal", f"-m zrkopal --port {port}").replace("--port 7100", f"--port {port}")
     # The test's own Python stands for python3 (one on PATH may be a slow
