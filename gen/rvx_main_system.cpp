@@ -3,6 +3,7 @@
 // run's errors and the reported exit codes into the exit status.
 #include "gen/rvx_main_system.h"
 
+#include "gen/report_log.h"
 #include "gen/rvx_exit_code.h"
 #include "gen/rvx_main_options.h"
 #include "gen/rvx_simcontroller.h"
@@ -11,7 +12,6 @@
 #include "runtime/core_loader.h"
 #include "runtime/environment.h"
 #include "runtime/out_of_memory.h"
-#include "runtime/output_file.h"
 #include "runtime/standard_output.h"
 #include "rvx/framework/rvx_framework.h"
 #include "rvx/framework/rvx_options.h"
@@ -24,7 +24,6 @@
 #include <exception>
 #include <iostream>
 #include <new>
-#include <optional>
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
@@ -110,18 +109,14 @@ int run_program(int argc, char** argv) {
         std::cerr << extraction.error << std::flush;
         return 1;
     }
-    // Held open for the run, so that a pipe's reader waits for the reports.
-    std::optional<glr::HeldOutputFile> log_file;
+    sc_core::sc_report_handler::set_handler(rvx::handle_report);
     if (settings.log_file && !extraction.help) {
-        const std::string& problem = log_file.emplace(*settings.log_file).problem();
+        const std::string problem = rvx::open_report_log(*settings.log_file);
         if (!problem.empty()) {
             std::cerr << "error: cannot write the log file " << rvx::quoted(*settings.log_file) << ": "
                       << problem << std::endl;
             return 1;
         }
-    }
-    if (settings.log_file) {
-        sc_core::sc_report_handler::set_log_file_name(settings.log_file->c_str());
         sc_core::sc_report_handler::suppress(sc_core::SC_DISPLAY);
     }
     if (settings.version_only) GLWEnvironmentVariables::unset_env(kBannerVariable);
@@ -142,8 +137,8 @@ int run_program(int argc, char** argv) {
 
     const int escaped = settings.version_only ? 0 : run_simulation();
     delete top;
-    // The banner, the statistics: output that did not arrive is an error.
-    const int unwritten = standardOutputWritten() ? 0 : 1;
+    // The banner, the statistics, the log: output that did not arrive is an error.
+    const int unwritten = (standardOutputWritten() ? 0 : 1) + (rvx::report_log_failed() ? 1 : 0);
 
     const rvx::rvx_run_errors errors{
         escaped + unwritten, static_cast<int>(sc_core::sc_report_handler::get_count(sc_core::SC_ERROR)),

@@ -1,6 +1,7 @@
 #include "gen/rvx_report_handler.h"
 
 #include "gen/report_format.h"
+#include "gen/report_log.h"
 #include "gen/tx_active_object.h"
 #include "runtime/environment.h"
 #include "rvx/rvx_layer.h"
@@ -46,7 +47,7 @@ bool read_env_int(const char* name, long& value) {
 bool serve_report(rvx_report_handler::report_t& entry) {
     bool more = (entry.actions & kEndingActions) == 0;
     if (entry.report) {
-        sc_core::sc_report_handler::default_handler(*entry.report, entry.actions & kWorkerActions);
+        handle_report(*entry.report, entry.actions & kWorkerActions);
         delete entry.report;
     }
     return more;
@@ -58,11 +59,11 @@ void async_report_handler(const sc_core::sc_report& report, const sc_core::sc_ac
     rvx_report_handler::report_t entry{new sc_core::sc_report(report), actions};
     if (!g_queue->post(entry)) {
         delete entry.report;
-        sc_core::sc_report_handler::default_handler(report, actions);
+        handle_report(report, actions);
         return;
     }
     sc_core::sc_actions rest = actions & ~kWorkerActions;
-    if (rest) sc_core::sc_report_handler::default_handler(report, rest);
+    if (rest) handle_report(report, rest);
 }
 
 void start_async_reports() {
@@ -105,7 +106,7 @@ rvx_report_handler::rvx_report_handler() {
 
 rvx_report_handler::~rvx_report_handler() {
     g_handler = nullptr;
-    sc_core::sc_report_handler::set_handler(sc_core::sc_report_handler::default_handler);
+    sc_core::sc_report_handler::set_handler(handle_report);
     if (g_queue) stop_async_reports();
     if (sc_core::sc_report_handler::get_count(RVX_ID_GLW_DEPRECATION) > 0)
         sc_core::sc_report_handler::report(sc_core::SC_INFO, RVX_ID_GLW_DEPRECATION, kDeprecationHint,

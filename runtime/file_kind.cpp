@@ -14,6 +14,7 @@ namespace {
 
 constexpr char kNoReader[] = "it is a FIFO nobody reads";
 constexpr char kNoWriter[] = "it is a FIFO nobody writes to";
+constexpr char kPipeNoReader[] = "it is a pipe nobody reads";
 
 // Why a file of `mode` is refused, or "" when its kind is taken (whether a
 // pipe has its peer is told apart).
@@ -57,6 +58,15 @@ bool pipeHasWriter(int fd, std::string& readAhead) {
     return ::poll(&state, 1, 0) == 1 && (state.revents & POLLHUP);
 }
 
+// Whether writing the pipe `fd` reaches a reader. A FIFO nobody reads fails
+// to open without waiting, but an anonymous pipe (/proc/self/fd/N, a shell's
+// process substitution) opens even when its readers have all gone; it then
+// polls as an error.
+bool pipeHasReader(int fd) {
+    pollfd state{fd, POLLOUT, 0};
+    return ::poll(&state, 1, 0) >= 0 && !(state.revents & POLLERR);
+}
+
 }  // namespace
 
 OpenedFile openFileOfKind(int directoryFd, const std::string& path, int flags, FileKinds kinds) {
@@ -71,6 +81,8 @@ OpenedFile openFileOfKind(int directoryFd, const std::string& path, int flags, F
     const bool reading = (flags & O_ACCMODE) == O_RDONLY;
     if (opened.reason.empty() && reading && S_ISFIFO(status.st_mode) && !pipeHasWriter(fd, opened.readAhead))
         opened.reason = kNoWriter;
+    if (opened.reason.empty() && !reading && S_ISFIFO(status.st_mode) && !pipeHasReader(fd))
+        opened.reason = kPipeNoReader;
     if (!opened.reason.empty()) {
         ::close(fd);
         return opened;

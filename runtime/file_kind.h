@@ -15,7 +15,7 @@ enum class FileKinds {
     // and a pipe or FIFO with a peer: opened for writing, one that has a
     // reader; for reading, one that has a writer or bytes waiting (or an
     // anonymous pipe at its end). A directory, a socket, a block device and
-    // a FIFO without its peer are refused.
+    // a FIFO or pipe without its peer are refused.
     stream,
 };
 

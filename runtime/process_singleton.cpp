@@ -140,6 +140,14 @@ void PointerBase::acquire(const char* name, size_t size) {
     if (std::strlen(name) > kMaxNameLength)
         throw std::invalid_argument(std::string("process object name longer than ") +
                                     std::to_string(kMaxNameLength) + " characters: \"" + name + "\"");
+    try {
+        acquireLocked(name, size);
+    } catch (const EndProcess& end) {
+        std::exit(end.status);
+    }
+}
+
+void PointerBase::acquireLocked(const char* name, size_t size) {
     TableLock lock(library_, true);
     ObjectTable& table = lock.table();
     if (ObjectTableEntry* entry = table.findByName(name)) {

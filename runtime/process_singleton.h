@@ -17,6 +17,14 @@ inline constexpr size_t kMaxNameLength = 23;
 
 class SingletonRegistryLibrary;
 
+// What a construct operation throws to end the process (a configuration it
+// cannot accept, once it has said why): the process exits with `status` only
+// after acquire has given its locks back, since the exit releases this
+// process's objects and leaves the process directory under the same locks.
+struct EndProcess {
+    int status;
+};
+
 class PointerBase {
 public:
     // Loads the registry library unless GLINTRUN_USE_SINGLETON_REGISTRY is set
@@ -28,7 +36,8 @@ public:
 
     // Finds or creates the object `name` of `size` bytes and adds a reference.
     // A name longer than kMaxNameLength throws std::invalid_argument; a size
-    // that differs from the present object's, or a full table, ends the process.
+    // that differs from the present object's, a full table, or a construct
+    // operation that throws EndProcess, ends the process.
     void acquire(const char* name, size_t size);
     // Drops this pointer's reference; the last one destroys the object.
     void release(const char* name, size_t size);
@@ -41,6 +50,8 @@ protected:
     virtual void destruct(void* where) = 0;
 
 private:
+    void acquireLocked(const char* name, size_t size);
+
     void* object_ = nullptr;
     SingletonRegistryLibrary* library_ = nullptr;
 };

@@ -95,8 +95,10 @@ public:
     Settings& operator=(const Settings&) = delete;
 
     // Reads the whole file; returns only when every line was accepted, else
-    // reports every error and ends the process with exit code 1. An empty
-    // name or a file that cannot be opened end it at once.
+    // reports every error and throws ProcessSingleton::EndProcess with exit
+    // code 1, which ends the process once the registry that builds the fast
+    // RAM has let its locks go. An empty name or a file that cannot be opened
+    // throw at once.
     void readConfiguration(const char* fileName);
     // Reads every line of an open file; returns the number of errors.
     unsigned long readLines(std::FILE* file);

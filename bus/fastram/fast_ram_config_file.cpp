@@ -1,9 +1,9 @@
 #include "bus/fastram/fast_ram_config.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "runtime/process_singleton.h"
 #include "runtime/text/shown_text.h"
 
 namespace FastRAM {
@@ -43,18 +43,18 @@ void reportFileError(const char* format, const char* fileName) {
 void Settings::readConfiguration(const char* fileName) {
     if (fileName == nullptr || *fileName == '\0') {
         std::fputs("FastRAM: ERROR - Configuration file name should not be empty.\n", stderr);
-        std::exit(1);
+        throw ProcessSingleton::EndProcess{1};
     }
     std::FILE* file = std::fopen(fileName, "r");
     if (file == nullptr) {
         reportFileError("FastRAM: ERROR - Could not open '%s'\n", fileName);
-        std::exit(1);
+        throw ProcessSingleton::EndProcess{1};
     }
     const unsigned long errors = readLines(file);
     std::fclose(file);
     if (errors != 0) {
         reportFileError("FastRAM: ERROR - exit because of configuration failure in '%s'\n", fileName);
-        std::exit(1);
+        throw ProcessSingleton::EndProcess{1};
     }
 }
 

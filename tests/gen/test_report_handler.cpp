@@ -1,4 +1,5 @@
 // Each test runs in its own process: the handler reads its environment once.
+#include "gen/report_log.h"
 #include "gen/rvx_report_handler.h"
 #include "rvx/rvx_layer.h"
 
@@ -138,7 +139,7 @@ TEST(AsyncReports, DisplayHappensInTheWorkerInOrder) {
     // The worker logs each report right after showing it: the log tells when it is done.
     const std::string log = ::testing::TempDir() + "async_reports." + std::to_string(::getpid()) + ".log";
     std::remove(log.c_str());
-    sc_core::sc_report_handler::set_log_file_name(log.c_str());
+    ASSERT_EQ(rvx::open_report_log(log), "");
     testing::internal::CaptureStdout();
     for (int i = 0; i < 20; ++i) handler->warning("t", "f.cpp", 1, "report %02d", i);
     EXPECT_NE(wait_for_text(log, "report 19").find("report 19"), std::string::npos);

@@ -159,4 +159,17 @@ TEST(FileKindPipe, WritingAPipeWithAReader) {
     for (const int fd : {opened.fd, ends[0], ends[1]}) ::close(fd);
 }
 
+// An anonymous pipe whose readers have gone opens without waiting, but every
+// write to it would fail: it is refused as a FIFO nobody reads is.
+TEST(FileKindPipe, APipeWithoutAReaderIsRefused) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const glr::OpenedFile opened =
+        glr::openFileOfKind(AT_FDCWD, pipeEndName(ends[1]), O_WRONLY | O_CREAT, glr::FileKinds::stream);
+    EXPECT_EQ(opened.fd, -1);
+    EXPECT_EQ(opened.reason, "it is a pipe nobody reads");
+    ::close(ends[1]);
+}
+
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <fcntl.h>
@@ -27,18 +29,50 @@ protected:
     std::string folder_;
 };
 
-TEST_F(OutputFile, MakesAMissingFileAndKeepsAnExistingOne) {
+std::string contentOf(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(OutputFile, MakesAMissingFileAndTruncatesAnExistingOne) {
     const std::string made = folder_ + "/log.txt";
     EXPECT_EQ(glr::HeldOutputFile(made).problem(), "");
     struct stat status {};
     ASSERT_EQ(stat(made.c_str(), &status), 0);
     EXPECT_TRUE(S_ISREG(status.st_mode));
-    std::ofstream(made) << "kept";
-    EXPECT_EQ(glr::HeldOutputFile(made).problem(), "");
-    std::ifstream in(made);
-    std::string content;
-    in >> content;
-    EXPECT_EQ(content, "kept") << "checked, not truncated";
+    std::ofstream(made) << "an older run's log";
+    {
+        glr::HeldOutputFile log(made);
+        ASSERT_EQ(log.problem(), "");
+        EXPECT_EQ(contentOf(made), "") << "truncated at once";
+        // Written through the descriptor: renaming the file moves the output along.
+        ASSERT_EQ(rename(made.c_str(), (made + ".moved").c_str()), 0);
+        EXPECT_TRUE(log.write("line\n", 5));
+    }
+    EXPECT_EQ(contentOf(made + ".moved"), "line\n");
+}
+
+// The first failed write says why and lets the file go; what follows is dropped.
+TEST_F(OutputFile, AFailedWriteIsKeptWithItsReason) {
+    signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    glr::HeldOutputFile pipeLog("/proc/self/fd/" + std::to_string(ends[1]));
+    close(ends[0]);
+    close(ends[1]);
+    glr::HeldOutputFile fullLog("/dev/full");
+    struct Case {
+        glr::HeldOutputFile& log;
+        const char* reason;
+    };
+    for (const Case& c : {Case{pipeLog, "Broken pipe"}, Case{fullLog, "No space left on device"}}) {
+        SCOPED_TRACE(c.reason);
+        ASSERT_EQ(c.log.problem(), "");
+        EXPECT_FALSE(c.log.write("x", 1));
+        EXPECT_EQ(c.log.problem(), c.reason);
+        EXPECT_TRUE(c.log.write("y", 1)) << "reported once";
+        EXPECT_EQ(c.log.problem(), c.reason);
+    }
 }
 
 TEST_F(OutputFile, RefusesWhatWouldBlockOrCannotWorkAtOnce) {
@@ -59,8 +93,8 @@ TEST_F(OutputFile, TakesDevicesAndPipesWithAReader) {
     close(ends[1]);
 }
 
-// The reader of a FIFO sees no end while the file is held, so it is still
-// there when the file's writer opens it by its name.
+// The reader of a FIFO sees no end while the file is held, so it reads the
+// output as it comes.
 TEST_F(OutputFile, AFifosReaderWaitsWhileTheFileIsHeld) {
     const std::string fifo = folder_ + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

@@ -1,6 +1,8 @@
 // The configuration record made from GLINTRUN_FASTRAM, master enabling, and
 // the paths that end the process.
+#include "bus/fastram/fast_ram.h"
 #include "bus/fastram/fast_ram_config.h"
+#include "runtime/process_singleton.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -126,7 +130,13 @@ std::string writeConfigFile(const char* name, const char* text) {
     return path;
 }
 
-TEST(FastRamConfigExit, GoodFileIsReadAndReturns) {
+// The paths that end the process run it in a process of its own.
+class FastRamConfigExit : public testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(FastRamConfigExit, GoodFileIsReadAndReturns) {
     const std::string path = writeConfigFile("fast_ram_good.cfg", "# slab 1\n+ 4000000 4000000\nS\n");
     Settings settings(4096);
     settings.readConfiguration(path.c_str());
@@ -134,10 +144,21 @@ TEST(FastRamConfigExit, GoodFileIsReadAndReturns) {
     EXPECT_FALSE(settings.threadSafe());
 }
 
-TEST(FastRamConfigExit, EveryErrorIsReportedBeforeTheExit) {
+// Acquires the fast RAM as the first bus master of a run does, with
+// GLINTRUN_FASTRAM naming `fileName`, in a process of its own (which makes
+// its configuration record here); exits with 0 when the file was taken. The
+// alarm ends a process that hangs instead of ending.
+void acquireFastRam(const std::string& fileName) {
+    ::alarm(30);
+    ::setenv(kVariable, fileName.c_str(), 1);
+    if (!FastRAM::getConfig().valid()) std::_Exit(2);
+    const ProcessSingleton::Pointer<FastRAM::BusMaster> fastRam(FastRAM::kFastRAMSingletonName);
+    std::exit(0);
+}
+
+TEST_F(FastRamConfigExit, EveryErrorIsReportedBeforeTheExit) {
     const std::string path = writeConfigFile("fast_ram_bad.cfg", "x\n+ 4000000 1000\nM\n");
-    Settings settings(4096);
-    EXPECT_EXIT(settings.readConfiguration(path.c_str()), testing::ExitedWithCode(1),
+    EXPECT_EXIT(acquireFastRam(path), testing::ExitedWithCode(1),
                 "Line 1, Unrecognised code 'x'\n"
                 "FastRAM: ERROR in Storage - range size must be aligned to slab size\n"
                 ".*Line 3, .*'M'\n"
@@ -145,28 +166,28 @@ TEST(FastRamConfigExit, EveryErrorIsReportedBeforeTheExit) {
                     path + "'\n$");
 }
 
-TEST(FastRamConfigExit, UnopenableFileEndsTheRun) {
-    Settings settings(4096);
-    EXPECT_EXIT(settings.readConfiguration("/nonexistent/FastRAM.cfg"), testing::ExitedWithCode(1),
+TEST_F(FastRamConfigExit, UnopenableFileEndsTheRun) {
+    EXPECT_EXIT(acquireFastRam("/nonexistent/FastRAM.cfg"), testing::ExitedWithCode(1),
                 "^FastRAM: ERROR - Could not open '/nonexistent/FastRAM.cfg'\n$");
 }
 
-TEST(FastRamConfigExit, TheFileNameReachesTheTerminalEscaped) {
+TEST_F(FastRamConfigExit, TheFileNameReachesTheTerminalEscaped) {
     const std::string name = "fast_ram_\x1b[2J.cfg";
     const std::string shown = testing::TempDir() + "fast_ram_\\x1b[2J.cfg";
     const std::string path = writeConfigFile(name.c_str(), "x\n");
-    Settings settings(4096);
     EXPECT_EXIT(
-        settings.readConfiguration(path.c_str()), testing::ExitedWithCode(1),
+        acquireFastRam(path), testing::ExitedWithCode(1),
         testing::EndsWith("FastRAM: ERROR - exit because of configuration failure in '" + shown + "'\n"));
-    EXPECT_EXIT(settings.readConfiguration((path + "\x07").c_str()), testing::ExitedWithCode(1),
+    EXPECT_EXIT(acquireFastRam(path + "\x07"), testing::ExitedWithCode(1),
                 testing::StrEq("FastRAM: ERROR - Could not open '" + shown + "\\x07'\n"));
 }
 
-TEST(FastRamConfigExit, EmptyFileNameEndsTheRun) {
+TEST_F(FastRamConfigExit, EmptyFileNameEndsTheRun) {
     Settings settings(4096);
-    EXPECT_EXIT(settings.readConfiguration(""), testing::ExitedWithCode(1),
-                "^FastRAM: ERROR - Configuration file name should not be empty.\n$");
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(settings.readConfiguration(""), ProcessSingleton::EndProcess);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "FastRAM: ERROR - Configuration file name should not be empty.\n");
 }
 
 }  // namespace

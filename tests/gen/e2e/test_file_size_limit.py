@@ -1,6 +1,6 @@
-"""A file that reaches the file-size limit (ulimit -f) is a failed write that
-the program reports, as a full disk is, and the run goes on: the limit's
-signal does not end the program."""
+"""A file that reaches the file-size limit (ulimit -f), the log included, is
+a failed write that the program reports, as a full disk is, and the run goes
+on: the limit's signal does not end the program."""
 
 from board_program import settings, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import end_process
@@ -38,3 +38,15 @@ def test_a_checkpoint_at_the_limit_is_an_error_of_the_save(run, program, tmp_pat
     assert errors
     assert all(line.startswith(("error: cannot save the checkpoint object '",
                                 "error: cannot save the platform record into '")) for line in errors), result.stderr
+    assert any("File too large" in line for line in errors), result.stderr
+    assert "Checkpoint saved" not in result.stdout
+
+
+def test_a_log_at_the_limit_is_an_error_of_the_run(run, program, tmp_path):
+    log = tmp_path / "reports.log"
+    result = run(f"--fsize={LIMIT}", "--", program, "--log", str(log), "--run-time", "0.001",
+                 executable="prlimit", timeout=60)
+    assert result.returncode == 1, result.stderr
+    assert result.stderr.splitlines() == [f"error: could not write to the log file '{log}': File too large"]
+    # The first report, cut at the limit: its simulated time.
+    assert log.read_bytes() == b"1 ms"

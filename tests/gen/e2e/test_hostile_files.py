@@ -4,12 +4,18 @@ run with one clear line and status 1, within the timeout. What a user may name
 for a stream instead of a file (a device, a pipe or FIFO with its peer) is
 taken."""
 import os
+import re
 import struct
+import sys
 
 import pytest
 
+from board_program import settings, start_board  # noqa: F401 - start_board is a fixture
+from test_board_terminal import CTRL, DATA, RX_ENABLE, STATE, TX_ENABLE, TX_FULL, poll_until, receive_from_uart0
+
 RUN = ("--run-time", "0.001")
 CPU0 = "ERROR: ZRK_TQB2_Tessel_Z44_UVO.cpu0: cannot load"
+EOT = b"\x04"
 
 
 def elf(segments):
@@ -89,27 +95,104 @@ def read_all(reader):
     return b"".join(chunks)
 
 
-@pytest.mark.parametrize("parameter", ["out_file", "in_file"])
-def test_a_uart_file_may_be_a_device(run, parameter):
-    result = run("--set", f"zrk_tqb2.UART0.{parameter}=/dev/null", *RUN, timeout=60)
+def test_a_uart_input_file_may_be_a_device(run):
+    result = run("--set", "zrk_tqb2.UART0.in_file=/dev/null", *RUN, timeout=60)
     assert result.returncode == 0, result.stderr
     assert "could not open" not in result.stderr
 
 
-def test_a_uart_output_file_may_be_a_fifo_with_a_reader(run, tmp_path):
-    reader = fifo_with_reader(tmp_path / "uart")
+def lines_until_the_end(board, timeout=60):
+    """Every line the board wrote, once it has ended."""
+    board.process.wait(timeout=timeout)
+    lines, ended = list(board.output), 0
+    while ended < 2:
+        line = board.lines.get(timeout=timeout)
+        if line is None:
+            ended += 1
+        else:
+            lines.append(line)
+    return lines
+
+
+def send_from_uart0(board, data):
+    """Runs the board and sends data through UART0 as a polling driver does."""
+    guest = board.guest()
+    guest.write32(CTRL, TX_ENABLE)
+    board.run(board.client("e2e.run"))
+    for byte in data:
+        poll_until(lambda: not guest.read32(STATE) & TX_FULL, "the transmit holding register")
+        guest.write32(DATA, byte)
+
+
+def uart0_output(path):
+    return settings(**{"zrk_tqb2.UART0.out_file": path, "zrk_tqb2.UART0.unbuffered_output": True})
+
+
+@pytest.mark.parametrize("kind", ["device", "FIFO with a reader"])
+def test_a_uart_output_file_takes_what_the_guest_sends(start_board, tmp_path, kind):
+    path = "/dev/null" if kind == "device" else tmp_path / "uart"
+    reader = fifo_with_reader(path) if kind != "device" else None
     try:
-        result = run("--set", f"zrk_tqb2.UART0.out_file={tmp_path / 'uart'}", *RUN, timeout=60)
+        # The end-of-transmission character ends the run.
+        board = start_board(*uart0_output(path), *settings(**{"zrk_tqb2.UART0.shutdown_on_eot": True}))
+        send_from_uart0(board, b"x" + EOT)
+        lines = lines_until_the_end(board)
+        assert board.process.returncode == 0, lines
+        assert not [line for line in lines if "could not" in line]
+        if reader is not None:
+            assert read_all(reader) == b"x" + EOT
     finally:
-        os.close(reader)
-    assert result.returncode == 0, result.stderr
-    assert "could not open" not in result.stderr
+        if reader is not None:
+            os.close(reader)
 
 
-def test_a_uart_input_file_may_be_standard_input_from_a_pipe(run):
-    result = run("--set", "zrk_tqb2.UART0.in_file=/dev/stdin", *RUN, input="hello\n", timeout=60)
-    assert result.returncode == 0, result.stderr
-    assert "could not open" not in result.stderr
+def stdin_pipe_holding(text):
+    """A command prefix that starts the program with text waiting in a pipe
+    on its standard input, the pipe's writer gone."""
+    script = ("import os, sys\nreader, writer = os.pipe()\nos.write(writer, sys.argv[1].encode())\n"
+              "os.close(writer)\nos.dup2(reader, 0)\nos.execv(sys.argv[2], sys.argv[2:])")
+    return (sys.executable, "-c", script, text)
+
+
+def test_a_uart_input_file_may_be_standard_input_from_a_pipe(start_board):
+    board = start_board(*settings(**{"zrk_tqb2.UART0.in_file": "/dev/stdin", "zrk_tqb2.UART0.rx_overrun_mode": 1}),
+                        prefix=stdin_pipe_holding("hello\n"))
+    guest = board.guest()
+    guest.write32(CTRL, RX_ENABLE)
+    board.run(board.client("e2e.run"))
+    assert receive_from_uart0(guest, 6) == b"hello\n"
+    assert not [line for line in board.output if "could not" in line]
+
+
+@pytest.mark.parametrize("kind", ["pipe", "FIFO"])
+@pytest.mark.parametrize("target", ["UART output", "log"])
+def test_an_output_whose_reader_leaves_is_reported_and_sigterm_ends_the_run(start_board, tmp_path, target, kind):
+    """The reader leaves after start-up: the next write fails and is
+    reported once, and a SIGTERM still ends the run, saving its checkpoint."""
+    if kind == "pipe":
+        reader, writer = os.pipe()
+        path = f"/proc/{os.getpid()}/fd/{writer}"
+    else:
+        path, writer = tmp_path / "output", None
+        reader = fifo_with_reader(path)
+    options = ["--log", str(path)] if target == "log" else uart0_output(path)
+    try:
+        board = start_board("--save-checkpoint", str(tmp_path / "checkpoint"), *options)
+    finally:
+        for end in (reader, writer):
+            if end is not None:
+                os.close(end)
+    if target == "log":
+        reported = f"error: could not write to the log file '{path}': Broken pipe"
+    else:
+        send_from_uart0(board, b"x")
+        reported = f"ERROR: UART0: could not write to output file <{path}>: Broken pipe"
+        board.wait_for_line(f"^{re.escape(reported)}$")
+    board.process.terminate()
+    lines = lines_until_the_end(board)
+    assert board.process.returncode == 1, lines
+    assert lines.count(reported) == 1, lines
+    assert [line for line in lines if line.startswith("Checkpoint saved into ")], lines
 
 
 # What a short run logs.
@@ -137,3 +220,20 @@ def test_the_log_may_be_a_fifo_with_a_reader(run, tmp_path):
         assert STOPPED in read_all(reader)
     finally:
         os.close(reader)
+
+
+def test_the_log_on_a_full_device_is_an_error_of_the_run(run):
+    result = run("--log", "/dev/full", *RUN, timeout=60)
+    assert result.returncode == 1
+    assert only_error_line(result) == "error: could not write to the log file '/dev/full': No space left on device"
+
+
+def test_a_log_pipe_nobody_reads_is_refused_at_once(run):
+    reader, writer = os.pipe()
+    os.close(reader)
+    try:
+        result = run("--log", f"/dev/fd/{writer}", *RUN, pass_fds=(writer,), timeout=60)
+    finally:
+        os.close(writer)
+    assert result.returncode == 1
+    assert only_error_line(result) == f"error: cannot write the log file '/dev/fd/{writer}': it is a pipe nobody reads"

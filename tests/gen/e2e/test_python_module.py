@@ -24,12 +24,13 @@ def _copy_program(program, folder, module):
     return str(lonely)
 
 
-def _run_vio_script(run, executable, tmp_path):
+def _run_vio_script(run, executable, tmp_path, **popen):
     scripts = tmp_path / "scripts"
     scripts.mkdir()
     mark = tmp_path / "init ran"
     (scripts / "velk_vio.py").write_text(SCRIPT.format(mark=str(mark)))
-    result = run("--run-time", "0.001", "--set", f"zrk_tqb2.v_path={scripts}", executable=executable, timeout=60)
+    result = run("--run-time", "0.001", "--set", f"zrk_tqb2.v_path={scripts}", executable=executable, timeout=60,
+                 **popen)
     return result, scripts / "velk_vio.py", mark.exists()
 
 
@@ -57,3 +58,22 @@ def test_the_module_beside_a_copied_program_runs_the_script(run, program, tmp_pa
     assert result.returncode == 0, result.stderr
     assert result.stderr == ""
     assert init_ran
+
+
+def test_a_planted_module_is_never_loaded(run, program, tmp_path):
+    """The program's own module, planted in the working folder and in a
+    folder of LD_LIBRARY_PATH, is not taken when none lies beside the program."""
+    program_folder, planted = tmp_path / "program", tmp_path / "planted"
+    for folder in (program_folder, planted, tmp_path / "work"):
+        folder.mkdir()
+    executable = _copy_program(program, program_folder, None)
+    own_module = os.path.join(os.path.dirname(program), MODULE)
+    for folder in (planted, tmp_path / "work"):
+        shutil.copy(own_module, folder / MODULE)
+    env = dict(os.environ, LD_LIBRARY_PATH=str(planted))
+    result, script, init_ran = _run_vio_script(run, executable, tmp_path, cwd=tmp_path / "work", env=env)
+    assert result.returncode == 0, result.stderr
+    assert result.stderr.splitlines() == [f"error: {BRIDGE} cannot run its script '{script}': "
+                                          f"{program_folder / MODULE}: cannot open shared object file: "
+                                          "No such file or directory"]
+    assert not init_ran
