@@ -266,6 +266,9 @@ private:
     // suspended in a bus access finds its command interrupted) and drops its
     // interrupt state.
     void resetChannels();
+    // How both resets end: access flags, build configuration, the trigger
+    // routing's acknowledges and requests lowered, then the boot start.
+    void finishReset();
 
     const ValueSet validDataWidths_{32, 64, 128};
     const ValueSet validAddressWidths_{32, 64};

@@ -1,12 +1,15 @@
 #include "dma/controller/uvo_dmac_channel_fibers.h"
 
+#include <utility>
+
 #include "framework/clock/frequency_sources.h"
 #include "framework/schedaccess/tick_conversion.h"
 
 namespace ns_uvo_dmac {
 
-TransferFiber::TransferFiber(loom::SimulationContext* context, UvoDmacChannel& channel, const char* fiberName)
-    : SchedulerFiber(context, channel.name(), fiberName), channel_(channel) {
+TransferFiber::TransferFiber(loom::SimulationContext* context, UvoDmacChannel& channel, const char* fiberName,
+                             bool sourceSide)
+    : SchedulerFiber(context, channel.name(), fiberName), channel_(channel), sourceSide_(sourceSide) {
     if (scheduler() != nullptr) {
         const std::string signalName = channel.name() + "." + fiberName + "RunEvent";
         runSignal_.reset(scheduler()->createThreadSignal(signalName.c_str()));
@@ -15,7 +18,7 @@ TransferFiber::TransferFiber(loom::SimulationContext* context, UvoDmacChannel& c
 
 void TransferFiber::wake() {
     start();
-    if (!waited_) wokenEarly_ = true;
+    if (!asleep_ && channel_.sideIdle(sourceSide_)) keptWake_ = true;
     if (runSignal_) runSignal_->notify();
 }
 
@@ -24,11 +27,12 @@ void TransferFiber::startIdle() {
     if (runSignal_) runSignal_->notify();
 }
 
-void TransferFiber::waitForRun() {
-    const bool first = !waited_;
-    waited_ = true;
-    if (first && wokenEarly_) return;
-    if (scheduler() != nullptr && runSignal_) scheduler()->wait(runSignal_.get());
+void TransferFiber::awaitWork(bool hasWork) {
+    const bool woken = std::exchange(keptWake_, false);
+    if (hasWork || woken || scheduler() == nullptr || !runSignal_) return;
+    asleep_ = true;
+    scheduler()->wait(runSignal_.get());
+    asleep_ = false;
 }
 
 void TransferFiber::waitClockCycle() {
@@ -46,11 +50,11 @@ bool TransferFiber::callerMayWait() const {
 }
 
 UvoDmacChannel::SourceTxnFiber::SourceTxnFiber(loom::SimulationContext* context, UvoDmacChannel& channel)
-    : TransferFiber(context, channel, "SourceTxnFiber") {}
+    : TransferFiber(context, channel, "SourceTxnFiber", true) {}
 
 void UvoDmacChannel::SourceTxnFiber::threadProc() {
     for (;;) {
-        if (channel_.sideIdle(true)) waitForRun();
+        awaitWork(!channel_.sideIdle(true));
         channel_.sourceStep();
         if (channel_.sourceState() == thread_state_t::WAIT_FOR_NEXT_TRANS) waitClockCycle();
     }
@@ -58,7 +62,7 @@ void UvoDmacChannel::SourceTxnFiber::threadProc() {
 
 UvoDmacChannel::DestinationTxnFiber::DestinationTxnFiber(loom::SimulationContext* context,
                                                          UvoDmacChannel& channel)
-    : TransferFiber(context, channel, "DestinationTxnFiber") {}
+    : TransferFiber(context, channel, "DestinationTxnFiber", false) {}
 
 void UvoDmacChannel::DestinationTxnFiber::threadProc() {
     for (;;) {
@@ -66,7 +70,7 @@ void UvoDmacChannel::DestinationTxnFiber::threadProc() {
         // the source) does not sleep waiting for data that will not come: it
         // steps to its boundary.
         const bool ready = channel_.destinationReady() || channel_.stopTest();
-        if (channel_.sideIdle(false) || !ready) waitForRun();
+        awaitWork(!channel_.sideIdle(false) && ready);
         channel_.destinationStep();
         if (channel_.destinationState() == thread_state_t::WAIT_FOR_NEXT_TRANS) waitClockCycle();
     }

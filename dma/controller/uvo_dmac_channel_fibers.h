@@ -1,6 +1,10 @@
 // A channel's two transfer fibers: each sleeps on its run signal while its
 // side has nothing to do, runs its side's step, and waits one clock cycle
-// when the side has more to do.
+// when the side has more to do. A wake that finds its side idle while the
+// fiber is not asleep (not started yet, waiting out a clock cycle or a bus
+// access, inside its step) is kept: a reset and a new command in one
+// instant leave the side idle as before, so only the wake tells the fiber
+// that its command started.
 #pragma once
 
 #include <memory>
@@ -14,14 +18,16 @@ namespace ns_uvo_dmac {
 // What both fibers share: the channel, the run signal and the waits.
 class TransferFiber : public SchedulerFiber {
 public:
-    TransferFiber(loom::SimulationContext* context, UvoDmacChannel& channel, const char* fiberName);
+    TransferFiber(loom::SimulationContext* context, UvoDmacChannel& channel, const char* fiberName,
+                  bool sourceSide);
 
     // Starts the thread if needed, then notifies the run signal.
     void wake();
     // The same at construction, where the side has nothing to do yet.
     void startIdle();
-    // Sleeps until the run signal is notified.
-    void waitForRun();
+    // Returns at once when the side has work or a wake was kept since the
+    // last call; otherwise sleeps until the run signal is notified.
+    void awaitWork(bool hasWork);
     // One cycle of the channel's clock (0 ticks at 0 Hz: a kernel yield).
     void waitClockCycle();
     // Whether the caller runs on a scheduler thread and may wait.
@@ -32,10 +38,9 @@ protected:
 
 private:
     std::unique_ptr<loom::v1_scheduler::ThreadSignal> runSignal_;
-    // A wake before the thread first waits (a command started before the
-    // simulation runs, such as the boot start) is kept for that first wait.
-    bool waited_ = false;
-    bool wokenEarly_ = false;
+    const bool sourceSide_;
+    bool asleep_ = false;
+    bool keptWake_ = false;
     // One clock cycle in ticks, for the frequency and tick length it was worked out at.
     struct CycleTicks {
         double hz = 0.0;

@@ -113,9 +113,7 @@ void uvo_dmac::controlReset(int /*level*/) {
     unlockUserRegisters();
     resetRegisters();
     for (const auto& channel : channels_) channel->setClock(clock_);
-    applyAccessFlags(config_.SECEXT_PRESENT);
-    updateBuildConfiguration();
-    boot();
+    finishReset();
 }
 
 void uvo_dmac::onResetIn(loom::SignalState state) {
@@ -131,16 +129,20 @@ void uvo_dmac::resetAll() {
     resetRegisters();
     // The line follows the violation status as reset, not only as it was.
     if (secureConfiguration_) secureConfiguration_->updateViolationIrq();
-    applyAccessFlags(config_.SECEXT_PRESENT);
-    updateBuildConfiguration();
-    if (triggerRouting_) triggerRouting_->reset();
-    boot();
+    finishReset();
 }
 
 void uvo_dmac::resetChannels() {
     if (busInterfaceUnit_) busInterfaceUnit_->reset();
     for (const auto& channel : channels_) channel->resetOnControllerReset();
     if (statusUnit_) statusUnit_->clearAll();
+}
+
+void uvo_dmac::finishReset() {
+    applyAccessFlags(config_.SECEXT_PRESENT);
+    updateBuildConfiguration();
+    if (triggerRouting_) triggerRouting_->reset();
+    boot();
 }
 
 void uvo_dmac::unlockUserRegisters() {

@@ -45,8 +45,19 @@ class OpalClient:
         self.inst_id, self.inst_name = info["instId"], info["instName"]
         return self.inst_id
 
+    def resolve(self, target):
+        """The instId of a target given by instId or by instance name."""
+        if not isinstance(target, str):
+            return target
+        for info in self.call(REGISTRY, "instanceRegistry_getList", {"prefix": target}):
+            if info["instName"] == target:
+                return info["instId"]
+        raise OpalError(errors.E_unknown_instance_name, f"no instance named '{errors.shown(target)}'")
+
     def send_call(self, target, method, params=None):
-        """Sends a request; returns its id for wait_result."""
+        """Sends a request to a target given by instId or by name; returns
+        its id for wait_result."""
+        target = self.resolve(target)
         self._sequence = (self._sequence + 1) & _SEQUENCE_MASK
         return self.send_request(Request((self.inst_id or 0) << 32 | self._sequence, target, method, params or {}))
 

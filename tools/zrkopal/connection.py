@@ -1,5 +1,6 @@
 """The framing of the debug server's TCP stream: 64-bit little-endian words,
-each message beginning with its header word, which gives its length."""
+each message beginning with its header word, which gives its length. Every
+failure names the server's address."""
 
 import socket
 import struct
@@ -29,21 +30,34 @@ def message_length(header):
     return length
 
 
+def endpoint(host, port):
+    """host:port, with an IPv6 address in brackets."""
+    return f"[{host}]:{port}" if ":" in host else f"{host}:{port}"
+
+
 class WordConnection:
     def __init__(self, host, port, connect_timeout=10.0):
-        self.sock = socket.create_connection((host, port), timeout=connect_timeout)
+        self.server = endpoint(host, port)
+        try:
+            self.sock = socket.create_connection((host, port), timeout=connect_timeout)
+        except OSError as error:
+            raise ConnectionError(f"cannot connect to {self.server}: {error.strerror or error}") from None
         self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self._buffer = bytearray()
+        self._answered = False
 
     def close(self):
         self.sock.close()
 
     def send(self, words):
-        self.sock.sendall(struct.pack(f"<{len(words)}Q", *words))
+        self.send_bytes(struct.pack(f"<{len(words)}Q", *words))
 
     def send_bytes(self, data):
-        """Raw bytes, for tests that send what no encoder writes."""
-        self.sock.sendall(data)
+        """Raw bytes (tests send what no encoder writes)."""
+        try:
+            self.sock.sendall(data)
+        except (BrokenPipeError, ConnectionResetError):
+            raise self._closed() from None
 
     def receive(self, timeout):
         """The words of the next message, or None when none came in time
@@ -57,14 +71,29 @@ class WordConnection:
                 chunk = self.sock.recv(1 << 16)
             except socket.timeout:
                 return None
+            except ConnectionResetError:
+                chunk = b""
             if not chunk:
-                raise ConnectionClosed("the server closed the connection")
+                raise self._closed()
             self._buffer += chunk
+
+    def _closed(self):
+        # A server whose places are all taken closes a new connection at once.
+        if self._answered:
+            return ConnectionClosed(f"{self.server} closed the connection")
+        return ConnectionClosed(f"{self.server} closed the connection without answering "
+                                "(a debug server that is full does so)")
 
     def _take_message(self):
         if len(self._buffer) < 8:
             return None
-        length = message_length(struct.unpack_from("<Q", self._buffer)[0])
+        try:
+            length = message_length(struct.unpack_from("<Q", self._buffer)[0])
+        except ProtocolError as error:
+            if not self._answered:
+                raise ProtocolError(f"{self.server} is not an Opal debug server") from None
+            raise ProtocolError(f"{self.server}: {error}") from None
+        self._answered = True
         if len(self._buffer) < 8 * length:
             return None
         words = list(struct.unpack_from(f"<{length}Q", self._buffer))

@@ -1,17 +1,8 @@
-"""Opal error codes, read from the C++ table of the source tree that holds
-this package, and the error that a failed call raises."""
+"""Opal error codes and the error that a failed call raises."""
 
-import os
-import re
-
+from .error_codes import CODES
 from .messages import NO_DATA
 
-_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "opal", "core",
-                      "opal_error_codes.def")
-_ENTRY = re.compile(r"^OPAL_ERROR_CODE\((\w+),\s*(-?(?:0x[0-9A-Fa-f]+|\d+))\)", re.MULTILINE)
-
-with open(_TABLE, encoding="utf-8") as _f:
-    CODES = {name: int(value, 0) for name, value in _ENTRY.findall(_f.read())}
 NAMES = {value: name for name, value in CODES.items()}
 
 E_ok = CODES["E_ok"]
@@ -22,6 +13,13 @@ E_io_error = CODES["E_io_error"]
 E_argument_type_mismatch = CODES["E_argument_type_mismatch"]
 E_missing_mandatory_argument = CODES["E_missing_mandatory_argument"]
 E_internal_error = CODES["E_internal_error"]
+E_unknown_instance_name = CODES["E_unknown_instance_name"]
+
+
+def shown(text):
+    """Text from outside (a peer, a user) made safe to print: every
+    character that is not printable as it stands is written escaped."""
+    return "".join(c if c.isprintable() else repr(c)[1:-1] for c in text)
 
 
 def code_name(code):
@@ -30,6 +28,12 @@ def code_name(code):
         return NAMES[code]
     sign = "-" if code < 0 else ""
     return f"(unknown error code {sign}0x{abs(code):04x})"
+
+
+def _named_argument(data):
+    """The argument an error's data names ({"name": ...}), as a suffix."""
+    name = data.get("name") if isinstance(data, dict) else None
+    return f" (argument '{shown(name)}')" if isinstance(name, str) else ""
 
 
 class OpalError(Exception):
@@ -41,4 +45,4 @@ class OpalError(Exception):
         self.code_name = code_name(code)
         self.message = message
         self.data = data
-        super().__init__(f"{self.code_name}: {message}")
+        super().__init__(f"{self.code_name}: {shown(message)}{_named_argument(data)}")

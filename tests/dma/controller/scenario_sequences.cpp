@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <tuple>
 
 #include "tests/dma/controller/dmac_bench.h"
 #include "tests/peripherals/rig/value_probe.h"
@@ -396,7 +398,8 @@ TEST(DmacReset, ALowerPriorityCopyCompletesAfterAResetDuringATransfer) {
 }
 
 // Either reset during a long copy stops it: the destination keeps what was
-// written before the reset, and the channel reads disabled.
+// written before the reset. The channel then reads disabled, or, programmed
+// again in the instant of the reset or a cycle later, runs its new copy.
 struct ResetCase {
     const char* name;
     void (*reset)(SequenceBench&);
@@ -406,10 +409,14 @@ void PrintTo(const ResetCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class DmacResetDuringACopy : public ::testing::TestWithParam<ResetCase> {};
+enum class Reuse { Never, AtOnce, OneCycleLater };
+
+class DmacResetDuringACopy : public ::testing::TestWithParam<std::tuple<ResetCase, Reuse>> {};
 
 TEST_P(DmacResetDuringACopy, NoByteMovesAfterTheReset) {
     constexpr uint32_t kUnits = 200;
+    constexpr uint64_t kReused = 0x3000;
+    const auto [resetCase, reuse] = GetParam();
     SequenceBench bench;
     bench.start();
     std::vector<uint8_t> atReset;
@@ -417,26 +424,52 @@ TEST_P(DmacResetDuringACopy, NoByteMovesAfterTheReset) {
         bench.program(0, Control{}, kSource, kDestination, kUnits, kUnits);
         bench.write(0, CMD, ENABLECMD);
         bench.waitCycles(40);
-        GetParam().reset(bench);
+        resetCase.reset(bench);
         atReset = bench.bytes(kDestination, kUnits * 4);
+        if (reuse == Reuse::Never) return;
+        if (reuse == Reuse::OneCycleLater) bench.waitCycles(1);
+        bench.program(0, Control{}, kSource, kReused, 8, 8);
+        bench.write(0, CMD, ENABLECMD);
     });
     run();
     const std::vector<uint8_t> copied = bench.bytes(kDestination, kUnits * 4);
     EXPECT_EQ(copied, atReset);
     EXPECT_NE(copied[0], 0) << "the copy had begun";
     EXPECT_EQ(copied[kUnits * 4 - 1], 0) << "and had not ended";
-    EXPECT_EQ(bench.read(0, CMD), 0u);
-    EXPECT_EQ(bench.status(), 0u);
+    if (reuse == Reuse::Never) {
+        EXPECT_EQ(bench.read(0, CMD), 0u);
+        EXPECT_EQ(bench.status(), 0u);
+        return;
+    }
+    EXPECT_EQ(bench.bytes(kReused, 32), sequence(32));
+    EXPECT_EQ(bench.read(0, CMD) & ENABLECMD, 0u);
+    EXPECT_EQ(bench.status() & (STAT_DONE | STAT_ERR), STAT_DONE);
+}
+
+const char* reuseName(Reuse reuse) {
+    switch (reuse) {
+        case Reuse::Never:
+            return "unused";
+        case Reuse::AtOnce:
+            return "reused at once";
+        case Reuse::OneCycleLater:
+            return "reused a cycle later";
+    }
+    return "";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, DmacResetDuringACopy,
-    ::testing::Values(ResetCase{"reset_in",
-                                [](SequenceBench& bench) {
-                                    bench.resetIn.connector.setValue(loom::SignalState::Asserted);
-                                }},
-                      ResetCase{"control reset", [](SequenceBench& bench) { bench.controlReset(); }}),
-    [](const ::testing::TestParamInfo<ResetCase>& info) { return testName(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(ResetCase{"reset_in",
+                                    [](SequenceBench& bench) {
+                                        bench.resetIn.connector.setValue(loom::SignalState::Asserted);
+                                    }},
+                          ResetCase{"control reset", [](SequenceBench& bench) { bench.controlReset(); }}),
+        ::testing::Values(Reuse::Never, Reuse::AtOnce, Reuse::OneCycleLater)),
+    [](const ::testing::TestParamInfo<DmacResetDuringACopy::ParamType>& info) {
+        return testName(std::string(std::get<0>(info.param).name) + " " + reuseName(std::get<1>(info.param)));
+    });
 
 }  // namespace
 }  // namespace dma_test::sequences

@@ -26,7 +26,7 @@ constexpr bool kDestination = false;
 
 // A started controller with peers on trigger input 0's acknowledge and on
 // trigger output 0's request, drivers of input 0's request and type, and
-// every event logged from here on.
+// every event logged from the end of the start on.
 struct TriggerBench {
     explicit TriggerBench(const loom::Params& params = {})
         : fixture(params),
@@ -38,6 +38,11 @@ struct TriggerBench {
         requestType.connectTo(&fixture.dmac->trig_in_req_type[0]);
         fixture.start();
         probes.traceAll();
+        // The start's reset lowers the acknowledges and requests: not what the tests look at.
+        probes.traces.take();
+        ack.levels.clear();
+        ackType.values.clear();
+        outRequest.levels.clear();
     }
     uvo_dmac& dmac() { return *fixture.dmac; }
     UvoDmacTriggerRouting& routing() { return *fixture.dmac->triggerRouting(); }
@@ -352,6 +357,24 @@ TEST(UvoDmacTriggerRouting, ResetLowersAcknowledgesThenRequestsAndKeepsEntries) 
     EXPECT_EQ(bench.events(), (Lines{"trig_in_ack[0]=0", "TRIG_IN_ACK PORT=0x0 ACK=0 ACK_TYPE=0x0",
                                      "TRIG_OUT PORT=0x0 STATUS=0"}));
     EXPECT_TRUE(bench.routing().output(0).connected);
+}
+
+// A request raised on a trigger output, and the input acknowledges, fall at
+// either reset.
+TEST(UvoDmacTriggerRouting, BothResetsLowerRequestsAndAcknowledges) {
+    for (bool viaResetIn : {false, true}) {
+        SCOPED_TRACE(viaResetIn ? "reset_in" : "control reset");
+        TriggerBench bench;
+        ASSERT_TRUE(bench.routing().connectTriggerOut(0, 0));
+        bench.routing().requestTriggerOut(0);
+        bench.events();
+        if (viaResetIn)
+            bench.probes.reset.connector.setValue(SignalState::Asserted);
+        else
+            bench.fixture.control.connector.reset(0);
+        EXPECT_EQ(bench.outRequest.levels, (std::vector<bool>{true, false}));
+        EXPECT_EQ(bench.ack.levels, std::vector<bool>{false});
+    }
 }
 
 }  // namespace

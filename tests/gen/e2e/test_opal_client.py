@@ -1,11 +1,16 @@
 """The Opal debug server through the Python client: listing, pings, function
-descriptions, simulation time and registry events, and the command line."""
+descriptions, simulation time and registry events, and the command line with
+the bad input it refuses."""
 
 import math
 import os
+import socket
 import subprocess
 import sys
 
+import pytest
+
+from board_program import start_board  # noqa: F401 - a fixture
 from opal_program import ROOT, start_opal, wait_until  # noqa: F401 - start_opal is a fixture
 from zrkopal import OpalError, S64, U64Array, encode
 
@@ -120,23 +125,79 @@ def test_the_program_goes_on_when_a_client_leaves_without_answering(start_opal):
     wait_until(lambda: other.call(1, "simulationTime_get")["ticks"] > first, other)
 
 
+def test_a_target_is_an_instance_id_or_name(start_opal):
+    client = start_opal("--debug-start-stopped").client()
+    assert client.call("framework.SimulationTime", "instance_ping", {"payload": 3}) == 3
+    assert client.call("framework.SimulationTime", "instance_getProperties")["instId"] == 1
+    with pytest.raises(OpalError) as refused:
+        client.call("framework.SimulationTim", "instance_ping")
+    assert str(refused.value) == "E_unknown_instance_name: no instance named 'framework.SimulationTim'"
+
+
+def zrkopal(*args):
+    """The command line's status, output and errors."""
+    env = dict(os.environ, PYTHONPATH=os.path.join(ROOT, "tools"))
+    result = subprocess.run([sys.executable, "-m", "zrkopal", *args], capture_output=True, text=True, env=env,
+                            timeout=120, check=False)
+    return result.returncode, result.stdout, result.stderr
+
+
+def unused_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+HELP = " (see python3 -m zrkopal --help)"
+
+
+def test_the_command_line_refuses_bad_input_in_one_line(start_board):
+    board = start_board()
+    server = str(board.port)
+    terminal = board.terminal_ports["telnetterminal0"]
+    refused = unused_port()
+    cases = [
+        (["--port", "70000", "list"], "argument --port: '70000' is no port (1 to 65535)" + HELP),
+        (["--port", "0", "list"], "argument --port: '0' is no port (1 to 65535)" + HELP),
+        (["--port", server, "ping", "--count", "-5"], "argument --count: '-5' is no count (1 to 1000000000)" + HELP),
+        (["--port", server, "ping", "--count", "many"],
+         "argument --count: 'many' is no count (1 to 1000000000)" + HELP),
+        (["--port", server, "call", "1", "instance_ping", "{payload: 1}"],
+         "argument PARAMS: not JSON: Expecting property name enclosed in double quotes: line 1 column 2 (char 1)"
+         + HELP),
+        (["--port", server, "call", "1", "instance_ping", "[1]"], "argument PARAMS: not a JSON object" + HELP),
+        (["--port", server, "call", "0", "event_getEventSource", "{}"],
+         "E_missing_mandatory_argument: Missing mandatory argument. (argument 'name')"),
+        (["--port", server, "call", "\x1b]0;title\x07", "instance_ping"],
+         "E_unknown_instance_name: no instance named '\\x1b]0;title\\x07'"),
+        (["--port", str(refused), "list"], f"cannot connect to 127.0.0.1:{refused}: Connection refused"),
+        (["--port", str(terminal), "list"], f"127.0.0.1:{terminal} is not an Opal debug server"),
+    ]
+    for args, line in cases:
+        assert zrkopal(*args) == (1, "", f"error: {line}\n"), args
+    # With every place of the server taken, a new client is closed at once.
+    for n in range(64):
+        board.client(f"e2e.occupant{n}")
+    assert zrkopal("--port", server, "list") == (
+        1, "", f"error: 127.0.0.1:{server} closed the connection without answering "
+        "(a debug server that is full does so)\n")
+
+
 def test_the_command_line_lists_calls_and_pings(start_opal):
     opal = start_opal("--debug-start-stopped")
-    env = dict(os.environ, PYTHONPATH=os.path.join(ROOT, "tools"))
 
-    def zrkopal(*args):
-        result = subprocess.run([sys.executable, "-m", "zrkopal", "--port", str(opal.port), *args],
-                                capture_output=True, text=True, env=env, timeout=120, check=False)
-        return result.returncode, result.stdout, result.stderr
+    def zrkopal_at_opal(*args):
+        return zrkopal("--port", str(opal.port), *args)
 
-    status, out, _ = zrkopal("list")
+    status, out, _ = zrkopal_at_opal("list")
     assert status == 0
     assert any(line.split()[:2] == ["1", "framework.SimulationTime"] for line in out.splitlines()), out
     assert any(line.split()[1] == "zrkopal" for line in out.splitlines()), out
-    assert zrkopal("call", "1", "simulationTime_get")[:2] == (0, '{"ticks": 0, "tickHz": 1000000000000, '
-                                                              '"running": false}\n')
-    assert zrkopal("call", "framework.SimulationTime", "instance_ping", '{"payload": [1, "a"]}')[1] == '[1, "a"]\n'
-    status, _, err = zrkopal("call", "1", "no_such_function")
+    assert zrkopal_at_opal("call", "1", "simulationTime_get")[:2] == (
+        0, '{"ticks": 0, "tickHz": 1000000000000, "running": false}\n')
+    pinged = zrkopal_at_opal("call", "framework.SimulationTime", "instance_ping", '{"payload": [1, "a"]}')
+    assert pinged[1] == '[1, "a"]\n'
+    status, _, err = zrkopal_at_opal("call", "1", "no_such_function")
     assert status == 1 and err.startswith("error: E_function_not_supported_by_instance: ")
-    status, out, _ = zrkopal("ping", "--count", "2000")
+    status, out, _ = zrkopal_at_opal("ping", "--count", "2000")
     assert status == 0 and "2000 pings to instance 0" in out and "requests per second" in out

@@ -33,9 +33,11 @@ class ConnectionOptionsTest(unittest.TestCase):
     def test_the_command_keeps_its_own_arguments(self):
         args = parse_args(["call", "--port", "7200", "1", "instance_ping", '{"payload": 5}'])
         self.assertEqual((args.target, args.method, args.params, args.port),
-                         ("1", "instance_ping", '{"payload": 5}', 7200))
+                         (1, "instance_ping", {"payload": 5}, 7200))
         args = parse_args(["ping", "--port", "7200", "--count", "7"])
-        self.assertEqual((args.target, args.count), ("0", 7))
+        self.assertEqual((args.target, args.count), (0, 7))
+        args = parse_args(["call", "framework.SimulationTime", "simulationTime_get"])
+        self.assertEqual((args.target, args.params), ("framework.SimulationTime", {}))
 
 
 if __name__ == "__main__":
