@@ -128,8 +128,8 @@ void QFXBusSlaveMemoryCP::restoreRegions() {
     // The whole list is read and checked before the data stream is opened:
     // an error in it names the root stream, and nothing is made for a list
     // that is refused.
-    const std::vector<SavedRegion> regions = readRegions(openStream("root"));
-    checkPageCount(regions);
+    const std::vector<SavedRegion> regions = readRegions();
+    const uint64_t dataBytes = checkPageCount(regions);
     auto& slave = control_.connector;
     const DataStream data(provider(), cp::CheckpointStreamInterface::READ);
     for (const SavedRegion& region : regions) {
@@ -142,29 +142,37 @@ void QFXBusSlaveMemoryCP::restoreRegions() {
             },
             "Couldn't read from data stream\n");
     }
+    // Bytes past the regions belong to no region: the streams do not match.
+    unsigned char extra = 0;
+    if (data.streams()->read(data.handle(), &extra, 1) > 0)
+        throw std::runtime_error("the data stream is longer than the " + std::to_string(dataBytes) +
+                                 " bytes of its regions");
 }
 
-std::vector<QFXBusSlaveMemoryCP::SavedRegion> QFXBusSlaveMemoryCP::readRegions(
-    cp::SerializationInterface* root) const {
-    uint64_t count = 0;
-    root->start_array("regions", &count);
+std::vector<QFXBusSlaveMemoryCP::SavedRegion> QFXBusSlaveMemoryCP::readRegions() {
+    // Each region is taken as the stream is read: a long list costs its
+    // regions, not a tree of them.
     std::vector<SavedRegion> regions;
-    for (uint64_t i = 0; i < count; ++i) {
-        SavedRegion region;
-        root->start_object(nullptr);
-        root->field("base", &region.base);
-        root->field("size", &region.size);
-        root->end_object(nullptr);
-        checkRegion(i, region.base, region.size);
-        regions.push_back(region);
-    }
+    const StreamedArray list{"regions", [&](cp::SerializationInterface& element) {
+                                 SavedRegion region;
+                                 element.start_object(nullptr);
+                                 element.field("base", &region.base);
+                                 element.field("size", &region.size);
+                                 element.end_object(nullptr);
+                                 regions.push_back(region);
+                             }};
+    cp::SerializationInterface* root = openStream("root", &list);
+    // The list must be there, as an array; its elements are taken already.
+    root->start_array("regions", nullptr);
     root->end_array("regions");
+    for (uint64_t i = 0; i < regions.size(); ++i) checkRegion(i, regions[i].base, regions[i].size);
     return regions;
 }
 
-void QFXBusSlaveMemoryCP::checkPageCount(const std::vector<SavedRegion>& regions) {
+uint64_t QFXBusSlaveMemoryCP::checkPageCount(const std::vector<SavedRegion>& regions) {
     // The pages the regions touch, as runs of page numbers merged in order.
     std::vector<std::pair<uint64_t, uint64_t>> runs;
+    runs.reserve(regions.size());
     uint64_t dataBytes = 0;
     for (const SavedRegion& region : regions) {
         if (region.size == 0) continue;
@@ -187,6 +195,7 @@ void QFXBusSlaveMemoryCP::checkPageCount(const std::vector<SavedRegion>& regions
                                  std::to_string(kPageBytes) + " bytes for " + std::to_string(dataBytes) +
                                  " bytes of data, more than " + std::to_string(kPagesPerDataPage) +
                                  " times the pages the data fills");
+    return dataBytes;
 }
 
 void QFXBusSlaveMemoryCP::checkRegion(uint64_t index, uint64_t base, uint32_t size) const {

@@ -21,8 +21,9 @@ public:
 
     // Saves or restores, by the running operation. Stream failures, a
     // restored region that wraps past the top of the address space or lies
-    // outside the device, and regions that touch more than 16 pages of
-    // 4 KiB for each page their bytes fill, throw std::runtime_error.
+    // outside the device, regions that touch more than 16 pages of 4 KiB for
+    // each page their bytes fill, and a data stream longer than its regions,
+    // throw std::runtime_error.
     void performCheckpoint() override;
 
 private:
@@ -34,9 +35,10 @@ private:
     void saveRegions();
     void restoreRegions();
     // The root stream's checked list of regions.
-    std::vector<SavedRegion> readRegions(cp::SerializationInterface* root) const;
-    // Throws when the regions would make far more pages than their bytes fill.
-    static void checkPageCount(const std::vector<SavedRegion>& regions);
+    std::vector<SavedRegion> readRegions();
+    // Throws when the regions would make far more pages than their bytes
+    // fill; else answers the bytes of data they hold.
+    static uint64_t checkPageCount(const std::vector<SavedRegion>& regions);
     // Throws when region `index` cannot be restored into the device.
     void checkRegion(uint64_t index, uint64_t base, uint32_t size) const;
 

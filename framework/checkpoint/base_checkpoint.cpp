@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "debug/core/qedi.h"
 #include "framework/checkpoint/checkpoint_stream_header.h"
@@ -16,6 +17,17 @@ namespace cp {
 namespace {
 
 using SerializationError = loom::JSONValue::SerializationException;
+
+// What the header compare reads of a saved stream: its header members, so
+// that the compare does not copy the state after them. A value that is no
+// Object is kept whole, for the compare to refuse as before.
+loom::JSONValue headerOf(const loom::JSONValue& saved) {
+    if (saved.getType() != loom::JSONValue::Object) return saved;
+    loom::JSONValue header = loom::JSONValue::makeObject();
+    for (const char* key : kHeaderMembers)
+        if (saved.hasKey(key)) header.insert(key, saved.get(key));
+    return header;
+}
 
 }  // namespace
 
@@ -97,12 +109,12 @@ bool BaseCheckpoint::storeSavedStreams() {
     return stored;
 }
 
-SerializationInterface* BaseCheckpoint::openStream(const char* name) {
+SerializationInterface* BaseCheckpoint::openStream(const char* name, const StreamedArray* streamed) {
     const std::string streamName = name != nullptr ? name : "";
     const std::string component = getComponentName();
-    std::unique_ptr<SerializationInterface> serializer = operation_ == SAVE
-                                                             ? openForSave(streamName.c_str(), component)
-                                                             : openForRestore(streamName.c_str(), component);
+    std::unique_ptr<SerializationInterface> serializer =
+        operation_ == SAVE ? openForSave(streamName.c_str(), component)
+                           : openForRestore(streamName.c_str(), component, streamed);
     const auto [entry, added] = openStreams_.emplace(streamName, std::move(serializer));
     if (!added) throw SerializationError("Stream \"" + streamName + "\" is already open");
     return entry->second.get();
@@ -117,7 +129,8 @@ std::unique_ptr<SerializationInterface> BaseCheckpoint::openForSave(const char* 
 }
 
 std::unique_ptr<SerializationInterface> BaseCheckpoint::openForRestore(const char* name,
-                                                                       const std::string& component) {
+                                                                       const std::string& component,
+                                                                       const StreamedArray* streamed) {
     std::stringstream text;
     bool overLimit = false;
     if (!loadStreamFile(provider_, name, text, streamLimit_, &overLimit)) {
@@ -128,13 +141,20 @@ std::unique_ptr<SerializationInterface> BaseCheckpoint::openForRestore(const cha
     }
     loom::JSONValue saved;
     loom::JSONStreamReader reader(text);
+    if (streamed != nullptr)
+        reader.streamMemberElements(streamed->name, [&](loom::JSONValue&& element) {
+            loom::JSONValue holder = loom::JSONValue::makeArray();
+            holder.append(std::move(element));
+            JSONSerialization<RESTORE> serializer(this, std::move(holder));
+            streamed->take(serializer);
+        });
     if (!reader.parse(saved, false)) throw SerializationError("Error parsing JSON");
 
-    JSONSerialization<COMPARE> header(this, saved);
+    JSONSerialization<COMPARE> header(this, headerOf(saved));
     serializeStreamHeader(header, component,
                           [&](SerializationInterface& compare) { serializePreconditions(name, &compare); });
     if (!header.isConsistent()) throw SerializationError("Checkpointing preconditions do not hold true");
-    return std::make_unique<JSONSerialization<RESTORE>>(this, saved);
+    return std::make_unique<JSONSerialization<RESTORE>>(this, std::move(saved));
 }
 
 void BaseCheckpoint::serializePreconditions(const char*, SerializationInterface*) {}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -69,9 +70,22 @@ public:
     static bool saveStreamFile(CheckpointStreamInterface* streams, const char* name,
                                const std::stringstream& text);
 
+    // The elements of one array at the top level of a JSON stream, handed
+    // over one by one on restore as the stream is read.
+    struct StreamedArray {
+        // The array's member name.
+        const char* name;
+        // Gets a restore serializer on an Array that holds the element:
+        // the element is read with unnamed calls (start_object(nullptr), ...).
+        std::function<void(SerializationInterface& element)> take;
+    };
+
     // For performCheckpoint: the serializer of the new JSON stream `name`,
-    // positioned after its header and valid until the run ends.
-    SerializationInterface* openStream(const char* name);
+    // positioned after its header and valid until the run ends. On restore,
+    // the elements of the array `streamed` names (when given) go to its
+    // `take` as they are read, before the header is compared, and the
+    // serializer holds that array empty: a long list is never held whole.
+    SerializationInterface* openStream(const char* name, const StreamedArray* streamed = nullptr);
 
 protected:
     Operation operation() const { return operation_; }
@@ -85,7 +99,8 @@ private:
     bool run(CheckpointStreamInterface* streams, Operation operation);
     bool storeSavedStreams();
     std::unique_ptr<SerializationInterface> openForSave(const char* name, const std::string& component);
-    std::unique_ptr<SerializationInterface> openForRestore(const char* name, const std::string& component);
+    std::unique_ptr<SerializationInterface> openForRestore(const char* name, const std::string& component,
+                                                           const StreamedArray* streamed);
     void registerTraceSources();
 
     Operation operation_ = SAVE;

@@ -12,6 +12,8 @@
 namespace cp {
 
 inline constexpr uint32_t kCheckpointVersion[3] = {11, 22, 38};
+// The header's member names, in the order they are described.
+inline constexpr const char* kHeaderMembers[3] = {"component", "version", "preconditions"};
 
 // Describes the header on `serializer`: a save serializer writes it, a
 // compare serializer reports every difference from the saved header.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace cp {
 
@@ -91,8 +92,8 @@ std::string describe(const T& value) {
 }  // namespace
 
 template <Operation Op>
-JSONSerialization<Op>::JSONSerialization(Callback* callback, const JSONValue& value)
-    : JSONSerializationBase(callback, value, Op == COMPARE) {}
+JSONSerialization<Op>::JSONSerialization(Callback* callback, JSONValue value)
+    : JSONSerializationBase(callback, std::move(value), Op == COMPARE) {}
 
 template <Operation Op>
 JSONSerialization<Op>::JSONSerialization(Callback* callback) : JSONSerializationBase(callback) {}

@@ -23,7 +23,7 @@ public:
     void reportMessage(const char* text) override;
 
 protected:
-    JSONSerializationBase(Callback* callback, const loom::JSONValue& value, bool consistent);
+    JSONSerializationBase(Callback* callback, loom::JSONValue value, bool consistent);
     explicit JSONSerializationBase(Callback* callback);
 
     // Save: adds the field `value` to current, as the next element or as
@@ -63,8 +63,8 @@ private:
 template <Operation Op>
 class JSONSerialization final : public JSONSerializationBase {
 public:
-    // Restore and compare work on a copy of `value`.
-    JSONSerialization(Callback* callback, const loom::JSONValue& value);
+    // Restore and compare work on a copy of `value` (none when it is moved in).
+    JSONSerialization(Callback* callback, loom::JSONValue value);
     // Save starts from an empty Object.
     explicit JSONSerialization(Callback* callback);
 

@@ -1,5 +1,7 @@
 #include "framework/checkpoint/json_serialization.h"
 
+#include <utility>
+
 namespace cp {
 
 using loom::JSONValue;
@@ -28,8 +30,8 @@ const char* kindName(JSONValue::Type kind) {
 
 }  // namespace
 
-JSONSerializationBase::JSONSerializationBase(Callback* callback, const JSONValue& value, bool consistent)
-    : root_(value), current_(&root_), consistent_(consistent), callback_(callback) {}
+JSONSerializationBase::JSONSerializationBase(Callback* callback, JSONValue value, bool consistent)
+    : root_(std::move(value)), current_(&root_), consistent_(consistent), callback_(callback) {}
 
 JSONSerializationBase::JSONSerializationBase(Callback* callback)
     : root_(JSONValue::makeObject()), current_(&root_), consistent_(false), callback_(callback) {}

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 #include <locale>
+#include <sstream>
 
 namespace loom {
 
@@ -70,7 +71,20 @@ void JSONReader::countConsumed(int c) {
 }
 
 void JSONReader::reportError(const char* message) {
-    errors_ << "Error: " << message << "\nat line " << line << " column " << column << '\n' << std::flush;
+    errors_.push_back(std::string("Error: ") + message + "\nat line " + std::to_string(line) + " column " +
+                      std::to_string(column) + '\n');
+    errorBytes_ += errors_.back().size();
+    while (errorBytes_ > kMaxErrorBytes) {
+        errorBytes_ -= errors_.front().size();
+        errors_.pop_front();
+    }
+}
+
+std::string JSONReader::errorText() const {
+    std::string text;
+    text.reserve(errorBytes_);
+    for (const std::string& record : errors_) text += record;
+    return text;
 }
 
 bool JSONReader::is(int c) {
@@ -257,12 +271,28 @@ bool JSONReader::parseMembers(JSONValue& obj) {
     }
 }
 
+void JSONReader::streamMemberElements(std::string key, std::function<void(JSONValue&&)> take) {
+    streamedKey_ = std::move(key);
+    takeElement_ = std::move(take);
+}
+
 bool JSONReader::parsePair(std::string& key, JSONValue& value) {
     if (!parseString(key)) return false;
+    // Elements already taken cannot give way to a later member of the same
+    // name, as other members do. The refusal comes before the value, which
+    // no other alternative then takes for the whole text.
+    const bool streamed = takeElement_ && depth_ == 1 && key == streamedKey_;
+    if (streamed && streamedSeen_) {
+        reportError(("Member \"" + key + "\" appears twice").c_str());
+        return false;
+    }
     skipWhitespace();
     if (!consumeIf(':')) return false;
     skipWhitespace();
-    if (parseValue(value)) return true;
+    if (streamed) inStreamedMember_ = streamedSeen_ = true;
+    const bool parsed = parseValue(value);
+    if (streamed) inStreamedMember_ = false;
+    if (parsed) return true;
     reportError("Invalid pair");
     return false;
 }
@@ -283,7 +313,10 @@ bool JSONReader::parseElements(JSONValue& arr) {
     for (;;) {
         JSONValue element;
         if (!parseValue(element)) return false;
-        arr.append(std::move(element));
+        if (inStreamedMember_ && depth_ == 2)
+            takeElement_(std::move(element));
+        else
+            arr.append(std::move(element));
         skipWhitespace();
         if (!consumeIf(',')) return true;
         skipWhitespace();

@@ -5,8 +5,10 @@
 // column of every problem met on the way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <sstream>
+#include <deque>
+#include <functional>
 #include <string>
 
 #include "framework/json/json_value.h"
@@ -41,7 +43,17 @@ public:
     // Reads one value into `out`; on failure `out` is Null. Unless
     // `allowTrailing`, text after the value is recorded but not refused.
     bool parse(JSONValue& out, bool allowTrailing);
-    std::string errorText() const { return errors_.str(); }
+    // The latest error records, at most kMaxErrorBytes of them: every value
+    // read leaves records of the alternatives it is not, so a long text would
+    // otherwise leave several times its own size of them.
+    std::string errorText() const;
+    static constexpr std::size_t kMaxErrorBytes = 64 * 1024;
+
+    // The elements of the array that is member `key` of the outermost Object
+    // go to `take`, one by one as each is read, and are not kept: the member
+    // holds an empty Array. A long list then costs what `take` keeps of it,
+    // not a tree of its elements. An exception from `take` ends the parse.
+    void streamMemberElements(std::string key, std::function<void(JSONValue&&)> take);
 
     bool parseValue(JSONValue& out);
     bool parseNumber(JSONValue& out);
@@ -67,8 +79,14 @@ private:
     void skipWhitespace();
     bool enterNested();
 
-    std::ostringstream errors_;
+    std::deque<std::string> errors_;
+    std::size_t errorBytes_ = 0;
     unsigned depth_ = 0;
+    std::string streamedKey_;
+    std::function<void(JSONValue&&)> takeElement_;
+    // Inside the value of the streamed member, and whether it was met.
+    bool inStreamedMember_ = false;
+    bool streamedSeen_ = false;
 };
 
 }  // namespace loom

@@ -136,6 +136,8 @@ TEST_F(MemoryCheckpoint, StreamFailuresThrowTheirTexts) {
          "Couldn't write to data stream"},
         {"data too short", [](MemoryStreams& s) { s.streams["data"].resize(0x2800); }, false,
          "Couldn't read from data stream\n"},
+        {"data longer than its regions", [](MemoryStreams& s) { s.streams["data"] += 'x'; }, false,
+         "the data stream is longer than the 12288 bytes of its regions"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -201,6 +203,35 @@ TEST_F(MemoryCheckpoint, RegionsOutsideTheDeviceOrWrappingOrTooSparseAreRefused)
         QFXBusSlaveMemoryCP checkpoint(nullptr, port, c.deviceSize);
         EXPECT_EQ(failureOf([&] { checkpoint.restore(&spoilt); }), c.message);
         EXPECT_EQ(target.bytes(0x4000, 0x2000), std::vector<uint8_t>(0x2000, 0));
+    }
+}
+
+// A region list that is missing, no array, or given twice is refused, and
+// nothing is restored.
+TEST_F(MemoryCheckpoint, ARegionListMissingOrNoArrayOrGivenTwiceIsRefused) {
+    ASSERT_TRUE(saving.save(&streams));
+    const std::string root = streams.streams.at("root");
+    const std::string list = "\"regions\" : [";
+    ASSERT_NE(root.find(list), std::string::npos) << root;
+    struct Case {
+        const char* label;
+        std::string replacement;
+    };
+    const Case cases[] = {
+        {"missing", "\"other\" : ["},
+        {"an object", "\"regions\" : {\"a\" : [1]}, \"other\" : ["},
+        {"given twice", "\"regions\" : [], \"regions\" : ["},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemoryStreams spoilt = streams;
+        spoilt.streams["root"] = std::string(root).replace(root.find(list), list.size(), c.replacement);
+        FlatSlave target;
+        BusSlaveControl port;
+        port.connectTo(&target.port);
+        QFXBusSlaveMemoryCP checkpoint(nullptr, port);
+        EXPECT_FALSE(checkpoint.restore(&spoilt));
+        EXPECT_EQ(target.bytes(0x1000, 0x5000), std::vector<uint8_t>(0x5000, 0));
     }
 }
 

@@ -209,4 +209,76 @@ TEST(JSONReaderTest, DeepestValueFitsASimulationThreadStack) {
     EXPECT_TRUE(work.ok);
 }
 
+// Every object read leaves records of the alternatives it is not: a long
+// text keeps only the latest records, the failure's among them.
+TEST(JSONReaderTest, ErrorTextKeepsTheLatestRecordsOnly) {
+    std::string text = "[";
+    for (int i = 0; i < 20000; ++i) text += "{},";
+    const ReadResult read = json_test::readStream(text + "]");
+    EXPECT_FALSE(read.ok);
+    EXPECT_LE(read.errorText.size(), loom::JSONReader::kMaxErrorBytes);
+    EXPECT_GT(read.errorText.size(), loom::JSONReader::kMaxErrorBytes / 2);
+    const std::vector<std::string> messages = read.messages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages.end()[-2], kNoIntegral);
+    EXPECT_EQ(messages.back(), kBadString);
+    EXPECT_EQ(read.errorText.compare(0, 7, "Error: "), 0);
+}
+
+// A reader that hands the elements of the outermost Object's member "list"
+// to a list of its own instead of keeping them.
+struct StreamedList {
+    JSONValue taken = JSONValue::makeArray();
+    ReadResult result;
+
+    explicit StreamedList(const std::string& text) {
+        std::istringstream input(text);
+        loom::JSONStreamReader reader(input);
+        reader.streamMemberElements("list",
+                                    [this](JSONValue&& element) { taken.append(std::move(element)); });
+        result.ok = reader.parse(result.value, false);
+        result.errorText = reader.errorText();
+    }
+};
+
+JSONValue parsed(const char* text) {
+    const ReadResult read = json_test::readString(text);
+    EXPECT_TRUE(read.ok) << text;
+    return read.value;
+}
+
+TEST(JSONReaderTest, OnlyTheOutermostMembersElementsAreStreamed) {
+    struct Case {
+        const char* label;
+        const char* text;
+        const char* taken;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"nested lists kept, the outer one taken",
+         R"({"a":[{"list":[4]}],"list":[5,{"x":[6]},[7]],"b":{"list":[8]}})", R"([5,{"x":[6]},[7]])",
+         R"({"a":[{"list":[4]}],"b":{"list":[8]},"list":[]})"},
+        {"a list that is no array is kept", R"({"list":{"y":[1]}})", "[]", R"({"list":{"y":[1]}})"},
+        {"an outermost array has no members", R"([{"list":[1]}])", "[]", R"([{"list":[1]}])"},
+        {"an empty list", R"({"list":[]})", "[]", R"({"list":[]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const StreamedList read(c.text);
+        ASSERT_TRUE(read.result.ok) << read.result.errorText;
+        EXPECT_TRUE(read.taken == parsed(c.taken));
+        EXPECT_TRUE(read.result.value == parsed(c.value));
+    }
+}
+
+// Elements already taken cannot give way to a second list, as a repeated
+// member otherwise does: the text is refused.
+TEST(JSONReaderTest, AStreamedMemberGivenTwiceIsRefused) {
+    const StreamedList read(R"({"list":[1],"list":[2]})");
+    EXPECT_FALSE(read.result.ok);
+    EXPECT_TRUE(read.taken == parsed("[1]"));
+    EXPECT_NE(read.result.errorText.find("Member \"list\" appears twice"), std::string::npos)
+        << read.result.errorText;
+}
+
 }  // namespace
