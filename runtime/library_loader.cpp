@@ -1,6 +1,7 @@
 #include "runtime/library_loader.h"
 
 #include "runtime/elf_check.h"
+#include "runtime/text/shown_text.h"
 
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -90,11 +91,11 @@ LibraryHandle openLibrary(const void* anchor, const char* name, std::ostream& er
         if (LibraryHandle handle = attemptOpen(candidates[i], baseNamespace, attemptErrors[i], refused))
             return handle;
         if (refused) {
-            errors << attemptErrors[i] << std::endl;
+            errors << glr::escaped(attemptErrors[i]) << std::endl;
             return nullptr;
         }
     }
-    for (const std::string& error : attemptErrors) errors << error << std::endl;
+    for (const std::string& error : attemptErrors) errors << glr::escaped(error) << std::endl;
     return nullptr;
 }
 

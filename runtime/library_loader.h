@@ -24,7 +24,7 @@ LibraryHandle openLibraryPath(const std::string& path, bool baseNamespace);
 // three attempts' errors as three lines to `errors` (empty for a skipped
 // attempt) and returns null. A file found at a path that would fault the
 // loader (see elfFileProblem) ends the search: `errors` gets one line naming
-// the path and the reason.
+// the path and the reason. The lines are escaped for a terminal.
 LibraryHandle openLibrary(const void* anchor, const char* name, std::ostream& errors, bool baseNamespace);
 bool closeLibrary(LibraryHandle handle);
 void* findLibrarySymbol(LibraryHandle handle, const char* symbol);

@@ -1,6 +1,8 @@
 #include "runtime/singleton_registry_library.h"
 
 #include "runtime/environment.h"
+#include "runtime/singleton_registry.h"
+#include "runtime/text/shown_text.h"
 
 #include <iostream>
 #include <sstream>
@@ -9,6 +11,10 @@ namespace ProcessSingleton {
 namespace {
 
 bool libraryUnavailable = false;
+
+// Registered by the first copy of this code in the process that reports the
+// library missing: the copies loaded after it stay silent.
+constexpr const char* kReportedKey = "SingletonRegistryLibraryReported";
 
 constexpr const char* kSymbolsMissing =
     "Symbols are missing from the velk_singleton_registry library\n"
@@ -22,6 +28,15 @@ constexpr const char* kNotFound =
     "or set the env. variable GLINTRUN_SINGLETON_REGISTRY to the full library path.\n"
     "WARNING: Continuing without the shared object registry library.\n";
 
+// Gives up the library in this copy; `errors` and `advice` are printed once
+// per process.
+void giveUp(const std::string& errors, const char* advice) {
+    libraryUnavailable = true;
+    if (findSingleton(kReportedKey, false) != nullptr) return;
+    registerSingleton(kReportedKey, &libraryUnavailable);
+    std::cerr << errors << std::endl << advice;
+}
+
 }  // namespace
 
 SingletonRegistryLibrary::SingletonRegistryLibrary() {
@@ -31,14 +46,12 @@ SingletonRegistryLibrary::SingletonRegistryLibrary() {
     std::ostringstream errors;
     handle_ = openLibrary(nullptr, path.c_str(), errors, true);
     if (!handle_) {
-        std::cerr << errors.str() << std::endl << kNotFound;
-        libraryUnavailable = true;
+        giveUp(errors.str(), kNotFound);
         return;
     }
     entry_ = reinterpret_cast<EntryFunction>(findLibrarySymbol(handle_, kEntryName));
     if (!entry_) {
-        std::cerr << lastLibraryError() << std::endl << kSymbolsMissing;
-        libraryUnavailable = true;
+        giveUp(glr::escaped(lastLibraryError()), kSymbolsMissing);
         return;
     }
     usable_ = true;

@@ -25,9 +25,7 @@ public:
         echoed_ = value;
         text_ << "    " << glr::escaped(value) << "\n";
     }
-    void caret(uint64_t at) {
-        text_ << "    " << std::string(glr::escapedColumn(echoed_, at), ' ') << "^--- HERE\n";
-    }
+    void caret(uint64_t at) { text_ << "    " << glr::escapedIndent(echoed_, at) << "^--- HERE\n"; }
     void markError() { failed_ = true; }
     bool failed() const { return failed_; }
     std::string str() const { return text_.str(); }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "net/usernet/protocol_stack.h"
+#include "runtime/text/shown_text.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ std::string openPortForwards(const std::string& ports, uint32_t defaultGuest, Us
 
         const std::size_t equals = entry.find('=');
         if (equals == std::string::npos) {
-            world.report(UserNetWorld::kWarning, "Unable to find '=' in port specification '" + entry + "'");
+            world.report(UserNetWorld::kWarning,
+                         "Unable to find '=' in port specification " + glr::quoted(entry));
             continue;
         }
         const std::string hostSide = entry.substr(0, equals);
@@ -56,13 +58,13 @@ std::string openPortForwards(const std::string& ports, uint32_t defaultGuest, Us
         const auto host = parseSide(hostSide, kLoopback);
         if (!host) {
             world.report(UserNetWorld::kWarning,
-                         "Unable to parse IP & Port specification '" + hostSide + "'");
+                         "Unable to parse IP & Port specification " + glr::quoted(hostSide));
             continue;
         }
         const auto guest = parseSide(guestSide, defaultGuest);
         if (!guest) {
             world.report(UserNetWorld::kWarning,
-                         "Unable to parse IP & Port specification '" + guestSide + "'");
+                         "Unable to parse IP & Port specification " + glr::quoted(guestSide));
             continue;
         }
         const uint32_t bound = world.addTcpListener(host->address, host->port, guest->address, guest->port);

@@ -24,6 +24,9 @@ public:
     virtual void writable() = 0;
     // Must move or clear the deadline that caused it.
     virtual void timer_expired() = 0;
+    // Deletes itself, socket and all, when that costs nobody anything, to
+    // make room for a newer host connection; true when it did.
+    virtual bool give_way() { return false; }
     virtual bool wants_read() = 0;
     virtual bool wants_write() = 0;
     // The earliest armed timer in world milliseconds, kNoDeadline without one.

@@ -397,14 +397,10 @@ void tcp_connection<Network>::readable(bool urgent) {
         return;
     }
     if (result == 0) hostEof_ = true;
+    // An end of stream is the host's half-close: the guest gets it after its
+    // answer, and the host may still be reading. Only a failed write, or a
+    // full forward that needs the room, tells that the host has left.
     toGuestCount_ += static_cast<uint32_t>(std::max(got, 0));
-    // A host that leaves before the guest answered, with nothing to pass
-    // on, ends the connection now rather than after the retransmissions of
-    // a SYN nobody waits for. An answer from the guest gets a reset.
-    if (hostEof_ && !synSeen_ && toGuestCount_ == 0) {
-        remove();
-        return;
-    }
     if (urgentRead) urgentEnd_ = toGuestCount_;
     // A read that filled the buffer left the rest of the stream behind: the
     // buffer grows now, before the guest's acknowledgement empties it again,
@@ -446,6 +442,13 @@ void tcp_connection<Network>::timer_expired() {
     const bool acknowledgementDue = delayedAckPending_ && now >= delayedAckDeadline_;
     if (acknowledgementDue) delayedAckPending_ = false;
     if (flags != 0 || acknowledgementDue) transmit(flags);
+}
+
+template <class Network>
+bool tcp_connection<Network>::give_way() {
+    if (!hostEof_ || established_) return false;
+    remove();
+    return true;
 }
 
 template <class Network>

@@ -70,6 +70,9 @@ public:
     void readable(bool urgent) override;
     void writable() override;
     void timer_expired() override;
+    // Ends without a word to the guest when the host has closed its side
+    // and the guest never answered the SYN.
+    bool give_way() override;
     bool wants_read() override;
     bool wants_write() override { return writePending_; }
     uint64_t next_deadline() override;

@@ -9,6 +9,7 @@
 #include "net/usernet/resolver_config.h"
 #include "net/usernet/subnet_spec.h"
 #include "net/usernet/user_net_world.h"
+#include "runtime/text/shown_text.h"
 
 namespace {
 
@@ -67,8 +68,8 @@ void UserNet::setupNetwork() {
 
     const SubnetSpec subnet = parseSubnetSpec(subnet_);
     if (!subnet.parsed)
-        messagePrefix(kWarning) << "Unable to parse subnet specifier '" << subnet_ << "', using default '"
-                                << SubnetSpec::kDefaultText << "'." << std::flush;
+        messagePrefix(kWarning) << "Unable to parse subnet specifier " << glr::quoted(subnet_)
+                                << ", using default '" << SubnetSpec::kDefaultText << "'." << std::flush;
     stack_->ipv4.set_subnet(subnet.network, subnet.prefix);
     stack_->ethernet.set_own_mac(kStackMac);
 

@@ -167,7 +167,8 @@ void UserNetWorld::accept(std::size_t index) {
             listener.restsUntil = clock_ + kAcceptPauseMilliseconds;
         return;
     }
-    if (peer.ss_family != AF_INET || !acceptor_ || listener.connections >= kMostForwardedConnections) {
+    if (peer.ss_family != AF_INET || !acceptor_ ||
+        (listener.connections >= kMostForwardedConnections && !makeRoom(index))) {
         close(fd);
         return;
     }
@@ -179,6 +180,17 @@ void UserNetWorld::accept(std::size_t index) {
     UserNetProxy::socket_callback_receiver* receiver =
         acceptor_(from.sin_addr.s_addr, ntohs(from.sin_port), listener, std::move(socket));
     if (receiver != nullptr) accepted->set_receiver(receiver);
+}
+
+bool UserNetWorld::makeRoom(std::size_t index) {
+    glintrun_tcp_socket* oldest = tcpSockets_;
+    while (oldest != nullptr && oldest->next_ != nullptr) oldest = oldest->next_;
+    for (glintrun_tcp_socket* s = oldest; s != nullptr; s = s->previous_) {
+        const bool counted = s->forward_ == static_cast<int32_t>(index) && s->fd_ >= 0;
+        // Giving way destroys the socket: nothing of it is touched after.
+        if (counted && s->receiver_ != nullptr && s->receiver_->give_way()) return true;
+    }
+    return false;
 }
 
 void UserNetWorld::report(int32_t severity, const std::string& text) const {

@@ -25,7 +25,8 @@ public:
     static constexpr int32_t kInformation = 1;
 
     // Most host connections one port forward holds at once; one more is
-    // closed as soon as it is accepted.
+    // closed as soon as it is accepted, unless a connection whose host has
+    // closed and whose guest never answered makes room for it.
     static constexpr uint32_t kMostForwardedConnections = 64;
     // How long a listener rests when no descriptor is left to accept with.
     static constexpr uint64_t kAcceptPauseMilliseconds = 100;
@@ -108,8 +109,12 @@ private:
     // One connection from each listener that select reported ready.
     void acceptConnections();
     // Accepts one connection on listener `index`: closed at once beyond the
-    // forward's bound; without a descriptor for it the listener rests.
+    // forward's bound unless an older one gives way; without a descriptor
+    // for it the listener rests.
     void accept(std::size_t index);
+    // Asks listener `index`'s connections that still hold a descriptor,
+    // oldest first, to give way; true when one did.
+    bool makeRoom(std::size_t index);
 
     FrameSink sink_;
     uint64_t waitLimit_ = kNoLimit;

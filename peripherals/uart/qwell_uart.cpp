@@ -289,12 +289,12 @@ void Component__QWELL_UART::reset_registers() {
 void Component__QWELL_UART::open_files() {
     const std::string& outName = textParameter(OUT_FILE);
     if (!outName.empty() && !output_.open(outName))
-        printfMessage(loom::kSeverityError, "%s: could not open output file <%s> for writing\n",
-                      getName().c_str(), glr::escaped(outName).c_str());
+        printfMessage(loom::kSeverityError, "%s: could not open output file <%s> for writing: %s\n",
+                      getName().c_str(), glr::escaped(outName).c_str(), output_.whyNotOpened().c_str());
     const std::string& inName = textParameter(IN_FILE);
     if (!inName.empty() && !input_.open(inName, textParameter(IN_FILE_ESCAPE_SEQUENCE)))
-        printfMessage(loom::kSeverityError, "%s: could not open input file <%s> for reading\n",
-                      getName().c_str(), glr::escaped(inName).c_str());
+        printfMessage(loom::kSeverityError, "%s: could not open input file <%s> for reading: %s\n",
+                      getName().c_str(), glr::escaped(inName).c_str(), input_.whyNotOpened().c_str());
 }
 
 void Component__QWELL_UART::output_failed() {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 namespace loom::periph {
@@ -38,8 +39,12 @@ std::string promptOfCommand(const std::string& line, const std::string& escapeSe
 bool UartInputFile::open(const std::string& path, const std::string& escapeSequence) {
     close();
     const glr::OpenedFile opened = glr::openFileOfKind(AT_FDCWD, path, O_RDONLY, glr::FileKinds::stream);
+    whyNotOpened_ = opened.reason;
     file_ = opened.fd >= 0 ? ::fdopen(opened.fd, "rb") : nullptr;
-    if (opened.fd >= 0 && file_ == nullptr) ::close(opened.fd);
+    if (opened.fd >= 0 && file_ == nullptr) {
+        whyNotOpened_ = std::strerror(errno);
+        ::close(opened.fd);
+    }
     if (file_) kept_ = opened.readAhead;
     escapeSequence_ = escapeSequence;
     return file_ != nullptr;

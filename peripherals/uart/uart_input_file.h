@@ -38,6 +38,8 @@ public:
     // is of another kind (glr::FileKinds::stream: a FIFO nobody writes to
     // does not hold the open). The parser state is kept.
     bool open(const std::string& path, const std::string& escapeSequence);
+    // Why the last open failed: what the file is, or the system's reason.
+    const std::string& whyNotOpened() const { return whyNotOpened_; }
     void close();
     // The parser starts over at a line start; the prompt is kept.
     void restartAtLineStart() { state_ = State::LineStart; }
@@ -71,6 +73,7 @@ private:
     std::string escapeSequence_;
     // Bytes read ahead and not yet delivered, from keptAt_ on.
     std::string kept_;
+    std::string whyNotOpened_;
     size_t keptAt_ = 0;
     State state_ = State::LineStart;
     TextMatcher prompt_;

@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace loom::periph {
 
 bool UartOutputFile::open(const std::string& name) {
@@ -15,9 +18,11 @@ bool UartOutputFile::open(const std::string& name) {
     }
     const glr::OpenedFile opened =
         glr::openFileOfKind(AT_FDCWD, name, O_WRONLY | O_CREAT, glr::FileKinds::stream);
+    whyNotOpened_ = opened.reason;
     if (opened.fd < 0) return false;
     if ((opened.regular && ::ftruncate(opened.fd, 0) != 0) ||
         (file_ = ::fdopen(opened.fd, "wb")) == nullptr) {
+        whyNotOpened_ = std::strerror(errno);
         ::close(opened.fd);
         return false;
     }

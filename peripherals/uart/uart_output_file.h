@@ -21,6 +21,8 @@ public:
     // be (glr::FileKinds::stream: a directory, a socket, a FIFO nobody reads,
     // which does not hold the open); the UART then has none.
     bool open(const std::string& name);
+    // Why the last open failed: what the file is, or the system's reason.
+    const std::string& whyNotOpened() const { return whyNotOpened_; }
     // False when what was still buffered could not be written.
     bool close();
     bool isOpen() const { return file_ != nullptr; }
@@ -32,6 +34,7 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
+    std::string whyNotOpened_;
 };
 
 }  // namespace loom::periph

@@ -88,8 +88,7 @@ namespace {
 // failure result for a caret at `caret` (already clamped to the text).
 std::pair<bool, size_t> reportAt(std::ostream& os, const std::string& text, const char* message, size_t caret,
                                  size_t atTextEnd) {
-    os << message << ":-\n    " << escaped(text) << "\n    " << std::string(escapedColumn(text, caret), ' ')
-       << "^-- HERE\n";
+    os << message << ":-\n    " << escaped(text) << "\n    " << escapedIndent(text, caret) << "^-- HERE\n";
     return {false, caret == text.size() ? atTextEnd : caret};
 }
 

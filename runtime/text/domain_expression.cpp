@@ -84,8 +84,8 @@ std::pair<bool, size_t> DomainParser::fail(const char* message, size_t caret, si
     if (err_ != nullptr) {
         const std::string padding(std::char_traits<char>::length(message), ' ');
         const std::string shown = clampedSubstr(text_, origin_, limit_ > origin_ ? limit_ - origin_ : 0);
-        const size_t column = escapedColumn(shown, caret > origin_ ? caret - origin_ : 0);
-        *err_ << message << escaped(shown) << '\n' << padding << std::string(column, ' ') << "^--- HERE\n";
+        const std::string indent = escapedIndent(shown, caret > origin_ ? caret - origin_ : 0);
+        *err_ << message << escaped(shown) << '\n' << padding << indent << "^--- HERE\n";
     }
     return {false, result};
 }

@@ -21,7 +21,7 @@ void writeMarkedRange(std::ostream& os, const std::string& line, size_t begin, s
     const size_t first = escapedColumn(line, b);
     const size_t last = escapedColumn(line, stop);
     os << prefix << escaped(line) << '\n'
-       << prefix << std::string(first, ' ') << std::string(std::max<size_t>(last - first, 1), '^')
+       << prefix << escapedIndent(line, b) << std::string(std::max<size_t>(last - first, 1), '^')
        << "--- HERE\n";
 }
 

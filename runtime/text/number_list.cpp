@@ -113,7 +113,7 @@ std::pair<bool, size_t> parseRangeBitSet(std::vector<bool>& bits, std::ostream& 
     const std::string echoed = clampedSubstr(text, begin, end == std::string::npos ? end : end - begin);
     if (stop != end && stop != std::string::npos) {
         writeHeading(os, name, echoed);
-        os << "     " << std::string(escapedColumn(echoed, stop - begin), ' ') << "^\n"
+        os << "     " << escapedIndent(echoed, stop - begin) << "^\n"
            << "Expecting a list of numbers like:-\n"
            << "     1-10, 15, 22-23\n";
         return {false, stop};

@@ -40,7 +40,8 @@ OptionList::OptionList(const std::string& text) : text_(text) {
 void OptionList::writeCarets(std::ostream& os, const OptionListItem& item, size_t indent) const {
     const size_t first = escapedColumn(text_, item.position);
     const size_t last = escapedColumn(text_, item.position + item.length);
-    os << std::string(indent + first, ' ') << std::string(std::max<size_t>(last - first, 1), '^');
+    os << std::string(indent, ' ') << escapedIndent(text_, item.position)
+       << std::string(std::max<size_t>(last - first, 1), '^');
 }
 
 void OptionList::writeCaretLine(std::ostream& os, const OptionListItem& item) const {

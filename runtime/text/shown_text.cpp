@@ -42,10 +42,20 @@ struct ShownCharacter {
     bool escape;
 };
 
+// A C1 control (U+0080 to U+009F, among them U+009B, which terminals take
+// as CSI) in UTF-8: 0xC2 followed by 0x80 to 0x9F.
+bool is_c1_control(const std::string& text, size_t at) {
+    return static_cast<unsigned char>(text[at]) == 0xC2 && at + 1 < text.size() &&
+           static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+}
+
 ShownCharacter shown_character(const std::string& text, size_t at) {
     const auto byte = static_cast<unsigned char>(text[at]);
     const size_t length = utf8_sequence_length(text, at);
-    if (length == 0 || (byte < 0x20 && byte != '\t') || byte == 0x7F) return {1, true};
+    // A C1 control's lead byte is escaped; its second byte, left stray, is
+    // escaped in turn.
+    if (length == 0 || (byte < 0x20 && byte != '\t') || byte == 0x7F || is_c1_control(text, at))
+        return {1, true};
     return {length, false};
 }
 
@@ -83,6 +93,22 @@ size_t escapedColumn(const std::string& text, size_t at) {
         column += shown.escape ? kEscapeWidth : 1;
     }
     return column;
+}
+
+std::string escapedIndent(const std::string& text, size_t at) {
+    std::string indent;
+    for (size_t next = 0; next < text.size();) {
+        const ShownCharacter shown = shown_character(text, next);
+        const bool tab = text[next] == '\t';
+        next += shown.length;
+        if (next > at) break;
+        if (tab) {
+            indent += '\t';
+        } else {
+            indent.append(shown.escape ? kEscapeWidth : 1, ' ');
+        }
+    }
+    return indent;
 }
 
 std::string quoted(const std::string& text) {

@@ -27,6 +27,9 @@ TEST(WriteMarkedRange, MarksTheRangeUnderTheLine) {
         {"a\x1b|bc def", 3, 5, false, "", "a\\x1b|bc def\n      ^^--- HERE\n"},
         {"ab\x1b|", 2, 3, false, "", "ab\\x1b|\n  ^^^^--- HERE\n"},
         {"ab\x1b", 0, 1, false, "", "ab\\x1b\n^--- HERE\n"},
+        // a kept tab is repeated in the marker line, which reaches the same tab stop
+        {"a\tbc", 3, 4, false, "> ", "> a\tbc\n>  \t ^--- HERE\n"},
+        {"\x1b\tb", 2, 3, false, "", "\\x1b\tb\n    \t^--- HERE\n"},
     };
     for (const Case& c : cases) {
         std::ostringstream os;

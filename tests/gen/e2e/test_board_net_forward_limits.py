@@ -1,9 +1,9 @@
 """A port forward of user-mode networking under a host client that opens
 connections the guest never answers (the board stays at time 0, so no
 guest answers any): the forward holds a bounded number and closes the rest
-at once, connections the client closes are released at once, a listener
-out of descriptors rests rather than spin, and the debug server answers
-throughout. Counts are read from /proc."""
+at once, connections the client has closed make room for new ones, a
+listener out of descriptors rests rather than spin, and the debug server
+answers throughout. Counts are read from /proc."""
 
 import os
 import resource
@@ -72,7 +72,19 @@ def closed_by_peer(client):
         return True
 
 
-def test_a_forward_holds_its_bound_closes_the_rest_and_releases_what_the_client_closes(start_board):
+def still_open(client):
+    """Whether nothing, not even an end, has come from the other end."""
+    client.setblocking(False)
+    try:
+        client.recv(1)
+    except BlockingIOError:
+        return True
+    except ConnectionResetError:
+        return False
+    return False
+
+
+def test_a_forward_holds_its_bound_and_closes_the_rest(start_board):
     board, port, debugger = forwarding_board(start_board)
     pid = board.process.pid
     baseline = len(descriptors(pid))
@@ -89,8 +101,28 @@ def test_a_forward_holds_its_bound_closes_the_rest_and_releases_what_the_client_
     finally:
         for client in held:
             client.close()
-    wait_for(lambda: len(descriptors(pid)) == baseline, "released the closed connections")
-    answers(board, debugger)
+
+
+def test_clients_that_sent_a_byte_and_left_make_room_for_new_ones(start_board):
+    board, port, debugger = forwarding_board(start_board)
+    pid = board.process.pid
+    baseline = len(descriptors(pid))
+    for count in range(1, BOUND + 1):
+        with socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT) as client:
+            client.sendall(b"x")
+        wait_for(lambda: len(descriptors(pid)) == baseline + count, f"accepted connection {count}")
+    newcomers = []
+    try:
+        for _ in range(BOUND):
+            newcomers.append(socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT))
+        # A newcomer refused for want of room would see its end at once.
+        time.sleep(2)
+        assert all(still_open(client) for client in newcomers)
+        assert len(descriptors(pid)) == baseline + BOUND
+        answers(board, debugger)
+    finally:
+        for client in newcomers:
+            client.close()
 
 
 def test_a_listener_out_of_descriptors_rests_and_accepts_once_they_are_free(start_board):
@@ -120,5 +152,6 @@ def test_a_listener_out_of_descriptors_rests_and_accepts_once_they_are_free(star
         resource.prlimit(pid, resource.RLIMIT_NOFILE, limits)
         for client in clients:
             client.close()
-    wait_for(lambda: len(descriptors(pid)) == baseline, "released the closed connections")
+    # Those waiting in the backlog are accepted now, their clients gone or not.
+    wait_for(lambda: len(descriptors(pid)) > ceiling, "accepted the waiting connections")
     answers(board, debugger)

@@ -180,3 +180,28 @@ def test_a_host_client_on_a_forwarded_port_reaches_the_guests_listener(boot_gues
     finally:
         client.join(timeout=TIMEOUT)
     assert answered["reply"] == b"from the guest"
+
+
+def test_a_host_client_that_sends_nothing_and_half_closes_gets_the_guests_answer(boot_guest):
+    port = free_port()
+    host, _, _ = boot_guest(ports=f"{port}=8022")
+    answered = {}
+
+    def connect():
+        # As a client that only reads a banner does (nc -N with no input).
+        with socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT) as client:
+            client.shutdown(socket.SHUT_WR)
+            reply = b""
+            while chunk := client.recv(100):
+                reply += chunk
+            answered["reply"] = reply
+    client = threading.Thread(target=connect)
+    client.start()
+    try:
+        connection = GuestTcp.accept(host, 8022, timeout=TIMEOUT)
+        connection.wait_closed_by_peer()
+        connection.send(b"banner from the guest")
+        connection.close()
+    finally:
+        client.join(timeout=TIMEOUT)
+    assert answered["reply"] == b"banner from the guest"

@@ -5,6 +5,7 @@ for a stream instead of a file (a device, a pipe or FIFO with its peer) is
 taken."""
 import os
 import re
+import socket
 import struct
 import sys
 
@@ -69,17 +70,32 @@ def uart_error(kind, name, mode):
     return f"ERROR: UART0: could not open {kind} file <{name}> for {mode}"
 
 
-@pytest.mark.parametrize("parameter, make, kind, mode", [
-    ("in_file", os.mkfifo, "input", "reading"),
-    ("in_file", os.mkdir, "input", "reading"),
-    ("out_file", os.mkfifo, "output", "writing"),
-], ids=["FIFO without writer as input", "folder as input", "FIFO without reader as output"])
-def test_a_uart_file_that_is_no_file_is_an_error(run, tmp_path, parameter, make, kind, mode):
-    path = tmp_path / "uart"
-    make(path)
+def unix_socket(path):
+    listener = socket.socket(socket.AF_UNIX)
+    listener.bind(str(path))
+    return listener
+
+
+@pytest.mark.parametrize("parameter, make, kind, mode, reason", [
+    ("in_file", os.mkfifo, "input", "reading", "it is a FIFO nobody writes to"),
+    ("in_file", os.mkdir, "input", "reading", "it is a directory"),
+    ("in_file", unix_socket, "input", "reading", "it is a socket"),
+    ("out_file", os.mkfifo, "output", "writing", "it is a FIFO nobody reads"),
+    ("out_file", os.mkdir, "output", "writing", "it is a directory"),
+    ("out_file", unix_socket, "output", "writing", "it is a socket"),
+    ("out_file", lambda path: None, "output", "writing", "No such file or directory"),
+], ids=["FIFO without writer as input", "folder as input", "socket as input", "FIFO without reader as output",
+        "folder as output", "socket as output", "output in a missing folder"])
+def test_a_uart_file_that_is_no_file_is_an_error_with_its_reason(run, tmp_path, parameter, make, kind, mode,
+                                                                  reason):
+    made = make(tmp_path / "uart")
+    # Where nothing was made, the name is one in a folder that does not exist.
+    path = tmp_path / "uart" if os.path.lexists(tmp_path / "uart") else tmp_path / "uart" / "out"
     result = run("--set", f"zrk_tqb2.UART0.{parameter}={path}", *RUN, timeout=60)
+    if made:
+        made.close()
     assert result.returncode == 1
-    assert uart_error(kind, path, mode) in result.stderr.splitlines(), result.stderr
+    assert f"{uart_error(kind, path, mode)}: {reason}" in result.stderr.splitlines(), result.stderr
 
 
 def fifo_with_reader(path):

@@ -60,6 +60,10 @@ TEST(UserNetPortForward, ThePortsTextOpensListenersAndReportsWhatItSkips) {
         {"{P}=x.y:80", "", {"Unable to parse IP & Port specification 'x.y:80'"}, {}},
         {"70000=22", "", {"Unable to parse IP & Port specification '70000'"}, {}},
         {"{P}=0", "", {"Unable to parse IP & Port specification '0'"}, {}},
+        // the entry reaches a terminal escaped
+        {"\x1b[2J", "", {"Unable to find '=' in port specification '\\x1b[2J'"}, {}},
+        {"a\x1b]0;x\x07=22", "", {"Unable to parse IP & Port specification 'a\\x1b]0;x\\x07'"}, {}},
+        {"{P}=\xc2\x9b[1:22", "", {"Unable to parse IP & Port specification '\\xc2\\x9b[1:22'"}, {}},
         {"", "", {}, {}},
     };
     for (const ForwardCase& c : cases) {

@@ -1,8 +1,9 @@
 // TCP through the stack on the real world and loopback sockets, the test
 // playing the guest and running the poll cycles: a guest client talks to
 // an echo server, a refused port, a host client reaching a guest server
-// through a port forward, and host clients that the forward bounds,
-// releases when they leave unanswered, and waits for without descriptors.
+// through a port forward, host clients that half-close or leave before the
+// guest answers, and host clients that the forward bounds, makes room for
+// when earlier ones left unanswered, and waits for without descriptors.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -242,6 +243,12 @@ int connectClient(uint16_t port) {
     return client;
 }
 
+// Waits until the client's connect has finished.
+void waitConnected(int client) {
+    pollfd p{client, POLLOUT, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+}
+
 // Whether the other end closed the client's connection.
 bool closedByPeer(int client) {
     pollfd p{client, POLLIN, 0};
@@ -254,17 +261,45 @@ std::size_t openDescriptors() {
     return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
 }
 
-TEST(UserNetTcpLoopback, AForwardHoldsItsBoundClosesTheRestAndReleasesWhatTheHostLeavesUnanswered) {
+// The local port of a client socket.
+uint16_t localPort(int client) {
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    getsockname(client, reinterpret_cast<sockaddr*>(&local), &size);
+    return ntohs(local.sin_port);
+}
+
+// The forward's connection from the host client at `clientPort` (seen from
+// the host alias).
+UserNetProxy::TCP<UserNetProxy::IPv4>::connection* forwardedFrom(LoopbackStack& s, uint16_t clientPort) {
+    return s.stack.tcp.find(kGuest, s.stack.ipv4.host_alias(), 8080, clientPort);
+}
+
+// Poll cycles until the forward's connection from `clientPort` has read the
+// client's end of stream (and wants no more), or is gone.
+void pollUntilEndRead(LoopbackStack& s, uint16_t clientPort) {
+    s.pollUntil(
+        [&] {
+            auto* c = forwardedFrom(s, clientPort);
+            return c == nullptr || !c->wants_read();
+        },
+        "read the end");
+}
+
+TEST(UserNetTcpLoopback, AForwardHoldsItsBoundClosesTheRestAndReleasesWhatTheGuestRefuses) {
     LoopbackStack s;
     const uint16_t port = s.forward();
     const std::size_t before = openDescriptors();
     constexpr uint32_t kBound = 64;
     std::vector<int> held;
-    // The guest answers none of the SYNs.
+    std::vector<Parsed> syns;
+    // The guest answers none of the SYNs; the clients stay.
     for (uint32_t n = 1; n <= kBound; ++n) {
         held.push_back(connectClient(port));
-        s.pollUntil([&] { return s.forwarded() == n; }, "accepted");
+        syns.push_back(s.nextSegment());
+        ASSERT_EQ(syns.back().flags, kSyn);
     }
+    EXPECT_EQ(s.forwarded(), kBound);
     EXPECT_EQ(s.stack.tcp.connections(), kBound);
     for (int beyond = 0; beyond < 3; ++beyond) {
         const int client = connectClient(port);
@@ -274,10 +309,55 @@ TEST(UserNetTcpLoopback, AForwardHoldsItsBoundClosesTheRestAndReleasesWhatTheHos
     EXPECT_EQ(s.forwarded(), kBound);
     EXPECT_EQ(s.stack.tcp.connections(), kBound);
 
-    for (const int client : held) close(client);
-    s.pollUntil([&] { return s.stack.tcp.connections() == 0; }, "released");
+    // A guest that refuses the forward's SYNs ends them, descriptors and all.
+    for (const Parsed& syn : syns) {
+        GuestEnd guest(syn.source, syn.sourcePort, 8080);
+        guest.take(syn);
+        s.input(guest.segment(kRst | kAck));
+    }
+    EXPECT_EQ(s.stack.tcp.connections(), 0u);
     EXPECT_EQ(s.forwarded(), 0u);
+    for (const int client : held) close(client);
     EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST(UserNetTcpLoopback, AFullForwardMakesRoomWithTheOldestClientThatLeftUnanswered) {
+    LoopbackStack s;
+    const uint16_t port = s.forward();
+    constexpr uint32_t kBound = 64;
+    std::vector<uint16_t> left;
+    // Each client sends a byte and closes; the guest answers only the first.
+    for (uint32_t n = 1; n <= kBound; ++n) {
+        const int client = connectClient(port);
+        left.push_back(localPort(client));
+        if (n == 1) {
+            const Parsed syn = s.nextSegment();
+            GuestEnd guest(syn.source, syn.sourcePort, 8080);
+            guest.take(syn);
+            s.input(guest.segment(kSyn | kAck));
+        }
+        waitConnected(client);
+        ASSERT_EQ(send(client, "x", 1, MSG_NOSIGNAL), 1);
+        close(client);
+        s.pollUntil([&] { return forwardedFrom(s, left.back()) != nullptr; }, "accepted");
+        pollUntilEndRead(s, left.back());
+        ASSERT_NE(forwardedFrom(s, left.back()), nullptr)
+            << "client " << n << " is kept until room is needed";
+    }
+    EXPECT_EQ(s.forwarded(), kBound);
+
+    // The answered one stays; the oldest unanswered one makes room.
+    const int newcomer = connectClient(port);
+    const uint16_t newcomerPort = localPort(newcomer);
+    s.pollUntil([&] { return forwardedFrom(s, newcomerPort) != nullptr || closedByPeer(newcomer); },
+                "accepted");
+    EXPECT_NE(forwardedFrom(s, newcomerPort), nullptr);
+    EXPECT_NE(forwardedFrom(s, left[0]), nullptr);
+    EXPECT_EQ(forwardedFrom(s, left[1]), nullptr);
+    EXPECT_NE(forwardedFrom(s, left[2]), nullptr);
+    EXPECT_EQ(s.forwarded(), kBound);
+    EXPECT_EQ(s.stack.tcp.connections(), kBound);
+    close(newcomer);
 }
 
 TEST(UserNetTcpLoopback, WhatAHostSendsBeforeTheGuestAnswersWaitsForTheAnswer) {
@@ -289,12 +369,7 @@ TEST(UserNetTcpLoopback, WhatAHostSendsBeforeTheGuestAnswersWaitsForTheAnswer) {
     s.pollUntil([&] { return send(client, "ping", 4, MSG_NOSIGNAL) == 4; }, "connected");
     shutdown(client, SHUT_WR);
     // The request and the end of it are read, and held.
-    s.pollUntil(
-        [&] {
-            auto* c = s.stack.tcp.find(kGuest, syn.source, 8080, syn.sourcePort);
-            return c == nullptr || !c->wants_read();
-        },
-        "read");
+    pollUntilEndRead(s, localPort(client));
     ASSERT_EQ(s.stack.tcp.connections(), 1u);
 
     GuestEnd guest(syn.source, syn.sourcePort, 8080);
@@ -305,22 +380,60 @@ TEST(UserNetTcpLoopback, WhatAHostSendsBeforeTheGuestAnswersWaitsForTheAnswer) {
     close(client);
 }
 
-TEST(UserNetTcpLoopback, AGuestThatAnswersAHostAlreadyGoneIsReset) {
+TEST(UserNetTcpLoopback, AHostThatHalfClosesBeforeTheGuestAnswersGetsTheAnswer) {
     LoopbackStack s;
     const uint16_t port = s.forward();
     const int client = connectClient(port);
     const Parsed syn = s.nextSegment();
-    close(client);
-    s.pollUntil([&] { return s.stack.tcp.connections() == 0; }, "released");
+    ASSERT_EQ(syn.flags, kSyn);
+    // As a client that only reads a banner: nothing sent, its side shut.
+    waitConnected(client);
+    shutdown(client, SHUT_WR);
+    pollUntilEndRead(s, localPort(client));
+    ASSERT_NE(forwardedFrom(s, localPort(client)), nullptr);
 
     GuestEnd guest(syn.source, syn.sourcePort, 8080);
     guest.take(syn);
-    s.frames.clear();
     s.input(guest.segment(kSyn | kAck));
-    ASSERT_EQ(s.frames.size(), 1u);
-    const Parsed reset = parse(s.frames.front());
-    EXPECT_EQ(reset.flags, kRst | kAck);
-    EXPECT_EQ(reset.sequence, syn.sequence + 1);
+    serveGuest(s, guest, [&] { return guest.finReceived; });
+    EXPECT_TRUE(guest.received.empty());
+    s.input(guest.segment(kAck | kPsh | kFin, bytesOf("banner")));
+    char reply[16] = {};
+    s.pollUntil([&] { return recv(client, reply, sizeof reply, MSG_DONTWAIT | MSG_PEEK) == 6; }, "answered");
+    EXPECT_EQ(recv(client, reply, sizeof reply, 0), 6);
+    EXPECT_EQ(std::string(reply, 6), "banner");
+    s.pollUntil([&] { return recv(client, reply, sizeof reply, MSG_DONTWAIT) == 0; }, "ended");
+    close(client);
+}
+
+TEST(UserNetTcpLoopback, AGuestThatAnswersAHostAlreadyGoneIsResetWhenItsDataCannotBeWritten) {
+    LoopbackStack s;
+    const uint16_t port = s.forward();
+    const int client = connectClient(port);
+    const Parsed syn = s.nextSegment();
+    waitConnected(client);
+    const uint16_t clientPort = localPort(client);
+    close(client);
+    pollUntilEndRead(s, clientPort);
+    ASSERT_EQ(s.stack.tcp.connections(), 1u) << "an end of stream alone is a half-close";
+
+    GuestEnd guest(syn.source, syn.sourcePort, 8080);
+    guest.take(syn);
+    s.input(guest.segment(kSyn | kAck));
+    serveGuest(s, guest, [&] { return guest.finReceived; });
+    // The first write meets the closed socket, which resets; a later one
+    // fails, and the guest gets a reset.
+    bool reset = false;
+    for (int attempt = 0; attempt < 50 && !reset; ++attempt) {
+        s.input(guest.segment(kAck | kPsh, bytesOf("hello")));
+        const char byte = 1;
+        (void)!write(s.wake[1], &byte, 1);
+        ASSERT_TRUE(s.world.poll(s.wake[0]));
+        for (const Bytes& frame : s.frames) reset = reset || (parse(frame).flags & kRst) != 0;
+        s.frames.clear();
+    }
+    EXPECT_TRUE(reset);
+    EXPECT_EQ(s.stack.tcp.connections(), 0u);
 }
 
 // Lowers the soft descriptor limit so that no new descriptor can be made,

@@ -86,15 +86,17 @@ TEST(UartFiles, FilesThatCannotBeOpenedAreReportedAndLeftOut) {
             uart.expect("from the terminal", DATA, 't');
         },
         30);
-    EXPECT_EQ(uart.messages.lines, (std::vector<std::string>{
-                                       "-1 uart: could not open output file <" + dir + ".out> for writing\n",
-                                       "-1 uart: could not open input file <" + dir + ".in> for reading\n"}));
+    EXPECT_EQ(
+        uart.messages.lines,
+        (std::vector<std::string>{
+            "-1 uart: could not open output file <" + dir + ".out> for writing: No such file or directory\n",
+            "-1 uart: could not open input file <" + dir + ".in> for reading: No such file or directory\n"}));
     EXPECT_EQ(uart.terminal.text(), "x");
 }
 
 // A socket where the output file belongs and a folder where the input file
-// belongs are refused at once with the open's messages; names are shown
-// escaped.
+// belongs are refused at once with the open's messages and what the file
+// is; names are shown escaped.
 TEST(UartFiles, ASocketOrAFolderIsNoFile) {
     const std::string folder = tempPath("in\x1b[2J");
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
@@ -110,8 +112,9 @@ TEST(UartFiles, ASocketOrAFolderIsNoFile) {
     ::close(listening);
     EXPECT_EQ(uart.messages.lines,
               (std::vector<std::string>{
-                  "-1 uart: could not open output file <" + socketPath + "> for writing\n",
-                  "-1 uart: could not open input file <" + tempPath("in\\x1b[2J") + "> for reading\n"}));
+                  "-1 uart: could not open output file <" + socketPath + "> for writing: it is a socket\n",
+                  "-1 uart: could not open input file <" + tempPath("in\\x1b[2J") +
+                      "> for reading: it is a directory\n"}));
 }
 
 // A device opens as any output file does; that it takes no byte is an error
