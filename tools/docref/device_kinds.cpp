@@ -39,6 +39,36 @@ const std::vector<RegisterRow> kSmallDmaRows = {
 const std::vector<RegisterRow> kSerialPortRows = {
 #include "peripherals/ssp/ssp_reference.def"
 };
+const std::vector<RegisterRow> kTqb2SecureRows = {
+#include "peripherals/securectrl/tqb2_secure_map_reference.def"
+};
+const std::vector<RegisterRow> kTqb2NonSecureRows = {
+#include "peripherals/securectrl/tqb2_non_secure_map_reference.def"
+};
+const std::vector<RegisterRow> kTarnSecureRows = {
+#include "peripherals/securectrl/tarn_secure_map_reference.def"
+};
+const std::vector<RegisterRow> kTarnNonSecureRows = {
+#include "peripherals/securectrl/tarn_non_secure_map_reference.def"
+};
+const std::vector<RegisterRow> kMpcRows = {
+#include "peripherals/security/mpc_reference.def"
+};
+const std::vector<RegisterRow> kSystemControlRows = {
+#include "peripherals/sysregs/system_control_reference.def"
+};
+const std::vector<RegisterRow> kSystemInfoRows = {
+#include "peripherals/sysregs/system_info_reference.def"
+};
+const std::vector<RegisterRow> kCpuIdentityRows = {
+#include "peripherals/sysregs/cpu_identity_reference.def"
+};
+const std::vector<RegisterRow> kMhuRows = {
+#include "peripherals/sysregs/message_handling_unit_reference.def"
+};
+const std::vector<RegisterRow> kPpuRows = {
+#include "peripherals/power/ppu_reference.def"
+};
 #include "tools/docref/reference_row_macros_end.h"
 
 std::vector<DeviceKind> makeKinds() {
@@ -78,6 +108,38 @@ std::vector<DeviceKind> makeKinds() {
         {"serial_port", "Synchronous serial port", "BS223_SSP_TQB2",
          "Sends each word written to the LCD controller and keeps the words received in an eight-entry FIFO.",
          kSerialPortRows},
+        {"tqb2_secure_map", "Secure control block, TQB2 secure map", "TQB2_SecureCtrl",
+         "At type 0: security of the board's peripherals and DMA masters, the cores' boot wait, and the "
+         "flash "
+         "and SRAM gating; its secure error drives a line.",
+         kTqb2SecureRows},
+        {"tqb2_non_secure_map", "Secure control block, TQB2 non-secure map", "TQB2_SecureCtrl",
+         "At type 0: the non-secure access controls.", kTqb2NonSecureRows},
+        {"tarn_secure_map", "Secure control block, Tarn secure map", "TQB2_SecureCtrl",
+         "At types 1 to 3: the peripheral and master security controllers' settings and the combined "
+         "interrupts of the protection controllers.",
+         kTarnSecureRows},
+        {"tarn_non_secure_map", "Secure control block, Tarn non-secure map", "TQB2_SecureCtrl",
+         "At types 1 to 3: the non-secure unprivileged access controls.", kTarnNonSecureRows},
+        {"memory_protection_controller", "Memory protection controller", "TarnSS_MemoryProtectionController",
+         "Marks each block of a memory secure or non-secure through a look-up table; a blocked access is "
+         "recorded and may interrupt.",
+         kMpcRows},
+        {"system_control", "System control (processor subsystem)", "TarnSS_SystemControl",
+         "Debug enables, reset syndrome, mask and request, retention, the cores' vector tables and boot "
+         "wait, and "
+         "a window onto the power dependency matrix.",
+         kSystemControlRows},
+        {"system_information", "System information", "TarnSS_SystemInfo",
+         "Tells software which variant of the processor subsystem it runs on.", kSystemInfoRows},
+        {"cpu_identity", "Processor identity", "TarnSS_CPUIdentity", "Tells each core which one it is.",
+         kCpuIdentityRows},
+        {"message_handling_unit", "Message handling unit", "TarnSS_MessageHandlingUnit",
+         "A 4-bit pending-message word per core, each raising that core's line while non-zero; present from "
+         "type 2.",
+         kMhuRows},
+        {"power_policy_unit", "Power policy unit", "PPUv0",
+         "The power policy and state of one power domain of the processor subsystem (type 2).", kPpuRows},
         {"ethernet",
          "Ethernet controller",
          "SMSC_91C111",

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include "platform/signal_router_routes.h"
 #include "tools/docref/board_instances.h"
@@ -165,23 +166,30 @@ void writeInterrupts(std::ostream& out) {
     out << "</table>\n";
 }
 
-// One register row; the identification row stands for its twelve registers.
-void writeRegister(std::ostream& out, const RegisterRow& row) {
-    if (row.kind == RegisterRow::Identification) {
-        const auto bytes = loom::periph::identificationBytes(row.id);
-        static const char* const kNames[] = {"PIDR4", "PIDR5", "PIDR6", "PIDR7", "PIDR0", "PIDR1",
-                                             "PIDR2", "PIDR3", "CIDR0", "CIDR1", "CIDR2", "CIDR3"};
-        for (size_t index = 0; index < bytes.size(); ++index) {
-            const std::string reset = hex(bytes[index], 8);
-            out << "<tr class=\"register\" data-offset=\"" << hex(row.offset + 4 * index, 3)
-                << "\" data-reset=\"" << reset << "\" data-reset-from-type2=\"" << reset
-                << "\" data-skip=\"\"><td><code>" << hex(row.offset + 4 * index, 3) << "</code></td><td>"
-                << kNames[index] << "</td><td>RO</td>"
-                << "<td><code>" << reset << "</code></td><td>"
-                << (index == 0 ? escaped(row.fields) : std::string("identification")) << "</td></tr>\n";
-        }
-        return;
+// The registers a row stands for: itself, or the twelve identification
+// registers.
+std::vector<RegisterRow> registersOf(const RegisterRow& row) {
+    if (row.kind == RegisterRow::Register) return {row};
+    static const char* const kNames[] = {"PIDR4", "PIDR5", "PIDR6", "PIDR7", "PIDR0", "PIDR1",
+                                         "PIDR2", "PIDR3", "CIDR0", "CIDR1", "CIDR2", "CIDR3"};
+    const auto bytes = loom::periph::identificationBytes(row.id);
+    const bool fromType2 = row.kind == RegisterRow::IdentificationFromType2;
+    std::vector<RegisterRow> registers;
+    for (size_t index = 0; index < bytes.size(); ++index) {
+        registers.push_back({RegisterRow::Register,
+                             static_cast<uint32_t>(row.offset + 4 * index),
+                             kNames[index],
+                             "RO",
+                             fromType2 ? 0u : bytes[index],
+                             bytes[index],
+                             Note::Plain,
+                             index == 0 ? row.fields : "identification",
+                             {}});
     }
+    return registers;
+}
+
+void writeRegister(std::ostream& out, const RegisterRow& row) {
     const std::string reset = hex(row.reset, 8), fromType2 = hex(row.resetFromType2, 8);
     const char* reason = reasonOf(row.note);
     out << "<tr class=\"register\" data-offset=\"" << hex(row.offset, 3) << "\" data-reset=\"" << reset
@@ -200,7 +208,9 @@ void writeKind(std::ostream& out, const DeviceKind& kind) {
     if (kind.rows.empty()) return;
     out << "<table class=\"registers\" data-kind=\"" << kind.anchor
         << "\">\n<tr><th>offset</th><th>name</th><th>access</th><th>after reset</th><th>fields</th></tr>\n";
-    for (const RegisterRow& row : kind.rows) writeRegister(out, row);
+    for (const RegisterRow& row : kind.rows) {
+        for (const RegisterRow& one : registersOf(row)) writeRegister(out, one);
+    }
     out << "</table>\n";
 }
 

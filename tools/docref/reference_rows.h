@@ -24,9 +24,10 @@ enum class Note : uint8_t {
 };
 
 // One register, or (kind Identification) the twelve identification
-// registers at 0xFD0 to 0xFFC computed from `id`.
+// registers at 0xFD0 to 0xFFC computed from `id` (which read 0 below type 2
+// for IdentificationFromType2).
 struct RegisterRow {
-    enum Kind : uint8_t { Register, Identification } kind;
+    enum Kind : uint8_t { Register, Identification, IdentificationFromType2 } kind;
     uint32_t offset;
     const char* name;
     const char* access;
