@@ -199,6 +199,60 @@ def _small_dma_settle(guest, base, _):
     guest.write32(base + 0x030, 0)
 
 
+def _mhu_core(output):
+    """The offset of the registers of the core behind intr_out[n]."""
+    return 0x010 * int(output.removeprefix("intr_out[").removesuffix("]"))
+
+
+def _mhu_provoke(guest, base, output):
+    guest.write32(base + _mhu_core(output) + 0x004, 0x1)  # CPUnINTR_SET
+
+
+def _mhu_settle(guest, base, output):
+    guest.write32(base + _mhu_core(output) + 0x008, 0xF)  # CPUnINTR_CLR
+
+
+# The UVO DMA controller's channels (its default two), and a word copy
+# from SSRAM2 to PSRAM on one of them.
+UVO_CHANNELS = 2
+UVO_SOURCE, UVO_DESTINATION = 0x20003000, 0x21001000
+
+
+def _uvo_channel(base, output):
+    return base + 0x1000 + 0x100 * int(output.removeprefix("irq_channel[").removesuffix("]"))
+
+
+def _uvo_provoke(guest, base, output):
+    channel = _uvo_channel(base, output)
+    guest.write32(channel + 0x008, 1)  # CH_INTREN: done
+    guest.write32(channel + 0x00C, 2 | 1 << 9 | 1 << 21)  # CH_CTRL: words, continue, done at the end
+    guest.write32(channel + 0x010, UVO_SOURCE)
+    guest.write32(channel + 0x018, UVO_DESTINATION)
+    guest.write32(channel + 0x020, 4 | 4 << 16)  # CH_XSIZE
+    guest.write32(channel + 0x030, 1 | 1 << 16)  # CH_XADDRINC
+    guest.write32(channel + 0x000, 1)  # CH_CMD: enable
+    guest.wait_for(0.001)
+
+
+def _uvo_settle(guest, base, output):
+    guest.write32(_uvo_channel(base, output) + 0x004, 0xB0000)  # CH_STATUS: done, error, stopped
+
+
+# The subsystem's first memory protection controller, whose interrupt the
+# Tarn secure map combines into mpc_out.
+FIRST_MPC = 0x50083000
+
+
+def _tarn_secure_provoke(guest, _base, _output):
+    guest.write32(FIRST_MPC + 0x028, 1)  # INT_EN
+    guest.write32(FIRST_MPC + 0x034, 1)  # INT_SET
+
+
+def _tarn_secure_settle(guest, _base, _output):
+    guest.write32(FIRST_MPC + 0x024, 1)  # INT_CLEAR
+    guest.write32(FIRST_MPC + 0x028, 0)
+
+
 Provocation = namedtuple("Provocation", "provoke settle")
 PROVOKED = {"timer": Provocation(_timer_provoke, _timer_settle),
             "dual_timer": Provocation(_dual_timer_provoke, _dual_timer_settle),
@@ -206,11 +260,23 @@ PROVOKED = {"timer": Provocation(_timer_provoke, _timer_settle),
             "uart": Provocation(_uart_provoke, _uart_settle),
             "watchdog": Provocation(_watchdog_provoke, _watchdog_settle),
             "serial_port": Provocation(_serial_port_provoke, _serial_port_settle),
-            "small_dma": Provocation(_small_dma_provoke, _small_dma_settle)}
+            "small_dma": Provocation(_small_dma_provoke, _small_dma_settle),
+            "message_handling_unit": Provocation(_mhu_provoke, _mhu_settle),
+            "uvo_dma": Provocation(_uvo_provoke, _uvo_settle),
+            "tarn_secure_map": Provocation(_tarn_secure_provoke, _tarn_secure_settle)}
 # Outputs of a provoked kind that a guest alone cannot raise here.
 NOT_PROVOKED = {"rxInt": "needs a character from the terminal",
                 "rxOvrInt": "needs characters from the terminal",
-                "reset_out": "a reset request resets the board"}
+                "reset_out": "a reset request resets the board",
+                "ppc_out": "needs an access a peripheral protection controller blocks",
+                "msc_out": "needs an access a master security controller blocks"}
+# Kinds no scenario here provokes, and why.
+KIND_NOT_PROVOKED = {"gpio": "nothing on the board drives a GPIO input",
+                     "ethernet": "needs a frame from the host",
+                     "power_policy_unit": "needs a power transition",
+                     "tqb2_secure_map": "needs a security error"}
+# Kinds absent below platform type 2, where the router still routes their lines.
+ABSENT_BELOW_TYPE_2 = {"message_handling_unit"}
 
 
 def _interrupt_cases():
@@ -220,8 +286,11 @@ def _interrupt_cases():
             if row.lines[platform_type] in ("-", "-/-"):
                 continue
             kind = REFERENCE.instances[row.instance][0]
-            reason = (NOT_PROVOKED.get(row.output) if kind in PROVOKED else
-                      f"no guest scenario raises a {kind} output here")
+            reason = NOT_PROVOKED.get(row.output) if kind in PROVOKED else KIND_NOT_PROVOKED[kind]
+            if kind == "uvo_dma" and int(row.output.removeprefix("irq_channel[").removesuffix("]")) >= UVO_CHANNELS:
+                reason = "the controller has two channels"
+            if kind in ABSENT_BELOW_TYPE_2 and platform_type < 2:
+                reason = f"the {kind} is absent below type 2"
             marks = [pytest.mark.skip(reason=reason)] if reason else []
             cases.append(pytest.param(platform_type, row, marks=marks,
                                       id=f"type{platform_type}-{row.instance}.{row.output}"))
