@@ -4,6 +4,8 @@
 #include <sstream>
 #include <vector>
 
+#include "framework/threadcomp/clock_timer_thread.h"
+#include "framework/threadcomp/scheduler_thread.h"
 #include "platform/signal_router_routes.h"
 #include "tools/docref/board_instances.h"
 #include "tools/docref/device_kinds.h"
@@ -92,15 +94,19 @@ std::string linePair(const routes::SignalRoute& route, int type) {
 }
 
 void writeScheduling(std::ostream& out) {
+    namespace nms = ZRK_TQB2_Tessel_Z44_UVO_NMS;
+    static const loom::GeneratedTypeInfo* const kTypes[] = {
+        &nms::Component__SchedulerThread::kType, &nms::Component__SchedulerThreadEvent::kType,
+        &nms::Component__ClockTimerThread::kType, &nms::Component__ClockTimerThread64::kType};
     out << "<h2 id=\"scheduling\">Scheduling and clocks</h2>\n"
-           "<p>The scheduler and clock types carry no registers. <code>SchedulerThread</code> and "
-           "<code>SchedulerThreadEvent</code> run a component's work as a thread of the platform's "
-           "scheduler, "
-           "woken by time or by an event; <code>ClockTimerThread</code> and <code>ClockTimerThread64</code> "
-           "count cycles of a clock signal (32 or 64 bits wide) and call their owner back when a count set "
-           "on "
-           "them expires. Their rates follow the clock dividers wired to them; simulated time advances only "
-           "while the platform runs.</p>\n";
+           "<p>The scheduler and clock types carry no registers; each runs its owner's work on the "
+           "platform's "
+           "scheduler.</p>\n<table>\n<tr><th>type</th><th>category</th><th>description</th></tr>\n";
+    for (const loom::GeneratedTypeInfo* type : kTypes) {
+        out << "<tr><td><code>" << type->typeName << "</code></td><td>" << type->category << "</td><td>"
+            << escaped(type->description) << "</td></tr>\n";
+    }
+    out << "</table>\n";
 }
 
 void writeInstances(std::ostream& out) {
