@@ -1,0 +1,322 @@
+"""The component reference (doc/library_components.html) checked against the
+running board, one program start per platform type: every register the page
+lists reads its value after reset through cpu0 wherever the page maps its
+block (the rows the page marks as not checked are left out, its reason
+shown), and each interrupt line the page gives is raised by its block, as a
+guest driver raises it, on the cores the page names. The page's rows are
+read from its data attributes."""
+
+import os
+from collections import namedtuple
+from html.parser import HTMLParser
+
+import pytest
+
+from guest_devices import Guest
+from map_debugger import MapDebugger
+from zrkopal.errors import OpalError
+
+PAGE = os.path.join(os.path.dirname(__file__), "..", "..", "..", "doc", "library_components.html")
+PLATFORM_TYPES = (0, 1, 2, 3)
+
+Register = namedtuple("Register", "offset reset reset_from_type2 skip")
+Interrupt = namedtuple("Interrupt", "instance output input lines")
+
+
+class ReferencePage(HTMLParser):
+    """The page's instances (path: (kind, bases by type)), registers by
+    kind, and interrupt rows."""
+
+    def __init__(self, text):
+        super().__init__()
+        self.instances, self.registers, self.interrupts = {}, {}, []
+        self._kind = None
+        self.feed(text)
+
+    def handle_starttag(self, tag, attrs):
+        found = dict(attrs)
+        if tag == "table" and "registers" in found.get("class", ""):
+            self._kind = found["data-kind"]
+            self.registers[self._kind] = []
+        elif tag == "tr" and found.get("class") == "instance":
+            bases = [None if base == "-" else int(base, 16) for base in found["data-base"].split()]
+            self.instances[found["data-instance"]] = (found["data-kind"], bases)
+        elif tag == "tr" and found.get("class") == "register":
+            self.registers[self._kind].append(Register(int(found["data-offset"], 16), int(found["data-reset"], 16),
+                                                       int(found["data-reset-from-type2"], 16), found["data-skip"]))
+        elif tag == "tr" and found.get("class") == "interrupt":
+            self.interrupts.append(Interrupt(found["data-instance"], found["data-output"], found["data-input"],
+                                             found["data-lines"].split()))
+
+
+with open(PAGE, encoding="utf-8") as page_file:
+    REFERENCE = ReferencePage(page_file.read())
+
+
+@pytest.fixture(scope="module")
+def boards():
+    """The board at each platform type, started when a test first asks for
+    it; all stopped with the module."""
+    program = os.environ.get("ZRK_PROGRAM")
+    if not program or not os.access(program, os.X_OK):
+        pytest.fail("ZRK_PROGRAM does not name the built program")
+    started = {}
+
+    def board(platform_type):
+        if platform_type not in started:
+            started[platform_type] = Guest(program, platform_type)
+        return started[platform_type]
+    yield board
+    for guest in started.values():
+        guest.stop_program()
+
+
+def _mapped(platform_type):
+    """(path, kind, base) of every instance the page maps at the type."""
+    return [(path, kind, bases[platform_type]) for path, (kind, bases) in REFERENCE.instances.items()
+            if bases[platform_type] is not None]
+
+
+def _shown(value):
+    return value.code_name if isinstance(value, OpalError) else f"0x{value:08X}"
+
+
+@pytest.mark.parametrize("platform_type", PLATFORM_TYPES, ids=lambda t: f"type{t}")
+def test_every_listed_register_reads_its_value_after_reset(boards, platform_type):
+    guest = boards(platform_type)
+    debugger = MapDebugger(guest.client)
+    expected = {}
+    for path, kind, base in _mapped(platform_type):
+        # In ascending order within each block: reading some registers
+        # moves later ones.
+        for register in sorted(REFERENCE.registers.get(kind, ()), key=lambda row: row.offset):
+            if not register.skip:
+                value = register.reset_from_type2 if platform_type >= 2 else register.reset
+                expected[base + register.offset] = (path, register.offset, value)
+    assert expected, "the page lists no register"
+    read = dict(zip(expected, debugger.read_all(list(expected))))
+    wrong = [f"{path}+0x{offset:03X}: read {_shown(read[address])}, page 0x{value:08X}"
+             for address, (path, offset, value) in expected.items() if read[address] != value]
+    assert not wrong, "\n".join(wrong)
+
+
+# How a guest makes each kind of block raise one of its outputs, and puts it
+# back: provoke(guest, base, output) and settle(guest, base, output).
+def _timer_provoke(guest, base, _):
+    guest.write32(base + 0x008, 10)  # RELOAD
+    guest.write32(base + 0x000, 0x9)  # CTRL: enable, interrupt enable
+    guest.wait_for(0.001)
+
+
+def _timer_settle(guest, base, _):
+    guest.write32(base + 0x000, 0)
+    guest.write32(base + 0x00C, 1)
+
+
+def _dual_timer_at(base, output):
+    """The registers of the timer behind output irq_out<n>: in dual timer
+    n // 2, timer n % 2."""
+    index = int(output.removeprefix("irq_out"))
+    return base + 0x40 * (index // 2) + 0x20 * (index % 2)
+
+
+def _dual_timer_provoke(guest, base, output):
+    timer = _dual_timer_at(base, output)
+    guest.write32(timer + 0x00, 10)  # Load
+    guest.write32(timer + 0x08, 0xE2)  # Control: enable, periodic, interrupt enable, 32-bit
+    guest.wait_for(0.001)
+
+
+def _dual_timer_settle(guest, base, output):
+    timer = _dual_timer_at(base, output)
+    guest.write32(timer + 0x08, 0x20)
+    guest.write32(timer + 0x0C, 1)
+
+
+def _uart_provoke(guest, base, output):
+    # CTRL: TX enable with the TX interrupt, or with the TX overrun
+    # interrupt and a second character written while the first is held.
+    overrun = output == "txOvrInt"
+    guest.write32(base + 0x008, 0x11 if overrun else 0x5)
+    for _ in range(2 if overrun else 1):
+        guest.write32(base + 0x000, 0x41)
+    guest.wait_for(0.001)
+
+
+def _uart_settle(guest, base, _):
+    guest.write32(base + 0x008, 0)
+    guest.write32(base + 0x004, 0xC)  # the overruns
+    guest.write32(base + 0x00C, 0xF)
+
+
+def _watchdog_provoke(guest, base, _):
+    guest.write32(base + 0x000, 10)  # WDOGLOAD
+    guest.write32(base + 0x008, 1)  # WDOGCONTROL: interrupt enable
+    guest.wait_for(0.001)
+
+
+def _watchdog_settle(guest, base, _):
+    guest.write32(base + 0x008, 0)
+    guest.write32(base + 0x00C, 1)
+
+
+def _serial_port_provoke(guest, base, _):
+    # The LCD never answers: a word sent brings a 0 word back, and reading
+    # an empty FIFO raises the receive interrupt.
+    guest.write32(base + 0x014, 0x4)  # SSPIMSC: receive
+    guest.write32(base + 0x008, 0x1234)
+    guest.read32(base + 0x008)
+
+
+def _serial_port_settle(guest, base, _):
+    guest.write32(base + 0x014, 0)
+    guest.write32(base + 0x020, 0x3)
+
+
+# Memory the small DMA controllers reach at type 0 and at the subsystem's
+# types (SSRAM2 to PSRAM, SSRAM2 to the internal SRAM through their secure
+# aliases), and an address no slave answers.
+DMA_RAMS = {0: (0x20001000, 0x21000000), 1: (0x38001000, 0x30001000)}
+HOLE = 0x00800000
+
+
+def _small_dma_provoke(guest, base, output):
+    # Channel 0 copies four words from one RAM to another, or from the hole
+    # for the error.
+    source, destination = DMA_RAMS[min(guest.platform_type, 1)]
+    guest.write32(base + 0x030, 1)  # Configuration: enable
+    guest.write32(base + 0x100, HOLE if output == "interr" else source)
+    guest.write32(base + 0x104, destination)
+    guest.write32(base + 0x108, 0)
+    guest.write32(base + 0x10C, 4 | 2 << 18 | 2 << 21 | 1 << 26 | 1 << 27 | 1 << 31)
+    guest.write32(base + 0x110, 1 | 1 << 14 | 1 << 15)
+    guest.wait_for(0.001)
+
+
+def _small_dma_settle(guest, base, _):
+    guest.write32(base + 0x008, 0xFF)
+    guest.write32(base + 0x010, 0xFF)
+    guest.write32(base + 0x030, 0)
+
+
+def _mhu_core(output):
+    """The offset of the registers of the core behind intr_out[n]."""
+    return 0x010 * int(output.removeprefix("intr_out[").removesuffix("]"))
+
+
+def _mhu_provoke(guest, base, output):
+    guest.write32(base + _mhu_core(output) + 0x004, 0x1)  # CPUnINTR_SET
+
+
+def _mhu_settle(guest, base, output):
+    guest.write32(base + _mhu_core(output) + 0x008, 0xF)  # CPUnINTR_CLR
+
+
+# The UVO DMA controller's channels (its default two), and a word copy
+# from SSRAM2 to PSRAM on one of them.
+UVO_CHANNELS = 2
+UVO_SOURCE, UVO_DESTINATION = 0x20003000, 0x21001000
+
+
+def _uvo_channel(base, output):
+    return base + 0x1000 + 0x100 * int(output.removeprefix("irq_channel[").removesuffix("]"))
+
+
+def _uvo_provoke(guest, base, output):
+    channel = _uvo_channel(base, output)
+    guest.write32(channel + 0x008, 1)  # CH_INTREN: done
+    guest.write32(channel + 0x00C, 2 | 1 << 9 | 1 << 21)  # CH_CTRL: words, continue, done at the end
+    guest.write32(channel + 0x010, UVO_SOURCE)
+    guest.write32(channel + 0x018, UVO_DESTINATION)
+    guest.write32(channel + 0x020, 4 | 4 << 16)  # CH_XSIZE
+    guest.write32(channel + 0x030, 1 | 1 << 16)  # CH_XADDRINC
+    guest.write32(channel + 0x000, 1)  # CH_CMD: enable
+    guest.wait_for(0.001)
+
+
+def _uvo_settle(guest, base, output):
+    guest.write32(_uvo_channel(base, output) + 0x004, 0xB0000)  # CH_STATUS: done, error, stopped
+
+
+# The subsystem's first memory protection controller, whose interrupt the
+# Tarn secure map combines into mpc_out.
+FIRST_MPC = 0x50083000
+
+
+def _tarn_secure_provoke(guest, _base, _output):
+    guest.write32(FIRST_MPC + 0x028, 1)  # INT_EN
+    guest.write32(FIRST_MPC + 0x034, 1)  # INT_SET
+
+
+def _tarn_secure_settle(guest, _base, _output):
+    guest.write32(FIRST_MPC + 0x024, 1)  # INT_CLEAR
+    guest.write32(FIRST_MPC + 0x028, 0)
+
+
+Provocation = namedtuple("Provocation", "provoke settle")
+PROVOKED = {"timer": Provocation(_timer_provoke, _timer_settle),
+            "dual_timer": Provocation(_dual_timer_provoke, _dual_timer_settle),
+            "four_timer": Provocation(_dual_timer_provoke, _dual_timer_settle),
+            "uart": Provocation(_uart_provoke, _uart_settle),
+            "watchdog": Provocation(_watchdog_provoke, _watchdog_settle),
+            "serial_port": Provocation(_serial_port_provoke, _serial_port_settle),
+            "small_dma": Provocation(_small_dma_provoke, _small_dma_settle),
+            "message_handling_unit": Provocation(_mhu_provoke, _mhu_settle),
+            "uvo_dma": Provocation(_uvo_provoke, _uvo_settle),
+            "tarn_secure_map": Provocation(_tarn_secure_provoke, _tarn_secure_settle)}
+# Outputs of a provoked kind that a guest alone cannot raise here.
+NOT_PROVOKED = {"rxInt": "needs a character from the terminal",
+                "rxOvrInt": "needs characters from the terminal",
+                "reset_out": "a reset request resets the board",
+                "ppc_out": "needs an access a peripheral protection controller blocks",
+                "msc_out": "needs an access a master security controller blocks"}
+# Kinds no scenario here provokes, and why.
+KIND_NOT_PROVOKED = {"gpio": "nothing on the board drives a GPIO input",
+                     "ethernet": "needs a frame from the host",
+                     "power_policy_unit": "needs a power transition",
+                     "tqb2_secure_map": "needs a security error"}
+# Kinds absent below platform type 2, where the router still routes their lines.
+ABSENT_BELOW_TYPE_2 = {"message_handling_unit"}
+
+
+def _interrupt_cases():
+    cases = []
+    for platform_type in PLATFORM_TYPES:
+        for row in REFERENCE.interrupts:
+            if row.lines[platform_type] in ("-", "-/-"):
+                continue
+            kind = REFERENCE.instances[row.instance][0]
+            reason = NOT_PROVOKED.get(row.output) if kind in PROVOKED else KIND_NOT_PROVOKED[kind]
+            if kind == "uvo_dma" and int(row.output.removeprefix("irq_channel[").removesuffix("]")) >= UVO_CHANNELS:
+                reason = "the controller has two channels"
+            if kind in ABSENT_BELOW_TYPE_2 and platform_type < 2:
+                reason = f"the {kind} is absent below type 2"
+            marks = [pytest.mark.skip(reason=reason)] if reason else []
+            cases.append(pytest.param(platform_type, row, marks=marks,
+                                      id=f"type{platform_type}-{row.instance}.{row.output}"))
+    return cases
+
+
+@pytest.mark.parametrize("platform_type, row", _interrupt_cases())
+def test_each_listed_interrupt_line_is_raised_by_its_block(boards, platform_type, row):
+    guest = boards(platform_type)
+    kind, bases = REFERENCE.instances[row.instance]
+    base = bases[platform_type]
+    # cpu0's line, then cpu1's; "-" where the router drives neither.
+    lines = [None if line == "-" else int(line) for line in row.lines[platform_type].split("/")]
+    provocation = PROVOKED[kind]
+
+    def levels():
+        return [None if line is None or not core.has_line(line) else core.level(line)
+                for core, line in zip(guest.cores, lines)]
+    assert levels() == [None if line is None or not core.has_line(line) else 0
+                        for core, line in zip(guest.cores, lines)], "a line is raised before the block drives it"
+    try:
+        provocation.provoke(guest, base, row.output)
+        raised = levels()
+    finally:
+        provocation.settle(guest, base, row.output)
+    assert raised == [None if line is None or not core.has_line(line) else 1
+                      for core, line in zip(guest.cores, lines)], f"levels at cpu0/cpu1: {raised}"
+    assert 1 not in levels(), "the line stays raised once the block is put back"
+

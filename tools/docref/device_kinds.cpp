@@ -1,0 +1,174 @@
+#include "tools/docref/device_kinds.h"
+
+#include "tools/docref/uvo_dmac_rows.h"
+
+namespace zrk::docref {
+namespace {
+
+#include "tools/docref/reference_row_macros.h"
+const std::vector<RegisterRow> kTimerRows = {
+#include "peripherals/timer/timer_reference.def"
+};
+const std::vector<RegisterRow> kDualTimerRows = {
+#include "peripherals/timer/dual_timer_reference.def"
+};
+const std::vector<RegisterRow> kFourTimerRows = {
+#include "peripherals/tavi/four_timer_reference.def"
+};
+const std::vector<RegisterRow> kUartRows = {
+#include "peripherals/uart/uart_reference.def"
+};
+const std::vector<RegisterRow> kGpioRows = {
+#include "peripherals/gpio/gpio_reference.def"
+};
+const std::vector<RegisterRow> kWatchdogRows = {
+#include "peripherals/watchdog/watchdog_reference.def"
+};
+const std::vector<RegisterRow> kSysCtrlRows = {
+#include "peripherals/sysctrl/sysctrl_reference.def"
+};
+const std::vector<RegisterRow> kFpgaRows = {
+#include "peripherals/fpga/fpga_sysctrl_reference.def"
+};
+const std::vector<RegisterRow> kLedRows = {
+#include "peripherals/vga/vga_reference.def"
+};
+const std::vector<RegisterRow> kSmallDmaRows = {
+#include "peripherals/dmac/dmac_reference.def"
+};
+const std::vector<RegisterRow> kSerialPortRows = {
+#include "peripherals/ssp/ssp_reference.def"
+};
+const std::vector<RegisterRow> kTqb2SecureRows = {
+#include "peripherals/securectrl/tqb2_secure_map_reference.def"
+};
+const std::vector<RegisterRow> kTqb2NonSecureRows = {
+#include "peripherals/securectrl/tqb2_non_secure_map_reference.def"
+};
+const std::vector<RegisterRow> kTarnSecureRows = {
+#include "peripherals/securectrl/tarn_secure_map_reference.def"
+};
+const std::vector<RegisterRow> kTarnNonSecureRows = {
+#include "peripherals/securectrl/tarn_non_secure_map_reference.def"
+};
+const std::vector<RegisterRow> kMpcRows = {
+#include "peripherals/security/mpc_reference.def"
+};
+const std::vector<RegisterRow> kSystemControlRows = {
+#include "peripherals/sysregs/system_control_reference.def"
+};
+const std::vector<RegisterRow> kSystemInfoRows = {
+#include "peripherals/sysregs/system_info_reference.def"
+};
+const std::vector<RegisterRow> kCpuIdentityRows = {
+#include "peripherals/sysregs/cpu_identity_reference.def"
+};
+const std::vector<RegisterRow> kMhuRows = {
+#include "peripherals/sysregs/message_handling_unit_reference.def"
+};
+const std::vector<RegisterRow> kPpuRows = {
+#include "peripherals/power/ppu_reference.def"
+};
+#include "tools/docref/reference_row_macros_end.h"
+
+std::vector<DeviceKind> makeKinds() {
+    return {
+        {"timer", "Timer", "QWELL_Timer", "A 32-bit down-counter that reloads and interrupts at each expiry.",
+         kTimerRows},
+        {"dual_timer", "Dual timer", "QWELL_DualTimer",
+         "Two down-counters (16 or 32 bits, free-running, periodic or one-shot, prescaled), one line each.",
+         kDualTimerRows},
+        {"four_timer", "Four-timer block", "TAVI_DualTimer",
+         "Four dual timers behind one window and one clock, with their eight interrupt lines.",
+         kFourTimerRows},
+        {"uart", "UART", "QWELL_UART",
+         "A serial port with a one-character buffer each way, to a terminal port and to files.", kUartRows},
+        {"gpio", "GPIO", "QWELL_GPIO", "Sixteen pins with level and edge interrupts.", kGpioRows},
+        {"watchdog", "Watchdog", "QWELL_Watchdog",
+         "A down-counter that interrupts at its first time-out and requests a reset at the second.",
+         kWatchdogRows},
+        {"system_control_block", "System control block", "QWELL_SysCtrl",
+         "Remap, power management and lock-up reset controls, and the cause of the last reset.",
+         kSysCtrlRows},
+        {"fpga_system_control", "FPGA system control", "FPGA_SysCtrl",
+         "The user LEDs and push buttons, tick counters, a prescaled counter and the LCD's control lines.",
+         kFpgaRows},
+        {"leds_and_switches", "LEDs and switches", "TQB2_VGA",
+         "The VGA interface's register window: the board's LEDs and DIP switches and its identification.",
+         kLedRows},
+        {"small_dma", "Small DMA controller", "BD417_DMAC",
+         "Eight prioritised channels, sixteen request lines, linked lists; combined, error and terminal "
+         "count "
+         "interrupts.",
+         kSmallDmaRows},
+        {"uvo_dma", "UVO DMA controller", "uvo_dmac",
+         "The board's large DMA controller: secure and non-secure control, security configuration and per "
+         "channel registers at 0x1000 + 0x100 n (channel 0 listed; the board's controller has two channels).",
+         uvoDmacRows()},
+        {"serial_port", "Synchronous serial port", "BS223_SSP_TQB2",
+         "Sends each word written to the LCD controller and keeps the words received in an eight-entry FIFO.",
+         kSerialPortRows},
+        {"tqb2_secure_map", "Secure control block, TQB2 secure map", "TQB2_SecureCtrl",
+         "At type 0: security of the board's peripherals and DMA masters, the cores' boot wait, and the "
+         "flash "
+         "and SRAM gating; its secure error drives a line.",
+         kTqb2SecureRows},
+        {"tqb2_non_secure_map", "Secure control block, TQB2 non-secure map", "TQB2_SecureCtrl",
+         "At type 0: the non-secure access controls.", kTqb2NonSecureRows},
+        {"tarn_secure_map", "Secure control block, Tarn secure map", "TQB2_SecureCtrl",
+         "At types 1 to 3: the peripheral and master security controllers' settings and the combined "
+         "interrupts of the protection controllers.",
+         kTarnSecureRows},
+        {"tarn_non_secure_map", "Secure control block, Tarn non-secure map", "TQB2_SecureCtrl",
+         "At types 1 to 3: the non-secure unprivileged access controls.", kTarnNonSecureRows},
+        {"memory_protection_controller", "Memory protection controller", "TarnSS_MemoryProtectionController",
+         "Marks each block of a memory secure or non-secure through a look-up table; a blocked access is "
+         "recorded and may interrupt.",
+         kMpcRows},
+        {"system_control", "System control (processor subsystem)", "TarnSS_SystemControl",
+         "Debug enables, reset syndrome, mask and request, retention, the cores' vector tables and boot "
+         "wait, and "
+         "a window onto the power dependency matrix.",
+         kSystemControlRows},
+        {"system_information", "System information", "TarnSS_SystemInfo",
+         "Tells software which variant of the processor subsystem it runs on.", kSystemInfoRows},
+        {"cpu_identity", "Processor identity", "TarnSS_CPUIdentity", "Tells each core which one it is.",
+         kCpuIdentityRows},
+        {"message_handling_unit", "Message handling unit", "TarnSS_MessageHandlingUnit",
+         "A 4-bit pending-message word per core, each raising that core's line while non-zero; present from "
+         "type 2.",
+         kMhuRows},
+        {"power_policy_unit", "Power policy unit", "PPUv0",
+         "The power policy and state of one power domain of the processor subsystem (type 2).", kPpuRows},
+        {"ethernet",
+         "Ethernet controller",
+         "SMSC_91C111",
+         "A banked 16-bit register file (bank select at 0xE) and packet memory; its registers are listed by "
+         "the "
+         "debugger's register view of the instance.",
+         {}},
+        {"lcd",
+         "LCD",
+         "TQB2_LCD",
+         "The display behind the serial port; no registers of its own on the bus.",
+         {}},
+        {"touch_screen", "Touch screen", "TQB2_TouchScreen", "The touch-screen interface.", {}},
+        {"audio", "Audio", "TQB2_Audio", "The audio interface.", {}},
+    };
+}
+
+}  // namespace
+
+const std::vector<DeviceKind>& deviceKinds() {
+    static const std::vector<DeviceKind> kinds = makeKinds();
+    return kinds;
+}
+
+const DeviceKind* findDeviceKind(const std::string& anchor) {
+    for (const DeviceKind& kind : deviceKinds()) {
+        if (anchor == kind.anchor) return &kind;
+    }
+    return nullptr;
+}
+
+}  // namespace zrk::docref

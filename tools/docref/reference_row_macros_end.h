@@ -1,0 +1,6 @@
+// Ends the words of reference_row_macros.h.
+#undef ZRK_REF_REGISTER
+#undef ZRK_REF_REGISTER_BY_TYPE
+#undef ZRK_REF_IDENTIFICATION
+#undef ZRK_REF_IDENTIFICATION_ROW
+#undef ZRK_REF_IDENTIFICATION_FROM_TYPE_2
