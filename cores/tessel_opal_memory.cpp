@@ -52,11 +52,15 @@ OpalErrorCode TesselOpalInstance::readMemory(const MemorySpaceInfo& space, uint6
     std::vector<uint8_t> buffer(bytes);
     const TesselAccessResult access =
         core_.busAccess().debugRead(viewOf(space), address, buffer.data(), bytes, byteWidth);
-    // The bytes before the failed element are kept; the rest read 0.
+    // A read stops at the first element that aborts. When that is its first,
+    // the read failed; otherwise the elements before it are the data, the
+    // rest read 0, and the error row names where the read stopped.
+    if (!access.ok() && access.failedAddress == address) return E_error_memory_abort;
     const uint64_t kept = access.ok() ? bytes : access.failedAddress - address;
     result.data.assign((bytes + 7) / 8, 0);
     for (uint64_t k = 0; k < kept; ++k) result.data[k / 8] |= uint64_t{buffer[k]} << (8 * (k % 8));
-    return accessCode(access);
+    if (!access.ok()) result.error = {access.failedAddress, E_error_memory_abort};
+    return E_ok;
 }
 
 OpalErrorCode TesselOpalInstance::writeMemory(const MemorySpaceInfo& space, uint64_t address,

@@ -189,13 +189,21 @@ TEST_F(CoreInstance, SixteenByteElementsGoAsBytes) {
     }
 }
 
-// A read ends at the element that aborts; a write takes the others and names
-// it in its "error" with E_error_memory_abort (0xE142); a write of which no
-// element is taken fails.
+// A read ends at the element that aborts: it returns the elements before it
+// (the rest 0) and names it in its "error" with E_error_memory_abort
+// (0xE142); a write takes the others and names it the same way. A read whose
+// first element aborts, and a write of which no element is taken, fail.
 TEST_F(CoreInstance, AnElementThatAbortsEndsAReadAndIsNamedByAWrite) {
+    memory.storeWord(0x1FF8, 0x11223344);
+    memory.storeWord(0x1FFC, 0x55667788);
+    memory.storeWord(0x2004, 0x99AABBCC);
     memory.failing.insert(0x2000);
-    EXPECT_EQ(call("memory_read", "{spaceId:0,address:0x1FF0,byteWidth:8,count:4}").code,
-              opal::r0main::E_error_memory_abort);
+    EXPECT_EQ(call("memory_read", "{spaceId:0,address:0x1FF8,byteWidth:4,count:4}").text,
+              R"({"data":[6153737367135073092,0],"error":[8192,57666]})");
+    EXPECT_EQ(call("memory_read", "{spaceId:0,address:0x1FFC,byteWidth:4,count:2}").text,
+              R"({"data":[1432778632],"error":[8192,57666]})");
+    EXPECT_EQ(call("memory_read", "{spaceId:1,address:0x2000,byteWidth:4,count:2}").text,
+              "E_error_memory_abort: Failed to read memory");
     EXPECT_EQ(call("memory_write", "{spaceId:1,address:0x1FF0,byteWidth:8,count:4,data:[1,2,3,4]}").text,
               R"({"error":[8192,57666]})");
     EXPECT_EQ(memory.byteAt(0x1FF8), 2u);

@@ -11,7 +11,7 @@ from collections import namedtuple
 import pytest
 
 from board_maps import PLATFORM_TYPES, holes, memories, other_slaves, register_blocks
-from board_program import NON_SECURE, BoardProgram, settings
+from board_program import NON_SECURE, SECURE, BoardProgram, settings
 from map_debugger import MapDebugger
 from zrkopal.errors import CODES, OpalError
 
@@ -119,13 +119,17 @@ def test_every_hole_aborts_reads_and_refuses_writes(board):
 LAST_WORD_BEFORE_A_HOLE = {0: 0x50002FFC, 1: 0x50004FFC}
 
 
+# A write names each element that failed; a read keeps the words before the
+# hole and names the element where it stopped.
 @EACH_TYPE
 def test_an_access_running_into_a_hole_fails_for_the_elements_in_it(board):
     last_word = LAST_WORD_BEFORE_A_HOLE[min(board.platform_type, 1)]
     [write] = board.debugger.write_all([(last_word, [0, 0])])
-    [read] = board.debugger.read_all([last_word], count=2)
     assert write == [last_word + 4, ABORT]
-    assert _code(read) == ABORT
+    [alone] = board.debugger.read_all([last_word])
+    read = board.debugger.client.call(board.debugger.inst_id, "memory_read",
+                                      {"spaceId": SECURE, "address": last_word, "byteWidth": 4, "count": 2})
+    assert read == {"data": [alone], "error": [last_word + 4, ABORT]}
 
 
 @EACH_TYPE

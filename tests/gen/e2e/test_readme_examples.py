@@ -1,49 +1,108 @@
 """The README's examples, run as a reader would run them, so that a stale
-example fails: each `sh` block as one shell script in a scratch folder that
-links the source tree's entries (so that its relative paths hold and what it
-writes stays there), with `scripts/run.sh` replaced by the built program, a
-run that names no `--run-time` given a short one, paths under /tmp/ moved
-into the scratch folder, and the test's own Python as `python3`. The blocks
-that use the debug client (`zrkopal`, and the `python` block) run against
-one board started with its debug server on a free port, in the README's
-order. `shell` blocks are left alone: they need what a test does not have (a
-display, a device, a file of the reader's, a client that waits)."""
+example fails, and what they print compared with what the README shows.
+
+Each `sh` block runs as one shell script in a scratch folder that links the
+source tree's entries (so that its relative paths hold and what it writes
+stays there), with `scripts/run.sh` replaced by the built program, a run that
+names no `--run-time` given a short one, paths under /tmp/ moved into the
+scratch folder, and the test's own Python as `python3`. Each command of a
+`shell` block runs the same way, but for those that NOT_RUN names with the
+reason, and the one that starts the board for a debugger: the board the
+debug client's blocks (`zrkopal`, and the `python` block) then drive, in the
+README's order, before it is stopped as the README says.
+
+A `text` block that follows a runnable block in the same section, with only
+prose between, is what that block prints on standard output."""
 
 import os
 import re
 import shlex
+import signal
 import subprocess
 import sys
 
 import pytest
 
-from board_program import HEADLESS, BoardProgram
-from opal_program import ROOT
+from board_program import HEADLESS
+from opal_program import ROOT, OpalProgram
 
 README = os.path.join(ROOT, "README.md")
 FENCED = re.compile(r"^```(\w*)\n(.*?)^```$", re.MULTILINE | re.DOTALL)
+HEADING = re.compile(r"^#+ ", re.MULTILINE)
+RUNNABLE = ("sh", "shell", "python")
 # Options after which the program ends by itself.
 ENDS_BY_ITSELF = ("--run-time", "--help", "--list-components", "--list-parameters", "--version")
 SHORT_RUN = "--run-time 0.01"
 TIMEOUT = 120
+# Commands of `shell` blocks that cannot run here, by their beginning.
+NOT_RUN = {
+    "scripts/test.sh": "runs every test, this one among them",
+    "scripts/run.sh --set zrk_tqb2.telnetterminal0.mode=raw": "serves the reader's nc until it ends",
+    "nc 127.0.0.1": "waits for the reader's typing",
+    "scripts/run.sh --load": "loads the reader's own images",
+}
+# The command that starts the board the debugger examples drive, and how the
+# README says it is stopped: Ctrl-C, status 130.
+DEBUG_BOARD = "scripts/run.sh --debug-server"
+STOPPED_STATUS = 128 + signal.SIGINT
+# Lines of the README's examples, each a regular expression that exactly one
+# line of the example's output matches, where the README names them in its
+# prose: the example is the block that holds the key.
+PRINTED = {
+    "velk_vio.py": [r"velk_vio: ready"],
+    "--save-checkpoint": [r"Checkpoint saved into .*"],
+    "--restore-checkpoint": [r"Checkpoint restored from .*"],
+}
+# Numbers of the shown output that change from run to run: where the stop
+# landed.
+VARYING = re.compile(r"(?<='ticks': )\d+")
 
 
-def examples():
-    """(language, body, line number) of each fenced block the test runs."""
-    with open(README) as readme:
-        text = readme.read()
-    return [(language, body, text.count("\n", 0, found.start()) + 1)
-            for found in FENCED.finditer(text) for language, body in [found.groups()]
-            if language in ("sh", "python")]
+class Block:
+    def __init__(self, language, body, line, end):
+        self.language, self.body, self.line, self.end = language, body, line, end
+        self.output = None
+
+    def uses_debug_server(self):
+        return self.language == "python" or "zrkopal" in self.body
 
 
-def uses_debug_server(language, body):
-    return language == "python" or "zrkopal" in body
+def readme():
+    with open(README) as file:
+        return file.read()
+
+
+def blocks():
+    """The runnable blocks, each with the output the README shows for it
+    (None where it shows none)."""
+    text = readme()
+    found = []
+    for match in FENCED.finditer(text):
+        language, body = match.groups()
+        if language in RUNNABLE:
+            found.append(Block(language, body, text.count("\n", 0, match.start()) + 1, match.end()))
+        elif language == "text" and found and found[-1].output is None:
+            between = text[found[-1].end:match.start()]
+            if "```" not in between and not HEADING.search(between):
+                found[-1].output = body
+    return found
 
 
 def logical_lines(body):
     """The block's commands, continuation lines joined."""
     return re.sub(r"\s*\\\n\s*", " ", body).splitlines()
+
+
+def not_run(command):
+    return next((reason for start, reason in NOT_RUN.items() if command.startswith(start)), None)
+
+
+def runnable_commands(block):
+    """The block's commands the test runs here."""
+    lines = logical_lines(block.body)
+    if block.language != "shell":
+        return lines
+    return [line for line in lines if not not_run(line) and not line.startswith(DEBUG_BOARD)]
 
 
 def with_short_run(line, program):
@@ -58,11 +117,10 @@ def with_short_run(line, program):
     return command + hash_ + comment
 
 
-def shell_script(body, program, scratch, port=None):
+def shell_script(lines, program, scratch, port=None):
     # The README's /tmp/ paths move first, so that a program or scratch
     # folder that itself lies below /tmp/ keeps its path.
-    lines = [with_short_run(line.replace("/tmp/", f"{scratch}/"), program) for line in logical_lines(body)]
-    script = "\n".join(lines)
+    script = "\n".join(with_short_run(line.replace("/tmp/", f"{scratch}/"), program) for line in lines)
     if port is not None:
         script = script.replace("-m zrkopal", f"-m zrkopal --port {port}").replace("--port 7100", f"--port {port}")
     # The test's own Python stands for python3 (one on PATH may be a slow
@@ -78,40 +136,111 @@ def scratch(tmp_path):
     return tmp_path
 
 
-def run_example(command, stdin, scratch, line, **variables):
+def environment(**variables):
     env = dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1", **variables)
     for name in HEADLESS:
         env.pop(name, None)
-    done = subprocess.run(command, input=stdin, cwd=scratch, env=env, text=True, capture_output=True,
-                          timeout=TIMEOUT, check=False)
-    assert done.returncode == 0, (f"README line {line}: status {done.returncode}\n{stdin}\n"
+    return env
+
+
+def output_pattern(shown):
+    """The shown output as one regular expression."""
+    pattern = re.escape(shown)
+    for number in set(VARYING.findall(shown)):
+        pattern = pattern.replace(number, r"\d+")
+    return pattern
+
+
+def check_output(block, stdout):
+    where = f"README line {block.line}"
+    if block.output is not None:
+        assert re.fullmatch(output_pattern(block.output), stdout), \
+            f"{where} prints:\n{stdout}\nwhere the README shows:\n{block.output}"
+    for key, patterns in PRINTED.items():
+        if key in block.body:
+            for pattern in patterns:
+                lines = [line for line in stdout.splitlines() if re.fullmatch(pattern, line)]
+                assert len(lines) == 1, f"{where}: {len(lines)} lines match {pattern!r} in:\n{stdout}"
+
+
+def run_example(block, command, stdin, scratch, **variables):
+    done = subprocess.run(command, input=stdin, cwd=scratch, env=environment(**variables), text=True,
+                          capture_output=True, timeout=TIMEOUT, check=False)
+    assert done.returncode == 0, (f"README line {block.line}: status {done.returncode}\n{stdin}\n"
                                   f"stdout:\n{done.stdout}\nstderr:\n{done.stderr}")
+    check_output(block, done.stdout)
 
 
-STANDALONE = [(body, line) for language, body, line in examples() if not uses_debug_server(language, body)]
+STANDALONE = [block for block in blocks() if not block.uses_debug_server() and runnable_commands(block)]
 
 
-@pytest.mark.parametrize("body, line", STANDALONE, ids=[f"line{line}" for _, line in STANDALONE])
-def test_a_shell_example_runs(program, scratch, body, line):
-    run_example(["bash"], shell_script(body, program, scratch), scratch, line)
+@pytest.mark.parametrize("block", STANDALONE, ids=[f"line{block.line}" for block in STANDALONE])
+def test_a_shell_example_runs(program, scratch, block):
+    run_example(block, ["bash"], shell_script(runnable_commands(block), program, scratch), scratch)
 
 
-def test_the_debugger_examples_run_against_a_board(program, scratch):
-    board = BoardProgram(program)
+def debug_board_command():
+    found = [line for block in blocks() if block.language == "shell" for line in logical_lines(block.body)
+             if line.startswith(DEBUG_BOARD)]
+    assert len(found) == 1, f"the README starts the board for a debugger {len(found)} times"
+    return found[0]
+
+
+def quoted_line(start):
+    """The first text in double quotes in the README that begins with start."""
+    found = re.search(r'"(' + re.escape(start) + r'[^"]*)"', readme())
+    assert found, f"the README quotes no line beginning with {start!r}"
+    return found.group(1)
+
+
+def terminal_lines():
+    """The lines the README shows the terminals print at start-up."""
+    return next(body for language, body in FENCED.findall(readme())
+                if language == "text" and body.startswith("telnetterminal0:")).splitlines()
+
+
+def with_any_port(line):
+    """The line as a regular expression in which its port, its last number,
+    may be any (the test's ports are those that were free)."""
+    return "^" + re.sub(r"\d+$", r"\\d+", re.escape(line)) + "$"
+
+
+def test_the_debugger_examples_run_against_the_board_the_readme_starts(program, scratch):
+    options = shlex.split(debug_board_command().split(" #")[0])[1:]
+    assert "--debug-server" in options
+    options.remove("--debug-server")  # on a free port: OpalProgram adds --debug-server=0
+    board = OpalProgram(program, *options, env=HEADLESS)
     try:
-        for language, body, line in examples():
-            if not uses_debug_server(language, body):
+        for expected in [quoted_line("Opal debug server listening on ")] + terminal_lines():
+            pattern = with_any_port(expected)
+            if not any(re.search(pattern, line) for line in board.output):
+                board.wait_for_line(pattern)
+        for block in blocks():
+            if not block.uses_debug_server():
                 continue
-            if language == "python":
-                # Run from the folder, as the README says: PYTHONPATH=tools.
-                run_example([sys.executable, "-"], body.replace("7100", str(board.port)), scratch, line,
-                            PYTHONPATH="tools")
+            if block.language == "python":
+                # Run from the folder, as the README says: PYTHONPATH=tools;
+                # twice, the second time on a board already past its start.
+                for _ in range(2):
+                    run_example(block, [sys.executable, "-"], block.body.replace("7100", str(board.port)),
+                                scratch, PYTHONPATH="tools")
             else:
-                run_example(["bash"], shell_script(body, program, scratch, board.port), scratch, line)
+                # In the reader's shell the first block's export holds for the next.
+                run_example(block, ["bash"], shell_script(logical_lines(block.body), program, scratch, board.port),
+                            scratch, PYTHONPATH="tools")
+        board.process.send_signal(signal.SIGINT)
+        assert board.process.wait(timeout=TIMEOUT) == STOPPED_STATUS
     finally:
         board.stop()
 
 
+def test_each_command_left_out_is_still_in_the_readme():
+    commands = [line for block in blocks() if block.language == "shell" for line in logical_lines(block.body)]
+    stale = [start for start in NOT_RUN if not any(line.startswith(start) for line in commands)]
+    assert not stale, f"NOT_RUN names commands the README no longer has: {stale}"
+
+
 def test_the_readme_has_examples_of_each_kind():
-    kinds = {(language, uses_debug_server(language, body)) for language, body, _ in examples()}
-    assert kinds == {("sh", False), ("sh", True), ("python", True)}
+    kinds = {(block.language, block.uses_debug_server()) for block in blocks()}
+    assert {("sh", False), ("sh", True), ("python", True), ("shell", False)} <= kinds
+    assert any(block.output for block in blocks())
