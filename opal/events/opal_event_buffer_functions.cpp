@@ -234,9 +234,8 @@ void OpalInstanceEvent::createBufferStream(EventBuffer& buffer, uint64_t evBufId
 
 void OpalInstanceEvent::eventBuffer_flush(OpalReceivedRequest& request) {
     uint64_t evBufId = 0;
-    EventBuffer* buffer = findRequestedBuffer(request, evBufId, "eventBuffer_flush");
-    if (!buffer) return;
-    if (buffer->mode == EventBufferMode::Overwrite) buffer->dropOldest(buffer->sizeLimit);
+    // An "overwrite" buffer holds no more than the newest records that fit.
+    if (!findRequestedBuffer(request, evBufId, "eventBuffer_flush")) return;
     sendEventBuffer(evBufId, EventBufferReason::Flush);
     answerNull(*instance_, request);
 }
