@@ -32,19 +32,24 @@ const std::shared_ptr<EventBufferBudget>& EventBufferBudget::process() {
 }
 
 bool EventBufferBudget::take(const OpalReceivedRequest& request, uint64_t callbackInstId, uint64_t sizeBytes,
-                             Share& share, uint64_t& left) {
+                             Share& share, Refusal& refusal) {
     if (!request.cameOverSocket()) return true;
     const uint64_t bytes = std::max(sizeBytes, kFloorBytes);
     std::lock_guard<std::mutex> lock(mutex_);
     uint64_t used = 0;
     for (const auto& [instId, taken] : taken_)
         if (request.isOnCallersConnection(instId)) used += taken;
-    const uint64_t remaining = bytesPerConnection_ - std::min(used, bytesPerConnection_);
+    const uint64_t connectionLeft = bytesPerConnection_ - std::min(used, bytesPerConnection_);
+    const uint64_t overAllLeft = bytesOverAll_ - std::min(takenOverAll_, bytesOverAll_);
+    const uint64_t remaining = std::min(connectionLeft, overAllLeft);
     if (bytes > remaining) {
-        left = remaining < kFloorBytes ? 0 : remaining;
+        refusal.left = remaining < kFloorBytes ? 0 : remaining;
+        refusal.overAll = overAllLeft < connectionLeft;
+        refusal.bound = refusal.overAll ? bytesOverAll_ : bytesPerConnection_;
         return false;
     }
     taken_[callbackInstId] += bytes;
+    takenOverAll_ += bytes;
     share.budget_ = shared_from_this();
     share.instId_ = callbackInstId;
     share.bytes_ = bytes;
@@ -55,7 +60,9 @@ void EventBufferBudget::give(uint64_t instId, uint64_t bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = taken_.find(instId);
     if (found == taken_.end()) return;
-    found->second -= std::min(found->second, bytes);
+    const uint64_t given = std::min(found->second, bytes);
+    found->second -= given;
+    takenOverAll_ -= given;
     if (found->second == 0) taken_.erase(found);
 }
 

@@ -109,6 +109,8 @@ void EventBuffer::buildResponseTemplate() {
 void EventBuffer::resetWords() {
     words_.reserve(headerSize_);
     for (size_t i = 0; i < headerSize_; ++i) words_.append(0);
+    oldest_ = 0;
+    contentWords_ = 0;
     eventCount_ = 0;
 }
 
@@ -133,82 +135,89 @@ size_t EventBuffer::placeTemplate(const std::vector<uint64_t>& words) {
 
 void EventBuffer::reserveRecord(size_t words) {
     if (words_.capacity() - words_.size() >= words) return;
-    // Doubling, but never past the most the buffer holds: its header, its
-    // limit and the record that reaches it.
+    // At once the most the buffer holds: its header, its limit and the
+    // record that reaches it. Words not yet written take no memory.
     const size_t most = headerSize_ + static_cast<size_t>(sizeLimit) + words;
-    const size_t wanted = std::max(words_.size() + words, std::min(2 * words_.size() + words, most));
     OpalWordJsonWriter grown;
-    grown.reserve(wanted);
+    grown.reserve(std::max(words_.size() + words, most));
     grown.append(words_.data(), words_.size());
     words_ = std::move(grown);
 }
 
+void EventBuffer::writeRecord(OpalWordJsonWriter& writer, uint64_t esInfoId, uint64_t time,
+                              const uint64_t* fieldsWords, size_t fieldsCount) {
+    const size_t start = writer.size();
+    writer.append(wordjson::kPlaceholder);
+    writer.append(fieldsWords ? 3 : 2);
+    if (fieldsWords) {
+        writer.writeKey(kFields);
+        writer.append(fieldsWords, fieldsCount);
+    }
+    writer.writeKeyAndU64(kTime, time);
+    writer.writeKeyAndU64(kEsInfoId, esInfoId);
+    writer[start] = wordjson::kObjectHeader + (writer.size() - start);
+}
+
 bool EventBuffer::addEvent(uint64_t esInfoId, uint64_t time, const uint64_t* fieldsWords,
                            size_t fieldsCount) {
-    if (mode == EventBufferMode::Drop && contentWords() >= sizeLimit) return false;
+    if (mode == EventBufferMode::Overwrite) {
+        addNewest(esInfoId, time, fieldsWords, fieldsCount);
+        return false;
+    }
+    if (mode == EventBufferMode::Drop && contentWords_ >= sizeLimit) return false;
     // Written in one reservation: the Object's header and member count,
     // "fields" and its words, "time" and "esInfoId" (two words) with values of
     // at most two words each.
     reserveRecord(2 + 1 + fieldsCount + 3 + 4);
     const size_t start = words_.size();
-    words_.append(wordjson::kPlaceholder);
-    words_.append(fieldsWords ? 3 : 2);
-    if (fieldsWords) {
-        words_.writeKey(kFields);
-        words_.append(fieldsWords, fieldsCount);
-    }
-    words_.writeKeyAndU64(kTime, time);
-    words_.writeKeyAndU64(kEsInfoId, esInfoId);
-    words_[start] = wordjson::kObjectHeader + (words_.size() - start);
+    writeRecord(words_, esInfoId, time, fieldsWords, fieldsCount);
+    contentWords_ += words_.size() - start;
     ++eventCount_;
-    // Half the limit is dropped at once, so that each record is moved about
-    // once, as often as it would be were the buffer let grow to twice it.
-    if (mode == EventBufferMode::Overwrite && contentWords() > sizeLimit) keepNewest(sizeLimit / 2);
-    return mode == EventBufferMode::Send && contentWords() >= sizeLimit;
+    return mode == EventBufferMode::Send && contentWords_ >= sizeLimit;
 }
 
-size_t EventBuffer::recordWordsAt(size_t position) const {
-    const uint64_t size = getWordJsonValueSize(words_[position]);
-    if (size == 0 || size > words_.size() - position) throw OpalErrorWordJsonEncodingError("Out of data.");
-    return static_cast<size_t>(size);
-}
-
-void EventBuffer::dropOldest(uint64_t limit) {
-    const size_t end = words_.size();
-    size_t position = headerSize_;
-    uint64_t dropped = 0;
-    while (position < end) {
-        const size_t size = recordWordsAt(position);
-        if (end - (position + size) <= limit) break;
-        position += size;
-        ++dropped;
+void EventBuffer::addNewest(uint64_t esInfoId, uint64_t time, const uint64_t* fieldsWords,
+                            size_t fieldsCount) {
+    newest_.clear();
+    writeRecord(newest_, esInfoId, time, fieldsWords, fieldsCount);
+    const size_t size = newest_.size();
+    while (contentWords_ != 0 && contentWords_ + size > sizeLimit) dropOldestRecord();
+    if (ringWords() < sizeLimit || contentWords_ + size > ringWords()) {
+        // The ring grows to its limit, or to the one record longer than it,
+        // by records put behind the others at its end.
+        if (contentWords_ == 0) words_.truncate(headerSize_);
+        reserveRecord(size);
+        words_.append(newest_.data(), size);
+    } else {
+        // Behind the newest record, running over the ring's end to its start.
+        const size_t ring = ringWords();
+        const size_t at = (oldest_ + contentWords_) % ring;
+        const size_t first = std::min(size, ring - at);
+        uint64_t* content = words_.data() + headerSize_;
+        std::memcpy(content + at, newest_.data(), first * sizeof(uint64_t));
+        std::memcpy(content, newest_.data() + first, (size - first) * sizeof(uint64_t));
     }
-    dropRecordsBefore(position, dropped);
+    contentWords_ += size;
+    ++eventCount_;
 }
 
-void EventBuffer::keepNewest(uint64_t limit) {
-    const size_t end = words_.size();
-    size_t position = headerSize_;
-    uint64_t dropped = 0;
-    while (end - position > limit) {
-        const size_t size = recordWordsAt(position);
-        if (position + size == end) break;
-        position += size;
-        ++dropped;
-    }
-    dropRecordsBefore(position, dropped);
+void EventBuffer::dropOldestRecord() {
+    const uint64_t size = getWordJsonValueSize(words_[headerSize_ + oldest_]);
+    if (size == 0 || size > contentWords_) throw OpalErrorWordJsonEncodingError("Out of data.");
+    contentWords_ -= static_cast<size_t>(size);
+    oldest_ = contentWords_ == 0 ? 0 : (oldest_ + static_cast<size_t>(size)) % ringWords();
+    --eventCount_;
 }
 
-void EventBuffer::dropRecordsBefore(size_t position, uint64_t dropped) {
-    if (dropped == 0) return;
-    const size_t end = words_.size();
-    uint64_t* data = words_.data();
-    std::memmove(data + headerSize_, data + position, (end - position) * sizeof(uint64_t));
-    words_.truncate(headerSize_ + (end - position));
-    eventCount_ -= dropped;
+void EventBuffer::straighten() {
+    uint64_t* content = words_.data() + headerSize_;
+    std::rotate(content, content + oldest_, content + ringWords());
+    oldest_ = 0;
+    words_.truncate(headerSize_ + contentWords_);
 }
 
 void EventBuffer::prepareCallback(EventBufferReason reason) {
+    straighten();
     placeTemplate(callbackTemplate_);
     const uint64_t content = contentWords();
     uint64_t* data = words_.data();
@@ -221,6 +230,7 @@ void EventBuffer::prepareCallback(EventBufferReason reason) {
 }
 
 const uint64_t* EventBuffer::buildSyncStepResponse(uint64_t requestId) {
+    straighten();
     const size_t start = placeTemplate(responseTemplate_);
     const uint64_t content = contentWords();
     uint64_t* data = words_.data();
@@ -235,6 +245,8 @@ const uint64_t* EventBuffer::buildSyncStepResponse(uint64_t requestId) {
 
 void EventBuffer::reset() {
     words_.truncate(headerSize_);
+    oldest_ = 0;
+    contentWords_ = 0;
     eventCount_ = 0;
 }
 

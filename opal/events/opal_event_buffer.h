@@ -34,19 +34,17 @@ public:
     EventBuffer& operator=(const EventBuffer&) = delete;
 
     // Appends one record ({"fields", "time", "esInfoId"}, "fields" only when
-    // fieldsWords is not null) as the mode allows. An "overwrite" buffer that
-    // passes its limit keeps its newest records within half of it (at least
-    // the newest), so that it never holds more than its limit. Returns true
-    // when a "send" buffer has reached its limit and is to be sent.
+    // fieldsWords is not null) as the mode allows. An "overwrite" buffer
+    // keeps the newest records that fit in its limit together (the newest
+    // alone when it is longer), in a ring of words that it never moves while
+    // it fills. Returns true when a "send" buffer has reached its limit and
+    // is to be sent.
     bool addEvent(uint64_t esInfoId, uint64_t time, const uint64_t* fieldsWords, size_t fieldsCount);
-    // Drops the oldest records until the next would leave limit words or
-    // fewer. A record that runs past the end throws the codec's "Out of
-    // data." error.
-    void dropOldest(uint64_t limit);
-    // Writes the callback head in front of the records; the message then
-    // runs from word 0 to the end of the words.
+    // Writes the callback head in front of the records, the oldest first;
+    // the message then runs from word 0 to the end of the words.
     void prepareCallback(EventBufferReason reason);
-    // Writes the step answer to requestId in front of the records and
+    // Writes the step answer to requestId in front of the records, the
+    // oldest first, and
     // returns its first word; valid until the buffer changes.
     const uint64_t* buildSyncStepResponse(uint64_t requestId);
     // Drops every record.
@@ -54,10 +52,10 @@ public:
 
     // Where the callback's request message sits once prepared.
     size_t paramsIndex() const { return callbackParams_; }
-    size_t contentWords() const { return words_.size() - headerSize_; }
+    size_t contentWords() const { return contentWords_; }
     size_t headerSize() const { return headerSize_; }
     // The words the buffer has allocated, in use or not.
-    size_t heldWords() const { return words_.capacity(); }
+    size_t heldWords() const { return words_.capacity() + newest_.capacity(); }
     uint64_t eventCount() const { return eventCount_; }
     // The prepared callback's words, lent to its request while it is sent;
     // the buffer collects the events that arrive meanwhile in fresh words.
@@ -82,22 +80,35 @@ private:
     void buildResponseTemplate();
     // Empty words with the header area.
     void resetWords();
-    // Makes room for a record of at most words, growing the words no further
-    // than the buffer may hold.
+    // Makes room for a record of at most words.
     void reserveRecord(size_t words);
-    // The size of the record at position; "Out of data." when it runs past
-    // the end.
-    size_t recordWordsAt(size_t position) const;
-    // Drops the oldest records until the content is limit words or fewer,
-    // keeping the newest record whatever its size.
-    void keepNewest(uint64_t limit);
-    // Removes the dropped records in front of position.
-    void dropRecordsBefore(size_t position, uint64_t dropped);
+    // Writes one record onto the end of writer.
+    static void writeRecord(OpalWordJsonWriter& writer, uint64_t esInfoId, uint64_t time,
+                            const uint64_t* fieldsWords, size_t fieldsCount);
+    // The "overwrite" mode's addEvent: the record, written in newest_,
+    // copied into the ring after the oldest records are dropped.
+    void addNewest(uint64_t esInfoId, uint64_t time, const uint64_t* fieldsWords, size_t fieldsCount);
+    // Drops the oldest record of the ring; "Out of data." when its size
+    // runs past the content.
+    void dropOldestRecord();
+    // The words behind the header area as the ring holds them.
+    size_t ringWords() const { return words_.size() - headerSize_; }
+    // Moves the records to the start of the ring, oldest first, and cuts
+    // the words behind them.
+    void straighten();
     // Copies a template into the header area so that it ends there; returns
     // its first index.
     size_t placeTemplate(const std::vector<uint64_t>& words);
 
+    // The header area, then the content: the records in arrival order, but
+    // in "overwrite" mode a ring, as long as the limit or a little longer,
+    // whose oldest record starts at oldest_ and whose newest may run over
+    // its end to its start.
     OpalWordJsonWriter words_;
+    size_t oldest_ = 0;
+    size_t contentWords_ = 0;
+    // The newest record of an "overwrite" buffer while room is made for it.
+    OpalWordJsonWriter newest_;
     uint64_t eventCount_ = 0;
     size_t headerSize_ = 0;
     std::vector<uint64_t> responseTemplate_;

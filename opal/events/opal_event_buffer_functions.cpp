@@ -158,11 +158,12 @@ void OpalInstanceEvent::eventBuffer_create(OpalReceivedRequest& request) {
     }
     const uint64_t sizeLimit = wordjson::wordsForBytes(bufferSize);
     EventBufferBudget::Share share;
-    uint64_t left = 0;
-    if (!budget_->take(request, ebcInstId, sizeLimit * sizeof(uint64_t), share, left)) {
-        const std::string message = "bufferSize must not exceed " + std::to_string(left) +
-                                    ": the event buffers of a connection hold at most " +
-                                    std::to_string(budget_->bytesPerConnection()) + " bytes together";
+    EventBufferBudget::Refusal refusal;
+    if (!budget_->take(request, ebcInstId, sizeLimit * sizeof(uint64_t), share, refusal)) {
+        const std::string message = "bufferSize must not exceed " + std::to_string(refusal.left) +
+                                    ": the event buffers of " +
+                                    (refusal.overAll ? "all connections" : "a connection") +
+                                    " hold at most " + std::to_string(refusal.bound) + " bytes together";
         answerError(*instance_, request, E_unsupported_argument_value, message.c_str());
         return;
     }
@@ -234,9 +235,8 @@ void OpalInstanceEvent::createBufferStream(EventBuffer& buffer, uint64_t evBufId
 
 void OpalInstanceEvent::eventBuffer_flush(OpalReceivedRequest& request) {
     uint64_t evBufId = 0;
-    EventBuffer* buffer = findRequestedBuffer(request, evBufId, "eventBuffer_flush");
-    if (!buffer) return;
-    if (buffer->mode == EventBufferMode::Overwrite) buffer->dropOldest(buffer->sizeLimit);
+    // An "overwrite" buffer holds no more than the newest records that fit.
+    if (!findRequestedBuffer(request, evBufId, "eventBuffer_flush")) return;
     sendEventBuffer(evBufId, EventBufferReason::Flush);
     answerNull(*instance_, request);
 }

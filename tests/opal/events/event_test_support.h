@@ -44,8 +44,9 @@ public:
 // "INST" with the fields ADDR ("uint"), DELTA ("int"), FLAG ("bool") and
 // NAME ("string"); its delegate makes OpalEventStreams of the fixture's set.
 struct EventFixture : opal_services_test::AddonFixture {
-    explicit EventFixture(uint64_t bufferBytesPerConnection = EventBufferBudget::kDefaultBytesPerConnection)
-        : budget(std::make_shared<EventBufferBudget>(bufferBytesPerConnection)) {
+    explicit EventFixture(uint64_t bufferBytesPerConnection = EventBufferBudget::kDefaultBytesPerConnection,
+                          uint64_t bufferBytesOverAll = EventBufferBudget::kDefaultBytesOverAll)
+        : budget(std::make_shared<EventBufferBudget>(bufferBytesPerConnection, bufferBytesOverAll)) {
         EventSourceEntry& entry = events.addEventSource("INST");
         entry.info.addField("ADDR", "uint", 8, "Address.");
         entry.info.addField("DELTA", "int", 8, "Change.");

@@ -23,13 +23,18 @@ std::string text(const uint64_t* message) {
     return wordJsonToJsonText(message, Compact);
 }
 
+// The records' times in a message, in its order.
+std::string times(const std::string& message) {
+    std::string found;
+    for (size_t at = message.find("\"time\":"); at != std::string::npos;
+         at = message.find("\"time\":", at + 1))
+        found += message.substr(at + 7, message.find(',', at) - at - 7) + " ";
+    return found;
+}
+
 // The records' times, oldest first, as the step answer lists them.
 std::string keptTimes(EventBuffer& buffer) {
-    std::string times;
-    const std::string answer = text(buffer.buildSyncStepResponse(0));
-    for (size_t at = answer.find("\"time\":"); at != std::string::npos; at = answer.find("\"time\":", at + 1))
-        times += answer.substr(at + 7, answer.find(',', at) - at - 7) + " ";
-    return times;
+    return times(text(buffer.buildSyncStepResponse(0)));
 }
 
 TEST(EventBuffer, ModesKeepSendOrDropAsTheirLimitSays) {
@@ -45,11 +50,12 @@ TEST(EventBuffer, ModesKeepSendOrDropAsTheirLimitSays) {
         // The first events up to the one that reaches the limit stay.
         {EventBufferMode::Drop, 2 * kRecordWords, {false, false, false, false}, "1 2 "},
         {EventBufferMode::Drop, 2 * kRecordWords - 1, {false, false, false}, "1 2 "},
-        // Fills to the limit; the record that passes it leaves the newest
-        // within half of it, at least the newest record.
+        // Keeps the newest records that fit in the limit together; the
+        // newest alone when it is longer.
         {EventBufferMode::Overwrite, 4 * kRecordWords, {false, false, false, false}, "1 2 3 4 "},
-        {EventBufferMode::Overwrite, 4 * kRecordWords, {false, false, false, false, false}, "4 5 "},
-        {EventBufferMode::Overwrite, 4 * kRecordWords, std::vector<bool>(8, false), "7 8 "},
+        {EventBufferMode::Overwrite, 4 * kRecordWords, {false, false, false, false, false}, "2 3 4 5 "},
+        {EventBufferMode::Overwrite, 4 * kRecordWords, std::vector<bool>(8, false), "5 6 7 8 "},
+        {EventBufferMode::Overwrite, 4 * kRecordWords - 1, std::vector<bool>(8, false), "6 7 8 "},
         {EventBufferMode::Overwrite, 2, {false, false, false}, "3 "},
     };
     for (const auto& c : cases) {
@@ -80,14 +86,46 @@ TEST(EventBuffer, MemoryStaysWithinTheLimit) {
     }
 }
 
-TEST(EventBuffer, DropOldestKeepsJustMoreThanTheCount) {
-    EventBuffer buffer(EventBufferMode::Drop, 100, "ebc_default", 5, false, 0, 7);
-    for (uint64_t time = 1; time <= 4; ++time) buffer.addEvent(0, time, nullptr, 0);
-    buffer.dropOldest(kRecordWords + 1);
-    EXPECT_EQ(keptTimes(buffer), "3 4 ");
-    EXPECT_EQ(buffer.eventCount(), 2u);
-    buffer.dropOldest(4 * kRecordWords);
-    EXPECT_EQ(buffer.eventCount(), 2u);
+// Records of three sizes (without "fields", "fields" of one and of three
+// members) arrive in turn; an "overwrite" buffer read every few events,
+// while its records run over the end of its words or not, and flushed now
+// and then, holds the newest records whose sizes add up to its limit or
+// less, and no more words than its limit and one record.
+TEST(EventBuffer, OverwriteKeepsTheNewestThatFitWhereverItIsRead) {
+    OpalWordJsonWriter fields[2];
+    OpalJsonParser().parseInto("{A:1}", fields[0]);
+    OpalJsonParser().parseInto("{A:1,B:2,C:3}", fields[1]);
+    // A record with "fields" adds the key's word and the Object's words.
+    const size_t sizes[3] = {kRecordWords, kRecordWords + 1 + fields[0].size(),
+                             kRecordWords + 1 + fields[1].size()};
+    for (const uint64_t limit : {40, 100, 1000}) {
+        EventBuffer buffer(EventBufferMode::Overwrite, limit, "ebc_default", 5, false, 0, 7);
+        std::vector<std::pair<uint64_t, size_t>> arrived;  // (time, words)
+        for (uint64_t time = 1; time <= 600; ++time) {
+            const size_t kind = time % 3;
+            const OpalWordJsonWriter* f = kind ? &fields[kind - 1] : nullptr;
+            buffer.addEvent(0, time, f ? f->data() : nullptr, f ? f->size() : 0);
+            arrived.emplace_back(time, sizes[kind]);
+            EXPECT_LE(buffer.heldWords(), buffer.headerSize() + limit + sizes[2] + 64)
+                << limit << " " << time;
+            if (time % 7 != 0 && time % 11 != 0) continue;
+            std::string newest;
+            size_t words = 0;
+            for (auto at = arrived.rbegin(); at != arrived.rend() && words + at->second <= limit; ++at) {
+                words += at->second;
+                newest = std::to_string(at->first) + " " + newest;
+            }
+            if (time % 11 == 0) {
+                buffer.prepareCallback(EventBufferReason::Flush);
+                OpalWordJsonWriter callback = buffer.lendWords();
+                EXPECT_EQ(times(text(callback.data())), newest) << limit << " " << time;
+                buffer.takeBackWords(std::move(callback));
+                arrived.clear();
+            } else {
+                EXPECT_EQ(keptTimes(buffer), newest) << limit << " " << time;
+            }
+        }
+    }
 }
 
 TEST(EventBuffer, CallbackHeadIsWrittenInFrontOfTheRecords) {

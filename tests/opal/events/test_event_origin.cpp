@@ -54,8 +54,9 @@ private:
 };
 
 struct OriginFixture : EventFixture {
-    explicit OriginFixture(uint64_t bufferBytesPerConnection = EventBufferBudget::kDefaultBytesPerConnection)
-        : EventFixture(bufferBytesPerConnection) {
+    explicit OriginFixture(uint64_t bufferBytesPerConnection = EventBufferBudget::kDefaultBytesPerConnection,
+                           uint64_t bufferBytesOverAll = EventBufferBudget::kDefaultBytesOverAll)
+        : EventFixture(bufferBytesPerConnection, bufferBytesOverAll) {
         first->channelId = services.router.attachPeer(first);
         second->channelId = services.router.attachPeer(second);
         a = first->registerInstance("debugger.a");
@@ -160,6 +161,35 @@ TEST(EventOrigin, TheBuffersOfAConnectionAreBoundTogether) {
         std::string(refusal) + "7232: the event buffers of a connection hold at most 65536 bytes together");
     // Buffers made from inside the process count for no connection.
     EXPECT_EQ(f.call("eventBuffer_create", "{" + f.streamsOf(f.a) + ",bufferSize:1048576}").code, E_ok);
+}
+
+// Here the buffers of all connections hold at most 96 KiB together, those of
+// one 64 KiB: the second connection is refused what the first leaves over
+// all, the first keeps its buffers, and a destroyed buffer gives its share
+// back to everyone.
+TEST(EventOrigin, TheBuffersOfAllConnectionsAreBoundTogether) {
+    OriginFixture f(64 << 10, 96 << 10);
+    const char* const refusal = "bufferSize must not exceed ";
+    const char* const overAll = ": the event buffers of all connections hold at most 98304 bytes together";
+    ASSERT_TRUE(succeeded(f.createBuffer(*f.first, f.a, 65536)));
+    EXPECT_EQ(errorMessage(f.createBuffer(*f.second, f.b, 40000)), std::string(refusal) + "32768" + overAll);
+    ASSERT_TRUE(succeeded(f.createBuffer(*f.second, f.b, 30000)));
+    EXPECT_EQ(errorMessage(f.createBuffer(*f.second, f.b, 2769)), std::string(refusal) + "0" + overAll);
+    // A third connection, registered after the bound was reached.
+    auto third = std::make_shared<Connection>(f.services.router);
+    third->channelId = f.services.router.attachPeer(third);
+    const uint64_t c = third->registerInstance("debugger.c");
+    EXPECT_EQ(errorMessage(f.createBuffer(*third, c, 8)), std::string(refusal) + "0" + overAll);
+    EXPECT_TRUE(f.events.hasEventBuffer(0));
+    EXPECT_TRUE(f.events.hasEventBuffer(1));
+    EXPECT_FALSE(f.events.hasEventBuffer(2));
+
+    EXPECT_TRUE(succeeded(f.first->call(f.a, f.target.getInstId(), "eventBuffer_destroy", "evBufId:0")));
+    EXPECT_TRUE(succeeded(f.createBuffer(*third, c, 16384)));
+    // The second's own bound binds again before the one over all.
+    EXPECT_EQ(
+        errorMessage(f.createBuffer(*f.second, f.b, 65536)),
+        std::string(refusal) + "35536: the event buffers of a connection hold at most 65536 bytes together");
 }
 
 }  // namespace
