@@ -4,19 +4,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace rvx {
 
 namespace {
 
-uint8_t* mapBlock() {
-    void* block = ::mmap(nullptr, OpalOutputQueue::kBlockBytes, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+uint8_t* mapBlock(size_t size) {
+    void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return block == MAP_FAILED ? nullptr : static_cast<uint8_t*>(block);
 }
 
-void unmapBlock(uint8_t* block) {
-    ::munmap(block, OpalOutputQueue::kBlockBytes);
+void unmapBlock(uint8_t* block, size_t size) {
+    ::munmap(block, size);
 }
 
 }  // namespace
@@ -26,26 +27,31 @@ OpalOutputQueue::~OpalOutputQueue() {
 }
 
 bool OpalOutputQueue::append(const uint8_t* bytes, size_t size) {
-    const size_t room = blocks_.empty() ? 0 : kBlockBytes - blocks_.back().end;
-    const size_t blocksNeeded = size > room ? (size - room + kBlockBytes - 1) / kBlockBytes : 0;
+    const size_t room = blocks_.empty() ? 0 : blocks_.back().size - blocks_.back().end;
     // Every block is mapped before a byte is copied, so that a failure
     // leaves the queue as it was.
-    std::deque<Block> added;
-    for (size_t n = 0; n < blocksNeeded; ++n) {
-        uint8_t* block = mapBlock();
+    std::vector<Block> added;
+    size_t allocated = allocated_;
+    for (size_t needed = size > room ? size - room : 0; needed > 0;) {
+        const size_t blockSize = std::clamp(allocated, kBlockBytes, kLargestBlockBytes);
+        uint8_t* block = mapBlock(blockSize);
         if (!block) {
-            for (const Block& mapped : added) unmapBlock(mapped.bytes);
+            for (const Block& mapped : added) unmapBlock(mapped.bytes, mapped.size);
             return false;
         }
-        added.push_back({block, 0, 0});
+        added.push_back({block, blockSize, 0, 0});
+        allocated += blockSize;
+        needed -= std::min(needed, blockSize);
     }
-    for (Block& block : added) blocks_.push_back(block);
+    const size_t firstFilled = blocks_.size() - (room > 0 ? 1 : 0);
+    blocks_.insert(blocks_.end(), added.begin(), added.end());
+    allocated_ = allocated;
     size_ += size;
-    for (auto block = blocks_.end() - static_cast<std::ptrdiff_t>(blocksNeeded + (room > 0 ? 1 : 0));
-         size > 0; ++block) {
-        const size_t taken = std::min(size, kBlockBytes - block->end);
-        std::memcpy(block->bytes + block->end, bytes, taken);
-        block->end += taken;
+    for (size_t index = firstFilled; size > 0; ++index) {
+        Block& block = blocks_[index];
+        const size_t taken = std::min(size, block.size - block.end);
+        std::memcpy(block.bytes + block.end, bytes, taken);
+        block.end += taken;
         bytes += taken;
         size -= taken;
     }
@@ -67,16 +73,31 @@ void OpalOutputQueue::consume(size_t count) {
     size_ -= count;
     // A block is drained once written up to its end, or up to what was
     // filled when it is the last one.
-    if (first.begin == kBlockBytes || (first.begin == first.end && blocks_.size() == 1)) {
-        unmapBlock(first.bytes);
+    if (first.begin == first.size || (first.begin == first.end && blocks_.size() == 1)) {
+        unmapBlock(first.bytes, first.size);
+        allocated_ -= first.size;
         blocks_.pop_front();
     }
 }
 
 void OpalOutputQueue::clear() {
-    for (const Block& block : blocks_) unmapBlock(block.bytes);
+    // Blocks mapped one after the other often lie side by side: each run of
+    // them goes back in one call, since every call costs a flush of the
+    // address translations of all the program's threads.
+    std::vector<std::pair<uint8_t*, size_t>> spans;
+    spans.reserve(blocks_.size());
+    for (const Block& block : blocks_) spans.emplace_back(block.bytes, block.size);
+    std::sort(spans.begin(), spans.end());
+    for (size_t index = 0; index < spans.size();) {
+        uint8_t* const start = spans[index].first;
+        size_t length = spans[index].second;
+        for (++index; index < spans.size() && spans[index].first == start + length; ++index)
+            length += spans[index].second;
+        unmapBlock(start, length);
+    }
     std::deque<Block>().swap(blocks_);
     size_ = 0;
+    allocated_ = 0;
 }
 
 }  // namespace rvx

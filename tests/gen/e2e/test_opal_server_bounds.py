@@ -1,11 +1,13 @@
 """The debug server's bounds tried as hostile local peers would, with real
 sockets and the program's resident memory measured: connections that drained
-large answers cost nothing after, peers that read nothing stay within the
-bound over all connections and are closed before a peer that reads, and
-connections that stall or trickle before registering do not lock a debugger
-out. Each test runs the whole board with its default limits (64 connections,
+large answers cost nothing after, peers that read nothing of busy event
+streams stay within the bound over all connections, peers that read nothing
+are closed before a peer that reads, and connections that stall or trickle
+before registering do not lock a debugger out. Each test runs the whole board with its default limits (64 connections,
 256 MiB over all connections, 10 s for a stalled message, 30 s to register)."""
 
+import queue
+import re
 import socket
 import struct
 import threading
@@ -13,7 +15,7 @@ import time
 
 import pytest
 
-from board_program import CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
+from board_program import BOARD, CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
 from zrkopal import Request, encode
 from zrkopal.connection import ConnectionClosed
 
@@ -23,6 +25,11 @@ SLACK = 64 * MiB  # what the program may take beyond its base and the bound
 # A 16 MiB stretch of cpu0's secure view that reads (the largest memory_read).
 READ_BASE = 0x60000000
 CLOSING = r"^Opal debug server: closing connection from 127\.0\.0\.1:(\d+): "
+CLOSED_BY_THE_BOUND = re.compile(CLOSING + "all connections together kept more than 256 MiB")
+DMAC = f"component.{BOARD}.zrk_tqb2.tqb2_uvo_dmac"
+# The controller's register bank: each read of a register is an event of
+# its RegisterRead source, with the register's fields as text.
+DMAC_BASE, DMAC_WORDS = 0x40025000, 2048
 
 
 def resident(pid):
@@ -138,11 +145,56 @@ def test_drained_connections_give_their_memory_back(start_board):
     assert drained < base + 32 * MiB, f"{(drained - base) / MiB:.0f} MiB above the base"
 
 
-def test_peers_that_read_nothing_stay_within_the_bound_and_go_first(start_board):
+def new_lines(board):
+    """The lines the program wrote since the last look, without waiting."""
+    lines = []
+    while True:
+        try:
+            line = board.lines.get_nowait()
+        except queue.Empty:
+            return lines
+        if line is not None:
+            board.output.append(line)
+            lines.append(line)
+
+
+def test_peers_that_read_nothing_of_busy_event_streams_stay_within_the_bound(start_board):
     board = start_board()
     pid = board.process.pid
     base = base_resident(board)
-    reader = RawDebugger(board, "e2e.reader")
+    driver = board.guest("e2e.driver")
+    deaf = []
+    for n in range(16):
+        client = board.client(f"e2e.deaf{n}")
+        client.connection.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        dmac = [info["instId"] for info in client.list_instances(prefix=DMAC) if info["instName"] == DMAC][0]
+        for _ in range(2):
+            client.subscribe(dmac, "RegisterRead", "ec_register_read")
+        deaf.append(client)
+    # The driver reads the controller's registers until the streams of the
+    # deaf ones have passed the bound over all connections a few times, the
+    # program has passed the memory it may take, or time is up.
+    closed = 0
+    deadline = time.monotonic() + 30
+    with PeakResident(pid) as peak:
+        while closed < 3 and peak.peak < base + BOUND + SLACK and time.monotonic() < deadline:
+            driver.read(DMAC_BASE, DMAC_WORDS)
+            closed += sum(1 for line in new_lines(board) if CLOSED_BY_THE_BOUND.match(line))
+    assert peak.peak < base + BOUND + SLACK, f"peak {(peak.peak - base) / MiB:.0f} MiB above the base"
+    assert closed > 0, "the streams never reached the bound"
+    for client in deaf:
+        client.close()
+    after = settled_resident(pid, base + 32 * MiB, timeout=15)
+    assert after < base + 32 * MiB, f"{(after - base) / MiB:.0f} MiB above the base after they closed"
+
+
+def test_peers_that_read_nothing_go_before_a_peer_that_reads(start_board):
+    board = start_board()
+    pid = board.process.pid
+    base = base_resident(board)
+    # A small window keeps much of each answer waiting in the program while
+    # the reader takes it: more than any deaf one keeps.
+    reader = RawDebugger(board, "e2e.reader", receive_buffer=16384)
     with PeakResident(pid) as peak:
         deaf = [RawDebugger(board, f"e2e.deaf{n}", receive_buffer=4096) for n in range(60)]
         for debugger in deaf:

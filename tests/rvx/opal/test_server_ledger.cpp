@@ -14,6 +14,7 @@ namespace {
 using rvx::OpalOutputQueue;
 using rvx::OpalServerLedger;
 constexpr size_t kBlock = 64 << 10;
+constexpr size_t kLargest = 1 << 20;
 
 std::vector<uint8_t> pattern(size_t size, uint8_t seed) {
     std::vector<uint8_t> bytes(size);
@@ -29,7 +30,9 @@ std::vector<uint8_t> drain(OpalOutputQueue& queue, size_t piece) {
         const size_t taken = std::min(piece, queue.frontSize());
         out.insert(out.end(), queue.front(), queue.front() + taken);
         queue.consume(taken);
-        EXPECT_LE(queue.allocated(), (queue.size() / kBlock + 2) * kBlock);
+        // At most the drained part of the front block and the unfilled
+        // part of the last one are more than what waits.
+        EXPECT_LE(queue.allocated(), queue.size() + 2 * kLargest);
     }
     return out;
 }
@@ -45,6 +48,10 @@ TEST(OpalOutputQueue, KeepsTheOrderAcrossBlocksAndGivesDrainedBlocksBack) {
         {{kBlock + 1}, kBlock, 2 * kBlock},
         {{kBlock - 1, 2}, 3, 2 * kBlock},
         {{100, 3 * kBlock + 5, 7}, 10000, 4 * kBlock},
+        // Blocks grow with the queue up to 1 MiB: a 16 MiB answer takes
+        // 16 MiB and 1 MiB at most, in some twenty blocks.
+        {{16 * kLargest + 8}, 3 * kLargest, 17 * kLargest},
+        {std::vector<size_t>(300, 60000), 4096, 18 * kLargest},
     };
     for (const Case& c : cases) {
         OpalOutputQueue queue;
@@ -57,6 +64,7 @@ TEST(OpalOutputQueue, KeepsTheOrderAcrossBlocksAndGivesDrainedBlocksBack) {
         }
         EXPECT_EQ(queue.size(), expected.size());
         EXPECT_EQ(queue.allocated(), c.allocated);
+        EXPECT_LE(queue.blockCount(), 5 + c.allocated / kLargest);
         EXPECT_EQ(drain(queue, c.piece), expected);
         EXPECT_EQ(queue.allocated(), 0u);
         EXPECT_EQ(queue.size(), 0u);
