@@ -377,6 +377,19 @@ protected:
             "\n");
         return std::regex_match(log, line);
     }
+    // The local instance answers test_big with a string of n bytes: a small
+    // request, a large answer.
+    void offerBig() {
+        local.offer("test_big", [this](OpalReceivedRequest& request) {
+            request.beginResponse().writeString(std::string(TestInstance::argN(request), 'x'));
+            request.finishResponse(*local.sendInterface);
+        });
+    }
+    Words askBig(uint64_t mine, uint64_t request, size_t bytes) {
+        return messageWords("{jsonrpc:'2.0',id:" + std::to_string(mine << 32 | request) +
+                            ",method:'test_big',params:{instId:" + std::to_string(local.getInstId()) +
+                            ",n:" + std::to_string(bytes) + "}}");
+    }
     rvx::OpalRouter router;
     TestInstance local{router, "component.local"};
     rvx::OpalServer server{router, "127.0.0.1", 0, limits()};
@@ -412,7 +425,7 @@ TEST_F(KeptBytesFixture, HeldInputOverAllConnectionsClosesTheOneHoldingTheMost) 
 
 // A client asks for answers and reads none: its unsent output passes the
 // bound, while an idle client is served on.
-TEST_F(KeptBytesFixture, UnsentOutputOverAllConnectionsClosesTheOneKeepingTheMost) {
+TEST_F(KeptBytesFixture, UnsentOutputOverAllConnectionsClosesTheOneThatReadsNothing) {
     Client idle(router, server.port());
     const uint64_t idleId = idle.registerAs("client.idle");
     Client deaf(router);
@@ -421,16 +434,20 @@ TEST_F(KeptBytesFixture, UnsentOutputOverAllConnectionsClosesTheOneKeepingTheMos
     deaf.connectTo(server.port());
     const uint64_t deafId = deaf.registerAs("client.deaf");
     testing::internal::CaptureStdout();
-    // Pings one at a time, each delivered before the next, so that what the
-    // client keeps is its unanswered output, beyond what the sockets take.
+    // Small requests for large answers, so that what the client keeps is its
+    // unsent output, beyond what the sockets take.
+    offerBig();
     bool closed = false;
     for (uint64_t request = 2; request < 200 && !closed; ++request) {
-        const Words ping = bigPing(deafId, request, 256 << 10);
-        const size_t bytes = ping.size() * sizeof(uint64_t);
-        closed = ::send(deaf.fd(), ping.data(), bytes, MSG_NOSIGNAL) != static_cast<ssize_t>(bytes);
-        for (int n = 0; n < 20; ++n) router.processPendingMessages(false);
-        pollfd gone{deaf.fd(), POLLRDHUP, 0};
-        closed = closed || ::poll(&gone, 1, 0) > 0;
+        const Words ask = askBig(deafId, request, 256 << 10);
+        const size_t bytes = ask.size() * sizeof(uint64_t);
+        closed = ::send(deaf.fd(), ask.data(), bytes, MSG_NOSIGNAL) != static_cast<ssize_t>(bytes);
+        // Delivered and answered for a while before the next.
+        for (int n = 0; n < 20 && !closed; ++n) {
+            router.processPendingMessages(false);
+            pollfd gone{deaf.fd(), POLLRDHUP, 0};
+            closed = ::poll(&gone, 1, 1) > 0;
+        }
     }
     EXPECT_TRUE(closed);
     const std::string log = testing::internal::GetCapturedStdout();
@@ -447,16 +464,7 @@ TEST_F(KeptBytesFixture, UnsentOutputOverAllConnectionsClosesTheOneKeepingTheMos
 // that take nothing are closed, the oldest stall first, and the reader gets
 // its answer.
 TEST_F(ReaderFixture, TheBoundClosesThoseWhosePeerTakesNothingAndServesTheReader) {
-    local.offer("test_big", [this](OpalReceivedRequest& request) {
-        request.beginResponse().writeString(std::string(TestInstance::argN(request), 'x'));
-        request.finishResponse(*local.sendInterface);
-    });
-    const uint64_t localId = local.getInstId();
-    const auto askBig = [localId](uint64_t mine, uint64_t request, size_t bytes) {
-        return messageWords("{jsonrpc:'2.0',id:" + std::to_string(mine << 32 | request) +
-                            ",method:'test_big',params:{instId:" + std::to_string(localId) +
-                            ",n:" + std::to_string(bytes) + "}}");
-    };
+    offerBig();
     const auto deliver = [this] {
         for (int n = 0; n < 20; ++n) {
             router.processPendingMessages(false);
