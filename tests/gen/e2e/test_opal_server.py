@@ -107,6 +107,10 @@ def test_stalled_connections_do_not_lock_debuggers_out_nor_flood_the_console(sta
     # header, the others silent; then as many again.
     stalled = []
     for n in range(2 * 64):
+        if n == 64:
+            # The half headers are read before more come: one whose bytes
+            # wait unread may be a registration on its way, and is spared.
+            time.sleep(0.5)
         peer = socket.create_connection((opal.host, opal.port), timeout=30)
         if n % 4 == 1:
             peer.sendall(struct.pack("<I", 0x00000004))
