@@ -32,8 +32,10 @@ namespace wordjson = opal::r0main::wordjson;
 constexpr const char* kGlobalInstanceName = "framework.GlobalInstance";
 constexpr const char* kUnknownInstanceText = "Unknown instance id";
 constexpr const char* kNestingTooDeepText = "Request nesting too deep on the delivering thread.";
-// Recycled envelope buffers kept for reuse; more are freed.
+// Recycled envelope buffers kept for reuse, each of at most so many words;
+// more, or larger ones, are freed.
 constexpr size_t kMaxSpareBuffers = 64;
+constexpr size_t kMaxSpareWords = 4096;
 
 // Tells routers apart in the thread-local cache, even one built where an
 // earlier one was freed.
@@ -304,7 +306,9 @@ void OpalRouter::consume(Envelope& envelope) {
 }
 
 void OpalRouter::recycle(std::vector<uint64_t>&& words) {
-    if (spareBuffers_.size() < kMaxSpareBuffers) spareBuffers_.push_back(std::move(words));
+    // A large message's buffer goes back rather than wait for one like it.
+    if (spareBuffers_.size() < kMaxSpareBuffers && words.capacity() <= kMaxSpareWords)
+        spareBuffers_.push_back(std::move(words));
 }
 
 std::deque<OpalRouter::Envelope>::iterator OpalRouter::firstBeyondBound(ThreadQueue& queue) {

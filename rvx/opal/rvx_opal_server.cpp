@@ -1,6 +1,7 @@
 #include "rvx/opal/rvx_opal_server.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -27,6 +28,8 @@ constexpr size_t kReadShare = size_t{256} << 10;
 constexpr size_t kReadChunk = size_t{64} << 10;
 // How long close() lets the connections write what they owe.
 constexpr std::chrono::milliseconds kCloseGrace{2000};
+// Heap given back to the system once this much has been released.
+constexpr size_t kTrimBytes = size_t{16} << 20;
 
 // "address:port", an IPv6 address in brackets.
 std::string endpointText(const sockaddr_storage& address) {
@@ -61,7 +64,7 @@ OpalServer::OpalServer(OpalRouter& router, const std::string& address, uint16_t 
       signal_(std::make_shared<OpalServerSignal>()),
       ledger_(std::make_shared<OpalServerLedger>(limits.keptBytes)),
       refused_("more than " + std::to_string(kMaxConnections) + " connections", limits.noticeInterval),
-      evicted_("the oldest connection that had sent nothing, closed to make room for a new one",
+      evicted_("the oldest connection not registered, closed to make room for a new one",
                limits.noticeInterval),
       stalled_("no byte of its message for " + durationText(limits.stalledMessage), limits.noticeInterval),
       unregistered_("not registered within " + durationText(limits.registration), limits.noticeInterval) {
@@ -155,7 +158,10 @@ void OpalServer::serve() {
         }
         // Accepted after the round, so that the indices above stay those polled.
         if (polled[1].revents & POLLIN) acceptAll(now);
-        if (ledger_->over()) closeLargest();
+        // Input taken this round may have passed the bound; output sent
+        // from other threads enforces it as it is queued.
+        ledger_->enforce();
+        trimHeap();
         due = closeOverdue(now);
         for (OpalServerNotice* notice : {&refused_, &evicted_, &stalled_, &unregistered_}) {
             notice->flush(now);
@@ -202,10 +208,7 @@ void OpalServer::acceptAll(Clock::time_point now) {
 bool OpalServer::makeRoom(Clock::time_point now) {
     for (size_t index = 0; index < connections_.size(); ++index) {
         OpalServerConnection& connection = *connections_[index];
-        // A first byte still in the socket counts: it has not been read yet.
-        int waiting = 0;
-        if (connection.heardFrom || ::ioctl(connection.fd(), FIONREAD, &waiting) != 0 || waiting > 0)
-            continue;
+        if (registered(connection) || mayBeRegistering(connection, now)) continue;
         evicted_.closed(now, connection.peerName());
         closeConnection(index, std::string());
         return true;
@@ -213,15 +216,14 @@ bool OpalServer::makeRoom(Clock::time_point now) {
     return false;
 }
 
-void OpalServer::closeLargest() {
-    const std::string reason =
-        "all connections together kept more than " + bytesText(ledger_->limit()) + ", this one the most";
-    while (ledger_->over() && !connections_.empty()) {
-        const auto largest = std::max_element(
-            connections_.begin(), connections_.end(),
-            [](const Connection& a, const Connection& b) { return a->keptBytes() < b->keptBytes(); });
-        closeConnection(static_cast<size_t>(largest - connections_.begin()), reason);
-    }
+bool OpalServer::mayBeRegistering(const OpalServerConnection& connection, Clock::time_point now) const {
+    if (now - connection.lastMessage < limits_.registering) return true;
+    int waiting = 0;
+    return ::ioctl(connection.fd(), FIONREAD, &waiting) != 0 || waiting > 0;
+}
+
+void OpalServer::trimHeap() {
+    if (ledger_->takeReleased() >= kTrimBytes) ::malloc_trim(0);
 }
 
 OpalServer::Clock::time_point OpalServer::closeOverdue(Clock::time_point now) {
@@ -256,6 +258,7 @@ bool OpalServer::registered(OpalServerConnection& connection) const {
 bool OpalServer::readFrom(OpalServerConnection& connection, std::string& reason) {
     uint8_t buffer[kReadChunk];
     const auto deliver = [this, &connection](const uint64_t* message) {
+        connection.lastMessage = Clock::now();
         router_.receiveFromPeer(connection.channelId, message);
     };
     for (size_t taken = 0; taken < kReadShare && connection.mayRead();) {
@@ -267,7 +270,6 @@ bool OpalServer::readFrom(OpalServerConnection& connection, std::string& reason)
             return false;  // reset by the peer
         }
         connection.lastInput = Clock::now();
-        connection.heardFrom = true;
         reason = connection.receive(buffer, static_cast<size_t>(got), deliver);
         if (!reason.empty()) return false;
         taken += static_cast<size_t>(got);

@@ -30,8 +30,12 @@ struct OpalServerLimits {
     std::chrono::milliseconds noticeInterval{10000};
     // How long the listener rests when no descriptor is left to accept.
     std::chrono::milliseconds acceptPause{100};
-    // What all connections together may keep of unsent output and of input
-    // not yet delivered; past it the one that keeps the most is closed.
+    // A connection not registered yet that has sent a whole message is not
+    // evicted for this long after it: its registration may be on its way.
+    std::chrono::milliseconds registering{5000};
+    // What the buffers of all connections together may take, for unsent
+    // output and for input not yet delivered; past it the ledger closes
+    // first those whose peer has taken nothing for the longest.
     size_t keptBytes = size_t{256} << 20;
 };
 
@@ -40,8 +44,8 @@ public:
     static constexpr const char* kDefaultAddress = "127.0.0.1";
     static constexpr uint16_t kDefaultPort = 7100;
     // With this many connections a new one takes the place of the oldest
-    // that has sent nothing at all, or is closed at once when each has sent
-    // something.
+    // that has not registered (unless its registration may be on its way),
+    // or is closed at once when there is none.
     static constexpr size_t kMaxConnections = 64;
 
     // Listens on address (a numeric IPv4 or IPv6 address) and port (0 picks a
@@ -73,11 +77,13 @@ private:
     // no descriptor is left.
     void acceptAll(Clock::time_point now);
     // Makes room for one more connection by closing the oldest that has
-    // sent nothing; false when each has sent something.
+    // not registered; false when there is none.
     bool makeRoom(Clock::time_point now);
-    // While all connections keep more than the bound, closes the one that
-    // keeps the most.
-    void closeLargest();
+    // Whether a connection not registered yet may be registering: a whole
+    // message of it came within the grace, or bytes of it wait unread.
+    bool mayBeRegistering(const OpalServerConnection& connection, Clock::time_point now) const;
+    // Gives freed heap back to the system once enough was released.
+    void trimHeap();
     // Closes the connections whose time is up; the next time one is due.
     Clock::time_point closeOverdue(Clock::time_point now);
     // Whether the connection has registered an instance, once and for all.

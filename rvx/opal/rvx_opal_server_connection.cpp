@@ -11,13 +11,7 @@
 
 namespace rvx {
 
-namespace {
-
-// Unsent bytes already written are dropped from the buffer's front once
-// they pass this.
-constexpr size_t kCompactBytes = size_t{1} << 20;
-
-}  // namespace
+using Clock = OpalServerLedger::Clock;
 
 OpalServerSignal::OpalServerSignal() : fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     if (fd_ < 0)
@@ -42,20 +36,28 @@ void OpalServerSignal::clear() const {
 OpalServerConnection::OpalServerConnection(int fd, std::string peerName,
                                            std::shared_ptr<const OpalServerSignal> signal,
                                            std::shared_ptr<OpalServerLedger> ledger)
-    : fd_(fd), peerName_(std::move(peerName)), signal_(std::move(signal)), ledger_(std::move(ledger)) {}
+    : fd_(fd), peerName_(std::move(peerName)), signal_(std::move(signal)), ledger_(std::move(ledger)) {
+    ledger_->enter(*this);
+}
 
 OpalServerConnection::~OpalServerConnection() {
     close();
 }
 
 void OpalServerConnection::close() {
+    ledger_->leave(*this);
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) return;
     forget(kept_);
     closed_ = true;
     ::close(fd_);
-    std::vector<uint8_t>().swap(unsent_);
-    unsentStart_ = 0;
+    unsent_.clear();
+    stalledSince_ = Clock::time_point::max();
+}
+
+void OpalServerConnection::fail(std::string reason) {
+    failure_ = std::move(reason);
+    signal_->raise();
 }
 
 size_t OpalServerConnection::writeSome(const uint8_t* data, size_t size) {
@@ -68,17 +70,16 @@ size_t OpalServerConnection::writeSome(const uint8_t* data, size_t size) {
         }
         if (sent < 0 && errno == EINTR) continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        failure_ = std::string("writing failed: ") + (sent < 0 ? std::strerror(errno) : "nothing written");
-        signal_->raise();
+        fail(std::string("writing failed: ") + (sent < 0 ? std::strerror(errno) : "nothing written"));
         return 0;
     }
     return written;
 }
 
-void OpalServerConnection::keep(size_t bytes) {
-    if (closed_) return;
+bool OpalServerConnection::keep(size_t bytes) {
+    if (closed_) return false;
     kept_ += bytes;
-    if (ledger_->add(bytes)) signal_->raise();
+    return ledger_->add(bytes);
 }
 
 void OpalServerConnection::forget(size_t bytes) {
@@ -92,11 +93,24 @@ size_t OpalServerConnection::keptBytes() const {
     return kept_;
 }
 
+OpalServerLedger::Clock::time_point OpalServerConnection::stalledSince() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stalledSince_;
+}
+
+void OpalServerConnection::doom(const std::string& reason) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    forget(unsent_.allocated());
+    unsent_.clear();
+    stalledSince_ = Clock::time_point::max();
+    if (failure_.empty()) fail(reason);
+}
+
 std::string OpalServerConnection::receive(const uint8_t* bytes, size_t size,
                                           const std::function<void(const uint64_t*)>& deliver) {
-    const size_t before = framer_.pendingBytes();
+    const size_t before = framer_.allocatedBytes();
     std::string refusal = framer_.feed(bytes, size, deliver);
-    const size_t after = framer_.pendingBytes();
+    const size_t after = framer_.allocatedBytes();
     std::lock_guard<std::mutex> lock(mutex_);
     if (after > before) {
         keep(after - before);
@@ -109,20 +123,26 @@ std::string OpalServerConnection::receive(const uint8_t* bytes, size_t size,
 void OpalServerConnection::send(const uint64_t* message) {
     const size_t size = static_cast<size_t>(message[0] & 0x0000FFFFFFFFFFFFULL) * sizeof(uint64_t);
     const auto* bytes = reinterpret_cast<const uint8_t*>(message);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (closed_ || !failure_.empty()) return;
-    const bool wasEmpty = unsentStart_ == unsent_.size();
-    const size_t written = wasEmpty ? writeSome(bytes, size) : 0;
-    if (!failure_.empty() || written == size) return;
-    if (unsent_.size() - unsentStart_ + size - written > kMaxUnsentBytes) {
-        failure_ = "its unsent output passed 64 MiB";
-        signal_->raise();
-        return;
+    bool over = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (closed_ || !failure_.empty()) return;
+        const bool wasEmpty = unsent_.empty();
+        const size_t written = wasEmpty ? writeSome(bytes, size) : 0;
+        if (!failure_.empty() || written == size) return;
+        if (unsent_.size() + size - written > kMaxUnsentBytes) return fail("its unsent output passed 64 MiB");
+        const size_t before = unsent_.allocated();
+        if (!unsent_.append(bytes + written, size - written))
+            return fail("no memory left for its unsent output");
+        over = keep(unsent_.allocated() - before);
+        if (wasEmpty) {
+            stalledSince_ = Clock::now();
+            // The server polls for room once it sees output waiting.
+            signal_->raise();
+        }
     }
-    unsent_.insert(unsent_.end(), bytes + written, bytes + size);
-    keep(size - written);
-    // The server polls for room once it sees output waiting.
-    if (wasEmpty) signal_->raise();
+    // Outside the lock: the ledger may doom this connection as well as others.
+    if (over) ledger_->enforce();
 }
 
 void OpalServerConnection::hold(size_t words) {
@@ -141,22 +161,24 @@ void OpalServerConnection::release(size_t words) {
 
 bool OpalServerConnection::hasUnsent() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return !closed_ && unsentStart_ < unsent_.size();
+    return !closed_ && !unsent_.empty();
 }
 
 void OpalServerConnection::flush() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_ || !failure_.empty()) return;
-    const size_t written = writeSome(unsent_.data() + unsentStart_, unsent_.size() - unsentStart_);
-    unsentStart_ += written;
-    forget(written);
-    if (unsentStart_ == unsent_.size()) {
-        unsent_.clear();
-        unsentStart_ = 0;
-    } else if (unsentStart_ > kCompactBytes) {
-        unsent_.erase(unsent_.begin(), unsent_.begin() + static_cast<std::ptrdiff_t>(unsentStart_));
-        unsentStart_ = 0;
+    bool progress = false;
+    while (!unsent_.empty()) {
+        const size_t offered = unsent_.frontSize();
+        const size_t written = writeSome(unsent_.front(), offered);
+        if (written == 0) break;
+        progress = true;
+        const size_t before = unsent_.allocated();
+        unsent_.consume(written);
+        forget(before - unsent_.allocated());
+        if (written < offered) break;
     }
+    if (progress) stalledSince_ = unsent_.empty() ? Clock::time_point::max() : Clock::now();
 }
 
 std::string OpalServerConnection::failure() const {

@@ -12,10 +12,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "rvx/opal/rvx_opal_router.h"
 #include "rvx/opal/rvx_opal_server_framing.h"
+#include "rvx/opal/rvx_opal_server_ledger.h"
+#include "rvx/opal/rvx_opal_server_output.h"
 
 namespace rvx {
 
@@ -37,27 +38,7 @@ private:
     int fd_;
 };
 
-// What the connections of one server keep together, their unsent output
-// and their input received and not yet delivered, against the bound over
-// all of them. Any thread.
-class OpalServerLedger {
-public:
-    explicit OpalServerLedger(size_t limitBytes) : limit_(limitBytes) {}
-    OpalServerLedger(const OpalServerLedger&) = delete;
-    OpalServerLedger& operator=(const OpalServerLedger&) = delete;
-
-    size_t limit() const { return limit_; }
-    // Counts bytes more; true when the total is then past the limit.
-    bool add(size_t bytes) { return total_.fetch_add(bytes) + bytes > limit_; }
-    void remove(size_t bytes) { total_.fetch_sub(bytes); }
-    bool over() const { return total_.load() > limit_; }
-
-private:
-    const size_t limit_;
-    std::atomic<size_t> total_{0};
-};
-
-class OpalServerConnection : public OpalPeer {
+class OpalServerConnection final : public OpalPeer, public OpalServerLedger::Member {
 public:
     // A connection whose unsent output passes this is closed.
     static constexpr size_t kMaxUnsentBytes = size_t{64} << 20;
@@ -65,9 +46,9 @@ public:
     // messages wait for delivery.
     static constexpr size_t kMaxHeldBytes = size_t{64} << 20;
 
-    // Takes over the socket fd (non-blocking, close-on-exec). What it keeps
-    // counts in the ledger until it is closed; the signal is raised when that
-    // takes the ledger past its limit.
+    // Takes over the socket fd (non-blocking, close-on-exec). What its
+    // buffers take counts in the ledger until it is closed; past the ledger's
+    // limit the sender of a message has the ledger enforce it.
     OpalServerConnection(int fd, std::string peerName, std::shared_ptr<const OpalServerSignal> signal,
                          std::shared_ptr<OpalServerLedger> ledger);
     ~OpalServerConnection() override;
@@ -91,8 +72,8 @@ public:
     // When the last byte arrived or the server last held its input back.
     std::chrono::steady_clock::time_point lastInput;
     bool registered = false;
-    // Whether a byte of it has been read.
-    bool heardFrom = false;
+    // When its last whole message came; the epoch before the first.
+    std::chrono::steady_clock::time_point lastMessage;
     // Whether the messages of it that wait for delivery are within bounds.
     bool mayRead() const { return held_.load() * sizeof(uint64_t) <= kMaxHeldBytes; }
     bool hasUnsent() const;
@@ -101,19 +82,26 @@ public:
     // Why the connection must close: unsent output beyond the bound or a
     // failed write; empty while it is fine.
     std::string failure() const;
-    // What it keeps while open: unsent output, input held for delivery and
-    // the message being received, in bytes.
-    size_t keptBytes() const;
-    // Closes the socket; later messages are dropped.
+    // What its buffers take while open: unsent output, input held for
+    // delivery and the message being received, in bytes.
+    size_t keptBytes() const override;
+    OpalServerLedger::Clock::time_point stalledSince() const override;
+    // Drops its unsent output and fails with the reason.
+    void doom(const std::string& reason) override;
+    // Closes the socket and gives its buffers back; later messages are
+    // dropped.
     void close();
 
 private:
     // Writes from data what the socket takes without blocking (lock held);
     // the count, or records the failure and returns 0.
     size_t writeSome(const uint8_t* data, size_t size);
-    // Counts bytes kept more or fewer in the ledger while open (lock held).
-    void keep(size_t bytes);
+    // Counts bytes kept more or fewer in the ledger while open (lock held);
+    // keep is true when the ledger is then past its limit.
+    bool keep(size_t bytes);
     void forget(size_t bytes);
+    // Records the failure and wakes the server (lock held).
+    void fail(std::string reason);
 
     const int fd_;
     const std::string peerName_;
@@ -124,8 +112,8 @@ private:
     mutable std::mutex mutex_;
     bool closed_ = false;
     size_t kept_ = 0;  // bytes counted in the ledger
-    std::vector<uint8_t> unsent_;
-    size_t unsentStart_ = 0;
+    OpalOutputQueue unsent_;
+    OpalServerLedger::Clock::time_point stalledSince_ = OpalServerLedger::Clock::time_point::max();
     std::string failure_;
 };
 

@@ -29,6 +29,8 @@ public:
 
     // Bytes of the message being received.
     size_t pendingBytes() const { return filled_; }
+    // Bytes its buffer takes.
+    size_t allocatedBytes() const { return words_.capacity() * sizeof(uint64_t); }
 
 private:
     // Checks the header once its word is complete; the refusal, or empty.

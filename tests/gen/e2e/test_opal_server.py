@@ -107,20 +107,22 @@ def test_stalled_connections_do_not_lock_debuggers_out_nor_flood_the_console(sta
     # header, the others silent; then as many again.
     stalled = []
     for n in range(2 * 64):
+        if n == 64:
+            # The half headers are read before more come: one whose bytes
+            # wait unread may be a registration on its way, and is spared.
+            time.sleep(0.5)
         peer = socket.create_connection((opal.host, opal.port), timeout=30)
         if n % 4 == 1:
             peer.sendall(struct.pack("<I", 0x00000004))
         stalled.append(peer)
     # A debugger still gets in, and is served.
     assert opal.client("e2e.debugger").call(0, "instance_ping", {"payload": 5}) == 5
-    # The silent ones of the first 64 made room for the second 64 (and the
-    # debugger), the oldest first, with one line for all of them; those that
-    # began a message stay until it stalls.
-    for n, peer in enumerate(stalled[:64]):
-        if n % 4 != 1:
-            assert closed_by_server(peer)
-    opal.wait_for_line(r"^Opal debug server: closing connection from 127\.0\.0\.1:\d+: the oldest connection that "
-                       r"had sent nothing, closed to make room for a new one$")
+    # The first 64, silent or with half a header, made room for the second
+    # 64 (and the debugger), the oldest first, with one line for all of them.
+    for peer in stalled[:64]:
+        assert closed_by_server(peer)
+    opal.wait_for_line(r"^Opal debug server: closing connection from 127\.0\.0\.1:\d+: the oldest connection not "
+                       r"registered, closed to make room for a new one$")
     with pytest.raises(AssertionError):
         opal.wait_for_line("make room", timeout=2)
     for peer in stalled:

@@ -82,6 +82,19 @@ public:
         char byte;
         return ::poll(&ready, 1, 5000) == 1 && ::recv(fd_, &byte, 1, 0) == 0;
     }
+    // Whether the server closed the connection, reading what it had sent
+    // before (the end comes after it) for at most 5 s.
+    bool closedAfterReadingAll() {
+        std::vector<char> bytes(size_t{1} << 20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0) continue;
+            const ssize_t got = ::recv(fd_, bytes.data(), bytes.size(), 0);
+            if (got <= 0) return true;
+        }
+        return false;
+    }
     uint64_t registerAs(const std::string& name) {
         sendRegistration(name);
         return registeredId();
@@ -180,7 +193,7 @@ TEST_F(ServerFixture, AtTheBoundANewConnectionTakesThePlaceOfTheOldestUnregister
     EXPECT_GE(newcomer.registerAs("client.newcomer"), 2u);
     EXPECT_TRUE(clients.front()->closedByServer());
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find(": the oldest connection that had sent nothing, closed to make room for a new one\n"),
+    EXPECT_NE(log.find(": the oldest connection not registered, closed to make room for a new one\n"),
               std::string::npos)
         << log;
 }
@@ -206,6 +219,34 @@ TEST_F(ServerFixture, ADebuggerRegisteringAmongSilentConnectionsIsNeverEvicted) 
             << "the debugger after " << positions[n] << " silent ones";
     EXPECT_TRUE(silent.front()->closedByServer());
     testing::internal::GetCapturedStdout();
+}
+
+// Connections that each sent half a header and stall hold every slot but
+// one, which a registered, idle debugger holds: a debugger that registers at
+// once takes the place of the oldest of them, and the idle one is kept.
+TEST_F(ServerFixture, ADebuggerTakesThePlaceOfAStalledUnregisteredConnection) {
+    Client idle(router, server.port());
+    const uint64_t idleId = idle.registerAs("client.idle");
+    ASSERT_GE(idleId, 2u);
+    std::vector<std::unique_ptr<Client>> stalled;
+    const uint32_t halfHeader = 0x00000004;
+    for (size_t n = 1; n < rvx::OpalServer::kMaxConnections; ++n) {
+        stalled.push_back(std::make_unique<Client>(router, server.port()));
+        ASSERT_EQ(::send(stalled.back()->fd(), &halfHeader, sizeof halfHeader, MSG_NOSIGNAL), 4);
+    }
+    // Every half header is in before the debugger comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    testing::internal::CaptureStdout();
+    Client debugger(router, server.port());
+    EXPECT_GE(debugger.registerAs("client.debugger"), 2u);
+    EXPECT_TRUE(stalled.front()->closedByServer());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find(": the oldest connection not registered, closed to make room for a new one\n"),
+              std::string::npos)
+        << log;
+    idle.sendWords(messageWords("{jsonrpc:'2.0',id:" + std::to_string(idleId << 32 | 2) +
+                                ",method:'instance_ping',params:{instId:0,payload:7}}"));
+    EXPECT_EQ(idle.receive(), responseWords(idleId << 32 | 2, "result:7"));
 }
 
 // Out of descriptors, the server rests its listener rather than spin on it,
@@ -314,26 +355,49 @@ TEST_F(ShortLimitsFixture, RefusalsPrintOneLineAndThenTheirCount) {
     EXPECT_EQ(counted, kRefused - 1);
 }
 
-// A bound of 1 MiB over all connections, far below each one's own.
-class KeptBytesFixture : public testing::Test {
+// A bound over all connections of the given MiB, far below each one's own.
+template <size_t BoundMiB>
+class BoundFixture : public testing::Test {
 protected:
-    static constexpr size_t kBound = size_t{1} << 20;
     static rvx::OpalServerLimits limits() {
         rvx::OpalServerLimits limits;
-        limits.keptBytes = kBound;
+        limits.keptBytes = BoundMiB << 20;
         return limits;
     }
-    static bool closedForTheBound(const std::string& log) {
-        static const std::regex line(
+    // Whether the log is one line, closing a connection for the bound as
+    // one that keeps the most ("most") or whose peer takes nothing
+    // ("stalled").
+    static bool closedForTheBound(const std::string& log, const std::string& why) {
+        const std::regex line(
             "Opal debug server: closing connection from 127\\.0\\.0\\.1:[0-9]+: all connections together "
-            "kept "
-            "more than 1 MiB, this one the most\n");
+            "kept more than " +
+            std::to_string(BoundMiB) + " MiB, " +
+            std::string(why == "most" ? "this one the most"
+                                      : "and its peer had taken nothing for the longest") +
+            "\n");
         return std::regex_match(log, line);
+    }
+    // The local instance answers test_big with a string of n bytes: a small
+    // request, a large answer.
+    void offerBig() {
+        local.offer("test_big", [this](OpalReceivedRequest& request) {
+            request.beginResponse().writeString(std::string(TestInstance::argN(request), 'x'));
+            request.finishResponse(*local.sendInterface);
+        });
+    }
+    Words askBig(uint64_t mine, uint64_t request, size_t bytes) {
+        return messageWords("{jsonrpc:'2.0',id:" + std::to_string(mine << 32 | request) +
+                            ",method:'test_big',params:{instId:" + std::to_string(local.getInstId()) +
+                            ",n:" + std::to_string(bytes) + "}}");
     }
     rvx::OpalRouter router;
     TestInstance local{router, "component.local"};
     rvx::OpalServer server{router, "127.0.0.1", 0, limits()};
 };
+using KeptBytesFixture = BoundFixture<1>;
+// Room for answers of several MiB beyond what the sockets take (a few MB
+// each on loopback, whether the peer reads or not).
+using ReaderFixture = BoundFixture<16>;
 
 // Requests wait undelivered while this thread does not deliver: the input
 // held passes the bound once the third client sends, the first holding the
@@ -353,7 +417,7 @@ TEST_F(KeptBytesFixture, HeldInputOverAllConnectionsClosesTheOneHoldingTheMost) 
     for (int n = 0; n < 2; ++n) third.sendWords(bigPing(ids[2], request++, kPiece));
     EXPECT_TRUE(first.closedByServer());
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(closedForTheBound(log)) << log;
+    EXPECT_TRUE(closedForTheBound(log, "most")) << log;
     // The others are answered once this thread delivers.
     EXPECT_GT(second.receive().size() * sizeof(uint64_t), kPiece);
     EXPECT_GT(third.receive().size() * sizeof(uint64_t), kPiece);
@@ -361,7 +425,7 @@ TEST_F(KeptBytesFixture, HeldInputOverAllConnectionsClosesTheOneHoldingTheMost) 
 
 // A client asks for answers and reads none: its unsent output passes the
 // bound, while an idle client is served on.
-TEST_F(KeptBytesFixture, UnsentOutputOverAllConnectionsClosesTheOneKeepingTheMost) {
+TEST_F(KeptBytesFixture, UnsentOutputOverAllConnectionsClosesTheOneThatReadsNothing) {
     Client idle(router, server.port());
     const uint64_t idleId = idle.registerAs("client.idle");
     Client deaf(router);
@@ -370,24 +434,73 @@ TEST_F(KeptBytesFixture, UnsentOutputOverAllConnectionsClosesTheOneKeepingTheMos
     deaf.connectTo(server.port());
     const uint64_t deafId = deaf.registerAs("client.deaf");
     testing::internal::CaptureStdout();
-    // Pings one at a time, each delivered before the next, so that what the
-    // client keeps is its unanswered output, beyond what the sockets take.
+    // Small requests for large answers, so that what the client keeps is its
+    // unsent output, beyond what the sockets take.
+    offerBig();
     bool closed = false;
     for (uint64_t request = 2; request < 200 && !closed; ++request) {
-        const Words ping = bigPing(deafId, request, 256 << 10);
-        const size_t bytes = ping.size() * sizeof(uint64_t);
-        closed = ::send(deaf.fd(), ping.data(), bytes, MSG_NOSIGNAL) != static_cast<ssize_t>(bytes);
-        for (int n = 0; n < 20; ++n) router.processPendingMessages(false);
-        pollfd gone{deaf.fd(), POLLRDHUP, 0};
-        closed = closed || ::poll(&gone, 1, 0) > 0;
+        const Words ask = askBig(deafId, request, 256 << 10);
+        const size_t bytes = ask.size() * sizeof(uint64_t);
+        closed = ::send(deaf.fd(), ask.data(), bytes, MSG_NOSIGNAL) != static_cast<ssize_t>(bytes);
+        // Delivered and answered for a while before the next.
+        for (int n = 0; n < 20 && !closed; ++n) {
+            router.processPendingMessages(false);
+            pollfd gone{deaf.fd(), POLLRDHUP, 0};
+            closed = ::poll(&gone, 1, 1) > 0;
+        }
     }
     EXPECT_TRUE(closed);
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(closedForTheBound(log)) << log;
+    EXPECT_TRUE(closedForTheBound(log, "stalled")) << log;
     const Words ping = messageWords("{jsonrpc:'2.0',id:" + std::to_string(idleId << 32 | 2) +
                                     ",method:'instance_ping',params:{instId:0,payload:7}}");
     idle.sendWords(ping);
     EXPECT_EQ(idle.receive(), responseWords(idleId << 32 | 2, "result:7"));
+}
+
+// Three clients ask for answers and read none; then a client that reads asks
+// for an answer that takes the total past the bound, and more than either
+// of the others keeps once the sockets have taken what they take. Those
+// that take nothing are closed, the oldest stall first, and the reader gets
+// its answer.
+TEST_F(ReaderFixture, TheBoundClosesThoseWhosePeerTakesNothingAndServesTheReader) {
+    offerBig();
+    const auto deliver = [this] {
+        for (int n = 0; n < 20; ++n) {
+            router.processPendingMessages(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    std::vector<std::unique_ptr<Client>> deaf;
+    const int small = 4096;
+    for (int n = 0; n < 3; ++n) {
+        deaf.push_back(std::make_unique<Client>(router));
+        ASSERT_EQ(::setsockopt(deaf.back()->fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+        deaf.back()->connectTo(server.port());
+        const uint64_t id = deaf.back()->registerAs("client.deaf" + std::to_string(n));
+        ASSERT_GE(id, 2u);
+        deaf.back()->sendWords(askBig(id, 2, 7 << 20));
+        deliver();
+    }
+    // The reader's socket takes as little as the others', so that its answer
+    // waits in the server as theirs do.
+    Client reader(router);
+    ASSERT_EQ(::setsockopt(reader.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    reader.connectTo(server.port());
+    const uint64_t readerId = reader.registerAs("client.reader");
+    ASSERT_GE(readerId, 2u);
+    testing::internal::CaptureStdout();
+    reader.sendWords(askBig(readerId, 2, 15 << 20));
+    const Words answer = reader.receive();
+    EXPECT_GT(answer.size() * sizeof(uint64_t), size_t{15} << 20);
+    // The oldest stall goes first; the next only when that was not enough.
+    EXPECT_TRUE(deaf.front()->closedAfterReadingAll());
+    std::istringstream log(testing::internal::GetCapturedStdout());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) lines.push_back(line + "\n");
+    EXPECT_GE(lines.size(), 1u);
+    EXPECT_LE(lines.size(), deaf.size());
+    for (const std::string& line : lines) EXPECT_TRUE(closedForTheBound(line, "stalled")) << line;
 }
 
 }  // namespace

@@ -1,0 +1,311 @@
+"""The debug server's bounds tried as hostile local peers would, with real
+sockets and the program's resident memory measured: connections that drained
+large answers cost nothing after, peers that read nothing of busy event
+streams stay within the bound over all connections, peers that read nothing
+are closed before a peer that reads, and connections that stall or trickle
+before registering do not lock a debugger out. Each test runs the whole board with its default limits (64 connections,
+256 MiB over all connections, 10 s for a stalled message, 30 s to register)."""
+
+import queue
+import re
+import socket
+import struct
+import threading
+import time
+
+import pytest
+
+from board_program import BOARD, CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
+from zrkopal import Request, encode
+from zrkopal.connection import ConnectionClosed
+
+MiB = 1 << 20
+BOUND = 256 * MiB  # over all connections
+SLACK = 64 * MiB  # what the program may take beyond its base and the bound
+# A 16 MiB stretch of cpu0's secure view that reads (the largest memory_read).
+READ_BASE = 0x60000000
+CLOSING = r"^Opal debug server: closing connection from 127\.0\.0\.1:(\d+): "
+CLOSED_BY_THE_BOUND = re.compile(CLOSING + "all connections together kept more than 256 MiB")
+DMAC = f"component.{BOARD}.zrk_tqb2.tqb2_uvo_dmac"
+# The controller's register bank: each read of a register is an event of
+# its RegisterRead source, with the register's fields as text.
+DMAC_BASE, DMAC_WORDS = 0x40025000, 2048
+
+
+def resident(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError("no VmRSS")
+
+
+def settled_resident(pid, below, timeout=10):
+    """The resident size once it falls below `below`, or the last one seen
+    when it does not in time (freed memory goes back a little after)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        size = resident(pid)
+        if size < below or time.monotonic() > deadline:
+            return size
+        time.sleep(0.1)
+
+
+class PeakResident:
+    """The largest resident size of a process while the block runs."""
+
+    def __init__(self, pid):
+        self.pid, self.peak, self._done = pid, 0, threading.Event()
+
+    def __enter__(self):
+        self._thread = threading.Thread(target=self._sample, daemon=True)
+        self._thread.start()
+        return self
+
+    def _sample(self):
+        while not self._done.is_set():
+            self.peak = max(self.peak, resident(self.pid))
+            time.sleep(0.02)
+
+    def __exit__(self, *exc):
+        self._done.set()
+        self._thread.join()
+        self.peak = max(self.peak, resident(self.pid))
+
+
+class RawDebugger:
+    """A registered client that asks cpu0 for memory_read answers and reads
+    them as bytes, without decoding them, or reads nothing at all."""
+
+    def __init__(self, board, name, receive_buffer=None):
+        self.client = board.client(name)
+        found = [info["instId"] for info in self.client.list_instances(prefix=CPU0) if info["instName"] == CPU0]
+        self.cpu0 = found[0]
+        self.sock = self.client.connection.sock
+        if receive_buffer:
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+        self.sequence = 1000
+
+    def ask(self, byte_count):
+        self.sequence += 1
+        request = Request(self.client.inst_id << 32 | self.sequence, self.cpu0, "memory_read",
+                          {"spaceId": SECURE, "address": READ_BASE, "byteWidth": 4, "count": byte_count // 4})
+        self.client.connection.send(encode(request))
+
+    def read_answers(self, count, timeout=60):
+        """Reads count messages; the size of each in bytes."""
+        self.sock.settimeout(timeout)
+        sizes = []
+        scratch = bytearray(1 << 20)
+        for _ in range(count):
+            header = self._exactly(8)
+            length = struct.unpack("<Q", header)[0] & ((1 << 48) - 1)
+            left = 8 * length - 8
+            while left:
+                got = self.sock.recv_into(scratch, min(left, len(scratch)))
+                if not got:
+                    raise ConnectionClosed("closed in an answer")
+                left -= got
+            sizes.append(8 * length)
+        return sizes
+
+    def _exactly(self, size):
+        data = b""
+        while len(data) < size:
+            got = self.sock.recv(size - len(data))
+            if not got:
+                raise ConnectionClosed("the server closed the connection")
+            data += got
+        return data
+
+    def close(self):
+        self.client.close()
+
+
+def base_resident(board):
+    """The program's resident size with one debugger served one answer."""
+    warm = RawDebugger(board, "e2e.warm")
+    warm.ask(4096)
+    warm.read_answers(1)
+    time.sleep(0.5)
+    return resident(board.process.pid)
+
+
+def test_drained_connections_give_their_memory_back(start_board):
+    board = start_board()
+    base = base_resident(board)
+    debuggers = [RawDebugger(board, f"e2e.reader{n}") for n in range(6)]
+    for debugger in debuggers:
+        for _ in range(3):
+            debugger.ask(16 * MiB)
+    for debugger in debuggers:
+        assert min(debugger.read_answers(3)) > 16 * MiB
+    # Nothing waits for them now; they stay open.
+    drained = settled_resident(board.process.pid, base + 32 * MiB)
+    assert drained < base + 32 * MiB, f"{(drained - base) / MiB:.0f} MiB above the base"
+
+
+def new_lines(board):
+    """The lines the program wrote since the last look, without waiting."""
+    lines = []
+    while True:
+        try:
+            line = board.lines.get_nowait()
+        except queue.Empty:
+            return lines
+        if line is not None:
+            board.output.append(line)
+            lines.append(line)
+
+
+def test_peers_that_read_nothing_of_busy_event_streams_stay_within_the_bound(start_board):
+    board = start_board()
+    pid = board.process.pid
+    base = base_resident(board)
+    driver = board.guest("e2e.driver")
+    deaf = []
+    for n in range(16):
+        client = board.client(f"e2e.deaf{n}")
+        client.connection.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        dmac = [info["instId"] for info in client.list_instances(prefix=DMAC) if info["instName"] == DMAC][0]
+        for _ in range(2):
+            client.subscribe(dmac, "RegisterRead", "ec_register_read")
+        deaf.append(client)
+    # The driver reads the controller's registers until the streams of the
+    # deaf ones have passed the bound over all connections a few times, the
+    # program has passed the memory it may take, or time is up.
+    closed = 0
+    deadline = time.monotonic() + 30
+    with PeakResident(pid) as peak:
+        while closed < 3 and peak.peak < base + BOUND + SLACK and time.monotonic() < deadline:
+            driver.read(DMAC_BASE, DMAC_WORDS)
+            closed += sum(1 for line in new_lines(board) if CLOSED_BY_THE_BOUND.match(line))
+    assert peak.peak < base + BOUND + SLACK, f"peak {(peak.peak - base) / MiB:.0f} MiB above the base"
+    assert closed > 0, "the streams never reached the bound"
+    for client in deaf:
+        client.close()
+    after = settled_resident(pid, base + 32 * MiB, timeout=15)
+    assert after < base + 32 * MiB, f"{(after - base) / MiB:.0f} MiB above the base after they closed"
+
+
+def test_peers_that_read_nothing_go_before_a_peer_that_reads(start_board):
+    board = start_board()
+    pid = board.process.pid
+    base = base_resident(board)
+    # A small window keeps much of each answer waiting in the program while
+    # the reader takes it: more than any deaf one keeps.
+    reader = RawDebugger(board, "e2e.reader", receive_buffer=16384)
+    with PeakResident(pid) as peak:
+        deaf = [RawDebugger(board, f"e2e.deaf{n}", receive_buffer=4096) for n in range(60)]
+        for debugger in deaf:
+            debugger.ask(8 * MiB)
+        # The answers the deaf ones will never read take the bound; a reader
+        # asking for more is served all the same, three times.
+        for _ in range(3):
+            reader.ask(16 * MiB)
+            assert reader.read_answers(1)[0] > 16 * MiB
+    assert peak.peak < base + BOUND + SLACK, f"peak {(peak.peak - base) / MiB:.0f} MiB above the base"
+    for debugger in deaf:
+        debugger.close()
+    after = settled_resident(pid, base + 32 * MiB)
+    assert after < base + 32 * MiB, f"{(after - base) / MiB:.0f} MiB above the base after they closed"
+
+
+def stalling(sock):
+    """Half a message header, then nothing."""
+    sock.sendall(struct.pack("<I", 0x00000004))
+
+
+class Trickler:
+    """64 connections that each send one byte of a message header every few
+    seconds (under the 10 s stall limit), opening a closed one again at once."""
+
+    HEADER = struct.pack("<Q", 0xE020000000000400)
+
+    def __init__(self, board, count=64, period=4.0):
+        self.address, self.period = (board.host, board.port), period
+        self.sockets = [self._open() for _ in range(count)]
+        self._done = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _open(self):
+        sock = socket.create_connection(self.address, timeout=5)
+        sock.sendall(self.HEADER[:1])
+        return [sock, 1]
+
+    def _run(self):
+        next_byte = time.monotonic() + self.period
+        while not self._done.wait(0.05):
+            due = time.monotonic() >= next_byte
+            if due:
+                next_byte += self.period
+            for entry in self.sockets:
+                try:
+                    closed = _closed(entry[0])
+                    if not closed and due and entry[1] < len(self.HEADER):
+                        entry[0].sendall(self.HEADER[entry[1]:entry[1] + 1])
+                        entry[1] += 1
+                except OSError:
+                    closed = True
+                if closed:
+                    entry[0].close()
+                    try:
+                        entry[:] = self._open()
+                    except OSError:
+                        pass
+
+    def close(self):
+        self._done.set()
+        self._thread.join()
+        for entry in self.sockets:
+            entry[0].close()
+
+
+def _closed(sock):
+    sock.setblocking(False)
+    try:
+        return sock.recv(1) == b""
+    except BlockingIOError:
+        return False
+    except OSError:
+        return True
+    finally:
+        sock.setblocking(True)
+
+
+def served_within(board, seconds):
+    """How long a debugger that connects and registers at once took to be
+    served, trying once a second; None when it was not within seconds."""
+    started = time.monotonic()
+    while time.monotonic() - started < seconds:
+        try:
+            client = board.client("e2e.debugger")
+            assert client.call(0, "instance_ping", {"payload": 9}) == 9
+            return time.monotonic() - started
+        except (ConnectionClosed, ConnectionResetError, TimeoutError, BrokenPipeError):
+            time.sleep(1)
+    return None
+
+
+@pytest.mark.parametrize("attack", ["half header", "trickle"])
+def test_unregistered_connections_do_not_lock_a_debugger_out(start_board, attack):
+    board = start_board()
+    idle = board.client("e2e.idle")
+    if attack == "half header":
+        attackers = [socket.create_connection((board.host, board.port), timeout=5) for _ in range(64)]
+        for sock in attackers:
+            stalling(sock)
+    else:
+        trickler = Trickler(board)
+    time.sleep(1)
+    # Within the 10 s stall limit, which before would have made the room.
+    took = served_within(board, 6)
+    assert took is not None, "the debugger was locked out"
+    # The registered idle debugger is a user, kept.
+    assert idle.call(0, "instance_ping", {"payload": 3}) == 3
+    if attack == "half header":
+        for sock in attackers:
+            sock.close()
+    else:
+        trickler.close()
