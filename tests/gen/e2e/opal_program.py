@@ -110,3 +110,12 @@ def wait_until(condition, client, timeout=30):
     while not condition():
         assert time.monotonic() < deadline, "timed out"
         client.poll(0.05, limit=1)
+
+
+def resident_bytes(pid):
+    """The process's resident memory in bytes (VmRSS)."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError("no VmRSS")

@@ -9,7 +9,7 @@ import time
 
 import pytest
 
-from opal_program import wait_until
+from opal_program import resident_bytes, wait_until
 from test_opal_testbed import COUNT, NAME, testbed_program  # noqa: F401 (fixtures)
 from zrkopal import OpalError
 from zrkopal.wordjson import encode
@@ -22,14 +22,6 @@ SLACK = 64 * MIB
 # A name of 8000 characters makes each TICK record about 8 KB.
 LABEL = "z" * 8000
 TICKS_PER_COUNT = 1000
-
-
-def resident_bytes(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) * 1024
-    raise AssertionError("no VmRSS")
 
 
 def create_buffer(client, inst_id, size=BUFFER_SIZE):

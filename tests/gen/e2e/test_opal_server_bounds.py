@@ -16,6 +16,7 @@ import time
 import pytest
 
 from board_program import BOARD, CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
+from opal_program import resident_bytes
 from zrkopal import Request, encode
 from zrkopal.connection import ConnectionClosed
 
@@ -32,20 +33,12 @@ DMAC = f"component.{BOARD}.zrk_tqb2.tqb2_uvo_dmac"
 DMAC_BASE, DMAC_WORDS = 0x40025000, 2048
 
 
-def resident(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) * 1024
-    raise AssertionError("no VmRSS")
-
-
 def settled_resident(pid, below, timeout=10):
     """The resident size once it falls below `below`, or the last one seen
     when it does not in time (freed memory goes back a little after)."""
     deadline = time.monotonic() + timeout
     while True:
-        size = resident(pid)
+        size = resident_bytes(pid)
         if size < below or time.monotonic() > deadline:
             return size
         time.sleep(0.1)
@@ -64,13 +57,13 @@ class PeakResident:
 
     def _sample(self):
         while not self._done.is_set():
-            self.peak = max(self.peak, resident(self.pid))
+            self.peak = max(self.peak, resident_bytes(self.pid))
             time.sleep(0.02)
 
     def __exit__(self, *exc):
         self._done.set()
         self._thread.join()
-        self.peak = max(self.peak, resident(self.pid))
+        self.peak = max(self.peak, resident_bytes(self.pid))
 
 
 class RawDebugger:
@@ -128,7 +121,7 @@ def base_resident(board):
     warm.ask(4096)
     warm.read_answers(1)
     time.sleep(0.5)
-    return resident(board.process.pid)
+    return resident_bytes(board.process.pid)
 
 
 def test_drained_connections_give_their_memory_back(start_board):
