@@ -28,8 +28,10 @@ constexpr size_t kReadShare = size_t{256} << 10;
 constexpr size_t kReadChunk = size_t{64} << 10;
 // How long close() lets the connections write what they owe.
 constexpr std::chrono::milliseconds kCloseGrace{2000};
-// Heap given back to the system once this much has been released.
+// Heap given back to the system once this much has been released, a moment
+// later, so that what other threads free with the same messages goes too.
 constexpr size_t kTrimBytes = size_t{16} << 20;
+constexpr std::chrono::milliseconds kTrimDelay{250};
 
 // "address:port", an IPv6 address in brackets.
 std::string endpointText(const sockaddr_storage& address) {
@@ -161,8 +163,7 @@ void OpalServer::serve() {
         // Input taken this round may have passed the bound; output sent
         // from other threads enforces it as it is queued.
         ledger_->enforce();
-        trimHeap();
-        due = closeOverdue(now);
+        due = std::min(closeOverdue(now), trimHeap(now));
         for (OpalServerNotice* notice : {&refused_, &evicted_, &stalled_, &unregistered_}) {
             notice->flush(now);
             due = std::min(due, notice->due());
@@ -222,8 +223,17 @@ bool OpalServer::mayBeRegistering(const OpalServerConnection& connection, Clock:
     return ::ioctl(connection.fd(), FIONREAD, &waiting) != 0 || waiting > 0;
 }
 
-void OpalServer::trimHeap() {
-    if (ledger_->takeReleased() >= kTrimBytes) ::malloc_trim(0);
+OpalServer::Clock::time_point OpalServer::trimHeap(Clock::time_point now) {
+    releasedSinceTrim_ += ledger_->takeReleased();
+    if (releasedSinceTrim_ >= kTrimBytes) {
+        releasedSinceTrim_ = 0;
+        trimAt_ = std::min(trimAt_, now + kTrimDelay);
+    }
+    if (now >= trimAt_) {
+        ::malloc_trim(0);
+        trimAt_ = Clock::time_point::max();
+    }
+    return trimAt_;
 }
 
 OpalServer::Clock::time_point OpalServer::closeOverdue(Clock::time_point now) {

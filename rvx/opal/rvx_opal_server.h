@@ -82,8 +82,9 @@ private:
     // Whether a connection not registered yet may be registering: a whole
     // message of it came within the grace, or bytes of it wait unread.
     bool mayBeRegistering(const OpalServerConnection& connection, Clock::time_point now) const;
-    // Gives freed heap back to the system once enough was released.
-    void trimHeap();
+    // Gives freed heap back to the system a moment after enough was
+    // released; the time it is next due.
+    Clock::time_point trimHeap(Clock::time_point now);
     // Closes the connections whose time is up; the next time one is due.
     Clock::time_point closeOverdue(Clock::time_point now);
     // Whether the connection has registered an instance, once and for all.
@@ -110,6 +111,8 @@ private:
     OpalServerNotice stalled_;
     OpalServerNotice unregistered_;
     Clock::time_point listenerRestsUntil_;
+    size_t releasedSinceTrim_ = 0;
+    Clock::time_point trimAt_ = Clock::time_point::max();
     bool warnedOfDescriptors_ = false;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
