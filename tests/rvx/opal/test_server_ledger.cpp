@@ -69,7 +69,8 @@ TEST(OpalOutputQueue, KeepsTheOrderAcrossBlocksAndGivesDrainedBlocksBack) {
         EXPECT_EQ(queue.allocated(), 0u);
         EXPECT_EQ(queue.size(), 0u);
         // Filled again after draining.
-        ASSERT_TRUE(queue.append(expected.data(), 10));
+        const std::vector<uint8_t> again = pattern(10, seed);
+        ASSERT_TRUE(queue.append(again.data(), again.size()));
         EXPECT_EQ(queue.allocated(), kBlock);
     }
 }
