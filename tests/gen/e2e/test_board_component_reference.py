@@ -8,6 +8,7 @@ read from its data attributes. The Ethernet controller is enabled, as its
 rows describe it."""
 
 import os
+import time
 from collections import namedtuple
 from html.parser import HTMLParser
 
@@ -15,6 +16,7 @@ import pytest
 
 from guest_devices import Guest
 from map_debugger import MapDebugger
+from telnet_client import telnet_client
 from zrkopal.errors import OpalError
 
 PAGE = os.path.join(os.path.dirname(__file__), "..", "..", "..", "doc", "library_components.html")
@@ -158,7 +160,35 @@ def _dual_timer_settle(guest, base, output):
     guest.write32(timer + 0x0C, 1)
 
 
+def _instance_at(guest, base):
+    return next(path for path, (_, bases) in REFERENCE.instances.items() if bases[guest.platform_type] == base)
+
+
+# The telnet client on the terminal of a UART receiving, by (board, base).
+TERMINAL_CLIENTS = {}
+HOST_TIMEOUT = 60
+
+
+def _uart_receive(guest, base, output):
+    # CTRL: RX enable with the RX interrupt, or with the RX overrun
+    # interrupt and a second character typed while the first is held.
+    overrun = output == "rxOvrInt"
+    guest.write32(base + 0x008, 0x22 if overrun else 0xA)
+    terminal = "telnetterminal" + _instance_at(guest, base).removeprefix("UART")
+    client, _ = telnet_client(guest.program.terminal_ports[terminal])
+    TERMINAL_CLIENTS[id(guest), base] = client
+    client.sendall(b"AB" if overrun else b"A")
+    state = 0x8 if overrun else 0x2  # STATE: RX overrun, RX buffer full
+    deadline = time.monotonic() + HOST_TIMEOUT
+    while not guest.read32(base + 0x004) & state:
+        assert time.monotonic() < deadline, f"{terminal} delivered nothing"
+        guest.wait_for(0.001)
+
+
 def _uart_provoke(guest, base, output):
+    if output.startswith("rx"):
+        _uart_receive(guest, base, output)
+        return
     # CTRL: TX enable with the TX interrupt, or with the TX overrun
     # interrupt and a second character written while the first is held.
     overrun = output == "txOvrInt"
@@ -169,6 +199,10 @@ def _uart_provoke(guest, base, output):
 
 
 def _uart_settle(guest, base, _):
+    client = TERMINAL_CLIENTS.pop((id(guest), base), None)
+    if client:
+        client.close()
+        guest.read32(base + 0x000)  # the character held
     guest.write32(base + 0x008, 0)
     guest.write32(base + 0x004, 0xC)  # the overruns
     guest.write32(base + 0x00C, 0xF)
@@ -303,13 +337,11 @@ PROVOKED = {"timer": Provocation(_timer_provoke, _timer_settle),
             "tarn_secure_map": Provocation(_tarn_secure_provoke, _tarn_secure_settle),
             "ethernet": Provocation(_ethernet_provoke, _ethernet_settle)}
 # Outputs of a provoked kind that a guest alone cannot raise here.
-NOT_PROVOKED = {"rxInt": "needs a character from the terminal",
-                "rxOvrInt": "needs characters from the terminal",
-                "reset_out": "a reset request resets the board",
+NOT_PROVOKED = {"reset_out": "a reset request resets the board",
                 "ppc_out": "needs an access a peripheral protection controller blocks",
                 "msc_out": "needs an access a master security controller blocks"}
 # Kinds no scenario here provokes, and why.
-KIND_NOT_PROVOKED = {"gpio": "nothing on the board drives a GPIO input",
+KIND_NOT_PROVOKED = {"gpio": "nothing on the board drives a GPIO input, and only an input change raises it",
                      "power_policy_unit": "needs a power transition",
                      "tqb2_secure_map": "needs a security error"}
 # Kinds absent below platform type 2, where the router still routes their lines.
