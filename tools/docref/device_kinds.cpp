@@ -69,6 +69,18 @@ const std::vector<RegisterRow> kMhuRows = {
 const std::vector<RegisterRow> kPpuRows = {
 #include "peripherals/power/ppu_reference.def"
 };
+const std::vector<RegisterRow> kEthernetRows = {
+#include "net/smsc/smsc_reference.def"
+};
+const std::vector<RegisterRow> kLcdRows = {
+#include "hostio/display/tqb2_lcd_reference.def"
+};
+const std::vector<RegisterRow> kTouchScreenRows = {
+#include "hostio/display/tqb2_touchscreen_reference.def"
+};
+const std::vector<RegisterRow> kAudioRows = {
+#include "hostio/display/tqb2_audio_reference.def"
+};
 #include "tools/docref/reference_row_macros_end.h"
 
 std::vector<DeviceKind> makeKinds() {
@@ -140,20 +152,25 @@ std::vector<DeviceKind> makeKinds() {
          kMhuRows},
         {"power_policy_unit", "Power policy unit", "PPUv0",
          "The power policy and state of one power domain of the processor subsystem (type 2).", kPpuRows},
-        {"ethernet",
-         "Ethernet controller",
-         "SMSC_91C111",
-         "A banked 16-bit register file (bank select at 0xE) and packet memory; its registers are listed by "
-         "the "
-         "debugger's register view of the instance.",
-         {}},
-        {"lcd",
-         "LCD",
-         "TQB2_LCD",
-         "The display behind the serial port; no registers of its own on the bus.",
-         {}},
-        {"touch_screen", "Touch screen", "TQB2_TouchScreen", "The touch-screen interface.", {}},
-        {"audio", "Audio", "TQB2_Audio", "The audio interface.", {}},
+        {"ethernet", "Ethernet controller", "SMSC_91C111",
+         "A banked file of 16-bit registers (BANK at 0xE selects the bank of offsets 0x0 to 0xD) and packet "
+         "memory reached through the pointer and data registers. It answers only while its parameter enabled "
+         "is true: with enabled false, the board's default, every access reads 0 and writes are ignored. "
+         "While enabled, it refuses offsets above 0xF, except 0x50, which reads 0.",
+         kEthernetRows},
+        {"lcd", "LCD", "TQB2_LCD",
+         "The 320 x 240 display behind the synchronous serial port, with no registers of its own on the bus: "
+         "each word the serial port sends is one byte of the index and data transfers below, framed by the "
+         "chip select and reset lines of the FPGA system control.",
+         kLcdRows},
+        {"touch_screen", "Touch screen", "TQB2_TouchScreen",
+         "The lines of the two-wire serial bus to the touch-screen controller, which the guest drives bit by "
+         "bit. The controller answers at address 0x82 (0x83 to read): register 0x00 reads 0x0811, 0x4C X, "
+         "0x4F Y, 0x51 the pressure (100 with the pen down), 0xD7 all three in the default format, each "
+         "taken when it is read.",
+         kTouchScreenRows},
+        {"audio", "Audio", "TQB2_Audio",
+         "Stands in for the audio interface: a window that answers and makes no sound.", kAudioRows},
     };
 }
 

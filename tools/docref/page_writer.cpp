@@ -54,6 +54,8 @@ const char* reasonOf(Note note) {
             return "reading it changes the block";
         case Note::Setting:
             return "follows the instance's parameters";
+        case Note::WriteOnly:
+            return "written only, never read back";
     }
     return "";
 }
@@ -190,7 +192,9 @@ std::vector<RegisterRow> registersOf(const RegisterRow& row) {
                              bytes[index],
                              Note::Plain,
                              index == 0 ? row.fields : "identification",
-                             {}});
+                             {},
+                             4,
+                             kNoBank});
     }
     return registers;
 }
@@ -199,9 +203,14 @@ void writeRegister(std::ostream& out, const RegisterRow& row) {
     const std::string reset = hex(row.reset, 8), fromType2 = hex(row.resetFromType2, 8);
     const char* reason = reasonOf(row.note);
     out << "<tr class=\"register\" data-offset=\"" << hex(row.offset, 3) << "\" data-reset=\"" << reset
-        << "\" data-reset-from-type2=\"" << fromType2 << "\" data-skip=\"" << escaped(reason)
-        << "\"><td><code>" << hex(row.offset, 3) << "</code></td><td>" << escaped(row.name) << "</td><td>"
-        << row.access << "</td><td><code>" << reset << "</code>";
+        << "\" data-reset-from-type2=\"" << fromType2 << "\" data-skip=\"" << escaped(reason) << "\"";
+    if (row.bytes != 4) out << " data-bytes=\"" << int{row.bytes} << "\"";
+    if (row.bank != kNoBank) out << " data-bank=\"" << int{row.bank} << "\"";
+    out << "><td><code>" << hex(row.offset, 3) << "</code>";
+    if (row.bank != kNoBank) out << " in bank " << int{row.bank};
+    out << "</td><td>" << escaped(row.name);
+    if (row.bytes != 4) out << " (" << 8 * int{row.bytes} << "-bit)";
+    out << "</td><td>" << row.access << "</td><td><code>" << reset << "</code>";
     if (row.resetFromType2 != row.reset) out << "; from type 2: <code>" << fromType2 << "</code>";
     out << "</td><td>" << escaped(row.fields);
     if (*reason) out << " <i>(not checked: " << escaped(reason) << ")</i>";

@@ -21,11 +21,14 @@ enum class Note : uint8_t {
     Live,        // follows time or a peer of the block
     ReadEffect,  // reading it changes the block
     Setting,     // follows the instance's parameters
+    WriteOnly,   // no access reads it
 };
 
 // One register, or (kind Identification) the twelve identification
 // registers at 0xFD0 to 0xFFC computed from `id` (which read 0 below type 2
-// for IdentificationFromType2).
+// for IdentificationFromType2). A register of `bytes` other than 4 is
+// accessed at that width; one of a banked block (`bank` not kNoBank) is seen
+// once its bank is selected.
 struct RegisterRow {
     enum Kind : uint8_t { Register, Identification, IdentificationFromType2 } kind;
     uint32_t offset;
@@ -36,7 +39,11 @@ struct RegisterRow {
     Note note;
     const char* fields;
     loom::periph::IdentificationValues id;
+    uint8_t bytes;
+    int8_t bank;
 };
+
+inline constexpr int8_t kNoBank = -1;
 
 struct DeviceKind {
     const char* anchor;

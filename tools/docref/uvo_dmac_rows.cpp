@@ -31,7 +31,9 @@ RegisterRow row(uint32_t offset, const char* name, ResetValue reset, uint32_t wr
             value,
             followsSettings(name) ? Note::Setting : Note::Plain,
             title,
-            {}};
+            {},
+            4,
+            kNoBank};
 }
 
 }  // namespace

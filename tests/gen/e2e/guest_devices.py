@@ -52,11 +52,11 @@ class Core:
 class Guest(GuestMemory):
     """The board at one platform type as a guest sees it, and the clock."""
 
-    def __init__(self, program, platform_type):
+    def __init__(self, program, platform_type, **more_settings):
         # The GPIO loop-back fixture acts only on what GPIO0 and GPIO1
         # output, which no scenario but the GPIO one writes.
         self.program = BoardProgram(program, *settings(**{"zrk_tqb2.platform_type": platform_type,
-                                                           "zrk_tqb2.GPIO_test_enable": True}))
+                                                           "zrk_tqb2.GPIO_test_enable": True, **more_settings}))
         self.platform_type = platform_type
         super().__init__(self.program.client("e2e.devices"))
         self.cores = (Core(self.client, CPU0), Core(self.client, CPU1))

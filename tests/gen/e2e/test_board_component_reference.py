@@ -4,9 +4,11 @@ lists reads its value after reset through cpu0 wherever the page maps its
 block (the rows the page marks as not checked are left out, its reason
 shown), and each interrupt line the page gives is raised by its block, as a
 guest driver raises it, on the cores the page names. The page's rows are
-read from its data attributes."""
+read from its data attributes. The Ethernet controller is enabled, as its
+rows describe it."""
 
 import os
+import time
 from collections import namedtuple
 from html.parser import HTMLParser
 
@@ -14,12 +16,13 @@ import pytest
 
 from guest_devices import Guest
 from map_debugger import MapDebugger
+from telnet_client import telnet_client
 from zrkopal.errors import OpalError
 
 PAGE = os.path.join(os.path.dirname(__file__), "..", "..", "..", "doc", "library_components.html")
 PLATFORM_TYPES = (0, 1, 2, 3)
 
-Register = namedtuple("Register", "offset reset reset_from_type2 skip")
+Register = namedtuple("Register", "offset reset reset_from_type2 skip bytes bank")
 Interrupt = namedtuple("Interrupt", "instance output input lines")
 
 
@@ -42,8 +45,11 @@ class ReferencePage(HTMLParser):
             bases = [None if base == "-" else int(base, 16) for base in found["data-base"].split()]
             self.instances[found["data-instance"]] = (found["data-kind"], bases)
         elif tag == "tr" and found.get("class") == "register":
+            bank = found.get("data-bank")
             self.registers[self._kind].append(Register(int(found["data-offset"], 16), int(found["data-reset"], 16),
-                                                       int(found["data-reset-from-type2"], 16), found["data-skip"]))
+                                                       int(found["data-reset-from-type2"], 16), found["data-skip"],
+                                                       int(found.get("data-bytes", 4)),
+                                                       None if bank is None else int(bank)))
         elif tag == "tr" and found.get("class") == "interrupt":
             self.interrupts.append(Interrupt(found["data-instance"], found["data-output"], found["data-input"],
                                              found["data-lines"].split()))
@@ -51,6 +57,12 @@ class ReferencePage(HTMLParser):
 
 with open(PAGE, encoding="utf-8") as page_file:
     REFERENCE = ReferencePage(page_file.read())
+
+# The bank select register of banked kinds: a 16-bit register whose low
+# byte selects the bank the other offsets show, 0 after reset.
+BANK_SELECT = {"ethernet": 0x00E}
+# Settings of every board started here.
+BOARD_SETTINGS = {"zrk_tqb2.smsc_91c111.enabled": True}
 
 
 @pytest.fixture(scope="module")
@@ -64,7 +76,7 @@ def boards():
 
     def board(platform_type):
         if platform_type not in started:
-            started[platform_type] = Guest(program, platform_type)
+            started[platform_type] = Guest(program, platform_type, **BOARD_SETTINGS)
         return started[platform_type]
     yield board
     for guest in started.values():
@@ -81,22 +93,37 @@ def _shown(value):
     return value.code_name if isinstance(value, OpalError) else f"0x{value:08X}"
 
 
+def _select_bank(guest, kind, base, bank):
+    guest.write(base + BANK_SELECT[kind], [bank], byte_width=2)
+
+
 @pytest.mark.parametrize("platform_type", PLATFORM_TYPES, ids=lambda t: f"type{t}")
 def test_every_listed_register_reads_its_value_after_reset(boards, platform_type):
     guest = boards(platform_type)
     debugger = MapDebugger(guest.client)
-    expected = {}
+    # Per (path, bank, width): the rows read together, after the bank is
+    # selected.
+    groups = {}
     for path, kind, base in _mapped(platform_type):
         # In ascending order within each block: reading some registers
         # moves later ones.
         for register in sorted(REFERENCE.registers.get(kind, ()), key=lambda row: row.offset):
             if not register.skip:
                 value = register.reset_from_type2 if platform_type >= 2 else register.reset
-                expected[base + register.offset] = (path, register.offset, value)
-    assert expected, "the page lists no register"
-    read = dict(zip(expected, debugger.read_all(list(expected))))
-    wrong = [f"{path}+0x{offset:03X}: read {_shown(read[address])}, page 0x{value:08X}"
-             for address, (path, offset, value) in expected.items() if read[address] != value]
+                group = groups.setdefault((path, kind, base, register.bank, register.bytes), {})
+                group[base + register.offset] = (path, register.offset, value)
+    assert groups, "the page lists no register"
+    wrong = []
+    # Unbanked rows first, while every bank select holds its value after reset.
+    for (path, kind, base, bank, width), expected in sorted(groups.items(), key=lambda item: item[0][3] is not None):
+        if bank is not None:
+            _select_bank(guest, kind, base, bank)
+        read = dict(zip(expected, debugger.read_all(list(expected), byte_width=width)))
+        if bank is not None:
+            _select_bank(guest, kind, base, 0)
+        where = "" if bank is None else f" in bank {bank}"
+        wrong += [f"{path}+0x{offset:03X}{where}: read {_shown(read[address])}, page 0x{value:08X}"
+                  for address, (path, offset, value) in expected.items() if read[address] != value]
     assert not wrong, "\n".join(wrong)
 
 
@@ -133,7 +160,35 @@ def _dual_timer_settle(guest, base, output):
     guest.write32(timer + 0x0C, 1)
 
 
+def _instance_at(guest, base):
+    return next(path for path, (_, bases) in REFERENCE.instances.items() if bases[guest.platform_type] == base)
+
+
+# The telnet client on the terminal of a UART receiving, by (board, base).
+TERMINAL_CLIENTS = {}
+HOST_TIMEOUT = 60
+
+
+def _uart_receive(guest, base, output):
+    # CTRL: RX enable with the RX interrupt, or with the RX overrun
+    # interrupt and a second character typed while the first is held.
+    overrun = output == "rxOvrInt"
+    guest.write32(base + 0x008, 0x22 if overrun else 0xA)
+    terminal = "telnetterminal" + _instance_at(guest, base).removeprefix("UART")
+    client, _ = telnet_client(guest.program.terminal_ports[terminal])
+    TERMINAL_CLIENTS[id(guest), base] = client
+    client.sendall(b"AB" if overrun else b"A")
+    state = 0x8 if overrun else 0x2  # STATE: RX overrun, RX buffer full
+    deadline = time.monotonic() + HOST_TIMEOUT
+    while not guest.read32(base + 0x004) & state:
+        assert time.monotonic() < deadline, f"{terminal} delivered nothing"
+        guest.wait_for(0.001)
+
+
 def _uart_provoke(guest, base, output):
+    if output.startswith("rx"):
+        _uart_receive(guest, base, output)
+        return
     # CTRL: TX enable with the TX interrupt, or with the TX overrun
     # interrupt and a second character written while the first is held.
     overrun = output == "txOvrInt"
@@ -144,6 +199,10 @@ def _uart_provoke(guest, base, output):
 
 
 def _uart_settle(guest, base, _):
+    client = TERMINAL_CLIENTS.pop((id(guest), base), None)
+    if client:
+        client.close()
+        guest.read32(base + 0x000)  # the character held
     guest.write32(base + 0x008, 0)
     guest.write32(base + 0x004, 0xC)  # the overruns
     guest.write32(base + 0x00C, 0xF)
@@ -253,6 +312,18 @@ def _tarn_secure_settle(guest, _base, _output):
     guest.write32(FIRST_MPC + 0x028, 0)
 
 
+def _ethernet_provoke(guest, base, _):
+    # After reset the sent FIFO is empty, which sets status bit 2: unmasking
+    # it activates the line.
+    _select_bank(guest, "ethernet", base, 2)
+    guest.write(base + 0x00D, [0x04], byte_width=1)  # INTERRUPT_MASK
+
+
+def _ethernet_settle(guest, base, _):
+    guest.write(base + 0x00D, [0], byte_width=1)
+    _select_bank(guest, "ethernet", base, 0)
+
+
 Provocation = namedtuple("Provocation", "provoke settle")
 PROVOKED = {"timer": Provocation(_timer_provoke, _timer_settle),
             "dual_timer": Provocation(_dual_timer_provoke, _dual_timer_settle),
@@ -263,16 +334,14 @@ PROVOKED = {"timer": Provocation(_timer_provoke, _timer_settle),
             "small_dma": Provocation(_small_dma_provoke, _small_dma_settle),
             "message_handling_unit": Provocation(_mhu_provoke, _mhu_settle),
             "uvo_dma": Provocation(_uvo_provoke, _uvo_settle),
-            "tarn_secure_map": Provocation(_tarn_secure_provoke, _tarn_secure_settle)}
+            "tarn_secure_map": Provocation(_tarn_secure_provoke, _tarn_secure_settle),
+            "ethernet": Provocation(_ethernet_provoke, _ethernet_settle)}
 # Outputs of a provoked kind that a guest alone cannot raise here.
-NOT_PROVOKED = {"rxInt": "needs a character from the terminal",
-                "rxOvrInt": "needs characters from the terminal",
-                "reset_out": "a reset request resets the board",
+NOT_PROVOKED = {"reset_out": "a reset request resets the board",
                 "ppc_out": "needs an access a peripheral protection controller blocks",
                 "msc_out": "needs an access a master security controller blocks"}
 # Kinds no scenario here provokes, and why.
-KIND_NOT_PROVOKED = {"gpio": "nothing on the board drives a GPIO input",
-                     "ethernet": "needs a frame from the host",
+KIND_NOT_PROVOKED = {"gpio": "nothing on the board drives a GPIO input, and only an input change raises it",
                      "power_policy_unit": "needs a power transition",
                      "tqb2_secure_map": "needs a security error"}
 # Kinds absent below platform type 2, where the router still routes their lines.

@@ -10,15 +10,13 @@ import sys
 import time
 
 from board_program import settings, start_board  # noqa: F401 - start_board is a fixture
+from telnet_client import receive_exactly, telnet_client
 
 TIMEOUT = 60
 UART0 = 0x40004000
 DATA, STATE, CTRL = UART0 + 0x0, UART0 + 0x4, UART0 + 0x8
 TX_FULL, RX_FULL, RX_OVERRUN = 1 << 0, 1 << 1, 1 << 3
 TX_ENABLE, RX_ENABLE = 1 << 0, 1 << 1
-IAC, DO, WILL = 0xFF, 0xFD, 0xFB
-ANSWER = {DO: WILL, WILL: DO}
-NEGOTIATION_COMMANDS = 5
 TCP_LISTEN = "0A"
 
 
@@ -28,28 +26,6 @@ def poll_until(condition, what, timeout=TIMEOUT):
         assert time.monotonic() < deadline, f"timed out waiting for {what}"
         time.sleep(0.02)
     return result
-
-
-def telnet_client(port):
-    """A client that has answered the terminal's negotiation as a telnet
-    client does; returns it with the bytes the terminal sent."""
-    client = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
-    received = b""
-    for _ in range(NEGOTIATION_COMMANDS):
-        command = receive_exactly(client, 3)
-        assert command[0] == IAC and command[1] in ANSWER, command
-        client.sendall(bytes([IAC, ANSWER[command[1]], command[2]]))
-        received += command
-    return client, received
-
-
-def receive_exactly(client, count):
-    data = b""
-    while len(data) < count:
-        chunk = client.recv(count - len(data))
-        assert chunk, f"the terminal closed the connection after {data!r}"
-        data += chunk
-    return data
 
 
 def listening_addresses(port):
