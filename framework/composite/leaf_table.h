@@ -6,9 +6,11 @@
 // (leaf_component.h) serves every leaf from these rows.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "framework/composite/register_rows.h"
 #include "framework/generated/generated_type_row.h"
 
 namespace loom {
@@ -34,6 +36,20 @@ struct LeafRegisterRow {
     // The debugger's access: 0 read-write, 1 read-only.
     uint32_t accessMode = 0;
 };
+
+// The debug view of a device's register table (register_rows.h): every row,
+// numbered by its offset, described by its title, read-only where every
+// field is.
+template <size_t N>
+constexpr std::array<LeafRegisterRow, N> debugViewOf(const RegisterRow (&rows)[N]) {
+    std::array<LeafRegisterRow, N> view{};
+    for (size_t i = 0; i < N; ++i) {
+        const RegisterRow& row = rows[i];
+        view[i] = {row.name, row.offset, row.bytes * 8u, row.title,
+                   row.access() == RegisterAccess::ReadOnly ? 1u : 0u};
+    }
+    return view;
+}
 
 // The documentation reference of every leaf type unless its texts say
 // otherwise.
