@@ -37,16 +37,25 @@ struct LeafRegisterRow {
     uint32_t accessMode = 0;
 };
 
-// The debug view of a device's register table (register_rows.h): every row,
-// numbered by its offset, described by its title, read-only where every
-// field is.
+// The debug view of a device's register table (register_rows.h): its rows
+// marked inDebugView, in order, numbered by their offsets, described by their
+// titles, read-only where every field is. Count is debugViewCount(rows):
+//   constexpr auto kView = loom::debugViewOf<loom::debugViewCount(kRows)>(kRows);
 template <size_t N>
-constexpr std::array<LeafRegisterRow, N> debugViewOf(const RegisterRow (&rows)[N]) {
-    std::array<LeafRegisterRow, N> view{};
-    for (size_t i = 0; i < N; ++i) {
-        const RegisterRow& row = rows[i];
-        view[i] = {row.name, row.offset, row.bytes * 8u, row.title,
-                   row.access() == RegisterAccess::ReadOnly ? 1u : 0u};
+constexpr size_t debugViewCount(const RegisterRow (&rows)[N]) {
+    size_t count = 0;
+    for (const RegisterRow& row : rows) count += row.inDebugView;
+    return count;
+}
+
+template <size_t Count, size_t N>
+constexpr std::array<LeafRegisterRow, Count> debugViewOf(const RegisterRow (&rows)[N]) {
+    std::array<LeafRegisterRow, Count> view{};
+    size_t next = 0;
+    for (const RegisterRow& row : rows) {
+        if (!row.inDebugView) continue;
+        view[next++] = {row.name, row.offset, row.bytes * 8u, row.title,
+                        row.access() == RegisterAccess::ReadOnly ? 1u : 0u};
     }
     return view;
 }

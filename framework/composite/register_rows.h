@@ -65,7 +65,8 @@ enum class RegisterAccess : uint8_t { ReadWrite, ReadOnly, WriteOnly };
 struct RegisterRow {
     uint32_t offset;
     const char* name;
-    // A few words: the debug view's description and the page's heading.
+    // The debug view's description, as the device's description gives it
+    // (may be empty).
     const char* title;
     RegisterFieldList fields;
     uint32_t reset = 0;           // value after reset at platform types 0 and 1
@@ -76,6 +77,7 @@ struct RegisterRow {
     const char* remark = nullptr;
     uint8_t bytes = 4;  // the access width the block takes
     int8_t bank = -1;   // a banked register is seen once its bank is selected
+    bool inDebugView = true;
 
     constexpr uint32_t resetAt(int platformType) const { return platformType < 2 ? reset : resetFromType2; }
 
