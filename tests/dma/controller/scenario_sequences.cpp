@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <tuple>
 
@@ -470,6 +471,169 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DmacResetDuringACopy::ParamType>& info) {
         return testName(std::string(std::get<0>(info.param).name) + " " + reuseName(std::get<1>(info.param)));
     });
+
+// A command that waits for its trigger moves nothing before it, whatever
+// came before it in the channel: command A enabled and stopped in the same
+// instant (the source fiber asleep, or waiting out a clock cycle of a copy
+// a control reset has just ended), or a pause and resume of the waiting
+// command itself. Its trigger then runs it to DONE.
+struct TriggerKind {
+    const char* name;
+    uint32_t use;      // USESRCTRIGIN or USEDESTRIGIN
+    uint32_t wait;     // STAT_SRCTRIGINWAIT or STAT_DESTRIGINWAIT
+    uint32_t request;  // SRCSWTRIGINREQ or DESSWTRIGINREQ
+};
+
+struct Prelude {
+    const char* name;
+    // What comes before and around the waiting command, which `startWaiting`
+    // programs and enables on channel 0.
+    void (*run)(SequenceBench& bench, const std::function<void()>& startWaiting);
+};
+
+void PrintTo(const TriggerKind& kind, std::ostream* os) {
+    *os << kind.name;
+}
+
+void PrintTo(const Prelude& prelude, std::ostream* os) {
+    *os << prelude.name;
+}
+
+constexpr uint64_t kStoppedDestination = 0x3000;
+constexpr uint64_t kWaitingDestination = 0x3400;
+constexpr uint32_t USEDESTRIGIN = 1u << 26;
+constexpr uint32_t DESSWTRIGINREQ = 1u << 20;
+constexpr uint32_t STAT_DESTRIGINWAIT = 1u << 25;
+
+// Command A: a copy enabled and stopped at once, before its first unit.
+void enableAndStop(SequenceBench& bench) {
+    bench.program(0, Control{}, kSource, kStoppedDestination, 4, 4);
+    bench.write(0, CMD, ENABLECMD);
+    bench.write(0, CMD, STOPCMD);
+}
+
+class DmacWaitingCommand : public ::testing::TestWithParam<std::tuple<Prelude, TriggerKind>> {};
+
+TEST_P(DmacWaitingCommand, MovesNothingBeforeItsTrigger) {
+    const auto [prelude, kind] = GetParam();
+    SequenceBench bench;
+    bench.start();
+    std::vector<uint8_t> beforeTrigger;
+    uint32_t waitingStatus = 0;
+    zrk_test::atStart([&] {
+        prelude.run(bench, [&] {
+            Control control;
+            control.extra = kind.use;
+            bench.program(0, control, kSource + 0x40, kWaitingDestination, 4, 4);
+            bench.write(0, CMD, ENABLECMD);
+        });
+        bench.waitCycles(100);
+        beforeTrigger = bench.bytes(kWaitingDestination, 16);
+        waitingStatus = bench.status();
+        bench.write(0, CMD, kind.request);
+    });
+    run();
+    EXPECT_EQ(bench.bytes(kStoppedDestination, 16), std::vector<uint8_t>(16, 0));
+    EXPECT_EQ(beforeTrigger, std::vector<uint8_t>(16, 0));
+    EXPECT_EQ(waitingStatus & (kind.wait | STAT_PAUSED | STAT_DONE), kind.wait);
+    EXPECT_EQ(bench.bytes(kWaitingDestination, 16), sequence(16, 0x41));
+    EXPECT_EQ(bench.status() & (STAT_DONE | STAT_ERR | STAT_SRCTRIGINWAIT | STAT_DESTRIGINWAIT), STAT_DONE);
+    EXPECT_EQ(bench.read(0, CMD), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, DmacWaitingCommand,
+    ::testing::Combine(
+        ::testing::Values(Prelude{"after a stopped command",
+                                  [](SequenceBench& bench, const std::function<void()>& startWaiting) {
+                                      enableAndStop(bench);
+                                      startWaiting();
+                                  }},
+                          Prelude{"after a stopped command ended by a reset",
+                                  [](SequenceBench& bench, const std::function<void()>& startWaiting) {
+                                      bench.program(0, Control{}, kSource, kDestination, 200, 200);
+                                      bench.write(0, CMD, ENABLECMD);
+                                      bench.waitCycles(40);
+                                      bench.controlReset();
+                                      enableAndStop(bench);
+                                      startWaiting();
+                                  }},
+                          Prelude{"paused and resumed",
+                                  [](SequenceBench& bench, const std::function<void()>& startWaiting) {
+                                      startWaiting();
+                                      bench.write(0, CMD, PAUSECMD);
+                                      bench.waitCycles(10);
+                                      bench.write(0, CMD, RESUMECMD);
+                                  }}),
+        ::testing::Values(TriggerKind{"source", USESRCTRIGIN, STAT_SRCTRIGINWAIT, SRCSWTRIGINREQ},
+                          TriggerKind{"destination", USEDESTRIGIN, STAT_DESTRIGINWAIT, DESSWTRIGINREQ})),
+    [](const ::testing::TestParamInfo<DmacWaitingCommand::ParamType>& info) {
+        return testName(std::string(std::get<0>(info.param).name) + " " + std::get<1>(info.param).name);
+    });
+
+// STOP wins over a PAUSE however the two arrive: the channel ends stopped
+// with no command bit left set, and the next command copies.
+struct HaltCase {
+    const char* name;
+    uint32_t extra;  // CH_CTRL bits of the command halted
+    void (*halt)(SequenceBench&);
+};
+
+void PrintTo(const HaltCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DmacStopOverPause : public ::testing::TestWithParam<HaltCase> {};
+
+TEST_P(DmacStopOverPause, TheNextCommandCopies) {
+    constexpr uint64_t kNext = 0x3000;
+    const HaltCase& c = GetParam();
+    SequenceBench bench;
+    bench.start();
+    uint32_t stoppedCommand = 0xFFFFFFFF;
+    uint32_t stoppedStatus = 0;
+    zrk_test::atStart([&] {
+        Control control;
+        control.extra = c.extra;
+        bench.program(0, control, kSource, kDestination, 200, 200);
+        bench.write(0, CMD, ENABLECMD);
+        bench.waitCycles(40);
+        c.halt(bench);
+        bench.waitCycles(20);
+        stoppedCommand = bench.read(0, CMD);
+        stoppedStatus = bench.status();
+        bench.program(0, Control{}, kSource, kNext, 8, 8);
+        bench.write(0, CMD, ENABLECMD);
+    });
+    run();
+    EXPECT_EQ(stoppedCommand, 0u);
+    EXPECT_EQ(stoppedStatus & (STAT_STOPPED | STAT_ERR), STAT_STOPPED);
+    EXPECT_EQ(bench.bytes(kNext, 32), sequence(32));
+    EXPECT_EQ(bench.status() & (STAT_DONE | STAT_ERR | STAT_STOPPED | STAT_PAUSED), STAT_DONE);
+    EXPECT_EQ(bench.read(0, CMD), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, DmacStopOverPause,
+    ::testing::Values(HaltCase{"PAUSE then STOP in one instant", 0,
+                               [](SequenceBench& bench) {
+                                   bench.write(0, CMD, PAUSECMD);
+                                   bench.write(0, CMD, STOPCMD);
+                               }},
+                      HaltCase{"PAUSE and STOP in one write", 0,
+                               [](SequenceBench& bench) { bench.write(0, CMD, PAUSECMD | STOPCMD); }},
+                      HaltCase{"PAUSE then STOP a cycle later", 0,
+                               [](SequenceBench& bench) {
+                                   bench.write(0, CMD, PAUSECMD);
+                                   bench.waitCycles(1);
+                                   bench.write(0, CMD, STOPCMD);
+                               }},
+                      HaltCase{"PAUSE then STOP while waiting for a trigger", USESRCTRIGIN,
+                               [](SequenceBench& bench) {
+                                   bench.write(0, CMD, PAUSECMD);
+                                   bench.write(0, CMD, STOPCMD);
+                               }}),
+    [](const ::testing::TestParamInfo<HaltCase>& info) { return testName(info.param.name); });
 
 }  // namespace
 }  // namespace dma_test::sequences
