@@ -100,6 +100,35 @@ TEST(DmacLink, AHeaderWithoutRegisterBitsRelinksUntilDisabled) {
     EXPECT_EQ(bench.dmac().DMACH0_CH_CMD.value & ENABLECMD, 0u);
 }
 
+// Paused while its step waits to read the element, a link reads it once
+// resumed and runs the command the element loads.
+TEST(DmacLink, APauseBeforeTheElementIsReadHoldsTheLink) {
+    SequenceBench bench;
+    bench.start();
+    bench.putElement(kElement, kCopyHeader, {Control{}.word(), 0x140, 0x500, 4 | 4u << 16, 0});
+    Control linkOnly;
+    linkOnly.xtype = 0;
+    uint32_t pausedStatus = 0;
+    std::vector<uint8_t> paused;
+    zrk_test::atStart([&] {
+        bench.program(0, linkOnly, kSource, kDestination, 4, 4);
+        bench.write(0, LINKADDR, kElement | 1);
+        bench.write(0, CMD, ENABLECMD);
+        sc_core::wait(sc_core::sc_time(0.5 / DmacBench::kClockHz, sc_core::SC_SEC));
+        bench.write(0, CMD, PAUSECMD);
+        bench.waitCycles(50);
+        pausedStatus = bench.status();
+        paused = bench.bytes(0x500, 16);
+        bench.write(0, CMD, RESUMECMD);
+    });
+    run();
+    EXPECT_EQ(pausedStatus & (STAT_PAUSED | STAT_DONE), STAT_PAUSED);
+    EXPECT_EQ(paused, std::vector<uint8_t>(16, 0));
+    EXPECT_EQ(bench.bytes(kDestination, 16), std::vector<uint8_t>(16, 0));
+    EXPECT_EQ(bench.bytes(0x500, 16), sequence(16, 0x41));
+    EXPECT_EQ(bench.status() & (STAT_DONE | STAT_ERR | STAT_PAUSED), STAT_DONE);
+}
+
 TEST(DmacLink, AHeaderOfZeroIsAConfigurationError) {
     SequenceBench bench;
     bench.start();
@@ -475,8 +504,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A command that waits for its trigger moves nothing before it, whatever
 // came before it in the channel: command A enabled and stopped in the same
 // instant (the source fiber asleep, or waiting out a clock cycle of a copy
-// a control reset has just ended), or a pause and resume of the waiting
-// command itself. Its trigger then runs it to DONE.
+// a control reset has just ended), a command link stopped in the middle of
+// its step, or a pause and resume of the waiting command itself. Its
+// trigger then runs it to DONE.
 struct TriggerKind {
     const char* name;
     uint32_t use;      // USESRCTRIGIN or USEDESTRIGIN
@@ -556,6 +586,20 @@ INSTANTIATE_TEST_SUITE_P(
                                       bench.waitCycles(40);
                                       bench.controlReset();
                                       enableAndStop(bench);
+                                      startWaiting();
+                                  }},
+                          Prelude{"after a link stopped while it waits to read its element",
+                                  [](SequenceBench& bench, const std::function<void()>& startWaiting) {
+                                      Control linkOnly;
+                                      linkOnly.xtype = 0;
+                                      bench.program(0, linkOnly, kSource, kStoppedDestination, 4, 4);
+                                      bench.write(0, LINKADDR, kElement | 1);
+                                      bench.write(0, CMD, ENABLECMD);
+                                      // Half a cycle: the link step is waiting out its first.
+                                      sc_core::wait(
+                                          sc_core::sc_time(0.5 / DmacBench::kClockHz, sc_core::SC_SEC));
+                                      bench.write(0, CMD, STOPCMD);
+                                      bench.write(0, LINKADDR, 0);
                                       startWaiting();
                                   }},
                           Prelude{"paused and resumed",
