@@ -146,6 +146,11 @@ void UvoDmacChannel::processCommands(const CommandEdges& edges) {
                 clearChannel();
                 return;
             }
+        } else {
+            // A destination asleep waiting for data that will not come (the
+            // source waits for its trigger) reaches its boundary once woken.
+            for (bool sourceSide : {true, false})
+                if (!sideIdle(sourceSide)) wakeSide(sourceSide);
         }
         traceCommand("STOP");
         if (edges.pause) {

@@ -280,6 +280,35 @@ TEST(DmacTrigger, DmaFlowMovesOneBlockPerRequest) {
     EXPECT_EQ(bench.traces.take(), Lines{});
 }
 
+// Between two blocks the source waits for its trigger and the destination,
+// its FIFO drained, for data: a STOP still lands, and nothing more moves.
+TEST(DmacTrigger, AStopBetweenFlowBlocksStopsTheChannel) {
+    SequenceBench bench;
+    bench.start();
+    Control control;
+    control.extra = USESRCTRIGIN;
+    uint32_t stoppedStatus = 0;
+    zrk_test::atStart([&] {
+        bench.program(0, control, kSource, kDestination, 10, 10);
+        bench.write(0, SRCTRIGINCFG, 2u << 10 | 3u << 16);
+        bench.write(0, CMD, ENABLECMD);
+        bench.waitCycles(50);
+        bench.write(0, CMD, SRCSWTRIGINREQ | 2u << 17);
+        bench.waitCycles(50);
+        bench.write(0, CMD, STOPCMD);
+        bench.waitCycles(50);
+        stoppedStatus = bench.status();
+        bench.write(0, CMD, SRCSWTRIGINREQ | 2u << 17);
+    });
+    run();
+    EXPECT_EQ(stoppedStatus & (STAT_STOPPED | STAT_SRCTRIGINWAIT | STAT_ERR), STAT_STOPPED);
+    // The request written to the stopped channel is dropped; its type field keeps what was written.
+    EXPECT_EQ(bench.read(0, CMD) & (ENABLECMD | STOPCMD | SRCSWTRIGINREQ), 0u);
+    std::vector<uint8_t> expected = sequence(16);
+    expected.resize(40, 0);
+    EXPECT_EQ(bench.bytes(kDestination, 40), expected);
+}
+
 // A peripheral on trigger input 0: blocks of four over ten units in DMA
 // flow. A SINGLE is denied; each BLOCK is acknowledged OKAY after four units
 // and withdrawn, which rearms the wait; the last block ends LAST_OKAY.
