@@ -340,7 +340,7 @@ def _watched(guest, lines):
     """The line each core is watched on: its own, or where the page marks
     it "-", the other core's where it has that line (which must then stay
     low); None where there is nothing to watch."""
-    partners = [line for line in reversed(lines)]
+    partners = list(reversed(lines))
     return [own if own is not None else (partner if partner is not None and core.has_line(partner) else None)
             for core, own, partner in zip(guest.cores, lines, partners)]
 
