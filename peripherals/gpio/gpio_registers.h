@@ -55,12 +55,12 @@ inline constexpr const char* kGpioOutputRemark =
     "13:11 select the line GPIO1's output drives (only lines 9 to 11 are wired, to the processor subsystem's "
     "security interrupt inputs); GPIO2's and GPIO3's outputs reach nothing";
 
-#define ZRK_GPIO_PAIR_FIELDS(set, clear, word, meaning)                                                     \
-    inline constexpr loom::RegisterField set[] = {                                                          \
-        {31, 0, word, loom::FieldAccess::WriteOneToSet, meaning "; writing 1 sets a bit, 0 leaves it"},     \
-    };                                                                                                      \
-    inline constexpr loom::RegisterField clear[] = {                                                        \
-        {31, 0, word, loom::FieldAccess::WriteOneToClear, meaning "; writing 1 clears a bit, 0 leaves it"}, \
+#define ZRK_GPIO_PAIR_FIELDS(set, clear, word, meaning)             \
+    inline constexpr loom::RegisterField set[] = {                  \
+        {31, 0, word, loom::FieldAccess::WriteOneToSet, meaning},   \
+    };                                                              \
+    inline constexpr loom::RegisterField clear[] = {                \
+        {31, 0, word, loom::FieldAccess::WriteOneToClear, meaning}, \
     };
 // clang-format off
 ZRK_GPIO_PAIR_FIELDS(kGpioOutEnSetFields, kGpioOutEnClrFields, "OUTEN",
