@@ -11,7 +11,7 @@ windows, and the watchdog's lock."""
 from board_maps import PLATFORM_TYPES, register_blocks
 from field_checks import WO, field_faults
 from fields_timers import FIELDS
-from guest_devices import each_type
+from guest_devices import base_of, each_type
 
 # The kinds' anchors by component type.
 KINDS = {"QWELL_Timer": "timer", "QWELL_DualTimer": "dual_timer", "TAVI_DualTimer": "four_timer",
@@ -28,8 +28,8 @@ GPIO_LOOPED_BACK = ("GPIO0", "GPIO1")
 GPIO_OUTPUTS = {0x000, 0x004}
 UNLOCK_KEY = 0x5A7C0DE5  # the watchdog's unlock key unless its parameter says otherwise
 WATCHDOG = {"load": 0x000, "value": 0x004, "control": 0x008, "intclr": 0x00C, "lock": 0xC00}
-# The single timer's control and reload.
-TIMER_CONTROL, TIMER_RELOAD = 0x000, 0x008
+# The single timer's control.
+TIMER_CONTROL = 0x000
 # A dual timer's control bits.
 ENABLE, PERIODIC, INTERRUPT_ENABLE = 1 << 7, 1 << 6, 1 << 5
 CONTROL_AFTER_RESET = 0x20
@@ -55,12 +55,10 @@ def test_the_counters_fields_read_back_as_their_access_says(guest):
     faults = []
     for kind, name, base in blocks_of(guest.platform_type, "timer", "dual_timer", "four_timer"):
         if kind == "timer":
-            # Stopped, TimerValue reads TimerReload, which its write sets.
+            # Stopped, TimerValue reads TimerReload, which its write sets, so
+            # writing TimerValue back restores TimerReload.
             guest.write32(base + TIMER_CONTROL, 0)
-        reload = guest.read32(base + TIMER_RELOAD) if kind == "timer" else None
         faults += [f"{name}: {fault}" for fault in field_faults(guest, base, fields_to_write(kind, name))]
-        if reload is not None:
-            guest.write32(base + TIMER_RELOAD, reload)
     assert not faults, "\n".join(faults)
 
 
@@ -114,7 +112,7 @@ def test_each_four_timer_line_is_lowered_by_its_intclr_in_the_window(guest):
     """irq_out[n] is dual timer n/2's timer n%2 + 1; dual timer 3's second
     timer is lowered through 0x0EC, the last of its registers the window
     reaches."""
-    base = blocks_of(3, "four_timer")[0][2]
+    base = base_of(3, "tavi_dualtimer")
     for n in range(8):
         at, line = 0x40 * (n // 2) + 0x20 * (n % 2), FOUR_TIMER_FIRST_LINE + n
         _fire_once(guest, base, at, INTERRUPT_ENABLE)
