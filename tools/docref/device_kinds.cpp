@@ -106,7 +106,11 @@ std::vector<DeviceKind> makeKinds() {
         {"dual_timer",
          "Dual timer",
          "QWELL_DualTimer",
-         "Two down-counters (16 or 32 bits, free-running, periodic or one-shot, prescaled), one line each.",
+         "Two down-counters (16 or 32 bits, free-running, periodic or one-shot, prescaled), each with its "
+         "own "
+         "output (irq_out0, irq_out1); on the board both outputs drive the one signal router input "
+         "dual_timer, "
+         "so the two timers share one line.",
          nms::kDualTimerRegisterTable,
          {&nms::kDualTimerIdentity}},
         {"four_timer",
@@ -135,7 +139,9 @@ std::vector<DeviceKind> makeKinds() {
         {"watchdog",
          "Watchdog",
          "QWELL_Watchdog",
-         "A down-counter that interrupts at its first time-out and requests a reset at the second.",
+         "A down-counter that interrupts at its first time-out and requests a reset at the second. The "
+         "board's watchdog (type 0) and the processor subsystem's 32 kHz and secure watchdogs interrupt "
+         "through the cores' NMI; the non-secure watchdog through a line.",
          nms::kWatchdogRegisterTable,
          {&nms::kWatchdogIdentity}},
         {"system_control_block",
