@@ -41,8 +41,8 @@ inline constexpr loom::RegisterField kDualTimerControlFields[] = {
     {6, 6, "PERIODIC", loom::FieldAccess::ReadWrite,
      "1: at zero the count starts again from the load value; 0: free-running, it wraps to the SIZE value"},
     {5, 5, "INTEN", loom::FieldAccess::ReadWrite,
-     "1: reaching zero raises the timer's line (irq_out0 for timer 1, irq_out1 for timer 2); 0: it only sets "
-     "RIS"},
+     "1: reaching zero raises the timer's interrupt output (timer 1 irq_out0, timer 2 irq_out1 of its dual "
+     "timer); 0: it only sets RIS"},
     {4, 4, "", loom::FieldAccess::ReadsZero, ""},
     {3, 2, "PRESCALE", loom::FieldAccess::ReadWrite,
      "one count per 1 (0), 16 (1) or 256 (2 and 3) cycles of the timer's clock; reads back as written"},
