@@ -1,7 +1,5 @@
 #include "peripherals/gpio/qwell_gpio.h"
 
-#include <iterator>
-
 #include "framework/connect/behaviour_binding.h"
 #include "peripherals/catalog/catalog_constructors.h"
 #include "peripherals/catalog/catalog_rows.h"

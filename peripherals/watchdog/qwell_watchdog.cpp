@@ -1,7 +1,5 @@
 #include "peripherals/watchdog/qwell_watchdog.h"
 
-#include <iterator>
-
 #include "debug/adapter/generated_adapter.h"
 #include "framework/connect/behaviour_binding.h"
 #include "peripherals/catalog/catalog_constructors.h"
