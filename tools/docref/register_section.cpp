@@ -43,6 +43,8 @@ const char* accessOf(const loom::RegisterField& field) {
             return "read-only";
         case loom::FieldAccess::WriteOneToClear:
             return "write-1-to-clear";
+        case loom::FieldAccess::WriteOneToSet:
+            return "write-1-to-set";
         case loom::FieldAccess::WriteOnly:
             return "write-only";
         case loom::FieldAccess::ReadsZero:
