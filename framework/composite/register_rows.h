@@ -57,6 +57,7 @@ enum class ResetNote : uint8_t {
     Live,        // follows time or a peer of the block
     ReadEffect,  // reading it changes the block
     Setting,     // follows the instance's parameters
+    Unreadable,  // no access reads it back (written only, or not on a bus)
 };
 
 // The register's access as a whole, derived from its fields.
