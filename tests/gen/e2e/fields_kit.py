@@ -48,13 +48,6 @@ _DMA_CHANNEL = [
 ]
 
 
-def dma_channel_field(channel, name, offset):
-    """The field `name` of the channel register at `offset` (in the
-    channel's 0x20 bytes) of channel `channel`."""
-    return next(Field(DMA_CHANNEL_BASE + DMA_CHANNEL_STRIDE * channel + at, msb, lsb, access, field_name)
-                for at, msb, lsb, access, field_name in _DMA_CHANNEL if at == offset and field_name == name)
-
-
 _DMA_CHANNELS = [Field(DMA_CHANNEL_BASE + DMA_CHANNEL_STRIDE * channel + at, msb, lsb, access, name)
                  for channel in range(DMA_CHANNELS) for at, msb, lsb, access, name in _DMA_CHANNEL]
 
