@@ -138,7 +138,8 @@ inline constexpr RegisterRow kSspRegisterRows[] = {
     {SSPMIS, "SSPMIS", "Masked interrupt status", fieldsOf(ssp_fields::kMaskedInterrupt)},
     {SSPICR, "SSPICR", "Interrupt clear", fieldsOf(ssp_fields::kInterruptClear)},
     {SSPDMACR, "SSPDMACR", "DMA control", fieldsOf(ssp_fields::kKeptWord), 0, 0, ResetNote::Plain,
-     "receive DMA requests go to the peer whatever it holds: 1 while four words or fewer are held, 2 above"},
+     "receive DMA requests go to the peer whatever it holds: after a word arrives, 1 below four words held "
+     "and 2 from four; after a data read, 1 at four or fewer and 2 above"},
     {SSPPeriphID0, "SSPPeriphID0", "Peripheral ID bits 7:0", fieldsOf(ssp_fields::kIdentificationByte), 0x23,
      0x23},
     {SSPPeriphID1, "SSPPeriphID1", "Peripheral ID bits 15:8", fieldsOf(ssp_fields::kIdentificationByte), 0xC2,

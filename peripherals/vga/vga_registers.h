@@ -32,12 +32,12 @@ inline constexpr RegisterField kSwitches[] = {
     {7, 0, "SWITCHES", A::ReadOnly, "bit 7 - n is 1 while DIP switch n of the board's window is on"},
 };
 inline constexpr RegisterField kConstant[] = {
-    {31, 0, "CONSTANT", A::ReadOnly, "0x03200708"},
+    {31, 0, "CONSTANT", A::ReadOnly, "a fixed word, 0x03200708"},
 };
-inline constexpr RegisterField kSccIdFixedHigh{31, 24, "IMPLEMENTER", A::ReadOnly, "0x5C"};
+inline constexpr RegisterField kSccIdFixedHigh{31, 24, "FIXED", A::ReadOnly, "0x5C, fixed"};
 inline constexpr RegisterField kSccIdVariant{23, 20, "VARIANT", A::ReadOnly,
                                              "X of the FPGA version rXpY: the parameter SCC_ID.Variant"};
-inline constexpr RegisterField kSccIdFixedLow{19, 16, "FIXED", A::ReadOnly, "0x4"};
+inline constexpr RegisterField kSccIdFixedLow{19, 16, "FIXED", A::ReadOnly, "0x4, fixed"};
 inline constexpr RegisterField kSccIdApplicationNote{15, 4, "AN", A::ReadOnly,
                                                      "the application note number: the parameter SCC_ID.AN"};
 inline constexpr RegisterField kSccIdRevision{3, 0, "REVISION", A::ReadOnly,

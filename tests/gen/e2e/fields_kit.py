@@ -105,7 +105,7 @@ _LEDS_AND_SWITCHES = [
     Field(0x004, 31, 8, RW, "kept"), Field(0x004, 7, 0, RW, "LED"),
     Field(0x00C, 31, 8, RZ, "reserved"), Field(0x00C, 7, 0, RO, "SWITCHES"),
     Field(0xFF8, 31, 0, RO, "CONSTANT"),
-    Field(0xFFC, 31, 24, RO, "IMPLEMENTER"), Field(0xFFC, 23, 20, RO, "VARIANT"), Field(0xFFC, 19, 16, RO, "FIXED"),
+    Field(0xFFC, 31, 24, RO, "FIXED"), Field(0xFFC, 23, 20, RO, "VARIANT"), Field(0xFFC, 19, 16, RO, "FIXED"),
     Field(0xFFC, 15, 4, RO, "AN"), Field(0xFFC, 3, 0, RO, "REVISION"),
 ]
 
