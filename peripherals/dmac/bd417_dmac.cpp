@@ -8,6 +8,7 @@
 #include "peripherals/catalog/catalog_constructors.h"
 #include "peripherals/catalog/catalog_rows.h"
 #include "peripherals/common/identification.h"
+#include "peripherals/common/writable_debug_view.h"
 #include "peripherals/dmac/dmac_port_only.h"
 #include "peripherals/dmac/dmac_registers.h"
 
@@ -29,8 +30,10 @@ constexpr uint32_t kConfigurationBits = dmac_fields::kConfigurationEnable.mask()
                                         dmac_fields::kConfigurationMaster0BigEndian.mask() |
                                         dmac_fields::kConfigurationMaster1BigEndian.mask();
 
+// A debugger writes every register through the bus's routine.
 constexpr auto kDmacView =
-    loom::debugViewOf<loom::debugViewCount(loom::periph::kDmacRegisterRows)>(loom::periph::kDmacRegisterRows);
+    loom::periph::writableDebugViewOf<loom::debugViewCount(loom::periph::kDmacRegisterRows)>(
+        loom::periph::kDmacRegisterRows);
 
 // Integer parameters are kept in 32 bits.
 const loom::LeafStorageRow kDmacStorage[] = {

@@ -9,6 +9,7 @@
 #include "framework/composite/leaf_factory.h"
 #include "framework/connect/behaviour_binding.h"
 #include "peripherals/common/register_lanes.h"
+#include "peripherals/common/writable_debug_view.h"
 #include "peripherals/fpga/fpga_sysctrl_filter.h"
 #include "peripherals/fpga/fpga_sysctrl_port_only.h"
 #include "peripherals/timer/counter_module.h"
@@ -47,8 +48,9 @@ const loom::GeneratedChildRow kChildren[] = {
     {"callBack100HzCounter", &create_CounterModule_factory, nullptr, nullptr, 0},
 };
 
+// A debugger writes every register through the bus's routine.
 constexpr auto kFpgaDebugView =
-    loom::debugViewOf<loom::debugViewCount(loom::periph::kFpgaSysCtrlRegisterRows)>(
+    loom::periph::writableDebugViewOf<loom::debugViewCount(loom::periph::kFpgaSysCtrlRegisterRows)>(
         loom::periph::kFpgaSysCtrlRegisterRows);
 
 }  // namespace

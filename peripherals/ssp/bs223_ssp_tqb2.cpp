@@ -10,6 +10,7 @@
 #include "framework/connect/behaviour_binding.h"
 #include "peripherals/common/access_rules.h"
 #include "peripherals/common/register_lanes.h"
+#include "peripherals/common/writable_debug_view.h"
 #include "peripherals/ssp/ssp_filter.h"
 #include "peripherals/ssp/ssp_port_only.h"
 #include "peripherals/ssp/ssp_registers.h"
@@ -53,13 +54,9 @@ constexpr uint32_t kRequestMany = 2;
 
 // The debugger may write every register but the identification ones; a
 // write of a status register is ignored, as on the bus.
-constexpr auto sspDebugView() {
-    auto view = loom::debugViewOf<loom::debugViewCount(loom::periph::kSspRegisterRows)>(
-        loom::periph::kSspRegisterRows);
-    for (loom::LeafRegisterRow& row : view) row.accessMode = row.number < SSPPeriphID0 ? 0 : 1;
-    return view;
-}
-constexpr auto kSspDebugView = sspDebugView();
+constexpr auto kSspDebugView =
+    loom::periph::writableDebugViewOf<loom::debugViewCount(loom::periph::kSspRegisterRows)>(
+        loom::periph::kSspRegisterRows, SSPPeriphID0);
 
 const loom::GeneratedChildRow kSspChildren[] = {
     {"prescaler", &loom::createClockDividerFactory, nullptr, nullptr, 0},
