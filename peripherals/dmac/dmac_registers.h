@@ -109,7 +109,7 @@ inline constexpr RegisterField kEnabledChannels[] = {
 // clang-format off
 #define ZRK_DMAC_SOFT_REQUEST_FIELDS(kind)                                                           \
     {31, 16, "reserved", A::ReadsZero, "reads 0"},                                                   \
-    {15, 0, "Lines", A::ReadWrite,                                                                   \
+    {15, 0, "Lines", A::WriteOneToSet,                                                               \
      "writing 1 to bit k makes a " kind " request on line k for the channel that uses the line (0 "  \
      "leaves the bit); bit k reads 1 while line k requests, until that channel completes its item "  \
      "or the controller is disabled"}

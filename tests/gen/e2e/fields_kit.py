@@ -3,7 +3,7 @@ system control block, the FPGA system control and the VGA interface's
 register window, transcribed from their descriptions: offset, bits, access
 and name of every field of every register a guest reaches."""
 
-from field_checks import RO, RW, RZ, W1C, WO, Field
+from field_checks import RO, RW, RZ, W1C, W1S, WO, Field
 
 # ---- Small DMA controller ----
 
@@ -16,10 +16,10 @@ _DMA_CONTROLLER = [
     Field(0x014, 31, 8, RZ, "reserved"), Field(0x014, 7, 0, RO, "RawTCStatus"),
     Field(0x018, 31, 8, RZ, "reserved"), Field(0x018, 7, 0, RO, "RawErrorStatus"),
     Field(0x01C, 31, 8, RZ, "reserved"), Field(0x01C, 7, 0, RO, "Enabled"),
-    Field(0x020, 31, 16, RZ, "reserved"), Field(0x020, 15, 0, RW, "Lines"),
-    Field(0x024, 31, 16, RZ, "reserved"), Field(0x024, 15, 0, RW, "Lines"),
-    Field(0x028, 31, 16, RZ, "reserved"), Field(0x028, 15, 0, RW, "Lines"),
-    Field(0x02C, 31, 16, RZ, "reserved"), Field(0x02C, 15, 0, RW, "Lines"),
+    Field(0x020, 31, 16, RZ, "reserved"), Field(0x020, 15, 0, W1S, "Lines"),
+    Field(0x024, 31, 16, RZ, "reserved"), Field(0x024, 15, 0, W1S, "Lines"),
+    Field(0x028, 31, 16, RZ, "reserved"), Field(0x028, 15, 0, W1S, "Lines"),
+    Field(0x02C, 31, 16, RZ, "reserved"), Field(0x02C, 15, 0, W1S, "Lines"),
     Field(0x030, 31, 3, RZ, "reserved"), Field(0x030, 2, 2, RW, "M1BigEndian"),
     Field(0x030, 1, 1, RW, "M0BigEndian"), Field(0x030, 0, 0, RW, "Enable"),
     Field(0x034, 31, 16, RZ, "reserved"), Field(0x034, 15, 0, RW, "Sync"),

@@ -2,10 +2,9 @@
 system control block, the FPGA system control and the VGA interface's
 registers on the whole board, through cpu0 at each platform type where the
 block is mapped: every field written with ones and with zeros reads back as
-its transcribed access says. Fields whose writes do not read back as one
-access (the software DMA requests, which stay until served; the serial
-port's data register, which sends and receives) are checked by short
-scenarios. A small DMA copy programmed from the component reference's field
+its transcribed access says. The serial port's data register, which sends
+and receives, and the clearing of the software DMA requests are checked by
+short scenarios. A small DMA copy programmed from the component reference's field
 rows alone moves all its bytes and raises its interrupt."""
 
 import os
@@ -32,7 +31,7 @@ FPGA_COUNTER = 0x18
 # each add a unit; the time is stopped while the fields are checked.
 FPGA_UNITS_PER_CYCLE = 25
 # Fields checked by the scenarios below rather than by the sweep.
-CHECKED_APART = {"small_dma": set(SOFT_REQUESTS), "serial_port": {SSP_DATA}}
+CHECKED_APART = {"serial_port": {SSP_DATA}}
 
 
 def mapped(guest, kind):
@@ -55,6 +54,13 @@ def check_fields(guest, kind):
 @each_type(0, 1, 2, 3)
 def test_small_dma_fields(guest):
     check_fields(guest, "small_dma")
+    for _, base in mapped(guest, "small_dma"):
+        disable_clearing_software_requests(guest, base)
+
+
+def disable_clearing_software_requests(guest, base):
+    guest.write32(base + DMA_CONFIGURATION, 1)
+    guest.write32(base + DMA_CONFIGURATION, 0)
 
 
 @each_type(0, 1, 2, 3)
@@ -81,15 +87,12 @@ def test_leds_and_switches_fields(guest):
 
 
 @each_type(0, 1)
-def test_small_dma_software_requests_stay_until_the_controller_is_disabled(guest):
+def test_small_dma_software_requests_clear_when_the_controller_is_disabled(guest):
     for name, base in mapped(guest, "small_dma"):
         for offset in SOFT_REQUESTS:
             guest.write32(base + offset, 0xFFFF)
-            assert guest.read32(base + offset) == 0xFFFF, f"{name} 0x{offset:03X} set"
-            guest.write32(base + offset, 0)
-            assert guest.read32(base + offset) == 0xFFFF, f"{name} 0x{offset:03X}: a 0 cleared it"
-        guest.write32(base + DMA_CONFIGURATION, 1)
-        guest.write32(base + DMA_CONFIGURATION, 0)
+        assert [guest.read32(base + offset) for offset in SOFT_REQUESTS] == [0xFFFF] * 4, name
+        disable_clearing_software_requests(guest, base)
         assert [guest.read32(base + offset) for offset in SOFT_REQUESTS] == [0] * 4, name
 
 
