@@ -17,11 +17,10 @@ bool UartOutputFile::open(const std::string& name) {
         return true;
     }
     const glr::OpenedFile opened =
-        glr::openFileOfKind(AT_FDCWD, name, O_WRONLY | O_CREAT, glr::FileKinds::stream);
+        glr::openFileOfKind(AT_FDCWD, name, O_WRONLY | O_CREAT | O_TRUNC, glr::FileKinds::stream);
     whyNotOpened_ = opened.reason;
     if (opened.fd < 0) return false;
-    if ((opened.regular && ::ftruncate(opened.fd, 0) != 0) ||
-        (file_ = ::fdopen(opened.fd, "wb")) == nullptr) {
+    if ((file_ = ::fdopen(opened.fd, "wb")) == nullptr) {
         whyNotOpened_ = std::strerror(errno);
         ::close(opened.fd);
         return false;
