@@ -136,6 +136,45 @@ def test_the_log_file_takes_the_reports(run, tmp_path):
     assert log.is_file()
 
 
+# What a run prints on standard output first, and what the log of a short run holds.
+FIRST_LINE = "telnetterminal0: Listening for serial connection on port 5000"
+LOGGED_LINE = "1 ms: Info: /OSCI/SystemC: Simulation stopped by user."
+
+
+@pytest.mark.parametrize("closed, args, stray", [
+    (1, ["--run-time", "0.001"], FIRST_LINE),
+    (2, ["--set", "cpu0.SAU=9"], "bad value"),
+], ids=["standard output", "standard error"])
+def test_a_closed_standard_stream_is_the_same_with_a_log(run, tmp_path, closed, args, stray):
+    """What goes to a closed stream fails as it does without --log; the log does not take its place."""
+    log = tmp_path / "run.log"
+    without, with_log = (run(*args, *extra, preexec_fn=lambda: os.close(closed), timeout=60)
+                         for extra in ([], ["--log", str(log)]))
+    assert with_log.returncode == without.returncode == 1, with_log.stderr
+    assert with_log.stderr == without.stderr
+    if closed == 1:
+        assert with_log.stderr.startswith("error: cannot write standard output"), with_log.stderr
+    assert stray not in log.read_text()
+
+
+@pytest.mark.parametrize("option", ["--log", "UART0.out_file"])
+@pytest.mark.parametrize("mode", ["w", "a"], ids=[">", ">>"])
+def test_dev_stdout_is_written_where_the_redirection_puts_it(run, tmp_path, option, mode):
+    """/dev/stdout is the program's standard output, not the file opened again from its start."""
+    out = tmp_path / "run.txt"
+    out.write_text("earlier\n")
+    args = ["--log", "/dev/stdout"] if option == "--log" else ["--set", "zrk_tqb2.UART0.out_file=/dev/stdout"]
+    with open(out, mode) as stdout:
+        result = run(*args, "--run-time", "0.001", stdout=stdout, timeout=60)
+    assert result.returncode == 0, result.stderr
+    lines = out.read_text().splitlines()
+    assert (lines[0] == "earlier") == (mode == "a"), lines
+    # Whole lines, none written over another.
+    assert FIRST_LINE in lines
+    if option == "--log":
+        assert LOGGED_LINE in lines
+
+
 @pytest.mark.parametrize("args", [["--frobnicate", "--help"], ["-Q", "-3", "-h"], ["--set", "cpu0.SAU=9", "--help"],
                                   ["--log", "/", "--help"]])
 def test_help_wins_over_mistakes(run, args):
