@@ -52,3 +52,10 @@ def test_a_tap_interface_name_that_cannot_be_set_up_is_quoted_escaped(run):
     failures = [f"ERROR: zrk_tqb2.hostbridge: Failed to {step} TAP 't\\x1b]0;\\x07\\xc2\\x9b:q'"
                 for step in ("setup", "open")]
     assert set(failures) & set(result.stdout.splitlines() + result.stderr.splitlines()), result
+
+
+def test_a_terminal_listen_address_that_is_no_address_is_quoted_escaped(run):
+    result = run(*RUN, "--set", "zrk_tqb2.telnetterminal0.listen_address=1\x1b]0;\x07\u009b")
+    assert_nothing_raw(result)
+    assert ('ERROR: telnetterminal0: listen_address "1\\x1b]0;\\x07\\xc2\\x9b" is not an IPv4 address; '
+            "listening on 127.0.0.1 instead") in result.stdout.splitlines() + result.stderr.splitlines(), result
