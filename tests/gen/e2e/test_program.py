@@ -1,6 +1,7 @@
 """The program as a user starts it: options, listings, refusals and a short run."""
 import json
 import os
+import re
 import shutil
 
 import pytest
@@ -136,13 +137,14 @@ def test_the_log_file_takes_the_reports(run, tmp_path):
     assert log.is_file()
 
 
-# What a run prints on standard output first, and what the log of a short run holds.
-FIRST_LINE = "telnetterminal0: Listening for serial connection on port 5000"
+# What a run prints on standard output first (before the port its terminal
+# found free), and what the log of a short run holds.
+FIRST_LINE = re.compile(r"telnetterminal0: Listening for serial connection on port \d+$")
 LOGGED_LINE = "1 ms: Info: /OSCI/SystemC: Simulation stopped by user."
 
 
 @pytest.mark.parametrize("closed, args, stray", [
-    (1, ["--run-time", "0.001"], FIRST_LINE),
+    (1, ["--run-time", "0.001"], "Listening for serial connection"),
     (2, ["--set", "cpu0.SAU=9"], "bad value"),
 ], ids=["standard output", "standard error"])
 def test_a_closed_standard_stream_is_the_same_with_a_log(run, tmp_path, closed, args, stray):
@@ -170,7 +172,7 @@ def test_dev_stdout_is_written_where_the_redirection_puts_it(run, tmp_path, opti
     lines = out.read_text().splitlines()
     assert (lines[0] == "earlier") == (mode == "a"), lines
     # Whole lines, none written over another.
-    assert FIRST_LINE in lines
+    assert [line for line in lines if FIRST_LINE.match(line)], lines
     if option == "--log":
         assert LOGGED_LINE in lines
 
