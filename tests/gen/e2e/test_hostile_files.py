@@ -235,7 +235,9 @@ def test_a_sigterm_ends_a_run_held_in_a_uart_write_to_a_reader_that_takes_nothin
     try:
         board = start_board("--save-checkpoint", str(tmp_path / "checkpoint"), *uart0_output(path))
         send_from_uart0(board, b"x")
-        time.sleep(1)
+        # The character leaves within microseconds of simulated time; the
+        # write that takes it then waits.
+        time.sleep(2)
         board.process.terminate()
         lines = lines_until_the_end(board)
     finally:
