@@ -1,7 +1,5 @@
 #include "peripherals/uart/qwell_uart.h"
 
-#include <cerrno>
-#include <cstring>
 #include <iterator>
 
 #include "framework/component/message_severity.h"
@@ -283,8 +281,10 @@ void Component__QWELL_UART::open_files() {
 }
 
 void Component__QWELL_UART::output_failed() {
-    printfMessage(loom::kSeverityError, "%s: could not write to output file <%s>: %s\n", getName().c_str(),
-                  glr::escaped(textParameter(OUT_FILE)).c_str(), std::strerror(errno));
+    // A write given up at a stop is no error of the run: the stop decides its status.
+    printfMessage(output_.givenUp() ? loom::kSeverityWarning : loom::kSeverityError,
+                  "%s: could not write to output file <%s>: %s\n", getName().c_str(),
+                  glr::escaped(textParameter(OUT_FILE)).c_str(), output_.whyNotWritten().c_str());
     output_.close();
 }
 
