@@ -181,7 +181,7 @@ EventSourceEntry& OpalInstanceEvent::getProxyTarget(const EventStream& stream) {
 }
 
 void OpalInstanceEvent::proxyEventStreamCreate(OpalReceivedRequest& request, EventSourceEntry& source,
-                                               uint64_t ecInstId) {
+                                               uint64_t ecInstId, StreamShares shares) {
     std::vector<std::string> fields;
     const bool hasFields = request.getParams().findMember(kFields);
     if (hasFields) {
@@ -212,6 +212,8 @@ void OpalInstanceEvent::proxyEventStreamCreate(OpalReceivedRequest& request, Eve
     if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();
 
     const uint64_t targetInstId = source.proxyTargetInstId;
+    // The target's stream counts for the caller there as well.
+    if (!takeStreamShare(request, targetInstId, shares.target)) return;
     uint64_t esId = 0;
     instance_->throwingCaller.eventStream_create(targetInstId, esId, args);
     const char* refusal = nullptr;
@@ -235,6 +237,7 @@ void OpalInstanceEvent::proxyEventStreamCreate(OpalReceivedRequest& request, Eve
         streams_.resize(esId + 1, nullptr);
     }
     streams_[esId] = shadow.release();
+    if (shares.own.counted()) streamShares_[esId] = std::move(shares);
     answerResult(*instance_, request, [&](OpalWordJsonWriter& writer) { writer.writeU64(esId); });
 }
 

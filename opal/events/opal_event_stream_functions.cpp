@@ -92,8 +92,20 @@ void OpalInstanceEvent::eventStream_setTraceRanges(OpalReceivedRequest& request)
     std::string aspect;
     request.getMandatoryArgU64Array(kRanges, ranges);
     request.getMandatoryArg(kAspect, aspect);
+    if (!countTraceRanges(request, esId, ranges.size())) return;
     answerStreamCode(*instance_, request, setTraceRanges(*stream, aspect, ranges),
                      "Failed to set ranges for the given aspect");
+}
+
+bool OpalInstanceEvent::countTraceRanges(OpalReceivedRequest& request, uint64_t esId, size_t rangeWords) {
+    const auto shares = streamShares_.find(esId);
+    if (shares == streamShares_.end()) return true;
+    OpalConnectionBudget::Refusal refusal;
+    if (shares->second.own.resize(shares->second.createdBytes + rangeWords * sizeof(uint64_t), &refusal))
+        return true;
+    answerError(*instance_, request, E_unsupported_argument_value,
+                ("ranges: " + budgetBoundText(refusal)).c_str());
+    return false;
 }
 
 void OpalInstanceEvent::eventStream_getState(OpalReceivedRequest& request) {

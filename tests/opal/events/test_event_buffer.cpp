@@ -63,11 +63,18 @@ TEST(EventBuffer, ModesKeepSendOrDropAsTheirLimitSays) {
         std::string kept;
         for (size_t i = 0; i < c.sends.size(); ++i) {
             // A "send" buffer is emptied by its owner after each send.
-            EXPECT_EQ(buffer.addEvent(0, i + 1, nullptr, 0), c.sends[i]) << c.kept << " event " << i + 1;
+            EXPECT_EQ(buffer.addEvent(0, i + 1, nullptr, 0) == EventAdded::Filled, c.sends[i])
+                << c.kept << " event " << i + 1;
             if (c.sends[i]) kept += keptTimes(buffer), buffer.reset();
         }
         EXPECT_EQ(kept + keptTimes(buffer), c.kept) << static_cast<int>(c.mode) << " " << c.limit;
     }
+}
+
+// What a buffer holds besides its records: its two templates, the header
+// area and a spare one for a send, and the callback's name.
+size_t fixedWords(const EventBuffer& buffer) {
+    return 4 * buffer.headerSize() + 8;
 }
 
 // However many events arrive, a buffer holds no more words than its header,
@@ -79,10 +86,10 @@ TEST(EventBuffer, MemoryStaysWithinTheLimit) {
         EventBuffer buffer(mode, kLimit, "ebc_default", 5, false, 0, 7);
         size_t most = 0;
         for (uint64_t time = 1; time <= 3 * kLimit; ++time) {
-            if (buffer.addEvent(0, time, nullptr, 0)) buffer.reset();
-            most = std::max(most, buffer.heldWords());
+            if (buffer.addEvent(0, time, nullptr, 0) == EventAdded::Filled) buffer.reset();
+            most = std::max<size_t>(most, buffer.heldBytes() / 8);
         }
-        EXPECT_LE(most, buffer.headerSize() + kLimit + 64) << static_cast<int>(mode);
+        EXPECT_LE(most, fixedWords(buffer) + kLimit + 64) << static_cast<int>(mode);
     }
 }
 
@@ -106,7 +113,7 @@ TEST(EventBuffer, OverwriteKeepsTheNewestThatFitWhereverItIsRead) {
             const OpalWordJsonWriter* f = kind ? &fields[kind - 1] : nullptr;
             buffer.addEvent(0, time, f ? f->data() : nullptr, f ? f->size() : 0);
             arrived.emplace_back(time, sizes[kind]);
-            EXPECT_LE(buffer.heldWords(), buffer.headerSize() + limit + sizes[2] + 64)
+            EXPECT_LE(buffer.heldBytes() / 8, fixedWords(buffer) + limit + sizes[2] + 64)
                 << limit << " " << time;
             if (time % 7 != 0 && time % 11 != 0) continue;
             std::string newest;
