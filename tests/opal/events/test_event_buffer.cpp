@@ -191,6 +191,59 @@ TEST(EventBuffer, StepAnswerCarriesTheRecordsUntilReset) {
     EXPECT_EQ(text(buffer.buildSyncStepResponse(requestId)), empty);
 }
 
+// Every word a buffer takes for records comes from its share first: with
+// 64 KiB for the connection, a buffer of one word's limit (which counts
+// 4 KiB) takes a record of 16 KiB and counts what it holds, has no room for
+// one of 80 KiB ("overwrite" keeps the older, "drop" drops it as a full
+// buffer does), and a "send" buffer gives the words of its long record back
+// after the send.
+TEST(EventBuffer, RecordsTakeTheirWordsFromTheBudget) {
+    constexpr uint64_t kConnection = 1;
+    constexpr uint64_t kPerConnection = 64 << 10;
+    OpalWordJsonWriter small;
+    OpalWordJsonWriter large;
+    OpalJsonParser().parseInto("{T:'" + std::string(16 << 10, 's') + "'}", small);
+    OpalJsonParser().parseInto("{T:'" + std::string(80 << 10, 'l') + "'}", large);
+    const struct {
+        EventBufferMode mode;
+        EventAdded smallAdded;
+        EventAdded largeAdded;
+        const char* kept;
+    } cases[] = {
+        {EventBufferMode::Send, EventAdded::Filled, EventAdded::NoRoom, ""},
+        {EventBufferMode::Overwrite, EventAdded::Kept, EventAdded::NoRoom, "1 "},
+        {EventBufferMode::Drop, EventAdded::Kept, EventAdded::Dropped, "1 "},
+    };
+    for (const auto& c : cases) {
+        const auto budget = std::make_shared<OpalConnectionBudget>(
+            OpalConnectionBudget::Bounds{kPerConnection, kPerConnection, 16});
+        EventBuffer buffer(c.mode, 1, "ebc_default", 5, false, 0, 7);
+        OpalConnectionBudget::Share share;
+        OpalConnectionBudget::Refusal refusal;
+        ASSERT_TRUE(budget->take(kConnection, 4096, share, refusal));
+        buffer.adoptShare(std::move(share));
+        const auto counted = [&] {
+            EXPECT_GE(budget->bytesOf(kConnection), buffer.heldBytes()) << static_cast<int>(c.mode);
+            EXPECT_LE(budget->bytesOf(kConnection), kPerConnection) << static_cast<int>(c.mode);
+        };
+        EXPECT_EQ(buffer.addEvent(0, 1, small.data(), small.size()), c.smallAdded)
+            << static_cast<int>(c.mode);
+        EXPECT_GT(budget->bytesOf(kConnection), uint64_t{16} << 10);
+        counted();
+        if (c.smallAdded == EventAdded::Filled) {
+            buffer.prepareCallback(EventBufferReason::Send);
+            OpalWordJsonWriter lent = buffer.lendWords();
+            counted();
+            buffer.takeBackWords(std::move(lent));
+            EXPECT_EQ(budget->bytesOf(kConnection), 4096u);
+        }
+        EXPECT_EQ(buffer.addEvent(0, 2, large.data(), large.size()), c.largeAdded)
+            << static_cast<int>(c.mode);
+        counted();
+        EXPECT_EQ(keptTimes(buffer), c.kept) << static_cast<int>(c.mode);
+    }
+}
+
 TEST(EventBuffer, ModesAreExactNames) {
     EventBufferMode mode;
     for (const char* name : {"send", "overwrite", "drop"}) EXPECT_TRUE(EventBuffer::parseMode(name, mode));

@@ -192,4 +192,31 @@ TEST(EventOrigin, TheBuffersOfAllConnectionsAreBoundTogether) {
                   "35536: the event buffers and streams of a connection hold at most 65536 bytes together");
 }
 
+// Here a connection holds at most two streams on an instance: its third
+// there is refused, made directly or for an event buffer, and those of other
+// connections are not; a destroyed stream gives its place back.
+TEST(EventOrigin, TheStreamsOfAConnectionOnAnInstanceAreBound) {
+    OriginFixture f({64 << 10, 96 << 10, 2});
+    const auto stream = [&](Connection& connection, uint64_t instId) {
+        return connection.call(instId, f.target.getInstId(), "eventStream_create",
+                               "evSrcId:0,ecInstId:" + id(instId));
+    };
+    const auto buffer = [&] {
+        return f.first->call(f.a, f.target.getInstId(), "eventBuffer_create",
+                             f.streamsOf(f.a) + ",bufferSize:8");
+    };
+    const std::string bound = "A connection holds at most 2 event streams on an instance";
+    ASSERT_TRUE(succeeded(stream(*f.first, f.a)));
+    ASSERT_TRUE(succeeded(buffer()));
+    EXPECT_EQ(errorMessage(stream(*f.first, f.a)), bound);
+    EXPECT_EQ(errorMessage(buffer()), bound);
+    EXPECT_FALSE(f.events.hasEventBuffer(1));
+    ASSERT_TRUE(succeeded(stream(*f.second, f.b)));
+    ASSERT_TRUE(succeeded(stream(*f.second, f.b)));
+    EXPECT_TRUE(succeeded(f.first->call(f.a, f.target.getInstId(), "eventStream_destroy", "esId:0")));
+    EXPECT_TRUE(succeeded(stream(*f.first, f.a)));
+    // In-process callers are not counted.
+    EXPECT_EQ(f.create().code, E_ok);
+}
+
 }  // namespace
