@@ -285,16 +285,18 @@ void OpalInstanceEvent::ec_eventBuffer(OpalReceivedRequest& request) {
 
 void OpalInstanceEvent::addBufferEvent(uint64_t evBufId, uint64_t esInfoId, uint64_t time,
                                        const uint64_t* fields, size_t fieldsCount) {
-    const std::shared_ptr<EventBuffer> buffer = eventBuffers_[evBufId];
-    EventAdded added = buffer->addEvent(esInfoId, time, fields, fieldsCount);
-    // A "send" buffer that has no room for the record sends what it holds
-    // and tries again, unless it went meanwhile.
-    if (added == EventAdded::NoRoom && buffer->mode == EventBufferMode::Send && buffer->eventCount() != 0) {
+    EventBuffer& buffer = *eventBuffers_[evBufId];
+    const EventAdded added = buffer.addEvent(esInfoId, time, fields, fieldsCount);
+    if (added == EventAdded::Filled) {
         sendEventBuffer(evBufId, EventBufferReason::Send);
-        if (eventBuffers_[evBufId] == buffer) added = buffer->addEvent(esInfoId, time, fields, fieldsCount);
+    } else if (added == EventAdded::NoRoom && buffer.mode == EventBufferMode::Send &&
+               buffer.eventCount() != 0) {
+        // A "send" buffer without room for the record sends what it holds
+        // and tries again, unless it went meanwhile.
+        const std::shared_ptr<EventBuffer> kept = eventBuffers_[evBufId];
+        sendEventBuffer(evBufId, EventBufferReason::Send);
+        if (eventBuffers_[evBufId] == kept) addBufferEvent(evBufId, esInfoId, time, fields, fieldsCount);
     }
-    if (added == EventAdded::Filled && eventBuffers_[evBufId] == buffer)
-        sendEventBuffer(evBufId, EventBufferReason::Send);
 }
 
 void OpalInstanceEvent::sendEventBuffer(uint64_t evBufId, EventBufferReason reason) {
