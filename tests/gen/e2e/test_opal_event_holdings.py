@@ -74,7 +74,10 @@ def test_the_buffers_of_a_connection_are_bound_and_only_it_touches_them(start_bo
 def test_records_a_debugger_puts_in_its_own_buffers_count_in_its_bound(start_board, host_name):
     board = start_board()
     pid = board.process.pid
-    for mode, size in (("overwrite", 0), ("drop", 8)):
+    # "overwrite" and "drop" buffers keep their records; a "send" buffer
+    # sends each at once (to a debugger that reads it) and gives its words
+    # back.
+    for mode, size, keeps in (("overwrite", 0, True), ("drop", 8, True), ("send", 0, False)):
         client = board.client(f"e2e.{mode}")
         host, dmac = client.resolve(host_name), client.resolve(DMAC)
         streams = [create_buffer(client, host, [register_read_stream(dmac)], size, mode)["eventStreamInfos"][0]
@@ -85,13 +88,16 @@ def test_records_a_debugger_puts_in_its_own_buffers_count_in_its_bound(start_boa
         for stream in streams:
             client.notify(host, "ec_eventBuffer", {"sInstId": dmac, "esId": stream["esId"], "time": 1,
                                                   "fields": {"TEXT": RECORD}})
+            if not keeps:
+                client.call(host, "instance_getProperties")
         # Answered after the records: they have all arrived.
         client.call(host, "instance_getProperties")
         grown = resident_bytes(pid) - base
         assert grown < PER_CONNECTION + SLACK, f"{mode}: {grown // MiB} MiB above the base"
-        # What they hold leaves no room for another large buffer.
-        refusal = refused(lambda: create_buffer(client, host, [], 16 * MiB))
-        assert REFUSED_BY_THE_CONNECTION.match(refusal.message), refusal.message
+        # What they keep leaves no room for another large buffer.
+        if keeps:
+            refusal = refused(lambda: create_buffer(client, host, [], 16 * MiB))
+            assert REFUSED_BY_THE_CONNECTION.match(refusal.message), refusal.message
 
 
 @pytest.mark.parametrize("host_name", [CPU0, DMAC])
