@@ -44,8 +44,8 @@ public:
     // alone when it is longer), in a ring of words that it never moves while
     // it fills. Every word the buffer allocates is taken from its budget
     // share first: past the share's bounds an "overwrite" buffer keeps the
-    // newest records that fit in the words it has, and any other gives
-    // NoRoom.
+    // newest records that fit in the words it has (NoRoom for a record
+    // longer than them), and any other gives NoRoom.
     EventAdded addEvent(uint64_t esInfoId, uint64_t time, const uint64_t* fieldsWords, size_t fieldsCount);
     // Writes the callback head in front of the records, the oldest first;
     // the message then runs from word 0 to the end of the words.
