@@ -219,4 +219,23 @@ TEST(EventOrigin, TheStreamsOfAConnectionOnAnInstanceAreBound) {
     EXPECT_EQ(f.create().code, E_ok);
 }
 
+// A stream's trace ranges count with it: past the connection's bound they
+// are refused and the stream keeps those it had.
+TEST(EventOrigin, TraceRangesCountWithTheirStream) {
+    OriginFixture f({8 << 10, 96 << 10, 16});
+    ASSERT_TRUE(succeeded(
+        f.first->call(f.a, f.target.getInstId(), "eventStream_create", "evSrcId:0,ecInstId:" + id(f.a))));
+    const auto ranges = [&](size_t triples) {
+        std::string list;
+        for (size_t n = 0; n < triples; ++n) list += std::string(n ? "," : "") + "16,32,0";
+        return f.first->call(f.a, f.target.getInstId(), "eventStream_setTraceRanges",
+                             "esId:0,aspect:':pc',ranges:[" + list + "]");
+    };
+    EXPECT_TRUE(succeeded(ranges(8)));
+    EXPECT_EQ(errorMessage(ranges(1024)),
+              "ranges: the event buffers and streams of a connection hold at most 8192 bytes together");
+    EXPECT_EQ(f.events.getStream(0)->traceRanges.size(), 24u);
+    EXPECT_TRUE(succeeded(ranges(0)));
+}
+
 }  // namespace
