@@ -1,6 +1,6 @@
-// The event add-on's stream table: id allocation, destruction, and the watch
-// that removes the streams and event buffers of instances that leave the
-// registry.
+// The event add-on's stream table: id allocation, destruction, what streams
+// count for their debuggers, and the watch that removes the streams, event
+// buffers and proxy sources of instances that leave the registry.
 #include <algorithm>
 
 #include "opal/core/opal_error_exception.h"
@@ -113,6 +113,7 @@ OpalErrorCode OpalInstanceEvent::handleInstanceRegistryChanged(
         if (hasEventBuffer(evBufId) && eventBuffers_[evBufId]->callbackInstance == removed)
             destroyEventBuffer(evBufId);
     }
+    removeProxySourcesOf(removed);
     return E_ok;
 }
 

@@ -71,6 +71,9 @@ public:
     // What a buffer counts at least in its debugger's budget: its templates
     // and the routing of its streams.
     static constexpr uint64_t kBufferFloorBytes = 4096;
+    // What a proxy event source a debugger registers counts in its budget
+    // besides its name: its entry and the entry's routing.
+    static constexpr uint64_t kProxySourceBytes = 512;
     // What a stream counts in its debugger's budget besides the names and
     // options it is given: the stream, its slot, its routing and its event.
     static constexpr uint64_t kStreamBytes = 2048;
@@ -195,6 +198,12 @@ private:
     // Has the shadow's target (the one it was created in) destroy its
     // stream; false after answering the target's refusal (the shadow stays).
     bool proxyEventStreamDestroy(OpalReceivedRequest& request, EventStream& stream);
+    // Destroys the proxy's forwarded streams and deletes the source; a
+    // debugger's proxy gives its share back. The last failure's code and
+    // text, or E_ok.
+    OpalErrorCode removeProxySource(uint64_t evSrcId, std::string& failureText);
+    // Removes the proxies registered by an instance that left.
+    void removeProxySourcesOf(uint64_t registrar);
     // Takes a shadow that goes out of its source's list of forwarded streams.
     void forgetProxyStream(const EventStream& stream);
     // Any other stream call on a shadow: sent to the target under the same
@@ -230,6 +239,13 @@ private:
     // The shares of the streams debuggers made, by esId; given back with
     // their slots.
     std::unordered_map<uint64_t, StreamShares> streamShares_;
+    // The proxy sources debuggers registered, by evSrcId: the instance that
+    // registered each, and its share.
+    struct ProxyShare {
+        uint64_t registrar;
+        OpalConnectionBudget::Share share;
+    };
+    std::unordered_map<uint64_t, ProxyShare> proxyShares_;
     StreamCreateDelegate defaultStreamCreateDelegate_;
     bool registryCallbackAdded_ = false;
 

@@ -238,4 +238,27 @@ TEST(EventOrigin, TraceRangesCountWithTheirStream) {
     EXPECT_TRUE(succeeded(ranges(0)));
 }
 
+// A debugger's proxy event sources count for its connection, past its bound
+// are refused, and go with the instance that registered them.
+TEST(EventOrigin, ProxySourcesCountAndGoWithTheirDebugger) {
+    OriginFixture f({1024});
+    OpalInstance other{&f.services.router, "test.other", OpalInstance::FLAG_THROW_ON_ERROR};
+    OpalInstanceEvent otherEvents{&other};
+    const auto proxy = [&](const std::string& name) {
+        return f.first->call(f.a, other.getInstId(), "event_registerProxyEventSource",
+                             "name:'" + name + "',targetInstId:" + f.t());
+    };
+    const OpalConnectionBudget& budget = *f.services.router.connectionBudget();
+    ASSERT_TRUE(succeeded(proxy("INST")));
+    EXPECT_GT(budget.bytesOf(f.first->channelId), 0u);
+    EXPECT_EQ(
+        errorMessage(proxy(std::string(600, 'n'))),
+        "Proxy event source: the event buffers and streams of a connection hold at most 1024 bytes together");
+    EXPECT_FALSE(otherEvents.hasEventSource(std::string(600, 'n')));
+    f.first->call(f.a, 0, "instanceRegistry_unregisterInstance", "aInstId:" + id(f.a));
+    f.services.router.drainCurrentThread();
+    EXPECT_FALSE(otherEvents.hasEventSource("INST"));
+    EXPECT_EQ(budget.bytesOf(f.first->channelId), 0u);
+}
+
 }  // namespace
