@@ -69,8 +69,10 @@ public:
     OpalFunctionDecoder& operator=(const OpalFunctionDecoder&) = delete;
 
     // Requests and notifications go to opalHandleRequest, everything else to
-    // opalHandleResponse.
+    // opalHandleResponse. A message without an origin comes from inside the
+    // process.
     void opalHandleMessage(const uint64_t* message) override;
+    void opalHandleDelivery(const uint64_t* message, const OpalRequestOrigin* origin) override;
 
     // A second registration of a name throws OpalInternalError; a description
     // that does not parse is logged under className and, unless a complete
@@ -94,8 +96,8 @@ public:
     // Answers a request through the registered function; errors of the
     // function become error responses (or a log line for notifications). A
     // message that is no readable request throws E_malformatted_request and
-    // is not answered.
-    void opalHandleRequest(const uint64_t* message);
+    // is not answered. The request carries origin to its function.
+    void opalHandleRequest(const uint64_t* message, const OpalRequestOrigin* origin = nullptr);
     // Throws OpalInternalError when forwardResponsesTo was not called.
     void opalHandleResponse(const uint64_t* message);
 

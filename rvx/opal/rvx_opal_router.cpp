@@ -55,7 +55,8 @@ void OpalRouter::Sink::opalHandleMessage(const uint64_t* message) {
     router_.route(message);
 }
 
-OpalRouter::OpalRouter() : serial_(++routerSerials) {
+OpalRouter::OpalRouter(opal::r0main::OpalConnectionBudget::Bounds budgetBounds)
+    : budget_(std::make_shared<opal::r0main::OpalConnectionBudget>(budgetBounds)), serial_(++routerSerials) {
     global_ = std::make_unique<OpalInstance>(this, std::string(), 0);
     registry_ = std::make_unique<OpalInstanceRegistry>(*this, *global_);
     addFixedInstance(*global_, 0, kGlobalInstanceName);
@@ -382,8 +383,8 @@ void OpalRouter::deliver(Channel& channel, Kind kind, const uint64_t* words, con
     try {
         const bool admitted = !origin.gate || origin.gate();
         const PeerOrigin peerOrigin(*this, origin.peerChannel);
-        const opal::r0main::OpalDeliveryOriginScope mark(origin.peer ? &peerOrigin : nullptr);
-        if (admitted && kind != Kind::Task) channel.decoder->opalHandleMessage(words);
+        if (admitted && kind != Kind::Task)
+            channel.decoder->opalHandleDelivery(words, origin.peer ? &peerOrigin : nullptr);
     } catch (const OpalErrorException& failure) {
         code = failure.getErrorCode() == E_malformatted_request ? E_malformatted_request : E_internal_error;
         text = code == E_malformatted_request ? opal::r0main::kMalformattedRequestMessage : failure.what();

@@ -22,6 +22,7 @@
 #include "opal/instance/opal_connection_interface.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_interface.h"
+#include "opal/msg/opal_connection_budget.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_received_request.h"
 #include "opal/msg/opal_request_origin.h"
@@ -65,8 +66,9 @@ public:
     using StreamReceiverLookup =
         std::function<bool(uint64_t sourceInstId, uint64_t esId, uint64_t& receiver)>;
 
-    // Builds the global instance, owned by the constructing thread.
-    OpalRouter();
+    // Builds the global instance, owned by the constructing thread; what the
+    // peers may make the instances keep is bound by budgetBounds.
+    explicit OpalRouter(opal::r0main::OpalConnectionBudget::Bounds budgetBounds = {});
     // Destroys the global instance first; touches no simulation object and
     // logs nothing.
     ~OpalRouter() override;
@@ -96,6 +98,9 @@ public:
     size_t channelCount() const;
 
     opal::r0main::OpalInstance& globalInstance();
+    // The process's budget of what peers make instances keep, which every
+    // request from a peer carries.
+    const std::shared_ptr<opal::r0main::OpalConnectionBudget>& connectionBudget() const { return budget_; }
     OpalInstanceRegistry& registry() { return *registry_; }
     // Gives instance a fixed instId and name on a channel owned by the
     // calling thread, without a registration request.
@@ -152,7 +157,11 @@ private:
     class PeerOrigin : public opal::r0main::OpalRequestOrigin {
     public:
         PeerOrigin(const OpalRouter& router, uint64_t channelId) : router_(router), channelId_(channelId) {}
+        uint64_t connectionId() const override { return channelId_; }
         bool holdsInstance(uint64_t instId) const override;
+        const std::shared_ptr<opal::r0main::OpalConnectionBudget>& budget() const override {
+            return router_.budget_;
+        }
 
     private:
         const OpalRouter& router_;
@@ -271,6 +280,7 @@ private:
     // The first envelope that is no notification.
     static std::deque<Envelope>::iterator firstBeyondBound(ThreadQueue& queue);
 
+    const std::shared_ptr<opal::r0main::OpalConnectionBudget> budget_;
     const uint64_t serial_;  // tells this router's thread-local queue cache from an earlier router's
     mutable std::mutex mutex_;
     uint64_t nextChannelId_ = 1;
