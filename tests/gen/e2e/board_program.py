@@ -8,6 +8,7 @@ import pytest
 
 from opal_program import OpalProgram
 from zrkopal import U64Array
+from zrkopal.guest import pack_elements, unpack_elements
 
 BOARD = "ZRK_TQB2_Tessel_Z44_UVO"
 CPU0 = f"component.{BOARD}.cpu0"
@@ -72,7 +73,7 @@ class GuestMemory:
     def write(self, address, values, byte_width=4):
         self.client.call(self.inst_id, "memory_write", {"spaceId": self.space, "address": address,
                                                          "byteWidth": byte_width, "count": len(values),
-                                                         "data": U64Array(pack_words(values, byte_width))})
+                                                         "data": U64Array(pack_elements(values, byte_width))})
 
     def read32(self, address):
         return self.read(address)[0]
@@ -85,18 +86,6 @@ class GuestMemory:
 
     def write_bytes(self, address, data):
         self.write(address, list(data), byte_width=1)
-
-
-def pack_words(values, byte_width):
-    """Elements packed into 64-bit words, the lowest address lowest."""
-    packed = b"".join(value.to_bytes(byte_width, "little") for value in values)
-    packed += bytes(-len(packed) % 8)
-    return [int.from_bytes(packed[at:at + 8], "little") for at in range(0, len(packed), 8)]
-
-
-def unpack_elements(words, byte_width, count):
-    packed = b"".join(int(word).to_bytes(8, "little") for word in words)
-    return [int.from_bytes(packed[at:at + byte_width], "little") for at in range(0, byte_width * count, byte_width)]
 
 
 @pytest.fixture
