@@ -46,20 +46,25 @@ def read_page(path):
         return file.read()
 
 
+def headings(text):
+    """The page's headings outside its blocks (where a line that begins
+    with "# " is a comment), each with where it begins."""
+    fences = list(FENCED.finditer(text))
+    return [(found.start(), found.group(1)) for found in HEADING.finditer(text)
+            if not any(fence.start() < found.start() < fence.end() for fence in fences)]
+
+
 def blocks(path):
     """The page's runnable blocks in order, each with the output the page
     shows for it (None where it shows none) and the title of its section."""
     text = read_page(path)
     page = os.path.relpath(path, ROOT)
-    fences = list(FENCED.finditer(text))
-    # A line of a block that begins with "# " (a comment) is no heading.
-    headings = [(found.start(), found.group(1)) for found in HEADING.finditer(text)
-                if not any(fence.start() < found.start() < fence.end() for fence in fences)]
+    titles = headings(text)
     found = []
-    for match in fences:
+    for match in FENCED.finditer(text):
         language, body = match.groups()
         if language in RUNNABLE:
-            section = next((title for start, title in reversed(headings) if start < match.start()), None)
+            section = next((title for start, title in reversed(titles) if start < match.start()), None)
             found.append(Block(page, language, body, text.count("\n", 0, match.start()) + 1, match.end(), section))
         elif language == "text" and found and found[-1].output is None:
             between = text[found[-1].end:match.start()]

@@ -17,7 +17,8 @@ from collections import defaultdict
 import pytest
 
 from board_program import HEADLESS, TERMINAL
-from doc_examples import DEBUG_BOARD, blocks, check_shown_output, logical_lines, run_block, with_board_ports
+from doc_examples import (DEBUG_BOARD, blocks, check_shown_output, headings, logical_lines, read_page, run_block,
+                          with_board_ports)
 from opal_program import ROOT, OpalProgram
 
 PAGE = os.path.join(ROOT, "doc", "worked_sequences.md")
@@ -68,6 +69,23 @@ def test_the_page_shows_each_kind_of_device_and_the_readme_links_it():
     assert not missing, f"no section for {missing}"
     with open(README) as readme:
         assert "(doc/worked_sequences.md)" in readme.read()
+
+
+def anchors(path):
+    """The anchors a page has: a Markdown page's headings as links name
+    them, an HTML page's ids."""
+    text = read_page(path)
+    if path.endswith(".md"):
+        return {re.sub(r"[^\w\- ]", "", title).lower().replace(" ", "-") for _, title in headings(text)}
+    return set(re.findall(r'\bid="([^"]+)"', text))
+
+
+def test_the_pages_links_lead_somewhere():
+    for target in re.findall(r"\]\(([^)]+)\)", read_page(PAGE)):
+        path, _, anchor = target.partition("#")
+        path = os.path.normpath(os.path.join(os.path.dirname(PAGE), path))
+        assert os.path.isfile(path), f"the page links {target}: no such file"
+        assert not anchor or anchor in anchors(path), f"the page links {target}: no such anchor"
 
 
 def started(program, command):
