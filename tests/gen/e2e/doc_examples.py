@@ -8,10 +8,11 @@ VARYING matches (where a stop landed) may be any."""
 
 import os
 import re
+import shlex
 import subprocess
 
-from board_program import HEADLESS
-from opal_program import ROOT
+from board_program import HEADLESS, TERMINAL
+from opal_program import ROOT, OpalProgram
 
 FENCED = re.compile(r"^```(\w*)\n(.*?)^```$", re.MULTILINE | re.DOTALL)
 HEADING = re.compile(r"^#+ (.*)$", re.MULTILINE)
@@ -21,6 +22,7 @@ RUNNABLE = ("sh", "shell", "python")
 DEBUG_BOARD = "scripts/run.sh --debug-server"
 DEBUG_PORT = 7100
 TERMINAL_PORTS = (5000, 5001, 5002)
+TERMINALS = len(TERMINAL_PORTS)
 # Numbers of the shown output that change from run to run: where the stop
 # landed.
 VARYING = re.compile(r"(?<='ticks': )\d+")
@@ -83,6 +85,24 @@ def with_board_ports(body, debug_port, terminal_ports):
     board it runs against."""
     ports = {DEBUG_PORT: debug_port, **dict(zip(TERMINAL_PORTS, terminal_ports))}
     return re.sub(r"\b(" + "|".join(map(str, ports)) + r")\b", lambda found: str(ports[int(found.group())]), body)
+
+
+def start_debug_board(program, command):
+    """The board a page's start command starts, with its debug server and
+    its terminals on free ports (port, terminal_ports)."""
+    options = shlex.split(command.split(" #")[0])[1:]
+    assert "--debug-server" in options, command
+    options.remove("--debug-server")  # on a free port: OpalProgram adds --debug-server=0
+    board = OpalProgram(program, *options, env=HEADLESS)
+    ports = dict(found.groups() for found in map(TERMINAL.match, board.output) if found)
+    try:
+        while len(ports) < TERMINALS:
+            ports.update([board.wait_for_line(TERMINAL.pattern).groups()])
+    except AssertionError:
+        board.stop()
+        raise
+    board.terminal_ports = [int(ports[f"telnetterminal{index}"]) for index in range(TERMINALS)]
+    return board
 
 
 def environment(**variables):

@@ -16,16 +16,14 @@ from collections import defaultdict
 
 import pytest
 
-from board_program import HEADLESS, TERMINAL
 from doc_examples import (DEBUG_BOARD, blocks, check_shown_output, headings, logical_lines, read_page, run_block,
-                          with_board_ports)
-from opal_program import ROOT, OpalProgram
+                          start_debug_board, with_board_ports)
+from opal_program import ROOT
 
 PAGE = os.path.join(ROOT, "doc", "worked_sequences.md")
 README = os.path.join(ROOT, "README.md")
-TERMINALS = 3
 PLATFORM_TYPE = re.compile(r"--set zrk_tqb2\.platform_type=(\d)\b")
-# The kinds of device the page must show, by a word of their sections' titles.
+# The kinds of device the page must show, by the beginning of their sections' titles.
 KINDS = ("UART", "Timer", "Dual timer", "Four-timer block", "Watchdog", "GPIO", "Small DMA", "UVO DMA")
 
 
@@ -67,8 +65,7 @@ def test_the_page_shows_each_kind_of_device_and_the_readme_links_it():
     titles = list(sections())
     missing = [kind for kind in KINDS if not any(title.startswith(kind) for title in titles)]
     assert not missing, f"no section for {missing}"
-    with open(README) as readme:
-        assert "(doc/worked_sequences.md)" in readme.read()
+    assert "(doc/worked_sequences.md)" in read_page(README)
 
 
 def anchors(path):
@@ -88,19 +85,6 @@ def test_the_pages_links_lead_somewhere():
         assert not anchor or anchor in anchors(path), f"the page links {target}: no such anchor"
 
 
-def started(program, command):
-    """The board a start command starts, with its debug server and
-    terminals on free ports (terminal_ports)."""
-    options = shlex.split(command)[1:]
-    options.remove("--debug-server")  # on a free port: OpalProgram adds --debug-server=0
-    board = OpalProgram(program, *options, env=HEADLESS)
-    ports = dict(found.groups() for found in map(TERMINAL.match, board.output) if found)
-    while len(ports) < TERMINALS:
-        ports.update([board.wait_for_line(TERMINAL.pattern).groups()])
-    board.terminal_ports = [int(ports[f"telnetterminal{index}"]) for index in range(TERMINALS)]
-    return board
-
-
 def options(command):
     """The start command's settings, for the test's name."""
     return " ".join(option.replace("zrk_tqb2.", "") for option in shlex.split(command)[3:] if option != "--set")
@@ -108,7 +92,7 @@ def options(command):
 
 @pytest.mark.parametrize("command", list(BOARDS), ids=options)
 def test_the_sequences_print_what_the_page_shows(program, command):
-    board = started(program, command)
+    board = start_debug_board(program, command)
     try:
         for script in BOARDS[command]:
             body = with_board_ports(script.body, board.port, board.terminal_ports)

@@ -22,11 +22,10 @@ import sys
 
 import pytest
 
-from board_program import HEADLESS
 from doc_examples import (DEBUG_BOARD, FENCED, TIMEOUT, check_shown_output, logical_lines, read_page, run_block,
-                          with_board_ports)
+                          start_debug_board, with_board_ports)
 from doc_examples import blocks as page_blocks
-from opal_program import ROOT, OpalProgram
+from opal_program import ROOT
 
 README = os.path.join(ROOT, "README.md")
 # Options after which the program ends by itself.
@@ -151,10 +150,7 @@ def with_any_port(line):
 
 
 def test_the_debugger_examples_run_against_the_board_the_readme_starts(program, scratch):
-    options = shlex.split(debug_board_command().split(" #")[0])[1:]
-    assert "--debug-server" in options
-    options.remove("--debug-server")  # on a free port: OpalProgram adds --debug-server=0
-    board = OpalProgram(program, *options, env=HEADLESS)
+    board = start_debug_board(program, debug_board_command())
     try:
         for expected in [quoted_line("Opal debug server listening on ")] + terminal_lines():
             pattern = with_any_port(expected)
@@ -167,7 +163,7 @@ def test_the_debugger_examples_run_against_the_board_the_readme_starts(program, 
                 # Run from the folder, as the README says: PYTHONPATH=tools;
                 # twice, the second time on a board already past its start.
                 for _ in range(2):
-                    run_example(block, [sys.executable, "-"], with_board_ports(block.body, board.port, ()),
+                    run_example(block, [sys.executable, "-"], with_board_ports(block.body, board.port, board.terminal_ports),
                                 scratch, PYTHONPATH="tools")
             else:
                 # In the reader's shell the first block's export holds for the next.
