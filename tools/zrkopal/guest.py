@@ -45,30 +45,23 @@ class Core:
         return self.read(bank) >> line % 32 & 1
 
 
-class Guest:
-    """The board as cpu0 sees it, through a registered client."""
+class Memory:
+    """A memory space of a core's debug instance: debug bus accesses that
+    enter the board where the core's own accesses do."""
 
-    def __init__(self, client, space="Secure"):
-        self.client = client
-        self.cores = tuple(Core(client, name) for name in CORES)
-        spaces = {found["name"]: found["spaceId"]
-                  for found in client.call(self.cores[0].inst_id, "memory_getMemorySpaces")}
-        if space not in spaces:
-            raise ValueError(f"cpu0 has no memory space {space!r}; it has {sorted(spaces)}")
-        self.space = spaces[space]
+    def __init__(self, client, inst_id, space):
+        self.client, self.inst_id, self.space = client, inst_id, space
 
-    # Memory, through cpu0's debug accesses.
     def read(self, address, count=1, byte_width=4):
         """count elements of byte_width bytes from address."""
-        result = self.client.call(self.cores[0].inst_id, "memory_read",
-                                  {"spaceId": self.space, "address": address, "byteWidth": byte_width,
-                                   "count": count})
+        result = self.client.call(self.inst_id, "memory_read", {"spaceId": self.space, "address": address,
+                                                                 "byteWidth": byte_width, "count": count})
         return unpack_elements(result["data"], byte_width, count)
 
     def write(self, address, values, byte_width=4):
-        self.client.call(self.cores[0].inst_id, "memory_write",
-                         {"spaceId": self.space, "address": address, "byteWidth": byte_width,
-                          "count": len(values), "data": U64Array(pack_elements(values, byte_width))})
+        self.client.call(self.inst_id, "memory_write", {"spaceId": self.space, "address": address,
+                                                         "byteWidth": byte_width, "count": len(values),
+                                                         "data": U64Array(pack_elements(values, byte_width))})
 
     def read32(self, address):
         return self.read(address)[0]
@@ -81,6 +74,18 @@ class Guest:
 
     def write_bytes(self, address, data):
         self.write(address, list(data), byte_width=1)
+
+
+class Guest(Memory):
+    """The board as cpu0 sees it, through a registered client."""
+
+    def __init__(self, client, space="Secure"):
+        self.cores = tuple(Core(client, name) for name in CORES)
+        spaces = {found["name"]: found["spaceId"]
+                  for found in client.call(self.cores[0].inst_id, "memory_getMemorySpaces")}
+        if space not in spaces:
+            raise ValueError(f"cpu0 has no memory space {space!r}; it has {sorted(spaces)}")
+        super().__init__(client, self.cores[0].inst_id, spaces[space])
 
     # Simulated time.
     def now(self):

@@ -7,8 +7,7 @@ import re
 import pytest
 
 from opal_program import OpalProgram
-from zrkopal import U64Array
-from zrkopal.guest import pack_elements, unpack_elements
+from zrkopal.guest import Memory
 
 BOARD = "ZRK_TQB2_Tessel_Z44_UVO"
 CPU0 = f"component.{BOARD}.cpu0"
@@ -52,40 +51,15 @@ class BoardProgram(OpalProgram):
         return GuestMemory(self.client(name))
 
 
-class GuestMemory:
-    """Reads and writes through cpu0's memory spaces: debug bus accesses
-    that enter the board where the core's own accesses do."""
+class GuestMemory(Memory):
+    """cpu0's memory spaces, the "Secure" one unless another is named."""
 
     def __init__(self, client, space=SECURE):
-        self.client = client
-        self.space = space
         # Only cpu0's properties are asked for: another client of the test
         # would have to answer for its own.
         found = [info["instId"] for info in client.list_instances(prefix=CPU0) if info["instName"] == CPU0]
         assert found, f"no instance {CPU0}"
-        self.inst_id = found[0]
-
-    def read(self, address, count=1, byte_width=4):
-        result = self.client.call(self.inst_id, "memory_read", {"spaceId": self.space, "address": address,
-                                                                 "byteWidth": byte_width, "count": count})
-        return unpack_elements(result["data"], byte_width, count)
-
-    def write(self, address, values, byte_width=4):
-        self.client.call(self.inst_id, "memory_write", {"spaceId": self.space, "address": address,
-                                                         "byteWidth": byte_width, "count": len(values),
-                                                         "data": U64Array(pack_elements(values, byte_width))})
-
-    def read32(self, address):
-        return self.read(address)[0]
-
-    def write32(self, address, value):
-        self.write(address, [value])
-
-    def read_bytes(self, address, length):
-        return bytes(self.read(address, length, byte_width=1))
-
-    def write_bytes(self, address, data):
-        self.write(address, list(data), byte_width=1)
+        super().__init__(client, found[0], space)
 
 
 @pytest.fixture
