@@ -1,4 +1,4 @@
-"""A script that plays the board's guest: cpu0's "Secure" memory for the
+"""For a script that plays the board's guest: cpu0's "Secure" memory for the
 devices' registers and the RAMs, instance 1 to let simulated time pass, and
 the cores' resources for their interrupt lines and non-maskable interrupt.
 
@@ -39,6 +39,8 @@ class Core:
 
     def level(self, line):
         """The line's level, or None where the core has no such line."""
+        if line < 0:
+            raise ValueError(f"no interrupt line {line}: lines are numbered from 0")
         bank = f"IRQ_LEVEL{line // 32}"
         if bank not in self.resources:
             return None
@@ -88,15 +90,13 @@ class Guest(Memory):
         super().__init__(client, self.cores[0].inst_id, spaces[space])
 
     # Simulated time.
-    def now(self):
-        """The simulated time in seconds."""
-        return self.client.call(SIMULATION_TIME, "simulationTime_get")["ticks"] / TICKS_PER_SECOND
-
     def run_for(self, seconds):
         """Runs the board until at least `seconds` of simulated time have
         passed, and waits until it has stopped: a stop lands at the
         simulation's next safe point, often well after the time asked for.
         Returns the simulated time, in seconds, the board stopped at."""
+        if seconds < 0:
+            raise ValueError(f"cannot run for {seconds} s: simulated time runs forward")
         start = self.client.call(SIMULATION_TIME, "simulationTime_get")["ticks"]
         end = start + round(seconds * TICKS_PER_SECOND)
         self.client.call(SIMULATION_TIME, "simulationTime_run")

@@ -97,6 +97,8 @@ class GuestTest(unittest.TestCase):
         for line, levels in cases:
             self.assertEqual(self.guest.line(line), levels, line)
         self.assertEqual(self.guest.nmi(), (0, 1))
+        with self.assertRaisesRegex(ValueError, "no interrupt line -1"):
+            self.guest.line(-1)
 
     def test_run_for_lasts_at_least_its_time_and_waits_for_a_late_stop(self):
         stopped_at = self.guest.run_for(0.002)
@@ -104,6 +106,11 @@ class GuestTest(unittest.TestCase):
         self.assertGreaterEqual(stopped_at, 0.002)
         self.assertEqual(stopped_at, self.board.ticks / TICKS_PER_SECOND)
         self.assertGreater(stopped_at, 0.002 + self.board.step / TICKS_PER_SECOND)  # the stop landed late
+
+    def test_a_negative_time_is_refused_before_the_board_runs(self):
+        with self.assertRaisesRegex(ValueError, "cannot run for -1 s"):
+            self.guest.run_for(-1)
+        self.assertFalse(self.board.running)
 
     def test_a_space_cpu0_lacks_is_refused_by_name(self):
         with self.assertRaisesRegex(ValueError, "no memory space 'Hidden'"):
