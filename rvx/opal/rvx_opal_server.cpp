@@ -218,7 +218,7 @@ bool OpalServer::makeRoom(Clock::time_point now) {
 }
 
 bool OpalServer::mayBeRegistering(const OpalServerConnection& connection, Clock::time_point now) const {
-    if (now - connection.lastMessage < limits_.registering) return true;
+    if (connection.awaitsRegistration(now - limits_.registering)) return true;
     int waiting = 0;
     return ::ioctl(connection.fd(), FIONREAD, &waiting) != 0 || waiting > 0;
 }
@@ -268,7 +268,6 @@ bool OpalServer::registered(OpalServerConnection& connection) const {
 bool OpalServer::readFrom(OpalServerConnection& connection, std::string& reason) {
     uint8_t buffer[kReadChunk];
     const auto deliver = [this, &connection](const uint64_t* message) {
-        connection.lastMessage = Clock::now();
         router_.receiveFromPeer(connection.channelId, message);
     };
     for (size_t taken = 0; taken < kReadShare && connection.mayRead();) {

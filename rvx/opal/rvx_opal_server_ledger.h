@@ -1,7 +1,7 @@
 // What the connections of one debug server keep together, counted in the
 // memory their buffers take, against the bound over all of them. Past the
-// bound the ledger drops the output of the connection whose peer has taken
-// nothing for the longest, and dooms it; the server closes it after.
+// bound the ledger dooms the connection that keeps the most for the longest,
+// and drops its output; the server closes it after.
 #pragma once
 
 #include <atomic>
@@ -24,7 +24,10 @@ public:
         virtual ~Member() = default;
         // Since when its unsent output has waited with its peer taking
         // nothing; Clock::time_point::max() while it has none.
-        virtual Clock::time_point stalledSince() const = 0;
+        virtual Clock::time_point outputWaitingSince() const = 0;
+        // Since when its input has waited for delivery with the program
+        // taking none of it; Clock::time_point::max() while none waits.
+        virtual Clock::time_point inputHeldSince() const = 0;
         virtual size_t keptBytes() const = 0;
         // Gives back what it can at once (its unsent output) and fails with
         // the reason, so that the server closes it.
@@ -47,9 +50,11 @@ public:
     void enter(Member& member);
     void leave(Member& member);
     // While the total, less what doomed members keep, is past the limit,
-    // dooms the member that has made no progress for the longest: those
-    // whose output waits first and, among the others, the one that keeps the
-    // most. Any thread.
+    // dooms the member whose bytes kept times the time its buffers have not
+    // moved (output its peer has not taken, input the program has not
+    // taken, whichever has waited longer) is the largest; among equals (none
+    // waiting), the one that keeps the most. Held input counts as output
+    // does. Any thread.
     void enforce();
 
 private:
