@@ -25,6 +25,7 @@
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_received_request.h"
 #include "opal/msg/opal_request_origin.h"
+#include "rvx/opal/rvx_opal_peer_keep.h"
 #include "rvx/opal/rvx_opal_registry.h"
 
 namespace rvx {
@@ -43,6 +44,9 @@ public:
     // when a message is queued, released once it is delivered or dropped.
     virtual void hold(size_t words) = 0;
     virtual void release(size_t words) = 0;
+    // Called before the peer's registration request with requestId is
+    // routed; its answer is the response with that id sent to the peer.
+    virtual void registering(uint64_t requestId) { static_cast<void>(requestId); }
 };
 
 // Messages for a channel are delivered on the thread that registered it, in
@@ -60,6 +64,9 @@ public:
     static constexpr std::chrono::milliseconds kWaitSlice{20};
     // Instances one peer may register.
     static constexpr size_t kMaxPeerInstances = 256;
+    // Requests routed to one peer and not answered yet; one more is answered
+    // E_not_supported_while_instance_is_blocked without reaching the peer.
+    static constexpr size_t kMaxOwedByPeer = 16384;
     // The receiving instance of a stream of instance 0 or 1; false for an
     // unknown stream. Called without the router's lock.
     using StreamReceiverLookup =
@@ -85,6 +92,7 @@ public:
     // The router's sink; a message it does not deliver before it returns is
     // copied.
     opal::r0main::OpalInterface* getSendInterface() override { return &sink_; }
+    std::shared_ptr<opal::r0main::OpalPeerKeep> peerKeep() override { return peerKeep_; }
 
     // Called (on any thread) when thread's queue goes from empty to
     // non-empty; an empty function removes the hook.
@@ -123,8 +131,10 @@ public:
     // Whether the peer's channel holds an instance: the peer has registered.
     bool peerRegistered(uint64_t channelId) const;
     // The peer is gone. On the thread that delivers instance 0: its instances
-    // are unregistered (their streams closed by the registry) and each
-    // request routed to it and not answered is answered E_not_connected.
+    // are unregistered (their streams closed by the registry), each request
+    // routed to it and not answered is answered E_not_connected, requests of
+    // its own owed by other peers are forgotten, and so is what instances
+    // keep for it (they release it as its instances go).
     void detachPeer(uint64_t channelId);
     // How streams of instances 0 and 1 name their receivers, for
     // "eventStream_destroy" from peers; without it such requests are refused.
@@ -279,6 +289,7 @@ private:
     std::unordered_map<std::thread::id, std::unique_ptr<ThreadQueue>> queues_;
     std::vector<std::vector<uint64_t>> spareBuffers_;  // recycled envelope words
     StreamReceiverLookup streamReceiverLookup_;
+    const std::shared_ptr<OpalRouterPeerKeep> peerKeep_ = std::make_shared<OpalRouterPeerKeep>();
     opal::r0main::OpalLogger logger_{"OpalRouter"};
     Sink sink_{*this};
     std::unique_ptr<OpalInstanceRegistry> registry_;
