@@ -84,7 +84,8 @@ private:
     // of it wait unread. Nothing else it sends counts.
     bool mayBeRegistering(const OpalServerConnection& connection, Clock::time_point now) const;
     // Gives freed heap back to the system a moment after enough was
-    // released; the time it is next due.
+    // released, and at set times after a connection closed; the time it is
+    // next due.
     Clock::time_point trimHeap(Clock::time_point now);
     // Closes the connections whose time is up; the next time one is due.
     Clock::time_point closeOverdue(Clock::time_point now);
@@ -114,6 +115,9 @@ private:
     Clock::time_point listenerRestsUntil_;
     size_t releasedSinceTrim_ = 0;
     Clock::time_point trimAt_ = Clock::time_point::max();
+    // The last close, and how many of the trims after it were done.
+    Clock::time_point closedAt_;
+    size_t trimsAfterClose_ = ~size_t{0};  // none before the first close
     bool warnedOfDescriptors_ = false;
     std::atomic<bool> stopping_{false};
     std::thread thread_;

@@ -40,3 +40,11 @@ def test_user_networking_warnings_quote_the_parameters_escaped(run):
                     "Unable to parse IP & Port specification 'a\\x07:1'",
                     "Unable to parse IP & Port specification '\\xc2\\x9bx:2'"):
         assert prefix + warning in lines, result.stdout
+
+
+def test_a_debug_listen_address_that_is_no_address_is_named_escaped(run):
+    result = run("--debug-server=0", "--debug-listen", "1\x1b]0;pwn\x07", *RUN)
+    assert result.returncode == 1, result.stderr
+    assert_nothing_raw(result)
+    assert ("invalid --debug-listen address '1\\x1b]0;pwn\\x07': expected a numeric IPv4 or IPv6 address"
+            in result.stdout + result.stderr), result.stdout + result.stderr
