@@ -110,6 +110,8 @@ def test_filled_event_buffers_are_given_back_after_their_connection_closes(start
     while resident_bytes(pid) < base + 48 * MiB:
         assert time.monotonic() < deadline, "the buffers did not fill in time"
         driver.read(DMAC_BASE, DMAC_WORDS)
+    # What the reads gave back has been given to the system by now.
+    time.sleep(1)
     owner.close()
     after = settled_resident(pid, base + GIVEN_BACK, timeout=15)
     assert after < base + GIVEN_BACK, f"{(after - base) / MiB:.0f} MiB above the base after it closed"
