@@ -95,14 +95,14 @@ size_t OpalServerConnection::keptBytes() const {
     return kept_;
 }
 
-OpalServerLedger::Clock::time_point OpalServerConnection::outputWaitingSince() const {
+OpalServerConnection::Waiting OpalServerConnection::outputWaiting() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return stalledSince_;
+    return Waiting{unsent_.allocated(), stalledSince_};
 }
 
-OpalServerLedger::Clock::time_point OpalServerConnection::inputHeldSince() const {
+OpalServerConnection::Waiting OpalServerConnection::inputHeld() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return heldSince_;
+    return Waiting{held_.load() * sizeof(uint64_t), heldSince_};
 }
 
 void OpalServerConnection::doom(const std::string& reason) {

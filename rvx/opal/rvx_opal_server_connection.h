@@ -87,8 +87,8 @@ public:
     // What its buffers take while open: unsent output, input held for
     // delivery and the message being received, in bytes.
     size_t keptBytes() const override;
-    OpalServerLedger::Clock::time_point outputWaitingSince() const override;
-    OpalServerLedger::Clock::time_point inputHeldSince() const override;
+    Waiting outputWaiting() const override;
+    Waiting inputHeld() const override;
     // Drops its unsent output and fails with the reason.
     void doom(const std::string& reason) override;
     // Closes the socket and gives its buffers back; later messages are

@@ -27,18 +27,10 @@ void OpalServerLedger::leave(Member& member) {
 
 namespace {
 
-// How long a member's buffers have not moved, and which.
-struct Stillness {
-    Clock::duration output{};
-    Clock::duration input{};
-    Clock::duration longest() const { return std::max(output, input); }
-};
-
-Stillness stillnessOf(const OpalServerLedger::Member& member, Clock::time_point now) {
-    const auto since = [now](Clock::time_point at) {
-        return at == Clock::time_point::max() ? Clock::duration() : std::max(now - at, Clock::duration());
-    };
-    return Stillness{since(member.outputWaitingSince()), since(member.inputHeldSince())};
+// Bytes times the seconds they have waited.
+double weightOf(const OpalServerLedger::Member::Waiting& waiting, Clock::time_point now) {
+    if (waiting.bytes == 0 || waiting.since >= now) return 0;
+    return static_cast<double>(waiting.bytes) * std::chrono::duration<double>(now - waiting.since).count();
 }
 
 }  // namespace
@@ -56,32 +48,31 @@ void OpalServerLedger::enforce() {
         auto victim = members_.end();
         double victimWeight = 0;
         size_t victimKept = 0;
-        Stillness victimStill;
         for (auto member = members_.begin(); member != members_.end(); ++member) {
             const size_t kept = (*member)->keptBytes();
-            const Stillness still = stillnessOf(**member, now);
             const double weight =
-                static_cast<double>(kept) * std::chrono::duration<double>(still.longest()).count();
+                weightOf((*member)->outputWaiting(), now) + weightOf((*member)->inputHeld(), now);
             if (kept > 0 && (victim == members_.end() || weight > victimWeight ||
                              (weight == victimWeight && kept > victimKept))) {
                 victim = member;
                 victimWeight = weight;
                 victimKept = kept;
-                victimStill = still;
             }
         }
         if (victim == members_.end()) return;
         Member& doomed = **victim;
         members_.erase(victim);
         doomed_.push_back(&doomed);
-        const auto millis = [](Clock::duration still) {
-            return durationText(std::chrono::duration_cast<std::chrono::milliseconds>(still));
+        const Member::Waiting output = doomed.outputWaiting();
+        const Member::Waiting input = doomed.inputHeld();
+        const auto waited = [now](const Member::Waiting& waiting) {
+            return durationText(std::chrono::duration_cast<std::chrono::milliseconds>(now - waiting.since));
         };
         std::string reason = bound + ", this one the most";
-        if (victimWeight > 0 && victimStill.output >= victimStill.input)
-            reason = most + "its peer had taken none of its output for " + millis(victimStill.output);
+        if (victimWeight > 0 && weightOf(output, now) >= weightOf(input, now))
+            reason = most + "its peer had taken none of its output for " + waited(output);
         else if (victimWeight > 0)
-            reason = most + "the program had taken none of its input for " + millis(victimStill.input);
+            reason = most + "the program had taken none of its input for " + waited(input);
         doomed.doom(reason);
         going += doomed.keptBytes();
     }

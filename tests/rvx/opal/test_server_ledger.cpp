@@ -97,12 +97,8 @@ public:
         ledger_.add(keptBytes());
     }
     ~FakeMember() override { ledger_.leave(*this); }
-    OpalServerLedger::Clock::time_point outputWaitingSince() const override {
-        return since(row_.output ? row_.outputSecondsAgo : -1);
-    }
-    OpalServerLedger::Clock::time_point inputHeldSince() const override {
-        return since(row_.input ? row_.inputSecondsAgo : -1);
-    }
+    Waiting outputWaiting() const override { return {row_.output, since(row_.outputSecondsAgo)}; }
+    Waiting inputHeld() const override { return {row_.input, since(row_.inputSecondsAgo)}; }
     size_t keptBytes() const override { return row_.output + row_.input + row_.receiving; }
     void doom(const std::string& reason) override {
         // The name and the reason, the time in it left out.
@@ -163,10 +159,11 @@ TEST(OpalServerLedger, DoomsThoseKeepingMostForLongestFirstAndTheMovingReaderLas
         {{{"holder", -1, 0, 5, 400}}, {"deaf: " + kDeaf, "recent: " + kDeaf}},
     });
     // Input the program has not taken counts as kept: connections holding
-    // it go before a reader whose answer was just queued.
+    // it go before a reader whose answer was just queued, and whose next
+    // request of a few bytes has long waited for the program.
     expectRounds({
         {{{"holder1", -1, 0, 3, 300}, {"holder2", -1, 0, 2, 300}, {"holder3", -1, 0, 1, 290}}, {}},
-        {{{"reader", 0, 400, -1, 0}}, {"holder1: " + kUnread}},
+        {{{"reader", 0, 400, 10, 8}}, {"holder1: " + kUnread}},
     });
     // With nothing waiting anywhere, the one keeping the most.
     expectRounds({
