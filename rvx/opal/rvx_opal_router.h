@@ -132,9 +132,9 @@ public:
     bool peerRegistered(uint64_t channelId) const;
     // The peer is gone. On the thread that delivers instance 0: its instances
     // are unregistered (their streams closed by the registry), each request
-    // routed to it and not answered is answered E_not_connected, requests of
-    // its own owed by other peers are forgotten, and so is what instances
-    // keep for it (they release it as its instances go).
+    // routed to it and not answered is answered E_not_connected, its own
+    // requests owed by other peers or waiting for delivery are forgotten, and
+    // so is what instances keep for it (they release it as its instances go).
     void detachPeer(uint64_t channelId);
     // How streams of instances 0 and 1 name their receivers, for
     // "eventStream_destroy" from peers; without it such requests are refused.
@@ -235,6 +235,10 @@ private:
     bool isReceiverOnPeer(uint64_t channelId, uint64_t sourceInstId, uint64_t esId);
     // On instance 0's thread: what detachPeer does.
     void removePeer(uint64_t channelId);
+    // The requests of a peer that goes (lock held): those it owes go to
+    // abandoned to be answered (but its own), those other peers owe it are
+    // forgotten, and those it sent that wait for delivery are dropped.
+    void settleRequestsOf(const Channel& channel, std::vector<uint64_t>& abandoned);
     // Answers each request E_not_connected, the target having left.
     void answerDisconnected(const std::vector<uint64_t>& requestIds);
     // Releases the envelope's hold on its peer and keeps its words (lock held).

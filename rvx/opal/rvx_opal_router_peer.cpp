@@ -224,16 +224,7 @@ void OpalRouter::removePeer(uint64_t channelId) {
         Channel& channel = *found->second;
         instIds = channel.instIds;
         for (uint64_t instId : instIds) routes_[instId] = nullptr;
-        // Answers to its own requests would find no one.
-        const std::unordered_set<uint64_t> gone(instIds.begin(), instIds.end());
-        const auto itsOwn = [&gone](uint64_t requestId) { return gone.count(requestId >> 32) != 0; };
-        for (const auto& owed : channel.owed)
-            if (!itsOwn(owed.first)) abandoned.push_back(owed.first);
-        for (auto& [otherId, other] : channels_) {
-            if (!other->peer || otherId == channelId) continue;
-            for (auto owed = other->owed.begin(); owed != other->owed.end();)
-                owed = itsOwn(owed->first) ? other->owed.erase(owed) : std::next(owed);
-        }
+        settleRequestsOf(channel, abandoned);
         channels_.erase(found);
     }
     peerKeep_->forget(channelId);
@@ -241,6 +232,33 @@ void OpalRouter::removePeer(uint64_t channelId) {
     if (registry_)
         for (size_t removed = 0; removed < instIds.size(); ++removed) registry_->removeByChannel(channelId);
     answerDisconnected(abandoned);
+}
+
+void OpalRouter::settleRequestsOf(const Channel& channel, std::vector<uint64_t>& abandoned) {
+    // Answers to its own requests would find no one.
+    const std::unordered_set<uint64_t> gone(channel.instIds.begin(), channel.instIds.end());
+    const auto itsOwn = [&gone](uint64_t requestId) { return gone.count(requestId >> 32) != 0; };
+    for (const auto& owed : channel.owed)
+        if (!itsOwn(owed.first)) abandoned.push_back(owed.first);
+    for (auto& [otherId, other] : channels_) {
+        if (!other->peer || otherId == channel.id) continue;
+        for (auto owed = other->owed.begin(); owed != other->owed.end();)
+            owed = itsOwn(owed->first) ? other->owed.erase(owed) : std::next(owed);
+    }
+    for (auto& [thread, queue] : queues_) {
+        const auto itsRequest = [&channel](const Envelope& envelope) {
+            return envelope.kind == Kind::Request && envelope.origin.peerChannel == channel.id;
+        };
+        if (std::none_of(queue->messages.begin(), queue->messages.end(), itsRequest)) continue;
+        std::deque<Envelope> kept;
+        for (Envelope& envelope : queue->messages) {
+            if (itsRequest(envelope))
+                consume(envelope);
+            else
+                kept.push_back(std::move(envelope));
+        }
+        queue->messages.swap(kept);
+    }
 }
 
 void OpalRouter::runOnGlobalThread(std::function<void()> work) {
