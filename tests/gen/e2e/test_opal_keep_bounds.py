@@ -13,7 +13,7 @@ import pytest
 
 from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import resident_bytes
-from test_opal_server_bounds import DMAC, DMAC_BASE, DMAC_WORDS, RawDebugger, base_resident, settled_resident
+from test_opal_server_bounds import DMAC, DMAC_BASE, DMAC_WORDS, base_resident, settled_resident
 from zrkopal import OpalError, Request, encode
 
 MiB = 1 << 20
@@ -21,7 +21,7 @@ PROXY_BOUND = 1 * MiB
 NAME_BOUND = 1024
 OWED_BOUND = 16384
 GIVEN_BACK = 32 * MiB
-FILLING_READS = 16 * MiB // (8 * DMAC_WORDS) * 3 // 2
+FILLING_READS = 16 * MiB // (16 * DMAC_WORDS) * 3 // 2
 # A description of 256 KiB: the bound holds three such proxy functions.
 DESCRIPTION = "d" * (256 << 10)
 
@@ -99,13 +99,7 @@ def test_requests_a_debugger_owes_are_bounded(start_board):
 def test_filled_event_buffers_are_given_back_after_their_connection_closes(start_board):
     board = start_board()
     pid = board.process.pid
-    # A large answer first, as a debugger's session would have: the heap
-    # then serves blocks of its size, which go back only when trimmed.
-    warm = RawDebugger(board, "e2e.warm")
-    warm.ask(16 * MiB)
-    warm.read_answers(1)
-    time.sleep(1)
-    base = resident_bytes(pid)
+    base = base_resident(board)
     owner = board.client("e2e.buffers")
     dmac = instance_of(owner, DMAC)
     for _ in range(4):
@@ -113,11 +107,11 @@ def test_filled_event_buffers_are_given_back_after_their_connection_closes(start
             "eventStreamInfos": [{"sInstId": dmac, "evSrcName": "RegisterRead"}],
             "mode": "overwrite", "bufferSize": 16 * MiB})
     driver = board.guest("e2e.driver")
-    # Each read is DMAC_WORDS events of at least 8 bytes for each buffer:
+    # Each read is DMAC_WORDS events of at least 16 bytes for each buffer:
     # more than fill them.
     for _ in range(FILLING_READS):
         driver.read(DMAC_BASE, DMAC_WORDS)
-    assert resident_bytes(pid) > base + 16 * MiB, "the buffers did not fill"
+    assert resident_bytes(pid) > base + 48 * MiB, "the buffers did not fill"
     # What the reads gave back has been given to the system by now.
     time.sleep(1)
     owner.close()
