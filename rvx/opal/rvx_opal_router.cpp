@@ -32,6 +32,8 @@ namespace wordjson = opal::r0main::wordjson;
 constexpr const char* kGlobalInstanceName = "framework.GlobalInstance";
 constexpr const char* kUnknownInstanceText = "Unknown instance id";
 constexpr const char* kNestingTooDeepText = "Request nesting too deep on the delivering thread.";
+constexpr const char* kTooManyOwedText =
+    "The target's connection has not answered 16384 requests routed to it; it takes no more until it does.";
 // Recycled envelope buffers kept for reuse, each of at most so many words;
 // more, or larger ones, are freed.
 constexpr size_t kMaxSpareBuffers = 64;
@@ -204,6 +206,7 @@ bool OpalRouter::bindRoute(uint64_t channelId, uint64_t instId) {
     if (routes_[instId]) return false;
     routes_[instId] = &channel;
     channel.instIds.push_back(instId);
+    if (channel.peer) peerKeep_->bind(instId, channelId);
     return true;
 }
 
@@ -214,6 +217,7 @@ void OpalRouter::unbindRoute(uint64_t instId) {
         if (instId >= routes_.size() || !routes_[instId]) return;
         Channel& channel = *routes_[instId];
         routes_[instId] = nullptr;
+        peerKeep_->unbind(instId);
         channel.instIds.erase(std::find(channel.instIds.begin(), channel.instIds.end(), instId));
         for (auto owed = channel.owed.begin(); owed != channel.owed.end();) {
             if (owed->second != instId) {
@@ -273,6 +277,11 @@ void OpalRouter::push(Channel& channel, Kind kind, const uint64_t* message,
                       std::unique_lock<std::mutex>& lock, Origin origin) {
     if (channel.peer) {
         // Written at once; the gate of a peer's message is for local targets.
+        if (kind == Kind::Request && channel.owed.size() >= kMaxOwedByPeer) {
+            lock.unlock();
+            answerError(message[1], E_not_supported_while_instance_is_blocked, kTooManyOwedText);
+            return;
+        }
         if (kind == Kind::Request) channel.owed[message[1]] = message[2];
         const std::shared_ptr<OpalPeer> peer = channel.peer;
         lock.unlock();
