@@ -132,11 +132,16 @@ void UvoDmacChannel::setEnabled(bool enable) {
     controller_->setChEnabled(index_, enable);
     reg(ChannelReg::CH_CMD).setBits(1u << kEnableCmd, enable);
     setEnabledLocks(enable);
+    dropPendingWakes();
     if (enable) {
         enableGeneration_ = commandGeneration_;
         fifo_.clear();
         return;
     }
+    // A disabled channel holds no stop or pause, however it was disabled:
+    // the next command starts without one.
+    reg(ChannelReg::CH_CMD).setBits(bit(kStopCmd) | bit(kPauseCmd), false);
+    statusUnit_->clearPaused(index_);
     const bool secure = channelIsSecure();
     triggerRouting_->releaseChannel(index_);
     securityControl_->checkAllChIdle(secure);
@@ -194,6 +199,14 @@ bool UvoDmacChannel::isPaused() const {
 
 void UvoDmacChannel::setSideState(bool sourceSide, thread_state_t state) {
     (sourceSide ? sourceState_ : destinationState_) = state;
+}
+
+bool UvoDmacChannel::heldByTriggerWait(bool sourceSide) const {
+    const RegisterHandle& status = reg(ChannelReg::CH_STATUS);
+    if (status.bit(kStatTrigOutAckWait)) return true;
+    if (!sourceSide) return status.bit(kStatDesTrigInWait);
+    // A command trigger of the destination starts the command from its source.
+    return status.bit(kStatSrcTrigInWait) || (status.bit(kStatDesTrigInWait) && usesCommandTrigger(false));
 }
 
 bool UvoDmacChannel::usesInternalTriggerIn(bool sourceSide) const {

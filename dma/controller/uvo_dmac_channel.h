@@ -82,6 +82,10 @@ public:
     void setSideState(bool sourceSide, thread_state_t state);
     // WAIT_FOR_START or WAIT_FOR_TRIGGER.
     bool sideIdle(bool sourceSide) const;
+    // Whether a side must not leave its idle state yet: the channel waits
+    // for the side's trigger input (for the source also for a command
+    // trigger of the destination) or for its trigger-out acknowledge.
+    bool heldByTriggerWait(bool sourceSide) const;
     // Secure when the security extension is present and bit n of SCFG_CHSEC0 is clear.
     bool channelIsSecure() const;
     bool usesInternalTriggerIn(bool sourceSide) const;
@@ -221,6 +225,9 @@ public:
     // One cycle of the controller's clock on the calling fiber.
     void waitClockCycle(bool sourceSide);
 
+    // The run of the command that wakes of the fibers belong to; advanced
+    // whenever the channel is enabled or disabled or a pause takes hold.
+    std::uint64_t commandRun() const { return commandRun_; }
     std::uint64_t commandGeneration() const { return commandGeneration_; }
     std::uint64_t enableGeneration() const { return enableGeneration_; }
 
@@ -302,6 +309,8 @@ private:
     void resetStreamBeats();
     void clearCommandState();
     bool commandInterrupted() const { return commandGeneration_ != enableGeneration_; }
+    // Wakes sent before now no longer count (commandRun).
+    void dropPendingWakes() { ++commandRun_; }
     std::uint32_t gpoDriveValue() const;
     std::uint32_t templateSize(bool sourceSide) const;
     // A side's XADDRINC or YADDRSTRIDE half in bytes.
@@ -329,6 +338,7 @@ private:
     thread_state_t destinationState_ = thread_state_t::WAIT_FOR_START;
     std::uint64_t commandGeneration_ = 0;
     std::uint64_t enableGeneration_ = 0;
+    std::uint64_t commandRun_ = 0;
     std::array<RegisterHandle, kHeldRegisterCount> registers_{};
     std::vector<IRegister*> registerList_;
     loom::v1_scheduler::FrequencySource* clock_ = nullptr;

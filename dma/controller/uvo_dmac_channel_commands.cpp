@@ -142,11 +142,15 @@ void UvoDmacChannel::processCommands(const CommandEdges& edges) {
             sourceState_ = destinationState_ = thread_state_t::WAIT_FOR_START;
             setEnabled(false);
             statusUnit_->setStopped(index_, secure);
-            setCommandBit(kStopCmd, false);
             if (command.bit(kClearCmd)) {
                 clearChannel();
                 return;
             }
+        } else {
+            // A destination asleep waiting for data that will not come (the
+            // source waits for its trigger) reaches its boundary once woken.
+            for (bool sourceSide : {true, false})
+                if (!sideIdle(sourceSide)) wakeSide(sourceSide);
         }
         traceCommand("STOP");
         if (edges.pause) {
@@ -255,6 +259,7 @@ void UvoDmacChannel::pauseChannel(bool resumeEdge) {
     }
     if (!sideIdle(true) && !sideIdle(false)) return;
     statusUnit_->setPaused(index_, channelIsSecure());
+    dropPendingWakes();
     if (reg(ChannelReg::CH_CMD).bit(kPauseCmd) || pendingWorkAfterDone()) statusUnit_->setResumeWait(index_);
     if (reg(ChannelReg::CH_CTRL).bit(kDonePauseEn) && reg(ChannelReg::CH_STATUS).bit(kStatDone) &&
         reloadPending())
@@ -265,8 +270,16 @@ void UvoDmacChannel::resumeChannel() {
     setCommandBit(kResumeCmd, false);
     if (!reg(ChannelReg::CH_STATUS).bit(kStatPaused)) return;
     traceCommand("RESUME");
-    sourceState_ = destinationState_ = thread_state_t::RUNNING;
-    sourceFiber_->wake();
+    // A side held by a trigger wait stays idle: its trigger starts it. The
+    // destination then runs only if it has something to write.
+    const bool source = !heldByTriggerWait(true);
+    const bool destination = !heldByTriggerWait(false) && (source || destinationReady());
+    if (source) sourceState_ = thread_state_t::RUNNING;
+    if (destination) destinationState_ = thread_state_t::RUNNING;
+    if (source)
+        sourceFiber_->wake();
+    else if (destination)
+        destinationFiber_->wake();
     reg(ChannelReg::CH_CMD).setBits(bit(kPauseCmd) | bit(kResumeCmd), false);
     statusUnit_->clearPaused(index_);
     statusUnit_->clearResumeWait(index_);
@@ -307,11 +320,13 @@ void UvoDmacChannel::interruptSide(bool sourceSide) {
             statusUnit_->setPaused(index_, secure);
             setCommandBit(kPauseCmd, false);
             if (pending) statusUnit_->setResumeWait(index_);
+            dropPendingWakes();
         }
     } else {
+        // Disabled, the channel drops STOPCMD and any PAUSECMD with it: STOP
+        // wins over a pause that arrived before it.
         setEnabled(false);
         statusUnit_->setStopped(index_, secure);
-        setCommandBit(kStopCmd, false);
         if (command.bit(kClearCmd))
             clearChannel();
         else

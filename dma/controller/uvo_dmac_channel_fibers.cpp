@@ -18,7 +18,7 @@ TransferFiber::TransferFiber(loom::SimulationContext* context, UvoDmacChannel& c
 
 void TransferFiber::wake() {
     start();
-    if (!asleep_ && channel_.sideIdle(sourceSide_)) keptWake_ = true;
+    if (asleep_ || channel_.sideIdle(sourceSide_)) wokenIn_ = channel_.commandRun();
     if (runSignal_) runSignal_->notify();
 }
 
@@ -27,12 +27,14 @@ void TransferFiber::startIdle() {
     if (runSignal_) runSignal_->notify();
 }
 
-void TransferFiber::awaitWork(bool hasWork) {
-    const bool woken = std::exchange(keptWake_, false);
-    if (hasWork || woken || scheduler() == nullptr || !runSignal_) return;
-    asleep_ = true;
-    scheduler()->wait(runSignal_.get());
-    asleep_ = false;
+void TransferFiber::awaitWork() {
+    for (;;) {
+        const std::optional<std::uint64_t> woken = std::exchange(wokenIn_, std::nullopt);
+        if (sideHasWork() || woken == channel_.commandRun() || scheduler() == nullptr || !runSignal_) return;
+        asleep_ = true;
+        scheduler()->wait(runSignal_.get());
+        asleep_ = false;
+    }
 }
 
 void TransferFiber::waitClockCycle() {
@@ -52,9 +54,13 @@ bool TransferFiber::callerMayWait() const {
 UvoDmacChannel::SourceTxnFiber::SourceTxnFiber(loom::SimulationContext* context, UvoDmacChannel& channel)
     : TransferFiber(context, channel, "SourceTxnFiber", true) {}
 
+bool UvoDmacChannel::SourceTxnFiber::sideHasWork() const {
+    return !channel_.sideIdle(true);
+}
+
 void UvoDmacChannel::SourceTxnFiber::threadProc() {
     for (;;) {
-        awaitWork(!channel_.sideIdle(true));
+        awaitWork();
         channel_.sourceStep();
         if (channel_.sourceState() == thread_state_t::WAIT_FOR_NEXT_TRANS) waitClockCycle();
     }
@@ -64,13 +70,16 @@ UvoDmacChannel::DestinationTxnFiber::DestinationTxnFiber(loom::SimulationContext
                                                          UvoDmacChannel& channel)
     : TransferFiber(context, channel, "DestinationTxnFiber", false) {}
 
+// A side that must stop (a command, an error, a pending bus error of the
+// source) does not sleep waiting for data that will not come: it steps to
+// its boundary.
+bool UvoDmacChannel::DestinationTxnFiber::sideHasWork() const {
+    return !channel_.sideIdle(false) && (channel_.destinationReady() || channel_.stopTest());
+}
+
 void UvoDmacChannel::DestinationTxnFiber::threadProc() {
     for (;;) {
-        // A side that must stop (a command, an error, a pending bus error of
-        // the source) does not sleep waiting for data that will not come: it
-        // steps to its boundary.
-        const bool ready = channel_.destinationReady() || channel_.stopTest();
-        awaitWork(!channel_.sideIdle(false) && ready);
+        awaitWork();
         channel_.destinationStep();
         if (channel_.destinationState() == thread_state_t::WAIT_FOR_NEXT_TRANS) waitClockCycle();
     }

@@ -4,10 +4,14 @@
 // fiber is not asleep (not started yet, waiting out a clock cycle or a bus
 // access, inside its step) is kept: a reset and a new command in one
 // instant leave the side idle as before, so only the wake tells the fiber
-// that its command started.
+// that its command started. A wake counts only for the run of the command
+// it was sent in: once that command ended, was replaced or paused, the
+// fiber goes back to sleep instead of stepping the channel's next command.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "dma/controller/uvo_dmac_channel.h"
@@ -25,22 +29,25 @@ public:
     void wake();
     // The same at construction, where the side has nothing to do yet.
     void startIdle();
-    // Returns at once when the side has work or a wake was kept since the
-    // last call; otherwise sleeps until the run signal is notified.
-    void awaitWork(bool hasWork);
+    // Returns when the side has work or was woken in the channel's current
+    // command run; otherwise sleeps on the run signal.
+    void awaitWork();
     // One cycle of the channel's clock (0 ticks at 0 Hz: a kernel yield).
     void waitClockCycle();
     // Whether the caller runs on a scheduler thread and may wait.
     bool callerMayWait() const;
 
 protected:
+    virtual bool sideHasWork() const = 0;
+
     UvoDmacChannel& channel_;
 
 private:
     std::unique_ptr<loom::v1_scheduler::ThreadSignal> runSignal_;
     const bool sourceSide_;
     bool asleep_ = false;
-    bool keptWake_ = false;
+    // The command run of the last wake not yet taken.
+    std::optional<std::uint64_t> wokenIn_;
     // One clock cycle in ticks, for the frequency and tick length it was worked out at.
     struct CycleTicks {
         double hz = 0.0;
@@ -54,12 +61,18 @@ class UvoDmacChannel::SourceTxnFiber : public TransferFiber {
 public:
     SourceTxnFiber(loom::SimulationContext* context, UvoDmacChannel& channel);
     void threadProc() override;
+
+private:
+    bool sideHasWork() const override;
 };
 
 class UvoDmacChannel::DestinationTxnFiber : public TransferFiber {
 public:
     DestinationTxnFiber(loom::SimulationContext* context, UvoDmacChannel& channel);
     void threadProc() override;
+
+private:
+    bool sideHasWork() const override;
 };
 
 }  // namespace ns_uvo_dmac

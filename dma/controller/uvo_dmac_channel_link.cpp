@@ -77,6 +77,14 @@ void UvoDmacChannel::commandLinkSourceStep() {
         }
         controller_->traceSources().channel_command_link.fire(
             index_, static_cast<std::uint32_t>(linkAddress()), "Starting command link read at this address");
+        // Like a unit, an element takes at least a clock cycle: a chain of
+        // elements that move no data (one that links to itself) lets time
+        // pass instead of holding the simulation at one instant. A command
+        // stopped, paused or replaced meanwhile is not this link's any more:
+        // the step leaves the channel as it finds it.
+        const std::uint64_t run = commandRun_;
+        sourceFiber_->waitClockCycle();
+        if (commandRun_ != run) return;
         if (!readCommandLinkHeader()) {
             link_.active = false;
             return;
@@ -117,10 +125,6 @@ bool UvoDmacChannel::linkRead(std::uint64_t address, const char* failureText) {
 }
 
 bool UvoDmacChannel::readCommandLinkHeader() {
-    // Like a unit, an element takes at least a clock cycle: a chain of
-    // elements that move no data (one that links to itself) lets time pass
-    // instead of holding the simulation at one instant.
-    sourceFiber_->waitClockCycle();
     link_.address = linkAddress();
     if (!linkRead(link_.address, "Bad/interrupted transaction during command link header read")) return false;
     const auto header = static_cast<std::uint32_t>(linkRequest_.data);

@@ -39,6 +39,8 @@ void UvoDmacChannel::traceTransfer(const ChannelBusRequest& request) {
 }
 
 void UvoDmacChannel::sourceStep() {
+    // Woken for another command or ahead of its trigger, an idle side stays idle.
+    if (sideIdle(true) && heldByTriggerWait(true)) return;
     if (stopTest()) {
         interruptSide(true);
         return;
@@ -158,6 +160,7 @@ void UvoDmacChannel::sourceNoTransactionsLeft() {
 }
 
 void UvoDmacChannel::destinationStep() {
+    if (sideIdle(false) && heldByTriggerWait(false)) return;
     destinationState_ = thread_state_t::RUNNING;
     if (stopTest()) {
         interruptSide(false);

@@ -19,6 +19,7 @@ enum class FieldAccess : uint8_t {
     ReadWrite,        // reads back what was last written (or what the block made of it)
     ReadOnly,         // shows the block's state; writes leave it
     WriteOneToClear,  // shows the block's state; writing 1 clears it, 0 leaves it
+    WriteOneToSet,    // shows the block's state; writing 1 sets it, 0 leaves it
     WriteOnly,        // a write acts; reads 0
     ReadsZero,        // reserved: reads 0, writes ignored
 };
@@ -57,6 +58,7 @@ enum class ResetNote : uint8_t {
     Live,        // follows time or a peer of the block
     ReadEffect,  // reading it changes the block
     Setting,     // follows the instance's parameters
+    Unreadable,  // no access reads it back (written only, or not on a bus)
 };
 
 // The register's access as a whole, derived from its fields.

@@ -1,176 +1,253 @@
 #include "tools/docref/device_kinds.h"
 
+#include "peripherals/gpio/gpio_registers.h"
+#include "peripherals/tavi/four_timer_registers.h"
+#include "peripherals/timer/dual_timer_registers.h"
+#include "peripherals/timer/timer_registers.h"
+#include "peripherals/uart/uart_registers.h"
+#include "peripherals/watchdog/watchdog_registers.h"
 #include "tools/docref/uvo_dmac_rows.h"
+#include "tools/docref/whole_register.h"
 
 namespace zrk::docref {
 namespace {
 
+namespace nms = ZRK_TQB2_Tessel_Z44_UVO_NMS;
+using loom::periph::DesignerLayout;
+using loom::periph::IdentificationValues;
+
+// The reset notes the older rows name.
+constexpr loom::ResetNote resetNote(loom::ResetNote note) {
+    return note;
+}
+constexpr loom::ResetNote Plain = loom::ResetNote::Plain, Live = loom::ResetNote::Live,
+                          ReadEffect = loom::ResetNote::ReadEffect, Setting = loom::ResetNote::Setting,
+                          WriteOnly = loom::ResetNote::Unreadable;
+
 #include "tools/docref/reference_row_macros.h"
-const std::vector<RegisterRow> kTimerRows = {
-#include "peripherals/timer/timer_reference.def"
-};
-const std::vector<RegisterRow> kDualTimerRows = {
-#include "peripherals/timer/dual_timer_reference.def"
-};
-const std::vector<RegisterRow> kFourTimerRows = {
-#include "peripherals/tavi/four_timer_reference.def"
-};
-const std::vector<RegisterRow> kUartRows = {
-#include "peripherals/uart/uart_reference.def"
-};
-const std::vector<RegisterRow> kGpioRows = {
-#include "peripherals/gpio/gpio_reference.def"
-};
-const std::vector<RegisterRow> kWatchdogRows = {
-#include "peripherals/watchdog/watchdog_reference.def"
-};
-const std::vector<RegisterRow> kSysCtrlRows = {
+constexpr loom::RegisterRow kSysCtrlRows[] = {
 #include "peripherals/sysctrl/sysctrl_reference.def"
 };
-const std::vector<RegisterRow> kFpgaRows = {
+constexpr loom::RegisterRow kFpgaRows[] = {
 #include "peripherals/fpga/fpga_sysctrl_reference.def"
 };
-const std::vector<RegisterRow> kLedRows = {
+constexpr loom::RegisterRow kLedRows[] = {
 #include "peripherals/vga/vga_reference.def"
 };
-const std::vector<RegisterRow> kSmallDmaRows = {
+constexpr loom::RegisterRow kSmallDmaRows[] = {
 #include "peripherals/dmac/dmac_reference.def"
 };
-const std::vector<RegisterRow> kSerialPortRows = {
+constexpr loom::RegisterRow kSerialPortRows[] = {
 #include "peripherals/ssp/ssp_reference.def"
 };
-const std::vector<RegisterRow> kTqb2SecureRows = {
+constexpr loom::RegisterRow kTqb2SecureRows[] = {
 #include "peripherals/securectrl/tqb2_secure_map_reference.def"
 };
-const std::vector<RegisterRow> kTqb2NonSecureRows = {
+constexpr loom::RegisterRow kTqb2NonSecureRows[] = {
 #include "peripherals/securectrl/tqb2_non_secure_map_reference.def"
 };
-const std::vector<RegisterRow> kTarnSecureRows = {
+constexpr loom::RegisterRow kTarnSecureRows[] = {
 #include "peripherals/securectrl/tarn_secure_map_reference.def"
 };
-const std::vector<RegisterRow> kTarnNonSecureRows = {
+constexpr loom::RegisterRow kTarnNonSecureRows[] = {
 #include "peripherals/securectrl/tarn_non_secure_map_reference.def"
 };
-const std::vector<RegisterRow> kMpcRows = {
+constexpr loom::RegisterRow kMpcRows[] = {
 #include "peripherals/security/mpc_reference.def"
 };
-const std::vector<RegisterRow> kSystemControlRows = {
+constexpr loom::RegisterRow kSystemControlRows[] = {
 #include "peripherals/sysregs/system_control_reference.def"
 };
-const std::vector<RegisterRow> kSystemInfoRows = {
+constexpr loom::RegisterRow kSystemInfoRows[] = {
 #include "peripherals/sysregs/system_info_reference.def"
 };
-const std::vector<RegisterRow> kCpuIdentityRows = {
+constexpr loom::RegisterRow kCpuIdentityRows[] = {
 #include "peripherals/sysregs/cpu_identity_reference.def"
 };
-const std::vector<RegisterRow> kMhuRows = {
+constexpr loom::RegisterRow kMhuRows[] = {
 #include "peripherals/sysregs/message_handling_unit_reference.def"
 };
-const std::vector<RegisterRow> kPpuRows = {
+constexpr loom::RegisterRow kPpuRows[] = {
 #include "peripherals/power/ppu_reference.def"
 };
-const std::vector<RegisterRow> kEthernetRows = {
+constexpr loom::RegisterRow kEthernetRows[] = {
 #include "net/smsc/smsc_reference.def"
 };
-const std::vector<RegisterRow> kLcdRows = {
+constexpr loom::RegisterRow kLcdRows[] = {
 #include "hostio/display/tqb2_lcd_reference.def"
 };
-const std::vector<RegisterRow> kTouchScreenRows = {
+constexpr loom::RegisterRow kTouchScreenRows[] = {
 #include "hostio/display/tqb2_touchscreen_reference.def"
 };
-const std::vector<RegisterRow> kAudioRows = {
+constexpr loom::RegisterRow kAudioRows[] = {
 #include "hostio/display/tqb2_audio_reference.def"
 };
 #include "tools/docref/reference_row_macros_end.h"
 
+// The identification blocks of the kinds above.
+constexpr IdentificationValues kSysCtrlId{0x826, 1, 0x00, 0, DesignerLayout::Jep106};
+constexpr IdentificationValues kSmallDmaId{0x417, 1, 0x0A, 0, DesignerLayout::DesignerByte};
+constexpr IdentificationValues kTqb2SecureId{0x851, 0, 0x00, 0, DesignerLayout::Jep106};
+constexpr IdentificationValues kTarnSecureId{0x852, 2, 0x00, 0, DesignerLayout::Jep106};
+constexpr IdentificationValues kTarnNonSecureId{0x853, 0, 0x00, 0, DesignerLayout::Jep106};
+constexpr IdentificationValues kMpcId{0x860, 0, 0x00, 0, DesignerLayout::Jep106};
+constexpr IdentificationValues kSystemControlId{0x854, 1, 0x00, 0, DesignerLayout::Jep106};
+constexpr IdentificationValues kCpuIdentityId{0x855, 0, 0x00, 0, DesignerLayout::Jep106};
+constexpr IdentificationValues kMhuId{0x856, 0, 0x00, 0, DesignerLayout::Jep106};
+
 std::vector<DeviceKind> makeKinds() {
     return {
-        {"timer", "Timer", "QWELL_Timer", "A 32-bit down-counter that reloads and interrupts at each expiry.",
-         kTimerRows},
-        {"dual_timer", "Dual timer", "QWELL_DualTimer",
-         "Two down-counters (16 or 32 bits, free-running, periodic or one-shot, prescaled), one line each.",
-         kDualTimerRows},
-        {"four_timer", "Four-timer block", "TAVI_DualTimer",
-         "Four dual timers behind one window and one clock, with their eight interrupt lines.",
-         kFourTimerRows},
-        {"uart", "UART", "QWELL_UART",
-         "A serial port with a one-character buffer each way, to a terminal port and to files.", kUartRows},
-        {"gpio", "GPIO", "QWELL_GPIO", "Sixteen pins with level and edge interrupts.", kGpioRows},
-        {"watchdog", "Watchdog", "QWELL_Watchdog",
-         "A down-counter that interrupts at its first time-out and requests a reset at the second.",
-         kWatchdogRows},
-        {"system_control_block", "System control block", "QWELL_SysCtrl",
+        {"timer",
+         "Timer",
+         "QWELL_Timer",
+         "A 32-bit down-counter that reloads and interrupts at each expiry.",
+         nms::kTimerRegisterTable,
+         {&nms::kTimerIdentity}},
+        {"dual_timer",
+         "Dual timer",
+         "QWELL_DualTimer",
+         "Two down-counters (16 or 32 bits, free-running, periodic or one-shot, prescaled), each with its "
+         "own "
+         "output (irq_out0, irq_out1); on the board both outputs drive the one signal router input "
+         "dual_timer, "
+         "so the two timers share one line.",
+         nms::kDualTimerRegisterTable,
+         {&nms::kDualTimerIdentity}},
+        {"four_timer",
+         "Four-timer block",
+         "TAVI_DualTimer",
+         "Four dual timers behind one window and one clock, with their eight interrupt lines: irq_out[n] is "
+         "dual timer n/2's timer n%2 + 1. Dual timer k's registers are at 0x40 k, except that the window "
+         "gives dual timer 3 only 0x0C0 to 0x0EF: from 0x0F0 on, identification included, it is dual timer "
+         "0's.",
+         nms::kFourTimerRegisterTable,
+         {&nms::kDualTimerIdentity}},
+        {"uart",
+         "UART",
+         "QWELL_UART",
+         "A serial port with a one-character buffer each way, to a terminal port and to files.",
+         nms::kUartRegisterTable,
+         {&nms::kUartIdentity}},
+        {"gpio",
+         "GPIO",
+         "QWELL_GPIO",
+         "Sixteen pins with level and edge interrupts. Nothing on the board drives a GPIO input, and the "
+         "interrupt is evaluated only when an input changes, so no GPIO interrupt is ever raised; an output "
+         "acts only through the loop-back fixture that the board's parameter GPIO_test_enable switches on.",
+         nms::kGpioRegisterTable,
+         {&nms::kGpioIdentity}},
+        {"watchdog",
+         "Watchdog",
+         "QWELL_Watchdog",
+         "A down-counter that interrupts at its first time-out and requests a reset at the second. The "
+         "board's watchdog (type 0) and the processor subsystem's 32 kHz and secure watchdogs interrupt "
+         "through the cores' NMI; the non-secure watchdog through a line.",
+         nms::kWatchdogRegisterTable,
+         {&nms::kWatchdogIdentity}},
+        {"system_control_block",
+         "System control block",
+         "QWELL_SysCtrl",
          "Remap, power management and lock-up reset controls, and the cause of the last reset.",
-         kSysCtrlRows},
+         loom::tableOf(kSysCtrlRows),
+         {&kSysCtrlId}},
         {"fpga_system_control", "FPGA system control", "FPGA_SysCtrl",
          "The user LEDs and push buttons, tick counters, a prescaled counter and the LCD's control lines.",
-         kFpgaRows},
+         loom::tableOf(kFpgaRows)},
         {"leds_and_switches", "LEDs and switches", "TQB2_VGA",
          "The VGA interface's register window: the board's LEDs and DIP switches and its identification.",
-         kLedRows},
-        {"small_dma", "Small DMA controller", "BD417_DMAC",
+         loom::tableOf(kLedRows)},
+        {"small_dma",
+         "Small DMA controller",
+         "BD417_DMAC",
          "Eight prioritised channels, sixteen request lines, linked lists; combined, error and terminal "
          "count "
          "interrupts.",
-         kSmallDmaRows},
+         loom::tableOf(kSmallDmaRows),
+         {&kSmallDmaId}},
         {"uvo_dma", "UVO DMA controller", "uvo_dmac",
          "The board's large DMA controller: secure and non-secure control, security configuration and per "
          "channel registers at 0x1000 + 0x100 n (channel 0 listed; the board's controller has two channels).",
          uvoDmacRows()},
         {"serial_port", "Synchronous serial port", "BS223_SSP_TQB2",
          "Sends each word written to the LCD controller and keeps the words received in an eight-entry FIFO.",
-         kSerialPortRows},
-        {"tqb2_secure_map", "Secure control block, TQB2 secure map", "TQB2_SecureCtrl",
+         loom::tableOf(kSerialPortRows)},
+        {"tqb2_secure_map",
+         "Secure control block, TQB2 secure map",
+         "TQB2_SecureCtrl",
          "At type 0: security of the board's peripherals and DMA masters, the cores' boot wait, and the "
          "flash "
          "and SRAM gating; its secure error drives a line.",
-         kTqb2SecureRows},
+         loom::tableOf(kTqb2SecureRows),
+         {&kTqb2SecureId}},
         {"tqb2_non_secure_map", "Secure control block, TQB2 non-secure map", "TQB2_SecureCtrl",
-         "At type 0: the non-secure access controls.", kTqb2NonSecureRows},
-        {"tarn_secure_map", "Secure control block, Tarn secure map", "TQB2_SecureCtrl",
+         "At type 0: the non-secure access controls.", loom::tableOf(kTqb2NonSecureRows)},
+        {"tarn_secure_map",
+         "Secure control block, Tarn secure map",
+         "TQB2_SecureCtrl",
          "At types 1 to 3: the peripheral and master security controllers' settings and the combined "
          "interrupts of the protection controllers.",
-         kTarnSecureRows},
-        {"tarn_non_secure_map", "Secure control block, Tarn non-secure map", "TQB2_SecureCtrl",
-         "At types 1 to 3: the non-secure unprivileged access controls.", kTarnNonSecureRows},
-        {"memory_protection_controller", "Memory protection controller", "TarnSS_MemoryProtectionController",
+         loom::tableOf(kTarnSecureRows),
+         {&kTarnSecureId}},
+        {"tarn_non_secure_map",
+         "Secure control block, Tarn non-secure map",
+         "TQB2_SecureCtrl",
+         "At types 1 to 3: the non-secure unprivileged access controls.",
+         loom::tableOf(kTarnNonSecureRows),
+         {&kTarnNonSecureId}},
+        {"memory_protection_controller",
+         "Memory protection controller",
+         "TarnSS_MemoryProtectionController",
          "Marks each block of a memory secure or non-secure through a look-up table; a blocked access is "
          "recorded and may interrupt.",
-         kMpcRows},
-        {"system_control", "System control (processor subsystem)", "TarnSS_SystemControl",
+         loom::tableOf(kMpcRows),
+         {&kMpcId}},
+        {"system_control",
+         "System control (processor subsystem)",
+         "TarnSS_SystemControl",
          "Debug enables, reset syndrome, mask and request, retention, the cores' vector tables and boot "
          "wait, and "
          "a window onto the power dependency matrix.",
-         kSystemControlRows},
+         loom::tableOf(kSystemControlRows),
+         {&kSystemControlId}},
         {"system_information", "System information", "TarnSS_SystemInfo",
-         "Tells software which variant of the processor subsystem it runs on.", kSystemInfoRows},
-        {"cpu_identity", "Processor identity", "TarnSS_CPUIdentity", "Tells each core which one it is.",
-         kCpuIdentityRows},
-        {"message_handling_unit", "Message handling unit", "TarnSS_MessageHandlingUnit",
+         "Tells software which variant of the processor subsystem it runs on.",
+         loom::tableOf(kSystemInfoRows)},
+        {"cpu_identity",
+         "Processor identity",
+         "TarnSS_CPUIdentity",
+         "Tells each core which one it is.",
+         loom::tableOf(kCpuIdentityRows),
+         {&kCpuIdentityId, true}},
+        {"message_handling_unit",
+         "Message handling unit",
+         "TarnSS_MessageHandlingUnit",
          "A 4-bit pending-message word per core, each raising that core's line while non-zero; present from "
          "type 2.",
-         kMhuRows},
+         loom::tableOf(kMhuRows),
+         {&kMhuId, true}},
         {"power_policy_unit", "Power policy unit", "PPUv0",
-         "The power policy and state of one power domain of the processor subsystem (type 2).", kPpuRows},
+         "The power policy and state of one power domain of the processor subsystem (type 2).",
+         loom::tableOf(kPpuRows)},
         {"ethernet", "Ethernet controller", "SMSC_91C111",
          "A banked file of 16-bit registers (BANK at 0xE selects the bank of offsets 0x0 to 0xD) and packet "
          "memory reached through the pointer and data registers. It answers only while its parameter enabled "
          "is true: with enabled false, the board's default, every access reads 0 and writes are ignored. "
          "While enabled, it refuses offsets above 0xF, except 0x50, which reads 0.",
-         kEthernetRows},
+         loom::tableOf(kEthernetRows)},
         {"lcd", "LCD", "TQB2_LCD",
          "The 320 x 240 display behind the synchronous serial port, with no registers of its own on the bus: "
          "each word the serial port sends is one byte of the index and data transfers below, framed by the "
          "chip select and reset lines of the FPGA system control.",
-         kLcdRows},
+         loom::tableOf(kLcdRows)},
         {"touch_screen", "Touch screen", "TQB2_TouchScreen",
          "The lines of the two-wire serial bus to the touch-screen controller, which the guest drives bit by "
          "bit. The controller answers at address 0x82 (0x83 to read): register 0x00 reads 0x0811, 0x4C X, "
          "0x4F Y, 0x51 the pressure (100 with the pen down), 0xD7 all three in the default format, each "
          "taken when it is read.",
-         kTouchScreenRows},
+         loom::tableOf(kTouchScreenRows)},
         {"audio", "Audio", "TQB2_Audio",
-         "Stands in for the audio interface: a window that answers and makes no sound.", kAudioRows},
+         "Stands in for the audio interface: a window that answers and makes no sound.",
+         loom::tableOf(kAudioRows)},
     };
 }
 

@@ -1,6 +1,6 @@
-// The device kinds the component reference describes, each with its
-// register rows: written beside each device (<device>_reference.def), or
-// taken from the device's own register map where it has one.
+// The device kinds the component reference describes, each with the
+// register table its device runs on (or, for a kind not yet declared that
+// way, the older rows of its <device>_reference.def).
 #pragma once
 
 #include <string>

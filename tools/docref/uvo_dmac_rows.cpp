@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "dma/regs/register_map.h"
+#include "tools/docref/whole_register.h"
 
 namespace zrk::docref {
 namespace {
@@ -21,25 +23,21 @@ bool followsSettings(const char* name) {
     return text.find("BUILDCFG") != std::string::npos || text.find("TMPLT") != std::string::npos;
 }
 
-RegisterRow row(uint32_t offset, const char* name, ResetValue reset, uint32_t writeMask, const char* title) {
+loom::RegisterRow row(uint32_t offset, const char* name, ResetValue reset, uint32_t writeMask,
+                      const char* title) {
     const uint32_t value = reset.with(kCodes);
-    return {RegisterRow::Register,
-            offset,
+    return {offset,
             name,
-            writeMask == 0 ? "RO" : "RW",
+            "",
+            wholeRegister(writeMask == 0 ? "RO" : "RW"),
             value,
             value,
-            followsSettings(name) ? Note::Setting : Note::Plain,
-            title,
-            {},
-            4,
-            kNoBank};
+            followsSettings(name) ? loom::ResetNote::Setting : loom::ResetNote::Plain,
+            title};
 }
 
-}  // namespace
-
-std::vector<RegisterRow> uvoDmacRows() {
-    std::vector<RegisterRow> rows = {
+std::vector<loom::RegisterRow> makeRows() {
+    std::vector<loom::RegisterRow> rows = {
 #define DMA_GLOBAL_REGISTER(group, reg, offset, reset, writeMask, title, body) \
     row(offset, #reg, reset, writeMask, title),
 #include "dma/regs/global_map.def"
@@ -50,8 +48,15 @@ std::vector<RegisterRow> uvoDmacRows() {
 #undef DMA_CHANNEL_KIND
     };
     std::sort(rows.begin(), rows.end(),
-              [](const RegisterRow& a, const RegisterRow& b) { return a.offset < b.offset; });
+              [](const loom::RegisterRow& a, const loom::RegisterRow& b) { return a.offset < b.offset; });
     return rows;
+}
+
+}  // namespace
+
+loom::RegisterTable uvoDmacRows() {
+    static const std::vector<loom::RegisterRow> rows = makeRows();
+    return {rows.data(), rows.size()};
 }
 
 }  // namespace zrk::docref

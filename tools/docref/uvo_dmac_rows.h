@@ -2,12 +2,11 @@
 // global registers and the registers of channel 0.
 #pragma once
 
-#include <vector>
-
 #include "tools/docref/reference_rows.h"
 
 namespace zrk::docref {
 
-std::vector<RegisterRow> uvoDmacRows();
+// Lives as long as the process.
+loom::RegisterTable uvoDmacRows();
 
 }  // namespace zrk::docref

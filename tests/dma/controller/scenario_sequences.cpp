@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <tuple>
 
@@ -97,6 +98,35 @@ TEST(DmacLink, AHeaderWithoutRegisterBitsRelinksUntilDisabled) {
     EXPECT_GE(bench.count(kLinkStarted), 2u);
     EXPECT_EQ(bench.status() & (STAT_DISABLED | STAT_ERR), STAT_DISABLED);
     EXPECT_EQ(bench.dmac().DMACH0_CH_CMD.value & ENABLECMD, 0u);
+}
+
+// Paused while its step waits to read the element, a link reads it once
+// resumed and runs the command the element loads.
+TEST(DmacLink, APauseBeforeTheElementIsReadHoldsTheLink) {
+    SequenceBench bench;
+    bench.start();
+    bench.putElement(kElement, kCopyHeader, {Control{}.word(), 0x140, 0x500, 4 | 4u << 16, 0});
+    Control linkOnly;
+    linkOnly.xtype = 0;
+    uint32_t pausedStatus = 0;
+    std::vector<uint8_t> paused;
+    zrk_test::atStart([&] {
+        bench.program(0, linkOnly, kSource, kDestination, 4, 4);
+        bench.write(0, LINKADDR, kElement | 1);
+        bench.write(0, CMD, ENABLECMD);
+        sc_core::wait(sc_core::sc_time(0.5 / DmacBench::kClockHz, sc_core::SC_SEC));
+        bench.write(0, CMD, PAUSECMD);
+        bench.waitCycles(50);
+        pausedStatus = bench.status();
+        paused = bench.bytes(0x500, 16);
+        bench.write(0, CMD, RESUMECMD);
+    });
+    run();
+    EXPECT_EQ(pausedStatus & (STAT_PAUSED | STAT_DONE), STAT_PAUSED);
+    EXPECT_EQ(paused, std::vector<uint8_t>(16, 0));
+    EXPECT_EQ(bench.bytes(kDestination, 16), std::vector<uint8_t>(16, 0));
+    EXPECT_EQ(bench.bytes(0x500, 16), sequence(16, 0x41));
+    EXPECT_EQ(bench.status() & (STAT_DONE | STAT_ERR | STAT_PAUSED), STAT_DONE);
 }
 
 TEST(DmacLink, AHeaderOfZeroIsAConfigurationError) {
@@ -248,6 +278,35 @@ TEST(DmacTrigger, DmaFlowMovesOneBlockPerRequest) {
     EXPECT_EQ(progress, (std::vector<size_t>{4, 8, 10}));
     EXPECT_EQ(bench.status() & (STAT_DONE | STAT_ERR), STAT_DONE);
     EXPECT_EQ(bench.traces.take(), Lines{});
+}
+
+// Between two blocks the source waits for its trigger and the destination,
+// its FIFO drained, for data: a STOP still lands, and nothing more moves.
+TEST(DmacTrigger, AStopBetweenFlowBlocksStopsTheChannel) {
+    SequenceBench bench;
+    bench.start();
+    Control control;
+    control.extra = USESRCTRIGIN;
+    uint32_t stoppedStatus = 0;
+    zrk_test::atStart([&] {
+        bench.program(0, control, kSource, kDestination, 10, 10);
+        bench.write(0, SRCTRIGINCFG, 2u << 10 | 3u << 16);
+        bench.write(0, CMD, ENABLECMD);
+        bench.waitCycles(50);
+        bench.write(0, CMD, SRCSWTRIGINREQ | 2u << 17);
+        bench.waitCycles(50);
+        bench.write(0, CMD, STOPCMD);
+        bench.waitCycles(50);
+        stoppedStatus = bench.status();
+        bench.write(0, CMD, SRCSWTRIGINREQ | 2u << 17);
+    });
+    run();
+    EXPECT_EQ(stoppedStatus & (STAT_STOPPED | STAT_SRCTRIGINWAIT | STAT_ERR), STAT_STOPPED);
+    // The request written to the stopped channel is dropped; its type field keeps what was written.
+    EXPECT_EQ(bench.read(0, CMD) & (ENABLECMD | STOPCMD | SRCSWTRIGINREQ), 0u);
+    std::vector<uint8_t> expected = sequence(16);
+    expected.resize(40, 0);
+    EXPECT_EQ(bench.bytes(kDestination, 40), expected);
 }
 
 // A peripheral on trigger input 0: blocks of four over ten units in DMA
@@ -470,6 +529,184 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DmacResetDuringACopy::ParamType>& info) {
         return testName(std::string(std::get<0>(info.param).name) + " " + reuseName(std::get<1>(info.param)));
     });
+
+// A command that waits for its trigger moves nothing before it, whatever
+// came before it in the channel: command A enabled and stopped in the same
+// instant (the source fiber asleep, or waiting out a clock cycle of a copy
+// a control reset has just ended), a command link stopped in the middle of
+// its step, or a pause and resume of the waiting command itself. Its
+// trigger then runs it to DONE.
+struct TriggerKind {
+    const char* name;
+    uint32_t use;      // USESRCTRIGIN or USEDESTRIGIN
+    uint32_t wait;     // STAT_SRCTRIGINWAIT or STAT_DESTRIGINWAIT
+    uint32_t request;  // SRCSWTRIGINREQ or DESSWTRIGINREQ
+};
+
+struct Prelude {
+    const char* name;
+    // What comes before and around the waiting command, which `startWaiting`
+    // programs and enables on channel 0.
+    void (*run)(SequenceBench& bench, const std::function<void()>& startWaiting);
+};
+
+void PrintTo(const TriggerKind& kind, std::ostream* os) {
+    *os << kind.name;
+}
+
+void PrintTo(const Prelude& prelude, std::ostream* os) {
+    *os << prelude.name;
+}
+
+constexpr uint64_t kStoppedDestination = 0x3000;
+constexpr uint64_t kWaitingDestination = 0x3400;
+constexpr uint32_t USEDESTRIGIN = 1u << 26;
+constexpr uint32_t DESSWTRIGINREQ = 1u << 20;
+constexpr uint32_t STAT_DESTRIGINWAIT = 1u << 25;
+
+// Command A: a copy enabled and stopped at once, before its first unit.
+void enableAndStop(SequenceBench& bench) {
+    bench.program(0, Control{}, kSource, kStoppedDestination, 4, 4);
+    bench.write(0, CMD, ENABLECMD);
+    bench.write(0, CMD, STOPCMD);
+}
+
+class DmacWaitingCommand : public ::testing::TestWithParam<std::tuple<Prelude, TriggerKind>> {};
+
+TEST_P(DmacWaitingCommand, MovesNothingBeforeItsTrigger) {
+    const auto [prelude, kind] = GetParam();
+    SequenceBench bench;
+    bench.start();
+    std::vector<uint8_t> beforeTrigger;
+    uint32_t waitingStatus = 0;
+    zrk_test::atStart([&] {
+        prelude.run(bench, [&] {
+            Control control;
+            control.extra = kind.use;
+            bench.program(0, control, kSource + 0x40, kWaitingDestination, 4, 4);
+            bench.write(0, CMD, ENABLECMD);
+        });
+        bench.waitCycles(100);
+        beforeTrigger = bench.bytes(kWaitingDestination, 16);
+        waitingStatus = bench.status();
+        bench.write(0, CMD, kind.request);
+    });
+    run();
+    EXPECT_EQ(bench.bytes(kStoppedDestination, 16), std::vector<uint8_t>(16, 0));
+    EXPECT_EQ(beforeTrigger, std::vector<uint8_t>(16, 0));
+    EXPECT_EQ(waitingStatus & (kind.wait | STAT_PAUSED | STAT_DONE), kind.wait);
+    EXPECT_EQ(bench.bytes(kWaitingDestination, 16), sequence(16, 0x41));
+    EXPECT_EQ(bench.status() & (STAT_DONE | STAT_ERR | STAT_SRCTRIGINWAIT | STAT_DESTRIGINWAIT), STAT_DONE);
+    EXPECT_EQ(bench.read(0, CMD), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, DmacWaitingCommand,
+    ::testing::Combine(
+        ::testing::Values(Prelude{"after a stopped command",
+                                  [](SequenceBench& bench, const std::function<void()>& startWaiting) {
+                                      enableAndStop(bench);
+                                      startWaiting();
+                                  }},
+                          Prelude{"after a stopped command ended by a reset",
+                                  [](SequenceBench& bench, const std::function<void()>& startWaiting) {
+                                      bench.program(0, Control{}, kSource, kDestination, 200, 200);
+                                      bench.write(0, CMD, ENABLECMD);
+                                      bench.waitCycles(40);
+                                      bench.controlReset();
+                                      enableAndStop(bench);
+                                      startWaiting();
+                                  }},
+                          Prelude{"after a link stopped while it waits to read its element",
+                                  [](SequenceBench& bench, const std::function<void()>& startWaiting) {
+                                      Control linkOnly;
+                                      linkOnly.xtype = 0;
+                                      bench.program(0, linkOnly, kSource, kStoppedDestination, 4, 4);
+                                      bench.write(0, LINKADDR, kElement | 1);
+                                      bench.write(0, CMD, ENABLECMD);
+                                      // Half a cycle: the link step is waiting out its first.
+                                      sc_core::wait(
+                                          sc_core::sc_time(0.5 / DmacBench::kClockHz, sc_core::SC_SEC));
+                                      bench.write(0, CMD, STOPCMD);
+                                      bench.write(0, LINKADDR, 0);
+                                      startWaiting();
+                                  }},
+                          Prelude{"paused and resumed",
+                                  [](SequenceBench& bench, const std::function<void()>& startWaiting) {
+                                      startWaiting();
+                                      bench.write(0, CMD, PAUSECMD);
+                                      bench.waitCycles(10);
+                                      bench.write(0, CMD, RESUMECMD);
+                                  }}),
+        ::testing::Values(TriggerKind{"source", USESRCTRIGIN, STAT_SRCTRIGINWAIT, SRCSWTRIGINREQ},
+                          TriggerKind{"destination", USEDESTRIGIN, STAT_DESTRIGINWAIT, DESSWTRIGINREQ})),
+    [](const ::testing::TestParamInfo<DmacWaitingCommand::ParamType>& info) {
+        return testName(std::string(std::get<0>(info.param).name) + " " + std::get<1>(info.param).name);
+    });
+
+// STOP wins over a PAUSE however the two arrive: the channel ends stopped
+// with no command bit left set, and the next command copies.
+struct HaltCase {
+    const char* name;
+    uint32_t extra;  // CH_CTRL bits of the command halted
+    void (*halt)(SequenceBench&);
+};
+
+void PrintTo(const HaltCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DmacStopOverPause : public ::testing::TestWithParam<HaltCase> {};
+
+TEST_P(DmacStopOverPause, TheNextCommandCopies) {
+    constexpr uint64_t kNext = 0x3000;
+    const HaltCase& c = GetParam();
+    SequenceBench bench;
+    bench.start();
+    uint32_t stoppedCommand = 0xFFFFFFFF;
+    uint32_t stoppedStatus = 0;
+    zrk_test::atStart([&] {
+        Control control;
+        control.extra = c.extra;
+        bench.program(0, control, kSource, kDestination, 200, 200);
+        bench.write(0, CMD, ENABLECMD);
+        bench.waitCycles(40);
+        c.halt(bench);
+        bench.waitCycles(20);
+        stoppedCommand = bench.read(0, CMD);
+        stoppedStatus = bench.status();
+        bench.program(0, Control{}, kSource, kNext, 8, 8);
+        bench.write(0, CMD, ENABLECMD);
+    });
+    run();
+    EXPECT_EQ(stoppedCommand, 0u);
+    EXPECT_EQ(stoppedStatus & (STAT_STOPPED | STAT_ERR), STAT_STOPPED);
+    EXPECT_EQ(bench.bytes(kNext, 32), sequence(32));
+    EXPECT_EQ(bench.status() & (STAT_DONE | STAT_ERR | STAT_STOPPED | STAT_PAUSED), STAT_DONE);
+    EXPECT_EQ(bench.read(0, CMD), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, DmacStopOverPause,
+    ::testing::Values(HaltCase{"PAUSE then STOP in one instant", 0,
+                               [](SequenceBench& bench) {
+                                   bench.write(0, CMD, PAUSECMD);
+                                   bench.write(0, CMD, STOPCMD);
+                               }},
+                      HaltCase{"PAUSE and STOP in one write", 0,
+                               [](SequenceBench& bench) { bench.write(0, CMD, PAUSECMD | STOPCMD); }},
+                      HaltCase{"PAUSE then STOP a cycle later", 0,
+                               [](SequenceBench& bench) {
+                                   bench.write(0, CMD, PAUSECMD);
+                                   bench.waitCycles(1);
+                                   bench.write(0, CMD, STOPCMD);
+                               }},
+                      HaltCase{"PAUSE then STOP while waiting for a trigger", USESRCTRIGIN,
+                               [](SequenceBench& bench) {
+                                   bench.write(0, CMD, PAUSECMD);
+                                   bench.write(0, CMD, STOPCMD);
+                               }}),
+    [](const ::testing::TestParamInfo<HaltCase>& info) { return testName(info.param.name); });
 
 }  // namespace
 }  // namespace dma_test::sequences
