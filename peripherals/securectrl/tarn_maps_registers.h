@@ -226,10 +226,10 @@ inline constexpr RegisterRow kTarnSecureRegisterRows[] = {
     ZRK_REMARK_ROW(NSMSCEXP, "NSMSCEXP", "Expansion MSC Non-Secure Configuration", kNsMscExpFields,
                    "Bit 16 + n is the security of the small DMA controller dma n (its security modifier). After "
                    "reset every bit is 0 and each DMA controller is a secure master (the reset sends dma2's and "
-                   "dma3's security too), whose accesses stay secure "
-                   "even through the non-secure alias of a memory; a memory protection controller refuses a secure "
-                   "access to a block it marks non-secure. So at platform types 1 to 3 (type 3 included) a DMA "
-                   "controller's access to the non-secure alias of a memory works only once its bit here is 1."),
+                   "dma3's security too), whose accesses stay secure even through the non-secure alias of a "
+                   "memory, and a memory protection controller refuses a secure access to a block it marks "
+                   "non-secure. So at platform types 1 to 3 (type 3 included) a DMA controller reaches a memory's "
+                   "non-secure alias as a non-secure master only once its bit here is 1."),
     ZRK_IDENTIFICATION_ROWS(kTarnSecureIdentification, "PID", "PID", "CID"),
 };
 

@@ -150,5 +150,6 @@ constexpr auto mpcDebugView() {
 }
 
 inline constexpr auto kMpcDebugView = mpcDebugView();
+static_assert(kMpcDebugView.size() == 22, "the debug view lists 22 registers");
 
 }  // namespace loom::periph::mpc_reg

@@ -43,10 +43,12 @@ ZRK_MHU_FIELDS(1)
 }  // namespace rows
 
 inline constexpr RegisterRow kMhuRegisterRows[] = {
-    {STAT, "CPU0INTR_STAT", "", fieldsOf(rows::kStat0Fields)},
+    {STAT, "CPU0INTR_STAT", "", fieldsOf(rows::kStat0Fields), 0, 0, ResetNote::Plain,
+     "A reset clears it and lowers cpu0's line of the unit."},
     {SET, "CPU0INTR_SET", "", fieldsOf(rows::kSet0Fields)},
     {CLR, "CPU0INTR_CLR", "", fieldsOf(rows::kClr0Fields)},
-    {PROCESSOR_STRIDE + STAT, "CPU1INTR_STAT", "", fieldsOf(rows::kStat1Fields)},
+    {PROCESSOR_STRIDE + STAT, "CPU1INTR_STAT", "", fieldsOf(rows::kStat1Fields), 0, 0, ResetNote::Plain,
+     "A reset clears it and lowers cpu1's line of the unit."},
     {PROCESSOR_STRIDE + SET, "CPU1INTR_SET", "", fieldsOf(rows::kSet1Fields)},
     {PROCESSOR_STRIDE + CLR, "CPU1INTR_CLR", "", fieldsOf(rows::kClr1Fields)},
 };

@@ -35,6 +35,7 @@ const loom::GeneratedChildRow kCpuIdentityChildren[] = {
 constexpr auto kCpuIdentityView =
     loom::periph::generatedDebugViewOf<loom::debugViewCount(kCpuIdentityRegisterRows)>(
         kCpuIdentityRegisterRows);
+static_assert(kCpuIdentityView.size() == 1, "the debug view lists 1 register");
 
 }  // namespace
 

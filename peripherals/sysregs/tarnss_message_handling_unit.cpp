@@ -29,6 +29,7 @@ const loom::GeneratedChildRow kMhuChildren[] = {
 
 constexpr auto kMhuView =
     loom::periph::generatedDebugViewOf<loom::debugViewCount(kMhuRegisterRows)>(kMhuRegisterRows);
+static_assert(kMhuView.size() == 6, "the debug view lists 6 registers");
 
 }  // namespace
 

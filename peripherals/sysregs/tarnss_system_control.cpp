@@ -57,6 +57,7 @@ const loom::GeneratedChildRow kSystemControlChildren[] = {
 constexpr auto kSystemControlView =
     loom::periph::generatedDebugViewOf<loom::debugViewCount(kSystemControlRegisterRows)>(
         kSystemControlRegisterRows);
+static_assert(kSystemControlView.size() == 11, "the debug view lists 11 registers");
 
 SignalState signalLevel(bool asserted) {
     return asserted ? SignalState::Asserted : SignalState::Released;

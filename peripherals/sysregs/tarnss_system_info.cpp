@@ -32,6 +32,7 @@ const loom::GeneratedChildRow kSystemInfoChildren[] = {
 constexpr auto kSystemInfoView =
     loom::periph::generatedDebugViewOf<loom::debugViewCount(kSystemInfoRegisterRows)>(
         kSystemInfoRegisterRows);
+static_assert(kSystemInfoView.size() == 2, "the debug view lists 2 registers");
 
 constexpr bool fullSubsystem(int64_t platformType) {
     return platformType == 2 || platformType == 3;

@@ -37,20 +37,16 @@ def _identification(offsets):
 IDENTIFICATION = range(0xFD0, 0x1000, 4)
 
 # TQB2 maps (type 0). The AHB window's pages (0x40010000 / 0x50010000) and
-# regions, the APB window's pages (0x40020000 / 0x50020000).
+# regions; the APB window's pages (0x40020000 / 0x50020000), whose select
+# and secure access controls keep bits 0, 16 to 20, 24 and 31 besides them.
 _AHB_PAGES = {0: "GPIO0", 1: "GPIO1", 2: "GPIO2", 3: "GPIO3", 8: "dma0", 9: "dma1", 15: "qwell_sysctrl",
               16: "VGA_interface"}
-_APB_STORED = [Field(0, 0, 0, RW), Field(0, 20, 16, RW), Field(0, 24, 24, RW), Field(0, 31, 31, RW)]
-_APB_PAGES = {1: "bs223_ssp_tqb2", 2: "touchscreen_interface", 4: "tqb2_audio (0x50024000)",
-              5: "tqb2_uvo_dmac (0x50025000)", 6: "tqb2_uvo_dmac (0x50026000)", 8: "fpga_sysctrl"}
-
-
-def _apb_select(offset):
-    """APBSELCTRL0 and APBSAPCTRL0 keep 0x811F0177: bits 15:0 are pages."""
-    kept = [Field(offset, f.msb, f.lsb, RW) for f in _APB_STORED]
-    pages = [Field(offset, bit, bit, RW, name) for bit, name in _APB_PAGES.items()]
-    zero = [Field(offset, msb, lsb, RZ) for msb, lsb in ((3, 3), (7, 7), (15, 9), (23, 21), (30, 25))]
-    return kept + pages + zero
+_APB_PAGES = {0: "", 1: "bs223_ssp_tqb2", 2: "touchscreen_interface", 4: "tqb2_audio (0x50024000)",
+              5: "tqb2_uvo_dmac (0x50025000)", 6: "tqb2_uvo_dmac (0x50026000)", 8: "fpga_sysctrl",
+              (20, 16): "", 24: "", 31: ""}
+# APBNSAPCTRL0 keeps the AHB controls' bits (0x0001830F), as APB pages.
+_APB_NON_SECURE_PAGES = {0: "", 1: "bs223_ssp_tqb2", 2: "touchscreen_interface", 3: "tqb2_audio (0x50023000)",
+                         8: "fpga_sysctrl", 9: "", 15: "VGA_interface leds", 16: ""}
 
 
 def _gating(base):
@@ -76,21 +72,14 @@ TQB2_SECURE = [
     *_bits(0x020, RW, {**_AHB_PAGES, 17: "smsc_91c111"}, 31),
     *(Field(offset, 31, 0, RZ) for offset in (0x024, 0x028, 0x02C, 0x034, 0x038, 0x03C, 0x044, 0x048, 0x04C,
                                               0x054, 0x058, 0x05C)),
-    *_apb_select(0x030),
+    *_bits(0x030, RW, _APB_PAGES, 31),
     *_bits(0x040, RW, _AHB_PAGES, 31),
-    *_apb_select(0x050),
+    *_bits(0x050, RW, _APB_PAGES, 31),
     *_gating(0x1000),
     *_gating(0x3000),
 ]
 
-# APBNSAPCTRL0 keeps the AHB controls' bits (0x0001830F), as APB pages.
-TQB2_NON_SECURE = [
-    *_bits(0x030, RW, _AHB_PAGES, 31),
-    Field(0x040, 0, 0, RW), Field(0x040, 1, 1, RW, "bs223_ssp_tqb2"), Field(0x040, 2, 2, RW, "touchscreen_interface"),
-    Field(0x040, 3, 3, RW, "tqb2_audio (0x50023000)"), Field(0x040, 7, 4, RZ), Field(0x040, 8, 8, RW, "fpga_sysctrl"),
-    Field(0x040, 9, 9, RW), Field(0x040, 14, 10, RZ), Field(0x040, 15, 15, RW, "VGA_interface leds"),
-    Field(0x040, 16, 16, RW), Field(0x040, 31, 17, RZ),
-]
+TQB2_NON_SECURE = [*_bits(0x030, RW, _AHB_PAGES, 31), *_bits(0x040, RW, _APB_NON_SECURE_PAGES, 31)]
 
 # Tarn maps (types 1 to 3): the protection controllers' ports as the board
 # wires them.
@@ -113,7 +102,9 @@ def _expansion(first, ports):
     return fields
 
 
-def _unprivileged_and_secure(ahb_first, apb0, apb_first):
+def _unprivileged_words(ahb_first, apb0, apb_first):
+    """The unprivileged-access words of either Tarn map: the expansion
+    words and the subsystem's two APB words."""
     return [*_expansion(ahb_first, _AHB_EXPANSION),
             *_bits(apb0, RW, {0: "timer0", 1: "timer1", 2: "qwell_dualtimer"}, 31),
             *_bits(apb0 + 4, RW, {0: "s32k_timer"}, 31),
@@ -155,7 +146,7 @@ TARN_SECURE = [
     *_bits(0x074, RW, {0: "s32k_timer"}, 31),
     *_expansion(0x080, _APB_EXPANSION),
     Field(0x090, 31, 0, RZ),  # AHBSPPPC0 stores 0
-    *_unprivileged_and_secure(0x0A0, 0x0B0, 0x0C0),
+    *_unprivileged_words(0x0A0, 0x0B0, 0x0C0),
     Field(0x0D0, 15, 0, RZ), Field(0x0D0, 16, 16, RW, "dma0"), Field(0x0D0, 17, 17, RW, "dma1"),
     Field(0x0D0, 18, 18, RW, "dma2"), Field(0x0D0, 19, 19, RW, "dma3"), Field(0x0D0, 31, 20, RW),
     *_identification(IDENTIFICATION),
@@ -163,7 +154,7 @@ TARN_SECURE = [
 
 TARN_NON_SECURE = [
     Field(0x090, 31, 0, RZ),  # AHBNSPPPC0 stores 0
-    *_unprivileged_and_secure(0x0A0, 0x0B0, 0x0C0),
+    *_unprivileged_words(0x0A0, 0x0B0, 0x0C0),
     *_identification(IDENTIFICATION),
 ]
 
@@ -196,14 +187,12 @@ def _debug_pairs(offset, access, low, high):
 
 _SYNDROME = {0: "POR", 1: "NSWD", 2: "SWD", 3: "SLOWCLKWD", 4: "CPU0RST", 5: "CPU1RST", 6: "CPU0LOCKUP",
              7: "CPU1LOCKUP", 8: "EXTWARM", 9: "SWRESET"}
-_DOMAINS_16_19 = [Field(0, 31, 20, RZ), Field(0, 19, 16, RW, "DOMAINS_16_19")]
 
 
 def _dependencies(offset, domains):
-    """A power dependency matrix register: bit 0 and the named low domains,
-    bits 19:16."""
-    return ([Field(offset, f.msb, f.lsb, f.access, f.name) for f in _DOMAINS_16_19]
-            + _bits(offset, RW, domains, 15))
+    """A power dependency matrix register: the named low domains and bits
+    19:16."""
+    return _bits(offset, RW, {**domains, (19, 16): "DOMAINS_16_19"}, 31)
 
 
 SYSTEM_CONTROL = [
@@ -223,9 +212,7 @@ SYSTEM_CONTROL = [
     Field(0x120, 31, 18, RZ),
     # The power dependency matrix (types 2 and 3): DEP_SYS keeps bits 6:1 and
     # 12 set; DEP_CC stores 0.
-    Field(0x200, 31, 20, RZ), Field(0x200, 19, 16, RW, "DOMAINS_16_19"), Field(0x200, 15, 13, RZ),
-    Field(0x200, 12, 12, RO, "SB"), Field(0x200, 11, 7, RZ), Field(0x200, 6, 1, RO, "CPU_AND_SRAM"),
-    Field(0x200, 0, 0, RW, "sys"),
+    *_dependencies(0x200, {0: "sys", (6, 1): (RO, "CPU_AND_SRAM"), 12: (RO, "SB")}),
     *_dependencies(0x204, {0: "sys"}),
     *_dependencies(0x208, {0: "sys"}),
     *(field for n in range(4)
