@@ -146,9 +146,9 @@ std::vector<DeviceKind> makeKinds() {
         {"tqb2_secure_map",
          "Secure control block, TQB2 secure map",
          "TQB2_SecureCtrl",
-         "At type 0: security of the board's peripherals and DMA masters, the cores' boot wait, and the "
-         "flash "
-         "and SRAM gating; its secure error drives a line.",
+         "At type 0: security of the board's peripherals, the cores' boot wait, and the flash and SRAM "
+         "gating; its secure error drives a line. The board's DMA masters take their security from the Tarn "
+         "secure map's NSMSCEXP (mapped from type 1): at type 0 they stay secure.",
          secctrl::kTqb2SecureRegisterTable,
          {&secctrl::kTqb2SecureIdentification}},
         {"tqb2_non_secure_map", "Secure control block, TQB2 non-secure map", "TQB2_SecureCtrl",
