@@ -24,6 +24,30 @@ class PPUv0;
 #include "peripherals/power/ppu_v0_fields.def"
 #undef ZRK_PPU_FIELD_TYPE
 
+// The bits a row shows as kept (every field that does not read 0) are the
+// field mask of the register's word; the configuration word's mask also keeps
+// bits 28:24, which its computed value never sets.
+constexpr bool rowsShowTheFieldMasks() {
+    const struct {
+        uint32_t offset;
+        uint32_t fieldMask;
+    } words[] = {
+        {PPU_PWPR, PPU_PWPR_t::kFieldMask}, {PPU_PWSR, PPU_PWSR_t::kFieldMask},
+        {PPU_DISR, PPU_DISR_t::kFieldMask}, {PPU_MISR, PPU_MISR_t::kFieldMask},
+        {PPU_STSR, PPU_STSR_t::kFieldMask}, {PPU_UNLK, PPU_UNLK_t::kFieldMask},
+        {PPU_PWCR, PPU_PWCR_t::kFieldMask}, {PPU_IMR, PPU_IMR_t::kFieldMask},
+        {PPU_ISR, PPU_ISR_t::kFieldMask},   {PPU_IESR, PPU_IESR_t::kFieldMask},
+    };
+    for (const auto& word : words) {
+        uint32_t kept = 0;
+        for (const loom::RegisterField& field : registerRow(word.offset).fields)
+            if (field.access != loom::FieldAccess::ReadsZero) kept |= field.mask();
+        if (kept != word.fieldMask) return false;
+    }
+    return true;
+}
+static_assert(rowsShowTheFieldMasks());
+
 // Bit positions of the policy and status words.
 inline constexpr unsigned kPolicyLsb = 0;
 inline constexpr unsigned kPolicyBits = 3;
