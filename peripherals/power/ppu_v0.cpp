@@ -68,8 +68,8 @@ PPUv0::PPUv0(const std::string& name, loom::SimulationEngine* context, const loo
     for (const Placement& p : fieldRegisters) p.reg.configure(p.resetValue, kitAccess(registerRow(p.offset)));
     for (const loom::RegisterRow& row : kPpuV0RegisterTable) {
         if (row.offset < FIRST_STORED_REGISTER) continue;
-        masked_.push_back(std::make_unique<KitsNS::RegisterMasked>(row.reset, writeMask(row), kitAccess(row),
-                                                                   row.name, ""));
+        masked_.push_back(std::make_unique<KitsNS::RegisterMasked>(
+            row.reset, loom::periph::readWriteBits(row), kitAccess(row), row.name, ""));
         mapRegister(row.offset, *masked_.back());
     }
 

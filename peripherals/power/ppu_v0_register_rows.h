@@ -9,6 +9,7 @@
 
 #include "framework/composite/register_rows.h"
 #include "peripherals/common/identification.h"
+#include "peripherals/common/register_row_bits.h"
 #include "peripherals/power/register_kit.h"
 
 namespace PPUv0NS {
@@ -220,14 +221,6 @@ constexpr uint32_t kitAccess(const loom::RegisterRow& row) {
         default:
             return KitsNS::ReadWrite;
     }
-}
-
-// The bits a write may change: the read-write fields.
-constexpr uint32_t writeMask(const loom::RegisterRow& row) {
-    uint32_t mask = 0;
-    for (const loom::RegisterField& field : row.fields)
-        if (field.access == loom::FieldAccess::ReadWrite) mask |= field.mask();
-    return mask;
 }
 
 }  // namespace PPUv0NS

@@ -6,6 +6,7 @@
 
 #include "framework/composite/register_rows.h"
 #include "peripherals/common/identification.h"
+#include "peripherals/common/register_row_bits.h"
 #include "peripherals/securectrl/securectrl_registers.h"
 
 namespace loom::periph::secctrl {
@@ -257,5 +258,27 @@ inline constexpr RegisterRow kTarnNonSecureRegisterRows[] = {
 
 inline constexpr RegisterTable kTarnSecureRegisterTable = tableOf(kTarnSecureRegisterRows);
 inline constexpr RegisterTable kTarnNonSecureRegisterTable = tableOf(kTarnNonSecureRegisterRows);
+
+// The rows keep what the maps' writes keep (the expansion words with no
+// disable parameter set).
+static_assert(readWriteBits(kTarnSecureRegisterTable, NSCCFG) == NSCCFG_MASK);
+static_assert(readWriteBits(kTarnSecureRegisterTable, SECPPCINTEN) == SECPPCINT_MASK);
+static_assert(readWriteBits(kTarnSecureRegisterTable, SECMSCINTEN) == UPPER_HALF_MASK);
+static_assert(readWriteBits(kTarnSecureRegisterTable, BRGINTEN) == UPPER_HALF_MASK);
+static_assert(readWriteBits(kTarnSecureRegisterTable, NSMSCEXP) == UPPER_HALF_MASK);
+static_assert(readWriteBits(kTarnSecureRegisterTable, APBNSPPC0) == APBNSPPC0_MASK);
+static_assert(readWriteBits(kTarnSecureRegisterTable, APBNSPPC1) == APBNSPPC1_MASK);
+static_assert(readWriteBits(kTarnNonSecureRegisterTable, APBNSPPPC0) == APBNSPPC0_MASK);
+static_assert(readWriteBits(kTarnNonSecureRegisterTable, APBNSPPPC1) == APBNSPPC1_MASK);
+constexpr bool expansionWordsKeepTheirMask() {
+    for (uint32_t first : {AHBNSPPCEXP0, APBNSPPCEXP0, AHBSPPPCEXP0, APBSPPPCEXP0})
+        for (uint32_t n = 0; n < EXPANSION_COUNT; ++n)
+            if (readWriteBits(kTarnSecureRegisterTable, first + 4 * n) != EXPANSION_MASK) return false;
+    for (uint32_t first : {AHBNSPPPCEXP0, APBNSPPPCEXP0})
+        for (uint32_t n = 0; n < EXPANSION_COUNT; ++n)
+            if (readWriteBits(kTarnNonSecureRegisterTable, first + 4 * n) != EXPANSION_MASK) return false;
+    return true;
+}
+static_assert(expansionWordsKeepTheirMask());
 
 }  // namespace loom::periph::secctrl

@@ -7,6 +7,7 @@
 
 #include "framework/composite/register_rows.h"
 #include "peripherals/common/identification.h"
+#include "peripherals/common/register_row_bits.h"
 #include "peripherals/securectrl/securectrl_registers.h"
 
 namespace loom::periph::secctrl {
@@ -209,5 +210,16 @@ inline constexpr RegisterRow kTqb2NonSecureRegisterRows[] = {
 
 inline constexpr RegisterTable kTqb2SecureRegisterTable = tableOf(kTqb2SecureRegisterRows);
 inline constexpr RegisterTable kTqb2NonSecureRegisterTable = tableOf(kTqb2NonSecureRegisterRows);
+
+// The rows keep what the maps' writes keep.
+static_assert(readWriteBits(kTqb2SecureRegisterTable, AHBSELCTRL0) == AHBSELCTRL0_MASK);
+static_assert(readWriteBits(kTqb2SecureRegisterTable, APBSELCTRL0) == APB_CONTROL_MASK);
+static_assert(readWriteBits(kTqb2SecureRegisterTable, AHBSAPCTRL0) == AHB_ACCESS_MASK);
+static_assert(readWriteBits(kTqb2SecureRegisterTable, APBSAPCTRL0) == APB_CONTROL_MASK);
+static_assert(readWriteBits(kTqb2NonSecureRegisterTable, AHBNSAPCTRL0) == AHB_ACCESS_MASK);
+static_assert(readWriteBits(kTqb2NonSecureRegisterTable, APBNSAPCTRL0) == AHB_ACCESS_MASK);
+static_assert(readWriteBits(kTqb2SecureRegisterTable, FLASH_SET + X_CTRL) == X_CTRL_MASK);
+static_assert(readWriteBits(kTqb2SecureRegisterTable, SRAM_SET + X_WMK_RBAR) == X_WMK_RBAR_MASK);
+static_assert(readWriteBits(kTqb2SecureRegisterTable, CPUWAIT) == CPUWAIT_MASK);
 
 }  // namespace loom::periph::secctrl

@@ -10,6 +10,7 @@
 #include "framework/composite/register_rows.h"
 #include "peripherals/common/generated_debug_view.h"
 #include "peripherals/common/identification.h"
+#include "peripherals/common/register_row_bits.h"
 
 namespace loom::periph::mpc_reg {
 
@@ -137,6 +138,8 @@ inline constexpr RegisterRow kMpcRegisterRows[] = {
 // clang-format on
 
 inline constexpr RegisterTable kMpcRegisterTable = tableOf(kMpcRegisterRows);
+static_assert(readWriteBits(kMpcRegisterTable, CTRL) == CTRL_WRITABLE,
+              "the row keeps what a CTRL write keeps");
 
 // The debug view: the rows under their offsets, where INT_INFO1 and
 // INT_INFO2 go by the names INT_INFO1_virtual and INT_INFO2_virtual.
