@@ -3,13 +3,14 @@ platform type where the board maps the block, written through cpu0 with
 ones and with zeros and read back as its transcribed access says
 (fields_security.py). Fields whose write would disturb the run, or whose
 reading moves the block, are arranged first or checked by a short scenario
-of their own."""
+of their own; NSMSCEXP's per-master bits are checked on the masters too."""
 
 import pytest
 
 from field_checks import RZ, Field, field_faults
 from fields_security import FIELDS
 from guest_devices import base_of, each_type
+from guest_small_dma import copy_words, small_dma
 
 TQB2_SECURE = "tqb2_secure_control_register_block.secure"
 TQB2_NON_SECURE = "tqb2_secure_control_register_block.nonsecure"
@@ -19,6 +20,10 @@ SUBSYSTEM_MPCS = tuple(f"hlx200.mpc_tarnss_internal_sram{n}" for n in range(4))
 BOARD_MPCS = ("mpc_tarnss_ssram1", "mpc_tarnss_ssram2", "mpc_tarnss_ssram3")
 SYSTEM_CONTROL = "hlx200.tarnss_systemcontrol"
 MHUS = ("hlx200.mhu0", "hlx200.mhu1")
+# NSMSCEXP: bit 16 + n makes dma n a non-secure master.
+NSMSCEXP, FIRST_DMA_BIT = 0x0D0, 16
+# Secure aliases of SSRAM2 and the internal SRAM, 256 bytes per controller.
+SECURE_SOURCE, SECURE_DESTINATION = 0x38001000, 0x30001000
 # The crypto domain's unit: only the dependency matrix watches its state.
 PPU, PPU_LINE = "hlx200.crypto_ppu", 20
 
@@ -111,3 +116,26 @@ def test_a_power_policy_units_fields(guest):
     assert faults(guest, PPU, FIELDS["power_policy_unit"]) == []
     guest.write32(base + 0x034, 0xFFFFFFFF)
     assert (guest.read32(base + 0x004), guest.line(PPU_LINE)) == (status, (0, 0))
+
+
+@each_type(1, 2, 3)
+def test_each_nsmscexp_bit_makes_its_dma_controller_a_non_secure_master(guest):
+    """A copy between secure aliases works while the controller is secure
+    (its bit 0, whatever the others) and fails once its own bit is 1."""
+    tarn = base_of(guest.platform_type, TARN_SECURE)
+    for n in range(3):
+        dma = small_dma(guest, f"dma{n}")
+        source, destination = SECURE_SOURCE + 0x100 * n, SECURE_DESTINATION + 0x100 * n
+        own = 1 << (FIRST_DMA_BIT + n)
+        results = []
+        for word in (0xF0000 & ~own, own):
+            guest.write32(tarn + NSMSCEXP, word)
+            guest.write(source, [0x5EC00000 + n, 0x5EC00100 + n])
+            guest.write(destination, [0, 0])
+            copy_words(guest, dma, source, destination, 2)
+            results.append((guest.read(destination, 2), guest.read32(dma.raw_error)))
+            guest.write32(dma.tc_clear, 1)
+            guest.write32(dma.error_clear, 1)
+            guest.write32(dma.configuration, 0)
+        guest.write32(tarn + NSMSCEXP, 0)
+        assert results == [([0x5EC00000 + n, 0x5EC00100 + n], 0), ([0, 0], 1)], f"dma{n}"
