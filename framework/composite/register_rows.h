@@ -89,8 +89,8 @@ struct RegisterRow {
             reads |= field.access != FieldAccess::WriteOnly && field.access != FieldAccess::ReadsZero;
             writes |= field.access != FieldAccess::ReadOnly && field.access != FieldAccess::ReadsZero;
         }
-        if (reads && !writes) return RegisterAccess::ReadOnly;
-        if (writes && !reads) return RegisterAccess::WriteOnly;
+        if (!writes) return RegisterAccess::ReadOnly;  // reads 0 where no field reads
+        if (!reads) return RegisterAccess::WriteOnly;
         return RegisterAccess::ReadWrite;
     }
 };

@@ -3,8 +3,8 @@
 #include <iterator>
 
 #include "framework/composite/leaf_factory.h"
-#include "peripherals/common/generated_debug_view.h"
 #include "peripherals/common/identification.h"
+#include "peripherals/common/writable_debug_view.h"
 #include "peripherals/sysregs/message_handling_unit_registers.h"
 #include "peripherals/sysregs/sysregs_port_only.h"
 #include "peripherals/sysregs/sysregs_rows.h"
@@ -28,7 +28,7 @@ const loom::GeneratedChildRow kMhuChildren[] = {
 };
 
 constexpr auto kMhuView =
-    loom::periph::generatedDebugViewOf<loom::debugViewCount(kMhuRegisterRows)>(kMhuRegisterRows);
+    loom::periph::writableDebugViewOf<loom::debugViewCount(kMhuRegisterRows)>(kMhuRegisterRows);
 static_assert(kMhuView.size() == 6, "the debug view lists 6 registers");
 
 }  // namespace

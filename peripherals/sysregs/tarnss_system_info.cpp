@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "framework/composite/leaf_factory.h"
-#include "peripherals/common/generated_debug_view.h"
 #include "peripherals/common/identification.h"
+#include "peripherals/common/writable_debug_view.h"
 #include "peripherals/sysregs/sysregs_port_only.h"
 #include "peripherals/sysregs/sysregs_rows.h"
 #include "peripherals/sysregs/system_info_registers.h"
@@ -30,8 +30,7 @@ const loom::GeneratedChildRow kSystemInfoChildren[] = {
 };
 
 constexpr auto kSystemInfoView =
-    loom::periph::generatedDebugViewOf<loom::debugViewCount(kSystemInfoRegisterRows)>(
-        kSystemInfoRegisterRows);
+    loom::periph::writableDebugViewOf<loom::debugViewCount(kSystemInfoRegisterRows)>(kSystemInfoRegisterRows);
 static_assert(kSystemInfoView.size() == 2, "the debug view lists 2 registers");
 
 constexpr bool fullSubsystem(int64_t platformType) {

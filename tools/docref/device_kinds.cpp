@@ -1,19 +1,24 @@
 #include "tools/docref/device_kinds.h"
 
+#include "peripherals/dmac/dmac_registers.h"
+#include "peripherals/fpga/fpga_sysctrl_registers.h"
 #include "peripherals/gpio/gpio_registers.h"
-#include "peripherals/tavi/four_timer_registers.h"
-#include "peripherals/timer/dual_timer_registers.h"
-#include "peripherals/timer/timer_registers.h"
-#include "peripherals/uart/uart_registers.h"
-#include "peripherals/watchdog/watchdog_registers.h"
 #include "peripherals/power/ppu_v0_register_rows.h"
 #include "peripherals/securectrl/tarn_maps_registers.h"
 #include "peripherals/securectrl/tqb2_maps_registers.h"
 #include "peripherals/security/mpc_registers.h"
+#include "peripherals/ssp/ssp_registers.h"
+#include "peripherals/sysctrl/sysctrl_registers.h"
 #include "peripherals/sysregs/cpu_identity_registers.h"
 #include "peripherals/sysregs/message_handling_unit_registers.h"
 #include "peripherals/sysregs/system_control_registers.h"
 #include "peripherals/sysregs/system_info_registers.h"
+#include "peripherals/tavi/four_timer_registers.h"
+#include "peripherals/timer/dual_timer_registers.h"
+#include "peripherals/timer/timer_registers.h"
+#include "peripherals/uart/uart_registers.h"
+#include "peripherals/vga/vga_registers.h"
+#include "peripherals/watchdog/watchdog_registers.h"
 #include "tools/docref/uvo_dmac_rows.h"
 #include "tools/docref/whole_register.h"
 
@@ -21,8 +26,6 @@ namespace zrk::docref {
 namespace {
 
 namespace nms = ZRK_TQB2_Tessel_Z44_UVO_NMS;
-using loom::periph::DesignerLayout;
-using loom::periph::IdentificationValues;
 namespace secctrl = loom::periph::secctrl;
 
 // The reset notes the older rows name.
@@ -34,21 +37,6 @@ constexpr loom::ResetNote Plain = loom::ResetNote::Plain, Live = loom::ResetNote
                           WriteOnly = loom::ResetNote::Unreadable;
 
 #include "tools/docref/reference_row_macros.h"
-constexpr loom::RegisterRow kSysCtrlRows[] = {
-#include "peripherals/sysctrl/sysctrl_reference.def"
-};
-constexpr loom::RegisterRow kFpgaRows[] = {
-#include "peripherals/fpga/fpga_sysctrl_reference.def"
-};
-constexpr loom::RegisterRow kLedRows[] = {
-#include "peripherals/vga/vga_reference.def"
-};
-constexpr loom::RegisterRow kSmallDmaRows[] = {
-#include "peripherals/dmac/dmac_reference.def"
-};
-constexpr loom::RegisterRow kSerialPortRows[] = {
-#include "peripherals/ssp/ssp_reference.def"
-};
 constexpr loom::RegisterRow kEthernetRows[] = {
 #include "net/smsc/smsc_reference.def"
 };
@@ -62,10 +50,6 @@ constexpr loom::RegisterRow kAudioRows[] = {
 #include "hostio/display/tqb2_audio_reference.def"
 };
 #include "tools/docref/reference_row_macros_end.h"
-
-// The identification blocks of the kinds above.
-constexpr IdentificationValues kSysCtrlId{0x826, 1, 0x00, 0, DesignerLayout::Jep106};
-constexpr IdentificationValues kSmallDmaId{0x417, 1, 0x0A, 0, DesignerLayout::DesignerByte};
 
 std::vector<DeviceKind> makeKinds() {
     return {
@@ -120,29 +104,33 @@ std::vector<DeviceKind> makeKinds() {
          "System control block",
          "QWELL_SysCtrl",
          "Remap, power management and lock-up reset controls, and the cause of the last reset.",
-         loom::tableOf(kSysCtrlRows),
-         {&kSysCtrlId}},
+         loom::periph::kSysCtrlRegisterTable,
+         {&loom::periph::kSysCtrlIdentification}},
         {"fpga_system_control", "FPGA system control", "FPGA_SysCtrl",
          "The user LEDs and push buttons, tick counters, a prescaled counter and the LCD's control lines.",
-         loom::tableOf(kFpgaRows)},
+         loom::periph::kFpgaSysCtrlRegisterTable},
         {"leds_and_switches", "LEDs and switches", "TQB2_VGA",
-         "The VGA interface's register window: the board's LEDs and DIP switches and its identification.",
-         loom::tableOf(kLedRows)},
+         "The VGA interface's register window: the board's LEDs and DIP switches and its identification. "
+         "Offsets not listed read 0; a debugger's access to the window does nothing.",
+         loom::periph::kVgaRegisterTable},
         {"small_dma",
          "Small DMA controller",
          "BD417_DMAC",
-         "Eight prioritised channels, sixteen request lines, linked lists; combined, error and terminal "
-         "count "
-         "interrupts.",
-         loom::tableOf(kSmallDmaRows),
-         {&kSmallDmaId}},
+         "Eight prioritised channels (channel 0 first), sixteen request lines, linked lists; combined, error "
+         "and terminal count interrupts. Only aligned 32-bit accesses; offsets not listed read 0.",
+         loom::periph::kDmacRegisterTable,
+         {&loom::periph::kDmacIdentification}},
         {"uvo_dma", "UVO DMA controller", "uvo_dmac",
          "The board's large DMA controller: secure and non-secure control, security configuration and per "
          "channel registers at 0x1000 + 0x100 n (channel 0 listed; the board's controller has two channels).",
          uvoDmacRows()},
         {"serial_port", "Synchronous serial port", "BS223_SSP_TQB2",
-         "Sends each word written to the LCD controller and keeps the words received in an eight-entry FIFO.",
-         loom::tableOf(kSerialPortRows)},
+         "Sends each word written to the LCD controller and keeps the words received in an eight-entry FIFO; "
+         "the LCD never answers, so each word sent leaves a 0 word to read. Words move at the register "
+         "access: "
+         "the control, prescale and DMA control registers have no effect. A read or write of an offset not "
+         "listed prints an error on standard output (a read gives 0).",
+         loom::periph::kSspRegisterTable},
         {"tqb2_secure_map",
          "Secure control block, TQB2 secure map",
          "TQB2_SecureCtrl",

@@ -72,7 +72,7 @@ void writeRegisterLine(std::ostream& out, const loom::RegisterRow& row, const ch
     out << "</td></tr>\n";
 }
 
-// A named field below its register: bits, access, value after reset, meaning.
+// A field below its register: bits, access, value after reset, meaning.
 void writeField(std::ostream& out, const loom::RegisterRow& row, const loom::RegisterField& field) {
     const std::string bits =
         std::to_string(field.msb) + (field.msb == field.lsb ? "" : ":" + std::to_string(field.lsb));
@@ -89,9 +89,7 @@ void writeField(std::ostream& out, const loom::RegisterRow& row, const loom::Reg
 
 void writeRegister(std::ostream& out, const loom::RegisterRow& row) {
     writeRegisterLine(out, row, reasonOf(row));
-    for (const loom::RegisterField& field : row.fields) {
-        if (*field.name) writeField(out, row, field);
-    }
+    for (const loom::RegisterField& field : row.fields) writeField(out, row, field);
 }
 
 // The twelve identification registers at 0xFD0 to 0xFFC, one read-only

@@ -134,6 +134,8 @@ def test_each_nsmscexp_bit_makes_its_dma_controller_a_non_secure_master(guest):
             guest.write(destination, [0, 0])
             copy_words(guest, dma, source, destination, 2)
             results.append((guest.read(destination, 2), guest.read32(dma.raw_error)))
+            # A failed copy leaves its count: zero it so that nothing runs later.
+            guest.write32(dma.control, 0)
             guest.write32(dma.tc_clear, 1)
             guest.write32(dma.error_clear, 1)
             guest.write32(dma.configuration, 0)
