@@ -17,33 +17,33 @@ namespace loom::periph::secctrl {
 
 namespace debug_view {
 
-// Which of a map's rows a part of the view takes.
-enum class Part { All, BelowGating, Gating };
+// Which of a map's rows a section of the view takes.
+enum class Take { All, BelowGating, Gating };
 
-constexpr bool takes(Part part, const RegisterRow& row) {
+constexpr bool takes(Take take, const RegisterRow& row) {
     if (!row.inDebugView) return false;
-    if (part == Part::All) return true;
-    return (row.offset >= FLASH_SET) == (part == Part::Gating);
+    if (take == Take::All) return true;
+    return (row.offset >= FLASH_SET) == (take == Take::Gating);
 }
 
 struct Section {
     RegisterTable table;
     uint32_t base;
-    Part part;
+    Take take;
 };
 
 inline constexpr Section kSections[] = {
-    {kTqb2SecureRegisterTable, TQB2_SECURE_BASE, Part::BelowGating},
-    {kTqb2NonSecureRegisterTable, TQB2_NONSECURE_BASE, Part::All},
-    {kTqb2SecureRegisterTable, TQB2_SECURE_BASE, Part::Gating},
-    {kTarnSecureRegisterTable, TARN_SECURE_BASE, Part::All},
-    {kTarnNonSecureRegisterTable, TARN_NONSECURE_BASE, Part::All},
+    {kTqb2SecureRegisterTable, TQB2_SECURE_BASE, Take::BelowGating},
+    {kTqb2NonSecureRegisterTable, TQB2_NONSECURE_BASE, Take::All},
+    {kTqb2SecureRegisterTable, TQB2_SECURE_BASE, Take::Gating},
+    {kTarnSecureRegisterTable, TARN_SECURE_BASE, Take::All},
+    {kTarnNonSecureRegisterTable, TARN_NONSECURE_BASE, Take::All},
 };
 
 constexpr size_t count() {
     size_t total = 0;
     for (const Section& section : kSections)
-        for (const RegisterRow& row : section.table) total += takes(section.part, row);
+        for (const RegisterRow& row : section.table) total += takes(section.take, row);
     return total;
 }
 
@@ -56,7 +56,7 @@ constexpr std::array<LeafRegisterRow, DEBUG_REGISTER_COUNT> debugRegisters() {
     size_t next = 0;
     for (const debug_view::Section& section : debug_view::kSections) {
         for (const RegisterRow& row : section.table) {
-            if (!debug_view::takes(section.part, row)) continue;
+            if (!debug_view::takes(section.take, row)) continue;
             view[next++] = {row.name, section.base + row.offset, row.bytes * 8u, row.title};
         }
     }
