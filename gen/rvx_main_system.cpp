@@ -13,6 +13,7 @@
 #include "runtime/core_loader.h"
 #include "runtime/environment.h"
 #include "runtime/out_of_memory.h"
+#include "runtime/process_exit.h"
 #include "runtime/standard_output.h"
 #include "rvx/framework/rvx_framework.h"
 #include "rvx/framework/rvx_options.h"
@@ -95,7 +96,7 @@ void requireProcessorLibrary() {
         loadProcessorLibrary();
     } catch (const std::exception& e) {
         std::cerr << "error: " << e.what() << std::endl;
-        std::exit(1);
+        exitProcess(1);
     }
 }
 

@@ -1,13 +1,13 @@
 #include "gen/signal_stop.h"
 
 #include "runtime/interruption.h"
+#include "runtime/process_exit.h"
 #include "rvx/framework/rvx_framework.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -100,7 +100,7 @@ long main_thread_ticks() {
 
 [[noreturn]] void fail(const char* what) {
     std::cerr << "error: cannot watch for interrupts: " << what << ": " << std::strerror(errno) << std::endl;
-    std::exit(1);
+    exitProcess(1);
 }
 
 }  // namespace

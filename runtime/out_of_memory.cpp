@@ -1,16 +1,23 @@
 #include "runtime/out_of_memory.h"
 
+#include "runtime/process_exit.h"
+
+#include <atomic>
 #include <cstdio>
 #include <new>
 
 #include <unistd.h>
 
-// Allocates nothing: what is written here must work without memory.
+// Writes its line without allocating. An exit step that runs out of memory
+// again comes back here and ends the process at once, without a second line.
 void exitOutOfMemory() {
-    std::fflush(stdout);
+    static std::atomic<bool> reported{false};
     static const char kLine[] = "error: out of memory\n";
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
-    _exit(1);
+    if (!reported.exchange(true)) {
+        std::fflush(stdout);
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    }
+    exitProcess(1);
 }
 
 void exitWhenOutOfMemory() {

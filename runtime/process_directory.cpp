@@ -1,6 +1,7 @@
 #include "runtime/process_directory.h"
 
 #include "runtime/object_table.h"
+#include "runtime/process_exit.h"
 #include "runtime/system_failure.h"
 #include "runtime/system_helpers.h"
 
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace ProcessSingleton {
@@ -36,7 +36,7 @@ std::string testName;
 [[noreturn]] void refuseDirectory(const std::string& problem) {
     std::fprintf(stderr, "ERROR: process object directory \"%s\" not used: %s\n",
                  ProcessDirectory::name().c_str(), problem.c_str());
-    std::exit(1);
+    exitProcess(1);
 }
 
 // An object that another user made, or that other users may write, could

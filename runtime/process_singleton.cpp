@@ -3,12 +3,12 @@
 #include "runtime/environment.h"
 #include "runtime/object_table.h"
 #include "runtime/process_directory.h"
+#include "runtime/process_exit.h"
 #include "runtime/singleton_registry_library.h"
 #include "runtime/system_failure.h"
 #include "runtime/system_helpers.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -20,12 +20,14 @@ namespace {
 // Serialises this copy's acquire and release calls.
 pthread_mutex_t acquireMutex = PTHREAD_MUTEX_INITIALIZER;
 ObjectTable* cachedTable = nullptr;
-bool exitHandlerRegistered = false;
+bool exitStepAdded = false;
 
 // At exit this process leaves the directory, unless its table was already
-// given up with its last object.
+// given up with its last object. While an acquire or release holds the
+// table (another thread, or this one ending the process from inside it), the
+// entry stays: the next process to open the directory purges it.
 void leaveDirectoryAtExit() {
-    pthread_mutex_lock(&acquireMutex);
+    if (pthread_mutex_trylock(&acquireMutex) != 0) return;
     const bool open = cachedTable && !cachedTable->closed;
     pthread_mutex_unlock(&acquireMutex);
     if (!open) return;
@@ -50,9 +52,9 @@ ObjectTable* findOrCreatePrivateTable() {
     }
     ObjectTable* table = createPrivateTable();
     directory.addOwnTable(table);
-    if (!exitHandlerRegistered) {
-        std::atexit(leaveDirectoryAtExit);
-        exitHandlerRegistered = true;
+    if (!exitStepAdded) {
+        addExitStep(leaveDirectoryAtExit);
+        exitStepAdded = true;
     }
     directory.close(false);
     return table;
@@ -143,7 +145,7 @@ void PointerBase::acquire(const char* name, size_t size) {
     try {
         acquireLocked(name, size);
     } catch (const EndProcess& end) {
-        std::exit(end.status);
+        exitProcess(end.status);
     }
 }
 

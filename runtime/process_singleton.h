@@ -19,8 +19,8 @@ class SingletonRegistryLibrary;
 
 // What a construct operation throws to end the process (a configuration it
 // cannot accept, once it has said why): the process exits with `status` only
-// after acquire has given its locks back, since the exit releases this
-// process's objects and leaves the process directory under the same locks.
+// after acquire has given its locks back, since the exit leaves the process
+// directory under the same locks.
 struct EndProcess {
     int status;
 };

@@ -3,13 +3,13 @@
 #include "runtime/environment.h"
 #include "runtime/fault_free_read.h"
 #include "runtime/page_allocator.h"
+#include "runtime/process_exit.h"
 #include "runtime/text/shown_text.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -138,12 +138,12 @@ SingletonRegistry* SingletonRegistry::instance() {
         if (check == FaultFreeRead::failed) {
             std::fprintf(stderr, "ERROR: cannot check environment var %s value %s: %s\n", name.c_str(),
                          glr::escaped(value).c_str(), std::strerror(errno));
-            std::exit(1);
+            exitProcess(1);
         }
         if (check != FaultFreeRead::copied) {
             std::fprintf(stderr, "ERROR: Invalid environment var %s value: %s\n", name.c_str(),
                          glr::escaped(value).c_str());
-            std::exit(1);
+            exitProcess(1);
         }
         auto* record = static_cast<SingletonRegistry*>(address);
         if (RegistryAccess::adoptable(record)) {

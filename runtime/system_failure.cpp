@@ -1,5 +1,7 @@
 #include "runtime/system_failure.h"
 
+#include "runtime/process_exit.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +14,7 @@ void failSystemCall(const char* call, bool withErrno) {
         std::fprintf(stderr, " [%d - %s]\n", error, std::strerror(error));
     else
         std::fputs("\n", stderr);
-    std::exit(1);
+    exitProcess(1);
 }
 
 void abortWithGlintrunError(const char* what, const char* reason) {

@@ -2,10 +2,10 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "debug/core/release_version.h"
+#include "runtime/process_exit.h"
 #include "runtime/text/identifiers.h"
 #include "runtime/text/string_helpers.h"
 
@@ -219,6 +219,5 @@ std::string BasicTargetInfo::dumpParameters() const {
 
 void BasicTargetInfo::fatal(const char* text) {
     std::fprintf(stderr, "FATAL ERROR: GLINTRUN - BasicTargetInfo \"%s\"\n", text ? text : "");
-    std::fflush(stderr);
-    std::exit(1);
+    exitProcess(1);
 }

@@ -1,9 +1,9 @@
 #include "framework/port/port.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 
+#include "runtime/process_exit.h"
 #include "runtime/text/identifiers.h"
 
 namespace loom {
@@ -97,7 +97,7 @@ void Port::failBinding(const Behaviour& source, const Behaviour& target) {
     target.connector->dump();
     std::cout << "----- end detailed dumps of failing connectors -----" << std::endl;
     std::cout << std::endl;
-    std::exit(1);
+    exitProcess(1);
 }
 
 bool Port::disconnectFrom(Port* peer) {

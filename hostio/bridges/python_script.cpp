@@ -10,6 +10,7 @@
 #include "runtime/elf_check.h"
 #include "runtime/file_kind.h"
 #include "runtime/library_loader.h"
+#include "runtime/process_exit.h"
 #include "runtime/text/shown_text.h"
 
 namespace KPX {
@@ -100,7 +101,7 @@ void PythonScript::load(const std::string& bridge, const std::string& path, cons
             return;
         }
     }
-    host_->load(path, moduleName, failureText);
+    if (!host_->load(path, moduleName, failureText)) exitProcess(1);
 }
 
 void PythonScript::callInt(const char* function, std::initializer_list<uint32_t> arguments,

@@ -43,7 +43,9 @@ inline void printScriptFunctionFailure(const char* function) {
 class PythonScriptHost {
 public:
     virtual ~PythonScriptHost() = default;
-    virtual void load(const std::string& path, const std::string& moduleName,
+    // False when the module has no callable "init": `failureText` is
+    // printed, and the program cannot go on.
+    virtual bool load(const std::string& path, const std::string& moduleName,
                       const std::string& failureText) = 0;
     virtual bool ready() const = 0;
     virtual bool hasModule() const = 0;

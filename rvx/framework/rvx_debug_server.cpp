@@ -1,8 +1,8 @@
 #include "rvx/framework/rvx_debug_server.h"
 
+#include "runtime/process_exit.h"
 #include "rvx/opal/rvx_opal_server.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 
@@ -14,7 +14,7 @@ rvx_debug_server::rvx_debug_server(OpalRouter& router, const rvx_debug_server_se
     } catch (const std::exception& failure) {
         std::cout.flush();
         std::cerr << "error: " << failure.what() << std::endl;
-        std::exit(1);
+        exitProcess(1);
     }
     std::cout << "Opal debug server listening on " << server_->endpoint() << "\n";
     if (server_->acceptsOtherHosts())

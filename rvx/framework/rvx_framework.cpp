@@ -1,5 +1,6 @@
 #include "rvx/framework/rvx_framework.h"
 
+#include "runtime/process_exit.h"
 #include "rvx/framework/rvx_options.h"
 #include "rvx/framework/rvx_parameter_catalog.h"
 #include "rvx/framework/rvx_session.h"
@@ -13,7 +14,6 @@
 #include <systemc>
 
 #include <atomic>
-#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <new>
@@ -42,8 +42,7 @@ std::string one_line(const char* text) {
 // A listing that did not reach standard output is no success.
 [[noreturn]] void finish(int status) {
     if (!standardOutputWritten()) status = 1;
-    std::cerr.flush();
-    std::exit(status);
+    exitProcess(status);
 }
 
 void apply(const rvx_options& options, const char* program, const char* usage) {

@@ -1,11 +1,11 @@
 #include "rvx/framework/rvx_image_loads.h"
 
 #include "debug/core/qedi.h"
+#include "runtime/process_exit.h"
 #include "rvx/framework/rvx_framework.h"
 #include "rvx/framework/rvx_options.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 
@@ -41,7 +41,7 @@ void load_image(const rvx_image_load& load, const loom::InterfaceMap& map, const
     if (result == quorix::QEDI_RET_NOT_SUPPORTED)
         throw std::runtime_error("--load: instance " + quoted(load.instance) + " loads no images");
     // The instance's own error line says why.
-    if (rvx_get_error_count() != errors_before) std::exit(1);
+    if (rvx_get_error_count() != errors_before) exitProcess(1);
     if (result != quorix::QEDI_RET_OK)
         throw std::runtime_error("--load: " + quoted(load.file) + " was not loaded into " +
                                  quoted(load.instance));
@@ -68,7 +68,7 @@ void load_images(const std::vector<rvx_image_load>& loads, const loom::Interface
     } catch (const std::runtime_error& e) {
         std::cout.flush();
         std::cerr << "error: " << e.what() << std::endl;
-        std::exit(1);
+        exitProcess(1);
     }
 }
 

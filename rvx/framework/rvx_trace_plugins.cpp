@@ -1,12 +1,12 @@
 #include "rvx/framework/rvx_trace_plugins.h"
 
+#include "runtime/process_exit.h"
 #include "rvx/framework/rvx_framework.h"
 #include "rvx/framework/rvx_options.h"
 #include "rvx/rvx_trace_plugin.h"
 #include "runtime/elf_check.h"
 #include "runtime/library_loader.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 
@@ -51,7 +51,7 @@ void start_trace_plugins(const std::vector<std::string>& paths, const loom::Inte
     } catch (const std::runtime_error& e) {
         std::cout.flush();
         std::cerr << "error: " << e.what() << std::endl;
-        std::exit(1);
+        exitProcess(1);
     }
 }
 

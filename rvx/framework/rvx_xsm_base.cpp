@@ -3,6 +3,7 @@
 
 #include "debug/adapter/generated_adapter_maker.h"
 #include "debug/qedi/qedi_trace_stub.h"
+#include "runtime/process_exit.h"
 #include "rvx/framework/rvx_checkpoint_driver.h"
 #include "rvx/framework/rvx_control_driver.h"
 #include "rvx/framework/rvx_debug_server.h"
@@ -23,7 +24,6 @@
 #include <systemc>
 
 #include <cctype>
-#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -54,11 +54,11 @@ rvx_xsm_base::rvx_xsm_base(const std::string& name, loom::ComponentFactory* fact
     : name_(name), factory_(factory) {
     if (!factory_) {
         std::cerr << "error: no component factory for the subsystem '" << name << "'" << std::endl;
-        std::exit(1);
+        exitProcess(1);
     }
     if (g_current_xsm && rvx_is_single_xsm()) {
         std::cerr << "error: a second subsystem '" << name << "' in single-subsystem mode" << std::endl;
-        std::exit(1);
+        exitProcess(1);
     }
     g_current_xsm = this;
     // Components below the debug-interface base get their trace-only debug

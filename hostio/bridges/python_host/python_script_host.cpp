@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -112,7 +111,7 @@ public:
     explicit ScriptHost(loom::PythonInstance& record) : record_(record) {}
     ~ScriptHost() override { unload(); }
 
-    void load(const std::string& path, const std::string& moduleName,
+    bool load(const std::string& path, const std::string& moduleName,
               const std::string& failureText) override;
     bool ready() const override { return ready_; }
     bool hasModule() const override { return module_ != nullptr; }
@@ -132,7 +131,7 @@ private:
     bool ready_ = false;
 };
 
-void ScriptHost::load(const std::string& path, const std::string& moduleName,
+bool ScriptHost::load(const std::string& path, const std::string& moduleName,
                       const std::string& failureText) {
     const std::string file = path + "/" + moduleName + ".py";
     acquireInterpreter(record_);
@@ -142,7 +141,7 @@ void ScriptHost::load(const std::string& path, const std::string& moduleName,
     if (threadState_ == nullptr) {
         PyEval_SaveThread();
         releaseInterpreter(record_);
-        return;
+        return true;
     }
     // The path goes in as data, never as source text; it serves the
     // script's own imports, while the script itself comes from the file
@@ -156,12 +155,13 @@ void ScriptHost::load(const std::string& path, const std::string& moduleName,
     module_ = importFromFile(moduleName, file);
     if (module_ == nullptr) {
         PyEval_SaveThread();
-        return;
+        return true;
     }
     PyObject* init = PyObject_GetAttrString(module_, "init");
     if (init == nullptr || !PyCallable_Check(init)) {
         printScriptErrorLine(failureText);
-        std::exit(1);
+        PyEval_SaveThread();
+        return false;
     }
     PyObject* result = PyObject_CallObject(init, nullptr);
     if (result == nullptr) {
@@ -172,6 +172,7 @@ void ScriptHost::load(const std::string& path, const std::string& moduleName,
     Py_DECREF(init);
     ready_ = true;
     PyEval_SaveThread();
+    return true;
 }
 
 void ScriptHost::unload() {

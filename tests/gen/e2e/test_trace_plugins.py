@@ -51,6 +51,15 @@ def test_a_library_that_cannot_start_ends_the_run_with_one_line(run, monkeypatch
     assert result.stderr.splitlines() == [message.format(path)]
 
 
+# The GUI poller, the terminals and the other host threads already run when a
+# plug-in fails to start: ending there must not tear down what they use,
+# wherever in their work the ending lands.
+def test_a_start_that_fails_ends_with_status_one_every_time(run):
+    for attempt in range(30):
+        result = run("--trace-plugin", "/nonexistent/plugin.so", "--run-time", "0")
+        assert (result.returncode, len(result.stderr.splitlines())) == (1, 1), (attempt, result)
+
+
 def test_help_lists_the_option(run):
     assert ("    --trace-plugin FILE      Load a trace plug-in library (repeatable); a FILE\n"
             "                             without '/' is taken from the working folder\n") in run("--help").stdout

@@ -1,0 +1,28 @@
+// How the program ends itself on a failure, from any thread: exitProcess.
+//
+// std::exit would run the static destructors and the libraries' exit
+// handlers (SystemC's among them) while host threads (the GUI poller, debug
+// server, terminals, networking, timers) may still run and use that state,
+// which can crash the ending. exitProcess tears nothing down: it runs the
+// registered exit steps, flushes the standard streams and every C stream,
+// and ends the process with _exit. The operating system takes back memory,
+// descriptors and threads.
+#pragma once
+
+// What must still reach the outside when the process ends (an entry in a
+// shared directory, for example): a step must work while other threads run,
+// and must neither allocate much nor wait for another thread.
+using ExitStep = void (*)();
+
+// Registers `step` for every ending: exitProcess runs the steps (the last
+// registered first), and so does a normal end of the process, at its exit
+// handlers. Holds up to kMaxExitSteps steps; one more is a program error and
+// aborts.
+inline constexpr int kMaxExitSteps = 16;
+void addExitStep(ExitStep step);
+
+// Runs the exit steps, flushes standard output and standard error (the C++
+// streams and the C ones) and every other open C stream, then ends the
+// process with `status`. A second thread that calls it meanwhile waits for
+// the end; a step that calls it ends the process at once with its status.
+[[noreturn]] void exitProcess(int status);
