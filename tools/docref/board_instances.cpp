@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/signal_router_routes.h"
+#include "tools/docref/uvo_dmac_rows.h"
 
 namespace zrk::docref {
 namespace {
@@ -75,6 +76,14 @@ void collect(const Link (&links)[N], const std::string& prefix, std::vector<Inte
     }
 }
 
+// An output the board wires but its instance never drives: the UVO DMA
+// controller's irq_channel[n] beyond its channels.
+bool neverDriven(const InterruptSource& source) {
+    static const std::string kUvoChannelLine = "irq_channel[";
+    if (source.instance != "tqb2_uvo_dmac" || source.output.rfind(kUvoChannelLine, 0) != 0) return false;
+    return std::stoul(source.output.substr(kUvoChannelLine.size())) >= uvoDmacBoardChannels();
+}
+
 }  // namespace
 
 const std::vector<BoardInstance>& boardInstances() {
@@ -92,6 +101,7 @@ std::vector<InterruptSource> interruptSources() {
     std::vector<InterruptSource> sources;
     collect(kBoardLinks, "", sources);
     collect(kSubsystemLinks, "hlx200.", sources);
+    sources.erase(std::remove_if(sources.begin(), sources.end(), neverDriven), sources.end());
     return sources;
 }
 
