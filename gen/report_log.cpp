@@ -37,8 +37,9 @@ void write_to_log(const sc_core::sc_report& report) {
     if (log.file->write(line.data(), line.size())) return;
     std::fprintf(stderr, "error: could not write to the log file %s: %s\n", glr::quoted(log.name).c_str(),
                  log.file->problem().c_str());
+    // A write given up at a stop is no failure of the run: the stop decides its status.
+    if (!log.file->givenUp()) log.failed = true;
     log.file.reset();
-    log.failed = true;
 }
 
 }  // namespace

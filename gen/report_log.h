@@ -2,7 +2,9 @@
 // written as SystemC's default handler writes its log ("<time>: <message>"),
 // but through the file opened and checked at start, never opened again by its
 // name. The first failed write is reported once on standard error and the log
-// is dropped; the run goes on and its status becomes 1.
+// is dropped; the run goes on and its status becomes 1. A write that waits for
+// a reader that takes nothing is given up at a SIGINT or SIGTERM, reported
+// the same way, and the status is the signal's.
 #pragma once
 
 #include <systemc>

@@ -6,6 +6,7 @@
 #include "gen/report_log.h"
 #include "gen/rvx_exit_code.h"
 #include "gen/rvx_main_options.h"
+#include "gen/rvx_report_handler.h"
 #include "gen/rvx_simcontroller.h"
 #include "gen/signal_stop.h"
 #include "platform/top/top_factory.h"
@@ -19,6 +20,7 @@
 
 #include <tlm>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -137,22 +139,25 @@ int run_program(int argc, char** argv) {
 
     const int escaped = settings.version_only ? 0 : run_simulation();
     delete top;
-    // The banner, the statistics, the log: output that did not arrive is an error.
-    const int unwritten = (standardOutputWritten() ? 0 : 1) + (rvx::report_log_failed() ? 1 : 0);
+    rvx::finish_reports();
 
     const rvx::rvx_run_errors errors{
-        escaped + unwritten, static_cast<int>(sc_core::sc_report_handler::get_count(sc_core::SC_ERROR)),
+        escaped, static_cast<int>(sc_core::sc_report_handler::get_count(sc_core::SC_ERROR)),
         static_cast<int>(sc_core::sc_report_handler::get_count(sc_core::SC_FATAL)),
         rvx::rvx_get_error_count()};
-    const int exit_code =
-        rvx::compute_exit_code(errors, settings.exitcode_retrieval, rvx::rvx_get_exitcode_list(),
-                               rvx::rvx_get_curr_report_handler());
+    int exit_code = rvx::compute_exit_code(errors, settings.exitcode_retrieval, rvx::rvx_get_exitcode_list(),
+                                           rvx::rvx_get_curr_report_handler());
+    // The banner, the statistics, the log up to the reports of the exit code
+    // just made: output that did not arrive is an error.
+    const bool stdoutWritten = standardOutputWritten();
+    if (!stdoutWritten || rvx::report_log_failed()) exit_code = std::max(exit_code, 1);
     return rvx::process_exit_status(rvx::exit_code_after_signal(exit_code, interrupts.received()));
 }
 
 }  // namespace
 
 extern "C" int sc_main(int argc, char** argv) {
+    holdClosedStandardStreams();
     exitWhenOutOfMemory();
     try {
         return run_program(argc, argv);

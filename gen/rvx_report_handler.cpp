@@ -106,11 +106,7 @@ rvx_report_handler::rvx_report_handler() {
 
 rvx_report_handler::~rvx_report_handler() {
     g_handler = nullptr;
-    sc_core::sc_report_handler::set_handler(handle_report);
-    if (g_queue) stop_async_reports();
-    if (sc_core::sc_report_handler::get_count(RVX_ID_GLW_DEPRECATION) > 0)
-        sc_core::sc_report_handler::report(sc_core::SC_INFO, RVX_ID_GLW_DEPRECATION, kDeprecationHint,
-                                           "gen/rvx_report_handler", 168);
+    finish_reports();
 }
 
 void rvx_report_handler::set_verbosity(int level) {
@@ -161,6 +157,17 @@ void rvx_report_handler::fatal(const char* msg_type, const char* file, int line,
 
 size_t rvx_report_handler::async_queue_size() {
     return g_queue_size;
+}
+
+void finish_reports() {
+    static bool finished = false;
+    if (finished) return;
+    finished = true;
+    sc_core::sc_report_handler::set_handler(handle_report);
+    if (g_queue) stop_async_reports();
+    if (sc_core::sc_report_handler::get_count(RVX_ID_GLW_DEPRECATION) > 0)
+        sc_core::sc_report_handler::report(sc_core::SC_INFO, RVX_ID_GLW_DEPRECATION, kDeprecationHint,
+                                           "gen/rvx_report_handler", 168);
 }
 
 rvx_report_handler* getReportHandler() {

@@ -47,4 +47,10 @@ public:
 // The one handler, built on the first call.
 rvx_report_handler* getReportHandler();
 
+// Makes the reports of the handler's end: the worker ends once what it holds
+// is displayed and logged, and the closing hint is reported; reports made
+// later are handled where they are made. The program calls it before it
+// decides its exit status, the handler's destructor otherwise; once only.
+void finish_reports();
+
 }  // namespace rvx

@@ -1,5 +1,6 @@
 #include "gen/signal_stop.h"
 
+#include "runtime/interruption.h"
 #include "rvx/framework/rvx_framework.h"
 
 #include <atomic>
@@ -45,6 +46,7 @@ void on_stop_signal(int number) {
     const int saved = errno;
     int none = 0;
     if (g_received.compare_exchange_strong(none, number)) {
+        glr::setInterrupted(true);
         const char byte = kShutdown;
         // The pipe holds at most this byte and the end byte: the write cannot block or fail.
         [[maybe_unused]] const ssize_t written = ::write(g_wake_fd.load(), &byte, 1);
@@ -107,6 +109,7 @@ signal_stop::signal_stop(rvx_simcontrol_if& controller) : controller_(controller
     if (::pipe2(wake_, O_CLOEXEC) != 0) fail("pipe2");
     ::fcntl(wake_[1], F_SETFL, O_NONBLOCK);
     g_received.store(0);
+    glr::setInterrupted(false);
     g_wake_fd.store(wake_[1]);
     watcher_ = std::thread([this] { watch(); });
     for (int number : kIgnoredSignals) set_action(number, SIG_IGN);

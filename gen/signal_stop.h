@@ -1,6 +1,8 @@
 // Interrupting the program: the first SIGINT or SIGTERM shuts the simulation
 // down as a stop from outside does, so that the run ends at its next safe
-// point with terminate and statistics; a second one ends the process at once.
+// point with terminate and statistics (a write that waits for a reader that
+// takes nothing is given up: glr::interrupted()); a second one ends the
+// process at once.
 // During start-up the stop waits for the run to begin; when start-up stops
 // working on the way (a step that waits for ever), the process ends with one
 // line and the signal's status (128 plus its number).

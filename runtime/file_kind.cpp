@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace glr {
 
@@ -67,31 +68,75 @@ bool pipeHasReader(int fd) {
     return ::poll(&state, 1, 0) >= 0 && !(state.revents & POLLERR);
 }
 
+// The descriptor that `path` names when it names one the program was given
+// (a standard stream, /dev/fd/N), else -1.
+int givenDescriptor(const std::string& path) {
+    static const std::pair<const char*, int> kStandardStreams[] = {
+        {"/dev/stdin", STDIN_FILENO}, {"/dev/stdout", STDOUT_FILENO}, {"/dev/stderr", STDERR_FILENO}};
+    for (const auto& [name, fd] : kStandardStreams)
+        if (path == name) return fd;
+    constexpr size_t kMaxDigits = 9;
+    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (path.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string number = path.substr(prefix.size());
+        const bool decimal = !number.empty() && number.size() <= kMaxDigits &&
+                             number.find_first_not_of("0123456789") == std::string::npos;
+        return decimal ? std::stoi(number) : -1;
+    }
+    return -1;
+}
+
+// A duplicate of the given descriptor `given`, or -1 and why: one that is
+// closed, or open only the other way than `flags` asks, fails as a write or
+// read to it would.
+int duplicateGiven(int given, int flags, std::string& reason) {
+    const int status = ::fcntl(given, F_GETFL);
+    const int access = status & O_ACCMODE;
+    int fd = -1;
+    if (status < 0)
+        reason = std::strerror(errno);
+    else if (access != O_RDWR && access != (flags & O_ACCMODE))
+        reason = std::strerror(EBADF);
+    else if ((fd = ::fcntl(given, F_DUPFD_CLOEXEC, STDERR_FILENO + 1)) < 0)
+        reason = std::strerror(errno);
+    return fd;
+}
+
 }  // namespace
 
 OpenedFile openFileOfKind(int directoryFd, const std::string& path, int flags, FileKinds kinds) {
     OpenedFile opened;
-    const int fd = ::openat(directoryFd, path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    const int given = givenDescriptor(path);
+    opened.given = given >= 0;
+    const int fd = opened.given ? duplicateGiven(given, flags, opened.reason)
+                                : ::openat(directoryFd, path.c_str(),
+                                           (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0) {
-        opened.reason = openRefusal(directoryFd, path, flags, kinds, errno);
+        if (!opened.given) opened.reason = openRefusal(directoryFd, path, flags, kinds, errno);
         return opened;
     }
     struct stat status {};
     opened.reason = ::fstat(fd, &status) == 0 ? kindRefusal(status.st_mode, kinds) : std::strerror(errno);
     const bool reading = (flags & O_ACCMODE) == O_RDONLY;
-    if (opened.reason.empty() && reading && S_ISFIFO(status.st_mode) && !pipeHasWriter(fd, opened.readAhead))
+    // A given pipe is open already: reading it waits for its writer as any
+    // read of a pipe does.
+    if (opened.reason.empty() && reading && !opened.given && S_ISFIFO(status.st_mode) &&
+        !pipeHasWriter(fd, opened.readAhead))
         opened.reason = kNoWriter;
     if (opened.reason.empty() && !reading && S_ISFIFO(status.st_mode) && !pipeHasReader(fd))
         opened.reason = kPipeNoReader;
+    const bool truncated = (flags & O_TRUNC) && S_ISREG(status.st_mode) && !opened.given;
+    if (opened.reason.empty() && truncated && ::ftruncate(fd, 0) != 0) opened.reason = std::strerror(errno);
     if (!opened.reason.empty()) {
         ::close(fd);
         return opened;
     }
-    // Reads and writes wait as usual from now on.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Reads and writes wait as usual from now on (a given descriptor's flags
+    // are shared with whoever gave it, and left as they are).
+    if (!opened.given) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     opened.fd = fd;
     opened.regular = S_ISREG(status.st_mode);
-    opened.size = static_cast<long long>(status.st_size);
+    opened.size = truncated ? 0 : static_cast<long long>(status.st_size);
     return opened;
 }
 

@@ -1,7 +1,11 @@
 // Opening a file a user names, where a FIFO, a pipe or a device may stand
 // instead: the open never waits for a peer (O_NONBLOCK, cleared again once
 // open), and the kind of file decides whether the caller takes it. Every
-// file the program reads or writes by a user's name opens here.
+// file the program reads or writes by a user's name opens here. A name of a
+// descriptor the program was given (/dev/stdout, /dev/stderr, /dev/stdin,
+// /dev/fd/N, /proc/self/fd/N) is that descriptor, duplicated rather than
+// opened again: output goes where the shell's redirection puts it (after
+// what is already there, appended with >>), and is never truncated.
 #pragma once
 
 #include <string>
@@ -24,6 +28,8 @@ struct OpenedFile {
     int fd = -1;
     // A regular file (not a terminal or pipe), and its size when opened.
     bool regular = false;
+    // A descriptor the program was given, duplicated.
+    bool given = false;
     long long size = 0;
     // Why it was not opened: the system's reason, or what the file is.
     std::string reason;
@@ -32,10 +38,11 @@ struct OpenedFile {
     std::string readAhead;
 };
 
-// Opens `path` with `flags` (O_RDONLY, O_WRONLY | O_CREAT, ...; never O_TRUNC:
-// a file is truncated only once it is known to be regular) relative to
-// `directoryFd` (AT_FDCWD for the working folder). A kind the caller does
-// not take is closed again. A terminal never becomes the controlling one.
+// Opens `path` with `flags` (O_RDONLY, O_WRONLY | O_CREAT, ...) relative to
+// `directoryFd` (AT_FDCWD for the working folder). O_TRUNC truncates a
+// regular file opened by its name once it is known to be regular. A kind the
+// caller does not take is closed again. A terminal never becomes the
+// controlling one.
 OpenedFile openFileOfKind(int directoryFd, const std::string& path, int flags, FileKinds kinds);
 
 }  // namespace glr

@@ -2,7 +2,9 @@
 // log): opened and checked at start, as every file the program writes is, so
 // that a kind that would block or cannot work is refused at once; a regular
 // file is then truncated. It is written through that descriptor for the
-// object's life and never opened again by its name.
+// object's life and never opened again by its name. A write to a pipe or
+// device whose reader takes nothing waits until it does, or until a stop is
+// asked for from outside (glr::interrupted()), when it is given up.
 #pragma once
 
 #include <cstddef>
@@ -23,14 +25,21 @@ public:
     // the system's reason of the write that failed; "" while it takes output.
     const std::string& problem() const { return problem_; }
 
-    // Writes all of `size` bytes. False when the write fails: the file is
-    // then let go, problem() says why, and later writes do nothing.
+    // Writes all of `size` bytes. False when the write fails or is given up:
+    // the file is then let go, problem() says why, and later writes do
+    // nothing.
     bool write(const char* data, size_t size);
+    // Whether the write that let the file go was given up at a stop.
+    bool givenUp() const { return givenUp_; }
 
 private:
+    // Waits until the file takes output; false when a stop came first.
+    bool waitUntilWritable();
     void letGo();
 
     int fd_ = -1;
+    bool regular_ = false;
+    bool givenUp_ = false;
     std::string problem_;
 };
 

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <iostream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 bool standardOutputWritten() {
     errno = 0;
     std::cout.flush();
@@ -15,4 +18,16 @@ bool standardOutputWritten() {
     if (error != 0) std::cerr << ": " << std::strerror(error);
     std::cerr << std::endl;
     return false;
+}
+
+void holdClosedStandardStreams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // The lower ones are open: the lowest free number is this one.
+        const int standIn = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (standIn >= 0 && standIn != fd) {
+            ::dup2(standIn, fd);
+            ::close(standIn);
+        }
+    }
 }

@@ -7,3 +7,9 @@
 // prints "error: cannot write standard output" with the reason, when known,
 // on standard error.
 bool standardOutputWritten();
+
+// Puts a stand-in on each standard stream (descriptors 0 to 2) the program
+// was started without (`>&-`), so that no file the program opens later
+// takes its number: /dev/null opened the other way, which reads and writes
+// fail on as they fail on a closed descriptor. Called first thing.
+void holdClosedStandardStreams();

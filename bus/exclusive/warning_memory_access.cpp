@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "runtime/text/shown_text.h"
+
 namespace WarningMemory_NS {
 
 namespace {
@@ -45,8 +47,9 @@ qfx::Tx_Result warningMemoryRead(const WarningMemorySettings& settings, const qf
     const uint32_t bytes = tx.getAccessWidth();
     const uint64_t address = tx.getAddress();
     if (settings.warnOnReads) {
-        warn(format("%s: Read %d bytes from 0x%lx%s.\n", settings.warning.c_str(), static_cast<int>(bytes),
-                    static_cast<unsigned long>(address), settings.abortOnReads ? ", Aborting" : ""));
+        warn(format("%s: Read %d bytes from 0x%lx%s.\n", glr::escaped(settings.warning).c_str(),
+                    static_cast<int>(bytes), static_cast<unsigned long>(address),
+                    settings.abortOnReads ? ", Aborting" : ""));
         if (settings.abortOnReads) return qfx::Tx_Result::ABORT;
     }
     uint8_t* data = tx.getData();
@@ -61,7 +64,7 @@ qfx::Tx_Result warningMemoryWrite(const WarningMemorySettings& settings, const q
                                   const WarningSink& warn) {
     const uint32_t bytes = tx.getAccessWidth();
     if (settings.warnOnWrites)
-        warn(format("%s: Write %d bytes 0x%lx to 0x%lx. %s.\n", settings.warning.c_str(),
+        warn(format("%s: Write %d bytes 0x%lx to 0x%lx. %s.\n", glr::escaped(settings.warning).c_str(),
                     static_cast<int>(bytes), static_cast<unsigned long>(shownValue(tx.getData(), bytes)),
                     static_cast<unsigned long>(tx.getAddress()),
                     settings.abortOnWrites ? "Aborting" : "Ignoring"));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iosfwd>
+#include <string>
 
 #include "bus/fastram/fast_ram_lock.h"
 
@@ -97,11 +98,12 @@ public:
     // Reads the whole file; returns only when every line was accepted, else
     // reports every error and throws ProcessSingleton::EndProcess with exit
     // code 1, which ends the process once the registry that builds the fast
-    // RAM has let its locks go. An empty name or a file that cannot be opened
-    // throw at once.
+    // RAM has let its locks go. An empty name, or a file that cannot be read
+    // whole (not a regular file, a read error, more than 4 MiB), throw at
+    // once after one line naming the file and why.
     void readConfiguration(const char* fileName);
-    // Reads every line of an open file; returns the number of errors.
-    unsigned long readLines(std::FILE* file);
+    // Reads every line of a file's text; returns the number of errors.
+    unsigned long readLines(const std::string& text);
 
     // Marks (add) or unmarks a slab-aligned range as storage.
     bool setStorage(uint64_t base, uint64_t size, bool add);

@@ -1,10 +1,12 @@
 #include "bus/fastram/fast_ram_config.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "runtime/process_singleton.h"
 #include "runtime/text/shown_text.h"
+#include "runtime/whole_file.h"
 
 namespace FastRAM {
 
@@ -14,18 +16,20 @@ namespace {
 // discarded.
 constexpr size_t kConfigLineLength = 255;
 constexpr const char* kMasterIdSeparators = " \t\n";
+// A file longer than any useful configuration (a line for each of the 16384
+// slabs, with room for comments) is refused unread.
+constexpr size_t kMaxConfigBytes = size_t{4} << 20;
 
-// Reads the next line of `file` into `line`: its first 255 characters with the
-// line end when it fits. False at the end of the file.
-bool readConfigLine(std::FILE* file, char (&line)[kConfigLineLength + 1]) {
-    size_t length = 0;
-    int c = EOF;
-    while ((c = std::getc(file)) != EOF) {
-        if (length < kConfigLineLength) line[length++] = static_cast<char>(c);
-        if (c == '\n') break;
-    }
+// Takes the next line of `text` from `position` into `line`: its first 255
+// characters with the line end when it fits. False at the end of the text.
+bool takeConfigLine(const std::string& text, size_t& position, char (&line)[kConfigLineLength + 1]) {
+    if (position >= text.size()) return false;
+    const size_t end = std::min(text.find('\n', position), text.size() - 1) + 1;
+    const size_t length = std::min(end - position, kConfigLineLength);
+    text.copy(line, length, position);
     line[length] = '\0';
-    return length > 0 || c != EOF;
+    position = end;
+    return true;
 }
 
 // The file's bytes and its name reach the terminal escaped.
@@ -38,6 +42,13 @@ void reportFileError(const char* format, const char* fileName) {
     std::fprintf(stderr, format, glr::escaped(fileName).c_str());
 }
 
+// A file that cannot be read whole: one line naming it and why.
+void reportUnreadFile(const glr::WholeFile& file, const char* fileName) {
+    const char* action = file.failure == glr::WholeFile::Failure::open ? "open" : "read";
+    std::fprintf(stderr, "FastRAM: ERROR - Could not %s '%s': %s\n", action, glr::escaped(fileName).c_str(),
+                 file.reason.c_str());
+}
+
 }  // namespace
 
 void Settings::readConfiguration(const char* fileName) {
@@ -45,24 +56,23 @@ void Settings::readConfiguration(const char* fileName) {
         std::fputs("FastRAM: ERROR - Configuration file name should not be empty.\n", stderr);
         throw ProcessSingleton::EndProcess{1};
     }
-    std::FILE* file = std::fopen(fileName, "r");
-    if (file == nullptr) {
-        reportFileError("FastRAM: ERROR - Could not open '%s'\n", fileName);
+    const glr::WholeFile file = glr::readWholeFile(fileName, kMaxConfigBytes);
+    if (file.failure != glr::WholeFile::Failure::none) {
+        reportUnreadFile(file, fileName);
         throw ProcessSingleton::EndProcess{1};
     }
-    const unsigned long errors = readLines(file);
-    std::fclose(file);
-    if (errors != 0) {
+    if (readLines(file.bytes) != 0) {
         reportFileError("FastRAM: ERROR - exit because of configuration failure in '%s'\n", fileName);
         throw ProcessSingleton::EndProcess{1};
     }
 }
 
-unsigned long Settings::readLines(std::FILE* file) {
+unsigned long Settings::readLines(const std::string& text) {
     char line[kConfigLineLength + 1];
     unsigned long lineNumber = 0;
     unsigned long errors = 0;
-    while (readConfigLine(file, line)) {
+    size_t position = 0;
+    while (takeConfigLine(text, position, line)) {
         ++lineNumber;
         if (!acceptLine(line, lineNumber)) ++errors;
     }

@@ -53,14 +53,10 @@ int32_t FileStreamProvider::open(const char* name, int32_t mode) {
         std::error_code error;
         if (directoryFd_ < 0) std::filesystem::create_directories(directory_, error);
         if (error) return -1;
-        flags = O_WRONLY | O_CREAT;
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
     }
     const int descriptor = openFile(name, flags);
     if (descriptor < 0) return -1;
-    if (mode == WRITE && ::ftruncate(descriptor, 0) != 0) {
-        ::close(descriptor);
-        return -1;
-    }
     handles_.insert(descriptor);
     return descriptor;
 }

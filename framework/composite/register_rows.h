@@ -19,6 +19,7 @@ enum class FieldAccess : uint8_t {
     ReadWrite,        // reads back what was last written (or what the block made of it)
     ReadOnly,         // shows the block's state; writes leave it
     WriteOneToClear,  // shows the block's state; writing 1 clears it, 0 leaves it
+    WriteOneToSet,    // shows the block's state; writing 1 sets it, 0 leaves it
     WriteOnly,        // a write acts; reads 0
     ReadsZero,        // reserved: reads 0, writes ignored
 };
@@ -88,8 +89,8 @@ struct RegisterRow {
             reads |= field.access != FieldAccess::WriteOnly && field.access != FieldAccess::ReadsZero;
             writes |= field.access != FieldAccess::ReadOnly && field.access != FieldAccess::ReadsZero;
         }
-        if (reads && !writes) return RegisterAccess::ReadOnly;
-        if (writes && !reads) return RegisterAccess::WriteOnly;
+        if (!writes) return RegisterAccess::ReadOnly;  // reads 0 where no field reads
+        if (!reads) return RegisterAccess::WriteOnly;
         return RegisterAccess::ReadWrite;
     }
 };

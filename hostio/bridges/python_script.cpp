@@ -1,10 +1,14 @@
 #include "hostio/bridges/python_script.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "hostio/bridges/python_instance.h"
 #include "runtime/elf_check.h"
+#include "runtime/file_kind.h"
 #include "runtime/library_loader.h"
 #include "runtime/text/shown_text.h"
 
@@ -12,10 +16,12 @@ namespace KPX {
 
 namespace {
 
+// A script is a regular file that can be read; anything else (a FIFO that
+// would hold the open or the import, a folder, a device) is no script.
 bool fileReadable(const std::string& name) {
-    std::FILE* file = std::fopen(name.c_str(), "r");
-    if (file == nullptr) return false;
-    std::fclose(file);
+    const glr::OpenedFile opened = glr::openFileOfKind(AT_FDCWD, name, O_RDONLY, glr::FileKinds::regular);
+    if (opened.fd < 0) return false;
+    ::close(opened.fd);
     return true;
 }
 

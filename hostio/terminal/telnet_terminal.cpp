@@ -11,6 +11,7 @@
 #include "hostio/terminal/telnet_terminal_factory.h"
 #include "hostio/terminal/telnet_terminal_qedi.h"
 #include "hostio/terminal/terminal_command.h"
+#include "runtime/text/shown_text.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void TelnetTerminal::applyListenAddress(const std::string& text) {
     if (inet_pton(AF_INET, text.c_str(), &address) != 1) {
         message(loom::kSeverityError,
                 "%s: listen_address \"%s\" is not an IPv4 address; listening on %s instead",
-                getName().c_str(), text.c_str(), kLoopbackAddress);
+                getName().c_str(), glr::escaped(text).c_str(), kLoopbackAddress);
         inet_pton(AF_INET, kLoopbackAddress, &address);
     }
     socket().setListenAddress(address);

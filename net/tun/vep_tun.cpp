@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "net/tun/virtio_net_header.h"
+#include "runtime/text/shown_text.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void VEPTun::closeDevice() {
 }
 
 void VEPTun::report(int32_t severity, const char* text) {
-    messagePrefix(severity) << text << interfaceName_ << "'" << std::flush;
+    messagePrefix(severity) << text << glr::escaped(interfaceName_) << "'" << std::flush;
 }
 
 bool VEPTun::open() {

@@ -22,6 +22,11 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_;
@@ -29,14 +34,21 @@ private:
 
 }  // namespace
 
-OpalErrorCode readImageFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    bytes.clear();
+int openRegularImageFile(const std::string& path) {
     // Without blocking: a FIFO or a device would otherwise hold the thread in
     // open for ever. Only a regular file has a size to take.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status;
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        return E_error_opening_file;
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+    return file.release();
+}
+
+OpalErrorCode readImageFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    FileDescriptor file(openRegularImageFile(path));
+    struct stat status;
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0) return E_error_opening_file;
     if (static_cast<uint64_t>(status.st_size) > kMaxImageBytes) return E_data_size_error;
     bytes.resize(static_cast<size_t>(status.st_size));
     size_t done = 0;

@@ -40,6 +40,11 @@ constexpr uint64_t kMaxImageBytes = uint64_t{1} << 30;
 // bytes, and no client answers more.
 constexpr uint64_t kImageChunkBytes = 0x100000;
 
+// Opens the regular file `path` for reading without waiting on it: a FIFO,
+// a device or a folder is refused before a read could block, never end or
+// fail. The descriptor (close-on-exec), or -1.
+int openRegularImageFile(const std::string& path);
+
 // Reads a whole regular file into bytes (emptied first). The file is opened
 // without blocking and closed on every path. E_error_opening_file when it
 // cannot be opened or is no regular file, E_data_size_error above

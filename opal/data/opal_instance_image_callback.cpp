@@ -3,6 +3,7 @@
 #include <limits>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "opal/data/opal_data_keys.h"
 #include "opal/data/opal_instance_image.h"
@@ -45,8 +46,12 @@ void OpalInstanceImage_Callback::attach(OpalInstance* instance) {
 }
 
 uint64_t OpalInstanceImage_Callback::openImage(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rbe");
-    if (!file) return kNoTag;
+    const int fd = openRegularImageFile(path);
+    std::FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!file) {
+        if (fd >= 0) ::close(fd);
+        return kNoTag;
+    }
     files_.push_back(file);
     return files_.size() - 1;
 }

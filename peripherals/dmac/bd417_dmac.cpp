@@ -8,6 +8,7 @@
 #include "peripherals/catalog/catalog_constructors.h"
 #include "peripherals/catalog/catalog_rows.h"
 #include "peripherals/common/identification.h"
+#include "peripherals/common/writable_debug_view.h"
 #include "peripherals/dmac/dmac_port_only.h"
 #include "peripherals/dmac/dmac_registers.h"
 
@@ -24,12 +25,15 @@ enum DmacChild : size_t { DMAC_BUS_SLAVE, DMAC_BUS_MASTER0, DMAC_BUS_MASTER1, DM
 // Rows of the own parameter table.
 enum DmacParameter : size_t { DMAC_FIFO_SIZE, DMAC_MAX_TRANSFER, DMAC_GENERATE_CLEAR, DMAC_ACTIVATE_DELAY };
 
-constexpr uint32_t kConfigurationBits = 0x7;
-constexpr uint32_t kControllerEnable = 1u << 0;
-constexpr uint32_t kSyncMask = 0xFFFF;
+namespace dmac_fields = loom::periph::dmac_fields;
+constexpr uint32_t kConfigurationBits = dmac_fields::kConfigurationEnable.mask() |
+                                        dmac_fields::kConfigurationMaster0BigEndian.mask() |
+                                        dmac_fields::kConfigurationMaster1BigEndian.mask();
 
-constexpr loom::periph::IdentificationValues kDmacIdentity{0x417, 1, 0x0A, 0,
-                                                           loom::periph::DesignerLayout::DesignerByte};
+// A debugger writes every register through the bus's routine.
+constexpr auto kDmacView =
+    loom::periph::writableDebugViewOf<loom::debugViewCount(loom::periph::kDmacRegisterRows)>(
+        loom::periph::kDmacRegisterRows);
 
 // Integer parameters are kept in 32 bits.
 const loom::LeafStorageRow kDmacStorage[] = {
@@ -49,13 +53,9 @@ uint32_t bitOfChannel(uint32_t n) {
 
 }  // namespace
 
-const loom::LeafDescription Component__BD417_DMAC::kLeaf = {&catalog::kBD417_DMAC,
-                                                            {},
-                                                            kDmacStorage,
-                                                            std::size(kDmacStorage),
-                                                            loom::periph::kDmacRegisterRows,
-                                                            loom::periph::kDmacRegisterRowCount,
-                                                            &kBD417_DMACPorts};
+const loom::LeafDescription Component__BD417_DMAC::kLeaf = {
+    &catalog::kBD417_DMAC, {}, kDmacStorage, std::size(kDmacStorage), kDmacView.data(), kDmacView.size(),
+    &kBD417_DMACPorts};
 
 loom::ComponentBase* catalog::construct_BD417_DMAC(const char* name, loom::SimulationEngine* engine,
                                                    const loom::Params& params) {
@@ -136,7 +136,7 @@ uint32_t Component__BD417_DMAC::readRegister(uint32_t offset) {
     if (offset < kDmacChannelBase) return readControllerRegister(offset);
     if (offset < kDmacChannelEnd)
         return readChannelRegister(engine_.channels[dmacChannelOf(offset)], offset % kDmacChannelStride);
-    return isIdentificationOffset(offset) ? identificationRegister(kDmacIdentity, offset) : 0;
+    return isIdentificationOffset(offset) ? identificationRegister(kDmacIdentification, offset) : 0;
 }
 
 void Component__BD417_DMAC::writeRegister(uint32_t offset, uint32_t value) {
@@ -197,7 +197,7 @@ void Component__BD417_DMAC::writeControllerRegister(uint32_t offset, uint32_t va
             write_configuration(value);
             break;
         case Sync:
-            dmac_sync = value & kSyncMask;
+            dmac_sync = value & dmac_fields::kSyncKept.mask();
             break;
         default:
             break;
@@ -235,7 +235,7 @@ void Component__BD417_DMAC::writeChannelRegister(DmacChannel& channel, uint32_t 
             channel.dst_addr = value;
             break;
         case ChannelLLI:
-            channel.lli = value & ~uint32_t{2};
+            channel.lli = value & ~dmac_fields::kLliZero.mask();
             break;
         case ChannelControl:
             engine_.decode_control(channel, value);
@@ -262,10 +262,10 @@ void Component__BD417_DMAC::write_soft_requests(uint32_t lines, uint32_t bits) {
 
 void Component__BD417_DMAC::write_configuration(uint32_t value) {
     if ((value & kConfigurationBits) == dmac_config) return;
-    engine_.m1_big_endian = (value & 0x2) != 0;
-    engine_.m2_big_endian = (value & 0x4) != 0;
+    engine_.m1_big_endian = dmac_fields::kConfigurationMaster0BigEndian.valueIn(value) != 0;
+    engine_.m2_big_endian = dmac_fields::kConfigurationMaster1BigEndian.valueIn(value) != 0;
     dmac_config = value & kConfigurationBits;
-    if ((value & kControllerEnable) == 0) {
+    if (dmac_fields::kConfigurationEnable.valueIn(value) == 0) {
         suspend_engine();
         for (uint32_t k = 0; k < kDmacLineCount; ++k) clear_soft_request(k, loom::periph::kAllRequests);
     } else {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "peripherals/dmac/dmac_registers.h"
+
 namespace qfx {
 class TransactionGenerator;
 }
@@ -28,16 +30,14 @@ enum DmaRequestBits : uint32_t {
 };
 enum DmaResponseBits : uint32_t { kTerminalCount = 1u << 0, kClearResponse = 1u << 1 };
 
-// Channel configuration word bits.
-enum DmacConfigBits : uint32_t {
-    kConfigEnable = 1u << 0,
-    kConfigErrorMask = 1u << 14,
-    kConfigTerminalCountMask = 1u << 15,
-    kConfigFifoNotEmpty = 1u << 17,
-    kConfigHalt = 1u << 18,
-};
-inline constexpr uint32_t kControlTerminalCountEnable = 1u << 31;
-inline constexpr uint32_t kControlTransferSizeMask = 0xFFF;
+// Bits of the channel configuration and control words, from their fields.
+inline constexpr uint32_t kConfigEnable = dmac_fields::kConfigEnable.mask();
+inline constexpr uint32_t kConfigErrorMask = dmac_fields::kConfigErrorMask.mask();
+inline constexpr uint32_t kConfigTerminalCountMask = dmac_fields::kConfigTerminalCountMask.mask();
+inline constexpr uint32_t kConfigFifoNotEmpty = dmac_fields::kConfigFifoNotEmpty.mask();
+inline constexpr uint32_t kConfigHalt = dmac_fields::kConfigHalt.mask();
+inline constexpr uint32_t kControlTerminalCountEnable = dmac_fields::kControlTerminalCount.mask();
+inline constexpr uint32_t kControlTransferSizeMask = dmac_fields::kControlTransferSize.mask();
 
 // The channel's byte storage: its content is the contiguous bytes from start
 // to end. Reads append at the end and writes consume from the start without

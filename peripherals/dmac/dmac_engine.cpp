@@ -10,13 +10,6 @@ namespace {
 constexpr uint32_t kBurstItems[8] = {1, 4, 8, 16, 32, 64, 128, 256};
 constexpr uint32_t kWidthLog2[8] = {0, 1, 2, 0, 0, 0, 0, 0};
 
-constexpr uint32_t field(uint32_t word, unsigned high, unsigned low) {
-    return (word >> low) & ((1u << (high - low + 1)) - 1);
-}
-constexpr bool bitOf(uint32_t word, unsigned bit) {
-    return ((word >> bit) & 1) != 0;
-}
-
 // Flow-control codes whose source or destination is a peripheral.
 constexpr bool peripheralSource(uint32_t flow) {
     return flow == 2 || flow == 3 || flow == 4 || flow == 6 || flow == 7;
@@ -87,26 +80,28 @@ DmacEngine::DmacEngine(ErrorStatus& errors) : errors_(errors) {
 }
 
 void DmacEngine::decode_control(DmacChannel& channel, uint32_t word) {
-    channel.src_width_log2 = kWidthLog2[field(word, 20, 18)];
-    channel.dst_width_log2 = kWidthLog2[field(word, 23, 21)];
-    const uint32_t size = word & kControlTransferSizeMask;
+    using namespace dmac_fields;
+    channel.src_width_log2 = kWidthLog2[kControlSrcWidth.valueIn(word)];
+    channel.dst_width_log2 = kWidthLog2[kControlDstWidth.valueIn(word)];
+    const uint32_t size = kControlTransferSize.valueIn(word);
     channel.src_count = size;
     channel.dst_count = (size << channel.src_width_log2) >> channel.dst_width_log2;
-    channel.src_burst = kBurstItems[field(word, 14, 12)];
-    channel.dst_burst = kBurstItems[field(word, 17, 15)];
-    channel.src_master = bitOf(word, 24) ? 1 : 0;
-    channel.dst_master = bitOf(word, 25) ? 1 : 0;
-    channel.src_incr = bitOf(word, 26) ? 1u << channel.src_width_log2 : 0;
-    channel.dst_incr = bitOf(word, 27) ? 1u << channel.dst_width_log2 : 0;
+    channel.src_burst = kBurstItems[kControlSrcBurst.valueIn(word)];
+    channel.dst_burst = kBurstItems[kControlDstBurst.valueIn(word)];
+    channel.src_master = kControlSrcMaster.valueIn(word);
+    channel.dst_master = kControlDstMaster.valueIn(word);
+    channel.src_incr = kControlSrcIncrement.valueIn(word) ? 1u << channel.src_width_log2 : 0;
+    channel.dst_incr = kControlDstIncrement.valueIn(word) ? 1u << channel.dst_width_log2 : 0;
     channel.control = word;
     channel.src_burst_left = channel.dst_burst_left = 0;
     channel.src_resp = channel.dst_resp = 0;
 }
 
 void DmacEngine::latch_flow_control(DmacChannel& channel, uint32_t word) {
-    channel.src_line = static_cast<int32_t>(field(word, 4, 1));
-    channel.dst_line = static_cast<int32_t>(field(word, 9, 6));
-    channel.flow = field(word, 13, 11);
+    using namespace dmac_fields;
+    channel.src_line = static_cast<int32_t>(kConfigSrcLine.valueIn(word));
+    channel.dst_line = static_cast<int32_t>(kConfigDstLine.valueIn(word));
+    channel.flow = kConfigFlowControl.valueIn(word);
     if (!peripheralSource(channel.flow)) channel.src_line = -1;
     if (!peripheralDestination(channel.flow)) channel.dst_line = -1;
     if (channel.flow >= 4) channel.src_count = channel.dst_count = 1;
@@ -142,9 +137,9 @@ void DmacEngine::refresh_requests(uint32_t k) {
 
 bool DmacEngine::load_next_lli(uint32_t n) {
     DmacChannel& channel = channels[n];
-    const uint32_t address = channel.lli & ~uint32_t{3};
+    const uint32_t address = channel.lli & dmac_fields::kLliItem.mask();
     if (address == 0) return false;
-    qfx::TransactionGenerator* generator = generators.read[channel.lli & 1];
+    qfx::TransactionGenerator* generator = generators.read[dmac_fields::kLliMaster.valueIn(channel.lli)];
     uint32_t words[4];
     for (uint32_t i = 0; i < 4; ++i) {
         if (!generator || !generator->read32(address + 4 * i, &words[i], false)) {
@@ -161,7 +156,7 @@ bool DmacEngine::load_next_lli(uint32_t n) {
                 channel.dst_addr = words[1];
                 break;
             case 2:
-                channel.lli = words[2] & ~uint32_t{2};
+                channel.lli = words[2] & ~dmac_fields::kLliZero.mask();
                 break;
             default:
                 decode_control(channel, words[3]);

@@ -9,6 +9,7 @@
 #include "framework/composite/leaf_factory.h"
 #include "framework/connect/behaviour_binding.h"
 #include "peripherals/common/register_lanes.h"
+#include "peripherals/common/writable_debug_view.h"
 #include "peripherals/fpga/fpga_sysctrl_filter.h"
 #include "peripherals/fpga/fpga_sysctrl_port_only.h"
 #include "peripherals/timer/counter_module.h"
@@ -17,8 +18,6 @@
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
 namespace {
-
-namespace reg = loom::periph::fpga_reg;
 
 // The tick's counter: enabled, periodic, one-shot, interrupt disabled, no
 // prescale, 16-bit; 10 cycles of the divided clock without a clock rate.
@@ -49,13 +48,10 @@ const loom::GeneratedChildRow kChildren[] = {
     {"callBack100HzCounter", &create_CounterModule_factory, nullptr, nullptr, 0},
 };
 
-constexpr loom::LeafRegisterRow kRegisters[] = {
-    {"FpgaLED", reg::LED, 32, ""},         {"FpgaBUTTON", reg::BUTTON, 32, ""},
-    {"FpgaCLK1HZ", reg::CLK1HZ, 32, ""},   {"FpgaCLK100HZ", reg::CLK100HZ, 32, ""},
-    {"FpgaCOUNTER", reg::COUNTER, 32, ""}, {"FpgaPRESCALE", reg::PRESCALE, 32, ""},
-    {"FpgaPSCNTR", reg::PSCNTR, 32, ""},   {"FpgaRESERVED4", reg::RESERVED4, 32, ""},
-    {"FpgaMISC", reg::MISC, 32, ""},
-};
+// A debugger writes every register through the bus's routine.
+constexpr auto kFpgaDebugView =
+    loom::periph::writableDebugViewOf<loom::debugViewCount(loom::periph::kFpgaSysCtrlRegisterRows)>(
+        loom::periph::kFpgaSysCtrlRegisterRows);
 
 }  // namespace
 
@@ -66,7 +62,7 @@ const loom::GeneratedTypeRow Component__FPGA_SysCtrl::kRow = {
     &kType, nullptr, 0, kChildren, std::size(kChildren), &loom::constructGenerated<Component__FPGA_SysCtrl>};
 
 const loom::LeafDescription Component__FPGA_SysCtrl::kLeaf = {
-    &kRow, {}, nullptr, 0, kRegisters, std::size(kRegisters), &kFpgaSysCtrlPorts};
+    &kRow, {}, nullptr, 0, kFpgaDebugView.data(), kFpgaDebugView.size(), &kFpgaSysCtrlPorts};
 
 ZRK_DEFINE_LEAF_FACTORY(FPGA_SysCtrl, Component__FPGA_SysCtrl::kRow)
 

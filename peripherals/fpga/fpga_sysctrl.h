@@ -1,5 +1,5 @@
 // The board's FPGA system control: the register block of
-// fpga_sysctrl_registers.h behind a bus slave, its input clock, the LED,
+// fpga_sysctrl_block.h behind a bus slave, its input clock, the LED,
 // button and LCD ports, and a 100 Hz tick from a counter module clocked at
 // the input clock x 100 / 1000000 that re-arms itself on every expiry. The
 // tick keeps 100 a second of simulated time whatever the input clock's rate.
@@ -13,7 +13,7 @@
 #include "framework/protocol/control_protocols.h"
 #include "framework/protocol/signal_protocols.h"
 #include "framework/protocol/timing_protocols.h"
-#include "peripherals/fpga/fpga_sysctrl_registers.h"
+#include "peripherals/fpga/fpga_sysctrl_block.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 

@@ -1,7 +1,5 @@
 #include "peripherals/gpio/qwell_gpio.h"
 
-#include <iterator>
-
 #include "framework/connect/behaviour_binding.h"
 #include "peripherals/catalog/catalog_constructors.h"
 #include "peripherals/catalog/catalog_rows.h"
@@ -9,56 +7,36 @@
 #include "peripherals/common/identification.h"
 #include "peripherals/common/register_lanes.h"
 #include "peripherals/gpio/gpio_port_only.h"
+#include "peripherals/gpio/gpio_registers.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
 
-enum GpioRegister : uint32_t {
-    GPIO_DATA = 0x000,
-    GPIO_DATAOUT = 0x004,
-    GPIO_PAIRS_FIRST = 0x010,
-    GPIO_PAIRS_LAST = 0x034,
-    GPIO_INTSTATUSCLR = 0x038,
-    GPIO_LOW_WINDOW = 0x400,
-    GPIO_HIGH_WINDOW = 0x800,
-    GPIO_WINDOWS_END = 0xC00,
-};
-
 constexpr uint64_t kGpioWindowBytes = 0x1000;
 constexpr uint32_t kGpioPins = 0xFFFF;
 constexpr loom::periph::AccessRule kGpioAccess = loom::periph::AccessRule::WordLanes;
-constexpr loom::periph::IdentificationValues kGpioIdentity{0x820, 1, 0x00, 0,
-                                                           loom::periph::DesignerLayout::Jep106};
 
-const loom::LeafRegisterRow kGpioRegisters[] = {
-    {"DATA", 0x000, 32, "Data"},
-    {"DATAOUT", 0x004, 32, "Data out"},
-    {"OUTENSET", 0x010, 32, "Data direction set"},
-    {"OUTENCLR", 0x014, 32, "Data direction clear"},
-    {"ALTFUNCSET", 0x018, 32, "Alt function set"},
-    {"ALTFUNCCLR", 0x01C, 32, "Alt function clear"},
-    {"INTENSET", 0x020, 32, "Interrupt enable"},
-    {"INTENCLR", 0x024, 32, "Interrupt clear"},
-    {"INTTYPESET", 0x028, 32, "Interrupt type set"},
-    {"INTTYPECLR", 0x02C, 32, "Interrupt type clear"},
-    {"INTPOLSET", 0x030, 32, "Interrupt polarity set"},
-    {"INTPOLCLR", 0x034, 32, "Interrupt polarity clear"},
-    {"INTSTATUSCLR", 0x038, 32, "Interrupt Status/Clear"},
-    {"MASKLOWBYTE", 0x7FC, 32, "Interrupt Mask"},
-    {"MASKHIGHBYTE", 0xBFC, 32, "Interrupt Mask"},
-};
+constexpr bool isWindow(uint32_t offset) {
+    return offset >= GPIO_LOW_WINDOW && offset < GPIO_WINDOWS_END;
+}
+
+// The rows in the debug view, each masked window at its last word.
+constexpr auto gpioDebugView() {
+    auto view = loom::debugViewOf<loom::debugViewCount(kGpioRegisterRows)>(kGpioRegisterRows);
+    for (loom::LeafRegisterRow& row : view)
+        if (isWindow(row.number)) row.number += kGpioWindowLastWord;
+    return view;
+}
+
+constexpr auto kGpioView = gpioDebugView();
 
 // The pin mask a masked window's offset carries (offset bits 9:2).
 constexpr uint32_t windowMask(uint32_t offset) {
     return offset < GPIO_HIGH_WINDOW ? (offset >> 2) & 0xFF : (offset << 6) & 0xFF00;
 }
 
-constexpr bool isWindow(uint32_t offset) {
-    return offset >= GPIO_LOW_WINDOW && offset < GPIO_WINDOWS_END;
-}
-
 constexpr bool isPair(uint32_t offset) {
-    return offset >= GPIO_PAIRS_FIRST && offset <= GPIO_PAIRS_LAST && offset % 4 == 0;
+    return offset >= GPIO_OUTENSET && offset <= GPIO_INTPOLCLR && offset % 4 == 0;
 }
 
 // A pair's set register is at a multiple of 8, its clear register 4 above.
@@ -69,7 +47,7 @@ constexpr bool isClear(uint32_t offset) {
 }  // namespace
 
 const loom::LeafDescription Component__QWELL_GPIO::kLeaf = {
-    &catalog::kQWELL_GPIO, {}, nullptr, 0, kGpioRegisters, std::size(kGpioRegisters), &kQwellGpioPorts};
+    &catalog::kQWELL_GPIO, {}, nullptr, 0, kGpioView.data(), kGpioView.size(), &kQwellGpioPorts};
 
 loom::ComponentBase* catalog::construct_QWELL_GPIO(const char* name, loom::SimulationEngine* engine,
                                                    const loom::Params& params) {
@@ -152,7 +130,7 @@ uint32_t& Component__QWELL_GPIO::pairWord(uint32_t offset) {
         &Component__QWELL_GPIO::outen_,   &Component__QWELL_GPIO::altfunc_, &Component__QWELL_GPIO::inten_,
         &Component__QWELL_GPIO::inttype_, &Component__QWELL_GPIO::intpol_,
     };
-    return this->*words[(offset - GPIO_PAIRS_FIRST) / 8];
+    return this->*words[(offset - GPIO_OUTENSET) / 8];
 }
 
 uint32_t Component__QWELL_GPIO::masked_read(uint32_t mask) const {

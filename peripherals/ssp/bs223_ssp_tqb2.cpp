@@ -10,73 +10,53 @@
 #include "framework/connect/behaviour_binding.h"
 #include "peripherals/common/access_rules.h"
 #include "peripherals/common/register_lanes.h"
+#include "peripherals/common/writable_debug_view.h"
 #include "peripherals/ssp/ssp_filter.h"
 #include "peripherals/ssp/ssp_port_only.h"
+#include "peripherals/ssp/ssp_registers.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
 
-enum SspRegister : uint32_t {
-    SSPCR0 = 0x000,
-    SSPCR1 = 0x004,
-    SSPDR = 0x008,
-    SSPSR = 0x00C,
-    SSPCPSR = 0x010,
-    SSPIMSC = 0x014,
-    SSPRIS = 0x018,
-    SSPMIS = 0x01C,
-    SSPICR = 0x020,
-    SSPDMACR = 0x024,
-    SSPPeriphID0 = 0xFE0,
-    SSPPeriphID3 = 0xFEC,
-    SSPBrindleID0 = 0xFF0,
-    SSPBrindleID3 = 0xFFC,
-};
+namespace ssp_fields = loom::periph::ssp_fields;
+using loom::periph::kSspRegisterTable;
+using loom::periph::SSPPeriphID0;
 
 enum SspChild : size_t { SSP_PRESCALER, SSP_BUS_SLAVE };
 
 // Status bits.
-constexpr uint32_t kTransmitEmpty = 1u << 0;
-constexpr uint32_t kTransmitNotFull = 1u << 1;
-constexpr uint32_t kReceiveNotEmpty = 1u << 2;
-constexpr uint32_t kReceiveFull = 1u << 3;
+constexpr uint32_t kTransmitEmpty = ssp_fields::kStatusTransmitEmpty.mask();
+constexpr uint32_t kTransmitNotFull = ssp_fields::kStatusTransmitNotFull.mask();
+constexpr uint32_t kReceiveNotEmpty = ssp_fields::kStatusReceiveNotEmpty.mask();
+constexpr uint32_t kReceiveFull = ssp_fields::kStatusReceiveFull.mask();
 // Interrupt bits of SSPIMSC, SSPRIS, SSPMIS and SSPICR.
-constexpr uint32_t kOverrunInterrupt = 1u << 0;
-constexpr uint32_t kTimeoutInterrupt = 1u << 1;
-constexpr uint32_t kReceiveInterrupt = 1u << 2;
-constexpr uint32_t kTransmitInterrupt = 1u << 3;
+constexpr uint32_t kOverrunInterrupt = ssp_fields::kMaskOverrun.mask();
+constexpr uint32_t kTimeoutInterrupt = ssp_fields::kMaskTimeout.mask();
+constexpr uint32_t kReceiveInterrupt = ssp_fields::kMaskReceive.mask();
+constexpr uint32_t kTransmitInterrupt = ssp_fields::kMaskTransmit.mask();
 
 constexpr uint32_t kStatusAtReset = kTransmitEmpty | kTransmitNotFull;
 constexpr uint32_t kRawStatusAtReset = kTransmitInterrupt;
-constexpr uint32_t kPrescaleMask = 0xFE;
-constexpr uint32_t kIdentificationWord = 0x0005C223;
-constexpr uint8_t kComponentIdentification[] = {0x0D, 0xF0, 0x05, 0xB1};
+constexpr uint32_t kPrescaleMask = ssp_fields::kPrescaleDivisor.mask();
+// The four peripheral identification bytes, byte 0 in bits 7:0, as their
+// registers read once the port is initialized.
+constexpr uint32_t identificationWord() {
+    uint32_t word = 0;
+    for (uint32_t byte = 0; byte < 4; ++byte)
+        word |= kSspRegisterTable.find(SSPPeriphID0 + 4 * byte)->reset << (8 * byte);
+    return word;
+}
+constexpr uint32_t kIdentificationWord = identificationWord();
 constexpr float kThresholdFraction = 0.5f;
 // Receive DMA requests: few words held, or more than the threshold.
 constexpr uint32_t kRequestFew = 1;
 constexpr uint32_t kRequestMany = 2;
-constexpr uint32_t kReadOnly = 1;
 
-const loom::LeafRegisterRow kSspRegisters[] = {
-    {"SSPCR0", SSPCR0, 32, "Control register 0"},
-    {"SSPCR1", SSPCR1, 32, "Control register 1"},
-    {"SSPDR", SSPDR, 32, "FIFO data"},
-    {"SSPSR", SSPSR, 32, "Status"},
-    {"SSPCPSR", SSPCPSR, 32, "Clock prescale"},
-    {"SSPIMSC", SSPIMSC, 32, "Interrupt mask set/clear"},
-    {"SSPRIS", SSPRIS, 32, "Raw interrupt status"},
-    {"SSPMIS", SSPMIS, 32, "Masked interrupt status"},
-    {"SSPICR", SSPICR, 32, "Interrupt clear"},
-    {"SSPDMACR", SSPDMACR, 32, "DMA control"},
-    {"SSPPeriphID0", 0xFE0, 32, "Peripheral ID bits 7:0", kReadOnly},
-    {"SSPPeriphID1", 0xFE4, 32, "Peripheral ID bits 15:8", kReadOnly},
-    {"SSPPeriphID2", 0xFE8, 32, "Peripheral ID bits 23:16", kReadOnly},
-    {"SSPPeriphID3", 0xFEC, 32, "Peripheral ID bits 31:24", kReadOnly},
-    {"SSPBrindleID0", 0xFF0, 32, "Brindle ID bits 7:0", kReadOnly},
-    {"SSPBrindleID1", 0xFF4, 32, "Brindle ID bits 15:8", kReadOnly},
-    {"SSPBrindleID2", 0xFF8, 32, "Brindle ID bits 23:16", kReadOnly},
-    {"SSPBrindleID3", 0xFFC, 32, "Brindle ID bits 31:24", kReadOnly},
-};
+// The debugger may write every register but the identification ones; a
+// write of a status register is ignored, as on the bus.
+constexpr auto kSspDebugView =
+    loom::periph::writableDebugViewOf<loom::debugViewCount(loom::periph::kSspRegisterRows)>(
+        loom::periph::kSspRegisterRows, SSPPeriphID0);
 
 const loom::GeneratedChildRow kSspChildren[] = {
     {"prescaler", &loom::createClockDividerFactory, nullptr, nullptr, 0},
@@ -100,7 +80,7 @@ const loom::GeneratedTypeRow Component__BS223_SSP_TQB2::kRow = {
     &loom::constructGenerated<Component__BS223_SSP_TQB2>};
 
 const loom::LeafDescription Component__BS223_SSP_TQB2::kLeaf = {
-    &kRow, {}, nullptr, 0, kSspRegisters, std::size(kSspRegisters), &kBS223_SSP_TQB2Ports};
+    &kRow, {}, nullptr, 0, kSspDebugView.data(), kSspDebugView.size(), &kBS223_SSP_TQB2Ports};
 
 ZRK_DEFINE_LEAF_FACTORY(BS223_SSP_TQB2, Component__BS223_SSP_TQB2::kRow)
 
@@ -161,6 +141,7 @@ qfx::Tx_Result Component__BS223_SSP_TQB2::deviceWrite(qfx::WriteTransaction tx) 
 // ---- Registers ----
 
 uint32_t Component__BS223_SSP_TQB2::readRegister(uint32_t offset) {
+    using namespace loom::periph;
     switch (offset) {
         case SSPCR0:
             return regs_.cr0;
@@ -189,12 +170,13 @@ uint32_t Component__BS223_SSP_TQB2::readRegister(uint32_t offset) {
     if (offset % 4 == 0 && offset >= SSPPeriphID0 && offset <= SSPPeriphID3)
         return (identification_ >> (2 * (offset - SSPPeriphID0))) & 0xFF;
     if (offset % 4 == 0 && offset >= SSPBrindleID0 && offset <= SSPBrindleID3)
-        return kComponentIdentification[(offset - SSPBrindleID0) / 4];
+        return kSspRegisterTable.find(offset)->reset;
     std::printf("%s: Access(read) Error: Invalid address 0x%x\n", getName().c_str(), offset);
     return 0;
 }
 
 void Component__BS223_SSP_TQB2::writeRegister(uint32_t offset, uint32_t value) {
+    using namespace loom::periph;
     switch (offset) {
         case SSPCR0:
             regs_.cr0 = value;

@@ -1,38 +1,29 @@
 #include "peripherals/sysctrl/qwell_sysctrl.h"
 
-#include <iterator>
-
 #include "framework/connect/behaviour_binding.h"
 #include "peripherals/catalog/catalog_constructors.h"
 #include "peripherals/catalog/catalog_rows.h"
 #include "peripherals/common/identification.h"
 #include "peripherals/sysctrl/sysctrl_port_only.h"
+#include "peripherals/sysctrl/sysctrl_registers.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
 
-enum SysCtrlRegister : uint32_t {
-    MEM_CTRL = 0x000,
-    PMU_CTRL = 0x004,
-    SYS_CTRL = 0x008,
-    EMICTRL = 0x00C,
-    RESET = 0x010,
-};
+namespace sysctrl_fields = loom::periph::sysctrl_fields;
 
-constexpr uint32_t kResetInfoBits = 0x7;
-constexpr loom::periph::IdentificationValues kSysCtrlIdentity{0x826, 1, 0x00, 0,
-                                                              loom::periph::DesignerLayout::Jep106};
+constexpr uint32_t kResetInfoBits = sysctrl_fields::kResetSysreset.mask() |
+                                    sysctrl_fields::kResetWatchdog.mask() |
+                                    sysctrl_fields::kResetLockup.mask();
 
-const loom::LeafRegisterRow kSysCtrlRegisters[] = {
-    {"MEM_CTRL", MEM_CTRL, 32, "Memory Remap Control"}, {"PMU_CTRL", PMU_CTRL, 32, "PMU ENable Control"},
-    {"SYS_CTRL", SYS_CTRL, 32, "Lockup Reset Control"}, {"EMICTRL", EMICTRL, 32, "EMI Control Register"},
-    {"RESET", RESET, 32, "Reset Value Control"},
-};
+constexpr auto kSysCtrlDebugView =
+    loom::debugViewOf<loom::debugViewCount(loom::periph::kSysCtrlRegisterRows)>(
+        loom::periph::kSysCtrlRegisterRows);
 
 }  // namespace
 
 const loom::LeafDescription Component__QWELL_SysCtrl::kLeaf = {
-    &catalog::kQWELL_SysCtrl, {}, nullptr, 0, kSysCtrlRegisters, std::size(kSysCtrlRegisters),
+    &catalog::kQWELL_SysCtrl, {}, nullptr, 0, kSysCtrlDebugView.data(), kSysCtrlDebugView.size(),
     &kQwellSysCtrlPorts};
 
 loom::ComponentBase* catalog::construct_QWELL_SysCtrl(const char* name, loom::SimulationEngine* engine,
@@ -67,6 +58,7 @@ Component__QWELL_SysCtrl::Component__QWELL_SysCtrl(const char* qualifiedName, lo
 Component__QWELL_SysCtrl::~Component__QWELL_SysCtrl() = default;
 
 uint32_t Component__QWELL_SysCtrl::read_register(uint32_t offset) {
+    using namespace loom::periph;
     const uint32_t word = offset & ~uint32_t{3};
     switch (word) {
         case MEM_CTRL:
@@ -80,13 +72,12 @@ uint32_t Component__QWELL_SysCtrl::read_register(uint32_t offset) {
         case RESET:
             return resetInfo_;
         default:
-            return loom::periph::isIdentificationOffset(word)
-                       ? loom::periph::identificationRegister(kSysCtrlIdentity, word)
-                       : 0;
+            return isIdentificationOffset(word) ? identificationRegister(kSysCtrlIdentification, word) : 0;
     }
 }
 
 void Component__QWELL_SysCtrl::write_register(uint32_t offset, uint32_t value) {
+    using namespace loom::periph;
     switch (offset) {
         case MEM_CTRL:
             memCtrl_ = value;
@@ -116,8 +107,8 @@ void Component__QWELL_SysCtrl::drive(Signal_45& output, uint32_t value) {
     output.connector.setValue(value != 0 ? loom::SignalState::Asserted : loom::SignalState::Released);
 }
 
-void Component__QWELL_SysCtrl::note_reset_request(uint32_t bit, loom::SignalState level) {
-    if (level == loom::SignalState::Asserted) resetInfo_ |= 1u << bit;
+void Component__QWELL_SysCtrl::note_reset_request(const loom::RegisterField& bit, loom::SignalState level) {
+    if (level == loom::SignalState::Asserted) resetInfo_ |= bit.mask();
 }
 
 void Component__QWELL_SysCtrl::initAfterChildren() {

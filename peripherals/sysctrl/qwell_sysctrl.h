@@ -16,6 +16,7 @@
 #include "framework/composite/leaf_component.h"
 #include "framework/protocol/signal_protocols.h"
 #include "framework/protocol/timing_protocols.h"
+#include "peripherals/sysctrl/sysctrl_registers.h"
 #include "peripherals/timer/word_register_device.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
@@ -40,11 +41,17 @@ private:
     void drive_pmu_enable() { drive(pmue_out, pmuCtrl_); }
     void drive_lockup_reset() { drive(lockupreset_out, sysCtrl_); }
     static void drive(Signal_45& output, uint32_t value);
-    // Records a request on the input that RESET bit `bit` stands for.
-    void note_reset_request(uint32_t bit, loom::SignalState level);
-    void sysresetSetValue(loom::SignalState level) { note_reset_request(0, level); }
-    void wdogresetSetValue(loom::SignalState level) { note_reset_request(1, level); }
-    void lockupSetValue(loom::SignalState level) { note_reset_request(2, level); }
+    // Records a request on the input that the RESET bit `bit` stands for.
+    void note_reset_request(const loom::RegisterField& bit, loom::SignalState level);
+    void sysresetSetValue(loom::SignalState level) {
+        note_reset_request(loom::periph::sysctrl_fields::kResetSysreset, level);
+    }
+    void wdogresetSetValue(loom::SignalState level) {
+        note_reset_request(loom::periph::sysctrl_fields::kResetWatchdog, level);
+    }
+    void lockupSetValue(loom::SignalState level) {
+        note_reset_request(loom::periph::sysctrl_fields::kResetLockup, level);
+    }
 
     void initAfterChildren() override;
     void resetOwnState(int level) override;

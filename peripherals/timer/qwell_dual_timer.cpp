@@ -5,6 +5,7 @@
 #include "framework/clock/clock_factories.h"
 #include "peripherals/common/identification.h"
 #include "peripherals/timer/counter_module.h"
+#include "peripherals/timer/dual_timer_registers.h"
 #include "peripherals/timer/timer_factories.h"
 #include "peripherals/timer/timer_filters.h"
 #include "peripherals/timer/timer_port_only.h"
@@ -12,35 +13,13 @@
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
 
-// Offsets within one timer's registers; timer 2's lie 0x20 above timer 1's.
-enum TimerRegister : uint32_t {
-    Load = 0x00,
-    Value = 0x04,
-    Control = 0x08,
-    IntClr = 0x0C,
-    RIS = 0x10,
-    MIS = 0x14,
-    BGLoad = 0x18,
-};
-
-constexpr uint32_t kTimer1First = 0x00;
-constexpr uint32_t kTimer2First = 0x20;
-constexpr uint32_t kTimerLast = BGLoad;
+constexpr uint32_t kTimer1First = Timer1Load;
+constexpr uint32_t kTimer2First = kDualTimerStride;
+constexpr uint32_t kTimerLast = Timer1BGLoad;
 constexpr uint32_t kIntClrReadValue = 0xFF;
 
-// The debug view: the fourteen timer registers under their offsets.
-const loom::LeafRegisterRow kDualTimerRegisters[] = {
-    {"Timer1Load", kTimer1First + Load, 32, ""},       {"Timer1Value", kTimer1First + Value, 32, ""},
-    {"Timer1Control", kTimer1First + Control, 32, ""}, {"Timer1IntClr", kTimer1First + IntClr, 32, ""},
-    {"Timer1RIS", kTimer1First + RIS, 32, ""},         {"Timer1MIS", kTimer1First + MIS, 32, ""},
-    {"Timer1BGLoad", kTimer1First + BGLoad, 32, ""},   {"Timer2Load", kTimer2First + Load, 32, ""},
-    {"Timer2Value", kTimer2First + Value, 32, ""},     {"Timer2Control", kTimer2First + Control, 32, ""},
-    {"Timer2IntClr", kTimer2First + IntClr, 32, ""},   {"Timer2RIS", kTimer2First + RIS, 32, ""},
-    {"Timer2MIS", kTimer2First + MIS, 32, ""},         {"Timer2BGLoad", kTimer2First + BGLoad, 32, ""},
-};
-
-constexpr loom::periph::IdentificationValues kDualTimerIdentity{0x823, 1, 0x00, 0,
-                                                                loom::periph::DesignerLayout::Jep106};
+constexpr auto kDualTimerView =
+    loom::debugViewOf<loom::debugViewCount(kDualTimerRegisterRows)>(kDualTimerRegisterRows);
 
 const loom::GeneratedChildRow kDualTimerChildren[] = {
     {"clk_div1", &loom::createClockDividerFactory, nullptr, nullptr, 0},
@@ -66,7 +45,7 @@ const loom::GeneratedTypeRow Component__QWELL_DualTimer::kRow = {
     &loom::constructGenerated<Component__QWELL_DualTimer>};
 
 const loom::LeafDescription Component__QWELL_DualTimer::kLeaf = {
-    &kRow, {}, nullptr, 0, kDualTimerRegisters, std::size(kDualTimerRegisters), &kQWELL_DualTimerPorts};
+    &kRow, {}, nullptr, 0, kDualTimerView.data(), kDualTimerView.size(), &kQWELL_DualTimerPorts};
 
 Component__QWELL_DualTimer::Component__QWELL_DualTimer(const char* qualifiedName,
                                                        loom::SimulationEngine* engine,
@@ -112,20 +91,20 @@ uint32_t Component__QWELL_DualTimer::readRegister(uint32_t offset) {
         return loom::periph::identificationRegister(kDualTimerIdentity, word);
     Component__CounterModule* counter = counterAt(word);
     if (counter == nullptr) return 0;
-    switch (word % kTimer2First) {
-        case Load:
+    switch (word % kDualTimerStride) {  // timer 2's as timer 1's
+        case Timer1Load:
             return counter->getLoad();
-        case Value:
+        case Timer1Value:
             return counter->getValue();
-        case Control:
+        case Timer1Control:
             return counter->getControl();
-        case IntClr:
+        case Timer1IntClr:
             return kIntClrReadValue;
-        case RIS:
+        case Timer1RIS:
             return counter->getRawInterrupt() ? 1 : 0;
-        case MIS:
+        case Timer1MIS:
             return counter->getMaskedInterrupt() ? 1 : 0;
-        case BGLoad:
+        case Timer1BGLoad:
             return counter->getBackgroundLoad();
         default:
             return 0;
@@ -135,17 +114,17 @@ uint32_t Component__QWELL_DualTimer::readRegister(uint32_t offset) {
 void Component__QWELL_DualTimer::writeRegister(uint32_t offset, uint32_t value) {
     Component__CounterModule* counter = counterAt(offset);
     if (counter == nullptr) return;
-    switch (offset % kTimer2First) {
-        case Load:
+    switch (offset % kDualTimerStride) {
+        case Timer1Load:
             counter->setLoadRegister(value);
             break;
-        case Control:
+        case Timer1Control:
             counter->setControl(value);
             break;
-        case IntClr:
+        case Timer1IntClr:
             counter->clearInterrupt();
             break;
-        case BGLoad:
+        case Timer1BGLoad:
             counter->setBackgroundLoad(value);
             break;
         default:

@@ -8,31 +8,16 @@
 #include "peripherals/timer/timer_factories.h"
 #include "peripherals/timer/timer_filters.h"
 #include "peripherals/timer/timer_port_only.h"
+#include "peripherals/timer/timer_registers.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
-
-enum Register : uint32_t {
-    TimerControl = 0x0,
-    TimerValue = 0x4,
-    TimerReload = 0x8,
-    TimerStatusIntClr = 0xC,
-};
 
 constexpr uint32_t kEnableBit = 1u << 0;
 constexpr uint32_t kInterruptEnableBit = 1u << 3;
 constexpr uint32_t kInterruptBit = 1u << 0;
 
-// The debug view: the four registers under their offsets.
-const loom::LeafRegisterRow kTimerRegisters[] = {
-    {"TimerControl", TimerControl, 32, ""},
-    {"TimerValue", TimerValue, 32, ""},
-    {"TimerReload", TimerReload, 32, ""},
-    {"TimerStatusIntClr", TimerStatusIntClr, 32, ""},
-};
-
-constexpr loom::periph::IdentificationValues kTimerIdentity{0x822, 1, 0x00, 0,
-                                                            loom::periph::DesignerLayout::Jep106};
+constexpr auto kTimerView = loom::debugViewOf<loom::debugViewCount(kTimerRegisterRows)>(kTimerRegisterRows);
 
 const loom::GeneratedChildRow kTimerChildren[] = {
     {"clk_div", &loom::createClockDividerFactory, nullptr, nullptr, 0},
@@ -56,7 +41,7 @@ const loom::GeneratedTypeRow Component__QWELL_Timer::kRow = {
     &loom::constructGenerated<Component__QWELL_Timer>};
 
 const loom::LeafDescription Component__QWELL_Timer::kLeaf = {
-    &kRow, {}, nullptr, 0, kTimerRegisters, std::size(kTimerRegisters), &kQWELL_TimerPorts};
+    &kRow, {}, nullptr, 0, kTimerView.data(), kTimerView.size(), &kQWELL_TimerPorts};
 
 Component__QWELL_Timer::Component__QWELL_Timer(const char* qualifiedName, loom::SimulationEngine* engine,
                                                const loom::Params& parameters)

@@ -1,7 +1,5 @@
 #include "peripherals/uart/qwell_uart.h"
 
-#include <cerrno>
-#include <cstring>
 #include <iterator>
 
 #include "framework/component/message_severity.h"
@@ -11,18 +9,11 @@
 #include "peripherals/common/identification.h"
 #include "peripherals/common/register_lanes.h"
 #include "peripherals/uart/uart_port_only.h"
+#include "peripherals/uart/uart_registers.h"
 #include "runtime/text/shown_text.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
-
-enum UartRegister : uint32_t {
-    UART_DATA = 0x000,
-    UART_STATE = 0x004,
-    UART_CTRL = 0x008,
-    UART_INT = 0x00C,
-    UART_BAUDDIV = 0x010
-};
 
 // Rows of the own parameter table, in the catalogue's order.
 enum UartParameter : size_t {
@@ -66,16 +57,9 @@ constexpr uint32_t kUartCyclesPerCharacter = 10;
 constexpr uint16_t kUartNoCharacter = loom::periph::UartInputFile::NO_CHARACTER;
 constexpr uint8_t kUartEndOfTransmission = 4;
 
-constexpr loom::periph::IdentificationValues kUartIdentity{0x821, 1, 0x00, 0,
-                                                           loom::periph::DesignerLayout::Jep106};
-
 const loom::LeafStorageRow kUartStorage[] = {{0x1000007f, 32, true}};
 
-const loom::LeafRegisterRow kUartRegisters[] = {
-    {"QWELL_UART_Data", UART_DATA, 32, ""},       {"QWELL_UART_State", UART_STATE, 32, ""},
-    {"QWELL_UART_Ctrl", UART_CTRL, 32, ""},       {"QWELL_UART_Int", UART_INT, 32, ""},
-    {"QWELL_UART_BaudDiv", UART_BAUDDIV, 32, ""},
-};
+constexpr auto kUartView = loom::debugViewOf<loom::debugViewCount(kUartRegisterRows)>(kUartRegisterRows);
 
 enum UartChild { UART_BUS_SLAVE, UART_CLOCK_DIVIDER, UART_TIMER };
 
@@ -85,10 +69,9 @@ void driveUartLine(Signal_45& output, loom::SignalState level) {
 
 }  // namespace
 
-const loom::LeafDescription Component__QWELL_UART::kLeaf = {&catalog::kQWELL_UART, {},
-                                                            kUartStorage,          std::size(kUartStorage),
-                                                            kUartRegisters,        std::size(kUartRegisters),
-                                                            &kQwellUartPorts};
+const loom::LeafDescription Component__QWELL_UART::kLeaf = {
+    &catalog::kQWELL_UART, {}, kUartStorage, std::size(kUartStorage), kUartView.data(), kUartView.size(),
+    &kQwellUartPorts};
 
 loom::ComponentBase* catalog::construct_QWELL_UART(const char* name, loom::SimulationEngine* engine,
                                                    const loom::Params& params) {
@@ -298,8 +281,10 @@ void Component__QWELL_UART::open_files() {
 }
 
 void Component__QWELL_UART::output_failed() {
-    printfMessage(loom::kSeverityError, "%s: could not write to output file <%s>: %s\n", getName().c_str(),
-                  glr::escaped(textParameter(OUT_FILE)).c_str(), std::strerror(errno));
+    // A write given up at a stop is no error of the run: the stop decides its status.
+    printfMessage(output_.givenUp() ? loom::kSeverityWarning : loom::kSeverityError,
+                  "%s: could not write to output file <%s>: %s\n", getName().c_str(),
+                  glr::escaped(textParameter(OUT_FILE)).c_str(), output_.whyNotWritten().c_str());
     output_.close();
 }
 

@@ -1,49 +1,68 @@
 #include "peripherals/uart/uart_output_file.h"
 
-#include "runtime/file_kind.h"
-
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace loom::periph {
 
+namespace {
+
+// Buffered output goes to the file once this much waits.
+constexpr size_t kBufferBytes = 4096;
+constexpr char kNul[] = "<NUL>";
+
+}  // namespace
+
 bool UartOutputFile::open(const std::string& name) {
     close();
     if (name == "-") {
-        file_ = stdout;
+        toStandardOutput_ = true;
         return true;
     }
-    const glr::OpenedFile opened =
-        glr::openFileOfKind(AT_FDCWD, name, O_WRONLY | O_CREAT, glr::FileKinds::stream);
-    whyNotOpened_ = opened.reason;
-    if (opened.fd < 0) return false;
-    if ((opened.regular && ::ftruncate(opened.fd, 0) != 0) ||
-        (file_ = ::fdopen(opened.fd, "wb")) == nullptr) {
-        whyNotOpened_ = std::strerror(errno);
-        ::close(opened.fd);
-        return false;
-    }
-    return true;
+    whyNotOpened_ = file_.emplace(name).problem();
+    if (whyNotOpened_.empty()) return true;
+    file_.reset();
+    return false;
 }
 
 bool UartOutputFile::close() {
-    bool written = true;
-    if (file_ && file_ != stdout) written = std::fclose(file_) == 0;
-    file_ = nullptr;
+    const bool written = flush();
+    toStandardOutput_ = false;
+    file_.reset();
+    pending_.clear();
     return written;
 }
 
 bool UartOutputFile::put(uint8_t c, bool unbuffered) {
+    if (toStandardOutput_) {
+        errno = 0;
+        const bool written = c == 0 ? std::fputs(kNul, stdout) != EOF : std::fputc(c, stdout) != EOF;
+        if (!written) whyNotWritten_ = std::strerror(errno);
+        return written && (!unbuffered || flush());
+    }
     if (!file_) return true;
-    const bool written = c == 0 ? std::fputs("<NUL>", file_) != EOF : std::fputc(c, file_) != EOF;
-    return written && (!unbuffered || flush());
+    if (c == 0)
+        pending_ += kNul;
+    else
+        pending_ += static_cast<char>(c);
+    return (!unbuffered && pending_.size() < kBufferBytes) || flush();
 }
 
 bool UartOutputFile::flush() {
-    return !file_ || std::fflush(file_) == 0;
+    if (toStandardOutput_) {
+        errno = 0;
+        if (std::fflush(stdout) == 0) return true;
+        whyNotWritten_ = std::strerror(errno);
+        return false;
+    }
+    if (!file_ || pending_.empty()) return true;
+    const bool written = file_->write(pending_.data(), pending_.size());
+    pending_.clear();
+    if (written) return true;
+    whyNotWritten_ = file_->problem();
+    givenUp_ = file_->givenUp();
+    return false;
 }
 
 }  // namespace loom::periph

@@ -1,11 +1,16 @@
 // The UART's output file: a file opened for writing (truncated, binary), a
-// character device (a terminal, /dev/null) or a pipe, or standard output for
-// the name "-", which closing leaves open. Character 0 is written as the five characters "<NUL>". A
-// failed write (a full disk) is answered, not hidden.
+// character device (a terminal, /dev/null) or a pipe, opened and checked as
+// every file the program writes is (glr::HeldOutputFile), or standard output
+// for the name "-", which closing leaves open. Character 0 is written as the
+// five characters "<NUL>". A failed write (a full disk) is answered, not
+// hidden; a write that waits for a reader that takes nothing is given up at
+// a stop from outside.
 #pragma once
 
+#include "runtime/output_file.h"
+
 #include <cstdint>
-#include <cstdio>
+#include <optional>
 #include <string>
 
 namespace loom::periph {
@@ -25,16 +30,24 @@ public:
     const std::string& whyNotOpened() const { return whyNotOpened_; }
     // False when what was still buffered could not be written.
     bool close();
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return toStandardOutput_ || file_.has_value(); }
 
     // Writes `c`; flushes after it when `unbuffered`. False when the write
-    // or the flush failed (errno tells why).
+    // or the flush failed: whyNotWritten() tells why.
     bool put(uint8_t c, bool unbuffered);
     bool flush();
+    const std::string& whyNotWritten() const { return whyNotWritten_; }
+    // Whether the write that failed was given up at a stop.
+    bool givenUp() const { return givenUp_; }
 
 private:
-    std::FILE* file_ = nullptr;
+    bool toStandardOutput_ = false;
+    std::optional<glr::HeldOutputFile> file_;
+    // What the file has not been given yet.
+    std::string pending_;
     std::string whyNotOpened_;
+    std::string whyNotWritten_;
+    bool givenUp_ = false;
 };
 
 }  // namespace loom::periph

@@ -5,28 +5,27 @@
 #include "peripherals/catalog/catalog_rows.h"
 #include "peripherals/common/register_lanes.h"
 #include "peripherals/vga/vga_port_only.h"
+#include "peripherals/vga/vga_registers.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
 
-enum VgaRegister : uint64_t {
-    VGA_LED = 0x004,
-    VGA_DIP_SWITCHES = 0x00C,
-    VGA_CONSTANT = 0xFF8,
-    VGA_SCC_ID = 0xFFC,
-};
+namespace vga_fields = loom::periph::vga_fields;
 
 enum VgaChild : size_t { VGA_REGISTER_SLAVE, VGA_IMAGE_SLAVE };
 // Rows of the own parameter table.
 enum VgaParameter : size_t { SCC_ID_AN, SCC_ID_VARIANT, SCC_ID_REVISION };
 
-constexpr uint32_t kVgaConstant = 0x03200708;
-constexpr uint32_t kSccIdFixedBits = 0x5C040000;
+constexpr uint32_t kSccIdFixedBits =
+    (0x5Cu << vga_fields::kSccIdFixedHigh.lsb) | (0x4u << vga_fields::kSccIdFixedLow.lsb);
+
+constexpr auto kVgaDebugView =
+    loom::debugViewOf<loom::debugViewCount(loom::periph::kVgaRegisterRows)>(loom::periph::kVgaRegisterRows);
 
 }  // namespace
 
-const loom::LeafDescription Component__TQB2_VGA::kLeaf = {&catalog::kTQB2_VGA, {}, nullptr, 0, nullptr, 0,
-                                                          &kTqb2VgaPorts};
+const loom::LeafDescription Component__TQB2_VGA::kLeaf = {
+    &catalog::kTQB2_VGA, {}, nullptr, 0, kVgaDebugView.data(), kVgaDebugView.size(), &kTqb2VgaPorts};
 
 loom::ComponentBase* catalog::construct_TQB2_VGA(const char* name, loom::SimulationEngine* engine,
                                                  const loom::Params& params) {
@@ -73,6 +72,7 @@ qfx::Tx_Result Component__TQB2_VGA::write(qfx::WriteTransaction tx) {
 }
 
 uint32_t Component__TQB2_VGA::read_register(uint64_t offset) {
+    using namespace loom::periph;
     switch (offset) {
         case VGA_LED:
             return LEDS.connector.getValue();
@@ -88,14 +88,15 @@ uint32_t Component__TQB2_VGA::read_register(uint64_t offset) {
 }
 
 void Component__TQB2_VGA::write_register(uint64_t offset, uint32_t value) {
-    if (offset == VGA_LED) LEDS.connector.setValue(value);
+    if (offset == loom::periph::VGA_LED) LEDS.connector.setValue(value);
 }
 
 // The parameter ranges keep the fields apart.
 uint32_t Component__TQB2_VGA::scc_id() const {
-    return kSccIdFixedBits | static_cast<uint32_t>(integerParameter(SCC_ID_VARIANT) << 20) |
-           static_cast<uint32_t>(integerParameter(SCC_ID_AN) << 4) |
-           static_cast<uint32_t>(integerParameter(SCC_ID_REVISION));
+    return kSccIdFixedBits |
+           static_cast<uint32_t>(integerParameter(SCC_ID_VARIANT) << vga_fields::kSccIdVariant.lsb) |
+           static_cast<uint32_t>(integerParameter(SCC_ID_AN) << vga_fields::kSccIdApplicationNote.lsb) |
+           static_cast<uint32_t>(integerParameter(SCC_ID_REVISION) << vga_fields::kSccIdRevision.lsb);
 }
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -1,28 +1,15 @@
 #include "peripherals/watchdog/qwell_watchdog.h"
 
-#include <iterator>
-
 #include "debug/adapter/generated_adapter.h"
 #include "framework/connect/behaviour_binding.h"
 #include "peripherals/catalog/catalog_constructors.h"
 #include "peripherals/catalog/catalog_rows.h"
 #include "peripherals/common/identification.h"
 #include "peripherals/watchdog/watchdog_port_only.h"
+#include "peripherals/watchdog/watchdog_registers.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
-
-enum WatchdogRegister : uint32_t {
-    WDOG_LOAD = 0x000,
-    WDOG_VALUE = 0x004,
-    WDOG_CONTROL = 0x008,
-    WDOG_INT_CLR = 0x00C,
-    WDOG_RAW_INT_STATUS = 0x010,
-    WDOG_MASKED_INT_STATUS = 0x014,
-    WDOG_LOCK = 0xC00,
-    WDOG_TEST_CONTROL = 0xF00,
-    WDOG_TEST_OUTPUT = 0xF04,
-};
 
 enum WatchdogChild : size_t { WDOG_BUS_SLAVE, WDOG_CLOCK_TIMER };
 // Rows of the own parameter table.
@@ -31,20 +18,8 @@ enum WatchdogParameter : size_t { WDOG_SIMHALT, WDOG_UNLOCK_KEY };
 constexpr uint32_t kInterruptBit = 1u << 0;
 constexpr uint32_t kResetBit = 1u << 1;
 
-constexpr loom::periph::IdentificationValues kWatchdogIdentity{0x824, 1, 0x00, 0,
-                                                               loom::periph::DesignerLayout::Jep106};
-
-const loom::LeafRegisterRow kWatchdogRegisters[] = {
-    {"QWELL_WDOG_Load", WDOG_LOAD, 32, ""},
-    {"QWELL_WDOG_VALUE", WDOG_VALUE, 32, ""},
-    {"QWELL_WDOG_CONTROL", WDOG_CONTROL, 32, ""},
-    {"QWELL_WDOG_INT_CLR", WDOG_INT_CLR, 32, ""},
-    {"QWELL_WDOG_RAW_INT_STATUS", WDOG_RAW_INT_STATUS, 32, ""},
-    {"QWELL_WDOG_MASKED_INT_STATUS", WDOG_MASKED_INT_STATUS, 32, ""},
-    {"QWELL_WDOG_LOCK", WDOG_LOCK, 32, ""},
-    {"QWELL_WDOG_TEST_CONTROL", WDOG_TEST_CONTROL, 32, ""},
-    {"QWELL_WDOG_TEST_OUTPUT", WDOG_TEST_OUTPUT, 32, ""},
-};
+constexpr auto kWatchdogView =
+    loom::debugViewOf<loom::debugViewCount(kWatchdogRegisterRows)>(kWatchdogRegisterRows);
 
 loom::SignalState levelOf(bool asserted) {
     return asserted ? loom::SignalState::Asserted : loom::SignalState::Released;
@@ -53,7 +28,7 @@ loom::SignalState levelOf(bool asserted) {
 }  // namespace
 
 const loom::LeafDescription Component__QWELL_Watchdog::kLeaf = {
-    &catalog::kQWELL_Watchdog, {}, nullptr, 0, kWatchdogRegisters, std::size(kWatchdogRegisters),
+    &catalog::kQWELL_Watchdog, {}, nullptr, 0, kWatchdogView.data(), kWatchdogView.size(),
     &kQwellWatchdogPorts};
 
 loom::ComponentBase* catalog::construct_QWELL_Watchdog(const char* name, loom::SimulationEngine* engine,

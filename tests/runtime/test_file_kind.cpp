@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -170,6 +171,37 @@ TEST(FileKindPipe, APipeWithoutAReaderIsRefused) {
     EXPECT_EQ(opened.fd, -1);
     EXPECT_EQ(opened.reason, "it is a pipe nobody reads");
     ::close(ends[1]);
+}
+
+// A name of a descriptor the program was given is that descriptor: written
+// where it stands (after what is already there, never truncated), refused as
+// a write to it would fail when it is closed or open only for reading.
+TEST_F(FileKindFolder, AGivenDescriptorIsWrittenWhereItStands) {
+    const int given = ::open(file.c_str(), O_WRONLY);
+    ASSERT_EQ(::write(given, "first\n", 6), 6);
+    for (const std::string& name :
+         {"/dev/fd/" + std::to_string(given), "/proc/self/fd/" + std::to_string(given)}) {
+        const glr::OpenedFile opened =
+            glr::openFileOfKind(AT_FDCWD, name, O_WRONLY | O_CREAT | O_TRUNC, glr::FileKinds::stream);
+        ASSERT_GE(opened.fd, 0) << opened.reason;
+        EXPECT_TRUE(opened.given);
+        EXPECT_EQ(::write(opened.fd, "more\n", 5), 5);
+        ::close(opened.fd);
+    }
+    char content[32] = {};
+    const int reader = ::open(file.c_str(), O_RDONLY);
+    EXPECT_EQ(std::string(content, ::read(reader, content, sizeof content)), "first\nmore\nmore\n");
+    ::close(reader);
+
+    const int readOnly = ::open(file.c_str(), O_RDONLY);
+    ::close(given);
+    for (const int fd : {readOnly, given}) {
+        const glr::OpenedFile opened =
+            glr::openFileOfKind(AT_FDCWD, "/dev/fd/" + std::to_string(fd), O_WRONLY, glr::FileKinds::stream);
+        EXPECT_EQ(opened.fd, -1) << fd;
+        EXPECT_EQ(opened.reason, std::strerror(EBADF)) << fd;
+    }
+    ::close(readOnly);
 }
 
 }  // namespace

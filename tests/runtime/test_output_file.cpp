@@ -1,5 +1,7 @@
 #include "runtime/output_file.h"
 
+#include "runtime/interruption.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -7,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -109,6 +112,41 @@ TEST_F(OutputFile, AFifosReaderWaitsWhileTheFileIsHeld) {
     EXPECT_EQ(poll(&state, 1, 0), 1);
     EXPECT_TRUE(state.revents & POLLHUP) << "the end once let go";
     close(reader);
+}
+
+// A pipe whose reader takes nothing: the write waits while the reader stays,
+// goes through once it reads, and is given up at a stop from outside.
+TEST_F(OutputFile, AWriteToAStalledReaderWaitsUntilItReadsOrAStop) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const int capacity = fcntl(ends[1], F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    const std::string filler(static_cast<size_t>(capacity), 'x');
+    for (const bool reads : {true, false}) {
+        SCOPED_TRACE(reads ? "the reader reads" : "a stop");
+        glr::setInterrupted(false);
+        glr::HeldOutputFile log("/dev/fd/" + std::to_string(ends[1]));
+        ASSERT_EQ(log.write(filler.data(), filler.size()), true);
+        std::thread other([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (!reads) {
+                glr::setInterrupted(true);
+                return;
+            }
+            std::string drained(filler.size() * 2, '\0');
+            size_t got = 0;
+            while (got < drained.size())
+                got += static_cast<size_t>(
+                    std::max<ssize_t>(0, read(ends[0], &drained[got], drained.size() - got)));
+        });
+        EXPECT_EQ(log.write(filler.data(), filler.size()), reads);
+        other.join();
+        EXPECT_EQ(log.givenUp(), !reads);
+        EXPECT_EQ(log.problem(), reads ? "" : "it took no output until the stop");
+    }
+    glr::setInterrupted(false);
+    close(ends[0]);
+    close(ends[1]);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The board's register blocks in the component reference: their kinds and
-// addresses (board_instances.def), and the interrupt lines each drives
-// through the signal routers, from the board's and the subsystem's wiring
-// tables and the routers' routing table.
+// addresses (board_instances.def), and what a user of the board needs to
+// know beyond a kind's registers (board_notes.def).
 #pragma once
 
 #include <string>
@@ -13,18 +12,15 @@ namespace zrk::docref {
 
 const std::vector<BoardInstance>& boardInstances();
 
-// One output of an instance that reaches a signal router input.
-struct InterruptSource {
-    std::string instance;  // below the board, as BoardInstance::path
-    std::string output;    // "irq_out", "intr_out[1]"
-    std::string input;     // the router input it drives
-};
+// The instance at `path` below the board, or null.
+const BoardInstance* findInstance(const std::string& path);
 
-// Every output that drives a router input, through OR gates where one
-// stands between; in wiring order, the board's first.
-std::vector<InterruptSource> interruptSources();
+// How the board wires and uses the instances of a kind, or null.
+const char* boardNoteOf(const std::string& kind);
 
-// The router inputs no instance drives.
-std::vector<std::string> undrivenRouterInputs();
+// Whether the instance at `path` drives its `output` ("irq_channel[3]"):
+// the board wires some outputs its instance never drives (the UVO DMA
+// controller's irq_channel[n] beyond its channels).
+bool drives(const std::string& path, const std::string& output);
 
 }  // namespace zrk::docref

@@ -3,12 +3,24 @@
 #include "hostio/display/tqb2_audio_registers.h"
 #include "hostio/display/tqb2_lcd_registers.h"
 #include "hostio/display/tqb2_touchscreen_registers.h"
+#include "peripherals/dmac/dmac_registers.h"
+#include "peripherals/fpga/fpga_sysctrl_registers.h"
+#include "peripherals/gpio/gpio_registers.h"
+#include "peripherals/ssp/ssp_registers.h"
+#include "peripherals/sysctrl/sysctrl_registers.h"
+#include "peripherals/tavi/four_timer_registers.h"
+#include "peripherals/timer/dual_timer_registers.h"
+#include "peripherals/timer/timer_registers.h"
+#include "peripherals/uart/uart_registers.h"
+#include "peripherals/vga/vga_registers.h"
+#include "peripherals/watchdog/watchdog_registers.h"
 #include "tools/docref/uvo_dmac_rows.h"
 #include "tools/docref/whole_register.h"
 
 namespace zrk::docref {
 namespace {
 
+namespace nms = ZRK_TQB2_Tessel_Z44_UVO_NMS;
 using loom::periph::DesignerLayout;
 using loom::periph::IdentificationValues;
 
@@ -21,39 +33,6 @@ constexpr loom::ResetNote Plain = loom::ResetNote::Plain, Live = loom::ResetNote
                           WriteOnly = loom::ResetNote::Unreadable;
 
 #include "tools/docref/reference_row_macros.h"
-constexpr loom::RegisterRow kTimerRows[] = {
-#include "peripherals/timer/timer_reference.def"
-};
-constexpr loom::RegisterRow kDualTimerRows[] = {
-#include "peripherals/timer/dual_timer_reference.def"
-};
-constexpr loom::RegisterRow kFourTimerRows[] = {
-#include "peripherals/tavi/four_timer_reference.def"
-};
-constexpr loom::RegisterRow kUartRows[] = {
-#include "peripherals/uart/uart_reference.def"
-};
-constexpr loom::RegisterRow kGpioRows[] = {
-#include "peripherals/gpio/gpio_reference.def"
-};
-constexpr loom::RegisterRow kWatchdogRows[] = {
-#include "peripherals/watchdog/watchdog_reference.def"
-};
-constexpr loom::RegisterRow kSysCtrlRows[] = {
-#include "peripherals/sysctrl/sysctrl_reference.def"
-};
-constexpr loom::RegisterRow kFpgaRows[] = {
-#include "peripherals/fpga/fpga_sysctrl_reference.def"
-};
-constexpr loom::RegisterRow kLedRows[] = {
-#include "peripherals/vga/vga_reference.def"
-};
-constexpr loom::RegisterRow kSmallDmaRows[] = {
-#include "peripherals/dmac/dmac_reference.def"
-};
-constexpr loom::RegisterRow kSerialPortRows[] = {
-#include "peripherals/ssp/ssp_reference.def"
-};
 constexpr loom::RegisterRow kTqb2SecureRows[] = {
 #include "peripherals/securectrl/tqb2_secure_map_reference.def"
 };
@@ -90,14 +69,6 @@ constexpr loom::RegisterRow kEthernetRows[] = {
 #include "tools/docref/reference_row_macros_end.h"
 
 // The identification blocks of the kinds above.
-constexpr IdentificationValues kTimerId{0x822, 1, 0x00, 0, DesignerLayout::Jep106};
-constexpr IdentificationValues kDualTimerId{0x823, 1, 0x00, 0, DesignerLayout::Jep106};
-constexpr IdentificationValues kFourTimerId{0x823, 1, 0x00, 0, DesignerLayout::Jep106};
-constexpr IdentificationValues kUartId{0x821, 1, 0x00, 0, DesignerLayout::Jep106};
-constexpr IdentificationValues kGpioId{0x820, 1, 0x00, 0, DesignerLayout::Jep106};
-constexpr IdentificationValues kWatchdogId{0x824, 1, 0x00, 0, DesignerLayout::Jep106};
-constexpr IdentificationValues kSysCtrlId{0x826, 1, 0x00, 0, DesignerLayout::Jep106};
-constexpr IdentificationValues kSmallDmaId{0x417, 1, 0x0A, 0, DesignerLayout::DesignerByte};
 constexpr IdentificationValues kTqb2SecureId{0x851, 0, 0x00, 0, DesignerLayout::Jep106};
 constexpr IdentificationValues kTarnSecureId{0x852, 2, 0x00, 0, DesignerLayout::Jep106};
 constexpr IdentificationValues kTarnNonSecureId{0x853, 0, 0x00, 0, DesignerLayout::Jep106};
@@ -112,68 +83,83 @@ std::vector<DeviceKind> makeKinds() {
          "Timer",
          "QWELL_Timer",
          "A 32-bit down-counter that reloads and interrupts at each expiry.",
-         loom::tableOf(kTimerRows),
-         {&kTimerId}},
+         nms::kTimerRegisterTable,
+         {&nms::kTimerIdentity}},
         {"dual_timer",
          "Dual timer",
          "QWELL_DualTimer",
-         "Two down-counters (16 or 32 bits, free-running, periodic or one-shot, prescaled), one line each.",
-         loom::tableOf(kDualTimerRows),
-         {&kDualTimerId}},
+         "Two down-counters (16 or 32 bits, free-running, periodic or one-shot, prescaled), each with its "
+         "own "
+         "output (irq_out0, irq_out1); on the board both outputs drive the one signal router input "
+         "dual_timer, "
+         "so the two timers share one line.",
+         nms::kDualTimerRegisterTable,
+         {&nms::kDualTimerIdentity}},
         {"four_timer",
          "Four-timer block",
          "TAVI_DualTimer",
-         "Four dual timers behind one window and one clock, with their eight interrupt lines.",
-         loom::tableOf(kFourTimerRows),
-         {&kFourTimerId}},
+         "Four dual timers behind one window and one clock, with their eight interrupt lines: irq_out[n] is "
+         "dual timer n/2's timer n%2 + 1. Dual timer k's registers are at 0x40 k, except that the window "
+         "gives dual timer 3 only 0x0C0 to 0x0EF: from 0x0F0 on, identification included, it is dual timer "
+         "0's.",
+         nms::kFourTimerRegisterTable,
+         {&nms::kDualTimerIdentity}},
         {"uart",
          "UART",
          "QWELL_UART",
          "A serial port with a one-character buffer each way, to a terminal port and to files.",
-         loom::tableOf(kUartRows),
-         {&kUartId}},
+         nms::kUartRegisterTable,
+         {&nms::kUartIdentity}},
         {"gpio",
          "GPIO",
          "QWELL_GPIO",
-         "Sixteen pins with level and edge interrupts.",
-         loom::tableOf(kGpioRows),
-         {&kGpioId}},
+         "Sixteen pins with level and edge interrupts. Nothing on the board drives a GPIO input, and the "
+         "interrupt is evaluated only when an input changes, so no GPIO interrupt is ever raised; an output "
+         "acts only through the loop-back fixture that the board's parameter GPIO_test_enable switches on.",
+         nms::kGpioRegisterTable,
+         {&nms::kGpioIdentity}},
         {"watchdog",
          "Watchdog",
          "QWELL_Watchdog",
-         "A down-counter that interrupts at its first time-out and requests a reset at the second.",
-         loom::tableOf(kWatchdogRows),
-         {&kWatchdogId}},
+         "A down-counter that interrupts at its first time-out and requests a reset at the second. The "
+         "board's watchdog (type 0) and the processor subsystem's 32 kHz and secure watchdogs interrupt "
+         "through the cores' NMI; the non-secure watchdog through a line.",
+         nms::kWatchdogRegisterTable,
+         {&nms::kWatchdogIdentity}},
         {"system_control_block",
          "System control block",
          "QWELL_SysCtrl",
          "Remap, power management and lock-up reset controls, and the cause of the last reset.",
-         loom::tableOf(kSysCtrlRows),
-         {&kSysCtrlId}},
+         loom::periph::kSysCtrlRegisterTable,
+         {&loom::periph::kSysCtrlIdentification}},
         {"fpga_system_control", "FPGA system control", "FPGA_SysCtrl",
          "The user LEDs and push buttons, tick counters, a prescaled counter and the LCD's control lines.",
-         loom::tableOf(kFpgaRows)},
+         loom::periph::kFpgaSysCtrlRegisterTable},
         {"leds_and_switches", "LEDs and switches", "TQB2_VGA",
-         "The VGA interface's register window: the board's LEDs and DIP switches and its identification.",
-         loom::tableOf(kLedRows)},
+         "The VGA interface's register window: the board's LEDs and DIP switches and its identification. "
+         "Offsets not listed read 0; a debugger's access to the window does nothing.",
+         loom::periph::kVgaRegisterTable},
         {"small_dma",
          "Small DMA controller",
          "BD417_DMAC",
-         "Eight prioritised channels, sixteen request lines, linked lists; combined, error and terminal "
-         "count "
-         "interrupts.",
-         loom::tableOf(kSmallDmaRows),
-         {&kSmallDmaId}},
+         "Eight prioritised channels (channel 0 first), sixteen request lines, linked lists; combined, error "
+         "and terminal count interrupts. Only aligned 32-bit accesses; offsets not listed read 0.",
+         loom::periph::kDmacRegisterTable,
+         {&loom::periph::kDmacIdentification}},
         {"uvo_dma", "UVO DMA controller", "uvo_dmac",
          "The board's large DMA controller: security configuration, secure and non-secure control of the "
          "channels as a group, and each channel's registers at 0x1000 + 0x100 n (channel 0 listed; the "
-         "board's "
-         "controller has channels 0 and 1, and the windows of the others read 0). Values after reset are the "
+         "board's controller has channels 0 and 1, and the windows of the others read 0). Values after reset "
+         "are the "
          "board's: two channels, 32-bit addresses and data, two trigger inputs and outputs.",
          uvoDmacRows()},
         {"serial_port", "Synchronous serial port", "BS223_SSP_TQB2",
-         "Sends each word written to the LCD controller and keeps the words received in an eight-entry FIFO.",
-         loom::tableOf(kSerialPortRows)},
+         "Sends each word written to the LCD controller and keeps the words received in an eight-entry FIFO; "
+         "the LCD never answers, so each word sent leaves a 0 word to read. Words move at the register "
+         "access: "
+         "the control, prescale and DMA control registers have no effect. A read or write of an offset not "
+         "listed prints an error on standard output (a read gives 0).",
+         loom::periph::kSspRegisterTable},
         {"tqb2_secure_map",
          "Secure control block, TQB2 secure map",
          "TQB2_SecureCtrl",

@@ -5,6 +5,7 @@
 //   zrk_docref --check DIR  exit 1 when a page in DIR differs
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -50,9 +51,15 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[argc - 1];
     bool good = true;
-    for (const Page& page : kPages) {
-        const std::string path = folder + "/" + page.file;
-        good = (check ? same(path, page.text()) : write(path, page.text())) && good;
+    try {
+        for (const Page& page : kPages) {
+            const std::string path = folder + "/" + page.file;
+            good = (check ? same(path, page.text()) : write(path, page.text())) && good;
+        }
+    } catch (const std::exception& error) {
+        // The code's tables lack what a page is written from.
+        std::fprintf(stderr, "zrk_docref: %s\n", error.what());
+        return 1;
     }
     return good ? 0 : 1;
 }

@@ -43,6 +43,13 @@ TEST(WarningMemoryAccess, DefaultsWarnAndAnswerOk) {
                                                       ": Write 4 bytes 0x2a to 0x20. Ignoring.\n"}));
 }
 
+TEST(WarningMemoryAccess, TheWarningTextIsShownEscaped) {
+    Rig rig;
+    rig.settings.warning = "odd\x1b]0;\x07";
+    rig.read(0x4, 1);
+    EXPECT_EQ(rig.messages, (std::vector<std::string>{"odd\\x1b]0;\\x07: Read 1 bytes from 0x4.\n"}));
+}
+
 TEST(WarningMemoryAccess, AbortsWithAndWithoutMessages) {
     Rig rig;
     rig.settings.warning = "Invalid access";

@@ -4,7 +4,6 @@
 // line may take an aliased range's storage away again.)
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "bus/fastram/fast_ram_config.h"
@@ -14,12 +13,9 @@ using zrk_fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    std::string text(reinterpret_cast<const char*>(data), size);
-    std::FILE* file = fmemopen(text.data(), text.size(), "r");
-    require(file != nullptr);
+    const std::string text(reinterpret_cast<const char*>(data), size);
     FastRAM::Settings settings(sizeof(FastRAM::Settings));
-    const unsigned long errors = settings.readLines(file);
-    std::fclose(file);
+    const unsigned long errors = settings.readLines(text);
     require(errors <= size);
     require(settings.aliasCount() <= FastRAM::kAliasCount);
     for (size_t i = 0; i < settings.aliasCount(); ++i) {

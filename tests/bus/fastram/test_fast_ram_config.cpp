@@ -168,7 +168,7 @@ TEST_F(FastRamConfigExit, EveryErrorIsReportedBeforeTheExit) {
 
 TEST_F(FastRamConfigExit, UnopenableFileEndsTheRun) {
     EXPECT_EXIT(acquireFastRam("/nonexistent/FastRAM.cfg"), testing::ExitedWithCode(1),
-                "^FastRAM: ERROR - Could not open '/nonexistent/FastRAM.cfg'\n$");
+                "^FastRAM: ERROR - Could not open '/nonexistent/FastRAM.cfg': No such file or directory\n$");
 }
 
 TEST_F(FastRamConfigExit, TheFileNameReachesTheTerminalEscaped) {
@@ -178,8 +178,9 @@ TEST_F(FastRamConfigExit, TheFileNameReachesTheTerminalEscaped) {
     EXPECT_EXIT(
         acquireFastRam(path), testing::ExitedWithCode(1),
         testing::EndsWith("FastRAM: ERROR - exit because of configuration failure in '" + shown + "'\n"));
-    EXPECT_EXIT(acquireFastRam(path + "\x07"), testing::ExitedWithCode(1),
-                testing::StrEq("FastRAM: ERROR - Could not open '" + shown + "\\x07'\n"));
+    EXPECT_EXIT(
+        acquireFastRam(path + "\x07"), testing::ExitedWithCode(1),
+        testing::StrEq("FastRAM: ERROR - Could not open '" + shown + "\\x07': No such file or directory\n"));
 }
 
 TEST_F(FastRamConfigExit, EmptyFileNameEndsTheRun) {

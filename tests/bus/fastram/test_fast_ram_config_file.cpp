@@ -40,16 +40,12 @@ struct Outcome {
 
 // Reads `text` as a configuration file into `settings`, capturing both streams.
 Outcome readText(Settings& settings, const std::string& text) {
-    std::string buffer = text;
-    std::FILE* file = fmemopen(buffer.data(), buffer.size(), "r");
-    EXPECT_NE(file, nullptr);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     Outcome outcome;
-    outcome.errors = settings.readLines(file);
+    outcome.errors = settings.readLines(text);
     outcome.out = testing::internal::GetCapturedStdout();
     outcome.err = testing::internal::GetCapturedStderr();
-    std::fclose(file);
     return outcome;
 }
 

@@ -9,6 +9,7 @@ from dataclasses import dataclass
 RW = "read-write"  # reads back what was written
 RO = "read-only"  # a write leaves it
 W1C = "write-1-to-clear"  # writing 1 clears it, writing 0 leaves it
+W1S = "write-1-to-set"  # writing 1 sets it, writing 0 leaves it
 WO = "write-only"  # reads 0
 RZ = "reads 0"  # reads 0, writes ignored
 
@@ -35,13 +36,16 @@ def _expected(field, before, pattern, after_ones):
         return before
     if field.access == W1C:
         return 0 if pattern else after_ones
+    if field.access == W1S:
+        return field.mask if pattern else after_ones
     return 0  # write-only, reads 0
 
 
 def field_faults(memory, base, fields, byte_width=4):
     """Writes each field with ones and then zeros, the rest of its register
     as it read, and returns one line for each field that did not read back
-    as its access says; the register is written back as it read. `memory`
+    as its access says; the register is written back as it read (which
+    does not undo a write-1-to-set field: its clear register does). `memory`
     is a GuestMemory (read/write with byte_width)."""
     faults = []
     for field in fields:

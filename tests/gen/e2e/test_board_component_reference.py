@@ -3,60 +3,30 @@ running board, one program start per platform type: every register the page
 lists reads its value after reset through cpu0 wherever the page maps its
 block (the rows the page marks as not checked are left out, its reason
 shown), and each interrupt line the page gives is raised by its block, as a
-guest driver raises it, on the cores the page names. The page's rows are
-read from its data attributes. The Ethernet controller is enabled, as its
-rows describe it."""
+guest driver raises it, on the cores the page names and on no core the page
+marks "-". The page's non-maskable interrupt table and its clocks are
+checked against the wiring as the Parts give it, and each watchdog is made
+to interrupt wherever it is mapped: the non-maskable interrupt of both
+cores rises for exactly those the wiring gives it. The page's rows are read
+from its data attributes. The Ethernet controller is enabled, as its rows
+describe it."""
 
 import os
 import time
 from collections import namedtuple
-from html.parser import HTMLParser
 
 import pytest
 
 from guest_devices import Guest
 from map_debugger import MapDebugger
+from reference_page import read_page
 from telnet_client import telnet_client
 from zrkopal.errors import OpalError
 
-PAGE = os.path.join(os.path.dirname(__file__), "..", "..", "..", "doc", "library_components.html")
 PLATFORM_TYPES = (0, 1, 2, 3)
+CORE_NAMES = ("cpu0", "cpu1")
+REFERENCE = read_page()
 
-Register = namedtuple("Register", "offset reset reset_from_type2 skip bytes bank")
-Interrupt = namedtuple("Interrupt", "instance output input lines")
-
-
-class ReferencePage(HTMLParser):
-    """The page's instances (path: (kind, bases by type)), registers by
-    kind, and interrupt rows."""
-
-    def __init__(self, text):
-        super().__init__()
-        self.instances, self.registers, self.interrupts = {}, {}, []
-        self._kind = None
-        self.feed(text)
-
-    def handle_starttag(self, tag, attrs):
-        found = dict(attrs)
-        if tag == "table" and "registers" in found.get("class", ""):
-            self._kind = found["data-kind"]
-            self.registers[self._kind] = []
-        elif tag == "tr" and found.get("class") == "instance":
-            bases = [None if base == "-" else int(base, 16) for base in found["data-base"].split()]
-            self.instances[found["data-instance"]] = (found["data-kind"], bases)
-        elif tag == "tr" and found.get("class") == "register":
-            bank = found.get("data-bank")
-            self.registers[self._kind].append(Register(int(found["data-offset"], 16), int(found["data-reset"], 16),
-                                                       int(found["data-reset-from-type2"], 16), found["data-skip"],
-                                                       int(found.get("data-bytes", 4)),
-                                                       None if bank is None else int(bank)))
-        elif tag == "tr" and found.get("class") == "interrupt":
-            self.interrupts.append(Interrupt(found["data-instance"], found["data-output"], found["data-input"],
-                                             found["data-lines"].split()))
-
-
-with open(PAGE, encoding="utf-8") as page_file:
-    REFERENCE = ReferencePage(page_file.read())
 
 # The bank select register of banked kinds: a 16-bit register whose low
 # byte selects the bank the other offsets show, 0 after reset.
@@ -85,8 +55,8 @@ def boards():
 
 def _mapped(platform_type):
     """(path, kind, base) of every instance the page maps at the type."""
-    return [(path, kind, bases[platform_type]) for path, (kind, bases) in REFERENCE.instances.items()
-            if bases[platform_type] is not None]
+    return [(path, instance.kind, instance.bases[platform_type]) for path, instance in REFERENCE.instances.items()
+            if instance.bases[platform_type] is not None]
 
 
 def _shown(value):
@@ -161,7 +131,7 @@ def _dual_timer_settle(guest, base, output):
 
 
 def _instance_at(guest, base):
-    return next(path for path, (_, bases) in REFERENCE.instances.items() if bases[guest.platform_type] == base)
+    return next(path for path, instance in REFERENCE.instances.items() if instance.bases[guest.platform_type] == base)
 
 
 # The telnet client on the terminal of a UART receiving, by (board, base).
@@ -352,7 +322,7 @@ def _interrupt_cases():
         for row in REFERENCE.interrupts:
             if row.lines[platform_type] in ("-", "-/-"):
                 continue
-            kind = REFERENCE.instances[row.instance][0]
+            kind = REFERENCE.instances[row.instance].kind
             reason = NOT_PROVOKED.get(row.output) if kind in PROVOKED else KIND_NOT_PROVOKED[kind]
             if kind in ABSENT_BELOW_TYPE_2 and platform_type < 2:
                 reason = f"the {kind} is absent below type 2"
@@ -362,26 +332,114 @@ def _interrupt_cases():
     return cases
 
 
+def _watched(guest, lines):
+    """The line each core is watched on: its own, or where the page marks
+    it "-", the other core's where it has that line (which must then stay
+    low); None where there is nothing to watch."""
+    partners = list(reversed(lines))
+    return [own if own is not None else (partner if partner is not None and core.has_line(partner) else None)
+            for core, own, partner in zip(guest.cores, lines, partners)]
+
+
 @pytest.mark.parametrize("platform_type, row", _interrupt_cases())
 def test_each_listed_interrupt_line_is_raised_by_its_block(boards, platform_type, row):
     guest = boards(platform_type)
-    kind, bases = REFERENCE.instances[row.instance]
+    kind, bases, _ = REFERENCE.instances[row.instance]
     base = bases[platform_type]
-    # cpu0's line, then cpu1's; "-" where the router drives neither.
+    # cpu0's line, then cpu1's; "-" where the router drives none the core has.
     lines = [None if line == "-" else int(line) for line in row.lines[platform_type].split("/")]
+    lacking = [f"{name} has no line {line}" for name, core, line in zip(CORE_NAMES, guest.cores, lines)
+               if line is not None and not core.has_line(line)]
+    assert not lacking, f"the page names lines the cores lack: {lacking}"
+    watched = _watched(guest, lines)
     provocation = PROVOKED[kind]
 
     def levels():
-        return [None if line is None or not core.has_line(line) else core.level(line)
-                for core, line in zip(guest.cores, lines)]
-    assert levels() == [None if line is None or not core.has_line(line) else 0
-                        for core, line in zip(guest.cores, lines)], "a line is raised before the block drives it"
+        return [None if line is None else core.level(line) for core, line in zip(guest.cores, watched)]
+    assert levels() == [None if line is None else 0 for line in watched], "a line is raised before the block drives it"
     try:
         provocation.provoke(guest, base, row.output)
         raised = levels()
     finally:
         provocation.settle(guest, base, row.output)
-    assert raised == [None if line is None or not core.has_line(line) else 1
-                      for core, line in zip(guest.cores, lines)], f"levels at cpu0/cpu1: {raised}"
+    assert raised == [None if line is None else int(own is not None) for line, own in zip(watched, lines)], \
+        f"levels of lines {watched} at cpu0/cpu1: {raised}"
     assert 1 not in levels(), "the line stays raised once the block is put back"
 
+
+# The outputs that drive the cores' non-maskable interrupt and the types
+# where their blocks are mapped, from the wiring of the board, the
+# subsystem and the top: the board's watchdog through the board's OR gate,
+# the subsystem's 32 kHz and secure watchdogs through the subsystem's OR
+# gate into the board's, the GPIO loop-back fixture straight onto the
+# board's NMI output, which drives the nmi input of cpu0 and of cpu1. The
+# subsystem's non-secure watchdog raises a line instead.
+EXPECTED_NMI = {("qwell_watchdog", "irq_out"): (0,),
+                ("hlx200.s32k_watchdog", "irq_out"): (1, 2, 3),
+                ("hlx200.secure_watchdog", "irq_out"): (1, 2, 3),
+                ("GPIO_connection_test", "ext_nmi_test"): PLATFORM_TYPES}
+BOTH_CORES = "NMI/NMI"
+FIXTURE = "GPIO_connection_test"
+NMI_BIT = 1 << 15  # of GPIO0's output, driving the fixture's ext_nmi_test
+
+
+def test_the_page_gives_the_non_maskable_interrupt_as_wired():
+    listed = {(row.instance, row.output): tuple(t for t in PLATFORM_TYPES if row.cores[t] != "-")
+              for row in REFERENCE.nmi}
+    assert listed == EXPECTED_NMI
+    assert {core for row in REFERENCE.nmi for core in row.cores} <= {"-", BOTH_CORES}
+
+
+# The rate of each block's clock: the board's clock divider (25 MHz) and the
+# subsystem's (25 MHz) and 32 kHz divider (32000 Hz), from the master
+# clock; the other blocks take no clock.
+MHZ_25, KHZ_32 = 25_000_000, 32_000
+EXPECTED_CLOCKS = {
+    **{path: MHZ_25 for path in ("tqb2_timer0", "tqb2_timer1", "tqb2_qwell_dualtimer", "tavi_dualtimer",
+                                 "qwell_watchdog", "bs223_ssp_tqb2", "UART0", "UART1", "UART2", "tqb2_uvo_dmac",
+                                 "qwell_sysctrl", "fpga_sysctrl", "smsc_91c111", "dma0", "dma1", "dma2",
+                                 "hlx200.qwell_dualtimer", "hlx200.timer0", "hlx200.timer1",
+                                 "hlx200.secure_watchdog", "hlx200.nonsecure_watchdog")},
+    "hlx200.s32k_timer": KHZ_32, "hlx200.s32k_watchdog": KHZ_32}
+
+
+def test_the_page_gives_each_block_its_clock():
+    assert set(EXPECTED_CLOCKS) <= set(REFERENCE.instances)
+    wrong = {path: instance.clock_hz for path, instance in REFERENCE.instances.items()
+             if instance.clock_hz != ([EXPECTED_CLOCKS[path]] if path in EXPECTED_CLOCKS else [])}
+    assert not wrong, f"clocks (Hz) the page gives wrongly: {wrong}"
+
+
+def _fixture_provoke(guest, _base, _output):
+    guest.write32(REFERENCE.instances["GPIO0"].bases[guest.platform_type], NMI_BIT)  # DATA
+
+
+def _fixture_settle(guest, _base, _output):
+    guest.write32(REFERENCE.instances["GPIO0"].bases[guest.platform_type] + 0x004, 0)  # DATAOUT
+
+
+def _nmi_cases():
+    """Every watchdog the page maps at each type, and the fixture."""
+    cases = [(platform_type, path, "irq_out") for platform_type in PLATFORM_TYPES
+             for path, instance in REFERENCE.instances.items()
+             if instance.kind == "watchdog" and instance.bases[platform_type] is not None]
+    cases += [(platform_type, FIXTURE, "ext_nmi_test") for platform_type in PLATFORM_TYPES]
+    return [pytest.param(*case, id=f"type{case[0]}-{case[1]}") for case in cases]
+
+
+@pytest.mark.parametrize("platform_type, path, output", _nmi_cases())
+def test_the_non_maskable_interrupt_is_raised_by_the_blocks_wired_to_it(boards, platform_type, path, output):
+    guest = boards(platform_type)
+    drives = platform_type in EXPECTED_NMI.get((path, output), ())
+    if path == FIXTURE:
+        provocation, base = Provocation(_fixture_provoke, _fixture_settle), None
+    else:
+        provocation, base = PROVOKED["watchdog"], REFERENCE.instances[path].bases[platform_type]
+    assert guest.nmi() == (0, 0), "the non-maskable interrupt is raised before the block drives it"
+    try:
+        provocation.provoke(guest, base, output)
+        raised = guest.nmi()
+    finally:
+        provocation.settle(guest, base, output)
+    assert raised == ((1, 1) if drives else (0, 0)), f"NMI at cpu0/cpu1: {raised}"
+    assert guest.nmi() == (0, 0), "the non-maskable interrupt stays raised once the block is put back"

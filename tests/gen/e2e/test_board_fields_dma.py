@@ -16,8 +16,8 @@ import pytest
 from field_checks import field_faults
 from fields_dma import CHANNEL_0, CHANNEL_WINDOW, FIELDS, channel_fields
 from guest_devices import Guest, base_of, each_type
+from reference_page import PAGE, ReferencePage
 
-PAGE = os.path.join(os.path.dirname(__file__), "..", "..", "..", "doc", "library_components.html")
 CHANNELS = (0, 1)
 
 # Fields left to the scenarios below, and why the ones-and-zeros check
@@ -225,8 +225,9 @@ def test_the_security_configuration_lock_holds_until_reset():
 
 class PageFields:
     """The component reference's rows of one kind: each register's offset
-    and each field's bits by register and field name, the kind's base
-    address at type 0 and the lines of its interrupt outputs."""
+    and each field's bits by register and field name, the base address of
+    an instance at type 0 and the cpu0 line of each of its interrupt
+    outputs."""
 
     def __init__(self, kind, instance):
         with open(PAGE, encoding="utf-8") as page:
@@ -239,12 +240,10 @@ class PageFields:
         self.bits = {(names[int(offset, 16)], name): (int(msb), int(lsb)) for offset, msb, lsb, name in re.findall(
             r'<tr class="field" data-offset="0x([0-9A-F]+)" data-msb="(\d+)" data-lsb="(\d+)"[^>]*>'
             r'<td></td><td><code>[^<]*</code> ([^<]*)</td>', table)}
-        found = re.search(rf'<tr class="instance" data-instance="{instance}" data-kind="{kind}" '
-                          r'data-base="([^"]+)"', text)
-        self.base = int(found[1].split()[0], 16)
-        self.lines = {output: lines.split()[0] for output, lines in re.findall(
-            rf'<tr class="interrupt" data-instance="{instance}" data-output="([^"]+)"[^>]*data-lines="([^"]+)"',
-            text)}
+        rows = ReferencePage(text)
+        self.base = rows.instances[instance].bases[0]
+        self.lines = {row.output: int(row.lines[0].split("/")[0]) for row in rows.interrupts
+                      if row.instance == instance}
 
     def address(self, register):
         return self.base + self.offsets[register]
@@ -266,7 +265,7 @@ class PageFields:
 @each_type(0)
 def test_a_copy_programmed_from_the_page_moves_its_words_and_raises_its_line(guest):
     page = PageFields("uvo_dma", "tqb2_uvo_dmac")
-    line = int(page.lines["irq_channel[0]"].split("/")[0])
+    line = page.lines["irq_channel[0]"]
     settle(guest, 0)
     guest.write(SOURCE, words(0x7E110000, 32))
     guest.write(DESTINATION, [0] * 32)

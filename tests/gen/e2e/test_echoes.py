@@ -40,3 +40,22 @@ def test_user_networking_warnings_quote_the_parameters_escaped(run):
                     "Unable to parse IP & Port specification 'a\\x07:1'",
                     "Unable to parse IP & Port specification '\\xc2\\x9bx:2'"):
         assert prefix + warning in lines, result.stdout
+
+
+def test_a_tap_interface_name_that_cannot_be_set_up_is_quoted_escaped(run):
+    # The colon makes the name one the kernel refuses.
+    result = run(*RUN, "--set", "zrk_tqb2.smsc_91c111.enabled=true",
+                 "--set", "zrk_tqb2.hostbridge.interfaceName=t\x1b]0;\x07\u009b:q")
+    assert result.returncode == 1, result.stderr
+    assert_nothing_raw(result)
+    # Without /dev/net/tun the open fails before the setup.
+    failures = [f"ERROR: zrk_tqb2.hostbridge: Failed to {step} TAP 't\\x1b]0;\\x07\\xc2\\x9b:q'"
+                for step in ("setup", "open")]
+    assert set(failures) & set(result.stdout.splitlines() + result.stderr.splitlines()), result
+
+
+def test_a_terminal_listen_address_that_is_no_address_is_quoted_escaped(run):
+    result = run(*RUN, "--set", "zrk_tqb2.telnetterminal0.listen_address=1\x1b]0;\x07\u009b")
+    assert_nothing_raw(result)
+    assert ('ERROR: telnetterminal0: listen_address "1\\x1b]0;\\x07\\xc2\\x9b" is not an IPv4 address; '
+            "listening on 127.0.0.1 instead") in result.stdout.splitlines() + result.stderr.splitlines(), result

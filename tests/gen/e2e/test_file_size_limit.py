@@ -1,6 +1,7 @@
 """A file that reaches the file-size limit (ulimit -f), the log included, is
 a failed write that the program reports, as a full disk is, and the run goes
 on: the limit's signal does not end the program."""
+import os
 
 from board_program import settings, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import end_process
@@ -50,3 +51,19 @@ def test_a_log_at_the_limit_is_an_error_of_the_run(run, program, tmp_path):
     assert result.stderr.splitlines() == [f"error: could not write to the log file '{log}': File too large"]
     # The first report, cut at the limit: its simulated time.
     assert log.read_bytes() == b"1 ms"
+
+
+def test_a_log_write_that_fails_at_the_end_of_the_run_is_an_error_of_the_run(run, program, tmp_path):
+    """The limit falls in the last line of the log: the reports of the exit code itself."""
+    log = tmp_path / "reports.log"
+    env = dict(os.environ, GLW_RVX_VERBOSITY_LEVEL="500")
+    whole = run("--log", str(log), "--run-time", "0.001", env=env, timeout=60)
+    assert whole.returncode == 0, whole.stderr
+    full = log.read_bytes()
+    last_line = full.rstrip(b"\n").rsplit(b"\n", 1)[-1]
+    limit = len(full) - len(last_line) // 2
+    result = run(f"--fsize={limit}", "--", program, "--log", str(log), "--run-time", "0.001",
+                 executable="prlimit", env=env, timeout=60)
+    assert result.stderr.splitlines() == [f"error: could not write to the log file '{log}': File too large"]
+    assert result.returncode == 1
+    assert log.read_bytes() == full[:limit]

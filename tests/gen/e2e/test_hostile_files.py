@@ -8,6 +8,7 @@ import re
 import socket
 import struct
 import sys
+import time
 
 import pytest
 
@@ -207,6 +208,42 @@ def test_an_output_whose_reader_leaves_is_reported_and_sigterm_ends_the_run(star
     board.process.terminate()
     lines = lines_until_the_end(board)
     assert board.process.returncode == 1, lines
+    assert lines.count(reported) == 1, lines
+    assert [line for line in lines if line.startswith("Checkpoint saved into ")], lines
+
+
+def full_fifo(path):
+    """A FIFO at path that is full, with a reader that stays and reads
+    nothing; returns the reader."""
+    reader = fifo_with_reader(path)
+    writer = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+    try:
+        while True:
+            os.write(writer, b"x" * 4096)
+    except BlockingIOError:
+        pass
+    finally:
+        os.close(writer)
+    return reader
+
+
+def test_a_sigterm_ends_a_run_held_in_a_uart_write_to_a_reader_that_takes_nothing(start_board, tmp_path):
+    """The write that waits is given up and reported once, and the run ends
+    as any other, saving its checkpoint. (The log's case is in test_signals.py.)"""
+    path = tmp_path / "output"
+    reader = full_fifo(path)
+    try:
+        board = start_board("--save-checkpoint", str(tmp_path / "checkpoint"), *uart0_output(path))
+        send_from_uart0(board, b"x")
+        # The character leaves within microseconds of simulated time; the
+        # write that takes it then waits.
+        time.sleep(2)
+        board.process.terminate()
+        lines = lines_until_the_end(board)
+    finally:
+        os.close(reader)
+    assert board.process.returncode == 143, lines
+    reported = f"WARNING: UART0: could not write to output file <{path}>: it took no output until the stop"
     assert lines.count(reported) == 1, lines
     assert [line for line in lines if line.startswith("Checkpoint saved into ")], lines
 

@@ -1,6 +1,7 @@
 """The program as a user starts it: options, listings, refusals and a short run."""
 import json
 import os
+import re
 import shutil
 
 import pytest
@@ -134,6 +135,46 @@ def test_the_log_file_takes_the_reports(run, tmp_path):
     result = run("--log", str(log), "--run-time", "0.001")
     assert result.returncode == 0, result.stderr
     assert log.is_file()
+
+
+# What a run prints on standard output first (before the port its terminal
+# found free), and what the log of a short run holds.
+FIRST_LINE = re.compile(r"telnetterminal0: Listening for serial connection on port \d+$")
+LOGGED_LINE = "1 ms: Info: /OSCI/SystemC: Simulation stopped by user."
+
+
+@pytest.mark.parametrize("closed, args, stray", [
+    (1, ["--run-time", "0.001"], "Listening for serial connection"),
+    (2, ["--set", "cpu0.SAU=9"], "bad value"),
+], ids=["standard output", "standard error"])
+def test_a_closed_standard_stream_is_the_same_with_a_log(run, tmp_path, closed, args, stray):
+    """What goes to a closed stream fails as it does without --log; the log does not take its place."""
+    log = tmp_path / "run.log"
+    without, with_log = (run(*args, *extra, preexec_fn=lambda: os.close(closed), timeout=60)
+                         for extra in ([], ["--log", str(log)]))
+    assert with_log.returncode == without.returncode == 1, with_log.stderr
+    assert with_log.stderr == without.stderr
+    if closed == 1:
+        assert with_log.stderr.startswith("error: cannot write standard output"), with_log.stderr
+    assert stray not in log.read_text()
+
+
+@pytest.mark.parametrize("option", ["--log", "UART0.out_file"])
+@pytest.mark.parametrize("mode", ["w", "a"], ids=[">", ">>"])
+def test_dev_stdout_is_written_where_the_redirection_puts_it(run, tmp_path, option, mode):
+    """/dev/stdout is the program's standard output, not the file opened again from its start."""
+    out = tmp_path / "run.txt"
+    out.write_text("earlier\n")
+    args = ["--log", "/dev/stdout"] if option == "--log" else ["--set", "zrk_tqb2.UART0.out_file=/dev/stdout"]
+    with open(out, mode) as stdout:
+        result = run(*args, "--run-time", "0.001", stdout=stdout, timeout=60)
+    assert result.returncode == 0, result.stderr
+    lines = out.read_text().splitlines()
+    assert (lines[0] == "earlier") == (mode == "a"), lines
+    # Whole lines, none written over another.
+    assert [line for line in lines if FIRST_LINE.match(line)], lines
+    if option == "--log":
+        assert LOGGED_LINE in lines
 
 
 @pytest.mark.parametrize("args", [["--frobnicate", "--help"], ["-Q", "-3", "-h"], ["--set", "cpu0.SAU=9", "--help"],

@@ -21,10 +21,10 @@ def start(program):
     """Starts the program and waits until it handles SIGINT; kills what a test leaves running."""
     started = []
 
-    def start_program(*args):
-        env = dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1")
+    def start_program(*args, env=None, **popen):
+        env = dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1", **(env or {}))
         process = subprocess.Popen([program, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                   env=env)
+                                   env=env, **popen)
         started.append(process)
         deadline = time.monotonic() + 30
         while not catches(process.pid, signal.SIGINT):
@@ -85,3 +85,36 @@ def test_a_signal_ends_a_start_up_that_does_not_return(start, signal_number, sta
     out, err = process.communicate(timeout=30)
     assert process.returncode == status, err
     assert err == "error: interrupted during start-up\n"
+
+
+def full_pipe():
+    """A pipe that is full, whose reader stays and reads nothing: (reader, writer)."""
+    reader, writer = os.pipe()
+    os.set_blocking(writer, False)
+    try:
+        while True:
+            os.write(writer, b"x" * 4096)
+    except BlockingIOError:
+        pass
+    os.set_blocking(writer, True)
+    return reader, writer
+
+
+@pytest.mark.parametrize("signal_number, status", [(signal.SIGINT, 130), (signal.SIGTERM, 143)])
+def test_a_signal_ends_a_run_held_in_a_log_write(start, tmp_path, signal_number, status):
+    """The log's reader takes nothing: the write that waits is given up and
+    reported once, and the run ends as any other, saving its checkpoint."""
+    reader, writer = full_pipe()
+    try:
+        # The first report comes at once, while the platform is built.
+        process = start("--log", f"/dev/fd/{writer}", "--save-checkpoint", str(tmp_path / "checkpoint"),
+                        env={"GLW_RVX_VERBOSITY_LEVEL": "500"}, pass_fds=(writer,))
+        time.sleep(1)
+        process.send_signal(signal_number)
+        out, err = process.communicate(timeout=60)
+    finally:
+        os.close(reader)
+        os.close(writer)
+    assert process.returncode == status, err
+    assert err == f"error: could not write to the log file '/dev/fd/{writer}': it took no output until the stop\n"
+    assert [line for line in out.splitlines() if line.startswith("Checkpoint saved into ")], out

@@ -2,6 +2,7 @@
 // the failure lines, with scripts written into temporary directories.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -71,6 +72,15 @@ TEST(PythonScript, MissingFileOrFailedImportLeavesTheHostNotReadyAndSilent) {
     testing::internal::CaptureStdout();
     PythonScript missing;
     missing.load("test_bridge", dir.path(), "absent", "failed");
+    // What is no regular file is no script, at once: a FIFO nobody writes to
+    // would hold the open for ever.
+    ASSERT_EQ(::mkfifo((dir.path() + "/fifo.py").c_str(), 0600), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.path() + "/folder.py"));
+    for (const char* module : {"fifo", "folder"}) {
+        PythonScript notAFile;
+        notAFile.load("test_bridge", dir.path(), module, "failed");
+        EXPECT_FALSE(notAFile.hasModule()) << module;
+    }
     PythonScript broken;
     broken.load("test_bridge", dir.path(), "broken", "failed");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");

@@ -302,6 +302,12 @@ TEST(ImageAddon, TheClientSideServesTaggedFilesUntilTheirEnd) {
     OpalInstanceImage_Callback callback(&fixture.target);
     const std::string ten = files.write("ten", countingBytes(10));
     EXPECT_EQ(callback.openImage(files.dir + "/none"), OpalInstanceImage_Callback::kNoTag);
+    // What is no regular file is refused at once: a FIFO nobody writes to
+    // would hold the open for ever.
+    const std::string fifo = files.dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& notAFile : {files.dir, fifo, std::string("/dev/zero")})
+        EXPECT_EQ(callback.openImage(notAFile), OpalInstanceImage_Callback::kNoTag) << notAFile;
     ASSERT_EQ(callback.openImage(ten), 0u);
     ASSERT_EQ(callback.openImage(ten), 1u);
     struct ReadCase {

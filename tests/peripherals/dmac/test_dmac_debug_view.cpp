@@ -92,6 +92,9 @@ TEST(DmacDebugView, RegistersInOrderThenEtfrAndTheParameters) {
     debugger.writeRegister("C7DstAddr", 0xCAFE);
     EXPECT_EQ(debugger.readRegister("C7DstAddr"), 0xCAFEu);
     dmac.cpu.readChecked("same register on the bus", {kDmacChannelBase + 7 * kDmacChannelStride + 4}, 0xCAFE);
+    debugger.writeRegister("IntStatus", 0xFF);
+    EXPECT_EQ(debugger.readRegister("IntStatus"), 0u)
+        << "the write goes through and is ignored, as on the bus";
 
     EXPECT_EQ(debugger.parameterNames(),
               (std::vector<std::string>{"fifo_size", "max_transfer", "generate_clear", "activate_delay"}));

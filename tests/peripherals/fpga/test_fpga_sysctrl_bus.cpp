@@ -8,7 +8,7 @@
 
 #include "framework/protocol/signal_protocols.h"
 #include "peripherals/fpga/fpga_sysctrl.h"
-#include "peripherals/fpga/fpga_sysctrl_registers.h"
+#include "peripherals/fpga/fpga_sysctrl_block.h"
 #include "tests/peripherals/rig/component_under_test.h"
 #include "tests/peripherals/rig/scripted_master.h"
 #include "tests/peripherals/rig/signal_probe.h"

@@ -43,6 +43,8 @@ TEST_F(FpgaDebugView, NineRegistersBeforeEtfrRunTheRegisterRoutines) {
          {"FpgaLED", "FpgaBUTTON", "FpgaCLK1HZ", "FpgaCLK100HZ", "FpgaPRESCALE", "FpgaPSCNTR"})
         EXPECT_EQ(view.readRegister(name), 0u) << name;
     EXPECT_EQ(view.readRegister("FpgaCOUNTER"), 5u);
+    view.writeRegister("FpgaBUTTON", 0x3);
+    EXPECT_EQ(view.readRegister("FpgaBUTTON"), 0x3u) << "no window answers here";
     view.writeRegister("FpgaRESERVED4", 0xFFFFFFFF);
     EXPECT_EQ(view.readRegister("FpgaRESERVED4"), 0u);
     view.writeRegister("FpgaMISC", 0xAAAA5555'00000009);

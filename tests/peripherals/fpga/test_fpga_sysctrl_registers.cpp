@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "peripherals/fpga/fpga_sysctrl_registers.h"
+#include "peripherals/fpga/fpga_sysctrl_block.h"
 
 namespace {
 

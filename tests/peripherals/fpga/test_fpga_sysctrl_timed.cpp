@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "peripherals/fpga/fpga_sysctrl.h"
-#include "peripherals/fpga/fpga_sysctrl_registers.h"
+#include "peripherals/fpga/fpga_sysctrl_block.h"
 #include "tests/peripherals/timer/timer_bench.h"
 #include "tests/support/sc_harness.h"
 

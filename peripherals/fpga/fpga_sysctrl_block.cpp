@@ -1,4 +1,4 @@
-#include "peripherals/fpga/fpga_sysctrl_registers.h"
+#include "peripherals/fpga/fpga_sysctrl_block.h"
 
 namespace loom::periph {
 
@@ -6,8 +6,8 @@ namespace {
 
 constexpr uint32_t TICKS_PER_SLOW_COUNT = 100;
 constexpr uint32_t PRESCALE_AT_START = 2;
-constexpr uint32_t MISC_LCD_CHIP_SELECT = 1u << 0;
-constexpr uint32_t MISC_LCD_RESET = 1u << 3;
+constexpr uint32_t MISC_LCD_CHIP_SELECT = fpga_fields::kMiscLcdChipSelect.mask();
+constexpr uint32_t MISC_LCD_RESET = fpga_fields::kMiscLcdReset.mask();
 
 SignalState lineReleasedWhen(bool released) {
     return released ? SignalState::Released : SignalState::Asserted;

@@ -1,0 +1,64 @@
+"""The component reference (doc/library_components.html) as the end-to-end
+tests read it: the machine-readable rows its tables carry as data
+attributes."""
+
+import os
+from collections import namedtuple
+from html.parser import HTMLParser
+
+PAGE = os.path.join(os.path.dirname(__file__), "..", "..", "..", "doc", "library_components.html")
+
+Instance = namedtuple("Instance", "kind bases clock_hz")
+Register = namedtuple("Register", "offset reset reset_from_type2 skip bytes bank")
+PageField = namedtuple("PageField", "offset msb lsb access bank")
+Interrupt = namedtuple("Interrupt", "instance output input lines")
+Nmi = namedtuple("Nmi", "instance output cores")
+
+
+def _bank(found):
+    bank = found.get("data-bank")
+    return None if bank is None else int(bank)
+
+
+class ReferencePage(HTMLParser):
+    """The page's instances (path: Instance, bases by type, None where
+    unmapped), registers and fields by kind, interrupt rows (lines by type:
+    "cpu0/cpu1", "-" unmapped) and non-maskable interrupt rows (cores by
+    type: "NMI/-", "-" unmapped)."""
+
+    def __init__(self, text):
+        super().__init__()
+        self.instances, self.registers, self.fields, self.interrupts, self.nmi = {}, {}, {}, [], []
+        self._kind = None
+        self.feed(text)
+
+    def handle_starttag(self, tag, attrs):
+        found = dict(attrs)
+        kind = found.get("class")
+        if tag == "table" and "registers" in (kind or ""):
+            self._kind = found["data-kind"]
+            self.registers[self._kind], self.fields[self._kind] = [], []
+        elif tag != "tr":
+            return
+        elif kind == "instance":
+            bases = [None if base == "-" else int(base, 16) for base in found["data-base"].split()]
+            clocks = [int(hz) for hz in found["data-clock-hz"].split()]
+            self.instances[found["data-instance"]] = Instance(found["data-kind"], bases, clocks)
+        elif kind == "register":
+            self.registers[self._kind].append(
+                Register(int(found["data-offset"], 16), int(found["data-reset"], 16),
+                         int(found["data-reset-from-type2"], 16), found["data-skip"], int(found.get("data-bytes", 4)),
+                         _bank(found)))
+        elif kind == "field":
+            self.fields[self._kind].append(PageField(int(found["data-offset"], 16), int(found["data-msb"]),
+                                                     int(found["data-lsb"]), found["data-access"], _bank(found)))
+        elif kind == "interrupt":
+            self.interrupts.append(Interrupt(found["data-instance"], found["data-output"], found["data-input"],
+                                             found["data-lines"].split()))
+        elif kind == "nmi":
+            self.nmi.append(Nmi(found["data-instance"], found["data-output"], found["data-nmi"].split()))
+
+
+def read_page(path=PAGE):
+    with open(path, encoding="utf-8") as page_file:
+        return ReferencePage(page_file.read())
