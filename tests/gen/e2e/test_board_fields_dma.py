@@ -8,15 +8,13 @@ the field positions, the base address and the interrupt line that the
 component reference gives."""
 
 import os
-import re
-from html import unescape
 
 import pytest
 
 from field_checks import field_faults
 from fields_dma import CHANNEL_0, CHANNEL_WINDOW, FIELDS, channel_fields
 from guest_devices import Guest, base_of, each_type
-from reference_page import PAGE, ReferencePage
+from page_fields import PageFields
 
 CHANNELS = (0, 1)
 
@@ -221,45 +219,6 @@ def test_the_security_configuration_lock_holds_until_reset():
         assert guest.read32(base + 0x008) == 0
     finally:
         guest.stop_program()
-
-
-class PageFields:
-    """The component reference's rows of one kind: each register's offset
-    and each field's bits by register and field name, the base address of
-    an instance at type 0 and the cpu0 line of each of its interrupt
-    outputs."""
-
-    def __init__(self, kind, instance):
-        with open(PAGE, encoding="utf-8") as page:
-            text = page.read()
-        table = text[text.index(f'<table class="registers" data-kind="{kind}"'):]
-        table = table[:table.index("</table>")]
-        self.offsets = {unescape(name): int(offset, 16) for offset, name in re.findall(
-            r'<tr class="register" data-offset="0x([0-9A-F]+)"[^>]*>.*?<b>([^<]*)</b>', table)}
-        names = {offset: name for name, offset in self.offsets.items()}
-        self.bits = {(names[int(offset, 16)], name): (int(msb), int(lsb)) for offset, msb, lsb, name in re.findall(
-            r'<tr class="field" data-offset="0x([0-9A-F]+)" data-msb="(\d+)" data-lsb="(\d+)"[^>]*>'
-            r'<td></td><td><code>[^<]*</code> ([^<]*)</td>', table)}
-        rows = ReferencePage(text)
-        self.base = rows.instances[instance].bases[0]
-        self.lines = {row.output: int(row.lines[0].split("/")[0]) for row in rows.interrupts
-                      if row.instance == instance}
-
-    def address(self, register):
-        return self.base + self.offsets[register]
-
-    def word(self, register, **values):
-        """The register's word with each named field set to its value."""
-        word = 0
-        for name, value in values.items():
-            msb, lsb = self.bits[register, name]
-            assert value < 1 << (msb - lsb + 1), f"{name} does not hold {value}"
-            word |= value << lsb
-        return word
-
-    def mask(self, register, name):
-        msb, lsb = self.bits[register, name]
-        return ((1 << (msb - lsb + 1)) - 1) << lsb
 
 
 @each_type(0)
