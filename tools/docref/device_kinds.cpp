@@ -3,6 +3,7 @@
 #include "hostio/display/tqb2_audio_registers.h"
 #include "hostio/display/tqb2_lcd_registers.h"
 #include "hostio/display/tqb2_touchscreen_registers.h"
+#include "net/smsc/smsc_registers.h"
 #include "peripherals/dmac/dmac_registers.h"
 #include "peripherals/fpga/fpga_sysctrl_registers.h"
 #include "peripherals/gpio/gpio_registers.h"
@@ -62,9 +63,6 @@ constexpr loom::RegisterRow kMhuRows[] = {
 };
 constexpr loom::RegisterRow kPpuRows[] = {
 #include "peripherals/power/ppu_reference.def"
-};
-constexpr loom::RegisterRow kEthernetRows[] = {
-#include "net/smsc/smsc_reference.def"
 };
 #include "tools/docref/reference_row_macros_end.h"
 
@@ -222,7 +220,7 @@ std::vector<DeviceKind> makeKinds() {
          "memory reached through the pointer and data registers. It answers only while its parameter enabled "
          "is true: with enabled false, the board's default, every access reads 0 and writes are ignored. "
          "While enabled, it refuses offsets above 0xF, except 0x50, which reads 0.",
-         loom::tableOf(kEthernetRows)},
+         kSmscRegisterTable},
         {"lcd", "LCD", "TQB2_LCD",
          "The 320 x 240 display behind the synchronous serial port, with no registers of its own on the bus: "
          "each word the serial port sends is one byte of the index and data transfers below, framed by the "

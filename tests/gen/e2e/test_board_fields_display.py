@@ -1,15 +1,22 @@
-"""The display blocks' fields on the board, through cpu0 at each platform
-type where the block is mapped: the touch-screen interface's set and clear
-words and the audio window written with ones and with zeros and read back
-as their access says, and a register of the touch-screen controller read
-over the two-wire bus driven from nothing but the page's bit positions.
+"""The display and network blocks' fields on the board, through cpu0 at
+each platform type where the block is mapped: the touch-screen
+interface's set and clear words, the audio window and every field of the
+Ethernet controller (enabled, at type 0, bank by bank) written with ones
+and with zeros and read back as their access says; a register of the
+touch-screen controller read over the two-wire bus driven from nothing but
+the page's bit positions; and a packet written, sent and acknowledged
+through the Ethernet controller's data port and packet memory commands.
 The LCD controller has no bus registers (it is reached through the serial
 port and never answers), so the board cannot read its fields back."""
+
+import os
+
+import pytest
 
 from board_maps import other_slaves
 from field_checks import field_faults
 from fields_display import FIELDS
-from guest_devices import each_type
+from guest_devices import Guest, each_type
 from page_fields import PageFields
 
 # The controller's device address for writing and for reading, its
@@ -18,6 +25,21 @@ from page_fields import PageFields
 WRITE_ADDRESS, READ_ADDRESS = 0x82, 0x83
 IDENTIFICATION = (0x08, 0x11)
 ABSENT_REGISTER = 0x01
+
+ETHERNET_SETTINGS = {"zrk_tqb2.smsc_91c111.enabled": True}
+BANK_SELECT = 0xE
+# Ethernet fields left to the packet scenario, and why the ones-and-zeros
+# check cannot take them: (bank, offset, lsb).
+ETHERNET_BY_SCENARIO = {(2, 0x8, 0): "each access moves a packet byte",
+                        (2, 0xC, 2): "set again at every read while the sent FIFO is empty"}
+# Bank 0: TCR; bank 2: MMU_COMMAND, PNR, ALLOCATED, FIFO_PORTS, POINTER,
+# DATA, INTERRUPT.
+TCR, MMU_COMMAND, PNR, ALLOCATED, FIFO_PORTS, POINTER, DATA, INTERRUPT = (
+    0x0, 0x0, 0x2, 0x3, 0x4, 0x6, 0x8, 0xC)
+TXENA, AUTO_INCR = 1 << 0, 1 << 14
+ALLOCATE, RELEASE_PNR, QUEUE_PNR = 1 << 5, 5 << 5, 6 << 5
+TX_INT, TX_EMPTY_INT, ALLOC_INT = 1 << 1, 1 << 2, 1 << 3
+FIFO_EMPTY = 0x80
 
 
 def base_of(platform_type, name):
@@ -111,3 +133,67 @@ def read_register(bus, register, count):
         read.append(bus.receive())
     bus.stop()
     return tuple(read)
+
+
+@pytest.fixture(scope="module")
+def ethernet():
+    """A type 0 board of its own with the Ethernet controller enabled, and
+    the controller's registers."""
+    guest = Guest(os.environ["ZRK_PROGRAM"], 0, **ETHERNET_SETTINGS)
+    yield guest, base_of(0, "smsc_91c111")
+    guest.stop_program()
+
+
+def select_bank(guest, base, bank):
+    guest.write(base + BANK_SELECT, [bank], byte_width=2)
+
+
+def test_every_ethernet_field_reads_back_as_its_access_says(ethernet):
+    guest, base = ethernet
+    faults = []
+    for bank in (0, 1, 2, 3, None):
+        select_bank(guest, base, bank or 0)
+        for width in (1, 2):
+            fields = [field for field in FIELDS["ethernet"] if field.bank == bank and field.bytes == width
+                      and (bank, field.offset, field.lsb) not in ETHERNET_BY_SCENARIO]
+            faults += field_faults(guest, base, fields, byte_width=width)
+    assert faults == []
+
+
+def test_an_ethernet_packet_is_written_sent_and_acknowledged(ethernet):
+    guest, base = ethernet
+
+    def read(offset, width=2):
+        return guest.read(base + offset, byte_width=width)[0]
+
+    def write(offset, value, width=2):
+        guest.write(base + offset, [value], byte_width=width)
+
+    select_bank(guest, base, 2)
+    write(MMU_COMMAND, ALLOCATE)
+    packet = read(ALLOCATED, 1)
+    assert packet < FIFO_EMPTY and read(INTERRUPT, 1) & ALLOC_INT
+    write(PNR, packet, 1)
+    # Status word, byte count (header, 4 data bytes, pad, control byte), data.
+    frame = [0x0000, 10, 0x2211, 0x4433, 0x0000]
+    write(POINTER, AUTO_INCR)
+    for word in frame:
+        write(DATA, word)
+    write(POINTER, AUTO_INCR)
+    assert [read(DATA) for _ in frame] == frame
+    assert read(POINTER) == AUTO_INCR | 2 * len(frame)
+
+    select_bank(guest, base, 0)
+    write(TCR, TXENA)
+    select_bank(guest, base, 2)
+    write(MMU_COMMAND, QUEUE_PNR)
+    # Sent: the packet's number heads the sent FIFO, TX_INT replaces TX_EMPTY_INT.
+    assert read(FIFO_PORTS) & 0xFF == packet
+    assert read(INTERRUPT, 1) & (TX_INT | TX_EMPTY_INT) == TX_INT
+    write(INTERRUPT, TX_INT, 1)
+    assert read(FIFO_PORTS) & 0xFF == FIFO_EMPTY
+    assert read(INTERRUPT, 1) & (TX_INT | TX_EMPTY_INT) == TX_EMPTY_INT
+    write(MMU_COMMAND, RELEASE_PNR)
+    select_bank(guest, base, 0)
+    write(TCR, 0)
+
