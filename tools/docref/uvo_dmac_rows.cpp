@@ -42,13 +42,20 @@ constexpr FieldNote kGlobalNotes[] = {
 };
 #undef DMA_FIELD_NOTE
 
-constexpr const FieldTable* kChannelTables[] = {
-#define DMA_CHANNEL_KIND(kind, windowOffset, reset, writeMask, title, body) &ns_uvo_dmac::fieldtables::kind,
+// Each register's field table with its write mask.
+struct MaskedTable {
+    const FieldTable* table;
+    uint32_t writeMask;
+};
+constexpr MaskedTable kChannelTables[] = {
+#define DMA_CHANNEL_KIND(kind, windowOffset, reset, writeMask, title, body) \
+    {&ns_uvo_dmac::fieldtables::kind, writeMask},
 #include "dma/regs/channel_map.def"
 #undef DMA_CHANNEL_KIND
 };
-constexpr const FieldTable* kGlobalTables[] = {
-#define DMA_GLOBAL_REGISTER(group, reg, offset, reset, writeMask, title, body) &ns_uvo_dmac::fieldtables::reg,
+constexpr MaskedTable kGlobalTables[] = {
+#define DMA_GLOBAL_REGISTER(group, reg, offset, reset, writeMask, title, body) \
+    {&ns_uvo_dmac::fieldtables::reg, writeMask},
 #include "dma/regs/global_map.def"
 #undef DMA_GLOBAL_REGISTER
 };
@@ -66,22 +73,36 @@ constexpr const FieldNote* noteOf(const FieldNote (&notes)[N], const char* reg, 
     return nullptr;
 }
 
-// Every field of the tables has one note, and every note a field.
+// Every field of the tables has one note, and every note a field; a
+// field's access follows the write mask only where the mask takes the
+// field whole or not at all.
 template <size_t T, size_t N>
-constexpr bool notesMatch(const FieldTable* const (&tables)[T], const FieldNote (&notes)[N]) {
+constexpr bool notesMatch(const MaskedTable (&tables)[T], const FieldNote (&notes)[N]) {
     size_t fields = 0;
-    for (const FieldTable* table : tables) {
-        for (const auto& field : *table) {
-            if (!noteOf(notes, table->printedName(), field.name)) return false;
+    for (const MaskedTable& masked : tables) {
+        for (const auto& field : *masked.table) {
+            if (!noteOf(notes, masked.table->printedName(), field.name)) return false;
             ++fields;
         }
     }
     return fields == N;
 }
+template <size_t T>
+constexpr bool fieldsWholeInWriteMasks(const MaskedTable (&tables)[T]) {
+    for (const MaskedTable& masked : tables) {
+        for (const auto& field : *masked.table) {
+            const uint32_t taken = masked.writeMask & field.mask();
+            if (taken != 0 && taken != field.mask()) return false;
+        }
+    }
+    return true;
+}
 static_assert(notesMatch(kChannelTables, kChannelNotes),
               "channel_field_notes.def must note each channel field once");
 static_assert(notesMatch(kGlobalTables, kGlobalNotes),
               "global_field_notes.def must note each global field once");
+static_assert(fieldsWholeInWriteMasks(kChannelTables) && fieldsWholeInWriteMasks(kGlobalTables),
+              "a write mask splits a field");
 
 constexpr IdentificationCodes kCodes{IdentificationCodes::kDefaultDesignerCode,
                                      IdentificationCodes::kDefaultProductNumber};
