@@ -242,3 +242,4 @@ def test_a_copy_programmed_from_the_page_moves_its_words_and_raises_its_line(gue
     assert guest.line(line) == (1, 1)
     guest.write32(page.address("CH_STATUS"), page.word("CH_STATUS", STAT_DONE=1))
     assert guest.line(line) == (0, 0)
+    settle(guest, 0)
