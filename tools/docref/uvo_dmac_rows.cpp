@@ -125,14 +125,33 @@ constexpr HeldKind kHeldKinds[] = {
 #undef DMA_HELD_REGISTER
 };
 
-// A channel register whose feature the board's controller lacks ignores
-// writes for good.
-bool featureLocked(const char* kind) {
+// Why a register of an absent feature ignores writes.
+const char* absenceOf(ns_uvo_dmac::ChannelFeature feature) {
+    switch (feature) {
+        case ns_uvo_dmac::ChannelFeature::Always:
+            break;
+        case ns_uvo_dmac::ChannelFeature::Addr64:
+            return "; ignores writes: the board's controller has 32-bit addresses";
+        case ns_uvo_dmac::ChannelFeature::XSizeHi:
+            return "; ignores writes: the board's controller has 16-bit line sizes";
+        case ns_uvo_dmac::ChannelFeature::TwoD:
+            return "; ignores writes: the board's controller has no two-dimensional commands";
+        case ns_uvo_dmac::ChannelFeature::Wrap:
+            return "; ignores writes: the board's controller has no wrap or fill transfers";
+        case ns_uvo_dmac::ChannelFeature::Template:
+            return "; ignores writes: the board's controller has no templates";
+    }
+    return nullptr;
+}
+
+// For a channel register whose feature the board's controller lacks (it
+// ignores writes for good), why; otherwise null.
+const char* featureLock(const char* kind) {
     const ns_uvo_dmac::ChannelFeatures features(boardConfig());
     for (const HeldKind& held : kHeldKinds) {
-        if (same(held.kind, kind)) return !features.has(held.feature);
+        if (same(held.kind, kind)) return features.has(held.feature) ? nullptr : absenceOf(held.feature);
     }
-    return false;
+    return nullptr;
 }
 
 // The value after reset at the board: the build configuration follows the
@@ -209,10 +228,11 @@ std::vector<loom::RegisterField> fieldsOf(const FieldTable& table, const FieldNo
 template <size_t N>
 void addRow(Store& store, uint32_t offset, const char* name, ResetValue resetValue, uint32_t writeMask,
             const char* title, const FieldTable& table, const FieldNote (&notes)[N]) {
-    const bool locked = featureLocked(name);
+    const char* lock = featureLock(name);
+    const bool locked = lock != nullptr;
     store.fields.push_back(fieldsOf(table, notes, writeMask, locked));
     std::string remark = title;
-    if (locked) remark += "; ignores writes: the board's controller has no use for it";
+    if (locked) remark += lock;
     const uint32_t reset = boardReset(name, resetValue.with(kCodes));
     loom::RegisterRow row{offset, name, "", {store.fields.back().data(), store.fields.back().size()},
                           reset,  reset};
