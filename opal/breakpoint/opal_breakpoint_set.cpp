@@ -6,6 +6,7 @@
 #include "opal/breakpoint/opal_breakpoint_keys.h"
 #include "opal/breakpoint/opal_instance_breakpoint.h"
 #include "opal/core/opal_text_utils.h"
+#include "opal/core/opal_wordjson.h"
 #include "opal/records/opal_record_keys.h"
 
 namespace opal {
@@ -158,6 +159,27 @@ bool OpalInstanceBreakpoint::checkInterception(OpalReceivedRequest& request, con
     return sameProcess;
 }
 
+bool OpalInstanceBreakpoint::takeShare(OpalReceivedRequest& request, uint64_t owner,
+                                       OpalPeerKeep::Share& share) {
+    // A debugger in another process owns its breakpoints by its instance,
+    // which a notification does not name.
+    if (request.isNotification() && request.cameOverSocket()) {
+        answerError(*instance_, request, E_error_setting_breakpoint,
+                    "a connection sets breakpoints by request");
+        return false;
+    }
+    const std::shared_ptr<OpalPeerKeep> keep =
+        instance_->connectionInterface ? instance_->connectionInterface->peerKeep() : nullptr;
+    // What the request said is what the breakpoint keeps, at most.
+    const size_t bytes =
+        sizeof(BreakpointInfo) + (request.getMessage()[0] & wordjson::kLow48) * sizeof(uint64_t);
+    if (!keep || keep->take(owner, bytes, share)) return true;
+    const std::string refusal = "the proxy functions and breakpoints of one connection keep at most " +
+                                std::to_string(keep->boundBytes()) + " bytes";
+    answerError(*instance_, request, E_error_setting_breakpoint, refusal.c_str());
+    return false;
+}
+
 void OpalInstanceBreakpoint::breakpoint_set(OpalReceivedRequest& request) {
     BreakpointInfo info;
     request.getMandatoryArg(kType, info.type);
@@ -177,6 +199,8 @@ void OpalInstanceBreakpoint::breakpoint_set(OpalReceivedRequest& request) {
                            params.getMandatoryU64(kUserData, out.userData);
                        });
     if (!checkInterception(request, info)) return;
+    OpalPeerKeep::Share share;
+    if (!takeShare(request, info.instId, share)) return;
 
     uint64_t bptId = breakpoints_.size();
     if (!freeIds_.empty()) {
@@ -197,6 +221,7 @@ void OpalInstanceBreakpoint::breakpoint_set(OpalReceivedRequest& request) {
     info.bptId = bptId;
     breakpoints_[bptId] = info;
     if (hasAction) actions_[bptId] = action;
+    if (share.counted()) shares_[bptId] = std::move(share);
     if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();
     answerResult(*instance_, request, [&](OpalWordJsonWriter& writer) { writer.writeU64(bptId); });
 }

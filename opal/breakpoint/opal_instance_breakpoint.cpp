@@ -55,6 +55,7 @@ BreakpointInfo* OpalInstanceBreakpoint::getBreakpointInfo(uint64_t bptId) {
 
 void OpalInstanceBreakpoint::freeSlot(uint64_t bptId) {
     actions_.erase(bptId);
+    shares_.erase(bptId);
     freeIds_.push_back(bptId);
     breakpoints_[bptId].bptId = BreakpointInfo::kNone;
 }

@@ -2,21 +2,29 @@
 
 #include <atomic>
 
+#include "opal/msg/opal_process_object.h"
+
 namespace opal {
 namespace r0main {
 
 namespace {
 
-std::atomic<bool> shutdownSignalled{false};
+// One per process: a library with its own copy of this code sees the
+// program's raise.
+std::atomic<bool>& shutdownSignalled() {
+    static std::atomic<bool>* const signalled =
+        findOrMakeProcessObject<std::atomic<bool>>("OpalShutdownSignal");
+    return *signalled;
+}
 
 }  // namespace
 
 void raiseShutdownSignal() {
-    shutdownSignalled.store(true, std::memory_order_release);
+    shutdownSignalled().store(true, std::memory_order_release);
 }
 
 bool isShutdownSignalled() {
-    return shutdownSignalled.load(std::memory_order_acquire);
+    return shutdownSignalled().load(std::memory_order_acquire);
 }
 
 }  // namespace r0main

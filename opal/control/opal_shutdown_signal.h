@@ -7,7 +7,7 @@ namespace opal {
 namespace r0main {
 
 // Raised by the simulation controller when it is told to shut down; never
-// lowered. Any thread.
+// lowered. Any thread, any copy of this code in the process.
 void raiseShutdownSignal();
 bool isShutdownSignalled();
 

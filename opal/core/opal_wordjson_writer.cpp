@@ -40,7 +40,11 @@ void OpalWordJsonWriter::grow(size_t n) {
     const size_t count = size();
     const size_t maxWords = (size_t{1} << 60) - 1;
     if (n > maxWords || count > (maxWords - n - 20) / 2) throw std::bad_array_new_length();
-    const size_t newCapacity = n + 2 * count + 20;
+    reallocate(n + 2 * count + 20);
+}
+
+void OpalWordJsonWriter::reallocate(size_t newCapacity) {
+    const size_t count = size();
     uint64_t* words = new uint64_t[newCapacity];
     if (count) std::memcpy(words, begin_, count * sizeof(uint64_t));
     delete[] begin_;

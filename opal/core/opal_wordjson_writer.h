@@ -69,6 +69,11 @@ public:
     void reserve(size_t n) {
         if (n > static_cast<size_t>(limit_ - end_)) grow(n);
     }
+    // Grows the allocation to exactly capacity words, keeping the words, when
+    // it holds fewer.
+    void reserveTotal(size_t capacity) {
+        if (capacity > this->capacity()) reallocate(capacity);
+    }
     // Empties the writer and keeps its words for reuse.
     void clear() { end_ = begin_; }
     // Drops the words from index size on; a larger size changes nothing.
@@ -146,7 +151,7 @@ public:
     // Closes the params object, then the request or notification header.
     void endRequestMessage(OpalWordJsonRequestWriter& request);
 
-private:
+    // The words of a NumberU64 in its shortest form.
     static uint64_t u64Words(uint64_t value) {
         return (value < (uint64_t{1} << 60) || value >= 0xF000000000000000ULL) ? 1 : 2;
     }
@@ -160,7 +165,10 @@ private:
         p[1] = value;
         return p + 2;
     }
+
+private:
     void grow(size_t n);
+    void reallocate(size_t newCapacity);
     void writeLongerString(std::string_view text);
 
     uint64_t* begin_ = nullptr;

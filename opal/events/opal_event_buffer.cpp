@@ -21,6 +21,9 @@ constexpr OpalPreEncodedKey kReasonKey("reason");
 constexpr OpalPreEncodedKey kSendReason("send");
 constexpr OpalPreEncodedKey kFlushReason("flush");
 static_assert(kSendReason.wordCount() == 1 && kFlushReason.wordCount() == 1, "one-word reasons");
+// A record's tail: "time" and "esInfoId" with a value of two words at most.
+static_assert(kTime.wordCount() == 1 && kFields.wordCount() == 1 && kEsInfoId.wordCount() <= 2,
+              "a record's tail fits six words");
 
 // An empty Array: its header and its count.
 void appendEmptyArray(OpalWordJsonWriter& writer) {
@@ -107,24 +110,49 @@ void EventBuffer::buildResponseTemplate() {
 }
 
 void EventBuffer::resetWords() {
-    words_.reserve(headerSize_);
+    words_.reserveTotal(headerSize_);
     for (size_t i = 0; i < headerSize_; ++i) words_.append(0);
     oldest_ = 0;
     contentWords_ = 0;
     eventCount_ = 0;
 }
 
+uint64_t EventBuffer::heldBytes() const {
+    // While words are lent, the fresh words hold the spare head.
+    const size_t spareHead = lentWords_ ? 0 : headerSize_;
+    const size_t words = words_.capacity() + lentWords_ + spareHead + callbackTemplate_.capacity() +
+                         responseTemplate_.capacity();
+    return words * sizeof(uint64_t) + callbackFunction.capacity();
+}
+
+void EventBuffer::adoptShare(OpalConnectionBudget::Share share) {
+    share_ = std::move(share);
+    adoptedBytes_ = share_.bytes();
+    settleShare();
+}
+
+void EventBuffer::settleShare() {
+    share_.resize(share_.bytes(), std::max(adoptedBytes_, heldBytes()));
+}
+
 OpalWordJsonWriter EventBuffer::lendWords() {
     OpalWordJsonWriter lent = std::move(words_);
+    lentWords_ = lent.capacity();
     words_ = OpalWordJsonWriter();
     resetWords();
     return lent;
 }
 
 void EventBuffer::takeBackWords(OpalWordJsonWriter&& words) {
-    if (eventCount_ != 0) return;
-    words_ = std::move(words);
-    words_.truncate(headerSize_);
+    lentWords_ = 0;
+    // Words grown for a record longer than the limit go back with it.
+    const bool oversized = words.capacity() > headerSize_ + sizeLimit + kKeptRecordWords;
+    if (eventCount_ == 0 && !oversized) {
+        words_ = std::move(words);
+        words_.truncate(headerSize_);
+    }
+    words = OpalWordJsonWriter();
+    settleShare();
 }
 
 size_t EventBuffer::placeTemplate(const std::vector<uint64_t>& words) {
@@ -133,72 +161,100 @@ size_t EventBuffer::placeTemplate(const std::vector<uint64_t>& words) {
     return start;
 }
 
-void EventBuffer::reserveRecord(size_t words) {
-    if (words_.capacity() - words_.size() >= words) return;
+bool EventBuffer::reserveRecord(size_t words) {
+    if (words_.capacity() - words_.size() >= words) return true;
     // At once the most the buffer holds: its header, its limit and the
-    // record that reaches it. Words not yet written take no memory.
-    const size_t most = headerSize_ + static_cast<size_t>(sizeLimit) + words;
+    // record that reaches it, as far as the share allows. Words not yet
+    // written take no memory.
+    const size_t least = words_.size() + words;
+    const size_t most = std::max(least, headerSize_ + static_cast<size_t>(sizeLimit) + words);
+    const uint64_t others = heldBytes() - words_.capacity() * sizeof(uint64_t);
+    if (!share_.resize(std::max(adoptedBytes_, others + least * sizeof(uint64_t)),
+                       std::max(adoptedBytes_, others + most * sizeof(uint64_t))))
+        return false;
+    const size_t capacity = std::min<uint64_t>(most, (share_.bytes() - others) / sizeof(uint64_t));
     OpalWordJsonWriter grown;
-    grown.reserve(std::max(words_.size() + words, most));
+    grown.reserveTotal(capacity);
     grown.append(words_.data(), words_.size());
     words_ = std::move(grown);
+    return true;
 }
 
-void EventBuffer::writeRecord(OpalWordJsonWriter& writer, uint64_t esInfoId, uint64_t time,
-                              const uint64_t* fieldsWords, size_t fieldsCount) {
-    const size_t start = writer.size();
-    writer.append(wordjson::kPlaceholder);
-    writer.append(fieldsWords ? 3 : 2);
-    if (fieldsWords) {
-        writer.writeKey(kFields);
-        writer.append(fieldsWords, fieldsCount);
-    }
-    writer.writeKeyAndU64(kTime, time);
-    writer.writeKeyAndU64(kEsInfoId, esInfoId);
-    writer[start] = wordjson::kObjectHeader + (writer.size() - start);
+EventBuffer::Record::Record(uint64_t esInfoId, uint64_t time, const uint64_t* fieldsWords, size_t count)
+    : fields(fieldsWords), fieldsCount(fieldsWords ? count : 0) {
+    uint64_t* end = tail;
+    *end++ = kTime.word(0);
+    end = OpalWordJsonWriter::putU64(end, time);
+    for (uint32_t i = 0; i < kEsInfoId.wordCount(); ++i) *end++ = kEsInfoId.word(i);
+    end = OpalWordJsonWriter::putU64(end, esInfoId);
+    tailWords = static_cast<size_t>(end - tail);
+    headWords = fieldsWords ? 3 : 2;
+    head[0] = wordjson::kObjectHeader + size();
+    head[1] = fieldsWords ? 3 : 2;
+    head[2] = kFields.word(0);
 }
 
-bool EventBuffer::addEvent(uint64_t esInfoId, uint64_t time, const uint64_t* fieldsWords,
-                           size_t fieldsCount) {
-    if (mode == EventBufferMode::Overwrite) {
-        addNewest(esInfoId, time, fieldsWords, fieldsCount);
-        return false;
-    }
-    if (mode == EventBufferMode::Drop && contentWords_ >= sizeLimit) return false;
-    // Written in one reservation: the Object's header and member count,
-    // "fields" and its words, "time" and "esInfoId" (two words) with values of
-    // at most two words each.
-    reserveRecord(2 + 1 + fieldsCount + 3 + 4);
-    const size_t start = words_.size();
-    writeRecord(words_, esInfoId, time, fieldsWords, fieldsCount);
-    contentWords_ += words_.size() - start;
+void EventBuffer::appendRecord(const Record& record) {
+    words_.append(record.head, record.headWords);
+    words_.append(record.fields, record.fieldsCount);
+    words_.append(record.tail, record.tailWords);
+    contentWords_ += record.size();
     ++eventCount_;
-    return mode == EventBufferMode::Send && contentWords_ >= sizeLimit;
 }
 
-void EventBuffer::addNewest(uint64_t esInfoId, uint64_t time, const uint64_t* fieldsWords,
-                            size_t fieldsCount) {
-    newest_.clear();
-    writeRecord(newest_, esInfoId, time, fieldsWords, fieldsCount);
-    const size_t size = newest_.size();
-    while (contentWords_ != 0 && contentWords_ + size > sizeLimit) dropOldestRecord();
-    if (ringWords() < sizeLimit || contentWords_ + size > ringWords()) {
-        // The ring grows to its limit, or to the one record longer than it,
-        // by records put behind the others at its end.
-        if (contentWords_ == 0) words_.truncate(headerSize_);
-        reserveRecord(size);
-        words_.append(newest_.data(), size);
-    } else {
-        // Behind the newest record, running over the ring's end to its start.
-        const size_t ring = ringWords();
-        const size_t at = (oldest_ + contentWords_) % ring;
-        const size_t first = std::min(size, ring - at);
-        uint64_t* content = words_.data() + headerSize_;
-        std::memcpy(content + at, newest_.data(), first * sizeof(uint64_t));
-        std::memcpy(content, newest_.data() + first, (size - first) * sizeof(uint64_t));
+EventAdded EventBuffer::addEvent(uint64_t esInfoId, uint64_t time, const uint64_t* fieldsWords,
+                                 size_t fieldsCount) {
+    const Record record(esInfoId, time, fieldsWords, fieldsCount);
+    if (mode == EventBufferMode::Overwrite) return addNewest(record);
+    if (mode == EventBufferMode::Drop && contentWords_ >= sizeLimit) return EventAdded::Dropped;
+    if (!reserveRecord(record.size())) return EventAdded::NoRoom;
+    appendRecord(record);
+    return mode == EventBufferMode::Send && contentWords_ >= sizeLimit ? EventAdded::Filled
+                                                                       : EventAdded::Kept;
+}
+
+EventAdded EventBuffer::addNewest(const Record& record) {
+    const size_t size = record.size();
+    const size_t ring = ringWords();
+    // The ring grows to its limit, or to the one record longer than it, by
+    // records put behind the others at its end.
+    bool grows = ring < sizeLimit || size > ring;
+    size_t limit = static_cast<size_t>(sizeLimit);
+    if (grows) {
+        if (!reserveRecord(size)) {
+            // No more words: the ring keeps its length.
+            if (size > ring) return EventAdded::NoRoom;
+            grows = false;
+            limit = ring;
+        }
     }
+    while (contentWords_ != 0 && contentWords_ + size > limit) dropOldestRecord();
+    if (grows) {
+        // Behind the others, which must end at the ring's end.
+        if (contentWords_ == 0)
+            words_.truncate(headerSize_);
+        else if (oldest_ + contentWords_ != ringWords())
+            straighten();
+        appendRecord(record);
+        return EventAdded::Kept;
+    }
+    // Behind the newest record, running over the ring's end to its start.
+    size_t at = (oldest_ + contentWords_) % ringWords();
+    copyIntoRing(at, record.head, record.headWords);
+    copyIntoRing(at, record.fields, record.fieldsCount);
+    copyIntoRing(at, record.tail, record.tailWords);
     contentWords_ += size;
     ++eventCount_;
+    return EventAdded::Kept;
+}
+
+void EventBuffer::copyIntoRing(size_t& at, const uint64_t* words, size_t count) {
+    const size_t ring = ringWords();
+    const size_t first = std::min(count, ring - at);
+    uint64_t* content = words_.data() + headerSize_;
+    if (first) std::memcpy(content + at, words, first * sizeof(uint64_t));
+    if (count > first) std::memcpy(content, words + first, (count - first) * sizeof(uint64_t));
+    at = (at + count) % ring;
 }
 
 void EventBuffer::dropOldestRecord() {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "opal/core/opal_wordjson_writer.h"
-#include "opal/events/event_buffer_budget.h"
+#include "opal/msg/opal_connection_budget.h"
 
 namespace opal {
 namespace r0main {
@@ -20,6 +20,11 @@ enum class EventBufferMode { Send, Overwrite, Drop };
 
 // Why a buffer's callback is sent.
 enum class EventBufferReason { Send, Flush };
+
+// What addEvent did with a record: kept it, kept it and filled a "send"
+// buffer (which is to be sent), dropped it as a full "drop" buffer does, or
+// found no room in the budget for it (nothing changed).
+enum class EventAdded { Kept, Filled, Dropped, NoRoom };
 
 class EventBuffer {
 public:
@@ -37,9 +42,11 @@ public:
     // fieldsWords is not null) as the mode allows. An "overwrite" buffer
     // keeps the newest records that fit in its limit together (the newest
     // alone when it is longer), in a ring of words that it never moves while
-    // it fills. Returns true when a "send" buffer has reached its limit and
-    // is to be sent.
-    bool addEvent(uint64_t esInfoId, uint64_t time, const uint64_t* fieldsWords, size_t fieldsCount);
+    // it fills. Every word the buffer allocates is taken from its budget
+    // share first: past the share's bounds an "overwrite" buffer keeps the
+    // newest records that fit in the words it has (NoRoom for a record
+    // longer than them), and any other gives NoRoom.
+    EventAdded addEvent(uint64_t esInfoId, uint64_t time, const uint64_t* fieldsWords, size_t fieldsCount);
     // Writes the callback head in front of the records, the oldest first;
     // the message then runs from word 0 to the end of the words.
     void prepareCallback(EventBufferReason reason);
@@ -54,15 +61,22 @@ public:
     size_t paramsIndex() const { return callbackParams_; }
     size_t contentWords() const { return contentWords_; }
     size_t headerSize() const { return headerSize_; }
-    // The words the buffer has allocated, in use or not.
-    size_t heldWords() const { return words_.capacity() + newest_.capacity(); }
+    // The bytes the buffer holds: its words in use or not (also those lent
+    // to a send, and the head kept spare for one), its templates and its
+    // callback's name.
+    uint64_t heldBytes() const;
     uint64_t eventCount() const { return eventCount_; }
     // The prepared callback's words, lent to its request while it is sent;
     // the buffer collects the events that arrive meanwhile in fresh words.
     OpalWordJsonWriter lendWords();
     // After the send: the lent words come back emptied, unless events
-    // arrived meanwhile, which stay.
+    // arrived meanwhile, which stay, or unless they grew past the limit and
+    // one record, which are given back.
     void takeBackWords(OpalWordJsonWriter&& words);
+
+    // Takes share as the buffer's part of its debugger's budget: at least
+    // what the share holds now, and all that the buffer holds beyond.
+    void adoptShare(OpalConnectionBudget::Share share);
 
     const EventBufferMode mode;
     const uint64_t sizeLimit;
@@ -72,22 +86,45 @@ public:
     // (esId, source instance id) of each stream made for the buffer; the
     // position is the esInfoId of its events.
     std::vector<std::pair<uint64_t, uint64_t>> streams;
-    // What the buffer takes of its debugger's budget, given back with it.
-    EventBufferBudget::Share budgetShare;
+    // What each of those streams takes of the debugger's budget.
+    std::vector<OpalConnectionBudget::Share> streamShares;
 
 private:
+    // The words past its limit that a buffer keeps after a send, for the
+    // record that reached the limit; words grown for a longer one go back.
+    static constexpr size_t kKeptRecordWords = 512;
+
     void buildCallbackTemplate(uint64_t evBufId, uint64_t ownerInstId);
     void buildResponseTemplate();
+    // One record in three parts: the Object's head (and the "fields" key),
+    // the event's "fields" words, read where the event lies, and the tail
+    // ("time" and "esInfoId").
+    struct Record {
+        Record(uint64_t esInfoId, uint64_t time, const uint64_t* fieldsWords, size_t fieldsCount);
+        size_t size() const { return headWords + fieldsCount + tailWords; }
+        uint64_t head[3];
+        size_t headWords;
+        const uint64_t* fields;
+        size_t fieldsCount;
+        uint64_t tail[6];
+        size_t tailWords;
+    };
+
     // Empty words with the header area.
     void resetWords();
-    // Makes room for a record of at most words.
-    void reserveRecord(size_t words);
-    // Writes one record onto the end of writer.
-    static void writeRecord(OpalWordJsonWriter& writer, uint64_t esInfoId, uint64_t time,
-                            const uint64_t* fieldsWords, size_t fieldsCount);
-    // The "overwrite" mode's addEvent: the record, written in newest_,
-    // copied into the ring after the oldest records are dropped.
-    void addNewest(uint64_t esInfoId, uint64_t time, const uint64_t* fieldsWords, size_t fieldsCount);
+    // Makes room for words more words behind those in use, within the
+    // budget share (at once for the limit and the record when it can);
+    // false when the share cannot grow to hold them.
+    bool reserveRecord(size_t words);
+    // The share at what the buffer holds, never below what it adopted.
+    void settleShare();
+    // The "overwrite" mode's addEvent: the oldest records dropped, then the
+    // record put behind the others.
+    EventAdded addNewest(const Record& record);
+    void appendRecord(const Record& record);
+    // Copies words into the ring at its offset at (running over its end to
+    // its start); at moves behind them.
+    void copyIntoRing(size_t& at, const uint64_t* words, size_t count);
     // Drops the oldest record of the ring; "Out of data." when its size
     // runs past the content.
     void dropOldestRecord();
@@ -107,8 +144,11 @@ private:
     OpalWordJsonWriter words_;
     size_t oldest_ = 0;
     size_t contentWords_ = 0;
-    // The newest record of an "overwrite" buffer while room is made for it.
-    OpalWordJsonWriter newest_;
+    // The capacity of the words lent to a send, 0 when none are.
+    size_t lentWords_ = 0;
+    // What the buffer's share never falls below.
+    uint64_t adoptedBytes_ = 0;
+    OpalConnectionBudget::Share share_;
     uint64_t eventCount_ = 0;
     size_t headerSize_ = 0;
     std::vector<uint64_t> responseTemplate_;

@@ -157,30 +157,29 @@ void OpalInstanceEvent::eventBuffer_create(OpalReceivedRequest& request) {
         return;
     }
     const uint64_t sizeLimit = wordjson::wordsForBytes(bufferSize);
-    EventBufferBudget::Share share;
-    EventBufferBudget::Refusal refusal;
-    if (!budget_->take(request, ebcInstId, sizeLimit * sizeof(uint64_t), share, refusal)) {
-        const std::string message = "bufferSize must not exceed " + std::to_string(refusal.left) +
-                                    ": the event buffers of " +
-                                    (refusal.overAll ? "all connections" : "a connection") +
-                                    " hold at most " + std::to_string(refusal.bound) + " bytes together";
+    bool syncEbc = false;
+    request.getArgBool(kSyncEbc, syncEbc);
+    uint64_t evBufId = freeEventBufferIds_.empty() ? eventBuffers_.size() : freeEventBufferIds_.back();
+    const auto created = std::make_shared<EventBuffer>(mode, sizeLimit, ebcFunc, ebcInstId, syncEbc, evBufId,
+                                                       instance_->getInstId());
+    OpalConnectionBudget::Share share;
+    OpalConnectionBudget::Refusal refusal;
+    const uint64_t bytes = std::max({sizeLimit * sizeof(uint64_t), kBufferFloorBytes, created->heldBytes()});
+    if (!takeForOrigin(request.origin(), bytes, share, refusal)) {
+        const uint64_t left = refusal.left < kBufferFloorBytes ? 0 : refusal.left;
+        const std::string message =
+            "bufferSize must not exceed " + std::to_string(left) + ": " + budgetBoundText(refusal);
         answerError(*instance_, request, E_unsupported_argument_value, message.c_str());
         return;
     }
-    bool syncEbc = false;
-    request.getArgBool(kSyncEbc, syncEbc);
+    created->adoptShare(std::move(share));
     if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();
 
-    uint64_t evBufId = eventBuffers_.size();
     if (freeEventBufferIds_.empty()) {
         eventBuffers_.emplace_back();
     } else {
-        evBufId = freeEventBufferIds_.back();
         freeEventBufferIds_.pop_back();
     }
-    const auto created = std::make_shared<EventBuffer>(mode, sizeLimit, ebcFunc, ebcInstId, syncEbc, evBufId,
-                                                       instance_->getInstId());
-    created->budgetShare = std::move(share);
     eventBuffers_[evBufId] = created;
     // Also the streams made so far go with a failed creation, unless a
     // destroy nested in a wait has taken the buffer already.
@@ -195,7 +194,7 @@ void OpalInstanceEvent::eventBuffer_create(OpalReceivedRequest& request) {
                             "Need either event source id or name");
                 return;
             }
-            createBufferStream(*created, evBufId, esInfoId, infos[esInfoId]);
+            createBufferStream(request, *created, evBufId, esInfoId, infos[esInfoId]);
         }
     } catch (...) {
         abandon();
@@ -209,13 +208,23 @@ void OpalInstanceEvent::eventBuffer_create(OpalReceivedRequest& request) {
     });
 }
 
-void OpalInstanceEvent::createBufferStream(EventBuffer& buffer, uint64_t evBufId, uint64_t esInfoId,
-                                           EventStreamInfo& info) {
+void OpalInstanceEvent::createBufferStream(const OpalReceivedRequest& request, EventBuffer& buffer,
+                                           uint64_t evBufId, uint64_t esInfoId, EventStreamInfo& info) {
     if (info.evSrcId == kAllOnes) {
         EventSourceInfo source;
         instance_->throwingCaller.event_getEventSource(info.instId, source, info.evSrcName);
         info.evSrcId = source.evSrcId;
     }
+    // The stream counts for the buffer's debugger on the source's instance,
+    // with the names and options it is given.
+    OpalWordJsonWriter given;
+    writeEventStreamInfo(given, info);
+    OpalConnectionBudget::Share share;
+    OpalConnectionBudget::Refusal refusal;
+    if (!takeStreamForOrigin(request.origin(), info.instId, kStreamBytes + given.size() * sizeof(uint64_t),
+                             share, refusal))
+        throw OpalErrorExceptionString(E_error_creating_event_stream, streamRefusalText(refusal),
+                                       std::string());
     OpalEventStreamCreateArgs args;
     args.evSrcId = info.evSrcId;
     args.ecInstId = instance_->getInstId();
@@ -230,6 +239,7 @@ void OpalInstanceEvent::createBufferStream(EventBuffer& buffer, uint64_t evBufId
                                        "Unknown event buffer id (in eventBuffer_create())", std::string());
     }
     buffer.streams.emplace_back(info.esId, info.instId);
+    buffer.streamShares.push_back(std::move(share));
     bufferStreams_[{info.instId, info.esId}] = {evBufId, esInfoId};
 }
 
@@ -267,11 +277,26 @@ void OpalInstanceEvent::ec_eventBuffer(OpalReceivedRequest& request) {
     } else {
         const auto [evBufId, esInfoId] = lastBufferStream_->second;
         const uint64_t time = scannedU64(request, event.time, kTime);
-        if (eventBuffers_[evBufId]->addEvent(esInfoId, time, event.fields, event.fieldsCount))
-            sendEventBuffer(evBufId, EventBufferReason::Send);
+        addBufferEvent(evBufId, esInfoId, time, event.fields, event.fieldsCount);
     }
     // A caller that waits for an answer gets one.
     if (!request.isNotification()) answerNull(*instance_, request);
+}
+
+void OpalInstanceEvent::addBufferEvent(uint64_t evBufId, uint64_t esInfoId, uint64_t time,
+                                       const uint64_t* fields, size_t fieldsCount) {
+    EventBuffer& buffer = *eventBuffers_[evBufId];
+    const EventAdded added = buffer.addEvent(esInfoId, time, fields, fieldsCount);
+    if (added == EventAdded::Filled) {
+        sendEventBuffer(evBufId, EventBufferReason::Send);
+    } else if (added == EventAdded::NoRoom && buffer.mode == EventBufferMode::Send &&
+               buffer.eventCount() != 0) {
+        // A "send" buffer without room for the record sends what it holds
+        // and tries again, unless it went meanwhile.
+        const std::shared_ptr<EventBuffer> kept = eventBuffers_[evBufId];
+        sendEventBuffer(evBufId, EventBufferReason::Send);
+        if (eventBuffers_[evBufId] == kept) addBufferEvent(evBufId, esInfoId, time, fields, fieldsCount);
+    }
 }
 
 void OpalInstanceEvent::sendEventBuffer(uint64_t evBufId, EventBufferReason reason) {

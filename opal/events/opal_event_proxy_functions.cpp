@@ -116,12 +116,24 @@ void OpalInstanceEvent::event_registerProxyEventSource(OpalReceivedRequest& requ
         answerError(*instance_, request, E_event_source_already_registered, message.c_str());
         return;
     }
+    // A debugger's proxy counts for its connection until it goes.
+    ProxyShare share{callerInstId(request), {}};
+    OpalConnectionBudget::Refusal refusal;
+    if (!takeForOrigin(request.origin(), kProxySourceBytes + name.size(), share.share, refusal)) {
+        answerError(*instance_, request, E_unsupported_argument_value,
+                    ("Proxy event source: " + budgetBoundText(refusal)).c_str());
+        return;
+    }
     EventSourceInfo target;
     instance_->throwingCaller.event_getEventSource(targetInstId, target, name);
     EventSourceEntry& entry = addEventSource(name);
     entry.isProxy = true;
     entry.proxyTargetInstId = targetInstId;
     entry.proxyTargetEvSrcId = target.evSrcId;
+    if (share.share.counted()) {
+        if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();
+        proxyShares_.emplace(entry.info.evSrcId, std::move(share));
+    }
     answerNull(*instance_, request);
 }
 
@@ -140,10 +152,18 @@ void OpalInstanceEvent::event_unregisterProxyEventSource(OpalReceivedRequest& re
                     ("Event is not registered with instance ID = " + self).c_str());
         return;
     }
-    const uint64_t evSrcId = found->second;
+    std::string failure;
+    const OpalErrorCode code = removeProxySource(found->second, failure);
+    if (code != E_ok) {
+        answerError(*instance_, request, code, failure.c_str());
+        return;
+    }
+    answerNull(*instance_, request);
+}
+
+OpalErrorCode OpalInstanceEvent::removeProxySource(uint64_t evSrcId, std::string& failureText) {
     const std::vector<uint64_t> esIds = entries_[evSrcId].proxyEsIds;
     OpalErrorCode failure = E_ok;
-    std::string failureText;
     for (uint64_t esId : esIds) {
         try {
             instance_->eventStream_destroy(instance_->getInstId(), esId);
@@ -153,12 +173,22 @@ void OpalInstanceEvent::event_unregisterProxyEventSource(OpalReceivedRequest& re
         }
     }
     // The destroys above may have run nested registrations; the entry stays.
-    if (entries_[evSrcId].inUse) deleteEventSource(entries_[evSrcId].info.name);
-    if (failure != E_ok) {
-        answerError(*instance_, request, failure, failureText.c_str());
-        return;
+    EventSourceEntry& entry = entries_[evSrcId];
+    if (entry.inUse) deleteEventSource(entry.info.name);
+    // A debugger's proxy gives its share back, and its name once no stream
+    // of it is left.
+    if (proxyShares_.erase(evSrcId) && entry.proxyEsIds.empty()) std::string().swap(entry.info.name);
+    return failure;
+}
+
+void OpalInstanceEvent::removeProxySourcesOf(uint64_t registrar) {
+    std::vector<uint64_t> gone;
+    for (const auto& [evSrcId, share] : proxyShares_)
+        if (share.registrar == registrar) gone.push_back(evSrcId);
+    for (const uint64_t evSrcId : gone) {
+        std::string failure;
+        if (removeProxySource(evSrcId, failure) != E_ok) logger.error("%s\n", failure.c_str());
     }
-    answerNull(*instance_, request);
 }
 
 EventSourceEntry& OpalInstanceEvent::getProxyTarget(const EventStream& stream) {
@@ -181,7 +211,7 @@ EventSourceEntry& OpalInstanceEvent::getProxyTarget(const EventStream& stream) {
 }
 
 void OpalInstanceEvent::proxyEventStreamCreate(OpalReceivedRequest& request, EventSourceEntry& source,
-                                               uint64_t ecInstId) {
+                                               uint64_t ecInstId, StreamShares shares) {
     std::vector<std::string> fields;
     const bool hasFields = request.getParams().findMember(kFields);
     if (hasFields) {
@@ -212,6 +242,8 @@ void OpalInstanceEvent::proxyEventStreamCreate(OpalReceivedRequest& request, Eve
     if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();
 
     const uint64_t targetInstId = source.proxyTargetInstId;
+    // The target's stream counts for the caller there as well.
+    if (!takeStreamShare(request, targetInstId, shares.target)) return;
     uint64_t esId = 0;
     instance_->throwingCaller.eventStream_create(targetInstId, esId, args);
     const char* refusal = nullptr;
@@ -235,6 +267,7 @@ void OpalInstanceEvent::proxyEventStreamCreate(OpalReceivedRequest& request, Eve
         streams_.resize(esId + 1, nullptr);
     }
     streams_[esId] = shadow.release();
+    if (shares.own.counted()) streamShares_[esId] = std::move(shares);
     answerResult(*instance_, request, [&](OpalWordJsonWriter& writer) { writer.writeU64(esId); });
 }
 

@@ -58,15 +58,18 @@ void OpalInstanceEvent::eventStream_create(OpalReceivedRequest& request) {
         answerError(*instance_, request, E_unknown_event_source_id, "Unknown event source id");
         return;
     }
+    StreamShares shares;
+    if (!takeStreamShare(request, instance_->getInstId(), shares.own)) return;
+    shares.createdBytes = shares.own.bytes();
     if (entries_[evSrcId].isProxy) {
-        proxyEventStreamCreate(request, entries_[evSrcId], ecInstId);
+        proxyEventStreamCreate(request, entries_[evSrcId], ecInstId, std::move(shares));
         return;
     }
-    createStream(request, entries_[evSrcId], ecInstId);
+    createStream(request, entries_[evSrcId], ecInstId, std::move(shares));
 }
 
 void OpalInstanceEvent::createStream(OpalReceivedRequest& request, EventSourceEntry& source,
-                                     uint64_t ecInstId) {
+                                     uint64_t ecInstId, StreamShares shares) {
     const EventSourceInfo& info = source.info;
     std::vector<std::string> fieldNames;
     if (request.getParams().findMember(kFields)) {
@@ -138,6 +141,7 @@ void OpalInstanceEvent::createStream(OpalReceivedRequest& request, EventSourceEn
         answerError(*instance_, request, failure, message.c_str());
         return;
     }
+    if (shares.own.counted()) streamShares_[esId] = std::move(shares);
     answerResult(*instance_, request, [&](OpalWordJsonWriter& writer) { writer.writeU64(esId); });
 }
 

@@ -86,14 +86,31 @@ void OpalInstanceEvent::eventStream_getCounter(OpalReceivedRequest& request) {
 
 void OpalInstanceEvent::eventStream_setTraceRanges(OpalReceivedRequest& request) {
     uint64_t esId = 0;
-    EventStream* stream = findLocalStream(request, esId, StreamUse::Change);
+    EventStream* stream = findRequestedStream(request, esId, StreamUse::Change);
     if (!stream) return;
     std::vector<uint64_t> ranges;
     std::string aspect;
     request.getMandatoryArgU64Array(kRanges, ranges);
     request.getMandatoryArg(kAspect, aspect);
+    // Counted here also for a proxy's stream, whose target keeps them.
+    if (!countTraceRanges(request, esId, ranges.size())) return;
+    if (stream->proxy) {
+        proxyEventStreamForward(request, *stream);
+        return;
+    }
     answerStreamCode(*instance_, request, setTraceRanges(*stream, aspect, ranges),
                      "Failed to set ranges for the given aspect");
+}
+
+bool OpalInstanceEvent::countTraceRanges(OpalReceivedRequest& request, uint64_t esId, size_t rangeWords) {
+    const auto shares = streamShares_.find(esId);
+    if (shares == streamShares_.end()) return true;
+    OpalConnectionBudget::Refusal refusal;
+    if (shares->second.own.resize(shares->second.createdBytes + rangeWords * sizeof(uint64_t), &refusal))
+        return true;
+    answerError(*instance_, request, E_unsupported_argument_value,
+                ("ranges: " + budgetBoundText(refusal)).c_str());
+    return false;
 }
 
 void OpalInstanceEvent::eventStream_getState(OpalReceivedRequest& request) {

@@ -1,9 +1,10 @@
-// The event add-on's stream table: id allocation, destruction, and the watch
-// that removes the streams and event buffers of instances that leave the
-// registry.
+// The event add-on's stream table: id allocation, destruction, what streams
+// count for their debuggers, and the watch that removes the streams, event
+// buffers and proxy sources of instances that leave the registry.
 #include <algorithm>
 
 #include "opal/core/opal_error_exception.h"
+#include "opal/core/opal_wordjson.h"
 #include "opal/events/opal_instance_event.h"
 
 namespace opal {
@@ -44,7 +45,32 @@ uint64_t OpalInstanceEvent::allocateStreamId(uint64_t minEsId) {
     return size - 1;
 }
 
+std::string budgetBoundText(const OpalConnectionBudget::Refusal& refusal) {
+    const bool overAll = refusal.bound == OpalConnectionBudget::Refusal::Bound::OverAll;
+    return std::string("the event buffers and streams of ") + (overAll ? "all connections" : "a connection") +
+           " hold at most " + std::to_string(refusal.limit) + " bytes together";
+}
+
+std::string streamRefusalText(const OpalConnectionBudget::Refusal& refusal) {
+    if (refusal.bound == OpalConnectionBudget::Refusal::Bound::Streams)
+        return "A connection holds at most " + std::to_string(refusal.limit) +
+               " event streams on an instance";
+    return "Too many event streams: " + budgetBoundText(refusal);
+}
+
+bool OpalInstanceEvent::takeStreamShare(OpalReceivedRequest& request, uint64_t instId,
+                                        OpalConnectionBudget::Share& share) {
+    const uint64_t words = getWordJsonValueSize(request.getMessage()[0]);
+    OpalConnectionBudget::Refusal refusal;
+    if (takeStreamForOrigin(request.origin(), instId, kStreamBytes + words * sizeof(uint64_t), share,
+                            refusal))
+        return true;
+    answerError(*instance_, request, E_error_creating_event_stream, streamRefusalText(refusal).c_str());
+    return false;
+}
+
 void OpalInstanceEvent::freeStreamSlot(uint64_t esId) {
+    streamShares_.erase(esId);
     streams_[esId] = nullptr;
     freeStreamIds_.push_back(esId);
 }
@@ -87,6 +113,7 @@ OpalErrorCode OpalInstanceEvent::handleInstanceRegistryChanged(
         if (hasEventBuffer(evBufId) && eventBuffers_[evBufId]->callbackInstance == removed)
             destroyEventBuffer(evBufId);
     }
+    removeProxySourcesOf(removed);
     return E_ok;
 }
 

@@ -8,8 +8,7 @@
 namespace opal {
 namespace r0main {
 
-OpalInstanceEvent::OpalInstanceEvent(OpalInstance* instance, std::shared_ptr<EventBufferBudget> budget)
-    : budget_(std::move(budget)) {
+OpalInstanceEvent::OpalInstanceEvent(OpalInstance* instance) {
     if (instance) attach(instance);
 }
 

@@ -9,16 +9,17 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "opal/core/opal_error_code.h"
 #include "opal/core/opal_value.h"
-#include "opal/events/event_buffer_budget.h"
 #include "opal/events/opal_event_buffer.h"
 #include "opal/events/opal_event_stream.h"
 #include "opal/instance/opal_event_buffer_host.h"
 #include "opal/instance/opal_instance.h"
+#include "opal/msg/opal_connection_budget.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_received_request.h"
 #include "opal/records/opal_event_source_info.h"
@@ -50,6 +51,11 @@ struct EventSourceEntry {
 // The instance that sent a request: the top half of its id (0 for a
 // notification).
 uint64_t callerInstId(const OpalReceivedRequest& request);
+// The bound a refusal names, as "the event buffers and streams of a
+// connection hold at most N bytes together".
+std::string budgetBoundText(const OpalConnectionBudget::Refusal& refusal);
+// Why a stream was refused: the bound on streams or on bytes.
+std::string streamRefusalText(const OpalConnectionBudget::Refusal& refusal);
 
 // The registry is filled by the sources' owners while they set up their
 // instance; the handlers run on the thread that delivers the instance's
@@ -62,13 +68,22 @@ public:
     static const OpalAddonFunction<OpalInstanceEvent> kFunctions[18];
     // No esId reaches this: a table never grows beyond it.
     static constexpr uint64_t kMaxStreamIds = 65536;
+    // What a buffer counts at least in its debugger's budget: its templates
+    // and the routing of its streams.
+    static constexpr uint64_t kBufferFloorBytes = 4096;
+    // What a proxy event source a debugger registers counts in its budget
+    // besides its name: its entry and the entry's routing.
+    static constexpr uint64_t kProxySourceBytes = 512;
+    // What a stream counts in its debugger's budget besides the names and
+    // options it is given: the stream, its slot, its routing and its event.
+    static constexpr uint64_t kStreamBytes = 2048;
     // The largest bufferSize in bytes: a buffer's answer (at most its limit,
     // one event and its head) fits one message of the debug server.
     static constexpr uint64_t kMaxBufferSize = 16777216;
 
-    // The buffers that debuggers make count in the budget.
-    explicit OpalInstanceEvent(OpalInstance* instance = nullptr,
-                               std::shared_ptr<EventBufferBudget> budget = EventBufferBudget::process());
+    // What a debugger makes the add-on keep (its buffers with their records,
+    // its streams) counts in the budget its requests carry.
+    explicit OpalInstanceEvent(OpalInstance* instance = nullptr);
     // Disables and deletes every stream (one whose synchronous callback is in
     // flight is left to its emitter to delete) and frees the event buffers
     // without sending anything: their streams in other instances go when
@@ -132,6 +147,9 @@ private:
     void eventStream_disable(OpalReceivedRequest& request);
     void eventStream_getCounter(OpalReceivedRequest& request);
     void eventStream_setTraceRanges(OpalReceivedRequest& request);
+    // The stream's share at its creation's bytes and those of its ranges;
+    // false after answering E_unsupported_argument_value past a bound.
+    bool countTraceRanges(OpalReceivedRequest& request, uint64_t esId, size_t rangeWords);
     void eventStream_getState(OpalReceivedRequest& request);
     void eventStream_flush(OpalReceivedRequest& request);
     void eventStream_setOptions(OpalReceivedRequest& request);
@@ -147,8 +165,21 @@ private:
     // Reads "esId"; the stream, or null after answering "Unknown event
     // stream id" (also for a change the caller may not make).
     EventStream* findRequestedStream(OpalReceivedRequest& request, uint64_t& esId, StreamUse use);
+    // What a debugger's stream takes of its budget: the stream here and, for
+    // the shadow of a proxy's stream, the stream in the proxy's target; and
+    // the bytes taken at its creation.
+    struct StreamShares {
+        OpalConnectionBudget::Share own;
+        OpalConnectionBudget::Share target;
+        uint64_t createdBytes = 0;
+    };
+    // Takes a stream on instId for the request's connection, with the bytes
+    // of the request, which hold all the stream is given; false after
+    // answering E_error_creating_event_stream past a bound.
+    bool takeStreamShare(OpalReceivedRequest& request, uint64_t instId, OpalConnectionBudget::Share& share);
     // The part of eventStream_create after the source was found.
-    void createStream(OpalReceivedRequest& request, EventSourceEntry& source, uint64_t ecInstId);
+    void createStream(OpalReceivedRequest& request, EventSourceEntry& source, uint64_t ecInstId,
+                      StreamShares shares);
     void subscribeInstanceRegistryChanged();
     OpalErrorCode handleInstanceRegistryChanged(const std::map<std::string, OpalValue>& fields);
     void freeStreamSlot(uint64_t esId);
@@ -162,10 +193,17 @@ private:
     EventSourceEntry& getProxyTarget(const EventStream& stream);
     // eventStream_create for a proxy source: the target creates the stream,
     // a shadow takes its esId here.
-    void proxyEventStreamCreate(OpalReceivedRequest& request, EventSourceEntry& source, uint64_t ecInstId);
+    void proxyEventStreamCreate(OpalReceivedRequest& request, EventSourceEntry& source, uint64_t ecInstId,
+                                StreamShares shares);
     // Has the shadow's target (the one it was created in) destroy its
     // stream; false after answering the target's refusal (the shadow stays).
     bool proxyEventStreamDestroy(OpalReceivedRequest& request, EventStream& stream);
+    // Destroys the proxy's forwarded streams and deletes the source; a
+    // debugger's proxy gives its share back. The last failure's code and
+    // text, or E_ok.
+    OpalErrorCode removeProxySource(uint64_t evSrcId, std::string& failureText);
+    // Removes the proxies registered by an instance that left.
+    void removeProxySourcesOf(uint64_t registrar);
     // Takes a shadow that goes out of its source's list of forwarded streams.
     void forgetProxyStream(const EventStream& stream);
     // Any other stream call on a shadow: sent to the target under the same
@@ -176,8 +214,15 @@ private:
     // buffer id (in <function>())".
     EventBuffer* findRequestedBuffer(OpalReceivedRequest& request, uint64_t& evBufId, const char* function);
     // One stream of a new buffer, its source looked up by name when it has
-    // no id; the stream's esId goes into info and the buffer's routing.
-    void createBufferStream(EventBuffer& buffer, uint64_t evBufId, uint64_t esInfoId, EventStreamInfo& info);
+    // no id; the stream's esId goes into info and the buffer's routing. It
+    // counts for the request's connection on the source's instance; past the
+    // bounds it throws E_error_creating_event_stream.
+    void createBufferStream(const OpalReceivedRequest& request, EventBuffer& buffer, uint64_t evBufId,
+                            uint64_t esInfoId, EventStreamInfo& info);
+    // Adds an event's record to the buffer, sending it when it fills (or,
+    // when it has no room for the record, before).
+    void addBufferEvent(uint64_t evBufId, uint64_t esInfoId, uint64_t time, const uint64_t* fields,
+                        size_t fieldsCount);
     // Sends the buffer's callback with its records and empties it, whatever
     // the send gave.
     void sendEventBuffer(uint64_t evBufId, EventBufferReason reason);
@@ -191,10 +236,19 @@ private:
     std::map<std::string, uint64_t> names_;
     std::vector<EventStream*> streams_;
     std::vector<uint64_t> freeStreamIds_;
+    // The shares of the streams debuggers made, by esId; given back with
+    // their slots.
+    std::unordered_map<uint64_t, StreamShares> streamShares_;
+    // The proxy sources debuggers registered, by evSrcId: the instance that
+    // registered each, and its share.
+    struct ProxyShare {
+        uint64_t registrar;
+        OpalConnectionBudget::Share share;
+    };
+    std::unordered_map<uint64_t, ProxyShare> proxyShares_;
     StreamCreateDelegate defaultStreamCreateDelegate_;
     bool registryCallbackAdded_ = false;
 
-    const std::shared_ptr<EventBufferBudget> budget_;
     // Shared: a buffer being sent outlives its destruction during the send.
     std::vector<std::shared_ptr<EventBuffer>> eventBuffers_;
     std::vector<uint64_t> freeEventBufferIds_;

@@ -72,9 +72,13 @@ void OpalFunctionDecoder::setOpalInterface(OpalInterface* sender) {
 }
 
 void OpalFunctionDecoder::opalHandleMessage(const uint64_t* message) {
+    opalHandleDelivery(message, nullptr);
+}
+
+void OpalFunctionDecoder::opalHandleDelivery(const uint64_t* message, const OpalRequestOrigin* origin) {
     const unsigned type = topByte(message[0]);
     if (type == topByte(kRequestHeader) || type == topByte(kNotificationHeader)) {
-        opalHandleRequest(message);
+        opalHandleRequest(message, origin);
     } else {
         opalHandleResponse(message);
     }
@@ -89,9 +93,9 @@ void OpalFunctionDecoder::opalHandleResponse(const uint64_t* message) {
     responseHandler->opalHandleMessage(message);
 }
 
-void OpalFunctionDecoder::opalHandleRequest(const uint64_t* message) {
+void OpalFunctionDecoder::opalHandleRequest(const uint64_t* message, const OpalRequestOrigin* origin) {
     // Throws E_malformatted_request for a message that is no readable request.
-    OpalReceivedRequest request(message);
+    OpalReceivedRequest request(message, origin);
     try {
         const auto found = findFunction(request.getMethodNameView());
         if (found == functionMap.end()) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "opal/core/opal_value.h"
+#include "opal/instance/opal_peer_keep.h"
 #include "opal/msg/opal_interface.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_outgoing_request.h"
@@ -69,8 +70,10 @@ public:
     OpalFunctionDecoder& operator=(const OpalFunctionDecoder&) = delete;
 
     // Requests and notifications go to opalHandleRequest, everything else to
-    // opalHandleResponse.
+    // opalHandleResponse. A message without an origin comes from inside the
+    // process.
     void opalHandleMessage(const uint64_t* message) override;
+    void opalHandleDelivery(const uint64_t* message, const OpalRequestOrigin* origin) override;
 
     // A second registration of a name throws OpalInternalError; a description
     // that does not parse is logged under className and, unless a complete
@@ -94,10 +97,13 @@ public:
     // Answers a request through the registered function; errors of the
     // function become error responses (or a log line for notifications). A
     // message that is no readable request throws E_malformatted_request and
-    // is not answered.
-    void opalHandleRequest(const uint64_t* message);
+    // is not answered. The request carries origin to its function.
+    void opalHandleRequest(const uint64_t* message, const OpalRequestOrigin* origin = nullptr);
     // Throws OpalInternalError when forwardResponsesTo was not called.
     void opalHandleResponse(const uint64_t* message);
+
+    // A proxy function's name is at most this long.
+    static constexpr size_t kMaxProxyNameBytes = 1024;
 
     // The handler of every proxy function: forwards the request to its target
     // unchanged but for the addressed instance.
@@ -137,6 +143,21 @@ private:
     // Proxy names whose registration waits for the target's description: a
     // nested registration of one of them fails as a second registration does.
     std::set<std::string> proxyNamesWaiting;
+    // The proxy functions registered for debuggers in other processes: the
+    // instance that registered each, and its share of what that instance's
+    // connection may have kept. They go when that instance does.
+    struct ProxyOwner {
+        uint64_t instId;
+        OpalPeerKeep::Share share;
+    };
+    std::map<std::string, ProxyOwner> proxyOwners;
+    bool watchingProxyOwners = false;
+    // Takes the share of a proxy function for its owner, and watches for the
+    // owner's going; false, with the error answered, when refused.
+    bool takeProxyShare(OpalReceivedRequest& request, const std::string& name, size_t bytes,
+                        OpalPeerKeep::Share& share);
+    // Removes the proxy functions that instId registered.
+    void forgetProxiesOf(uint64_t instId);
 };
 
 // Makes a complete encoded request or notification (an event callback built

@@ -63,13 +63,74 @@ std::string describeForProxy(const FunctionInfo& info) {
     return text.str();
 }
 
+// What a proxy function keeps beyond its name (twice: in both maps) and its
+// description: the map nodes and the entry.
+constexpr size_t kProxyEntryBytes = 512;
+
 }  // namespace
+
+bool OpalFunctionDecoder::takeProxyShare(OpalReceivedRequest& request, const std::string& name, size_t bytes,
+                                         OpalPeerKeep::Share& share) {
+    const std::shared_ptr<OpalPeerKeep> keep =
+        instance->connectionInterface ? instance->connectionInterface->peerKeep() : nullptr;
+    if (keep && !keep->take(request.getRequestId() >> 32, bytes, share)) {
+        sendErrorResponse(request, *opalInterface, E_unsupported_argument_value,
+                          "the proxy functions and breakpoints of one connection keep at most " +
+                              std::to_string(keep->boundBytes()) + " bytes; " + name + " would take " +
+                              std::to_string(bytes) + " more");
+        return false;
+    }
+    // Its instance went while the description was asked for.
+    if (!share.counted() && request.cameOverSocket()) {
+        sendErrorResponse(request, *opalInterface, E_unknown_instance_id,
+                          "the registering instance has gone");
+        return false;
+    }
+    if (share.counted() && !watchingProxyOwners) {
+        watchingProxyOwners = true;
+        instance->addInstanceRegistryChangedCallback([this](uint64_t,
+                                                            const std::map<std::string, OpalValue>& fields,
+                                                            uint64_t, uint64_t, bool, std::string&) {
+            const auto event = fields.find("EVENT");
+            const auto instId = fields.find("INST_ID");
+            if (event != fields.end() && instId != fields.end() &&
+                event->second.getType() == OpalValue::String && event->second.getAsString() == "removed")
+                forgetProxiesOf(instId->second.toU64());
+            return E_ok;
+        });
+    }
+    return true;
+}
+
+void OpalFunctionDecoder::forgetProxiesOf(uint64_t instId) {
+    for (auto owner = proxyOwners.begin(); owner != proxyOwners.end();) {
+        if (owner->second.instId != instId) {
+            ++owner;
+            continue;
+        }
+        proxyFunctions.erase(owner->first);
+        if (functionMap.count(owner->first)) unregisterFunction(owner->first);
+        owner = proxyOwners.erase(owner);
+    }
+}
 
 void OpalFunctionDecoder::instance_registerProxyFunction(OpalReceivedRequest& request) {
     std::string name;
     request.getMandatoryArg(kProxyNameKey, name);
     uint64_t target = request.isNotification() ? 0 : request.getRequestId() >> 32;
     request.getArgU64(kProxyTargetKey, target);
+    if (name.size() > kMaxProxyNameBytes) {
+        sendErrorResponse(request, *opalInterface, E_unsupported_argument_value,
+                          "name must not exceed " + std::to_string(kMaxProxyNameBytes) + " bytes");
+        return;
+    }
+    // A debugger in another process owns what it registers: by its instance,
+    // which a notification does not name.
+    if (request.isNotification() && request.cameOverSocket()) {
+        sendErrorResponse(request, *opalInterface, E_unsupported_argument_value,
+                          "a connection registers proxy functions by request");
+        return;
+    }
 
     if (functionMap.count(name) || proxyNamesWaiting.count(name)) {
         sendErrorResponse(request, *opalInterface, E_function_already_registered,
@@ -95,9 +156,15 @@ void OpalFunctionDecoder::instance_registerProxyFunction(OpalReceivedRequest& re
                           "proxy function " + name + " not known in target instance");
         return;
     }
-    registerFunction(this, name, &OpalFunctionDecoder::callProxiedFunction, describeForProxy(found->second),
+    const std::string description = describeForProxy(found->second);
+    OpalPeerKeep::Share share;
+    if (!request.isNotification() &&
+        !takeProxyShare(request, name, 2 * name.size() + description.size() + kProxyEntryBytes, share))
+        return;
+    registerFunction(this, name, &OpalFunctionDecoder::callProxiedFunction, description,
                      "OpalFunctionDecoder");
     proxyFunctions[name] = target;
+    if (share.counted()) proxyOwners[name] = ProxyOwner{request.getRequestId() >> 32, std::move(share)};
     sendNullResponse(request, *opalInterface);
 }
 
@@ -109,6 +176,7 @@ void OpalFunctionDecoder::instance_unregisterProxyFunction(OpalReceivedRequest& 
                           "function was not previously registered as proxy function");
         return;
     }
+    proxyOwners.erase(name);
     unregisterFunction(name);
     sendNullResponse(request, *opalInterface);
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "opal/msg/opal_message_lock.h"
+#include "opal/msg/opal_process_object.h"
 
 namespace opal {
 namespace r0main {
@@ -20,13 +21,16 @@ double systemSeconds() {
     return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) / 1e9;
 }
 
+// The process's message lock, under this key for every copy of this code in
+// the process; messageLock is this copy's view of it.
+constexpr const char* kMessageLockKey = "OpalMessageLock";
 std::atomic<std::mutex*> messageLock{nullptr};
 std::mutex messageLockGuard;
 
 void ensureMessageLock() {
     try {
         std::lock_guard<std::mutex> guard(messageLockGuard);
-        if (!messageLock.load()) messageLock.store(new std::mutex);
+        if (!messageLock.load()) messageLock.store(findOrMakeProcessObject<std::mutex>(kMessageLockKey));
     } catch (const std::system_error& failure) {
         reportMessageLockFailure(std::cerr, failure);
     }
@@ -45,7 +49,9 @@ void reportMessageLockFailure(std::ostream& err, const std::system_error& failur
 }
 
 void destroyMessageLock() {
-    delete messageLock.exchange(nullptr);
+    std::lock_guard<std::mutex> guard(messageLockGuard);
+    std::mutex* lock = messageLock.exchange(nullptr);
+    if (lock && unregisterSingleton(kMessageLockKey)) delete lock;
 }
 
 std::string formatTimeStamp(bool moduloThousand, double seconds) {

@@ -67,8 +67,9 @@ std::string instanceNameFromResolver(const std::function<std::string(uint64_t)>&
 // within the current 1000 s, never above 999.999999.
 std::string formatTimeStamp(bool moduloThousand, double seconds);
 
-// Frees the process-wide message lock; lines are then written unlocked until
-// the next logger creates it again.
+// Frees the process-wide message lock (shared with every copy of this code in
+// the process); lines are then written unlocked until the next logger
+// creates it again.
 void destroyMessageLock();
 
 // What is written to standard error when the message lock cannot be created.

@@ -21,9 +21,9 @@ thread_local OpalWordJsonWriter spareResponse;
 
 }  // namespace
 
-OpalReceivedRequest::OpalReceivedRequest(const uint64_t* message)
+OpalReceivedRequest::OpalReceivedRequest(const uint64_t* message, const OpalRequestOrigin* origin)
     : message_(message),
-      origin_(OpalDeliveryOriginScope::current()),
+      origin_(origin),
       reader_(message, message + getWordJsonValueSize(message[0])),
       request_(openRequest(reader_)) {}
 

@@ -25,8 +25,10 @@ class OpalInterface;
 class OpalReceivedRequest {
 public:
     // Opens the message at its first word; a message that is no readable
-    // request throws the malformed-request error.
-    explicit OpalReceivedRequest(const uint64_t* message);
+    // request throws the malformed-request error. origin: the connection it
+    // was delivered from, null from inside the process; it must outlive the
+    // request.
+    explicit OpalReceivedRequest(const uint64_t* message, const OpalRequestOrigin* origin = nullptr);
     OpalReceivedRequest(const OpalReceivedRequest&) = delete;
     OpalReceivedRequest& operator=(const OpalReceivedRequest&) = delete;
     // Closes a response still open; nothing is sent.
@@ -42,6 +44,8 @@ public:
     // Whether instId is registered on the connection the request came over;
     // true for every id when it came from inside the process.
     bool isOnCallersConnection(uint64_t instId) const { return !origin_ || origin_->holdsInstance(instId); }
+    // The connection the request came over, or null.
+    const OpalRequestOrigin* origin() const { return origin_; }
     OpalWordJsonObjectReader& getParams() { return request_.getParams(); }
     // The request id; a notification has none and throws OpalInternalError.
     uint64_t getRequestId() const;
@@ -84,7 +88,6 @@ private:
     static void recodeArgumentErrors(Body body);
 
     const uint64_t* message_;
-    // The delivery's mark, taken at construction.
     const OpalRequestOrigin* origin_;
     OpalWordJsonReader reader_;
     OpalWordJsonRequestReader request_;

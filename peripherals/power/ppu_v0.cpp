@@ -34,42 +34,44 @@ uint32_t interruptMaskResetValue(const std::string& revision) {
 
 PPUv0::PPUv0(const std::string& name, loom::SimulationEngine* context, const loom::Params& params)
     : PowerPolicyUnitBase(name, context, params),
-      pwpr_("PPU_PWPR", ""),
-      pwsr_("PPU_PWSR", ""),
-      scsr_("PPU_SCSR", ""),
-      disr_("PPU_DISR", ""),
-      misr_("PPU_MISR", ""),
-      stsr_("PPU_STSR", ""),
-      unlk_("PPU_UNLK", ""),
-      pwcr_("PPU_PWCR", ""),
-      imr_("PPU_IMR", ""),
-      isr_("PPU_ISR", ""),
-      iesr_("PPU_IESR", "") {
+      pwpr_(registerRow(PPU_PWPR).name, ""),
+      pwsr_(registerRow(PPU_PWSR).name, ""),
+      scsr_(registerRow(PPU_SCSR).name, ""),
+      disr_(registerRow(PPU_DISR).name, ""),
+      misr_(registerRow(PPU_MISR).name, ""),
+      stsr_(registerRow(PPU_STSR).name, ""),
+      unlk_(registerRow(PPU_UNLK).name, ""),
+      pwcr_(registerRow(PPU_PWCR).name, ""),
+      imr_(registerRow(PPU_IMR).name, ""),
+      isr_(registerRow(PPU_ISR).name, ""),
+      iesr_(registerRow(PPU_IESR).name, "") {
     // The parameters are fixed from here on, so the configuration words and
     // the interrupt mask take their computed values as reset values.
     struct Placement {
-        uint64_t offset;
+        uint32_t offset;
         KitsNS::RegisterBase& reg;
-        uint32_t access;
         uint32_t resetValue;
     };
     const Placement fieldRegisters[] = {
-        {0x000, pwpr_, KitsNS::ReadWrite, 0},
-        {0x004, pwsr_, KitsNS::ReadOnly, 0},
-        {0x008, scsr_, KitsNS::ReadOnly, configuration()},
-        {0x00C, disr_, KitsNS::ReadOnly, 0},
-        {0x010, misr_, KitsNS::ReadOnly, 0},
-        {0x014, stsr_, KitsNS::ReadOnly, 0},
-        {0x018, unlk_, KitsNS::WriteOnly, 0},
-        {0x020, pwcr_, KitsNS::ReadWrite, channelConfiguration()},
-        {0x030, imr_, KitsNS::ReadWrite, interruptMaskResetValue(revision)},
-        {0x034, isr_, KitsNS::ReadWrite, 0},
-        {0x038, iesr_, KitsNS::ReadWrite, 0},
+        {PPU_PWPR, pwpr_, 0},
+        {PPU_PWSR, pwsr_, 0},
+        {PPU_SCSR, scsr_, configuration()},
+        {PPU_DISR, disr_, 0},
+        {PPU_MISR, misr_, 0},
+        {PPU_STSR, stsr_, 0},
+        {PPU_UNLK, unlk_, 0},
+        {PPU_PWCR, pwcr_, channelConfiguration()},
+        {PPU_IMR, imr_, interruptMaskResetValue(revision)},
+        {PPU_ISR, isr_, 0},
+        {PPU_IESR, iesr_, 0},
     };
-    for (const Placement& p : fieldRegisters) p.reg.configure(p.resetValue, p.access);
-    for (const MaskedRegisterRow& row : kMaskedRegisters)
-        masked_.push_back(
-            std::make_unique<KitsNS::RegisterMasked>(row.resetValue, row.mask, row.access, row.name, ""));
+    for (const Placement& p : fieldRegisters) p.reg.configure(p.resetValue, kitAccess(registerRow(p.offset)));
+    for (const loom::RegisterRow& row : kPpuV0RegisterTable) {
+        if (row.offset < FIRST_STORED_REGISTER) continue;
+        masked_.push_back(std::make_unique<KitsNS::RegisterMasked>(
+            row.reset, loom::periph::readWriteBits(row), kitAccess(row), row.name, ""));
+        mapRegister(row.offset, *masked_.back());
+    }
 
     pwpr_.setOwner(this);
     isr_.setOwner(this);
@@ -80,7 +82,6 @@ PPUv0::PPUv0(const std::string& name, loom::SimulationEngine* context, const loo
     loom::bindBehaviour<&PPUv0::terminate>(control.terminate, this);
 
     for (const Placement& p : fieldRegisters) mapRegister(p.offset, p.reg);
-    for (size_t i = 0; i < masked_.size(); ++i) mapRegister(kMaskedRegisters[i].offset, *masked_[i]);
     debugAdapter().describeAs(ZRK_TQB2_Tessel_Z44_UVO_NMS::ppuV0Entry(), params);
     buildDebugRegisters();
 }

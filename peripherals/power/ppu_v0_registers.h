@@ -1,10 +1,11 @@
 // The registers of the version-0 power policy unit: the word layout of each
-// register-field type (from ppu_v0_fields.def), the register classes whose
-// writes act on the unit, and the plain stored registers as rows of data.
+// register-field type (from ppu_v0_fields.def) and the register classes
+// whose writes act on the unit; the rows (ppu_v0_register_rows.h) name them.
 #pragma once
 
 #include <cstdint>
 
+#include "peripherals/power/ppu_v0_register_rows.h"
 #include "peripherals/power/register_kit.h"
 
 namespace PPUv0NS {
@@ -22,6 +23,30 @@ class PPUv0;
     using R##_t = R##_t_tmpl_namespace::R##_t_with_accessors;
 #include "peripherals/power/ppu_v0_fields.def"
 #undef ZRK_PPU_FIELD_TYPE
+
+// The bits a row shows as kept (every field that does not read 0) are the
+// field mask of the register's word; the configuration word's mask also keeps
+// bits 28:24, which its computed value never sets.
+constexpr bool rowsShowTheFieldMasks() {
+    const struct {
+        uint32_t offset;
+        uint32_t fieldMask;
+    } words[] = {
+        {PPU_PWPR, PPU_PWPR_t::kFieldMask}, {PPU_PWSR, PPU_PWSR_t::kFieldMask},
+        {PPU_DISR, PPU_DISR_t::kFieldMask}, {PPU_MISR, PPU_MISR_t::kFieldMask},
+        {PPU_STSR, PPU_STSR_t::kFieldMask}, {PPU_UNLK, PPU_UNLK_t::kFieldMask},
+        {PPU_PWCR, PPU_PWCR_t::kFieldMask}, {PPU_IMR, PPU_IMR_t::kFieldMask},
+        {PPU_ISR, PPU_ISR_t::kFieldMask},   {PPU_IESR, PPU_IESR_t::kFieldMask},
+    };
+    for (const auto& word : words) {
+        uint32_t kept = 0;
+        for (const loom::RegisterField& field : registerRow(word.offset).fields)
+            if (field.access != loom::FieldAccess::ReadsZero) kept |= field.mask();
+        if (kept != word.fieldMask) return false;
+    }
+    return true;
+}
+static_assert(rowsShowTheFieldMasks());
 
 // Bit positions of the policy and status words.
 inline constexpr unsigned kPolicyLsb = 0;
@@ -67,40 +92,4 @@ public:
     using Base::Base;
     void write(uint32_t value) override;
 };
-
-// A plain stored register: offset, name, access code, reset value, write mask.
-struct MaskedRegisterRow {
-    uint64_t offset;
-    const char* name;
-    uint32_t access;
-    uint32_t resetValue;
-    uint32_t mask;
-};
-
-// clang-format off
-inline constexpr MaskedRegisterRow kMaskedRegisters[] = {
-    {0x050, "PPU_FUNRR",      KitsNS::ReadWrite, 0,          0x000000FF},
-    {0x054, "PPU_FULRR",      KitsNS::ReadWrite, 0,          0x000000FF},
-    {0x058, "PPU_MEMRR",      KitsNS::ReadWrite, 0,          0x000000FF},
-    {0x060, "PPU_EDTR0",      KitsNS::ReadWrite, 0,          0xFFFFFFFF},
-    {0x064, "PPU_EDTR1",      KitsNS::ReadWrite, 0,          0x0000FFFF},
-    {0x070, "PPU_DCCR0",      KitsNS::ReadWrite, 0,          0x00FFFFFF},
-    {0x074, "PPU_DCCR1",      KitsNS::ReadWrite, 0,          0x0000FFFF},
-    {0xFC8, "PPU_IIDR",       KitsNS::ReadOnly,  0x0B4005A7, 0xFFF00FFF},
-    {0xFCC, "PPU_AIDR",       KitsNS::ReadOnly,  0,          0x000000FF},
-    {0xFD0, "PERIPH_ID_4",    KitsNS::ReadOnly,  0x05,       0x0F},
-    {0xFD4, "PERIPH_ID_5",    KitsNS::ReadOnly,  0,          0},
-    {0xFD8, "PERIPH_ID_6",    KitsNS::ReadOnly,  0,          0},
-    {0xFDC, "PERIPH_ID_7",    KitsNS::ReadOnly,  0,          0},
-    {0xFE0, "PERIPH_ID_0",    KitsNS::ReadOnly,  0xB4,       0xFF},
-    {0xFE4, "PERIPH_ID_1",    KitsNS::ReadOnly,  0x70,       0xFF},
-    {0xFE8, "PERIPH_ID_2",    KitsNS::ReadOnly,  0x07,       0x0F},
-    {0xFEC, "PERIPH_ID_3",    KitsNS::ReadOnly,  0,          0},
-    {0xFF0, "COMPONENT_ID_0", KitsNS::ReadOnly,  0x0D,       0xFF},
-    {0xFF4, "COMPONENT_ID_1", KitsNS::ReadOnly,  0xF0,       0xFF},
-    {0xFF8, "COMPONENT_ID_2", KitsNS::ReadOnly,  0x05,       0xFF},
-    {0xFFC, "COMPONENT_ID_3", KitsNS::ReadOnly,  0xB1,       0xFF},
-};
-// clang-format on
-
 }  // namespace PPUv0NS

@@ -85,8 +85,6 @@ const loom::GeneratedChildRow kChildren[] = {
 };
 
 // The Tarn maps' identification, stored at reset.
-constexpr loom::periph::IdentificationValues kTarnSecureIdentity{0x852, 2, 0x00, 0};
-constexpr loom::periph::IdentificationValues kTarnNonSecureIdentity{0x853, 0, 0x00, 0};
 
 }  // namespace
 
@@ -98,7 +96,7 @@ const loom::GeneratedTypeRow Component__TQB2_SecureCtrl::kRow = {
     kChildren, std::size(kChildren), &loom::constructGenerated<Component__TQB2_SecureCtrl>};
 
 const loom::LeafDescription Component__TQB2_SecureCtrl::kLeaf = {
-    &kRow, {}, nullptr, 0, sc::kDebugRegisters, sc::DEBUG_REGISTER_COUNT, &kSecureCtrlPorts};
+    &kRow, {}, nullptr, 0, sc::kDebugRegisters.data(), sc::DEBUG_REGISTER_COUNT, &kSecureCtrlPorts};
 
 ZRK_DEFINE_LEAF_FACTORY(TQB2_SecureCtrl, Component__TQB2_SecureCtrl::kRow)
 
@@ -267,8 +265,6 @@ void Component__TQB2_SecureCtrl::resetRegisters() {
     secRespCfg_ = nscCfg_ = secPpcIntEn_ = secMscIntEn_ = brgIntEn_ = nsMscExp_ = 0;
     apbNsPpc_ = apbSPPpc_ = apbNsPPpc_ = {};
     ahbNsPpcExp_ = apbNsPpcExp_ = ahbSPPpcExp_ = apbSPPpcExp_ = ahbNsPPpcExp_ = apbNsPPpcExp_ = {};
-    tarnSecureId_ = loom::periph::identificationBytes(kTarnSecureIdentity);
-    tarnNonSecureId_ = loom::periph::identificationBytes(kTarnNonSecureIdentity);
 }
 
 void Component__TQB2_SecureCtrl::initAfterChildren() {

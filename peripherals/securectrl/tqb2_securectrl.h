@@ -194,8 +194,6 @@ private:
     std::array<uint32_t, loom::periph::secctrl::EXPANSION_COUNT> ahbNsPPpcExp_{};
     std::array<uint32_t, loom::periph::secctrl::EXPANSION_COUNT> apbNsPPpcExp_{};
     uint32_t nsMscExp_ = 0;
-    std::array<uint8_t, 12> tarnSecureId_{};
-    std::array<uint8_t, 12> tarnNonSecureId_{};
     // Recorded inputs, bit i for input i (msc_in[i] records bit i + 16).
     uint32_t mpcFlags_ = 0;
     uint32_t ppcFlags_ = 0;

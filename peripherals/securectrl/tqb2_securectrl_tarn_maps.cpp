@@ -6,6 +6,7 @@
 
 #include "bus/bridge/idau_region.h"
 #include "peripherals/common/identification.h"
+#include "peripherals/securectrl/tarn_maps_registers.h"
 #include "peripherals/securectrl/tqb2_securectrl.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
@@ -41,7 +42,8 @@ using SecureCtrl = Component__TQB2_SecureCtrl;
 // --- Tarn secure map ---
 
 uint32_t SecureCtrl::readSecureTarn(uint32_t offset) {
-    if (loom::periph::isIdentificationOffset(offset)) return tarnSecureId_[(offset - 0xFD0) / 4];
+    if (loom::periph::isIdentificationOffset(offset))
+        return loom::periph::identificationRegister(sc::kTarnSecureIdentification, offset);
     if (uint32_t n = expansionIndex(offset, sc::AHBNSPPCEXP0); n < sc::EXPANSION_COUNT)
         return ahbNsPpcExp_[n];
     if (uint32_t n = expansionIndex(offset, sc::APBNSPPCEXP0); n < sc::EXPANSION_COUNT)
@@ -178,7 +180,8 @@ void SecureCtrl::writeExpansionWord(uint32_t offset, uint32_t value) {
 // ports, sent limited to the non-secure ports ---
 
 uint32_t SecureCtrl::readNonSecureTarn(uint32_t offset) {
-    if (loom::periph::isIdentificationOffset(offset)) return tarnNonSecureId_[(offset - 0xFD0) / 4];
+    if (loom::periph::isIdentificationOffset(offset))
+        return loom::periph::identificationRegister(sc::kTarnNonSecureIdentification, offset);
     if (uint32_t n = expansionIndex(offset, sc::AHBNSPPPCEXP0); n < sc::EXPANSION_COUNT)
         return ahbNsPPpcExp_[n];
     if (uint32_t n = expansionIndex(offset, sc::APBNSPPPCEXP0); n < sc::EXPANSION_COUNT)

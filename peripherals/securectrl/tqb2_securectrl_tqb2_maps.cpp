@@ -5,6 +5,7 @@
 #include "peripherals/common/identification.h"
 #include "peripherals/common/register_lanes.h"
 #include "peripherals/securectrl/gating_geometry.h"
+#include "peripherals/securectrl/tqb2_maps_registers.h"
 #include "peripherals/securectrl/tqb2_securectrl.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
@@ -13,9 +14,6 @@ namespace {
 
 namespace sc = loom::periph::secctrl;
 using loom::periph::AccessRule;
-
-// Part number 0x851, revision 0, PIDR3 0, no 4 KB count.
-constexpr loom::periph::IdentificationValues kTqb2SecureIdentity{0x851, 0, 0x00, 0};
 
 bool bit(uint32_t value, uint32_t number) {
     return ((value >> number) & 1) != 0;
@@ -114,7 +112,7 @@ uint32_t SecureCtrl::readSecureTqb2(uint32_t offset) {
     if (offset >= sc::SRAM_SET && offset < sc::SRAM_SET + sc::X_SET_BYTES)
         return readGatingRegister(sram_, offset - sc::SRAM_SET);
     if (loom::periph::isIdentificationOffset(offset))
-        return loom::periph::identificationRegister(kTqb2SecureIdentity, offset);
+        return loom::periph::identificationRegister(sc::kTqb2SecureIdentification, offset);
     switch (offset) {
         case sc::CTRL:
             return ctrl_;

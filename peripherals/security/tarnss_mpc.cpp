@@ -41,32 +41,6 @@ const loom::GeneratedChildRow kMpcChildren[] = {
     {"gating_disabled_thread_event", &new_SchedulerThreadEvent_ComponentFactory, nullptr, nullptr, 0},
 };
 
-// The debug view: each register under its bus offset; PIDR3 is not there.
-constexpr loom::LeafRegisterRow kMpcRegisters[] = {
-    {"CTRL", mpc::CTRL, 32, "CTRL"},
-    {"BLK_MAX", mpc::BLK_MAX, 32, "BLK_MAX"},
-    {"BLK_CFG", mpc::BLK_CFG, 32, "BLK_CFG"},
-    {"BLK_IDX", mpc::BLK_IDX, 32, "BLK_IDX"},
-    {"BLK_LUT", mpc::BLK_LUT, 32, "BLK_LUT[n]"},
-    {"INT_STAT", mpc::INT_STAT, 32, "INT_STAT"},
-    {"INT_CLEAR", mpc::INT_CLEAR, 32, "INT_CLEAR"},
-    {"INT_EN", mpc::INT_EN, 32, "INT_EN"},
-    {"INT_INFO1_virtual", mpc::INT_INFO1, 32, "INT_INFO1"},
-    {"INT_INFO2_virtual", mpc::INT_INFO2, 32, "INT_INFO2"},
-    {"INT_SET", mpc::INT_SET, 32, "INT_SET"},
-    {"PIDR4", 0xFD0, 32, "Peripheral ID 4"},
-    {"PIDR5", 0xFD4, 32, "Peripheral ID 5"},
-    {"PIDR6", 0xFD8, 32, "Peripheral ID 6"},
-    {"PIDR7", 0xFDC, 32, "Peripheral ID 7"},
-    {"PIDR0", 0xFE0, 32, "Peripheral ID 0"},
-    {"PIDR1", 0xFE4, 32, "Peripheral ID 1"},
-    {"PIDR2", 0xFE8, 32, "Peripheral ID 2"},
-    {"CIDR0", 0xFF0, 32, "Component ID 0"},
-    {"CIDR1", 0xFF4, 32, "Component ID 1"},
-    {"CIDR2", 0xFF8, 32, "Component ID 2"},
-    {"CIDR3", 0xFFC, 32, "Component ID 3"},
-};
-
 using loom::CompositePortRole;
 using loom::makePortOf;
 
@@ -94,7 +68,7 @@ const loom::GeneratedTypeRow Component__TarnSS_MemoryProtectionController::kRow 
     &loom::constructGenerated<Component__TarnSS_MemoryProtectionController>};
 
 const loom::LeafDescription Component__TarnSS_MemoryProtectionController::kLeaf = {
-    &kRow, {}, nullptr, 0, kMpcRegisters, std::size(kMpcRegisters), &kMpcPorts};
+    &kRow, {}, nullptr, 0, mpc::kMpcDebugView.data(), mpc::kMpcDebugView.size(), &kMpcPorts};
 
 ZRK_DEFINE_LEAF_FACTORY(TarnSS_MemoryProtectionController, Component__TarnSS_MemoryProtectionController::kRow)
 

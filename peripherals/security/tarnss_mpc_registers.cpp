@@ -12,10 +12,6 @@ namespace {
 
 namespace mpc = loom::periph::mpc_reg;
 
-// Part number 0x860, revision 0; PIDR3 is not implemented and reads 0.
-constexpr loom::periph::IdentificationValues kMpcIdentity{0x860, 0, 0x00, 0,
-                                                          loom::periph::DesignerLayout::Jep106};
-
 constexpr uint32_t kMaxBeatBytes = 4;
 constexpr uint32_t kBit0 = 1;
 
@@ -64,7 +60,7 @@ uint32_t MpcComponent::peekRegister(uint32_t offset) {
 
 uint32_t MpcComponent::registerValue(uint32_t offset) const {
     if (loom::periph::isIdentificationOffset(offset))
-        return loom::periph::identificationRegister(kMpcIdentity, offset);
+        return loom::periph::identificationRegister(mpc::kMpcIdentification, offset);
     switch (offset) {
         case mpc::CTRL:
             return ctrl_;

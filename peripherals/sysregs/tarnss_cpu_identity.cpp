@@ -4,6 +4,8 @@
 
 #include "framework/composite/leaf_factory.h"
 #include "peripherals/common/identification.h"
+#include "peripherals/common/writable_debug_view.h"
+#include "peripherals/sysregs/cpu_identity_registers.h"
 #include "peripherals/sysregs/sysregs_port_only.h"
 #include "peripherals/sysregs/sysregs_rows.h"
 
@@ -13,8 +15,7 @@ namespace {
 
 enum CpuIdentityParameterRow { CPUID_PLATFORM_TYPE_ROW, CPUID_DEBUGGER_MASTER_ID_ROW };
 
-constexpr uint32_t CPU_IDENTITY = 0x000;
-constexpr uint32_t MASTER_ID_BITS = 0xF;
+using namespace loom::periph::cpu_identity;
 
 constexpr loom::ParameterRow kCpuIdentityParameters[] = {
     sysregs::platformTypeParameter(5, sysregs::kPlatformTypesToHlx310),
@@ -31,9 +32,10 @@ const loom::GeneratedChildRow kCpuIdentityChildren[] = {
     sysregs::registerWindowSlave<ParameterFilter_busslave_of_QFXBusSlave_to_TarnSS_CPUIdentity>(),
 };
 
-constexpr loom::LeafRegisterRow kCpuIdentityRegisters[] = {
-    {"CPU_IDENTITY", CPU_IDENTITY, 32, ""},
-};
+constexpr auto kCpuIdentityView =
+    loom::periph::writableDebugViewOf<loom::debugViewCount(kCpuIdentityRegisterRows)>(
+        kCpuIdentityRegisterRows);
+static_assert(kCpuIdentityView.size() == 1, "the debug view lists 1 register");
 
 }  // namespace
 
@@ -52,8 +54,8 @@ const loom::LeafDescription Component__TarnSS_CPUIdentity::kLeaf = {&kRow,
                                                                     {},
                                                                     kCpuIdentityStorage,
                                                                     std::size(kCpuIdentityStorage),
-                                                                    kCpuIdentityRegisters,
-                                                                    std::size(kCpuIdentityRegisters),
+                                                                    kCpuIdentityView.data(),
+                                                                    kCpuIdentityView.size(),
                                                                     &kTarnSS_CPUIdentityPorts};
 
 ZRK_DEFINE_LEAF_FACTORY(TarnSS_CPUIdentity, Component__TarnSS_CPUIdentity::kRow)
@@ -77,8 +79,8 @@ uint32_t Component__TarnSS_CPUIdentity::readIdentity(uint32_t offset, uint32_t m
     const uint32_t word = offset & ~uint32_t{3};
     if (word == CPU_IDENTITY) return masterId & MASTER_ID_BITS;
     if (!loom::periph::isIdentificationOffset(word)) return 0;
-    const loom::periph::IdentificationValues identity{0x855, sysregs::revisionOn(platformType), 0x00, 0,
-                                                      loom::periph::DesignerLayout::Jep106};
+    loom::periph::IdentificationValues identity = kCpuIdentityIdentification;
+    identity.revision = sysregs::revisionOn(platformType);
     return loom::periph::identificationRegister(identity, word);
 }
 

@@ -4,6 +4,8 @@
 
 #include "framework/composite/leaf_factory.h"
 #include "peripherals/common/identification.h"
+#include "peripherals/common/writable_debug_view.h"
+#include "peripherals/sysregs/message_handling_unit_registers.h"
 #include "peripherals/sysregs/sysregs_port_only.h"
 #include "peripherals/sysregs/sysregs_rows.h"
 
@@ -13,12 +15,7 @@ namespace {
 
 enum MhuParameterRow { MHU_PLATFORM_TYPE_ROW };
 
-// Processor n's registers lie at 0x10 * n + these.
-constexpr uint32_t PROCESSOR_STRIDE = 0x10;
-constexpr uint32_t STAT = 0x0;
-constexpr uint32_t SET = 0x4;
-constexpr uint32_t CLR = 0x8;
-constexpr uint32_t MESSAGE_BITS = 0xF;
+using namespace loom::periph::mhu;
 
 constexpr loom::ParameterRow kMhuParameters[] = {
     sysregs::platformTypeParameter(4, sysregs::kPlatformTypesToHlx300),
@@ -30,14 +27,9 @@ const loom::GeneratedChildRow kMhuChildren[] = {
     sysregs::registerWindowSlave<ParameterFilter_busslave_of_QFXBusSlave_to_TarnSS_MessageHandlingUnit>(),
 };
 
-constexpr loom::LeafRegisterRow kMhuRegisters[] = {
-    {"CPU0INTR_STAT", STAT, 32, ""},
-    {"CPU0INTR_SET", SET, 32, ""},
-    {"CPU0INTR_CLR", CLR, 32, ""},
-    {"CPU1INTR_STAT", PROCESSOR_STRIDE + STAT, 32, ""},
-    {"CPU1INTR_SET", PROCESSOR_STRIDE + SET, 32, ""},
-    {"CPU1INTR_CLR", PROCESSOR_STRIDE + CLR, 32, ""},
-};
+constexpr auto kMhuView =
+    loom::periph::writableDebugViewOf<loom::debugViewCount(kMhuRegisterRows)>(kMhuRegisterRows);
+static_assert(kMhuView.size() == 6, "the debug view lists 6 registers");
 
 }  // namespace
 
@@ -53,8 +45,8 @@ const loom::LeafDescription Component__TarnSS_MessageHandlingUnit::kLeaf = {
     {},
     kMhuStorage,
     std::size(kMhuStorage),
-    kMhuRegisters,
-    std::size(kMhuRegisters),
+    kMhuView.data(),
+    kMhuView.size(),
     &kTarnSS_MessageHandlingUnitPorts};
 
 ZRK_DEFINE_LEAF_FACTORY(TarnSS_MessageHandlingUnit, Component__TarnSS_MessageHandlingUnit::kRow)
@@ -82,9 +74,8 @@ uint32_t Component__TarnSS_MessageHandlingUnit::readRegister(uint32_t offset) {
     const uint32_t word = offset & ~uint32_t{3};
     if (word == STAT || word == PROCESSOR_STRIDE + STAT) return status_[word / PROCESSOR_STRIDE];
     if (!loom::periph::isIdentificationOffset(word)) return 0;
-    const loom::periph::IdentificationValues identity{
-        0x856, sysregs::revisionOn(integerParameter(MHU_PLATFORM_TYPE_ROW)), 0x00, 0,
-        loom::periph::DesignerLayout::Jep106};
+    loom::periph::IdentificationValues identity = kMhuIdentification;
+    identity.revision = sysregs::revisionOn(integerParameter(MHU_PLATFORM_TYPE_ROW));
     return loom::periph::identificationRegister(identity, word);
 }
 

@@ -8,8 +8,10 @@
 #include "framework/composite/leaf_factory.h"
 #include "framework/connect/behaviour_binding.h"
 #include "peripherals/common/identification.h"
+#include "peripherals/common/writable_debug_view.h"
 #include "peripherals/sysregs/sysregs_port_only.h"
 #include "peripherals/sysregs/sysregs_rows.h"
+#include "peripherals/sysregs/system_control_registers.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
@@ -24,36 +26,18 @@ using loom::periph::resetSyndromeBit;
 enum SystemControlParameterRow { SYSCTRL_PLATFORM_TYPE_ROW, SYSCTRL_CPU0WAIT_ROW, SYSCTRL_CPU1WAIT_ROW };
 enum SystemControlChild { SYSCTRL_BUS_SLAVE, SYSCTRL_BUS_MASTER };
 
-enum SystemControlRegister : uint32_t {
-    SECDBGSTAT = 0x000,
-    SECDBGSET = 0x004,
-    SECDBGCLR = 0x008,
-    RESET_SYNDROME = 0x100,
-    RESET_MASK = 0x104,
-    SWRESET = 0x108,
-    GRETREG = 0x10C,
-    INITSVRTOR0 = 0x110,
-    INITSVRTOR1 = 0x114,
-    CPUWAIT = 0x118,
-    BUSWAIT = 0x11C,
-    WICCTRL = 0x120,
-};
+using namespace loom::periph::system_control;
 
 constexpr uint32_t SYNDROME_BITS = 0x3FF;
-constexpr uint32_t POWER_ON_SYNDROME = 0x001;
 constexpr uint32_t MASKABLE_REQUESTS = 0xF2;
 constexpr uint32_t SOFTWARE_REQUEST_BIT = 1u << 9;
 constexpr uint32_t RETENTION_BITS = 0xFFFF;
 constexpr uint32_t VECTOR_TABLE_BITS = 0xFFFFFFC0;
-constexpr uint32_t VECTOR_TABLE_RESET = 0x10000000;
 constexpr uint32_t PROCESSOR_BITS = 0x3;
 // WICCTRL reads each enable in bit i and again in bit 16 + i.
 constexpr uint32_t WAKE_UP_MIRROR_SHIFT = 16;
 
 constexpr const char* kDebugEnableNames[] = {"dbgen", "niden", "spiden", "spniden"};
-
-constexpr loom::periph::IdentificationValues kSystemControlIdentity{0x854, 1, 0x00, 0,
-                                                                    loom::periph::DesignerLayout::Jep106};
 
 constexpr loom::ParameterRow kSystemControlParameters[] = {
     sysregs::platformTypeParameter(3, sysregs::kPlatformTypesToTavi),
@@ -70,14 +54,10 @@ const loom::GeneratedChildRow kSystemControlChildren[] = {
 
 // The debug view: INITSVRTOR1, the matrix window and the identification
 // block are not in it.
-constexpr loom::LeafRegisterRow kSystemControlRegisters[] = {
-    {"SECDBGSTAT", SECDBGSTAT, 32, ""}, {"SECDBGSET", SECDBGSET, 32, ""},
-    {"SECDBGCLR", SECDBGCLR, 32, ""},   {"RESET_SYNDROME", RESET_SYNDROME, 32, ""},
-    {"RESET_MASK", RESET_MASK, 32, ""}, {"SWRESET", SWRESET, 32, ""},
-    {"GRETREG", GRETREG, 32, ""},       {"INITSVRTOR0", INITSVRTOR0, 32, ""},
-    {"CPUWAIT", CPUWAIT, 32, ""},       {"BUSWAIT", BUSWAIT, 32, ""},
-    {"WICCTRL", WICCTRL, 32, ""},
-};
+constexpr auto kSystemControlView =
+    loom::periph::writableDebugViewOf<loom::debugViewCount(kSystemControlRegisterRows)>(
+        kSystemControlRegisterRows);
+static_assert(kSystemControlView.size() == 11, "the debug view lists 11 registers");
 
 SignalState signalLevel(bool asserted) {
     return asserted ? SignalState::Asserted : SignalState::Released;
@@ -109,8 +89,8 @@ const loom::LeafDescription Component__TarnSS_SystemControl::kLeaf = {&kRow,
                                                                       {},
                                                                       kSystemControlStorage,
                                                                       std::size(kSystemControlStorage),
-                                                                      kSystemControlRegisters,
-                                                                      std::size(kSystemControlRegisters),
+                                                                      kSystemControlView.data(),
+                                                                      kSystemControlView.size(),
                                                                       &kTarnSS_SystemControlPorts};
 
 ZRK_DEFINE_LEAF_FACTORY(TarnSS_SystemControl, Component__TarnSS_SystemControl::kRow)
@@ -210,7 +190,7 @@ uint32_t Component__TarnSS_SystemControl::readOwnRegister(uint32_t word) const {
             return wakeUpEnables_ | wakeUpEnables_ << WAKE_UP_MIRROR_SHIFT;
         default:
             return loom::periph::isIdentificationOffset(word)
-                       ? loom::periph::identificationRegister(kSystemControlIdentity, word)
+                       ? loom::periph::identificationRegister(kSystemControlIdentification, word)
                        : 0;
     }
 }

@@ -210,6 +210,9 @@ void OpalEventService::eventStream_create(OpalReceivedRequest& request) {
     request.getArgString(kServiceEcFuncKey, stream.ecFunc);
     if (stream.ecFunc.compare(0, 3, "ec_") != 0)
         refuseCreation(E_unsupported_argument_value, "ecFunc must always start with 'ec_'");
+    if (stream.ecFunc.size() > kMaxEcFuncBytes)
+        refuseCreation(E_unsupported_argument_value,
+                       "ecFunc must not exceed " + std::to_string(kMaxEcFuncBytes) + " bytes");
     for (const UnsupportedArgument& argument : kUnsupportedArguments)
         if (asksFor(request, argument.key)) refuseCreation(argument.code, argument.text);
     std::map<std::string, OpalValue> options;

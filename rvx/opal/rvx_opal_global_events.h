@@ -32,6 +32,8 @@ class OpalEventService {
 public:
     // Streams one receiving instance may hold at this instance.
     static constexpr size_t kMaxStreamsPerReceiver = 256;
+    // The longest name of a stream's callback function.
+    static constexpr size_t kMaxEcFuncBytes = 1024;
 
     // Registers the four functions with instance's decoder. Each source's
     // evSrcId is its index in sources. With a registry, a stream's receiver

@@ -32,6 +32,8 @@ namespace wordjson = opal::r0main::wordjson;
 constexpr const char* kGlobalInstanceName = "framework.GlobalInstance";
 constexpr const char* kUnknownInstanceText = "Unknown instance id";
 constexpr const char* kNestingTooDeepText = "Request nesting too deep on the delivering thread.";
+constexpr const char* kTooManyOwedText =
+    "The target's connection has not answered 16384 requests routed to it; it takes no more until it does.";
 // Recycled envelope buffers kept for reuse, each of at most so many words;
 // more, or larger ones, are freed.
 constexpr size_t kMaxSpareBuffers = 64;
@@ -55,7 +57,8 @@ void OpalRouter::Sink::opalHandleMessage(const uint64_t* message) {
     router_.route(message);
 }
 
-OpalRouter::OpalRouter() : serial_(++routerSerials) {
+OpalRouter::OpalRouter(opal::r0main::OpalConnectionBudget::Bounds budgetBounds)
+    : budget_(std::make_shared<opal::r0main::OpalConnectionBudget>(budgetBounds)), serial_(++routerSerials) {
     global_ = std::make_unique<OpalInstance>(this, std::string(), 0);
     registry_ = std::make_unique<OpalInstanceRegistry>(*this, *global_);
     addFixedInstance(*global_, 0, kGlobalInstanceName);
@@ -203,6 +206,7 @@ bool OpalRouter::bindRoute(uint64_t channelId, uint64_t instId) {
     if (routes_[instId]) return false;
     routes_[instId] = &channel;
     channel.instIds.push_back(instId);
+    if (channel.peer) peerKeep_->bind(instId, channelId);
     return true;
 }
 
@@ -213,6 +217,7 @@ void OpalRouter::unbindRoute(uint64_t instId) {
         if (instId >= routes_.size() || !routes_[instId]) return;
         Channel& channel = *routes_[instId];
         routes_[instId] = nullptr;
+        peerKeep_->unbind(instId);
         channel.instIds.erase(std::find(channel.instIds.begin(), channel.instIds.end(), instId));
         for (auto owed = channel.owed.begin(); owed != channel.owed.end();) {
             if (owed->second != instId) {
@@ -272,6 +277,11 @@ void OpalRouter::push(Channel& channel, Kind kind, const uint64_t* message,
                       std::unique_lock<std::mutex>& lock, Origin origin) {
     if (channel.peer) {
         // Written at once; the gate of a peer's message is for local targets.
+        if (kind == Kind::Request && channel.owed.size() >= kMaxOwedByPeer) {
+            lock.unlock();
+            answerError(message[1], E_not_supported_while_instance_is_blocked, kTooManyOwedText);
+            return;
+        }
         if (kind == Kind::Request) channel.owed[message[1]] = message[2];
         const std::shared_ptr<OpalPeer> peer = channel.peer;
         lock.unlock();
@@ -382,8 +392,8 @@ void OpalRouter::deliver(Channel& channel, Kind kind, const uint64_t* words, con
     try {
         const bool admitted = !origin.gate || origin.gate();
         const PeerOrigin peerOrigin(*this, origin.peerChannel);
-        const opal::r0main::OpalDeliveryOriginScope mark(origin.peer ? &peerOrigin : nullptr);
-        if (admitted && kind != Kind::Task) channel.decoder->opalHandleMessage(words);
+        if (admitted && kind != Kind::Task)
+            channel.decoder->opalHandleDelivery(words, origin.peer ? &peerOrigin : nullptr);
     } catch (const OpalErrorException& failure) {
         code = failure.getErrorCode() == E_malformatted_request ? E_malformatted_request : E_internal_error;
         text = code == E_malformatted_request ? opal::r0main::kMalformattedRequestMessage : failure.what();

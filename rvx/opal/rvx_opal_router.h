@@ -22,9 +22,11 @@
 #include "opal/instance/opal_connection_interface.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_interface.h"
+#include "opal/msg/opal_connection_budget.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_received_request.h"
 #include "opal/msg/opal_request_origin.h"
+#include "rvx/opal/rvx_opal_peer_keep.h"
 #include "rvx/opal/rvx_opal_registry.h"
 
 namespace rvx {
@@ -43,6 +45,9 @@ public:
     // when a message is queued, released once it is delivered or dropped.
     virtual void hold(size_t words) = 0;
     virtual void release(size_t words) = 0;
+    // Called before the peer's registration request with requestId is
+    // routed; its answer is the response with that id sent to the peer.
+    virtual void registering(uint64_t requestId) { static_cast<void>(requestId); }
 };
 
 // Messages for a channel are delivered on the thread that registered it, in
@@ -60,13 +65,17 @@ public:
     static constexpr std::chrono::milliseconds kWaitSlice{20};
     // Instances one peer may register.
     static constexpr size_t kMaxPeerInstances = 256;
+    // Requests routed to one peer and not answered yet; one more is answered
+    // E_not_supported_while_instance_is_blocked without reaching the peer.
+    static constexpr size_t kMaxOwedByPeer = 16384;
     // The receiving instance of a stream of instance 0 or 1; false for an
     // unknown stream. Called without the router's lock.
     using StreamReceiverLookup =
         std::function<bool(uint64_t sourceInstId, uint64_t esId, uint64_t& receiver)>;
 
-    // Builds the global instance, owned by the constructing thread.
-    OpalRouter();
+    // Builds the global instance, owned by the constructing thread; what the
+    // peers may make the instances keep is bound by budgetBounds.
+    explicit OpalRouter(opal::r0main::OpalConnectionBudget::Bounds budgetBounds = {});
     // Destroys the global instance first; touches no simulation object and
     // logs nothing.
     ~OpalRouter() override;
@@ -85,6 +94,7 @@ public:
     // The router's sink; a message it does not deliver before it returns is
     // copied.
     opal::r0main::OpalInterface* getSendInterface() override { return &sink_; }
+    std::shared_ptr<opal::r0main::OpalPeerKeep> peerKeep() override { return peerKeep_; }
 
     // Called (on any thread) when thread's queue goes from empty to
     // non-empty; an empty function removes the hook.
@@ -96,6 +106,9 @@ public:
     size_t channelCount() const;
 
     opal::r0main::OpalInstance& globalInstance();
+    // The process's budget of what peers make instances keep, which every
+    // request from a peer carries.
+    const std::shared_ptr<opal::r0main::OpalConnectionBudget>& connectionBudget() const { return budget_; }
     OpalInstanceRegistry& registry() { return *registry_; }
     // Gives instance a fixed instId and name on a channel owned by the
     // calling thread, without a registration request.
@@ -123,8 +136,10 @@ public:
     // Whether the peer's channel holds an instance: the peer has registered.
     bool peerRegistered(uint64_t channelId) const;
     // The peer is gone. On the thread that delivers instance 0: its instances
-    // are unregistered (their streams closed by the registry) and each
-    // request routed to it and not answered is answered E_not_connected.
+    // are unregistered (their streams closed by the registry), each request
+    // routed to it and not answered is answered E_not_connected, its own
+    // requests owed by other peers or waiting for delivery are forgotten, and
+    // so is what instances keep for it (they release it as its instances go).
     void detachPeer(uint64_t channelId);
     // How streams of instances 0 and 1 name their receivers, for
     // "eventStream_destroy" from peers; without it such requests are refused.
@@ -152,7 +167,11 @@ private:
     class PeerOrigin : public opal::r0main::OpalRequestOrigin {
     public:
         PeerOrigin(const OpalRouter& router, uint64_t channelId) : router_(router), channelId_(channelId) {}
+        uint64_t connectionId() const override { return channelId_; }
         bool holdsInstance(uint64_t instId) const override;
+        const std::shared_ptr<opal::r0main::OpalConnectionBudget>& budget() const override {
+            return router_.budget_;
+        }
 
     private:
         const OpalRouter& router_;
@@ -225,6 +244,10 @@ private:
     bool isReceiverOnPeer(uint64_t channelId, uint64_t sourceInstId, uint64_t esId);
     // On instance 0's thread: what detachPeer does.
     void removePeer(uint64_t channelId);
+    // The requests of a peer that goes (lock held): those it owes go to
+    // abandoned to be answered (but its own), those other peers owe it are
+    // forgotten, and those it sent that wait for delivery are dropped.
+    void settleRequestsOf(const Channel& channel, std::vector<uint64_t>& abandoned);
     // Answers each request E_not_connected, the target having left.
     void answerDisconnected(const std::vector<uint64_t>& requestIds);
     // Releases the envelope's hold on its peer and keeps its words (lock held).
@@ -271,6 +294,7 @@ private:
     // The first envelope that is no notification.
     static std::deque<Envelope>::iterator firstBeyondBound(ThreadQueue& queue);
 
+    const std::shared_ptr<opal::r0main::OpalConnectionBudget> budget_;
     const uint64_t serial_;  // tells this router's thread-local queue cache from an earlier router's
     mutable std::mutex mutex_;
     uint64_t nextChannelId_ = 1;
@@ -279,6 +303,7 @@ private:
     std::unordered_map<std::thread::id, std::unique_ptr<ThreadQueue>> queues_;
     std::vector<std::vector<uint64_t>> spareBuffers_;  // recycled envelope words
     StreamReceiverLookup streamReceiverLookup_;
+    const std::shared_ptr<OpalRouterPeerKeep> peerKeep_ = std::make_shared<OpalRouterPeerKeep>();
     opal::r0main::OpalLogger logger_{"OpalRouter"};
     Sink sink_{*this};
     std::unique_ptr<OpalInstanceRegistry> registry_;

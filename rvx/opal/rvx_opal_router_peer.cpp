@@ -1,6 +1,8 @@
 // The router's side of peers: the checks on what another process sends, the
 // requests owed to a peer, and its removal when the connection closes.
 #include <algorithm>
+#include <iterator>
+#include <unordered_set>
 #include <utility>
 
 #include "opal/core/opal_error_exception.h"
@@ -204,6 +206,7 @@ void OpalRouter::routePeerRegistration(Channel& channel, OpalReceivedRequest& re
     uint64_t* words = bound.messageBuffer.data();
     words[0] = (words[0] & ~(uint64_t{0xFF} << 56)) | (message[0] & (uint64_t{0xFF} << 56));
     words[1] = message[1];
+    if (isRequest) peer->registering(message[1]);
     route(words, Origin{peer, {}, channelId});
 }
 
@@ -221,13 +224,41 @@ void OpalRouter::removePeer(uint64_t channelId) {
         Channel& channel = *found->second;
         instIds = channel.instIds;
         for (uint64_t instId : instIds) routes_[instId] = nullptr;
-        for (const auto& owed : channel.owed) abandoned.push_back(owed.first);
+        settleRequestsOf(channel, abandoned);
         channels_.erase(found);
     }
+    peerKeep_->forget(channelId);
     // The registry forgets one instance of the channel per call.
     if (registry_)
         for (size_t removed = 0; removed < instIds.size(); ++removed) registry_->removeByChannel(channelId);
     answerDisconnected(abandoned);
+}
+
+void OpalRouter::settleRequestsOf(const Channel& channel, std::vector<uint64_t>& abandoned) {
+    // Answers to its own requests would find no one.
+    const std::unordered_set<uint64_t> gone(channel.instIds.begin(), channel.instIds.end());
+    const auto itsOwn = [&gone](uint64_t requestId) { return gone.count(requestId >> 32) != 0; };
+    for (const auto& owed : channel.owed)
+        if (!itsOwn(owed.first)) abandoned.push_back(owed.first);
+    for (auto& [otherId, other] : channels_) {
+        if (!other->peer || otherId == channel.id) continue;
+        for (auto owed = other->owed.begin(); owed != other->owed.end();)
+            owed = itsOwn(owed->first) ? other->owed.erase(owed) : std::next(owed);
+    }
+    for (auto& [thread, queue] : queues_) {
+        const auto itsRequest = [&channel](const Envelope& envelope) {
+            return envelope.kind == Kind::Request && envelope.origin.peerChannel == channel.id;
+        };
+        if (std::none_of(queue->messages.begin(), queue->messages.end(), itsRequest)) continue;
+        std::deque<Envelope> kept;
+        for (Envelope& envelope : queue->messages) {
+            if (itsRequest(envelope))
+                consume(envelope);
+            else
+                kept.push_back(std::move(envelope));
+        }
+        queue->messages.swap(kept);
+    }
 }
 
 void OpalRouter::runOnGlobalThread(std::function<void()> work) {

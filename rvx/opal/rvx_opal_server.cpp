@@ -15,8 +15,11 @@
 #include <chrono>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
+
+#include "runtime/text/shown_text.h"
 
 namespace rvx {
 
@@ -32,6 +35,12 @@ constexpr std::chrono::milliseconds kCloseGrace{2000};
 // later, so that what other threads free with the same messages goes too.
 constexpr size_t kTrimBytes = size_t{16} << 20;
 constexpr std::chrono::milliseconds kTrimDelay{250};
+// What instances kept for a closed connection (event buffers, proxy
+// functions, breakpoints, requests) goes on their own threads as they learn
+// of its instances' going: the heap is also trimmed so long after the last
+// close.
+constexpr std::chrono::milliseconds kTrimsAfterClose[] = {
+    std::chrono::milliseconds(250), std::chrono::milliseconds(1000), std::chrono::milliseconds(4000)};
 
 // "address:port", an IPv6 address in brackets.
 std::string endpointText(const sockaddr_storage& address) {
@@ -76,8 +85,8 @@ OpalServer::OpalServer(OpalRouter& router, const std::string& address, uint16_t 
     hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV | AI_PASSIVE;
     addrinfo* found = nullptr;
     if (getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
-        throw std::runtime_error("invalid --debug-listen address '" + address +
-                                 "': expected a numeric IPv4 or IPv6 address");
+        throw std::runtime_error("invalid --debug-listen address " + glr::quoted(address) +
+                                 ": expected a numeric IPv4 or IPv6 address");
     sockaddr_storage bound{};
     std::memcpy(&bound, found->ai_addr, found->ai_addrlen);
     socklen_t boundLength = found->ai_addrlen;
@@ -218,7 +227,7 @@ bool OpalServer::makeRoom(Clock::time_point now) {
 }
 
 bool OpalServer::mayBeRegistering(const OpalServerConnection& connection, Clock::time_point now) const {
-    if (now - connection.lastMessage < limits_.registering) return true;
+    if (connection.awaitsRegistration(now - limits_.registering)) return true;
     int waiting = 0;
     return ::ioctl(connection.fd(), FIONREAD, &waiting) != 0 || waiting > 0;
 }
@@ -229,10 +238,16 @@ OpalServer::Clock::time_point OpalServer::trimHeap(Clock::time_point now) {
         releasedSinceTrim_ = 0;
         trimAt_ = std::min(trimAt_, now + kTrimDelay);
     }
+    constexpr size_t closeTrims = std::size(kTrimsAfterClose);
+    for (; trimsAfterClose_ < closeTrims && now >= closedAt_ + kTrimsAfterClose[trimsAfterClose_];
+         ++trimsAfterClose_)
+        trimAt_ = std::min(trimAt_, now);
     if (now >= trimAt_) {
         ::malloc_trim(0);
         trimAt_ = Clock::time_point::max();
     }
+    if (trimsAfterClose_ < closeTrims)
+        return std::min(trimAt_, closedAt_ + kTrimsAfterClose[trimsAfterClose_]);
     return trimAt_;
 }
 
@@ -268,7 +283,6 @@ bool OpalServer::registered(OpalServerConnection& connection) const {
 bool OpalServer::readFrom(OpalServerConnection& connection, std::string& reason) {
     uint8_t buffer[kReadChunk];
     const auto deliver = [this, &connection](const uint64_t* message) {
-        connection.lastMessage = Clock::now();
         router_.receiveFromPeer(connection.channelId, message);
     };
     for (size_t taken = 0; taken < kReadShare && connection.mayRead();) {
@@ -295,6 +309,8 @@ void OpalServer::closeConnection(size_t index, const std::string& reason) {
                   << std::endl;
     connection->close();
     router_.detachPeer(connection->channelId);
+    closedAt_ = Clock::now();
+    trimsAfterClose_ = 0;
 }
 
 void OpalServer::flushAll() {

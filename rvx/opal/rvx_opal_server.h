@@ -30,8 +30,8 @@ struct OpalServerLimits {
     std::chrono::milliseconds noticeInterval{10000};
     // How long the listener rests when no descriptor is left to accept.
     std::chrono::milliseconds acceptPause{100};
-    // A connection not registered yet that has sent a whole message is not
-    // evicted for this long after it: its registration may be on its way.
+    // A connection not registered yet whose registration request has not
+    // been answered is not evicted for this long after it sent it.
     std::chrono::milliseconds registering{5000};
     // What the buffers of all connections together may take, for unsent
     // output and for input not yet delivered; past it the ledger closes
@@ -44,8 +44,8 @@ public:
     static constexpr const char* kDefaultAddress = "127.0.0.1";
     static constexpr uint16_t kDefaultPort = 7100;
     // With this many connections a new one takes the place of the oldest
-    // that has not registered (unless its registration may be on its way),
-    // or is closed at once when there is none.
+    // that has not registered (unless its registration is on its way), or
+    // is closed at once when there is none.
     static constexpr size_t kMaxConnections = 64;
 
     // Listens on address (a numeric IPv4 or IPv6 address) and port (0 picks a
@@ -79,11 +79,13 @@ private:
     // Makes room for one more connection by closing the oldest that has
     // not registered; false when there is none.
     bool makeRoom(Clock::time_point now);
-    // Whether a connection not registered yet may be registering: a whole
-    // message of it came within the grace, or bytes of it wait unread.
+    // Whether a connection not registered yet may be registering: its first
+    // registration request waits for its answer (within the grace), or bytes
+    // of it wait unread. Nothing else it sends counts.
     bool mayBeRegistering(const OpalServerConnection& connection, Clock::time_point now) const;
     // Gives freed heap back to the system a moment after enough was
-    // released; the time it is next due.
+    // released, and at set times after a connection closed; the time it is
+    // next due.
     Clock::time_point trimHeap(Clock::time_point now);
     // Closes the connections whose time is up; the next time one is due.
     Clock::time_point closeOverdue(Clock::time_point now);
@@ -113,6 +115,9 @@ private:
     Clock::time_point listenerRestsUntil_;
     size_t releasedSinceTrim_ = 0;
     Clock::time_point trimAt_ = Clock::time_point::max();
+    // The last close, and how many of the trims after it were done.
+    Clock::time_point closedAt_;
+    size_t trimsAfterClose_ = ~size_t{0};  // none before the first close
     bool warnedOfDescriptors_ = false;
     std::atomic<bool> stopping_{false};
     std::thread thread_;

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "opal/core/opal_wordjson.h"
+
 namespace rvx {
 
 using Clock = OpalServerLedger::Clock;
@@ -93,9 +95,14 @@ size_t OpalServerConnection::keptBytes() const {
     return kept_;
 }
 
-OpalServerLedger::Clock::time_point OpalServerConnection::stalledSince() const {
+OpalServerConnection::Waiting OpalServerConnection::outputWaiting() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return stalledSince_;
+    return Waiting{unsent_.allocated(), stalledSince_};
+}
+
+OpalServerConnection::Waiting OpalServerConnection::inputHeld() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Waiting{held_.load() * sizeof(uint64_t), heldSince_};
 }
 
 void OpalServerConnection::doom(const std::string& reason) {
@@ -120,12 +127,29 @@ std::string OpalServerConnection::receive(const uint8_t* bytes, size_t size,
     return refusal;
 }
 
+void OpalServerConnection::registering(uint64_t requestId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (registrationAsked_) return;
+    registrationAsked_ = registrationAwaited_ = true;
+    registrationId_ = requestId;
+    registrationSent_ = Clock::now();
+}
+
+bool OpalServerConnection::awaitsRegistration(std::chrono::steady_clock::time_point since) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return registrationAwaited_ && registrationSent_ >= since;
+}
+
 void OpalServerConnection::send(const uint64_t* message) {
     const size_t size = static_cast<size_t>(message[0] & 0x0000FFFFFFFFFFFFULL) * sizeof(uint64_t);
     const auto* bytes = reinterpret_cast<const uint8_t*>(message);
     bool over = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        // The answer to its registration: registered or refused, it waits no more.
+        if (registrationAwaited_ && opal::r0main::wordjson::topByte(message[0]) == 0xE2 &&
+            message[1] == registrationId_)
+            registrationAwaited_ = false;
         if (closed_ || !failure_.empty()) return;
         const bool wasEmpty = unsent_.empty();
         const size_t written = wasEmpty ? writeSome(bytes, size) : 0;
@@ -146,16 +170,18 @@ void OpalServerConnection::send(const uint64_t* message) {
 }
 
 void OpalServerConnection::hold(size_t words) {
-    held_.fetch_add(words);
     std::lock_guard<std::mutex> lock(mutex_);
+    if (held_.fetch_add(words) == 0) heldSince_ = Clock::now();
     keep(words * sizeof(uint64_t));
 }
 
 void OpalServerConnection::release(size_t words) {
     constexpr size_t limit = kMaxHeldBytes / sizeof(uint64_t);
+    std::lock_guard<std::mutex> lock(mutex_);
     const size_t before = held_.fetch_sub(words);
     if (before > limit && before - words <= limit) signal_->raise();
-    std::lock_guard<std::mutex> lock(mutex_);
+    // The program took some: what still waits has moved.
+    heldSince_ = before == words ? Clock::time_point::max() : Clock::now();
     forget(words * sizeof(uint64_t));
 }
 

@@ -58,6 +58,7 @@ public:
     void send(const uint64_t* message) override;
     void hold(size_t words) override;
     void release(size_t words) override;
+    void registering(uint64_t requestId) override;
 
     // For the server thread.
     int fd() const { return fd_; }
@@ -72,8 +73,9 @@ public:
     // When the last byte arrived or the server last held its input back.
     std::chrono::steady_clock::time_point lastInput;
     bool registered = false;
-    // When its last whole message came; the epoch before the first.
-    std::chrono::steady_clock::time_point lastMessage;
+    // Whether its first registration request was sent after since and has
+    // not been answered yet.
+    bool awaitsRegistration(std::chrono::steady_clock::time_point since) const;
     // Whether the messages of it that wait for delivery are within bounds.
     bool mayRead() const { return held_.load() * sizeof(uint64_t) <= kMaxHeldBytes; }
     bool hasUnsent() const;
@@ -85,7 +87,8 @@ public:
     // What its buffers take while open: unsent output, input held for
     // delivery and the message being received, in bytes.
     size_t keptBytes() const override;
-    OpalServerLedger::Clock::time_point stalledSince() const override;
+    Waiting outputWaiting() const override;
+    Waiting inputHeld() const override;
     // Drops its unsent output and fails with the reason.
     void doom(const std::string& reason) override;
     // Closes the socket and gives its buffers back; later messages are
@@ -114,7 +117,15 @@ private:
     size_t kept_ = 0;  // bytes counted in the ledger
     OpalOutputQueue unsent_;
     OpalServerLedger::Clock::time_point stalledSince_ = OpalServerLedger::Clock::time_point::max();
+    // Since when its held input has waited with the program taking none.
+    OpalServerLedger::Clock::time_point heldSince_ = OpalServerLedger::Clock::time_point::max();
     std::string failure_;
+    // Its first registration request: when it was sent, and whether its
+    // answer is still to come.
+    std::chrono::steady_clock::time_point registrationSent_;
+    bool registrationAsked_ = false;
+    bool registrationAwaited_ = false;
+    uint64_t registrationId_ = 0;
 };
 
 }  // namespace rvx

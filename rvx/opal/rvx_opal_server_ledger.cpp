@@ -1,10 +1,13 @@
 #include "rvx/opal/rvx_opal_server_ledger.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "rvx/opal/rvx_opal_server_notice.h"
 
 namespace rvx {
+
+using Clock = OpalServerLedger::Clock;
 
 void OpalServerLedger::remove(size_t bytes) {
     total_.fetch_sub(bytes);
@@ -22,34 +25,55 @@ void OpalServerLedger::leave(Member& member) {
         list->erase(std::remove(list->begin(), list->end(), &member), list->end());
 }
 
+namespace {
+
+// Bytes times the seconds they have waited.
+double weightOf(const OpalServerLedger::Member::Waiting& waiting, Clock::time_point now) {
+    if (waiting.bytes == 0 || waiting.since >= now) return 0;
+    return static_cast<double>(waiting.bytes) * std::chrono::duration<double>(now - waiting.since).count();
+}
+
+}  // namespace
+
 void OpalServerLedger::enforce() {
     if (!over()) return;
     std::lock_guard<std::mutex> lock(mutex_);
     const std::string bound = "all connections together kept more than " + bytesText(limit_);
+    const std::string most = bound + ", this one the most for the longest: ";
     size_t going = 0;
     for (const Member* doomed : doomed_) going += doomed->keptBytes();
     while (total_.load() > limit_ + going && !members_.empty()) {
-        // The earliest stall first; among equals (no output waiting), the
-        // one that keeps the most.
+        const Clock::time_point now = Clock::now();
+        // Bytes kept times the time they have not moved, then bytes kept.
         auto victim = members_.end();
-        Clock::time_point worstSince = Clock::time_point::max();
-        size_t worstKept = 0;
+        double victimWeight = 0;
+        size_t victimKept = 0;
         for (auto member = members_.begin(); member != members_.end(); ++member) {
-            const Clock::time_point since = (*member)->stalledSince();
             const size_t kept = (*member)->keptBytes();
-            if (kept > 0 && (since < worstSince || (since == worstSince && kept > worstKept))) {
+            const double weight =
+                weightOf((*member)->outputWaiting(), now) + weightOf((*member)->inputHeld(), now);
+            if (kept > 0 && (victim == members_.end() || weight > victimWeight ||
+                             (weight == victimWeight && kept > victimKept))) {
                 victim = member;
-                worstSince = since;
-                worstKept = kept;
+                victimWeight = weight;
+                victimKept = kept;
             }
         }
         if (victim == members_.end()) return;
         Member& doomed = **victim;
         members_.erase(victim);
         doomed_.push_back(&doomed);
-        doomed.doom(worstSince == Clock::time_point::max()
-                        ? bound + ", this one the most"
-                        : bound + ", and its peer had taken nothing for the longest");
+        const Member::Waiting output = doomed.outputWaiting();
+        const Member::Waiting input = doomed.inputHeld();
+        const auto waited = [now](const Member::Waiting& waiting) {
+            return durationText(std::chrono::duration_cast<std::chrono::milliseconds>(now - waiting.since));
+        };
+        std::string reason = bound + ", this one the most";
+        if (victimWeight > 0 && weightOf(output, now) >= weightOf(input, now))
+            reason = most + "its peer had taken none of its output for " + waited(output);
+        else if (victimWeight > 0)
+            reason = most + "the program had taken none of its input for " + waited(input);
+        doomed.doom(reason);
         going += doomed.keptBytes();
     }
 }

@@ -1,7 +1,7 @@
 // What the connections of one debug server keep together, counted in the
 // memory their buffers take, against the bound over all of them. Past the
-// bound the ledger drops the output of the connection whose peer has taken
-// nothing for the longest, and dooms it; the server closes it after.
+// bound the ledger dooms the connection that keeps the most for the longest,
+// and drops its output; the server closes it after.
 #pragma once
 
 #include <atomic>
@@ -22,9 +22,17 @@ public:
     class Member {
     public:
         virtual ~Member() = default;
-        // Since when its unsent output has waited with its peer taking
-        // nothing; Clock::time_point::max() while it has none.
-        virtual Clock::time_point stalledSince() const = 0;
+        // Bytes of a buffer that wait, and since when none of them moved;
+        // Clock::time_point::max() while none wait.
+        struct Waiting {
+            size_t bytes = 0;
+            Clock::time_point since = Clock::time_point::max();
+        };
+        // Its unsent output, which its peer has not taken since.
+        virtual Waiting outputWaiting() const = 0;
+        // Its input held for delivery, which the program has not taken since.
+        virtual Waiting inputHeld() const = 0;
+        // All it keeps: the two above and the message being received.
         virtual size_t keptBytes() const = 0;
         // Gives back what it can at once (its unsent output) and fails with
         // the reason, so that the server closes it.
@@ -47,9 +55,10 @@ public:
     void enter(Member& member);
     void leave(Member& member);
     // While the total, less what doomed members keep, is past the limit,
-    // dooms the member that has made no progress for the longest: those
-    // whose output waits first and, among the others, the one that keeps the
-    // most. Any thread.
+    // dooms the member that keeps the most for the longest: the largest sum,
+    // over its output and its held input, of the bytes waiting times the
+    // time they have not moved; among equals (none waiting), the one that
+    // keeps the most. Any thread.
     void enforce();
 
 private:

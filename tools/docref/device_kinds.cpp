@@ -7,8 +7,16 @@
 #include "peripherals/dmac/dmac_registers.h"
 #include "peripherals/fpga/fpga_sysctrl_registers.h"
 #include "peripherals/gpio/gpio_registers.h"
+#include "peripherals/power/ppu_v0_register_rows.h"
+#include "peripherals/securectrl/tarn_maps_registers.h"
+#include "peripherals/securectrl/tqb2_maps_registers.h"
+#include "peripherals/security/mpc_registers.h"
 #include "peripherals/ssp/ssp_registers.h"
 #include "peripherals/sysctrl/sysctrl_registers.h"
+#include "peripherals/sysregs/cpu_identity_registers.h"
+#include "peripherals/sysregs/message_handling_unit_registers.h"
+#include "peripherals/sysregs/system_control_registers.h"
+#include "peripherals/sysregs/system_info_registers.h"
 #include "peripherals/tavi/four_timer_registers.h"
 #include "peripherals/timer/dual_timer_registers.h"
 #include "peripherals/timer/timer_registers.h"
@@ -16,64 +24,12 @@
 #include "peripherals/vga/vga_registers.h"
 #include "peripherals/watchdog/watchdog_registers.h"
 #include "tools/docref/uvo_dmac_rows.h"
-#include "tools/docref/whole_register.h"
 
 namespace zrk::docref {
 namespace {
 
 namespace nms = ZRK_TQB2_Tessel_Z44_UVO_NMS;
-using loom::periph::DesignerLayout;
-using loom::periph::IdentificationValues;
-
-// The reset notes the older rows name.
-constexpr loom::ResetNote resetNote(loom::ResetNote note) {
-    return note;
-}
-constexpr loom::ResetNote Plain = loom::ResetNote::Plain, Live = loom::ResetNote::Live,
-                          ReadEffect = loom::ResetNote::ReadEffect, Setting = loom::ResetNote::Setting,
-                          WriteOnly = loom::ResetNote::Unreadable;
-
-#include "tools/docref/reference_row_macros.h"
-constexpr loom::RegisterRow kTqb2SecureRows[] = {
-#include "peripherals/securectrl/tqb2_secure_map_reference.def"
-};
-constexpr loom::RegisterRow kTqb2NonSecureRows[] = {
-#include "peripherals/securectrl/tqb2_non_secure_map_reference.def"
-};
-constexpr loom::RegisterRow kTarnSecureRows[] = {
-#include "peripherals/securectrl/tarn_secure_map_reference.def"
-};
-constexpr loom::RegisterRow kTarnNonSecureRows[] = {
-#include "peripherals/securectrl/tarn_non_secure_map_reference.def"
-};
-constexpr loom::RegisterRow kMpcRows[] = {
-#include "peripherals/security/mpc_reference.def"
-};
-constexpr loom::RegisterRow kSystemControlRows[] = {
-#include "peripherals/sysregs/system_control_reference.def"
-};
-constexpr loom::RegisterRow kSystemInfoRows[] = {
-#include "peripherals/sysregs/system_info_reference.def"
-};
-constexpr loom::RegisterRow kCpuIdentityRows[] = {
-#include "peripherals/sysregs/cpu_identity_reference.def"
-};
-constexpr loom::RegisterRow kMhuRows[] = {
-#include "peripherals/sysregs/message_handling_unit_reference.def"
-};
-constexpr loom::RegisterRow kPpuRows[] = {
-#include "peripherals/power/ppu_reference.def"
-};
-#include "tools/docref/reference_row_macros_end.h"
-
-// The identification blocks of the kinds above.
-constexpr IdentificationValues kTqb2SecureId{0x851, 0, 0x00, 0, DesignerLayout::Jep106};
-constexpr IdentificationValues kTarnSecureId{0x852, 2, 0x00, 0, DesignerLayout::Jep106};
-constexpr IdentificationValues kTarnNonSecureId{0x853, 0, 0x00, 0, DesignerLayout::Jep106};
-constexpr IdentificationValues kMpcId{0x860, 0, 0x00, 0, DesignerLayout::Jep106};
-constexpr IdentificationValues kSystemControlId{0x854, 1, 0x00, 0, DesignerLayout::Jep106};
-constexpr IdentificationValues kCpuIdentityId{0x855, 0, 0x00, 0, DesignerLayout::Jep106};
-constexpr IdentificationValues kMhuId{0x856, 0, 0x00, 0, DesignerLayout::Jep106};
+namespace secctrl = loom::periph::secctrl;
 
 std::vector<DeviceKind> makeKinds() {
     return {
@@ -161,60 +117,51 @@ std::vector<DeviceKind> makeKinds() {
         {"tqb2_secure_map",
          "Secure control block, TQB2 secure map",
          "TQB2_SecureCtrl",
-         "At type 0: security of the board's peripherals and DMA masters, the cores' boot wait, and the "
-         "flash "
-         "and SRAM gating; its secure error drives a line.",
-         loom::tableOf(kTqb2SecureRows),
-         {&kTqb2SecureId}},
+         "At type 0: security of the board's peripherals, the cores' boot wait, and the flash and SRAM "
+         "gating; its secure error drives a line. The board's DMA masters take their security from the Tarn "
+         "secure map's NSMSCEXP (mapped from type 1): at type 0 they stay secure.",
+         secctrl::kTqb2SecureRegisterTable,
+         {&secctrl::kTqb2SecureIdentification}},
         {"tqb2_non_secure_map", "Secure control block, TQB2 non-secure map", "TQB2_SecureCtrl",
-         "At type 0: the non-secure access controls.", loom::tableOf(kTqb2NonSecureRows)},
-        {"tarn_secure_map",
-         "Secure control block, Tarn secure map",
-         "TQB2_SecureCtrl",
+         "At type 0: the non-secure access controls.", secctrl::kTqb2NonSecureRegisterTable},
+        {"tarn_secure_map", "Secure control block, Tarn secure map", "TQB2_SecureCtrl",
          "At types 1 to 3: the peripheral and master security controllers' settings and the combined "
          "interrupts of the protection controllers.",
-         loom::tableOf(kTarnSecureRows),
-         {&kTarnSecureId}},
-        {"tarn_non_secure_map",
-         "Secure control block, Tarn non-secure map",
-         "TQB2_SecureCtrl",
+         secctrl::kTarnSecureRegisterTable},
+        {"tarn_non_secure_map", "Secure control block, Tarn non-secure map", "TQB2_SecureCtrl",
          "At types 1 to 3: the non-secure unprivileged access controls.",
-         loom::tableOf(kTarnNonSecureRows),
-         {&kTarnNonSecureId}},
-        {"memory_protection_controller",
-         "Memory protection controller",
-         "TarnSS_MemoryProtectionController",
+         secctrl::kTarnNonSecureRegisterTable},
+        {"memory_protection_controller", "Memory protection controller", "TarnSS_MemoryProtectionController",
          "Marks each block of a memory secure or non-secure through a look-up table; a blocked access is "
          "recorded and may interrupt.",
-         loom::tableOf(kMpcRows),
-         {&kMpcId}},
+         loom::periph::mpc_reg::kMpcRegisterTable},
         {"system_control",
          "System control (processor subsystem)",
          "TarnSS_SystemControl",
          "Debug enables, reset syndrome, mask and request, retention, the cores' vector tables and boot "
          "wait, and "
          "a window onto the power dependency matrix.",
-         loom::tableOf(kSystemControlRows),
-         {&kSystemControlId}},
+         loom::periph::system_control::kSystemControlRegisterTable,
+         {&loom::periph::system_control::kSystemControlIdentification}},
         {"system_information", "System information", "TarnSS_SystemInfo",
          "Tells software which variant of the processor subsystem it runs on.",
-         loom::tableOf(kSystemInfoRows)},
+         loom::periph::system_info::kSystemInfoRegisterTable},
         {"cpu_identity",
          "Processor identity",
          "TarnSS_CPUIdentity",
          "Tells each core which one it is.",
-         loom::tableOf(kCpuIdentityRows),
-         {&kCpuIdentityId, true}},
+         loom::periph::cpu_identity::kCpuIdentityRegisterTable,
+         {&loom::periph::cpu_identity::kCpuIdentityIdentification, true}},
         {"message_handling_unit",
          "Message handling unit",
          "TarnSS_MessageHandlingUnit",
          "A 4-bit pending-message word per core, each raising that core's line while non-zero; present from "
          "type 2.",
-         loom::tableOf(kMhuRows),
-         {&kMhuId, true}},
+         loom::periph::mhu::kMhuRegisterTable,
+         {&loom::periph::mhu::kMhuIdentification, true}},
         {"power_policy_unit", "Power policy unit", "PPUv0",
          "The power policy and state of one power domain of the processor subsystem (type 2).",
-         loom::tableOf(kPpuRows)},
+         PPUv0NS::kPpuV0RegisterTable},
         {"ethernet", "Ethernet controller", "SMSC_91C111",
          "A banked file of 16-bit registers (BANK at 0xE selects the bank of offsets 0x0 to 0xD) and packet "
          "memory reached through the pointer and data registers. It answers only while its parameter enabled "
@@ -225,16 +172,16 @@ std::vector<DeviceKind> makeKinds() {
          "The 320 x 240 display behind the synchronous serial port, with no registers of its own on the bus: "
          "each word the serial port sends is one byte of the index and data transfers below, framed by the "
          "chip select and reset lines of the FPGA system control.",
-         ZRK_TQB2_Tessel_Z44_UVO_NMS::kLcdRegisterTable},
+         nms::kLcdRegisterTable},
         {"touch_screen", "Touch screen", "TQB2_TouchScreen",
          "The lines of the two-wire serial bus to the touch-screen controller, which the guest drives bit by "
          "bit. The controller answers at address 0x82 (0x83 to read): register 0x00 reads 0x0811, 0x4C X, "
          "0x4F Y, 0x51 the pressure (100 with the pen down), 0xD7 all three in the default format, each "
          "taken when it is read.",
-         ZRK_TQB2_Tessel_Z44_UVO_NMS::kTouchScreenRegisterTable},
+         nms::kTouchScreenRegisterTable},
         {"audio", "Audio", "TQB2_Audio",
          "Stands in for the audio interface: a window that answers and makes no sound.",
-         ZRK_TQB2_Tessel_Z44_UVO_NMS::kAudioRegisterTable},
+         nms::kAudioRegisterTable},
     };
 }
 

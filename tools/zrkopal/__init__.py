@@ -1,6 +1,7 @@
 """Client of the Opal debug server: the WordJSON codec, a client instance
-that calls and serves functions over TCP, and the command line
-(python3 -m zrkopal)."""
+that calls and serves functions over TCP, the command line
+(python3 -m zrkopal), and zrkopal.guest for scripts that play the board's
+guest."""
 
 from .client import OpalClient
 from .errors import OpalError

@@ -7,7 +7,7 @@ import re
 import pytest
 
 from opal_program import OpalProgram
-from zrkopal import U64Array
+from zrkopal.guest import Memory
 
 BOARD = "ZRK_TQB2_Tessel_Z44_UVO"
 CPU0 = f"component.{BOARD}.cpu0"
@@ -51,52 +51,15 @@ class BoardProgram(OpalProgram):
         return GuestMemory(self.client(name))
 
 
-class GuestMemory:
-    """Reads and writes through cpu0's memory spaces: debug bus accesses
-    that enter the board where the core's own accesses do."""
+class GuestMemory(Memory):
+    """cpu0's memory spaces, the "Secure" one unless another is named."""
 
     def __init__(self, client, space=SECURE):
-        self.client = client
-        self.space = space
         # Only cpu0's properties are asked for: another client of the test
         # would have to answer for its own.
         found = [info["instId"] for info in client.list_instances(prefix=CPU0) if info["instName"] == CPU0]
         assert found, f"no instance {CPU0}"
-        self.inst_id = found[0]
-
-    def read(self, address, count=1, byte_width=4):
-        result = self.client.call(self.inst_id, "memory_read", {"spaceId": self.space, "address": address,
-                                                                 "byteWidth": byte_width, "count": count})
-        return unpack_elements(result["data"], byte_width, count)
-
-    def write(self, address, values, byte_width=4):
-        self.client.call(self.inst_id, "memory_write", {"spaceId": self.space, "address": address,
-                                                         "byteWidth": byte_width, "count": len(values),
-                                                         "data": U64Array(pack_words(values, byte_width))})
-
-    def read32(self, address):
-        return self.read(address)[0]
-
-    def write32(self, address, value):
-        self.write(address, [value])
-
-    def read_bytes(self, address, length):
-        return bytes(self.read(address, length, byte_width=1))
-
-    def write_bytes(self, address, data):
-        self.write(address, list(data), byte_width=1)
-
-
-def pack_words(values, byte_width):
-    """Elements packed into 64-bit words, the lowest address lowest."""
-    packed = b"".join(value.to_bytes(byte_width, "little") for value in values)
-    packed += bytes(-len(packed) % 8)
-    return [int.from_bytes(packed[at:at + 8], "little") for at in range(0, len(packed), 8)]
-
-
-def unpack_elements(words, byte_width, count):
-    packed = b"".join(int(word).to_bytes(8, "little") for word in words)
-    return [int.from_bytes(packed[at:at + byte_width], "little") for at in range(0, byte_width * count, byte_width)]
+        super().__init__(client, found[0], space)
 
 
 @pytest.fixture

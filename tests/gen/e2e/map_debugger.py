@@ -2,8 +2,9 @@
 accesses at a time: every request of a batch is sent before the first
 answer is awaited, so a batch costs about one round trip."""
 
-from board_program import SECURE, GuestMemory, pack_words, unpack_elements
+from board_program import SECURE, GuestMemory
 from zrkopal import OpalError, U64Array
+from zrkopal.guest import pack_elements, unpack_elements
 
 
 class MapDebugger(GuestMemory):
@@ -40,7 +41,7 @@ class MapDebugger(GuestMemory):
         for address, elements in writes:
             elements = elements if isinstance(elements, list) else [elements]
             requests.append({"spaceId": space, "address": address, "byteWidth": byte_width, "count": len(elements),
-                             "data": U64Array(pack_words(elements, byte_width))})
+                             "data": U64Array(pack_elements(elements, byte_width))})
         outcomes = []
         for answer in self._batch("memory_write", requests):
             failed = answer if isinstance(answer, OpalError) else list(answer.get("error", []))

@@ -59,3 +59,11 @@ def test_a_terminal_listen_address_that_is_no_address_is_quoted_escaped(run):
     assert_nothing_raw(result)
     assert ('ERROR: telnetterminal0: listen_address "1\\x1b]0;\\x07\\xc2\\x9b" is not an IPv4 address; '
             "listening on 127.0.0.1 instead") in result.stdout.splitlines() + result.stderr.splitlines(), result
+
+
+def test_a_debug_listen_address_that_is_no_address_is_named_escaped(run):
+    result = run("--debug-server=0", "--debug-listen", "1\x1b]0;pwn\x07", *RUN)
+    assert result.returncode == 1, result.stderr
+    assert_nothing_raw(result)
+    assert ("invalid --debug-listen address '1\\x1b]0;pwn\\x07': expected a numeric IPv4 or IPv6 address"
+            in result.stdout + result.stderr), result.stdout + result.stderr

@@ -104,3 +104,26 @@ def test_a_clients_breakpoints_are_its_own_and_go_with_it(testbed_program):
     first.close()
     wait_until(lambda: [info["bptId"] for info in second.call(inst_id, "breakpoint_getList")] == [theirs],
                second, timeout=TIMEOUT)
+
+
+def test_the_breakpoints_of_one_connection_are_bounded_and_go_with_it(testbed_program):
+    # The README's bound: proxy functions and breakpoints keep at most 1 MiB
+    # per connection, a breakpoint counting at least the request that set it.
+    bound = 1 << 20
+    first = testbed_program.client("e2e.many")
+    inst_id = next(info["instId"] for info in first.list_instances() if info["instName"] == "component.testbed")
+    params = {"type": "data", "address": 0x100, "spaceId": 0, "size": 4}
+    request_bytes = 8 * 16  # less than the request of such a breakpoint takes
+    set_ids = []
+    with pytest.raises(OpalError) as refused:
+        while len(set_ids) <= bound // request_bytes:
+            set_ids.append(first.call(inst_id, "breakpoint_set", params))
+    assert refused.value.code_name == "E_error_setting_breakpoint"
+    assert "1048576 bytes" in refused.value.message
+    # Another connection has a bound of its own, and sees the first one's
+    # breakpoints go with it.
+    second = testbed_program.client("e2e.other")
+    mine = second.call(inst_id, "breakpoint_set", params)
+    first.close()
+    wait_until(lambda: len(second.call(inst_id, "breakpoint_getList")) == 1, second, timeout=TIMEOUT)
+    assert second.call(inst_id, "breakpoint_getList")[0]["bptId"] == mine

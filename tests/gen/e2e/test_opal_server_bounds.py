@@ -17,7 +17,7 @@ import pytest
 
 from board_program import BOARD, CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import resident_bytes
-from zrkopal import Request, encode
+from zrkopal import Notification, Request, encode
 from zrkopal.connection import ConnectionClosed
 
 MiB = 1 << 20
@@ -209,49 +209,62 @@ def stalling(sock):
     sock.sendall(struct.pack("<I", 0x00000004))
 
 
-class Trickler:
-    """64 connections that each send one byte of a message header every few
-    seconds (under the 10 s stall limit), opening a closed one again at once."""
+class Attackers:
+    """Unregistered connections that each keep doing one thing, opening a
+    closed one again at once: "half header" sends half a message header
+    once, "trickle" one byte of a header every 4 s (under the 10 s stall
+    limit), "whole messages" a complete junk notification at once and every
+    4.9 s (under the 5 s a registration has to be answered)."""
 
     HEADER = struct.pack("<Q", 0xE020000000000400)
+    JUNK = b"".join(struct.pack("<Q", word) for word in encode(Notification(0, "e2e_junk", {})))
+    PERIODS = {"half header": None, "trickle": 4.0, "whole messages": 4.9}
 
-    def __init__(self, board, count=64, period=4.0):
-        self.address, self.period = (board.host, board.port), period
-        self.sockets = [self._open() for _ in range(count)]
+    def __init__(self, board, attack, count=64):
+        self.address, self.attack = (board.host, board.port), attack
+        self.period = self.PERIODS[attack]
+        self.entries = [self._open() for _ in range(count)]
         self._done = threading.Event()
         self._thread = threading.Thread(target=self._run, daemon=True)
         self._thread.start()
 
     def _open(self):
         sock = socket.create_connection(self.address, timeout=5)
-        sock.sendall(self.HEADER[:1])
-        return [sock, 1]
+        entry = [sock, 0, time.monotonic()]
+        self._act(entry)
+        return entry
+
+    def _act(self, entry):
+        sock, sent, _ = entry
+        if self.attack == "whole messages":
+            sock.sendall(self.JUNK)
+        elif self.attack == "half header":
+            sock.sendall(self.HEADER[:4])
+        elif sent < len(self.HEADER):
+            sock.sendall(self.HEADER[sent:sent + 1])
+        entry[1] += 1
+        entry[2] = time.monotonic() + (self.period or float("inf"))
 
     def _run(self):
-        next_byte = time.monotonic() + self.period
         while not self._done.wait(0.05):
-            due = time.monotonic() >= next_byte
-            if due:
-                next_byte += self.period
-            for entry in self.sockets:
+            for index, entry in enumerate(self.entries):
                 try:
                     closed = _closed(entry[0])
-                    if not closed and due and entry[1] < len(self.HEADER):
-                        entry[0].sendall(self.HEADER[entry[1]:entry[1] + 1])
-                        entry[1] += 1
+                    if not closed and time.monotonic() >= entry[2]:
+                        self._act(entry)
                 except OSError:
                     closed = True
                 if closed:
                     entry[0].close()
                     try:
-                        entry[:] = self._open()
+                        self.entries[index] = self._open()
                     except OSError:
                         pass
 
     def close(self):
         self._done.set()
         self._thread.join()
-        for entry in self.sockets:
+        for entry in self.entries:
             entry[0].close()
 
 
@@ -281,24 +294,35 @@ def served_within(board, seconds):
     return None
 
 
-@pytest.mark.parametrize("attack", ["half header", "trickle"])
+SERVED_WITHIN = 2  # seconds, for a debugger that connects and registers at once
+
+
+@pytest.mark.parametrize("attack", ["half header", "trickle", "whole messages"])
 def test_unregistered_connections_do_not_lock_a_debugger_out(start_board, attack):
     board = start_board()
     idle = board.client("e2e.idle")
-    if attack == "half header":
-        attackers = [socket.create_connection((board.host, board.port), timeout=5) for _ in range(64)]
-        for sock in attackers:
-            stalling(sock)
-    else:
-        trickler = Trickler(board)
+    attackers = Attackers(board, attack)
     time.sleep(1)
-    # Within the 10 s stall limit, which before would have made the room.
-    took = served_within(board, 6)
-    assert took is not None, "the debugger was locked out"
+    # Within the 10 s stall limit and the 5 s of a registration, which
+    # before would have made the room; each debugger stays.
+    waits = [served_within(board, 6) for _ in range(3)]
+    assert all(took is not None and took <= SERVED_WITHIN for took in waits), waits
     # The registered idle debugger is a user, kept.
     assert idle.call(0, "instance_ping", {"payload": 3}) == 3
-    if attack == "half header":
-        for sock in attackers:
-            sock.close()
-    else:
-        trickler.close()
+    attackers.close()
+
+
+@pytest.mark.parametrize("attack", ["half header", "whole messages"])
+def test_a_debugger_takes_the_last_slot_from_reconnecting_peers(start_board, attack):
+    board = start_board()
+    holders = [board.client(f"e2e.holder{n}") for n in range(63)]
+    attackers = Attackers(board, attack, count=4)
+    time.sleep(1)
+    for _ in range(3):
+        took = served_within(board, 6)
+        assert took is not None and took <= SERVED_WITHIN, took
+        # Its slot goes back to the peers that reconnect at once.
+        board.clients.pop().close()
+        time.sleep(0.5)
+    assert all(holder.call(0, "instance_ping", {"payload": 1}) == 1 for holder in holders)
+    attackers.close()

@@ -18,22 +18,19 @@ import os
 import re
 import shlex
 import signal
-import subprocess
 import sys
 
 import pytest
 
-from board_program import HEADLESS
-from opal_program import ROOT, OpalProgram
+from doc_examples import (DEBUG_BOARD, FENCED, TIMEOUT, check_shown_output, logical_lines, read_page, run_block,
+                          start_debug_board, with_board_ports)
+from doc_examples import blocks as page_blocks
+from opal_program import ROOT
 
 README = os.path.join(ROOT, "README.md")
-FENCED = re.compile(r"^```(\w*)\n(.*?)^```$", re.MULTILINE | re.DOTALL)
-HEADING = re.compile(r"^#+ ", re.MULTILINE)
-RUNNABLE = ("sh", "shell", "python")
 # Options after which the program ends by itself.
 ENDS_BY_ITSELF = ("--run-time", "--help", "--list-components", "--list-parameters", "--version")
 SHORT_RUN = "--run-time 0.01"
-TIMEOUT = 120
 # Commands of `shell` blocks that cannot run here, by their beginning.
 NOT_RUN = {
     "scripts/test.sh": "runs every test, this one among them",
@@ -41,9 +38,8 @@ NOT_RUN = {
     "nc 127.0.0.1": "waits for the reader's typing",
     "scripts/run.sh --load": "loads the reader's own images",
 }
-# The command that starts the board the debugger examples drive, and how the
-# README says it is stopped: Ctrl-C, status 130.
-DEBUG_BOARD = "scripts/run.sh --debug-server"
+# The README stops the board the debugger examples drive with Ctrl-C:
+# status 130.
 STOPPED_STATUS = 128 + signal.SIGINT
 # Lines of the README's examples, each a regular expression that exactly one
 # line of the example's output matches, where the README names them in its
@@ -53,44 +49,14 @@ PRINTED = {
     "--save-checkpoint": [r"Checkpoint saved into .*"],
     "--restore-checkpoint": [r"Checkpoint restored from .*"],
 }
-# Numbers of the shown output that change from run to run: where the stop
-# landed.
-VARYING = re.compile(r"(?<='ticks': )\d+")
-
-
-class Block:
-    def __init__(self, language, body, line, end):
-        self.language, self.body, self.line, self.end = language, body, line, end
-        self.output = None
-
-    def uses_debug_server(self):
-        return self.language == "python" or "zrkopal" in self.body
 
 
 def readme():
-    with open(README) as file:
-        return file.read()
+    return read_page(README)
 
 
 def blocks():
-    """The runnable blocks, each with the output the README shows for it
-    (None where it shows none)."""
-    text = readme()
-    found = []
-    for match in FENCED.finditer(text):
-        language, body = match.groups()
-        if language in RUNNABLE:
-            found.append(Block(language, body, text.count("\n", 0, match.start()) + 1, match.end()))
-        elif language == "text" and found and found[-1].output is None:
-            between = text[found[-1].end:match.start()]
-            if "```" not in between and not HEADING.search(between):
-                found[-1].output = body
-    return found
-
-
-def logical_lines(body):
-    """The block's commands, continuation lines joined."""
-    return re.sub(r"\s*\\\n\s*", " ", body).splitlines()
+    return page_blocks(README)
 
 
 def not_run(command):
@@ -136,39 +102,17 @@ def scratch(tmp_path):
     return tmp_path
 
 
-def environment(**variables):
-    env = dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1", **variables)
-    for name in HEADLESS:
-        env.pop(name, None)
-    return env
-
-
-def output_pattern(shown):
-    """The shown output as one regular expression."""
-    pattern = re.escape(shown)
-    for number in set(VARYING.findall(shown)):
-        pattern = pattern.replace(number, r"\d+")
-    return pattern
-
-
 def check_output(block, stdout):
-    where = f"README line {block.line}"
-    if block.output is not None:
-        assert re.fullmatch(output_pattern(block.output), stdout), \
-            f"{where} prints:\n{stdout}\nwhere the README shows:\n{block.output}"
+    check_shown_output(block, stdout)
     for key, patterns in PRINTED.items():
         if key in block.body:
             for pattern in patterns:
                 lines = [line for line in stdout.splitlines() if re.fullmatch(pattern, line)]
-                assert len(lines) == 1, f"{where}: {len(lines)} lines match {pattern!r} in:\n{stdout}"
+                assert len(lines) == 1, f"{block.where}: {len(lines)} lines match {pattern!r} in:\n{stdout}"
 
 
 def run_example(block, command, stdin, scratch, **variables):
-    done = subprocess.run(command, input=stdin, cwd=scratch, env=environment(**variables), text=True,
-                          capture_output=True, timeout=TIMEOUT, check=False)
-    assert done.returncode == 0, (f"README line {block.line}: status {done.returncode}\n{stdin}\n"
-                                  f"stdout:\n{done.stdout}\nstderr:\n{done.stderr}")
-    check_output(block, done.stdout)
+    check_output(block, run_block(block, command, stdin, scratch, **variables))
 
 
 STANDALONE = [block for block in blocks() if not block.uses_debug_server() and runnable_commands(block)]
@@ -206,10 +150,7 @@ def with_any_port(line):
 
 
 def test_the_debugger_examples_run_against_the_board_the_readme_starts(program, scratch):
-    options = shlex.split(debug_board_command().split(" #")[0])[1:]
-    assert "--debug-server" in options
-    options.remove("--debug-server")  # on a free port: OpalProgram adds --debug-server=0
-    board = OpalProgram(program, *options, env=HEADLESS)
+    board = start_debug_board(program, debug_board_command())
     try:
         for expected in [quoted_line("Opal debug server listening on ")] + terminal_lines():
             pattern = with_any_port(expected)
@@ -222,7 +163,7 @@ def test_the_debugger_examples_run_against_the_board_the_readme_starts(program, 
                 # Run from the folder, as the README says: PYTHONPATH=tools;
                 # twice, the second time on a board already past its start.
                 for _ in range(2):
-                    run_example(block, [sys.executable, "-"], block.body.replace("7100", str(board.port)),
+                    run_example(block, [sys.executable, "-"], with_board_ports(block.body, board.port, board.terminal_ports),
                                 scratch, PYTHONPATH="tools")
             else:
                 # In the reader's shell the first block's export holds for the next.

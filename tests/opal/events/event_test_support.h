@@ -44,9 +44,7 @@ public:
 // "INST" with the fields ADDR ("uint"), DELTA ("int"), FLAG ("bool") and
 // NAME ("string"); its delegate makes OpalEventStreams of the fixture's set.
 struct EventFixture : opal_services_test::AddonFixture {
-    explicit EventFixture(uint64_t bufferBytesPerConnection = EventBufferBudget::kDefaultBytesPerConnection,
-                          uint64_t bufferBytesOverAll = EventBufferBudget::kDefaultBytesOverAll)
-        : budget(std::make_shared<EventBufferBudget>(bufferBytesPerConnection, bufferBytesOverAll)) {
+    explicit EventFixture(OpalConnectionBudget::Bounds bounds = {}) : AddonFixture(bounds) {
         EventSourceEntry& entry = events.addEventSource("INST");
         entry.info.addField("ADDR", "uint", 8, "Address.");
         entry.info.addField("DELTA", "int", 8, "Change.");
@@ -89,11 +87,9 @@ struct EventFixture : opal_services_test::AddonFixture {
         services.router.drainCurrentThread();
     }
 
-    // What the debuggers' buffers may hold, the fixture's own.
-    std::shared_ptr<EventBufferBudget> budget;
     // The emitter's set outlives the add-on, which disables its streams.
     EventStreamSet set;
-    OpalInstanceEvent events{&target, budget};
+    OpalInstanceEvent events{&target};
     Receiver receiver{services.router, "test.receiver"};
     std::vector<std::string> requestedFields;
 };

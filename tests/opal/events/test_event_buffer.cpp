@@ -63,11 +63,18 @@ TEST(EventBuffer, ModesKeepSendOrDropAsTheirLimitSays) {
         std::string kept;
         for (size_t i = 0; i < c.sends.size(); ++i) {
             // A "send" buffer is emptied by its owner after each send.
-            EXPECT_EQ(buffer.addEvent(0, i + 1, nullptr, 0), c.sends[i]) << c.kept << " event " << i + 1;
+            EXPECT_EQ(buffer.addEvent(0, i + 1, nullptr, 0) == EventAdded::Filled, c.sends[i])
+                << c.kept << " event " << i + 1;
             if (c.sends[i]) kept += keptTimes(buffer), buffer.reset();
         }
         EXPECT_EQ(kept + keptTimes(buffer), c.kept) << static_cast<int>(c.mode) << " " << c.limit;
     }
+}
+
+// What a buffer holds besides its records: its two templates, the header
+// area and a spare one for a send, and the callback's name.
+size_t fixedWords(const EventBuffer& buffer) {
+    return 4 * buffer.headerSize() + 8;
 }
 
 // However many events arrive, a buffer holds no more words than its header,
@@ -79,10 +86,10 @@ TEST(EventBuffer, MemoryStaysWithinTheLimit) {
         EventBuffer buffer(mode, kLimit, "ebc_default", 5, false, 0, 7);
         size_t most = 0;
         for (uint64_t time = 1; time <= 3 * kLimit; ++time) {
-            if (buffer.addEvent(0, time, nullptr, 0)) buffer.reset();
-            most = std::max(most, buffer.heldWords());
+            if (buffer.addEvent(0, time, nullptr, 0) == EventAdded::Filled) buffer.reset();
+            most = std::max<size_t>(most, buffer.heldBytes() / 8);
         }
-        EXPECT_LE(most, buffer.headerSize() + kLimit + 64) << static_cast<int>(mode);
+        EXPECT_LE(most, fixedWords(buffer) + kLimit + 64) << static_cast<int>(mode);
     }
 }
 
@@ -106,7 +113,7 @@ TEST(EventBuffer, OverwriteKeepsTheNewestThatFitWhereverItIsRead) {
             const OpalWordJsonWriter* f = kind ? &fields[kind - 1] : nullptr;
             buffer.addEvent(0, time, f ? f->data() : nullptr, f ? f->size() : 0);
             arrived.emplace_back(time, sizes[kind]);
-            EXPECT_LE(buffer.heldWords(), buffer.headerSize() + limit + sizes[2] + 64)
+            EXPECT_LE(buffer.heldBytes() / 8, fixedWords(buffer) + limit + sizes[2] + 64)
                 << limit << " " << time;
             if (time % 7 != 0 && time % 11 != 0) continue;
             std::string newest;
@@ -182,6 +189,59 @@ TEST(EventBuffer, StepAnswerCarriesTheRecordsUntilReset) {
         "{\"jsonrpc\":\"2.0\",\"id\":17179869201,\"result\":{\"events\":[{\"time\":8,\"esInfoId\":2}]}}");
     buffer.reset();
     EXPECT_EQ(text(buffer.buildSyncStepResponse(requestId)), empty);
+}
+
+// Every word a buffer takes for records comes from its share first: with
+// 64 KiB for the connection, a buffer of one word's limit (which counts
+// 4 KiB) takes a record of 16 KiB and counts what it holds, has no room for
+// one of 80 KiB ("overwrite" keeps the older, "drop" drops it as a full
+// buffer does), and a "send" buffer gives the words of its long record back
+// after the send.
+TEST(EventBuffer, RecordsTakeTheirWordsFromTheBudget) {
+    constexpr uint64_t kConnection = 1;
+    constexpr uint64_t kPerConnection = 64 << 10;
+    OpalWordJsonWriter small;
+    OpalWordJsonWriter large;
+    OpalJsonParser().parseInto("{T:'" + std::string(16 << 10, 's') + "'}", small);
+    OpalJsonParser().parseInto("{T:'" + std::string(80 << 10, 'l') + "'}", large);
+    const struct {
+        EventBufferMode mode;
+        EventAdded smallAdded;
+        EventAdded largeAdded;
+        const char* kept;
+    } cases[] = {
+        {EventBufferMode::Send, EventAdded::Filled, EventAdded::NoRoom, ""},
+        {EventBufferMode::Overwrite, EventAdded::Kept, EventAdded::NoRoom, "1 "},
+        {EventBufferMode::Drop, EventAdded::Kept, EventAdded::Dropped, "1 "},
+    };
+    for (const auto& c : cases) {
+        const auto budget = std::make_shared<OpalConnectionBudget>(
+            OpalConnectionBudget::Bounds{kPerConnection, kPerConnection, 16});
+        EventBuffer buffer(c.mode, 1, "ebc_default", 5, false, 0, 7);
+        OpalConnectionBudget::Share share;
+        OpalConnectionBudget::Refusal refusal;
+        ASSERT_TRUE(budget->take(kConnection, 4096, share, refusal));
+        buffer.adoptShare(std::move(share));
+        const auto counted = [&] {
+            EXPECT_GE(budget->bytesOf(kConnection), buffer.heldBytes()) << static_cast<int>(c.mode);
+            EXPECT_LE(budget->bytesOf(kConnection), kPerConnection) << static_cast<int>(c.mode);
+        };
+        EXPECT_EQ(buffer.addEvent(0, 1, small.data(), small.size()), c.smallAdded)
+            << static_cast<int>(c.mode);
+        EXPECT_GT(budget->bytesOf(kConnection), uint64_t{16} << 10);
+        counted();
+        if (c.smallAdded == EventAdded::Filled) {
+            buffer.prepareCallback(EventBufferReason::Send);
+            OpalWordJsonWriter lent = buffer.lendWords();
+            counted();
+            buffer.takeBackWords(std::move(lent));
+            EXPECT_EQ(budget->bytesOf(kConnection), 4096u);
+        }
+        EXPECT_EQ(buffer.addEvent(0, 2, large.data(), large.size()), c.largeAdded)
+            << static_cast<int>(c.mode);
+        counted();
+        EXPECT_EQ(keptTimes(buffer), c.kept) << static_cast<int>(c.mode);
+    }
 }
 
 TEST(EventBuffer, ModesAreExactNames) {

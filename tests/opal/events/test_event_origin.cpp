@@ -54,9 +54,7 @@ private:
 };
 
 struct OriginFixture : EventFixture {
-    explicit OriginFixture(uint64_t bufferBytesPerConnection = EventBufferBudget::kDefaultBytesPerConnection,
-                           uint64_t bufferBytesOverAll = EventBufferBudget::kDefaultBytesOverAll)
-        : EventFixture(bufferBytesPerConnection, bufferBytesOverAll) {
+    explicit OriginFixture(OpalConnectionBudget::Bounds bounds = {}) : EventFixture(bounds) {
         first->channelId = services.router.attachPeer(first);
         second->channelId = services.router.attachPeer(second);
         a = first->registerInstance("debugger.a");
@@ -66,10 +64,12 @@ struct OriginFixture : EventFixture {
     std::string streamsOf(uint64_t instId) const {
         return "eventStreamInfos:[{sInstId:" + t() + ",evSrcId:0}],ebcInstId:" + id(instId);
     }
-    // eventBuffer_create of a buffer of the size by instId on its connection.
+    // eventBuffer_create of a buffer of the size by instId on its connection,
+    // with no stream.
     std::string createBuffer(Connection& connection, uint64_t instId, uint64_t bufferSize) {
-        return connection.call(instId, target.getInstId(), "eventBuffer_create",
-                               streamsOf(instId) + ",mode:'overwrite',bufferSize:" + id(bufferSize));
+        return connection.call(
+            instId, target.getInstId(), "eventBuffer_create",
+            "eventStreamInfos:[],ebcInstId:" + id(instId) + ",mode:'overwrite',bufferSize:" + id(bufferSize));
     }
 
     std::shared_ptr<Connection> first = std::make_shared<Connection>(services.router);
@@ -128,37 +128,36 @@ TEST(EventOrigin, BuffersCallBackOnlyTheCallersConnectionAndOnlyItTouchesThem) {
 // counting at least 4 KiB; a buffer made beyond is refused and those made
 // before stay. Each connection has its own share.
 TEST(EventOrigin, TheBuffersOfAConnectionAreBoundTogether) {
-    OriginFixture f(64 << 10);
+    OriginFixture f({64 << 10});
     const char* const refusal = "bufferSize must not exceed ";
     ASSERT_TRUE(succeeded(f.createBuffer(*f.first, f.a, 40000)));
-    EXPECT_EQ(
-        errorMessage(f.createBuffer(*f.first, f.a, 30000)),
-        std::string(refusal) + "25536: the event buffers of a connection hold at most 65536 bytes together");
+    EXPECT_EQ(errorMessage(f.createBuffer(*f.first, f.a, 30000)),
+              std::string(refusal) +
+                  "25536: the event buffers and streams of a connection hold at most 65536 bytes together");
     ASSERT_TRUE(succeeded(f.createBuffer(*f.first, f.a, 25536)));
-    EXPECT_EQ(
-        errorMessage(f.createBuffer(*f.first, f.a, 1)),
-        std::string(refusal) + "0: the event buffers of a connection hold at most 65536 bytes together");
+    EXPECT_EQ(errorMessage(f.createBuffer(*f.first, f.a, 1)),
+              std::string(refusal) +
+                  "0: the event buffers and streams of a connection hold at most 65536 bytes together");
     EXPECT_TRUE(f.events.hasEventBuffer(0));
     EXPECT_TRUE(f.events.hasEventBuffer(1));
     EXPECT_FALSE(f.events.hasEventBuffer(2));
     // The bound holds over the add-ons of every instance.
     OpalInstance other{&f.services.router, "test.other", OpalInstance::FLAG_THROW_ON_ERROR};
-    OpalInstanceEvent otherEvents{&other, f.budget};
+    OpalInstanceEvent otherEvents{&other};
     otherEvents.addEventSource("INST").streamCreateDelegate.set(&f, &EventFixture::createStream);
-    EXPECT_EQ(
-        errorMessage(f.first->call(f.a, other.getInstId(), "eventBuffer_create",
-                                   "eventStreamInfos:[{sInstId:" + id(other.getInstId()) +
-                                       ",evSrcId:0}],bufferSize:8,ebcInstId:" + id(f.a))),
-        std::string(refusal) + "0: the event buffers of a connection hold at most 65536 bytes together");
+    EXPECT_EQ(errorMessage(f.first->call(f.a, other.getInstId(), "eventBuffer_create",
+                                         "eventStreamInfos:[],bufferSize:8,ebcInstId:" + id(f.a))),
+              std::string(refusal) +
+                  "0: the event buffers and streams of a connection hold at most 65536 bytes together");
     EXPECT_FALSE(otherEvents.hasEventBuffer(0));
     EXPECT_TRUE(succeeded(f.createBuffer(*f.second, f.b, 65536)));
 
     // A destroyed buffer gives its share back; the smallest counts 4 KiB.
     EXPECT_TRUE(succeeded(f.first->call(f.a, f.target.getInstId(), "eventBuffer_destroy", "evBufId:0")));
     for (int n = 0; n < 8; ++n) EXPECT_TRUE(succeeded(f.createBuffer(*f.first, f.a, 8))) << n;
-    EXPECT_EQ(
-        errorMessage(f.createBuffer(*f.first, f.a, 8000)),
-        std::string(refusal) + "7232: the event buffers of a connection hold at most 65536 bytes together");
+    EXPECT_EQ(errorMessage(f.createBuffer(*f.first, f.a, 8000)),
+              std::string(refusal) +
+                  "7232: the event buffers and streams of a connection hold at most 65536 bytes together");
     // Buffers made from inside the process count for no connection.
     EXPECT_EQ(f.call("eventBuffer_create", "{" + f.streamsOf(f.a) + ",bufferSize:1048576}").code, E_ok);
 }
@@ -168,9 +167,10 @@ TEST(EventOrigin, TheBuffersOfAConnectionAreBoundTogether) {
 // all, the first keeps its buffers, and a destroyed buffer gives its share
 // back to everyone.
 TEST(EventOrigin, TheBuffersOfAllConnectionsAreBoundTogether) {
-    OriginFixture f(64 << 10, 96 << 10);
+    OriginFixture f({64 << 10, 96 << 10});
     const char* const refusal = "bufferSize must not exceed ";
-    const char* const overAll = ": the event buffers of all connections hold at most 98304 bytes together";
+    const char* const overAll =
+        ": the event buffers and streams of all connections hold at most 98304 bytes together";
     ASSERT_TRUE(succeeded(f.createBuffer(*f.first, f.a, 65536)));
     EXPECT_EQ(errorMessage(f.createBuffer(*f.second, f.b, 40000)), std::string(refusal) + "32768" + overAll);
     ASSERT_TRUE(succeeded(f.createBuffer(*f.second, f.b, 30000)));
@@ -187,9 +187,78 @@ TEST(EventOrigin, TheBuffersOfAllConnectionsAreBoundTogether) {
     EXPECT_TRUE(succeeded(f.first->call(f.a, f.target.getInstId(), "eventBuffer_destroy", "evBufId:0")));
     EXPECT_TRUE(succeeded(f.createBuffer(*third, c, 16384)));
     // The second's own bound binds again before the one over all.
+    EXPECT_EQ(errorMessage(f.createBuffer(*f.second, f.b, 65536)),
+              std::string(refusal) +
+                  "35536: the event buffers and streams of a connection hold at most 65536 bytes together");
+}
+
+// Here a connection holds at most two streams on an instance: its third
+// there is refused, made directly or for an event buffer, and those of other
+// connections are not; a destroyed stream gives its place back.
+TEST(EventOrigin, TheStreamsOfAConnectionOnAnInstanceAreBound) {
+    OriginFixture f({64 << 10, 96 << 10, 2});
+    const auto stream = [&](Connection& connection, uint64_t instId) {
+        return connection.call(instId, f.target.getInstId(), "eventStream_create",
+                               "evSrcId:0,ecInstId:" + id(instId));
+    };
+    const auto buffer = [&] {
+        return f.first->call(f.a, f.target.getInstId(), "eventBuffer_create",
+                             f.streamsOf(f.a) + ",bufferSize:8");
+    };
+    const std::string bound = "A connection holds at most 2 event streams on an instance";
+    ASSERT_TRUE(succeeded(stream(*f.first, f.a)));
+    ASSERT_TRUE(succeeded(buffer()));
+    EXPECT_EQ(errorMessage(stream(*f.first, f.a)), bound);
+    EXPECT_EQ(errorMessage(buffer()), bound);
+    EXPECT_FALSE(f.events.hasEventBuffer(1));
+    ASSERT_TRUE(succeeded(stream(*f.second, f.b)));
+    ASSERT_TRUE(succeeded(stream(*f.second, f.b)));
+    EXPECT_TRUE(succeeded(f.first->call(f.a, f.target.getInstId(), "eventStream_destroy", "esId:0")));
+    EXPECT_TRUE(succeeded(stream(*f.first, f.a)));
+    // In-process callers are not counted.
+    EXPECT_EQ(f.create().code, E_ok);
+}
+
+// A stream's trace ranges count with it: past the connection's bound they
+// are refused and the stream keeps those it had.
+TEST(EventOrigin, TraceRangesCountWithTheirStream) {
+    OriginFixture f({8 << 10, 96 << 10, 16});
+    ASSERT_TRUE(succeeded(
+        f.first->call(f.a, f.target.getInstId(), "eventStream_create", "evSrcId:0,ecInstId:" + id(f.a))));
+    const auto ranges = [&](size_t triples) {
+        std::string list;
+        for (size_t n = 0; n < triples; ++n) list += std::string(n ? "," : "") + "16,32,0";
+        return f.first->call(f.a, f.target.getInstId(), "eventStream_setTraceRanges",
+                             "esId:0,aspect:':pc',ranges:[" + list + "]");
+    };
+    EXPECT_TRUE(succeeded(ranges(8)));
+    EXPECT_EQ(errorMessage(ranges(1024)),
+              "ranges: the event buffers and streams of a connection hold at most 8192 bytes together");
+    EXPECT_EQ(f.events.getStream(0)->traceRanges.size(), 24u);
+    EXPECT_TRUE(succeeded(ranges(0)));
+}
+
+// A debugger's proxy event sources count for its connection, past its bound
+// are refused, and go with the instance that registered them.
+TEST(EventOrigin, ProxySourcesCountAndGoWithTheirDebugger) {
+    OriginFixture f({1024});
+    OpalInstance other{&f.services.router, "test.other", OpalInstance::FLAG_THROW_ON_ERROR};
+    OpalInstanceEvent otherEvents{&other};
+    const auto proxy = [&](const std::string& name) {
+        return f.first->call(f.a, other.getInstId(), "event_registerProxyEventSource",
+                             "name:'" + name + "',targetInstId:" + f.t());
+    };
+    const OpalConnectionBudget& budget = *f.services.router.connectionBudget();
+    ASSERT_TRUE(succeeded(proxy("INST")));
+    EXPECT_GT(budget.bytesOf(f.first->channelId), 0u);
     EXPECT_EQ(
-        errorMessage(f.createBuffer(*f.second, f.b, 65536)),
-        std::string(refusal) + "35536: the event buffers of a connection hold at most 65536 bytes together");
+        errorMessage(proxy(std::string(600, 'n'))),
+        "Proxy event source: the event buffers and streams of a connection hold at most 1024 bytes together");
+    EXPECT_FALSE(otherEvents.hasEventSource(std::string(600, 'n')));
+    f.first->call(f.a, 0, "instanceRegistry_unregisterInstance", "aInstId:" + id(f.a));
+    f.services.router.drainCurrentThread();
+    EXPECT_FALSE(otherEvents.hasEventSource("INST"));
+    EXPECT_EQ(budget.bytesOf(f.first->channelId), 0u);
 }
 
 }  // namespace

@@ -64,6 +64,8 @@ inline Answer callInstance(OpalInstance& client, uint64_t targetId, const std::s
 // The client "test.client" and the target "test.target" that add-ons attach
 // to, on a router with instances 0 and 1.
 struct AddonFixture {
+    // What peers may make the instances keep: the router's budget.
+    explicit AddonFixture(OpalConnectionBudget::Bounds bounds = {}) : services(bounds) {}
     rvx_opal_test::OpalServicesFixture services;
     rvx_opal_test::TestInstance client{services.router, "test.client"};
     OpalInstance target{&services.router, "test.target", OpalInstance::FLAG_THROW_ON_ERROR};

@@ -71,6 +71,7 @@ public:
 };
 
 struct OpalServicesFixture {
+    explicit OpalServicesFixture(opal::r0main::OpalConnectionBudget::Bounds bounds = {}) : router(bounds) {}
     rvx::OpalRouter router;
     rvx::OpalSimulationTime time{router};
     rvx::OpalGlobalEvents events{router, &time};

@@ -275,6 +275,74 @@ TEST_F(PeerFixture, QueuedMessagesAreHeldUntilDelivered) {
     EXPECT_EQ(peer->takeSent().size(), 2u);
 }
 
+// What a departing peer asked for and what it was asked: its requests still
+// queued are dropped (their answers would find no one), its notifications
+// delivered, and its own requests routed back to it are not answered.
+TEST_F(PeerFixture, AGonePeersQueuedRequestsAreDroppedAndItsNotificationsDelivered) {
+    const uint64_t mine = registerOnPeer("peer.a");
+    int calls = 0;
+    local.offer("count", [&calls](OpalReceivedRequest&) { ++calls; });
+    const uint64_t target = local.thisInstanceInfo.instId;
+    const Words request = call(mine, target, "count");
+    const Words notification =
+        messageWords("{jsonrpc:'2.0',method:'count',params:{instId:" + std::to_string(target) + "}}");
+    const Words toItself = call(mine, mine, "g");
+    for (const Words* message : {&request, &toItself, &notification, &request})
+        router.receiveFromPeer(channelId, message->data());
+    EXPECT_EQ(peer->takeSent().size(), 1u) << "its request to itself";
+    testing::internal::CaptureStdout();
+    router.detachPeer(channelId);
+    EXPECT_EQ(peer->held, notification.size());
+    router.processPendingMessages(false);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(peer->held, 0u);
+    EXPECT_TRUE(peer->takeSent().empty());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// Requests routed to a peer that does not answer them: past the bound the
+// caller is answered at once and the peer sees no more.
+TEST_F(PeerFixture, APeerOwesAtMostItsBoundOfRequests) {
+    const uint64_t mine = registerOnPeer("peer.a");
+    for (uint64_t n = 1; n <= rvx::OpalRouter::kMaxOwedByPeer + 1; ++n)
+        router.receiveFromPeer(channelId,
+                               messageWords("{jsonrpc:'2.0',id:" + hex(mine << 32 | n) +
+                                            ",method:'g',params:{instId:" + std::to_string(mine) + "}}")
+                                   .data());
+    const std::vector<Words> sent = peer->takeSent();
+    ASSERT_EQ(sent.size(), 16385u);
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const Words& message) { return message[0] >> 56 == 0xE0; }),
+              16384);
+    EXPECT_EQ(sent.back()[1], mine << 32 | 16385);
+    EXPECT_EQ(readErrorAnswer(sent.back()).code, opal::r0main::E_not_supported_while_instance_is_blocked);
+}
+
+// What instances keep for peers counts per channel within its bound, comes
+// back with the share, and counts for nothing once the channel has gone.
+TEST(OpalRouterPeerKeep, CountsPerChannelWithinItsBound) {
+    using Share = opal::r0main::OpalPeerKeep::Share;
+    const auto keep = std::make_shared<rvx::OpalRouterPeerKeep>(100);
+    keep->bind(5, 1);
+    keep->bind(6, 1);
+    keep->bind(7, 2);
+    Share first, second, third, local;
+    EXPECT_TRUE(keep->take(5, 60, first));
+    EXPECT_FALSE(keep->take(6, 41, second)) << "the same channel as instance 5";
+    EXPECT_TRUE(keep->take(7, 100, third)) << "a channel of its own";
+    EXPECT_TRUE(keep->take(3, 1000, local)) << "no peer's instance";
+    EXPECT_FALSE(local.counted());
+    EXPECT_TRUE(keep->take(6, 40, second));
+    EXPECT_EQ(keep->kept(1), 100u);
+    first = Share();
+    EXPECT_EQ(keep->kept(1), 40u);
+    keep->forget(1);
+    second = Share();
+    EXPECT_EQ(keep->kept(1), 0u);
+    EXPECT_TRUE(keep->take(5, 1000, first)) << "instance 5 is no peer's any more";
+    EXPECT_FALSE(first.counted());
+}
+
 TEST_F(PeerFixture, APeerHoldsAtMostItsShareOfInstances) {
     for (size_t n = 0; n < rvx::OpalRouter::kMaxPeerInstances; ++n)
         ASSERT_NE(registerOnPeer("peer." + std::to_string(n)), 0u);

@@ -365,16 +365,16 @@ protected:
         return limits;
     }
     // Whether the log is one line, closing a connection for the bound as
-    // one that keeps the most ("most") or whose peer takes nothing
-    // ("stalled").
+    // one that keeps the most for the longest, with input the program has
+    // not taken ("unread") or output its peer has not ("stalled").
     static bool closedForTheBound(const std::string& log, const std::string& why) {
         const std::regex line(
             "Opal debug server: closing connection from 127\\.0\\.0\\.1:[0-9]+: all connections together "
             "kept more than " +
-            std::to_string(BoundMiB) + " MiB, " +
-            std::string(why == "most" ? "this one the most"
-                                      : "and its peer had taken nothing for the longest") +
-            "\n");
+            std::to_string(BoundMiB) + " MiB, this one the most for the longest: " +
+            std::string(why == "unread" ? "the program had taken none of its input"
+                                        : "its peer had taken none of its output") +
+            " for [0-9.]+ m?s\n");
         return std::regex_match(log, line);
     }
     // The local instance answers test_big with a string of n bytes: a small
@@ -401,7 +401,7 @@ using ReaderFixture = BoundFixture<16>;
 
 // Requests wait undelivered while this thread does not deliver: the input
 // held passes the bound once the third client sends, the first holding the
-// most.
+// most for the longest.
 TEST_F(KeptBytesFixture, HeldInputOverAllConnectionsClosesTheOneHoldingTheMost) {
     Client first(router, server.port());
     Client second(router, server.port());
@@ -417,7 +417,7 @@ TEST_F(KeptBytesFixture, HeldInputOverAllConnectionsClosesTheOneHoldingTheMost) 
     for (int n = 0; n < 2; ++n) third.sendWords(bigPing(ids[2], request++, kPiece));
     EXPECT_TRUE(first.closedByServer());
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(closedForTheBound(log, "most")) << log;
+    EXPECT_TRUE(closedForTheBound(log, "unread")) << log;
     // The others are answered once this thread delivers.
     EXPECT_GT(second.receive().size() * sizeof(uint64_t), kPiece);
     EXPECT_GT(third.receive().size() * sizeof(uint64_t), kPiece);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <list>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -75,71 +77,98 @@ TEST(OpalOutputQueue, KeepsTheOrderAcrossBlocksAndGivesDrainedBlocksBack) {
     }
 }
 
-// A member with a set stall and size; doom records the order.
+// A member whose output has waited, and whose input has been held, for set
+// seconds (negative: nothing waits); doom records the order.
 class FakeMember : public OpalServerLedger::Member {
 public:
-    FakeMember(OpalServerLedger& ledger, std::string name, int stalledSecondsAgo, size_t kept,
-               std::vector<std::string>& doomed)
-        : ledger_(ledger), name_(std::move(name)), kept_(kept), doomed_(doomed) {
-        since_ = stalledSecondsAgo < 0
-                     ? OpalServerLedger::Clock::time_point::max()
-                     : OpalServerLedger::Clock::now() - std::chrono::seconds(stalledSecondsAgo);
+    struct Row {
+        std::string name;
+        int outputSecondsAgo;
+        size_t output;
+        int inputSecondsAgo;
+        size_t input;
+        // Kept without waiting: a message being received.
+        size_t receiving = 0;
+    };
+
+    FakeMember(OpalServerLedger& ledger, Row row, std::vector<std::string>& doomed)
+        : ledger_(ledger), row_(std::move(row)), doomed_(doomed) {
         ledger_.enter(*this);
-        ledger_.add(kept_);
+        ledger_.add(keptBytes());
     }
     ~FakeMember() override { ledger_.leave(*this); }
-    OpalServerLedger::Clock::time_point stalledSince() const override { return since_; }
-    size_t keptBytes() const override { return kept_; }
+    Waiting outputWaiting() const override { return {row_.output, since(row_.outputSecondsAgo)}; }
+    Waiting inputHeld() const override { return {row_.input, since(row_.inputSecondsAgo)}; }
+    size_t keptBytes() const override { return row_.output + row_.input + row_.receiving; }
     void doom(const std::string& reason) override {
-        doomed_.push_back(name_ + ": " + reason);
-        // Its output goes at once; what it held waits for its close.
-        const size_t output = since_ == OpalServerLedger::Clock::time_point::max() ? 0 : kept_;
-        ledger_.remove(output);
-        kept_ -= output;
+        // The name and the reason, the time in it left out.
+        doomed_.push_back(row_.name + ": " + std::regex_replace(reason, std::regex(" for [0-9.]+ m?s$"), ""));
+        // Its output goes at once; what it holds waits for its close.
+        ledger_.remove(row_.output);
+        row_.output = 0;
     }
 
 private:
+    static OpalServerLedger::Clock::time_point since(int secondsAgo) {
+        return secondsAgo < 0 ? OpalServerLedger::Clock::time_point::max()
+                              : OpalServerLedger::Clock::now() - std::chrono::seconds(secondsAgo);
+    }
+
     OpalServerLedger& ledger_;
-    std::string name_;
-    OpalServerLedger::Clock::time_point since_;
-    size_t kept_;
+    Row row_;
     std::vector<std::string>& doomed_;
 };
 
-TEST(OpalServerLedger, DoomsThoseMakingNoProgressFirstAndTheReaderLast) {
+const std::string kBound = "all connections together kept more than 1000 bytes";
+const std::string kMost = kBound + ", this one the most";
+const std::string kDeaf = kMost + " for the longest: its peer had taken none of its output";
+const std::string kUnread = kMost + " for the longest: the program had taken none of its input";
+
+struct LedgerRound {
+    std::vector<FakeMember::Row> added;
+    std::vector<std::string> doomed;
+};
+
+// Adds each round's members, enforces, and expects whom it dooms; a last
+// enforce dooms no one more (what a doomed member holds goes at its close).
+void expectRounds(const std::vector<LedgerRound>& rounds) {
     OpalServerLedger ledger(1000);
     std::vector<std::string> doomed;
-    const std::string bound = "all connections together kept more than 1000 bytes";
-    const std::string stalled = bound + ", and its peer had taken nothing for the longest";
-    FakeMember reader(ledger, "reader", 0, 600, doomed);
-    FakeMember old(ledger, "old", 30, 100, doomed);
-    FakeMember holding(ledger, "holding", -1, 200, doomed);
-    FakeMember older(ledger, "older", 60, 50, doomed);
-    FakeMember idle(ledger, "idle", -1, 0, doomed);
-    ledger.enforce();
-    EXPECT_TRUE(doomed.empty()) << "within the bound";
-
-    FakeMember recent(ledger, "recent", 10, 300, doomed);
-    ledger.enforce();
-    // 1250 kept: the oldest stalls go until the total is within the bound.
-    EXPECT_EQ(doomed,
-              (std::vector<std::string>{"older: " + stalled, "old: " + stalled, "recent: " + stalled}));
-    EXPECT_LE(ledger.total(), 1000u);
-
-    // Past the bound again: the reader's stall is the only one left; then,
-    // with none, the one holding the most.
+    std::list<FakeMember> members;
+    for (const LedgerRound& round : rounds) {
+        for (const FakeMember::Row& row : round.added) members.emplace_back(ledger, row, doomed);
+        doomed.clear();
+        ledger.enforce();
+        EXPECT_EQ(doomed, round.doomed);
+    }
     doomed.clear();
-    FakeMember big(ledger, "big", -1, 400, doomed);
     ledger.enforce();
-    EXPECT_EQ(doomed, (std::vector<std::string>{"reader: " + stalled}));
-    doomed.clear();
-    FakeMember more(ledger, "more", -1, 500, doomed);
-    ledger.enforce();
-    EXPECT_EQ(doomed, (std::vector<std::string>{"more: " + bound + ", this one the most"}));
-    // What a doomed member still holds goes at its close: no one else is
-    // doomed meanwhile.
-    ledger.enforce();
-    EXPECT_EQ(doomed.size(), 1u);
+    EXPECT_TRUE(doomed.empty());
+}
+
+TEST(OpalServerLedger, DoomsThoseKeepingMostForLongestFirstAndTheMovingReaderLast) {
+    // Peers deaf for long go before a reader whose answer moves, the one
+    // keeping most for longest first, until the total is within the bound.
+    expectRounds({
+        {{{"reader", 0, 600, -1, 0},
+          {"deaf", 30, 100, -1, 0},
+          {"older", 60, 60, -1, 0},
+          {"idle", -1, 0, -1, 0}},
+         {}},
+        {{{"recent", 10, 250, -1, 0}}, {"older: " + kDeaf}},
+        {{{"holder", -1, 0, 5, 400}}, {"deaf: " + kDeaf, "recent: " + kDeaf}},
+    });
+    // Input the program has not taken counts as kept: connections holding
+    // it go before a reader whose answer was just queued, and whose next
+    // request of a few bytes has long waited for the program.
+    expectRounds({
+        {{{"holder1", -1, 0, 3, 300}, {"holder2", -1, 0, 2, 300}, {"holder3", -1, 0, 1, 290}}, {}},
+        {{{"reader", 0, 400, 10, 8}}, {"holder1: " + kUnread}},
+    });
+    // With nothing waiting anywhere, the one keeping the most.
+    expectRounds({
+        {{{"small", -1, 0, -1, 0, 400}, {"large", -1, 0, -1, 0, 700}}, {"large: " + kMost}},
+    });
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+"""What a debugger makes the program keep on its behalf, tried over real
+sockets on cpu0 and on the DMA controller, with the program's resident memory
+measured: proxy functions within their bound per connection and gone with
+their connection, requests a debugger owes within their bound, and filled
+event buffers given back once their connection has closed. Expected figures
+are the README's bounds: proxy functions and breakpoints 1 MiB per
+connection, names of proxy functions at most 1024 bytes, 16384 requests owed
+by one connection, memory back within 32 MiB once a debugger has gone."""
+
+import time
+
+import pytest
+
+from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board is a fixture
+from opal_program import resident_bytes
+from test_opal_server_bounds import DMAC, DMAC_BASE, DMAC_WORDS, base_resident, settled_resident
+from zrkopal import OpalError, Request, encode
+
+MiB = 1 << 20
+PROXY_BOUND = 1 * MiB
+NAME_BOUND = 1024
+OWED_BOUND = 16384
+GIVEN_BACK = 32 * MiB
+FILLING_READS = 16 * MiB // (16 * DMAC_WORDS) * 3 // 2
+# A description of 256 KiB: the bound holds three such proxy functions.
+DESCRIPTION = "d" * (256 << 10)
+
+
+def instance_of(client, name):
+    return next(info["instId"] for info in client.call(0, "instanceRegistry_getList", {"prefix": name})
+                if info["instName"] == name)
+
+
+def offering(client, description):
+    """Serves instance_getFunctionInfo for any name asked with description."""
+    def describe(_client, params, _message):
+        return {params["prefix"]: {"description": description, "args": {}, "retval": {"type": "Null"}}}
+    client.serve("instance_getFunctionInfo", describe)
+
+
+@pytest.mark.parametrize("target", [CPU0, DMAC, "framework.GlobalInstance", "framework.SimulationTime"])
+def test_proxy_functions_are_bounded_per_connection_and_go_with_it(start_board, target):
+    board = start_board()
+    pid = board.process.pid
+    base = base_resident(board)
+    debugger = board.client("e2e.proxies")
+    offering(debugger, DESCRIPTION)
+    inst_id = instance_of(debugger, target)
+    with pytest.raises(OpalError) as refused:
+        debugger.call(inst_id, "instance_registerProxyFunction", {"name": "p" * (NAME_BOUND + 1)})
+    assert refused.value.code_name == "E_unsupported_argument_value"
+    registered, refusals = [], []
+    for n in range(100):
+        name = f"proxy{n}_" + "n" * (NAME_BOUND - 10)
+        try:
+            debugger.call(inst_id, "instance_registerProxyFunction", {"name": name})
+            registered.append(name)
+        except OpalError as error:
+            refusals.append(error.code_name)
+    assert 0 < len(registered) * len(DESCRIPTION) <= PROXY_BOUND
+    assert set(refusals) == {"E_unsupported_argument_value"}
+    assert resident_bytes(pid) < base + GIVEN_BACK
+    # The other debugger sees them while their owner is there, and not after.
+    other = board.client("e2e.other")
+    assert registered[0] in other.call(inst_id, "instance_getFunctionInfo", {"prefix": "proxy0_"})
+    debugger.close()
+    deadline = time.monotonic() + 20
+    while other.call(inst_id, "instance_getFunctionInfo", {"prefix": "proxy"}):
+        assert time.monotonic() < deadline, "the proxy functions stayed after their connection closed"
+        time.sleep(0.2)
+    # Its share came back: a new connection registers as many again.
+    again = board.client("e2e.again")
+    offering(again, DESCRIPTION)
+    for name in registered:
+        again.call(inst_id, "instance_registerProxyFunction", {"name": name})
+
+
+def test_requests_a_debugger_owes_are_bounded(start_board):
+    board = start_board()
+    debugger = board.client("e2e.owing")
+    own = debugger.inst_id
+    count = OWED_BOUND + 1000
+    # Each comes back to it as a request it never answers, or once it owes
+    # the bound, as an error answer to it.
+    connection = debugger.connection
+    for n in range(count):
+        connection.send(encode(Request(own << 32 | (n + 1), own, "instance_probe", {})))
+    owed, refused = 0, 0
+    while owed + refused < count:
+        words = connection.receive(30)
+        assert words is not None, f"{owed} requests and {refused} refusals of {count}"
+        if words[0] >> 56 == 0xE0:
+            owed += 1
+        elif words[0] >> 56 == 0xE2:
+            refused += 1
+    assert (owed, refused) == (OWED_BOUND, count - OWED_BOUND)
+
+
+def test_filled_event_buffers_are_given_back_after_their_connection_closes(start_board):
+    board = start_board()
+    pid = board.process.pid
+    base = base_resident(board)
+    owner = board.client("e2e.buffers")
+    dmac = instance_of(owner, DMAC)
+    for _ in range(4):
+        owner.call(dmac, "eventBuffer_create", {
+            "eventStreamInfos": [{"sInstId": dmac, "evSrcName": "RegisterRead"}],
+            "mode": "overwrite", "bufferSize": 16 * MiB})
+    driver = board.guest("e2e.driver")
+    # Each read is DMAC_WORDS events of at least 16 bytes for each buffer:
+    # more than fill them.
+    for _ in range(FILLING_READS):
+        driver.read(DMAC_BASE, DMAC_WORDS)
+    assert resident_bytes(pid) > base + 48 * MiB, "the buffers did not fill"
+    # What the reads gave back has been given to the system by now.
+    time.sleep(1)
+    owner.close()
+    after = settled_resident(pid, base + GIVEN_BACK, timeout=15)
+    assert after < base + GIVEN_BACK, f"{(after - base) / MiB:.0f} MiB above the base after it closed"

@@ -1,0 +1,143 @@
+"""For a script that plays the board's guest: cpu0's "Secure" memory for the
+devices' registers and the RAMs, instance 1 to let simulated time pass, and
+the cores' resources for their interrupt lines and non-maskable interrupt.
+
+    with OpalClient("127.0.0.1", 7100) as client:
+        client.register("my.script")
+        board = Guest(client)
+        board.write32(0x50000008, 25_000)
+        board.run_for(0.002)
+        print(board.line(8))
+"""
+
+import time
+
+from .wordjson import U64Array
+
+BOARD = "component.ZRK_TQB2_Tessel_Z44_UVO"
+CORES = (f"{BOARD}.cpu0", f"{BOARD}.cpu1")
+SIMULATION_TIME = 1
+TICKS_PER_SECOND = 10 ** 12
+WORD_BYTES = 8
+# How often run_for asks the time, and how long it waits for the time to
+# move at all before it gives up (a board that never runs).
+POLL_SECONDS = 0.002
+STALL_SECONDS = 60.0
+
+
+class Core:
+    """One core's debug instance and its resources by name."""
+
+    def __init__(self, client, name):
+        self.client = client
+        self.inst_id = client.resolve(name)
+        self.resources = {resource["name"]: resource["rscId"]
+                          for resource in client.call(self.inst_id, "resource_getList")}
+
+    def read(self, name):
+        return self.client.call(self.inst_id, "resource_read", {"rscIds": [self.resources[name]]})["data"][0]
+
+    def level(self, line):
+        """The line's level, or None where the core has no such line."""
+        if line < 0:
+            raise ValueError(f"no interrupt line {line}: lines are numbered from 0")
+        bank = f"IRQ_LEVEL{line // 32}"
+        if bank not in self.resources:
+            return None
+        return self.read(bank) >> line % 32 & 1
+
+
+class Memory:
+    """A memory space of a core's debug instance: debug bus accesses that
+    enter the board where the core's own accesses do."""
+
+    def __init__(self, client, inst_id, space):
+        self.client, self.inst_id, self.space = client, inst_id, space
+
+    def read(self, address, count=1, byte_width=4):
+        """count elements of byte_width bytes from address."""
+        result = self.client.call(self.inst_id, "memory_read", {"spaceId": self.space, "address": address,
+                                                                 "byteWidth": byte_width, "count": count})
+        return unpack_elements(result["data"], byte_width, count)
+
+    def write(self, address, values, byte_width=4):
+        self.client.call(self.inst_id, "memory_write", {"spaceId": self.space, "address": address,
+                                                         "byteWidth": byte_width, "count": len(values),
+                                                         "data": U64Array(pack_elements(values, byte_width))})
+
+    def read32(self, address):
+        return self.read(address)[0]
+
+    def write32(self, address, value):
+        self.write(address, [value])
+
+    def read_bytes(self, address, length):
+        return bytes(self.read(address, length, byte_width=1))
+
+    def write_bytes(self, address, data):
+        self.write(address, list(data), byte_width=1)
+
+
+class Guest(Memory):
+    """The board as cpu0 sees it, through a registered client."""
+
+    def __init__(self, client, space="Secure"):
+        self.cores = tuple(Core(client, name) for name in CORES)
+        spaces = {found["name"]: found["spaceId"]
+                  for found in client.call(self.cores[0].inst_id, "memory_getMemorySpaces")}
+        if space not in spaces:
+            raise ValueError(f"cpu0 has no memory space {space!r}; it has {sorted(spaces)}")
+        super().__init__(client, self.cores[0].inst_id, spaces[space])
+
+    # Simulated time.
+    def run_for(self, seconds):
+        """Runs the board until at least `seconds` of simulated time have
+        passed, and waits until it has stopped: a stop lands at the
+        simulation's next safe point, often well after the time asked for.
+        Returns the simulated time, in seconds, the board stopped at."""
+        if seconds < 0:
+            raise ValueError(f"cannot run for {seconds} s: simulated time runs forward")
+        start = self.client.call(SIMULATION_TIME, "simulationTime_get")["ticks"]
+        end = start + round(seconds * TICKS_PER_SECOND)
+        self.client.call(SIMULATION_TIME, "simulationTime_run")
+        try:
+            self._wait(lambda now: now["ticks"] >= end, f"simulated time did not reach {end} ticks")
+        finally:
+            self.client.call(SIMULATION_TIME, "simulationTime_stop")
+        return self._wait(lambda now: not now["running"], "the board did not stop")["ticks"] / TICKS_PER_SECOND
+
+    def _wait(self, condition, failure):
+        """The first simulationTime_get that meets condition; fails once
+        the time has not moved for STALL_SECONDS."""
+        last, moved = None, time.monotonic()
+        while not condition(now := self.client.call(SIMULATION_TIME, "simulationTime_get")):
+            if now["ticks"] != last:
+                last, moved = now["ticks"], time.monotonic()
+            elif time.monotonic() - moved > STALL_SECONDS:
+                raise TimeoutError(failure)
+            time.sleep(POLL_SECONDS)
+        return now
+
+    # Interrupts.
+    def line(self, number):
+        """The interrupt line's level at (cpu0, cpu1), None at a core that
+        has no such line (cpu1 has lines 0 to 63)."""
+        return tuple(core.level(number) for core in self.cores)
+
+    def nmi(self):
+        """The non-maskable interrupt's level at (cpu0, cpu1)."""
+        return tuple(core.read("NMI") & 1 for core in self.cores)
+
+
+def pack_elements(values, byte_width):
+    """Elements packed into 64-bit words, the lowest address in the lowest
+    byte, the last word padded with zeros."""
+    packed = b"".join(value.to_bytes(byte_width, "little") for value in values)
+    packed += bytes(-len(packed) % WORD_BYTES)
+    return [int.from_bytes(packed[at:at + WORD_BYTES], "little") for at in range(0, len(packed), WORD_BYTES)]
+
+
+def unpack_elements(words, byte_width, count):
+    """The first count elements of byte_width bytes packed in 64-bit words."""
+    packed = b"".join(int(word).to_bytes(WORD_BYTES, "little") for word in words)
+    return [int.from_bytes(packed[at:at + byte_width], "little") for at in range(0, byte_width * count, byte_width)]
