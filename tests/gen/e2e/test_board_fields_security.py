@@ -24,6 +24,9 @@ MHUS = ("hlx200.mhu0", "hlx200.mhu1")
 NSMSCEXP, FIRST_DMA_BIT = 0x0D0, 16
 # Secure aliases of SSRAM2 and the internal SRAM, 256 bytes per controller.
 SECURE_SOURCE, SECURE_DESTINATION = 0x38001000, 0x30001000
+# Their non-secure aliases, and the protection controllers that guard them.
+NON_SECURE_SOURCE, NON_SECURE_DESTINATION = 0x28001000, 0x20001000
+SOURCE_MPC, DESTINATION_MPC = "mpc_tarnss_ssram2", "hlx200.mpc_tarnss_internal_sram0"
 # The crypto domain's unit: only the dependency matrix watches its state.
 PPU, PPU_LINE = "hlx200.crypto_ppu", 20
 
@@ -33,7 +36,7 @@ WATERMARK_LIMITS = (0x100C, 0x300C)
 SWRESET = 0x108
 # The power dependency matrix's window, forwarded from type 2.
 MATRIX_WINDOW = range(0x200, 0x250)
-MPC_CTRL, MPC_BLK_MAX, MPC_BLK_IDX, MPC_BLK_LUT = 0x000, 0x010, 0x018, 0x01C
+MPC_CTRL, MPC_BLK_MAX, MPC_BLK_CFG, MPC_BLK_IDX, MPC_BLK_LUT = 0x000, 0x010, 0x014, 0x018, 0x01C
 MPC_AUTO_INCREMENT = 1 << 8
 
 
@@ -141,3 +144,50 @@ def test_each_nsmscexp_bit_makes_its_dma_controller_a_non_secure_master(guest):
             guest.write32(dma.configuration, 0)
         guest.write32(tarn + NSMSCEXP, 0)
         assert results == [([0x5EC00000 + n, 0x5EC00100 + n], 0), ([0, 0], 1)], f"dma{n}"
+
+
+def _non_secure_lut_word(guest, name, offset):
+    """Makes the look-up word that covers offset of the memory the
+    controller guards non-secure (blocks of 2^(BLK_CFG + 5) bytes, 32 a
+    word, auto-increment off); returns how to put it back."""
+    mpc = base_of(guest.platform_type, name)
+    span = 32 << (guest.read32(mpc + MPC_BLK_CFG) + 5)
+    ctrl = guest.read32(mpc + MPC_CTRL)
+    guest.write32(mpc + MPC_CTRL, ctrl & ~MPC_AUTO_INCREMENT)
+    guest.write32(mpc + MPC_BLK_IDX, offset // span)
+    before = guest.read32(mpc + MPC_BLK_LUT)
+    guest.write32(mpc + MPC_BLK_LUT, 0xFFFFFFFF)
+
+    def restore():
+        guest.write32(mpc + MPC_BLK_IDX, offset // span)
+        guest.write32(mpc + MPC_BLK_LUT, before)
+        guest.write32(mpc + MPC_CTRL, ctrl)
+    return restore
+
+
+@each_type(1, 3)
+def test_a_dma_controller_whose_nsmscexp_bit_is_set_copies_between_non_secure_aliases(guest):
+    """With its bit 1 and the blocks non-secure in the protection
+    controllers' look-up tables, dma0 copies between the non-secure aliases
+    of SSRAM2 and the internal SRAM; with its bit 0 the same copy fails."""
+    tarn = base_of(guest.platform_type, TARN_SECURE)
+    dma = small_dma(guest, "dma0")
+    restores = [_non_secure_lut_word(guest, SOURCE_MPC, NON_SECURE_SOURCE & 0xFFFFFF),
+                _non_secure_lut_word(guest, DESTINATION_MPC, NON_SECURE_DESTINATION & 0xFFFFFF)]
+    results = []
+    try:
+        for word in (1 << FIRST_DMA_BIT, 0):
+            guest.write32(tarn + NSMSCEXP, word)
+            guest.write(NON_SECURE_SOURCE, [0x0A5E0001, 0x0A5E0002])
+            guest.write(NON_SECURE_DESTINATION, [0, 0])
+            copy_words(guest, dma, NON_SECURE_SOURCE, NON_SECURE_DESTINATION, 2)
+            results.append((guest.read(NON_SECURE_DESTINATION, 2), guest.read32(dma.raw_error)))
+            guest.write32(dma.control, 0)
+            guest.write32(dma.tc_clear, 1)
+            guest.write32(dma.error_clear, 1)
+            guest.write32(dma.configuration, 0)
+    finally:
+        guest.write32(tarn + NSMSCEXP, 0)
+        for restore in restores:
+            restore()
+    assert results == [([0x0A5E0001, 0x0A5E0002], 0), ([0, 0], 1)]

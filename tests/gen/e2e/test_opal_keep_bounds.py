@@ -102,7 +102,9 @@ def test_filled_event_buffers_are_given_back_after_their_connection_closes(start
     base = base_resident(board)
     owner = board.client("e2e.buffers")
     dmac = instance_of(owner, DMAC)
-    for _ in range(4):
+    # Three 16 MiB buffers with their streams: as many as the 64 MiB a
+    # connection may keep hold.
+    for _ in range(3):
         owner.call(dmac, "eventBuffer_create", {
             "eventStreamInfos": [{"sInstId": dmac, "evSrcName": "RegisterRead"}],
             "mode": "overwrite", "bufferSize": 16 * MiB})
@@ -111,7 +113,7 @@ def test_filled_event_buffers_are_given_back_after_their_connection_closes(start
     # more than fill them.
     for _ in range(FILLING_READS):
         driver.read(DMAC_BASE, DMAC_WORDS)
-    assert resident_bytes(pid) > base + 48 * MiB, "the buffers did not fill"
+    assert resident_bytes(pid) > base + 40 * MiB, "the buffers did not fill"
     # What the reads gave back has been given to the system by now.
     time.sleep(1)
     owner.close()
