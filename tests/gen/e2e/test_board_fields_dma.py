@@ -44,8 +44,10 @@ CHANNEL_BUILD_CONFIGURATION = {0xF8: 0x3C9F0001, 0xFC: 0x00080FFF}
 CH_CMD, CH_STATUS, CH_INTREN, CH_CTRL, CH_SRCADDR, CH_DESADDR, CH_XSIZE, CH_XADDRINC = (
     0x00, 0x04, 0x08, 0x0C, 0x10, 0x18, 0x20, 0x30)
 CH_USER = (0xE8, 0xEC, 0xF0, 0xF4)
-ENABLECMD, CLEARCMD, SWTRIGOUTACK = 1 << 0, 1 << 1, 1 << 24
-STAT_DONE, STAT_STOPPED, STAT_PAUSED = 1 << 16, 1 << 19, 1 << 20
+CH_SRCTRIGINCFG = 0x4C
+ENABLECMD, CLEARCMD, STOPCMD, SWTRIGOUTACK = 1 << 0, 1 << 1, 1 << 3, 1 << 24
+STAT_DONE, STAT_STOPPED, STAT_PAUSED, STAT_SRCTRIGINWAIT = 1 << 16, 1 << 19, 1 << 20, 1 << 24
+USESRCTRIGIN = 1 << 25
 # CH_CTRL: word units, copy along the line, done at the end of the command.
 WORD_COPY = 2 | 1 << 9 | 1 << 21
 SCFG_CHSEC0, SEC_CTRL, SEC_STATUS, NSEC_CHPTR = 0x000, 0x10C, 0x108, 0x214
@@ -123,6 +125,24 @@ def test_the_software_trigger_acknowledge_is_kept_until_the_channel_is_cleared(g
     assert guest.read32(base + CH_CMD) == SWTRIGOUTACK
     guest.write32(base + CH_CMD, CLEARCMD)
     assert guest.read32(base + CH_CMD) == 0
+
+
+@each_type(0)
+def test_any_status_write_ends_a_trigger_wait(guest):
+    base = channel(guest, 1)
+    settle(guest, 1)
+    program_copy(guest, 1, SOURCE, DESTINATION, 4)
+    # A command that waits for a software request on its source trigger.
+    guest.write32(base + CH_CTRL, WORD_COPY | USESRCTRIGIN)
+    guest.write32(base + CH_SRCTRIGINCFG, 0)
+    guest.write32(base + CH_CMD, ENABLECMD)
+    guest.wait_for(0.001)
+    assert guest.read32(base + CH_STATUS) & STAT_SRCTRIGINWAIT
+    guest.write32(base + CH_STATUS, 0)
+    assert guest.read32(base + CH_STATUS) & STAT_SRCTRIGINWAIT == 0
+    guest.write32(base + CH_CMD, STOPCMD)
+    guest.wait_for(0.001)
+    settle(guest, 1)
 
 
 @each_type(0)
