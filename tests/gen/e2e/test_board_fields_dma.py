@@ -50,7 +50,7 @@ STAT_DONE, STAT_STOPPED, STAT_PAUSED, STAT_SRCTRIGINWAIT = 1 << 16, 1 << 19, 1 <
 USESRCTRIGIN = 1 << 25
 # CH_CTRL: word units, copy along the line, done at the end of the command.
 WORD_COPY = 2 | 1 << 9 | 1 << 21
-SCFG_CHSEC0, SEC_CTRL, SEC_STATUS, NSEC_CHPTR = 0x000, 0x10C, 0x108, 0x214
+SCFG_CHSEC0, SEC_STATUS, SEC_CTRL, SEC_CHPTR, SEC_CHCFG, NSEC_CHPTR = 0x000, 0x108, 0x10C, 0x114, 0x118, 0x214
 ALLCHSTOP, ALLCHPAUSE = 1 << 8, 1 << 9
 STAT_ALLCHSTOPPED, STAT_ALLCHPAUSED = 1 << 18, 1 << 19
 SOURCE, DESTINATION = 0x20003000, 0x21001000
@@ -168,9 +168,14 @@ def test_a_channel_changes_security_only_while_idle_and_then_answers_the_non_sec
     non_secure_config = [field for field in FIELDS["uvo_dma"] if field.offset == NON_SECURE_CHANNEL_CONFIG]
     guest.write32(base + NSEC_CHPTR, 1)
     assert field_faults(guest, base, non_secure_config) == []
+    # Neither block reaches a channel of the other world or beyond the two.
+    for pointer, config, channel_pointer in ((NSEC_CHPTR, NON_SECURE_CHANNEL_CONFIG, 0),
+                                             (SEC_CHPTR, SEC_CHCFG, 1), (SEC_CHPTR, SEC_CHCFG, 2)):
+        guest.write32(base + pointer, channel_pointer)
+        guest.write32(base + config, 0x3FFFF)
+        assert guest.read32(base + config) == 0
     guest.write32(base + NSEC_CHPTR, 0)
-    guest.write32(base + NON_SECURE_CHANNEL_CONFIG, 0x3FFFF)
-    assert guest.read32(base + NON_SECURE_CHANNEL_CONFIG) == 0
+    guest.write32(base + SEC_CHPTR, 0)
     # A channel with an interrupt pending keeps its security.
     program_copy(guest, 1, SOURCE, DESTINATION, 4)
     guest.write32(channel(guest, 1) + CH_CMD, ENABLECMD)
