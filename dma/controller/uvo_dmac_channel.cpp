@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "dma/controller/uvo_dmac.h"
+#include "dma/controller/uvo_dmac_build_config.h"
 #include "dma/controller/uvo_dmac_channel_bits.h"
 #include "dma/controller/uvo_dmac_channel_features.h"
 #include "dma/controller/uvo_dmac_channel_fibers.h"
@@ -42,10 +43,6 @@ constexpr StatusClear kStatusClears[] = {
 // XTYPE and YTYPE keep only their lowest bit without wrap; YTYPE is 0 without 2D.
 constexpr std::uint32_t kWithoutWrapMask = 0xFFFF93FF;
 constexpr std::uint32_t kWithout2DMask = ~0x00007000u;
-
-std::uint32_t dataWidthField(std::uint32_t dataWidth) {
-    return dataWidthCode(dataWidth) & 7;
-}
 
 }  // namespace
 
@@ -170,23 +167,12 @@ void UvoDmacChannel::lockAbsentFeatures() {
 }
 
 void UvoDmacChannel::setBuildConfiguration() {
-    const UvoDmacConfig& c = *config_;
     const RegisterHandle config0 =
         controller_->channelRegisterHandle(&UvoDmacRegs::offsets_CH_BUILDCFG0, index_);
     const RegisterHandle config1 =
         controller_->channelRegisterHandle(&UvoDmacRegs::offsets_CH_BUILDCFG1, index_);
-    config0.setValue((config0.value() & ~0x01FF0000u) | ((c.ADDR_WIDTH - 1) & 0x3F) << 16 |
-                     dataWidthField(c.DATA_WIDTH) << 22);
-    const std::uint32_t features =
-        std::uint32_t{c.HAS_XSIZEHI} << 0 | std::uint32_t{c.HAS_WRAP} << 1 | std::uint32_t{c.HAS_2D} << 2 |
-        std::uint32_t{c.HAS_TMPLT} << 3 | std::uint32_t{c.HAS_TRIG} << 4 |
-        std::uint32_t{c.NUM_TRIGGER_IN != 0} << 5 | std::uint32_t{c.NUM_TRIGGER_OUT != 0} << 6 |
-        std::uint32_t{c.HAS_TRIGSEL} << 7 | std::uint32_t{c.HAS_CMDLINK} << 8 |
-        std::uint32_t{c.HAS_AUTO} << 9 | std::uint32_t{c.HAS_WRKREG} << 10 |
-        std::uint32_t{c.HAS_STREAM} << 11 | std::uint32_t{c.HAS_STREAMSEL} << 12 |
-        (std::uint32_t{c.STREAMCFG_WIDTH} & 0x1F) << 13 | std::uint32_t{c.HAS_GPOSEL} << 18 |
-        (c.GPO_WIDTH & 0x7F) << 19;
-    config1.setValue((config1.value() & 0xFC000000u) | features);
+    config0.setValue(withChannelBuildConfig0(config0.value(), *config_));
+    config1.setValue(withChannelBuildConfig1(config1.value(), *config_));
 }
 
 bool UvoDmacChannel::isStopped() const {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "dma/controller/uvo_dmac.h"
+#include "dma/controller/uvo_dmac_build_config.h"
 #include "dma/controller/uvo_dmac_channel.h"
 #include "dma/controller/uvo_dmac_qedi.h"
 #include "dma/controller/uvo_dmac_sec_config.h"
@@ -164,19 +165,9 @@ void uvo_dmac::applyAccessFlags(bool securityExtension) {
 }
 
 void uvo_dmac::updateBuildConfiguration() {
-    DMAINFO_DMA_BUILDCFG0.set_NUM_CHANNELS(config_.NUM_CHANNELS);
-    DMAINFO_DMA_BUILDCFG0.set_ADDR_WIDTH(config_.ADDR_WIDTH - 1);
-    DMAINFO_DMA_BUILDCFG0.set_DATA_WIDTH(dataWidthCode(config_.DATA_WIDTH));
-    DMAINFO_DMA_BUILDCFG0.set_CHID_WIDTH(config_.CHID_WIDTH);
-    DMAINFO_DMA_BUILDCFG1.set_NUM_TRIGGER_IN(config_.NUM_TRIGGER_IN);
-    DMAINFO_DMA_BUILDCFG1.set_NUM_TRIGGER_OUT(config_.NUM_TRIGGER_OUT);
-    DMAINFO_DMA_BUILDCFG1.set_HAS_TRIGSEL(config_.HAS_TRIGSEL);
-    DMAINFO_DMA_BUILDCFG1.set_HAS_STREAMSEL(config_.HAS_STREAMSEL);
-    DMAINFO_DMA_BUILDCFG2.set_HAS_GPOSEL(config_.HAS_GPOSEL);
-    DMAINFO_DMA_BUILDCFG2.set_HAS_QZ(config_.SECEXT_PRESENT);
-    DMAINFO_DMA_BUILDCFG2.set_HAS_RET(config_.HAS_RET);
-    DMAINFO_DMA_BUILDCFG2.set_HAS_VCH(config_.HAS_VCH);
-    DMAINFO_DMA_BUILDCFG2.set_HAS_CHCTRL_MASK(config_.HAS_CHCTRL_MASK);
+    DMAINFO_DMA_BUILDCFG0.value = ns_uvo_dmac::withDmaBuildConfig0(DMAINFO_DMA_BUILDCFG0.value, config_);
+    DMAINFO_DMA_BUILDCFG1.value = ns_uvo_dmac::withDmaBuildConfig1(DMAINFO_DMA_BUILDCFG1.value, config_);
+    DMAINFO_DMA_BUILDCFG2.value = ns_uvo_dmac::withDmaBuildConfig2(DMAINFO_DMA_BUILDCFG2.value, config_);
     for (const auto& channel : channels_) {
         channel->setBuildConfiguration();
         channel->lockAbsentFeatures();

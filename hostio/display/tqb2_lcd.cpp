@@ -6,6 +6,7 @@
 #include "framework/sched/simulation_engine.h"
 #include "hostio/display/display_adapters.h"
 #include "hostio/display/display_port_only.h"
+#include "hostio/display/tqb2_lcd_registers.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
@@ -14,21 +15,12 @@ namespace {
 constexpr uint32_t kStartBits = 0x70;
 constexpr uint32_t kDataTransfer = 0x02;
 
-enum LcdRegister : uint32_t {
-    LCD_REG1 = 1,
-    LCD_X_START_HIGH = 2,
-    LCD_X_START_LOW = 3,
-    LCD_X_END_HIGH = 4,
-    LCD_X_END_LOW = 5,
-    LCD_Y_START_HIGH = 6,
-    LCD_Y_START_LOW = 7,
-    LCD_Y_END_HIGH = 8,
-    LCD_Y_END_LOW = 9,
-    LCD_PIXEL_DATA = 34,
-};
-
-constexpr uint32_t kDefaultLastColumn = 319;
-constexpr uint32_t kDefaultLastRow = 239;
+// The window after reset, from the registers' values after reset.
+constexpr uint32_t resetOf(LcdRegister index) {
+    return kLcdRegisterTable.find(index)->reset;
+}
+constexpr uint32_t kDefaultLastColumn = resetOf(LCD_X_END_HIGH) << 8 | resetOf(LCD_X_END_LOW);
+constexpr uint32_t kDefaultLastRow = resetOf(LCD_Y_END_HIGH) << 8 | resetOf(LCD_Y_END_LOW);
 // The pixel number within a transfer wraps after this many pixels.
 constexpr uint32_t kPixelNumberMask = 0x7FFFF;
 

@@ -9,23 +9,20 @@
 #include "hostio/display/display_adapters.h"
 #include "hostio/display/display_children.h"
 #include "hostio/display/display_port_only.h"
+#include "hostio/display/tqb2_touchscreen_registers.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
 
-enum TouchOffset : uint64_t { TOUCH_SET = 0x0, TOUCH_CLEAR = 0x4 };
-
-constexpr uint32_t kClockLine = 1u << 0;
-constexpr uint32_t kDataLine = 1u << 1;
+constexpr uint32_t kClockLine = kTouchSetFields[0].mask();
+constexpr uint32_t kDataLine = kTouchSetFields[1].mask();
 // What a read of the set word returns for a high data line.
 constexpr uint32_t kDataHigh = 2;
 constexpr uint32_t kBitsPerByte = 8;
 constexpr uint32_t kRegisterBytes = 4;
 
-const loom::LeafRegisterRow kTouchRegisters[] = {
-    {"CTRL_STATUS", TOUCH_SET, 32, "Control status"},
-    {"CTRL_CLEAR", TOUCH_CLEAR, 32, "Control clear"},
-};
+constexpr auto kTouchRegisters =
+    loom::debugViewOf<loom::debugViewCount(kTouchScreenRegisterRows)>(kTouchScreenRegisterRows);
 
 const loom::GeneratedChildRow kTouchChildren[] = {
     {"qfxbusslave", &display::busSlaveFactory, nullptr, nullptr, 0},
@@ -46,7 +43,7 @@ const loom::GeneratedTypeRow Component__TQB2_TouchScreen::kRow = {
     &loom::constructGenerated<Component__TQB2_TouchScreen>};
 
 const loom::LeafDescription Component__TQB2_TouchScreen::kLeaf = {
-    &kRow, {}, nullptr, 0, kTouchRegisters, std::size(kTouchRegisters), &kTqb2TouchScreenPorts};
+    &kRow, {}, nullptr, 0, kTouchRegisters.data(), kTouchRegisters.size(), &kTqb2TouchScreenPorts};
 
 namespace {
 ZRK_GENERATED_FACTORY_CLASS(TQB2_TouchScreen, Component__TQB2_TouchScreen::kRow)

@@ -11,6 +11,8 @@ using namespace smsc_reg;
 namespace {
 
 constexpr uint32_t kBankBytes = SMSCcore::kBankBytes;
+// The 32-bit word whose upper half is the bank select.
+constexpr uint32_t kBankSelectWord = smsc_offset::BANK_SELECT - 2;
 constexpr uint32_t kLastBank = 3;
 constexpr uint8_t kBankHighValue = 0x33;
 constexpr uint8_t kRevisionLow = 0x91;
@@ -121,7 +123,7 @@ void SMSCcore::writeLanes(const Lanes& lanes, uint32_t offset, uint32_t value, u
         if (first == REVISION_LO) return;
         put(0);
         put(1);
-    } else if (offset == 12) {
+    } else if (offset == kBankSelectWord) {
         // A 32-bit write at offset 12 of any bank sets the bank select only.
         writeByte(BANK, static_cast<uint8_t>(value >> 16));
     } else if (first == REVISION_LO) {

@@ -8,44 +8,48 @@
 #include <cstdint>
 #include <memory>
 
+#include "net/smsc/smsc_registers.h"
+
 class MMU;
 class PHY;
 class SMSC;
 
-// Absolute register numbers (16 x bank + offset) the model gives meaning to.
+// Absolute register byte numbers (16 x bank + offset) the model gives
+// meaning to, from the register rows.
 namespace smsc_reg {
-inline constexpr uint32_t TCR_LO = 0;
-inline constexpr uint32_t TCR_HI = 1;
-inline constexpr uint32_t RCR_LO = 4;
-inline constexpr uint32_t RCR_HI = 5;
-inline constexpr uint32_t MIR_LO = 8;
-inline constexpr uint32_t MIR_HI = 9;
-inline constexpr uint32_t BANK = 14;
-inline constexpr uint32_t BANK_HI = 15;
-inline constexpr uint32_t CONFIG_HI = 17;
-inline constexpr uint32_t BASE = 18;
-inline constexpr uint32_t IA0 = 20;
-inline constexpr uint32_t CONTROL_LO = 28;
-inline constexpr uint32_t CONTROL_HI = 29;
-inline constexpr uint32_t MMU_COMMAND = 32;
-inline constexpr uint32_t PNR = 34;
-inline constexpr uint32_t ALLOCATED = 35;
-inline constexpr uint32_t FIFO_TX = 36;
-inline constexpr uint32_t FIFO_RX = 37;
-inline constexpr uint32_t POINTER_LO = 38;
-inline constexpr uint32_t POINTER_HI = 39;
-inline constexpr uint32_t DATA = 40;
-inline constexpr uint32_t DATA_LAST = 43;
-inline constexpr uint32_t INTERRUPT = 44;
-inline constexpr uint32_t INTERRUPT_MASK = 45;
-inline constexpr uint32_t MT0 = 48;
-inline constexpr uint32_t MT_LAST = 55;
-inline constexpr uint32_t MGMT_LO = 56;
-inline constexpr uint32_t MGMT_HI = 57;
-inline constexpr uint32_t REVISION_LO = 58;
-inline constexpr uint32_t REVISION_HI = 59;
-inline constexpr uint32_t ERCV = 60;
+inline constexpr uint32_t TCR_LO = smscNumberOf("TCR");
+inline constexpr uint32_t TCR_HI = TCR_LO + 1;
+inline constexpr uint32_t RCR_LO = smscNumberOf("RCR");
+inline constexpr uint32_t RCR_HI = RCR_LO + 1;
+inline constexpr uint32_t MIR_LO = smscNumberOf("MIR");
+inline constexpr uint32_t MIR_HI = MIR_LO + 1;
+inline constexpr uint32_t BANK = smscNumberOf("BANK");
+inline constexpr uint32_t BANK_HI = BANK + 1;
+inline constexpr uint32_t CONFIG_HI = smscNumberOf("CONFIG") + 1;
+inline constexpr uint32_t BASE = smscNumberOf("BASE");
+inline constexpr uint32_t IA0 = smscNumberOf("IA0_1");
+inline constexpr uint32_t CONTROL_LO = smscNumberOf("CONTROL");
+inline constexpr uint32_t CONTROL_HI = CONTROL_LO + 1;
+inline constexpr uint32_t MMU_COMMAND = smscNumberOf("MMU_COMMAND");
+inline constexpr uint32_t PNR = smscNumberOf("PNR");
+inline constexpr uint32_t ALLOCATED = smscNumberOf("ALLOCATED");
+inline constexpr uint32_t FIFO_TX = smscNumberOf("FIFO_PORTS");
+inline constexpr uint32_t FIFO_RX = FIFO_TX + 1;
+inline constexpr uint32_t POINTER_LO = smscNumberOf("POINTER");
+inline constexpr uint32_t POINTER_HI = POINTER_LO + 1;
+inline constexpr uint32_t DATA = smscNumberOf("DATA");
+inline constexpr uint32_t DATA_LAST = DATA + 3;
+inline constexpr uint32_t INTERRUPT = smscNumberOf("INTERRUPT");
+inline constexpr uint32_t INTERRUPT_MASK = smscNumberOf("INTERRUPT_MASK");
+inline constexpr uint32_t MT0 = smscNumberOf("MT0_1");
+inline constexpr uint32_t MT_LAST = smscNumberOf("MT6_7") + 1;
+inline constexpr uint32_t MGMT_LO = smscNumberOf("MGMT");
+inline constexpr uint32_t MGMT_HI = MGMT_LO + 1;
+inline constexpr uint32_t REVISION_LO = smscNumberOf("REVISION");
+inline constexpr uint32_t REVISION_HI = REVISION_LO + 1;
+inline constexpr uint32_t ERCV = smscNumberOf("ERCV");
 inline constexpr uint32_t COUNT = 64;
+static_assert(TCR_LO == 0 && BANK == 14 && MMU_COMMAND == 32 && ERCV == 60, "16 x bank + offset");
 }  // namespace smsc_reg
 
 // Interrupt status bits (register 44).

@@ -1,5 +1,7 @@
 #include "tools/docref/board_instances.h"
 
+#include "tools/docref/uvo_dmac_rows.h"
+
 namespace zrk::docref {
 namespace {
 
@@ -39,6 +41,12 @@ const char* boardNoteOf(const std::string& kind) {
         if (kind == note.kind) return note.text;
     }
     return nullptr;
+}
+
+bool drives(const std::string& path, const std::string& output) {
+    static const std::string kUvoChannelLine = "irq_channel[";
+    if (path != "tqb2_uvo_dmac" || output.rfind(kUvoChannelLine, 0) != 0) return true;
+    return std::stoul(output.substr(kUvoChannelLine.size())) < uvoDmacBoardChannels();
 }
 
 }  // namespace zrk::docref

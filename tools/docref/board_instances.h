@@ -18,4 +18,9 @@ const BoardInstance* findInstance(const std::string& path);
 // How the board wires and uses the instances of a kind, or null.
 const char* boardNoteOf(const std::string& kind);
 
+// Whether the instance at `path` drives its `output` ("irq_channel[3]"):
+// the board wires some outputs its instance never drives (the UVO DMA
+// controller's irq_channel[n] beyond its channels).
+bool drives(const std::string& path, const std::string& output);
+
 }  // namespace zrk::docref

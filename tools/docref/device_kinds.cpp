@@ -1,5 +1,9 @@
 #include "tools/docref/device_kinds.h"
 
+#include "hostio/display/tqb2_audio_registers.h"
+#include "hostio/display/tqb2_lcd_registers.h"
+#include "hostio/display/tqb2_touchscreen_registers.h"
+#include "net/smsc/smsc_registers.h"
 #include "peripherals/dmac/dmac_registers.h"
 #include "peripherals/fpga/fpga_sysctrl_registers.h"
 #include "peripherals/gpio/gpio_registers.h"
@@ -20,36 +24,12 @@
 #include "peripherals/vga/vga_registers.h"
 #include "peripherals/watchdog/watchdog_registers.h"
 #include "tools/docref/uvo_dmac_rows.h"
-#include "tools/docref/whole_register.h"
 
 namespace zrk::docref {
 namespace {
 
 namespace nms = ZRK_TQB2_Tessel_Z44_UVO_NMS;
 namespace secctrl = loom::periph::secctrl;
-
-// The reset notes the older rows name.
-constexpr loom::ResetNote resetNote(loom::ResetNote note) {
-    return note;
-}
-constexpr loom::ResetNote Plain = loom::ResetNote::Plain, Live = loom::ResetNote::Live,
-                          ReadEffect = loom::ResetNote::ReadEffect, Setting = loom::ResetNote::Setting,
-                          WriteOnly = loom::ResetNote::Unreadable;
-
-#include "tools/docref/reference_row_macros.h"
-constexpr loom::RegisterRow kEthernetRows[] = {
-#include "net/smsc/smsc_reference.def"
-};
-constexpr loom::RegisterRow kLcdRows[] = {
-#include "hostio/display/tqb2_lcd_reference.def"
-};
-constexpr loom::RegisterRow kTouchScreenRows[] = {
-#include "hostio/display/tqb2_touchscreen_reference.def"
-};
-constexpr loom::RegisterRow kAudioRows[] = {
-#include "hostio/display/tqb2_audio_reference.def"
-};
-#include "tools/docref/reference_row_macros_end.h"
 
 std::vector<DeviceKind> makeKinds() {
     return {
@@ -121,8 +101,11 @@ std::vector<DeviceKind> makeKinds() {
          loom::periph::kDmacRegisterTable,
          {&loom::periph::kDmacIdentification}},
         {"uvo_dma", "UVO DMA controller", "uvo_dmac",
-         "The board's large DMA controller: secure and non-secure control, security configuration and per "
-         "channel registers at 0x1000 + 0x100 n (channel 0 listed; the board's controller has two channels).",
+         "The board's large DMA controller: security configuration, secure and non-secure control of the "
+         "channels as a group, and each channel's registers at 0x1000 + 0x100 n (channel 0 listed; the "
+         "board's controller has channels 0 and 1, and the windows of the others read 0). Values after reset "
+         "are the "
+         "board's: two channels, 32-bit addresses and data, two trigger inputs and outputs.",
          uvoDmacRows()},
         {"serial_port", "Synchronous serial port", "BS223_SSP_TQB2",
          "Sends each word written to the LCD controller and keeps the words received in an eight-entry FIFO; "
@@ -184,21 +167,21 @@ std::vector<DeviceKind> makeKinds() {
          "memory reached through the pointer and data registers. It answers only while its parameter enabled "
          "is true: with enabled false, the board's default, every access reads 0 and writes are ignored. "
          "While enabled, it refuses offsets above 0xF, except 0x50, which reads 0.",
-         loom::tableOf(kEthernetRows)},
+         kSmscRegisterTable},
         {"lcd", "LCD", "TQB2_LCD",
          "The 320 x 240 display behind the synchronous serial port, with no registers of its own on the bus: "
          "each word the serial port sends is one byte of the index and data transfers below, framed by the "
          "chip select and reset lines of the FPGA system control.",
-         loom::tableOf(kLcdRows)},
+         nms::kLcdRegisterTable},
         {"touch_screen", "Touch screen", "TQB2_TouchScreen",
          "The lines of the two-wire serial bus to the touch-screen controller, which the guest drives bit by "
          "bit. The controller answers at address 0x82 (0x83 to read): register 0x00 reads 0x0811, 0x4C X, "
          "0x4F Y, 0x51 the pressure (100 with the pen down), 0xD7 all three in the default format, each "
          "taken when it is read.",
-         loom::tableOf(kTouchScreenRows)},
+         nms::kTouchScreenRegisterTable},
         {"audio", "Audio", "TQB2_Audio",
          "Stands in for the audio interface: a window that answers and makes no sound.",
-         loom::tableOf(kAudioRows)},
+         nms::kAudioRegisterTable},
     };
 }
 

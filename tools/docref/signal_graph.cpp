@@ -14,6 +14,7 @@
 #include "platform/hlx200/hlx200_wiring.h"
 #include "platform/top/top_children.h"
 #include "platform/top/top_wiring.h"
+#include "tools/docref/board_instances.h"
 
 namespace zrk::docref {
 namespace {
@@ -218,8 +219,10 @@ std::vector<InterruptSource> interruptSources() {
     std::vector<InterruptSource> sources;
     for (const Edge& edge : signals.edges()) {
         if (signals.typeOf(ownerOf(edge.to)) != kRouterType) continue;
-        for (const SignalSource& source : walk.from(edge.from))
-            sources.push_back({source.instance, source.output, portOf(edge.to)});
+        for (const SignalSource& source : walk.from(edge.from)) {
+            if (drives(source.instance, source.output))
+                sources.push_back({source.instance, source.output, portOf(edge.to)});
+        }
     }
     return sources;
 }

@@ -241,9 +241,7 @@ def _mhu_settle(guest, base, output):
     guest.write32(base + _mhu_core(output) + 0x008, 0xF)  # CPUnINTR_CLR
 
 
-# The UVO DMA controller's channels (its default two), and a word copy
-# from SSRAM2 to PSRAM on one of them.
-UVO_CHANNELS = 2
+# A word copy from SSRAM2 to PSRAM on one of the UVO DMA controller's channels.
 UVO_SOURCE, UVO_DESTINATION = 0x20003000, 0x21001000
 
 
@@ -326,8 +324,6 @@ def _interrupt_cases():
                 continue
             kind = REFERENCE.instances[row.instance].kind
             reason = NOT_PROVOKED.get(row.output) if kind in PROVOKED else KIND_NOT_PROVOKED[kind]
-            if kind == "uvo_dma" and int(row.output.removeprefix("irq_channel[").removesuffix("]")) >= UVO_CHANNELS:
-                reason = "the controller has two channels"
             if kind in ABSENT_BELOW_TYPE_2 and platform_type < 2:
                 reason = f"the {kind} is absent below type 2"
             marks = [pytest.mark.skip(reason=reason)] if reason else []

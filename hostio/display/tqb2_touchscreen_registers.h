@@ -1,0 +1,48 @@
+// The touch-screen interface's two bus words, declared once for the device
+// (its offsets and its debug view) and for the component reference: the
+// clock (bit 0) and data (bit 1) lines of the two-wire serial bus to the
+// controller, raised through one word and lowered through the other. Other
+// offsets read 0 and ignore writes.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/composite/register_rows.h"
+
+namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
+
+enum TouchOffset : uint64_t { TOUCH_SET = 0x0, TOUCH_CLEAR = 0x4 };
+
+inline constexpr loom::RegisterField kTouchSetFields[] = {
+    {0, 0, "SCL", loom::FieldAccess::WriteOnly,
+     "write 1 to raise the clock line (a rising clock shifts in the data line; the ninth ends a byte); 0 "
+     "leaves "
+     "it"},
+    {1, 1, "SDA", loom::FieldAccess::WriteOnly,
+     "write 1 to raise the data line (while the clock is high: a stop); a read gives the data line as the "
+     "controller drives it: 1 once after a byte it acknowledged (the data line was left high for the ninth "
+     "clock), then the bits of the byte being read out, most significant first, one per read"},
+    {31, 2, "reserved", loom::FieldAccess::ReadsZero, "reads 0, writes ignored"},
+};
+
+inline constexpr loom::RegisterField kTouchClearFields[] = {
+    {0, 0, "SCL_CLEAR", loom::FieldAccess::ReadWrite,
+     "write 1 to lower the clock line; reads back the value last written"},
+    {1, 1, "SDA_CLEAR", loom::FieldAccess::ReadWrite,
+     "write 1 to lower the data line (never a line event); reads back the value last written"},
+    {31, 2, "KEPT", loom::FieldAccess::ReadWrite, "kept, no effect"},
+};
+
+inline constexpr loom::RegisterRow kTouchScreenRegisterRows[] = {
+    {TOUCH_SET, "CTRL_STATUS", "Control status", loom::fieldsOf(kTouchSetFields), 0, 0,
+     loom::ResetNote::ReadEffect,
+     "the controller answers at device address 0x82 (write) / 0x83 (read): 0x82, a register index, one data "
+     "byte writes a register; 0x82, the index, a stop, 0x83 and the register's bytes (most significant "
+     "first) "
+     "reads it; register 0x00 reads 0x0811, 0x4D the X and 0x4F the Y position, 0x40 bit 7 the pen"},
+    {TOUCH_CLEAR, "CTRL_CLEAR", "Control clear", loom::fieldsOf(kTouchClearFields)},
+};
+
+inline constexpr loom::RegisterTable kTouchScreenRegisterTable = loom::tableOf(kTouchScreenRegisterRows);
+
+}  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

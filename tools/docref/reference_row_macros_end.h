@@ -1,8 +1,0 @@
-// Ends the words of reference_row_macros.h.
-#undef ZRK_REF_ROW
-#undef ZRK_REF_REGISTER
-#undef ZRK_REF_REGISTER16
-#undef ZRK_REF_BANKED_REGISTER16
-#undef ZRK_REF_REGISTER_BY_TYPE
-#undef ZRK_REF_IDENTIFICATION
-#undef ZRK_REF_IDENTIFICATION_FROM_TYPE_2
