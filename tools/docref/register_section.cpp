@@ -57,8 +57,9 @@ const char* accessOf(const loom::RegisterField& field) {
 // with the data the end-to-end check reads back.
 void writeRegisterLine(std::ostream& out, const loom::RegisterRow& row, const char* reason) {
     const std::string reset = hex(row.reset, 8), fromType2 = hex(row.resetFromType2, 8);
-    out << "<tr class=\"register\" data-offset=\"" << hex(row.offset, 3) << "\" data-reset=\"" << reset
-        << "\" data-reset-from-type2=\"" << fromType2 << "\" data-skip=\"" << escaped(reason) << "\"";
+    out << "<tr class=\"register\" data-offset=\"" << hex(row.offset, 3) << "\" data-name=\""
+        << escaped(row.name) << "\" data-reset=\"" << reset << "\" data-reset-from-type2=\"" << fromType2
+        << "\" data-skip=\"" << escaped(reason) << "\"";
     if (row.bytes != 4) out << " data-bytes=\"" << int{row.bytes} << "\"";
     if (row.bank >= 0) out << " data-bank=\"" << int{row.bank} << "\"";
     out << "><td><code>" << hex(row.offset, 3) << "</code>";
@@ -79,7 +80,8 @@ void writeField(std::ostream& out, const loom::RegisterRow& row, const loom::Reg
     const int digits = (field.msb - field.lsb) / 4 + 1;
     const uint32_t reset = field.valueIn(row.reset), fromType2 = field.valueIn(row.resetFromType2);
     out << "<tr class=\"field\" data-offset=\"" << hex(row.offset, 3) << "\" data-msb=\"" << int{field.msb}
-        << "\" data-lsb=\"" << int{field.lsb} << "\" data-access=\"" << accessOf(field) << "\"";
+        << "\" data-lsb=\"" << int{field.lsb} << "\" data-access=\"" << accessOf(field) << "\" data-name=\""
+        << escaped(field.name) << "\"";
     if (row.bank >= 0) out << " data-bank=\"" << int{row.bank} << "\"";
     out << "><td></td><td><code>" << bits << "</code> " << escaped(field.name) << "</td><td>"
         << accessOf(field) << "</td><td><code>" << hex(reset, digits) << "</code>";

@@ -3,10 +3,7 @@ program a block from nothing but the page: where each field of a kind's
 registers lies, an instance's base address at each type and the cpu0 line
 of each of its interrupt outputs at type 0."""
 
-import re
-from html import unescape
-
-from reference_page import PAGE, ReferencePage
+from reference_page import read_page
 
 
 class PageFields:
@@ -15,21 +12,15 @@ class PageFields:
     an instance (None where unmapped) and the cpu0 line of each of its
     interrupt outputs at type 0."""
 
-    def __init__(self, kind, instance):
-        with open(PAGE, encoding="utf-8") as page:
-            text = page.read()
-        table = text[text.index(f'<table class="registers" data-kind="{kind}"'):]
-        table = table[:table.index("</table>")]
-        self.offsets = {unescape(name): int(offset, 16) for offset, name in re.findall(
-            r'<tr class="register" data-offset="0x([0-9A-F]+)"[^>]*>.*?<b>([^<]*)</b>', table)}
+    def __init__(self, kind, instance=None):
+        page = read_page()
+        self.offsets = {register.name: register.offset for register in page.registers[kind]}
         names = {offset: name for name, offset in self.offsets.items()}
-        self.bits = {(names[int(offset, 16)], name): (int(msb), int(lsb)) for offset, msb, lsb, name in re.findall(
-            r'<tr class="field" data-offset="0x([0-9A-F]+)" data-msb="(\d+)" data-lsb="(\d+)"[^>]*>'
-            r'<td></td><td><code>[^<]*</code> ([^<]*)</td>', table)}
-        rows = ReferencePage(text)
-        self.bases = rows.instances[instance].bases
-        self.lines = {row.output: int(row.lines[0].split("/")[0]) for row in rows.interrupts
-                      if row.instance == instance and row.lines[0][0].isdigit()}
+        self.bits = {(names[field.offset], field.name): (field.msb, field.lsb) for field in page.fields[kind]}
+        if instance is not None:
+            self.bases = page.instances[instance].bases
+            self.lines = {row.output: int(row.lines[0].split("/")[0]) for row in page.interrupts
+                          if row.instance == instance and row.lines[0][0].isdigit()}
 
     def address(self, register, platform_type=0):
         return self.bases[platform_type] + self.offsets[register]

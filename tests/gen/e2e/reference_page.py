@@ -9,8 +9,8 @@ from html.parser import HTMLParser
 PAGE = os.path.join(os.path.dirname(__file__), "..", "..", "..", "doc", "library_components.html")
 
 Instance = namedtuple("Instance", "kind bases clock_hz")
-Register = namedtuple("Register", "offset reset reset_from_type2 skip bytes bank")
-PageField = namedtuple("PageField", "offset msb lsb access bank")
+Register = namedtuple("Register", "offset name reset reset_from_type2 skip bytes bank")
+PageField = namedtuple("PageField", "offset msb lsb access bank name")
 Interrupt = namedtuple("Interrupt", "instance output input lines")
 Nmi = namedtuple("Nmi", "instance output cores")
 
@@ -46,12 +46,13 @@ class ReferencePage(HTMLParser):
             self.instances[found["data-instance"]] = Instance(found["data-kind"], bases, clocks)
         elif kind == "register":
             self.registers[self._kind].append(
-                Register(int(found["data-offset"], 16), int(found["data-reset"], 16),
+                Register(int(found["data-offset"], 16), found["data-name"], int(found["data-reset"], 16),
                          int(found["data-reset-from-type2"], 16), found["data-skip"], int(found.get("data-bytes", 4)),
                          _bank(found)))
         elif kind == "field":
             self.fields[self._kind].append(PageField(int(found["data-offset"], 16), int(found["data-msb"]),
-                                                     int(found["data-lsb"]), found["data-access"], _bank(found)))
+                                                     int(found["data-lsb"]), found["data-access"], _bank(found),
+                                                     found["data-name"]))
         elif kind == "interrupt":
             self.interrupts.append(Interrupt(found["data-instance"], found["data-output"], found["data-input"],
                                              found["data-lines"].split()))

@@ -7,13 +7,11 @@ and receives, and the clearing of the software DMA requests are checked by
 short scenarios. A small DMA copy programmed from the component reference's field
 rows alone moves all its bytes and raises its interrupt."""
 
-import os
-from html.parser import HTMLParser
-
 from board_maps import register_blocks
 from field_checks import field_faults
-from fields_kit import DMA_CHANNEL_BASE, DMA_CONFIG, DMA_CONTROL, DMA_DESTINATION, DMA_LLI, DMA_SOURCE, FIELDS
+from fields_kit import DMA_CHANNEL_BASE, DMA_DESTINATION, DMA_LLI, DMA_SOURCE, FIELDS
 from guest_devices import each_type
+from page_fields import PageFields
 
 INSTANCES = {
     "small_dma": ("dma0", "dma1", "dma2"),
@@ -115,7 +113,6 @@ def test_serial_port_receive_status_follows_the_fifo(guest):
 # A copy of 256 bytes from byte-wide source items to word-wide destination
 # items, in bursts of 4 items each side, on channel 0 of dma0, programmed
 # from the field rows of the component reference alone.
-PAGE = os.path.join(os.path.dirname(__file__), "..", "..", "..", "doc", "library_components.html")
 COPY_BYTES = 256
 GUARD, GUARD_WORDS = 0xA5A5A5A5, 64
 # Type 0: from SSRAM2 to PSRAM; the subsystem's types: from SSRAM2 to the
@@ -124,61 +121,13 @@ COPY_RAMS = {0: (0x20001400, 0x21000400), 1: (0x38001400, 0x30001400)}
 # dma0's lines: (terminal count, combined) at type 0 (which routes only the
 # combined one) and at the subsystem's types.
 DMA0_LINES = {0: (None, 52), 1: (57, 58)}
-# Field values by register, the fields named as the page names them.
+# Field values by channel 0's register, the registers and fields named as
+# the page names them.
 COPY_PROGRAM = {
-    DMA_CONTROL: {"TransferSize": COPY_BYTES, "SrcBurst": 1, "DstBurst": 1, "SrcWidth": 0, "DstWidth": 2,
+    "C0Control": {"TransferSize": COPY_BYTES, "SrcBurst": 1, "DstBurst": 1, "SrcWidth": 0, "DstWidth": 2,
                   "SrcIncrement": 1, "DstIncrement": 1, "TCEnable": 1},
-    DMA_CONFIG: {"Enable": 1, "FlowControl": 0, "TCMask": 1, "ErrorMask": 1},
+    "C0Config": {"Enable": 1, "FlowControl": 0, "TCMask": 1, "ErrorMask": 1},
 }
-
-
-class PageFields(HTMLParser):
-    """(msb, lsb) of each field the page lists for a kind, by (offset, name)."""
-
-    def __init__(self, kind):
-        super().__init__()
-        self.kind, self.fields = kind, {}
-        self._in_kind = False
-        self._row = self._cell = None
-        self._in_code = False
-        self._name = ""
-        with open(PAGE, encoding="utf-8") as page:
-            self.feed(page.read())
-
-    def handle_starttag(self, tag, attrs):
-        found = dict(attrs)
-        if tag == "table":
-            self._in_kind = found.get("data-kind") == self.kind
-        elif tag == "tr" and self._in_kind and found.get("class") == "field":
-            self._row, self._cell, self._name = found, 0, ""
-        elif tag == "td" and self._row is not None:
-            self._cell += 1
-        elif tag == "code":
-            self._in_code = True
-
-    def handle_endtag(self, tag):
-        if tag == "code":
-            self._in_code = False
-        elif tag == "tr" and self._row is not None:
-            key = (int(self._row["data-offset"], 16), self._name.strip())
-            self.fields[key] = (int(self._row["data-msb"]), int(self._row["data-lsb"]))
-            self._row = None
-
-    def handle_data(self, data):
-        if self._row is not None and self._cell == 2 and not self._in_code:
-            self._name += data
-
-
-def word_from_page(fields, offset, values):
-    """The register word whose fields, placed where the page puts them, hold
-    the values."""
-    word = 0
-    for name, value in values.items():
-        assert (offset, name) in fields, f"the page lists no field {name} at 0x{offset:03X}"
-        msb, lsb = fields[(offset, name)]
-        assert value < 1 << (msb - lsb + 1), f"{name} {value} does not fit in bits {msb}:{lsb}"
-        word |= value << lsb
-    return word
 
 
 @each_type(0, 1, 2, 3)
@@ -187,7 +136,7 @@ def test_small_dma_copy_programmed_from_the_page(guest):
     source, destination = COPY_RAMS[kind]
     [base] = [base for name, base in mapped(guest, "small_dma") if name == "dma0"]
     channel0 = base + DMA_CHANNEL_BASE
-    page = PageFields("small_dma").fields
+    page = PageFields("small_dma", "dma0")
     data = bytes((7 * index + 3) % 256 for index in range(COPY_BYTES))
     # Words past the copy on both sides: a copy that moves more leaves a mark.
     guest.write(source, [int.from_bytes(data[i:i + 4], "little") for i in range(0, COPY_BYTES, 4)]
@@ -198,8 +147,8 @@ def test_small_dma_copy_programmed_from_the_page(guest):
     guest.write32(channel0 + DMA_SOURCE, source)
     guest.write32(channel0 + DMA_DESTINATION, destination)
     guest.write32(channel0 + DMA_LLI, 0)
-    for offset in (DMA_CONTROL, DMA_CONFIG):
-        guest.write32(channel0 + offset, word_from_page(page, DMA_CHANNEL_BASE + offset, COPY_PROGRAM[offset]))
+    for register, values in COPY_PROGRAM.items():
+        guest.write32(page.address(register, guest.platform_type), page.word(register, **values))
     guest.wait_for(0.001)
 
     copied = b"".join(word.to_bytes(4, "little") for word in guest.read(destination, COPY_BYTES // 4))

@@ -67,11 +67,11 @@ def test_every_transcribed_kind_has_its_fields_on_the_page():
 # A page of one kind with three fields, and transcriptions that agree and
 # disagree with it in each way the comparison reports.
 FIXTURE_PAGE = """<table class="registers" data-kind="timer">
-<tr class="register" data-offset="0x000" data-reset="0x00000000" data-reset-from-type2="0x00000000" data-skip="">
-<tr class="field" data-offset="0x000" data-msb="3" data-lsb="3" data-access="read-write">
-<tr class="field" data-offset="0x000" data-msb="0" data-lsb="0" data-access="read-write">
-<tr class="register" data-offset="0x00C" data-reset="0x00000000" data-reset-from-type2="0x00000000" data-skip="">
-<tr class="field" data-offset="0x00C" data-msb="0" data-lsb="0" data-access="write-1-to-clear">
+<tr class="register" data-offset="0x000" data-name="CTRL" data-reset="0x00000000" data-reset-from-type2="0x00000000" data-skip="">
+<tr class="field" data-offset="0x000" data-msb="3" data-lsb="3" data-access="read-write" data-name="INTEN">
+<tr class="field" data-offset="0x000" data-msb="0" data-lsb="0" data-access="read-write" data-name="EN">
+<tr class="register" data-offset="0x00C" data-name="INTCLR" data-reset="0x00000000" data-reset-from-type2="0x00000000" data-skip="">
+<tr class="field" data-offset="0x00C" data-msb="0" data-lsb="0" data-access="write-1-to-clear" data-name="INT">
 </table>"""
 AGREEING = [Field(0x000, 3, 3, RW, "interrupt enable"), Field(0x000, 0, 0, RW, "enable"),
             Field(0x00C, 0, 0, W1C, "interrupt")]
