@@ -5,11 +5,11 @@ block (the rows the page marks as not checked are left out, its reason
 shown), and each interrupt line the page gives is raised by its block, as a
 guest driver raises it, on the cores the page names and on no core the page
 marks "-". The page's non-maskable interrupt table and its clocks are
-checked against the wiring as the Parts give it, and each watchdog is made
-to interrupt wherever it is mapped: the non-maskable interrupt of both
-cores rises for exactly those the wiring gives it. The page's rows are read
-from its data attributes. The Ethernet controller is enabled, as its rows
-describe it."""
+checked against the wiring as the board's description gives it, and each
+watchdog is made to interrupt wherever it is mapped: the non-maskable
+interrupt of both cores rises for exactly those the wiring gives it. The
+page's rows are read from its data attributes. The Ethernet controller is
+enabled, as its rows describe it."""
 
 import os
 import time
