@@ -176,5 +176,6 @@ def test_unregistered_proxy_sources_leave_nothing_behind(start_board, host_name)
     fresh = client.call(host, "event_getEventSource", {"name": name})["evSrcId"]
     assert fresh >= PROXY_CYCLES, fresh
     client.call(host, "event_unregisterProxyEventSource", {"name": name})
-    refusal = refused(lambda: client.call(host, "eventStream_create", {"evSrcId": fresh, "ecInstId": client.inst_id}))
+    refusal = refused(lambda: client.call(host, "eventStream_create",
+                                          {"evSrcId": fresh, "ecInstId": client.inst_id}))
     assert (refusal.code_name, refusal.message) == ("E_unknown_event_source_id", "Unknown event source id")
