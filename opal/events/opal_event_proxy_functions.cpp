@@ -147,7 +147,7 @@ void OpalInstanceEvent::event_unregisterProxyEventSource(OpalReceivedRequest& re
                     ("Event is unknown to instance ID = " + self).c_str());
         return;
     }
-    if (!entries_[found->second].isProxy) {
+    if (!entries_.at(found->second).isProxy) {
         answerError(*instance_, request, E_unknown_event_source,
                     ("Event is not registered with instance ID = " + self).c_str());
         return;
@@ -162,7 +162,10 @@ void OpalInstanceEvent::event_unregisterProxyEventSource(OpalReceivedRequest& re
 }
 
 OpalErrorCode OpalInstanceEvent::removeProxySource(uint64_t evSrcId, std::string& failureText) {
-    const std::vector<uint64_t> esIds = entries_[evSrcId].proxyEsIds;
+    proxyShares_.erase(evSrcId);
+    const EventSourceEntry* source = findEntry(evSrcId);
+    if (!source) return E_ok;
+    const std::vector<uint64_t> esIds = source->proxyEsIds;
     OpalErrorCode failure = E_ok;
     for (uint64_t esId : esIds) {
         try {
@@ -172,12 +175,13 @@ OpalErrorCode OpalInstanceEvent::removeProxySource(uint64_t evSrcId, std::string
             failureText = error.what();
         }
     }
-    // The destroys above may have run nested registrations; the entry stays.
-    EventSourceEntry& entry = entries_[evSrcId];
-    if (entry.inUse) deleteEventSource(entry.info.name);
-    // A debugger's proxy gives its share back, and its name once no stream
-    // of it is left.
-    if (proxyShares_.erase(evSrcId) && entry.proxyEsIds.empty()) std::string().swap(entry.info.name);
+    // The destroys above may have run nested requests, which may have
+    // removed the source already.
+    EventSourceEntry* entry = findEntry(evSrcId);
+    if (!entry) return failure;
+    takeOutOfUse(evSrcId, *entry);
+    // Its id is never given again: nothing but a shadow left behind names it.
+    if (entry->proxyEsIds.empty()) entries_.erase(evSrcId);
     return failure;
 }
 
@@ -200,14 +204,14 @@ EventSourceEntry& OpalInstanceEvent::getProxyTarget(const EventStream& stream) {
     }
     // Through the stream's own entry: a name registered again later names
     // another entry.
-    EventSourceEntry& entry = entries_[stream.source->evSrcId];
-    if (!entry.inUse || !entry.isProxy) {
+    EventSourceEntry* entry = findEntry(stream.source->evSrcId);
+    if (!entry || !entry->inUse || !entry->isProxy) {
         throw OpalInternalError(
             "Internal Error: Event stream has unknown event source name in this Opal instance. Opal instance "
             "= " +
             instance_->getInstName() + " Event name = " + stream.source->name);
     }
-    return entry;
+    return *entry;
 }
 
 void OpalInstanceEvent::proxyEventStreamCreate(OpalReceivedRequest& request, EventSourceEntry& source,
@@ -281,10 +285,13 @@ bool OpalInstanceEvent::proxyEventStreamDestroy(OpalReceivedRequest& request, Ev
     return true;
 }
 
-void OpalInstanceEvent::forgetProxyStream(const EventStream& stream) {
-    std::vector<uint64_t>& esIds = entries_[stream.source->evSrcId].proxyEsIds;
-    const auto listed = std::find(esIds.begin(), esIds.end(), stream.esId);
+void OpalInstanceEvent::forgetProxyStream(uint64_t evSrcId, uint64_t esId) {
+    EventSourceEntry* entry = findEntry(evSrcId);
+    if (!entry) return;
+    std::vector<uint64_t>& esIds = entry->proxyEsIds;
+    const auto listed = std::find(esIds.begin(), esIds.end(), esId);
     if (listed != esIds.end()) esIds.erase(listed);
+    if (!entry->inUse && esIds.empty()) entries_.erase(evSrcId);
 }
 
 void OpalInstanceEvent::proxyEventStreamForward(OpalReceivedRequest& request, EventStream& stream) {

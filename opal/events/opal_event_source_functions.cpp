@@ -28,7 +28,7 @@ uint64_t callerInstId(const OpalReceivedRequest& request) {
 void OpalInstanceEvent::event_getEventSources(OpalReceivedRequest& request) {
     answerResult(*instance_, request, [&](OpalWordJsonWriter& writer) {
         RecordArrayWriter array(writer);
-        for (const EventSourceEntry& entry : entries_) {
+        for (const auto& [evSrcId, entry] : entries_) {
             if (!entry.inUse || entry.info.isHidden) continue;
             writeEventSourceInfo(writer, entry.info);
             array.countElement();
@@ -45,7 +45,7 @@ void OpalInstanceEvent::event_getEventSource(OpalReceivedRequest& request) {
         return;
     }
     answerResult(*instance_, request, [&](OpalWordJsonWriter& writer) {
-        writeEventSourceInfo(writer, entries_[found->second].info);
+        writeEventSourceInfo(writer, entries_.at(found->second).info);
     });
 }
 
@@ -54,18 +54,19 @@ void OpalInstanceEvent::eventStream_create(OpalReceivedRequest& request) {
     uint64_t ecInstId = 0;
     request.getMandatoryArgU64(kEvSrcId, evSrcId);
     request.getMandatoryArgU64(kEcInstId, ecInstId);
-    if (evSrcId >= entries_.size() || !entries_[evSrcId].inUse) {
+    EventSourceEntry* source = findEntry(evSrcId);
+    if (!source || !source->inUse) {
         answerError(*instance_, request, E_unknown_event_source_id, "Unknown event source id");
         return;
     }
     StreamShares shares;
     if (!takeStreamShare(request, instance_->getInstId(), shares.own)) return;
     shares.createdBytes = shares.own.bytes();
-    if (entries_[evSrcId].isProxy) {
-        proxyEventStreamCreate(request, entries_[evSrcId], ecInstId, std::move(shares));
+    if (source->isProxy) {
+        proxyEventStreamCreate(request, *source, ecInstId, std::move(shares));
         return;
     }
-    createStream(request, entries_[evSrcId], ecInstId, std::move(shares));
+    createStream(request, *source, ecInstId, std::move(shares));
 }
 
 void OpalInstanceEvent::createStream(OpalReceivedRequest& request, EventSourceEntry& source,

@@ -76,9 +76,13 @@ void OpalInstanceEvent::freeStreamSlot(uint64_t esId) {
 }
 
 void OpalInstanceEvent::destroyStream(uint64_t esId) {
-    if (streams_[esId]->proxy) forgetProxyStream(*streams_[esId]);
+    // A shadow's entry may go with it: read before the stream goes.
+    const EventStream& stream = *streams_[esId];
+    const bool shadow = stream.proxy;
+    const uint64_t evSrcId = shadow ? stream.source->evSrcId : 0;
     destroyEventStream(streams_[esId]);
     freeStreamSlot(esId);
+    if (shadow) forgetProxyStream(evSrcId, esId);
 }
 
 void OpalInstanceEvent::subscribeInstanceRegistryChanged() {

@@ -27,8 +27,8 @@ void OpalInstanceEvent::attach(OpalInstance* instance) {
 }
 
 EventSourceEntry& OpalInstanceEvent::addEventSource(const std::string& name, bool hidden) {
-    const uint64_t evSrcId = entries_.size();
-    EventSourceEntry& entry = entries_.emplace_back();
+    const uint64_t evSrcId = nextEvSrcId_++;
+    EventSourceEntry& entry = entries_[evSrcId];
     names_[name] = evSrcId;
     entry.info.name = name;
     entry.info.isHidden = hidden;
@@ -39,8 +39,8 @@ EventSourceEntry& OpalInstanceEvent::addEventSource(const std::string& name, boo
 
 uint64_t OpalInstanceEvent::addEventSourceInfo(const EventSourceEntry& entry) {
     if (hasEventSource(entry.info.name)) throw OpalInternalError("Duplicate event source added");
-    const uint64_t evSrcId = entries_.size();
-    entries_.emplace_back(entry).info.evSrcId = evSrcId;
+    const uint64_t evSrcId = nextEvSrcId_++;
+    entries_.emplace(evSrcId, entry).first->second.info.evSrcId = evSrcId;
     names_[entry.info.name] = evSrcId;
     return evSrcId;
 }
@@ -53,7 +53,7 @@ EventSourceEntry& OpalInstanceEvent::enhanceEventSource(const std::string& name)
     const auto found = names_.find(name);
     if (found == names_.end())
         throw OpalInternalError("enhanceEventSource(" + name + "): Unknown event source");
-    return entries_[found->second];
+    return entries_.at(found->second);
 }
 
 void OpalInstanceEvent::renameEventSource(const std::string& oldName, const std::string& newName) {
@@ -64,7 +64,7 @@ void OpalInstanceEvent::renameEventSource(const std::string& oldName, const std:
     if (oldName == newName) return;
     const uint64_t evSrcId = found->second;
     if (hasEventSource(newName)) deleteEventSource(newName);
-    entries_[evSrcId].info.name = newName;
+    entries_.at(evSrcId).info.name = newName;
     names_.erase(oldName);
     names_[newName] = evSrcId;
 }
@@ -76,9 +76,19 @@ void OpalInstanceEvent::deleteEventSource(const std::string& name) {
                                 (instance_ ? instance_->getInstName() : std::string()) +
                                 ", event name = " + name);
     }
-    EventSourceEntry& entry = entries_[found->second];
+    const uint64_t evSrcId = found->second;
+    takeOutOfUse(evSrcId, entries_.at(evSrcId));
+}
+
+EventSourceEntry* OpalInstanceEvent::findEntry(uint64_t evSrcId) {
+    const auto found = entries_.find(evSrcId);
+    return found == entries_.end() ? nullptr : &found->second;
+}
+
+void OpalInstanceEvent::takeOutOfUse(uint64_t evSrcId, EventSourceEntry& entry) {
+    const auto named = names_.find(entry.info.name);
+    if (named != names_.end() && named->second == evSrcId) names_.erase(named);
     entry.isProxy = false;
-    names_.erase(found);
     entry.inUse = false;
 }
 

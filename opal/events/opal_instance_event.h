@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,11 +34,11 @@ namespace r0main {
 using StreamCreateDelegate =
     OpalDelegate<EventStream*&, const EventSourceInfo&, const std::vector<std::string>&>;
 
-// One registry entry; its position is its source's evSrcId.
+// One registry entry, kept under its source's evSrcId.
 struct EventSourceEntry {
     EventSourceInfo info;
     StreamCreateDelegate streamCreateDelegate;
-    // Cleared when the source is deleted; the entry and its id stay.
+    // Cleared when the source is deleted; its id is never given again.
     bool inUse = true;
     // A source whose streams are forwarded to another instance's source.
     bool isProxy = false;
@@ -131,7 +130,10 @@ public:
     // in-process deliveries can be measured without the decoder.
     void ec_eventBuffer(OpalReceivedRequest& request);
 
+    // The entries kept: the sources in use, the deleted sources of the
+    // instance's owners and the removed proxies some stream still names.
     size_t entryCount() const { return entries_.size(); }
+    // The entry of a kept evSrcId; any other throws std::out_of_range.
     const EventSourceEntry& entry(uint64_t evSrcId) const { return entries_.at(evSrcId); }
 
     OpalLogger logger{"unattached OpalInstanceEvent"};
@@ -199,13 +201,14 @@ private:
     // stream; false after answering the target's refusal (the shadow stays).
     bool proxyEventStreamDestroy(OpalReceivedRequest& request, EventStream& stream);
     // Destroys the proxy's forwarded streams and deletes the source; a
-    // debugger's proxy gives its share back. The last failure's code and
-    // text, or E_ok.
+    // debugger's proxy gives its share back, and the entry goes unless a
+    // shadow is left. The last failure's code and text, or E_ok.
     OpalErrorCode removeProxySource(uint64_t evSrcId, std::string& failureText);
     // Removes the proxies registered by an instance that left.
     void removeProxySourcesOf(uint64_t registrar);
-    // Takes a shadow that goes out of its source's list of forwarded streams.
-    void forgetProxyStream(const EventStream& stream);
+    // Takes a destroyed shadow out of its source's list of forwarded
+    // streams; a removed proxy's entry goes with its last shadow.
+    void forgetProxyStream(uint64_t evSrcId, uint64_t esId);
     // Any other stream call on a shadow: sent to the target under the same
     // name, its answer passed on.
     void proxyEventStreamForward(OpalReceivedRequest& request, EventStream& stream);
@@ -230,9 +233,18 @@ private:
     // destroy the stream (a failure printed as an error line).
     void destroyEventBuffer(uint64_t evBufId);
 
+    // The entry of an evSrcId in use or deleted; null for one never given
+    // and for a removed proxy's.
+    EventSourceEntry* findEntry(uint64_t evSrcId);
+    // Unmaps the entry's name (when it still names it) and clears its flags.
+    void takeOutOfUse(uint64_t evSrcId, EventSourceEntry& entry);
+
     OpalInstance* instance_ = nullptr;
-    // A deque: entries never move while the registry grows.
-    std::deque<EventSourceEntry> entries_;
+    // Map nodes never move while the registry changes: the owners and the
+    // streams hold their entries. A removed proxy's entry goes once no
+    // shadow stream names it; the ids only grow.
+    std::map<uint64_t, EventSourceEntry> entries_;
+    uint64_t nextEvSrcId_ = 0;
     std::map<std::string, uint64_t> names_;
     std::vector<EventStream*> streams_;
     std::vector<uint64_t> freeStreamIds_;

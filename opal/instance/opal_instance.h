@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "opal/core/opal_error_code.h"
@@ -290,7 +291,9 @@ public:
     OpalLogger logger;
     std::map<std::string, OpalValue> properties;
     std::vector<InstanceInfo> instanceList;
-    std::vector<uint64_t> indexByInstId;  // instId -> position in instanceList; all ones unknown
+    // instId -> position in instanceList: sized by the instances listed,
+    // whatever ids the departed ones took.
+    std::unordered_map<uint64_t, size_t> positionByInstId;
     std::map<uint64_t, InstanceCache> instanceCaches;
     // Enabled streams by callback function name.
     std::map<std::string, EnabledEvent> enabledEvents;

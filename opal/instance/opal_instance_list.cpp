@@ -11,27 +11,17 @@
 namespace opal {
 namespace r0main {
 
-namespace {
-
-constexpr uint64_t kUnknownPosition = ~uint64_t{0};
-
-}  // namespace
-
 const InstanceInfo& OpalInstance::getInstanceInfo(uint64_t instId) {
     if (instanceList.empty()) {
         std::vector<InstanceInfo> fetched;
         throwingCaller.instanceRegistry_getList(fetched, std::string(), true);
         instanceList = std::move(fetched);
-        indexByInstId.clear();
-        for (size_t position = 0; position < instanceList.size(); ++position) {
-            const uint64_t id = instanceList[position].instId;
-            if (id >= indexByInstId.size()) indexByInstId.resize(id + 1, kUnknownPosition);
-            indexByInstId[id] = position;
-        }
+        positionByInstId.clear();
+        for (size_t position = 0; position < instanceList.size(); ++position)
+            positionByInstId.emplace(instanceList[position].instId, position);
     }
-    if (instId < indexByInstId.size() && indexByInstId[instId] != kUnknownPosition) {
-        return instanceList[indexByInstId[instId]];
-    }
+    const auto found = positionByInstId.find(instId);
+    if (found != positionByInstId.end()) return instanceList[found->second];
     throw OpalErrorExceptionString(E_unknown_instance_id, "Unknown instance id", std::string());
 }
 
@@ -71,15 +61,13 @@ std::string OpalInstance::getInstanceName(uint64_t instId) {
 }
 
 std::string OpalInstance::getCachedInstanceName(uint64_t instId) const {
-    if (instId < indexByInstId.size() && indexByInstId[instId] != kUnknownPosition) {
-        return instanceList[indexByInstId[instId]].instName;
-    }
-    return std::string();
+    const auto found = positionByInstId.find(instId);
+    return found == positionByInstId.end() ? std::string() : instanceList[found->second].instName;
 }
 
 void OpalInstance::clearCachedInstanceData() {
     instanceList.clear();
-    indexByInstId.clear();
+    positionByInstId.clear();
     instanceCaches.clear();
 }
 

@@ -238,27 +238,78 @@ TEST(EventOrigin, TraceRangesCountWithTheirStream) {
     EXPECT_TRUE(succeeded(ranges(0)));
 }
 
+// An instance of its own on which the first debugger registers proxies of
+// the target's sources.
+struct ProxyHostFixture : OriginFixture {
+    using OriginFixture::OriginFixture;
+    std::string onHost(const std::string& method, const std::string& args) {
+        return first->call(a, host.getInstId(), method, args);
+    }
+    std::string registerProxy(const std::string& name) {
+        return onHost("event_registerProxyEventSource", "name:'" + name + "',targetInstId:" + t());
+    }
+    std::string unregisterProxy(const std::string& name) {
+        return onHost("event_unregisterProxyEventSource", "name:'" + name + "'");
+    }
+
+    OpalInstance host{&services.router, "test.host", OpalInstance::FLAG_THROW_ON_ERROR};
+    OpalInstanceEvent hostEvents{&host};
+};
+
 // A debugger's proxy event sources count for its connection, past its bound
 // are refused, and go with the instance that registered them.
 TEST(EventOrigin, ProxySourcesCountAndGoWithTheirDebugger) {
-    OriginFixture f({1024});
-    OpalInstance other{&f.services.router, "test.other", OpalInstance::FLAG_THROW_ON_ERROR};
-    OpalInstanceEvent otherEvents{&other};
-    const auto proxy = [&](const std::string& name) {
-        return f.first->call(f.a, other.getInstId(), "event_registerProxyEventSource",
-                             "name:'" + name + "',targetInstId:" + f.t());
-    };
+    ProxyHostFixture f({1024});
     const OpalConnectionBudget& budget = *f.services.router.connectionBudget();
-    ASSERT_TRUE(succeeded(proxy("INST")));
+    ASSERT_TRUE(succeeded(f.registerProxy("INST")));
     EXPECT_GT(budget.bytesOf(f.first->channelId), 0u);
     EXPECT_EQ(
-        errorMessage(proxy(std::string(600, 'n'))),
+        errorMessage(f.registerProxy(std::string(600, 'n'))),
         "Proxy event source: the event buffers and streams of a connection hold at most 1024 bytes together");
-    EXPECT_FALSE(otherEvents.hasEventSource(std::string(600, 'n')));
+    EXPECT_FALSE(f.hostEvents.hasEventSource(std::string(600, 'n')));
     f.first->call(f.a, 0, "instanceRegistry_unregisterInstance", "aInstId:" + id(f.a));
     f.services.router.drainCurrentThread();
-    EXPECT_FALSE(otherEvents.hasEventSource("INST"));
+    EXPECT_FALSE(f.hostEvents.hasEventSource("INST"));
     EXPECT_EQ(budget.bytesOf(f.first->channelId), 0u);
+}
+
+// A debugger that registers and unregisters a proxy source in a loop leaves
+// nothing behind, and every registration takes an id never given before.
+TEST(EventOrigin, ProxySourceChurnKeepsNothingAndNeverReusesAnId) {
+    ProxyHostFixture f;
+    const auto evSrcIdOf = [&](const std::string& name) {
+        const std::string answer = f.onHost("event_getEventSource", "name:'" + name + "'");
+        const size_t at = answer.find("\"evSrcId\":");
+        return at == std::string::npos ? ~uint64_t{0} : std::stoull(answer.substr(at + 10));
+    };
+    const size_t kept = f.hostEvents.entryCount();
+    ASSERT_TRUE(succeeded(f.registerProxy("INST")));
+    const uint64_t first = evSrcIdOf("INST");
+    ASSERT_TRUE(succeeded(f.unregisterProxy("INST")));
+    constexpr uint64_t kCycles = 100000;
+    uint64_t refused = 0;
+    for (uint64_t cycle = 1; cycle < kCycles; ++cycle) {
+        refused += !succeeded(f.registerProxy("INST"));
+        refused += !succeeded(f.unregisterProxy("INST"));
+    }
+    EXPECT_EQ(refused, 0u);
+    EXPECT_EQ(f.hostEvents.entryCount(), kept);
+    EXPECT_EQ(f.services.router.connectionBudget()->bytesOf(f.first->channelId), 0u);
+
+    // Ids are given in order and never again.
+    ASSERT_TRUE(succeeded(f.registerProxy("INST")));
+    EXPECT_EQ(evSrcIdOf("INST"), first + kCycles);
+    EXPECT_EQ(f.hostEvents.entryCount(), kept + 1);
+    for (const uint64_t gone : {first, first + kCycles - 1, first + kCycles + 1}) {
+        EXPECT_EQ(
+            errorMessage(f.onHost("eventStream_create", "evSrcId:" + id(gone) + ",ecInstId:" + id(f.a))),
+            "Unknown event source id")
+            << gone;
+    }
+    ASSERT_TRUE(succeeded(f.unregisterProxy("INST")));
+    EXPECT_EQ(errorMessage(f.unregisterProxy("INST")),
+              "Event is unknown to instance ID = " + id(f.host.getInstId()));
+    EXPECT_EQ(errorMessage(f.onHost("event_getEventSource", "name:'INST'")), "Unknown event source");
 }
 
 }  // namespace

@@ -211,8 +211,9 @@ TEST(ProxyUnregistration, AShadowLeftBehindStillReachesItsOwnTarget) {
     EXPECT_EQ(f.call("event_unregisterProxyEventSource", "{name:'GLOBAL'}").text.substr(0, 27),
               "E_unknown_event_stream_id: ");
     ASSERT_NE(f.events.getStream(2), nullptr);
-    // The name again, now an ordinary source of this instance.
-    f.events.addEventSource("GLOBAL");
+    // The name again, now an ordinary source of this instance, under a new id.
+    EXPECT_EQ(f.events.addEventSource("GLOBAL").info.evSrcId, 2u);
+    EXPECT_EQ(f.events.entryCount(), 3u);
     f.remote.takeCalls();
     const std::string lost = f.call("eventStream_getState", "{esId:2}").text;
     EXPECT_EQ(lost,
@@ -223,6 +224,10 @@ TEST(ProxyUnregistration, AShadowLeftBehindStillReachesItsOwnTarget) {
     EXPECT_EQ(f.remote.takeCalls(),
               std::vector<std::string>{"eventStream_destroy {\"instId\":" + f.r() + ",\"esId\":2}}"});
     EXPECT_EQ(f.events.getStream(2), nullptr);
+    // The removed proxy went with its last shadow.
+    EXPECT_EQ(f.events.entryCount(), 2u);
+    EXPECT_EQ(f.call("eventStream_create", "{evSrcId:1,ecInstId:" + id(f.receiver.getInstId()) + "}").text,
+              "E_unknown_event_source_id: Unknown event source id");
 }
 
 }  // namespace
