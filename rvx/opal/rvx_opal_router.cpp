@@ -105,7 +105,7 @@ OpalErrorCode OpalRouter::unregisterChannel(uint64_t channelId) {
         Channel& channel = *found->second;
         if (!channel.queue) return E_unsupported_argument_value;  // a peer's: detachPeer
         for (uint64_t instId : channel.instIds)
-            if (instId < routes_.size() && routes_[instId] == &channel) routes_[instId] = nullptr;
+            if (routeOf(instId) == &channel) routes_.erase(instId);
         ThreadQueue& queue = *channel.queue;
         std::deque<Envelope> kept;
         for (Envelope& envelope : queue.messages) {
@@ -202,21 +202,25 @@ bool OpalRouter::bindRoute(uint64_t channelId, uint64_t instId) {
     Channel& channel = *found->second;
     const size_t limit = channel.peer ? kMaxPeerInstances : 1;
     if (channel.instIds.size() >= limit) return false;
-    if (instId >= routes_.size()) routes_.resize(instId + 1, nullptr);
-    if (routes_[instId]) return false;
-    routes_[instId] = &channel;
+    if (!routes_.emplace(instId, &channel).second) return false;
     channel.instIds.push_back(instId);
     if (channel.peer) peerKeep_->bind(instId, channelId);
     return true;
+}
+
+OpalRouter::Channel* OpalRouter::routeOf(uint64_t instId) const {
+    const auto route = routes_.find(instId);
+    return route == routes_.end() ? nullptr : route->second;
 }
 
 void OpalRouter::unbindRoute(uint64_t instId) {
     std::vector<uint64_t> abandoned;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (instId >= routes_.size() || !routes_[instId]) return;
-        Channel& channel = *routes_[instId];
-        routes_[instId] = nullptr;
+        const auto route = routes_.find(instId);
+        if (route == routes_.end()) return;
+        Channel& channel = *route->second;
+        routes_.erase(route);
         peerKeep_->unbind(instId);
         channel.instIds.erase(std::find(channel.instIds.begin(), channel.instIds.end(), instId));
         for (auto owed = channel.owed.begin(); owed != channel.owed.end();) {
@@ -256,7 +260,7 @@ void OpalRouter::route(const uint64_t* message, Origin origin) {
         markAnswered(message[1]);
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    Channel* channel = instId < routes_.size() ? routes_[instId] : nullptr;
+    Channel* channel = routeOf(instId);
     if (channel) {
         if (kind == Kind::Response && !origin.peer && !origin.gate && deliversAtOnce(*channel)) {
             deliverAtOnce(*channel, message, lock);

@@ -239,6 +239,8 @@ private:
                                std::unique_lock<std::mutex>& lock);
     // Whether instId is one of the channel's instances (lock held).
     static bool holds(const Channel& channel, uint64_t instId);
+    // The channel instId is bound to, or null (lock held).
+    Channel* routeOf(uint64_t instId) const;
     // Whether the stream esId of sourceInstId calls back an instance of the
     // peer's channel.
     bool isReceiverOnPeer(uint64_t channelId, uint64_t sourceInstId, uint64_t esId);
@@ -299,7 +301,9 @@ private:
     mutable std::mutex mutex_;
     uint64_t nextChannelId_ = 1;
     std::unordered_map<uint64_t, std::unique_ptr<Channel>> channels_;
-    std::vector<Channel*> routes_;  // by instId; ids are never reused
+    // The channel of each bound instId; an unbound id takes no room (ids
+    // are never reused, so a vector by id would grow with every binding).
+    std::unordered_map<uint64_t, Channel*> routes_;
     std::unordered_map<std::thread::id, std::unique_ptr<ThreadQueue>> queues_;
     std::vector<std::vector<uint64_t>> spareBuffers_;  // recycled envelope words
     StreamReceiverLookup streamReceiverLookup_;

@@ -223,7 +223,7 @@ void OpalRouter::removePeer(uint64_t channelId) {
         if (found == channels_.end() || !found->second->peer) return;
         Channel& channel = *found->second;
         instIds = channel.instIds;
-        for (uint64_t instId : instIds) routes_[instId] = nullptr;
+        for (uint64_t instId : instIds) routes_.erase(instId);
         settleRequestsOf(channel, abandoned);
         channels_.erase(found);
     }
@@ -264,7 +264,7 @@ void OpalRouter::settleRequestsOf(const Channel& channel, std::vector<uint64_t>&
 void OpalRouter::runOnGlobalThread(std::function<void()> work) {
     ThreadQueue* mine = currentQueue();
     std::unique_lock<std::mutex> lock(mutex_);
-    Channel* global = routes_.empty() ? nullptr : routes_[0];
+    Channel* global = routeOf(0);
     if (!global) return;
     if (global->queue == mine) {
         lock.unlock();
