@@ -27,8 +27,8 @@ def start(program):
 
     def start_program(*args, env=None, **popen):
         env = dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1", **(env or {}))
-        popen = {"stdout": subprocess.PIPE, **popen}
-        process = subprocess.Popen([program, *args], stderr=subprocess.PIPE, text=True, env=env, **popen)
+        popen = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, **popen}
+        process = subprocess.Popen([program, *args], text=True, env=env, **popen)
         started.append(process)
         deadline = time.monotonic() + 30
         while not catches(process.pid, signal.SIGINT):
@@ -131,12 +131,12 @@ def test_a_signal_ends_a_run_held_in_a_log_write(start, tmp_path, signal_number,
     assert [line for line in out.splitlines() if line.startswith("Checkpoint saved into ")], out
 
 
-def held_in_start_up(start, *options):
+def held_in_start_up(start, *options, **popen):
     """Started with standard output full: the first report, while the
     platform is built, waits. The reader of standard output."""
     reader, writer = full_pipe()
     try:
-        process = start(*options, env={"GLW_RVX_VERBOSITY_LEVEL": "500"}, stdout=writer)
+        process = start(*options, env={"GLW_RVX_VERBOSITY_LEVEL": "500"}, stdout=writer, **popen)
     finally:
         os.close(writer)
     time.sleep(1)
@@ -185,4 +185,19 @@ def test_a_signal_ends_a_run_held_in_a_standard_output_write(start, tmp_path, he
         os.close(reader)
     assert process.returncode == status, err
     assert err == "error: cannot write standard output: it took no output until the stop\n"
+    assert checkpoint.is_dir() and any(checkpoint.iterdir())
+
+
+def test_a_sigterm_ends_a_run_whose_standard_output_and_error_share_a_stalled_reader(start, tmp_path):
+    """2>&1 into a reader that takes nothing: the line that reports the
+    given-up standard output write is given up too, and the run still ends
+    as any other."""
+    checkpoint = tmp_path / "checkpoint"
+    process, reader = held_in_start_up(start, "--save-checkpoint", str(checkpoint), stderr=subprocess.STDOUT)
+    try:
+        process.send_signal(signal.SIGTERM)
+        process.wait(timeout=60)
+    finally:
+        os.close(reader)
+    assert process.returncode == 143
     assert checkpoint.is_dir() and any(checkpoint.iterdir())
