@@ -12,6 +12,7 @@
 #include "platform/top/top_factory.h"
 #include "runtime/core_loader.h"
 #include "runtime/environment.h"
+#include "runtime/held_standard_streams.h"
 #include "runtime/out_of_memory.h"
 #include "runtime/process_exit.h"
 #include "runtime/standard_output.h"
@@ -149,8 +150,9 @@ int run_program(int argc, char** argv) {
     int exit_code = rvx::compute_exit_code(errors, settings.exitcode_retrieval, rvx::rvx_get_exitcode_list(),
                                            rvx::rvx_get_curr_report_handler());
     // The banner, the statistics, the log up to the reports of the exit code
-    // just made: output that did not arrive is an error.
-    const bool stdoutWritten = standardOutputWritten();
+    // just made: output that did not arrive is an error, unless a stop gave
+    // it up (the stop decides the status).
+    const bool stdoutWritten = standardOutputWritten() || glr::standardOutputGivenUp();
     if (!stdoutWritten || rvx::report_log_failed()) exit_code = std::max(exit_code, 1);
     return rvx::process_exit_status(rvx::exit_code_after_signal(exit_code, interrupts.received()));
 }
@@ -159,6 +161,7 @@ int run_program(int argc, char** argv) {
 
 extern "C" int sc_main(int argc, char** argv) {
     holdClosedStandardStreams();
+    glr::holdStandardStreams();
     exitWhenOutOfMemory();
     try {
         return run_program(argc, argv);

@@ -1,6 +1,7 @@
 #include "gen/signal_stop.h"
 
 #include "runtime/interruption.h"
+#include "runtime/output_file.h"
 #include "runtime/process_exit.h"
 #include "rvx/framework/rvx_framework.h"
 
@@ -68,14 +69,17 @@ void set_action(int number, void (*handler)(int)) {
 
 // A start-up step that does not return (a blocking open, a plug-in that
 // never answers) would keep the stop from ever being seen: the process ends
-// here, with what standard output holds unless its writer is stuck.
+// here, with what standard output holds unless its writer is stuck. The
+// line goes to standard error by a write of its own, which no stream's lock
+// holds, and which a reader that takes nothing cannot keep (the stop is
+// noted).
 [[noreturn]] void end_startup() {
     if (ftrylockfile(stdout) == 0) {
         fflush_unlocked(stdout);
         funlockfile(stdout);
     }
     static const char kLine[] = "error: interrupted during start-up\n";
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    glr::HeldOutputFile(glr::HeldOutputFile::GivenDescriptor{STDERR_FILENO}).write(kLine, sizeof kLine - 1);
     ::_exit(128 + g_received.load());
 }
 

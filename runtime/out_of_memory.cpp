@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <new>
 
-#include <unistd.h>
-
 // Writes its line without allocating. An exit step that runs out of memory
 // again comes back here and ends the process at once, without a second line.
 void exitOutOfMemory() {
@@ -15,7 +13,8 @@ void exitOutOfMemory() {
     static const char kLine[] = "error: out of memory\n";
     if (!reported.exchange(true)) {
         std::fflush(stdout);
-        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+        // Standard error is unbuffered: the line goes out without a buffer.
+        std::fputs(kLine, stderr);
     }
     exitProcess(1);
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,17 @@ HeldOutputFile::HeldOutputFile(const std::string& path) {
     problem_ = opened.reason;
 }
 
+HeldOutputFile::HeldOutputFile(GivenDescriptor given) {
+    fd_ = ::fcntl(given.fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    struct stat status {};
+    if (fd_ < 0 || ::fstat(fd_, &status) != 0) {
+        problem_ = std::strerror(errno);
+        letGo();
+        return;
+    }
+    regular_ = S_ISREG(status.st_mode);
+}
+
 HeldOutputFile::~HeldOutputFile() {
     letGo();
 }
@@ -43,11 +55,14 @@ bool HeldOutputFile::write(const char* data, size_t size) {
         // A pipe that polls writable takes PIPE_BUF bytes without waiting.
         const size_t chunk = regular_ ? size : std::min<size_t>(size, PIPE_BUF);
         const ssize_t written = ::write(fd_, data, chunk);
-        if (written < 0 && errno == EINTR) continue;
+        // A descriptor given without waiting (O_NONBLOCK) waits in the poll.
+        if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (written <= 0) {
             // A write that takes nothing and names no error: the device is full.
-            problem_ = std::strerror(written < 0 ? errno : ENOSPC);
+            const int error = written < 0 ? errno : ENOSPC;
+            problem_ = std::strerror(error);
             letGo();
+            errno = error;
             return false;
         }
         data += written;

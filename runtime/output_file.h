@@ -4,7 +4,8 @@
 // file is then truncated. It is written through that descriptor for the
 // object's life and never opened again by its name. A write to a pipe or
 // device whose reader takes nothing waits until it does, or until a stop is
-// asked for from outside (glr::interrupted()), when it is given up.
+// asked for from outside (glr::interrupted()), when it is given up. The
+// program's standard streams are written the same way (held_standard_streams.h).
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,12 @@ class HeldOutputFile {
 public:
     // Opens `path` for writing, made when missing.
     explicit HeldOutputFile(const std::string& path);
+    // Writes through a duplicate of `given`, a descriptor the program was
+    // given (a standard stream), whatever its kind; `given` stays open.
+    struct GivenDescriptor {
+        int fd;
+    };
+    explicit HeldOutputFile(GivenDescriptor given);
     ~HeldOutputFile();
     HeldOutputFile(const HeldOutputFile&) = delete;
     HeldOutputFile& operator=(const HeldOutputFile&) = delete;
@@ -26,8 +33,8 @@ public:
     const std::string& problem() const { return problem_; }
 
     // Writes all of `size` bytes. False when the write fails or is given up:
-    // the file is then let go, problem() says why, and later writes do
-    // nothing.
+    // the file is then let go, problem() says why (and errno, when the
+    // system gave a reason), and later writes do nothing.
     bool write(const char* data, size_t size);
     // Whether the write that let the file go was given up at a stop.
     bool givenUp() const { return givenUp_; }

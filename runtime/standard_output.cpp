@@ -1,5 +1,7 @@
 #include "runtime/standard_output.h"
 
+#include "runtime/held_standard_streams.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +14,10 @@ bool standardOutputWritten() {
     errno = 0;
     std::cout.flush();
     const bool flushed = std::fflush(stdout) == 0;
-    const int error = errno;
+    const int error = glr::standardOutputError() != 0 ? glr::standardOutputError() : errno;
     if (flushed && std::cout.good() && !std::ferror(stdout)) return true;
+    // Reported when it was given up.
+    if (glr::standardOutputGivenUp()) return false;
     std::cerr << "error: cannot write standard output";
     if (error != 0) std::cerr << ": " << std::strerror(error);
     std::cerr << std::endl;

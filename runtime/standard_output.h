@@ -3,9 +3,9 @@
 #pragma once
 
 // Flushes standard output (the C++ stream and the C one it writes through)
-// and answers whether every write to it went through; when one did not,
+// and answers whether every write to it went through; when one failed,
 // prints "error: cannot write standard output" with the reason, when known,
-// on standard error.
+// on standard error (a write given up at a stop was reported then).
 bool standardOutputWritten();
 
 // Puts a stand-in on each standard stream (descriptors 0 to 2) the program

@@ -87,7 +87,10 @@ void sleepMicroseconds(uint64_t n) {
 }
 
 bool isTerminal(FILE* file) {
-    return file && isatty(fileno(file)) == 1;
+    // The standard streams write through descriptors 1 and 2, whatever
+    // stream stands for them (held_standard_streams.h).
+    const int fd = file == stdout ? STDOUT_FILENO : file == stderr ? STDERR_FILENO : file ? fileno(file) : -1;
+    return fd >= 0 && isatty(fd) == 1;
 }
 
 bool isTerminalStream(const std::ostream& stream) {

@@ -1,5 +1,7 @@
 #include "peripherals/uart/uart_output_file.h"
 
+#include "runtime/held_standard_streams.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,7 +40,7 @@ bool UartOutputFile::put(uint8_t c, bool unbuffered) {
     if (toStandardOutput_) {
         errno = 0;
         const bool written = c == 0 ? std::fputs(kNul, stdout) != EOF : std::fputc(c, stdout) != EOF;
-        if (!written) whyNotWritten_ = std::strerror(errno);
+        if (!written) standardOutputFailed();
         return written && (!unbuffered || flush());
     }
     if (!file_) return true;
@@ -53,7 +55,7 @@ bool UartOutputFile::flush() {
     if (toStandardOutput_) {
         errno = 0;
         if (std::fflush(stdout) == 0) return true;
-        whyNotWritten_ = std::strerror(errno);
+        standardOutputFailed();
         return false;
     }
     if (!file_ || pending_.empty()) return true;
@@ -63,6 +65,11 @@ bool UartOutputFile::flush() {
     whyNotWritten_ = file_->problem();
     givenUp_ = file_->givenUp();
     return false;
+}
+
+void UartOutputFile::standardOutputFailed() {
+    whyNotWritten_ = std::strerror(errno);
+    givenUp_ = glr::standardOutputGivenUp();
 }
 
 }  // namespace loom::periph

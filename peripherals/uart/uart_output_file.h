@@ -41,6 +41,9 @@ public:
     bool givenUp() const { return givenUp_; }
 
 private:
+    // Notes why the write or flush to standard output that failed did.
+    void standardOutputFailed();
+
     bool toStandardOutput_ = false;
     std::optional<glr::HeldOutputFile> file_;
     // What the file has not been given yet.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "hostio/bridges/python_host/python_standard_streams.h"
 #include "hostio/bridges/python_instance.h"
 #include "hostio/bridges/python_script_host.h"
 
@@ -143,6 +144,7 @@ bool ScriptHost::load(const std::string& path, const std::string& moduleName,
         releaseInterpreter(record_);
         return true;
     }
+    routeScriptStandardStreams();
     // The path goes in as data, never as source text; it serves the
     // script's own imports, while the script itself comes from the file
     // checked above, never from a same-named module earlier on the path.

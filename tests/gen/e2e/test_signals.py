@@ -6,6 +6,10 @@ import time
 
 import pytest
 
+from board_program import GuestMemory, NO_TERMINAL_PROGRAMS, settings
+from opal_program import LISTENING, OpalClient
+from test_board_terminal import CTRL, DATA, TX_ENABLE
+
 
 def catches(pid, signal_number):
     """Whether the process has a handler for the signal (its SigCgt mask in /proc)."""
@@ -23,8 +27,8 @@ def start(program):
 
     def start_program(*args, env=None, **popen):
         env = dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1", **(env or {}))
-        process = subprocess.Popen([program, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                   env=env, **popen)
+        popen = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, **popen}
+        process = subprocess.Popen([program, *args], text=True, env=env, **popen)
         started.append(process)
         deadline = time.monotonic() + 30
         while not catches(process.pid, signal.SIGINT):
@@ -87,16 +91,23 @@ def test_a_signal_ends_a_start_up_that_does_not_return(start, signal_number, sta
     assert err == "error: interrupted during start-up\n"
 
 
-def full_pipe():
-    """A pipe that is full, whose reader stays and reads nothing: (reader, writer)."""
-    reader, writer = os.pipe()
-    os.set_blocking(writer, False)
+def fill(path):
+    """Fills the pipe that path names (through a writer of its own, which
+    waits for nothing) until it takes no more."""
+    writer = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
     try:
         while True:
             os.write(writer, b"x" * 4096)
     except BlockingIOError:
         pass
-    os.set_blocking(writer, True)
+    finally:
+        os.close(writer)
+
+
+def full_pipe():
+    """A pipe that is full, whose reader stays and reads nothing: (reader, writer)."""
+    reader, writer = os.pipe()
+    fill(f"/proc/self/fd/{writer}")
     return reader, writer
 
 
@@ -118,3 +129,75 @@ def test_a_signal_ends_a_run_held_in_a_log_write(start, tmp_path, signal_number,
     assert process.returncode == status, err
     assert err == f"error: could not write to the log file '/dev/fd/{writer}': it took no output until the stop\n"
     assert [line for line in out.splitlines() if line.startswith("Checkpoint saved into ")], out
+
+
+def held_in_start_up(start, *options, **popen):
+    """Started with standard output full: the first report, while the
+    platform is built, waits. The reader of standard output."""
+    reader, writer = full_pipe()
+    try:
+        process = start(*options, env={"GLW_RVX_VERBOSITY_LEVEL": "500"}, stdout=writer, **popen)
+    finally:
+        os.close(writer)
+    time.sleep(1)
+    return process, reader
+
+
+def held_in_the_run(start, *options):
+    """Standard output read until the debug server's line, then full: UART0
+    sends a character there, and its write waits. The reader of standard
+    output."""
+    reader, writer = os.pipe()
+    uart0 = settings(**{"zrk_tqb2.UART0.out_file": "-", "zrk_tqb2.UART0.unbuffered_output": True})
+    try:
+        process = start(*options, "--debug-server=0", "--debug-start-stopped", *NO_TERMINAL_PROGRAMS, *uart0,
+                        stdout=writer)
+    finally:
+        os.close(writer)
+    with open(reader, closefd=False) as output:
+        while not (listening := LISTENING.match(output.readline().rstrip("\n"))):
+            assert process.poll() is None, process.communicate()
+    fill(f"/proc/{process.pid}/fd/1")
+    with OpalClient(listening.group(1), int(listening.group(2)), timeout=30) as client:
+        client.register("e2e.guest")
+        guest = GuestMemory(client)
+        guest.write32(CTRL, TX_ENABLE)
+        client.call(1, "simulationTime_run")
+        guest.write32(DATA, ord("x"))
+        # The character leaves within microseconds of simulated time; the
+        # write that takes it then waits.
+        time.sleep(2)
+    return process, reader
+
+
+@pytest.mark.parametrize("signal_number, status", [(signal.SIGINT, 130), (signal.SIGTERM, 143)])
+@pytest.mark.parametrize("held", [held_in_start_up, held_in_the_run], ids=["in start-up", "in the run"])
+def test_a_signal_ends_a_run_held_in_a_standard_output_write(start, tmp_path, held, signal_number, status):
+    """Standard output's reader stays and takes nothing: the write that waits
+    is given up and reported once, and the run ends as any other, saving its
+    checkpoint."""
+    checkpoint = tmp_path / "checkpoint"
+    process, reader = held(start, "--save-checkpoint", str(checkpoint))
+    try:
+        process.send_signal(signal_number)
+        _, err = process.communicate(timeout=60)
+    finally:
+        os.close(reader)
+    assert process.returncode == status, err
+    assert err == "error: cannot write standard output: it took no output until the stop\n"
+    assert checkpoint.is_dir() and any(checkpoint.iterdir())
+
+
+def test_a_sigterm_ends_a_run_whose_standard_output_and_error_share_a_stalled_reader(start, tmp_path):
+    """2>&1 into a reader that takes nothing: the line that reports the
+    given-up standard output write is given up too, and the run still ends
+    as any other."""
+    checkpoint = tmp_path / "checkpoint"
+    process, reader = held_in_start_up(start, "--save-checkpoint", str(checkpoint), stderr=subprocess.STDOUT)
+    try:
+        process.send_signal(signal.SIGTERM)
+        process.wait(timeout=60)
+    finally:
+        os.close(reader)
+    assert process.returncode == 143
+    assert checkpoint.is_dir() and any(checkpoint.iterdir())

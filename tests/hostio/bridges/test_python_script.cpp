@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -256,6 +257,27 @@ TEST(PythonScript, RaisingFunctionPrintsTheErrorAndTheNextCallSucceeds) {
     EXPECT_EQ(value, 0xFFFFFFFFu);
     script.callInt("good", {}, &value);
     EXPECT_EQ(value, 4u);
+}
+
+// A script's print and the program's own output share one writer.
+TEST(PythonScript, WhatAScriptPrintsComesOutInOrderWithTheProgramsOutput) {
+    ScriptDir dir;
+    dir.writeModule(
+        "printing",
+        "import sys\ndef init():\n    pass\n"
+        "def say():\n    print('script')\n    sys.stderr.write('script error\\n')\n    return 0\n");
+    PythonScript script;
+    script.load("test_bridge", dir.path(), "printing", "failed");
+    ASSERT_TRUE(script.ready());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::printf("before\n");
+    uint32_t value = 1;
+    script.callInt("say", {}, &value);
+    std::printf("after\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "before\nscript\nafter\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "script error\n");
+    EXPECT_EQ(value, 0u);
 }
 
 TEST(PythonScript, ScriptThreadStartedAndJoinedWithinOneCall) {

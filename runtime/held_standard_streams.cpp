@@ -1,0 +1,96 @@
+#include "runtime/held_standard_streams.h"
+
+#include "runtime/output_file.h"
+
+#include <ext/stdio_sync_filebuf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+
+namespace glr {
+
+namespace {
+
+// What a held stream writes through; a FILE's writes come one at a time.
+struct HeldStream {
+    HeldStream(int fd, bool reportsGiveUp)
+        : file(HeldOutputFile::GivenDescriptor{fd}), reportsGiveUp(reportsGiveUp) {}
+
+    HeldOutputFile file;
+    const bool reportsGiveUp;
+    std::atomic<int> error{0};
+    std::atomic<bool> givenUp{false};
+};
+
+// Kept for the process's life: output goes on while it ends.
+HeldStream* g_output = nullptr;
+
+ssize_t writeHeld(void* cookie, const char* data, size_t size) {
+    HeldStream& stream = *static_cast<HeldStream*>(cookie);
+    int error = stream.error.load();
+    if (error == 0) {
+        if (stream.file.write(data, size)) return static_cast<ssize_t>(size);
+        stream.givenUp = stream.file.givenUp();
+        error = stream.givenUp ? ECANCELED : errno;
+        stream.error = error;
+        if (stream.givenUp && stream.reportsGiveUp)
+            std::fprintf(stderr, "error: cannot write standard output: %s\n", stream.file.problem().c_str());
+    }
+    errno = error;
+    return -1;
+}
+
+// A stream that writes through `stream` and keeps it; null, and `stream`
+// deleted, when its descriptor could not be duplicated.
+FILE* openHeld(HeldStream* stream) {
+    FILE* file = stream->file.problem().empty()
+                     ? fopencookie(stream, "w", cookie_io_functions_t{nullptr, writeHeld, nullptr, nullptr})
+                     : nullptr;
+    if (!file) delete stream;
+    return file;
+}
+
+// Standard output's buffering as the C library chooses it: by lines on a
+// terminal, else in blocks of the file's preferred size up to BUFSIZ.
+void bufferAsStandardOutput(FILE* file, int fd) {
+    struct stat status {};
+    size_t size = BUFSIZ;
+    if (::fstat(fd, &status) == 0 && status.st_blksize > 0 && status.st_blksize < BUFSIZ)
+        size = static_cast<size_t>(status.st_blksize);
+    std::setvbuf(file, nullptr, ::isatty(fd) == 1 ? _IOLBF : _IOFBF, size);
+}
+
+}  // namespace
+
+void holdStandardStreams() {
+    using SyncBuffer = __gnu_cxx::stdio_sync_filebuf<char>;
+    auto* output = new HeldStream(STDOUT_FILENO, true);
+    if (FILE* file = openHeld(output)) {
+        bufferAsStandardOutput(file, STDOUT_FILENO);
+        std::fflush(stdout);
+        stdout = file;
+        g_output = output;
+        std::cout.rdbuf(new SyncBuffer(stdout));
+    }
+    if (FILE* file = openHeld(new HeldStream(STDERR_FILENO, false))) {
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        stderr = file;
+        auto* buffer = new SyncBuffer(stderr);
+        std::cerr.rdbuf(buffer);
+        std::clog.rdbuf(buffer);
+    }
+}
+
+bool standardOutputGivenUp() {
+    return g_output && g_output->givenUp;
+}
+
+int standardOutputError() {
+    return g_output ? g_output->error.load() : 0;
+}
+
+}  // namespace glr
