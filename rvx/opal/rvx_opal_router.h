@@ -141,6 +141,10 @@ public:
     // requests owed by other peers or waiting for delivery are forgotten, and
     // so is what instances keep for it (they release it as its instances go).
     void detachPeer(uint64_t channelId);
+    // Drops the requests and notifications the peer of the channel sent that
+    // wait for delivery (its hold on them released); whether there were any.
+    // The channel may be detached already.
+    bool dropQueuedFrom(uint64_t channelId);
     // How streams of instances 0 and 1 name their receivers, for
     // "eventStream_destroy" from peers; without it such requests are refused.
     void setStreamReceiverLookup(StreamReceiverLookup lookup);
@@ -248,6 +252,9 @@ private:
     // abandoned to be answered (but its own), those other peers owe it are
     // forgotten, and those it sent that wait for delivery are dropped.
     void settleRequestsOf(const Channel& channel, std::vector<uint64_t>& abandoned);
+    // Consumes the queued envelopes sent by the peer of channelId, only its
+    // requests or all it sent (lock held); whether there were any.
+    bool dropSentBy(uint64_t channelId, bool requestsOnly);
     // Answers each request E_not_connected, the target having left.
     void answerDisconnected(const std::vector<uint64_t>& requestIds);
     // Releases the envelope's hold on its peer and keeps its words (lock held).

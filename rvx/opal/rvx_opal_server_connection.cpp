@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -50,11 +51,21 @@ void OpalServerConnection::close() {
     ledger_->leave(*this);
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) return;
-    forget(kept_);
+    // Its messages that wait for delivery stay counted, as departed, until
+    // they are delivered or dropped; the rest goes now.
+    const size_t held = std::min(held_.load() * sizeof(uint64_t), kept_);
+    forget(kept_ - held);
+    ledger_->depart(held);
     closed_ = true;
     ::close(fd_);
     unsent_.clear();
+    framer_ = OpalMessageFramer();
     stalledSince_ = Clock::time_point::max();
+}
+
+size_t OpalServerConnection::departedBytes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return closed_ ? kept_ : 0;
 }
 
 void OpalServerConnection::fail(std::string reason) {
@@ -85,9 +96,15 @@ bool OpalServerConnection::keep(size_t bytes) {
 }
 
 void OpalServerConnection::forget(size_t bytes) {
-    if (closed_) return;
-    kept_ -= bytes;
-    ledger_->remove(bytes);
+    if (!closed_) {
+        kept_ -= bytes;
+        ledger_->remove(bytes);
+        return;
+    }
+    // Closed: only its held input is still counted.
+    const size_t counted = std::min(bytes, kept_);
+    kept_ -= counted;
+    ledger_->removeDeparted(counted);
 }
 
 size_t OpalServerConnection::keptBytes() const {
@@ -166,7 +183,10 @@ void OpalServerConnection::send(const uint64_t* message) {
         }
     }
     // Outside the lock: the ledger may doom this connection as well as others.
-    if (over) ledger_->enforce();
+    if (!over) return;
+    ledger_->enforce();
+    // The departed share is dropped on the server's thread.
+    if (ledger_->departedPastLimit() > 0) signal_->raise();
 }
 
 void OpalServerConnection::hold(size_t words) {
