@@ -41,10 +41,11 @@ public:
     virtual ~OpalPeer() = default;
     // Writes one message; any thread, never with the router's lock held.
     virtual void send(const uint64_t* message) = 0;
-    // Words of this peer's messages that wait in the router's queues: held
-    // when a message is queued, released once it is delivered or dropped.
-    virtual void hold(size_t words) = 0;
-    virtual void release(size_t words) = 0;
+    // Bytes the queued messages of this peer take in the router (their
+    // words and their places in the queues): held when a message is queued,
+    // released once it is delivered or dropped.
+    virtual void hold(size_t bytes) = 0;
+    virtual void release(size_t bytes) = 0;
     // Called before the peer's registration request with requestId is
     // routed; its answer is the response with that id sent to the peer.
     virtual void registering(uint64_t requestId) { static_cast<void>(requestId); }
@@ -259,6 +260,8 @@ private:
     void answerDisconnected(const std::vector<uint64_t>& requestIds);
     // Releases the envelope's hold on its peer and keeps its words (lock held).
     void consume(Envelope& envelope);
+    // What a queued envelope takes: its words as allocated and its place.
+    static size_t keptBytes(const Envelope& envelope);
     // Whether a response to the channel is delivered as it is routed (lock
     // held): on the thread that owns the channel, while that thread delivers
     // a message below the nesting bound, with nothing queued before it, it is

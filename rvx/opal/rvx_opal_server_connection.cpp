@@ -53,7 +53,7 @@ void OpalServerConnection::close() {
     if (closed_) return;
     // Its messages that wait for delivery stay counted, as departed, until
     // they are delivered or dropped; the rest goes now.
-    const size_t held = std::min(held_.load() * sizeof(uint64_t), kept_);
+    const size_t held = std::min(held_.load(), kept_);
     forget(kept_ - held);
     ledger_->depart(held);
     closed_ = true;
@@ -119,7 +119,7 @@ OpalServerConnection::Waiting OpalServerConnection::outputWaiting() const {
 
 OpalServerConnection::Waiting OpalServerConnection::inputHeld() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return Waiting{held_.load() * sizeof(uint64_t), heldSince_};
+    return Waiting{held_.load(), heldSince_};
 }
 
 void OpalServerConnection::doom(const std::string& reason) {
@@ -189,20 +189,19 @@ void OpalServerConnection::send(const uint64_t* message) {
     if (ledger_->departedPastLimit() > 0) signal_->raise();
 }
 
-void OpalServerConnection::hold(size_t words) {
+void OpalServerConnection::hold(size_t bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (held_.fetch_add(words) == 0) heldSince_ = Clock::now();
-    keep(words * sizeof(uint64_t));
+    if (held_.fetch_add(bytes) == 0) heldSince_ = Clock::now();
+    keep(bytes);
 }
 
-void OpalServerConnection::release(size_t words) {
-    constexpr size_t limit = kMaxHeldBytes / sizeof(uint64_t);
+void OpalServerConnection::release(size_t bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const size_t before = held_.fetch_sub(words);
-    if (before > limit && before - words <= limit) signal_->raise();
+    const size_t before = held_.fetch_sub(bytes);
+    if (before > kMaxHeldBytes && before - bytes <= kMaxHeldBytes) signal_->raise();
     // The program took some: what still waits has moved.
-    heldSince_ = before == words ? Clock::time_point::max() : Clock::now();
-    forget(words * sizeof(uint64_t));
+    heldSince_ = before == bytes ? Clock::time_point::max() : Clock::now();
+    forget(bytes);
 }
 
 bool OpalServerConnection::hasUnsent() const {

@@ -56,8 +56,8 @@ public:
     OpalServerConnection& operator=(const OpalServerConnection&) = delete;
 
     void send(const uint64_t* message) override;
-    void hold(size_t words) override;
-    void release(size_t words) override;
+    void hold(size_t bytes) override;
+    void release(size_t bytes) override;
     void registering(uint64_t requestId) override;
 
     // For the server thread.
@@ -77,7 +77,7 @@ public:
     // not been answered yet.
     bool awaitsRegistration(std::chrono::steady_clock::time_point since) const;
     // Whether the messages of it that wait for delivery are within bounds.
-    bool mayRead() const { return held_.load() * sizeof(uint64_t) <= kMaxHeldBytes; }
+    bool mayRead() const { return held_.load() <= kMaxHeldBytes; }
     bool hasUnsent() const;
     // Writes what the socket takes now.
     void flush();
@@ -115,7 +115,7 @@ private:
     const std::shared_ptr<const OpalServerSignal> signal_;
     const std::shared_ptr<OpalServerLedger> ledger_;
     OpalMessageFramer framer_;
-    std::atomic<size_t> held_{0};  // words
+    std::atomic<size_t> held_{0};  // bytes its queued messages take in the router
     mutable std::mutex mutex_;
     bool closed_ = false;
     size_t kept_ = 0;  // bytes counted in the ledger (once closed, as departed)

@@ -278,6 +278,29 @@ def test_messages_of_closed_connections_stay_within_the_bound_while_not_taken(st
     assert after < base + 32 * MiB, f"{(after - base) / MiB:.0f} MiB above the base once delivered"
 
 
+def test_input_not_yet_delivered_counts_the_memory_it_takes(start_board):
+    board = start_board()
+    pid = board.process.pid
+    base = base_resident(board)
+    dmac = board.client("e2e.finder").resolve(DMAC)
+    blocker = NestingBlocker(board, dmac)
+    # The shortest notifications, 64 bytes each, sent until the program
+    # stops reading them: the memory they take is what the bound counts.
+    note = b"".join(struct.pack("<Q", word) for word in encode(Notification(dmac, "e", {}))) * 4096
+    peers = [socket.create_connection((board.host, board.port), timeout=3) for _ in range(2)]
+    with PeakResident(pid) as peak:
+        for peer in peers:
+            with pytest.raises(socket.timeout):
+                for _ in range(100 * MiB // len(note)):
+                    peer.sendall(note)
+    assert peak.peak < base + 2 * 64 * MiB + SLACK, f"peak {(peak.peak - base) / MiB:.0f} MiB above the base"
+    blocker.answer()
+    for peer in peers:
+        peer.close()
+    after = settled_resident(pid, base + 32 * MiB, timeout=15)
+    assert after < base + 32 * MiB, f"{(after - base) / MiB:.0f} MiB above the base once delivered"
+
+
 def stalling(sock):
     """Half a message header, then nothing."""
     sock.sendall(struct.pack("<I", 0x00000004))

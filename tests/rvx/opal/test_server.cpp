@@ -364,9 +364,10 @@ protected:
         limits.keptBytes = BoundMiB << 20;
         return limits;
     }
-    // Whether the log is one line, closing a connection for the bound as
+    // Whether the log is the line closing a connection for the bound as
     // one that keeps the most for the longest, with input the program has
-    // not taken ("unread") or output its peer has not ("stalled").
+    // not taken ("unread") or output its peer has not ("stalled"), perhaps
+    // followed by the line dropping that input after the close.
     static bool closedForTheBound(const std::string& log, const std::string& why) {
         const std::regex line(
             "Opal debug server: closing connection from 127\\.0\\.0\\.1:[0-9]+: all connections together "
@@ -374,7 +375,8 @@ protected:
             std::to_string(BoundMiB) + " MiB, this one the most for the longest: " +
             std::string(why == "unread" ? "the program had taken none of its input"
                                         : "its peer had taken none of its output") +
-            " for [0-9.]+ m?s\n");
+            " for [0-9.]+ m?s\n(Opal debug server: dropping the messages of the closed connection from "
+            "127\\.0\\.0\\.1:[0-9]+: .*\n)?");
         return std::regex_match(log, line);
     }
     // The local instance answers test_big with a string of n bytes: a small
@@ -513,8 +515,7 @@ TEST(OpalServerConnection, HeldInputStopsReadingAndUnsentOutputIsBounded) {
     auto signal = std::make_shared<rvx::OpalServerSignal>();
     auto ledger = std::make_shared<rvx::OpalServerLedger>(~size_t{0});
     rvx::OpalServerConnection connection(ends[0], "peer", signal, ledger);
-    const size_t heldLimit = rvx::OpalServerConnection::kMaxHeldBytes / sizeof(uint64_t);
-    connection.hold(heldLimit);
+    connection.hold(rvx::OpalServerConnection::kMaxHeldBytes);
     EXPECT_TRUE(connection.mayRead());
     connection.hold(1);
     EXPECT_FALSE(connection.mayRead());
