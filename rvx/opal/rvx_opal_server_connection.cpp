@@ -198,7 +198,15 @@ void OpalServerConnection::hold(size_t bytes) {
 void OpalServerConnection::release(size_t bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     const size_t before = held_.fetch_sub(bytes);
-    if (before > kMaxHeldBytes && before - bytes <= kMaxHeldBytes) signal_->raise();
+    releasedUnseen_ += bytes;
+    // The server reads it again once it is within, and trims the heap once
+    // enough has been released: it learns of both, the latter once all
+    // that was held has been taken (not for every message delivered).
+    const bool drained = before == bytes && releasedUnseen_ >= kReleasedToWake;
+    if (drained || (before > kMaxHeldBytes && before - bytes <= kMaxHeldBytes)) {
+        releasedUnseen_ = 0;
+        signal_->raise();
+    }
     // The program took some: what still waits has moved.
     heldSince_ = before == bytes ? Clock::time_point::max() : Clock::now();
     forget(bytes);

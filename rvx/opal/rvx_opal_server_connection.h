@@ -116,6 +116,10 @@ private:
     const std::shared_ptr<OpalServerLedger> ledger_;
     OpalMessageFramer framer_;
     std::atomic<size_t> held_{0};  // bytes its queued messages take in the router
+    // Bytes of held input released since the server was last woken for them;
+    // once this much is released and nothing more is held, it is woken.
+    static constexpr size_t kReleasedToWake = size_t{1} << 20;
+    size_t releasedUnseen_ = 0;
     mutable std::mutex mutex_;
     bool closed_ = false;
     size_t kept_ = 0;  // bytes counted in the ledger (once closed, as departed)

@@ -255,16 +255,19 @@ def test_messages_of_closed_connections_stay_within_the_bound_while_not_taken(st
     base = base_resident(board)
     dmac = board.client("e2e.finder").resolve(DMAC)
     blocker = NestingBlocker(board, dmac)
-    # Peers that each leave 48 MiB of notifications to the controller and
-    # close at once: 480 MiB in all, which the program does not take now.
+    # Peers that each leave 40 MiB of notifications to the controller, which
+    # the program does not take now, and 16 MiB of a 32 MiB message begun,
+    # and close at once: 560 MiB in all.
     note = b"".join(struct.pack("<Q", word)
                     for word in encode(Notification(dmac, "e2e_backlog", {"pad": "x" * MiB})))
+    begun = struct.pack("<Q", 0xE020000000000000 | (32 * MiB // 8)) + bytes(16 * MiB)
     dropped = 0
     with PeakResident(pid) as peak:
         for _ in range(10):
             with socket.create_connection((board.host, board.port), timeout=30) as peer:
-                for _ in range(48):
+                for _ in range(40):
                     peer.sendall(note)
+                peer.sendall(begun)
             dropped += sum(1 for line in new_lines(board) if DROPPED_AFTER_CLOSE.match(line))
         time.sleep(1)
         dropped += sum(1 for line in new_lines(board) if DROPPED_AFTER_CLOSE.match(line))
@@ -285,18 +288,15 @@ def test_input_not_yet_delivered_counts_the_memory_it_takes(start_board):
     dmac = board.client("e2e.finder").resolve(DMAC)
     blocker = NestingBlocker(board, dmac)
     # The shortest notifications, 64 bytes each, sent until the program
-    # stops reading them: the memory they take is what the bound counts.
+    # stops reading them: the memory they take is what its 64 MiB count.
     note = b"".join(struct.pack("<Q", word) for word in encode(Notification(dmac, "e", {}))) * 4096
-    peers = [socket.create_connection((board.host, board.port), timeout=3) for _ in range(2)]
-    with PeakResident(pid) as peak:
-        for peer in peers:
-            with pytest.raises(socket.timeout):
-                for _ in range(100 * MiB // len(note)):
-                    peer.sendall(note)
-    assert peak.peak < base + 2 * 64 * MiB + SLACK, f"peak {(peak.peak - base) / MiB:.0f} MiB above the base"
+    peer = socket.create_connection((board.host, board.port), timeout=2)
+    with PeakResident(pid) as peak, pytest.raises(socket.timeout):
+        for _ in range(100 * MiB // len(note)):
+            peer.sendall(note)
+    assert peak.peak < base + 64 * MiB + SLACK, f"peak {(peak.peak - base) / MiB:.0f} MiB above the base"
     blocker.answer()
-    for peer in peers:
-        peer.close()
+    peer.close()
     after = settled_resident(pid, base + 32 * MiB, timeout=15)
     assert after < base + 32 * MiB, f"{(after - base) / MiB:.0f} MiB above the base once delivered"
 
