@@ -374,7 +374,14 @@ bool OpalRouter::deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lo
         Channel& channel = *envelope.channel;
         if (envelope.kind == Kind::Request && queue.depth >= kMaxNesting) {
             lock.unlock();
-            answerError(envelope.words[1], E_not_supported_while_instance_is_blocked, kNestingTooDeepText);
+            // A peer's request is answered straight to it: its registration
+            // has no instance yet to be answered at.
+            if (envelope.origin.peer)
+                answerPeer(*envelope.origin.peer, envelope.words[1],
+                           E_not_supported_while_instance_is_blocked, kNestingTooDeepText);
+            else
+                answerError(envelope.words[1], E_not_supported_while_instance_is_blocked,
+                            kNestingTooDeepText);
             lock.lock();
             consume(envelope);
             continue;

@@ -326,6 +326,31 @@ TEST_F(PeerFixture, DroppingAPeersQueuedMessagesReleasesThem) {
     EXPECT_EQ(calls, 0);
 }
 
+// A peer's registration that comes while the thread of instance 0 delivers
+// at its nesting bound is refused to the peer, not lost for want of an
+// instance to answer at.
+TEST_F(PeerFixture, ARegistrationRefusedAtTheNestingBoundReachesThePeer) {
+    const uint64_t target = local.thisInstanceInfo.instId;
+    const Words registration = messageWords(
+        "{jsonrpc:'2.0',id:77,method:'instanceRegistry_registerInstance',params:{instId:0,instName:'peer."
+        "late'}}");
+    std::vector<Words> sent;
+    local.offer("nest", [&](OpalReceivedRequest& request) {
+        if (TestInstance::argN(request) > 0) {
+            local.call(target, "nest", TestInstance::argN(request) - 1);
+        } else {
+            router.receiveFromPeer(channelId, registration.data());
+            router.processPendingMessages(false);
+            sent = peer->takeSent();
+        }
+        local.answer(request, 0);
+    });
+    local.call(target, "nest", rvx::OpalRouter::kMaxNesting - 1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][1], 77u);
+    EXPECT_EQ(readErrorAnswer(sent[0]).code, opal::r0main::E_not_supported_while_instance_is_blocked);
+}
+
 // Requests routed to a peer that does not answer them: past the bound the
 // caller is answered at once and the peer sees no more.
 TEST_F(PeerFixture, APeerOwesAtMostItsBoundOfRequests) {
