@@ -509,6 +509,38 @@ TEST_F(ReaderFixture, TheBoundClosesThoseWhosePeerTakesNothingAndServesTheReader
 
 namespace {
 
+// What a connection held for delivery stays counted once it has closed, as
+// departed, until it is released; the rest it kept goes at its close.
+TEST(OpalServerConnection, HeldInputOutlivesItsCloseCountedAsDeparted) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends), 0);
+    auto signal = std::make_shared<rvx::OpalServerSignal>();
+    auto ledger = std::make_shared<rvx::OpalServerLedger>(~size_t{0});
+    auto connection = std::make_shared<rvx::OpalServerConnection>(ends[0], "peer", signal, ledger);
+    // Unsent output (the other end reads nothing) and half a message.
+    Words message(size_t{1} << 18);
+    message[0] = 0xE220000000000000ULL | message.size();
+    for (int n = 0; n < 8; ++n) connection->send(message.data());
+    const uint64_t header = 0xE020000000000000ULL | 1024;
+    EXPECT_EQ(
+        connection->receive(reinterpret_cast<const uint8_t*>(&header), sizeof header, [](const uint64_t*) {}),
+        "");
+    const size_t held = 3 << 20;
+    connection->hold(held);
+    EXPECT_GT(ledger->total(), held);
+    EXPECT_EQ(connection->departedBytes(), 0u);
+    connection->close();
+    EXPECT_EQ(ledger->total(), held);
+    EXPECT_EQ(ledger->departed(), held);
+    EXPECT_EQ(connection->departedBytes(), held);
+    connection->release(held - 100);
+    EXPECT_EQ(ledger->departed(), 100u);
+    connection->release(100);
+    EXPECT_EQ(ledger->total(), 0u);
+    EXPECT_EQ(ledger->departed(), 0u);
+    ::close(ends[1]);
+}
+
 TEST(OpalServerConnection, HeldInputStopsReadingAndUnsentOutputIsBounded) {
     int ends[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends), 0);
