@@ -216,6 +216,7 @@ class NestingBlocker:
     the next request as blocked. answer() lets it go on."""
 
     ATTEMPTS = 100
+    E_UNKNOWN_FUNCTION_NAME = 0xE127
 
     def __init__(self, board, target):
         self.client = board.client("e2e.blocker")
@@ -241,7 +242,8 @@ class NestingBlocker:
         """Answers each question with an error, and waits until every
         registration that waited has been answered."""
         for question in reversed(self.questions):
-            self.client.connection.send(encode(ErrorResponse(question, 0xE127, "e2e: no such function")))
+            self.client.connection.send(encode(ErrorResponse(question, self.E_UNKNOWN_FUNCTION_NAME,
+                                                                 "e2e: no such function")))
         waiting = set(range(1, self.refused))
         while waiting:
             message = self._next()
