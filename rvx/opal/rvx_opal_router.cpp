@@ -38,6 +38,8 @@ constexpr const char* kTooManyOwedText =
 // more, or larger ones, are freed.
 constexpr size_t kMaxSpareBuffers = 64;
 constexpr size_t kMaxSpareWords = 4096;
+// What the heap takes beside each block it hands out.
+constexpr size_t kAllocationHeaderBytes = 16;
 
 // Tells routers apart in the thread-local cache, even one built where an
 // earlier one was freed.
@@ -293,14 +295,19 @@ void OpalRouter::push(Channel& channel, Kind kind, const uint64_t* message,
         return;
     }
     const size_t length = static_cast<size_t>(message[0] & wordjson::kLow48);
-    if (origin.peer) origin.peer->hold(length);
     std::vector<uint64_t> words;
     if (!spareBuffers_.empty()) {
         words = std::move(spareBuffers_.back());
         spareBuffers_.pop_back();
     }
     words.assign(message, message + length);
-    enqueue(Envelope{&channel, kind, std::move(words), std::move(origin)}, lock);
+    Envelope envelope{&channel, kind, std::move(words), std::move(origin)};
+    if (envelope.origin.peer) envelope.origin.peer->hold(keptBytes(envelope));
+    enqueue(std::move(envelope), lock);
+}
+
+size_t OpalRouter::keptBytes(const Envelope& envelope) {
+    return envelope.words.capacity() * sizeof(uint64_t) + kAllocationHeaderBytes + sizeof(Envelope);
 }
 
 void OpalRouter::enqueue(Envelope envelope, std::unique_lock<std::mutex>& lock) {
@@ -314,7 +321,7 @@ void OpalRouter::enqueue(Envelope envelope, std::unique_lock<std::mutex>& lock) 
 }
 
 void OpalRouter::consume(Envelope& envelope) {
-    if (envelope.origin.peer) envelope.origin.peer->release(envelope.words.size());
+    if (envelope.origin.peer) envelope.origin.peer->release(keptBytes(envelope));
     envelope.origin = Origin();
     recycle(std::move(envelope.words));
 }
@@ -371,7 +378,14 @@ bool OpalRouter::deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lo
         Channel& channel = *envelope.channel;
         if (envelope.kind == Kind::Request && queue.depth >= kMaxNesting) {
             lock.unlock();
-            answerError(envelope.words[1], E_not_supported_while_instance_is_blocked, kNestingTooDeepText);
+            // A peer's request is answered straight to it: its registration
+            // has no instance yet to be answered at.
+            if (envelope.origin.peer)
+                answerPeer(*envelope.origin.peer, envelope.words[1],
+                           E_not_supported_while_instance_is_blocked, kNestingTooDeepText);
+            else
+                answerError(envelope.words[1], E_not_supported_while_instance_is_blocked,
+                            kNestingTooDeepText);
             lock.lock();
             consume(envelope);
             continue;

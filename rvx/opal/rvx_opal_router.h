@@ -41,10 +41,11 @@ public:
     virtual ~OpalPeer() = default;
     // Writes one message; any thread, never with the router's lock held.
     virtual void send(const uint64_t* message) = 0;
-    // Words of this peer's messages that wait in the router's queues: held
-    // when a message is queued, released once it is delivered or dropped.
-    virtual void hold(size_t words) = 0;
-    virtual void release(size_t words) = 0;
+    // Bytes the queued messages of this peer take in the router (their
+    // words and their places in the queues): held when a message is queued,
+    // released once it is delivered or dropped.
+    virtual void hold(size_t bytes) = 0;
+    virtual void release(size_t bytes) = 0;
     // Called before the peer's registration request with requestId is
     // routed; its answer is the response with that id sent to the peer.
     virtual void registering(uint64_t requestId) { static_cast<void>(requestId); }
@@ -141,6 +142,10 @@ public:
     // requests owed by other peers or waiting for delivery are forgotten, and
     // so is what instances keep for it (they release it as its instances go).
     void detachPeer(uint64_t channelId);
+    // Drops the requests and notifications the peer of the channel sent that
+    // wait for delivery (its hold on them released); whether there were any.
+    // The channel may be detached already.
+    bool dropQueuedFrom(uint64_t channelId);
     // How streams of instances 0 and 1 name their receivers, for
     // "eventStream_destroy" from peers; without it such requests are refused.
     void setStreamReceiverLookup(StreamReceiverLookup lookup);
@@ -250,10 +255,15 @@ private:
     // abandoned to be answered (but its own), those other peers owe it are
     // forgotten, and those it sent that wait for delivery are dropped.
     void settleRequestsOf(const Channel& channel, std::vector<uint64_t>& abandoned);
+    // Consumes the queued envelopes sent by the peer of channelId, only its
+    // requests or all it sent (lock held); whether there were any.
+    bool dropSentBy(uint64_t channelId, bool requestsOnly);
     // Answers each request E_not_connected, the target having left.
     void answerDisconnected(const std::vector<uint64_t>& requestIds);
     // Releases the envelope's hold on its peer and keeps its words (lock held).
     void consume(Envelope& envelope);
+    // What a queued envelope takes: its words as allocated and its place.
+    static size_t keptBytes(const Envelope& envelope);
     // Whether a response to the channel is delivered as it is routed (lock
     // held): on the thread that owns the channel, while that thread delivers
     // a message below the nesting bound, with nothing queued before it, it is

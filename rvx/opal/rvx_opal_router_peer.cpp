@@ -245,20 +245,34 @@ void OpalRouter::settleRequestsOf(const Channel& channel, std::vector<uint64_t>&
         for (auto owed = other->owed.begin(); owed != other->owed.end();)
             owed = itsOwn(owed->first) ? other->owed.erase(owed) : std::next(owed);
     }
+    dropSentBy(channel.id, true);
+}
+
+bool OpalRouter::dropQueuedFrom(uint64_t channelId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dropSentBy(channelId, false);
+}
+
+bool OpalRouter::dropSentBy(uint64_t channelId, bool requestsOnly) {
+    // A peer's responses are routed at once, never held: what it sent and
+    // waits is its requests and notifications.
+    const auto sentByIt = [channelId, requestsOnly](const Envelope& envelope) {
+        return envelope.origin.peerChannel == channelId && (!requestsOnly || envelope.kind == Kind::Request);
+    };
+    bool dropped = false;
     for (auto& [thread, queue] : queues_) {
-        const auto itsRequest = [&channel](const Envelope& envelope) {
-            return envelope.kind == Kind::Request && envelope.origin.peerChannel == channel.id;
-        };
-        if (std::none_of(queue->messages.begin(), queue->messages.end(), itsRequest)) continue;
+        if (std::none_of(queue->messages.begin(), queue->messages.end(), sentByIt)) continue;
         std::deque<Envelope> kept;
         for (Envelope& envelope : queue->messages) {
-            if (itsRequest(envelope))
+            if (sentByIt(envelope))
                 consume(envelope);
             else
                 kept.push_back(std::move(envelope));
         }
         queue->messages.swap(kept);
+        dropped = true;
     }
+    return dropped;
 }
 
 void OpalRouter::runOnGlobalThread(std::function<void()> work) {

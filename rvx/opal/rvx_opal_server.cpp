@@ -78,7 +78,11 @@ OpalServer::OpalServer(OpalRouter& router, const std::string& address, uint16_t 
       evicted_("the oldest connection not registered, closed to make room for a new one",
                limits.noticeInterval),
       stalled_("no byte of its message for " + durationText(limits.stalledMessage), limits.noticeInterval),
-      unregistered_("not registered within " + durationText(limits.registration), limits.noticeInterval) {
+      unregistered_("not registered within " + durationText(limits.registration), limits.noticeInterval),
+      departedDropped_("the program had not taken them, and all connections together kept more than " +
+                           bytesText(limits.keptBytes),
+                       limits.noticeInterval,
+                       {"dropping the messages of the closed connection from", "dropped the messages of"}) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -170,10 +174,13 @@ void OpalServer::serve() {
         // Accepted after the round, so that the indices above stay those polled.
         if (polled[1].revents & POLLIN) acceptAll(now);
         // Input taken this round may have passed the bound; output sent
-        // from other threads enforces it as it is queued.
+        // from other threads enforces it as it is queued. What closed
+        // connections left goes before any open one is doomed.
+        dropDepartedPastBound(now);
         ledger_->enforce();
         due = std::min(closeOverdue(now), trimHeap(now));
-        for (OpalServerNotice* notice : {&refused_, &evicted_, &stalled_, &unregistered_}) {
+        for (OpalServerNotice* notice :
+             {&refused_, &evicted_, &stalled_, &unregistered_, &departedDropped_}) {
             notice->flush(now);
             due = std::min(due, notice->due());
         }
@@ -311,6 +318,21 @@ void OpalServer::closeConnection(size_t index, const std::string& reason) {
     router_.detachPeer(connection->channelId);
     closedAt_ = Clock::now();
     trimsAfterClose_ = 0;
+    const auto delivered = [](const std::weak_ptr<OpalServerConnection>& departed) {
+        const Connection held = departed.lock();
+        return !held || held->departedBytes() == 0;
+    };
+    departed_.erase(std::remove_if(departed_.begin(), departed_.end(), delivered), departed_.end());
+    if (connection->departedBytes() > 0) departed_.push_back(connection);
+}
+
+void OpalServer::dropDepartedPastBound(Clock::time_point now) {
+    while (ledger_->departedPastLimit() > 0 && !departed_.empty()) {
+        const Connection departed = departed_.front().lock();
+        departed_.pop_front();
+        if (departed && router_.dropQueuedFrom(departed->channelId))
+            departedDropped_.closed(now, departed->peerName());
+    }
 }
 
 void OpalServer::flushAll() {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -34,8 +35,9 @@ struct OpalServerLimits {
     // been answered is not evicted for this long after it sent it.
     std::chrono::milliseconds registering{5000};
     // What the buffers of all connections together may take, for unsent
-    // output and for input not yet delivered; past it the ledger closes
-    // first those whose peer has taken nothing for the longest.
+    // output and for input not yet delivered (a closed connection's too);
+    // past it the input of closed connections is dropped first, then the
+    // ledger closes those whose peer has taken nothing for the longest.
     size_t keptBytes = size_t{256} << 20;
 };
 
@@ -95,6 +97,9 @@ private:
     // connection must close, with the reason ("" for the peer's own close).
     bool readFrom(OpalServerConnection& connection, std::string& reason);
     void closeConnection(size_t index, const std::string& reason);
+    // While the departed share passes the bound, drops the messages of the
+    // connection that closed first among those whose messages still wait.
+    void dropDepartedPastBound(Clock::time_point now);
     // Writes what the connections owe until done or the grace is over.
     void flushAll();
 
@@ -107,11 +112,15 @@ private:
     uint16_t port_ = 0;
     bool loopback_ = true;
     std::vector<Connection> connections_;  // the server thread's, then close()'s, oldest first
+    // The server thread's: connections closed while messages they sent
+    // waited for delivery, in the order they closed.
+    std::deque<std::weak_ptr<OpalServerConnection>> departed_;
     // The server thread's: the lines of closed connections, the listener's rest.
     OpalServerNotice refused_;
     OpalServerNotice evicted_;
     OpalServerNotice stalled_;
     OpalServerNotice unregistered_;
+    OpalServerNotice departedDropped_;
     Clock::time_point listenerRestsUntil_;
     size_t releasedSinceTrim_ = 0;
     Clock::time_point trimAt_ = Clock::time_point::max();

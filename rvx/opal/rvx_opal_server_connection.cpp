@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -50,11 +51,21 @@ void OpalServerConnection::close() {
     ledger_->leave(*this);
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) return;
-    forget(kept_);
+    // Its messages that wait for delivery stay counted, as departed, until
+    // they are delivered or dropped; the rest goes now.
+    const size_t held = std::min(held_.load(), kept_);
+    forget(kept_ - held);
+    ledger_->depart(held);
     closed_ = true;
     ::close(fd_);
     unsent_.clear();
+    framer_ = OpalMessageFramer();
     stalledSince_ = Clock::time_point::max();
+}
+
+size_t OpalServerConnection::departedBytes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return closed_ ? kept_ : 0;
 }
 
 void OpalServerConnection::fail(std::string reason) {
@@ -85,9 +96,15 @@ bool OpalServerConnection::keep(size_t bytes) {
 }
 
 void OpalServerConnection::forget(size_t bytes) {
-    if (closed_) return;
-    kept_ -= bytes;
-    ledger_->remove(bytes);
+    if (!closed_) {
+        kept_ -= bytes;
+        ledger_->remove(bytes);
+        return;
+    }
+    // Closed: only its held input is still counted.
+    const size_t counted = std::min(bytes, kept_);
+    kept_ -= counted;
+    ledger_->removeDeparted(counted);
 }
 
 size_t OpalServerConnection::keptBytes() const {
@@ -102,7 +119,7 @@ OpalServerConnection::Waiting OpalServerConnection::outputWaiting() const {
 
 OpalServerConnection::Waiting OpalServerConnection::inputHeld() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return Waiting{held_.load() * sizeof(uint64_t), heldSince_};
+    return Waiting{held_.load(), heldSince_};
 }
 
 void OpalServerConnection::doom(const std::string& reason) {
@@ -166,23 +183,33 @@ void OpalServerConnection::send(const uint64_t* message) {
         }
     }
     // Outside the lock: the ledger may doom this connection as well as others.
-    if (over) ledger_->enforce();
+    if (!over) return;
+    ledger_->enforce();
+    // The departed share is dropped on the server's thread.
+    if (ledger_->departedPastLimit() > 0) signal_->raise();
 }
 
-void OpalServerConnection::hold(size_t words) {
+void OpalServerConnection::hold(size_t bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (held_.fetch_add(words) == 0) heldSince_ = Clock::now();
-    keep(words * sizeof(uint64_t));
+    if (held_.fetch_add(bytes) == 0) heldSince_ = Clock::now();
+    keep(bytes);
 }
 
-void OpalServerConnection::release(size_t words) {
-    constexpr size_t limit = kMaxHeldBytes / sizeof(uint64_t);
+void OpalServerConnection::release(size_t bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const size_t before = held_.fetch_sub(words);
-    if (before > limit && before - words <= limit) signal_->raise();
+    const size_t before = held_.fetch_sub(bytes);
+    releasedUnseen_ += bytes;
+    // The server reads it again once it is within, and trims the heap once
+    // enough has been released: it learns of both, the latter once all
+    // that was held has been taken (not for every message delivered).
+    const bool drained = before == bytes && releasedUnseen_ >= kReleasedToWake;
+    if (drained || (before > kMaxHeldBytes && before - bytes <= kMaxHeldBytes)) {
+        releasedUnseen_ = 0;
+        signal_->raise();
+    }
     // The program took some: what still waits has moved.
-    heldSince_ = before == words ? Clock::time_point::max() : Clock::now();
-    forget(words * sizeof(uint64_t));
+    heldSince_ = before == bytes ? Clock::time_point::max() : Clock::now();
+    forget(bytes);
 }
 
 bool OpalServerConnection::hasUnsent() const {

@@ -56,8 +56,8 @@ public:
     OpalServerConnection& operator=(const OpalServerConnection&) = delete;
 
     void send(const uint64_t* message) override;
-    void hold(size_t words) override;
-    void release(size_t words) override;
+    void hold(size_t bytes) override;
+    void release(size_t bytes) override;
     void registering(uint64_t requestId) override;
 
     // For the server thread.
@@ -77,7 +77,7 @@ public:
     // not been answered yet.
     bool awaitsRegistration(std::chrono::steady_clock::time_point since) const;
     // Whether the messages of it that wait for delivery are within bounds.
-    bool mayRead() const { return held_.load() * sizeof(uint64_t) <= kMaxHeldBytes; }
+    bool mayRead() const { return held_.load() <= kMaxHeldBytes; }
     bool hasUnsent() const;
     // Writes what the socket takes now.
     void flush();
@@ -91,16 +91,20 @@ public:
     Waiting inputHeld() const override;
     // Drops its unsent output and fails with the reason.
     void doom(const std::string& reason) override;
-    // Closes the socket and gives its buffers back; later messages are
-    // dropped.
+    // Closes the socket and gives its buffers back, but for its input held
+    // for delivery, which the ledger counts as departed until it is
+    // delivered or dropped; later messages are dropped.
     void close();
+    // Once closed, the bytes of its input still held; 0 while open.
+    size_t departedBytes() const;
 
 private:
     // Writes from data what the socket takes without blocking (lock held);
     // the count, or records the failure and returns 0.
     size_t writeSome(const uint8_t* data, size_t size);
-    // Counts bytes kept more or fewer in the ledger while open (lock held);
-    // keep is true when the ledger is then past its limit.
+    // Counts bytes kept more or fewer in the ledger (lock held): keep only
+    // while open, true when the ledger is then past its limit; forget after
+    // close gives back what is left of the departed input.
     bool keep(size_t bytes);
     void forget(size_t bytes);
     // Records the failure and wakes the server (lock held).
@@ -111,10 +115,14 @@ private:
     const std::shared_ptr<const OpalServerSignal> signal_;
     const std::shared_ptr<OpalServerLedger> ledger_;
     OpalMessageFramer framer_;
-    std::atomic<size_t> held_{0};  // words
+    std::atomic<size_t> held_{0};  // bytes its queued messages take in the router
+    // Bytes of held input released since the server was last woken for them;
+    // once this much is released and nothing more is held, it is woken.
+    static constexpr size_t kReleasedToWake = size_t{1} << 20;
+    size_t releasedUnseen_ = 0;
     mutable std::mutex mutex_;
     bool closed_ = false;
-    size_t kept_ = 0;  // bytes counted in the ledger
+    size_t kept_ = 0;  // bytes counted in the ledger (once closed, as departed)
     OpalOutputQueue unsent_;
     OpalServerLedger::Clock::time_point stalledSince_ = OpalServerLedger::Clock::time_point::max();
     // Since when its held input has waited with the program taking none.

@@ -14,6 +14,16 @@ void OpalServerLedger::remove(size_t bytes) {
     released_.fetch_add(bytes);
 }
 
+void OpalServerLedger::removeDeparted(size_t bytes) {
+    departed_.fetch_sub(bytes);
+    remove(bytes);
+}
+
+size_t OpalServerLedger::departedPastLimit() const {
+    const size_t total = total_.load();
+    return total > limit_ ? std::min(total - limit_, departed_.load()) : 0;
+}
+
 void OpalServerLedger::enter(Member& member) {
     std::lock_guard<std::mutex> lock(mutex_);
     members_.push_back(&member);
@@ -40,7 +50,8 @@ void OpalServerLedger::enforce() {
     std::lock_guard<std::mutex> lock(mutex_);
     const std::string bound = "all connections together kept more than " + bytesText(limit_);
     const std::string most = bound + ", this one the most for the longest: ";
-    size_t going = 0;
+    // The departed share goes first, and by the server's hand.
+    size_t going = departed_.load();
     for (const Member* doomed : doomed_) going += doomed->keptBytes();
     while (total_.load() > limit_ + going && !members_.empty()) {
         const Clock::time_point now = Clock::now();

@@ -1,7 +1,10 @@
 // What the connections of one debug server keep together, counted in the
 // memory their buffers take, against the bound over all of them. Past the
 // bound the ledger dooms the connection that keeps the most for the longest,
-// and drops its output; the server closes it after.
+// and drops its output; the server closes it after. The messages a closed
+// connection sent that still wait for delivery stay counted, as the departed
+// share, until they are delivered or dropped: past the bound they are the
+// first to go, before any open connection is doomed for them.
 #pragma once
 
 #include <atomic>
@@ -49,12 +52,21 @@ public:
     void remove(size_t bytes);
     bool over() const { return total_.load() > limit_; }
     size_t total() const { return total_.load(); }
+    // Bytes counted for a connection that closes move to the departed share
+    // (the total stays), and leave it, and the total, as they are given back.
+    void depart(size_t bytes) { departed_.fetch_add(bytes); }
+    void removeDeparted(size_t bytes);
+    size_t departed() const { return departed_.load(); }
+    // How much of the departed share must be dropped for the total to be
+    // within the limit: what the total passes it by, at most the share.
+    size_t departedPastLimit() const;
     // Bytes given back since the last call.
     size_t takeReleased() { return released_.exchange(0); }
 
     void enter(Member& member);
     void leave(Member& member);
-    // While the total, less what doomed members keep, is past the limit,
+    // While the total, less the departed share and what doomed members
+    // keep, is past the limit,
     // dooms the member that keeps the most for the longest: the largest sum,
     // over its output and its held input, of the bytes waiting times the
     // time they have not moved; among equals (none waiting), the one that
@@ -65,6 +77,7 @@ private:
     const size_t limit_;
     std::atomic<size_t> total_{0};
     std::atomic<size_t> released_{0};
+    std::atomic<size_t> departed_{0};
     std::mutex mutex_;
     std::vector<Member*> members_;  // those not doomed
     // Doomed and not closed yet: what they keep goes once they are closed.

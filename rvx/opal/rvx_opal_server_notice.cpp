@@ -6,13 +6,13 @@
 
 namespace rvx {
 
-OpalServerNotice::OpalServerNotice(std::string reason, Clock::duration interval)
-    : reason_(std::move(reason)), interval_(interval) {}
+OpalServerNotice::OpalServerNotice(std::string reason, Clock::duration interval, Wording wording)
+    : reason_(std::move(reason)), interval_(interval), wording_(std::move(wording)) {}
 
 void OpalServerNotice::closed(Clock::time_point now, const std::string& peer) {
     flush(now);
     if (counted_ == 0 && (!printed_ || now - lastLine_ >= interval_)) {
-        print(now, "closing connection from " + peer);
+        print(now, wording_.doing + " " + peer);
     } else {
         ++counted_;
     }
@@ -20,7 +20,8 @@ void OpalServerNotice::closed(Clock::time_point now, const std::string& peer) {
 
 void OpalServerNotice::flush(Clock::time_point now) {
     if (counted_ == 0 || now < due()) return;
-    print(now, "closed " + std::to_string(counted_) + " more connection" + (counted_ == 1 ? "" : "s"));
+    print(now,
+          wording_.done + " " + std::to_string(counted_) + " more connection" + (counted_ == 1 ? "" : "s"));
     counted_ = 0;
 }
 

@@ -13,8 +13,16 @@ class OpalServerNotice {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // reason: why the connections are closed, as the line ends.
-    OpalServerNotice(std::string reason, Clock::duration interval);
+    // What is done to the connections, as a line begins, before the peer
+    // and before the count.
+    struct Wording {
+        std::string doing;
+        std::string done;
+    };
+
+    // reason: why, as the line ends.
+    OpalServerNotice(std::string reason, Clock::duration interval,
+                     Wording wording = {"closing connection from", "closed"});
 
     // A connection closed for the reason: "Opal debug server: closing
     // connection from <peer>: <reason>" when no line was printed within the
@@ -31,6 +39,7 @@ private:
 
     const std::string reason_;
     const Clock::duration interval_;
+    const Wording wording_;
     bool printed_ = false;
     Clock::time_point lastLine_;
     // Closed since the last line; only after a first line.

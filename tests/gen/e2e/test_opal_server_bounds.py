@@ -2,8 +2,9 @@
 sockets and the program's resident memory measured: connections that drained
 large answers cost nothing after, peers that read nothing of busy event
 streams stay within the bound over all connections, peers that read nothing
-are closed before a peer that reads, and connections that stall or trickle
-before registering do not lock a debugger out. Each test runs the whole board with its default limits (64 connections,
+are closed before a peer that reads, messages peers sent before they closed
+stay within the bound while the program does not take them, and connections
+that stall or trickle before registering do not lock a debugger out. Each test runs the whole board with its default limits (64 connections,
 256 MiB over all connections, 10 s for a stalled message, 30 s to register)."""
 
 import queue
@@ -17,8 +18,9 @@ import pytest
 
 from board_program import BOARD, CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import resident_bytes
-from zrkopal import Notification, Request, encode
+from zrkopal import ErrorResponse, Notification, Request, decode, encode
 from zrkopal.connection import ConnectionClosed
+from zrkopal.errors import code_name
 
 MiB = 1 << 20
 BOUND = 256 * MiB  # over all connections
@@ -27,6 +29,8 @@ SLACK = 64 * MiB  # what the program may take beyond its base and the bound
 READ_BASE = 0x60000000
 CLOSING = r"^Opal debug server: closing connection from 127\.0\.0\.1:(\d+): "
 CLOSED_BY_THE_BOUND = re.compile(CLOSING + "all connections together kept more than 256 MiB")
+DROPPED_AFTER_CLOSE = re.compile(
+    r"^Opal debug server: dropping the messages of the closed connection from 127\.0\.0\.1:\d+: ")
 DMAC = f"component.{BOARD}.zrk_tqb2.tqb2_uvo_dmac"
 # The controller's register bank: each read of a register is an event of
 # its RegisterRead source, with the register's fields as text.
@@ -202,6 +206,101 @@ def test_peers_that_read_nothing_go_before_a_peer_that_reads(start_board):
         debugger.close()
     after = settled_resident(pid, base + 32 * MiB)
     assert after < base + 32 * MiB, f"{(after - base) / MiB:.0f} MiB above the base after they closed"
+
+
+class NestingBlocker:
+    """A debugger that keeps the simulation thread from delivering any
+    notification: it asks the DMA controller to register proxy functions
+    and leaves the controller's questions about them unanswered, so that
+    each registration waits inside the one before, until the thread refuses
+    the next request as blocked. answer() lets it go on."""
+
+    ATTEMPTS = 100
+    E_UNKNOWN_FUNCTION_NAME = 0xE127
+
+    def __init__(self, board, target):
+        self.client = board.client("e2e.blocker")
+        own, connection = self.client.inst_id, self.client.connection
+        for n in range(1, self.ATTEMPTS + 1):
+            connection.send(encode(Request(own << 32 | n, target, "instance_registerProxyFunction",
+                                           {"name": f"e2e_proxy{n}"})))
+        self.questions = []
+        while True:
+            message = self._next()
+            if isinstance(message, ErrorResponse):
+                assert code_name(message.code) == "E_not_supported_while_instance_is_blocked", message
+                break
+            self.questions.append(message.id)
+        self.refused = message.id & 0xFFFFFFFF
+
+    def _next(self):
+        words = self.client.connection.receive(30)
+        assert words is not None, "the blocker heard nothing for 30 s"
+        return decode(words)
+
+    def answer(self):
+        """Answers each question with an error, and waits until every
+        registration that waited has been answered."""
+        for question in reversed(self.questions):
+            self.client.connection.send(encode(ErrorResponse(question, self.E_UNKNOWN_FUNCTION_NAME,
+                                                                 "e2e: no such function")))
+        waiting = set(range(1, self.refused))
+        while waiting:
+            message = self._next()
+            if isinstance(message, ErrorResponse):
+                waiting.discard(message.id & 0xFFFFFFFF)
+
+
+def test_messages_of_closed_connections_stay_within_the_bound_while_not_taken(start_board):
+    board = start_board()
+    pid = board.process.pid
+    base = base_resident(board)
+    dmac = board.client("e2e.finder").resolve(DMAC)
+    blocker = NestingBlocker(board, dmac)
+    # Peers that each leave 40 MiB of notifications to the controller, which
+    # the program does not take now, and 16 MiB of a 32 MiB message begun,
+    # and close at once: 560 MiB in all.
+    note = b"".join(struct.pack("<Q", word)
+                    for word in encode(Notification(dmac, "e2e_backlog", {"pad": "x" * MiB})))
+    begun = struct.pack("<Q", 0xE020000000000000 | (32 * MiB // 8)) + bytes(16 * MiB)
+    dropped = 0
+    with PeakResident(pid) as peak:
+        for _ in range(10):
+            with socket.create_connection((board.host, board.port), timeout=30) as peer:
+                for _ in range(40):
+                    peer.sendall(note)
+                peer.sendall(begun)
+            dropped += sum(1 for line in new_lines(board) if DROPPED_AFTER_CLOSE.match(line))
+        time.sleep(1)
+        dropped += sum(1 for line in new_lines(board) if DROPPED_AFTER_CLOSE.match(line))
+    assert peak.peak < base + BOUND + SLACK, f"peak {(peak.peak - base) / MiB:.0f} MiB above the base"
+    assert dropped > 0, "no line told of messages dropped"
+    # Once the thread goes on, a debugger is served after what is left.
+    blocker.answer()
+    debugger = board.client("e2e.debugger")
+    assert debugger.call(0, "instance_ping", {"payload": 7}) == 7
+    after = settled_resident(pid, base + 32 * MiB, timeout=15)
+    assert after < base + 32 * MiB, f"{(after - base) / MiB:.0f} MiB above the base once delivered"
+
+
+def test_input_not_yet_delivered_counts_the_memory_it_takes(start_board):
+    board = start_board()
+    pid = board.process.pid
+    base = base_resident(board)
+    dmac = board.client("e2e.finder").resolve(DMAC)
+    blocker = NestingBlocker(board, dmac)
+    # The shortest notifications, 64 bytes each, sent until the program
+    # stops reading them: the memory they take is what its 64 MiB count.
+    note = b"".join(struct.pack("<Q", word) for word in encode(Notification(dmac, "e", {}))) * 4096
+    peer = socket.create_connection((board.host, board.port), timeout=2)
+    with PeakResident(pid) as peak, pytest.raises(socket.timeout):
+        for _ in range(100 * MiB // len(note)):
+            peer.sendall(note)
+    assert peak.peak < base + 64 * MiB + SLACK, f"peak {(peak.peak - base) / MiB:.0f} MiB above the base"
+    blocker.answer()
+    peer.close()
+    after = settled_resident(pid, base + 32 * MiB, timeout=15)
+    assert after < base + 32 * MiB, f"{(after - base) / MiB:.0f} MiB above the base once delivered"
 
 
 def stalling(sock):

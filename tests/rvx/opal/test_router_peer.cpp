@@ -59,8 +59,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         sent_.push_back(copyMessage(message));
     }
-    void hold(size_t words) override { held += words; }
-    void release(size_t words) override { held -= words; }
+    void hold(size_t bytes) override { held += bytes; }
+    void release(size_t bytes) override { held -= bytes; }
 
     std::vector<Words> takeSent() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -268,8 +268,11 @@ TEST_F(PeerFixture, QueuedMessagesAreHeldUntilDelivered) {
     const uint64_t mine = registerOnPeer("peer.a");
     const Words message = call(mine, local.thisInstanceInfo.instId, "f");
     router.receiveFromPeer(channelId, message.data());
+    const size_t one = peer->held;
     router.receiveFromPeer(channelId, message.data());
-    EXPECT_EQ(peer->held, 2 * message.size());
+    // The memory each takes: its words, and its place in the queue beside.
+    EXPECT_GT(one, message.size() * sizeof(uint64_t));
+    EXPECT_GT(peer->held - one, message.size() * sizeof(uint64_t));
     router.processPendingMessages(false);
     EXPECT_EQ(peer->held, 0u);
     EXPECT_EQ(peer->takeSent().size(), 2u);
@@ -290,14 +293,62 @@ TEST_F(PeerFixture, AGonePeersQueuedRequestsAreDroppedAndItsNotificationsDeliver
     for (const Words* message : {&request, &toItself, &notification, &request})
         router.receiveFromPeer(channelId, message->data());
     EXPECT_EQ(peer->takeSent().size(), 1u) << "its request to itself";
+    const size_t held = peer->held;
     testing::internal::CaptureStdout();
     router.detachPeer(channelId);
-    EXPECT_EQ(peer->held, notification.size());
+    EXPECT_GT(peer->held, notification.size() * sizeof(uint64_t));
+    EXPECT_LT(peer->held, held);
     router.processPendingMessages(false);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(peer->held, 0u);
     EXPECT_TRUE(peer->takeSent().empty());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// What a peer sent and still waits can be dropped, after it has gone as
+// before: nothing of it is delivered and its hold is released.
+TEST_F(PeerFixture, DroppingAPeersQueuedMessagesReleasesThem) {
+    const uint64_t mine = registerOnPeer("peer.a");
+    int calls = 0;
+    local.offer("count", [&calls](OpalReceivedRequest&) { ++calls; });
+    const uint64_t target = local.thisInstanceInfo.instId;
+    const Words notification =
+        messageWords("{jsonrpc:'2.0',method:'count',params:{instId:" + std::to_string(target) + "}}");
+    for (const bool gone : {false, true}) {
+        for (int n = 0; n < 3; ++n) router.receiveFromPeer(channelId, notification.data());
+        router.receiveFromPeer(channelId, call(mine, target, "count").data());
+        if (gone) router.detachPeer(channelId);
+        EXPECT_TRUE(router.dropQueuedFrom(channelId)) << gone;
+        EXPECT_EQ(peer->held, 0u) << gone;
+        EXPECT_FALSE(router.dropQueuedFrom(channelId)) << gone;
+    }
+    router.processPendingMessages(false);
+    EXPECT_EQ(calls, 0);
+}
+
+// A peer's registration that comes while the thread of instance 0 delivers
+// at its nesting bound is refused to the peer, not lost for want of an
+// instance to answer at.
+TEST_F(PeerFixture, ARegistrationRefusedAtTheNestingBoundReachesThePeer) {
+    const uint64_t target = local.thisInstanceInfo.instId;
+    const Words registration = messageWords(
+        "{jsonrpc:'2.0',id:77,method:'instanceRegistry_registerInstance',params:{instId:0,instName:'peer."
+        "late'}}");
+    std::vector<Words> sent;
+    local.offer("nest", [&](OpalReceivedRequest& request) {
+        if (TestInstance::argN(request) > 0) {
+            local.call(target, "nest", TestInstance::argN(request) - 1);
+        } else {
+            router.receiveFromPeer(channelId, registration.data());
+            router.processPendingMessages(false);
+            sent = peer->takeSent();
+        }
+        local.answer(request, 0);
+    });
+    local.call(target, "nest", rvx::OpalRouter::kMaxNesting - 1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][1], 77u);
+    EXPECT_EQ(readErrorAnswer(sent[0]).code, opal::r0main::E_not_supported_while_instance_is_blocked);
 }
 
 // Requests routed to a peer that does not answer them: past the bound the

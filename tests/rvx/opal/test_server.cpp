@@ -364,9 +364,10 @@ protected:
         limits.keptBytes = BoundMiB << 20;
         return limits;
     }
-    // Whether the log is one line, closing a connection for the bound as
+    // Whether the log is the line closing a connection for the bound as
     // one that keeps the most for the longest, with input the program has
-    // not taken ("unread") or output its peer has not ("stalled").
+    // not taken ("unread") or output its peer has not ("stalled"), perhaps
+    // followed by the line dropping that input after the close.
     static bool closedForTheBound(const std::string& log, const std::string& why) {
         const std::regex line(
             "Opal debug server: closing connection from 127\\.0\\.0\\.1:[0-9]+: all connections together "
@@ -374,7 +375,8 @@ protected:
             std::to_string(BoundMiB) + " MiB, this one the most for the longest: " +
             std::string(why == "unread" ? "the program had taken none of its input"
                                         : "its peer had taken none of its output") +
-            " for [0-9.]+ m?s\n");
+            " for [0-9.]+ m?s\n(Opal debug server: dropping the messages of the closed connection from "
+            "127\\.0\\.0\\.1:[0-9]+: .*\n)?");
         return std::regex_match(log, line);
     }
     // The local instance answers test_big with a string of n bytes: a small
@@ -507,14 +509,45 @@ TEST_F(ReaderFixture, TheBoundClosesThoseWhosePeerTakesNothingAndServesTheReader
 
 namespace {
 
+// What a connection held for delivery stays counted once it has closed, as
+// departed, until it is released; the rest it kept goes at its close.
+TEST(OpalServerConnection, HeldInputOutlivesItsCloseCountedAsDeparted) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends), 0);
+    auto signal = std::make_shared<rvx::OpalServerSignal>();
+    auto ledger = std::make_shared<rvx::OpalServerLedger>(~size_t{0});
+    auto connection = std::make_shared<rvx::OpalServerConnection>(ends[0], "peer", signal, ledger);
+    // Unsent output (the other end reads nothing) and half a message.
+    Words message(size_t{1} << 18);
+    message[0] = 0xE220000000000000ULL | message.size();
+    for (int n = 0; n < 8; ++n) connection->send(message.data());
+    const uint64_t header = 0xE020000000000000ULL | 1024;
+    EXPECT_EQ(
+        connection->receive(reinterpret_cast<const uint8_t*>(&header), sizeof header, [](const uint64_t*) {}),
+        "");
+    const size_t held = 3 << 20;
+    connection->hold(held);
+    EXPECT_GT(ledger->total(), held);
+    EXPECT_EQ(connection->departedBytes(), 0u);
+    connection->close();
+    EXPECT_EQ(ledger->total(), held);
+    EXPECT_EQ(ledger->departed(), held);
+    EXPECT_EQ(connection->departedBytes(), held);
+    connection->release(held - 100);
+    EXPECT_EQ(ledger->departed(), 100u);
+    connection->release(100);
+    EXPECT_EQ(ledger->total(), 0u);
+    EXPECT_EQ(ledger->departed(), 0u);
+    ::close(ends[1]);
+}
+
 TEST(OpalServerConnection, HeldInputStopsReadingAndUnsentOutputIsBounded) {
     int ends[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends), 0);
     auto signal = std::make_shared<rvx::OpalServerSignal>();
     auto ledger = std::make_shared<rvx::OpalServerLedger>(~size_t{0});
     rvx::OpalServerConnection connection(ends[0], "peer", signal, ledger);
-    const size_t heldLimit = rvx::OpalServerConnection::kMaxHeldBytes / sizeof(uint64_t);
-    connection.hold(heldLimit);
+    connection.hold(rvx::OpalServerConnection::kMaxHeldBytes);
     EXPECT_TRUE(connection.mayRead());
     connection.hold(1);
     EXPECT_FALSE(connection.mayRead());

@@ -171,4 +171,41 @@ TEST(OpalServerLedger, DoomsThoseKeepingMostForLongestFirstAndTheMovingReaderLas
     });
 }
 
+TEST(OpalServerLedger, DropsTheDepartedShareBeforeDoomingAnOpenConnection) {
+    // What closed connections left waiting for delivery counts in the total;
+    // past the bound it is dropped first, before open members are doomed for
+    // it, and open members past the bound on their own are doomed as ever.
+    struct Case {
+        std::vector<FakeMember::Row> open;
+        size_t departed;
+        std::vector<std::string> doomed;
+        size_t departedPastLimit;
+    } cases[] = {
+        {{}, 900, {}, 0},
+        {{}, 1300, {}, 300},
+        // A reader whose answer waits, and a connection whose input waits.
+        {{{"reader", 0, 400, -1, 0}}, 700, {}, 100},
+        {{{"reader", 0, 400, -1, 0}, {"holder", -1, 0, 5, 500}}, 300, {}, 200},
+        {{{"reader", 0, 400, -1, 0}, {"deaf", 30, 700, -1, 0}}, 200, {"deaf: " + kDeaf}, 0},
+        {{{"reader", 0, 400, -1, 0}, {"deaf", 30, 700, -1, 0}}, 800, {"deaf: " + kDeaf}, 200},
+    };
+    for (const Case& c : cases) {
+        OpalServerLedger ledger(1000);
+        std::vector<std::string> doomed;
+        std::list<FakeMember> members;
+        for (const FakeMember::Row& row : c.open) members.emplace_back(ledger, row, doomed);
+        ledger.add(c.departed);
+        ledger.depart(c.departed);
+        ledger.enforce();
+        EXPECT_EQ(doomed, c.doomed) << c.departed;
+        EXPECT_EQ(ledger.departedPastLimit(), c.departedPastLimit) << c.departed;
+        // Given back as it is delivered or dropped: the total with it.
+        const size_t total = ledger.total();
+        ledger.removeDeparted(c.departed);
+        EXPECT_EQ(ledger.departed(), 0u);
+        EXPECT_EQ(ledger.total(), total - c.departed);
+        EXPECT_EQ(ledger.departedPastLimit(), 0u);
+    }
+}
+
 }  // namespace
