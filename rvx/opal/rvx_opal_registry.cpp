@@ -136,6 +136,12 @@ bool OpalInstanceRegistry::isRegistered(uint64_t instId) const {
     return byId_.count(instId) != 0;
 }
 
+std::string OpalInstanceRegistry::nameOf(uint64_t instId) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = byId_.find(instId);
+    return found == byId_.end() ? std::string() : found->second.name;
+}
+
 void OpalInstanceRegistry::tellListener(void (OpalRegistryListener::*change)(uint64_t, const std::string&),
                                         uint64_t instId, const std::string& name) {
     if (OpalRegistryListener* listener = listener_.load()) (listener->*change)(instId, name);

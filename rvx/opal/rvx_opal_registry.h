@@ -40,6 +40,8 @@ public:
     // Forgets the instance registered on the channel, if any.
     void removeByChannel(uint64_t channelId);
     bool isRegistered(uint64_t instId) const;
+    // The instance's name, "" for none.
+    std::string nameOf(uint64_t instId) const;
     // Null detaches. Set it before instances register.
     void setListener(OpalRegistryListener* listener) { listener_ = listener; }
 

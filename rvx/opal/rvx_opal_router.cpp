@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <iterator>
 #include <utility>
 
 #include "opal/core/opal_error_exception.h"
@@ -226,12 +227,14 @@ void OpalRouter::unbindRoute(uint64_t instId) {
         peerKeep_->unbind(instId);
         channel.instIds.erase(std::find(channel.instIds.begin(), channel.instIds.end(), instId));
         for (auto owed = channel.owed.begin(); owed != channel.owed.end();) {
-            if (owed->second != instId) {
+            if (owed->second.target != instId) {
                 ++owed;
                 continue;
             }
-            abandoned.push_back(owed->first);
-            owed = channel.owed.erase(owed);
+            const uint64_t requestId = owed->first;
+            const auto next = std::next(owed);
+            if (forgetOwed(channel, owed)) abandoned.push_back(requestId);
+            owed = next;
         }
     }
     answerDisconnected(abandoned);
@@ -288,10 +291,12 @@ void OpalRouter::push(Channel& channel, Kind kind, const uint64_t* message,
             answerError(message[1], E_not_supported_while_instance_is_blocked, kTooManyOwedText);
             return;
         }
-        if (kind == Kind::Request) channel.owed[message[1]] = message[2];
+        const bool sweepDue = kind == Kind::Request && recordOwed(channel, message);
         const std::shared_ptr<OpalPeer> peer = channel.peer;
+        std::function<void()> hook = sweepDue ? awaitedHook_ : nullptr;
         lock.unlock();
         peer->send(message);
+        if (hook) hook();
         return;
     }
     const size_t length = static_cast<size_t>(message[0] & wordjson::kLow48);

@@ -66,9 +66,11 @@ public:
     static constexpr std::chrono::milliseconds kWaitSlice{20};
     // Instances one peer may register.
     static constexpr size_t kMaxPeerInstances = 256;
-    // Requests routed to one peer and not answered yet; one more is answered
+    // Requests routed to one peer and not answered yet (those given up on
+    // by answerOverdue included); one more is answered
     // E_not_supported_while_instance_is_blocked without reaching the peer.
     static constexpr size_t kMaxOwedByPeer = 16384;
+    using Clock = std::chrono::steady_clock;
     // The receiving instance of a stream of instance 0 or 1; false for an
     // unknown stream. Called without the router's lock.
     using StreamReceiverLookup =
@@ -153,6 +155,20 @@ public:
     // the calling thread, else queued there like a message.
     void runOnGlobalThread(std::function<void()> work);
 
+    // Requests of this process's instances routed to a peer hold a thread of
+    // the process until answered. Each routed at or before sentBefore and
+    // not answered is answered E_timeout "no answer from <instance> within
+    // <within>" to its caller and given up on: it stays owed by the peer
+    // (within kMaxOwedByPeer) until the peer answers it, and that late
+    // answer is dropped quietly. Returns when the oldest such request still
+    // waiting was routed (Clock::time_point::max() for none). A peer's own
+    // requests, whose caller is not in this process, never time out.
+    Clock::time_point answerOverdue(Clock::time_point sentBefore, const std::string& within);
+    // Called (on any thread, without the router's lock) when such a request
+    // is routed to a peer that owed none: the sweep is due again. An empty
+    // function removes the hook.
+    void setAwaitedHook(std::function<void()> hook);
+
 private:
     enum class Kind : uint8_t { Request, Notification, Response, Task };
     struct ThreadQueue;
@@ -182,6 +198,16 @@ private:
         const OpalRouter& router_;
         uint64_t channelId_;
     };
+    // A request routed to a peer and not answered yet.
+    struct Owed {
+        uint64_t target;
+        // When it was routed, for a caller of this process that waits for it;
+        // max() for a peer's request, which never times out.
+        Clock::time_point awaitedSince;
+        // Its caller was answered E_timeout: the peer's answer is dropped.
+        bool givenUp = false;
+        bool awaited() const { return !givenUp && awaitedSince != Clock::time_point::max(); }
+    };
     struct Envelope {
         Channel* channel;
         Kind kind;
@@ -194,9 +220,10 @@ private:
         ThreadQueue* queue;                    // of the thread that registered it; null for a peer
         std::shared_ptr<OpalPeer> peer = nullptr;
         std::vector<uint64_t> instIds = {};  // at most one unless a peer's
-        // A peer's: requests routed to it and not answered, by request id,
-        // with their target.
-        std::unordered_map<uint64_t, uint64_t> owed = {};
+        // A peer's: requests routed to it and not answered, by request id.
+        std::unordered_map<uint64_t, Owed> owed = {};
+        // Of those, the ones a thread of this process still waits for.
+        size_t awaited = 0;
         unsigned active = 0;   // deliveries running through it
         bool removed = false;  // unregistered while active: freed when active is 0
     };
@@ -258,6 +285,12 @@ private:
     // Consumes the queued envelopes sent by the peer of channelId, only its
     // requests or all it sent (lock held); whether there were any.
     bool dropSentBy(uint64_t channelId, bool requestsOnly);
+    // Forgets an owed request (lock held); whether its caller had not been
+    // answered yet.
+    static bool forgetOwed(Channel& channel, std::unordered_map<uint64_t, Owed>::iterator owed);
+    // Records a request routed to the peer of channel (lock held); whether
+    // the sweep is due again: the peer owed none a thread here waits for.
+    bool recordOwed(Channel& channel, const uint64_t* request) const;
     // Answers each request E_not_connected, the target having left.
     void answerDisconnected(const std::vector<uint64_t>& requestIds);
     // Releases the envelope's hold on its peer and keeps its words (lock held).
@@ -317,6 +350,7 @@ private:
     std::unordered_map<std::thread::id, std::unique_ptr<ThreadQueue>> queues_;
     std::vector<std::vector<uint64_t>> spareBuffers_;  // recycled envelope words
     StreamReceiverLookup streamReceiverLookup_;
+    std::function<void()> awaitedHook_;
     const std::shared_ptr<OpalRouterPeerKeep> peerKeep_ = std::make_shared<OpalRouterPeerKeep>();
     opal::r0main::OpalLogger logger_{"OpalRouter"};
     Sink sink_{*this};

@@ -1,5 +1,6 @@
 // The router's side of peers: the checks on what another process sends, the
-// requests owed to a peer, and its removal when the connection closes.
+// requests owed to a peer (and those given up on as overdue), and its removal
+// when the connection closes.
 #include <algorithm>
 #include <iterator>
 #include <unordered_set>
@@ -19,6 +20,7 @@ namespace rvx {
 
 using opal::r0main::E_function_not_supported_by_instance;
 using opal::r0main::E_not_connected;
+using opal::r0main::E_timeout;
 using opal::r0main::E_unknown_callback_instance_id;
 using opal::r0main::E_unknown_event_stream_id;
 using opal::r0main::E_unknown_instance_id;
@@ -98,14 +100,15 @@ void OpalRouter::receivePeerResponse(Channel& channel, const uint64_t* message,
                                      std::unique_lock<std::mutex>& lock) {
     const uint64_t requestId = message[1];
     auto owed = channel.owed.find(requestId);
-    const bool taken = owed != channel.owed.end() && message[2] == requestId >> 32;
-    if (taken) channel.owed.erase(owed);
+    const bool known = owed != channel.owed.end() && message[2] == requestId >> 32;
+    const bool taken = known && forgetOwed(channel, owed);
     const uint64_t channelId = channel.id;
     lock.unlock();
     if (taken) {
         route(message);
         return;
     }
+    if (known) return;  // too late: its caller was answered E_timeout
     logger_.warning(
         "Dropped a response with request id 0x%016llx from peer channel %llu: no such request was "
         "routed to it.\n",
@@ -238,8 +241,8 @@ void OpalRouter::settleRequestsOf(const Channel& channel, std::vector<uint64_t>&
     // Answers to its own requests would find no one.
     const std::unordered_set<uint64_t> gone(channel.instIds.begin(), channel.instIds.end());
     const auto itsOwn = [&gone](uint64_t requestId) { return gone.count(requestId >> 32) != 0; };
-    for (const auto& owed : channel.owed)
-        if (!itsOwn(owed.first)) abandoned.push_back(owed.first);
+    for (const auto& [requestId, owed] : channel.owed)
+        if (!itsOwn(requestId) && !owed.givenUp) abandoned.push_back(requestId);
     for (auto& [otherId, other] : channels_) {
         if (!other->peer || otherId == channel.id) continue;
         for (auto owed = other->owed.begin(); owed != other->owed.end();)
@@ -292,6 +295,57 @@ void OpalRouter::runOnGlobalThread(std::function<void()> work) {
                 },
                 0};
     enqueue(Envelope{global, Kind::Task, {}, std::move(task)}, lock);
+}
+
+bool OpalRouter::recordOwed(Channel& channel, const uint64_t* request) const {
+    const uint64_t requestId = request[1];
+    const auto earlier = channel.owed.find(requestId);
+    if (earlier != channel.owed.end()) forgetOwed(channel, earlier);
+    const Channel* caller = routeOf(requestId >> 32);
+    const bool awaited = caller && !caller->peer;
+    channel.owed.emplace(requestId, Owed{request[2], awaited ? Clock::now() : Clock::time_point::max()});
+    return awaited && ++channel.awaited == 1;
+}
+
+bool OpalRouter::forgetOwed(Channel& channel, std::unordered_map<uint64_t, Owed>::iterator owed) {
+    const bool unanswered = !owed->second.givenUp;
+    if (owed->second.awaited()) --channel.awaited;
+    channel.owed.erase(owed);
+    return unanswered;
+}
+
+OpalRouter::Clock::time_point OpalRouter::answerOverdue(Clock::time_point sentBefore,
+                                                        const std::string& within) {
+    std::vector<std::pair<uint64_t, uint64_t>> overdue;  // request id, target
+    auto oldest = Clock::time_point::max();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [channelId, channel] : channels_) {
+            if (!channel->awaited) continue;
+            for (auto& [requestId, owed] : channel->owed) {
+                if (!owed.awaited()) continue;
+                if (owed.awaitedSince > sentBefore) {
+                    oldest = std::min(oldest, owed.awaitedSince);
+                    continue;
+                }
+                owed.givenUp = true;
+                --channel->awaited;
+                overdue.emplace_back(requestId, owed.target);
+            }
+        }
+    }
+    for (const auto& [requestId, target] : overdue) {
+        const std::string name = registry_ ? registry_->nameOf(target) : std::string();
+        answerError(requestId, E_timeout,
+                    "no answer from " + (name.empty() ? "instance " + std::to_string(target) : name) +
+                        " within " + within);
+    }
+    return oldest;
+}
+
+void OpalRouter::setAwaitedHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    awaitedHook_ = std::move(hook);
 }
 
 void OpalRouter::answerDisconnected(const std::vector<uint64_t>& requestIds) {

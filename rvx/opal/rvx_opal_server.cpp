@@ -111,6 +111,7 @@ OpalServer::OpalServer(OpalRouter& router, const std::string& address, uint16_t 
     port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6&>(bound).sin6_port
                                               : reinterpret_cast<const sockaddr_in&>(bound).sin_port);
     loopback_ = isLoopback(bound);
+    router_.setAwaitedHook([signal = signal_] { signal->raise(); });
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -127,6 +128,7 @@ void OpalServer::close() {
     stopping_ = true;
     signal_->raise();
     thread_.join();
+    router_.setAwaitedHook(nullptr);
     ::close(listenFd_);
     flushAll();
     while (!connections_.empty()) closeConnection(connections_.size() - 1, std::string());
@@ -178,7 +180,7 @@ void OpalServer::serve() {
         // connections left goes before any open one is doomed.
         dropDepartedPastBound(now);
         ledger_->enforce();
-        due = std::min(closeOverdue(now), trimHeap(now));
+        due = std::min({closeOverdue(now), trimHeap(now), answerOverdue(now)});
         for (OpalServerNotice* notice :
              {&refused_, &evicted_, &stalled_, &unregistered_, &departedDropped_}) {
             notice->flush(now);
@@ -256,6 +258,11 @@ OpalServer::Clock::time_point OpalServer::trimHeap(Clock::time_point now) {
     if (trimsAfterClose_ < closeTrims)
         return std::min(trimAt_, closedAt_ + kTrimsAfterClose[trimsAfterClose_]);
     return trimAt_;
+}
+
+OpalServer::Clock::time_point OpalServer::answerOverdue(Clock::time_point now) {
+    const auto oldest = router_.answerOverdue(now - limits_.answer, durationText(limits_.answer));
+    return oldest == Clock::time_point::max() ? oldest : oldest + limits_.answer;
 }
 
 OpalServer::Clock::time_point OpalServer::closeOverdue(Clock::time_point now) {

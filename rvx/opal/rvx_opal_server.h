@@ -34,6 +34,9 @@ struct OpalServerLimits {
     // A connection not registered yet whose registration request has not
     // been answered is not evicted for this long after it sent it.
     std::chrono::milliseconds registering{5000};
+    // A request of the program's routed to a debugger that has not answered
+    // it this long is answered E_timeout to the thread that waits for it.
+    std::chrono::milliseconds answer{5000};
     // What the buffers of all connections together may take, for unsent
     // output and for input not yet delivered (a closed connection's too);
     // past it the input of closed connections is dropped first, then the
@@ -89,6 +92,9 @@ private:
     // released, and at set times after a connection closed; the time it is
     // next due.
     Clock::time_point trimHeap(Clock::time_point now);
+    // Gives up on the program's requests debuggers have not answered within
+    // limits_.answer; the time the next is due.
+    Clock::time_point answerOverdue(Clock::time_point now);
     // Closes the connections whose time is up; the next time one is due.
     Clock::time_point closeOverdue(Clock::time_point now);
     // Whether the connection has registered an instance, once and for all.

@@ -369,6 +369,54 @@ TEST_F(PeerFixture, APeerOwesAtMostItsBoundOfRequests) {
     EXPECT_EQ(readErrorAnswer(sent.back()).code, opal::r0main::E_not_supported_while_instance_is_blocked);
 }
 
+// A request of this process's that a peer leaves unanswered: once overdue
+// its caller is answered E_timeout naming the peer's instance, and the
+// peer's late answer, or its going, reaches no one and logs nothing. A
+// request of the peer's own, whose caller waits in the peer, never times out.
+TEST_F(PeerFixture, AnOverdueRequestIsAnsweredToItsCallerAndThenForgotten) {
+    using Clock = rvx::OpalRouter::Clock;
+    const uint64_t mine = registerOnPeer("peer.a");
+    fromPeer(call(mine, mine, "own"));
+    const std::vector<Words> own = peer->takeSent();
+    ASSERT_EQ(own.size(), 1u);
+    for (const bool lateAnswer : {true, false}) {
+        SCOPED_TRACE(lateAnswer ? "answered late" : "peer gone");
+        const Clock::time_point before = Clock::now();
+        std::atomic<bool> done{false};
+        ErrorAnswer failed{0, std::string()};
+        std::thread caller([&] {
+            try {
+                local.call(mine, "g");
+            } catch (const OpalErrorExceptionRequest& failure) {
+                failed = ErrorAnswer{static_cast<int64_t>(failure.getErrorCode()), failure.getMessage()};
+            }
+            done = true;
+        });
+        std::vector<Words> sent;
+        while (sent.empty()) {
+            router.processPendingMessages(true);
+            sent = peer->takeSent();
+        }
+        const uint64_t requestId = sent[0][1];
+        const Clock::time_point oldest = router.answerOverdue(before - std::chrono::seconds(1), "5 s");
+        EXPECT_GE(oldest, before) << "not overdue yet, and the oldest waiting";
+        EXPECT_LT(oldest, Clock::time_point::max());
+        EXPECT_EQ(router.answerOverdue(Clock::now() + std::chrono::hours(1), "5 s"),
+                  Clock::time_point::max());
+        while (!done) router.processPendingMessages(true);
+        caller.join();
+        EXPECT_EQ(failed, (ErrorAnswer{opal::r0main::E_timeout, "no answer from peer.a within 5 s"}));
+        EXPECT_TRUE(peer->takeSent().empty()) << "the peer's own request is still owed";
+        testing::internal::CaptureStdout();
+        if (lateAnswer)
+            fromPeer(responseWords(requestId, "result:7"));
+        else
+            router.detachPeer(channelId);
+        router.processPendingMessages(false);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    }
+}
+
 // What instances keep for peers counts per channel within its bound, comes
 // back with the share, and counts for nothing once the channel has gone.
 TEST(OpalRouterPeerKeep, CountsPerChannelWithinItsBound) {
