@@ -3,9 +3,13 @@ sockets and the program's resident memory measured: connections that drained
 large answers cost nothing after, peers that read nothing of busy event
 streams stay within the bound over all connections, peers that read nothing
 are closed before a peer that reads, messages peers sent before they closed
-stay within the bound while the program does not take them, and connections
-that stall or trickle before registering do not lock a debugger out. Each test runs the whole board with its default limits (64 connections,
-256 MiB over all connections, 10 s for a stalled message, 30 s to register)."""
+stay within the bound while the program does not take them, a debugger that
+leaves the program's questions unanswered holds its thread only for the time
+it has to answer, and connections that stall or trickle before registering
+do not lock a debugger out. Each test runs the whole board with its default
+limits (64 connections, 256 MiB over all connections, 10 s for a stalled
+message, 30 s to register, 5 s to answer), but for those that raise the time
+to answer."""
 
 import queue
 import re
@@ -18,7 +22,7 @@ import pytest
 
 from board_program import BOARD, CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import resident_bytes
-from zrkopal import ErrorResponse, Notification, Request, decode, encode
+from zrkopal import ErrorResponse, Notification, OpalError, Request, decode, encode
 from zrkopal.connection import ConnectionClosed
 from zrkopal.errors import code_name
 
@@ -213,7 +217,8 @@ class NestingBlocker:
     notification: it asks the DMA controller to register proxy functions
     and leaves the controller's questions about them unanswered, so that
     each registration waits inside the one before, until the thread refuses
-    the next request as blocked. answer() lets it go on."""
+    the next request as blocked. answer() lets it go on; so does the time
+    the program gives it to answer, unless the test raises it."""
 
     ATTEMPTS = 100
     E_UNKNOWN_FUNCTION_NAME = 0xE127
@@ -244,15 +249,26 @@ class NestingBlocker:
         for question in reversed(self.questions):
             self.client.connection.send(encode(ErrorResponse(question, self.E_UNKNOWN_FUNCTION_NAME,
                                                                  "e2e: no such function")))
-        waiting = set(range(1, self.refused))
-        while waiting:
+        self.waited_answers()
+
+    def waited_answers(self):
+        """Waits for the answers to the registrations that waited for their
+        question; the code of each, by registration."""
+        codes = {}
+        while len(codes) < self.refused - 1:
             message = self._next()
-            if isinstance(message, ErrorResponse):
-                waiting.discard(message.id & 0xFFFFFFFF)
+            if isinstance(message, ErrorResponse) and message.id & 0xFFFFFFFF < self.refused:
+                codes[message.id & 0xFFFFFFFF] = code_name(message.code)
+        return codes
+
+
+# The blocker must hold the thread while these tests run: the time it has to
+# answer the program's questions is raised well past them.
+PATIENT = {"GLW_RVX_OPAL_ANSWER_MS": "600000"}
 
 
 def test_messages_of_closed_connections_stay_within_the_bound_while_not_taken(start_board):
-    board = start_board()
+    board = start_board(env=PATIENT)
     pid = board.process.pid
     base = base_resident(board)
     dmac = board.client("e2e.finder").resolve(DMAC)
@@ -284,7 +300,7 @@ def test_messages_of_closed_connections_stay_within_the_bound_while_not_taken(st
 
 
 def test_input_not_yet_delivered_counts_the_memory_it_takes(start_board):
-    board = start_board()
+    board = start_board(env=PATIENT)
     pid = board.process.pid
     base = base_resident(board)
     dmac = board.client("e2e.finder").resolve(DMAC)
@@ -301,6 +317,33 @@ def test_input_not_yet_delivered_counts_the_memory_it_takes(start_board):
     peer.close()
     after = settled_resident(pid, base + 32 * MiB, timeout=15)
     assert after < base + 32 * MiB, f"{(after - base) / MiB:.0f} MiB above the base once delivered"
+
+
+ANSWER_BOUND = 5  # seconds a debugger has to answer a request the program waits for
+
+
+def test_a_debugger_that_never_answers_holds_the_simulation_thread_only_within_the_bound(start_board):
+    board = start_board()
+    dmac = board.client("e2e.finder").resolve(DMAC)
+    blocker = NestingBlocker(board, dmac)
+    started = time.monotonic()
+    # Refused while the blocker holds the thread, tried again at once.
+    while True:
+        try:
+            debugger = board.client("e2e.debugger")
+            assert debugger.call(dmac, "instance_ping", {"payload": 9}) == 9
+            break
+        except OpalError as refused:
+            assert code_name(refused.code) == "E_not_supported_while_instance_is_blocked", refused
+            assert time.monotonic() - started < ANSWER_BOUND + 30, "the debugger was never served"
+            time.sleep(0.2)
+    took = time.monotonic() - started
+    assert took <= ANSWER_BOUND + 2, f"served after {took:.1f} s"
+    # Each registration that waited for its question is answered with the
+    # timeout, and the thread serves the others again.
+    codes = blocker.waited_answers()
+    assert set(codes.values()) == {"E_timeout"}, codes
+    assert debugger.call(0, "instance_ping", {"payload": 3}) == 3
 
 
 def stalling(sock):
