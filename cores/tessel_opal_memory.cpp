@@ -3,6 +3,7 @@
 #include "cores/tessel_core.h"
 #include "cores/tessel_opal_instance.h"
 
+#include <cstring>
 #include <vector>
 
 namespace velk {
@@ -17,6 +18,10 @@ using opal::r0main::MemoryWriteResult;
 using opal::r0main::OpalErrorCode;
 
 namespace {
+
+// The words are the bytes in address order, as they lie in memory, so a
+// read or a write needs no copy as large as itself.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the words are read and written as bytes");
 
 // The add-on has checked that byteWidth * count does not overflow.
 bool withinView(uint64_t address, uint64_t bytes) {
@@ -49,17 +54,19 @@ OpalErrorCode TesselOpalInstance::readMemory(const MemorySpaceInfo& space, uint6
                                              MemoryReadResult& result) {
     const uint64_t bytes = byteWidth * count;
     if (!withinView(address, bytes)) return E_address_out_of_range;
-    std::vector<uint8_t> buffer(bytes);
+    // Read straight into the words, without a copy as large.
+    result.data.assign((bytes + 7) / 8, 0);
+    auto* const data = reinterpret_cast<uint8_t*>(result.data.data());
     const TesselAccessResult access =
-        core_.busAccess().debugRead(viewOf(space), address, buffer.data(), bytes, byteWidth);
+        core_.busAccess().debugRead(viewOf(space), address, data, bytes, byteWidth);
     // A read stops at the first element that aborts. When that is its first,
     // the read failed; otherwise the elements before it are the data, the
     // rest read 0, and the error row names where the read stopped.
     if (!access.ok() && access.failedAddress == address) return E_error_memory_abort;
-    const uint64_t kept = access.ok() ? bytes : access.failedAddress - address;
-    result.data.assign((bytes + 7) / 8, 0);
-    for (uint64_t k = 0; k < kept; ++k) result.data[k / 8] |= uint64_t{buffer[k]} << (8 * (k % 8));
-    if (!access.ok()) result.error = {access.failedAddress, E_error_memory_abort};
+    if (access.ok()) return E_ok;
+    const uint64_t kept = access.failedAddress - address;
+    std::memset(data + kept, 0, bytes - kept);
+    result.error = {access.failedAddress, E_error_memory_abort};
     return E_ok;
 }
 
@@ -68,11 +75,9 @@ OpalErrorCode TesselOpalInstance::writeMemory(const MemorySpaceInfo& space, uint
                                               const uint64_t* data, MemoryWriteResult& result) {
     const uint64_t bytes = byteWidth * count;
     if (!withinView(address, bytes)) return E_address_out_of_range;
-    std::vector<uint8_t> buffer(bytes);
-    for (uint64_t k = 0; k < bytes; ++k) buffer[k] = static_cast<uint8_t>(data[k / 8] >> (8 * (k % 8)));
     std::vector<uint64_t> failed;
-    const TesselAccessResult access =
-        core_.busAccess().debugWrite(viewOf(space), address, buffer.data(), bytes, byteWidth, &failed);
+    const TesselAccessResult access = core_.busAccess().debugWrite(
+        viewOf(space), address, reinterpret_cast<const uint8_t*>(data), bytes, byteWidth, &failed);
     // No element written: the write failed. Some: each failed element is
     // reported by its address and the code of an aborted access.
     if (access.ok() || access.failedElements == count) return accessCode(access);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "opal/core/opal_block_allocator.h"
 #include "opal/core/opal_error_exception.h"
 #include "opal/core/opal_key.h"
 #include "opal/core/opal_value.h"
@@ -68,7 +69,9 @@ public:
     // lie in the words, valid while the words are.
     std::string_view readStringView();
     void readByteArray(std::vector<uint8_t>& out);
-    void readU64Array(std::vector<uint64_t>& out);
+    // Into plain or block storage (opal_block_allocator.h).
+    template <class Allocator>
+    void readU64Array(std::vector<uint64_t, Allocator>& out);
     void readStringArray(std::vector<std::string>& out);
 
     void readValue(OpalValue& out);
@@ -110,7 +113,8 @@ private:
     bool stringAt(const char*& chars, uint64_t& length, uint64_t& words) const;
     // Whether an Object at the position is the "__u8a" form of a ByteArray.
     bool atByteArrayObject() const;
-    void readArrayOfU64(std::vector<uint64_t>& out);
+    template <class Allocator>
+    void readArrayOfU64(std::vector<uint64_t, Allocator>& out);
     void checkContainer(uint64_t total, const char* exceedsText, const char* malformedText) const;
 
     const uint64_t* pos_ = nullptr;

@@ -20,7 +20,8 @@ bool OpalWordJsonReader::atByteArrayObject() const {
 
 // An element's type mismatch is thrown on with the position back at the
 // array's header (the array is closed before the handler runs).
-void OpalWordJsonReader::readArrayOfU64(std::vector<uint64_t>& out) {
+template <class Allocator>
+void OpalWordJsonReader::readArrayOfU64(std::vector<uint64_t, Allocator>& out) {
     const uint64_t* start = pos_;
     try {
         OpalWordJsonArrayReader array = beginArray();
@@ -57,7 +58,8 @@ void OpalWordJsonReader::readByteArray(std::vector<uint8_t>& out) {
     }
 }
 
-void OpalWordJsonReader::readU64Array(std::vector<uint64_t>& out) {
+template <class Allocator>
+void OpalWordJsonReader::readU64Array(std::vector<uint64_t, Allocator>& out) {
     const uint64_t h = header();
     const unsigned b = topByte(h);
     if (b == 0x80) {
@@ -83,6 +85,9 @@ void OpalWordJsonReader::readU64Array(std::vector<uint64_t>& out) {
                                     wordJsonTypeName(h) + ".");
     }
 }
+
+template void OpalWordJsonReader::readU64Array(std::vector<uint64_t>& out);
+template void OpalWordJsonReader::readU64Array(OpalWords& out);
 
 void OpalWordJsonReader::readStringArray(std::vector<std::string>& out) {
     const uint64_t* start = pos_;

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "opal/core/opal_block_allocator.h"
 #include "opal/core/opal_error_exception.h"
 #include "opal/core/opal_wordjson.h"
 
@@ -24,7 +25,7 @@ OpalWordJsonWriter::OpalWordJsonWriter(OpalWordJsonWriter&& other) noexcept
 
 OpalWordJsonWriter& OpalWordJsonWriter::operator=(OpalWordJsonWriter&& other) noexcept {
     if (this != &other) {
-        delete[] begin_;
+        releaseBlock(begin_, capacity() * sizeof(uint64_t));
         begin_ = std::exchange(other.begin_, nullptr);
         end_ = std::exchange(other.end_, nullptr);
         limit_ = std::exchange(other.limit_, nullptr);
@@ -33,7 +34,7 @@ OpalWordJsonWriter& OpalWordJsonWriter::operator=(OpalWordJsonWriter&& other) no
 }
 
 OpalWordJsonWriter::~OpalWordJsonWriter() {
-    delete[] begin_;
+    releaseBlock(begin_, capacity() * sizeof(uint64_t));
 }
 
 void OpalWordJsonWriter::grow(size_t n) {
@@ -45,9 +46,9 @@ void OpalWordJsonWriter::grow(size_t n) {
 
 void OpalWordJsonWriter::reallocate(size_t newCapacity) {
     const size_t count = size();
-    uint64_t* words = new uint64_t[newCapacity];
+    auto* words = static_cast<uint64_t*>(allocateBlock(newCapacity * sizeof(uint64_t)));
     if (count) std::memcpy(words, begin_, count * sizeof(uint64_t));
-    delete[] begin_;
+    releaseBlock(begin_, capacity() * sizeof(uint64_t));
     begin_ = words;
     end_ = words + count;
     limit_ = words + newCapacity;

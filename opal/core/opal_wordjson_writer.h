@@ -55,6 +55,8 @@ struct OpalWordJsonRequestWriter {
     bool notification = true;
 };
 
+// Its words are block storage (opal_block_allocator.h): a large message's go
+// back to the system as soon as the writer lets them go.
 class OpalWordJsonWriter {
 public:
     OpalWordJsonWriter() = default;

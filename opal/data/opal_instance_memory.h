@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "opal/core/opal_block_allocator.h"
 #include "opal/core/opal_value.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_logger.h"
@@ -23,9 +24,10 @@ namespace r0main {
 using MemoryAttributes = std::map<std::string, OpalValue>;
 
 // Words of byteWidth-byte elements, lowest address in the lowest bits of the
-// first word; "error" is the delegate's report of failed elements.
+// first word (block storage: a large read goes back once answered);
+// "error" is the delegate's report of failed elements.
 struct MemoryReadResult {
-    std::vector<uint64_t> data;
+    OpalWords data;
     std::vector<uint64_t> error;
 };
 

@@ -124,8 +124,9 @@ void OpalInstanceMemory::memory_write(OpalReceivedRequest& request) {
         answerError(*instance_, request, refusal.code, refusal.message);
         return;
     }
-    std::vector<uint64_t> data;
-    request.getMandatoryArgU64Array(kData, data);
+    OpalWords data;
+    request.getMandatoryArgWith(kData, data,
+                                [](OpalWordJsonReader& reader, OpalWords& out) { reader.readU64Array(out); });
     // The delegate reads floor((byteWidth * count + 7) / 8) words: a shorter
     // array, or a size beyond 64 bits, never reaches it.
     uint64_t bytes = 0;

@@ -8,10 +8,6 @@ void checkRecordCount(uint64_t count, const RecordCountLimit& limit) {
         throw OpalErrorExceptionString(E_unsupported_argument_value, limit.message, std::string());
 }
 
-void RecordObjectWriter::addU64Array(const OpalPreEncodedKey& key, const std::vector<uint64_t>& words) {
-    add(key, [&](OpalWordJsonWriter& writer) { writeU64Array(writer, words); });
-}
-
 RecordArrayWriter::RecordArrayWriter(OpalWordJsonWriter& writer)
     : writer_(writer), headerIndex_(writer.size()) {
     writer.append(wordjson::kPlaceholder);
@@ -20,11 +16,6 @@ RecordArrayWriter::RecordArrayWriter(OpalWordJsonWriter& writer)
 
 RecordArrayWriter::~RecordArrayWriter() {
     writer_[headerIndex_] = wordjson::kArrayHeader + (writer_.size() - headerIndex_);
-}
-
-void writeU64Array(OpalWordJsonWriter& writer, const std::vector<uint64_t>& words) {
-    writer.append(wordjson::kU64ArrayHeader + words.size());
-    writer.append(words.data(), words.size());
 }
 
 void writeStringArray(OpalWordJsonWriter& writer, const std::vector<std::string>& strings) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,13 @@ void readRecordMap(OpalWordJsonReader& reader, std::map<std::string, T>& map, Re
     }
 }
 
+// The words as a NumberU64 array.
+template <class Allocator = std::allocator<uint64_t>>
+void writeU64Array(OpalWordJsonWriter& writer, const std::vector<uint64_t, Allocator>& words) {
+    writer.append(wordjson::kU64ArrayHeader + words.size());
+    writer.append(words.data(), words.size());
+}
+
 // An Object being written; its header is completed when it leaves scope,
 // also on the way out of an exception.
 class RecordObjectWriter {
@@ -109,7 +117,10 @@ public:
     void addString(const OpalPreEncodedKey& key, const std::string& value) { object_.addString(key, value); }
     // Flags travel only when set: a false Boolean is never written.
     void addTrue(const OpalPreEncodedKey& key) { object_.addBool(key, true); }
-    void addU64Array(const OpalPreEncodedKey& key, const std::vector<uint64_t>& words);
+    template <class Allocator = std::allocator<uint64_t>>
+    void addU64Array(const OpalPreEncodedKey& key, const std::vector<uint64_t, Allocator>& words) {
+        add(key, [&](OpalWordJsonWriter& writer) { writeU64Array(writer, words); });
+    }
     // A member whose value write appends.
     template <class Write>
     void add(const OpalPreEncodedKey& key, Write write) {
@@ -140,7 +151,6 @@ private:
     size_t headerIndex_;
 };
 
-void writeU64Array(OpalWordJsonWriter& writer, const std::vector<uint64_t>& words);
 void writeStringArray(OpalWordJsonWriter& writer, const std::vector<std::string>& strings);
 
 template <class T, class WriteElement>

@@ -300,7 +300,7 @@ void OpalRouter::push(Channel& channel, Kind kind, const uint64_t* message,
         return;
     }
     const size_t length = static_cast<size_t>(message[0] & wordjson::kLow48);
-    std::vector<uint64_t> words;
+    opal::r0main::OpalWords words;
     if (!spareBuffers_.empty()) {
         words = std::move(spareBuffers_.back());
         spareBuffers_.pop_back();
@@ -331,7 +331,7 @@ void OpalRouter::consume(Envelope& envelope) {
     recycle(std::move(envelope.words));
 }
 
-void OpalRouter::recycle(std::vector<uint64_t>&& words) {
+void OpalRouter::recycle(opal::r0main::OpalWords&& words) {
     // A large message's buffer goes back rather than wait for one like it.
     if (spareBuffers_.size() < kMaxSpareBuffers && words.capacity() <= kMaxSpareWords)
         spareBuffers_.push_back(std::move(words));

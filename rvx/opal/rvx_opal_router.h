@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "opal/core/opal_block_allocator.h"
 #include "opal/core/opal_error_code.h"
 #include "opal/instance/opal_connection_interface.h"
 #include "opal/instance/opal_instance.h"
@@ -211,7 +212,7 @@ private:
     struct Envelope {
         Channel* channel;
         Kind kind;
-        std::vector<uint64_t> words;
+        opal::r0main::OpalWords words;  // block storage: a large message goes back once consumed
         Origin origin;
     };
     struct Channel {
@@ -328,7 +329,7 @@ private:
     // Frees the calling thread's queue once it holds nothing (lock held).
     void releaseQueueIfIdle(ThreadQueue& queue);
     // Keeps an envelope's words for the next message (lock held).
-    void recycle(std::vector<uint64_t>&& words);
+    void recycle(opal::r0main::OpalWords&& words);
     // The first envelope deliverable at the queue's depth (lock held): every
     // response and request (a request at the bound is taken to be refused),
     // a notification only below the bound.
@@ -348,7 +349,7 @@ private:
     // are never reused, so a vector by id would grow with every binding).
     std::unordered_map<uint64_t, Channel*> routes_;
     std::unordered_map<std::thread::id, std::unique_ptr<ThreadQueue>> queues_;
-    std::vector<std::vector<uint64_t>> spareBuffers_;  // recycled envelope words
+    std::vector<opal::r0main::OpalWords> spareBuffers_;  // recycled envelope words
     StreamReceiverLookup streamReceiverLookup_;
     std::function<void()> awaitedHook_;
     const std::shared_ptr<OpalRouterPeerKeep> peerKeep_ = std::make_shared<OpalRouterPeerKeep>();

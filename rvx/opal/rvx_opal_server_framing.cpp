@@ -70,7 +70,7 @@ std::string OpalMessageFramer::feed(const uint8_t* bytes, size_t size,
         filled_ = 0;
         length_ = 0;
         // A large message's memory is not kept for the small ones after it.
-        if (words_.capacity() > 4096) std::vector<uint64_t>().swap(words_);
+        if (words_.capacity() > 4096) opal::r0main::OpalWords().swap(words_);
     }
     return std::string();
 }

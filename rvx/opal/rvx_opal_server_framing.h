@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
+
+#include "opal/core/opal_block_allocator.h"
 
 namespace rvx {
 
@@ -36,9 +37,9 @@ private:
     // Checks the header once its word is complete; the refusal, or empty.
     std::string acceptHeader();
 
-    std::vector<uint64_t> words_;
-    size_t filled_ = 0;    // bytes of the current message received
-    uint64_t length_ = 0;  // its length in words, 0 until its header is in
+    opal::r0main::OpalWords words_;  // block storage: a large message's goes back with it
+    size_t filled_ = 0;              // bytes of the current message received
+    uint64_t length_ = 0;            // its length in words, 0 until its header is in
     bool refused_ = false;
 };
 

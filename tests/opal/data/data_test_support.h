@@ -5,6 +5,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ namespace opal_data_test {
 using namespace opal_services_test;
 
 // Words, or attribute names, as "a,b,c".
-inline std::string joined(const std::vector<uint64_t>& words) {
+template <class Allocator = std::allocator<uint64_t>>
+std::string joined(const std::vector<uint64_t, Allocator>& words) {
     std::string text;
     for (uint64_t word : words) {
         char number[24];
