@@ -1,6 +1,7 @@
 #include "hostio/bridges/vsocket_request.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "hostio/bridges/vsocket_codes.h"
@@ -164,8 +165,16 @@ public:
         return 0;
     }
 
-    // Stores the operation's result code in word 0.
-    void complete(int32_t result) { memory_.write32(block_, static_cast<uint32_t>(result)); }
+    // Stores the operation's result code in word 0; a block that is not
+    // word-aligned takes it byte by byte, so that it lands also where the
+    // word would cross a boundary no single access crosses.
+    void complete(int32_t result) {
+        const auto word = static_cast<uint32_t>(result);
+        if (block_ % 4 == 0) return memory_.write32(block_, word);
+        uint8_t bytes[sizeof word];
+        std::memcpy(bytes, &word, sizeof word);
+        memory_.writeBlock(block_, bytes, sizeof word);
+    }
 
 private:
     uint32_t field(uint32_t index) { return memory_.read32(block_ + 4 * index); }

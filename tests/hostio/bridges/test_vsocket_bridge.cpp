@@ -88,6 +88,8 @@ TEST_F(SocketBridgeBench, RequestBlocksAtAlignedAndUnalignedAddresses) {
     EXPECT_EQ(run(SOCKET, 0x203, {1, 2, 0}), 1);
     EXPECT_EQ(run(CLOSE, 0x301, {1}), 0);
     EXPECT_EQ(run(CLOSE, 0x301, {1}), -3);
+    // A result word across a 4 KiB boundary still lands.
+    EXPECT_EQ(run(CLOSE, 0xFFE, {7}), -3);
 }
 
 TEST_F(SocketBridgeBench, TcpExchangeWithALoopbackServer) {
