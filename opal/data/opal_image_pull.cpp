@@ -1,45 +1,82 @@
 // The target side of a pulled image: the chunks asked of the calling client
-// and the load of the whole image once it has come.
+// and the load of the whole image once it has come. Each chunk is asked for
+// when the one before has come: the thread that serves the instance never
+// waits for the client.
+#include <memory>
+
 #include "opal/data/opal_data_keys.h"
 #include "opal/data/opal_instance_image.h"
+#include "opal/instance/opal_held_request.h"
 
 namespace opal {
 namespace r0main {
 
 using namespace datakeys;
 
-OpalErrorCode OpalInstanceImage::pullImageData(uint64_t callerId, uint64_t tag, std::vector<uint8_t>& bytes) {
-    bytes.clear();
-    std::vector<uint8_t> chunk;
+namespace {
+
+constexpr const char* kPullFailedText = "Failed to pull data from the caller";
+
+}  // namespace
+
+// A pull under way: the request that asked for it and what has come.
+struct OpalInstanceImage::Pull {
+    OpalHeldRequest request;
+    uint64_t callerId;
+    uint64_t tag;
+    std::vector<uint8_t> bytes = {};
+    // E_data_size_error once the image went beyond what a pull takes.
     OpalErrorCode bound = E_ok;
-    for (uint64_t position = 0;; position += kImageChunkBytes) {
-        const OpalErrorCode code =
-            instance_->image_loadDataRead(callerId, chunk, tag, position, kImageChunkBytes, false);
-        if (code != E_ok) return code;
-        // A longer chunk than asked would overlap the next one, and an image
-        // without end would exhaust memory: both end the pull.
-        if (chunk.size() > kImageChunkBytes || bytes.size() + chunk.size() > maxPulledBytes) {
-            bound = E_data_size_error;
-            break;
-        }
-        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
-        if (chunk.size() < kImageChunkBytes) break;
-    }
-    // The end call lets the client close its file, also after a refusal.
-    const OpalErrorCode end = instance_->image_loadDataRead(callerId, chunk, tag, 0, 0, true);
-    return bound != E_ok ? bound : end;
-}
+};
 
 void OpalInstanceImage::image_loadDataPull(OpalReceivedRequest& request) {
     uint64_t tag = 0;
     request.getMandatoryArgU64(kTag, tag);
-    std::vector<uint8_t> bytes;
-    const OpalErrorCode code = pullImageData(callerOf(request), tag, bytes);
-    if (code != E_ok) {
-        answerError(*instance_, request, code, "Failed to pull data from the caller");
-        return;
-    }
-    loadImageData(request, bytes);
+    pullChunk(std::make_shared<Pull>(Pull{OpalHeldRequest(request), callerOf(request), tag}));
+}
+
+void OpalInstanceImage::pullChunk(const std::shared_ptr<Pull>& pull) {
+    instance_->image_loadDataRead(
+        pull->callerId, pull->tag, pull->bytes.size(), kImageChunkBytes, false,
+        [this, pull](OpalOutgoingRequest& answer) {
+            instance_->functionDecoder.resume(pull->request, [&](OpalReceivedRequest& request) {
+                if (answer.errorCode != E_ok) {
+                    answerError(*instance_, request, answer.errorCode, kPullFailedText);
+                    return;
+                }
+                std::vector<uint8_t> chunk;
+                OpalInstance::readLoadedData(answer, chunk);
+                // A longer chunk than asked would overlap the next one, and an
+                // image without end would exhaust memory: both end the pull.
+                if (chunk.size() > kImageChunkBytes || pull->bytes.size() + chunk.size() > maxPulledBytes) {
+                    pull->bound = E_data_size_error;
+                    endPull(pull);
+                    return;
+                }
+                pull->bytes.insert(pull->bytes.end(), chunk.begin(), chunk.end());
+                if (chunk.size() < kImageChunkBytes)
+                    endPull(pull);
+                else
+                    pullChunk(pull);
+            });
+        });
+}
+
+void OpalInstanceImage::endPull(const std::shared_ptr<Pull>& pull) {
+    // The end call lets the client close its file, also after a refusal.
+    instance_->image_loadDataRead(
+        pull->callerId, pull->tag, 0, 0, true, [this, pull](OpalOutgoingRequest& answer) {
+            instance_->functionDecoder.resume(pull->request, [&](OpalReceivedRequest& request) {
+                std::vector<uint8_t> ignored;
+                if (answer.errorCode == E_ok) OpalInstance::readLoadedData(answer, ignored);
+                const OpalErrorCode code = pull->bound != E_ok ? pull->bound : answer.errorCode;
+                if (code != E_ok) {
+                    answerError(*instance_, request, code, kPullFailedText);
+                    return;
+                }
+                loadImageData(request, pull->bytes);
+            });
+        });
 }
 
 }  // namespace r0main

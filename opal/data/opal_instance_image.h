@@ -6,6 +6,7 @@
 // delegates. The add-on lists the images loaded since the list was cleared.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,12 +78,6 @@ public:
     // memory_write (byte width 1, no attributes) and answers the request.
     void loadRawData(OpalReceivedRequest& request, const std::vector<uint8_t>& bytes, uint64_t rawAddr,
                      uint64_t rawSpaceId);
-    // Pulls the image tag from the instance callerId in chunks of
-    // kImageChunkBytes, then ends the pull; returns the failing call's code,
-    // or the end call's. An image beyond maxPulledBytes, or a chunk longer
-    // than asked, ends the pull with E_data_size_error.
-    OpalErrorCode pullImageData(uint64_t callerId, uint64_t tag, std::vector<uint8_t>& bytes);
-
     const std::vector<ImageMetaInfo>& metaInfoList() const { return metaInfo_; }
 
     // The largest image a pull takes.
@@ -96,6 +91,14 @@ private:
     void image_getMetaInfoList(OpalReceivedRequest& request);
     void image_clearMetaInfoList(OpalReceivedRequest& request);
     void image_loadDataPull(OpalReceivedRequest& request);
+    // A pull asks the caller for the image in chunks of kImageChunkBytes,
+    // each once the one before has come, then ends it and answers with the
+    // failing call's code, or the end call's. An image beyond
+    // maxPulledBytes, or a chunk longer than asked, ends the pull with
+    // E_data_size_error.
+    struct Pull;
+    void pullChunk(const std::shared_ptr<Pull>& pull);
+    void endPull(const std::shared_ptr<Pull>& pull);
 
     // The instance that sent the request: the top half of its id, 0 for a
     // notification.

@@ -123,21 +123,34 @@ void OpalFunctionDecoder::opalHandleRequest(const uint64_t* message, const OpalR
         } active(entry);
         entry.call(request);
     } catch (const OpalErrorException& failure) {
-        if (request.isNotification() || !opalInterface) {
-            logger->error("Caught exception in OpalFunctionDecoder::opalHandleRequest(): %s\nCall was: %s\n",
-                          failure.what(), wordJsonToJsonText(message, Annotated).c_str());
-            return;
-        }
-        const uint64_t* response;
-        try {
-            response =
-                request.setErrorResponse(failure.getErrorCode(), failure.getMessage(), failure.getData());
-        } catch (const OpalErrorException&) {
-            // A data text that is no JSON: the answer goes without data.
-            response = request.setErrorResponse(failure.getErrorCode(), failure.getMessage(), std::string());
-        }
-        opalInterface->opalHandleMessage(response);
+        answerFailure(request, failure);
     }
+}
+
+void OpalFunctionDecoder::resume(const OpalHeldRequest& held,
+                                 const std::function<void(OpalReceivedRequest&)>& body) {
+    OpalReceivedRequest request = held.open();
+    try {
+        body(request);
+    } catch (const OpalErrorException& failure) {
+        answerFailure(request, failure);
+    }
+}
+
+void OpalFunctionDecoder::answerFailure(OpalReceivedRequest& request, const OpalErrorException& failure) {
+    if (request.isNotification() || !opalInterface) {
+        logger->error("Caught exception in OpalFunctionDecoder::opalHandleRequest(): %s\nCall was: %s\n",
+                      failure.what(), wordJsonToJsonText(request.getMessage(), Annotated).c_str());
+        return;
+    }
+    const uint64_t* response;
+    try {
+        response = request.setErrorResponse(failure.getErrorCode(), failure.getMessage(), failure.getData());
+    } catch (const OpalErrorException&) {
+        // A data text that is no JSON: the answer goes without data.
+        response = request.setErrorResponse(failure.getErrorCode(), failure.getMessage(), std::string());
+    }
+    opalInterface->opalHandleMessage(response);
 }
 
 void adoptEncodedRequest(OpalOutgoingRequest& request, const std::vector<uint64_t>* words) {

@@ -5,6 +5,7 @@
 // (function support and descriptions, proxy functions).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -12,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "opal/core/opal_error_exception.h"
 #include "opal/core/opal_value.h"
+#include "opal/instance/opal_held_request.h"
 #include "opal/instance/opal_peer_keep.h"
 #include "opal/msg/opal_interface.h"
 #include "opal/msg/opal_logger.h"
@@ -26,7 +29,8 @@ class OpalInstance;
 
 // Not thread-safe: registrations and deliveries happen on the thread that
 // owns the instance's channel. Delivery may nest (a handler that waits for an
-// answer receives further messages); an entry removed meanwhile lives until
+// answer receives further messages; those that ask a debugger resume instead,
+// see resume); an entry removed meanwhile lives until
 // every call running through it has returned.
 class OpalFunctionDecoder : public OpalInterface {
 public:
@@ -101,6 +105,10 @@ public:
     void opalHandleRequest(const uint64_t* message, const OpalRequestOrigin* origin = nullptr);
     // Throws OpalInternalError when forwardResponsesTo was not called.
     void opalHandleResponse(const uint64_t* message);
+    // Goes on with a request whose handler returned before answering it, once
+    // what it waited for has come: body answers it, and its errors are
+    // answered as a handler's are.
+    void resume(const OpalHeldRequest& held, const std::function<void(OpalReceivedRequest&)>& body);
 
     // A proxy function's name is at most this long.
     static constexpr size_t kMaxProxyNameBytes = 1024;
@@ -123,6 +131,9 @@ private:
     void retireEntry(FunctionMap::iterator position);
     // The entry of a method name; the last one found is looked at first.
     FunctionMap::iterator findFunction(std::string_view name);
+    // The error response to a failed request, or a log line for a
+    // notification.
+    void answerFailure(OpalReceivedRequest& request, const OpalErrorException& failure);
     // Throws E_unsupported_argument_name for the first argument the entry's
     // description does not declare ("instId" is always accepted).
     void checkArguments(const FunctionMapEntry& entry, OpalReceivedRequest& request);
@@ -130,6 +141,9 @@ private:
     void instance_checkFunctionSupport(OpalReceivedRequest& request);
     void instance_getFunctionInfo(OpalReceivedRequest& request);
     void instance_registerProxyFunction(OpalReceivedRequest& request);
+    // Its second half, once the target has described the function.
+    void finishProxyRegistration(OpalReceivedRequest& request, const OpalOutgoingRequest& ask,
+                                 const std::string& name, uint64_t target);
     void instance_unregisterProxyFunction(OpalReceivedRequest& request);
 
     FunctionMap functionMap;                              // owns the entries

@@ -153,12 +153,14 @@ public:
     bool sendRequest(OpalOutgoingRequest& request, OpalRequestChannel channel = OpalRequestChannel::Raising);
     // throwingCaller's eventStream_destroy.
     OpalErrorCode eventStream_destroy(uint64_t instId, uint64_t esId);
-    // reportingCaller's "image_loadDataRead" to instId: up to size bytes of
-    // the image tag from position ("end" sent only when set). On success the
-    // answer's "data" replaces bytes (an answer without it throws
-    // OpalErrorUnknownMember). Returns the answer's code.
-    OpalErrorCode image_loadDataRead(uint64_t instId, std::vector<uint8_t>& bytes, uint64_t tag,
-                                     uint64_t position, uint64_t size, bool end);
+    // "image_loadDataRead" to instId, not waited for: up to size bytes of the
+    // image tag from position ("end" sent only when set); then runs with the
+    // answer once it has come.
+    void image_loadDataRead(uint64_t instId, uint64_t tag, uint64_t position, uint64_t size, bool end,
+                            OpalRequestSender::Continuation then);
+    // The "data" of a successful answer to it into bytes (an answer without
+    // it throws OpalErrorUnknownMember).
+    static void readLoadedData(const OpalOutgoingRequest& answer, std::vector<uint8_t>& bytes);
 
     // Event specs ("help" throws E_help_message with the list of sources).
     // The list receives the resolved records; on an error it stays empty.

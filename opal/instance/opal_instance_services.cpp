@@ -25,21 +25,22 @@ constexpr OpalPreEncodedKey kImageDataKey("data");
 
 }  // namespace
 
-OpalErrorCode OpalInstance::image_loadDataRead(uint64_t instId, std::vector<uint8_t>& bytes, uint64_t tag,
-                                               uint64_t position, uint64_t size, bool end) {
-    OpalOutgoingRequest request;
-    request.beginRequest("image_loadDataRead", instId);
-    OpalWordJsonObjectWriter& params = request.getParams();
+void OpalInstance::image_loadDataRead(uint64_t instId, uint64_t tag, uint64_t position, uint64_t size,
+                                      bool end, OpalRequestSender::Continuation then) {
+    auto request = std::make_shared<OpalOutgoingRequest>();
+    request->beginRequest("image_loadDataRead", instId);
+    OpalWordJsonObjectWriter& params = request->getParams();
     params.addU64(kImageTagKey, tag);
     params.addU64(kImagePositionKey, position);
     params.addU64(kImageSizeKey, size);
     if (end) params.addBool(kImageEndKey, true);
-    if (reportingCaller.sendRequest(request)) {
-        OpalWordJsonObjectReader result = request.result.beginObject();
-        readMandatoryMember(result, kImageDataKey,
-                            [&](OpalWordJsonReader& reader) { reader.readByteArray(bytes); });
-    }
-    return request.errorCode;
+    requestSender.sendRequestThen(std::move(request), std::move(then));
+}
+
+void OpalInstance::readLoadedData(const OpalOutgoingRequest& answer, std::vector<uint8_t>& bytes) {
+    OpalWordJsonReader reader = answer.result;
+    OpalWordJsonObjectReader result = reader.beginObject();
+    readMandatoryMember(result, kImageDataKey, [&](OpalWordJsonReader& data) { data.readByteArray(bytes); });
 }
 
 }  // namespace r0main

@@ -34,6 +34,7 @@ void OpalPendingRequestSet::opalHandleMessage(const uint64_t* message) {
     std::unique_ptr<uint64_t[]> copy(new uint64_t[length]);
     std::memcpy(copy.get(), message, length * sizeof(uint64_t));
     size_t numPending;
+    Answering resumed;
     {
         std::lock_guard<std::mutex> lock(setMutex);
         for (auto it = waiting.begin(); it != waiting.end(); ++it) {
@@ -44,9 +45,18 @@ void OpalPendingRequestSet::opalHandleMessage(const uint64_t* message) {
             // whose destructor sees pendingIn null is never touched again.
             request->response.store(copy.release(), std::memory_order_release);
             request->pendingIn.store(nullptr, std::memory_order_release);
+            const auto kept = answering.find(request);
+            if (kept != answering.end()) {
+                resumed = std::move(kept->second);
+                answering.erase(kept);
+            }
             break;
         }
         numPending = waiting.size();
+    }
+    if (resumed.request) {
+        resumed.then(*resumed.request);
+        return;
     }
     if (copy) {
         logger->warning(
@@ -67,6 +77,14 @@ void OpalPendingRequestSet::insert(OpalOutgoingRequest& request) {
     const auto at = std::lower_bound(waiting.begin(), waiting.end(), &request);
     if (at == waiting.end() || *at != &request) waiting.insert(at, &request);
     request.pendingIn.store(this, std::memory_order_release);
+}
+
+void OpalPendingRequestSet::insert(std::shared_ptr<OpalOutgoingRequest> request, Continuation then) {
+    std::lock_guard<std::mutex> lock(setMutex);
+    OpalOutgoingRequest& record = *request;
+    waiting.insert(std::lower_bound(waiting.begin(), waiting.end(), &record), &record);
+    answering.emplace(&record, Answering{std::move(request), std::move(then)});
+    record.pendingIn.store(this, std::memory_order_release);
 }
 
 void OpalPendingRequestSet::forgetRequest(OpalOutgoingRequest& request) noexcept {

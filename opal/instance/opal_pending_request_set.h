@@ -6,7 +6,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "opal/msg/opal_interface.h"
@@ -31,13 +34,20 @@ public:
     OpalPendingRequestSet(const OpalPendingRequestSet&) = delete;
     OpalPendingRequestSet& operator=(const OpalPendingRequestSet&) = delete;
 
+    using Continuation = std::function<void(OpalOutgoingRequest&)>;
+
     // Responses only (anything else throws OpalInternalError): stores a copy
-    // in the waiting record with that request id and wakes the waiters; a
-    // response nobody waits for is logged and dropped.
+    // in the waiting record with that request id and wakes the waiters, or
+    // runs the record's continuation; a response nobody waits for is logged
+    // and dropped.
     void opalHandleMessage(const uint64_t* message) override;
 
     // Adds the record and sets its pendingIn.
     void insert(OpalOutgoingRequest& request);
+    // Adds a record that nobody waits for: the set keeps it until its
+    // response comes and then runs then with it, on the thread that hands
+    // the response over. A set destroyed first drops both unrun.
+    void insert(std::shared_ptr<OpalOutgoingRequest> request, Continuation then);
     // Removes the record if present; afterwards no response is stored into it.
     void forgetRequest(OpalOutgoingRequest& request) noexcept override;
     // Waits on responseArrived until the record holds a response or is
@@ -52,6 +62,12 @@ public:
     // Not owned; sorted by address, and kept with its capacity, so that a
     // request waits without an allocation.
     std::vector<OpalOutgoingRequest*> waiting;
+    // The records of insert with a continuation, owned here (under setMutex).
+    struct Answering {
+        std::shared_ptr<OpalOutgoingRequest> request;
+        Continuation then;
+    };
+    std::unordered_map<const OpalOutgoingRequest*, Answering> answering;
     OpalLogger* logger;
 };
 

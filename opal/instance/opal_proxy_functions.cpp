@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,21 +37,6 @@ void sendNullResponse(OpalReceivedRequest& request, OpalInterface& sendInterface
     request.setOkResponse();
     request.finishResponse(sendInterface);
 }
-
-// Holds a name in the set for the lifetime of the guard.
-class WaitingName {
-public:
-    WaitingName(std::set<std::string>& names, const std::string& name) : names_(names), name_(name) {
-        names_.insert(name_);
-    }
-    ~WaitingName() { names_.erase(name_); }
-    WaitingName(const WaitingName&) = delete;
-    WaitingName& operator=(const WaitingName&) = delete;
-
-private:
-    std::set<std::string>& names_;
-    const std::string& name_;
-};
 
 // A description as the proxy registers it: the record written back and
 // printed as compact JSON text.
@@ -138,18 +123,33 @@ void OpalFunctionDecoder::instance_registerProxyFunction(OpalReceivedRequest& re
         return;
     }
     if (!instance) throw OpalInternalError("OpalFunctionDecoder: proxy registration needs an instance");
-    const WaitingName waiting(proxyNamesWaiting, name);
 
-    OpalOutgoingRequest ask;
-    ask.beginRequest("instance_getFunctionInfo", target);
-    if (!name.empty()) ask.getParams().addString(kProxyPrefixKey, name);
-    std::map<std::string, FunctionInfo> described;
-    if (instance->reportingCaller.sendRequest(ask)) readFunctionInfoMap(ask.result, described);
+    // The target may be a debugger's instance: its answer is waited for by
+    // the registration, not by the thread, which serves others meanwhile.
+    auto ask = std::make_shared<OpalOutgoingRequest>();
+    ask->beginRequest("instance_getFunctionInfo", target);
+    if (!name.empty()) ask->getParams().addString(kProxyPrefixKey, name);
+    proxyNamesWaiting.insert(name);
+    instance->requestSender.sendRequestThen(
+        ask, [this, held = OpalHeldRequest(request), name, target](OpalOutgoingRequest& answered) {
+            proxyNamesWaiting.erase(name);
+            resume(held, [&](OpalReceivedRequest& request) {
+                finishProxyRegistration(request, answered, name, target);
+            });
+        });
+}
+
+void OpalFunctionDecoder::finishProxyRegistration(OpalReceivedRequest& request,
+                                                  const OpalOutgoingRequest& ask, const std::string& name,
+                                                  uint64_t target) {
     if (ask.errorCode != E_ok) {
         sendErrorResponse(request, *opalInterface, ask.errorCode,
                           "error getting function info for proxy function");
         return;
     }
+    std::map<std::string, FunctionInfo> described;
+    OpalWordJsonReader result = ask.result;
+    readFunctionInfoMap(result, described);
     const auto found = described.find(name);
     if (found == described.end()) {
         sendErrorResponse(request, *opalInterface, E_unknown_function_name,

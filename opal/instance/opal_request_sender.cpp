@@ -57,27 +57,46 @@ bool OpalRequestSender::sendRequest(OpalOutgoingRequest& request, bool throwOnEr
         if (sendInterface) sendInterface->opalHandleMessage(request.messageBuffer.data());
         return false;
     }
-    if (!request.response.load(std::memory_order_acquire)) {
-        const uint64_t id = nextRequestId();
-        request.requestId = id;
-        request.messageBuffer[request.requestWriter.headerIndex + 1] = id;
-        request.requestWriter.notification = false;
-        request.finishMessage();
-        if (hasNoInstId(id) || !sendInterface) {
-            OpalWordJsonWriter answer;
-            appendErrorResponse(answer, id, E_not_connected, kNoInstIdMessage);
-            uint64_t* words = new uint64_t[answer.size()];
-            std::memcpy(words, answer.data(), answer.size() * sizeof(uint64_t));
-            request.response.store(words, std::memory_order_release);
-        } else {
-            pendingRequests.insert(request);
-            sendInterface->opalHandleMessage(request.messageBuffer.data());
-            if (request.noWait) return false;
-            waitForResponse(request);
-        }
+    if (!request.response.load(std::memory_order_acquire) && number(request)) {
+        pendingRequests.insert(request);
+        sendInterface->opalHandleMessage(request.messageBuffer.data());
+        if (request.noWait) return false;
+        waitForResponse(request);
     }
     if (request.response.load(std::memory_order_acquire)) readResponse(request);
     return finish(request, throwOnError);
+}
+
+void OpalRequestSender::sendRequestThen(std::shared_ptr<OpalOutgoingRequest> request, Continuation then) {
+    auto resume = [this, then = std::move(then)](OpalOutgoingRequest& answered) {
+        readResponse(answered);
+        finish(answered, false);
+        then(answered);
+    };
+    if (!number(*request)) {
+        resume(*request);
+        return;
+    }
+    // Kept here as well while it leaves: an answer given at once runs the
+    // continuation, and the set lets go of the record, before the send returns.
+    const std::shared_ptr<OpalOutgoingRequest> sending = request;
+    pendingRequests.insert(std::move(request), std::move(resume));
+    sendInterface->opalHandleMessage(sending->messageBuffer.data());
+}
+
+bool OpalRequestSender::number(OpalOutgoingRequest& request) {
+    const uint64_t id = nextRequestId();
+    request.requestId = id;
+    request.messageBuffer[request.requestWriter.headerIndex + 1] = id;
+    request.requestWriter.notification = false;
+    request.finishMessage();
+    if (!hasNoInstId(id) && sendInterface) return true;
+    OpalWordJsonWriter answer;
+    appendErrorResponse(answer, id, E_not_connected, kNoInstIdMessage);
+    uint64_t* words = new uint64_t[answer.size()];
+    std::memcpy(words, answer.data(), answer.size() * sizeof(uint64_t));
+    request.response.store(words, std::memory_order_release);
+    return false;
 }
 
 void OpalRequestSender::waitForResponse(OpalOutgoingRequest& request) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -35,6 +36,13 @@ public:
     // leaves without its response is removed from the pending set by its
     // destructor.
     bool sendRequest(OpalOutgoingRequest& request, bool throwOnError);
+    using Continuation = OpalPendingRequestSet::Continuation;
+    // The same for a caller that does not wait: returns once the request has
+    // left, and then runs with the record read as sendRequest reads it
+    // (throwOnError false) once its response has come, or an error in its
+    // place (no instId, the target gone, no answer in time), on the thread
+    // that delivers the instance's messages.
+    void sendRequestThen(std::shared_ptr<OpalOutgoingRequest> request, Continuation then);
     // Both may be null (unconnected); without a send interface the instance
     // has no instId.
     void setConnection(OpalConnectionInterface* connection, OpalInterface* sendInterface);
@@ -56,6 +64,9 @@ public:
 
 private:
     uint64_t nextRequestId();
+    // Gives the request its id and closes it; false, with the E_not_connected
+    // answer stored, when the instance cannot send it.
+    bool number(OpalOutgoingRequest& request);
     // Waits until the record holds its response, or it is abandoned.
     void waitForResponse(OpalOutgoingRequest& request);
     // Reads the stored response into the record's outcome fields.

@@ -21,6 +21,8 @@ public:
     // What the connections of the process may make it keep: one budget for
     // all of them.
     virtual const std::shared_ptr<OpalConnectionBudget>& budget() const = 0;
+    // A copy that outlives the delivery, for a request answered later.
+    virtual std::shared_ptr<const OpalRequestOrigin> keep() const = 0;
 
 protected:
     ~OpalRequestOrigin() = default;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <iterator>
+#include <string>
 #include <utility>
 
 #include "opal/core/opal_error_exception.h"
@@ -15,6 +16,7 @@
 namespace rvx {
 
 using opal::r0main::E_current_thread_does_not_have_a_message_queue;
+using opal::r0main::E_function_not_supported_by_instance;
 using opal::r0main::E_internal_error;
 using opal::r0main::E_malformatted_request;
 using opal::r0main::E_not_supported_while_instance_is_blocked;
@@ -41,6 +43,11 @@ constexpr size_t kMaxSpareBuffers = 64;
 constexpr size_t kMaxSpareWords = 4096;
 // What the heap takes beside each block it hands out.
 constexpr size_t kAllocationHeaderBytes = 16;
+
+std::string forwardedTooOftenText() {
+    return "Forwarded " + std::to_string(OpalRouter::kMaxForwardHops) +
+           " times between proxy functions without reaching an instance that implements it.";
+}
 
 // Tells routers apart in the thread-local cache, even one built where an
 // earlier one was freed.
@@ -259,6 +266,13 @@ void OpalRouter::route(const uint64_t* message, Origin origin) {
     }
     const Kind kind = type == 0xE0 ? Kind::Request : type == 0xE1 ? Kind::Notification : Kind::Response;
     const uint64_t instId = message[2];
+    if (kind != Kind::Response && !origin.peer) {
+        origin.hops = hopsOf(kind, message);
+        if (origin.hops > kMaxForwardHops) {
+            refuseForward(kind, message);
+            return;
+        }
+    }
     if (kind == Kind::Response) {
         // Handlers answer notifications too; those answers go nowhere.
         if (message[1] == 0 && instId == 0) return;
@@ -407,9 +421,11 @@ bool OpalRouter::deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lo
 
 void OpalRouter::deliver(Channel& channel, Kind kind, const uint64_t* words, const Origin& origin) {
     const bool isRequest = kind == Kind::Request;
-    Frame frame{isRequest ? words[1] : 0};
+    const bool framed = isRequest || kind == Kind::Notification;
+    const bool named = framed && (words[0] & wordjson::kLow48) > 3;
+    Frame frame{kind, isRequest ? words[1] : 0, named ? words[3] : 0, origin.hops};
     ThreadQueue& queue = *channel.queue;
-    if (isRequest) queue.frames.push_back(&frame);
+    if (framed) queue.frames.push_back(&frame);
     OpalErrorCode code = E_ok;
     std::string text;
     try {
@@ -427,7 +443,7 @@ void OpalRouter::deliver(Channel& channel, Kind kind, const uint64_t* words, con
         code = E_internal_error;
         text = "unknown exception";
     }
-    if (isRequest) queue.frames.pop_back();
+    if (framed) queue.frames.pop_back();
     if (code == E_ok) return;
     logger_.error("Exception while delivering a message to channel %llu: %s\n",
                   static_cast<unsigned long long>(channel.id), text.c_str());
@@ -438,11 +454,37 @@ void OpalRouter::markAnswered(uint64_t requestId) {
     if (routerQueueCache.serial != serial_) return;
     auto& frames = static_cast<ThreadQueue*>(routerQueueCache.queue)->frames;
     for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
-        if ((*frame)->requestId == requestId) {
+        if ((*frame)->kind == Kind::Request && (*frame)->requestId == requestId) {
             (*frame)->answered = true;
             return;
         }
     }
+}
+
+unsigned OpalRouter::hopsOf(Kind kind, const uint64_t* message) const {
+    if (routerQueueCache.serial != serial_ || (message[0] & wordjson::kLow48) < 4) return 0;
+    const auto& frames = static_cast<const ThreadQueue*>(routerQueueCache.queue)->frames;
+    if (frames.empty()) return 0;
+    const Frame& delivering = *frames.back();
+    const bool forward = delivering.kind == kind && delivering.methodWord == message[3] &&
+                         (kind == Kind::Notification || delivering.requestId == message[1]);
+    return forward ? delivering.hops + 1 : 0;
+}
+
+void OpalRouter::refuseForward(Kind kind, const uint64_t* message) {
+    if (kind == Kind::Request) {
+        answerError(message[1], E_function_not_supported_by_instance, forwardedTooOftenText());
+        return;
+    }
+    // A peer may send such notifications without end: the lines thin out.
+    uint64_t dropped;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        dropped = ++droppedForwards_;
+    }
+    if ((dropped & (dropped - 1)) == 0)
+        logger_.warning("Dropped a notification: %s (%llu so far).\n", forwardedTooOftenText().c_str(),
+                        static_cast<unsigned long long>(dropped));
 }
 
 void OpalRouter::answerError(uint64_t requestId, OpalErrorCode code, const std::string& message) {

@@ -71,6 +71,11 @@ public:
     // by answerOverdue included); one more is answered
     // E_not_supported_while_instance_is_blocked without reaching the peer.
     static constexpr size_t kMaxOwedByPeer = 16384;
+    // Times a message may be forwarded within the process (one proxy
+    // function passing a call on to another); one more is answered
+    // E_function_not_supported_by_instance, a notification dropped: two
+    // proxy functions naming each other would pass a call on for ever.
+    static constexpr unsigned kMaxForwardHops = 16;
     using Clock = std::chrono::steady_clock;
     // The receiving instance of a stream of instance 0 or 1; false for an
     // unknown stream. Called without the router's lock.
@@ -184,6 +189,9 @@ private:
         // The peer's channel, which marks the delivered request (0 for
         // none: brace initialisation zeroes it).
         uint64_t peerChannel;
+        // How often the message was forwarded within the process on its way
+        // (a proxy function's call passed on to its target; zeroed alike).
+        unsigned hops;
     };
     // The mark of a request delivered from a peer's channel.
     class PeerOrigin : public opal::r0main::OpalRequestOrigin {
@@ -193,6 +201,9 @@ private:
         bool holdsInstance(uint64_t instId) const override;
         const std::shared_ptr<opal::r0main::OpalConnectionBudget>& budget() const override {
             return router_.budget_;
+        }
+        std::shared_ptr<const opal::r0main::OpalRequestOrigin> keep() const override {
+            return std::make_shared<PeerOrigin>(*this);
         }
 
     private:
@@ -228,10 +239,15 @@ private:
         unsigned active = 0;   // deliveries running through it
         bool removed = false;  // unregistered while active: freed when active is 0
     };
-    // A request being delivered, answered once its response leaves on the
-    // delivering thread.
+    // A request or notification being delivered: a request is answered
+    // once its response leaves on the delivering thread. What it delivers
+    // sends on is a forward of it when it has the same kind, id and first
+    // word of the method name.
     struct Frame {
+        Kind kind;
         uint64_t requestId;
+        uint64_t methodWord;
+        unsigned hops;
         bool answered = false;
     };
     struct ThreadQueue {
@@ -322,6 +338,11 @@ private:
                            const std::string& message);
     // Marks the calling thread's innermost delivery of requestId answered.
     void markAnswered(uint64_t requestId);
+    // The hops of a request or notification sent on the calling thread: one
+    // more than the delivery it forwards, 0 when it forwards none.
+    unsigned hopsOf(Kind kind, const uint64_t* message) const;
+    // Answers, or for a notification logs, a message forwarded once too often.
+    void refuseForward(Kind kind, const uint64_t* message);
     // The calling thread's queue, or null.
     ThreadQueue* currentQueue();
     // The thread's queue, created when absent (lock held).
@@ -352,6 +373,7 @@ private:
     std::vector<opal::r0main::OpalWords> spareBuffers_;  // recycled envelope words
     StreamReceiverLookup streamReceiverLookup_;
     std::function<void()> awaitedHook_;
+    uint64_t droppedForwards_ = 0;  // notifications forwarded too often (any thread)
     const std::shared_ptr<OpalRouterPeerKeep> peerKeep_ = std::make_shared<OpalRouterPeerKeep>();
     opal::r0main::OpalLogger logger_{"OpalRouter"};
     Sink sink_{*this};

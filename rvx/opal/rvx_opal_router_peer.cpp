@@ -142,7 +142,7 @@ void OpalRouter::receivePeerCall(Channel& channel, const uint64_t* message,
         if (method == kStreamCreateMethod && peerArgU64(request, kPeerEcInstIdKey, named) &&
             !holds(channel, named))
             return refuse(E_unknown_callback_instance_id, kForeignReceiverText);
-        Origin origin{peer, {}, channel.id};
+        Origin origin{peer, {}, channel.id, 0};
         if (target <= 1 && method == kStreamDestroyMethod && peerArgU64(request, kPeerEsIdKey, named)) {
             // The streams live on the target's thread: asked there, before delivery.
             const uint64_t channelId = channel.id;
@@ -210,7 +210,7 @@ void OpalRouter::routePeerRegistration(Channel& channel, OpalReceivedRequest& re
     words[0] = (words[0] & ~(uint64_t{0xFF} << 56)) | (message[0] & (uint64_t{0xFF} << 56));
     words[1] = message[1];
     if (isRequest) peer->registering(message[1]);
-    route(words, Origin{peer, {}, channelId});
+    route(words, Origin{peer, {}, channelId, 0});
 }
 
 void OpalRouter::detachPeer(uint64_t channelId) {

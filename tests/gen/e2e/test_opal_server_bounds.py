@@ -214,21 +214,21 @@ def test_peers_that_read_nothing_go_before_a_peer_that_reads(start_board):
 
 class NestingBlocker:
     """A debugger that keeps the simulation thread from delivering any
-    notification: it asks the DMA controller to register proxy functions
-    and leaves the controller's questions about them unanswered, so that
-    each registration waits inside the one before, until the thread refuses
-    the next request as blocked. answer() lets it go on; so does the time
-    the program gives it to answer, unless the test raises it."""
+    notification: it asks the DMA controller to register proxy event
+    sources and leaves the controller's questions about them unanswered, so
+    that each registration waits inside the one before, until the thread
+    refuses the next request as blocked. answer() lets it go on; so does
+    the time the program gives it to answer, unless the test raises it."""
 
     ATTEMPTS = 100
-    E_UNKNOWN_FUNCTION_NAME = 0xE127
+    E_UNKNOWN_EVENT_SOURCE = 0xE104
 
     def __init__(self, board, target):
         self.client = board.client("e2e.blocker")
         own, connection = self.client.inst_id, self.client.connection
         for n in range(1, self.ATTEMPTS + 1):
-            connection.send(encode(Request(own << 32 | n, target, "instance_registerProxyFunction",
-                                           {"name": f"e2e_proxy{n}"})))
+            connection.send(encode(Request(own << 32 | n, target, "event_registerProxyEventSource",
+                                           {"name": f"e2e_source{n}"})))
         self.questions = []
         while True:
             message = self._next()
@@ -247,8 +247,8 @@ class NestingBlocker:
         """Answers each question with an error, and waits until every
         registration that waited has been answered."""
         for question in reversed(self.questions):
-            self.client.connection.send(encode(ErrorResponse(question, self.E_UNKNOWN_FUNCTION_NAME,
-                                                                 "e2e: no such function")))
+            self.client.connection.send(encode(ErrorResponse(question, self.E_UNKNOWN_EVENT_SOURCE,
+                                                                 "e2e: no such source")))
         self.waited_answers()
 
     def waited_answers(self):

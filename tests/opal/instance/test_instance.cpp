@@ -425,13 +425,21 @@ protected:
                ":{description:'Remote.',args:{instId:{type:'NumberU64'},x:{type:'String',description:'',"
                "optional:false}},errors:['E_io_error'],retval:{type:'Null'}}}";
     }
+    // The registration returns once it has asked the target; the target's
+    // answer, delivered after, completes it.
     std::string registerProxy(const std::string& params, const std::string& targetAnswer) {
-        answer(targetAnswer);
-        return call(
-            *proxy,
-            "{jsonrpc:'2.0',id:0x200000009,method:'instance_registerProxyFunction',params:{instId:5," +
-                params + "}}",
-            2);
+        const size_t before = connection.sink.messages.size();
+        call(*proxy,
+             "{jsonrpc:'2.0',id:0x200000009,method:'instance_registerProxyFunction',params:{instId:5," +
+                 params + "}}");
+        answerTheTarget(targetAnswer, before);
+        EXPECT_EQ(connection.sink.messages.size(), before + 2);
+        return compactText(connection.sink.messages.back());
+    }
+    // Delivers the target's answer to the request sent as message askIndex.
+    void answerTheTarget(const std::string& targetAnswer, size_t askIndex) {
+        const Words response = responseWords(connection.sink.messages.at(askIndex)[1], targetAnswer);
+        proxy->functionDecoder.opalHandleMessage(response.data());
     }
     std::string errorAnswer(OpalErrorCode code, const std::string& message) {
         return R"({"jsonrpc":"2.0","id":8589934601,"error":{"code":)" + std::to_string(code) +
@@ -504,26 +512,23 @@ TEST_F(ProxyFixture, TargetsAndTheirRefusals) {
     }
 
     // A notification's default target is instance 0.
-    answer(described("n"));
     const Words notification =
         messageWords("{jsonrpc:'2.0',method:'instance_registerProxyFunction',params:{instId:5,name:'n'}}");
     proxy->functionDecoder.opalHandleMessage(notification.data());
+    answerTheTarget(described("n"), connection.sink.messages.size() - 1);
     EXPECT_EQ(connection.sink.messages.at(connection.sink.messages.size() - 2)[2], 0u);
     EXPECT_TRUE(proxy->functionDecoder.hasFunction("n"));
 }
 
-TEST_F(ProxyFixture, ANestedRegistrationOfAWaitingNameFails) {
-    const Words nested = messageWords(
-        "{jsonrpc:'2.0',id:0x300000001,method:'instance_registerProxyFunction',params:{instId:5,name:'f'}}");
-    // The nested request arrives while the registration waits for its
-    // answer (the proxy's request after its registration and subscription
-    // has id 0x500000003).
-    connection.script.push_back({E_ok, {nested, responseWords(0x500000003, described("f"))}, ""});
-    EXPECT_EQ(call(*proxy,
-                   "{jsonrpc:'2.0',id:0x200000009,method:'instance_registerProxyFunction',"
-                   "params:{instId:5,name:'f',targetInstId:7}}",
-                   3),
-              okNull);
+TEST_F(ProxyFixture, ARegistrationOfANameWhoseRegistrationWaitsFails) {
+    // The first registration returns once it has asked its target; the
+    // second of the same name arrives before the target's answer.
+    call(*proxy,
+         "{jsonrpc:'2.0',id:0x200000009,method:'instance_registerProxyFunction',"
+         "params:{instId:5,name:'f',targetInstId:7}}");
+    call(*proxy,
+         "{jsonrpc:'2.0',id:0x300000001,method:'instance_registerProxyFunction',params:{instId:5,name:'f'}}");
+    answerTheTarget(described("f"), 3);
     const std::vector<Words>& sent = connection.sink.messages;
     ASSERT_EQ(sent.size(), 6u);
     EXPECT_EQ(

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "opal/core/opal_key.h"
@@ -14,6 +15,7 @@ namespace {
 
 using namespace rvx_opal_test;
 using opal::r0main::E_function_already_registered;
+using opal::r0main::E_function_not_supported_by_instance;
 using opal::r0main::E_ok;
 using opal::r0main::E_unknown_function_name;
 using opal::r0main::E_unknown_instance_id;
@@ -175,6 +177,28 @@ TEST_F(ProxyFixture, ANestedRegistrationOfANameWhoseRegistrationWaitsIsRefused) 
               (Outcome{E_function_already_registered,
                        "function was already registered, either as a proxy or a non-proxy function"}));
     EXPECT_EQ(target.call(proxy.getInstId(), "work", 3), 30u);
+}
+
+TEST_F(ProxyFixture, ACallTwoProxyFunctionsPassBetweenThemIsAnsweredWithAnError) {
+    // The proxy offers the target's "work"; the target then drops its own and
+    // offers the proxy's: each passes a call on to the other.
+    ASSERT_EQ(registerProxy("work", target.getInstId()), (Outcome{E_ok, ""}));
+    target.functionDecoder.unregisterFunction("work");
+    ASSERT_EQ(ask(caller, target.getInstId(), "instance_registerProxyFunction", "work", proxy.getInstId()),
+              (Outcome{E_ok, ""}));
+    OpalOutgoingRequest request;
+    request.beginRequest("work", proxy.getInstId());
+    caller.reportingCaller.sendRequest(request);
+    EXPECT_EQ(request.errorCode, E_function_not_supported_by_instance);
+    EXPECT_NE(request.errorMessage.find("between proxy functions"), std::string::npos)
+        << request.errorMessage;
+    // A notification goes round as often and is dropped: the thread drains.
+    OpalOutgoingRequest notification;
+    notification.beginRequest("work", proxy.getInstId());
+    notification.expectsResponse = false;
+    caller.reportingCaller.sendRequest(notification);
+    router.drainCurrentThread();
+    EXPECT_FALSE(router.hasDeliverable(std::this_thread::get_id()));
 }
 
 }  // namespace
