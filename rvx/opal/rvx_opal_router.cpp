@@ -422,8 +422,7 @@ bool OpalRouter::deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lo
 void OpalRouter::deliver(Channel& channel, Kind kind, const uint64_t* words, const Origin& origin) {
     const bool isRequest = kind == Kind::Request;
     const bool framed = isRequest || kind == Kind::Notification;
-    const bool named = framed && (words[0] & wordjson::kLow48) > 3;
-    Frame frame{kind, isRequest ? words[1] : 0, named ? words[3] : 0, origin.hops};
+    Frame frame{kind, isRequest ? words[1] : 0, words + 3, framed ? methodWordsOf(words) : 0, origin.hops};
     ThreadQueue& queue = *channel.queue;
     if (framed) queue.frames.push_back(&frame);
     OpalErrorCode code = E_ok;
@@ -461,13 +460,26 @@ void OpalRouter::markAnswered(uint64_t requestId) {
     }
 }
 
+size_t OpalRouter::methodWordsOf(const uint64_t* message) {
+    const size_t length = static_cast<size_t>(message[0] & wordjson::kLow48);
+    if (length < 4) return 0;
+    try {
+        const uint64_t size = opal::r0main::getWordJsonValueSize(message[3]);
+        return size <= length - 3 ? static_cast<size_t>(size) : 0;
+    } catch (const OpalErrorException&) {
+        return 0;
+    }
+}
+
 unsigned OpalRouter::hopsOf(Kind kind, const uint64_t* message) const {
-    if (routerQueueCache.serial != serial_ || (message[0] & wordjson::kLow48) < 4) return 0;
+    if (routerQueueCache.serial != serial_) return 0;
     const auto& frames = static_cast<const ThreadQueue*>(routerQueueCache.queue)->frames;
     if (frames.empty()) return 0;
     const Frame& delivering = *frames.back();
-    const bool forward = delivering.kind == kind && delivering.methodWord == message[3] &&
-                         (kind == Kind::Notification || delivering.requestId == message[1]);
+    if (delivering.kind != kind || (kind == Kind::Request && delivering.requestId != message[1])) return 0;
+    const size_t methodWords = methodWordsOf(message);
+    const bool forward = methodWords != 0 && methodWords == delivering.methodWords &&
+                         std::equal(message + 3, message + 3 + methodWords, delivering.method);
     return forward ? delivering.hops + 1 : 0;
 }
 

@@ -240,13 +240,14 @@ private:
         bool removed = false;  // unregistered while active: freed when active is 0
     };
     // A request or notification being delivered: a request is answered
-    // once its response leaves on the delivering thread. What it delivers
-    // sends on is a forward of it when it has the same kind, id and first
-    // word of the method name.
+    // once its response leaves on the delivering thread. What its delivery
+    // sends on is a forward of it when it has the same kind, id and method
+    // name (the words of the delivered message, which live while it runs).
     struct Frame {
         Kind kind;
         uint64_t requestId;
-        uint64_t methodWord;
+        const uint64_t* method;
+        size_t methodWords;
         unsigned hops;
         bool answered = false;
     };
@@ -338,6 +339,9 @@ private:
                            const std::string& message);
     // Marks the calling thread's innermost delivery of requestId answered.
     void markAnswered(uint64_t requestId);
+    // The words of a request's or notification's method name (0 when the
+    // message has none that fits in it).
+    static size_t methodWordsOf(const uint64_t* message);
     // The hops of a request or notification sent on the calling thread: one
     // more than the delivery it forwards, 0 when it forwards none.
     unsigned hopsOf(Kind kind, const uint64_t* message) const;

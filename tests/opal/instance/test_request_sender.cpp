@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "opal/core/opal_error_exception.h"
@@ -193,6 +195,66 @@ TEST(RequestSender, NoWaitRequestStaysPendingUntilAnsweredOrDestroyed) {
     testing::internal::CaptureStdout();
     rig.sender.pendingRequests.opalHandleMessage(responseWords(droppedId, "result:null").data());
     EXPECT_THAT(capturedStdout(), HasSubstr("request id 0x0000000500000001 but no such request"));
+}
+
+TEST(RequestSender, AContinuationRunsOnceWithTheAnswerAndNothingWaits) {
+    ConnectedSender rig;
+    std::vector<std::string> outcomes;
+    const auto note = [&](OpalOutgoingRequest& answered) {
+        uint64_t value = 0;
+        if (answered.errorCode == E_ok) answered.result.readU64(value);
+        outcomes.push_back(std::to_string(answered.errorCode) + " " + std::to_string(value) + " " +
+                           answered.errorMessage);
+    };
+    auto first = std::make_shared<OpalOutgoingRequest>();
+    beginPing(*first);
+    auto second = std::make_shared<OpalOutgoingRequest>();
+    beginPing(*second);
+    rig.sender.sendRequestThen(first, note);
+    rig.sender.sendRequestThen(second, note);
+    // Both left, nobody waited for either, and the set keeps them.
+    EXPECT_EQ(rig.connection.sink.messages.size(), 2u);
+    EXPECT_TRUE(rig.connection.waits.empty());
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_EQ(rig.sender.pendingRequests.size(), 2u);
+
+    // Answered out of order; each runs its continuation once, with its own
+    // outcome, and is let go of.
+    const uint64_t firstId = first->requestId, secondId = second->requestId;
+    first.reset();
+    second.reset();
+    rig.sender.pendingRequests.opalHandleMessage(
+        responseWords(secondId, "error:{code:" + std::to_string(E_timeout) + ",message:'late'}").data());
+    rig.sender.pendingRequests.opalHandleMessage(responseWords(firstId, "result:3").data());
+    EXPECT_EQ(outcomes, (std::vector<std::string>{std::to_string(E_timeout) + " 0 late", "0 3 "}));
+    EXPECT_EQ(rig.sender.pendingRequests.size(), 0u);
+    testing::internal::CaptureStdout();
+    rig.sender.pendingRequests.opalHandleMessage(responseWords(firstId, "result:4").data());
+    EXPECT_THAT(capturedStdout(), HasSubstr("no such request"));
+    EXPECT_EQ(outcomes.size(), 2u);
+
+    // Without an instId the continuation runs at once and nothing leaves.
+    rig.sender.callerIdBase = OpalRequestSender::kNoInstIdBase;
+    auto unsent = std::make_shared<OpalOutgoingRequest>();
+    beginPing(*unsent);
+    rig.sender.sendRequestThen(unsent, note);
+    EXPECT_EQ(outcomes.back(), std::to_string(E_not_connected) + " 0 " + kNoInstIdText);
+    EXPECT_EQ(rig.connection.sink.messages.size(), 2u);
+}
+
+TEST(RequestSender, ASetDestroyedFirstDropsItsContinuationsUnrun) {
+    bool ran = false;
+    std::weak_ptr<OpalOutgoingRequest> kept;
+    {
+        ConnectedSender rig;
+        auto request = std::make_shared<OpalOutgoingRequest>();
+        beginPing(*request);
+        kept = request;
+        rig.sender.sendRequestThen(std::move(request), [&](OpalOutgoingRequest&) { ran = true; });
+        EXPECT_FALSE(kept.expired());
+    }
+    EXPECT_TRUE(kept.expired());
+    EXPECT_FALSE(ran);
 }
 
 TEST(RequestSender, ThreadWithoutQueueWaitsForAResponseDeliveredElsewhere) {
