@@ -14,10 +14,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The size a large block is mapped with: the request rounded up to a
-// quarter of its highest power of two (whole pages, since the smallest
-// large block is 256 KiB), so that requests of about one size share spares,
-// at most a quarter of the request unused.
+// The size a block is mapped with: the request rounded up to a quarter of
+// its highest power of two (whole pages, since the smallest mapped block is
+// 16 KiB), so that requests of about one size share spares, at most a
+// quarter of the request unused.
 size_t mappedBytes(size_t bytes) {
     const unsigned highest = 63u - static_cast<unsigned>(__builtin_clzll(bytes));
     const size_t quarter = size_t{1} << (highest - 2);
@@ -52,7 +52,8 @@ public:
     // or the thread that gives them back cannot start.
     bool keep(void* block, size_t bytes) noexcept {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (kept_ + bytes > kMaxSpareBytes || !startReaper()) return false;
+        if (kept_ + bytes > kMaxSpareBytes || spares_.size() == kMaxSpareSlots || !startReaper())
+            return false;
         spares_.push_back({block, bytes, Clock::now()});
         kept_ += bytes;
         const bool wake = reaperWaitsForSpares_;
@@ -72,7 +73,8 @@ private:
         size_t bytes;             // as mapped
         Clock::time_point freed;  // when it became spare
     };
-    static constexpr size_t kMaxSpareSlots = kMaxSpareBytes / kMappedBlockBytes;
+    // As many as the bound holds of the debug server's smallest output blocks.
+    static constexpr size_t kMaxSpareSlots = kMaxSpareBytes / (size_t{64} << 10);
 
     // Lock held.
     bool startReaper() noexcept {
@@ -130,23 +132,31 @@ SpareBlocks& spareBlocks() {
 
 }  // namespace
 
-void* allocateBlock(size_t bytes) {
-    if (bytes < kMappedBlockBytes) return ::operator new(bytes);
+void* allocateMappedBlock(size_t bytes) noexcept {
     const size_t mapped = mappedBytes(bytes);
     if (void* spare = spareBlocks().take(mapped)) return spare;
     void* block = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) throw std::bad_alloc();
+    return block == MAP_FAILED ? nullptr : block;
+}
+
+void releaseMappedBlock(void* block, size_t bytes) noexcept {
+    const size_t mapped = mappedBytes(bytes);
+    if (!spareBlocks().keep(block, mapped)) ::munmap(block, mapped);
+}
+
+void* allocateBlock(size_t bytes) {
+    if (bytes < kMappedBlockBytes) return ::operator new(bytes);
+    void* block = allocateMappedBlock(bytes);
+    if (!block) throw std::bad_alloc();
     return block;
 }
 
 void releaseBlock(void* block, size_t bytes) noexcept {
     if (!block) return;
-    if (bytes < kMappedBlockBytes) {
+    if (bytes < kMappedBlockBytes)
         ::operator delete(block);
-        return;
-    }
-    const size_t mapped = mappedBytes(bytes);
-    if (!spareBlocks().keep(block, mapped)) ::munmap(block, mapped);
+    else
+        releaseMappedBlock(block, bytes);
 }
 
 size_t spareBlockBytes() {

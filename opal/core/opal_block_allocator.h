@@ -27,13 +27,18 @@ namespace opal {
 namespace r0main {
 
 constexpr size_t kMappedBlockBytes = size_t{256} << 10;
-constexpr size_t kMaxSpareBytes = size_t{128} << 20;
+constexpr size_t kMaxSpareBytes = size_t{64} << 20;
 constexpr std::chrono::milliseconds kSpareBlockIdle{1000};
 
 // bytes of storage; throws std::bad_alloc when the system gives none.
 void* allocateBlock(size_t bytes);
 // Frees a block of allocateBlock with the same size (nothing for null).
 void releaseBlock(void* block, size_t bytes) noexcept;
+// A block of at least 16 KiB mapped for itself whatever its size, kept as a
+// spare once freed as the large blocks above are; null when the system
+// gives none.
+void* allocateMappedBlock(size_t bytes) noexcept;
+void releaseMappedBlock(void* block, size_t bytes) noexcept;
 // Bytes the spare blocks take.
 size_t spareBlockBytes();
 
