@@ -28,7 +28,7 @@ namespace r0main {
 
 constexpr size_t kMappedBlockBytes = size_t{256} << 10;
 constexpr size_t kMaxSpareBytes = size_t{64} << 20;
-constexpr std::chrono::milliseconds kSpareBlockIdle{1000};
+constexpr std::chrono::milliseconds kSpareBlockIdle{5000};
 
 // bytes of storage; throws std::bad_alloc when the system gives none.
 void* allocateBlock(size_t bytes);

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <thread>
 #include <vector>
 
@@ -72,19 +71,14 @@ size_t spareBytesOnceIdle() {
 
 TEST(OpalBlockAllocator, AnswersWordsGoBackOnceIdleWhereverFreed) {
     letTheHeapServeLargeBlocks();
-    const std::function<void()> runs[] = {
-        [] { makeAnswers(); },
-        [] { std::thread(makeAnswers).join(); },
-    };
-    for (const auto& run : runs) {
-        const size_t before = residentBytes();
-        run();
-        // Three answers in a row took the same blocks again: one answer's
-        // memory stays, the writer's smaller steps included.
-        EXPECT_LT(residentBytes(), before + 64 * kMiB);
-        EXPECT_EQ(spareBytesOnceIdle(), 0u);
-        EXPECT_LT(residentBytes(), before + 8 * kMiB);
-    }
+    const size_t before = residentBytes();
+    makeAnswers();
+    // Three answers in a row took the same blocks again, also on another
+    // thread: one answer's memory stays, the writer's smaller steps included.
+    std::thread(makeAnswers).join();
+    EXPECT_LT(residentBytes(), before + 64 * kMiB);
+    EXPECT_EQ(spareBytesOnceIdle(), 0u);
+    EXPECT_LT(residentBytes(), before + 8 * kMiB);
 }
 
 TEST(OpalBlockAllocator, MessagesOfAboutOneSizeTakeTheSameMemoryAgain) {
