@@ -48,12 +48,17 @@ public:
         return nullptr;
     }
 
-    // False when the block is not kept: the spares would pass their bound,
-    // or the thread that gives them back cannot start.
+    // False when the block is not kept: it is larger than the bound, or the
+    // thread that gives spares back cannot start. The spares freed longest
+    // ago go back to make room for it.
     bool keep(void* block, size_t bytes) noexcept {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (kept_ + bytes > kMaxSpareBytes || spares_.size() == kMaxSpareSlots || !startReaper())
-            return false;
+        if (bytes > kMaxSpareBytes || !startReaper()) return false;
+        while (kept_ + bytes > kMaxSpareBytes || spares_.size() == kMaxSpareSlots) {
+            ::munmap(spares_.front().block, spares_.front().bytes);
+            kept_ -= spares_.front().bytes;
+            spares_.erase(spares_.begin());
+        }
         spares_.push_back({block, bytes, Clock::now()});
         kept_ += bytes;
         const bool wake = reaperWaitsForSpares_;

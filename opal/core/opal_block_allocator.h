@@ -12,8 +12,8 @@
 // unmap as many pages again. A thread of this code's own gives each spare
 // back to the system once it was not taken for kSpareBlockIdle, so that
 // memory goes back when debuggers stop, in every copy of this code the
-// process loads; beyond kMaxSpareBytes together a freed block goes back at
-// once.
+// process loads; beyond kMaxSpareBytes together those freed longest ago go
+// back at once.
 #pragma once
 
 #include <chrono>

@@ -100,6 +100,9 @@ TEST(OpalBlockAllocator, SpareBlocksStayWithinTheirBound) {
     for (void* block : blocks) releaseBlock(block, bytes);
     EXPECT_LE(spareBlockBytes(), kMaxSpareBytes);
     EXPECT_GT(spareBlockBytes(), kMaxSpareBytes - 2 * bytes);
+    // The blocks freed last are those kept: the next message takes them.
+    EXPECT_EQ(allocateBlock(bytes), blocks.back());
+    releaseBlock(blocks.back(), bytes);
 }
 
 TEST(OpalBlockAllocator, KeepsTheWordsOfSmallAndLargeBlocks) {
