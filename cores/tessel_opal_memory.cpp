@@ -54,8 +54,10 @@ OpalErrorCode TesselOpalInstance::readMemory(const MemorySpaceInfo& space, uint6
                                              MemoryReadResult& result) {
     const uint64_t bytes = byteWidth * count;
     if (!withinView(address, bytes)) return E_address_out_of_range;
-    // Read straight into the words, without a copy as large.
-    result.data.assign((bytes + 7) / 8, 0);
+    // Read straight into the words, without a copy as large; of the last
+    // word, only the bytes of elements are read.
+    result.data.resize((bytes + 7) / 8);
+    result.data.back() = 0;
     auto* const data = reinterpret_cast<uint8_t*>(result.data.data());
     const TesselAccessResult access =
         core_.busAccess().debugRead(viewOf(space), address, data, bytes, byteWidth);

@@ -7,18 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <stdexcept>
-#include <string>
 
-#include "opal/core/opal_key.h"
 #include "opal/core/opal_wordjson.h"
 #include "opal/core/opal_wordjson_reader.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_interface.h"
 #include "opal/msg/opal_outgoing_request.h"
 #include "opal/msg/opal_received_request.h"
+#include "bench/rvx/opal_socket_client.h"
 #include "bench/rvx/opal_socket_peer.h"
 #include "opal/core/opal_wordjson_writer.h"
 #include "bench/simulation/opal_router.h"
@@ -27,14 +23,11 @@ using namespace opal::r0main;
 
 namespace {
 
-constexpr OpalPreEncodedKey kPingMethod("instance_ping");
-constexpr OpalPreEncodedKey kPayload("payload");
-constexpr uint64_t kTarget = 3;
+using zrkbench::buildPing;
+using zrkbench::kPayload;
+using zrkbench::SocketClient;
 
-void buildPing(OpalOutgoingRequest& request, uint64_t target, uint64_t payload) {
-    request.beginRequest(kPingMethod, target);
-    request.getParams().addU64(kPayload, payload);
-}
+constexpr uint64_t kTarget = 3;
 
 void BM_OpalLocalPing(benchmark::State& state) {
     bench::OpalRouterWithEvents router;
@@ -96,102 +89,6 @@ BENCHMARK(BM_Baseline_OpalLocalPing);
 // ---------------------------------------------------------------- sockets
 
 constexpr int kInFlight = 16;
-constexpr OpalPreEncodedKey kInstNameKey("instName");
-constexpr OpalPreEncodedKey kChannelIdKey("channelId");
-constexpr OpalPreEncodedKey kUniquifyKey("uniquify");
-constexpr OpalPreEncodedKey kPrefixKey("prefix");
-constexpr OpalPreEncodedKey kInstIdKey("instId");
-
-// The program, started once for every benchmark that needs it, held stopped
-// at time 0 until one runs it.
-zrkbench::OpalProgram& program() {
-    static const std::unique_ptr<zrkbench::OpalProgram> started = [] {
-        const char* path = std::getenv("ZRK_PROGRAM");
-        return std::make_unique<zrkbench::OpalProgram>(path ? path : ZRK_PROGRAM_PATH,
-                                                       std::vector<std::string>{"--debug-start-stopped"});
-    }();
-    return *started;
-}
-
-// A client instance on a socket: its requests carry its instId and a
-// sequence number; answers are read as responses, or, from the echo, as the
-// requests they are.
-class SocketClient {
-public:
-    explicit SocketClient(uint16_t port) : socket_(port) {}
-
-    void sendRequest(OpalOutgoingRequest& request) {
-        request.messageBuffer[1] = callerBase_ | ++sequence_;
-        request.requestWriter.notification = false;
-        request.finishMessage();
-        socket_.send(request.messageBuffer.data(), request.messageBuffer.size());
-    }
-    void sendPing(uint64_t target, uint64_t payload) {
-        OpalOutgoingRequest request;
-        buildPing(request, target, payload);
-        sendRequest(request);
-    }
-    // The result of a success response; throws for an error response.
-    OpalWordJsonReader receiveResult() {
-        const uint64_t* words = socket_.receive();
-        OpalWordJsonReader reader(words, words + (words[0] & wordjson::kLow48));
-        const OpalWordJsonResponseReader response = reader.beginResponse();
-        if (words[3] != 0) throw std::runtime_error("error response to a benchmark request");
-        return OpalWordJsonReader(words + 4, response.getEnd());
-    }
-    // The echoed payload of a ping answer, response or request.
-    uint64_t receivePayload() {
-        const uint64_t* words = socket_.receive();
-        OpalWordJsonReader reader(words, words + (words[0] & wordjson::kLow48));
-        uint64_t payload = 0;
-        if (wordjson::topByte(words[0]) == wordjson::topByte(wordjson::kResponseHeader)) {
-            const OpalWordJsonResponseReader response = reader.beginResponse();
-            reader.setPosition(words + 4);
-            reader.readU64(payload);
-        } else {
-            OpalWordJsonRequestReader request = reader.beginRequest();
-            request.getParams().getMandatoryU64(kPayload, payload);
-        }
-        return payload;
-    }
-    void registerAs(const std::string& name) {
-        OpalOutgoingRequest request;
-        request.beginRequest("instanceRegistry_registerInstance", 0);
-        request.getParams().addString(kInstNameKey, name);
-        request.getParams().addU64(kChannelIdKey, 0);
-        request.getParams().addBool(kUniquifyKey, true);
-        sendRequest(request);
-        OpalWordJsonReader result = receiveResult();
-        uint64_t instId = 0;
-        result.beginObject().getMandatoryU64(kInstIdKey, instId);
-        callerBase_ = instId << 32;
-    }
-    // Sends a function without arguments and waits for its success.
-    OpalWordJsonReader call(uint64_t target, const std::string& method) {
-        OpalOutgoingRequest request;
-        request.beginRequest(method, target);
-        sendRequest(request);
-        return receiveResult();
-    }
-    // The instId of the first instance whose name begins with the prefix;
-    // 0 when there is none.
-    uint64_t findInstance(const std::string& prefix) {
-        OpalOutgoingRequest request;
-        request.beginRequest("instanceRegistry_getList", 0);
-        request.getParams().addString(kPrefixKey, prefix);
-        sendRequest(request);
-        OpalWordJsonReader list = receiveResult();
-        OpalWordJsonArrayReader instances = list.beginArray();
-        uint64_t instId = 0;
-        if (instances.getCount() != 0) list.beginObject().getMandatoryU64(kInstIdKey, instId);
-        return instId;
-    }
-
-private:
-    zrkbench::OpalSocket socket_;
-    uint64_t callerBase_ = 0;
-    uint32_t sequence_ = 0;
-};
 
 // Keeps kInFlight pings to the target in flight; each iteration takes one
 // answer and sends the next request.
@@ -213,7 +110,7 @@ void pingWithRequestsInFlight(benchmark::State& state, SocketClient& client, uin
 // and whether the simulation runs meanwhile.
 void BM_OpalPing(benchmark::State& state) {
     try {
-        SocketClient client(program().port());
+        SocketClient client(zrkbench::startedProgram().port());
         client.registerAs("bench.client");
         client.call(1, state.range(1) ? "simulationTime_run" : "simulationTime_stop");
         const uint64_t target = state.range(0) ? client.findInstance("component.") : 0;

@@ -94,6 +94,28 @@ Refusal readAccess(OpalReceivedRequest& request, const std::vector<MemorySpaceEn
                            "Unsupported attribute value.");
 }
 
+// memory_write's "data": a NumberU64 array read where it lies in the
+// request (valid while the request is handled), without a copy as large;
+// any other form of an array of uint64_t read into a copy.
+struct WriteData {
+    const uint64_t* words = nullptr;
+    size_t count = 0;
+    OpalWords copy;
+};
+
+void readWriteData(OpalWordJsonReader& reader, WriteData& out) {
+    if (!reader.atEnd() &&
+        wordjson::topByte(*reader.getPosition()) == wordjson::topByte(wordjson::kU64ArrayHeader)) {
+        const OpalWordJsonReader array = reader.readRawValue();
+        out.words = array.getPosition() + 1;
+        out.count = array.remaining() - 1;
+        return;
+    }
+    reader.readU64Array(out.copy);
+    out.words = out.copy.data();
+    out.count = out.copy.size();
+}
+
 }  // namespace
 
 void OpalInstanceMemory::memory_read(OpalReceivedRequest& request) {
@@ -124,13 +146,12 @@ void OpalInstanceMemory::memory_write(OpalReceivedRequest& request) {
         answerError(*instance_, request, refusal.code, refusal.message);
         return;
     }
-    OpalWords data;
-    request.getMandatoryArgWith(kData, data,
-                                [](OpalWordJsonReader& reader, OpalWords& out) { reader.readU64Array(out); });
+    WriteData data;
+    request.getMandatoryArgWith(kData, data, readWriteData);
     // The delegate reads floor((byteWidth * count + 7) / 8) words: a shorter
     // array, or a size beyond 64 bits, never reaches it.
     uint64_t bytes = 0;
-    if (!accessBytes(access.byteWidth, access.count, bytes) || bytes / 8 + (bytes % 8 != 0) > data.size()) {
+    if (!accessBytes(access.byteWidth, access.count, bytes) || bytes / 8 + (bytes % 8 != 0) > data.count) {
         answerError(*instance_, request, E_data_size_error,
                     "data holds fewer words than byteWidth and count need");
         return;
@@ -138,7 +159,7 @@ void OpalInstanceMemory::memory_write(OpalReceivedRequest& request) {
     MemoryWriteResult result;
     const OpalErrorCode code =
         access.space->writeDelegate(access.space->info, access.address, access.byteWidth, access.count,
-                                    access.attributes, data.data(), result);
+                                    access.attributes, data.words, result);
     answerDelegateResult(*instance_, request, code, "Failed to write memory", [&](OpalWordJsonWriter& out) {
         RecordObjectWriter object(out);
         if (!result.error.empty()) object.addU64Array(kError, result.error);

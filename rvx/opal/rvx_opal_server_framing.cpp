@@ -26,6 +26,16 @@ std::string formatReason(const char* format, uint64_t value) {
 
 }  // namespace
 
+size_t OpalMessageFramer::grownCapacity(size_t wordsNeeded) const {
+    // Powers of two, then the message's length once it is at most twice as
+    // many: the same few sizes for every message of a length, whose block
+    // storage the next one takes again, and the words received copied at
+    // most once more than they are long.
+    size_t capacity = 1;
+    while (capacity < wordsNeeded) capacity *= 2;
+    return length_ && capacity * 2 >= length_ ? static_cast<size_t>(length_) : capacity;
+}
+
 std::string OpalMessageFramer::acceptHeader() {
     const uint64_t header = words_[0];
     const unsigned type = wordjson::topByte(header);
@@ -52,6 +62,7 @@ std::string OpalMessageFramer::feed(const uint8_t* bytes, size_t size,
         const size_t wanted = static_cast<size_t>(length_ ? length_ : 1) * kWordBytes;
         const size_t taken = std::min(size, wanted - filled_);
         const size_t wordsNeeded = (filled_ + taken + kWordBytes - 1) / kWordBytes;
+        if (words_.capacity() < wordsNeeded) words_.reserve(grownCapacity(wordsNeeded));
         if (words_.size() < wordsNeeded) words_.resize(wordsNeeded);
         std::memcpy(reinterpret_cast<uint8_t*>(words_.data()) + filled_, bytes, taken);
         filled_ += taken;

@@ -36,8 +36,10 @@ public:
 private:
     // Checks the header once its word is complete; the refusal, or empty.
     std::string acceptHeader();
+    // The capacity to grow to for wordsNeeded words of the message.
+    size_t grownCapacity(size_t wordsNeeded) const;
 
-    opal::r0main::OpalWords words_;  // block storage: a large message's goes back with it
+    opal::r0main::OpalWords words_;  // block storage: a large message's is let go with it
     size_t filled_ = 0;              // bytes of the current message received
     uint64_t length_ = 0;            // its length in words, 0 until its header is in
     bool refused_ = false;

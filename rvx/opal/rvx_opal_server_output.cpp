@@ -1,23 +1,21 @@
 #include "rvx/opal/rvx_opal_server_output.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
-#include <utility>
 #include <vector>
+
+#include "opal/core/opal_block_allocator.h"
 
 namespace rvx {
 
 namespace {
 
 uint8_t* mapBlock(size_t size) {
-    void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return block == MAP_FAILED ? nullptr : static_cast<uint8_t*>(block);
+    return static_cast<uint8_t*>(opal::r0main::allocateMappedBlock(size));
 }
 
 void unmapBlock(uint8_t* block, size_t size) {
-    ::munmap(block, size);
+    opal::r0main::releaseMappedBlock(block, size);
 }
 
 }  // namespace
@@ -81,20 +79,7 @@ void OpalOutputQueue::consume(size_t count) {
 }
 
 void OpalOutputQueue::clear() {
-    // Blocks mapped one after the other often lie side by side: each run of
-    // them goes back in one call, since every call costs a flush of the
-    // address translations of all the program's threads.
-    std::vector<std::pair<uint8_t*, size_t>> spans;
-    spans.reserve(blocks_.size());
-    for (const Block& block : blocks_) spans.emplace_back(block.bytes, block.size);
-    std::sort(spans.begin(), spans.end());
-    for (size_t index = 0; index < spans.size();) {
-        uint8_t* const start = spans[index].first;
-        size_t length = spans[index].second;
-        for (++index; index < spans.size() && spans[index].first == start + length; ++index)
-            length += spans[index].second;
-        unmapBlock(start, length);
-    }
+    for (const Block& block : blocks_) unmapBlock(block.bytes, block.size);
     std::deque<Block>().swap(blocks_);
     size_ = 0;
     allocated_ = 0;

@@ -1,8 +1,8 @@
 // The output a debug-server connection could not write at once: a chain of
-// blocks mapped from the system for themselves, so that each drained block
-// goes back to the system at once rather than stay in the heap. Blocks grow
-// with the queue, from 64 KiB to 1 MiB, so that a large backlog costs few
-// mappings to take and to give back.
+// blocks mapped for themselves (opal_block_allocator.h), so that each
+// drained block is let go at once rather than stay in the heap, kept as a
+// spare for the next backlog until it goes back to the system. Blocks grow
+// with the queue, from 64 KiB to 1 MiB, so that a large backlog takes few.
 #pragma once
 
 #include <cstddef>

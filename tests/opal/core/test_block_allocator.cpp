@@ -1,13 +1,16 @@
-// Large message words go back to the system as soon as they are freed, on
-// the thread that made them or another, with no heap trim after.
+// Large message words are kept for the next message of about their size and
+// go back to the system once no message took them for a while, on the thread
+// that made them or another, with no heap trim after.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <thread>
+#include <vector>
 
 #include "opal/core/opal_block_allocator.h"
 #include "opal/core/opal_wordjson_writer.h"
@@ -28,6 +31,12 @@ size_t residentBytes() {
     return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
+long pageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // As in the program, where its heap reserve does the same: a block just
 // under the C library's largest mapping threshold, mapped and given back,
 // raises the threshold above it, so that blocks of 16 MiB come from the heap.
@@ -36,30 +45,64 @@ void letTheHeapServeLargeBlocks() {
     std::free(block);
 }
 
-// Three answers' words, each written in full by a writer and by a vector of
-// block storage and freed before the next.
+// An answer's words, written in full by a writer and by a vector of block
+// storage, and freed.
+void makeAnswer(size_t words, uint64_t answer) {
+    OpalWordJsonWriter writer;
+    for (size_t word = 0; word < words; ++word) writer.append(answer);
+    OpalWords read(words, answer);
+    ASSERT_EQ(read.back(), writer[words - 1]);
+}
+
+// Three 16 MiB answers, each freed before the next.
 void makeAnswers() {
-    for (uint64_t answer = 0; answer < 3; ++answer) {
-        OpalWordJsonWriter writer;
-        for (size_t word = 0; word < kAnswerWords; ++word) writer.append(answer);
-        OpalWords read(kAnswerWords, answer);
-        ASSERT_EQ(read.back(), writer[kAnswerWords - 1]);
-    }
+    for (uint64_t answer = 0; answer < 3; ++answer) makeAnswer(kAnswerWords, answer);
+}
+
+// Waits, at most long after the idle time, for the spare blocks to go.
+size_t spareBytesOnceIdle() {
+    const auto deadline = std::chrono::steady_clock::now() + 10 * kSpareBlockIdle;
+    while (spareBlockBytes() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(kSpareBlockIdle / 10);
+    return spareBlockBytes();
 }
 
 }  // namespace
 
-TEST(OpalBlockAllocator, AnswersWordsGoBackWhenFreedOnAnyThread) {
+TEST(OpalBlockAllocator, AnswersWordsGoBackOnceIdleWhereverFreed) {
     letTheHeapServeLargeBlocks();
-    const std::function<void()> runs[] = {
-        [] { makeAnswers(); },
-        [] { std::thread(makeAnswers).join(); },
-    };
-    for (const auto& run : runs) {
-        const size_t before = residentBytes();
-        run();
-        EXPECT_LT(residentBytes(), before + 8 * kMiB);
-    }
+    const size_t before = residentBytes();
+    makeAnswers();
+    // Three answers in a row took the same blocks again, also on another
+    // thread: one answer's memory stays, the writer's smaller steps included.
+    std::thread(makeAnswers).join();
+    EXPECT_LT(residentBytes(), before + 64 * kMiB);
+    EXPECT_EQ(spareBytesOnceIdle(), 0u);
+    EXPECT_LT(residentBytes(), before + 8 * kMiB);
+}
+
+TEST(OpalBlockAllocator, MessagesOfAboutOneSizeTakeTheSameMemoryAgain) {
+    // Sizes within a few words of each other, as answers of one read with
+    // headers of other lengths.
+    const size_t words[] = {kMiB / 8, kMiB / 8 + 5, kMiB / 8 - 3, kMiB / 8 + 20};
+    for (size_t count : words) makeAnswer(count, 0);
+    const long before = pageFaults();
+    for (int round = 0; round < 10; ++round)
+        for (size_t count : words) makeAnswer(count, static_cast<uint64_t>(round));
+    // 80 MiB written: mapped afresh each time, 20480 pages would fault in.
+    EXPECT_LT(pageFaults() - before, 200);
+}
+
+TEST(OpalBlockAllocator, SpareBlocksStayWithinTheirBound) {
+    std::vector<void*> blocks;
+    const size_t bytes = 24 * kMiB;
+    for (size_t kept = 0; kept < 2 * kMaxSpareBytes; kept += bytes) blocks.push_back(allocateBlock(bytes));
+    for (void* block : blocks) releaseBlock(block, bytes);
+    EXPECT_LE(spareBlockBytes(), kMaxSpareBytes);
+    EXPECT_GT(spareBlockBytes(), kMaxSpareBytes - 2 * bytes);
+    // The blocks freed last are those kept: the next message takes them.
+    EXPECT_EQ(allocateBlock(bytes), blocks.back());
+    releaseBlock(blocks.back(), bytes);
 }
 
 TEST(OpalBlockAllocator, KeepsTheWordsOfSmallAndLargeBlocks) {

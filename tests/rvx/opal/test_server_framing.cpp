@@ -99,4 +99,28 @@ TEST(OpalMessageFramer, TheLongestMessageIsTakenWhole) {
     EXPECT_EQ(framer.pendingBytes(), 0u);
 }
 
+// A peer that claims the longest message and sends little of it makes the
+// server keep little; a large message's memory is not kept after it.
+TEST(OpalMessageFramer, ItsMemoryGrowsWithTheWordsReceived) {
+    rvx::OpalMessageFramer framer;
+    const uint64_t header = 0xE020000000000000ULL | rvx::OpalMessageFramer::kMaxMessageWords;
+    const auto ignore = [](const uint64_t*) {};
+    framer.feed(reinterpret_cast<const uint8_t*>(&header), sizeof header, ignore);
+    const std::vector<uint8_t> kibibyte(1024);
+    for (size_t received = 1; received <= 4; ++received) {
+        framer.feed(kibibyte.data(), kibibyte.size(), ignore);
+        EXPECT_LE(framer.allocatedBytes(), 4 * (received * kibibyte.size() + sizeof header));
+    }
+    // Taken whole in pieces, past the last power of two below its length.
+    const Words large = responseWords(uint64_t{5} << 32 | 1, "result:'" + std::string(1 << 20, 'r') + "'");
+    const std::vector<uint8_t> bytes = bytesOf({large});
+    rvx::OpalMessageFramer next;
+    std::vector<Words> delivered;
+    for (size_t at = 0; at < bytes.size(); at += 65536)
+        next.feed(bytes.data() + at, std::min<size_t>(65536, bytes.size() - at),
+                  [&](const uint64_t* message) { delivered.push_back(copyMessage(message)); });
+    EXPECT_EQ(delivered, std::vector<Words>{large});
+    EXPECT_LE(next.allocatedBytes(), 4096 * sizeof(uint64_t));
+}
+
 }  // namespace
