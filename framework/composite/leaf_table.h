@@ -37,9 +37,15 @@ struct LeafRegisterRow {
     uint32_t accessMode = 0;
 };
 
+inline constexpr uint32_t kNoReadOnlyRegisters = UINT32_MAX;
+
 // The debug view of a device's register table (register_rows.h): its rows
 // marked inDebugView, in order, numbered by their offsets, described by their
-// titles, read-only where every field is. Count is debugViewCount(rows):
+// titles. A debugger's write goes through the device's register write, as a
+// bus write does, so a write the device ignores (a status or a count) is
+// taken and ignored as on the bus: every register is read-write but those
+// numbered `readOnlyFrom` and above (identification registers the device
+// keeps from debuggers). Count is debugViewCount(rows):
 //   constexpr auto kView = loom::debugViewOf<loom::debugViewCount(kRows)>(kRows);
 template <size_t N>
 constexpr size_t debugViewCount(const RegisterRow (&rows)[N]) {
@@ -49,13 +55,13 @@ constexpr size_t debugViewCount(const RegisterRow (&rows)[N]) {
 }
 
 template <size_t Count, size_t N>
-constexpr std::array<LeafRegisterRow, Count> debugViewOf(const RegisterRow (&rows)[N]) {
+constexpr std::array<LeafRegisterRow, Count> debugViewOf(const RegisterRow (&rows)[N],
+                                                         uint32_t readOnlyFrom = kNoReadOnlyRegisters) {
     std::array<LeafRegisterRow, Count> view{};
     size_t next = 0;
     for (const RegisterRow& row : rows) {
         if (!row.inDebugView) continue;
-        view[next++] = {row.name, row.offset, row.bytes * 8u, row.title,
-                        row.access() == RegisterAccess::ReadOnly ? 1u : 0u};
+        view[next++] = {row.name, row.offset, row.bytes * 8u, row.title, row.offset < readOnlyFrom ? 0u : 1u};
     }
     return view;
 }

@@ -81,6 +81,9 @@ bool HSIF::Send(const uint8_t* data, uint32_t length) {
     std::memcpy(packet->data, data, length);
     loopbackQueue_[writeIndex_] = packet;
     writeIndex_ = next;
+    // The controller hears of the frame as it hears of one a back-end
+    // received, or nothing would drain the queue.
+    if (controller_ != nullptr) controller_->PacketsWaiting(backend_.get());
     return true;
 }
 

@@ -51,7 +51,8 @@ public:
     // loopback queue keeps its frames.
     void Reset();
     // In loopback mode the frame is copied into the loopback queue (dropped
-    // when it is full); the result is then true.
+    // when it is full) and the controller is told of it as of a received
+    // frame; the result is then true.
     bool Send(const uint8_t* data, uint32_t length);
     bool RxPending();
     uint32_t RxSize();

@@ -4,11 +4,11 @@
 #include <type_traits>
 
 #include "framework/component/message_severity.h"
+#include "framework/composite/leaf_table.h"
 #include "framework/connect/behaviour_binding.h"
 #include "peripherals/catalog/catalog_constructors.h"
 #include "peripherals/catalog/catalog_rows.h"
 #include "peripherals/common/identification.h"
-#include "peripherals/common/writable_debug_view.h"
 #include "peripherals/dmac/dmac_port_only.h"
 #include "peripherals/dmac/dmac_registers.h"
 
@@ -32,8 +32,7 @@ constexpr uint32_t kConfigurationBits = dmac_fields::kConfigurationEnable.mask()
 
 // A debugger writes every register through the bus's routine.
 constexpr auto kDmacView =
-    loom::periph::writableDebugViewOf<loom::debugViewCount(loom::periph::kDmacRegisterRows)>(
-        loom::periph::kDmacRegisterRows);
+    loom::debugViewOf<loom::debugViewCount(loom::periph::kDmacRegisterRows)>(loom::periph::kDmacRegisterRows);
 
 // Integer parameters are kept in 32 bits.
 const loom::LeafStorageRow kDmacStorage[] = {

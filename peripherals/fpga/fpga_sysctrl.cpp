@@ -7,9 +7,9 @@
 
 #include "framework/clock/clock_factories.h"
 #include "framework/composite/leaf_factory.h"
+#include "framework/composite/leaf_table.h"
 #include "framework/connect/behaviour_binding.h"
 #include "peripherals/common/register_lanes.h"
-#include "peripherals/common/writable_debug_view.h"
 #include "peripherals/fpga/fpga_sysctrl_filter.h"
 #include "peripherals/fpga/fpga_sysctrl_port_only.h"
 #include "peripherals/timer/counter_module.h"
@@ -50,7 +50,7 @@ const loom::GeneratedChildRow kChildren[] = {
 
 // A debugger writes every register through the bus's routine.
 constexpr auto kFpgaDebugView =
-    loom::periph::writableDebugViewOf<loom::debugViewCount(loom::periph::kFpgaSysCtrlRegisterRows)>(
+    loom::debugViewOf<loom::debugViewCount(loom::periph::kFpgaSysCtrlRegisterRows)>(
         loom::periph::kFpgaSysCtrlRegisterRows);
 
 }  // namespace

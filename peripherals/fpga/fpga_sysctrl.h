@@ -31,6 +31,7 @@ public:
 
     // The register routines of bus accesses and the debug view alike.
     uint32_t readRegister(uint32_t number) override { return registers_.read(number); }
+    uint32_t peekRegister(uint32_t number) override { return registers_.peek(number); }
     void writeRegister(uint32_t number, uint32_t value) override { registers_.write(number, value); }
 
 private:

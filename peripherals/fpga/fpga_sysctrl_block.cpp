@@ -17,23 +17,33 @@ SignalState lineReleasedWhen(bool released) {
 
 uint32_t FpgaSysCtrlRegisters::read(uint64_t offset) {
     switch (offset & ~uint64_t{3}) {
+        case fpga_reg::BUTTON:
+            if (const std::optional<uint32_t> answer = peers_.buttonValue()) button_ = *answer;
+            break;
+        case fpga_reg::COUNTER:
+        case fpga_reg::PRESCALE:
+        case fpga_reg::PSCNTR:
+            bringUpToDate();
+            break;
+    }
+    return peek(offset);
+}
+
+uint32_t FpgaSysCtrlRegisters::peek(uint64_t offset) const {
+    switch (offset & ~uint64_t{3}) {
         case fpga_reg::LED:
             return led_;
         case fpga_reg::BUTTON:
-            if (const std::optional<uint32_t> answer = peers_.buttonValue()) button_ = *answer;
             return button_;
         case fpga_reg::CLK1HZ:
             return clk1hz_;
         case fpga_reg::CLK100HZ:
             return clk100hz_;
         case fpga_reg::COUNTER:
-            bringUpToDate();
             return counter_;
         case fpga_reg::PRESCALE:
-            bringUpToDate();
             return prescale_;
         case fpga_reg::PSCNTR:
-            bringUpToDate();
             return pscntr_;
         case fpga_reg::MISC:
             return misc_;

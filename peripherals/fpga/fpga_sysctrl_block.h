@@ -35,6 +35,9 @@ public:
     // The register at `offset` rounded down to a multiple of 4; 0 where there
     // is none.
     uint32_t read(uint64_t offset);
+    // The same without the read's effects: the count as last brought up to
+    // date, the button as last answered.
+    uint32_t peek(uint64_t offset) const;
     // Only an exact register offset takes the write.
     void write(uint64_t offset, uint32_t value);
 

@@ -10,7 +10,6 @@
 #include "framework/composite/register_rows.h"
 #include "peripherals/common/identification.h"
 #include "peripherals/common/register_row_bits.h"
-#include "peripherals/common/writable_debug_view.h"
 
 namespace loom::periph::mpc_reg {
 
@@ -144,7 +143,7 @@ static_assert(readWriteBits(kMpcRegisterTable, CTRL) == CTRL_WRITABLE,
 // The debug view: the rows under their offsets, where INT_INFO1 and
 // INT_INFO2 go by the names INT_INFO1_virtual and INT_INFO2_virtual.
 constexpr auto mpcDebugView() {
-    auto view = writableDebugViewOf<debugViewCount(kMpcRegisterRows)>(kMpcRegisterRows);
+    auto view = debugViewOf<debugViewCount(kMpcRegisterRows)>(kMpcRegisterRows);
     for (LeafRegisterRow& row : view) {
         if (row.number == INT_INFO1) row.name = "INT_INFO1_virtual";
         if (row.number == INT_INFO2) row.name = "INT_INFO2_virtual";

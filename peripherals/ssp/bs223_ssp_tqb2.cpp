@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "framework/composite/leaf_table.h"
 #include "peripherals/catalog/catalog_child_factories.h"
 #include "debug/adapter/generated_adapter_rows.h"
 #include "framework/clock/clock_factories.h"
@@ -10,7 +11,6 @@
 #include "framework/connect/behaviour_binding.h"
 #include "peripherals/common/access_rules.h"
 #include "peripherals/common/register_lanes.h"
-#include "peripherals/common/writable_debug_view.h"
 #include "peripherals/ssp/ssp_filter.h"
 #include "peripherals/ssp/ssp_port_only.h"
 #include "peripherals/ssp/ssp_registers.h"
@@ -54,9 +54,8 @@ constexpr uint32_t kRequestMany = 2;
 
 // The debugger may write every register but the identification ones; a
 // write of a status register is ignored, as on the bus.
-constexpr auto kSspDebugView =
-    loom::periph::writableDebugViewOf<loom::debugViewCount(loom::periph::kSspRegisterRows)>(
-        loom::periph::kSspRegisterRows, SSPPeriphID0);
+constexpr auto kSspDebugView = loom::debugViewOf<loom::debugViewCount(loom::periph::kSspRegisterRows)>(
+    loom::periph::kSspRegisterRows, SSPPeriphID0);
 
 const loom::GeneratedChildRow kSspChildren[] = {
     {"prescaler", &loom::createClockDividerFactory, nullptr, nullptr, 0},

@@ -3,8 +3,8 @@
 #include <iterator>
 
 #include "framework/composite/leaf_factory.h"
+#include "framework/composite/leaf_table.h"
 #include "peripherals/common/identification.h"
-#include "peripherals/common/writable_debug_view.h"
 #include "peripherals/sysregs/cpu_identity_registers.h"
 #include "peripherals/sysregs/sysregs_port_only.h"
 #include "peripherals/sysregs/sysregs_rows.h"
@@ -33,8 +33,7 @@ const loom::GeneratedChildRow kCpuIdentityChildren[] = {
 };
 
 constexpr auto kCpuIdentityView =
-    loom::periph::writableDebugViewOf<loom::debugViewCount(kCpuIdentityRegisterRows)>(
-        kCpuIdentityRegisterRows);
+    loom::debugViewOf<loom::debugViewCount(kCpuIdentityRegisterRows)>(kCpuIdentityRegisterRows);
 static_assert(kCpuIdentityView.size() == 1, "the debug view lists 1 register");
 
 }  // namespace

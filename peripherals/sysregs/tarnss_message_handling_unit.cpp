@@ -3,8 +3,8 @@
 #include <iterator>
 
 #include "framework/composite/leaf_factory.h"
+#include "framework/composite/leaf_table.h"
 #include "peripherals/common/identification.h"
-#include "peripherals/common/writable_debug_view.h"
 #include "peripherals/sysregs/message_handling_unit_registers.h"
 #include "peripherals/sysregs/sysregs_port_only.h"
 #include "peripherals/sysregs/sysregs_rows.h"
@@ -27,8 +27,7 @@ const loom::GeneratedChildRow kMhuChildren[] = {
     sysregs::registerWindowSlave<ParameterFilter_busslave_of_QFXBusSlave_to_TarnSS_MessageHandlingUnit>(),
 };
 
-constexpr auto kMhuView =
-    loom::periph::writableDebugViewOf<loom::debugViewCount(kMhuRegisterRows)>(kMhuRegisterRows);
+constexpr auto kMhuView = loom::debugViewOf<loom::debugViewCount(kMhuRegisterRows)>(kMhuRegisterRows);
 static_assert(kMhuView.size() == 6, "the debug view lists 6 registers");
 
 }  // namespace

@@ -6,9 +6,9 @@
 
 #include "bus/master/bus_master_factory.h"
 #include "framework/composite/leaf_factory.h"
+#include "framework/composite/leaf_table.h"
 #include "framework/connect/behaviour_binding.h"
 #include "peripherals/common/identification.h"
-#include "peripherals/common/writable_debug_view.h"
 #include "peripherals/sysregs/sysregs_port_only.h"
 #include "peripherals/sysregs/sysregs_rows.h"
 #include "peripherals/sysregs/system_control_registers.h"
@@ -55,8 +55,7 @@ const loom::GeneratedChildRow kSystemControlChildren[] = {
 // The debug view: INITSVRTOR1, the matrix window and the identification
 // block are not in it.
 constexpr auto kSystemControlView =
-    loom::periph::writableDebugViewOf<loom::debugViewCount(kSystemControlRegisterRows)>(
-        kSystemControlRegisterRows);
+    loom::debugViewOf<loom::debugViewCount(kSystemControlRegisterRows)>(kSystemControlRegisterRows);
 static_assert(kSystemControlView.size() == 11, "the debug view lists 11 registers");
 
 SignalState signalLevel(bool asserted) {

@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "framework/composite/leaf_factory.h"
+#include "framework/composite/leaf_table.h"
 #include "peripherals/common/identification.h"
-#include "peripherals/common/writable_debug_view.h"
 #include "peripherals/sysregs/sysregs_port_only.h"
 #include "peripherals/sysregs/sysregs_rows.h"
 #include "peripherals/sysregs/system_info_registers.h"
@@ -30,7 +30,7 @@ const loom::GeneratedChildRow kSystemInfoChildren[] = {
 };
 
 constexpr auto kSystemInfoView =
-    loom::periph::writableDebugViewOf<loom::debugViewCount(kSystemInfoRegisterRows)>(kSystemInfoRegisterRows);
+    loom::debugViewOf<loom::debugViewCount(kSystemInfoRegisterRows)>(kSystemInfoRegisterRows);
 static_assert(kSystemInfoView.size() == 2, "the debug view lists 2 registers");
 
 constexpr bool fullSubsystem(int64_t platformType) {

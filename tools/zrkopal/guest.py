@@ -12,6 +12,7 @@ the cores' resources for their interrupt lines and non-maskable interrupt.
 
 import time
 
+from .errors import OpalError
 from .wordjson import U64Array
 
 BOARD = "component.ZRK_TQB2_Tessel_Z44_UVO"
@@ -47,23 +48,47 @@ class Core:
         return self.read(bank) >> line % 32 & 1
 
 
+class MemoryAccessError(OpalError):
+    """A read or write of which some element failed (a hole in the map, a
+    block that refuses the access): `address` is the first element that
+    failed and `code` its error; `failed` lists (address, code) of each."""
+
+    def __init__(self, operation, failed, detail=""):
+        self.address, code = failed[0]
+        self.failed = failed
+        super().__init__(code, f"{operation} failed at 0x{self.address:08X}{detail}")
+
+
 class Memory:
     """A memory space of a core's debug instance: debug bus accesses that
-    enter the board where the core's own accesses do."""
+    enter the board where the core's own accesses do. An access of which
+    any element fails raises MemoryAccessError."""
 
     def __init__(self, client, inst_id, space):
         self.client, self.inst_id, self.space = client, inst_id, space
 
     def read(self, address, count=1, byte_width=4):
         """count elements of byte_width bytes from address."""
-        result = self.client.call(self.inst_id, "memory_read", {"spaceId": self.space, "address": address,
-                                                                 "byteWidth": byte_width, "count": count})
+        result = self._call("memory_read", address, {"spaceId": self.space, "address": address,
+                                                     "byteWidth": byte_width, "count": count})
         return unpack_elements(result["data"], byte_width, count)
 
     def write(self, address, values, byte_width=4):
-        self.client.call(self.inst_id, "memory_write", {"spaceId": self.space, "address": address,
-                                                         "byteWidth": byte_width, "count": len(values),
-                                                         "data": U64Array(pack_elements(values, byte_width))})
+        self._call("memory_write", address, {"spaceId": self.space, "address": address, "byteWidth": byte_width,
+                                             "count": len(values),
+                                             "data": U64Array(pack_elements(values, byte_width))})
+
+    def _call(self, operation, address, params):
+        """The call's result; raises MemoryAccessError where it failed as a
+        whole (at its first element) or reports elements that failed."""
+        try:
+            result = self.client.call(self.inst_id, operation, params)
+        except OpalError as error:
+            raise MemoryAccessError(operation, [(address, error.code)], f" ({error.message})") from error
+        failed = list(result.get("error", []))
+        if failed:
+            raise MemoryAccessError(operation, list(zip(failed[0::2], failed[1::2])))
+        return result
 
     def read32(self, address):
         return self.read(address)[0]

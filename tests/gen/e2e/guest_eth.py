@@ -14,7 +14,7 @@ IA, CONTROL = 0x4, 0xC                                        # bank 1
 MMU_COMMAND, PNR, ALLOCATED, FIFO_TX, FIFO_RX, POINTER, DATA, INTERRUPT = (
     0x0, 0x2, 0x3, 0x4, 0x5, 0x6, 0x8, 0xC)                   # bank 2
 
-TCR_TXENA, TCR_PAD_EN = 0x0001, 0x0080
+TCR_TXENA, TCR_PAD_EN, TCR_EPH_LOOP = 0x0001, 0x0080, 0x2000
 RCR_RXEN, RCR_SOFT_RST = 0x0100, 0x8000
 POINTER_RCV, POINTER_AUTO_INCR, POINTER_READ = 0x8000, 0x4000, 0x2000
 MMU_ALLOCATE, MMU_RESET, MMU_REMOVE_RELEASE_RX, MMU_RELEASE, MMU_ENQUEUE = 0x20, 0x40, 0x80, 0xA0, 0xC0
@@ -63,6 +63,12 @@ class GuestEthernet:
         self.select_bank(0)
         self._write16(TCR, TCR_TXENA | TCR_PAD_EN)
         self._write16(RCR, RCR_RXEN)
+        self.select_bank(2)
+
+    def set_loopback(self, on):
+        """TCR's EPH_LOOP: while set, frames sent come back to the receiver."""
+        self.select_bank(0)
+        self._write16(TCR, TCR_TXENA | TCR_PAD_EN | (TCR_EPH_LOOP if on else 0))
         self.select_bank(2)
 
     def interrupt_status(self):

@@ -167,7 +167,7 @@ TEST(SmscSimulation, FramesArrivingInLoopbackModeAreDropped) {
     EXPECT_TRUE(board.smsc.core().mmu().receiveFifo().empty());
 }
 
-TEST(SmscSimulation, InLoopbackModeTheNextDrainBringsTheGuestsOwnFrame) {
+TEST(SmscSimulation, InLoopbackModeTheGuestsOwnFrameComesBackAlone) {
     Board board(kEnabled);
     std::optional<GuestDriver::Received> looped;
     zrk_test::atStart([&] {
@@ -175,7 +175,6 @@ TEST(SmscSimulation, InLoopbackModeTheNextDrainBringsTheGuestsOwnFrame) {
         board.bus.selectBank(0);
         board.bus.write(offset::TCR, 0x2001, 2);
         board.driver.send(testFrame(60, 4));
-        board.bridge.send(testFrame(70, 5));  // dropped; its drain serves the loopback queue
         looped = board.driver.receive();
     });
     zrk_test::runFor(sc_core::sc_time(1, sc_core::SC_US));
