@@ -11,9 +11,6 @@ RO = "read-only"  # a write leaves it
 W1C = "write-1-to-clear"  # writing 1 clears it, writing 0 leaves it
 W1S = "write-1-to-set"  # writing 1 sets it, writing 0 leaves it
 WO = "write-only"  # reads 0
-# A command bit: writing 1 sets it and writing 0 leaves it, and the device
-# clears it when it acts; an idle device acts at once, so it reads 0 again.
-COMMAND = "set only, cleared when acted on"
 RZ = "reads 0"  # reads 0, writes ignored
 
 
@@ -47,7 +44,7 @@ def _writes(field, before):
         return [(0, before), (field.mask, 0)]
     if field.access == W1S:
         return [(0, 0), (field.mask, field.mask), (0, field.mask)]
-    return [(field.mask, 0), (0, 0)]  # write-only, reserved and commands to an idle device: read 0
+    return [(field.mask, 0), (0, 0)]  # write-only and reserved: read 0
 
 
 def _unchecked(field, before, was_set):

@@ -20,8 +20,12 @@ CHANNELS = (0, 1)
 
 # Fields left to the scenarios below, and why the ones-and-zeros check
 # cannot take them.
+# The command bits a disabled channel drops at once.
+DROPPED_COMMANDS = ("CLEARCMD", "DISABLECMD", "STOPCMD", "PAUSECMD", "RESUMECMD", "SRCSWTRIGINREQ", "DESSWTRIGINREQ")
 BY_SCENARIO = {
     "ENABLECMD": "1 starts a command",
+    **{name: "set only, and a disabled channel drops it at once: the pause scenario reads one back"
+       for name in DROPPED_COMMANDS},
     "SWTRIGOUTACK": "a 1 on a disabled channel stays until the channel is cleared",
     "USER0": "ignores writes once the channel has been cleared", "USER1": "as USER0", "USER2": "as USER0",
     "USER3": "as USER0",
