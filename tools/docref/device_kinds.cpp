@@ -96,14 +96,15 @@ std::vector<DeviceKind> makeKinds() {
          "LEDs and switches",
          "TQB2_VGA",
          "The VGA interface's register window: the board's LEDs and DIP switches and its identification. "
-         "Offsets not listed read 0; a debugger's access to the window does nothing.",
+         "A debugger's access through cpu0's memory spaces acts as the bus access does; the block's own "
+         "debug view lists no registers.",
          loom::periph::kVgaRegisterTable,
          {}},
         {"small_dma",
          "Small DMA controller",
          "BD417_DMAC",
          "Eight prioritised channels (channel 0 first), sixteen request lines, linked lists; combined, error "
-         "and terminal count interrupts. Only aligned 32-bit accesses; offsets not listed read 0.",
+         "and terminal count interrupts. Only aligned 32-bit accesses.",
          loom::periph::kDmacRegisterTable,
          {&loom::periph::kDmacIdentification}},
         {"uvo_dma",
@@ -183,8 +184,9 @@ std::vector<DeviceKind> makeKinds() {
         {"message_handling_unit",
          "Message handling unit",
          "TarnSS_MessageHandlingUnit",
-         "A 4-bit pending-message word per core, each raising that core's line while non-zero; present from "
-         "type 2.",
+         "A 4-bit pending-message word per core, each raising that core's line while non-zero, from type 2. "
+         "At type 1 the board maps its window and lists its lines, but every register reads 0, writes change "
+         "nothing and the lines stay low.",
          loom::periph::mhu::kMhuRegisterTable,
          {&loom::periph::mhu::kMhuIdentification, true}},
         {"power_policy_unit",

@@ -167,7 +167,8 @@ TEST(SspRegisters, InvalidOffsetsPrintTheirLines) {
     testing::internal::CaptureStdout();
     ssp.expect("unlisted", 0x028, 0);
     ASSERT_EQ(::write(STDOUT_FILENO, "next\n", 5), 5);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ssp: Access(read) Error: Invalid address 0x28\nnext\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ssp: Access(read) Error: Invalid address 0x28\nnext\n");
     ssp.expect("identification unchanged", 0xFE0, 0x23);
 }
 
