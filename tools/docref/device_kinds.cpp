@@ -113,8 +113,11 @@ std::vector<DeviceKind> makeKinds() {
          "The board's large DMA controller: security configuration, secure and non-secure control of the "
          "channels as a group, and each channel's registers at 0x1000 + 0x100 n (channel 0 listed; the "
          "board's controller has channels 0 and 1, and the windows of the others read 0). Values after reset "
-         "are the "
-         "board's: two channels, 32-bit addresses and data, two trigger inputs and outputs.",
+         "are the board's: two channels, 32-bit addresses and data, two trigger inputs and outputs. Only the "
+         "channels' lines irq_channel[n] reach the cores; the combined lines irq_comb_sec, irq_comb_nonsec, "
+         "irq_comb_sec_err and irq_comb_nonsec_err and irq_sec_viol_err are not connected on the board, so "
+         "the "
+         "control blocks' interrupts (INTR_ANYCHINTR and the others) show in their status registers only.",
          uvoDmacRows(),
          {}},
         {"serial_port",
@@ -216,9 +219,9 @@ std::vector<DeviceKind> makeKinds() {
          "Touch screen",
          "TQB2_TouchScreen",
          "The lines of the two-wire serial bus to the touch-screen controller, which the guest drives bit by "
-         "bit. The controller answers at address 0x82 (0x83 to read): register 0x00 reads 0x0811, 0x4C X, "
-         "0x4F Y, 0x51 the pressure (100 with the pen down), 0xD7 all three in the default format, each "
-         "taken when it is read.",
+         "bit. The controller answers at address 0x82 (0x83 to read): register 0x00 reads 0x0811, 0x4C and "
+         "0x4D X, 0x4F Y, 0x51 the pressure (100 with the pen down, else 0), 0x40 bit 7 whether the pen is "
+         "down, 0x52, 0x57 and 0xD7 the sample in the format of 0x40 bits 3:1, each taken when it is read.",
          nms::kTouchScreenRegisterTable,
          {}},
         {"audio",
