@@ -148,7 +148,10 @@ void VSI_Bridge::writeRegister(uint32_t offset, uint32_t value) {
             script_.callInt("wrTimer", {1, value}, &r.timerInterval);
             return;
         case DMA_CONTROL:
-            if ((value & kDmaEnable) != 0 && !dmaFrozen) r.dmaIndex = 0;
+            if ((value & kDmaEnable) != 0 && !dmaFrozen) {
+                r.dmaIndex = 0;
+                dmaFaultWarned_ = false;
+            }
             r.dmaControl = value;
             script_.callInt("wrDMA", {0, value});
             return;

@@ -69,11 +69,16 @@ private:
     void buildClocks(uint32_t frequencyMHz);
     // The clock timer's callback: 0, the bridge re-arms a periodic timer itself.
     uint32_t timerEvent();
+    // Moves one block; a word the bus refuses ends the block there, and a
+    // block read from guest memory is then not handed to the script.
     void moveDmaBlock();
+    // Warns of the first refused DMA access since DMA was last enabled.
+    void reportDmaFault(uint32_t address, qfx::Tx_Result result);
 
     Registers registers_;
     bool interruptLevel_ = false;
     bool dmaSizeWarned_ = false;
+    bool dmaFaultWarned_ = false;
     PythonScript script_;
     uint8_t index_ = 0;
     std::string basename_;

@@ -100,21 +100,36 @@ void VSI_Bridge::moveDmaBlock() {
             return descriptor;
         };
         const uint32_t words = static_cast<uint32_t>(buffer.size() / 4);
+        // Stops at the first word the bus refuses; false then.
+        const auto moveWords = [&](bool toGuest) {
+            for (uint32_t k = 0; k < words; ++k) {
+                qfx::AccessDescriptor descriptor = access(k);
+                const uint32_t address = base + 4 * k;
+                const qfx::Tx_Result result =
+                    toGuest ? generator_->write(&attributes, &context, address, descriptor)
+                            : generator_->read(&attributes, &context, address, descriptor);
+                if (!result.isOK()) {
+                    reportDmaFault(address, result);
+                    return false;
+                }
+            }
+            return true;
+        };
         if ((r.dmaControl & kDmaToScript) == 0) {
             script_.callBytes("rdDataDMA", nullptr, size, buffer.data());
-            for (uint32_t k = 0; k < words; ++k) {
-                qfx::AccessDescriptor descriptor = access(k);
-                generator_->write(&attributes, &context, uint32_t(base + 4 * k), descriptor);
-            }
-        } else {
-            for (uint32_t k = 0; k < words; ++k) {
-                qfx::AccessDescriptor descriptor = access(k);
-                generator_->read(&attributes, &context, uint32_t(base + 4 * k), descriptor);
-            }
+            moveWords(true);
+        } else if (moveWords(false)) {
             script_.callBytes("wrDataDMA", buffer.data(), size, nullptr);
         }
     }
     if (r.dmaCount != 0) r.dmaIndex = r.dmaIndex + 1 == r.dmaCount ? 0 : r.dmaIndex + 1;
+}
+
+void VSI_Bridge::reportDmaFault(uint32_t address, qfx::Tx_Result result) {
+    if (dmaFaultWarned_) return;
+    dmaFaultWarned_ = true;
+    warningStream << "DMA: guest memory refused the access at 0x" << std::hex << address << std::dec << " ("
+                  << result << "); the block stops there" << std::endl;
 }
 
 }  // namespace KPX

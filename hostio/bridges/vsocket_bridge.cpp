@@ -41,7 +41,7 @@ qfx::Tx_Result VSocketBridge::write(qfx::WriteTransaction tx) {
     if (tx.getAccessWidth() == 4) {
         uint32_t block;
         std::memcpy(&block, tx.getData(), 4);
-        runVSocketRequest(*memory_, host_, static_cast<uint32_t>(tx.getAddress() / 4), block);
+        return runVSocketRequest(*memory_, host_, static_cast<uint32_t>(tx.getAddress() / 4), block);
     }
     return qfx::Tx_Result::OK;
 }

@@ -1,7 +1,6 @@
 #include "hostio/bridges/vsocket_request.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "hostio/bridges/vsocket_codes.h"
@@ -11,6 +10,17 @@ namespace KPX {
 namespace {
 
 constexpr uint32_t kMaxAddressBytes = 16;
+
+// Thrown where the bus refuses an access of the request: the request stops
+// there and fails.
+struct GuestFault {};
+
+// A pointer or field the bus refuses is an invalid argument.
+constexpr int32_t kGuestFaultCode = kVSocketInvalid;
+
+void check(bool taken) {
+    if (!taken) throw GuestFault{};
+}
 
 // A host buffer for a guest block: empty when the guest gave no pointer.
 std::vector<uint8_t> hostBuffer(uint32_t pointer, uint32_t length) {
@@ -28,7 +38,10 @@ public:
     GuestAddressOut(GuestMemory& memory, uint32_t addressPointer, uint32_t lengthPointer,
                     uint32_t portPointer)
         : memory_(memory), address_(addressPointer), length_(lengthPointer), port_(portPointer) {
-        if (length_ != 0) capacity_ = std::min(memory_.read32(length_), kMaxAddressBytes);
+        if (length_ != 0) {
+            check(memory_.read32(length_, capacity_));
+            capacity_ = std::min(capacity_, kMaxAddressBytes);
+        }
         if (address_ != 0 && length_ != 0) {
             sink.buffer = bytes_;
             sink.capacity = &capacity_;
@@ -40,9 +53,9 @@ public:
 
     // The outputs of a successful operation.
     void writeBack() {
-        if (sink.delivered) memory_.writeBlock(address_, bytes_, capacity_);
-        if (length_ != 0) memory_.write32(length_, capacity_);
-        if (port_ != 0) memory_.write16(port_, portValue_);
+        if (sink.delivered) check(memory_.writeBlock(address_, bytes_, capacity_));
+        if (length_ != 0) check(memory_.write32(length_, capacity_));
+        if (port_ != 0) check(memory_.write16(port_, portValue_));
     }
 
     AddressSink sink;
@@ -66,7 +79,7 @@ public:
         const uint32_t family = field(1);
         const uint32_t type = field(2);
         const uint32_t protocol = field(3);
-        return host_.socket(family, type, protocol);
+        return opened(host_.socket(family, type, protocol));
     }
     int32_t bind() { return withAddress(&VSocketHost::bind); }
     int32_t connect() { return withAddress(&VSocketHost::connect); }
@@ -78,7 +91,7 @@ public:
     int32_t accept() {
         const uint32_t handle = field(1);
         GuestAddressOut peer = addressOut(2);
-        const int32_t result = host_.accept(handle, peer.sink);
+        const int32_t result = opened(host_.accept(handle, peer.sink));
         if (result >= 0) peer.writeBack();
         return result;
     }
@@ -88,7 +101,7 @@ public:
         const uint32_t length = std::min(field(3), kMaxTransferBytes);
         std::vector<uint8_t> buffer = hostBuffer(pointer, length);
         const int32_t result = host_.recv(handle, dataOf(buffer), length);
-        if (result > 0) memory_.writeBlock(pointer, buffer.data(), static_cast<uint32_t>(result));
+        if (result > 0) check(memory_.writeBlock(pointer, buffer.data(), static_cast<uint32_t>(result)));
         return result;
     }
     int32_t recvfrom() {
@@ -99,7 +112,7 @@ public:
         std::vector<uint8_t> buffer = hostBuffer(pointer, length);
         const int32_t result = host_.recvfrom(handle, dataOf(buffer), length, sender.sink);
         if (result > 0 && pointer != 0)
-            memory_.writeBlock(pointer, buffer.data(), static_cast<uint32_t>(result));
+            check(memory_.writeBlock(pointer, buffer.data(), static_cast<uint32_t>(result)));
         if (result >= 0) sender.writeBack();
         return result;
     }
@@ -118,7 +131,7 @@ public:
         const uint32_t addressLength = std::min(field(5), kMaxAddressBytes);
         const uint16_t port = port16(6);
         uint8_t address[kMaxAddressBytes] = {};
-        if (addressPointer != 0) memory_.readBlock(addressPointer, address, addressLength);
+        if (addressPointer != 0) check(memory_.readBlock(addressPointer, address, addressLength));
         std::vector<uint8_t> data = guestData(pointer, length);
         return host_.sendto(handle, dataOf(data), length, addressPointer != 0 ? address : nullptr,
                             addressLength, port);
@@ -131,14 +144,14 @@ public:
         const uint32_t valuePointer = field(3);
         const uint32_t lengthPointer = field(4);
         if (lengthPointer == 0) return kVSocketInvalid;
-        const uint32_t capacity = std::min(memory_.read32(lengthPointer), kMaxOptionBytes);
+        const uint32_t capacity = std::min(load32(lengthPointer), kMaxOptionBytes);
         std::vector<uint8_t> value = hostBuffer(valuePointer, capacity);
         uint32_t length = capacity;
         const int32_t result = host_.getsockopt(handle, option, dataOf(value), &length);
         if (result != 0) return result;
         if (valuePointer != 0 && length != 0)
-            memory_.writeBlock(valuePointer, value.data(), std::min(length, capacity));
-        memory_.write32(lengthPointer, length);
+            check(memory_.writeBlock(valuePointer, value.data(), std::min(length, capacity)));
+        check(memory_.write32(lengthPointer, length));
         return 0;
     }
     int32_t setsockopt() {
@@ -165,20 +178,32 @@ public:
         return 0;
     }
 
-    // Stores the operation's result code in word 0; a block that is not
-    // word-aligned takes it byte by byte, so that it lands also where the
-    // word would cross a boundary no single access crosses.
-    void complete(int32_t result) {
-        const auto word = static_cast<uint32_t>(result);
-        if (block_ % 4 == 0) return memory_.write32(block_, word);
-        uint8_t bytes[sizeof word];
-        std::memcpy(bytes, &word, sizeof word);
-        memory_.writeBlock(block_, bytes, sizeof word);
+    // Stores the operation's result code in word 0; false when the bus
+    // refuses it.
+    bool complete(int32_t result) { return memory_.write32(block_, static_cast<uint32_t>(result)); }
+
+    // Closes the handle that the request opened and cannot deliver.
+    void abandon() {
+        if (opened_ >= 0) host_.close(static_cast<uint32_t>(opened_));
+        opened_ = -1;
     }
 
 private:
-    uint32_t field(uint32_t index) { return memory_.read32(block_ + 4 * index); }
-    uint16_t port16(uint32_t index) { return memory_.read16(block_ + 4 * index); }
+    uint32_t field(uint32_t index) { return load32(block_ + 4 * index); }
+    uint16_t port16(uint32_t index) {
+        uint16_t value = 0;
+        check(memory_.read16(block_ + 4 * index, value));
+        return value;
+    }
+    uint32_t load32(uint32_t address) {
+        uint32_t value = 0;
+        check(memory_.read32(address, value));
+        return value;
+    }
+    int32_t opened(int32_t handle) {
+        if (handle >= 0 && static_cast<uint32_t>(handle) < VSocketHost::kSlots) opened_ = handle;
+        return handle;
+    }
 
     // The address, length and (optionally) port pointers from `first` on.
     GuestAddressOut addressOut(uint32_t first, bool withPort = true) {
@@ -190,7 +215,7 @@ private:
 
     std::vector<uint8_t> guestData(uint32_t pointer, uint32_t length) {
         std::vector<uint8_t> data = hostBuffer(pointer, length);
-        if (!data.empty()) memory_.readBlock(pointer, data.data(), length);
+        if (!data.empty()) check(memory_.readBlock(pointer, data.data(), length));
         return data;
     }
 
@@ -201,7 +226,7 @@ private:
         const uint32_t length = std::min(field(3), kMaxAddressBytes);
         const uint16_t port = port16(4);
         uint8_t address[kMaxAddressBytes] = {};
-        if (pointer != 0) memory_.readBlock(pointer, address, length);
+        if (pointer != 0) check(memory_.readBlock(pointer, address, length));
         return (host_.*call)(handle, pointer != 0 ? address : nullptr, length, port);
     }
 
@@ -217,6 +242,7 @@ private:
     GuestMemory& memory_;
     VSocketHost& host_;
     uint32_t block_;
+    int32_t opened_ = -1;
 };
 
 using Operation = int32_t (Request::*)();
@@ -243,10 +269,20 @@ constexpr Operation kOperations[kVSocketOperations] = {
 
 }  // namespace
 
-void runVSocketRequest(GuestMemory& memory, VSocketHost& host, uint32_t operation, uint32_t block) {
-    if (operation >= kVSocketOperations || kOperations[operation] == nullptr) return;
+qfx::Tx_Result runVSocketRequest(GuestMemory& memory, VSocketHost& host, uint32_t operation, uint32_t block) {
+    if (operation >= kVSocketOperations || kOperations[operation] == nullptr) return qfx::Tx_Result::OK;
     Request request(memory, host, block);
-    request.complete((request.*kOperations[operation])());
+    int32_t result;
+    try {
+        result = (request.*kOperations[operation])();
+    } catch (const GuestFault&) {
+        request.abandon();
+        result = kGuestFaultCode;
+    }
+    const bool answered = request.complete(result);
+    if (!answered) request.abandon();
+    const qfx::Tx_Result fault = memory.takeFault();
+    return answered ? qfx::Tx_Result(qfx::Tx_Result::OK) : fault;
 }
 
 }  // namespace KPX

@@ -124,8 +124,10 @@ inline constexpr loom::RegisterRow kGpioRegisterRows[] = {
     {GPIO_INTSTATUSCLR, "INTSTATUSCLR", "Interrupt Status/Clear", loom::fieldsOf(kGpioIntStatusFields), 0, 0,
      loom::ResetNote::Plain,
      "the block evaluates its interrupt only at an input update, and nothing on the board drives GPIO_In, so "
-     "on this board no pin is ever pending and GPIO_Intr stays low. Clearing a pending bit, and lowering the "
-     "line at once, is an acknowledgement this program adds: the block's description leaves it open"},
+     "on this board no pin is ever pending and GPIO_Intr stays low. The block's description gives a write "
+     "one effect, int_clear_mask = int_clear_mask AND NOT value, on a mask of excluded pins that starts 0 "
+     "and that nothing sets, so it changes nothing; clearing a pending bit, and lowering the line at once, "
+     "is an acknowledgement this program adds, which the description leaves to it"},
     {GPIO_LOW_WINDOW, "MASKLOWBYTE", "Interrupt Mask", loom::fieldsOf(kGpioMaskLowFields), 0, 0,
      loom::ResetNote::Plain,
      "0x400 to 0x7FC: the word at 0x400 + 4 x mask reaches the pins of the 8-bit mask; the debug view shows "

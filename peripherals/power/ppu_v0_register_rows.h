@@ -140,8 +140,7 @@ ZRK_STORED(DCCR1, 15)
 inline constexpr RegisterField kEDTR0Fields[] = {{31, 0, "EDTR0", RW, "stored only; no effect"}};
 inline constexpr RegisterField kImplementationFields[] = {
     {31, 20, "PRODUCT_ID", RO, "0x0B4"},
-    {19, 16, "VARIANT", RO, "0"},
-    {15, 12, "REVISION", RO, "0"},
+    {19, 12, "", RZ, ""},  // outside the register's read mask 0xFFF00FFF
     {11, 0, "IMPLEMENTER", RO, "0x5A7"},
 };
 inline constexpr RegisterField kArchitectureFields[] = {

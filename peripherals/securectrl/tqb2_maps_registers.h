@@ -39,7 +39,11 @@ inline constexpr RegisterField kNscStatusFields[] = {
 };
 inline constexpr RegisterField kCpuWaitFields[] = {
     {0, 0, "CPU0WAIT", RW, "1: cpu0 is held at boot (drives its wait line); 0 releases it"},
-    {1, 1, "CPU1WAIT", RW, "1: cpu1 is held at boot; 0 releases it"},
+    {1, 1, "CPU1WAIT", RW,
+     "1: cpu1 is held at boot; 0 ends this hold, but cpu1 also waits for its power policy unit "
+     "hlx200.cpu1core_ppu, off after reset while tarnss_systemcontrol.cpu1wait is true (the default) and "
+     "mapped at type 2 only: with the default cpu1 starts only at type 2 (6 written to that unit's PPU_PWPR, "
+     "then 0 here), at types 0, 1 and 3 only with cpu1wait false"},
     {31, 2, "", RZ, ""},
 };
 inline constexpr RegisterField kSecErrStateFields[] = {

@@ -1,6 +1,6 @@
 #include "peripherals/ssp/bs223_ssp_tqb2.h"
 
-#include <cstdio>
+#include <iostream>
 #include <iterator>
 
 #include "framework/composite/leaf_table.h"
@@ -170,8 +170,15 @@ uint32_t Component__BS223_SSP_TQB2::readRegister(uint32_t offset) {
         return (identification_ >> (2 * (offset - SSPPeriphID0))) & 0xFF;
     if (offset % 4 == 0 && offset >= SSPBrindleID0 && offset <= SSPBrindleID3)
         return kSspRegisterTable.find(offset)->reset;
-    std::printf("%s: Access(read) Error: Invalid address 0x%x\n", getName().c_str(), offset);
+    reportInvalidAddress("read", offset);
     return 0;
+}
+
+// The line goes out on standard output as the board's reports do, flushed at
+// once, so that it keeps its place among them.
+void Component__BS223_SSP_TQB2::reportInvalidAddress(const char* access, uint32_t offset) {
+    std::cout << getName() << ": Access(" << access << ") Error: Invalid address 0x" << std::hex << offset
+              << std::dec << std::endl;
 }
 
 void Component__BS223_SSP_TQB2::writeRegister(uint32_t offset, uint32_t value) {
@@ -204,7 +211,7 @@ void Component__BS223_SSP_TQB2::writeRegister(uint32_t offset, uint32_t value) {
             regs_.dmacr = value;
             break;
         default:
-            std::printf("%s: Access(write) Error: Invalid address 0x%x\n", getName().c_str(), offset);
+            reportInvalidAddress("write", offset);
             break;
     }
 }

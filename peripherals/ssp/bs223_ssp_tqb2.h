@@ -43,6 +43,8 @@ public:
     void writeRegister(uint32_t offset, uint32_t value) override;
 
 private:
+    // "<name>: Access(<access>) Error: Invalid address 0x<offset>" on standard output.
+    void reportInvalidAddress(const char* access, uint32_t offset);
     struct Registers {
         uint32_t cr0 = 0;
         uint32_t cr1 = 0;

@@ -47,7 +47,9 @@ inline constexpr RegisterField kEmiControl[] = {
 inline constexpr RegisterField kResetSysreset{0, 0, "SYSRESETREQ", A::WriteOneToClear,
                                               "1 after a request on sysreset (unconnected on the board)"};
 inline constexpr RegisterField kResetWatchdog{1, 1, "WDOGRESETREQ", A::WriteOneToClear,
-                                              "1 after the watchdog requested a reset"};
+                                              "1 after the watchdog requested a reset; on the board that "
+                                              "request is the board's power-on reset, which clears this "
+                                              "register, so the bit is never seen"};
 inline constexpr RegisterField kResetLockup{2, 2, "LOCKUPRESET", A::WriteOneToClear,
                                             "1 after a request on lockup (unconnected on the board)"};
 inline constexpr RegisterField kResetInformation[] = {

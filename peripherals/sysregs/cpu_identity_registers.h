@@ -23,7 +23,9 @@ namespace rows {
 inline constexpr RegisterField kCpuIdentityFields[] = {
     {31, 4, "", FieldAccess::ReadsZero, ""},
     {3, 0, "CPU_ID", FieldAccess::ReadOnly, "the master id of the reading access: 0 when cpu0 reads, 1 when cpu1 "
-                                            "reads (a debugger reads debugger_master_id, 0xF by default)"},
+                                            "reads; a debugger's read through cpu0's memory spaces carries "
+                                            "cpu0's id and reads 0 (the block's own debug view reads "
+                                            "debugger_master_id, 0xF by default)"},
 };
 // clang-format on
 

@@ -60,19 +60,24 @@ inline constexpr RegisterField kSecDbgClrFields[] = {ZRK_DEBUG_ENABLES(ZRK_CLEAR
 #undef ZRK_SET
 #undef ZRK_CLEAR
 
+// The watchdogs' and the lockups' requests are power-on resets, which set
+// the syndrome to 0x001 again: their bits are never seen after the request.
+#define ZRK_POWER_ON_CAUSE(what) \
+    "1: " what "; such a request is a power-on reset, which sets the register to 0x001, so it reads 0 afterwards"
 inline constexpr RegisterField kResetSyndromeFields[] = {
     {0, 0, "POR", RW, "1: a power-on reset"},
-    {1, 1, "NSWD", RW, "1: the non-secure watchdog requested a reset"},
-    {2, 2, "SWD", RW, "1: the secure watchdog requested a reset"},
-    {3, 3, "SLOWCLKWD", RW, "1: the 32 kHz watchdog requested a reset"},
+    {1, 1, "NSWD", RW, ZRK_POWER_ON_CAUSE("the non-secure watchdog requested a reset")},
+    {2, 2, "SWD", RW, ZRK_POWER_ON_CAUSE("the secure watchdog requested a reset")},
+    {3, 3, "SLOWCLKWD", RW, ZRK_POWER_ON_CAUSE("the 32 kHz watchdog requested a reset")},
     {4, 4, "CPU0RST", RW, "1: cpu0 requested a system reset"},
     {5, 5, "CPU1RST", RW, "1: cpu1 requested a system reset"},
-    {6, 6, "CPU0LOCKUP", RW, "1: cpu0 locked up"},
-    {7, 7, "CPU1LOCKUP", RW, "1: cpu1 locked up"},
+    {6, 6, "CPU0LOCKUP", RW, ZRK_POWER_ON_CAUSE("cpu0 locked up")},
+    {7, 7, "CPU1LOCKUP", RW, ZRK_POWER_ON_CAUSE("cpu1 locked up")},
     {8, 8, "EXTWARM", RW, "1: the external warm reset was requested"},
     {9, 9, "SWRESET", RW, "1: software requested a reset (SWRESET)"},
     {31, 10, "", RZ, ""},
 };
+#undef ZRK_POWER_ON_CAUSE
 inline constexpr RegisterField kResetMaskFields[] = {
     {0, 0, "", RZ, ""},
     {1, 1, "NSWD", RW, "1: the non-secure watchdog's request resets the system; 0: it is ignored"},
@@ -102,7 +107,11 @@ inline constexpr RegisterField kInitialVectorTable1Fields[] = {
 };
 inline constexpr RegisterField kCpuWaitFields[] = {
     {0, 0, "CPU0WAIT", RW, "1: cpu0 is held (waits at boot); 0 releases it"},
-    {1, 1, "CPU1WAIT", RW, "1: cpu1 is held (waits at boot); 0 releases it"},
+    {1, 1, "CPU1WAIT", RW,
+     "1: cpu1 is held (waits at boot); 0 ends this hold, but cpu1 also waits for its power policy unit "
+     "hlx200.cpu1core_ppu, off after reset while tarnss_systemcontrol.cpu1wait is true (the default) and "
+     "mapped at type 2 only: with the default cpu1 starts only at type 2 (6 written to that unit's PPU_PWPR, "
+     "then 0 here), at types 1 and 3 only with cpu1wait false"},
     {31, 2, "", RZ, ""},
 };
 inline constexpr RegisterField kBusWaitFields[] = {{31, 0, "", RZ, ""}};

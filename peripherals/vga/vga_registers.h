@@ -1,7 +1,8 @@
 // The VGA interface's register window (the board's LEDs and DIP switches,
 // a constant word and the board identification), declared once for the
 // device's offsets and the component reference. Its debug view lists none
-// of them: a debugger's access to the window does nothing.
+// of them; a debugger's access through a core's memory space acts as the
+// bus access does.
 #pragma once
 
 #include <cstdint>

@@ -87,7 +87,7 @@ void writeInstances(std::ostream& out) {
            "<p>The address of each block's registers in cpu0's secure view at each platform type "
            "(<code>zrk_tqb2.platform_type</code>); &#8212; where the type does not map it. The clock is the "
            "rate the board's wiring feeds the block at every type (its counters, prescalers and baud rates "
-           "count it).</p>\n"
+           "count it); k and M are 1,000 and 1,000,000, so 32 kHz is 32,000 Hz.</p>\n"
            "<table>\n<tr><th>instance</th><th>kind</th><th>type 0</th><th>type 1</th><th>type 2</th>"
            "<th>type 3</th><th>clock</th></tr>\n";
     for (const BoardInstance& instance : boardInstances()) {

@@ -96,14 +96,15 @@ std::vector<DeviceKind> makeKinds() {
          "LEDs and switches",
          "TQB2_VGA",
          "The VGA interface's register window: the board's LEDs and DIP switches and its identification. "
-         "Offsets not listed read 0; a debugger's access to the window does nothing.",
+         "A debugger's access through cpu0's memory spaces acts as the bus access does; the block's own "
+         "debug view lists no registers.",
          loom::periph::kVgaRegisterTable,
          {}},
         {"small_dma",
          "Small DMA controller",
          "BD417_DMAC",
          "Eight prioritised channels (channel 0 first), sixteen request lines, linked lists; combined, error "
-         "and terminal count interrupts. Only aligned 32-bit accesses; offsets not listed read 0.",
+         "and terminal count interrupts. Only aligned 32-bit accesses.",
          loom::periph::kDmacRegisterTable,
          {&loom::periph::kDmacIdentification}},
         {"uvo_dma",
@@ -112,8 +113,11 @@ std::vector<DeviceKind> makeKinds() {
          "The board's large DMA controller: security configuration, secure and non-secure control of the "
          "channels as a group, and each channel's registers at 0x1000 + 0x100 n (channel 0 listed; the "
          "board's controller has channels 0 and 1, and the windows of the others read 0). Values after reset "
-         "are the "
-         "board's: two channels, 32-bit addresses and data, two trigger inputs and outputs.",
+         "are the board's: two channels, 32-bit addresses and data, two trigger inputs and outputs. Only the "
+         "channels' lines irq_channel[n] reach the cores; the combined lines irq_comb_sec, irq_comb_nonsec, "
+         "irq_comb_sec_err and irq_comb_nonsec_err and irq_sec_viol_err are not connected on the board, so "
+         "the "
+         "control blocks' interrupts (INTR_ANYCHINTR and the others) show in their status registers only.",
          uvoDmacRows(),
          {}},
         {"serial_port",
@@ -183,8 +187,9 @@ std::vector<DeviceKind> makeKinds() {
         {"message_handling_unit",
          "Message handling unit",
          "TarnSS_MessageHandlingUnit",
-         "A 4-bit pending-message word per core, each raising that core's line while non-zero; present from "
-         "type 2.",
+         "A 4-bit pending-message word per core, each raising that core's line while non-zero, from type 2. "
+         "At type 1 the board maps its window and lists its lines, but every register reads 0, writes change "
+         "nothing and the lines stay low.",
          loom::periph::mhu::kMhuRegisterTable,
          {&loom::periph::mhu::kMhuIdentification, true}},
         {"power_policy_unit",
@@ -214,9 +219,9 @@ std::vector<DeviceKind> makeKinds() {
          "Touch screen",
          "TQB2_TouchScreen",
          "The lines of the two-wire serial bus to the touch-screen controller, which the guest drives bit by "
-         "bit. The controller answers at address 0x82 (0x83 to read): register 0x00 reads 0x0811, 0x4C X, "
-         "0x4F Y, 0x51 the pressure (100 with the pen down), 0xD7 all three in the default format, each "
-         "taken when it is read.",
+         "bit. The controller answers at address 0x82 (0x83 to read): register 0x00 reads 0x0811, 0x4C and "
+         "0x4D X, 0x4F Y, 0x51 the pressure (100 with the pen down, else 0), 0x40 bit 7 whether the pen is "
+         "down, 0x52, 0x57 and 0xD7 the sample in the format of 0x40 bits 3:1, each taken when it is read.",
          nms::kTouchScreenRegisterTable,
          {}},
         {"audio",

@@ -44,8 +44,10 @@ std::string libraryComponentsPage() {
            "reset, what its fields do), its clock, and its interrupt lines and non-maskable interrupt. "
            "Offsets are from the block's address; "
            "accesses "
-           "are 32-bit words unless a block says otherwise. Values after reset are read back through cpu0 by "
-           "the end-to-end tests, except where a row says why not.</p>\n";
+           "are 32-bit words unless a block says otherwise. In every block an offset its table does not list "
+           "reads 0 unless the block says otherwise (the serial port also prints its invalid-address line). "
+           "Values after reset are read back "
+           "through cpu0 by the end-to-end tests, except where a row says why not.</p>\n";
     writeScheduling(out);
     out << "<h2 id=\"peripherals\">Peripherals</h2>\n";
     writeContents(out);

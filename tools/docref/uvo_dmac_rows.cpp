@@ -22,8 +22,9 @@ using ns_uvo_dmac::IdValue;
 using ns_uvo_dmac::ResetValue;
 
 // How a note gives its field's access: from the register's masks, or as it
-// says where the masks cannot (a bit the block acts on or clears).
-enum class NoteAccess : uint8_t { Masks, ReadWrite, WriteOneToClear, WriteOnly };
+// says where the masks cannot (a bit the block acts on or clears, a state
+// that a write acts on without storing).
+enum class NoteAccess : uint8_t { Masks, ReadWrite, ReadOnly, WriteOneToClear, WriteOneToSet };
 
 struct FieldNote {
     const char* reg;
@@ -179,10 +180,12 @@ FieldAccess accessOf(const FieldNote& note, uint32_t mask, uint32_t writeMask, b
             break;
         case NoteAccess::ReadWrite:
             return FieldAccess::ReadWrite;
+        case NoteAccess::ReadOnly:
+            return FieldAccess::ReadOnly;
         case NoteAccess::WriteOneToClear:
             return FieldAccess::WriteOneToClear;
-        case NoteAccess::WriteOnly:
-            return FieldAccess::WriteOnly;
+        case NoteAccess::WriteOneToSet:
+            return FieldAccess::WriteOneToSet;
     }
     return (writeMask & mask) == 0 ? FieldAccess::ReadOnly : FieldAccess::ReadWrite;
 }

@@ -6,7 +6,7 @@ the high address words ignore writes). Offsets are the page's: the global
 registers, and channel 0's window at 0x1000. Bits a register's read mask
 leaves out read 0 ("reserved")."""
 
-from field_checks import RO, RW, RZ, W1C, WO, Field
+from field_checks import RO, RW, RZ, W1C, W1S, Field
 
 CHANNEL_0 = 0x1000
 
@@ -73,11 +73,13 @@ def _channel(base):
     """The 41 registers of one channel window at `base`."""
     c = base
     return [
+        # The command bits are set only (writing 0 leaves them) and read back
+        # until the channel acts on them.
         *_register(c + 0x00, 0x0177003F, [
-            (0, 0, RW, "ENABLECMD"), (1, 1, WO, "CLEARCMD"), (2, 2, WO, "DISABLECMD"), (3, 3, WO, "STOPCMD"),
-            (4, 4, WO, "PAUSECMD"), (5, 5, WO, "RESUMECMD"), (16, 16, WO, "SRCSWTRIGINREQ"),
-            (18, 17, RW, "SRCSWTRIGINTYPE"), (20, 20, WO, "DESSWTRIGINREQ"), (22, 21, RW, "DESSWTRIGINTYPE"),
-            (24, 24, RW, "SWTRIGOUTACK")]),
+            (0, 0, W1S, "ENABLECMD"), (1, 1, W1S, "CLEARCMD"), (2, 2, W1S, "DISABLECMD"), (3, 3, W1S, "STOPCMD"),
+            (4, 4, W1S, "PAUSECMD"), (5, 5, W1S, "RESUMECMD"), (16, 16, W1S, "SRCSWTRIGINREQ"),
+            (18, 17, RW, "SRCSWTRIGINTYPE"), (20, 20, W1S, "DESSWTRIGINREQ"), (22, 21, RW, "DESSWTRIGINTYPE"),
+            (24, 24, W1S, "SWTRIGOUTACK")]),
         *_register(c + 0x04, 0x073F070F, [
             (0, 0, RO, "INTR_DONE"), (1, 1, RO, "INTR_ERR"), (2, 2, RO, "INTR_DISABLED"),
             (3, 3, RO, "INTR_STOPPED"), (8, 8, RO, "INTR_SRCTRIGINWAIT"), (9, 9, RO, "INTR_DESTRIGINWAIT"),
@@ -166,7 +168,9 @@ def _control_block(base, prefix, ctrl_write_mask):
         *_register(b + 0xF0, 0x0000000F, [(3, 0, RW, f"{prefix}STATUSPTR")]),
         *_whole(b + 0xF4, RO, f"{prefix}STATUSVAL"),
         *_register(b + 0xF8, 0x0000000F, [(3, 0, RW, f"{prefix}SIGNALPTR")]),
-        *_whole(b + 0xFC, WO, f"{prefix}SIGNALVAL"),
+        # Reads the trigger inputs' pending requests (SIGNALPTR 0); a write
+        # answers triggers and stores nothing.
+        *_whole(b + 0xFC, RO, f"{prefix}SIGNALVAL"),
     ]
 
 

@@ -273,8 +273,8 @@ POWER_POLICY_UNIT = [
     *_stored(0x050, "FUNRR", 7), *_stored(0x054, "FULRR", 7), *_stored(0x058, "MEMRR", 7),
     *_stored(0x060, "EDTR0", 31), *_stored(0x064, "EDTR1", 15), *_stored(0x070, "DCCR0", 23),
     *_stored(0x074, "DCCR1", 15),
-    Field(0xFC8, 31, 20, RO, "PRODUCT_ID"), Field(0xFC8, 19, 16, RO, "VARIANT"), Field(0xFC8, 15, 12, RO, "REVISION"),
-    Field(0xFC8, 11, 0, RO, "IMPLEMENTER"),
+    # Bits 19:12 are outside the read mask 0xFFF00FFF.
+    Field(0xFC8, 31, 20, RO, "PRODUCT_ID"), Field(0xFC8, 19, 12, RZ), Field(0xFC8, 11, 0, RO, "IMPLEMENTER"),
     Field(0xFCC, 31, 8, RZ), Field(0xFCC, 7, 0, RO, "ARCH"),
     *_identification(IDENTIFICATION),
 ]

@@ -31,7 +31,11 @@ BANK_SELECT = 0xE
 # Ethernet fields left to the packet scenario, and why the ones-and-zeros
 # check cannot take them: (bank, offset, lsb).
 ETHERNET_BY_SCENARIO = {(2, 0x8, 0): "each access moves a packet byte",
-                        (2, 0xC, 2): "set again at every read while the sent FIFO is empty"}
+                        (2, 0xC, 2): "set again at every read while the sent FIFO is empty",
+                        (2, 0xC, 1): "set by a sent packet: the packet scenario acknowledges it",
+                        # Write-1-to-clear flags the sweep cannot set.
+                        (2, 0xC, 4): "set only when a received frame finds no room",
+                        (2, 0xC, 6): "set only by received frames and the PHY"}
 # Bank 0: TCR; bank 2: MMU_COMMAND, PNR, ALLOCATED, FIFO_PORTS, POINTER,
 # DATA, INTERRUPT.
 TCR, MMU_COMMAND, PNR, ALLOCATED, FIFO_PORTS, POINTER, DATA, INTERRUPT = (

@@ -20,8 +20,12 @@ CHANNELS = (0, 1)
 
 # Fields left to the scenarios below, and why the ones-and-zeros check
 # cannot take them.
+# The command bits a disabled channel drops at once.
+DROPPED_COMMANDS = ("CLEARCMD", "DISABLECMD", "STOPCMD", "PAUSECMD", "RESUMECMD", "SRCSWTRIGINREQ", "DESSWTRIGINREQ")
 BY_SCENARIO = {
     "ENABLECMD": "1 starts a command",
+    **{name: "set only, and a disabled channel drops it at once: the pause scenario reads one back"
+       for name in DROPPED_COMMANDS},
     "SWTRIGOUTACK": "a 1 on a disabled channel stays until the channel is cleared",
     "USER0": "ignores writes once the channel has been cleared", "USER1": "as USER0", "USER2": "as USER0",
     "USER3": "as USER0",
@@ -45,7 +49,7 @@ CH_CMD, CH_STATUS, CH_INTREN, CH_CTRL, CH_SRCADDR, CH_DESADDR, CH_XSIZE, CH_XADD
     0x00, 0x04, 0x08, 0x0C, 0x10, 0x18, 0x20, 0x30)
 CH_USER = (0xE8, 0xEC, 0xF0, 0xF4)
 CH_SRCTRIGINCFG = 0x4C
-ENABLECMD, CLEARCMD, STOPCMD, SWTRIGOUTACK = 1 << 0, 1 << 1, 1 << 3, 1 << 24
+ENABLECMD, CLEARCMD, STOPCMD, PAUSECMD, SWTRIGOUTACK = 1 << 0, 1 << 1, 1 << 3, 1 << 4, 1 << 24
 STAT_DONE, STAT_STOPPED, STAT_PAUSED, STAT_SRCTRIGINWAIT = 1 << 16, 1 << 19, 1 << 20, 1 << 24
 USESRCTRIGIN = 1 << 25
 # CH_CTRL: word units, copy along the line, done at the end of the command.
@@ -56,8 +60,21 @@ STAT_ALLCHSTOPPED, STAT_ALLCHPAUSED = 1 << 18, 1 << 19
 SOURCE, DESTINATION = 0x20003000, 0x21001000
 
 
+# Write-1-to-clear flags the sweep cannot set, and why; the all-channels
+# scenarios below set and clear STAT_ALLCHSTOPPED and STAT_ALLCHPAUSED.
+NOT_SET_BY_THE_SWEEP = {
+    "STAT_DISABLED": "set only when DISABLECMD meets a command link or an autoreload",
+    "STAT_ALLCHSTOPPED": "the all-channels stop scenario", "STAT_ALLCHPAUSED": "the all-channels pause scenario",
+    "STAT_SECACCVIO": "set by a non-secure access to a secure register, which cpu0's Secure space does not make",
+}
+# The board's channels are secure: the non-secure block's flags follow
+# non-secure channels only.
+NON_SECURE_STATUS = 0x208
+
+
 def checked_by_writing(fields):
-    return [field for field in fields if field.name not in BY_SCENARIO and field.offset != NON_SECURE_CHANNEL_CONFIG]
+    return [field for field in fields if field.name not in BY_SCENARIO and field.name not in NOT_SET_BY_THE_SWEEP
+            and field.offset not in (NON_SECURE_CHANNEL_CONFIG, NON_SECURE_STATUS)]
 
 
 def dmac(guest):
@@ -91,17 +108,54 @@ def settle(guest, number):
     assert guest.read32(base + CH_STATUS) & ~STAT_PAUSED == 0
 
 
+def copy_done(guest, number):
+    """Channel `number` runs a copy to its end: STAT_DONE, and every
+    channel of the block idle."""
+    program_copy(guest, number, SOURCE, DESTINATION, 4)
+    guest.write32(channel(guest, number) + CH_CMD, ENABLECMD)
+    guest.wait_for(0.001)
+
+
+def stopped_while_waiting(guest, number):
+    """A command waiting for its source trigger, stopped: STAT_STOPPED."""
+    base = channel(guest, number)
+    program_copy(guest, number, SOURCE, DESTINATION, 4)
+    guest.write32(base + CH_CTRL, WORD_COPY | USESRCTRIGIN)
+    guest.write32(base + CH_CMD, ENABLECMD)
+    guest.write32(base + CH_CMD, STOPCMD)
+    guest.wait_for(0.001)
+    guest.write32(base + CH_CTRL, WORD_COPY)
+
+
+def errored(guest, number):
+    """A command of 8-byte units on the 32-bit bus is refused: STAT_ERR."""
+    program_copy(guest, number, SOURCE, DESTINATION, 4)
+    guest.write32(channel(guest, number) + CH_CTRL, WORD_COPY | 3)
+    guest.write32(channel(guest, number) + CH_CMD, ENABLECMD)
+    guest.wait_for(0.001)
+
+
+def channel_setters(number):
+    return {"STAT_DONE": lambda guest, _: copy_done(guest, number),
+            "STAT_STOPPED": lambda guest, _: stopped_while_waiting(guest, number),
+            "STAT_ERR": lambda guest, _: errored(guest, number)}
+
+
 @each_type(0)
 def test_every_global_field_reads_back_as_its_access_says(guest):
     global_fields = [field for field in FIELDS["uvo_dma"] if field.offset < CHANNEL_0]
-    assert field_faults(guest, dmac(guest), checked_by_writing(global_fields)) == []
+    set_first = {"STAT_ALLCHIDLE": lambda guest, _: copy_done(guest, 0)}
+    assert field_faults(guest, dmac(guest), checked_by_writing(global_fields), set_first=set_first) == []
+    settle(guest, 0)
 
 
 @each_type(0)
 @pytest.mark.parametrize("number", CHANNELS)
 def test_every_channel_field_reads_back_as_its_access_says(guest, number):
     settle(guest, number)
-    assert field_faults(guest, dmac(guest), checked_by_writing(channel_fields(number))) == []
+    assert field_faults(guest, dmac(guest), checked_by_writing(channel_fields(number)),
+                        set_first=channel_setters(number)) == []
+    settle(guest, number)
 
 
 @each_type(0)
@@ -125,6 +179,23 @@ def test_the_software_trigger_acknowledge_is_kept_until_the_channel_is_cleared(g
     assert guest.read32(base + CH_CMD) == SWTRIGOUTACK
     guest.write32(base + CH_CMD, CLEARCMD)
     assert guest.read32(base + CH_CMD) == 0
+
+
+@each_type(0)
+def test_a_pause_command_reads_back_while_its_command_waits(guest):
+    """The command bits are set only, not write-only: PAUSECMD written to a
+    command that waits for its source trigger stays set and reads back."""
+    base = channel(guest, 1)
+    settle(guest, 1)
+    program_copy(guest, 1, SOURCE, DESTINATION, 4)
+    guest.write32(base + CH_CTRL, WORD_COPY | USESRCTRIGIN)
+    guest.write32(base + CH_CMD, ENABLECMD)
+    guest.write32(base + CH_CMD, PAUSECMD)
+    assert guest.read32(base + CH_CMD) == ENABLECMD | PAUSECMD
+    guest.write32(base + CH_CMD, STOPCMD)
+    guest.wait_for(0.001)
+    guest.write32(base + CH_CTRL, WORD_COPY)
+    settle(guest, 1)
 
 
 @each_type(0)
@@ -203,6 +274,7 @@ def test_all_channels_stop_is_kept_until_both_channels_have_stopped(guest):
     assert guest.read32(base + SEC_CTRL) & ALLCHSTOP == 0
     assert guest.read32(base + SEC_STATUS) & STAT_ALLCHSTOPPED
     guest.write32(base + SEC_STATUS, STAT_ALLCHSTOPPED)
+    assert guest.read32(base + SEC_STATUS) & STAT_ALLCHSTOPPED == 0
     for number in CHANNELS:
         settle(guest, number)
 
@@ -223,6 +295,7 @@ def test_all_channels_pause_holds_both_copies_until_the_pause_is_cleared(guest):
         STAT_PAUSED] * 2
     assert guest.read32(base + SEC_STATUS) & STAT_ALLCHPAUSED
     guest.write32(base + SEC_STATUS, STAT_ALLCHPAUSED)
+    assert guest.read32(base + SEC_STATUS) & STAT_ALLCHPAUSED == 0
     assert guest.read32(base + SEC_CTRL) & ALLCHPAUSE == 0
     guest.wait_for(0.001)
     for number in CHANNELS:

@@ -8,7 +8,7 @@ short scenarios. A small DMA copy programmed from the component reference's fiel
 rows alone moves all its bytes and raises its interrupt."""
 
 from board_maps import register_blocks
-from field_checks import field_faults
+from field_checks import W1C, field_faults
 from fields_kit import DMA_CHANNEL_BASE, DMA_DESTINATION, DMA_LLI, DMA_SOURCE, FIELDS
 from guest_devices import each_type
 from page_fields import PageFields
@@ -30,6 +30,11 @@ FPGA_COUNTER = 0x18
 FPGA_UNITS_PER_CYCLE = 25
 # Fields checked by the scenarios below rather than by the sweep.
 CHECKED_APART = {"serial_port": {SSP_DATA}}
+# Write-1-to-clear flags nothing on the board leaves set, by offset: the
+# reset information's requests come on `sysreset` and `lockup`, which the
+# board leaves unbound, and on `wdogreset`, whose reset of the board clears
+# the register again.
+NEVER_SET = {"system_control_block": {0x010}}
 
 
 def mapped(guest, kind):
@@ -39,7 +44,8 @@ def mapped(guest, kind):
 
 
 def swept(kind):
-    return [field for field in FIELDS[kind] if field.offset not in CHECKED_APART.get(kind, ())]
+    return [field for field in FIELDS[kind] if field.offset not in CHECKED_APART.get(kind, ())
+            and not (field.access == W1C and field.offset in NEVER_SET.get(kind, ()))]
 
 
 def check_fields(guest, kind):

@@ -7,7 +7,7 @@ of their own; NSMSCEXP's per-master bits are checked on the masters too."""
 
 import pytest
 
-from field_checks import RZ, Field, field_faults
+from field_checks import RZ, W1C, Field, field_faults
 from fields_security import FIELDS
 from guest_devices import base_of, each_type
 from guest_small_dma import copy_words, small_dma
@@ -29,7 +29,10 @@ NON_SECURE_SOURCE, NON_SECURE_DESTINATION = 0x28001000, 0x20001000
 SOURCE_MPC, DESTINATION_MPC = "mpc_tarnss_ssram2", "hlx200.mpc_tarnss_internal_sram0"
 # The crypto domain's unit: only the dependency matrix watches its state.
 PPU, PPU_LINE = "hlx200.crypto_ppu", 20
+PPU_PWPR, PPU_IESR, PPU_OFF, PPU_ON = 0x000, 0x038, 0, 6
+PPU_REPORT_POWER_UP = 1 << 12  # PPU_IESR bits 13:12 not 0
 
+SEC_ERR_STATE = 0x008
 # Flash and SRAM watermark limits read 0x1E in bits 4:0 until first written.
 WATERMARK_LIMITS = (0x100C, 0x300C)
 # A write of SWRESET bit 9 resets the board: only its reading is checked.
@@ -40,8 +43,8 @@ MPC_CTRL, MPC_BLK_MAX, MPC_BLK_CFG, MPC_BLK_IDX, MPC_BLK_LUT = 0x000, 0x010, 0x0
 MPC_AUTO_INCREMENT = 1 << 8
 
 
-def faults(guest, name, fields):
-    return field_faults(guest, base_of(guest.platform_type, name), fields)
+def faults(guest, name, fields, set_first=None):
+    return field_faults(guest, base_of(guest.platform_type, name), fields, set_first=set_first)
 
 
 def without(fields, *offsets):
@@ -53,7 +56,10 @@ def test_the_tqb2_maps_fields(guest):
     secure = base_of(0, TQB2_SECURE)
     for offset in WATERMARK_LIMITS:
         guest.write32(secure + offset, guest.read32(secure + offset))
-    assert faults(guest, TQB2_SECURE, FIELDS["tqb2_secure_map"]) == []
+    # SecErrState's flags are set by violations of non-secure masters, and a
+    # debugger's accesses pass the gates and filters unchecked.
+    assert faults(guest, TQB2_SECURE, [field for field in FIELDS["tqb2_secure_map"]
+                                       if (field.offset, field.access) != (SEC_ERR_STATE, W1C)]) == []
     assert faults(guest, TQB2_NON_SECURE, FIELDS["tqb2_non_secure_map"]) == []
 
 
@@ -110,13 +116,35 @@ def test_the_subsystem_information_and_message_fields(guest, kind, name):
         assert guest.line(6 if name.endswith("0") else 7) == (0, 0), "the clears left a message pending"
 
 
+def _powered_up_and_down(guest, base):
+    """A completed static transition and a power-down."""
+    guest.write32(base + PPU_PWPR, PPU_ON)
+    guest.write32(base + PPU_PWPR, PPU_OFF)
+
+
+def _woken(guest, base):
+    """A power-up with the wake edge reported; a power-down or a write of
+    PPU_IESR bits 13:12 as 0 would clear it, so the domain stays on."""
+    guest.write32(base + PPU_IESR, PPU_REPORT_POWER_UP)
+    guest.write32(base + PPU_PWPR, PPU_ON)
+
+
+# The PPU_ISR flags the crypto unit's static transitions set, in the order
+# the sweep meets them (the last one powers the domain down again); the
+# others come from dynamic transitions and device channels the unit does
+# not use.
+PPU_SET_FIRST = {"WAKE_EDGE": _woken, "DEV_DOWN": _powered_up_and_down, "STA_POLICY_TRN": _powered_up_and_down}
+
+
 @each_type(2)
 def test_a_power_policy_units_fields(guest):
     """The policy's writes power the crypto domain down and up; its status
     and line are put back as they were."""
     base = base_of(2, PPU)
     status = guest.read32(base + 0x004)
-    assert faults(guest, PPU, FIELDS["power_policy_unit"]) == []
+    fields = [field for field in FIELDS["power_policy_unit"]
+              if field.access != W1C or field.name in PPU_SET_FIRST]
+    assert faults(guest, PPU, fields, set_first=PPU_SET_FIRST) == []
     guest.write32(base + 0x034, 0xFFFFFFFF)
     assert (guest.read32(base + 0x004), guest.line(PPU_LINE)) == (status, (0, 0))
 

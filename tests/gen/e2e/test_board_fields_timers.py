@@ -43,11 +43,66 @@ def blocks_of(platform_type, *kinds):
             if KINDS.get(mapped.block.kind) in kinds]
 
 
+# Write-1-to-clear fields nothing on the board sets, so their clearing
+# cannot be seen: the UART's receive flags wait for a character from its
+# terminal, and no input value ever reaches a GPIO block.
+NEVER_SET = {"uart": {"RXOVR", "RXOVRINT", "RXINT"}, "gpio": {"PENDING"}}
+# UART registers and bits.
+UART_DATA, UART_STATE, UART_CTRL = 0x000, 0x004, 0x008
+TXFULL = 1 << 0
+TXEN, TXINTEN, TXOVRINTEN = 1 << 0, 1 << 2, 1 << 4
+
+
 def fields_to_write(kind, name):
     skipped = set(CHECKED_OTHERWISE.get(kind, ()))
     if kind == "gpio" and name in GPIO_LOOPED_BACK:
         skipped |= GPIO_OUTPUTS
-    return [field for field in FIELDS[kind] if field.offset not in skipped]
+    return [field for field in FIELDS[kind]
+            if field.offset not in skipped and field.name not in NEVER_SET.get(kind, ())]
+
+
+def _timer_reaches_zero(guest, base):
+    """A single timer's count reaches zero once: its raw interrupt is set."""
+    reload = guest.read32(base + 0x008)
+    guest.write32(base + 0x008, 10)
+    guest.write32(base + TIMER_CONTROL, 1)  # ENABLE, INTEN clear: the line stays low
+    guest.wait_for(1e-3)
+    guest.write32(base + TIMER_CONTROL, 0)
+    guest.write32(base + 0x008, reload)
+
+
+def _uart_sends(guest, base, control, characters):
+    """Writes the characters with CTRL `control` (the UART idle: they wait
+    in the holding byte), then lets the held one leave with TXEN."""
+    before = guest.read32(base + UART_CTRL)
+    guest.write32(base + UART_CTRL, control)
+    for character in characters:
+        guest.write32(base + UART_DATA, character)
+    guest.write32(base + UART_CTRL, control | TXEN)
+    while guest.read32(base + UART_STATE) & TXFULL:
+        guest.wait_for(1e-4)
+    guest.write32(base + UART_CTRL, before)
+
+
+def _uart_overrun(guest, base):
+    """A second character before the first left: TXOVR, and TXOVRINT."""
+    _uart_sends(guest, base, TXOVRINTEN, b"..")
+
+
+def _uart_sent(guest, base):
+    """A character left with TXINTEN: TXINT."""
+    _uart_sends(guest, base, TXINTEN, b".")
+
+
+# What sets each write-1-to-clear field first, by kind.
+SET_FIRST = {
+    "timer": {"INT": _timer_reaches_zero},
+    "uart": {"TXOVR": _uart_overrun, "TXOVRINT": _uart_overrun, "TXINT": _uart_sent},
+}
+
+
+def faults_of(guest, kind, name, base, fields):
+    return [f"{name}: {fault}" for fault in field_faults(guest, base, fields, set_first=SET_FIRST.get(kind))]
 
 
 @each_type(*PLATFORM_TYPES)
@@ -58,7 +113,7 @@ def test_the_counters_fields_read_back_as_their_access_says(guest):
             # Stopped, TimerValue reads TimerReload, which its write sets, so
             # writing TimerValue back restores TimerReload.
             guest.write32(base + TIMER_CONTROL, 0)
-        faults += [f"{name}: {fault}" for fault in field_faults(guest, base, fields_to_write(kind, name))]
+        faults += faults_of(guest, kind, name, base, fields_to_write(kind, name))
     assert not faults, "\n".join(faults)
 
 
@@ -66,7 +121,7 @@ def test_the_counters_fields_read_back_as_their_access_says(guest):
 def test_the_uart_and_gpio_fields_read_back_as_their_access_says(guest):
     faults = []
     for kind, name, base in blocks_of(guest.platform_type, "uart", "gpio"):
-        faults += [f"{name}: {fault}" for fault in field_faults(guest, base, fields_to_write(kind, name))]
+        faults += faults_of(guest, kind, name, base, fields_to_write(kind, name))
     assert not faults, "\n".join(faults)
 
 

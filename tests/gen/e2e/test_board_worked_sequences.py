@@ -26,6 +26,40 @@ PLATFORM_TYPE = re.compile(r"--set zrk_tqb2\.platform_type=(\d)\b")
 # The kinds of device the page must show, by the beginning of their sections' titles.
 KINDS = ("UART", "Timer", "Dual timer", "Four-timer block", "Watchdog", "GPIO", "Small DMA", "UVO DMA")
 
+# What each sequence must print, taken from the devices' descriptions rather
+# than from the page or the program: the status bits each event sets and
+# each clear leaves, the lines raised at both cores (cpu1 has no line 87),
+# and the bytes each copy moves.
+RAISED, LOWERED, RAISED_AT_CPU0_ONLY = (1, 1), (0, 0), (1, None)
+UART_TX, UART_RX = 1 << 0, 1 << 1  # interrupt status: transmit, receive
+UART_STATE_AFTER_READING = 0  # nothing held to send, the receive buffer read
+UVO_INTR_DONE, UVO_STAT_DONE = 1 << 0, 1 << 16  # CH_STATUS
+CHANNEL_0 = 1 << 0  # a channel's bit in the status words of both DMA controllers
+LOCKED, UNLOCKED = 1, 0  # the watchdog's LOCK bit 0
+WATCHDOG_LOAD_KEPT = 25000  # the LOAD written before locking; the write while locked is ignored
+GPIO_PIN15 = 1 << 15  # drives the cores' non-maskable interrupt through the loop-back fixture
+SEQUENCE_OUTPUT = {
+    "UART": [f"INT {UART_RX} rx line {RAISED}", f"DATA k STATE {UART_STATE_AFTER_READING}",
+             f"INT 0 rx line {LOWERED}", "terminal b'hi\\n'", f"INT {UART_TX} tx line {RAISED}",
+             f"INT 0 tx line {LOWERED}"],
+    "Timer": [f"INT 1 line {RAISED}", f"INT 0 line {LOWERED}"] * 2,
+    "Dual timer": [f"RIS 1 MIS 1 line {RAISED}", f"RIS 0 MIS 0 line {LOWERED}"] * 2,
+    "Four-timer block": [f"line {RAISED_AT_CPU0_ONLY}", "line (0, None)"],
+    "Watchdog": [f"LOCKED {UNLOCKED}", f"RIS 1 MIS 1 NMI {RAISED}", f"RIS 0 MIS 0 NMI {LOWERED}",
+                 f"LOCKED {LOCKED} LOAD {WATCHDOG_LOAD_KEPT}"],
+    # DATA reads the word last written to DATA; a masked write changes DATAOUT alone.
+    "GPIO": [f"DATA {hex(GPIO_PIN15)} NMI {RAISED}", f"DATA 0x0 NMI {LOWERED}",
+             f"DATA 0x0 DATAOUT {hex(GPIO_PIN15)} NMI {RAISED}", f"DATA 0x0 DATAOUT 0x0 NMI {LOWERED}"],
+    # A finished channel leaves the enabled channels.
+    "Small DMA": ["copied b'small DMA copy!\\n'",
+                  f"RawIntTCStatus {CHANNEL_0} IntTCStatus {CHANNEL_0} EnabledChannels 0 line {RAISED}",
+                  f"RawIntTCStatus 0 IntTCStatus 0 line {LOWERED}"],
+    "UVO DMA": ["copied b'UVO DMA copies.\\n'",
+                f"CH_STATUS {hex(UVO_INTR_DONE | UVO_STAT_DONE)} CHINTRSTATUS0 {CHANNEL_0} INTR_ANYCHINTR 1 "
+                f"line {RAISED}",
+                f"CH_STATUS 0x0 CHINTRSTATUS0 0 INTR_ANYCHINTR 0 line {LOWERED}"],
+}
+
 
 def sections():
     """Each section's title: its board's start command and its scripts."""
@@ -66,6 +100,15 @@ def test_the_page_shows_each_kind_of_device_and_the_readme_links_it():
     missing = [kind for kind in KINDS if not any(title.startswith(kind) for title in titles)]
     assert not missing, f"no section for {missing}"
     assert "(doc/worked_sequences.md)" in read_page(README)
+
+
+def test_each_sequence_shows_what_the_devices_descriptions_fix():
+    """The page's shown output, which the program's must match, against the
+    values above: the page cannot simply copy what the program printed."""
+    for title, section in sections().items():
+        kind = max((kind for kind in KINDS if title.startswith(kind)), key=len)
+        shown = section["scripts"][0].output.strip().splitlines()
+        assert shown == SEQUENCE_OUTPUT[kind], f"{title}: the page shows {shown}"
 
 
 def anchors(path):

@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> value(width, 0);
         std::memcpy(value.data(), &block, std::min<size_t>(width, sizeof block));
         const qfx::Tx_Result result = rig.cpu.write({offset, width}, value);
-        if (runs) zrk_fuzz::require(result == qfx::Tx_Result::OK);
+        // Only a request whose result word the memory refuses fails the write.
+        if (runs && (offset == 0 || answerable)) zrk_fuzz::require(result == qfx::Tx_Result::OK);
         if (!inWindow) zrk_fuzz::require(result != qfx::Tx_Result::OK);
         if (answerable) zrk_fuzz::require(rig.load32(block) != kUnanswered);
     }

@@ -206,6 +206,35 @@ TEST_F(StreamBridgeBench, RaggedAndOversizedBlocks) {
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& l) { return l[0] == 'r'; }), 0);
 }
 
+TEST_F(StreamBridgeBench, ABlockThatMeetsAHoleStopsThereAndIsNotHandedOn) {
+    rig->ram.failRange(0x5000, 0x5FFF);
+    rig->pokeBytes(0x4FFC, "abcdefgh");
+    write(0x204, 0x4FFC);
+    write(0x208, 8);
+    write(0x200, 3);  // guest memory to the script
+    write(0x104, 1);
+    log();
+    testing::internal::CaptureStdout();
+    write(0x100, 0xB);
+    cycles(4);
+    write(0x100, 0);
+    // The script never sees the block whose second word the bus refused.
+    for (const std::string& call : log()) EXPECT_EQ(call.find("wrDataDMA"), std::string::npos) << call;
+
+    write(0x200, 0);
+    write(0x200, 1);  // the script to guest memory: the words before the hole land
+    write(0x100, 0x9);
+    cycles(2);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rig->peekBytes(0x4FFC, 8), std::string("\1\2\3\4efgh", 8));
+    // Warned once per enabling of DMA, naming the refused address.
+    const std::string warning = "refused the access at 0x5000";
+    const size_t first = printed.find(warning);
+    ASSERT_NE(first, std::string::npos) << printed;
+    ASSERT_NE(printed.find(warning, first + 1), std::string::npos) << printed;
+    EXPECT_EQ(printed.find(warning, printed.find(warning, first + 1) + 1), std::string::npos) << printed;
+}
+
 TEST(StreamBridgeDeathTest, AccessWithoutAScriptIsFatal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     zrk_test::FakeScheduler scheduler;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "debug/core/factory_handle.h"
 #include "hostio/bridges/vsocket_bridge.h"
 #include "hostio/bridges/vsocket_bridge_factory.h"
+#include "tests/support/free_port.h"
 #include "tests/support/open_descriptors.h"
 
 namespace bridges_test {
@@ -28,8 +30,37 @@ enum Operation : uint32_t {
     CONNECT = 0x14,
     RECV = 0x18,
     SEND = 0x20,
+    SENDTO = 0x24,
     GETSOCKNAME = 0x28,
+    GETSOCKOPT = 0x30,
+    SETSOCKOPT = 0x34,
     CLOSE = 0x38,
+    RESOLVE = 0x3C,
+};
+
+// A page of the test RAM on which every access fails.
+constexpr uint32_t kHole = 0x30000;
+
+// A datagram socket of the host's on loopback and its port.
+struct HostDatagramSocket {
+    HostDatagramSocket() : descriptor(::socket(AF_INET, SOCK_DGRAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~HostDatagramSocket() { ::close(descriptor); }
+    // Bytes waiting, without taking them.
+    ssize_t waiting() const {
+        char byte;
+        return ::recv(descriptor, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    }
+
+    int descriptor;
+    uint16_t port = 0;
 };
 
 class SocketBridgeBench : public testing::Test {
@@ -90,6 +121,101 @@ TEST_F(SocketBridgeBench, RequestBlocksAtAlignedAndUnalignedAddresses) {
     EXPECT_EQ(run(CLOSE, 0x301, {1}), -3);
     // A result word across a 4 KiB boundary still lands.
     EXPECT_EQ(run(CLOSE, 0xFFE, {7}), -3);
+}
+
+TEST_F(SocketBridgeBench, FieldsAndOutPointersAcrossAPageBoundary) {
+    ASSERT_EQ(run(SOCKET, 0xFFA, {1, 2, 0}), 0);  // the family field spans 0xFFE to 0x1001
+    ASSERT_EQ(run(SOCKET, 0x100, {1, 2, 0}), 1);
+    EXPECT_EQ(run(CLOSE, 0xFF9, {1}), 0);
+    EXPECT_EQ(run(CLOSE, 0x100, {1}), -3) << "the CLOSE across the page closed handle 1";
+    EXPECT_EQ(run(CLOSE, 0x100, {0}), 0);
+
+    // A port field at 0x1FFF, and out pointers whose length and port span pages.
+    ASSERT_EQ(run(SOCKET, 0x100, {1, 2, 0}), 0);
+    const uint16_t port = zrk_test::freePort();
+    rig.pokeBytes(0x1000, std::string("\x7f\x00\x00\x01", 4));
+    EXPECT_EQ(run(BIND, 0x1FEF, {0, 0x1000, 4, port}), 0);
+    rig.poke32(0x3FFE, 16);
+    EXPECT_EQ(run(GETSOCKNAME, 0x100, {0, 0x2FFE, 0x3FFE, 0x4FFF}), 0);
+    EXPECT_EQ(rig.peekBytes(0x2FFE, 4), std::string("\x7f\x00\x00\x01", 4));
+    EXPECT_EQ(rig.peek32(0x3FFE), 4u);
+    uint16_t delivered = 0;
+    std::memcpy(&delivered, &rig.ram.bytes[0x4FFF], 2);
+    EXPECT_EQ(delivered, port);
+}
+
+TEST_F(SocketBridgeBench, ARequestThatMeetsAHoleFailsWithMinusThree) {
+    rig.ram.failRange(kHole, kHole + 0xFFF);
+    HostDatagramSocket peer;
+    ASSERT_EQ(run(SOCKET, 0x100, {1, 2, 0}), 0);
+    rig.pokeBytes(0x1000, std::string("\x7f\x00\x00\x01", 4));
+    ASSERT_EQ(run(CONNECT, 0x100, {0, 0x1000, 4, peer.port}), 0);
+    rig.pokeBytes(0x2000, "ping");
+    ASSERT_EQ(run(SEND, 0x100, {0, 0x2000, 4}), 4);
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    char received[8];
+    ASSERT_EQ(::recvfrom(peer.descriptor, received, sizeof received, 0, reinterpret_cast<sockaddr*>(&from),
+                         &fromLength),
+              4);
+    rig.poke32(0x1010, 4);
+    rig.poke32(0x1020, 4);
+
+    struct Row {
+        const char* what;
+        uint32_t operation;
+        uint32_t block;
+        std::initializer_list<uint32_t> fields;
+    };
+    const Row rows[] = {
+        {"a field in the hole", SOCKET, kHole - 8, {1, 2, 0}},
+        {"a field running into the hole", SOCKET, kHole - 6, {1, 2, 0}},
+        {"an address in the hole", CONNECT, 0x100, {0, kHole, 4, peer.port}},
+        {"data to send in the hole", SEND, 0x100, {0, kHole + 0x10, 4}},
+        {"data to send running into the hole", SENDTO, 0x100, {0, kHole - 2, 4, 0x1000, 4, peer.port}},
+        {"a length field in the hole", GETSOCKNAME, 0x100, {0, 0x1000, kHole, 0}},
+        {"an address out pointer in the hole", GETSOCKNAME, 0x100, {0, kHole, 0x1010, 0}},
+        {"a port out pointer in the hole", GETSOCKNAME, 0x100, {0, 0x1000, 0x1010, kHole}},
+        {"an option value out pointer in the hole", GETSOCKOPT, 0x100, {0, 5, kHole, 0x1020}},
+        {"an option value in the hole", SETSOCKOPT, 0x100, {0, 4, kHole, 4}},
+        {"a name in the hole", RESOLVE, 0x100, {kHole, 9, 1, 0x1000, 0x1010}},
+    };
+    for (const Row& row : rows) EXPECT_EQ(run(row.operation, row.block, row.fields), -3) << row.what;
+    EXPECT_EQ(peer.waiting(), -1) << "nothing was sent from a hole";
+
+    // Data waiting for a receive buffer in the hole: the receive fails.
+    ASSERT_EQ(::sendto(peer.descriptor, "pong", 4, 0, reinterpret_cast<sockaddr*>(&from), fromLength), 4);
+    EXPECT_EQ(runUntilSettled(RECV, 0x100, {0, kHole + 0x100, 4}), -3);
+
+    // A block whose result word the bus refuses fails the register write, and
+    // the socket it would have opened is closed again.
+    rig.pokeBytes(kHole + 0x200, std::string("\0\0\0\0\1\0\0\0\2\0\0\0\0\0\0\0", 16));
+    EXPECT_NE(rig.writeRegister(SOCKET, kHole + 0x200), qfx::Tx_Result::OK);
+    rig.ram.failRange(kHole + 0x200, kHole + 0x203);
+    EXPECT_NE(rig.writeRegister(SOCKET, kHole + 0x200), qfx::Tx_Result::OK);
+    EXPECT_EQ(run(SOCKET, 0x100, {1, 2, 0}), 1);
+}
+
+TEST_F(SocketBridgeBench, AnAcceptedConnectionThatCannotBeDeliveredIsClosed) {
+    rig.ram.failRange(kHole, kHole + 0xFFF);
+    ASSERT_EQ(run(SOCKET, 0x100, {1, 1, 0}), 0);
+    ASSERT_EQ(run(LISTEN, 0x100, {0, 2}), 0);
+    rig.poke32(0x510, 16);
+    ASSERT_EQ(run(GETSOCKNAME, 0x100, {0, 0x500, 0x510, 0x520}), 0);
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(rig.peek32(0x520)));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const timeval patience{10, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    rig.poke32(0x610, 16);
+    EXPECT_EQ(runUntilSettled(ACCEPT, 0x200, {0, kHole, 0x610, 0}), -3);
+    char byte;
+    EXPECT_EQ(::recv(client, &byte, 1, 0), 0) << "the client sees the connection closed";
+    EXPECT_EQ(run(SOCKET, 0x100, {1, 2, 0}), 1) << "handle 1 is free again";
+    ::close(client);
 }
 
 TEST_F(SocketBridgeBench, TcpExchangeWithALoopbackServer) {

@@ -4,6 +4,8 @@
 // the access rules and the messages of invalid offsets.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -159,6 +161,14 @@ TEST(SspRegisters, InvalidOffsetsPrintTheirLines) {
               "ssp: Access(read) Error: Invalid address 0x28\n"
               "ssp: Access(write) Error: Invalid address 0x9\n"
               "ssp: Access(write) Error: Invalid address 0xfe0\n");
+
+    // Each line is out before whatever the program writes next, also past
+    // the standard output's buffer.
+    testing::internal::CaptureStdout();
+    ssp.expect("unlisted", 0x028, 0);
+    ASSERT_EQ(::write(STDOUT_FILENO, "next\n", 5), 5);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ssp: Access(read) Error: Invalid address 0x28\nnext\n");
     ssp.expect("identification unchanged", 0xFE0, 0x23);
 }
 
