@@ -13,8 +13,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -209,6 +211,17 @@ private:
         bool givenUp = false;
         bool awaited() const { return !givenUp && awaitedSince != Clock::time_point::max(); }
     };
+    // An owed request a thread of this process waits for: when it was
+    // routed, then which it is.
+    struct Awaited {
+        Clock::time_point since;
+        uint64_t channelId;
+        uint64_t requestId;
+        bool operator<(const Awaited& other) const {
+            return std::tie(since, channelId, requestId) <
+                   std::tie(other.since, other.channelId, other.requestId);
+        }
+    };
     struct Envelope {
         Channel* channel;
         Kind kind;
@@ -223,8 +236,6 @@ private:
         std::vector<uint64_t> instIds = {};  // at most one unless a peer's
         // A peer's: requests routed to it and not answered, by request id.
         std::unordered_map<uint64_t, Owed> owed = {};
-        // Of those, the ones a thread of this process still waits for.
-        size_t awaited = 0;
         unsigned active = 0;   // deliveries running through it
         bool removed = false;  // unregistered while active: freed when active is 0
     };
@@ -288,10 +299,10 @@ private:
     bool dropSentBy(uint64_t channelId, bool requestsOnly);
     // Forgets an owed request (lock held); whether its caller had not been
     // answered yet.
-    static bool forgetOwed(Channel& channel, std::unordered_map<uint64_t, Owed>::iterator owed);
+    bool forgetOwed(Channel& channel, std::unordered_map<uint64_t, Owed>::iterator owed);
     // Records a request routed to the peer of channel (lock held); whether
-    // the sweep is due again: the peer owed none a thread here waits for.
-    bool recordOwed(Channel& channel, const uint64_t* request) const;
+    // the sweep is due again: no peer owed one a thread here waits for.
+    bool recordOwed(Channel& channel, const uint64_t* request);
     // Answers each request E_not_connected, the target having left.
     void answerDisconnected(const std::vector<uint64_t>& requestIds);
     // Releases the envelope's hold on its peer and keeps its words (lock held).
@@ -352,6 +363,9 @@ private:
     std::vector<opal::r0main::OpalWords> spareBuffers_;  // recycled envelope words
     StreamReceiverLookup streamReceiverLookup_;
     std::function<void()> awaitedHook_;
+    // The owed requests threads of this process wait for, oldest first, so
+    // that finding the overdue ones looks at those alone.
+    std::set<Awaited> awaited_;
     const std::shared_ptr<OpalRouterPeerKeep> peerKeep_ = std::make_shared<OpalRouterPeerKeep>();
     opal::r0main::OpalLogger logger_{"OpalRouter"};
     Sink sink_{*this};

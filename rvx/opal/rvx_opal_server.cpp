@@ -74,6 +74,7 @@ OpalServer::OpalServer(OpalRouter& router, const std::string& address, uint16_t 
       limits_(limits),
       signal_(std::make_shared<OpalServerSignal>()),
       ledger_(std::make_shared<OpalServerLedger>(limits.keptBytes)),
+      answerWithin_(durationText(limits.answer)),
       refused_("more than " + std::to_string(kMaxConnections) + " connections", limits.noticeInterval),
       evicted_("the oldest connection not registered, closed to make room for a new one",
                limits.noticeInterval),
@@ -261,7 +262,7 @@ OpalServer::Clock::time_point OpalServer::trimHeap(Clock::time_point now) {
 }
 
 OpalServer::Clock::time_point OpalServer::answerOverdue(Clock::time_point now) {
-    const auto oldest = router_.answerOverdue(now - limits_.answer, durationText(limits_.answer));
+    const auto oldest = router_.answerOverdue(now - limits_.answer, answerWithin_);
     return oldest == Clock::time_point::max() ? oldest : oldest + limits_.answer;
 }
 

@@ -113,6 +113,7 @@ private:
     const OpalServerLimits limits_;
     const std::shared_ptr<const OpalServerSignal> signal_;
     const std::shared_ptr<OpalServerLedger> ledger_;
+    const std::string answerWithin_;  // limits_.answer as the timeout's answer names it
     int listenFd_ = -1;
     std::string address_;
     uint16_t port_ = 0;

@@ -417,6 +417,40 @@ TEST_F(PeerFixture, AnOverdueRequestIsAnsweredToItsCallerAndThenForgotten) {
     }
 }
 
+// A request the peer answers in time, or whose peer goes before it
+// answers, is never answered E_timeout: a sweep later than it finds nothing.
+TEST_F(PeerFixture, ARequestAnsweredOrAbandonedLeavesNothingOverdue) {
+    using Clock = rvx::OpalRouter::Clock;
+    const uint64_t mine = registerOnPeer("peer.a");
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered" : "peer gone");
+        std::atomic<bool> done{false};
+        int64_t code = 0;
+        std::thread caller([&] {
+            try {
+                local.call(mine, "g");
+            } catch (const OpalErrorExceptionRequest& failure) {
+                code = failure.getErrorCode();
+            }
+            done = true;
+        });
+        std::vector<Words> sent;
+        while (sent.empty()) {
+            router.processPendingMessages(true);
+            sent = peer->takeSent();
+        }
+        if (answered)
+            fromPeer(responseWords(sent[0][1], "result:7"));
+        else
+            router.detachPeer(channelId);
+        while (!done) router.processPendingMessages(true);
+        caller.join();
+        EXPECT_EQ(code, answered ? 0 : int64_t{E_not_connected});
+        EXPECT_EQ(router.answerOverdue(Clock::now() + std::chrono::hours(1), "5 s"),
+                  Clock::time_point::max());
+    }
+}
+
 // What instances keep for peers counts per channel within its bound, comes
 // back with the share, and counts for nothing once the channel has gone.
 TEST(OpalRouterPeerKeep, CountsPerChannelWithinItsBound) {
