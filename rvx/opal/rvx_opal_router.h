@@ -141,8 +141,10 @@ public:
     void receiveFromPeer(uint64_t channelId, const uint64_t* message);
     // Whether the peer's channel holds an instance: the peer has registered.
     bool peerRegistered(uint64_t channelId) const;
-    // The peer is gone. On the thread that delivers instance 0: its instances
-    // are unregistered (their streams closed by the registry), each request
+    // The peer is gone. Its requests waiting for delivery are dropped at
+    // once, so that a closed peer's requests (its registration among them)
+    // take no turn of the thread that serves instance 0. On that thread: its
+    // instances are unregistered (their streams closed by the registry), each request
     // routed to it and not answered is answered E_not_connected, its own
     // requests owed by other peers or waiting for delivery are forgotten, and
     // so is what instances keep for it (they release it as its instances go).

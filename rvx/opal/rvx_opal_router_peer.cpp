@@ -214,6 +214,10 @@ void OpalRouter::routePeerRegistration(Channel& channel, OpalReceivedRequest& re
 }
 
 void OpalRouter::detachPeer(uint64_t channelId) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        dropSentBy(channelId, true);
+    }
     runOnGlobalThread([this, channelId] { removePeer(channelId); });
 }
 

@@ -305,6 +305,21 @@ TEST_F(PeerFixture, AGonePeersQueuedRequestsAreDroppedAndItsNotificationsDeliver
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+// A peer that goes on another thread (the server's) takes its queued
+// requests along at once: its registration, sent just before it closed,
+// never takes a turn of the thread that serves instance 0.
+TEST_F(PeerFixture, APeerGoneElsewhereTakesItsQueuedRegistrationAlong) {
+    router.receiveFromPeer(channelId,
+                           messageWords("{jsonrpc:'2.0',id:1,method:'instanceRegistry_registerInstance',"
+                                        "params:{instId:0,instName:'peer.a',channelId:0}}")
+                               .data());
+    ASSERT_GT(peer->held, 0u);
+    std::thread([this] { router.detachPeer(channelId); }).join();
+    EXPECT_EQ(peer->held, 0u);
+    router.processPendingMessages(false);
+    EXPECT_TRUE(peer->takeSent().empty()) << "the registration was answered";
+}
+
 // What a peer sent and still waits can be dropped, after it has gone as
 // before: nothing of it is delivered and its hold is released.
 TEST_F(PeerFixture, DroppingAPeersQueuedMessagesReleasesThem) {
