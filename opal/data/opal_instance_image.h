@@ -78,10 +78,11 @@ public:
     void loadRawData(OpalReceivedRequest& request, const std::vector<uint8_t>& bytes, uint64_t rawAddr,
                      uint64_t rawSpaceId);
     // Pulls the image tag from the instance callerId in chunks of
-    // kImageChunkBytes, then ends the pull; returns the failing call's code,
-    // or the end call's. An image beyond maxPulledBytes, or a chunk longer
-    // than asked, ends the pull with E_data_size_error.
-    OpalErrorCode pullImageData(uint64_t callerId, uint64_t tag, std::vector<uint8_t>& bytes);
+    // kImageChunkBytes, then ends the pull; returns the failing call's code
+    // and message, or the end call's. An image beyond maxPulledBytes, or a
+    // chunk longer than asked, ends the pull with E_data_size_error.
+    OpalErrorCode pullImageData(uint64_t callerId, uint64_t tag, std::vector<uint8_t>& bytes,
+                                std::string& message);
 
     const std::vector<ImageMetaInfo>& metaInfoList() const { return metaInfo_; }
 

@@ -156,9 +156,10 @@ public:
     // reportingCaller's "image_loadDataRead" to instId: up to size bytes of
     // the image tag from position ("end" sent only when set). On success the
     // answer's "data" replaces bytes (an answer without it throws
-    // OpalErrorUnknownMember). Returns the answer's code.
+    // OpalErrorUnknownMember). Returns the answer's code, and its message in
+    // message.
     OpalErrorCode image_loadDataRead(uint64_t instId, std::vector<uint8_t>& bytes, uint64_t tag,
-                                     uint64_t position, uint64_t size, bool end);
+                                     uint64_t position, uint64_t size, bool end, std::string& message);
 
     // Event specs ("help" throws E_help_message with the list of sources).
     // The list receives the resolved records; on an error it stays empty.

@@ -26,7 +26,8 @@ constexpr OpalPreEncodedKey kImageDataKey("data");
 }  // namespace
 
 OpalErrorCode OpalInstance::image_loadDataRead(uint64_t instId, std::vector<uint8_t>& bytes, uint64_t tag,
-                                               uint64_t position, uint64_t size, bool end) {
+                                               uint64_t position, uint64_t size, bool end,
+                                               std::string& message) {
     OpalOutgoingRequest request;
     request.beginRequest("image_loadDataRead", instId);
     OpalWordJsonObjectWriter& params = request.getParams();
@@ -39,6 +40,7 @@ OpalErrorCode OpalInstance::image_loadDataRead(uint64_t instId, std::vector<uint
         readMandatoryMember(result, kImageDataKey,
                             [&](OpalWordJsonReader& reader) { reader.readByteArray(bytes); });
     }
+    message = request.errorMessage;
     return request.errorCode;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "opal/core/opal_wordjson.h"
+#include "opal/instance/opal_error_response.h"
 #include "opal/instance/opal_function_decoder.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/json/opal_json_printer.h"
@@ -146,8 +147,9 @@ void OpalFunctionDecoder::instance_registerProxyFunction(OpalReceivedRequest& re
     std::map<std::string, FunctionInfo> described;
     if (instance->reportingCaller.sendRequest(ask)) readFunctionInfoMap(ask.result, described);
     if (ask.errorCode != E_ok) {
-        sendErrorResponse(request, *opalInterface, ask.errorCode,
-                          "error getting function info for proxy function");
+        sendErrorResponse(
+            request, *opalInterface, ask.errorCode,
+            failureText(ask.errorCode, ask.errorMessage, "error getting function info for proxy function"));
         return;
     }
     const auto found = described.find(name);
