@@ -2,7 +2,8 @@
 // on one thread (the answer delivered while the caller waits), against
 // encoding and decoding the same request and response without routing; and
 // "instance_ping" over the debug server's TCP socket from a client that keeps
-// 16 requests in flight, against the same client talking to a loopback echo.
+// 16 requests in flight, and from one that waits for each answer before it
+// asks again, each against the same client talking to a loopback echo.
 
 #include <benchmark/benchmark.h>
 
@@ -106,9 +107,22 @@ void pingWithRequestsInFlight(benchmark::State& state, SocketClient& client, uin
     state.SetItemsProcessed(state.iterations());
 }
 
-// Arguments: the target (0: instance 0, 1: the first component instance)
-// and whether the simulation runs meanwhile.
-void BM_OpalPing(benchmark::State& state) {
+// Sends one ping at a time and waits for its answer.
+void pingOneAtATime(benchmark::State& state, SocketClient& client, uint64_t target) {
+    uint64_t payload = 0;
+    for (auto _ : state) {
+        client.sendPing(target, payload);
+        if (client.receivePayload() != payload++) state.SkipWithError("a wrong answer");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+using Pinger = void (*)(benchmark::State&, SocketClient&, uint64_t);
+
+// Pings the program's instance, as the arguments say: the target (0:
+// instance 0, 1: the first component instance) and whether the simulation
+// runs meanwhile.
+void pingProgram(benchmark::State& state, Pinger ping) {
     try {
         SocketClient client(zrkbench::startedProgram().port());
         client.registerAs("bench.client");
@@ -118,10 +132,14 @@ void BM_OpalPing(benchmark::State& state) {
             state.SkipWithError("the platform registers no component instance");
             return;
         }
-        pingWithRequestsInFlight(state, client, target);
+        ping(state, client, target);
     } catch (const std::exception& failure) {
         state.SkipWithError(failure.what());
     }
+}
+
+void BM_OpalPing(benchmark::State& state) {
+    pingProgram(state, pingWithRequestsInFlight);
 }
 // Real time: the client mostly waits for the program's answers.
 BENCHMARK(BM_OpalPing)
@@ -138,5 +156,23 @@ void BM_Baseline_OpalPing(benchmark::State& state) {
     pingWithRequestsInFlight(state, client, 0);
 }
 BENCHMARK(BM_Baseline_OpalPing)->UseRealTime();
+
+// Each request pays for its whole round trip, the server loop's work
+// included, with nothing in flight to hide it.
+void BM_OpalPingOneAtATime(benchmark::State& state) {
+    pingProgram(state, pingOneAtATime);
+}
+BENCHMARK(BM_OpalPingOneAtATime)
+    ->ArgNames({"component", "running"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->UseRealTime();
+
+void BM_Baseline_OpalPingOneAtATime(benchmark::State& state) {
+    zrkbench::LoopbackEcho echo;
+    SocketClient client(echo.port());
+    pingOneAtATime(state, client, 0);
+}
+BENCHMARK(BM_Baseline_OpalPingOneAtATime)->UseRealTime();
 
 }  // namespace

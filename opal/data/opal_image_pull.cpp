@@ -6,6 +6,7 @@
 
 #include "opal/data/opal_data_keys.h"
 #include "opal/data/opal_instance_image.h"
+#include "opal/instance/opal_error_response.h"
 #include "opal/instance/opal_held_request.h"
 
 namespace opal {
@@ -41,7 +42,8 @@ void OpalInstanceImage::pullChunk(const std::shared_ptr<Pull>& pull) {
         [this, pull](OpalOutgoingRequest& answer) {
             instance_->functionDecoder.resume(pull->request, [&](OpalReceivedRequest& request) {
                 if (answer.errorCode != E_ok) {
-                    answerError(*instance_, request, answer.errorCode, kPullFailedText);
+                    answerError(*instance_, request, answer.errorCode,
+                                failureText(answer.errorCode, answer.errorMessage, kPullFailedText).c_str());
                     return;
                 }
                 std::vector<uint8_t> chunk;
@@ -71,7 +73,8 @@ void OpalInstanceImage::endPull(const std::shared_ptr<Pull>& pull) {
                 if (answer.errorCode == E_ok) OpalInstance::readLoadedData(answer, ignored);
                 const OpalErrorCode code = pull->bound != E_ok ? pull->bound : answer.errorCode;
                 if (code != E_ok) {
-                    answerError(*instance_, request, code, kPullFailedText);
+                    answerError(*instance_, request, code,
+                                failureText(code, answer.errorMessage, kPullFailedText).c_str());
                     return;
                 }
                 loadImageData(request, pull->bytes);

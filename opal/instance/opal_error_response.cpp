@@ -16,5 +16,9 @@ size_t appendErrorResponse(OpalWordJsonWriter& out, uint64_t requestId, OpalErro
     return header;
 }
 
+std::string failureText(OpalErrorCode code, const std::string& message, const char* text) {
+    return code == E_timeout ? message : text;
+}
+
 }  // namespace r0main
 }  // namespace opal

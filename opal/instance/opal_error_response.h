@@ -18,5 +18,10 @@ namespace r0main {
 size_t appendErrorResponse(OpalWordJsonWriter& out, uint64_t requestId, OpalErrorCode code,
                            const std::string& message);
 
+// What a function answers when its own request to another instance failed
+// with code and message: that message when the request timed out (it names
+// the instance that did not answer in time), else the function's text.
+std::string failureText(OpalErrorCode code, const std::string& message, const char* text);
+
 }  // namespace r0main
 }  // namespace opal

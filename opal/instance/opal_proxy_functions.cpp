@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "opal/core/opal_wordjson.h"
+#include "opal/instance/opal_error_response.h"
 #include "opal/instance/opal_function_decoder.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/json/opal_json_printer.h"
@@ -143,8 +144,9 @@ void OpalFunctionDecoder::finishProxyRegistration(OpalReceivedRequest& request,
                                                   const OpalOutgoingRequest& ask, const std::string& name,
                                                   uint64_t target) {
     if (ask.errorCode != E_ok) {
-        sendErrorResponse(request, *opalInterface, ask.errorCode,
-                          "error getting function info for proxy function");
+        sendErrorResponse(
+            request, *opalInterface, ask.errorCode,
+            failureText(ask.errorCode, ask.errorMessage, "error getting function info for proxy function"));
         return;
     }
     std::map<std::string, FunctionInfo> described;

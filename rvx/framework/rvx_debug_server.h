@@ -4,8 +4,10 @@
 // messages.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace rvx {
@@ -16,7 +18,19 @@ class OpalServer;
 struct rvx_debug_server_settings {
     uint16_t port = 7100;
     std::string address = "127.0.0.1";
+    // How long a debugger has to answer the program's requests; the
+    // server's default when unset.
+    std::optional<std::chrono::milliseconds> answer;
 };
+
+// The longest time a debugger may be given to answer: larger values are
+// taken as this (about 31 years), which the clocks add without overflow.
+constexpr std::chrono::milliseconds kLongestAnswerTime{1000000000000};
+
+// The time GLW_RVX_OPAL_ANSWER_MS sets, when it is set: a whole number of
+// milliseconds from 1 (digits alone), at most kLongestAnswerTime. Any other
+// value throws std::runtime_error with one line naming it.
+std::optional<std::chrono::milliseconds> rvx_answer_time_from_environment();
 
 class rvx_debug_server {
 public:

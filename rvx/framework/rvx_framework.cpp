@@ -69,6 +69,7 @@ void apply(const rvx_options& options, const char* program, const char* usage) {
         rvx_debug_server_settings server;
         server.port = *options.debug_port;
         if (options.debug_address) server.address = *options.debug_address;
+        server.answer = rvx_answer_time_from_environment();
         session.debug_server = server;
     }
     session.debug_start_stopped = options.debug_start_stopped;

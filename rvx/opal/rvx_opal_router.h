@@ -13,8 +13,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -144,8 +146,10 @@ public:
     void receiveFromPeer(uint64_t channelId, const uint64_t* message);
     // Whether the peer's channel holds an instance: the peer has registered.
     bool peerRegistered(uint64_t channelId) const;
-    // The peer is gone. On the thread that delivers instance 0: its instances
-    // are unregistered (their streams closed by the registry), each request
+    // The peer is gone. Its requests waiting for delivery are dropped at
+    // once, so that a closed peer's requests (its registration among them)
+    // take no turn of the thread that serves instance 0. On that thread: its
+    // instances are unregistered (their streams closed by the registry), each request
     // routed to it and not answered is answered E_not_connected, its own
     // requests owed by other peers or waiting for delivery are forgotten, and
     // so is what instances keep for it (they release it as its instances go).
@@ -220,6 +224,17 @@ private:
         bool givenUp = false;
         bool awaited() const { return !givenUp && awaitedSince != Clock::time_point::max(); }
     };
+    // An owed request a thread of this process waits for: when it was
+    // routed, then which it is.
+    struct Awaited {
+        Clock::time_point since;
+        uint64_t channelId;
+        uint64_t requestId;
+        bool operator<(const Awaited& other) const {
+            return std::tie(since, channelId, requestId) <
+                   std::tie(other.since, other.channelId, other.requestId);
+        }
+    };
     struct Envelope {
         Channel* channel;
         Kind kind;
@@ -234,8 +249,6 @@ private:
         std::vector<uint64_t> instIds = {};  // at most one unless a peer's
         // A peer's: requests routed to it and not answered, by request id.
         std::unordered_map<uint64_t, Owed> owed = {};
-        // Of those, the ones a thread of this process still waits for.
-        size_t awaited = 0;
         unsigned active = 0;   // deliveries running through it
         bool removed = false;  // unregistered while active: freed when active is 0
     };
@@ -305,10 +318,10 @@ private:
     bool dropSentBy(uint64_t channelId, bool requestsOnly);
     // Forgets an owed request (lock held); whether its caller had not been
     // answered yet.
-    static bool forgetOwed(Channel& channel, std::unordered_map<uint64_t, Owed>::iterator owed);
+    bool forgetOwed(Channel& channel, std::unordered_map<uint64_t, Owed>::iterator owed);
     // Records a request routed to the peer of channel (lock held); whether
-    // the sweep is due again: the peer owed none a thread here waits for.
-    bool recordOwed(Channel& channel, const uint64_t* request) const;
+    // the sweep is due again: no peer owed one a thread here waits for.
+    bool recordOwed(Channel& channel, const uint64_t* request);
     // Answers each request E_not_connected, the target having left.
     void answerDisconnected(const std::vector<uint64_t>& requestIds);
     // Releases the envelope's hold on its peer and keeps its words (lock held).
@@ -378,6 +391,9 @@ private:
     StreamReceiverLookup streamReceiverLookup_;
     std::function<void()> awaitedHook_;
     uint64_t droppedForwards_ = 0;  // notifications forwarded too often (any thread)
+    // The owed requests threads of this process wait for, oldest first, so
+    // that finding the overdue ones looks at those alone.
+    std::set<Awaited> awaited_;
     const std::shared_ptr<OpalRouterPeerKeep> peerKeep_ = std::make_shared<OpalRouterPeerKeep>();
     opal::r0main::OpalLogger logger_{"OpalRouter"};
     Sink sink_{*this};

@@ -214,6 +214,10 @@ void OpalRouter::routePeerRegistration(Channel& channel, OpalReceivedRequest& re
 }
 
 void OpalRouter::detachPeer(uint64_t channelId) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        dropSentBy(channelId, true);
+    }
     runOnGlobalThread([this, channelId] { removePeer(channelId); });
 }
 
@@ -241,8 +245,10 @@ void OpalRouter::settleRequestsOf(const Channel& channel, std::vector<uint64_t>&
     // Answers to its own requests would find no one.
     const std::unordered_set<uint64_t> gone(channel.instIds.begin(), channel.instIds.end());
     const auto itsOwn = [&gone](uint64_t requestId) { return gone.count(requestId >> 32) != 0; };
-    for (const auto& [requestId, owed] : channel.owed)
+    for (const auto& [requestId, owed] : channel.owed) {
+        if (owed.awaited()) awaited_.erase(Awaited{owed.awaitedSince, channel.id, requestId});
         if (!itsOwn(requestId) && !owed.givenUp) abandoned.push_back(requestId);
+    }
     for (auto& [otherId, other] : channels_) {
         if (!other->peer || otherId == channel.id) continue;
         for (auto owed = other->owed.begin(); owed != other->owed.end();)
@@ -297,19 +303,24 @@ void OpalRouter::runOnGlobalThread(std::function<void()> work) {
     enqueue(Envelope{global, Kind::Task, {}, std::move(task)}, lock);
 }
 
-bool OpalRouter::recordOwed(Channel& channel, const uint64_t* request) const {
+bool OpalRouter::recordOwed(Channel& channel, const uint64_t* request) {
     const uint64_t requestId = request[1];
     const auto earlier = channel.owed.find(requestId);
     if (earlier != channel.owed.end()) forgetOwed(channel, earlier);
     const Channel* caller = routeOf(requestId >> 32);
-    const bool awaited = caller && !caller->peer;
-    channel.owed.emplace(requestId, Owed{request[2], awaited ? Clock::now() : Clock::time_point::max()});
-    return awaited && ++channel.awaited == 1;
+    if (!caller || caller->peer) {
+        channel.owed.emplace(requestId, Owed{request[2], Clock::time_point::max()});
+        return false;
+    }
+    const Clock::time_point now = Clock::now();
+    channel.owed.emplace(requestId, Owed{request[2], now});
+    awaited_.insert(Awaited{now, channel.id, requestId});
+    return awaited_.size() == 1;
 }
 
 bool OpalRouter::forgetOwed(Channel& channel, std::unordered_map<uint64_t, Owed>::iterator owed) {
     const bool unanswered = !owed->second.givenUp;
-    if (owed->second.awaited()) --channel.awaited;
+    if (owed->second.awaited()) awaited_.erase(Awaited{owed->second.awaitedSince, channel.id, owed->first});
     channel.owed.erase(owed);
     return unanswered;
 }
@@ -320,19 +331,13 @@ OpalRouter::Clock::time_point OpalRouter::answerOverdue(Clock::time_point sentBe
     auto oldest = Clock::time_point::max();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (auto& [channelId, channel] : channels_) {
-            if (!channel->awaited) continue;
-            for (auto& [requestId, owed] : channel->owed) {
-                if (!owed.awaited()) continue;
-                if (owed.awaitedSince > sentBefore) {
-                    oldest = std::min(oldest, owed.awaitedSince);
-                    continue;
-                }
-                owed.givenUp = true;
-                --channel->awaited;
-                overdue.emplace_back(requestId, owed.target);
-            }
+        for (auto first = awaited_.begin(); first != awaited_.end() && first->since <= sentBefore;
+             first = awaited_.erase(first)) {
+            Owed& owed = channels_.at(first->channelId)->owed.at(first->requestId);
+            owed.givenUp = true;
+            overdue.emplace_back(first->requestId, owed.target);
         }
+        if (!awaited_.empty()) oldest = awaited_.begin()->since;
     }
     for (const auto& [requestId, target] : overdue) {
         const std::string name = registry_ ? registry_->nameOf(target) : std::string();

@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -74,6 +73,7 @@ OpalServer::OpalServer(OpalRouter& router, const std::string& address, uint16_t 
       limits_(limits),
       signal_(std::make_shared<OpalServerSignal>()),
       ledger_(std::make_shared<OpalServerLedger>(limits.keptBytes)),
+      answerWithin_(durationText(limits.answer)),
       refused_("more than " + std::to_string(kMaxConnections) + " connections", limits.noticeInterval),
       evicted_("the oldest connection not registered, closed to make room for a new one",
                limits.noticeInterval),
@@ -170,8 +170,7 @@ void OpalServer::serve() {
             if (revents & (POLLIN | POLLHUP | POLLERR))
                 keep = connection.mayRead() ? readFrom(connection, reason) : !(revents & (POLLHUP | POLLERR));
             if (keep && (revents & POLLOUT)) connection.flush();
-            if (keep) reason = connection.failure();
-            if (!keep || !reason.empty()) closeConnection(index, reason);
+            closeIfDone(index, keep, std::move(reason));
         }
         // Accepted after the round, so that the indices above stay those polled.
         if (polled[1].revents & POLLIN) acceptAll(now);
@@ -190,7 +189,18 @@ void OpalServer::serve() {
 }
 
 void OpalServer::acceptAll(Clock::time_point now) {
-    for (;;) {
+    // At most a full house per pass, so that a flood of connections does not
+    // keep those already accepted from being read.
+    for (size_t taken = 0; taken < kMaxConnections; ++taken) {
+        // Connections that have just come may still send their
+        // registration: the backlog waits for them rather than be refused.
+        if (connections_.size() >= kMaxConnections && !makeRoom(now)) {
+            const auto graceOver = firstGraceOver(now);
+            if (graceOver != Clock::time_point::max()) {
+                listenerRestsUntil_ = graceOver;
+                return;
+            }
+        }
         sockaddr_storage peer{};
         socklen_t length = sizeof peer;
         const int fd =
@@ -209,7 +219,7 @@ void OpalServer::acceptAll(Clock::time_point now) {
             return;
         }
         const std::string name = endpointText(peer);
-        if (connections_.size() >= kMaxConnections && !makeRoom(now)) {
+        if (connections_.size() >= kMaxConnections) {
             refused_.closed(now, name);
             ::close(fd);
             continue;
@@ -225,6 +235,17 @@ void OpalServer::acceptAll(Clock::time_point now) {
 }
 
 bool OpalServer::makeRoom(Clock::time_point now) {
+    // What the connections not registered sent is read first: a peer that
+    // sent and closed goes, and a registration among it counts from now.
+    const size_t before = connections_.size();
+    for (size_t index = connections_.size(); index-- > 0;) {
+        OpalServerConnection& connection = *connections_[index];
+        if (registered(connection) || !connection.mayRead()) continue;
+        std::string reason;
+        const bool keep = readFrom(connection, reason);
+        closeIfDone(index, keep, std::move(reason));
+    }
+    if (connections_.size() < before) return true;
     for (size_t index = 0; index < connections_.size(); ++index) {
         OpalServerConnection& connection = *connections_[index];
         if (registered(connection) || mayBeRegistering(connection, now)) continue;
@@ -236,9 +257,16 @@ bool OpalServer::makeRoom(Clock::time_point now) {
 }
 
 bool OpalServer::mayBeRegistering(const OpalServerConnection& connection, Clock::time_point now) const {
-    if (connection.awaitsRegistration(now - limits_.registering)) return true;
-    int waiting = 0;
-    return ::ioctl(connection.fd(), FIONREAD, &waiting) != 0 || waiting > 0;
+    return connection.awaitsRegistration(now - limits_.registering) ||
+           now < connection.accepted + limits_.firstMessage;
+}
+
+OpalServer::Clock::time_point OpalServer::firstGraceOver(Clock::time_point now) const {
+    auto first = Clock::time_point::max();
+    for (const Connection& connection : connections_)
+        if (now < connection->accepted + limits_.firstMessage && !connection->registered)
+            first = std::min(first, connection->accepted + limits_.firstMessage);
+    return first;
 }
 
 OpalServer::Clock::time_point OpalServer::trimHeap(Clock::time_point now) {
@@ -261,7 +289,7 @@ OpalServer::Clock::time_point OpalServer::trimHeap(Clock::time_point now) {
 }
 
 OpalServer::Clock::time_point OpalServer::answerOverdue(Clock::time_point now) {
-    const auto oldest = router_.answerOverdue(now - limits_.answer, durationText(limits_.answer));
+    const auto oldest = router_.answerOverdue(now - limits_.answer, answerWithin_);
     return oldest == Clock::time_point::max() ? oldest : oldest + limits_.answer;
 }
 
@@ -313,6 +341,11 @@ bool OpalServer::readFrom(OpalServerConnection& connection, std::string& reason)
         taken += static_cast<size_t>(got);
     }
     return true;
+}
+
+void OpalServer::closeIfDone(size_t index, bool keep, std::string reason) {
+    if (keep) reason = connections_[index]->failure();
+    if (!keep || !reason.empty()) closeConnection(index, reason);
 }
 
 void OpalServer::closeConnection(size_t index, const std::string& reason) {

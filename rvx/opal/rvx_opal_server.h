@@ -34,6 +34,10 @@ struct OpalServerLimits {
     // A connection not registered yet whose registration request has not
     // been answered is not evicted for this long after it sent it.
     std::chrono::milliseconds registering{5000};
+    // Nor is a new connection for this long after it came, so that its
+    // registration may arrive; meanwhile the backlog waits rather than be
+    // refused.
+    std::chrono::milliseconds firstMessage{100};
     // A request of the program's routed to a debugger that has not answered
     // it this long is answered E_timeout to the thread that waits for it.
     std::chrono::milliseconds answer{5000};
@@ -49,8 +53,8 @@ public:
     static constexpr const char* kDefaultAddress = "127.0.0.1";
     static constexpr uint16_t kDefaultPort = 7100;
     // With this many connections a new one takes the place of the oldest
-    // that has not registered (unless its registration is on its way), or
-    // is closed at once when there is none.
+    // that has not registered (unless it is new or its registration is on
+    // its way), or is closed at once when there is none.
     static constexpr size_t kMaxConnections = 64;
 
     // Listens on address (a numeric IPv4 or IPv6 address) and port (0 picks a
@@ -79,15 +83,20 @@ private:
 
     void serve();
     // Accepts what waits, making room at the bound; rests the listener when
-    // no descriptor is left.
+    // no descriptor is left, or while only new connections hold the room.
     void acceptAll(Clock::time_point now);
-    // Makes room for one more connection by closing the oldest that has
-    // not registered; false when there is none.
+    // Makes room for one more connection: reads those not registered (a
+    // peer that has closed goes), else closes the oldest of them that is not
+    // registering; false when there is none.
     bool makeRoom(Clock::time_point now);
-    // Whether a connection not registered yet may be registering: its first
-    // registration request waits for its answer (within the grace), or bytes
-    // of it wait unread. Nothing else it sends counts.
+    // Whether a connection not registered yet may be registering: it came
+    // within limits_.firstMessage, or its first registration request waits
+    // for its answer (within limits_.registering). Nothing else it sends
+    // counts.
     bool mayBeRegistering(const OpalServerConnection& connection, Clock::time_point now) const;
+    // When the first connection not registered that is new at now stops
+    // being new; Clock::time_point::max() for none.
+    Clock::time_point firstGraceOver(Clock::time_point now) const;
     // Gives freed heap back to the system a moment after enough was
     // released, and at set times after a connection closed; the time it is
     // next due.
@@ -102,6 +111,8 @@ private:
     // Reads what the socket holds, within a share per round; false when the
     // connection must close, with the reason ("" for the peer's own close).
     bool readFrom(OpalServerConnection& connection, std::string& reason);
+    // Closes the connection when keep is false or it has failed.
+    void closeIfDone(size_t index, bool keep, std::string reason);
     void closeConnection(size_t index, const std::string& reason);
     // While the departed share passes the bound, drops the messages of the
     // connection that closed first among those whose messages still wait.
@@ -113,6 +124,7 @@ private:
     const OpalServerLimits limits_;
     const std::shared_ptr<const OpalServerSignal> signal_;
     const std::shared_ptr<OpalServerLedger> ledger_;
+    const std::string answerWithin_;  // limits_.answer as the timeout's answer names it
     int listenFd_ = -1;
     std::string address_;
     uint16_t port_ = 0;

@@ -1,7 +1,7 @@
 #include "rvx/opal/rvx_opal_server_notice.h"
 
 #include <iostream>
-#include <sstream>
+#include <string>
 #include <utility>
 
 namespace rvx {
@@ -38,9 +38,9 @@ void OpalServerNotice::print(Clock::time_point now, const std::string& line) {
 std::string durationText(std::chrono::milliseconds duration) {
     const long long ms = duration.count();
     if (ms < 1000) return std::to_string(ms) + " ms";
-    std::ostringstream text;
-    text << static_cast<double>(ms) / 1000 << " s";
-    return text.str();
+    std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    return std::to_string(ms / 1000) + (fraction.empty() ? "" : "." + fraction) + " s";
 }
 
 std::string bytesText(size_t bytes) {

@@ -15,6 +15,8 @@ import queue
 import re
 import socket
 import struct
+import subprocess
+import sys
 import threading
 import time
 
@@ -468,3 +470,62 @@ def test_a_debugger_takes_the_last_slot_from_reconnecting_peers(start_board, att
         time.sleep(0.5)
     assert all(holder.call(0, "instance_ping", {"payload": 1}) == 1 for holder in holders)
     attackers.close()
+
+
+def wire(message):
+    return b"".join(struct.pack("<Q", word) for word in encode(message))
+
+
+# Peers that each connect, send one whole message and close at once, again
+# and again until ended; run as a process with arguments host, port, threads
+# and the message in hex.
+CLOSE_AT_ONCE = """
+import socket, sys, threading
+host, port, threads, message = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), bytes.fromhex(sys.argv[4])
+def storm():
+    while True:
+        try:
+            with socket.create_connection((host, port), timeout=5) as peer:
+                peer.sendall(message)
+        except OSError:
+            pass
+for _ in range(threads - 1):
+    threading.Thread(target=storm, daemon=True).start()
+storm()
+"""
+ONE_MESSAGE = {
+    "junk": wire(Notification(0, "e2e_junk", {})),
+    "registration": wire(Request(1, 0, "instanceRegistry_registerInstance",
+                                 {"instName": "e2e.storm", "channelId": 0, "uniquify": True})),
+}
+
+
+@pytest.mark.parametrize("message, processes, threads, holders", [
+    ("junk", 1, 64, 0),
+    ("registration", 1, 64, 0),
+    ("junk", 8, 1, 0),
+    ("registration", 8, 1, 0),
+    ("registration", 1, 4, 60),
+], ids=["junk from threads", "registrations from threads", "junk from processes",
+        "registrations from processes", "registrations beside 60 debuggers"])
+def test_peers_that_send_one_message_and_close_at_once_do_not_lock_a_debugger_out(
+        start_board, message, processes, threads, holders):
+    board = start_board()
+    kept = [board.client(f"e2e.holder{n}") for n in range(holders)]
+    storm = [subprocess.Popen([sys.executable, "-c", CLOSE_AT_ONCE, board.host, str(board.port), str(threads),
+                               ONE_MESSAGE[message].hex()]) for _ in range(processes)]
+    try:
+        time.sleep(1)
+        waits = []
+        for _ in range(5):
+            waits.append(served_within(board, 6))
+            # The debugger gives its slot back.
+            for debugger in board.clients[holders:]:
+                debugger.close()
+            del board.clients[holders:]
+        assert all(took is not None and took <= SERVED_WITHIN for took in waits), waits
+    finally:
+        for peer in storm:
+            peer.kill()
+            peer.wait()
+    assert all(holder.call(0, "instance_ping", {"payload": 1}) == 1 for holder in kept)

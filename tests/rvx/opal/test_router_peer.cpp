@@ -305,6 +305,21 @@ TEST_F(PeerFixture, AGonePeersQueuedRequestsAreDroppedAndItsNotificationsDeliver
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+// A peer that goes on another thread (the server's) takes its queued
+// requests along at once: its registration, sent just before it closed,
+// never takes a turn of the thread that serves instance 0.
+TEST_F(PeerFixture, APeerGoneElsewhereTakesItsQueuedRegistrationAlong) {
+    router.receiveFromPeer(channelId,
+                           messageWords("{jsonrpc:'2.0',id:1,method:'instanceRegistry_registerInstance',"
+                                        "params:{instId:0,instName:'peer.a',channelId:0}}")
+                               .data());
+    ASSERT_GT(peer->held, 0u);
+    std::thread([this] { router.detachPeer(channelId); }).join();
+    EXPECT_EQ(peer->held, 0u);
+    router.processPendingMessages(false);
+    EXPECT_TRUE(peer->takeSent().empty()) << "the registration was answered";
+}
+
 // What a peer sent and still waits can be dropped, after it has gone as
 // before: nothing of it is delivered and its hold is released.
 TEST_F(PeerFixture, DroppingAPeersQueuedMessagesReleasesThem) {
@@ -414,6 +429,40 @@ TEST_F(PeerFixture, AnOverdueRequestIsAnsweredToItsCallerAndThenForgotten) {
             router.detachPeer(channelId);
         router.processPendingMessages(false);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    }
+}
+
+// A request the peer answers in time, or whose peer goes before it
+// answers, is never answered E_timeout: a sweep later than it finds nothing.
+TEST_F(PeerFixture, ARequestAnsweredOrAbandonedLeavesNothingOverdue) {
+    using Clock = rvx::OpalRouter::Clock;
+    const uint64_t mine = registerOnPeer("peer.a");
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered" : "peer gone");
+        std::atomic<bool> done{false};
+        int64_t code = 0;
+        std::thread caller([&] {
+            try {
+                local.call(mine, "g");
+            } catch (const OpalErrorExceptionRequest& failure) {
+                code = failure.getErrorCode();
+            }
+            done = true;
+        });
+        std::vector<Words> sent;
+        while (sent.empty()) {
+            router.processPendingMessages(true);
+            sent = peer->takeSent();
+        }
+        if (answered)
+            fromPeer(responseWords(sent[0][1], "result:7"));
+        else
+            router.detachPeer(channelId);
+        while (!done) router.processPendingMessages(true);
+        caller.join();
+        EXPECT_EQ(code, answered ? 0 : int64_t{E_not_connected});
+        EXPECT_EQ(router.answerOverdue(Clock::now() + std::chrono::hours(1), "5 s"),
+                  Clock::time_point::max());
     }
 }
 
