@@ -77,9 +77,9 @@ void checkAStalledWriteIsGivenUpAtAStop() {
     require(std::fflush(stdout) == EOF && std::chrono::steady_clock::now() - later < std::chrono::seconds(5),
             3);
     require(!standardOutputWritten(), 4);
-    require(
-        readWhatWaits(errors) == "error: cannot write standard output: it took no output until the stop\n",
-        5);
+    require(readWhatWaits(errors) ==
+                "error: cannot write standard output: it took no output for 1 s after the stop\n",
+            5);
     require(readWhatWaits(output).size() <= static_cast<size_t>(capacity), 6);
     std::_Exit(0);
 }

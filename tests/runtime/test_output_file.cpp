@@ -142,7 +142,7 @@ TEST_F(OutputFile, AWriteToAStalledReaderWaitsUntilItReadsOrAStop) {
         EXPECT_EQ(log.write(filler.data(), filler.size()), reads);
         other.join();
         EXPECT_EQ(log.givenUp(), !reads);
-        EXPECT_EQ(log.problem(), reads ? "" : "it took no output until the stop");
+        EXPECT_EQ(log.problem(), reads ? "" : "it took no output for 1 s after the stop");
     }
     glr::setInterrupted(false);
     close(ends[0]);
