@@ -100,6 +100,26 @@ void checkAFailureKeepsItsReason() {
     std::_Exit(0);
 }
 
+// C code that writes to the descriptor behind a stream (as an interpreter's
+// fatal error does) reaches the same file as the stream.
+void checkTheDescriptorsBehindTheStreams() {
+    const int output = pipeOn(STDOUT_FILENO);
+    const int errors = pipeOn(STDERR_FILENO);
+    glr::holdStandardStreams();
+    require(fileno(stdout) == STDOUT_FILENO && fileno(stderr) == STDERR_FILENO, 1);
+    std::fputs("held ", stderr);
+    require(::write(fileno(stderr), "direct\n", 7) == 7, 2);
+    std::fputs("out", stdout);
+    require(std::fflush(stdout) == 0, 3);
+    require(readWhatWaits(errors) == "held direct\n" && readWhatWaits(output) == "out", 4);
+    std::_Exit(0);
+}
+
+TEST(HeldStandardStreams, TheirDescriptorsAreTheStandardOnes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(checkTheDescriptorsBehindTheStreams(), testing::ExitedWithCode(0), "");
+}
+
 TEST(HeldStandardStreams, CAndCxxOutputKeepsItsOrder) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(checkOrderIsKept(), testing::ExitedWithCode(0), "");
