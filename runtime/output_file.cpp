@@ -22,11 +22,14 @@ namespace {
 constexpr int kStopCheckMs = 100;
 
 constexpr const char* kGivenUp = "it took no output for 1 s after the stop";
+// A terminal closed (hung up), which is what stops the run at a SIGHUP.
+constexpr const char* kHungUp = "the terminal was closed";
 static_assert(kStallAfterStop == std::chrono::seconds{1}, "the text names the time");
 
-// A description of its own of the pipe, terminal or device that `fd` is, so
-// that its flags are the program's to set; -1 when the file cannot be opened
-// again (a socket, a device that takes one opener) or is another file by now.
+// A description of its own of the pipe, terminal or device that `fd` (given
+// for writing) is, so that its flags are the program's to set; -1 when the
+// file cannot be opened again (a socket, a device that takes one opener) or is
+// another file by now.
 int reopenApart(int fd) {
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     const int opened = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -61,6 +64,12 @@ HeldOutputFile::HeldOutputFile(const std::string& path) {
 }
 
 HeldOutputFile::HeldOutputFile(GivenDescriptor given) {
+    // One closed, or given only for reading, takes no output (and would never poll writable).
+    const int access = ::fcntl(given.fd, F_GETFL) & O_ACCMODE;
+    if (access != O_WRONLY && access != O_RDWR) {
+        problem_ = std::strerror(EBADF);
+        return;
+    }
     const int fd = ::fcntl(given.fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0) {
@@ -93,7 +102,7 @@ void HeldOutputFile::holdGiven(int fd, bool isSocket) {
 
 bool HeldOutputFile::write(const char* data, size_t size) {
     while (fd_ >= 0 && size > 0) {
-        if (mode_ == Mode::pollFirst && !waitForReader()) return giveUp();
+        if (mode_ == Mode::pollFirst && !waitForReader()) return giveUp(kGivenUp);
         const ssize_t written = writeSome(data, size);
         if (written > 0) {
             data += written;
@@ -104,17 +113,18 @@ bool HeldOutputFile::write(const char* data, size_t size) {
         if (written < 0 && errno == EINTR) continue;
         // A description without waiting (the program's own, or given so) waits here.
         if (written < 0 && errno == EAGAIN) {
-            if (!waitForReader()) return giveUp();
+            if (!waitForReader()) return giveUp(kGivenUp);
             continue;
         }
+        if (written < 0 && errno == EIO && interrupted()) return giveUp(kHungUp);
         // A write that takes nothing and names no error: the device is full.
         return fail(written < 0 ? errno : ENOSPC);
     }
     return true;
 }
 
-bool HeldOutputFile::giveUp() {
-    problem_ = kGivenUp;
+bool HeldOutputFile::giveUp(const char* why) {
+    problem_ = why;
     givenUp_ = true;
     letGo();
     return false;

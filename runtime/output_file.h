@@ -44,7 +44,8 @@ public:
     // the file is then let go, problem() says why (and errno, when the
     // system gave a reason), and later writes do nothing.
     bool write(const char* data, size_t size);
-    // Whether the write that let the file go was given up at a stop.
+    // Whether the write that let the file go was given up at a stop: its
+    // reader took nothing, or its terminal was closed.
     bool givenUp() const { return givenUp_; }
 
 private:
@@ -63,8 +64,8 @@ private:
     // Waits until the file may take output; false when, after a stop, its
     // reader took nothing for kStallAfterStop.
     bool waitForReader();
-    // Let the file go, given up at a stop or failed with `error`; false.
-    bool giveUp();
+    // Let the file go, given up at a stop for `why` or failed with `error`; false.
+    bool giveUp(const char* why);
     bool fail(int error);
     void letGo();
 

@@ -1,5 +1,6 @@
 """The program interrupted: SIGINT, SIGTERM and SIGHUP end the run cleanly, a second one at once, SIGPIPE never."""
 import os
+import pty
 import signal
 import subprocess
 import time
@@ -218,6 +219,24 @@ def test_a_closed_terminal_ends_the_run_as_a_sigterm_does(start, tmp_path):
     assert "Checkpoint saved into " in output
     assert checkpoint.is_dir() and any(checkpoint.iterdir())
     assert out.is_file()
+
+
+def test_a_closed_terminal_is_no_failure_of_the_run(start, tmp_path):
+    """Standard output's terminal closes, then SIGHUP: what the run still
+    writes there is given up, once, and the status is the signal's."""
+    checkpoint = tmp_path / "checkpoint"
+    terminal, standard_output = pty.openpty()
+    try:
+        process = start("--statistics", "--save-checkpoint", str(checkpoint), stdout=standard_output)
+    finally:
+        os.close(standard_output)
+    time.sleep(0.5)
+    os.close(terminal)
+    process.send_signal(signal.SIGHUP)
+    _, err = process.communicate(timeout=60)
+    assert process.returncode == 129, err
+    assert err == "error: cannot write standard output: the terminal was closed\n"
+    assert checkpoint.is_dir() and any(checkpoint.iterdir())
 
 
 def test_a_slow_reader_of_standard_output_gets_all_of_it_at_a_stop(start, tmp_path):
