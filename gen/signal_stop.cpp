@@ -24,7 +24,8 @@ namespace rvx {
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+// A closed terminal (SIGHUP) ends the run as a SIGTERM does.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // A closed pipe and a file at the file-size limit: their writes fail (EPIPE,
 // EFBIG) and are reported as failed writes.
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};

@@ -1,8 +1,8 @@
-// Interrupting the program: the first SIGINT or SIGTERM shuts the simulation
-// down as a stop from outside does, so that the run ends at its next safe
-// point with terminate and statistics (a write that waits for a reader that
-// takes nothing is given up: glr::interrupted()); a second one ends the
-// process at once.
+// Interrupting the program: the first SIGINT, SIGTERM or SIGHUP (a closed
+// terminal) shuts the simulation down as a stop from outside does, so that
+// the run ends at its next safe point with terminate and statistics (a write
+// whose reader takes nothing is given up: glr::interrupted()); a second one
+// ends the process at once.
 // During start-up the stop waits for the run to begin; when start-up stops
 // working on the way (a step that waits for ever), the process ends with one
 // line and the signal's status (128 plus its number).
@@ -21,12 +21,12 @@ public:
     // write rather than the end of the program.
     // One object at a time.
     explicit signal_stop(rvx_simcontrol_if& controller);
-    // Gives SIGINT and SIGTERM their default actions back.
+    // Gives the stop signals their default actions back.
     ~signal_stop();
     signal_stop(const signal_stop&) = delete;
     signal_stop& operator=(const signal_stop&) = delete;
 
-    // The first SIGINT or SIGTERM received, or 0.
+    // The first stop signal received, or 0.
     int received() const;
 
 private:

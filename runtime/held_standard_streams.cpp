@@ -45,12 +45,20 @@ ssize_t writeHeld(void* cookie, const char* data, size_t size) {
 }
 
 // A stream that writes through `stream` and keeps it; null, and `stream`
-// deleted, when its descriptor could not be duplicated.
-FILE* openHeld(HeldStream* stream) {
+// deleted, when its descriptor could not be duplicated. Its fileno() is
+// `fd`, as the C library's own stream's is: C code that writes to the
+// descriptor behind it (a fatal error's last lines) reaches the same file.
+FILE* openHeld(HeldStream* stream, int fd) {
     FILE* file = stream->file.problem().empty()
                      ? fopencookie(stream, "w", cookie_io_functions_t{nullptr, writeHeld, nullptr, nullptr})
                      : nullptr;
-    if (!file) delete stream;
+    if (!file) {
+        delete stream;
+        return nullptr;
+    }
+    // A stream of functions has none of its own (the C library marks it
+    // -2); its writes still go through the functions.
+    file->_fileno = fd;
     return file;
 }
 
@@ -69,14 +77,14 @@ void bufferAsStandardOutput(FILE* file, int fd) {
 void holdStandardStreams() {
     using SyncBuffer = __gnu_cxx::stdio_sync_filebuf<char>;
     auto* output = new HeldStream(STDOUT_FILENO, true);
-    if (FILE* file = openHeld(output)) {
+    if (FILE* file = openHeld(output, STDOUT_FILENO)) {
         bufferAsStandardOutput(file, STDOUT_FILENO);
         std::fflush(stdout);
         stdout = file;
         g_output = output;
         std::cout.rdbuf(new SyncBuffer(stdout));
     }
-    if (FILE* file = openHeld(new HeldStream(STDERR_FILENO, false))) {
+    if (FILE* file = openHeld(new HeldStream(STDERR_FILENO, false), STDERR_FILENO)) {
         std::setvbuf(file, nullptr, _IONBF, 0);
         stderr = file;
         auto* buffer = new SyncBuffer(stderr);

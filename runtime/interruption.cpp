@@ -1,22 +1,15 @@
 #include "runtime/interruption.h"
 
-#include <atomic>
+#include "runtime/process_ending.h"
 
 namespace glr {
 
-namespace {
-
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-}  // namespace
-
 void setInterrupted(bool interrupted) {
-    g_interrupted.store(interrupted);
+    processEnding().interrupted.store(interrupted);
 }
 
 bool interrupted() {
-    return g_interrupted.load();
+    return processEnding().interrupted.load();
 }
 
 }  // namespace glr

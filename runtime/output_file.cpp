@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,65 +21,145 @@ namespace {
 // How often a write that waits for its reader looks for a stop.
 constexpr int kStopCheckMs = 100;
 
+constexpr const char* kGivenUp = "it took no output for 1 s after the stop";
+// A terminal closed (hung up), which is what stops the run at a SIGHUP.
+constexpr const char* kHungUp = "the terminal was closed";
+static_assert(kStallAfterStop == std::chrono::seconds{1}, "the text names the time");
+
+// A description of its own of the pipe, terminal or device that `fd` (given
+// for writing) is, so that its flags are the program's to set; -1 when the
+// file cannot be opened again (a socket, a device that takes one opener) or is
+// another file by now.
+int reopenApart(int fd) {
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const int opened = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (opened < 0) return -1;
+    struct stat given {};
+    struct stat own {};
+    const bool same = ::fstat(fd, &given) == 0 && ::fstat(opened, &own) == 0 && given.st_dev == own.st_dev &&
+                      given.st_ino == own.st_ino && given.st_rdev == own.st_rdev;
+    // Never on a standard stream's number, which a program started without it leaves free.
+    const int apart = same ? ::fcntl(opened, F_DUPFD_CLOEXEC, STDERR_FILENO + 1) : -1;
+    ::close(opened);
+    return apart;
+}
+
 }  // namespace
 
 HeldOutputFile::HeldOutputFile(const std::string& path) {
     const OpenedFile opened = openFileOfKind(AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, FileKinds::stream);
-    fd_ = opened.fd;
-    regular_ = opened.regular;
     problem_ = opened.reason;
+    if (opened.fd < 0 || opened.regular) {
+        fd_ = opened.fd;
+        return;
+    }
+    if (opened.given) {
+        struct stat status {};
+        holdGiven(opened.fd, ::fstat(opened.fd, &status) == 0 && S_ISSOCK(status.st_mode));
+        return;
+    }
+    // Opened by its name: the description is the program's own.
+    fd_ = opened.fd;
+    mode_ = ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK) == 0 ? Mode::ownFlags : Mode::pollFirst;
 }
 
 HeldOutputFile::HeldOutputFile(GivenDescriptor given) {
-    fd_ = ::fcntl(given.fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    struct stat status {};
-    if (fd_ < 0 || ::fstat(fd_, &status) != 0) {
-        problem_ = std::strerror(errno);
-        letGo();
+    // One closed, or given only for reading, takes no output (and would never poll writable).
+    const int access = ::fcntl(given.fd, F_GETFL) & O_ACCMODE;
+    if (access != O_WRONLY && access != O_RDWR) {
+        problem_ = std::strerror(EBADF);
         return;
     }
-    regular_ = S_ISREG(status.st_mode);
+    const int fd = ::fcntl(given.fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
+        problem_ = std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    if (S_ISREG(status.st_mode))
+        fd_ = fd;
+    else
+        holdGiven(fd, S_ISSOCK(status.st_mode));
 }
 
 HeldOutputFile::~HeldOutputFile() {
     letGo();
 }
 
+void HeldOutputFile::holdGiven(int fd, bool isSocket) {
+    // A given description's flags belong to whoever gave it.
+    const int apart = isSocket ? -1 : reopenApart(fd);
+    if (apart >= 0) {
+        ::close(fd);
+        fd_ = apart;
+        mode_ = Mode::ownFlags;
+        return;
+    }
+    fd_ = fd;
+    mode_ = isSocket ? Mode::socket : Mode::pollFirst;
+}
+
 bool HeldOutputFile::write(const char* data, size_t size) {
     while (fd_ >= 0 && size > 0) {
-        if (!waitUntilWritable()) {
-            problem_ = "it took no output until the stop";
-            givenUp_ = true;
-            letGo();
-            return false;
+        if (mode_ == Mode::pollFirst && !waitForReader()) return giveUp(kGivenUp);
+        const ssize_t written = writeSome(data, size);
+        if (written > 0) {
+            data += written;
+            size -= static_cast<size_t>(written);
+            stalledSince_.reset();
+            continue;
         }
-        // A pipe that polls writable takes PIPE_BUF bytes without waiting.
-        const size_t chunk = regular_ ? size : std::min<size_t>(size, PIPE_BUF);
-        const ssize_t written = ::write(fd_, data, chunk);
-        // A descriptor given without waiting (O_NONBLOCK) waits in the poll.
-        if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (written <= 0) {
-            // A write that takes nothing and names no error: the device is full.
-            const int error = written < 0 ? errno : ENOSPC;
-            problem_ = std::strerror(error);
-            letGo();
-            errno = error;
-            return false;
+        if (written < 0 && errno == EINTR) continue;
+        // A description without waiting (the program's own, or given so) waits here.
+        if (written < 0 && errno == EAGAIN) {
+            if (!waitForReader()) return giveUp(kGivenUp);
+            continue;
         }
-        data += written;
-        size -= static_cast<size_t>(written);
+        if (written < 0 && errno == EIO && interrupted()) return giveUp(kHungUp);
+        // A write that takes nothing and names no error: the device is full.
+        return fail(written < 0 ? errno : ENOSPC);
     }
     return true;
 }
 
-bool HeldOutputFile::waitUntilWritable() {
-    if (regular_) return true;
+bool HeldOutputFile::giveUp(const char* why) {
+    problem_ = why;
+    givenUp_ = true;
+    letGo();
+    return false;
+}
+
+bool HeldOutputFile::fail(int error) {
+    problem_ = std::strerror(error);
+    letGo();
+    errno = error;
+    return false;
+}
+
+ssize_t HeldOutputFile::writeSome(const char* data, size_t size) {
+    switch (mode_) {
+        case Mode::socket:
+            return ::send(fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        case Mode::pollFirst:
+            // A pipe that polls writable takes PIPE_BUF bytes without waiting.
+            return ::write(fd_, data, std::min<size_t>(size, PIPE_BUF));
+        default:
+            return ::write(fd_, data, size);
+    }
+}
+
+bool HeldOutputFile::waitForReader() {
     for (;;) {
+        if (interrupted()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!stalledSince_) stalledSince_ = now;
+            if (now - *stalledSince_ >= kStallAfterStop) return false;
+        }
         pollfd state{fd_, POLLOUT, 0};
         const int ready = ::poll(&state, 1, kStopCheckMs);
         // An error or a hang-up shows in the write that follows.
         if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
-        if (interrupted()) return false;
     }
 }
 

@@ -2,16 +2,24 @@
 // log): opened and checked at start, as every file the program writes is, so
 // that a kind that would block or cannot work is refused at once; a regular
 // file is then truncated. It is written through that descriptor for the
-// object's life and never opened again by its name. A write to a pipe or
-// device whose reader takes nothing waits until it does, or until a stop is
-// asked for from outside (glr::interrupted()), when it is given up. The
-// program's standard streams are written the same way (held_standard_streams.h).
+// object's life and never opened again by its name. A write to a pipe,
+// terminal or socket whose reader takes nothing waits until it does; once a
+// stop is asked for from outside (glr::interrupted()), a reader that takes
+// nothing for kStallAfterStop is given up, while one that keeps taking output,
+// however slowly, gets it all. A reader that keeps up costs one system call per
+// write, the write itself. The program's standard streams are written the
+// same way (held_standard_streams.h).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace glr {
+
+// How long a reader may take nothing after a stop before its write is given up.
+inline constexpr std::chrono::seconds kStallAfterStop{1};
 
 class HeldOutputFile {
 public:
@@ -36,17 +44,36 @@ public:
     // the file is then let go, problem() says why (and errno, when the
     // system gave a reason), and later writes do nothing.
     bool write(const char* data, size_t size);
-    // Whether the write that let the file go was given up at a stop.
+    // Whether the write that let the file go was given up at a stop: its
+    // reader took nothing, or its terminal was closed.
     bool givenUp() const { return givenUp_; }
 
 private:
-    // Waits until the file takes output; false when a stop came first.
-    bool waitUntilWritable();
+    // How a write reaches the file without waiting where a reader may stall.
+    enum class Mode {
+        regular,    // a regular file: writes never wait for a reader
+        ownFlags,   // a description of the program's own, without waiting (O_NONBLOCK)
+        socket,     // a given socket: each send without waiting
+        pollFirst,  // a given description that could not be had apart: polled before each write
+    };
+
+    // Takes `fd`, given by the caller, for a kind that is not a regular file.
+    void holdGiven(int fd, bool isSocket);
+    // Writes some of `size` bytes as the mode allows; as write(2).
+    ssize_t writeSome(const char* data, size_t size);
+    // Waits until the file may take output; false when, after a stop, its
+    // reader took nothing for kStallAfterStop.
+    bool waitForReader();
+    // Let the file go, given up at a stop for `why` or failed with `error`; false.
+    bool giveUp(const char* why);
+    bool fail(int error);
     void letGo();
 
     int fd_ = -1;
-    bool regular_ = false;
+    Mode mode_ = Mode::regular;
     bool givenUp_ = false;
+    // Since when, after a stop, the reader took nothing.
+    std::optional<std::chrono::steady_clock::time_point> stalledSince_;
     std::string problem_;
 };
 

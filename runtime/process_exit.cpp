@@ -1,30 +1,21 @@
 #include "runtime/process_exit.h"
 
+#include "runtime/process_ending.h"
+
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <mutex>
 
 namespace {
 
-// Plain storage that no destructor tears down: the steps are taken while
-// the process ends.
-std::mutex g_stepsMutex;
-ExitStep g_steps[kMaxExitSteps];
-int g_stepCount = 0;
-bool g_atExitRegistered = false;
-
-std::atomic<bool> g_ending{false};
-thread_local bool t_ending = false;
-
 // The last registered step not yet run, taken off the list so that it runs
-// once, whichever ending comes first.
+// once, whichever ending comes first and whichever copy of this code runs it.
 ExitStep takeLastStep() {
-    const std::lock_guard<std::mutex> lock(g_stepsMutex);
-    return g_stepCount > 0 ? g_steps[--g_stepCount] : nullptr;
+    glr::ProcessEnding& ending = glr::processEnding();
+    const std::lock_guard<std::mutex> lock(ending.stepsMutex);
+    return ending.stepCount > 0 ? ending.steps[--ending.stepCount] : nullptr;
 }
 
 void runExitSteps() {
@@ -41,23 +32,28 @@ void flushStreams() {
 }  // namespace
 
 void addExitStep(ExitStep step) {
-    const std::lock_guard<std::mutex> lock(g_stepsMutex);
-    if (g_stepCount == kMaxExitSteps) {
+    glr::ProcessEnding& ending = glr::processEnding();
+    const std::lock_guard<std::mutex> lock(ending.stepsMutex);
+    if (ending.stepCount == kMaxExitSteps) {
         std::fputs("error: too many exit steps\n", stderr);
         std::abort();
     }
-    g_steps[g_stepCount++] = step;
-    if (!g_atExitRegistered) g_atExitRegistered = std::atexit(runExitSteps) == 0;
+    ending.steps[ending.stepCount++] = step;
+    // Once per process: the handler runs every copy's steps.
+    if (!ending.atExitRegistered) ending.atExitRegistered = std::atexit(runExitSteps) == 0;
 }
 
 void exitProcess(int status) {
-    if (!t_ending) {
-        t_ending = true;
-        // Another thread ends the process: this one waits for it.
-        if (g_ending.exchange(true))
-            for (;;) pause();
+    glr::ProcessEnding& ending = glr::processEnding();
+    const pthread_t self = pthread_self();
+    if (!ending.ending.exchange(true)) {
+        ending.endingThread.store(self);
         runExitSteps();
+    } else if (!pthread_equal(ending.endingThread.load(), self)) {
+        // Another thread ends the process: this one waits for it.
+        for (;;) pause();
     }
+    // A step that ends the process ends it at once, with its status.
     flushStreams();
     _exit(status);
 }

@@ -6,7 +6,8 @@
 // which can crash the ending. exitProcess tears nothing down: it runs the
 // registered exit steps, flushes the standard streams and every C stream,
 // and ends the process with _exit. The operating system takes back memory,
-// descriptors and threads.
+// descriptors and threads. The steps and the ending are the process's, shared
+// by every copy of this code loaded into it (process_ending.h).
 #pragma once
 
 // What must still reach the outside when the process ends (an entry in a

@@ -87,9 +87,8 @@ void sleepMicroseconds(uint64_t n) {
 }
 
 bool isTerminal(FILE* file) {
-    // The standard streams write through descriptors 1 and 2, whatever
-    // stream stands for them (held_standard_streams.h).
-    const int fd = file == stdout ? STDOUT_FILENO : file == stderr ? STDERR_FILENO : file ? fileno(file) : -1;
+    // A held standard stream's descriptor is 1 or 2 (held_standard_streams.h).
+    const int fd = file ? fileno(file) : -1;
     return fd >= 0 && isatty(fd) == 1;
 }
 

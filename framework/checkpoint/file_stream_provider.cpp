@@ -1,11 +1,13 @@
 #include "framework/checkpoint/file_stream_provider.h"
 
 #include "runtime/file_kind.h"
+#include "runtime/text/shown_text.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -17,7 +19,7 @@ FileStreamProvider::FileStreamProvider(int directoryFd, std::string directory)
     : directoryFd_(directoryFd), directory_(std::move(directory)) {}
 
 FileStreamProvider::~FileStreamProvider() {
-    for (int32_t descriptor : handles_) ::close(descriptor);
+    for (const auto& [descriptor, name] : handles_) ::close(descriptor);
     if (directoryFd_ >= 0) ::close(directoryFd_);
 }
 
@@ -32,18 +34,25 @@ std::string FileStreamProvider::pathOf(const char* name) const {
 
 bool FileStreamProvider::exists(const char* name) {
     if (name == nullptr || !isPlainName(name)) return false;
-    const int descriptor = openFile(name, O_RDONLY);
+    std::string reason;
+    const int descriptor = openFile(name, O_RDONLY, reason);
     if (descriptor < 0) return false;
     ::close(descriptor);
     return true;
 }
 
-int FileStreamProvider::openFile(const char* name, int flags) const {
+int FileStreamProvider::openFile(const char* name, int flags, std::string& reason) const {
     const glr::OpenedFile opened =
         directoryFd_ >= 0
             ? glr::openFileOfKind(directoryFd_, name, flags | O_NOFOLLOW, glr::FileKinds::regular)
             : glr::openFileOfKind(AT_FDCWD, pathOf(name), flags, glr::FileKinds::regular);
+    reason = opened.reason;
     return opened.fd;
+}
+
+void FileStreamProvider::noteWriteFailure(const char* what, const std::string& path,
+                                          const std::string& reason) {
+    if (writeFailure_.empty()) writeFailure_ = std::string(what) + " " + glr::quoted(path) + ": " + reason;
 }
 
 int32_t FileStreamProvider::open(const char* name, int32_t mode) {
@@ -52,12 +61,19 @@ int32_t FileStreamProvider::open(const char* name, int32_t mode) {
     if (mode == WRITE) {
         std::error_code error;
         if (directoryFd_ < 0) std::filesystem::create_directories(directory_, error);
-        if (error) return -1;
+        if (error) {
+            noteWriteFailure("cannot make", directory_, error.message());
+            return -1;
+        }
         flags = O_WRONLY | O_CREAT | O_TRUNC;
     }
-    const int descriptor = openFile(name, flags);
-    if (descriptor < 0) return -1;
-    handles_.insert(descriptor);
+    std::string reason;
+    const int descriptor = openFile(name, flags, reason);
+    if (descriptor < 0) {
+        if (mode == WRITE) noteWriteFailure("cannot make", pathOf(name), reason);
+        return -1;
+    }
+    handles_.emplace(descriptor, name);
     return descriptor;
 }
 
@@ -80,7 +96,13 @@ int32_t FileStreamProvider::write(int32_t handle, const void* buffer, int32_t co
     do {
         put = ::write(handle, buffer, static_cast<size_t>(count));
     } while (put < 0 && errno == EINTR);
-    return put < 0 ? -1 : static_cast<int32_t>(put);
+    // A write that takes nothing and names no error: the file system is full.
+    if (put < 0 || (put == 0 && count > 0)) {
+        noteWriteFailure("cannot write", pathOf(handles_.at(handle).c_str()),
+                         std::strerror(put < 0 ? errno : ENOSPC));
+        return -1;
+    }
+    return static_cast<int32_t>(put);
 }
 
 }  // namespace cp

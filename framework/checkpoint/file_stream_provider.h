@@ -2,7 +2,7 @@
 // named like its stream.
 #pragma once
 
-#include <set>
+#include <map>
 #include <string>
 
 #include "framework/checkpoint/checkpoint_stream_interface.h"
@@ -36,6 +36,10 @@ public:
     int32_t write(int32_t handle, const void* buffer, int32_t count) override;
 
     const std::string& directory() const { return directory_; }
+    // The first refusal of the file system to make or write a stream: the
+    // file and the system's reason ("cannot write '<path>': No space left on
+    // device"); "" while there was none.
+    const std::string& writeFailure() const { return writeFailure_; }
 
     // True for a name that stays inside its directory: not empty, not "."
     // or "..", and without '/' or a zero byte.
@@ -43,14 +47,17 @@ public:
 
 private:
     std::string pathOf(const char* name) const;
-    int openFile(const char* name, int flags) const;
+    // The descriptor, or -1 and why not.
+    int openFile(const char* name, int flags, std::string& reason) const;
     bool isOpen(int32_t handle) const { return handles_.count(handle) != 0; }
+    void noteWriteFailure(const char* what, const std::string& path, const std::string& reason);
 
     // The directory's descriptor, or -1 when files are opened by path.
     int directoryFd_ = -1;
     std::string directory_;
-    // The open files' descriptors, which serve as their handles.
-    std::set<int32_t> handles_;
+    // The open files' descriptors, which serve as their handles, and their names.
+    std::map<int32_t, std::string> handles_;
+    std::string writeFailure_;
 };
 
 }  // namespace cp

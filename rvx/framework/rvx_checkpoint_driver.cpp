@@ -70,6 +70,9 @@ public:
         return files_->write(handle, buffer, count);
     }
 
+    // Why the file system refused a stream, or "".
+    const std::string& write_failure() const { return files_->writeFailure(); }
+
     // The last stream's file, or the folder before any was opened.
     std::string last_file() const {
         const fs::path folder(files_->directory());
@@ -88,10 +91,10 @@ void append_detail(std::string& details, std::string text) {
     details += escaped(text);
 }
 
-// Empty when the object's save or restore succeeded; else its messages and
-// any exception that left it, on one line.
-std::string run_operation(const checkpoint_object& object, cp::CheckpointStreamInterface& streams,
-                          bool save) {
+// Empty when the object's save or restore succeeded; else, on one line, why
+// the file system refused a stream, or the object's messages and any
+// exception that left it.
+std::string run_operation(const checkpoint_object& object, recording_streams& streams, bool save) {
     const rvx_checkpoint_messages messages(object.debug_interface);
     std::string exception_text;
     try {
@@ -99,6 +102,7 @@ std::string run_operation(const checkpoint_object& object, cp::CheckpointStreamI
     } catch (const std::exception& e) {
         exception_text = e.what();
     }
+    if (!streams.write_failure().empty()) return escaped(streams.write_failure());
     std::string details;
     for (const std::string& text : messages.texts()) append_detail(details, text);
     append_detail(details, exception_text);
@@ -150,36 +154,45 @@ void remove_partial_folder(int parent, const std::string& name) {
     ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
 }
 
-// Empty when the object was saved into its folder; else why not. Every
-// name is made relative to the checkpoint directory's descriptor, so no
-// symbolic link planted in it is followed.
-std::string save_object(int directory_fd, const fs::path& directory, const checkpoint_object& object) {
+// Why an object was not saved: empty when it was.
+struct save_failure {
+    std::string details;
+    // The file system refused (a full disk, the file-size limit): later
+    // objects would fail the same way.
+    bool file_system = false;
+};
+
+// Every name is made relative to the checkpoint directory's descriptor, so
+// no symbolic link planted in it is followed.
+save_failure save_object(int directory_fd, const fs::path& directory, const checkpoint_object& object) {
     check_object_path(object);
     const fs::path folder = directory / object.path;
     const std::string partial_name = partial_folder_name(object.path);
     const fs::path partial = directory / partial_name;
     struct stat status {};
     if (::fstatat(directory_fd, object.path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
-        return rvx::quoted(folder.string()) + " exists already";
+        return {rvx::quoted(folder.string()) + " exists already"};
     if (::mkdirat(directory_fd, partial_name.c_str(), 0700) != 0)
-        return errno == EEXIST ? rvx::quoted(partial.string()) + " exists already"
-                               : "cannot make " + rvx::quoted(partial.string()) + ": " + system_error_text();
-    std::string details;
+        return errno == EEXIST
+                   ? save_failure{rvx::quoted(partial.string()) + " exists already"}
+                   : save_failure{"cannot make " + rvx::quoted(partial.string()) + ": " + system_error_text(),
+                                  true};
+    save_failure failure;
     const int partial_fd = open_directory(directory_fd, partial_name.c_str());
     if (partial_fd < 0) {
-        details = "cannot open " + rvx::quoted(partial.string()) + ": " + system_error_text();
+        failure = {"cannot open " + rvx::quoted(partial.string()) + ": " + system_error_text(), true};
     } else {
         recording_streams streams(std::make_unique<cp::FileStreamProvider>(partial_fd, partial.string()));
-        details = run_operation(object, streams, true);
+        failure = {run_operation(object, streams, true), !streams.write_failure().empty()};
     }
-    if (details.empty()) {
+    if (failure.details.empty()) {
         if (::renameat2(directory_fd, partial_name.c_str(), directory_fd, object.path.c_str(),
                         RENAME_NOREPLACE) == 0)
-            return "";
-        details = "cannot rename " + rvx::quoted(partial.string()) + ": " + system_error_text();
+            return {};
+        failure = {"cannot rename " + rvx::quoted(partial.string()) + ": " + system_error_text(), true};
     }
     remove_partial_folder(directory_fd, partial_name);
-    return details;
+    return failure;
 }
 
 // The object's file that failed and why, or empty when it was restored.
@@ -370,15 +383,18 @@ bool save_checkpoint(const loom::InterfaceMap& interfaces, const std::string& di
     }
     bool saved = true;
     for (const checkpoint_object& object : checkpoint_objects(interfaces)) {
-        std::string details;
+        save_failure failure;
         try {
-            details = save_object(directory_fd.fd, directory, object);
+            failure = save_object(directory_fd.fd, directory, object);
         } catch (const std::exception& e) {
-            details = escaped(e.what());
+            failure = {escaped(e.what())};
         }
-        if (details.empty()) continue;
+        if (failure.details.empty()) continue;
         errors << "error: cannot save the checkpoint object " << rvx::quoted(object.path) << " into "
-               << rvx::quoted(directory) << ": " << details << std::endl;
+               << rvx::quoted(directory) << ": " << failure.details << std::endl;
+        // One line for a file system that takes no more; what was saved
+        // stays, and a restore refuses the objects missing.
+        if (failure.file_system) return false;
         saved = false;
     }
     if (!platform) return saved;

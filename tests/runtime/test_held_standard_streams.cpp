@@ -77,9 +77,9 @@ void checkAStalledWriteIsGivenUpAtAStop() {
     require(std::fflush(stdout) == EOF && std::chrono::steady_clock::now() - later < std::chrono::seconds(5),
             3);
     require(!standardOutputWritten(), 4);
-    require(
-        readWhatWaits(errors) == "error: cannot write standard output: it took no output until the stop\n",
-        5);
+    require(readWhatWaits(errors) ==
+                "error: cannot write standard output: it took no output for 1 s after the stop\n",
+            5);
     require(readWhatWaits(output).size() <= static_cast<size_t>(capacity), 6);
     std::_Exit(0);
 }
@@ -98,6 +98,26 @@ void checkAFailureKeepsItsReason() {
     require(!standardOutputWritten(), 4);
     require(readWhatWaits(errors) == "error: cannot write standard output: Broken pipe\n", 5);
     std::_Exit(0);
+}
+
+// C code that writes to the descriptor behind a stream (as an interpreter's
+// fatal error does) reaches the same file as the stream.
+void checkTheDescriptorsBehindTheStreams() {
+    const int output = pipeOn(STDOUT_FILENO);
+    const int errors = pipeOn(STDERR_FILENO);
+    glr::holdStandardStreams();
+    require(fileno(stdout) == STDOUT_FILENO && fileno(stderr) == STDERR_FILENO, 1);
+    std::fputs("held ", stderr);
+    require(::write(fileno(stderr), "direct\n", 7) == 7, 2);
+    std::fputs("out", stdout);
+    require(std::fflush(stdout) == 0, 3);
+    require(readWhatWaits(errors) == "held direct\n" && readWhatWaits(output) == "out", 4);
+    std::_Exit(0);
+}
+
+TEST(HeldStandardStreams, TheirDescriptorsAreTheStandardOnes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(checkTheDescriptorsBehindTheStreams(), testing::ExitedWithCode(0), "");
 }
 
 TEST(HeldStandardStreams, CAndCxxOutputKeepsItsOrder) {

@@ -114,6 +114,25 @@ TEST_F(OutputFile, AFifosReaderWaitsWhileTheFileIsHeld) {
     close(reader);
 }
 
+// A given descriptor's description is the giver's: its flags stay as they
+// are, and one given only for reading takes no output.
+TEST_F(OutputFile, AGivenDescriptionIsLeftAsItWasGiven) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    glr::HeldOutputFile output(glr::HeldOutputFile::GivenDescriptor{ends[1]});
+    EXPECT_TRUE(output.write("x", 1));
+    EXPECT_EQ(fcntl(ends[1], F_GETFL) & O_NONBLOCK, 0);
+    char got = 0;
+    EXPECT_EQ(read(ends[0], &got, 1), 1);
+    glr::HeldOutputFile readOnly(glr::HeldOutputFile::GivenDescriptor{ends[0]});
+    EXPECT_EQ(readOnly.problem(), "Bad file descriptor");
+    readOnly.write("y", 1);
+    pollfd state{ends[0], POLLIN, 0};
+    EXPECT_EQ(poll(&state, 1, 0), 0) << "nothing went into the pipe";
+    close(ends[0]);
+    close(ends[1]);
+}
+
 // A pipe whose reader takes nothing: the write waits while the reader stays,
 // goes through once it reads, and is given up at a stop from outside.
 TEST_F(OutputFile, AWriteToAStalledReaderWaitsUntilItReadsOrAStop) {
@@ -142,7 +161,7 @@ TEST_F(OutputFile, AWriteToAStalledReaderWaitsUntilItReadsOrAStop) {
         EXPECT_EQ(log.write(filler.data(), filler.size()), reads);
         other.join();
         EXPECT_EQ(log.givenUp(), !reads);
-        EXPECT_EQ(log.problem(), reads ? "" : "it took no output until the stop");
+        EXPECT_EQ(log.problem(), reads ? "" : "it took no output for 1 s after the stop");
     }
     glr::setInterrupted(false);
     close(ends[0]);

@@ -3,6 +3,8 @@
 // once, the last registered first.
 #include "runtime/process_exit.h"
 
+#include "tests/runtime/fixtures/fresh_process.h"
+#include "tests/runtime/fixtures/modules_dir.h"
 #include "tests/support/teardown_witness.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -115,6 +118,47 @@ TEST(ProcessExitDeathTest, ASecondEndingWaitsForTheFirst) {
             exitProcess(6);
         },
         ::testing::ExitedWithCode(6), "^step done $");
+}
+
+// A library that carries its own copy of this code (as the processor-model
+// library does) and ends the process there.
+using EndInSecondCopy = void (*)(int);
+EndInSecondCopy secondCopyExit() {
+    const std::string path = std::string(kModulesDir) + "/libruntime_second_copy.so";
+    void* copy = dlmopen(LM_ID_NEWLM, path.c_str(), RTLD_NOW);
+    auto* end = copy ? reinterpret_cast<EndInSecondCopy>(dlsym(copy, "second_copy_exit")) : nullptr;
+    if (!end) std::_Exit(90);
+    return end;
+}
+
+void endInSecondCopyFromStep() {
+    std::fputs("step ", stderr);
+    secondCopyExit()(8);
+}
+
+// One ending per process, whichever copy of the code ends it: the steps the
+// program registered run, once, and a step's own ending ends it at once.
+TEST(ProcessExitDeathTest, AnEndingInAnotherCopyOfTheCodeRunsTheProcesssSteps) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a second sanitizer runtime cannot be loaded into another namespace";
+#endif
+    // The second copy's C library takes the environment as it is when the
+    // copy is loaded, and a forked child's finds none.
+    startDeathTestsAfresh();
+    EXPECT_EXIT(
+        {
+            addExitStep(printFirst);
+            addExitStep(printSecond);
+            secondCopyExit()(7);
+        },
+        ::testing::ExitedWithCode(7), "^second first $");
+    EXPECT_EXIT(
+        {
+            addExitStep(printFirst);
+            addExitStep(endInSecondCopyFromStep);
+            exitProcess(1);
+        },
+        ::testing::ExitedWithCode(8), "^step $");
 }
 
 }  // namespace

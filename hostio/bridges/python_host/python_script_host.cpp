@@ -2,15 +2,20 @@
 #include <Python.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "hostio/bridges/python_host/python_standard_streams.h"
 #include "hostio/bridges/python_instance.h"
 #include "hostio/bridges/python_script_host.h"
+#include "runtime/interruption.h"
+#include "runtime/text/shown_text.h"
 
 namespace KPX {
 
@@ -107,6 +112,69 @@ PyObject* importFromFile(const std::string& name, const std::string& file) {
     return nullptr;
 }
 
+// Set once a script's threads outlived it: its interpreter is never ended,
+// and this module keeps the interpreter lock from then on, so that those
+// threads stay where they are while the process ends, and no interpreter
+// is ended or Python finalised under them.
+bool g_interpreterKept = false;
+
+// How often the end of a script looks whether its threads have ended.
+constexpr useconds_t kThreadCheckMicros = 20000;
+
+// The names of the current interpreter's Python threads other than the
+// calling one; with `daemons` false, only those that are no daemons.
+std::vector<std::string> otherThreads(bool daemons) {
+    std::vector<std::string> names;
+    PyObject* threading = PyImport_ImportModule("threading");
+    PyObject* current =
+        threading != nullptr ? PyObject_CallMethod(threading, "current_thread", nullptr) : nullptr;
+    PyObject* all = current != nullptr ? PyObject_CallMethod(threading, "enumerate", nullptr) : nullptr;
+    for (Py_ssize_t i = 0; all != nullptr && PyList_Check(all) && i < PyList_GET_SIZE(all); ++i) {
+        PyObject* thread = PyList_GET_ITEM(all, i);
+        PyObject* daemon = thread != current ? PyObject_GetAttrString(thread, "daemon") : nullptr;
+        PyObject* name = daemon != nullptr ? PyObject_GetAttrString(thread, "name") : nullptr;
+        const char* text = name != nullptr ? PyUnicode_AsUTF8(name) : nullptr;
+        if (text != nullptr && (daemons || PyObject_IsTrue(daemon) == 0)) names.emplace_back(text);
+        Py_XDECREF(name);
+        Py_XDECREF(daemon);
+    }
+    PyErr_Clear();
+    Py_XDECREF(all);
+    Py_XDECREF(current);
+    Py_XDECREF(threading);
+    return names;
+}
+
+// Whether the interpreter of `state` holds thread states besides it: those
+// of threads that have not ended, which ending the interpreter cannot take.
+bool othersHoldTheInterpreter(PyThreadState* state) {
+    for (PyThreadState* other = PyInterpreterState_ThreadHead(PyThreadState_GetInterpreter(state));
+         other != nullptr; other = PyThreadState_Next(other))
+        if (other != state) return true;
+    return false;
+}
+
+// Waits, as Python's own end does, for the script's threads that are no
+// daemons, until they end or a stop is asked for from outside.
+void waitForScriptThreads() {
+    while (!otherThreads(false).empty() && !glr::interrupted()) {
+        Py_BEGIN_ALLOW_THREADS;
+        ::usleep(kThreadCheckMicros);
+        Py_END_ALLOW_THREADS;
+    }
+}
+
+// One line on standard error naming the threads left running.
+void reportThreadsLeft(const std::string& file) {
+    std::string names;
+    for (const std::string& name : otherThreads(true))
+        names += (names.empty() ? "" : ", ") + glr::quoted(name);
+    std::fprintf(
+        stderr,
+        "warning: the script %s leaves threads running at its end (%s); they stay until the process ends\n",
+        glr::quoted(file).c_str(), names.empty() ? "unnamed" : names.c_str());
+}
+
 class ScriptHost : public PythonScriptHost {
 public:
     explicit ScriptHost(loom::PythonInstance& record) : record_(record) {}
@@ -130,11 +198,13 @@ private:
     PyThreadState* threadState_ = nullptr;
     PyObject* module_ = nullptr;
     bool ready_ = false;
+    std::string file_;
 };
 
 bool ScriptHost::load(const std::string& path, const std::string& moduleName,
                       const std::string& failureText) {
     const std::string file = path + "/" + moduleName + ".py";
+    file_ = file;
     acquireInterpreter(record_);
     PyThreadState* main = record_.mainThreadState;
     PyEval_RestoreThread(main);
@@ -178,12 +248,20 @@ bool ScriptHost::load(const std::string& path, const std::string& moduleName,
 }
 
 void ScriptHost::unload() {
-    if (threadState_ == nullptr) return;
+    if (threadState_ == nullptr || g_interpreterKept) return;
     PyEval_RestoreThread(threadState_);
     Py_CLEAR(module_);
+    ready_ = false;
+    waitForScriptThreads();
+    if (othersHoldTheInterpreter(threadState_)) {
+        // Ending the interpreter under them would end the process.
+        reportThreadsLeft(file_);
+        g_interpreterKept = true;
+        threadState_ = nullptr;
+        return;
+    }
     Py_EndInterpreter(threadState_);
     threadState_ = nullptr;
-    ready_ = false;
     // Py_EndInterpreter leaves no thread state current with the lock still
     // taken: give it back through the main thread state.
     PyThreadState_Swap(record_.mainThreadState);

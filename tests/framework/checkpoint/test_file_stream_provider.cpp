@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -126,6 +129,39 @@ TEST_F(FileStreams, BadHandlesAndModesAreRefused) {
     fs::create_directory(directory / "folder");
     EXPECT_EQ(streams.open("folder", CheckpointStreamInterface::READ), -1);
     EXPECT_FALSE(streams.exists("folder"));
+}
+
+// Writes past a file-size limit of 4 bytes, in a process of its own (whose
+// standard error the limit holds too); ends 0 when the refusal kept is the
+// limit's on "data".
+[[noreturn]] void writePastTheFileSizeLimit(const fs::path& directory) {
+    const std::string expected = "cannot write '" + (directory / "data").string() + "': File too large";
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 4;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
+    FileStreamProvider streams(directory.string());
+    streams.open("../escape", CheckpointStreamInterface::WRITE);
+    if (!streams.writeFailure().empty()) std::_Exit(3);
+    const int32_t handle = streams.open("data", CheckpointStreamInterface::WRITE);
+    const char bytes[8] = {};
+    if (streams.write(handle, bytes, 8) != 4 || streams.write(handle, bytes, 4) != -1) std::_Exit(4);
+    fs::create_directory(directory / "folder");
+    streams.open("folder", CheckpointStreamInterface::WRITE);
+    std::_Exit(streams.writeFailure() == expected ? 0 : 5);
+}
+
+// What the file system refuses is kept, the first refusal only, with the
+// file and the system's reason: a full disk, the file-size limit, a stream
+// that cannot be made. A name refused by the provider itself is no refusal
+// of the file system.
+TEST_F(FileStreams, TheFirstRefusalOfTheFileSystemIsKeptWithItsFileAndReason) {
+    EXPECT_EXIT(writePastTheFileSizeLimit(directory), ::testing::ExitedWithCode(0), "");
+    FileStreamProvider streams(directory.string());
+    fs::create_directory(directory / "folder");
+    EXPECT_EQ(streams.open("folder", CheckpointStreamInterface::WRITE), -1);
+    EXPECT_EQ(streams.writeFailure(),
+              "cannot make '" + (directory / "folder").string() + "': not a regular file");
 }
 
 // A FIFO where a stream belongs would hold the open for ever: it is refused

@@ -2,6 +2,11 @@
 a failed write that the program reports, as a full disk is, and the run goes
 on: the limit's signal does not end the program."""
 import os
+import re
+import shutil
+import subprocess
+
+import pytest
 
 from board_program import settings, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import end_process
@@ -30,17 +35,39 @@ def test_a_uart_output_file_at_the_limit_is_reported_and_the_run_goes_on(start_b
     assert board.process.returncode == 1
 
 
-def test_a_checkpoint_at_the_limit_is_an_error_of_the_save(run, program, tmp_path):
-    directory = tmp_path / "checkpoint"
-    result = run(f"--fsize={LIMIT}", "--", program, "--save-checkpoint", str(directory), "--run-time", "0.0001",
-                 executable="prlimit", timeout=60)
+def limited(kind, tmp_path):
+    """A command prefix that runs the program under the limit `kind`, and a
+    checkpoint folder where the limit holds."""
+    if kind == "file-size limit":
+        return ("prlimit", f"--fsize={LIMIT}", "--"), tmp_path / "checkpoint"
+    # A file system of 64 KiB of its own: a tmpfs in a mount namespace of its own.
+    namespaces = ("unshare", "--user", "--map-root-user", "--mount")
+    if not shutil.which("unshare") or subprocess.run([*namespaces, "true"], check=False).returncode != 0:
+        pytest.skip("no user and mount namespaces here")
+    disk = tmp_path / "disk"
+    disk.mkdir()
+    return (*namespaces, "sh", "-c", f'mount -t tmpfs -o size=64k tmpfs "{disk}" && exec "$@"', "sh"), \
+        disk / "checkpoint"
+
+
+@pytest.mark.parametrize("kind, reason", [("file-size limit", "File too large"),
+                                          ("full disk", "No space left on device")])
+def test_a_checkpoint_the_file_system_refuses_is_one_line_with_the_reason(run, program, tmp_path, kind, reason):
+    """The first stream the file system refuses ends the save with one line
+    naming the file and the system's reason; the checkpoint is refused at
+    restore."""
+    prefix, directory = limited(kind, tmp_path)
+    result = run(*prefix[1:], program, "--save-checkpoint", str(directory), "--run-time", "0.0001",
+                 executable=prefix[0], timeout=60)
     assert result.returncode == 1, result.stderr
-    errors = result.stderr.splitlines()
-    assert errors
-    assert all(line.startswith(("error: cannot save the checkpoint object '",
-                                "error: cannot save the platform record into '")) for line in errors), result.stderr
-    assert any("File too large" in line for line in errors), result.stderr
+    folder = re.escape(str(directory))
+    assert re.fullmatch(rf"error: cannot save the checkpoint object '([^']+)' into '{folder}': "
+                        rf"cannot write '{folder}/\.\1\.partial/[a-z]+': {reason}\n", result.stderr), result.stderr
     assert "Checkpoint saved" not in result.stdout
+    if kind == "file-size limit":  # the full disk goes with its namespace
+        restored = run("--restore-checkpoint", str(directory), "--run-time", "0.0001", timeout=60)
+        assert restored.returncode == 1
+        assert "its folder is missing" in restored.stderr
 
 
 def test_a_log_at_the_limit_is_an_error_of_the_run(run, program, tmp_path):

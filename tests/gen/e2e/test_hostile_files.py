@@ -243,7 +243,7 @@ def test_a_sigterm_ends_a_run_held_in_a_uart_write_to_a_reader_that_takes_nothin
     finally:
         os.close(reader)
     assert board.process.returncode == 143, lines
-    reported = f"WARNING: UART0: could not write to output file <{path}>: it took no output until the stop"
+    reported = f"WARNING: UART0: could not write to output file <{path}>: it took no output for 1 s after the stop"
     assert lines.count(reported) == 1, lines
     assert [line for line in lines if line.startswith("Checkpoint saved into ")], lines
 

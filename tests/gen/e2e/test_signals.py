@@ -1,5 +1,6 @@
-"""The program interrupted: SIGINT and SIGTERM end the run cleanly, a second one at once, SIGPIPE never."""
+"""The program interrupted: SIGINT, SIGTERM and SIGHUP end the run cleanly, a second one at once, SIGPIPE never."""
 import os
+import pty
 import signal
 import subprocess
 import time
@@ -44,7 +45,8 @@ def start(program):
             process.wait()
 
 
-@pytest.mark.parametrize("signal_number, status", [(signal.SIGINT, 130), (signal.SIGTERM, 143)])
+@pytest.mark.parametrize("signal_number, status", [(signal.SIGINT, 130), (signal.SIGTERM, 143),
+                                                   (signal.SIGHUP, 129)])
 @pytest.mark.parametrize("wait", [0, 0.5], ids=["during start-up", "while running"])
 def test_a_signal_ends_the_run_with_terminate_and_statistics(start, signal_number, status, wait):
     process = start("--statistics")
@@ -127,7 +129,7 @@ def test_a_signal_ends_a_run_held_in_a_log_write(start, tmp_path, signal_number,
         os.close(reader)
         os.close(writer)
     assert process.returncode == status, err
-    assert err == f"error: could not write to the log file '/dev/fd/{writer}': it took no output until the stop\n"
+    assert err == f"error: could not write to the log file '/dev/fd/{writer}': it took no output for 1 s after the stop\n"
     assert [line for line in out.splitlines() if line.startswith("Checkpoint saved into ")], out
 
 
@@ -184,7 +186,7 @@ def test_a_signal_ends_a_run_held_in_a_standard_output_write(start, tmp_path, he
     finally:
         os.close(reader)
     assert process.returncode == status, err
-    assert err == "error: cannot write standard output: it took no output until the stop\n"
+    assert err == "error: cannot write standard output: it took no output for 1 s after the stop\n"
     assert checkpoint.is_dir() and any(checkpoint.iterdir())
 
 
@@ -201,3 +203,57 @@ def test_a_sigterm_ends_a_run_whose_standard_output_and_error_share_a_stalled_re
         os.close(reader)
     assert process.returncode == 143
     assert checkpoint.is_dir() and any(checkpoint.iterdir())
+
+
+def test_a_closed_terminal_ends_the_run_as_a_sigterm_does(start, tmp_path):
+    """SIGHUP: the pending checkpoint is saved and the UART's output file is
+    kept, and the status is the signal's."""
+    checkpoint = tmp_path / "checkpoint"
+    out = tmp_path / "uart0.out"
+    process = start("--save-checkpoint", str(checkpoint), *NO_TERMINAL_PROGRAMS,
+                    *settings(**{"zrk_tqb2.UART0.out_file": out}))
+    time.sleep(0.5)
+    process.send_signal(signal.SIGHUP)
+    output, err = process.communicate(timeout=60)
+    assert process.returncode == 129, err
+    assert "Checkpoint saved into " in output
+    assert checkpoint.is_dir() and any(checkpoint.iterdir())
+    assert out.is_file()
+
+
+def test_a_closed_terminal_is_no_failure_of_the_run(start, tmp_path):
+    """Standard output's terminal closes, then SIGHUP: what the run still
+    writes there is given up, once, and the status is the signal's."""
+    checkpoint = tmp_path / "checkpoint"
+    terminal, standard_output = pty.openpty()
+    try:
+        process = start("--statistics", "--save-checkpoint", str(checkpoint), stdout=standard_output)
+    finally:
+        os.close(standard_output)
+    time.sleep(0.5)
+    os.close(terminal)
+    process.send_signal(signal.SIGHUP)
+    _, err = process.communicate(timeout=60)
+    assert process.returncode == 129, err
+    assert err == "error: cannot write standard output: the terminal was closed\n"
+    assert checkpoint.is_dir() and any(checkpoint.iterdir())
+
+
+def test_a_slow_reader_of_standard_output_gets_all_of_it_at_a_stop(start, tmp_path):
+    """A reader that takes 4 KiB every 0.3 s is slow, not stalled: after the
+    stop it still gets the held character, the statistics and the checkpoint's
+    line, and nothing is given up."""
+    checkpoint = tmp_path / "checkpoint"
+    process, reader = held_in_the_run(start, "--statistics", "--save-checkpoint", str(checkpoint))
+    process.send_signal(signal.SIGTERM)
+    taken = b""
+    with open(reader, "rb", buffering=0) as output:
+        while chunk := output.read(4096):
+            taken += chunk
+            time.sleep(0.3)
+    _, err = process.communicate(timeout=60)
+    assert process.returncode == 143, err
+    assert err == ""
+    text = taken.decode(errors="replace")
+    assert "simulated time:" in text
+    assert "Checkpoint saved into " in text

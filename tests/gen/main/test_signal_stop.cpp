@@ -1,4 +1,4 @@
-// Interrupting the program: the first SIGINT or SIGTERM shuts the run down,
+// Interrupting the program: the first SIGINT, SIGTERM or SIGHUP shuts the run down,
 // a second ends the process, SIGPIPE and SIGXFSZ never do.
 #include "gen/signal_stop.h"
 
@@ -38,7 +38,7 @@ public:
 };
 
 TEST(SignalStop, FirstSignalAsksForShutdownAndIsKept) {
-    for (int number : {SIGINT, SIGTERM}) {
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
         CountingController controller;
         const rvx::signal_stop interrupts(controller);
         EXPECT_EQ(interrupts.received(), 0);
