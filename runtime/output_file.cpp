@@ -26,6 +26,7 @@ HeldOutputFile::HeldOutputFile(const std::string& path) {
     const OpenedFile opened = openFileOfKind(AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, FileKinds::stream);
     fd_ = opened.fd;
     regular_ = opened.regular;
+    terminal_ = fd_ >= 0 && ::isatty(fd_) == 1;
     problem_ = opened.reason;
 }
 
@@ -38,6 +39,7 @@ HeldOutputFile::HeldOutputFile(GivenDescriptor given) {
         return;
     }
     regular_ = S_ISREG(status.st_mode);
+    terminal_ = ::isatty(fd_) == 1;
 }
 
 HeldOutputFile::~HeldOutputFile() {

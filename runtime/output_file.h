@@ -38,6 +38,8 @@ public:
     bool write(const char* data, size_t size);
     // Whether the write that let the file go was given up at a stop.
     bool givenUp() const { return givenUp_; }
+    // Whether the file is a terminal.
+    bool terminal() const { return terminal_; }
 
 private:
     // Waits until the file takes output; false when a stop came first.
@@ -46,6 +48,7 @@ private:
 
     int fd_ = -1;
     bool regular_ = false;
+    bool terminal_ = false;
     bool givenUp_ = false;
     std::string problem_;
 };
