@@ -1,8 +1,12 @@
 #include "runtime/file_kind.h"
 
+#include "runtime/given_descriptors.h"
+
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,9 +72,9 @@ bool pipeHasReader(int fd) {
     return ::poll(&state, 1, 0) >= 0 && !(state.revents & POLLERR);
 }
 
-// The descriptor that `path` names when it names one the program was given
-// (a standard stream, /dev/fd/N), else -1.
-int givenDescriptor(const std::string& path) {
+// The descriptor that `path` names by its number or as a standard stream
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N), else -1.
+int namedDescriptor(const std::string& path) {
     static const std::pair<const char*, int> kStandardStreams[] = {
         {"/dev/stdin", STDIN_FILENO}, {"/dev/stdout", STDOUT_FILENO}, {"/dev/stderr", STDERR_FILENO}};
     for (const auto& [name, fd] : kStandardStreams)
@@ -86,37 +90,57 @@ int givenDescriptor(const std::string& path) {
     return -1;
 }
 
-// A duplicate of the given descriptor `given`, or -1 and why: one that is
-// closed, or open only the other way than `flags` asks, fails as a write or
-// read to it would.
-int duplicateGiven(int given, int flags, std::string& reason) {
-    const int status = ::fcntl(given, F_GETFL);
-    const int access = status & O_ACCMODE;
+// A duplicate of the descriptor `named`, or -1 and why: one the program was
+// not given (closed, or one of its own), or open only the other way than
+// `flags` asks, fails as a write or read to it would.
+int duplicateGiven(int named, int flags, std::string& reason) {
     int fd = -1;
-    if (status < 0)
-        reason = std::strerror(errno);
-    else if (access != O_RDWR && access != (flags & O_ACCMODE))
+    if (!isGivenDescriptor(named) || !isOpenFor(named, flags))
         reason = std::strerror(EBADF);
-    else if ((fd = ::fcntl(given, F_DUPFD_CLOEXEC, STDERR_FILENO + 1)) < 0)
+    else if ((fd = ::fcntl(named, F_DUPFD_CLOEXEC, STDERR_FILENO + 1)) < 0)
         reason = std::strerror(errno);
     return fd;
+}
+
+bool isAnonymousPipe(int fd) {
+    struct statfs system {};
+    return ::fstatfs(fd, &system) == 0 && system.f_type == PIPEFS_MAGIC;
+}
+
+// What `fd`, opened by another name, stands for: a given descriptor when it
+// is a regular file written through one (standard output by a name of its
+// own: written where standard output writes, never truncated), refused when
+// it is a pipe only the program's own descriptors reach (/dev//fd/N names it
+// as well as /dev/fd/N does).
+void takeGivenOrRefuseOwn(OpenedFile& opened, int& fd, const struct stat& status, int flags) {
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    const int given = S_ISREG(status.st_mode) && writing ? givenDescriptorOn(status, flags) : -1;
+    if (given >= 0) {
+        ::close(fd);
+        opened.given = true;
+        fd = duplicateGiven(given, flags, opened.reason);
+    } else if (isAnonymousPipe(fd) && isOnlyOwnFile(status, fd)) {
+        opened.reason = std::strerror(EBADF);
+    }
 }
 
 }  // namespace
 
 OpenedFile openFileOfKind(int directoryFd, const std::string& path, int flags, FileKinds kinds) {
     OpenedFile opened;
-    const int given = givenDescriptor(path);
-    opened.given = given >= 0;
-    const int fd = opened.given ? duplicateGiven(given, flags, opened.reason)
-                                : ::openat(directoryFd, path.c_str(),
-                                           (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    const int named = namedDescriptor(path);
+    opened.given = named >= 0;
+    int fd = opened.given ? duplicateGiven(named, flags, opened.reason)
+                          : ::openat(directoryFd, path.c_str(),
+                                     (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0) {
         if (!opened.given) opened.reason = openRefusal(directoryFd, path, flags, kinds, errno);
         return opened;
     }
     struct stat status {};
     opened.reason = ::fstat(fd, &status) == 0 ? kindRefusal(status.st_mode, kinds) : std::strerror(errno);
+    if (opened.reason.empty() && !opened.given) takeGivenOrRefuseOwn(opened, fd, status, flags);
+    if (fd < 0) return opened;
     const bool reading = (flags & O_ACCMODE) == O_RDONLY;
     // A given pipe is open already: reading it waits for its writer as any
     // read of a pipe does.
@@ -132,7 +156,7 @@ OpenedFile openFileOfKind(int directoryFd, const std::string& path, int flags, F
         return opened;
     }
     // Reads and writes wait as usual from now on (a given descriptor's flags
-    // are shared with whoever gave it, and left as they are).
+    // are shared with whoever gave it, and left as they are: it may not wait).
     if (!opened.given) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     opened.fd = fd;
     opened.regular = S_ISREG(status.st_mode);

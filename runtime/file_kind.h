@@ -1,11 +1,17 @@
 // Opening a file a user names, where a FIFO, a pipe or a device may stand
 // instead: the open never waits for a peer (O_NONBLOCK, cleared again once
 // open), and the kind of file decides whether the caller takes it. Every
-// file the program reads or writes by a user's name opens here. A name of a
-// descriptor the program was given (/dev/stdout, /dev/stderr, /dev/stdin,
-// /dev/fd/N, /proc/self/fd/N) is that descriptor, duplicated rather than
-// opened again: output goes where the shell's redirection puts it (after
-// what is already there, appended with >>), and is never truncated.
+// file the program reads or writes by a user's name opens here.
+//
+// A name of a descriptor the program was given (/dev/stdout, /dev/stderr,
+// /dev/stdin, /dev/fd/N, /proc/self/fd/N; given_descriptors.h) is that
+// descriptor, duplicated rather than opened again, flags and all: output goes
+// where the shell's redirection puts it (after what is already there,
+// appended with >>), and is never truncated. So is a regular file opened for
+// writing under any other name (/dev//stdout, a symbolic link) when it is the
+// file of a given descriptor. A descriptor of the program's own is no user's:
+// its number, or another name of a pipe only it reaches, is refused as a bad
+// descriptor.
 #pragma once
 
 #include <string>
@@ -28,7 +34,8 @@ struct OpenedFile {
     int fd = -1;
     // A regular file (not a terminal or pipe), and its size when opened.
     bool regular = false;
-    // A descriptor the program was given, duplicated.
+    // A descriptor the program was given, duplicated: its flags are its
+    // giver's too (O_NONBLOCK: a read or write may find it not ready).
     bool given = false;
     long long size = 0;
     // Why it was not opened: the system's reason, or what the file is.

@@ -49,6 +49,7 @@ int reopenApart(int fd) {
 HeldOutputFile::HeldOutputFile(const std::string& path) {
     const OpenedFile opened = openFileOfKind(AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, FileKinds::stream);
     problem_ = opened.reason;
+    terminal_ = opened.fd >= 0 && ::isatty(opened.fd) == 1;
     if (opened.fd < 0 || opened.regular) {
         fd_ = opened.fd;
         return;
@@ -77,6 +78,7 @@ HeldOutputFile::HeldOutputFile(GivenDescriptor given) {
         if (fd >= 0) ::close(fd);
         return;
     }
+    terminal_ = ::isatty(fd) == 1;
     if (S_ISREG(status.st_mode))
         fd_ = fd;
     else

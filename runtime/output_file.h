@@ -47,6 +47,8 @@ public:
     // Whether the write that let the file go was given up at a stop: its
     // reader took nothing, or its terminal was closed.
     bool givenUp() const { return givenUp_; }
+    // Whether the file is a terminal.
+    bool terminal() const { return terminal_; }
 
 private:
     // How a write reaches the file without waiting where a reader may stall.
@@ -71,6 +73,7 @@ private:
 
     int fd_ = -1;
     Mode mode_ = Mode::regular;
+    bool terminal_ = false;
     bool givenUp_ = false;
     // Since when, after a stop, the reader took nothing.
     std::optional<std::chrono::steady_clock::time_point> stalledSince_;

@@ -4,18 +4,25 @@
 // text (blanks optional before and after the word) is a command: it is not
 // delivered, and the file pauses until the UART has transmitted the prompt.
 //
+// The file is read only for what it holds now (the simulation thread never
+// waits on it, whatever it is: a FIFO, a pipe or a terminal whose writer
+// sends nothing, a descriptor given without waiting): a period that finds
+// nothing delivers no byte, and the file is at its end only when it says so.
+//
 // A line is read ahead at each line start to test it for a command (at most
-// 498 characters, up to a carriage return or line feed); when it is none its
-// bytes are kept and delivered from here, so that the file is never sought
-// back and a pipe or a terminal loses nothing. After a command line every
-// white-space character that follows is consumed (empty lines and the
-// leading blanks of the next line included).
+// 498 characters, up to a carriage return or line feed); its bytes are kept
+// and delivered from here when it is none, so that the file is never sought
+// back and a pipe or a terminal loses nothing. A line that has not yet come
+// whole waits while it may still become a command, and is delivered as it
+// comes once it cannot. After a command line every white-space character
+// that follows is consumed (empty lines and the leading blanks of the next
+// line included), also when it comes later.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "peripherals/uart/text_matcher.h"
 
@@ -33,10 +40,10 @@ public:
     UartInputFile& operator=(const UartInputFile&) = delete;
     ~UartInputFile() { close(); }
 
-    // Opens `path` for reading in binary mode: a regular file, a character
-    // device or a pipe with a writer; false when it cannot or when the file
-    // is of another kind (glr::FileKinds::stream: a FIFO nobody writes to
-    // does not hold the open). The parser state is kept.
+    // Opens `path` for reading: a regular file, a character device or a pipe
+    // with a writer; false when it cannot or when the file is of another kind
+    // (glr::FileKinds::stream: a FIFO nobody writes to does not hold the
+    // open). The parser state is kept.
     bool open(const std::string& path, const std::string& escapeSequence);
     // Why the last open failed: what the file is, or the system's reason.
     const std::string& whyNotOpened() const { return whyNotOpened_; }
@@ -48,7 +55,7 @@ public:
     // back from it, every later character comes from elsewhere.
     bool hasMore() const;
     // The next byte (0x00 to 0xFF), or NO_CHARACTER: at the end, while
-    // waiting for a prompt, or for a command line just read.
+    // waiting for a prompt or for bytes, or for a command line just read.
     uint16_t next();
     // The UART transmitted `c`: a prompt being waited for is matched, and
     // the file resumes at its next line once the prompt is complete.
@@ -59,17 +66,27 @@ public:
 
 private:
     enum class State { LineStart, WithinLine, WaitingForPrompt };
+    // What the line ahead at a line start is.
+    enum class Line { Command, Ordinary, NotYetKnown };
 
-    // The next byte of the bytes kept back, then of the file; EOF at the end.
-    int read();
-    int peek();
-    // At a line start: reads a line ahead and takes it as a command or keeps
-    // it for delivery.
-    bool readCommandLine();
-    void skipWhiteSpace();
+    // Appends what the file holds now to the bytes kept; false when nothing
+    // came. The end of the file (or a failed read) is noted in endSeen_.
+    bool readAvailable();
+    // The next byte kept or held by the file now; EOF when there is none.
+    int take();
+    // The length of the line ahead (up to a line end, at most MAX_LINE), or
+    // std::string::npos while it has not come whole.
+    size_t lineAheadLength() const;
+    // At a line start: reads the line ahead and takes it when it is a command.
+    Line readCommandLine();
+    // Consumes the white space after a command; false while more may come.
+    bool skipWhiteSpace();
 
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    bool regular_ = false;
     bool endSeen_ = false;
+    // The white space after a command is still being consumed.
+    bool skippingWhiteSpace_ = false;
     std::string escapeSequence_;
     // Bytes read ahead and not yet delivered, from keptAt_ on.
     std::string kept_;
@@ -81,6 +98,9 @@ private:
 
 // The prompt text of a command line (the line without its end), or an empty
 // text when the line is no command.
-std::string promptOfCommand(const std::string& line, const std::string& escapeSequence);
+std::string promptOfCommand(std::string_view line, const std::string& escapeSequence);
+// Whether a line that starts with `start` (without its end) may still be a
+// command once whole.
+bool mayBecomeCommand(std::string_view start, const std::string& escapeSequence);
 
 }  // namespace loom::periph

@@ -1,6 +1,7 @@
 #include "peripherals/uart/uart_output_file.h"
 
 #include "runtime/held_standard_streams.h"
+#include "runtime/process_exit.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,11 @@ namespace {
 constexpr size_t kBufferBytes = 4096;
 constexpr char kNul[] = "<NUL>";
 
+// The open files, for the exit steps: plain storage that no destructor
+// tears down, as the steps run while the process ends.
+std::mutex g_heldMutex;
+UartOutputFile* g_firstHeld = nullptr;
+
 }  // namespace
 
 bool UartOutputFile::open(const std::string& name) {
@@ -22,14 +28,20 @@ bool UartOutputFile::open(const std::string& name) {
         toStandardOutput_ = true;
         return true;
     }
+    const std::lock_guard<std::recursive_mutex> busy(busy_);
     whyNotOpened_ = file_.emplace(name).problem();
-    if (whyNotOpened_.empty()) return true;
+    if (whyNotOpened_.empty()) {
+        holdAtExit();
+        return true;
+    }
     file_.reset();
     return false;
 }
 
 bool UartOutputFile::close() {
     const bool written = flush();
+    const std::lock_guard<std::recursive_mutex> busy(busy_);
+    if (file_) letGoAtExit();
     toStandardOutput_ = false;
     file_.reset();
     pending_.clear();
@@ -43,12 +55,15 @@ bool UartOutputFile::put(uint8_t c, bool unbuffered) {
         if (!written) standardOutputFailed();
         return written && (!unbuffered || flush());
     }
+    const std::lock_guard<std::recursive_mutex> busy(busy_);
     if (!file_) return true;
     if (c == 0)
         pending_ += kNul;
     else
         pending_ += static_cast<char>(c);
-    return (!unbuffered && pending_.size() < kBufferBytes) || flush();
+    // A terminal shows each line as it ends.
+    const bool lineEnds = c == '\n' && file_->terminal();
+    return (!unbuffered && !lineEnds && pending_.size() < kBufferBytes) || flushFile();
 }
 
 bool UartOutputFile::flush() {
@@ -58,6 +73,11 @@ bool UartOutputFile::flush() {
         standardOutputFailed();
         return false;
     }
+    const std::lock_guard<std::recursive_mutex> busy(busy_);
+    return flushFile();
+}
+
+bool UartOutputFile::flushFile() {
     if (!file_ || pending_.empty()) return true;
     const bool written = file_->write(pending_.data(), pending_.size());
     pending_.clear();
@@ -70,6 +90,30 @@ bool UartOutputFile::flush() {
 void UartOutputFile::standardOutputFailed() {
     whyNotWritten_ = std::strerror(errno);
     givenUp_ = glr::standardOutputGivenUp();
+}
+
+void UartOutputFile::holdAtExit() {
+    static std::once_flag stepAdded;
+    std::call_once(stepAdded, [] { addExitStep(flushAllAtExit); });
+    const std::lock_guard<std::mutex> lock(g_heldMutex);
+    nextHeld_ = g_firstHeld;
+    if (nextHeld_) nextHeld_->previousHeld_ = this;
+    g_firstHeld = this;
+}
+
+void UartOutputFile::letGoAtExit() {
+    const std::lock_guard<std::mutex> lock(g_heldMutex);
+    (previousHeld_ ? previousHeld_->nextHeld_ : g_firstHeld) = nextHeld_;
+    if (nextHeld_) nextHeld_->previousHeld_ = previousHeld_;
+    previousHeld_ = nextHeld_ = nullptr;
+}
+
+void UartOutputFile::flushAllAtExit() {
+    const std::lock_guard<std::mutex> lock(g_heldMutex);
+    for (UartOutputFile* file = g_firstHeld; file; file = file->nextHeld_) {
+        const std::unique_lock<std::recursive_mutex> busy(file->busy_, std::try_to_lock);
+        if (busy) file->flushFile();
+    }
 }
 
 }  // namespace loom::periph

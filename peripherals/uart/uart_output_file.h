@@ -2,14 +2,18 @@
 // character device (a terminal, /dev/null) or a pipe, opened and checked as
 // every file the program writes is (glr::HeldOutputFile), or standard output
 // for the name "-", which closing leaves open. Character 0 is written as the
-// five characters "<NUL>". A failed write (a full disk) is answered, not
-// hidden; a write that waits for a reader that takes nothing is given up at
-// a stop from outside.
+// five characters "<NUL>". Unless each character is flushed, a file gathers
+// what it is given in a buffer of its own, line by line on a terminal, and
+// that buffer reaches the file at every end of the process (the exit steps,
+// which exitProcess also runs). A failed write (a full disk) is answered,
+// not hidden; a write that waits for a reader that takes nothing is given up
+// at a stop from outside.
 #pragma once
 
 #include "runtime/output_file.h"
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -43,11 +47,23 @@ public:
 private:
     // Notes why the write or flush to standard output that failed did.
     void standardOutputFailed();
+    bool flushFile();
+    // Links this open file into the list the exit steps flush, or out of it.
+    void holdAtExit();
+    void letGoAtExit();
+    // The exit step: what each open file holds goes out, unless another
+    // thread is writing it (the exit waits for no thread).
+    static void flushAllAtExit();
 
     bool toStandardOutput_ = false;
     std::optional<glr::HeldOutputFile> file_;
     // What the file has not been given yet.
     std::string pending_;
+    // Held while the file or pending_ changes. Recursive: a failure that
+    // ends the process from within put() (out of memory) flushes it too.
+    std::recursive_mutex busy_;
+    UartOutputFile* previousHeld_ = nullptr;
+    UartOutputFile* nextHeld_ = nullptr;
     std::string whyNotOpened_;
     std::string whyNotWritten_;
     bool givenUp_ = false;

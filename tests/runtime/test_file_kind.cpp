@@ -43,10 +43,11 @@ struct FileKindFolder : ::testing::Test {
     }
 };
 
-// A pipe's end as a name, as a shell's process substitution or /dev/stdin
-// gives it.
+// A pipe's end as another process names it. The test's own pipes stand for
+// another program's: made without close-on-exec and after start-up, they are
+// neither given to the code under test nor its own.
 std::string pipeEndName(int fd) {
-    return "/proc/self/fd/" + std::to_string(fd);
+    return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
 }
 
 struct KindCase {
@@ -173,35 +174,62 @@ TEST(FileKindPipe, APipeWithoutAReaderIsRefused) {
     ::close(ends[1]);
 }
 
-// A name of a descriptor the program was given is that descriptor: written
-// where it stands (after what is already there, never truncated), refused as
-// a write to it would fail when it is closed or open only for reading.
-TEST_F(FileKindFolder, AGivenDescriptorIsWrittenWhereItStands) {
-    const int given = ::open(file.c_str(), O_WRONLY);
-    ASSERT_EQ(::write(given, "first\n", 6), 6);
-    for (const std::string& name :
-         {"/dev/fd/" + std::to_string(given), "/proc/self/fd/" + std::to_string(given)}) {
-        const glr::OpenedFile opened =
-            glr::openFileOfKind(AT_FDCWD, name, O_WRONLY | O_CREAT | O_TRUNC, glr::FileKinds::stream);
-        ASSERT_GE(opened.fd, 0) << opened.reason;
-        EXPECT_TRUE(opened.given);
-        EXPECT_EQ(::write(opened.fd, "more\n", 5), 5);
-        ::close(opened.fd);
-    }
-    char content[32] = {};
-    const int reader = ::open(file.c_str(), O_RDONLY);
-    EXPECT_EQ(std::string(content, ::read(reader, content, sizeof content)), "first\nmore\nmore\n");
+std::string contentOf(const std::string& path) {
+    char content[64] = {};
+    const int reader = ::open(path.c_str(), O_RDONLY);
+    const ssize_t got = ::read(reader, content, sizeof content);
     ::close(reader);
+    return std::string(content, got > 0 ? static_cast<size_t>(got) : 0);
+}
 
-    const int readOnly = ::open(file.c_str(), O_RDONLY);
-    ::close(given);
-    for (const int fd : {readOnly, given}) {
-        const glr::OpenedFile opened =
-            glr::openFileOfKind(AT_FDCWD, "/dev/fd/" + std::to_string(fd), O_WRONLY, glr::FileKinds::stream);
-        EXPECT_EQ(opened.fd, -1) << fd;
-        EXPECT_EQ(opened.reason, std::strerror(EBADF)) << fd;
+// Only a descriptor open when the process started is given: one opened since
+// (here by the test, as the program opens its own) is refused by its number,
+// as a closed one is, and its file is left as it is.
+TEST_F(FileKindFolder, ADescriptorOpenedSinceStartIsNotGiven) {
+    const int since = ::open(file.c_str(), O_WRONLY);
+    ASSERT_EQ(::write(since, "first\n", 6), 6);
+    int closed = ::dup(since);
+    ::close(closed);
+    for (const int fd : {since, closed}) {
+        for (const std::string& name :
+             {"/dev/fd/" + std::to_string(fd), "/proc/self/fd/" + std::to_string(fd)}) {
+            const glr::OpenedFile opened =
+                glr::openFileOfKind(AT_FDCWD, name, O_WRONLY | O_CREAT | O_TRUNC, glr::FileKinds::stream);
+            EXPECT_EQ(opened.fd, -1) << name;
+            EXPECT_EQ(opened.reason, std::strerror(EBADF)) << name;
+        }
     }
-    ::close(readOnly);
+    ::close(since);
+    EXPECT_EQ(contentOf(file), "first\n");
+}
+
+// Standard output is open from the start: its name is it, the same file.
+TEST(FileKindGiven, StandardOutputIsGiven) {
+    const glr::OpenedFile opened =
+        glr::openFileOfKind(AT_FDCWD, "/dev/stdout", O_WRONLY, glr::FileKinds::stream);
+    ASSERT_GE(opened.fd, 0) << opened.reason;
+    EXPECT_TRUE(opened.given);
+    struct stat named {
+    }, standard{};
+    ASSERT_EQ(::fstat(opened.fd, &named), 0);
+    ASSERT_EQ(::fstat(STDOUT_FILENO, &standard), 0);
+    EXPECT_EQ(named.st_ino, standard.st_ino);
+    ::close(opened.fd);
+}
+
+// A pipe of the program's own (made close-on-exec, as the signal watcher's
+// is) is refused by whatever name reaches it.
+TEST(FileKindPipe, APipeOfTheProgramsOwnIsRefusedByEveryName) {
+    int own[2];
+    ASSERT_EQ(::pipe2(own, O_CLOEXEC), 0);
+    const std::string number = std::to_string(own[1]);
+    for (const std::string& name : {"/dev/fd/" + number, "/dev//fd/" + number, "/proc/self/./fd/" + number,
+                                    "/proc/" + std::to_string(::getpid()) + "/fd/" + number}) {
+        const glr::OpenedFile opened = glr::openFileOfKind(AT_FDCWD, name, O_WRONLY, glr::FileKinds::stream);
+        EXPECT_EQ(opened.fd, -1) << name;
+        EXPECT_EQ(opened.reason, std::strerror(EBADF)) << name;
+    }
+    for (const int fd : own) ::close(fd);
 }
 
 }  // namespace

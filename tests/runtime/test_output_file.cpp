@@ -18,6 +18,12 @@
 
 namespace {
 
+// A pipe's end as another process names it: the test's own pipes, made after
+// start-up, are not descriptors given to the code under test.
+std::string pipeEndName(int fd) {
+    return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
+}
+
 class OutputFile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -60,7 +66,7 @@ TEST_F(OutputFile, AFailedWriteIsKeptWithItsReason) {
     signal(SIGPIPE, SIG_IGN);
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    glr::HeldOutputFile pipeLog("/proc/self/fd/" + std::to_string(ends[1]));
+    glr::HeldOutputFile pipeLog(pipeEndName(ends[1]));
     close(ends[0]);
     close(ends[1]);
     glr::HeldOutputFile fullLog("/dev/full");
@@ -90,8 +96,7 @@ TEST_F(OutputFile, TakesDevicesAndPipesWithAReader) {
     EXPECT_EQ(glr::HeldOutputFile("/dev/null").problem(), "");
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    EXPECT_EQ(glr::HeldOutputFile("/proc/self/fd/" + std::to_string(ends[1])).problem(), "")
-        << "a pipe that is no standard output";
+    EXPECT_EQ(glr::HeldOutputFile(pipeEndName(ends[1])).problem(), "") << "a pipe that is no standard output";
     close(ends[0]);
     close(ends[1]);
 }
@@ -144,7 +149,7 @@ TEST_F(OutputFile, AWriteToAStalledReaderWaitsUntilItReadsOrAStop) {
     for (const bool reads : {true, false}) {
         SCOPED_TRACE(reads ? "the reader reads" : "a stop");
         glr::setInterrupted(false);
-        glr::HeldOutputFile log("/dev/fd/" + std::to_string(ends[1]));
+        glr::HeldOutputFile log(pipeEndName(ends[1]));
         ASSERT_EQ(log.write(filler.data(), filler.size()), true);
         std::thread other([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));

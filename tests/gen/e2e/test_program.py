@@ -177,6 +177,56 @@ def test_dev_stdout_is_written_where_the_redirection_puts_it(run, tmp_path, opti
         assert LOGGED_LINE in lines
 
 
+@pytest.mark.parametrize("name", ["/dev//stdout", "/dev/./stdout", "a symbolic link"])
+def test_standard_output_by_another_name_is_written_after_what_it_holds(run, tmp_path, name):
+    """The log and a UART's output file named as standard output otherwise
+    spelt write where standard output appends (>>), truncating nothing."""
+    out = tmp_path / "run.txt"
+    out.write_text("earlier\n")
+    if name == "a symbolic link":
+        # As container images link their log files.
+        name = tmp_path / "stdout-link"
+        name.symlink_to("/dev/stdout")
+    with open(out, "a") as stdout:
+        result = run("--log", str(name), "--set", f"zrk_tqb2.UART0.out_file={name}", "--run-time", "0.001",
+                     stdout=stdout, timeout=60)
+    assert result.returncode == 0, result.stderr
+    lines = out.read_text().splitlines()
+    assert lines[0] == "earlier", lines
+    assert [line for line in lines if FIRST_LINE.match(line)], lines
+    assert LOGGED_LINE in lines
+
+
+# Descriptors a run holds of its own: duplicates of its standard streams, the
+# signal watcher's pipe, the log, sockets. None was given to it.
+OWN_DESCRIPTORS = range(3, 9)
+
+
+@pytest.mark.parametrize("number", OWN_DESCRIPTORS[:3])
+def test_the_log_cannot_be_a_descriptor_the_program_was_not_given(run, number):
+    result = run("--log", f"/dev/fd/{number}", "--run-time", "0.001", timeout=60)
+    assert result.returncode == 1
+    assert result.stderr == f"error: cannot write the log file '/dev/fd/{number}': Bad file descriptor\n"
+
+
+@pytest.mark.parametrize("swapped", [False, True], ids=["even numbers read", "odd numbers read"])
+def test_uart_files_cannot_be_descriptors_the_program_was_not_given(run, swapped):
+    """Each UART reads one number and writes another, each number read in one
+    run and written in the other, as /dev/fd/N or /proc/self/fd/N."""
+    options, expected = [], set()
+    pairs = zip(OWN_DESCRIPTORS[0::2], OWN_DESCRIPTORS[1::2])
+    for uart, (pair, prefix) in enumerate(zip(pairs, ["/dev/fd/", "/proc/self/fd/", "/dev/fd/"])):
+        read, written = reversed(pair) if swapped else pair
+        options += ["--set", f"zrk_tqb2.UART{uart}.in_file={prefix}{read}",
+                    "--set", f"zrk_tqb2.UART{uart}.out_file={prefix}{written}"]
+        expected |= {f"ERROR: UART{uart}: could not open input file <{prefix}{read}> for reading: Bad file descriptor",
+                     f"ERROR: UART{uart}: could not open output file <{prefix}{written}> for writing: "
+                     "Bad file descriptor"}
+    result = run(*options, "--run-time", "0.001", timeout=60)
+    assert result.returncode == 1, result.stderr
+    assert expected <= set(result.stderr.splitlines()), result.stderr
+
+
 @pytest.mark.parametrize("args", [["--frobnicate", "--help"], ["-Q", "-3", "-h"], ["--set", "cpu0.SAU=9", "--help"],
                                   ["--log", "/", "--help"]])
 def test_help_wins_over_mistakes(run, args):

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,20 +115,85 @@ TEST(UartInputFile, AFifoWithoutWriterOrAFolderIsRefusedAtOnce) {
     unlink(fifo.c_str());
 }
 
+// A pipe's end by the name another process gives it.
+std::string pipeEndName(int fd) {
+    return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
+}
+
+void send(int writer, const std::string& text) {
+    ASSERT_EQ(write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
+
 // A pipe with a writer, as /dev/stdin is at the end of a shell pipe: every
 // byte arrives, the first one too.
 TEST(UartInputFile, APipeIsReadWhole) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    const std::string content = "ab\n##WaitForPrompt $\ncd";
-    ASSERT_EQ(write(ends[1], content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    send(ends[1], "ab\n##WaitForPrompt $\ncd");
     UartInputFile input;
-    ASSERT_TRUE(input.open("/proc/self/fd/" + std::to_string(ends[0]), "##"));
+    ASSERT_TRUE(input.open(pipeEndName(ends[0]), "##"));
     close(ends[1]);
     close(ends[0]);
     EXPECT_EQ(drain(input, 8), "ab\n~~~~~");
     transmit(input, "$");
     EXPECT_EQ(drain(input), "cd~");
+}
+
+// A writer that stays and sends nothing holds no period: each delivers what
+// has come, and the file ends only when the writer has gone. A line that may
+// still become a command waits for its end; one that cannot comes at once,
+// and so does the white space after a command, however late.
+TEST(UartInputFile, APipeIsReadAsItsBytesCome) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    UartInputFile input;
+    ASSERT_TRUE(input.open(pipeEndName(ends[0]), "##"));
+    close(ends[0]);
+    EXPECT_EQ(drain(input, 3), "~~~");
+    EXPECT_TRUE(input.hasMore()) << "a period that finds nothing is no end";
+    const struct {
+        const char* sent;
+        const char* seen;  // within six periods
+    } steps[] = {
+        {"x", "x~~~~~"},      {"late bytes\n", "late bytes\n~~~~~"},
+        {"##Wait", "~~~~~~"}, {"ForPrompt $\n \n", "~~~~~~"},
+        {"\t ", "~~~~~~"},
+    };
+    for (const auto& step : steps) {
+        send(ends[1], step.sent);
+        EXPECT_EQ(drain(input, std::string(step.seen).size()), step.seen) << step.sent;
+    }
+    EXPECT_TRUE(input.waitingForPrompt());
+    transmit(input, "$");
+    send(ends[1], " \nnext");
+    EXPECT_EQ(drain(input, 6), "next~~");
+    close(ends[1]);
+    EXPECT_EQ(drain(input), "~");
+    EXPECT_FALSE(input.hasMore());
+}
+
+TEST(UartInputFile, ALineMayBecomeACommandWhileItsStartIsOne) {
+    using namespace std::string_view_literals;
+    const struct {
+        std::string_view start;
+        const char* escape;
+        bool may;
+    } cases[] = {
+        {"", "##", true},
+        {"#", "##", true},
+        {"## Wait", "##", true},
+        {"##WaitForPrompt x", "##", true},
+        {" ", "", true},
+        {"x", "##", false},
+        {"#x", "##", false},
+        {"##Waiting", "##", false},
+        {" x", "", false},
+        // What follows a NUL byte does not count.
+        {"##WaitForPrompt a\0"sv, "##", true},
+        {"##Wait\0For"sv, "##", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(loom::periph::mayBecomeCommand(c.start, c.escape), c.may) << '"' << c.start << '"';
 }
 
 TEST(UartInputFile, AMissingFileCannotBeOpened) {
