@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "opal/instance/opal_instance.h"
+#include "opal/msg/opal_connection_budget.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_received_request.h"
 #include "opal/services/opal_addon_frame.h"
@@ -53,7 +54,10 @@ int openRegularImageFile(const std::string& path);
 OpalErrorCode readImageFile(const std::string& path, std::vector<uint8_t>& bytes);
 
 // Filled by the component before requests arrive; the handlers run on the
-// thread that delivers the instance's requests. No lock.
+// thread that delivers the instance's requests. No lock. An image listed for
+// a debugger of another process counts its path in that connection's budget
+// and leaves the list when the instance that loaded it goes; only that
+// connection lists or clears it.
 class OpalInstanceImage {
 public:
     static const OpalAddonFunction<OpalInstanceImage> kFunctions[5];
@@ -80,10 +84,14 @@ public:
     // Pulls the image tag from the instance callerId in chunks of
     // kImageChunkBytes, then ends the pull; returns the failing call's code,
     // or the end call's. An image beyond maxPulledBytes, or a chunk longer
-    // than asked, ends the pull with E_data_size_error.
-    OpalErrorCode pullImageData(uint64_t callerId, uint64_t tag, std::vector<uint8_t>& bytes);
+    // than asked, ends the pull with E_data_size_error, and so do bytes past
+    // the budget of origin's connection, in which they count while the pull
+    // lasts (origin null: a pull of the process, not counted).
+    OpalErrorCode pullImageData(uint64_t callerId, uint64_t tag, std::vector<uint8_t>& bytes,
+                                const OpalRequestOrigin* origin = nullptr);
 
-    const std::vector<ImageMetaInfo>& metaInfoList() const { return metaInfo_; }
+    // Every image listed, whoever loaded it.
+    std::vector<ImageMetaInfo> metaInfoList() const;
 
     // The largest image a pull takes.
     uint64_t maxPulledBytes = kMaxImageBytes;
@@ -100,6 +108,20 @@ private:
     // The instance that sent the request: the top half of its id, 0 for a
     // notification.
     static uint64_t callerOf(const OpalReceivedRequest& request);
+
+    // One image of the list, with the connection whose request loaded it
+    // (0 for the process) and what it takes of that connection's budget.
+    struct Listed {
+        ImageMetaInfo meta;
+        uint64_t owner;
+        OpalConnectionBudget::Share share;
+    };
+    // Takes what listing meta will keep from the request's connection into
+    // share; false, with the request answered, past the budget.
+    bool admit(OpalReceivedRequest& request, const ImageMetaInfo& meta, OpalConnectionBudget::Share& share);
+    // Lists meta for the request's connection. A notification from another
+    // process is not listed: no instance of it would take it away.
+    void record(OpalReceivedRequest& request, ImageMetaInfo meta, OpalConnectionBudget::Share share);
     // What rawAddr and rawSpaceId ask for.
     enum class LoadKind { Refused, Raw, Format };
     // Reads rawAddr and rawSpaceId into meta; a lone one is answered and
@@ -107,7 +129,8 @@ private:
     LoadKind readRawTarget(OpalReceivedRequest& request, ImageMetaInfo& meta);
 
     OpalInstance* instance_ = nullptr;
-    std::vector<ImageMetaInfo> metaInfo_;
+    std::vector<Listed> metaInfo_;
+    bool watchingOwners_ = false;
     LoadImageFileDelegate loadFileDelegate_;
     LoadImageDataDelegate loadDataDelegate_;
 };
