@@ -17,8 +17,7 @@ import pytest
 from board_program import CPU0, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import resident_bytes
 from test_opal_server_bounds import DMAC, PeakResident, base_resident, settled_resident
-from zrkopal import (ErrorResponse, ImagePullServer, Notification, OpalError, Request, Response, decode, encode,
-                     load_image_pull)
+from zrkopal import ErrorResponse, Notification, OpalError, Request, Response, decode, encode
 from zrkopal.errors import code_name
 
 MiB = 1 << 20
@@ -214,7 +213,24 @@ def test_nested_pulls_count_together_in_their_connection(start_board):
     assert peak.peak < base + PER_CONNECTION + 2 * SLACK, f"{(peak.peak - base) / MiB:.0f} MiB above the base"
 
 
-def test_requests_owed_count_against_the_connection_that_asked_them(start_board, tmp_path):
+def pulled_leaving_the_rest(client, target):
+    """The answer to a pull of an empty image by target, whose
+    image_loadDataRead the client answers while it leaves every other
+    request unanswered."""
+    pull_id = client.inst_id << 32 | 1
+    client.connection.send(encode(Request(pull_id, target, "image_loadDataPull",
+                                          {"tag": 0, "path": "empty", "rawAddr": 0, "rawSpaceId": 0})))
+    while True:
+        words = client.connection.receive(60)
+        assert words is not None, "the pull was not answered"
+        message = decode(words)
+        if isinstance(message, Request) and message.method == "image_loadDataRead":
+            client.connection.send(encode(Response(message.id, {"data": b""})))
+        elif isinstance(message, (Response, ErrorResponse)) and message.id == pull_id:
+            return message
+
+
+def test_requests_owed_count_against_the_connection_that_asked_them(start_board):
     board = start_board()
     asker, target = board.client("e2e.asker"), board.client("e2e.target")
     cpu0 = asker.resolve(CPU0)
@@ -228,12 +244,10 @@ def test_requests_owed_count_against_the_connection_that_asked_them(start_board,
         words = connection.receive(30)
         assert words is not None, f"{refused} refusals of {count - OWED_BOUND}"
         refused += words[0] >> 56 == 0xE2
-    # ... and the target's own pull still reaches it: none of them counts
-    # against the target's connection.
-    server = ImagePullServer(target)
-    empty = tmp_path / "empty.bin"
-    empty.write_bytes(b"")
-    assert load_image_pull(target, server, cpu0, str(empty), path="empty", rawAddr=0, rawSpaceId=0) is None
+    # ... and the target's own pull still reaches it, while it owes them all:
+    # none of them counts against the target's connection.
+    pulled = pulled_leaving_the_rest(target, cpu0)
+    assert isinstance(pulled, Response), pulled
 
 
 def lines_at_its_end(board):
