@@ -2,6 +2,7 @@
 // and the load of the whole image once it has come. Each chunk is asked for
 // when the one before has come: the thread that serves the instance never
 // waits for the client.
+#include <algorithm>
 #include <memory>
 
 #include "opal/data/opal_data_keys.h"
@@ -26,6 +27,8 @@ struct OpalInstanceImage::Pull {
     uint64_t callerId;
     uint64_t tag;
     std::vector<uint8_t> bytes = {};
+    // The image as it grows, in the budget of the connection that asked.
+    OpalConnectionBudget::Share held = {};
     // E_data_size_error once the image went beyond what a pull takes.
     OpalErrorCode bound = E_ok;
 };
@@ -33,7 +36,10 @@ struct OpalInstanceImage::Pull {
 void OpalInstanceImage::image_loadDataPull(OpalReceivedRequest& request) {
     uint64_t tag = 0;
     request.getMandatoryArgU64(kTag, tag);
-    pullChunk(std::make_shared<Pull>(Pull{OpalHeldRequest(request), callerOf(request), tag}));
+    auto pull = std::make_shared<Pull>(Pull{OpalHeldRequest(request), callerOf(request), tag});
+    OpalConnectionBudget::Refusal refusal;
+    takeForOrigin(request.origin(), 0, pull->held, refusal);
+    pullChunk(pull);
 }
 
 void OpalInstanceImage::pullChunk(const std::shared_ptr<Pull>& pull) {
@@ -50,12 +56,19 @@ void OpalInstanceImage::pullChunk(const std::shared_ptr<Pull>& pull) {
                 OpalInstance::readLoadedData(answer, chunk);
                 // A longer chunk than asked would overlap the next one, and an
                 // image without end would exhaust memory: both end the pull.
-                if (chunk.size() > kImageChunkBytes || pull->bytes.size() + chunk.size() > maxPulledBytes) {
+                // The image grows to twice its room, or to what the budget leaves.
+                std::vector<uint8_t>& bytes = pull->bytes;
+                const size_t size = bytes.size() + chunk.size();
+                const size_t room = std::max(size, std::min<size_t>(2 * bytes.capacity(), maxPulledBytes));
+                if (chunk.size() > kImageChunkBytes || size > maxPulledBytes ||
+                    !pull->held.resize(std::max<size_t>(size, bytes.capacity()) + chunk.capacity(),
+                                       std::max<size_t>(room, bytes.capacity()) + chunk.capacity())) {
                     pull->bound = E_data_size_error;
                     endPull(pull);
                     return;
                 }
-                pull->bytes.insert(pull->bytes.end(), chunk.begin(), chunk.end());
+                if (size > bytes.capacity()) bytes.reserve(pull->held.bytes() - chunk.capacity());
+                bytes.insert(bytes.end(), chunk.begin(), chunk.end());
                 if (chunk.size() < kImageChunkBytes)
                     endPull(pull);
                 else

@@ -2,6 +2,8 @@
 // through the component's delegates, and its list of loaded images.
 #include "opal/data/opal_instance_image.h"
 
+#include <algorithm>
+
 #include "opal/data/opal_data_keys.h"
 #include "opal/msg/opal_outgoing_request.h"
 #include "opal/records/opal_record_codec.h"
@@ -30,6 +32,10 @@ void writeImageMetaInfo(OpalWordJsonWriter& writer, const ImageMetaInfo& meta) {
     if (meta.rawAddr != kAllOnes) object.addU64(kRawAddr, meta.rawAddr);
     if (meta.rawSpaceId != kAllOnes) object.addU64(kRawSpaceId, meta.rawSpaceId);
 }
+
+// What a listed image keeps beside its path: its entry and the list's spare
+// room for it.
+constexpr uint64_t kListedBytes = 256;
 
 }  // namespace
 
@@ -73,7 +79,8 @@ void OpalInstanceImage::image_loadFile(OpalReceivedRequest& request) {
     meta.instId = callerOf(request);
     request.getMandatoryArg(kPath, meta.path);
     const LoadKind kind = readRawTarget(request, meta);
-    if (kind == LoadKind::Refused) return;
+    OpalConnectionBudget::Share share;
+    if (kind == LoadKind::Refused || !admit(request, meta, share)) return;
     if (kind == LoadKind::Raw) {
         std::vector<uint8_t> bytes;
         const OpalErrorCode code = readImageFile(meta.path, bytes);
@@ -82,7 +89,7 @@ void OpalInstanceImage::image_loadFile(OpalReceivedRequest& request) {
             return;
         }
         loadRawData(request, bytes, meta.rawAddr, meta.rawSpaceId);
-        metaInfo_.push_back(meta);
+        record(request, std::move(meta), std::move(share));
         return;
     }
     const OpalErrorCode code = loadFileDelegate_(meta.path);
@@ -91,7 +98,7 @@ void OpalInstanceImage::image_loadFile(OpalReceivedRequest& request) {
                     ("Failed to load image from file '" + meta.path + "'").c_str());
         return;
     }
-    metaInfo_.push_back(meta);
+    record(request, std::move(meta), std::move(share));
     answerNull(*instance_, request);
 }
 
@@ -108,10 +115,11 @@ void OpalInstanceImage::loadImageData(OpalReceivedRequest& request, const std::v
     meta.instId = callerOf(request);
     request.getArgString(kPath, meta.path);
     const LoadKind kind = readRawTarget(request, meta);
-    if (kind == LoadKind::Refused) return;
+    OpalConnectionBudget::Share share;
+    if (kind == LoadKind::Refused || !admit(request, meta, share)) return;
     if (kind == LoadKind::Raw) {
         loadRawData(request, bytes, meta.rawAddr, meta.rawSpaceId);
-        metaInfo_.push_back(meta);
+        record(request, std::move(meta), std::move(share));
         return;
     }
     const OpalErrorCode code = loadDataDelegate_(bytes);
@@ -119,7 +127,7 @@ void OpalInstanceImage::loadImageData(OpalReceivedRequest& request, const std::v
         answerError(*instance_, request, code, "Failed to load image from data");
         return;
     }
-    metaInfo_.push_back(meta);
+    record(request, std::move(meta), std::move(share));
     answerNull(*instance_, request);
 }
 
@@ -156,13 +164,55 @@ void OpalInstanceImage::loadRawData(OpalReceivedRequest& request, const std::vec
     answerNull(*instance_, request);
 }
 
+bool OpalInstanceImage::admit(OpalReceivedRequest& request, const ImageMetaInfo& meta,
+                              OpalConnectionBudget::Share& share) {
+    if (request.cameOverSocket() && request.isNotification()) return true;
+    OpalConnectionBudget::Refusal refusal;
+    if (takeForOrigin(request.origin(), meta.path.size() + kListedBytes, share, refusal)) return true;
+    answerError(*instance_, request, E_unsupported_argument_value,
+                ("path: the images listed for a connection keep at most " + std::to_string(refusal.limit) +
+                 " bytes with its other holdings; " + std::to_string(refusal.left) + " are left")
+                    .c_str());
+    return false;
+}
+
+void OpalInstanceImage::record(OpalReceivedRequest& request, ImageMetaInfo meta,
+                               OpalConnectionBudget::Share share) {
+    if (request.cameOverSocket() && request.isNotification()) return;
+    if (share.counted() && !watchingOwners_) {
+        watchingOwners_ = true;
+        instance_->addInstanceRemovedCallback([this](uint64_t instId) {
+            metaInfo_.erase(std::remove_if(metaInfo_.begin(), metaInfo_.end(),
+                                           [&](const Listed& listed) {
+                                               return listed.share.counted() && listed.meta.instId == instId;
+                                           }),
+                            metaInfo_.end());
+        });
+    }
+    metaInfo_.push_back(Listed{std::move(meta), request.owner(), std::move(share)});
+}
+
+std::vector<ImageMetaInfo> OpalInstanceImage::metaInfoList() const {
+    std::vector<ImageMetaInfo> list;
+    for (const Listed& listed : metaInfo_) list.push_back(listed.meta);
+    return list;
+}
+
 void OpalInstanceImage::image_getMetaInfoList(OpalReceivedRequest& request) {
-    answerResult(*instance_, request,
-                 [&](OpalWordJsonWriter& out) { writeRecordArray(out, metaInfo_, writeImageMetaInfo); });
+    std::vector<const Listed*> own;
+    for (const Listed& listed : metaInfo_)
+        if (request.mayTouch(listed.owner)) own.push_back(&listed);
+    answerResult(*instance_, request, [&](OpalWordJsonWriter& out) {
+        writeRecordArray(out, own, [](OpalWordJsonWriter& w, const Listed* listed) {
+            writeImageMetaInfo(w, listed->meta);
+        });
+    });
 }
 
 void OpalInstanceImage::image_clearMetaInfoList(OpalReceivedRequest& request) {
-    metaInfo_.clear();
+    metaInfo_.erase(std::remove_if(metaInfo_.begin(), metaInfo_.end(),
+                                   [&](const Listed& listed) { return request.mayTouch(listed.owner); }),
+                    metaInfo_.end());
     answerNull(*instance_, request);
 }
 

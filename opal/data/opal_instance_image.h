@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "opal/instance/opal_instance.h"
+#include "opal/msg/opal_connection_budget.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_received_request.h"
 #include "opal/services/opal_addon_frame.h"
@@ -54,7 +55,10 @@ int openRegularImageFile(const std::string& path);
 OpalErrorCode readImageFile(const std::string& path, std::vector<uint8_t>& bytes);
 
 // Filled by the component before requests arrive; the handlers run on the
-// thread that delivers the instance's requests. No lock.
+// thread that delivers the instance's requests. No lock. An image listed for
+// a debugger of another process counts its path in that connection's budget
+// and leaves the list when the instance that loaded it goes; only that
+// connection lists or clears it.
 class OpalInstanceImage {
 public:
     static const OpalAddonFunction<OpalInstanceImage> kFunctions[5];
@@ -78,7 +82,8 @@ public:
     // memory_write (byte width 1, no attributes) and answers the request.
     void loadRawData(OpalReceivedRequest& request, const std::vector<uint8_t>& bytes, uint64_t rawAddr,
                      uint64_t rawSpaceId);
-    const std::vector<ImageMetaInfo>& metaInfoList() const { return metaInfo_; }
+    // Every image listed, whoever loaded it.
+    std::vector<ImageMetaInfo> metaInfoList() const;
 
     // The largest image a pull takes.
     uint64_t maxPulledBytes = kMaxImageBytes;
@@ -95,7 +100,8 @@ private:
     // each once the one before has come, then ends it and answers with the
     // failing call's code, or the end call's. An image beyond
     // maxPulledBytes, or a chunk longer than asked, ends the pull with
-    // E_data_size_error.
+    // E_data_size_error, and so do bytes past the budget of the asking
+    // connection, in which they count while the pull lasts.
     struct Pull;
     void pullChunk(const std::shared_ptr<Pull>& pull);
     void endPull(const std::shared_ptr<Pull>& pull);
@@ -103,6 +109,20 @@ private:
     // The instance that sent the request: the top half of its id, 0 for a
     // notification.
     static uint64_t callerOf(const OpalReceivedRequest& request);
+
+    // One image of the list, with the connection whose request loaded it
+    // (0 for the process) and what it takes of that connection's budget.
+    struct Listed {
+        ImageMetaInfo meta;
+        uint64_t owner;
+        OpalConnectionBudget::Share share;
+    };
+    // Takes what listing meta will keep from the request's connection into
+    // share; false, with the request answered, past the budget.
+    bool admit(OpalReceivedRequest& request, const ImageMetaInfo& meta, OpalConnectionBudget::Share& share);
+    // Lists meta for the request's connection. A notification from another
+    // process is not listed: no instance of it would take it away.
+    void record(OpalReceivedRequest& request, ImageMetaInfo meta, OpalConnectionBudget::Share share);
     // What rawAddr and rawSpaceId ask for.
     enum class LoadKind { Refused, Raw, Format };
     // Reads rawAddr and rawSpaceId into meta; a lone one is answered and
@@ -110,7 +130,8 @@ private:
     LoadKind readRawTarget(OpalReceivedRequest& request, ImageMetaInfo& meta);
 
     OpalInstance* instance_ = nullptr;
-    std::vector<ImageMetaInfo> metaInfo_;
+    std::vector<Listed> metaInfo_;
+    bool watchingOwners_ = false;
     LoadImageFileDelegate loadFileDelegate_;
     LoadImageDataDelegate loadDataDelegate_;
 };

@@ -268,12 +268,14 @@ void OpalInstanceEvent::ec_eventBuffer(OpalReceivedRequest& request) {
         const auto found = bufferStreams_.find(stream);
         lastBufferStream_ = found == bufferStreams_.end() ? nullptr : &*found;
     }
+    uint64_t held = 0;
     if (!lastBufferStream_) {
-        logger.warning(
-            "Ignoring stray ec_eventBuffer(sInstId=%lld, esId=%lld) call from unknown source instance or "
-            "unknown "
-            "event stream.\n",
-            static_cast<long long>(sInstId), static_cast<long long>(esId));
+        if (strayEvents_.admit(held))
+            logger.warning(
+                "Ignoring stray ec_eventBuffer(sInstId=%lld, esId=%lld) call from unknown source instance or "
+                "unknown "
+                "event stream.%s\n",
+                static_cast<long long>(sInstId), static_cast<long long>(esId), heldBackText(held).c_str());
     } else {
         const auto [evBufId, esInfoId] = lastBufferStream_->second;
         const uint64_t time = scannedU64(request, event.time, kTime);

@@ -117,7 +117,7 @@ void OpalInstanceEvent::event_registerProxyEventSource(OpalReceivedRequest& requ
         return;
     }
     // A debugger's proxy counts for its connection until it goes.
-    ProxyShare share{callerInstId(request), {}};
+    ProxyShare share{callerInstId(request), request.owner(), {}};
     OpalConnectionBudget::Refusal refusal;
     if (!takeForOrigin(request.origin(), kProxySourceBytes + name.size(), share.share, refusal)) {
         answerError(*instance_, request, E_unsupported_argument_value,
@@ -142,7 +142,10 @@ void OpalInstanceEvent::event_unregisterProxyEventSource(OpalReceivedRequest& re
     request.getMandatoryArg(kName, name);
     const std::string self = std::to_string(instance_->getInstId());
     const auto found = names_.find(name);
-    if (found == names_.end()) {
+    // Another connection's proxy source is as unknown to it as none.
+    const auto share = found == names_.end() ? proxyShares_.end() : proxyShares_.find(found->second);
+    if (found == names_.end() || (entries_.at(found->second).isProxy &&
+                                  !request.mayTouch(share == proxyShares_.end() ? 0 : share->second.owner))) {
         answerError(*instance_, request, E_unknown_event_source,
                     ("Event is unknown to instance ID = " + self).c_str());
         return;

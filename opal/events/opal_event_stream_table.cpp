@@ -45,19 +45,6 @@ uint64_t OpalInstanceEvent::allocateStreamId(uint64_t minEsId) {
     return size - 1;
 }
 
-std::string budgetBoundText(const OpalConnectionBudget::Refusal& refusal) {
-    const bool overAll = refusal.bound == OpalConnectionBudget::Refusal::Bound::OverAll;
-    return std::string("the event buffers and streams of ") + (overAll ? "all connections" : "a connection") +
-           " hold at most " + std::to_string(refusal.limit) + " bytes together";
-}
-
-std::string streamRefusalText(const OpalConnectionBudget::Refusal& refusal) {
-    if (refusal.bound == OpalConnectionBudget::Refusal::Bound::Streams)
-        return "A connection holds at most " + std::to_string(refusal.limit) +
-               " event streams on an instance";
-    return "Too many event streams: " + budgetBoundText(refusal);
-}
-
 bool OpalInstanceEvent::takeStreamShare(OpalReceivedRequest& request, uint64_t instId,
                                         OpalConnectionBudget::Share& share) {
     const uint64_t words = getWordJsonValueSize(request.getMessage()[0]);

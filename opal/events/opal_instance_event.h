@@ -19,6 +19,7 @@
 #include "opal/instance/opal_event_buffer_host.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_connection_budget.h"
+#include "opal/msg/opal_line_rate.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_received_request.h"
 #include "opal/records/opal_event_source_info.h"
@@ -50,11 +51,6 @@ struct EventSourceEntry {
 // The instance that sent a request: the top half of its id (0 for a
 // notification).
 uint64_t callerInstId(const OpalReceivedRequest& request);
-// The bound a refusal names, as "the event buffers and streams of a
-// connection hold at most N bytes together".
-std::string budgetBoundText(const OpalConnectionBudget::Refusal& refusal);
-// Why a stream was refused: the bound on streams or on bytes.
-std::string streamRefusalText(const OpalConnectionBudget::Refusal& refusal);
 
 // The registry is filled by the sources' owners while they set up their
 // instance; the handlers run on the thread that delivers the instance's
@@ -73,9 +69,7 @@ public:
     // What a proxy event source a debugger registers counts in its budget
     // besides its name: its entry and the entry's routing.
     static constexpr uint64_t kProxySourceBytes = 512;
-    // What a stream counts in its debugger's budget besides the names and
-    // options it is given: the stream, its slot, its routing and its event.
-    static constexpr uint64_t kStreamBytes = 2048;
+    static constexpr uint64_t kStreamBytes = OpalConnectionBudget::kStreamBytes;
     // The largest bufferSize in bytes: a buffer's answer (at most its limit,
     // one event and its head) fits one message of the debug server.
     static constexpr uint64_t kMaxBufferSize = 16777216;
@@ -251,10 +245,12 @@ private:
     // The shares of the streams debuggers made, by esId; given back with
     // their slots.
     std::unordered_map<uint64_t, StreamShares> streamShares_;
-    // The proxy sources debuggers registered, by evSrcId: the instance that
-    // registered each, and its share.
+    // The proxy sources debuggers registered, by evSrcId: the instance and
+    // connection that registered each, and its share. The others belong to
+    // the process.
     struct ProxyShare {
         uint64_t registrar;
+        uint64_t owner;
         OpalConnectionBudget::Share share;
     };
     std::unordered_map<uint64_t, ProxyShare> proxyShares_;
@@ -267,6 +263,9 @@ private:
     // Where a buffer's stream delivers: (source instance id, esId) to
     // (evBufId, esInfoId). No id sizes anything.
     std::map<std::pair<uint64_t, uint64_t>, std::pair<uint64_t, uint64_t>> bufferStreams_;
+    // ec_eventBuffer calls for no buffer's stream: a debugger can send any
+    // number.
+    OpalLineRate strayEvents_;
     // The entry the last event found, where a stream's next event looks
     // first; null once an entry is erased.
     const std::pair<const std::pair<uint64_t, uint64_t>, std::pair<uint64_t, uint64_t>>* lastBufferStream_ =

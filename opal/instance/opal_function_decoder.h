@@ -158,10 +158,12 @@ private:
     // nested registration of one of them fails as a second registration does.
     std::set<std::string> proxyNamesWaiting;
     // The proxy functions registered for debuggers in other processes: the
-    // instance that registered each, and its share of what that instance's
-    // connection may have kept. They go when that instance does.
+    // instance and connection that registered each, and its share of what
+    // that connection may have kept. They go when that instance does; the
+    // others belong to the process.
     struct ProxyOwner {
         uint64_t instId;
+        uint64_t connection;
         OpalPeerKeep::Share share;
     };
     std::map<std::string, ProxyOwner> proxyOwners;

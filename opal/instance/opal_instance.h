@@ -211,6 +211,9 @@ public:
     // throw the throwing caller's exception.
     void setShutdownLeaveCallback(EventCallback callback);
     void addInstanceRegistryChangedCallback(EventCallback callback);
+    // Appends a registry-changed callback that calls gone with the id of each
+    // instance removed.
+    void addInstanceRemovedCallback(std::function<void(uint64_t)> gone);
     void setSimulationTimeCallback(EventCallback callback);
     void subscribeShutdownLeave();
     void subscribeInstanceRegistryChanged();

@@ -325,6 +325,19 @@ void OpalInstance::addInstanceRegistryChangedCallback(EventCallback callback) {
     subscribeInstanceRegistryChanged();
 }
 
+void OpalInstance::addInstanceRemovedCallback(std::function<void(uint64_t)> gone) {
+    addInstanceRegistryChangedCallback(
+        [gone = std::move(gone)](uint64_t, const std::map<std::string, OpalValue>& fields, uint64_t, uint64_t,
+                                 bool, std::string&) {
+            const auto event = fields.find("EVENT");
+            const auto instId = fields.find("INST_ID");
+            if (event != fields.end() && instId != fields.end() &&
+                event->second.getType() == OpalValue::String && event->second.getAsString() == "removed")
+                gone(instId->second.toU64());
+            return E_ok;
+        });
+}
+
 void OpalInstance::setSimulationTimeCallback(EventCallback callback) {
     simulationTimeCallback = std::move(callback);
     subscribeSimulationTime();

@@ -74,16 +74,7 @@ bool OpalFunctionDecoder::takeProxyShare(OpalReceivedRequest& request, const std
     }
     if (share.counted() && !watchingProxyOwners) {
         watchingProxyOwners = true;
-        instance->addInstanceRegistryChangedCallback([this](uint64_t,
-                                                            const std::map<std::string, OpalValue>& fields,
-                                                            uint64_t, uint64_t, bool, std::string&) {
-            const auto event = fields.find("EVENT");
-            const auto instId = fields.find("INST_ID");
-            if (event != fields.end() && instId != fields.end() &&
-                event->second.getType() == OpalValue::String && event->second.getAsString() == "removed")
-                forgetProxiesOf(instId->second.toU64());
-            return E_ok;
-        });
+        instance->addInstanceRemovedCallback([this](uint64_t instId) { forgetProxiesOf(instId); });
     }
     return true;
 }
@@ -166,19 +157,23 @@ void OpalFunctionDecoder::finishProxyRegistration(OpalReceivedRequest& request,
     registerFunction(this, name, &OpalFunctionDecoder::callProxiedFunction, description,
                      "OpalFunctionDecoder");
     proxyFunctions[name] = target;
-    if (share.counted()) proxyOwners[name] = ProxyOwner{request.getRequestId() >> 32, std::move(share)};
+    if (share.counted())
+        proxyOwners[name] = ProxyOwner{request.getRequestId() >> 32, request.owner(), std::move(share)};
     sendNullResponse(request, *opalInterface);
 }
 
 void OpalFunctionDecoder::instance_unregisterProxyFunction(OpalReceivedRequest& request) {
     std::string name;
     request.getMandatoryArg(kProxyNameKey, name);
-    if (!proxyFunctions.erase(name)) {
+    // Another connection's proxy function is as unknown to it as none.
+    const auto owner = proxyOwners.find(name);
+    if (!request.mayTouch(owner == proxyOwners.end() ? 0 : owner->second.connection) ||
+        !proxyFunctions.erase(name)) {
         sendErrorResponse(request, *opalInterface, E_unknown_function_name,
                           "function was not previously registered as proxy function");
         return;
     }
-    proxyOwners.erase(name);
+    if (owner != proxyOwners.end()) proxyOwners.erase(owner);
     unregisterFunction(name);
     sendNullResponse(request, *opalInterface);
 }

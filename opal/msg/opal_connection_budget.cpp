@@ -149,5 +149,18 @@ bool takeStreamForOrigin(const OpalRequestOrigin* origin, uint64_t instId, uint6
     return !origin || origin->budget()->takeStream(origin->connectionId(), instId, bytes, share, refusal);
 }
 
+std::string budgetBoundText(const OpalConnectionBudget::Refusal& refusal) {
+    const bool overAll = refusal.bound == OpalConnectionBudget::Refusal::Bound::OverAll;
+    return std::string("the event buffers and streams of ") + (overAll ? "all connections" : "a connection") +
+           " hold at most " + std::to_string(refusal.limit) + " bytes together";
+}
+
+std::string streamRefusalText(const OpalConnectionBudget::Refusal& refusal) {
+    if (refusal.bound == OpalConnectionBudget::Refusal::Bound::Streams)
+        return "A connection holds at most " + std::to_string(refusal.limit) +
+               " event streams on an instance";
+    return "Too many event streams: " + budgetBoundText(refusal);
+}
+
 }  // namespace r0main
 }  // namespace opal

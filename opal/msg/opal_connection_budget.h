@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace opal {
@@ -63,6 +64,10 @@ public:
         uint64_t bytes_ = 0;
     };
 
+    // What a stream counts in its debugger's budget besides the names and
+    // options it is given: the stream, its slot, its routing and its event.
+    static constexpr uint64_t kStreamBytes = 2048;
+
     explicit OpalConnectionBudget(Bounds bounds) : bounds_(bounds) {}
     OpalConnectionBudget() : OpalConnectionBudget(Bounds{}) {}
     OpalConnectionBudget(const OpalConnectionBudget&) = delete;
@@ -102,6 +107,12 @@ bool takeForOrigin(const OpalRequestOrigin* origin, uint64_t bytes, OpalConnecti
 // The same for a stream on instId.
 bool takeStreamForOrigin(const OpalRequestOrigin* origin, uint64_t instId, uint64_t bytes,
                          OpalConnectionBudget::Share& share, OpalConnectionBudget::Refusal& refusal);
+
+// The bound a refusal names, as "the event buffers and streams of a
+// connection hold at most N bytes together".
+std::string budgetBoundText(const OpalConnectionBudget::Refusal& refusal);
+// Why a stream was refused: the bound on streams or on bytes.
+std::string streamRefusalText(const OpalConnectionBudget::Refusal& refusal);
 
 }  // namespace r0main
 }  // namespace opal

@@ -46,6 +46,14 @@ public:
     bool isOnCallersConnection(uint64_t instId) const { return !origin_ || origin_->holdsInstance(instId); }
     // The connection the request came over, or null.
     const OpalRequestOrigin* origin() const { return origin_; }
+    // The owner of what the request makes: the connection it came over, 0
+    // from inside the process (connections are numbered from 1).
+    uint64_t owner() const { return origin_ ? origin_->connectionId() : 0; }
+    // The one ownership check of what requests make: whether this request
+    // may change, remove, list or clear a thing owner made. A request from
+    // inside the process may touch everything, one from a connection only
+    // what that connection made.
+    bool mayTouch(uint64_t owner) const { return !origin_ || origin_->connectionId() == owner; }
     OpalWordJsonObjectReader& getParams() { return request_.getParams(); }
     // The request id; a notification has none and throws OpalInternalError.
     uint64_t getRequestId() const;

@@ -5,6 +5,7 @@
 
 #include "opal/core/opal_error_exception.h"
 #include "opal/core/opal_key.h"
+#include "opal/core/opal_wordjson.h"
 #include "opal/records/opal_record_codec.h"
 #include "rvx/opal/rvx_opal_router.h"
 #include "rvx/opal/rvx_opal_sim_time.h"
@@ -22,6 +23,8 @@ using opal::r0main::E_unknown_event_stream_id;
 using opal::r0main::E_unsupported_argument_value;
 using opal::r0main::E_unsupported_option_name;
 using opal::r0main::EventSourceInfo;
+using opal::r0main::getWordJsonValueSize;
+using opal::r0main::OpalConnectionBudget;
 using opal::r0main::OpalErrorCode;
 using opal::r0main::OpalErrorExceptionString;
 using opal::r0main::OpalOutgoingRequest;
@@ -30,6 +33,8 @@ using opal::r0main::OpalReceivedRequest;
 using opal::r0main::OpalValue;
 using opal::r0main::OpalWordJsonObjectWriter;
 using opal::r0main::OpalWordJsonWriter;
+using opal::r0main::streamRefusalText;
+using opal::r0main::takeStreamForOrigin;
 
 namespace {
 
@@ -206,7 +211,7 @@ void OpalEventService::eventStream_create(OpalReceivedRequest& request) {
     request.getMandatoryArgU64(kServiceEcInstIdKey, receiver);
     if (evSrcId >= sources_.size()) refuseCreation(E_unknown_event_source_id, "Unknown event source id");
     const EventSourceInfo& source = sources_[evSrcId];
-    Stream stream{evSrcId, receiver, "ec_" + source.name, selectFields(source, request)};
+    Stream stream{evSrcId, receiver, "ec_" + source.name, selectFields(source, request), request.owner(), {}};
     request.getArgString(kServiceEcFuncKey, stream.ecFunc);
     if (stream.ecFunc.compare(0, 3, "ec_") != 0)
         refuseCreation(E_unsupported_argument_value, "ecFunc must always start with 'ec_'");
@@ -219,6 +224,16 @@ void OpalEventService::eventStream_create(OpalReceivedRequest& request) {
     if (request.getArgMap(kServiceOptionsKey, options) && !options.empty())
         refuseCreation(E_unsupported_option_name, "Unsupported option '" + options.begin()->first + "'");
     request.getArgU64(kServiceMinEsIdKey, minEsId);
+    if (!request.isOnCallersConnection(receiver))
+        refuseCreation(E_unknown_callback_instance_id, "Unknown callback instance id");
+    // Counted as a stream of any other instance is.
+    OpalConnectionBudget::Share share;
+    OpalConnectionBudget::Refusal refusal;
+    const uint64_t words = getWordJsonValueSize(request.getMessage()[0]);
+    if (!takeStreamForOrigin(request.origin(), instance_.getInstId(),
+                             OpalConnectionBudget::kStreamBytes + words * sizeof(uint64_t), share, refusal))
+        refuseCreation(E_error_creating_event_stream, streamRefusalText(refusal));
+    stream.share = std::make_shared<const OpalConnectionBudget::Share>(std::move(share));
 
     uint64_t esId = 0;
     {
@@ -227,15 +242,15 @@ void OpalEventService::eventStream_create(OpalReceivedRequest& request) {
         // the new stream with it.
         if (registry_ && !registry_->isRegistered(receiver))
             refuseCreation(E_unknown_callback_instance_id, "Unknown callback instance id");
-        const auto held = std::count_if(streams_.begin(), streams_.end(),
-                                        [&](const auto& entry) { return entry.second.receiver == receiver; });
-        if (static_cast<size_t>(held) >= kMaxStreamsPerReceiver)
+        const auto held = byReceiver_.find(receiver);
+        if (held != byReceiver_.end() && held->second.size() >= kMaxStreamsPerReceiver)
             refuseCreation(E_error_creating_event_stream,
                            "Instance " + std::to_string(receiver) + " already holds 256 event streams here.");
         esId = std::max(nextEsId_, minEsId);
         if (esId == kNoStream) refuseCreation(E_error_creating_event_stream, "No event stream id left.");
         nextEsId_ = esId + 1;
         streams_.emplace(esId, std::move(stream));
+        byReceiver_[receiver].insert(esId);
     }
     request.beginResponse().writeU64(esId);
     request.finishResponse(*instance_.sendInterface);
@@ -246,9 +261,12 @@ void OpalEventService::eventStream_destroy(OpalReceivedRequest& request) {
     request.getMandatoryArgU64(kServiceEsIdKey, esId);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!streams_.erase(esId))
+        // Another connection's stream is as unknown to it as none.
+        const auto stream = streams_.find(esId);
+        if (stream == streams_.end() || !request.mayTouch(stream->second.owner))
             throw OpalErrorExceptionString(E_unknown_event_stream_id, "Unknown event stream id",
                                            std::string());
+        erase(stream);
     }
     request.setOkResponse();
     request.finishResponse(*instance_.sendInterface);
@@ -292,8 +310,17 @@ size_t OpalEventService::emit(uint64_t evSrcId, const std::map<std::string, Opal
 
 void OpalEventService::closeStreamsOf(uint64_t instId) {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto entry = streams_.begin(); entry != streams_.end();)
-        entry = entry->second.receiver == instId ? streams_.erase(entry) : std::next(entry);
+    const auto held = byReceiver_.find(instId);
+    if (held == byReceiver_.end()) return;
+    for (const uint64_t esId : held->second) streams_.erase(esId);
+    byReceiver_.erase(held);
+}
+
+void OpalEventService::erase(std::map<uint64_t, Stream>::iterator stream) {
+    const auto held = byReceiver_.find(stream->second.receiver);
+    if (held != byReceiver_.end() && held->second.erase(stream->first) && held->second.empty())
+        byReceiver_.erase(held);
+    streams_.erase(stream);
 }
 
 bool OpalEventService::receiverOf(uint64_t esId, uint64_t& instId) const {

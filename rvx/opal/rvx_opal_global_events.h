@@ -9,12 +9,15 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "opal/core/opal_value.h"
 #include "opal/instance/opal_instance.h"
+#include "opal/msg/opal_connection_budget.h"
 #include "opal/msg/opal_received_request.h"
 #include "opal/records/opal_event_source_info.h"
 #include "rvx/opal/rvx_opal_registry.h"
@@ -27,7 +30,9 @@ class OpalSimulationTime;
 // The sources of one instance and the streams created on them. The stream
 // table is locked: streams are created and destroyed on the thread that
 // delivers the instance, removed with their receiver on any thread, and
-// events are sent from any thread.
+// events are sent from any thread. A debugger's stream calls back one of its
+// own connection's instances, counts in that connection's budget as a stream
+// of any other instance does, and only that connection destroys it.
 class OpalEventService {
 public:
     // Streams one receiving instance may hold at this instance.
@@ -62,7 +67,13 @@ private:
         uint64_t receiver;
         std::string ecFunc;
         std::vector<size_t> fields;  // indices into the source's fields, in source order
+        uint64_t owner;              // the connection that made it, 0 for the process
+        // What it takes of its connection's budget; shared by the copies an
+        // event sends with.
+        std::shared_ptr<const opal::r0main::OpalConnectionBudget::Share> share;
     };
+    // Forgets a stream found in streams_ (lock held).
+    void erase(std::map<uint64_t, Stream>::iterator stream);
 
     void event_getEventSources(opal::r0main::OpalReceivedRequest& request);
     void event_getEventSource(opal::r0main::OpalReceivedRequest& request);
@@ -74,7 +85,8 @@ private:
     const OpalInstanceRegistry* registry_;
     std::function<uint64_t()> ticks_;
     mutable std::mutex mutex_;
-    std::map<uint64_t, Stream> streams_;  // by esId
+    std::map<uint64_t, Stream> streams_;                 // by esId
+    std::map<uint64_t, std::set<uint64_t>> byReceiver_;  // esIds by receiving instance
     uint64_t nextEsId_ = 1;
 };
 

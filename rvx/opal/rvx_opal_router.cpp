@@ -36,7 +36,8 @@ constexpr const char* kGlobalInstanceName = "framework.GlobalInstance";
 constexpr const char* kUnknownInstanceText = "Unknown instance id";
 constexpr const char* kNestingTooDeepText = "Request nesting too deep on the delivering thread.";
 constexpr const char* kTooManyOwedText =
-    "The target's connection has not answered 16384 requests routed to it; it takes no more until it does.";
+    "16384 requests routed to connections of debuggers are not answered yet: the connection that asked "
+    "them, or for a request of this process the target's, takes no more until they are.";
 // Recycled envelope buffers kept for reuse, each of at most so many words;
 // more, or larger ones, are freed.
 constexpr size_t kMaxSpareBuffers = 64;
@@ -291,16 +292,17 @@ void OpalRouter::route(const uint64_t* message, Origin origin) {
     lock.unlock();
     if (kind == Kind::Request)
         answerError(message[1], E_unknown_instance_id, kUnknownInstanceText);
-    else if (kind == Kind::Response)
-        logger_.warning("Dropped the response with request id 0x%016llx: no instance %llu to take it.\n",
-                        static_cast<unsigned long long>(message[1]), static_cast<unsigned long long>(instId));
+    else if (uint64_t held = 0; kind == Kind::Response && lostResponses_.admit(held))
+        logger_.warning("Dropped the response with request id 0x%016llx: no instance %llu to take it.%s\n",
+                        static_cast<unsigned long long>(message[1]), static_cast<unsigned long long>(instId),
+                        opal::r0main::heldBackText(held).c_str());
 }
 
 void OpalRouter::push(Channel& channel, Kind kind, const uint64_t* message,
                       std::unique_lock<std::mutex>& lock, Origin origin) {
     if (channel.peer) {
         // Written at once; the gate of a peer's message is for local targets.
-        if (kind == Kind::Request && channel.owed.size() >= kMaxOwedByPeer) {
+        if (kind == Kind::Request && payerOf(channel, message[1]).charged >= kMaxOwedByPeer) {
             lock.unlock();
             answerError(message[1], E_not_supported_while_instance_is_blocked, kTooManyOwedText);
             return;
@@ -444,8 +446,10 @@ void OpalRouter::deliver(Channel& channel, Kind kind, const uint64_t* words, con
     }
     if (framed) queue.frames.pop_back();
     if (code == E_ok) return;
-    logger_.error("Exception while delivering a message to channel %llu: %s\n",
-                  static_cast<unsigned long long>(channel.id), text.c_str());
+    if (uint64_t held = 0; deliveryErrors_.admit(held))
+        logger_.error("Exception while delivering a message to channel %llu: %s%s\n",
+                      static_cast<unsigned long long>(channel.id), text.c_str(),
+                      opal::r0main::heldBackText(held).c_str());
     if (isRequest && !frame.answered) answerError(frame.requestId, code, text);
 }
 

@@ -28,6 +28,7 @@
 #include "opal/msg/opal_connection_budget.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_received_request.h"
+#include "opal/msg/opal_line_rate.h"
 #include "opal/msg/opal_request_origin.h"
 #include "rvx/opal/rvx_opal_peer_keep.h"
 #include "rvx/opal/rvx_opal_registry.h"
@@ -217,6 +218,8 @@ private:
     // A request routed to a peer and not answered yet.
     struct Owed {
         uint64_t target;
+        // The channel it counts against: the asking peer's, else the target's.
+        uint64_t payer;
         // When it was routed, for a caller of this process that waits for it;
         // max() for a peer's request, which never times out.
         Clock::time_point awaitedSince;
@@ -249,6 +252,9 @@ private:
         std::vector<uint64_t> instIds = {};  // at most one unless a peer's
         // A peer's: requests routed to it and not answered, by request id.
         std::unordered_map<uint64_t, Owed> owed = {};
+        // Requests routed to peers and not answered that count against this
+        // channel: those it asked, and those the process asked it.
+        size_t charged = 0;
         unsigned active = 0;   // deliveries running through it
         bool removed = false;  // unregistered while active: freed when active is 0
     };
@@ -312,13 +318,16 @@ private:
     // The requests of a peer that goes (lock held): those it owes go to
     // abandoned to be answered (but its own), those other peers owe it are
     // forgotten, and those it sent that wait for delivery are dropped.
-    void settleRequestsOf(const Channel& channel, std::vector<uint64_t>& abandoned);
+    void settleRequestsOf(Channel& channel, std::vector<uint64_t>& abandoned);
     // Consumes the queued envelopes sent by the peer of channelId, only its
     // requests or all it sent (lock held); whether there were any.
     bool dropSentBy(uint64_t channelId, bool requestsOnly);
     // Forgets an owed request (lock held); whether its caller had not been
     // answered yet.
     bool forgetOwed(Channel& channel, std::unordered_map<uint64_t, Owed>::iterator owed);
+    // The channel a request routed to the peer of target counts against: the
+    // asker's when a peer asks, else target (lock held).
+    Channel& payerOf(Channel& target, uint64_t requestId) const;
     // Records a request routed to the peer of channel (lock held); whether
     // the sweep is due again: no peer owed one a thread here waits for.
     bool recordOwed(Channel& channel, const uint64_t* request);
@@ -396,6 +405,11 @@ private:
     std::set<Awaited> awaited_;
     const std::shared_ptr<OpalRouterPeerKeep> peerKeep_ = std::make_shared<OpalRouterPeerKeep>();
     opal::r0main::OpalLogger logger_{"OpalRouter"};
+    // Lines a peer can make repeat: responses nobody asked for or nobody
+    // waits for, and messages whose delivery failed.
+    opal::r0main::OpalLineRate strayResponses_;
+    opal::r0main::OpalLineRate lostResponses_;
+    opal::r0main::OpalLineRate deliveryErrors_;
     Sink sink_{*this};
     std::unique_ptr<OpalInstanceRegistry> registry_;
     std::unique_ptr<opal::r0main::OpalInstance> global_;  // last: destroyed first

@@ -109,10 +109,13 @@ void OpalRouter::receivePeerResponse(Channel& channel, const uint64_t* message,
         return;
     }
     if (known) return;  // too late: its caller was answered E_timeout
+    uint64_t held = 0;
+    if (!strayResponses_.admit(held)) return;
     logger_.warning(
         "Dropped a response with request id 0x%016llx from peer channel %llu: no such request was "
-        "routed to it.\n",
-        static_cast<unsigned long long>(requestId), static_cast<unsigned long long>(channelId));
+        "routed to it.%s\n",
+        static_cast<unsigned long long>(requestId), static_cast<unsigned long long>(channelId),
+        opal::r0main::heldBackText(held).c_str());
 }
 
 void OpalRouter::receivePeerCall(Channel& channel, const uint64_t* message,
@@ -241,18 +244,21 @@ void OpalRouter::removePeer(uint64_t channelId) {
     answerDisconnected(abandoned);
 }
 
-void OpalRouter::settleRequestsOf(const Channel& channel, std::vector<uint64_t>& abandoned) {
+void OpalRouter::settleRequestsOf(Channel& channel, std::vector<uint64_t>& abandoned) {
     // Answers to its own requests would find no one.
     const std::unordered_set<uint64_t> gone(channel.instIds.begin(), channel.instIds.end());
     const auto itsOwn = [&gone](uint64_t requestId) { return gone.count(requestId >> 32) != 0; };
-    for (const auto& [requestId, owed] : channel.owed) {
-        if (owed.awaited()) awaited_.erase(Awaited{owed.awaitedSince, channel.id, requestId});
-        if (!itsOwn(requestId) && !owed.givenUp) abandoned.push_back(requestId);
+    while (!channel.owed.empty()) {
+        const uint64_t requestId = channel.owed.begin()->first;
+        if (forgetOwed(channel, channel.owed.begin()) && !itsOwn(requestId)) abandoned.push_back(requestId);
     }
     for (auto& [otherId, other] : channels_) {
         if (!other->peer || otherId == channel.id) continue;
-        for (auto owed = other->owed.begin(); owed != other->owed.end();)
-            owed = itsOwn(owed->first) ? other->owed.erase(owed) : std::next(owed);
+        for (auto owed = other->owed.begin(); owed != other->owed.end();) {
+            const auto next = std::next(owed);
+            if (itsOwn(owed->first)) forgetOwed(*other, owed);
+            owed = next;
+        }
     }
     dropSentBy(channel.id, true);
 }
@@ -303,17 +309,24 @@ void OpalRouter::runOnGlobalThread(std::function<void()> work) {
     enqueue(Envelope{global, Kind::Task, {}, std::move(task)}, lock);
 }
 
+OpalRouter::Channel& OpalRouter::payerOf(Channel& target, uint64_t requestId) const {
+    Channel* asker = routeOf(requestId >> 32);
+    return asker && asker->peer ? *asker : target;
+}
+
 bool OpalRouter::recordOwed(Channel& channel, const uint64_t* request) {
     const uint64_t requestId = request[1];
     const auto earlier = channel.owed.find(requestId);
     if (earlier != channel.owed.end()) forgetOwed(channel, earlier);
     const Channel* caller = routeOf(requestId >> 32);
+    Channel& payer = payerOf(channel, requestId);
+    ++payer.charged;
     if (!caller || caller->peer) {
-        channel.owed.emplace(requestId, Owed{request[2], Clock::time_point::max()});
+        channel.owed.emplace(requestId, Owed{request[2], payer.id, Clock::time_point::max()});
         return false;
     }
     const Clock::time_point now = Clock::now();
-    channel.owed.emplace(requestId, Owed{request[2], now});
+    channel.owed.emplace(requestId, Owed{request[2], payer.id, now});
     awaited_.insert(Awaited{now, channel.id, requestId});
     return awaited_.size() == 1;
 }
@@ -321,6 +334,8 @@ bool OpalRouter::recordOwed(Channel& channel, const uint64_t* request) {
 bool OpalRouter::forgetOwed(Channel& channel, std::unordered_map<uint64_t, Owed>::iterator owed) {
     const bool unanswered = !owed->second.givenUp;
     if (owed->second.awaited()) awaited_.erase(Awaited{owed->second.awaitedSince, channel.id, owed->first});
+    const auto payer = channels_.find(owed->second.payer);
+    if (payer != channels_.end() && payer->second->charged > 0) --payer->second->charged;
     channel.owed.erase(owed);
     return unanswered;
 }

@@ -273,6 +273,18 @@ TEST(EventOrigin, ProxySourcesCountAndGoWithTheirDebugger) {
     EXPECT_EQ(budget.bytesOf(f.first->channelId), 0u);
 }
 
+// Only the connection that registered a proxy source removes it: to another
+// it is as unknown as none.
+TEST(EventOrigin, AnotherConnectionCannotRemoveAProxySource) {
+    ProxyHostFixture f;
+    ASSERT_TRUE(succeeded(f.registerProxy("INST")));
+    EXPECT_EQ(errorMessage(
+                  f.second->call(f.b, f.host.getInstId(), "event_unregisterProxyEventSource", "name:'INST'")),
+              "Event is unknown to instance ID = " + std::to_string(f.host.getInstId()));
+    EXPECT_TRUE(f.hostEvents.hasEventSource("INST"));
+    EXPECT_TRUE(succeeded(f.unregisterProxy("INST")));
+}
+
 // A debugger that registers and unregisters a proxy source in a loop leaves
 // nothing behind, and every registration takes an id never given before.
 TEST(EventOrigin, ProxySourceChurnKeepsNothingAndNeverReusesAnId) {

@@ -3,6 +3,8 @@
 // with their receiver and OPAL_SHUTDOWN_LEAVE.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@ using opal::r0main::E_unsupported_option_name;
 using opal::r0main::EventSourceInfo;
 using opal::r0main::OpalErrorCode;
 using opal::r0main::OpalEventStreamCreateArgs;
+using rvx::OpalEventService;
 
 constexpr uint64_t kRegistryChangedSource = 1;
 
@@ -195,6 +198,34 @@ TEST_F(GlobalEventsTest, StreamsLeaveWithTheirReceiverAndAreBoundedPerReceiver) 
     EXPECT_EQ(time.events().streamCount(), 0u);
     uint64_t receiver = 0;
     EXPECT_FALSE(time.events().receiverOf(esId, receiver));
+}
+
+// Making a stream costs the same however many streams the instance holds:
+// the shortest time of a receiver's 256 streams, among the last receivers
+// of 256, stays near that among the first (a count of every stream made it
+// grow with them, tens of times here). The shortest: a loaded machine only
+// makes some batches longer.
+TEST_F(GlobalEventsTest, MakingAStreamCostsTheSameWhateverTheInstanceHolds) {
+    constexpr size_t kReceivers = 256;
+    constexpr size_t kMeasured = 16;
+    std::vector<std::unique_ptr<EventWatcher>> receivers;
+    std::vector<double> seconds;
+    OpalEventStreamCreateArgs args;
+    args.evSrcId = 0;
+    for (size_t n = 0; n < kReceivers; ++n) {
+        receivers.push_back(std::make_unique<EventWatcher>(router, "test.receiver" + std::to_string(n)));
+        args.ecInstId = receivers.back()->getInstId();
+        OpalErrorCode code = E_ok;
+        const auto began = std::chrono::steady_clock::now();
+        for (size_t stream = 0; stream < OpalEventService::kMaxStreamsPerReceiver; ++stream)
+            receivers.back()->createStream(1, args, code);
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+        ASSERT_EQ(code, E_ok) << n;
+    }
+    EXPECT_EQ(time.events().streamCount(), kReceivers * OpalEventService::kMaxStreamsPerReceiver);
+    const double first = *std::min_element(seconds.begin(), seconds.begin() + kMeasured);
+    const double last = *std::min_element(seconds.end() - kMeasured, seconds.end());
+    EXPECT_LT(last, 4 * first) << "first " << first << " s, last " << last << " s";
 }
 
 TEST_F(GlobalEventsTest, ShutdownLeaveLetsInstancesGoWithoutAWord) {

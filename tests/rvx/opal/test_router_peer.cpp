@@ -224,7 +224,8 @@ TEST_F(PeerFixture, OnlyResponsesOwedToThePeerAreTaken) {
     const std::string log = testing::internal::GetCapturedStdout();
     caller.join();
     EXPECT_NE(log.find(hex(requestId + 1).substr(2)), std::string::npos) << log;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+    // The second stray within 10 s of the first is counted, not written.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
 TEST_F(PeerFixture, APeerGoneOrUnregisteredLeavesNoCallerWaiting) {

@@ -1,0 +1,38 @@
+// A line a peer can repeat: the first at once, then at most one per
+// interval, each telling how many were held back since the last.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "opal/msg/opal_line_rate.h"
+
+namespace {
+
+using opal::r0main::heldBackText;
+using opal::r0main::OpalLineRate;
+using std::chrono::milliseconds;
+
+TEST(LineRate, OneLinePerIntervalWithTheCountHeldBack) {
+    OpalLineRate rate(std::chrono::seconds(10));
+    const OpalLineRate::Clock::time_point start{};
+    struct Step {
+        milliseconds at;
+        bool written;
+        uint64_t held;  // when written
+    };
+    const Step steps[] = {
+        {milliseconds(0), true, 0},     {milliseconds(1), false, 0},     {milliseconds(9999), false, 0},
+        {milliseconds(10000), true, 2}, {milliseconds(10001), false, 0}, {milliseconds(30000), true, 1},
+        {milliseconds(40000), true, 0},
+    };
+    for (const Step& step : steps) {
+        uint64_t held = 99;
+        EXPECT_EQ(rate.admit(held, start + step.at), step.written) << step.at.count();
+        if (step.written) EXPECT_EQ(held, step.held) << step.at.count();
+    }
+    EXPECT_EQ(heldBackText(0), "");
+    EXPECT_EQ(heldBackText(199999), " (199999 more like it since the last)");
+}
+
+}  // namespace
