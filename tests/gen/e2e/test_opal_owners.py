@@ -135,7 +135,10 @@ def test_listed_images_count_in_their_connection_and_go_with_it(start_board):
     assert 0 < len(listed) * len(LONG_PATH) <= PER_CONNECTION
     assert refused and {code_name(error.code) for error in refused} == {"E_unsupported_argument_value"}
     assert refused[0].message.startswith("path: the images listed for a connection keep at most 67108864 bytes")
-    assert resident_bytes(pid) < base + PER_CONNECTION + SLACK
+    # The messages' large blocks are kept for reuse a few seconds after the
+    # last; what stays is the list.
+    held = settled_resident(pid, base + PER_CONNECTION + SLACK, timeout=15)
+    assert held < base + PER_CONNECTION + SLACK, f"{(held - base) / MiB:.0f} MiB above the base while listed"
     # Once it has gone, they are no longer listed, and their memory is back.
     time.sleep(1)
     loader.close()
