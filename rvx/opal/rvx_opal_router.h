@@ -199,7 +199,7 @@ private:
         unsigned hops;
     };
     // The mark of a request delivered from a peer's channel.
-    class PeerOrigin : public opal::r0main::OpalRequestOrigin {
+    class PeerOrigin final : public opal::r0main::OpalRequestOrigin {
     public:
         PeerOrigin(const OpalRouter& router, uint64_t channelId) : router_(router), channelId_(channelId) {}
         uint64_t connectionId() const override { return channelId_; }
