@@ -189,7 +189,9 @@ inline constexpr loom::RegisterField kInterrupt[] = {
     {7, 6, "", W1C, "never set"},
 };
 inline constexpr loom::RegisterField kInterruptMask[] = {
-    {7, 0, "MASK", RW, "the interrupt line is active (low) while INTERRUPT AND MASK is not 0"},
+    {7, 0, "MASK", RW,
+     "the interrupt line is asserted while INTERRUPT AND MASK is not 0: the cores see it raised (its "
+     "IRQ_LEVEL bit reads 1), as every other block's line"},
 };
 inline constexpr loom::RegisterField kMulticast[] = {
     {15, 0, "", RW,

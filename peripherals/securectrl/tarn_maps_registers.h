@@ -161,6 +161,9 @@ inline constexpr const char* kNonSecureUnprivilegedRemark =
     "The controller takes this word limited to the ports its non-secure word (secure map) marks non-secure; "
     "the "
     "last write to this word or to the secure map's matching word decides what it takes.";
+inline constexpr const char* kRecordFollowsLineRemark =
+    "A record follows its input's line, the GPIO_connection_test fixture's pin as much as a controller's "
+    "line: it is set when the line rises (where the input is enabled) and cleared when the line falls.";
 inline constexpr const char* kNoAhbControllerRemark =
     "The subsystem has no AHB peripheral protection controller of its own: the register stores 0 whatever is "
     "written.";
@@ -193,11 +196,14 @@ inline constexpr const char* kNoAhbControllerRemark =
 inline constexpr RegisterRow kTarnSecureRegisterRows[] = {
     ZRK_ROW(SECRESPCFG, "SECRESPCFG", "Security Violation Response Configuration Register", kSecRespCfgFields),
     ZRK_ROW(NSCCFG, "NSCCFG", "Non Secure Callable Configuration for IDAU", kNscCfgFields),
-    ZRK_ROW(SECMPCINTSTATUS, "SECMPCINTSTATUS", "Secure MPC Interrupt Status", kMpcStatusFields),
-    ZRK_ROW(SECPPCINTSTAT, "SECPPCINTSTAT", "Secure PPC Interrupt Status", kPpcStatusFields),
+    ZRK_REMARK_ROW(SECMPCINTSTATUS, "SECMPCINTSTATUS", "Secure MPC Interrupt Status", kMpcStatusFields,
+                   tarn_rows::kRecordFollowsLineRemark),
+    ZRK_REMARK_ROW(SECPPCINTSTAT, "SECPPCINTSTAT", "Secure PPC Interrupt Status", kPpcStatusFields,
+                   tarn_rows::kRecordFollowsLineRemark),
     ZRK_ROW(SECPPCINTCLR, "SECPPCINTCLR", "Secure PPC Interrupt Clear", kPpcClearFields),
     ZRK_ROW(SECPPCINTEN, "SECPPCINTEN", "Secure PPC Interrupt Enable", kPpcEnableFields),
-    ZRK_ROW(SECMSCINTSTAT, "SECMSCINTSTAT", "Secure MSC Interrupt Status", kMscStatusFields),
+    ZRK_REMARK_ROW(SECMSCINTSTAT, "SECMSCINTSTAT", "Secure MSC Interrupt Status", kMscStatusFields,
+                   tarn_rows::kRecordFollowsLineRemark),
     ZRK_ROW(SECMSCINTCLR, "SECMSCINTCLR", "Secure MSC Interrupt Clear", kMscClearFields),
     ZRK_ROW(SECMSCINTEN, "SECMSCINTEN", "Secure MSC Interrupt Enable", kMscEnableFields),
     ZRK_REMARK_ROW(BRGINTSTAT, "BRGINTSTAT", "Bridge Buffer Error Interrupt Status", kBridgeStatusFields,

@@ -35,7 +35,8 @@ inline constexpr loom::RegisterField kTimerValueFields[] = {
 inline constexpr loom::RegisterField kTimerReloadFields[] = {
     {31, 0, "RELOAD", loom::FieldAccess::ReadWrite,
      "the count, in cycles of the timer's clock, from which the count starts at each zero; 0 raises one "
-     "interrupt at once and stops the count"},
+     "interrupt and stops the count. That interrupt comes at the same simulated time but only once the "
+     "simulation runs on: read straight after the write, with time stopped, INT still reads 0"},
 };
 
 inline constexpr loom::RegisterField kTimerStatusIntClrFields[] = {

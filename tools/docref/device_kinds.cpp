@@ -135,7 +135,9 @@ std::vector<DeviceKind> makeKinds() {
          "TQB2_SecureCtrl",
          "At type 0: security of the board's peripherals, the cores' boot wait, and the flash and SRAM "
          "gating; its secure error drives a line. The board's DMA masters take their security from the Tarn "
-         "secure map's NSMSCEXP (mapped from type 1): at type 0 they stay secure.",
+         "secure map's NSMSCEXP (mapped from type 1): at type 0 they stay secure. Its filter (the select "
+         "registers AHBSELCTRL0 and APBSELCTRL0, the access controls and the flash and SRAM gating) sees the "
+         "cores' accesses only: the DMA masters' accesses pass it, whatever these registers hold.",
          secctrl::kTqb2SecureRegisterTable,
          {&secctrl::kTqb2SecureIdentification}},
         {"tqb2_non_secure_map",

@@ -34,5 +34,8 @@ def test_a_power_policy_unit_powers_its_domain_up_and_down(guest):
     guest.write32(ppu.pwpr, OFF)
     assert (guest.read32(ppu.pwsr) & MODE, guest.read32(ppu.isr)) == (OFF, STATIC_DONE | POWERED_DOWN)
     assert guest.line(LINE) == (1, 1)
+    # The line falls only with the whole status: the power-down report holds it.
+    guest.write32(ppu.isr, STATIC_DONE)
+    assert (guest.read32(ppu.isr), guest.line(LINE)) == (POWERED_DOWN, (1, 1))
     guest.write32(ppu.isr, 0xFFFFFFFF)
     assert (guest.read32(ppu.isr), guest.line(LINE)) == (0, (0, 0))

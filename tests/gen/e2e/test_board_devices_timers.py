@@ -117,3 +117,19 @@ def test_the_dual_timer_prescales_counts_once_and_wraps_at_16_bits_on_one_line(g
     guest.write32(first.control, 0x20)
     guest.write32(first.intclr, 0)
     assert guest.line(line) == (0, 0)
+
+
+@each_type(0)
+def test_a_reload_of_zero_interrupts_once_when_time_runs_and_stops(guest):
+    timer, spec = timers_at(guest.platform_type)[0]
+    guest.write32(timer.reload, 0)
+    guest.write32(timer.control, ENABLE | INTERRUPT_ENABLE)
+    # The zero is reached at this very simulated time, but only as time runs.
+    assert guest.read32(timer.intclr) == 0 and guest.line(spec.line) == (0, 0)
+    guest.wait_for(0.001)
+    assert guest.read32(timer.intclr) == 1 and guest.line(spec.line) == (1, 1)
+    guest.write32(timer.intclr, 1)
+    guest.wait_for(0.001)
+    assert guest.read32(timer.intclr) == 0 and guest.line(spec.line) == (0, 0), "the count went on"
+    assert guest.read32(timer.value) == 0
+    guest.write32(timer.control, 0)
