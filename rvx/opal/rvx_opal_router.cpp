@@ -424,7 +424,9 @@ bool OpalRouter::deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lo
 void OpalRouter::deliver(Channel& channel, Kind kind, const uint64_t* words, const Origin& origin) {
     const bool isRequest = kind == Kind::Request;
     const bool framed = isRequest || kind == Kind::Notification;
-    Frame frame{kind, isRequest ? words[1] : 0, words + 3, framed ? methodWordsOf(words) : 0, origin.hops};
+    // A task has no words: only requests and notifications name a method.
+    Frame frame{kind, isRequest ? words[1] : 0, framed ? words + 3 : nullptr,
+                framed ? methodWordsOf(words) : 0, origin.hops};
     ThreadQueue& queue = *channel.queue;
     if (framed) queue.frames.push_back(&frame);
     OpalErrorCode code = E_ok;

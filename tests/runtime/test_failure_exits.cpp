@@ -13,20 +13,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-// clang names AddressSanitizer through __has_feature, gcc through a macro.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZRK_FAILURE_EXITS_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZRK_FAILURE_EXITS_UNDER_ASAN 1
-#endif
+#include "tests/support/under_asan.h"
 
 namespace {
 
 TEST(FailureExitsDeathTest, AFailedAllocationIsOneLineAndStatusOne) {
-#if defined(ZRK_FAILURE_EXITS_UNDER_ASAN)
+#if defined(ZRK_UNDER_ASAN)
     GTEST_SKIP() << "the sanitizer's allocator ends the process itself";
 #endif
     EXPECT_EXIT(

@@ -12,15 +12,7 @@
 #include <sstream>
 #include <string>
 
-// clang names AddressSanitizer through __has_feature, gcc through a macro.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZRK_HEAP_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZRK_HEAP_UNDER_ASAN 1
-#endif
+#include "tests/support/under_asan.h"
 
 namespace {
 
@@ -46,7 +38,7 @@ size_t advisedHeapKiB() {
 }
 
 TEST(HugePageHeapReserve, TheHeapGrowsByTheReserveAdvisedToTakeHugePages) {
-#if defined(ZRK_HEAP_UNDER_ASAN)
+#if defined(ZRK_UNDER_ASAN)
     GTEST_SKIP() << "the sanitizer's allocator keeps no heap of the C library";
 #endif
     constexpr size_t kReserveKiB = 16 * 1024;
@@ -88,7 +80,7 @@ int mappedBlocksInAChild(size_t reserveBytes, size_t blockBytes) {
 // given back, so that a program reading large blocks over and over maps one
 // once; a reserve must not fix the threshold for the rest of the run.
 TEST(HugePageHeapReserve, ARepeatedLargeBlockComesFromTheHeapAsWithoutAReserve) {
-#if defined(ZRK_HEAP_UNDER_ASAN)
+#if defined(ZRK_UNDER_ASAN)
     GTEST_SKIP() << "the sanitizer's allocator keeps no heap of the C library";
 #endif
     constexpr size_t kBlockBytes = 256 * 1024;

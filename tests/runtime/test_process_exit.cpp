@@ -138,7 +138,7 @@ void endInSecondCopyFromStep() {
 
 // One ending per process, whichever copy of the code ends it: the steps the
 // program registered run, once, and a step's own ending ends it at once.
-TEST(ProcessExitDeathTest, AnEndingInAnotherCopyOfTheCodeRunsTheProcesssSteps) {
+TEST(ProcessExitDeathTest, ASecondCopyOfTheCodeEndingRunsTheProcesssSteps) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a second sanitizer runtime cannot be loaded into another namespace";
 #endif

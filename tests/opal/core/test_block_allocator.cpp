@@ -14,6 +14,7 @@
 
 #include "opal/core/opal_block_allocator.h"
 #include "opal/core/opal_wordjson_writer.h"
+#include "tests/support/under_asan.h"
 
 using namespace opal::r0main;
 
@@ -70,6 +71,9 @@ size_t spareBytesOnceIdle() {
 }  // namespace
 
 TEST(OpalBlockAllocator, AnswersWordsGoBackOnceIdleWhereverFreed) {
+#if defined(ZRK_UNDER_ASAN)
+    GTEST_SKIP() << "the sanitizer's shadow memory is resident and faults in beside the blocks";
+#endif
     letTheHeapServeLargeBlocks();
     const size_t before = residentBytes();
     makeAnswers();
@@ -82,6 +86,9 @@ TEST(OpalBlockAllocator, AnswersWordsGoBackOnceIdleWhereverFreed) {
 }
 
 TEST(OpalBlockAllocator, MessagesOfAboutOneSizeTakeTheSameMemoryAgain) {
+#if defined(ZRK_UNDER_ASAN)
+    GTEST_SKIP() << "the sanitizer's shadow memory is resident and faults in beside the blocks";
+#endif
     // Sizes within a few words of each other, as answers of one read with
     // headers of other lengths.
     const size_t words[] = {kMiB / 8, kMiB / 8 + 5, kMiB / 8 - 3, kMiB / 8 + 20};
