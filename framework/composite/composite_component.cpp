@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 
 #include "debug/core/debug_adapter_maker.h"
 #include "debug/core/qedi.h"
@@ -55,6 +56,13 @@ uint64_t keepWidth(uint64_t value, uint8_t width) {
     return width == 0 || width >= 64 ? value : value & ((uint64_t{1} << width) - 1);
 }
 
+uint64_t readingOf(const CompositeParameterRow& row, const Params& given) {
+    if (row.kind == CompositeParameterKind::kBool) {
+        return getPropertyBoolOr(given, row.name, row.defaultValue != 0) ? 1 : 0;
+    }
+    return getPropertyU64Clamped(given, row.name, row.defaultValue, row.minimum, row.maximum);
+}
+
 bool hasRange(const CompositeParameterRow& row) {
     return row.maximum >= row.minimum;
 }
@@ -69,6 +77,21 @@ quorix::QEDIParameterInfo_t parameterInfo(const CompositeParameterRow& row) {
 
 }  // namespace composite_detail
 
+Params ownValuesOf(const CompositeDescription& description, const Params& given) {
+    Params values;
+    for (size_t i = 0; i < description.parameterCount; ++i) {
+        const CompositeParameterRow& row = description.parameters[i];
+        if (row.kind == CompositeParameterKind::kText) {
+            values[row.name] = getPropertyString(given, row.name, row.defaultText);
+            continue;
+        }
+        const uint64_t bits =
+            composite_detail::keepWidth(composite_detail::readingOf(row, given), row.widthBits);
+        values[row.name] = std::to_string(composite_detail::extendWidth(bits, row.widthBits, row.isSigned));
+    }
+    return values;
+}
+
 CompositeComponent::CompositeComponent(const char* qualifiedName, SimulationEngine* engine,
                                        const Params& parameters, const CompositeDescription& description)
     : LoomComposerComponent(qualifiedName, engine, parameters, description.properties),
@@ -81,7 +104,8 @@ CompositeComponent::CompositeComponent(const char* qualifiedName, SimulationEngi
         if (row.kind == CompositeParameterKind::kText) {
             values_[i].text = getPropertyString(parameters_, row.name, row.defaultText);
         } else {
-            values_[i].bits = composite_detail::keepWidth(readingOf(row), row.widthBits);
+            values_[i].bits =
+                composite_detail::keepWidth(composite_detail::readingOf(row, parameters_), row.widthBits);
         }
     }
     for (size_t i = 0; i < description_.accessorCount; ++i) {
@@ -287,13 +311,6 @@ uint32_t CompositeComponent::undefinedParameter(const char* function, uint32_t i
     return 1;
 }
 
-uint64_t CompositeComponent::readingOf(const CompositeParameterRow& row) const {
-    if (row.kind == CompositeParameterKind::kBool) {
-        return getPropertyBoolOr(parameters_, row.name, row.defaultValue != 0) ? 1 : 0;
-    }
-    return getPropertyU64Clamped(parameters_, row.name, row.defaultValue, row.minimum, row.maximum);
-}
-
 uint32_t CompositeComponent::parameter_read_func(uint32_t id, uint64_t* value) {
     if (!value) return 3;
     const CompositeParameterRow* row = rowOf(id);
@@ -358,7 +375,7 @@ void CompositeComponent::applyOwnParameters() {
             parameter_write_string_func(id, getPropertyString(parameters_, row.name, row.defaultText));
             continue;
         }
-        uint64_t value = readingOf(row);
+        uint64_t value = composite_detail::readingOf(row, parameters_);
         if (row.kind == CompositeParameterKind::kBool && parameters_.find(row.name) == parameters_.end()) {
             value = parseBool(row.defaultText, nullptr) ? 1 : 0;
         }

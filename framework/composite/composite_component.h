@@ -28,7 +28,17 @@ inline int64_t extendWidth(uint64_t bits, uint8_t width, bool isSigned) {
     return static_cast<int64_t>((bits ^ sign) - sign);
 }
 
+// An own boolean or integer parameter read from `given`: the given value
+// (an integer clamped to its range), else the default.
+uint64_t readingOf(const CompositeParameterRow& row, const Params& given);
+
 }  // namespace composite_detail
+
+// Every own parameter of `description` as a component built from `given`
+// holds it after construction, in the form its children receive it: "1"/"0"
+// for a boolean, decimal for an integer (kept to its width), the text as
+// given or its default.
+Params ownValuesOf(const CompositeDescription& description, const Params& given);
 
 class CompositeComponent : public LoomComposerComponent {
 public:
@@ -161,7 +171,6 @@ private:
     // The row serving `id`, or null.
     const CompositeParameterRow* rowOf(uint32_t id) const;
     uint32_t undefinedParameter(const char* function, uint32_t id) const;
-    uint64_t readingOf(const CompositeParameterRow& row) const;
 
     // Its property table is read at construction only.
     const CompositeDescription description_;

@@ -24,8 +24,7 @@ constexpr loom::periph::AccessRule kAccessRule = loom::periph::AccessRule::Exact
 
 PowerPolicyUnitBase::PowerPolicyUnitBase(const std::string& name, loom::SimulationEngine* context,
                                          const loom::Params& params)
-    : ComponentWithSchedulerAccess(name, context) {
-    readParameters(params);
+    : ComponentWithSchedulerAccess(name, context), PowerUnitParameters(readPowerUnitParameters(params)) {
     createBusSlave(context, params);
 
     publishSlavePort("qfxbus_s", &qfxbus_s_);
@@ -59,30 +58,6 @@ PowerPolicyUnitBase::PowerPolicyUnitBase(const std::string& name, loom::Simulati
 
 PowerPolicyUnitBase::~PowerPolicyUnitBase() {
     unregisterInterface("");
-}
-
-void PowerPolicyUnitBase::readParameters(const loom::Params& params) {
-    const auto readUnsigned = [&params](const char* key, uint32_t& target) {
-        loom::getPropertyUInt32(loom::PropertyRef(params, key), target);
-    };
-    const auto readBool = [&params](const char* key, bool& target) {
-        loom::getPropertyBool(loom::PropertyRef(params, key), target);
-    };
-    readUnsigned("device_channels", device_channels);
-    readBool("default_power_state_on", default_power_state_on);
-    readUnsigned("func_ret", func_ret);
-    readUnsigned("mem_off", mem_off);
-    readUnsigned("full_ret", full_ret);
-    readUnsigned("mem_ret", mem_ret);
-    readUnsigned("off_emu", off_emu);
-    readUnsigned("dbg_recov", dbg_recov);
-    readUnsigned("mem_ret_emu", mem_ret_emu);
-    readBool("dynamic_off", dynamic_off);
-    readBool("dynamic_on", dynamic_on);
-    readUnsigned("logic_ret", logic_ret);
-    readBool("dynamic_warm_reset", dynamic_warm_reset);
-    readBool("use_active_signal", use_active_signal);
-    loom::getProperty(loom::PropertyRef(params, "revision"), revision);
 }
 
 void PowerPolicyUnitBase::createBusSlave(loom::SimulationEngine* context, const loom::Params& params) {

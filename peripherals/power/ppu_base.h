@@ -12,6 +12,7 @@
 #include "debug/core/params.h"
 #include "framework/protocol/signal_port.h"
 #include "framework/schedaccess/component_with_scheduler_access.h"
+#include "peripherals/power/ppu_parameters.h"
 #include "peripherals/power/ppu_trace_sources.h"
 #include "peripherals/power/register_kit.h"
 
@@ -19,7 +20,9 @@ namespace PPUBaseNS {
 
 class PPUBase_QEDI;
 
-class PowerPolicyUnitBase : public loom::ComponentWithSchedulerAccess, protected KitsNS::RegisterReports {
+class PowerPolicyUnitBase : public loom::ComponentWithSchedulerAccess,
+                            protected KitsNS::RegisterReports,
+                            protected PowerUnitParameters {
 public:
     // The window of the bus slave child.
     static constexpr uint64_t kWindowBytes = 0x10000;
@@ -58,25 +61,7 @@ protected:
     uint8_t standbyWfi = 0;
     uint8_t smpEnable = 0;
 
-    // Parameters; an absent key leaves zero, false or "r0p0".
-    uint32_t device_channels = 0;
-    bool default_power_state_on = false;
-    uint32_t func_ret = 0;
-    uint32_t mem_off = 0;
-    uint32_t full_ret = 0;
-    uint32_t mem_ret = 0;
-    uint32_t off_emu = 0;
-    uint32_t dbg_recov = 0;
-    uint32_t mem_ret_emu = 0;
-    bool dynamic_off = false;
-    bool dynamic_on = false;
-    uint32_t logic_ret = 0;
-    bool dynamic_warm_reset = false;
-    bool use_active_signal = false;
-    std::string revision = "r0p0";
-
 private:
-    void readParameters(const loom::Params& params);
     void createBusSlave(loom::SimulationEngine* context, const loom::Params& params);
     void registerTraceSources();
 

@@ -1,7 +1,5 @@
 #include "peripherals/power/ppu_v0.h"
 
-#include <algorithm>
-
 #include "framework/connect/behaviour_binding.h"
 #include "peripherals/power/ppu_base_qedi.h"
 #include "peripherals/power/ppu_v0_factory.h"
@@ -23,12 +21,6 @@ constexpr uint32_t kReleasingEdgeOnly = 2;
 // PPU_IMR masks of the transition interrupts.
 constexpr uint32_t kStaticTransitionMask = 1u << 0;
 constexpr uint32_t kDynamicTransitionMask = 1u << 24;
-
-constexpr uint32_t kMaxDeviceChannels = 8;
-
-uint32_t interruptMaskResetValue(const std::string& revision) {
-    return revision == "r0p8" ? 0x0100007A : 0x0000007A;
-}
 
 }  // namespace
 
@@ -55,13 +47,13 @@ PPUv0::PPUv0(const std::string& name, loom::SimulationEngine* context, const loo
     const Placement fieldRegisters[] = {
         {PPU_PWPR, pwpr_, 0},
         {PPU_PWSR, pwsr_, 0},
-        {PPU_SCSR, scsr_, configuration()},
+        {PPU_SCSR, scsr_, configurationAfterReset(*this)},
         {PPU_DISR, disr_, 0},
         {PPU_MISR, misr_, 0},
         {PPU_STSR, stsr_, 0},
         {PPU_UNLK, unlk_, 0},
-        {PPU_PWCR, pwcr_, channelConfiguration()},
-        {PPU_IMR, imr_, interruptMaskResetValue(revision)},
+        {PPU_PWCR, pwcr_, channelConfigurationAfterReset(*this)},
+        {PPU_IMR, imr_, interruptMaskAfterReset(*this)},
         {PPU_ISR, isr_, 0},
         {PPU_IESR, iesr_, 0},
     };
@@ -87,47 +79,6 @@ PPUv0::PPUv0(const std::string& name, loom::SimulationEngine* context, const loo
 }
 
 PPUv0::~PPUv0() = default;
-
-uint32_t PPUv0::configuration() const {
-    const bool pChannel = device_channels == 0;
-    const bool dynamicRetention = func_ret == 2;
-    struct SupportBit {
-        unsigned bit;
-        bool set;
-    };
-    const SupportBit bits[] = {
-        {8, true},
-        {9, mem_ret != 0},
-        {10, logic_ret != 0 && pChannel},
-        {11, full_ret != 0},
-        {12, mem_off != 0},
-        {13, func_ret != 0},
-        {14, true},
-        {15, true},
-        {16, dynamic_off},
-        {17, mem_ret != 0 && dynamicRetention},
-        {18, logic_ret != 0 && pChannel && dynamicRetention},
-        {19, full_ret != 0 && dynamicRetention},
-        {20, mem_off != 0 && dynamicRetention},
-        {21, dynamicRetention},
-        {22, dynamic_on},
-        {23, dynamic_warm_reset && pChannel},
-    };
-    uint32_t word = device_channels & 0xF;
-    for (const SupportBit& b : bits) {
-        if (b.set) word |= 1u << b.bit;
-    }
-    return word;
-}
-
-uint32_t PPUv0::channelConfiguration() const {
-    if (device_channels == 0) return 0x10001 | ((configuration() >> 16) & 0xFE);
-    // The factory's range ends at 8; a larger value from a bare property map
-    // configures 8 channels rather than shifting beyond the word.
-    const uint32_t channels = std::min(device_channels, kMaxDeviceChannels);
-    const uint32_t lanes = (1u << channels) - 1;
-    return lanes | (lanes << 8) | 0x10000;
-}
 
 void PPUv0::setStatusBits(uint32_t set, uint32_t clear) {
     isr_.value = (isr_.value & ~clear) | set;
@@ -225,8 +176,9 @@ void PPUv0::onReset() {
     standbyWfi = 0;
     smpEnable = 1;
     transitionPending = 0;
-    const bool on = default_power_state_on;
-    pwpr_.setField<kPolicyLsb, kPolicyBits>(on ? ON : OFF);
+    const uint32_t mode = modeAfterReset(*this);
+    const bool on = mode == ON;
+    pwpr_.setField<kPolicyLsb, kPolicyBits>(mode);
     drivePowerdown(on ? SignalState::Released : SignalState::Asserted);
     driveIrq(SignalState::Released);
     if (on) powerOn(false);

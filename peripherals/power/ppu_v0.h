@@ -12,19 +12,9 @@
 
 #include "peripherals/power/ppu_base.h"
 #include "peripherals/power/ppu_v0_registers.h"
+#include "peripherals/power/ppu_v0_reset_values.h"
 
 namespace PPUv0NS {
-
-enum PowerMode : uint32_t {
-    OFF = 0,
-    MEM_RET = 1,
-    LOGIC_RET = 2,
-    FULL_RET = 3,
-    MEM_OFF = 4,
-    FUNC_RET = 5,
-    ON = 6,
-    WARM_RST = 7,
-};
 
 constexpr uint32_t oneHot(uint32_t mode) {
     return uint32_t{1} << (mode & 7);
@@ -51,8 +41,6 @@ private:
     void completePowerDown();
     // Sets or clears PPU_ISR bit 22 as the wake-request edge selection asks.
     void wakeRequestEdge(bool selected);
-    uint32_t configuration() const;
-    uint32_t channelConfiguration() const;
     uint32_t policy() { return pwpr_.field<kPolicyLsb, kPolicyBits>(); }
     uint32_t edgeSelection() { return (iesr_.read() >> 12) & 3; }
     bool holdsPowerDown() const { return dynamicMode != 0 && smpEnable != 0; }

@@ -1,8 +1,8 @@
 // The version-0 power policy unit's registers as rows: the unit makes its
 // register map (names, access codes, the stored registers' reset values and
 // write masks) and so its debug view from them, and the component reference
-// shows them. Values that depend on the unit's parameters are given for the
-// processor subsystem's twelve units in the rows' remarks.
+// shows them. The values after reset that follow the unit's parameters are
+// computed by ppu_v0_reset_values.h; the rows' own are those of one unit.
 #pragma once
 
 #include <cstdint>
@@ -162,22 +162,17 @@ inline constexpr RegisterField kArchitectureFields[] = {
 inline constexpr loom::RegisterRow kPpuV0RegisterRows[] = {
     ZRK_SETTING_ROW(PPU_PWPR, kPolicyFields, 0,
                     "After reset the policy is ON (6) where the unit starts powered (parameter "
-                    "default_power_state_on): sys_ppu, cpu0core_ppu (while cpu0 is not held at boot, as on the "
-                    "board), dbg_ppu and ram0_ppu; OFF (0) for the others."),
-    ZRK_SETTING_ROW(PPU_PWSR, kStatusFields, 0,
-                    "After reset ON (6) for sys_ppu, cpu0core_ppu, dbg_ppu and ram0_ppu; OFF (0) for the others."),
-    ZRK_SETTING_ROW(PPU_SCSR, kConfigurationFields, 0x0041C101,
-                    "Computed at reset from the unit's parameters: 0x0041C101 for cpu0dbg_ppu, cpu1dbg_ppu, "
-                    "crypto_ppu, vardel_ppu and dbg_ppu; 0x0041C901 for sys_ppu; 0x00C1C900 for cpu0core_ppu and "
-                    "cpu1core_ppu; 0x0041C301 for ram0_ppu to ram3_ppu."),
+                    "default_power_state_on), else OFF (0); cpu0core_ppu and cpu1core_ppu start powered unless "
+                    "their processor is held at boot (tarnss_systemcontrol.cpu0wait and cpu1wait)."),
+    ZRK_SETTING_ROW(PPU_PWSR, kStatusFields, 0, "After reset the mode of PPU_PWPR's policy."),
+    ZRK_SETTING_ROW(PPU_SCSR, kConfigurationFields, 0x0041C101, "Computed at reset from the unit's parameters."),
     ZRK_ROW(PPU_DISR, kDeviceInputFields, 0),
     ZRK_ROW(PPU_MISR, kMiscInputFields, 0),
     ZRK_ROW(PPU_STSR, kStoredStatusFields, 0),
     ZRK_ROW(PPU_UNLK, kUnlockFields, 0),
     ZRK_SETTING_ROW(PPU_PWCR, kPowerConfigurationFields, 0x00010101,
                     "Computed at reset: with n device channels (1 to 8) the low n bits of bytes 0 and 1 and bit "
-                    "16, 0x00010101 for the units with one channel; with none (cpu0core_ppu, cpu1core_ppu) "
-                    "0x00010001 with bits 7:1 from PPU_SCSR bits 23:17, 0x000100C1."),
+                    "16; with none, 0x00010001 with bits 7:1 from PPU_SCSR bits 23:17."),
     {PPU_IMR, "PPU_IMR", "", loom::fieldsOf(rows::kInterruptMaskFields), 0x7A, 0x7A, loom::ResetNote::Plain,
      "0x0100007A after reset on a unit of revision r0p8 (none on the board); writing it does not re-evaluate the "
      "line."},

@@ -107,9 +107,9 @@ inline constexpr RegisterRow kMpcRegisterRows[] = {
     {CTRL, "CTRL", "CTRL", fieldsOf(rows::kCtrlFields), CTRL_RESET, CTRL_RESET, ResetNote::Plain,
      "A write keeps bits 4, 6 and 8 and sets bit 7 with bit 6."},
     {BLK_MAX, "BLK_MAX", "BLK_MAX", fieldsOf(rows::kBlockMaxFields), 3, 3, ResetNote::Setting,
-     "A parameter: 3 for the processor subsystem's four controllers, 1023 for mpc_tarnss_ssram1, 255 for "
-     "mpc_tarnss_ssram2 and mpc_tarnss_ssram3."},
-    {BLK_CFG, "BLK_CFG", "BLK_CFG", fieldsOf(rows::kBlockCfgFields), 3, 3},
+     "The parameter BLK_MAX."},
+    {BLK_CFG, "BLK_CFG", "BLK_CFG", fieldsOf(rows::kBlockCfgFields), 3, 3, ResetNote::Setting,
+     "The parameter BLK_CFG."},
     {BLK_IDX, "BLK_IDX", "BLK_IDX", fieldsOf(rows::kBlockIndexFields)},
     {BLK_LUT, "BLK_LUT", "BLK_LUT[n]", fieldsOf(rows::kBlockLutFields), 0, 0, ResetNote::ReadEffect,
      "With AUTO_INC (set after reset) a read advances BLK_IDX, from the debug view too. A reset makes every "

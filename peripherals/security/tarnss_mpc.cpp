@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
+#include "framework/composite/leaf_description.h"
 #include "framework/composite/leaf_factory.h"
 #include "framework/composite/port_only_wrapper.h"
 #include "framework/connect/behaviour_binding.h"
@@ -71,6 +73,16 @@ const loom::LeafDescription Component__TarnSS_MemoryProtectionController::kLeaf 
     &kRow, {}, nullptr, 0, mpc::kMpcDebugView.data(), mpc::kMpcDebugView.size(), &kMpcPorts};
 
 ZRK_DEFINE_LEAF_FACTORY(TarnSS_MemoryProtectionController, Component__TarnSS_MemoryProtectionController::kRow)
+
+uint32_t Component__TarnSS_MemoryProtectionController::resetValueOf(uint32_t offset,
+                                                                    const loom::Params& parameters) {
+    const char* parameter = offset == mpc::BLK_MAX ? "BLK_MAX" : offset == mpc::BLK_CFG ? "BLK_CFG" : nullptr;
+    if (parameter)
+        return static_cast<uint32_t>(
+            std::stoull(loom::ownValuesOf(loom::compositeDescriptionOf(kLeaf), parameters).at(parameter)));
+    const loom::RegisterRow* row = mpc::kMpcRegisterTable.find(offset);
+    return row ? row->reset : 0;
+}
 
 Component__TarnSS_MemoryProtectionController::Component__TarnSS_MemoryProtectionController(
     const char* qualifiedName, loom::SimulationEngine* engine, const loom::Params& parameters)

@@ -35,6 +35,11 @@ public:
                                                  const loom::Params& parameters);
     ~Component__TarnSS_MemoryProtectionController() override;
 
+    // The register at `offset` after reset on a controller built from
+    // `parameters`: BLK_MAX and BLK_CFG show the parameters of those names
+    // as the controller reads them, the others their row's value.
+    static uint32_t resetValueOf(uint32_t offset, const loom::Params& parameters);
+
     // The register semantics of bus and debugger alike, at the register's
     // offset, without the bus's privilege and security checks.
     uint32_t readRegister(uint32_t offset) override;

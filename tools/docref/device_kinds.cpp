@@ -8,9 +8,11 @@
 #include "peripherals/fpga/fpga_sysctrl_registers.h"
 #include "peripherals/gpio/gpio_registers.h"
 #include "peripherals/power/ppu_v0_register_rows.h"
+#include "peripherals/power/ppu_v0_reset_values.h"
 #include "peripherals/securectrl/tarn_maps_registers.h"
 #include "peripherals/securectrl/tqb2_maps_registers.h"
 #include "peripherals/security/mpc_registers.h"
+#include "peripherals/security/tarnss_mpc.h"
 #include "peripherals/ssp/ssp_registers.h"
 #include "peripherals/sysctrl/sysctrl_registers.h"
 #include "peripherals/sysregs/cpu_identity_registers.h"
@@ -30,6 +32,10 @@ namespace {
 
 namespace nms = ZRK_TQB2_Tessel_Z44_UVO_NMS;
 namespace secctrl = loom::periph::secctrl;
+
+uint32_t powerUnitResetOf(uint32_t offset, const loom::Params& properties) {
+    return PPUv0NS::resetValueOf(offset, PPUBaseNS::readPowerUnitParameters(properties));
+}
 
 std::vector<DeviceKind> makeKinds() {
     return {
@@ -165,7 +171,8 @@ std::vector<DeviceKind> makeKinds() {
          "Marks each block of a memory secure or non-secure through a look-up table; a blocked access is "
          "recorded and may interrupt.",
          loom::periph::mpc_reg::kMpcRegisterTable,
-         {}},
+         {},
+         &ZRK_TQB2_Tessel_Z44_UVO_NMS::Component__TarnSS_MemoryProtectionController::resetValueOf},
         {"system_control",
          "System control (processor subsystem)",
          "TarnSS_SystemControl",
@@ -199,7 +206,8 @@ std::vector<DeviceKind> makeKinds() {
          "PPUv0",
          "The power policy and state of one power domain of the processor subsystem (type 2).",
          PPUv0NS::kPpuV0RegisterTable,
-         {}},
+         {},
+         &powerUnitResetOf},
         {"ethernet",
          "Ethernet controller",
          "SMSC_91C111",

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "debug/core/params.h"
 #include "framework/composite/register_rows.h"
 #include "peripherals/common/identification.h"
 
@@ -28,6 +29,10 @@ struct DeviceKind {
     const char* summary;
     loom::RegisterTable registers;
     IdentificationBlock identification;
+    // The value after reset of the register at `offset` on an instance built
+    // from `properties`, for the rows that follow the instance's parameters;
+    // null where the kind does not compute it.
+    uint32_t (*resetOf)(uint32_t offset, const loom::Params& properties) = nullptr;
 };
 
 // An instance of a kind below the board ("UART0", "hlx200.timer0") and the

@@ -1,7 +1,13 @@
 #include "tools/docref/register_section.h"
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "tools/docref/board_instances.h"
 #include "tools/docref/html_text.h"
+#include "tools/docref/instance_resets.h"
 
 namespace zrk::docref {
 namespace {
@@ -53,28 +59,67 @@ const char* accessOf(const loom::RegisterField& field) {
     return "";
 }
 
-// One register row: offset, name, access, value after reset and remark,
-// with the data the end-to-end check reads back.
-void writeRegisterLine(std::ostream& out, const loom::RegisterRow& row, const char* reason) {
+// The bits of a whole register.
+constexpr loom::RegisterField kWholeWord = {31, 0, "", loom::FieldAccess::ReadOnly, ""};
+
+// The instances' values of `bits` grouped by value, in the order each value
+// first appears: "<code>0x6</code> at a, b; <code>0x0</code> at c".
+std::string byInstance(const InstanceValues& values, const loom::RegisterField& bits, int digits) {
+    std::vector<std::pair<uint32_t, std::string>> groups;
+    for (const auto& [path, value] : values) {
+        const uint32_t shown = bits.valueIn(value);
+        auto group =
+            std::find_if(groups.begin(), groups.end(), [shown](const auto& g) { return g.first == shown; });
+        if (group == groups.end()) {
+            groups.emplace_back(shown, path);
+        } else {
+            group->second += ", " + path;
+        }
+    }
+    std::string text;
+    for (const auto& [value, paths] : groups)
+        text += (text.empty() ? "" : "; ") + ("<code>" + hex(value, digits) + "</code> at " + escaped(paths));
+    return text;
+}
+
+// One register row: offset, name, access, value after reset (the row's, or
+// each instance's in `perInstance`) and remark, with the data the end-to-end
+// check reads back.
+void writeRegisterLine(std::ostream& out, const loom::RegisterRow& row, const char* reason,
+                       const InstanceValues& perInstance = {}) {
     const std::string reset = hex(row.reset, 8), fromType2 = hex(row.resetFromType2, 8);
     out << "<tr class=\"register\" data-offset=\"" << hex(row.offset, 3) << "\" data-name=\""
-        << escaped(row.name) << "\" data-reset=\"" << reset << "\" data-reset-from-type2=\"" << fromType2
-        << "\" data-skip=\"" << escaped(reason) << "\"";
+        << escaped(row.name) << "\"";
+    if (perInstance.empty()) {
+        out << " data-reset=\"" << reset << "\" data-reset-from-type2=\"" << fromType2 << "\"";
+    } else {
+        out << " data-reset-by-instance=\"";
+        for (const auto& [path, value] : perInstance)
+            out << (&path == &perInstance.front().first ? "" : " ") << escaped(path) << "=" << hex(value, 8);
+        out << "\"";
+    }
+    out << " data-skip=\"" << escaped(reason) << "\"";
     if (row.bytes != 4) out << " data-bytes=\"" << int{row.bytes} << "\"";
     if (row.bank >= 0) out << " data-bank=\"" << int{row.bank} << "\"";
     out << "><td><code>" << hex(row.offset, 3) << "</code>";
     if (row.bank >= 0) out << " in bank " << int{row.bank};
     out << "</td><td><b>" << escaped(row.name) << "</b>";
     if (row.bytes != 4) out << " (" << 8 * int{row.bytes} << "-bit)";
-    out << "</td><td>" << accessOf(row) << "</td><td><code>" << reset << "</code>";
-    if (row.resetFromType2 != row.reset) out << "; from type 2: <code>" << fromType2 << "</code>";
+    out << "</td><td>" << accessOf(row) << "</td><td>";
+    if (!perInstance.empty()) {
+        out << byInstance(perInstance, kWholeWord, 8);
+    } else {
+        out << "<code>" << reset << "</code>";
+        if (row.resetFromType2 != row.reset) out << "; from type 2: <code>" << fromType2 << "</code>";
+    }
     out << "</td><td>" << escaped(row.remark ? row.remark : "");
     if (*reason) out << " <i>(not checked: " << escaped(reason) << ")</i>";
     out << "</td></tr>\n";
 }
 
 // A field below its register: bits, access, value after reset, meaning.
-void writeField(std::ostream& out, const loom::RegisterRow& row, const loom::RegisterField& field) {
+void writeField(std::ostream& out, const loom::RegisterRow& row, const loom::RegisterField& field,
+                const InstanceValues& perInstance) {
     const std::string bits =
         std::to_string(field.msb) + (field.msb == field.lsb ? "" : ":" + std::to_string(field.lsb));
     const int digits = (field.msb - field.lsb) / 4 + 1;
@@ -84,14 +129,33 @@ void writeField(std::ostream& out, const loom::RegisterRow& row, const loom::Reg
         << escaped(field.name) << "\"";
     if (row.bank >= 0) out << " data-bank=\"" << int{row.bank} << "\"";
     out << "><td></td><td><code>" << bits << "</code> " << escaped(field.name) << "</td><td>"
-        << accessOf(field) << "</td><td><code>" << hex(reset, digits) << "</code>";
-    if (fromType2 != reset) out << "; from type 2: <code>" << hex(fromType2, digits) << "</code>";
+        << accessOf(field) << "</td><td>";
+    if (!perInstance.empty()) {
+        out << byInstance(perInstance, field, digits);
+    } else {
+        out << "<code>" << hex(reset, digits) << "</code>";
+        if (fromType2 != reset) out << "; from type 2: <code>" << hex(fromType2, digits) << "</code>";
+    }
     out << "</td><td>" << escaped(field.meaning) << "</td></tr>\n";
 }
 
-void writeRegister(std::ostream& out, const loom::RegisterRow& row) {
-    writeRegisterLine(out, row, reasonOf(row));
-    for (const loom::RegisterField& field : row.fields) writeField(out, row, field);
+// A register and its fields. A row that follows the instance's parameters
+// gives each instance's value where they differ, and the one value where
+// all instances agree.
+void writeRegister(std::ostream& out, const DeviceKind& kind, const loom::RegisterRow& row) {
+    InstanceValues perInstance = instanceResets(kind, row);
+    loom::RegisterRow shown = row;
+    if (!perInstance.empty()) {
+        shown.note = loom::ResetNote::Plain;  // each instance's value is given, so it is checked
+        const uint32_t first = perInstance.front().second;
+        if (std::all_of(perInstance.begin(), perInstance.end(),
+                        [first](const auto& e) { return e.second == first; })) {
+            shown.reset = shown.resetFromType2 = first;
+            perInstance.clear();
+        }
+    }
+    writeRegisterLine(out, shown, reasonOf(shown), perInstance);
+    for (const loom::RegisterField& field : shown.fields) writeField(out, shown, field, perInstance);
 }
 
 // The twelve identification registers at 0xFD0 to 0xFFC, one read-only
@@ -124,7 +188,7 @@ void writeKind(std::ostream& out, const DeviceKind& kind) {
     out << "<table class=\"registers\" data-kind=\"" << kind.anchor
         << "\">\n<tr><th>offset</th><th>name / bits</th><th>access</th><th>after reset</th><th>what it "
            "does</th></tr>\n";
-    for (const loom::RegisterRow& row : kind.registers) writeRegister(out, row);
+    for (const loom::RegisterRow& row : kind.registers) writeRegister(out, kind, row);
     if (kind.identification.values) writeIdentification(out, kind.identification);
     out << "</table>\n";
 }

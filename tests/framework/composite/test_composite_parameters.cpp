@@ -88,6 +88,7 @@ TEST(CompositeParameters, NamesMapToIds) {
     EXPECT_EQ(pair.parameter_name_to_id_func("level "), 0u);
 }
 
+// Construction, and the own values computed from the same parameters.
 TEST(CompositeParameters, ConstructionReadsClampsAndDefaults) {
     const struct {
         loom::Params given;
@@ -107,6 +108,12 @@ TEST(CompositeParameters, ConstructionReadsClampsAndDefaults) {
         EXPECT_EQ(pair.integerParameter(composite_test::kLevel), c.level);
         EXPECT_EQ(pair.integerParameter(composite_test::kByte), c.byte);
         EXPECT_EQ(pair.textParameter(composite_test::kLabel), c.label);
+        // What a tool computes without building the component.
+        const loom::Params expected = {{"flag", std::to_string(c.flag)},
+                                       {"level", std::to_string(c.level)},
+                                       {"byte", std::to_string(c.byte)},
+                                       {"label", c.label}};
+        EXPECT_EQ(loom::ownValuesOf(composite_test::kPairDescription, c.given), expected);
     }
 }
 

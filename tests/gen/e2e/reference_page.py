@@ -9,10 +9,24 @@ from html.parser import HTMLParser
 PAGE = os.path.join(os.path.dirname(__file__), "..", "..", "..", "doc", "library_components.html")
 
 Instance = namedtuple("Instance", "kind bases clock_hz")
-Register = namedtuple("Register", "offset name reset reset_from_type2 skip bytes bank")
+Register = namedtuple("Register", "offset name reset reset_from_type2 skip bytes bank by_instance")
 PageField = namedtuple("PageField", "offset msb lsb access bank name")
 Interrupt = namedtuple("Interrupt", "instance output input lines")
 Nmi = namedtuple("Nmi", "instance output cores")
+
+
+def _hex(found, key):
+    value = found.get(key)
+    return None if value is None else int(value, 16)
+
+
+def _by_instance(found):
+    """{instance path: value after reset} where the row gives each
+    instance's value, else None."""
+    text = found.get("data-reset-by-instance")
+    if text is None:
+        return None
+    return {path: int(value, 16) for path, value in (entry.split("=") for entry in text.split())}
 
 
 def _bank(found):
@@ -22,7 +36,9 @@ def _bank(found):
 
 class ReferencePage(HTMLParser):
     """The page's instances (path: Instance, bases by type, None where
-    unmapped), registers and fields by kind, interrupt rows (lines by type:
+    unmapped), registers and fields by kind (a register's value after reset
+    at types 0-1 and from type 2, or, where instances differ, by_instance:
+    {path: value}), interrupt rows (lines by type:
     "cpu0/cpu1", "-" unmapped) and non-maskable interrupt rows (cores by
     type: "NMI/-", "-" unmapped)."""
 
@@ -46,9 +62,9 @@ class ReferencePage(HTMLParser):
             self.instances[found["data-instance"]] = Instance(found["data-kind"], bases, clocks)
         elif kind == "register":
             self.registers[self._kind].append(
-                Register(int(found["data-offset"], 16), found["data-name"], int(found["data-reset"], 16),
-                         int(found["data-reset-from-type2"], 16), found["data-skip"], int(found.get("data-bytes", 4)),
-                         _bank(found)))
+                Register(int(found["data-offset"], 16), found["data-name"], _hex(found, "data-reset"),
+                         _hex(found, "data-reset-from-type2"), found["data-skip"], int(found.get("data-bytes", 4)),
+                         _bank(found), _by_instance(found)))
         elif kind == "field":
             self.fields[self._kind].append(PageField(int(found["data-offset"], 16), int(found["data-msb"]),
                                                      int(found["data-lsb"]), found["data-access"], _bank(found),

@@ -63,6 +63,13 @@ def _shown(value):
     return value.code_name if isinstance(value, OpalError) else f"0x{value:08X}"
 
 
+def _reset_at(register, path, platform_type):
+    """The page's value after reset of the register at instance `path`."""
+    if register.by_instance is not None:
+        return register.by_instance[path]
+    return register.reset_from_type2 if platform_type >= 2 else register.reset
+
+
 def _select_bank(guest, kind, base, bank):
     guest.write(base + BANK_SELECT[kind], [bank], byte_width=2)
 
@@ -79,7 +86,7 @@ def test_every_listed_register_reads_its_value_after_reset(boards, platform_type
         # moves later ones.
         for register in sorted(REFERENCE.registers.get(kind, ()), key=lambda row: row.offset):
             if not register.skip:
-                value = register.reset_from_type2 if platform_type >= 2 else register.reset
+                value = _reset_at(register, path, platform_type)
                 group = groups.setdefault((path, kind, base, register.bank, register.bytes), {})
                 group[base + register.offset] = (path, register.offset, value)
     assert groups, "the page lists no register"
