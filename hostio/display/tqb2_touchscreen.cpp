@@ -120,17 +120,24 @@ qfx::Tx_Result Component__TQB2_TouchScreen::touch_device_write(qfx::WriteTransac
     return qfx::Tx_Result::OK;
 }
 
+// Reading CTRL_STATUS takes the data line's level: a pending acknowledge,
+// else the next bit of the byte being sent.
 uint32_t Component__TQB2_TouchScreen::touch_read_offset(uint64_t offset) {
-    switch (offset) {
-        case TOUCH_SET: {
-            if (ack_pending) {
-                ack_pending = 0;
-                return kDataHigh;
-            }
-            const uint32_t bit = (tx_byte >> (kBitsPerByte - 1 - tx_bit)) & 1;
-            tx_bit = (tx_bit + 1) % kBitsPerByte;
-            return bit ? kDataHigh : 0;
-        }
+    if (offset != TOUCH_SET) return offset == TOUCH_CLEAR ? peekRegister(TOUCH_CLEAR) : 0;
+    const uint32_t value = peekRegister(TOUCH_SET);
+    if (ack_pending) {
+        ack_pending = 0;
+    } else {
+        tx_bit = (tx_bit + 1) % kBitsPerByte;
+    }
+    return value;
+}
+
+uint32_t Component__TQB2_TouchScreen::peekRegister(uint32_t number) {
+    switch (number) {
+        case TOUCH_SET:
+            if (ack_pending) return kDataHigh;
+            return (tx_byte >> (kBitsPerByte - 1 - tx_bit)) & 1 ? kDataHigh : 0;
         case TOUCH_CLEAR:
             return ctrl_clear;
         default:

@@ -44,6 +44,9 @@ public:
     void touch_write_offset(uint64_t offset, uint32_t value);
     uint32_t readRegister(uint32_t number) override { return touch_read_offset(number); }
     void writeRegister(uint32_t number, uint32_t value) override { touch_write_offset(number, value); }
+    // A read without side effects: CTRL_STATUS shows the data line and the
+    // bit being sent stays.
+    uint32_t peekRegister(uint32_t number) override;
 
 private:
     // A register's value and how many bytes of it a read sends.

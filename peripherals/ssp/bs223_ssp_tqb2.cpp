@@ -139,7 +139,21 @@ qfx::Tx_Result Component__BS223_SSP_TQB2::deviceWrite(qfx::WriteTransaction tx) 
 
 // ---- Registers ----
 
+// Reading DR takes the oldest received word and reading SSPMIS settles the
+// lines on the masked status; an offset without a register is reported.
 uint32_t Component__BS223_SSP_TQB2::readRegister(uint32_t offset) {
+    if (offset == loom::periph::SSPDR) return read_data();
+    if (offset == loom::periph::SSPMIS) update_masked_status();
+    const std::optional<uint32_t> value = registerValue(offset);
+    if (!value) reportInvalidAddress("read", offset);
+    return value.value_or(0);
+}
+
+uint32_t Component__BS223_SSP_TQB2::peekRegister(uint32_t offset) {
+    return registerValue(offset).value_or(0);
+}
+
+std::optional<uint32_t> Component__BS223_SSP_TQB2::registerValue(uint32_t offset) const {
     using namespace loom::periph;
     switch (offset) {
         case SSPCR0:
@@ -147,7 +161,7 @@ uint32_t Component__BS223_SSP_TQB2::readRegister(uint32_t offset) {
         case SSPCR1:
             return regs_.cr1;
         case SSPDR:
-            return read_data();
+            return rxCount_ != 0 ? rxFifo_[rxHead_] : 0;
         case SSPSR:
             return regs_.sr;
         case SSPCPSR:
@@ -157,8 +171,7 @@ uint32_t Component__BS223_SSP_TQB2::readRegister(uint32_t offset) {
         case SSPRIS:
             return regs_.ris;
         case SSPMIS:
-            update_masked_status();
-            return regs_.mis;
+            return regs_.ris & regs_.imsc;
         case SSPICR:
             return 0;
         case SSPDMACR:
@@ -170,8 +183,7 @@ uint32_t Component__BS223_SSP_TQB2::readRegister(uint32_t offset) {
         return (identification_ >> (2 * (offset - SSPPeriphID0))) & 0xFF;
     if (offset % 4 == 0 && offset >= SSPBrindleID0 && offset <= SSPBrindleID3)
         return kSspRegisterTable.find(offset)->reset;
-    reportInvalidAddress("read", offset);
-    return 0;
+    return std::nullopt;
 }
 
 // The line goes out on standard output as the board's reports do, flushed at

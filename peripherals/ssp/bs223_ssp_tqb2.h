@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "bus/protocol/bus_protocols.h"
 #include "bus/records/transactions.h"
@@ -41,8 +42,14 @@ public:
     // read_register and write_register of bus and debugger alike.
     uint32_t readRegister(uint32_t offset) override;
     void writeRegister(uint32_t offset, uint32_t value) override;
+    // A read without side effects: DR shows the oldest received word (0
+    // when none) and stays; nothing is reported.
+    uint32_t peekRegister(uint32_t offset) override;
 
 private:
+    // What the register at `offset` reads, or nothing for an offset without
+    // a register.
+    std::optional<uint32_t> registerValue(uint32_t offset) const;
     // "<name>: Access(<access>) Error: Invalid address 0x<offset>" on standard output.
     void reportInvalidAddress(const char* access, uint32_t offset);
     struct Registers {

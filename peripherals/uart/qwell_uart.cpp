@@ -130,10 +130,16 @@ qfx::Tx_Result Component__QWELL_UART::write(qfx::WriteTransaction tx) {
     return qfx::Tx_Result::OK;
 }
 
+// Reading DATA takes the received character: the receive buffer is free
+// again.
 uint32_t Component__QWELL_UART::read_register(uint32_t offset) {
+    if (offset == UART_DATA) status_ &= ~RX_FULL;
+    return peekRegister(offset);
+}
+
+uint32_t Component__QWELL_UART::peekRegister(uint32_t offset) {
     switch (offset) {
         case UART_DATA:
-            status_ &= ~RX_FULL;
             return data_ & 0xFF;
         case UART_STATE:
             return status_;

@@ -40,9 +40,11 @@ public:
     void write_register(uint32_t offset, uint32_t value);
 
     // The register routines of the debug view: the same effects as bus
-    // accesses.
+    // accesses; a read without side effects leaves the received character
+    // pending.
     uint32_t readRegister(uint32_t number) override { return read_register(number); }
     void writeRegister(uint32_t number, uint32_t value) override { write_register(number, value); }
+    uint32_t peekRegister(uint32_t number) override;
 
 private:
     qfx::Tx_Result read(qfx::ReadTransaction tx);

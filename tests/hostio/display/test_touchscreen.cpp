@@ -188,6 +188,18 @@ TEST_F(TouchScreen, DebugRegistersRunTheOffsetRoutines) {
     EXPECT_EQ(guest.readBits(), 0x08);
 }
 
+TEST_F(TouchScreen, ADebuggersReadWithoutSideEffectsMovesNoBit) {
+    periph_rig::DebugView debugger = rig.dut.debugView();
+    guest.sendByte(0x82);
+    guest.sendByte(0x00);
+    guest.stop();
+    guest.sendByte(0x83);
+    EXPECT_EQ(debugger.peekRegister("CTRL_STATUS"), 2u) << "the acknowledge";
+    EXPECT_EQ(guest.readSet(), 2u) << "still pending for the guest";
+    EXPECT_EQ(debugger.peekRegister("CTRL_STATUS"), 0u) << "the first bit of 0x08";
+    EXPECT_EQ(guest.readBits(), 0x08) << "the guest reads the whole byte";
+}
+
 TEST(TouchScreenPortOnly, TheWrappersPortsReachTheController) {
     zrk_test::FakeScheduler scheduler;
     loom::ComponentFactory* factory = nms::makeTQB2TouchScreenFactory();

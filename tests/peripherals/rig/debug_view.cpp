@@ -79,10 +79,18 @@ std::vector<std::string> DebugView::registersIn(const std::string& group) {
 }
 
 uint64_t DebugView::readRegister(const std::string& name) {
+    return readRegisterValue(name, kWithSideEffects);
+}
+
+uint64_t DebugView::peekRegister(const std::string& name) {
+    return readRegisterValue(name, 0);
+}
+
+uint64_t DebugView::readRegisterValue(const std::string& name, uint32_t doSideEffects) {
     quorix::QEDIRegisterValue_t value;
     value.registerId = registerId(name);
     uint32_t done = 0;
-    if (target_.QEDIRegisterRead(1, &value, &done, kWithSideEffects) != quorix::QEDI_RET_OK || done != 1)
+    if (target_.QEDIRegisterRead(1, &value, &done, doSideEffects) != quorix::QEDI_RET_OK || done != 1)
         fail(step_, "register " + name + " not read");
     uint64_t result = 0;
     std::memcpy(&result, value.bytes, sizeof result);

@@ -1,5 +1,6 @@
 // A component's debug interface as a debugger uses it: registers and
-// parameters found by name, read and written with side effects. A name the
+// parameters found by name, read and written with side effects (or a
+// register read without them). A name the
 // interface lacks, or a refused call, fails the script.
 #pragma once
 
@@ -25,6 +26,8 @@ public:
     std::vector<std::string> parameterNames();
 
     uint64_t readRegister(const std::string& name);
+    // A read that asks for no side effects.
+    uint64_t peekRegister(const std::string& name);
     void writeRegister(const std::string& name, uint64_t value);
     // Integers and booleans as numbers.
     int64_t readParameter(const std::string& name);
@@ -38,6 +41,7 @@ public:
 private:
     std::vector<quorix::QEDIRegisterGroup_t> registerGroups();
     uint32_t registerId(const std::string& name);
+    uint64_t readRegisterValue(const std::string& name, uint32_t doSideEffects);
     quorix::QEDIParameterInfo_t parameterInfo(const std::string& name);
     quorix::QEDIParameterValue_t readParameterValue(const std::string& name);
     quorix::QEDIReturn_t writeParameterValue(const std::string& name, int64_t value, const std::string& text);

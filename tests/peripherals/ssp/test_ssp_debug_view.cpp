@@ -67,6 +67,8 @@ TEST(SspDebugView, RegistersAttributesAndSideEffects) {
     EXPECT_TRUE(debugger.parameterNames().empty());
 
     ssp.peer.send(0x77);
+    EXPECT_EQ(debugger.peekRegister("SSPDR"), 0x77u) << "a read without side effects shows the oldest word";
+    EXPECT_EQ(debugger.peekRegister("SSPSR"), 0x7u) << "and leaves it in the FIFO";
     EXPECT_EQ(debugger.readRegister("SSPDR"), 0x77u) << "a debugger's read pops the FIFO";
     EXPECT_EQ(debugger.readRegister("SSPSR"), 0x3u);
     debugger.writeRegister("SSPDR", 0x99);

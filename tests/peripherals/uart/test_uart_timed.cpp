@@ -168,6 +168,9 @@ const EdgeCase kEdgeCases[] = {
          uart.terminal.type("r");
          waitPeriods(1);
          uart.expect("full again", STATE, 0x2);
+         periph_rig::check("a debugger's read without side effects shows the data", 'r',
+                           uart.dut.debugView().peekRegister("QWELL_UART_Data"));
+         uart.expect("and leaves it pending", STATE, 0x2);
          periph_rig::check("a debugger reads the data", 'r',
                            uart.dut.debugView().readRegister("QWELL_UART_Data"));
          uart.expect("and empties the buffer", STATE, 0x0);
