@@ -1,9 +1,11 @@
 #include "framework/composite/leaf_description.h"
 
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "framework/composite/composite_component.h"
 #include "framework/composite/leaf_properties.h"
 #include "framework/composite/port_only_wrapper.h"
 #include "framework/generated/generated_type_records.h"
@@ -89,6 +91,10 @@ const CompositeDescription& compositeDescriptionOf(const LeafDescription& leaf) 
     const BuiltLeaf*& built = registry.built[leaf.type];
     if (built == nullptr) built = new BuiltLeaf(leaf);
     return built->view;
+}
+
+int64_t ownIntegerOf(const LeafDescription& leaf, const Params& given, const char* name) {
+    return std::stoll(ownValuesOf(compositeDescriptionOf(leaf), given).at(name));
 }
 
 }  // namespace loom

@@ -5,6 +5,9 @@
 // (64 bits unsigned for an integer without a row), and the port table.
 #pragma once
 
+#include <cstdint>
+
+#include "debug/core/params.h"
 #include "framework/composite/composite_table.h"
 #include "framework/composite/leaf_table.h"
 
@@ -13,5 +16,10 @@ namespace loom {
 // Built on the first call for the type's row; later calls with that row
 // return the same table.
 const CompositeDescription& compositeDescriptionOf(const LeafDescription& leaf);
+
+// The own integer or boolean parameter `name` of a leaf built from `given`,
+// as the leaf holds it after construction (ownValuesOf): what a tool needs
+// to compute the leaf's registers without building it.
+int64_t ownIntegerOf(const LeafDescription& leaf, const Params& given, const char* name);
 
 }  // namespace loom

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <string>
 
 #include "framework/composite/leaf_description.h"
 #include "framework/composite/leaf_factory.h"
@@ -77,9 +76,7 @@ ZRK_DEFINE_LEAF_FACTORY(TarnSS_MemoryProtectionController, Component__TarnSS_Mem
 uint32_t Component__TarnSS_MemoryProtectionController::resetValueOf(uint32_t offset,
                                                                     const loom::Params& parameters) {
     const char* parameter = offset == mpc::BLK_MAX ? "BLK_MAX" : offset == mpc::BLK_CFG ? "BLK_CFG" : nullptr;
-    if (parameter)
-        return static_cast<uint32_t>(
-            std::stoull(loom::ownValuesOf(loom::compositeDescriptionOf(kLeaf), parameters).at(parameter)));
+    if (parameter) return static_cast<uint32_t>(loom::ownIntegerOf(kLeaf, parameters, parameter));
     const loom::RegisterRow* row = mpc::kMpcRegisterTable.find(offset);
     return row ? row->reset : 0;
 }

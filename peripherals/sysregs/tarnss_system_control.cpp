@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bus/master/bus_master_factory.h"
+#include "framework/composite/leaf_description.h"
 #include "framework/composite/leaf_factory.h"
 #include "framework/composite/leaf_table.h"
 #include "framework/connect/behaviour_binding.h"
@@ -24,6 +25,11 @@ using loom::periph::ResetClass;
 using loom::periph::resetSyndromeBit;
 
 enum SystemControlParameterRow { SYSCTRL_PLATFORM_TYPE_ROW, SYSCTRL_CPU0WAIT_ROW, SYSCTRL_CPU1WAIT_ROW };
+
+// CPUWAIT from the parameters cpu0wait and cpu1wait.
+uint32_t processorWaitOf(int64_t cpu0wait, int64_t cpu1wait) {
+    return (cpu0wait != 0 ? 1u : 0u) | (cpu1wait != 0 ? 2u : 0u);
+}
 enum SystemControlChild { SYSCTRL_BUS_SLAVE, SYSCTRL_BUS_MASTER };
 
 using namespace loom::periph::system_control;
@@ -315,12 +321,21 @@ void Component__TarnSS_SystemControl::driveProcessorWait() {
         driveIfBound(cpuwait_out[p], signalLevel((processorWait_ & (1u << p)) != 0));
 }
 
+uint32_t Component__TarnSS_SystemControl::resetValueOf(uint32_t offset, const loom::Params& parameters) {
+    if (offset != CPUWAIT) {
+        const loom::RegisterRow* row = loom::periph::system_control::kSystemControlRegisterTable.find(offset);
+        return row ? row->reset : 0;
+    }
+    return processorWaitOf(loom::ownIntegerOf(kLeaf, parameters, "cpu0wait"),
+                           loom::ownIntegerOf(kLeaf, parameters, "cpu1wait"));
+}
+
 void Component__TarnSS_SystemControl::initAfterChildren() {
     if (!busmaster_control.connector.createRandomContextTransactionGenerator.isUnbound())
         window_.attach(std::unique_ptr<qfx::RandomContextTransactionGenerator>(
             busmaster_control.connector.createRandomContextTransactionGenerator()));
-    processorWait_ = (integerParameter(SYSCTRL_CPU0WAIT_ROW) != 0 ? 1u : 0u) |
-                     (integerParameter(SYSCTRL_CPU1WAIT_ROW) != 0 ? 2u : 0u);
+    processorWait_ =
+        processorWaitOf(integerParameter(SYSCTRL_CPU0WAIT_ROW), integerParameter(SYSCTRL_CPU1WAIT_ROW));
     for (bool& request : requestAsserted_) request = false;
     powerOnResetActive_ = false;
     warmResetActive_ = false;

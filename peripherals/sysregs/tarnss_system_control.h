@@ -39,6 +39,9 @@ public:
     // The register routines of bus and debugger alike (a failed window
     // access reads 0 here; the bus sees its failure).
     uint32_t readRegister(uint32_t offset) override;
+    // CPUWAIT after reset of a block built from `parameters` (cpu0wait bit
+    // 0, cpu1wait bit 1); any other register its row's value.
+    static uint32_t resetValueOf(uint32_t offset, const loom::Params& parameters);
     void writeRegister(uint32_t offset, uint32_t value) override;
 
 private:

@@ -3,6 +3,7 @@
 #include <array>
 #include <iterator>
 
+#include "framework/composite/leaf_description.h"
 #include "framework/composite/leaf_factory.h"
 #include "framework/composite/leaf_table.h"
 #include "peripherals/common/identification.h"
@@ -74,14 +75,23 @@ Component__TarnSS_SystemInfo::Component__TarnSS_SystemInfo(const char* qualified
 Component__TarnSS_SystemInfo::~Component__TarnSS_SystemInfo() = default;
 
 uint32_t Component__TarnSS_SystemInfo::readRegister(uint32_t offset) {
+    return registerValue(offset, integerParameter(SYSINFO_PLATFORM_TYPE_ROW),
+                         integerParameter(SYSINFO_HAS_CRYPTO_ROW) != 0);
+}
+
+uint32_t Component__TarnSS_SystemInfo::resetValueOf(uint32_t offset, const loom::Params& parameters) {
+    return registerValue(offset, loom::ownIntegerOf(kLeaf, parameters, "platform_type"),
+                         loom::ownIntegerOf(kLeaf, parameters, "has_crypto") != 0);
+}
+
+uint32_t Component__TarnSS_SystemInfo::registerValue(uint32_t offset, int64_t platformType, bool hasCrypto) {
     const uint32_t word = offset & ~uint32_t{3};
-    const bool full = fullSubsystem(integerParameter(SYSINFO_PLATFORM_TYPE_ROW));
+    const bool full = fullSubsystem(platformType);
     switch (word) {
         case SYS_VERSION:
             return full ? VERSION_FULL : VERSION_OTHER;
         case SYS_CONFIG:
-            return (full ? CONFIG_FULL : CONFIG_OTHER) |
-                   (integerParameter(SYSINFO_HAS_CRYPTO_ROW) != 0 ? CONFIG_HAS_CRYPTO : 0);
+            return (full ? CONFIG_FULL : CONFIG_OTHER) | (hasCrypto ? CONFIG_HAS_CRYPTO : 0);
         default:
             return loom::periph::isIdentificationOffset(word)
                        ? loom::periph::system_info::identificationRegister(word)

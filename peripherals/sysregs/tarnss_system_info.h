@@ -27,8 +27,13 @@ public:
 
     // The word that holds `offset`; every write is dropped.
     uint32_t readRegister(uint32_t offset) override;
+    // The same for a block built from `parameters` (the registers follow
+    // only the parameters).
+    static uint32_t resetValueOf(uint32_t offset, const loom::Params& parameters);
 
 private:
+    static uint32_t registerValue(uint32_t offset, int64_t platformType, bool hasCrypto);
+
     QFXBus_45 qfxbus_s;
     loom::periph::WordRegisterDevice device_{*this};
 };

@@ -19,6 +19,8 @@
 #include "peripherals/sysregs/message_handling_unit_registers.h"
 #include "peripherals/sysregs/system_control_registers.h"
 #include "peripherals/sysregs/system_info_registers.h"
+#include "peripherals/sysregs/tarnss_system_control.h"
+#include "peripherals/sysregs/tarnss_system_info.h"
 #include "peripherals/tavi/four_timer_registers.h"
 #include "peripherals/timer/dual_timer_registers.h"
 #include "peripherals/timer/timer_registers.h"
@@ -180,13 +182,15 @@ std::vector<DeviceKind> makeKinds() {
          "wait, and "
          "a window onto the power dependency matrix.",
          loom::periph::system_control::kSystemControlRegisterTable,
-         {&loom::periph::system_control::kSystemControlIdentification}},
+         {&loom::periph::system_control::kSystemControlIdentification},
+         &ZRK_TQB2_Tessel_Z44_UVO_NMS::Component__TarnSS_SystemControl::resetValueOf},
         {"system_information",
          "System information",
          "TarnSS_SystemInfo",
          "Tells software which variant of the processor subsystem it runs on.",
          loom::periph::system_info::kSystemInfoRegisterTable,
-         {}},
+         {},
+         &ZRK_TQB2_Tessel_Z44_UVO_NMS::Component__TarnSS_SystemInfo::resetValueOf},
         {"cpu_identity",
          "Processor identity",
          "TarnSS_CPUIdentity",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "framework/composite/composite_component.h"
@@ -92,23 +93,38 @@ loom::Params instanceProperties(const std::string& path, int platformType) {
     return given;
 }
 
-InstanceValues instanceResets(const DeviceKind& kind, const loom::RegisterRow& row) {
-    InstanceValues values;
-    if (!kind.resetOf || row.note != loom::ResetNote::Setting) return values;
+InstanceResets instanceResets(const DeviceKind& kind, const loom::RegisterRow& row) {
+    InstanceResets resets;
+    if (!kind.resetOf || row.note != loom::ResetNote::Setting) return resets;
+    resets.computed = true;
+    // The value of each group of types (0 and 1, 2 and 3) while all agree.
+    std::optional<uint32_t> group[2];
+    bool shared = true, constant = true;
     for (const BoardInstance& instance : boardInstances()) {
         if (kind.anchor != std::string(instance.kind)) continue;
-        bool mapped = false;
+        std::optional<uint32_t> own;
         for (int type = 0; type < kPlatformTypes; ++type) {
             if (instance.base[type] == kUnmapped) continue;
             const uint32_t value = kind.resetOf(row.offset, instanceProperties(instance.path, type));
-            if (mapped && value != values.back().second)
-                throw std::logic_error(std::string(instance.path) + " " + row.name +
-                                       ": the value after reset differs between platform types");
-            if (!mapped) values.emplace_back(instance.path, value);
-            mapped = true;
+            std::optional<uint32_t>& inGroup = group[type < 2 ? 0 : 1];
+            shared &= !inGroup || *inGroup == value;
+            constant &= !own || *own == value;
+            if (!inGroup) inGroup = value;
+            if (!own) {
+                own = value;
+                resets.perInstance.emplace_back(instance.path, value);
+            }
         }
     }
-    return values;
+    if (shared) {
+        resets.reset = group[0].value_or(group[1].value_or(row.reset));
+        resets.resetFromType2 = group[1].value_or(resets.reset);
+        resets.perInstance.clear();
+    } else if (!constant) {
+        throw std::logic_error(std::string(row.name) +
+                               ": instances differ, and an instance's value differs between platform types");
+    }
+    return resets;
 }
 
 }  // namespace zrk::docref

@@ -23,10 +23,22 @@ loom::Params instanceProperties(const std::string& path, int platformType);
 // (instance path, value) in the order of the board's instances.
 using InstanceValues = std::vector<std::pair<std::string, uint32_t>>;
 
-// The value after reset of `row` at each of the board's instances of
-// `kind`, wherever the row follows the instance's parameters and the kind
-// computes it; empty otherwise. std::logic_error where an instance's value
-// differs between the platform types that map it.
-InstanceValues instanceResets(const DeviceKind& kind, const loom::RegisterRow& row);
+// A row's value after reset as the board's instances of its kind hold it.
+struct InstanceResets {
+    // False where the row does not follow the instance's parameters or the
+    // kind does not compute it: the row's own values stand.
+    bool computed = false;
+    // Where every instance mapped at types 0 and 1 holds one value, and
+    // every one mapped from type 2 on another (or the same).
+    uint32_t reset = 0;
+    uint32_t resetFromType2 = 0;
+    // Otherwise each instance's value, the same at every type that maps it.
+    InstanceValues perInstance;
+};
+
+// `row` at each of the board's instances of `kind` at each platform type
+// that maps it. std::logic_error where instances differ and an instance's
+// value differs between the types that map it.
+InstanceResets instanceResets(const DeviceKind& kind, const loom::RegisterRow& row);
 
 }  // namespace zrk::docref

@@ -140,22 +140,18 @@ void writeField(std::ostream& out, const loom::RegisterRow& row, const loom::Reg
 }
 
 // A register and its fields. A row that follows the instance's parameters
-// gives each instance's value where they differ, and the one value where
-// all instances agree.
+// gives the instances' values: one (or one from type 2 on) where they agree,
+// else each instance's.
 void writeRegister(std::ostream& out, const DeviceKind& kind, const loom::RegisterRow& row) {
-    InstanceValues perInstance = instanceResets(kind, row);
+    const InstanceResets computed = instanceResets(kind, row);
     loom::RegisterRow shown = row;
-    if (!perInstance.empty()) {
-        shown.note = loom::ResetNote::Plain;  // each instance's value is given, so it is checked
-        const uint32_t first = perInstance.front().second;
-        if (std::all_of(perInstance.begin(), perInstance.end(),
-                        [first](const auto& e) { return e.second == first; })) {
-            shown.reset = shown.resetFromType2 = first;
-            perInstance.clear();
-        }
+    if (computed.computed) {
+        shown.note = loom::ResetNote::Plain;  // the instances' own values are given, so they are checked
+        shown.reset = computed.reset;
+        shown.resetFromType2 = computed.resetFromType2;
     }
-    writeRegisterLine(out, shown, reasonOf(shown), perInstance);
-    for (const loom::RegisterField& field : shown.fields) writeField(out, shown, field, perInstance);
+    writeRegisterLine(out, shown, reasonOf(shown), computed.perInstance);
+    for (const loom::RegisterField& field : shown.fields) writeField(out, shown, field, computed.perInstance);
 }
 
 // The twelve identification registers at 0xFD0 to 0xFFC, one read-only
