@@ -51,8 +51,8 @@ const Composite kComposites[] = {
 constexpr const char* kBoardInstance = "zrk_tqb2";
 
 const Composite* compositeOf(const std::string& typeName) {
-    for (const Composite& composite : kComposites) {
-        if (typeName == composite.typeName) return &composite;
+    for (const Composite& known : kComposites) {
+        if (typeName == known.typeName) return &known;
     }
     return nullptr;
 }
