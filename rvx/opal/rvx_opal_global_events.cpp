@@ -224,7 +224,7 @@ void OpalEventService::eventStream_create(OpalReceivedRequest& request) {
     if (request.getArgMap(kServiceOptionsKey, options) && !options.empty())
         refuseCreation(E_unsupported_option_name, "Unsupported option '" + options.begin()->first + "'");
     request.getArgU64(kServiceMinEsIdKey, minEsId);
-    if (!request.isOnCallersConnection(receiver))
+    if (!request.isCallersInstance(receiver))
         refuseCreation(E_unknown_callback_instance_id, "Unknown callback instance id");
     // Counted as a stream of any other instance is.
     OpalConnectionBudget::Share share;

@@ -30,7 +30,6 @@
 #include "opal/msg/opal_received_request.h"
 #include "opal/msg/opal_line_rate.h"
 #include "opal/msg/opal_request_origin.h"
-#include "rvx/opal/rvx_opal_peer_keep.h"
 #include "rvx/opal/rvx_opal_registry.h"
 
 namespace rvx {
@@ -106,7 +105,6 @@ public:
     // The router's sink; a message it does not deliver before it returns is
     // copied.
     opal::r0main::OpalInterface* getSendInterface() override { return &sink_; }
-    std::shared_ptr<opal::r0main::OpalPeerKeep> peerKeep() override { return peerKeep_; }
 
     // Called (on any thread) when thread's queue goes from empty to
     // non-empty; an empty function removes the hook.
@@ -399,17 +397,17 @@ private:
     std::vector<opal::r0main::OpalWords> spareBuffers_;  // recycled envelope words
     StreamReceiverLookup streamReceiverLookup_;
     std::function<void()> awaitedHook_;
-    uint64_t droppedForwards_ = 0;  // notifications forwarded too often (any thread)
     // The owed requests threads of this process wait for, oldest first, so
     // that finding the overdue ones looks at those alone.
     std::set<Awaited> awaited_;
-    const std::shared_ptr<OpalRouterPeerKeep> peerKeep_ = std::make_shared<OpalRouterPeerKeep>();
     opal::r0main::OpalLogger logger_{"OpalRouter"};
     // Lines a peer can make repeat: responses nobody asked for or nobody
-    // waits for, and messages whose delivery failed.
+    // waits for, messages whose delivery failed and notifications forwarded
+    // too often.
     opal::r0main::OpalLineRate strayResponses_;
     opal::r0main::OpalLineRate lostResponses_;
     opal::r0main::OpalLineRate deliveryErrors_;
+    opal::r0main::OpalLineRate droppedForwards_;
     Sink sink_{*this};
     std::unique_ptr<OpalInstanceRegistry> registry_;
     std::unique_ptr<opal::r0main::OpalInstance> global_;  // last: destroyed first

@@ -237,7 +237,6 @@ void OpalRouter::removePeer(uint64_t channelId) {
         settleRequestsOf(channel, abandoned);
         channels_.erase(found);
     }
-    peerKeep_->forget(channelId);
     // The registry forgets one instance of the channel per call.
     if (registry_)
         for (size_t removed = 0; removed < instIds.size(); ++removed) registry_->removeByChannel(channelId);

@@ -1,11 +1,11 @@
 """What a debugger makes the program keep on its behalf, tried over real
 sockets on cpu0 and on the DMA controller, with the program's resident memory
-measured: proxy functions within their bound per connection and gone with
+measured: proxy functions within their connection's budget and gone with
 their connection, requests a debugger owes within their bound, and filled
 event buffers given back once their connection has closed. Expected figures
-are the README's bounds: proxy functions and breakpoints 1 MiB per
-connection, names of proxy functions at most 1024 bytes, 16384 requests owed
-by one connection, memory back within 32 MiB once a debugger has gone."""
+are the README's bounds: what a connection keeps 64 MiB, names of proxy
+functions at most 1024 bytes, 16384 requests owed by one connection, memory
+back within 32 MiB once a debugger has gone."""
 
 import time
 
@@ -17,13 +17,13 @@ from test_opal_server_bounds import DMAC, DMAC_BASE, DMAC_WORDS, base_resident, 
 from zrkopal import OpalError, Request, encode
 
 MiB = 1 << 20
-PROXY_BOUND = 1 * MiB
+PER_CONNECTION = 64 * MiB
 NAME_BOUND = 1024
 OWED_BOUND = 16384
 GIVEN_BACK = 32 * MiB
 FILLING_READS = 16 * MiB // (16 * DMAC_WORDS) * 3 // 2
-# A description of 256 KiB: the bound holds three such proxy functions.
-DESCRIPTION = "d" * (256 << 10)
+# A description of 2 MiB: the budget holds at most 32 such proxy functions.
+DESCRIPTION = "d" * (2 * MiB)
 
 
 def instance_of(client, name):
@@ -50,18 +50,23 @@ def test_proxy_functions_are_bounded_per_connection_and_go_with_it(start_board, 
         debugger.call(inst_id, "instance_registerProxyFunction", {"name": "p" * (NAME_BOUND + 1)})
     assert refused.value.code_name == "E_unsupported_argument_value"
     registered, refusals = [], []
-    for n in range(100):
+    for n in range(40):
         name = f"proxy{n}_" + "n" * (NAME_BOUND - 10)
         try:
             debugger.call(inst_id, "instance_registerProxyFunction", {"name": name})
             registered.append(name)
         except OpalError as error:
             refusals.append(error.code_name)
-    assert 0 < len(registered) * len(DESCRIPTION) <= PROXY_BOUND
+    assert 0 < len(registered) * len(DESCRIPTION) <= PER_CONNECTION
     assert set(refusals) == {"E_unsupported_argument_value"}
-    assert resident_bytes(pid) < base + GIVEN_BACK
-    # The other debugger sees them while their owner is there, and not after.
+    held = settled_resident(pid, base + PER_CONNECTION + GIVEN_BACK, timeout=15)
+    assert held < base + PER_CONNECTION + GIVEN_BACK, f"{(held - base) / MiB:.0f} MiB above the base"
+    # Another debugger has a budget of its own, and sees them while their
+    # owner is there, and not after.
     other = board.client("e2e.other")
+    offering(other, DESCRIPTION)
+    other.call(inst_id, "instance_registerProxyFunction", {"name": "others_own"})
+    other.call(inst_id, "instance_unregisterProxyFunction", {"name": "others_own"})
     assert registered[0] in other.call(inst_id, "instance_getFunctionInfo", {"prefix": "proxy0_"})
     debugger.close()
     deadline = time.monotonic() + 20

@@ -467,31 +467,6 @@ TEST_F(PeerFixture, ARequestAnsweredOrAbandonedLeavesNothingOverdue) {
     }
 }
 
-// What instances keep for peers counts per channel within its bound, comes
-// back with the share, and counts for nothing once the channel has gone.
-TEST(OpalRouterPeerKeep, CountsPerChannelWithinItsBound) {
-    using Share = opal::r0main::OpalPeerKeep::Share;
-    const auto keep = std::make_shared<rvx::OpalRouterPeerKeep>(100);
-    keep->bind(5, 1);
-    keep->bind(6, 1);
-    keep->bind(7, 2);
-    Share first, second, third, local;
-    EXPECT_TRUE(keep->take(5, 60, first));
-    EXPECT_FALSE(keep->take(6, 41, second)) << "the same channel as instance 5";
-    EXPECT_TRUE(keep->take(7, 100, third)) << "a channel of its own";
-    EXPECT_TRUE(keep->take(3, 1000, local)) << "no peer's instance";
-    EXPECT_FALSE(local.counted());
-    EXPECT_TRUE(keep->take(6, 40, second));
-    EXPECT_EQ(keep->kept(1), 100u);
-    first = Share();
-    EXPECT_EQ(keep->kept(1), 40u);
-    keep->forget(1);
-    second = Share();
-    EXPECT_EQ(keep->kept(1), 0u);
-    EXPECT_TRUE(keep->take(5, 1000, first)) << "instance 5 is no peer's any more";
-    EXPECT_FALSE(first.counted());
-}
-
 TEST_F(PeerFixture, APeerHoldsAtMostItsShareOfInstances) {
     for (size_t n = 0; n < rvx::OpalRouter::kMaxPeerInstances; ++n)
         ASSERT_NE(registerOnPeer("peer." + std::to_string(n)), 0u);
