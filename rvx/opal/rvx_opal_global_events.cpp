@@ -323,14 +323,6 @@ void OpalEventService::erase(std::map<uint64_t, Stream>::iterator stream) {
     streams_.erase(stream);
 }
 
-bool OpalEventService::receiverOf(uint64_t esId, uint64_t& instId) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto found = streams_.find(esId);
-    if (found == streams_.end()) return false;
-    instId = found->second.receiver;
-    return true;
-}
-
 size_t OpalEventService::streamCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return streams_.size();

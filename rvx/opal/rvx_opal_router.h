@@ -79,10 +79,6 @@ public:
     // proxy functions naming each other would pass a call on for ever.
     static constexpr unsigned kMaxForwardHops = 16;
     using Clock = std::chrono::steady_clock;
-    // The receiving instance of a stream of instance 0 or 1; false for an
-    // unknown stream. Called without the router's lock.
-    using StreamReceiverLookup =
-        std::function<bool(uint64_t sourceInstId, uint64_t esId, uint64_t& receiver)>;
 
     // Builds the global instance, owned by the constructing thread; what the
     // peers may make the instances keep is bound by budgetBounds.
@@ -157,9 +153,6 @@ public:
     // wait for delivery (its hold on them released); whether there were any.
     // The channel may be detached already.
     bool dropQueuedFrom(uint64_t channelId);
-    // How streams of instances 0 and 1 name their receivers, for
-    // "eventStream_destroy" from peers; without it such requests are refused.
-    void setStreamReceiverLookup(StreamReceiverLookup lookup);
     // Runs work on the thread that delivers instance 0: at once when that is
     // the calling thread, else queued there like a message.
     void runOnGlobalThread(std::function<void()> work);
@@ -308,9 +301,6 @@ private:
     static bool holds(const Channel& channel, uint64_t instId);
     // The channel instId is bound to, or null (lock held).
     Channel* routeOf(uint64_t instId) const;
-    // Whether the stream esId of sourceInstId calls back an instance of the
-    // peer's channel.
-    bool isReceiverOnPeer(uint64_t channelId, uint64_t sourceInstId, uint64_t esId);
     // On instance 0's thread: what detachPeer does.
     void removePeer(uint64_t channelId);
     // The requests of a peer that goes (lock held): those it owes go to
@@ -395,7 +385,6 @@ private:
     std::unordered_map<uint64_t, Channel*> routes_;
     std::unordered_map<std::thread::id, std::unique_ptr<ThreadQueue>> queues_;
     std::vector<opal::r0main::OpalWords> spareBuffers_;  // recycled envelope words
-    StreamReceiverLookup streamReceiverLookup_;
     std::function<void()> awaitedHook_;
     // The owed requests threads of this process wait for, oldest first, so
     // that finding the overdue ones looks at those alone.
