@@ -116,12 +116,13 @@ void OpalFunctionDecoder::instance_registerProxyFunction(OpalReceivedRequest& re
 
     // The target may be a debugger's instance: its answer is waited for by
     // the registration, not by the thread, which serves others meanwhile.
+    OpalHeldRequest held(request);
     auto ask = std::make_shared<OpalOutgoingRequest>();
     ask->beginRequest("instance_getFunctionInfo", target);
     if (!name.empty()) ask->getParams().addString(kProxyPrefixKey, name);
     proxyNamesWaiting.insert(name);
     instance->requestSender.sendRequestThen(
-        ask, [this, held = OpalHeldRequest(request), name, target](OpalOutgoingRequest& answered) {
+        ask, [this, held = std::move(held), name, target](OpalOutgoingRequest& answered) {
             proxyNamesWaiting.erase(name);
             resume(held, [&](OpalReceivedRequest& request) {
                 finishProxyRegistration(request, answered, name, target);

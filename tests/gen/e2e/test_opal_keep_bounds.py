@@ -14,7 +14,8 @@ import pytest
 from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import resident_bytes
 from test_opal_server_bounds import DMAC, DMAC_BASE, DMAC_WORDS, base_resident, settled_resident
-from zrkopal import OpalError, Request, encode
+from zrkopal import ErrorResponse, OpalError, Request, decode, encode
+from zrkopal.errors import code_name
 
 MiB = 1 << 20
 PER_CONNECTION = 64 * MiB
@@ -78,6 +79,39 @@ def test_proxy_functions_are_bounded_per_connection_and_go_with_it(start_board, 
     offering(again, DESCRIPTION)
     for name in registered:
         again.call(inst_id, "instance_registerProxyFunction", {"name": name})
+
+
+def test_registrations_waiting_for_an_answer_count_in_their_connection(start_board):
+    board = start_board()
+    pid = board.process.pid
+    base = base_resident(board)
+    debugger = board.client("e2e.waiting")
+    cpu0 = instance_of(debugger, CPU0)
+    # Each registration asks this debugger about its function, and waits: the
+    # debugger answers none of the questions. Meanwhile the program keeps
+    # each registration's 8 MiB request, within the connection's 64 MiB.
+    count, padding = 24, bytes(8 * MiB)
+    ids = [debugger.inst_id << 32 | (n + 1) for n in range(count)]
+    for n, request_id in enumerate(ids):
+        debugger.connection.send(encode(Request(request_id, cpu0, "instance_registerProxyFunction",
+                                                {"name": f"waiting{n}", "target": debugger.inst_id,
+                                                 "padding": padding})))
+    # Those past the budget are refused at once; the others fail after 5 s
+    # without an answer.
+    answers, refused = [], []
+    while len(refused) < count - PER_CONNECTION // len(padding) and len(answers) < count:
+        words = debugger.connection.receive(30)
+        assert words is not None, f"{len(answers)} answers"
+        message = decode(words)
+        if isinstance(message, ErrorResponse) and message.id in ids:
+            answers.append((code_name(message.code), message.message))
+            refused += [answers[-1]] if answers[-1][0] == "E_unsupported_argument_value" else []
+    assert len(refused) == count - PER_CONNECTION // len(padding), answers
+    assert {code for code, _ in answers} <= {"E_unsupported_argument_value", "E_timeout"}, answers
+    assert refused[0][1].endswith(f"a connection keeps at most {PER_CONNECTION} bytes"), refused[0]
+    # The requests' large blocks may be kept for the next ones, 64 MiB of them.
+    held = resident_bytes(pid)
+    assert held < base + 2 * PER_CONNECTION + GIVEN_BACK, f"{(held - base) / MiB:.0f} MiB above the base"
 
 
 def test_requests_a_debugger_owes_are_bounded(start_board):
