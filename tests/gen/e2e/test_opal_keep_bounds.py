@@ -32,6 +32,15 @@ def instance_of(client, name):
                 if info["instName"] == name)
 
 
+def measured(start_board, name, target):
+    """A board, its resident size with a debugger served, and a debugger
+    with the target's instId."""
+    board = start_board()
+    base = base_resident(board)
+    client = board.client(name)
+    return board, base, client, instance_of(client, target)
+
+
 def offering(client, description):
     """Serves instance_getFunctionInfo for any name asked with description."""
     def describe(_client, params, _message):
@@ -41,12 +50,8 @@ def offering(client, description):
 
 @pytest.mark.parametrize("target", [CPU0, DMAC, "framework.GlobalInstance", "framework.SimulationTime"])
 def test_proxy_functions_are_bounded_per_connection_and_go_with_it(start_board, target):
-    board = start_board()
-    pid = board.process.pid
-    base = base_resident(board)
-    debugger = board.client("e2e.proxies")
+    board, base, debugger, inst_id = measured(start_board, "e2e.proxies", target)
     offering(debugger, DESCRIPTION)
-    inst_id = instance_of(debugger, target)
     with pytest.raises(OpalError) as refused:
         debugger.call(inst_id, "instance_registerProxyFunction", {"name": "p" * (NAME_BOUND + 1)})
     assert refused.value.code_name == "E_unsupported_argument_value"
@@ -60,7 +65,7 @@ def test_proxy_functions_are_bounded_per_connection_and_go_with_it(start_board, 
             refusals.append(error.code_name)
     assert 0 < len(registered) * len(DESCRIPTION) <= PER_CONNECTION
     assert set(refusals) == {"E_unsupported_argument_value"}
-    held = settled_resident(pid, base + PER_CONNECTION + GIVEN_BACK, timeout=15)
+    held = settled_resident(board.process.pid, base + PER_CONNECTION + GIVEN_BACK, timeout=15)
     assert held < base + PER_CONNECTION + GIVEN_BACK, f"{(held - base) / MiB:.0f} MiB above the base"
     # Another debugger has a budget of its own, and sees them while their
     # owner is there, and not after.
@@ -82,11 +87,7 @@ def test_proxy_functions_are_bounded_per_connection_and_go_with_it(start_board, 
 
 
 def test_registrations_waiting_for_an_answer_count_in_their_connection(start_board):
-    board = start_board()
-    pid = board.process.pid
-    base = base_resident(board)
-    debugger = board.client("e2e.waiting")
-    cpu0 = instance_of(debugger, CPU0)
+    board, base, debugger, cpu0 = measured(start_board, "e2e.waiting", CPU0)
     # Each registration asks this debugger about its function, and waits: the
     # debugger answers none of the questions. Meanwhile the program keeps
     # each registration's 8 MiB request, within the connection's 64 MiB.
@@ -110,7 +111,7 @@ def test_registrations_waiting_for_an_answer_count_in_their_connection(start_boa
     assert {code for code, _ in answers} <= {"E_unsupported_argument_value", "E_timeout"}, answers
     assert refused[0][1].endswith(f"a connection keeps at most {PER_CONNECTION} bytes"), refused[0]
     # The requests' large blocks may be kept for the next ones, 64 MiB of them.
-    held = resident_bytes(pid)
+    held = resident_bytes(board.process.pid)
     assert held < base + 2 * PER_CONNECTION + GIVEN_BACK, f"{(held - base) / MiB:.0f} MiB above the base"
 
 
@@ -136,11 +137,7 @@ def test_requests_a_debugger_owes_are_bounded(start_board):
 
 
 def test_filled_event_buffers_are_given_back_after_their_connection_closes(start_board):
-    board = start_board()
-    pid = board.process.pid
-    base = base_resident(board)
-    owner = board.client("e2e.buffers")
-    dmac = instance_of(owner, DMAC)
+    board, base, owner, dmac = measured(start_board, "e2e.buffers", DMAC)
     # Three 16 MiB buffers with their streams: as many as the 64 MiB a
     # connection may keep hold.
     for _ in range(3):
@@ -152,9 +149,9 @@ def test_filled_event_buffers_are_given_back_after_their_connection_closes(start
     # more than fill them.
     for _ in range(FILLING_READS):
         driver.read(DMAC_BASE, DMAC_WORDS)
-    assert resident_bytes(pid) > base + 40 * MiB, "the buffers did not fill"
+    assert resident_bytes(board.process.pid) > base + 40 * MiB, "the buffers did not fill"
     # What the reads gave back has been given to the system by now.
     time.sleep(1)
     owner.close()
-    after = settled_resident(pid, base + GIVEN_BACK, timeout=15)
+    after = settled_resident(board.process.pid, base + GIVEN_BACK, timeout=15)
     assert after < base + GIVEN_BACK, f"{(after - base) / MiB:.0f} MiB above the base after it closed"
