@@ -34,6 +34,8 @@ struct BreakpointInfo {
     bool noCallback = false;
     // The client that set it; 0 when it was set by a notification.
     uint64_t instId = 0;
+    // The connection that set it (see OpalReceivedRequest::owner); not sent.
+    uint64_t owner = 0;
     std::map<std::string, OpalValue> conditions;
     // The client's intercept callback (an address in the client's process)
     // and its opaque value.

@@ -24,8 +24,7 @@ bool isBreakpointType(const std::string& type) {
 
 bool OpalInstanceBreakpoint::isVisibleBreakpoint(OpalReceivedRequest& request, uint64_t bptId) const {
     if (bptId >= breakpoints_.size() || breakpoints_[bptId].bptId == BreakpointInfo::kNone) return false;
-    // A peer over a socket acts only on what its own instances set.
-    return request.isOnCallersConnection(breakpoints_[bptId].instId);
+    return request.mayTouch(breakpoints_[bptId].owner);
 }
 
 void OpalInstanceBreakpoint::breakpoint_delete(OpalReceivedRequest& request) {

@@ -159,8 +159,7 @@ bool OpalInstanceBreakpoint::checkInterception(OpalReceivedRequest& request, con
     return sameProcess;
 }
 
-bool OpalInstanceBreakpoint::takeShare(OpalReceivedRequest& request, uint64_t owner,
-                                       OpalPeerKeep::Share& share) {
+bool OpalInstanceBreakpoint::takeShare(OpalReceivedRequest& request, OpalConnectionBudget::Share& share) {
     // A debugger in another process owns its breakpoints by its instance,
     // which a notification does not name.
     if (request.isNotification() && request.cameOverSocket()) {
@@ -168,15 +167,13 @@ bool OpalInstanceBreakpoint::takeShare(OpalReceivedRequest& request, uint64_t ow
                     "a connection sets breakpoints by request");
         return false;
     }
-    const std::shared_ptr<OpalPeerKeep> keep =
-        instance_->connectionInterface ? instance_->connectionInterface->peerKeep() : nullptr;
     // What the request said is what the breakpoint keeps, at most.
     const size_t bytes =
         sizeof(BreakpointInfo) + (request.getMessage()[0] & wordjson::kLow48) * sizeof(uint64_t);
-    if (!keep || keep->take(owner, bytes, share)) return true;
-    const std::string refusal = "the proxy functions and breakpoints of one connection keep at most " +
-                                std::to_string(keep->boundBytes()) + " bytes";
-    answerError(*instance_, request, E_error_setting_breakpoint, refusal.c_str());
+    OpalConnectionBudget::Refusal refusal;
+    if (takeForOrigin(request.origin(), bytes, share, refusal)) return true;
+    const std::string message = "breakpoint: " + budgetBoundText(refusal);
+    answerError(*instance_, request, E_error_setting_breakpoint, message.c_str());
     return false;
 }
 
@@ -184,6 +181,7 @@ void OpalInstanceBreakpoint::breakpoint_set(OpalReceivedRequest& request) {
     BreakpointInfo info;
     request.getMandatoryArg(kType, info.type);
     info.instId = request.isNotification() ? 0 : request.getRequestId() >> 32;
+    info.owner = request.owner();
     if (!readTypeArguments(request, info)) return;
     BreakpointAction action;
     bool hasAction = false;
@@ -199,8 +197,8 @@ void OpalInstanceBreakpoint::breakpoint_set(OpalReceivedRequest& request) {
                            params.getMandatoryU64(kUserData, out.userData);
                        });
     if (!checkInterception(request, info)) return;
-    OpalPeerKeep::Share share;
-    if (!takeShare(request, info.instId, share)) return;
+    OpalConnectionBudget::Share share;
+    if (!takeShare(request, share)) return;
 
     uint64_t bptId = breakpoints_.size();
     if (!freeIds_.empty()) {

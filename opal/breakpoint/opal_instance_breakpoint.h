@@ -18,7 +18,7 @@
 #include "opal/events/opal_event_stream_set.h"
 #include "opal/events/opal_instance_event.h"
 #include "opal/instance/opal_instance.h"
-#include "opal/instance/opal_peer_keep.h"
+#include "opal/msg/opal_connection_budget.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_received_request.h"
 #include "opal/records/opal_breakpoint_action.h"
@@ -122,9 +122,9 @@ private:
     bool isVisibleBreakpoint(OpalReceivedRequest& request, uint64_t bptId) const;
     // Frees a slot whose breakpoint the delete delegate let go.
     void freeSlot(uint64_t bptId);
-    // The share of a breakpoint its caller's connection keeps; false, with
-    // the error answered, past that connection's bound.
-    bool takeShare(OpalReceivedRequest& request, uint64_t owner, OpalPeerKeep::Share& share);
+    // What a breakpoint takes of its caller's connection's budget; false,
+    // with the error answered, past that budget.
+    bool takeShare(OpalReceivedRequest& request, OpalConnectionBudget::Share& share);
 
     // The action's request to the own instance; its answer's code.
     OpalErrorCode runAction(const BreakpointAction& action);
@@ -138,8 +138,9 @@ private:
     // Freed ids, reused last freed first.
     std::vector<uint64_t> freeIds_;
     std::map<uint64_t, BreakpointAction> actions_;
-    // The shares of breakpoints set by debuggers in other processes.
-    std::map<uint64_t, OpalPeerKeep::Share> shares_;
+    // What the breakpoints set by debuggers in other processes take of
+    // their connections' budgets.
+    std::map<uint64_t, OpalConnectionBudget::Share> shares_;
     std::vector<BreakpointConditionInfo> conditionInfos_;
     BreakpointSetDelegate setDelegate_;
     BreakpointDeleteDelegate deleteDelegate_;

@@ -36,7 +36,14 @@ struct OpalInstanceImage::Pull {
 void OpalInstanceImage::image_loadDataPull(OpalReceivedRequest& request) {
     uint64_t tag = 0;
     request.getMandatoryArgU64(kTag, tag);
-    auto pull = std::make_shared<Pull>(Pull{OpalHeldRequest(request), callerOf(request), tag});
+    std::shared_ptr<Pull> pull;
+    try {
+        pull = std::make_shared<Pull>(Pull{OpalHeldRequest(request), callerOf(request), tag});
+    } catch (const OpalErrorException&) {
+        // Its caller's budget has no room left for the request while it pulls.
+        answerError(*instance_, request, E_data_size_error, kPullFailedText);
+        return;
+    }
     OpalConnectionBudget::Refusal refusal;
     takeForOrigin(request.origin(), 0, pull->held, refusal);
     pullChunk(pull);

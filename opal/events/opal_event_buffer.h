@@ -83,6 +83,8 @@ public:
     const std::string callbackFunction;
     const uint64_t callbackInstance;
     const bool syncEbc;
+    // The connection that made it (see OpalReceivedRequest::owner).
+    uint64_t owner = 0;
     // (esId, source instance id) of each stream made for the buffer; the
     // position is the esInfoId of its events.
     std::vector<std::pair<uint64_t, uint64_t>> streams;

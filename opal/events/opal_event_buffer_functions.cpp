@@ -123,7 +123,7 @@ EventBuffer* OpalInstanceEvent::findRequestedBuffer(OpalReceivedRequest& request
                                                     const char* function) {
     request.getMandatoryArgU64(kEvBufId, evBufId);
     EventBuffer* buffer = hasEventBuffer(evBufId) ? eventBuffers_[evBufId].get() : nullptr;
-    if (buffer && !request.isOnCallersConnection(buffer->callbackInstance)) buffer = nullptr;
+    if (buffer && !request.mayTouch(buffer->owner)) buffer = nullptr;
     if (!buffer) {
         const std::string message = std::string("Unknown event buffer id (in ") + function + "())";
         answerError(*instance_, request, E_unknown_event_buffer_id, message.c_str());
@@ -151,7 +151,7 @@ void OpalInstanceEvent::eventBuffer_create(OpalReceivedRequest& request) {
     request.getArgString(kEbcFunc, ebcFunc);
     uint64_t ebcInstId = callerInstId(request);
     request.getArgU64(kEbcInstId, ebcInstId);
-    if (!request.isOnCallersConnection(ebcInstId)) {
+    if (!request.isCallersInstance(ebcInstId)) {
         answerError(*instance_, request, E_unknown_callback_instance_id,
                     "ebcInstId must be an instance registered on this connection.");
         return;
@@ -173,6 +173,7 @@ void OpalInstanceEvent::eventBuffer_create(OpalReceivedRequest& request) {
         return;
     }
     created->adoptShare(std::move(share));
+    created->owner = request.owner();
     if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();
 
     if (freeEventBufferIds_.empty()) {

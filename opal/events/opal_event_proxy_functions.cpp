@@ -269,6 +269,7 @@ void OpalInstanceEvent::proxyEventStreamCreate(OpalReceivedRequest& request, Eve
     shadow->proxy = true;
     shadow->proxyTargetInstId = targetInstId;
     shadow->setStreamProperties(instance_, &source.info, ecInstId, args.ecFunc, esId, args.syncEc);
+    shadow->owner = request.owner();
     if (esId >= streams_.size()) {
         for (uint64_t id = streams_.size(); id < esId; ++id) freeStreamIds_.push_back(id);
         streams_.resize(esId + 1, nullptr);

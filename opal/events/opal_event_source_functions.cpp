@@ -122,7 +122,9 @@ void OpalInstanceEvent::createStream(OpalReceivedRequest& request, EventSourceEn
     streams_[esId] = stream.release();
     EventStream& live = *streams_[esId];
     live.setStreamProperties(instance_, &info, ecInstId, ecFunc, esId, syncEc);
+    live.owner = request.owner();
     live.logger = &logger;
+    live.lostLines = &lostCallbackLines_;
     if (counter) live.setCounter(startVal, counterMode);
     if (isProxy) live.sourceInstIdOverride = callerInstId(request);
 

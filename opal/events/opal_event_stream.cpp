@@ -27,9 +27,10 @@ EventStream::~EventStream() {
     closeFields();
     delete ownedEvent;
     delete spareEvent_;
-    if (lostCallbacks_ != 0 && logger) {
-        logger->warning("Event stream %llu lost %llu callbacks in all", static_cast<unsigned long long>(esId),
-                        static_cast<unsigned long long>(lostCallbacks_));
+    if (uint64_t held = 0; lostCallbacks_ != 0 && logger && admitLostLine(&LostCallbackLines::total, held)) {
+        logger->warning("Event stream %llu lost %llu callbacks in all%s",
+                        static_cast<unsigned long long>(esId),
+                        static_cast<unsigned long long>(lostCallbacks_), heldBackText(held).c_str());
     }
 }
 
@@ -223,11 +224,13 @@ bool EventStream::sendPendingEvent() {
 
 void EventStream::noteLostCallback(const OpalOutgoingRequest& request) {
     if (request.errorCode == E_operation_interrupted) return;
-    if (lostCallbacks_++ == 0 && logger) {
-        logger->warning("Event stream %llu of source '%s' lost a callback to instance %llu: %s: %s",
+    if (uint64_t held = 0;
+        lostCallbacks_++ == 0 && logger && admitLostLine(&LostCallbackLines::first, held)) {
+        logger->warning("Event stream %llu of source '%s' lost a callback to instance %llu: %s: %s%s",
                         static_cast<unsigned long long>(esId), source ? source->name.c_str() : "",
                         static_cast<unsigned long long>(receivingInstance),
-                        getErrorCodeName(request.errorCode), request.errorMessage.c_str());
+                        getErrorCodeName(request.errorCode), request.errorMessage.c_str(),
+                        heldBackText(held).c_str());
     }
 }
 

@@ -15,6 +15,7 @@
 #include "opal/core/opal_value.h"
 #include "opal/core/opal_wordjson_writer.h"
 #include "opal/instance/opal_instance.h"
+#include "opal/msg/opal_line_rate.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_outgoing_request.h"
 #include "opal/records/opal_breakpoint_action.h"
@@ -79,6 +80,8 @@ public:
     OpalInstance* instance = nullptr;
     const EventSourceInfo* source = nullptr;
     uint64_t receivingInstance = 0;
+    // The connection that made it (see OpalReceivedRequest::owner).
+    uint64_t owner = 0;
     std::string callbackFunction;
     uint64_t esId = 0;
     bool syncEc = false;
@@ -101,6 +104,14 @@ public:
     uint64_t sourceInstIdOverride = kNoValue;
     // Where the first lost callback is reported; null: only counted.
     OpalLogger* logger = nullptr;
+    // The rates those lines keep, shared by the streams of an instance (a
+    // debugger that answers callbacks with errors repeats them at will);
+    // null: every line is written.
+    struct LostCallbackLines {
+        OpalLineRate first;  // a stream's first lost callback
+        OpalLineRate total;  // how many a stream lost, as it goes
+    };
+    LostCallbackLines* lostLines = nullptr;
     // The counter's simulation stop goes as a notification, for emitters
     // whose thread must not wait for an answer.
     bool stopWithoutWaiting = false;
@@ -120,6 +131,11 @@ private:
     // and has been deleted here.
     bool sendPendingEvent();
     void noteLostCallback(const OpalOutgoingRequest& request);
+    // Whether a line about lost callbacks is written now, and how many were
+    // held back before it.
+    bool admitLostLine(OpalLineRate LostCallbackLines::*rate, uint64_t& held) const {
+        return !lostLines || (lostLines->*rate).admit(held);
+    }
     void releaseEvent();
     void closeFields();
     void beginField(std::string_view name);

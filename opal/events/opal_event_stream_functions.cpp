@@ -28,8 +28,7 @@ EventStream* OpalInstanceEvent::findRequestedStream(OpalReceivedRequest& request
                                                     StreamUse use) {
     request.getMandatoryArgU64(kEsId, esId);
     EventStream* stream = getStream(esId);
-    if (stream && use == StreamUse::Change && !request.isOnCallersConnection(stream->receivingInstance))
-        stream = nullptr;
+    if (stream && use == StreamUse::Change && !request.mayTouch(stream->owner)) stream = nullptr;
     if (!stream) answerError(*instance_, request, E_unknown_event_stream_id, "Unknown event stream id");
     return stream;
 }

@@ -266,6 +266,8 @@ private:
     // ec_eventBuffer calls for no buffer's stream: a debugger can send any
     // number.
     OpalLineRate strayEvents_;
+    // The lines of the instance's streams about callbacks lost.
+    EventStream::LostCallbackLines lostCallbackLines_;
     // The entry the last event found, where a stream's next event looks
     // first; null once an entry is erased.
     const std::pair<const std::pair<uint64_t, uint64_t>, std::pair<uint64_t, uint64_t>>* lastBufferStream_ =

@@ -4,10 +4,8 @@
 // thread, and the sink every outgoing message leaves through.
 
 #include <cstdint>
-#include <memory>
 
 #include "opal/core/opal_error_code.h"
-#include "opal/instance/opal_peer_keep.h"
 #include "opal/msg/opal_interface.h"
 
 namespace opal {
@@ -29,9 +27,6 @@ public:
     // routed by their target (word 2), responses back to their caller.
     virtual OpalInterface* getSendInterface() = 0;
     virtual ~OpalConnectionInterface() = default;
-    // What instances keep for other processes' debuggers, counted per
-    // connection; null where no connection of another process exists.
-    virtual std::shared_ptr<OpalPeerKeep> peerKeep() { return nullptr; }
 };
 
 }  // namespace r0main

@@ -12,6 +12,13 @@ namespace r0main {
 
 using namespace wordjson;
 
+namespace {
+
+// A failed call is logged with at most this much of its text.
+constexpr size_t kLoggedCallBytes = 1024;
+
+}  // namespace
+
 OpalFunctionDecoder::~OpalFunctionDecoder() {
     for (auto& entry : functionMap) delete entry.second;
 }
@@ -139,8 +146,12 @@ void OpalFunctionDecoder::resume(const OpalHeldRequest& held,
 
 void OpalFunctionDecoder::answerFailure(OpalReceivedRequest& request, const OpalErrorException& failure) {
     if (request.isNotification() || !opalInterface) {
-        logger->error("Caught exception in OpalFunctionDecoder::opalHandleRequest(): %s\nCall was: %s\n",
-                      failure.what(), wordJsonToJsonText(request.getMessage(), Annotated).c_str());
+        uint64_t held = 0;
+        if (!unansweredFailures.admit(held)) return;
+        std::string call = wordJsonToJsonText(request.getMessage(), Annotated);
+        if (call.size() > kLoggedCallBytes) call.replace(kLoggedCallBytes, std::string::npos, "...");
+        logger->error("Caught exception in OpalFunctionDecoder::opalHandleRequest(): %s\nCall was: %s%s\n",
+                      failure.what(), call.c_str(), heldBackText(held).c_str());
         return;
     }
     const uint64_t* response;

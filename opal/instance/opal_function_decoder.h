@@ -16,8 +16,9 @@
 #include "opal/core/opal_error_exception.h"
 #include "opal/core/opal_value.h"
 #include "opal/instance/opal_held_request.h"
-#include "opal/instance/opal_peer_keep.h"
+#include "opal/msg/opal_connection_budget.h"
 #include "opal/msg/opal_interface.h"
+#include "opal/msg/opal_line_rate.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_outgoing_request.h"
 #include "opal/msg/opal_received_request.h"
@@ -152,26 +153,29 @@ private:
     OpalInterface* responseHandler = nullptr;
     OpalInterface* opalInterface = nullptr;
     OpalLogger* logger;
+    // The lines of failures nobody is answered for (a debugger's junk
+    // notifications among them).
+    OpalLineRate unansweredFailures;
     bool checkUnsupportedArguments = false;
     OpalInstance* instance;
     // Proxy names whose registration waits for the target's description: a
     // nested registration of one of them fails as a second registration does.
     std::set<std::string> proxyNamesWaiting;
     // The proxy functions registered for debuggers in other processes: the
-    // instance and connection that registered each, and its share of what
-    // that connection may have kept. They go when that instance does; the
-    // others belong to the process.
+    // instance and connection that registered each, and what it takes of
+    // that connection's budget. They go when that instance does; the others
+    // belong to the process.
     struct ProxyOwner {
         uint64_t instId;
         uint64_t connection;
-        OpalPeerKeep::Share share;
+        OpalConnectionBudget::Share share;
     };
     std::map<std::string, ProxyOwner> proxyOwners;
     bool watchingProxyOwners = false;
     // Takes the share of a proxy function for its owner, and watches for the
     // owner's going; false, with the error answered, when refused.
     bool takeProxyShare(OpalReceivedRequest& request, const std::string& name, size_t bytes,
-                        OpalPeerKeep::Share& share);
+                        OpalConnectionBudget::Share& share);
     // Removes the proxy functions that instId registered.
     void forgetProxiesOf(uint64_t instId);
 };

@@ -25,6 +25,7 @@
 #include "opal/instance/opal_instance_cache.h"
 #include "opal/instance/opal_request_sender.h"
 #include "opal/msg/opal_interface.h"
+#include "opal/msg/opal_line_rate.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_outgoing_request.h"
 #include "opal/msg/opal_received_request.h"
@@ -294,6 +295,10 @@ public:
     bool registered = false;
     uint64_t channelId = ~uint64_t{0};
     OpalLogger logger;
+    // Lines that notifications a debugger sends can repeat: an event
+    // callback's failure, and the registry callbacks' bad status.
+    OpalLineRate failedEventCallbacks;
+    OpalLineRate badRegistryStatus;
     std::map<std::string, OpalValue> properties;
     std::vector<InstanceInfo> instanceList;
     // instId -> position in instanceList: sized by the instances listed,

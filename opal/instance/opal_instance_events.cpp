@@ -133,8 +133,9 @@ void OpalInstance::dispatchEventCallback(OpalReceivedRequest& request) {
     const OpalErrorCode status =
         delegate.function(delegate.object, esId, fields, time, sInstId, syncEc, errorText);
     if (request.isNotification()) {
-        if (status != E_ok)
-            logger.error("%s returned %s: %s\n", name.c_str(), getErrorCodeName(status), errorText.c_str());
+        if (uint64_t held = 0; status != E_ok && failedEventCallbacks.admit(held))
+            logger.error("%s returned %s: %s%s\n", name.c_str(), getErrorCodeName(status), errorText.c_str(),
+                         heldBackText(held).c_str());
         return;
     }
     if (status == E_ok)
@@ -157,7 +158,9 @@ void OpalInstance::dispatchEventBufferCallback(OpalReceivedRequest& request) {
     request.getMandatoryArgWith(kEventEventsKey, events, readEventDataList);
     const OpalErrorCode status = delegate.function(delegate.object, sInstId, evBufId, reason, events);
     if (request.isNotification()) {
-        if (status != E_ok) logger.error("%s returned %s\n", name.c_str(), getErrorCodeName(status));
+        if (uint64_t held = 0; status != E_ok && failedEventCallbacks.admit(held))
+            logger.error("%s returned %s%s\n", name.c_str(), getErrorCodeName(status),
+                         heldBackText(held).c_str());
         return;
     }
     if (status == E_ok)
@@ -186,9 +189,10 @@ OpalErrorCode OpalInstance::ec_OpalInstance_OPAL_INSTANCE_REGISTRY_CHANGED(
             status = failure.getErrorCode();
         }
     }
-    if (status != E_ok)
+    if (uint64_t held = 0; status != E_ok && badRegistryStatus.admit(held))
         logger.warning(
-            "Bad status from one or more callback functions for OPAL_INSTANCE_REGISTRY_CHANGED event\n");
+            "Bad status from one or more callback functions for OPAL_INSTANCE_REGISTRY_CHANGED event%s\n",
+            heldBackText(held).c_str());
     return status;
 }
 

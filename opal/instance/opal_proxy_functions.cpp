@@ -56,20 +56,18 @@ constexpr size_t kProxyEntryBytes = 512;
 }  // namespace
 
 bool OpalFunctionDecoder::takeProxyShare(OpalReceivedRequest& request, const std::string& name, size_t bytes,
-                                         OpalPeerKeep::Share& share) {
-    const std::shared_ptr<OpalPeerKeep> keep =
-        instance->connectionInterface ? instance->connectionInterface->peerKeep() : nullptr;
-    if (keep && !keep->take(request.getRequestId() >> 32, bytes, share)) {
-        sendErrorResponse(request, *opalInterface, E_unsupported_argument_value,
-                          "the proxy functions and breakpoints of one connection keep at most " +
-                              std::to_string(keep->boundBytes()) + " bytes; " + name + " would take " +
-                              std::to_string(bytes) + " more");
-        return false;
-    }
+                                         OpalConnectionBudget::Share& share) {
     // Its instance went while the description was asked for.
-    if (!share.counted() && request.cameOverSocket()) {
+    if (!request.isCallersInstance(request.getRequestId() >> 32)) {
         sendErrorResponse(request, *opalInterface, E_unknown_instance_id,
                           "the registering instance has gone");
+        return false;
+    }
+    OpalConnectionBudget::Refusal refusal;
+    if (!takeForOrigin(request.origin(), bytes, share, refusal)) {
+        sendErrorResponse(request, *opalInterface, E_unsupported_argument_value,
+                          "proxy function " + name + " would take " + std::to_string(bytes) +
+                              " bytes: " + budgetBoundText(refusal));
         return false;
     }
     if (share.counted() && !watchingProxyOwners) {
@@ -118,12 +116,13 @@ void OpalFunctionDecoder::instance_registerProxyFunction(OpalReceivedRequest& re
 
     // The target may be a debugger's instance: its answer is waited for by
     // the registration, not by the thread, which serves others meanwhile.
+    OpalHeldRequest held(request);
     auto ask = std::make_shared<OpalOutgoingRequest>();
     ask->beginRequest("instance_getFunctionInfo", target);
     if (!name.empty()) ask->getParams().addString(kProxyPrefixKey, name);
     proxyNamesWaiting.insert(name);
     instance->requestSender.sendRequestThen(
-        ask, [this, held = OpalHeldRequest(request), name, target](OpalOutgoingRequest& answered) {
+        ask, [this, held = std::move(held), name, target](OpalOutgoingRequest& answered) {
             proxyNamesWaiting.erase(name);
             resume(held, [&](OpalReceivedRequest& request) {
                 finishProxyRegistration(request, answered, name, target);
@@ -150,7 +149,7 @@ void OpalFunctionDecoder::finishProxyRegistration(OpalReceivedRequest& request,
         return;
     }
     const std::string description = describeForProxy(found->second);
-    OpalPeerKeep::Share share;
+    OpalConnectionBudget::Share share;
     if (!request.isNotification() &&
         !takeProxyShare(request, name, 2 * name.size() + description.size() + kProxyEntryBytes, share))
         return;

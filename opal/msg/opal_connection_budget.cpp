@@ -151,8 +151,8 @@ bool takeStreamForOrigin(const OpalRequestOrigin* origin, uint64_t instId, uint6
 
 std::string budgetBoundText(const OpalConnectionBudget::Refusal& refusal) {
     const bool overAll = refusal.bound == OpalConnectionBudget::Refusal::Bound::OverAll;
-    return std::string("the event buffers and streams of ") + (overAll ? "all connections" : "a connection") +
-           " hold at most " + std::to_string(refusal.limit) + " bytes together";
+    return std::string(overAll ? "all connections keep" : "a connection keeps") + " at most " +
+           std::to_string(refusal.limit) + " bytes";
 }
 
 std::string streamRefusalText(const OpalConnectionBudget::Refusal& refusal) {

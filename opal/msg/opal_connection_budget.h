@@ -1,11 +1,10 @@
 #pragma once
 // What the connections of debuggers may make the instances of the process
-// keep on their behalf (event buffers with their records, event streams):
-// bytes per connection and over all connections, and streams per connection
-// on one instance. One per process: the router that serves the connections
-// holds it, and each request from a connection carries it to the instance
-// that serves it, whichever library that instance lives in. Held by a
-// shared_ptr: the shares keep it.
+// keep on their behalf (event buffers with their records, event streams,
+// proxy functions, breakpoints, listed images, pulls): bytes per connection and over all connections, and
+// streams per connection on one instance. One per process: the router that serves the connections holds it,
+// and each request from a connection carries it to the instance that serves it, whichever library that
+// instance lives in. Held by a shared_ptr: the shares keep it.
 
 #include <cstdint>
 #include <map>
@@ -108,8 +107,7 @@ bool takeForOrigin(const OpalRequestOrigin* origin, uint64_t bytes, OpalConnecti
 bool takeStreamForOrigin(const OpalRequestOrigin* origin, uint64_t instId, uint64_t bytes,
                          OpalConnectionBudget::Share& share, OpalConnectionBudget::Refusal& refusal);
 
-// The bound a refusal names, as "the event buffers and streams of a
-// connection hold at most N bytes together".
+// The bound a refusal names, as "a connection keeps at most N bytes".
 std::string budgetBoundText(const OpalConnectionBudget::Refusal& refusal);
 // Why a stream was refused: the bound on streams or on bytes.
 std::string streamRefusalText(const OpalConnectionBudget::Refusal& refusal);

@@ -41,9 +41,11 @@ public:
     const uint64_t* getMessage() const { return message_; }
     // Whether the request came from another process over a socket.
     bool cameOverSocket() const { return origin_ != nullptr; }
-    // Whether instId is registered on the connection the request came over;
-    // true for every id when it came from inside the process.
-    bool isOnCallersConnection(uint64_t instId) const { return !origin_ || origin_->holdsInstance(instId); }
+    // Whether instId is one of the caller's instances (registered on the
+    // connection the request came over); true for every id when it came
+    // from inside the process. What a request makes to call back one of
+    // the caller's instances is checked with it once, at creation.
+    bool isCallersInstance(uint64_t instId) const { return !origin_ || origin_->holdsInstance(instId); }
     // The connection the request came over, or null.
     const OpalRequestOrigin* origin() const { return origin_; }
     // The owner of what the request makes: the connection it came over, 0

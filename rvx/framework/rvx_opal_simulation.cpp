@@ -18,14 +18,9 @@ rvx_opal_simulation::rvx_opal_simulation(rvx_exec_control& exec, OpalRouter& rou
     // Trace sources' events carry instance 1's ticks.
     loom::setTraceEventTicks([]() -> uint64_t { return sc_core::sc_time_stamp().value(); });
     exec_.set_run_state_listener([this](bool running) { time_.runStateChanged(running); });
-    router_.setStreamReceiverLookup([this](uint64_t sourceInstId, uint64_t esId, uint64_t& receiver) {
-        OpalEventService& service = sourceInstId == 0 ? events_.service() : time_.events();
-        return service.receiverOf(esId, receiver);
-    });
 }
 
 rvx_opal_simulation::~rvx_opal_simulation() {
-    router_.setStreamReceiverLookup(nullptr);
     exec_.set_run_state_listener(nullptr);
     loom::setTraceEventTicks(nullptr);
     time_.setControl(nullptr);

@@ -224,7 +224,7 @@ void OpalEventService::eventStream_create(OpalReceivedRequest& request) {
     if (request.getArgMap(kServiceOptionsKey, options) && !options.empty())
         refuseCreation(E_unsupported_option_name, "Unsupported option '" + options.begin()->first + "'");
     request.getArgU64(kServiceMinEsIdKey, minEsId);
-    if (!request.isOnCallersConnection(receiver))
+    if (!request.isCallersInstance(receiver))
         refuseCreation(E_unknown_callback_instance_id, "Unknown callback instance id");
     // Counted as a stream of any other instance is.
     OpalConnectionBudget::Share share;
@@ -321,14 +321,6 @@ void OpalEventService::erase(std::map<uint64_t, Stream>::iterator stream) {
     if (held != byReceiver_.end() && held->second.erase(stream->first) && held->second.empty())
         byReceiver_.erase(held);
     streams_.erase(stream);
-}
-
-bool OpalEventService::receiverOf(uint64_t esId, uint64_t& instId) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto found = streams_.find(esId);
-    if (found == streams_.end()) return false;
-    instId = found->second.receiver;
-    return true;
 }
 
 size_t OpalEventService::streamCount() const {

@@ -57,8 +57,6 @@ public:
     size_t emit(uint64_t evSrcId, const std::map<std::string, opal::r0main::OpalValue>& fields);
     // Destroys every stream whose receiving instance is instId.
     void closeStreamsOf(uint64_t instId);
-    // The receiving instance of a stream; false for an unknown esId.
-    bool receiverOf(uint64_t esId, uint64_t& instId) const;
     size_t streamCount() const;
 
 private:

@@ -215,7 +215,6 @@ bool OpalRouter::bindRoute(uint64_t channelId, uint64_t instId) {
     if (channel.instIds.size() >= limit) return false;
     if (!routes_.emplace(instId, &channel).second) return false;
     channel.instIds.push_back(instId);
-    if (channel.peer) peerKeep_->bind(instId, channelId);
     return true;
 }
 
@@ -232,7 +231,6 @@ void OpalRouter::unbindRoute(uint64_t instId) {
         if (route == routes_.end()) return;
         Channel& channel = *route->second;
         routes_.erase(route);
-        peerKeep_->unbind(instId);
         channel.instIds.erase(std::find(channel.instIds.begin(), channel.instIds.end(), instId));
         for (auto owed = channel.owed.begin(); owed != channel.owed.end();) {
             if (owed->second.target != instId) {
@@ -494,15 +492,9 @@ void OpalRouter::refuseForward(Kind kind, const uint64_t* message) {
         answerError(message[1], E_function_not_supported_by_instance, forwardedTooOftenText());
         return;
     }
-    // A peer may send such notifications without end: the lines thin out.
-    uint64_t dropped;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        dropped = ++droppedForwards_;
-    }
-    if ((dropped & (dropped - 1)) == 0)
-        logger_.warning("Dropped a notification: %s (%llu so far).\n", forwardedTooOftenText().c_str(),
-                        static_cast<unsigned long long>(dropped));
+    if (uint64_t held = 0; droppedForwards_.admit(held))
+        logger_.warning("Dropped a notification: %s%s\n", forwardedTooOftenText().c_str(),
+                        opal::r0main::heldBackText(held).c_str());
 }
 
 void OpalRouter::answerError(uint64_t requestId, OpalErrorCode code, const std::string& message) {

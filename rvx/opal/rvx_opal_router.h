@@ -30,7 +30,6 @@
 #include "opal/msg/opal_received_request.h"
 #include "opal/msg/opal_line_rate.h"
 #include "opal/msg/opal_request_origin.h"
-#include "rvx/opal/rvx_opal_peer_keep.h"
 #include "rvx/opal/rvx_opal_registry.h"
 
 namespace rvx {
@@ -80,10 +79,6 @@ public:
     // proxy functions naming each other would pass a call on for ever.
     static constexpr unsigned kMaxForwardHops = 16;
     using Clock = std::chrono::steady_clock;
-    // The receiving instance of a stream of instance 0 or 1; false for an
-    // unknown stream. Called without the router's lock.
-    using StreamReceiverLookup =
-        std::function<bool(uint64_t sourceInstId, uint64_t esId, uint64_t& receiver)>;
 
     // Builds the global instance, owned by the constructing thread; what the
     // peers may make the instances keep is bound by budgetBounds.
@@ -106,7 +101,6 @@ public:
     // The router's sink; a message it does not deliver before it returns is
     // copied.
     opal::r0main::OpalInterface* getSendInterface() override { return &sink_; }
-    std::shared_ptr<opal::r0main::OpalPeerKeep> peerKeep() override { return peerKeep_; }
 
     // Called (on any thread) when thread's queue goes from empty to
     // non-empty; an empty function removes the hook.
@@ -159,9 +153,6 @@ public:
     // wait for delivery (its hold on them released); whether there were any.
     // The channel may be detached already.
     bool dropQueuedFrom(uint64_t channelId);
-    // How streams of instances 0 and 1 name their receivers, for
-    // "eventStream_destroy" from peers; without it such requests are refused.
-    void setStreamReceiverLookup(StreamReceiverLookup lookup);
     // Runs work on the thread that delivers instance 0: at once when that is
     // the calling thread, else queued there like a message.
     void runOnGlobalThread(std::function<void()> work);
@@ -310,9 +301,6 @@ private:
     static bool holds(const Channel& channel, uint64_t instId);
     // The channel instId is bound to, or null (lock held).
     Channel* routeOf(uint64_t instId) const;
-    // Whether the stream esId of sourceInstId calls back an instance of the
-    // peer's channel.
-    bool isReceiverOnPeer(uint64_t channelId, uint64_t sourceInstId, uint64_t esId);
     // On instance 0's thread: what detachPeer does.
     void removePeer(uint64_t channelId);
     // The requests of a peer that goes (lock held): those it owes go to
@@ -397,19 +385,18 @@ private:
     std::unordered_map<uint64_t, Channel*> routes_;
     std::unordered_map<std::thread::id, std::unique_ptr<ThreadQueue>> queues_;
     std::vector<opal::r0main::OpalWords> spareBuffers_;  // recycled envelope words
-    StreamReceiverLookup streamReceiverLookup_;
     std::function<void()> awaitedHook_;
-    uint64_t droppedForwards_ = 0;  // notifications forwarded too often (any thread)
     // The owed requests threads of this process wait for, oldest first, so
     // that finding the overdue ones looks at those alone.
     std::set<Awaited> awaited_;
-    const std::shared_ptr<OpalRouterPeerKeep> peerKeep_ = std::make_shared<OpalRouterPeerKeep>();
     opal::r0main::OpalLogger logger_{"OpalRouter"};
     // Lines a peer can make repeat: responses nobody asked for or nobody
-    // waits for, and messages whose delivery failed.
+    // waits for, messages whose delivery failed and notifications forwarded
+    // too often.
     opal::r0main::OpalLineRate strayResponses_;
     opal::r0main::OpalLineRate lostResponses_;
     opal::r0main::OpalLineRate deliveryErrors_;
+    opal::r0main::OpalLineRate droppedForwards_;
     Sink sink_{*this};
     std::unique_ptr<OpalInstanceRegistry> registry_;
     std::unique_ptr<opal::r0main::OpalInstance> global_;  // last: destroyed first

@@ -37,7 +37,6 @@ namespace wordjson = opal::r0main::wordjson;
 constexpr const char* kRegisterMethod = "instanceRegistry_registerInstance";
 constexpr const char* kUnregisterMethod = "instanceRegistry_unregisterInstance";
 constexpr const char* kStreamCreateMethod = "eventStream_create";
-constexpr const char* kStreamDestroyMethod = "eventStream_destroy";
 constexpr const char* kCppInterfacePrefix = "instance_getCppInterface";
 
 constexpr OpalPreEncodedKey kPeerInstNameKey("instName");
@@ -45,14 +44,12 @@ constexpr OpalPreEncodedKey kPeerChannelIdKey("channelId");
 constexpr OpalPreEncodedKey kPeerUniquifyKey("uniquify");
 constexpr OpalPreEncodedKey kPeerAInstIdKey("aInstId");
 constexpr OpalPreEncodedKey kPeerEcInstIdKey("ecInstId");
-constexpr OpalPreEncodedKey kPeerEsIdKey("esId");
 
 constexpr const char* kNoInstIdText =
     "Calling instance has no instId yet. instanceRegistry_registerInstance() must be called before calling "
     "Opal functions.";
 constexpr const char* kNotSupportedText = "instance does not support this function";
 constexpr const char* kPeerUnknownInstanceText = "Unknown instance id";
-constexpr const char* kUnknownStreamText = "Unknown event stream id";
 constexpr const char* kForeignReceiverText = "ecInstId must be an instance registered on this connection.";
 constexpr const char* kTooManyInstancesText = "A connection holds at most 256 instances.";
 constexpr const char* kDisconnectedText = "The target instance disconnected before answering.";
@@ -78,11 +75,6 @@ uint64_t OpalRouter::attachPeer(std::shared_ptr<OpalPeer> peer) {
 
 bool OpalRouter::holds(const Channel& channel, uint64_t instId) {
     return std::find(channel.instIds.begin(), channel.instIds.end(), instId) != channel.instIds.end();
-}
-
-void OpalRouter::setStreamReceiverLookup(StreamReceiverLookup lookup) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    streamReceiverLookup_ = std::move(lookup);
 }
 
 void OpalRouter::receiveFromPeer(uint64_t channelId, const uint64_t* message) {
@@ -145,18 +137,8 @@ void OpalRouter::receivePeerCall(Channel& channel, const uint64_t* message,
         if (method == kStreamCreateMethod && peerArgU64(request, kPeerEcInstIdKey, named) &&
             !holds(channel, named))
             return refuse(E_unknown_callback_instance_id, kForeignReceiverText);
-        Origin origin{peer, {}, channel.id, 0};
-        if (target <= 1 && method == kStreamDestroyMethod && peerArgU64(request, kPeerEsIdKey, named)) {
-            // The streams live on the target's thread: asked there, before delivery.
-            const uint64_t channelId = channel.id;
-            origin.gate = [this, channelId, target, esId = named, isRequest, requestId, peer] {
-                if (isReceiverOnPeer(channelId, target, esId)) return true;
-                if (isRequest) answerPeer(*peer, requestId, E_unknown_event_stream_id, kUnknownStreamText);
-                return false;
-            };
-        }
         lock.unlock();
-        route(message, std::move(origin));
+        route(message, Origin{peer, {}, channel.id, 0});
     } catch (const OpalErrorException& failure) {
         // An unreadable message, or a registration argument of a wrong type.
         refuse(failure.getErrorCode(), failure.getMessage());
@@ -173,19 +155,6 @@ bool OpalRouter::peerRegistered(uint64_t channelId) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = channels_.find(channelId);
     return found != channels_.end() && !found->second->instIds.empty();
-}
-
-bool OpalRouter::isReceiverOnPeer(uint64_t channelId, uint64_t sourceInstId, uint64_t esId) {
-    StreamReceiverLookup lookup;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lookup = streamReceiverLookup_;
-    }
-    uint64_t receiver = 0;
-    if (!lookup || !lookup(sourceInstId, esId, receiver)) return false;
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto found = channels_.find(channelId);
-    return found != channels_.end() && holds(*found->second, receiver);
 }
 
 void OpalRouter::routePeerRegistration(Channel& channel, OpalReceivedRequest& request,
@@ -237,7 +206,6 @@ void OpalRouter::removePeer(uint64_t channelId) {
         settleRequestsOf(channel, abandoned);
         channels_.erase(found);
     }
-    peerKeep_->forget(channelId);
     // The registry forgets one instance of the channel per call.
     if (registry_)
         for (size_t removed = 0; removed < instIds.size(); ++removed) registry_->removeByChannel(channelId);

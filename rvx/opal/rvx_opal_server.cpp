@@ -82,7 +82,9 @@ OpalServer::OpalServer(OpalRouter& router, const std::string& address, uint16_t 
       departedDropped_("the program had not taken them, and all connections together kept more than " +
                            bytesText(limits.keptBytes),
                        limits.noticeInterval,
-                       {"dropping the messages of the closed connection from", "dropped the messages of"}) {
+                       {"dropping the messages of the closed connection from", "dropped the messages of"}),
+      badInput_(limits.noticeInterval),
+      failed_(limits.noticeInterval) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -131,7 +133,7 @@ void OpalServer::close() {
     router_.setAwaitedHook(nullptr);
     ::close(listenFd_);
     flushAll();
-    while (!connections_.empty()) closeConnection(connections_.size() - 1, std::string());
+    while (!connections_.empty()) closeConnection(connections_.size() - 1);
 }
 
 void OpalServer::serve() {
@@ -250,7 +252,7 @@ bool OpalServer::makeRoom(Clock::time_point now) {
         OpalServerConnection& connection = *connections_[index];
         if (registered(connection) || mayBeRegistering(connection, now)) continue;
         evicted_.closed(now, connection.peerName());
-        closeConnection(index, std::string());
+        closeConnection(index);
         return true;
     }
     return false;
@@ -312,7 +314,7 @@ OpalServer::Clock::time_point OpalServer::closeOverdue(Clock::time_point now) {
         }
         if (!notice) continue;
         notice->closed(now, connection.peerName());
-        closeConnection(index, std::string());
+        closeConnection(index);
     }
     return due;
 }
@@ -344,16 +346,21 @@ bool OpalServer::readFrom(OpalServerConnection& connection, std::string& reason)
 }
 
 void OpalServer::closeIfDone(size_t index, bool keep, std::string reason) {
-    if (keep) reason = connections_[index]->failure();
-    if (!keep || !reason.empty()) closeConnection(index, reason);
+    opal::r0main::OpalLineRate* lines = &badInput_;
+    if (keep) {
+        reason = connections_[index]->failure();
+        lines = &failed_;
+    }
+    if (keep && reason.empty()) return;
+    if (uint64_t held = 0; !reason.empty() && lines->admit(held))
+        std::cout << "Opal debug server: closing connection from " << connections_[index]->peerName() << ": "
+                  << reason << opal::r0main::heldBackText(held) << std::endl;
+    closeConnection(index);
 }
 
-void OpalServer::closeConnection(size_t index, const std::string& reason) {
+void OpalServer::closeConnection(size_t index) {
     const Connection connection = std::move(connections_[index]);
     connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(index));
-    if (!reason.empty())
-        std::cout << "Opal debug server: closing connection from " << connection->peerName() << ": " << reason
-                  << std::endl;
     connection->close();
     router_.detachPeer(connection->channelId);
     closedAt_ = Clock::now();

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "opal/msg/opal_line_rate.h"
 #include "rvx/opal/rvx_opal_router.h"
 #include "rvx/opal/rvx_opal_server_connection.h"
 #include "rvx/opal/rvx_opal_server_notice.h"
@@ -111,9 +112,10 @@ private:
     // Reads what the socket holds, within a share per round; false when the
     // connection must close, with the reason ("" for the peer's own close).
     bool readFrom(OpalServerConnection& connection, std::string& reason);
-    // Closes the connection when keep is false or it has failed.
+    // Closes the connection when keep is false or it has failed, with a
+    // line for the reason (none for the peer's own close).
     void closeIfDone(size_t index, bool keep, std::string reason);
-    void closeConnection(size_t index, const std::string& reason);
+    void closeConnection(size_t index);
     // While the departed share passes the bound, drops the messages of the
     // connection that closed first among those whose messages still wait.
     void dropDepartedPastBound(Clock::time_point now);
@@ -139,6 +141,11 @@ private:
     OpalServerNotice stalled_;
     OpalServerNotice unregistered_;
     OpalServerNotice departedDropped_;
+    // Lines of connections closed for what their peers sent (a bad header,
+    // a message too long) and for failing otherwise (writing, the bounds):
+    // a peer can make either repeat at will.
+    opal::r0main::OpalLineRate badInput_;
+    opal::r0main::OpalLineRate failed_;
     Clock::time_point listenerRestsUntil_;
     size_t releasedSinceTrim_ = 0;
     Clock::time_point trimAt_ = Clock::time_point::max();

@@ -107,19 +107,19 @@ def test_a_clients_breakpoints_are_its_own_and_go_with_it(testbed_program):
 
 
 def test_the_breakpoints_of_one_connection_are_bounded_and_go_with_it(testbed_program):
-    # The README's bound: proxy functions and breakpoints keep at most 1 MiB
-    # per connection, a breakpoint counting at least the request that set it.
-    bound = 1 << 20
+    # The README's bound: a connection keeps at most 64 MiB, a breakpoint
+    # counting at least the request that set it, here 1 MiB each.
+    budget, request_bytes = 64 << 20, 1 << 20
     first = testbed_program.client("e2e.many")
     inst_id = next(info["instId"] for info in first.list_instances() if info["instName"] == "component.testbed")
-    params = {"type": "data", "address": 0x100, "spaceId": 0, "size": 4}
-    request_bytes = 8 * 16  # less than the request of such a breakpoint takes
+    params = {"type": "data", "address": 0x100, "spaceId": 0, "size": 4, "pad": "p" * request_bytes}
     set_ids = []
     with pytest.raises(OpalError) as refused:
-        while len(set_ids) <= bound // request_bytes:
+        while len(set_ids) <= budget // request_bytes:
             set_ids.append(first.call(inst_id, "breakpoint_set", params))
-    assert refused.value.code_name == "E_error_setting_breakpoint"
-    assert "1048576 bytes" in refused.value.message
+    assert (refused.value.code_name, refused.value.message) == (
+        "E_error_setting_breakpoint", f"breakpoint: a connection keeps at most {budget} bytes")
+    assert budget // (2 * request_bytes) < len(set_ids) < budget // request_bytes
     # Another connection has a bound of its own, and sees the first one's
     # breakpoints go with it.
     second = testbed_program.client("e2e.other")

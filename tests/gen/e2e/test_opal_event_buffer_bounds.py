@@ -49,8 +49,7 @@ def test_the_buffers_of_all_debuggers_hold_resident_memory_within_their_bound(te
     for client in clients[:4]:
         for _ in range(PER_CONNECTION // BUFFER_SIZE):
             create_buffer(client, inst_id)
-    over_all = re.compile(r"^bufferSize must not exceed (\d+): the event buffers and streams of all "
-                          f"connections hold at most {OVER_ALL} bytes together$")
+    over_all = re.compile(rf"^bufferSize must not exceed (\d+): all connections keep at most {OVER_ALL} bytes$")
 
     def refused_over_all(client):
         code, message = refusal(client, inst_id)

@@ -21,8 +21,7 @@ SLACK = 32 * MiB  # what the program may take beyond a bound (messages in flight
 STREAMS_PER_INSTANCE = 1024
 DMAC = f"component.{BOARD}.zrk_tqb2.tqb2_uvo_dmac"
 REFUSED_BY_THE_CONNECTION = re.compile(
-    r"^bufferSize must not exceed (\d+): the event buffers and streams of a connection hold at most "
-    + str(PER_CONNECTION) + " bytes together$")
+    r"^bufferSize must not exceed (\d+): a connection keeps at most " + str(PER_CONNECTION) + " bytes$")
 RECORD = "r" * (8 * MiB)  # the text of one record's "fields"
 # The requests one delivering thread nests (each registration waits there
 # for its target's answer) stay well below the router's depth.

@@ -1,11 +1,11 @@
 """What a debugger makes the program keep on its behalf, tried over real
 sockets on cpu0 and on the DMA controller, with the program's resident memory
-measured: proxy functions within their bound per connection and gone with
+measured: proxy functions within their connection's budget and gone with
 their connection, requests a debugger owes within their bound, and filled
 event buffers given back once their connection has closed. Expected figures
-are the README's bounds: proxy functions and breakpoints 1 MiB per
-connection, names of proxy functions at most 1024 bytes, 16384 requests owed
-by one connection, memory back within 32 MiB once a debugger has gone."""
+are the README's bounds: what a connection keeps 64 MiB, names of proxy
+functions at most 1024 bytes, 16384 requests owed by one connection, memory
+back within 32 MiB once a debugger has gone."""
 
 import time
 
@@ -14,21 +14,31 @@ import pytest
 from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import resident_bytes
 from test_opal_server_bounds import DMAC, DMAC_BASE, DMAC_WORDS, base_resident, settled_resident
-from zrkopal import OpalError, Request, encode
+from zrkopal import ErrorResponse, OpalError, Request, decode, encode
+from zrkopal.errors import code_name
 
 MiB = 1 << 20
-PROXY_BOUND = 1 * MiB
+PER_CONNECTION = 64 * MiB
 NAME_BOUND = 1024
 OWED_BOUND = 16384
 GIVEN_BACK = 32 * MiB
 FILLING_READS = 16 * MiB // (16 * DMAC_WORDS) * 3 // 2
-# A description of 256 KiB: the bound holds three such proxy functions.
-DESCRIPTION = "d" * (256 << 10)
+# A description of 2 MiB: the budget holds at most 32 such proxy functions.
+DESCRIPTION = "d" * (2 * MiB)
 
 
 def instance_of(client, name):
     return next(info["instId"] for info in client.call(0, "instanceRegistry_getList", {"prefix": name})
                 if info["instName"] == name)
+
+
+def measured(start_board, name, target):
+    """A board, its resident size with a debugger served, and a debugger
+    with the target's instId."""
+    board = start_board()
+    base = base_resident(board)
+    client = board.client(name)
+    return board, base, client, instance_of(client, target)
 
 
 def offering(client, description):
@@ -40,28 +50,29 @@ def offering(client, description):
 
 @pytest.mark.parametrize("target", [CPU0, DMAC, "framework.GlobalInstance", "framework.SimulationTime"])
 def test_proxy_functions_are_bounded_per_connection_and_go_with_it(start_board, target):
-    board = start_board()
-    pid = board.process.pid
-    base = base_resident(board)
-    debugger = board.client("e2e.proxies")
+    board, base, debugger, inst_id = measured(start_board, "e2e.proxies", target)
     offering(debugger, DESCRIPTION)
-    inst_id = instance_of(debugger, target)
     with pytest.raises(OpalError) as refused:
         debugger.call(inst_id, "instance_registerProxyFunction", {"name": "p" * (NAME_BOUND + 1)})
     assert refused.value.code_name == "E_unsupported_argument_value"
     registered, refusals = [], []
-    for n in range(100):
+    for n in range(40):
         name = f"proxy{n}_" + "n" * (NAME_BOUND - 10)
         try:
             debugger.call(inst_id, "instance_registerProxyFunction", {"name": name})
             registered.append(name)
         except OpalError as error:
             refusals.append(error.code_name)
-    assert 0 < len(registered) * len(DESCRIPTION) <= PROXY_BOUND
+    assert 0 < len(registered) * len(DESCRIPTION) <= PER_CONNECTION
     assert set(refusals) == {"E_unsupported_argument_value"}
-    assert resident_bytes(pid) < base + GIVEN_BACK
-    # The other debugger sees them while their owner is there, and not after.
+    held = settled_resident(board.process.pid, base + PER_CONNECTION + GIVEN_BACK, timeout=15)
+    assert held < base + PER_CONNECTION + GIVEN_BACK, f"{(held - base) / MiB:.0f} MiB above the base"
+    # Another debugger has a budget of its own, and sees them while their
+    # owner is there, and not after.
     other = board.client("e2e.other")
+    offering(other, DESCRIPTION)
+    other.call(inst_id, "instance_registerProxyFunction", {"name": "others_own"})
+    other.call(inst_id, "instance_unregisterProxyFunction", {"name": "others_own"})
     assert registered[0] in other.call(inst_id, "instance_getFunctionInfo", {"prefix": "proxy0_"})
     debugger.close()
     deadline = time.monotonic() + 20
@@ -73,6 +84,35 @@ def test_proxy_functions_are_bounded_per_connection_and_go_with_it(start_board, 
     offering(again, DESCRIPTION)
     for name in registered:
         again.call(inst_id, "instance_registerProxyFunction", {"name": name})
+
+
+def test_registrations_waiting_for_an_answer_count_in_their_connection(start_board):
+    board, base, debugger, cpu0 = measured(start_board, "e2e.waiting", CPU0)
+    # Each registration asks this debugger about its function, and waits: the
+    # debugger answers none of the questions. Meanwhile the program keeps
+    # each registration's 8 MiB request, within the connection's 64 MiB.
+    count, padding = 24, bytes(8 * MiB)
+    ids = [debugger.inst_id << 32 | (n + 1) for n in range(count)]
+    for n, request_id in enumerate(ids):
+        debugger.connection.send(encode(Request(request_id, cpu0, "instance_registerProxyFunction",
+                                                {"name": f"waiting{n}", "target": debugger.inst_id,
+                                                 "padding": padding})))
+    # Those past the budget are refused at once; the others fail after 5 s
+    # without an answer.
+    answers, refused = [], []
+    while len(refused) < count - PER_CONNECTION // len(padding) and len(answers) < count:
+        words = debugger.connection.receive(30)
+        assert words is not None, f"{len(answers)} answers"
+        message = decode(words)
+        if isinstance(message, ErrorResponse) and message.id in ids:
+            answers.append((code_name(message.code), message.message))
+            refused += [answers[-1]] if answers[-1][0] == "E_unsupported_argument_value" else []
+    assert len(refused) == count - PER_CONNECTION // len(padding), answers
+    assert {code for code, _ in answers} <= {"E_unsupported_argument_value", "E_timeout"}, answers
+    assert refused[0][1].endswith(f"a connection keeps at most {PER_CONNECTION} bytes"), refused[0]
+    # The requests' large blocks may be kept for the next ones, 64 MiB of them.
+    held = resident_bytes(board.process.pid)
+    assert held < base + 2 * PER_CONNECTION + GIVEN_BACK, f"{(held - base) / MiB:.0f} MiB above the base"
 
 
 def test_requests_a_debugger_owes_are_bounded(start_board):
@@ -97,11 +137,7 @@ def test_requests_a_debugger_owes_are_bounded(start_board):
 
 
 def test_filled_event_buffers_are_given_back_after_their_connection_closes(start_board):
-    board = start_board()
-    pid = board.process.pid
-    base = base_resident(board)
-    owner = board.client("e2e.buffers")
-    dmac = instance_of(owner, DMAC)
+    board, base, owner, dmac = measured(start_board, "e2e.buffers", DMAC)
     # Three 16 MiB buffers with their streams: as many as the 64 MiB a
     # connection may keep hold.
     for _ in range(3):
@@ -113,9 +149,9 @@ def test_filled_event_buffers_are_given_back_after_their_connection_closes(start
     # more than fill them.
     for _ in range(FILLING_READS):
         driver.read(DMAC_BASE, DMAC_WORDS)
-    assert resident_bytes(pid) > base + 40 * MiB, "the buffers did not fill"
+    assert resident_bytes(board.process.pid) > base + 40 * MiB, "the buffers did not fill"
     # What the reads gave back has been given to the system by now.
     time.sleep(1)
     owner.close()
-    after = settled_resident(pid, base + GIVEN_BACK, timeout=15)
+    after = settled_resident(board.process.pid, base + GIVEN_BACK, timeout=15)
     assert after < base + GIVEN_BACK, f"{(after - base) / MiB:.0f} MiB above the base after it closed"

@@ -8,6 +8,7 @@ the connection that asked them) and it goes when that connection closes.
 Lines a peer can make the program repeat come at most once per 10 s."""
 
 import contextlib
+import socket
 import struct
 import threading
 import time
@@ -32,6 +33,7 @@ SLACK = 32 * MiB
 # connection goes.
 LONG_PATH = "p" * (4 * MiB)
 LOADS = 20
+PEERS_WITH_A_BAD_HEADER = 200
 
 
 def refusal(call):
@@ -94,6 +96,39 @@ def test_only_its_own_connection_removes_a_proxy_function(start_board, target):
     with serving(owner, other):
         assert caller.call(inst_id, "e2e_answer") == "the owner's"
     owner.call(inst_id, "instance_unregisterProxyFunction", {"name": "e2e_answer"})
+
+
+@pytest.mark.parametrize("host", [CPU0, DMAC])
+def test_only_its_own_connection_changes_a_buffer_or_stream(start_board, host):
+    board = start_board()
+    owner, other = board.client("e2e.owner"), board.client("e2e.other")
+    host_id, dmac = owner.resolve(host), owner.resolve(DMAC)
+    # A buffer on the host of the controller's events, and a stream of them.
+    source = owner.call(dmac, "event_getEventSource", {"name": "RegisterRead"})["evSrcId"]
+    buffer = owner.call(host_id, "eventBuffer_create", {
+        "eventStreamInfos": [{"sInstId": dmac, "evSrcId": source}], "mode": "overwrite"})["evBufId"]
+    stream = owner.call(dmac, "eventStream_create", {"evSrcId": source, "ecInstId": owner.inst_id})
+    refused = {method: refusal(lambda method=method, target=target: other.call(target, method, params))
+               for method, target, params in (("eventBuffer_flush", host_id, {"evBufId": buffer}),
+                                              ("eventBuffer_destroy", host_id, {"evBufId": buffer}),
+                                              ("eventStream_disable", dmac, {"esId": stream}),
+                                              ("eventStream_destroy", dmac, {"esId": stream}))}
+    assert {method: (error.code_name, error.message) for method, error in refused.items()} == {
+        "eventBuffer_flush": ("E_unknown_event_buffer_id", "Unknown event buffer id (in eventBuffer_flush())"),
+        "eventBuffer_destroy": ("E_unknown_event_buffer_id", "Unknown event buffer id (in eventBuffer_destroy())"),
+        "eventStream_disable": ("E_unknown_event_stream_id", "Unknown event stream id"),
+        "eventStream_destroy": ("E_unknown_event_stream_id", "Unknown event stream id"),
+    }
+    # Nor does it make a stream that calls the owner back, which the owner
+    # could then not destroy.
+    calling_back = refusal(lambda: other.call(dmac, "eventStream_create",
+                                              {"evSrcId": source, "ecInstId": owner.inst_id}))
+    assert (calling_back.code_name, calling_back.message) == (
+        "E_unknown_callback_instance_id", "ecInstId must be an instance registered on this connection.")
+    # The owner still has both.
+    owner.call(host_id, "eventBuffer_flush", {"evBufId": buffer})
+    owner.call(dmac, "eventStream_destroy", {"esId": stream})
+    owner.call(host_id, "eventBuffer_destroy", {"evBufId": buffer})
 
 
 def test_each_connection_lists_and_clears_its_own_images(start_board):
@@ -272,6 +307,7 @@ def lines_at_its_end(board):
     (lambda peer: Notification(peer.resolve(CPU0), "ec_eventBuffer",
                                {"sInstId": 77, "esId": 5, "time": 0, "fields": {}}),
      50_000, "Ignoring stray ec_eventBuffer"),
+    (lambda peer: Notification(0, "e2e_junk", {}), 50_000, "Caught exception"),
 ])
 def test_what_a_peer_repeats_is_logged_at_most_once_per_10_s(start_board, stray, repeat, line):
     board = start_board()
@@ -284,3 +320,15 @@ def test_what_a_peer_repeats_is_logged_at_most_once_per_10_s(start_board, stray,
     peer.call(CPU0, "instance_getFunctionInfo", {"prefix": "image_"}, timeout=120)
     logged = [text for text in lines_at_its_end(board) if line in text]
     assert 1 <= len(logged) <= 2 + (time.monotonic() - began) // 10, f"{len(logged)} lines for {repeat} strays"
+
+
+def test_peers_closed_for_a_bad_header_are_logged_at_most_once_per_10_s(start_board):
+    board = start_board()
+    began = time.monotonic()
+    for _ in range(PEERS_WITH_A_BAD_HEADER):
+        with socket.create_connection((board.host, board.port), timeout=30) as peer:
+            peer.sendall(struct.pack("<2Q", 0xB000000000000002, 0))
+            assert peer.recv(1) == b""
+    board.client("e2e.after").call(0, "instance_ping", {"payload": 1})
+    logged = [text for text in lines_at_its_end(board) if "is no message header" in text]
+    assert 1 <= len(logged) <= 2 + (time.monotonic() - began) // 10, f"{len(logged)} lines"

@@ -1,6 +1,7 @@
-// Requests that come over a debug-server connection may act only on the
-// streams and event buffers whose receivers are registered on that
-// connection; requests from inside the process are not checked.
+// Requests that come over a debug-server connection make streams and event
+// buffers that call back only that connection's instances, and act only on
+// those the connection made; requests from inside the process are not
+// checked.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -87,8 +88,12 @@ std::string errorMessage(const std::string& answer) {
     return at == std::string::npos ? answer : answer.substr(at + 11, answer.find('"', at + 11) - at - 11);
 }
 
-TEST(EventOrigin, AnotherConnectionCanNeitherChangeNorDestroyAStream) {
+TEST(EventOrigin, StreamsCallBackOnlyTheCallersConnectionAndOnlyItChangesThem) {
     OriginFixture f;
+    EXPECT_EQ(errorMessage(f.second->call(f.b, f.target.getInstId(), "eventStream_create",
+                                          "evSrcId:0,ecInstId:" + id(f.a))),
+              "ecInstId must be an instance registered on this connection.");
+    EXPECT_EQ(f.events.getStream(0), nullptr);
     ASSERT_TRUE(succeeded(
         f.first->call(f.a, f.target.getInstId(), "eventStream_create", "evSrcId:0,ecInstId:" + id(f.a))));
     for (const char* method :
@@ -132,12 +137,10 @@ TEST(EventOrigin, TheBuffersOfAConnectionAreBoundTogether) {
     const char* const refusal = "bufferSize must not exceed ";
     ASSERT_TRUE(succeeded(f.createBuffer(*f.first, f.a, 40000)));
     EXPECT_EQ(errorMessage(f.createBuffer(*f.first, f.a, 30000)),
-              std::string(refusal) +
-                  "25536: the event buffers and streams of a connection hold at most 65536 bytes together");
+              std::string(refusal) + "25536: a connection keeps at most 65536 bytes");
     ASSERT_TRUE(succeeded(f.createBuffer(*f.first, f.a, 25536)));
     EXPECT_EQ(errorMessage(f.createBuffer(*f.first, f.a, 1)),
-              std::string(refusal) +
-                  "0: the event buffers and streams of a connection hold at most 65536 bytes together");
+              std::string(refusal) + "0: a connection keeps at most 65536 bytes");
     EXPECT_TRUE(f.events.hasEventBuffer(0));
     EXPECT_TRUE(f.events.hasEventBuffer(1));
     EXPECT_FALSE(f.events.hasEventBuffer(2));
@@ -147,8 +150,7 @@ TEST(EventOrigin, TheBuffersOfAConnectionAreBoundTogether) {
     otherEvents.addEventSource("INST").streamCreateDelegate.set(&f, &EventFixture::createStream);
     EXPECT_EQ(errorMessage(f.first->call(f.a, other.getInstId(), "eventBuffer_create",
                                          "eventStreamInfos:[],bufferSize:8,ebcInstId:" + id(f.a))),
-              std::string(refusal) +
-                  "0: the event buffers and streams of a connection hold at most 65536 bytes together");
+              std::string(refusal) + "0: a connection keeps at most 65536 bytes");
     EXPECT_FALSE(otherEvents.hasEventBuffer(0));
     EXPECT_TRUE(succeeded(f.createBuffer(*f.second, f.b, 65536)));
 
@@ -156,8 +158,7 @@ TEST(EventOrigin, TheBuffersOfAConnectionAreBoundTogether) {
     EXPECT_TRUE(succeeded(f.first->call(f.a, f.target.getInstId(), "eventBuffer_destroy", "evBufId:0")));
     for (int n = 0; n < 8; ++n) EXPECT_TRUE(succeeded(f.createBuffer(*f.first, f.a, 8))) << n;
     EXPECT_EQ(errorMessage(f.createBuffer(*f.first, f.a, 8000)),
-              std::string(refusal) +
-                  "7232: the event buffers and streams of a connection hold at most 65536 bytes together");
+              std::string(refusal) + "7232: a connection keeps at most 65536 bytes");
     // Buffers made from inside the process count for no connection.
     EXPECT_EQ(f.call("eventBuffer_create", "{" + f.streamsOf(f.a) + ",bufferSize:1048576}").code, E_ok);
 }
@@ -169,8 +170,7 @@ TEST(EventOrigin, TheBuffersOfAConnectionAreBoundTogether) {
 TEST(EventOrigin, TheBuffersOfAllConnectionsAreBoundTogether) {
     OriginFixture f({64 << 10, 96 << 10});
     const char* const refusal = "bufferSize must not exceed ";
-    const char* const overAll =
-        ": the event buffers and streams of all connections hold at most 98304 bytes together";
+    const char* const overAll = ": all connections keep at most 98304 bytes";
     ASSERT_TRUE(succeeded(f.createBuffer(*f.first, f.a, 65536)));
     EXPECT_EQ(errorMessage(f.createBuffer(*f.second, f.b, 40000)), std::string(refusal) + "32768" + overAll);
     ASSERT_TRUE(succeeded(f.createBuffer(*f.second, f.b, 30000)));
@@ -188,8 +188,7 @@ TEST(EventOrigin, TheBuffersOfAllConnectionsAreBoundTogether) {
     EXPECT_TRUE(succeeded(f.createBuffer(*third, c, 16384)));
     // The second's own bound binds again before the one over all.
     EXPECT_EQ(errorMessage(f.createBuffer(*f.second, f.b, 65536)),
-              std::string(refusal) +
-                  "35536: the event buffers and streams of a connection hold at most 65536 bytes together");
+              std::string(refusal) + "35536: a connection keeps at most 65536 bytes");
 }
 
 // Here a connection holds at most two streams on an instance: its third
@@ -232,8 +231,7 @@ TEST(EventOrigin, TraceRangesCountWithTheirStream) {
                              "esId:0,aspect:':pc',ranges:[" + list + "]");
     };
     EXPECT_TRUE(succeeded(ranges(8)));
-    EXPECT_EQ(errorMessage(ranges(1024)),
-              "ranges: the event buffers and streams of a connection hold at most 8192 bytes together");
+    EXPECT_EQ(errorMessage(ranges(1024)), "ranges: a connection keeps at most 8192 bytes");
     EXPECT_EQ(f.events.getStream(0)->traceRanges.size(), 24u);
     EXPECT_TRUE(succeeded(ranges(0)));
 }
@@ -263,9 +261,8 @@ TEST(EventOrigin, ProxySourcesCountAndGoWithTheirDebugger) {
     const OpalConnectionBudget& budget = *f.services.router.connectionBudget();
     ASSERT_TRUE(succeeded(f.registerProxy("INST")));
     EXPECT_GT(budget.bytesOf(f.first->channelId), 0u);
-    EXPECT_EQ(
-        errorMessage(f.registerProxy(std::string(600, 'n'))),
-        "Proxy event source: the event buffers and streams of a connection hold at most 1024 bytes together");
+    EXPECT_EQ(errorMessage(f.registerProxy(std::string(600, 'n'))),
+              "Proxy event source: a connection keeps at most 1024 bytes");
     EXPECT_FALSE(f.hostEvents.hasEventSource(std::string(600, 'n')));
     f.first->call(f.a, 0, "instanceRegistry_unregisterInstance", "aInstId:" + id(f.a));
     f.services.router.drainCurrentThread();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -148,6 +149,17 @@ TEST_F(DecoderFixture, UnknownFunctionIsAnsweredOrLogged) {
     EXPECT_NE(log.find("Function 'nothing' not supported by instance instId=5"), std::string::npos);
     EXPECT_NE(log.find("\nCall was: "), std::string::npos);
     EXPECT_NE(log.find("nothing"), std::string::npos);
+}
+
+// A debugger can send failing notifications without end: one line per 10 s,
+// with at most 1 KiB of the call.
+TEST_F(DecoderFixture, FailingNotificationsAreLoggedAtMostOncePer10s) {
+    testing::internal::CaptureStdout();
+    for (int n = 0; n < 100; ++n)
+        EXPECT_EQ(deliver(notificationTo("nothing", "instId:5,junk:'" + std::string(4096, 'j') + "'")), "");
+    const std::string log = capturedStdout();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << "one line and its call";
+    EXPECT_LT(log.size(), 2048u);
 }
 
 TEST_F(DecoderFixture, WithoutSendInterfaceErrorsAreLogged) {

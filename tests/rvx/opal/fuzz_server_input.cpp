@@ -50,9 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rvx::OpalRouter router;
     rvx::OpalSimulationTime time(router);
     rvx::OpalGlobalEvents events(router, &time);
-    router.setStreamReceiverLookup([&](uint64_t sourceInstId, uint64_t esId, uint64_t& receiver) {
-        return (sourceInstId == 0 ? events.service() : time.events()).receiverOf(esId, receiver);
-    });
     rvx_opal_test::TestInstance local(router, "component.local");
     local.offer("f", [&](opal::r0main::OpalReceivedRequest& request) {
         local.answer(request, rvx_opal_test::TestInstance::argN(request));

@@ -175,7 +175,6 @@ TEST_F(GlobalEventsTest, RegistryChangesCarryTheAskedFieldsInSourceOrder) {
 }
 
 TEST_F(GlobalEventsTest, StreamsLeaveWithTheirReceiverAndAreBoundedPerReceiver) {
-    uint64_t esId = 0;
     {
         EventWatcher watcher(router, "test.watcher");
         // Its own OPAL_SHUTDOWN_LEAVE stream is the first of 256.
@@ -188,16 +187,12 @@ TEST_F(GlobalEventsTest, StreamsLeaveWithTheirReceiverAndAreBoundedPerReceiver) 
         watcher.createStream(0, args, code);
         EXPECT_EQ(code, E_error_creating_event_stream);
         args.evSrcId = 0;
-        esId = watcher.createStream(1, args, code);
+        watcher.createStream(1, args, code);
         EXPECT_EQ(code, E_ok);
-        uint64_t receiver = 0;
-        ASSERT_TRUE(time.events().receiverOf(esId, receiver));
-        EXPECT_EQ(receiver, watcher.getInstId());
+        EXPECT_EQ(time.events().streamCount(), 1u);
     }
     EXPECT_EQ(events.service().streamCount(), 0u);
     EXPECT_EQ(time.events().streamCount(), 0u);
-    uint64_t receiver = 0;
-    EXPECT_FALSE(time.events().receiverOf(esId, receiver));
 }
 
 // Making a stream costs the same however many streams the instance holds:

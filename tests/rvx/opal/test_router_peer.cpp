@@ -127,11 +127,6 @@ TEST_F(PeerFixture, RegistrationBindsThePeersOwnChannelAndItsCallsAreAnsweredToI
 
 TEST_F(PeerFixture, RefusedCallsAreAnsweredToThePeerAndNeverDelivered) {
     const uint64_t mine = registerOnPeer("peer.a");
-    rvx::OpalRouter::StreamReceiverLookup lookup = [](uint64_t source, uint64_t esId, uint64_t& receiver) {
-        receiver = 1234;  // another's
-        return source == 0 && esId == 7;
-    };
-    router.setStreamReceiverLookup(lookup);
     const uint64_t target = local.thisInstanceInfo.instId;
     struct Refusal {
         const char* what;
@@ -150,10 +145,6 @@ TEST_F(PeerFixture, RefusedCallsAreAnsweredToThePeerAndNeverDelivered) {
         {"events directed at another",
          call(mine, 0, "eventStream_create", ",evSrcId:0,ecInstId:" + std::to_string(target)),
          E_unknown_callback_instance_id, "ecInstId must be an instance registered on this connection."},
-        {"another's stream destroyed", call(mine, 0, "eventStream_destroy", ",esId:7"),
-         E_unknown_event_stream_id, "Unknown event stream id"},
-        {"unknown stream destroyed", call(mine, 0, "eventStream_destroy", ",esId:8"),
-         E_unknown_event_stream_id, "Unknown event stream id"},
         {"no params object", paramsReplaced(call(mine, target, "f")), E_malformatted_request,
          opal::r0main::kMalformattedRequestMessage},
         {"a registration's name of another type",
@@ -181,25 +172,11 @@ TEST_F(PeerFixture, RefusedCallsAreAnsweredToThePeerAndNeverDelivered) {
     }
 }
 
-TEST_F(PeerFixture, OwnInstancesMayBeNamedAndStreamsOfOwnReceiversDestroyed) {
+TEST_F(PeerFixture, OwnInstancesMayBeNamed) {
     const uint64_t mine = registerOnPeer("peer.a");
     const uint64_t second = registerOnPeer("peer.b");
-    uint64_t askedEsId = 0;
-    router.setStreamReceiverLookup([&](uint64_t, uint64_t esId, uint64_t& receiver) {
-        askedEsId = esId;
-        receiver = second;
-        return true;
-    });
-    // Instance 0 has no stream service here: the call reaches its decoder,
-    // which answers that it has no such function.
-    fromPeer(call(mine, 0, "eventStream_destroy", ",esId:3"));
-    EXPECT_EQ(askedEsId, 3u);
-    std::vector<Words> sent = peer->takeSent();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_NE(readErrorAnswer(sent[0]).code, E_unknown_event_stream_id);
-
     fromPeer(call(mine, 0, "instanceRegistry_unregisterInstance", ",aInstId:" + std::to_string(second)));
-    sent = peer->takeSent();
+    const std::vector<Words> sent = peer->takeSent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0][3], 0u);
     EXPECT_THROW(local.call(second, "f"), OpalErrorExceptionRequest);
@@ -465,31 +442,6 @@ TEST_F(PeerFixture, ARequestAnsweredOrAbandonedLeavesNothingOverdue) {
         EXPECT_EQ(router.answerOverdue(Clock::now() + std::chrono::hours(1), "5 s"),
                   Clock::time_point::max());
     }
-}
-
-// What instances keep for peers counts per channel within its bound, comes
-// back with the share, and counts for nothing once the channel has gone.
-TEST(OpalRouterPeerKeep, CountsPerChannelWithinItsBound) {
-    using Share = opal::r0main::OpalPeerKeep::Share;
-    const auto keep = std::make_shared<rvx::OpalRouterPeerKeep>(100);
-    keep->bind(5, 1);
-    keep->bind(6, 1);
-    keep->bind(7, 2);
-    Share first, second, third, local;
-    EXPECT_TRUE(keep->take(5, 60, first));
-    EXPECT_FALSE(keep->take(6, 41, second)) << "the same channel as instance 5";
-    EXPECT_TRUE(keep->take(7, 100, third)) << "a channel of its own";
-    EXPECT_TRUE(keep->take(3, 1000, local)) << "no peer's instance";
-    EXPECT_FALSE(local.counted());
-    EXPECT_TRUE(keep->take(6, 40, second));
-    EXPECT_EQ(keep->kept(1), 100u);
-    first = Share();
-    EXPECT_EQ(keep->kept(1), 40u);
-    keep->forget(1);
-    second = Share();
-    EXPECT_EQ(keep->kept(1), 0u);
-    EXPECT_TRUE(keep->take(5, 1000, first)) << "instance 5 is no peer's any more";
-    EXPECT_FALSE(first.counted());
 }
 
 TEST_F(PeerFixture, APeerHoldsAtMostItsShareOfInstances) {

@@ -166,20 +166,24 @@ TEST_F(ServerFixture, ListensOnLoopbackAndAnswersARegisteredClient) {
     EXPECT_EQ(client.receive(), responseWords(mine << 32 | 2, "result:[1,-2,'three']"));
 }
 
-TEST_F(ServerFixture, InputOutOfBoundsClosesTheConnectionWithOneLine) {
+// Each peer that sends such input is closed; the lines come at most once
+// per 10 s, however many peers do it.
+TEST_F(ServerFixture, InputOutOfBoundsClosesTheConnectionsWithOneLinePer10s) {
     const Words cases[] = {
         {0xB000000000000002ULL, 0},
         {0xE020000001000000ULL, 0, 0, 0},
     };
-    for (const Words& input : cases) {
-        Client client(router, server.port());
-        testing::internal::CaptureStdout();
-        client.sendWords(input);
-        EXPECT_TRUE(client.closedByServer());
-        const std::string log = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(log.rfind("Opal debug server: closing connection from 127.0.0.1:", 0), 0u) << log;
-        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    testing::internal::CaptureStdout();
+    for (int round = 0; round < 20; ++round) {
+        for (const Words& input : cases) {
+            Client client(router, server.port());
+            client.sendWords(input);
+            EXPECT_TRUE(client.closedByServer());
+        }
     }
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.rfind("Opal debug server: closing connection from 127.0.0.1:", 0), 0u) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
 TEST_F(ServerFixture, AtTheBoundANewConnectionTakesThePlaceOfTheOldestUnregisteredOne) {
