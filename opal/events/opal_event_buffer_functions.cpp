@@ -234,7 +234,7 @@ void OpalInstanceEvent::createBufferStream(const OpalReceivedRequest& request, E
     instance_->throwingCaller.eventStream_create(info.instId, info.esId, args);
     if (eventBuffers_[evBufId].get() != &buffer) {
         // Destroyed while this instance waited for the answer.
-        instance_->reportingCaller.eventStream_destroy(info.instId, info.esId);
+        instance_->dropEventStream(info.instId, info.esId);
         throw OpalErrorExceptionString(E_unknown_event_buffer_id,
                                        "Unknown event buffer id (in eventBuffer_create())", std::string());
     }
@@ -310,10 +310,12 @@ void OpalInstanceEvent::sendEventBuffer(uint64_t evBufId, EventBufferReason reas
     request.requestWriter.writer = &request.messageBuffer;
     request.requestWriter.headerIndex = 0;
     request.requestWriter.params = OpalWordJsonObjectWriter(&request.messageBuffer, buffer->paramsIndex());
-    request.requestWriter.notification = !buffer->syncEbc;
-    request.expectsResponse = buffer->syncEbc;
+    const bool waited = buffer->syncEbc && instance_->waitsForCallbacksOf(buffer->callbackInstance);
+    request.requestWriter.notification = !waited;
+    request.expectsResponse = waited;
     try {
-        instance_->sendRequest(request, OpalRequestChannel::Event);
+        if (!instance_->sendRequest(request, OpalRequestChannel::Event) && waited)
+            instance_->noteWaitedCallback(buffer->callbackInstance, request.errorCode);
     } catch (...) {
         request.requestWriter = OpalWordJsonRequestWriter();
         buffer->takeBackWords(std::move(request.messageBuffer));
@@ -328,13 +330,7 @@ void OpalInstanceEvent::destroyEventBuffer(uint64_t evBufId) {
     freeEventBufferIds_.push_back(evBufId);
     for (const auto& [esId, sInstId] : buffer->streams) bufferStreams_.erase({sInstId, esId});
     lastBufferStream_ = nullptr;
-    for (const auto& [esId, sInstId] : buffer->streams) {
-        try {
-            instance_->eventStream_destroy(sInstId, esId);
-        } catch (const OpalErrorException& failure) {
-            logger.error("%s\n", failure.what());
-        }
-    }
+    for (const auto& [esId, sInstId] : buffer->streams) instance_->dropEventStream(sInstId, esId);
 }
 
 }  // namespace r0main
