@@ -352,6 +352,12 @@ private:
     void instance_getProperties(OpalReceivedRequest& request);
     void instance_ping(OpalReceivedRequest& request);
     void instance_ping2(OpalReceivedRequest& request);
+    // A recursive instance_ping2 calls its caller in turn, each call once the
+    // one before has been answered, and answers once the last has.
+    struct PingRound;
+    void pingOn(const std::shared_ptr<PingRound>& round);
+    static void countPing(PingRound& round, OpalOutgoingRequest& answered);
+    void answerPing(OpalReceivedRequest& request, const PingRound& round);
     void instance_getCppInterface(OpalReceivedRequest& request);
     // Construction step 7: the three "ec_OpalInstance_" functions.
     void registerGlobalEventCallbacks();
