@@ -18,6 +18,7 @@
 #include "opal/events/opal_event_buffer.h"
 #include "opal/events/opal_event_stream.h"
 #include "opal/instance/opal_event_buffer_host.h"
+#include "opal/instance/opal_held_request.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_connection_budget.h"
 #include "opal/msg/opal_line_rate.h"
@@ -240,12 +241,33 @@ private:
     // Reads "evBufId"; the buffer, or null after answering "Unknown event
     // buffer id (in <function>())".
     EventBuffer* findRequestedBuffer(OpalReceivedRequest& request, uint64_t& evBufId, const char* function);
-    // One stream of a new buffer, its source looked up by name when it has
-    // no id; the stream's esId goes into info and the buffer's routing. It
-    // counts for the request's connection on the source's instance; past the
-    // bounds it throws E_error_creating_event_stream.
-    void createBufferStream(const OpalReceivedRequest& request, EventBuffer& buffer, uint64_t evBufId,
-                            uint64_t esInfoId, EventStreamInfo& info);
+    // A buffer's creation under way: its request, the buffer, its streams'
+    // records and the one being made, with its share once taken.
+    struct BufferCreation {
+        BufferCreation(const OpalReceivedRequest& request, uint64_t evBufId,
+                       std::shared_ptr<EventBuffer> buffer, std::vector<EventStreamInfo> infos);
+        OpalHeldRequest request;
+        uint64_t evBufId;
+        std::shared_ptr<EventBuffer> buffer;
+        std::vector<EventStreamInfo> infos;
+        size_t next = 0;
+        OpalConnectionBudget::Share share;
+        // Answered (or refused); and set while a call leaves, with whether
+        // its answer came at once.
+        bool ended = false;
+        bool sending = false;
+        bool answeredWhileSending = false;
+    };
+    // Makes the buffer's streams in turn, each through its source's
+    // instance (asked first for the source's id when the record names it),
+    // then answers with the records. Each stream counts for the request's
+    // connection on the source's instance; past the bounds, or when a call
+    // fails or the buffer goes meanwhile, the creation is refused and the
+    // streams made so far go.
+    void addBufferStreams(const std::shared_ptr<BufferCreation>& creation);
+    void askForBufferStream(const std::shared_ptr<BufferCreation>& creation);
+    void takeBufferStreamAnswer(BufferCreation& creation, OpalOutgoingRequest& answered);
+    void failBufferCreation(BufferCreation& creation, OpalErrorCode code, const std::string& text);
     // Adds an event's record to the buffer, sending it when it fills (or,
     // when it has no room for the record, before).
     void addBufferEvent(uint64_t evBufId, uint64_t esInfoId, uint64_t time, const uint64_t* fields,

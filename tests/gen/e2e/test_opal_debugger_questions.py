@@ -2,7 +2,7 @@
 debuggers would: debuggers that leave the program's questions open (the
 description a proxy registration asks for, the chunks of a pulled image,
 the source, streams and stream calls a proxy event source passes on, the
-pings back of a recursive ping) and
+source of an event buffer's stream, the pings back of a recursive ping) and
 ask again as soon as one is answered keep neither a new debugger nor
 simulated time waiting, on instance 0, cpu0 and the DMA controller; and a
 call that two proxy functions pass between them is answered with an error."""
@@ -33,6 +33,9 @@ class Asker:
                                           {"name": f"e2e_open{n}", "targetInstId": asker.own}),
         # The target asks the debugger for the image's first chunk.
         "pull": lambda asker, n: ("image_loadDataPull", {"tag": n, "rawAddr": 0x20000000, "rawSpaceId": 0}),
+        # The target asks the debugger about the source of an event buffer's stream.
+        "buffer stream": lambda asker, n: ("eventBuffer_create", {
+            "bufferSize": 4096, "eventStreamInfos": [{"sInstId": asker.own, "evSrcName": "e2e_source"}]}),
         # The target pings the debugger back.
         "ping back": lambda asker, n: ("instance_ping2", {"payload": n, "recursive": 1}),
         # The target asks the debugger about the source it would stand for.
@@ -129,7 +132,8 @@ def running_board(start_board):
 
 # Instance 0 offers no proxy event sources: its events are served apart.
 ASKED = [(ask, name) for ask in ("registration", "ping back") for name in TARGETS] + [
-    (ask, name) for ask in ("proxy source", "proxy stream", "proxy call") for name in ("cpu0", "DMA controller")]
+    (ask, name) for ask in ("proxy source", "proxy stream", "proxy call", "buffer stream")
+    for name in ("cpu0", "DMA controller")]
 
 
 @pytest.mark.parametrize("ask, target", ASKED, ids=[f"{ask} on {name}" for ask, name in ASKED])

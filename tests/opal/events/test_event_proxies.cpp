@@ -1,6 +1,7 @@
 // Proxy event sources: registration, streams created in the target under a
 // shadow here, the forwarded calls, unregistration, and a shadow that
-// outlives its source's name.
+// outlives its source's name; each with a target that answers late, as does
+// the source of a new event buffer's stream.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -297,6 +298,23 @@ TEST(ProxyStreams, ADestroyAnsweredLateLeavesANewStreamUnderTheSameIdAlone) {
     EXPECT_EQ(*destroyed, "null");
     ASSERT_NE(f.events.getStream(2), nullptr);
     EXPECT_FALSE(f.events.getStream(2)->proxy);
+}
+
+TEST(EventBufferCreation, ABufferGoneWhileItsSourceWasAskedIsRefusedAndAsksNoMore) {
+    ProxyFixture f;
+    auto leaving = std::make_unique<Receiver>(f.services.router, "test.leaving");
+    f.remote.hold = true;
+    const auto created = f.callLater("eventBuffer_create",
+                                     "{eventStreamInfos:[{sInstId:" + f.r() +
+                                         ",evSrcName:'GLOBAL'}],ebcInstId:" + id(leaving->getInstId()) + "}");
+    // Its receiver leaves, and the buffer with it.
+    leaving.reset();
+    f.services.router.drainCurrentThread();
+    EXPECT_EQ(*created, "");
+    f.answerHeld();
+    EXPECT_EQ(*created, "E_unknown_event_buffer_id: Unknown event buffer id (in eventBuffer_create())");
+    EXPECT_EQ(f.remote.takeCalls(), std::vector<std::string>{"event_getEventSource {\"instId\":" + f.r() +
+                                                             ",\"name\":\"GLOBAL\"}}"});
 }
 
 TEST(ProxyUnregistration, DestroysEveryForwardedStreamFirst) {
