@@ -131,6 +131,10 @@ void passOnAnswer(OpalInstance& instance, OpalReceivedRequest& request, ProxyAns
     }
 }
 
+std::string alreadyRegisteredText(OpalInstance& instance) {
+    return "Event already registered with instance Id = " + std::to_string(instance.getInstId());
+}
+
 }  // namespace
 
 void OpalInstanceEvent::event_registerProxyEventSource(OpalReceivedRequest& request) {
@@ -139,9 +143,8 @@ void OpalInstanceEvent::event_registerProxyEventSource(OpalReceivedRequest& requ
     uint64_t targetInstId = callerInstId(request);
     request.getArgU64(kTargetInstId, targetInstId);
     if (hasEventSource(name) || proxyNamesWaiting_.count(name)) {
-        const std::string message =
-            "Event already registered with instance Id = " + std::to_string(instance_->getInstId());
-        answerError(*instance_, request, E_event_source_already_registered, message.c_str());
+        answerError(*instance_, request, E_event_source_already_registered,
+                    alreadyRegisteredText(*instance_).c_str());
         return;
     }
     // A debugger's proxy counts for its connection until it goes, also while
@@ -171,6 +174,12 @@ void OpalInstanceEvent::event_registerProxyEventSource(OpalReceivedRequest& requ
             }
             if (answered.errorCode != E_ok) {
                 answerError(*instance_, request, answered.errorCode, answered.errorMessage.c_str());
+                return;
+            }
+            // The instance's owner may have added the name meanwhile.
+            if (hasEventSource(name)) {
+                answerError(*instance_, request, E_event_source_already_registered,
+                            alreadyRegisteredText(*instance_).c_str());
                 return;
             }
             EventSourceInfo target;

@@ -156,10 +156,19 @@ TEST(ProxyRegistration, WaitsForTheTargetWhileTheInstanceServesOthers) {
     const std::string self = id(f.target.getInstId());
     EXPECT_EQ(f.call("event_registerProxyEventSource", "{name:'LATE',targetInstId:" + f.r() + "}").text,
               "E_event_source_already_registered: Event already registered with instance Id = " + self);
+    // The owner's source of the same name, added meanwhile, stays.
+    const auto late =
+        f.callLater("event_registerProxyEventSource", "{name:'OWN',targetInstId:" + f.r() + "}");
+    f.events.addEventSource("OWN");
     f.answerHeld();
+    EXPECT_EQ(*late,
+              "E_event_source_already_registered: Event already registered with instance Id = " + self);
+    EXPECT_EQ(f.call("event_getEventSource", "{name:'OWN'}").text,
+              "{\"name\":\"OWN\",\"fields\":[],\"evSrcId\":2}");
+    EXPECT_FALSE(f.events.entry(2).isProxy);
     EXPECT_EQ(*registered, "null");
     EXPECT_EQ(f.call("event_getEventSource", "{name:'LATE'}").text,
-              "{\"name\":\"LATE\",\"fields\":[],\"evSrcId\":2}");
+              "{\"name\":\"LATE\",\"fields\":[],\"evSrcId\":3}");
 }
 
 TEST(ProxyRegistration, ARegistrarThatLeftMeanwhileRegistersNothing) {
