@@ -17,7 +17,6 @@ using namespace eventkeys;
 namespace {
 
 constexpr uint64_t kDefaultBufferSize = 1048576;
-constexpr char kBufferCallbackFunction[] = "ec_eventBuffer";
 
 // The members of an incoming buffer event, found in one pass over its
 // params: the hot path of every buffered event. The first occurrence of a
@@ -182,66 +181,15 @@ void OpalInstanceEvent::eventBuffer_create(OpalReceivedRequest& request) {
         freeEventBufferIds_.pop_back();
     }
     eventBuffers_[evBufId] = created;
-    // Also the streams made so far go with a failed creation, unless a
-    // destroy nested in a wait has taken the buffer already.
-    const auto abandon = [&] {
-        if (eventBuffers_[evBufId] == created) destroyEventBuffer(evBufId);
-    };
-    try {
-        for (uint64_t esInfoId = 0; esInfoId < infos.size(); ++esInfoId) {
-            if (infos[esInfoId].evSrcId == kAllOnes && infos[esInfoId].evSrcName.empty()) {
-                abandon();
-                answerError(*instance_, request, E_unknown_event_source_id,
-                            "Need either event source id or name");
-                return;
-            }
-            createBufferStream(request, *created, evBufId, esInfoId, infos[esInfoId]);
+    for (const EventStreamInfo& info : infos) {
+        if (info.evSrcId == kAllOnes && info.evSrcName.empty()) {
+            destroyEventBuffer(evBufId);
+            answerError(*instance_, request, E_unknown_event_source_id,
+                        "Need either event source id or name");
+            return;
         }
-    } catch (...) {
-        abandon();
-        throw;
     }
-    answerResult(*instance_, request, [&](OpalWordJsonWriter& writer) {
-        RecordObjectWriter result(writer);
-        result.addU64(kEvBufId, evBufId);
-        result.add(kEventStreamInfos,
-                   [&](OpalWordJsonWriter& w) { writeRecordArray(w, infos, writeEventStreamInfo); });
-    });
-}
-
-void OpalInstanceEvent::createBufferStream(const OpalReceivedRequest& request, EventBuffer& buffer,
-                                           uint64_t evBufId, uint64_t esInfoId, EventStreamInfo& info) {
-    if (info.evSrcId == kAllOnes) {
-        EventSourceInfo source;
-        instance_->throwingCaller.event_getEventSource(info.instId, source, info.evSrcName);
-        info.evSrcId = source.evSrcId;
-    }
-    // The stream counts for the buffer's debugger on the source's instance,
-    // with the names and options it is given.
-    OpalWordJsonWriter given;
-    writeEventStreamInfo(given, info);
-    OpalConnectionBudget::Share share;
-    OpalConnectionBudget::Refusal refusal;
-    if (!takeStreamForOrigin(request.origin(), info.instId, kStreamBytes + given.size() * sizeof(uint64_t),
-                             share, refusal))
-        throw OpalErrorExceptionString(E_error_creating_event_stream, streamRefusalText(refusal),
-                                       std::string());
-    OpalEventStreamCreateArgs args;
-    args.evSrcId = info.evSrcId;
-    args.ecInstId = instance_->getInstId();
-    args.fields = info.hasFields ? &info.fields : nullptr;
-    args.ecFunc = kBufferCallbackFunction;
-    args.options = &info.options;
-    instance_->throwingCaller.eventStream_create(info.instId, info.esId, args);
-    if (eventBuffers_[evBufId].get() != &buffer) {
-        // Destroyed while this instance waited for the answer.
-        instance_->reportingCaller.eventStream_destroy(info.instId, info.esId);
-        throw OpalErrorExceptionString(E_unknown_event_buffer_id,
-                                       "Unknown event buffer id (in eventBuffer_create())", std::string());
-    }
-    buffer.streams.emplace_back(info.esId, info.instId);
-    buffer.streamShares.push_back(std::move(share));
-    bufferStreams_[{info.instId, info.esId}] = {evBufId, esInfoId};
+    addBufferStreams(std::make_shared<BufferCreation>(request, evBufId, created, std::move(infos)));
 }
 
 void OpalInstanceEvent::eventBuffer_flush(OpalReceivedRequest& request) {
@@ -311,10 +259,12 @@ void OpalInstanceEvent::sendEventBuffer(uint64_t evBufId, EventBufferReason reas
     request.requestWriter.writer = &request.messageBuffer;
     request.requestWriter.headerIndex = 0;
     request.requestWriter.params = OpalWordJsonObjectWriter(&request.messageBuffer, buffer->paramsIndex());
-    request.requestWriter.notification = !buffer->syncEbc;
-    request.expectsResponse = buffer->syncEbc;
+    const bool waited = buffer->syncEbc && instance_->waitsForCallbacksOf(buffer->callbackInstance);
+    request.requestWriter.notification = !waited;
+    request.expectsResponse = waited;
     try {
-        instance_->sendRequest(request, OpalRequestChannel::Event);
+        if (!instance_->sendRequest(request, OpalRequestChannel::Event) && waited)
+            instance_->noteWaitedCallback(buffer->callbackInstance, request.errorCode);
     } catch (...) {
         request.requestWriter = OpalWordJsonRequestWriter();
         buffer->takeBackWords(std::move(request.messageBuffer));
@@ -329,13 +279,7 @@ void OpalInstanceEvent::destroyEventBuffer(uint64_t evBufId) {
     freeEventBufferIds_.push_back(evBufId);
     for (const auto& [esId, sInstId] : buffer->streams) bufferStreams_.erase({sInstId, esId});
     lastBufferStream_ = nullptr;
-    for (const auto& [esId, sInstId] : buffer->streams) {
-        try {
-            instance_->eventStream_destroy(sInstId, esId);
-        } catch (const OpalErrorException& failure) {
-            logger.error("%s\n", failure.what());
-        }
-    }
+    for (const auto& [esId, sInstId] : buffer->streams) instance_->dropEventStream(sInstId, esId);
 }
 
 }  // namespace r0main

@@ -8,6 +8,7 @@
 #include "opal/core/opal_error_exception.h"
 #include "opal/events/opal_event_keys.h"
 #include "opal/events/opal_instance_event.h"
+#include "opal/instance/opal_held_request.h"
 #include "opal/records/opal_event_counter_mode.h"
 #include "opal/records/opal_record_codec.h"
 #include "opal/records/opal_record_keys.h"
@@ -103,6 +104,37 @@ void forwardArguments(OpalReceivedRequest& request, ProxyArgs args, OpalOutgoing
     }
 }
 
+// The target's answer to a forwarded call, passed on as the call gives it.
+void passOnAnswer(OpalInstance& instance, OpalReceivedRequest& request, ProxyAnswer answer,
+                  OpalOutgoingRequest& answered) {
+    if (answered.errorCode != E_ok) {
+        answerError(instance, request, answered.errorCode, answered.errorMessage.c_str());
+        return;
+    }
+    switch (answer) {
+        case ProxyAnswer::Null:
+            answerNull(instance, request);
+            break;
+        case ProxyAnswer::U64: {
+            uint64_t value = 0;
+            answered.result.readU64(value);
+            answerResult(instance, request, [&](OpalWordJsonWriter& writer) { writer.writeU64(value); });
+            break;
+        }
+        case ProxyAnswer::Object: {
+            // Read into a map: the members come back in ascending name order.
+            std::map<std::string, OpalValue> state;
+            answered.result.readObjectToMap(state);
+            answerResult(instance, request, [&](OpalWordJsonWriter& writer) { writer.writeObject(state); });
+            break;
+        }
+    }
+}
+
+std::string alreadyRegisteredText(OpalInstance& instance) {
+    return "Event already registered with instance Id = " + std::to_string(instance.getInstId());
+}
+
 }  // namespace
 
 void OpalInstanceEvent::event_registerProxyEventSource(OpalReceivedRequest& request) {
@@ -110,31 +142,56 @@ void OpalInstanceEvent::event_registerProxyEventSource(OpalReceivedRequest& requ
     request.getMandatoryArg(kName, name);
     uint64_t targetInstId = callerInstId(request);
     request.getArgU64(kTargetInstId, targetInstId);
-    if (hasEventSource(name)) {
-        const std::string message =
-            "Event already registered with instance Id = " + std::to_string(instance_->getInstId());
-        answerError(*instance_, request, E_event_source_already_registered, message.c_str());
+    if (hasEventSource(name) || proxyNamesWaiting_.count(name)) {
+        answerError(*instance_, request, E_event_source_already_registered,
+                    alreadyRegisteredText(*instance_).c_str());
         return;
     }
-    // A debugger's proxy counts for its connection until it goes.
-    ProxyShare share{callerInstId(request), request.owner(), {}};
+    // A debugger's proxy counts for its connection until it goes, also while
+    // the target is asked about it.
+    auto share = std::make_shared<ProxyShare>(ProxyShare{callerInstId(request), request.owner(), {}});
     OpalConnectionBudget::Refusal refusal;
-    if (!takeForOrigin(request.origin(), kProxySourceBytes + name.size(), share.share, refusal)) {
+    if (!takeForOrigin(request.origin(), kProxySourceBytes + name.size(), share->share, refusal)) {
         answerError(*instance_, request, E_unsupported_argument_value,
                     ("Proxy event source: " + budgetBoundText(refusal)).c_str());
         return;
     }
-    EventSourceInfo target;
-    instance_->throwingCaller.event_getEventSource(targetInstId, target, name);
-    EventSourceEntry& entry = addEventSource(name);
-    entry.isProxy = true;
-    entry.proxyTargetInstId = targetInstId;
-    entry.proxyTargetEvSrcId = target.evSrcId;
-    if (share.share.counted()) {
-        if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();
-        proxyShares_.emplace(entry.info.evSrcId, std::move(share));
-    }
-    answerNull(*instance_, request);
+    if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();
+    // The target may be a debugger's instance: the registration waits for
+    // its answer, the thread serves others meanwhile.
+    auto ask = std::make_shared<OpalOutgoingRequest>();
+    beginEventGetEventSource(*ask, targetInstId, name);
+    proxyNamesWaiting_.insert(name);
+    const uint64_t awaited = awaitInstance(share->registrar);
+    instance_->requestSender.sendRequestThen(ask, [this, held = OpalHeldRequest(request), name, targetInstId,
+                                                   share, awaited](OpalOutgoingRequest& answered) {
+        proxyNamesWaiting_.erase(name);
+        const bool registrarStayed = instanceStayed(awaited);
+        instance_->functionDecoder.resume(held, [&](OpalReceivedRequest& request) {
+            if (!registrarStayed) {
+                answerError(*instance_, request, E_unknown_instance_id, "the registering instance has gone");
+                return;
+            }
+            if (answered.errorCode != E_ok) {
+                answerError(*instance_, request, answered.errorCode, answered.errorMessage.c_str());
+                return;
+            }
+            // The instance's owner may have added the name meanwhile.
+            if (hasEventSource(name)) {
+                answerError(*instance_, request, E_event_source_already_registered,
+                            alreadyRegisteredText(*instance_).c_str());
+                return;
+            }
+            EventSourceInfo target;
+            readEventSourceInfo(answered.result, target);
+            EventSourceEntry& entry = addEventSource(name);
+            entry.isProxy = true;
+            entry.proxyTargetInstId = targetInstId;
+            entry.proxyTargetEvSrcId = target.evSrcId;
+            if (share->share.counted()) proxyShares_.emplace(entry.info.evSrcId, std::move(*share));
+            answerNull(*instance_, request);
+        });
+    });
 }
 
 void OpalInstanceEvent::event_unregisterProxyEventSource(OpalReceivedRequest& request) {
@@ -155,47 +212,35 @@ void OpalInstanceEvent::event_unregisterProxyEventSource(OpalReceivedRequest& re
                     ("Event is not registered with instance ID = " + self).c_str());
         return;
     }
-    std::string failure;
-    const OpalErrorCode code = removeProxySource(found->second, failure);
-    if (code != E_ok) {
-        answerError(*instance_, request, code, failure.c_str());
-        return;
-    }
+    removeProxySource(found->second);
     answerNull(*instance_, request);
 }
 
-OpalErrorCode OpalInstanceEvent::removeProxySource(uint64_t evSrcId, std::string& failureText) {
+void OpalInstanceEvent::removeProxySource(uint64_t evSrcId) {
     proxyShares_.erase(evSrcId);
-    const EventSourceEntry* source = findEntry(evSrcId);
-    if (!source) return E_ok;
-    const std::vector<uint64_t> esIds = source->proxyEsIds;
-    OpalErrorCode failure = E_ok;
-    for (uint64_t esId : esIds) {
-        try {
-            instance_->eventStream_destroy(instance_->getInstId(), esId);
-        } catch (const OpalErrorException& error) {
-            failure = error.getErrorCode();
-            failureText = error.what();
-        }
-    }
-    // The destroys above may have run nested requests, which may have
-    // removed the source already.
     EventSourceEntry* entry = findEntry(evSrcId);
-    if (!entry) return failure;
+    if (!entry) return;
+    const std::vector<uint64_t> esIds = entry->proxyEsIds;
+    for (const uint64_t esId : esIds) dropShadow(esId);
+    // The last shadow's end has taken the entry of a source no longer in use.
+    entry = findEntry(evSrcId);
+    if (!entry) return;
     takeOutOfUse(evSrcId, *entry);
-    // Its id is never given again: nothing but a shadow left behind names it.
     if (entry->proxyEsIds.empty()) entries_.erase(evSrcId);
-    return failure;
+}
+
+void OpalInstanceEvent::dropShadow(uint64_t esId) {
+    EventStream* stream = getStream(esId);
+    if (!stream || !stream->proxy) return;
+    instance_->dropEventStream(stream->proxyTargetInstId, esId);
+    destroyStream(esId);
 }
 
 void OpalInstanceEvent::removeProxySourcesOf(uint64_t registrar) {
     std::vector<uint64_t> gone;
     for (const auto& [evSrcId, share] : proxyShares_)
         if (share.registrar == registrar) gone.push_back(evSrcId);
-    for (const uint64_t evSrcId : gone) {
-        std::string failure;
-        if (removeProxySource(evSrcId, failure) != E_ok) logger.error("%s\n", failure.c_str());
-    }
+    for (const uint64_t evSrcId : gone) removeProxySource(evSrcId);
 }
 
 EventSourceEntry& OpalInstanceEvent::getProxyTarget(const EventStream& stream) {
@@ -251,42 +296,91 @@ void OpalInstanceEvent::proxyEventStreamCreate(OpalReceivedRequest& request, Eve
     const uint64_t targetInstId = source.proxyTargetInstId;
     // The target's stream counts for the caller there as well.
     if (!takeStreamShare(request, targetInstId, shares.target)) return;
-    uint64_t esId = 0;
-    instance_->throwingCaller.eventStream_create(targetInstId, esId, args);
+    // The target may be a debugger's instance: the creation waits for its
+    // answer, the thread serves others meanwhile.
+    auto ask = std::make_shared<OpalOutgoingRequest>();
+    beginEventStreamCreate(*ask, targetInstId, args);
+    auto kept = std::make_shared<StreamShares>(std::move(shares));
+    const ShadowPlan plan{source.info.evSrcId, targetInstId,           ecInstId, args.minEsId, args.ecFunc,
+                          args.syncEc,         awaitInstance(ecInstId)};
+    instance_->requestSender.sendRequestThen(
+        ask, [this, held = OpalHeldRequest(request), plan, kept](OpalOutgoingRequest& answered) {
+            const bool receiverStayed = instanceStayed(plan.awaited);
+            instance_->functionDecoder.resume(held, [&](OpalReceivedRequest& request) {
+                if (answered.errorCode != E_ok) {
+                    answerError(*instance_, request, answered.errorCode, answered.errorMessage.c_str());
+                    return;
+                }
+                uint64_t esId = 0;
+                answered.result.readU64(esId);
+                addShadow(request, plan, receiverStayed, esId, std::move(*kept));
+            });
+        });
+}
+
+void OpalInstanceEvent::addShadow(OpalReceivedRequest& request, const ShadowPlan& plan, bool receiverStayed,
+                                  uint64_t esId, StreamShares shares) {
+    // The source may have gone while the target was asked, and with it the
+    // receiver; a second creation may have taken the id.
+    EventSourceEntry* source = findEntry(plan.evSrcId);
+    const bool sourceStayed =
+        source && source->inUse && source->isProxy && source->proxyTargetInstId == plan.targetInstId;
+    OpalErrorCode code = E_internal_error;
     const char* refusal = nullptr;
-    if (esId < args.minEsId) {
+    if (!sourceStayed) {
+        code = E_unknown_event_source_id;
+        refusal = "Unknown event source id";
+    } else if (!receiverStayed) {
+        code = E_unknown_callback_instance_id;
+        refusal = "the receiving instance has gone";
+    } else if (esId < plan.minEsId) {
         refusal = "Error: Target event stream Id is less than the minimum requested";
     } else if (esId >= kMaxStreamIds || getStream(esId)) {
         refusal = "Error: Target event stream Id is out of range";
     }
     if (refusal) {
-        answerError(*instance_, request, E_internal_error, refusal);
-        instance_->reportingCaller.eventStream_destroy(targetInstId, esId);
+        answerError(*instance_, request, code, refusal);
+        instance_->dropEventStream(plan.targetInstId, esId);
         return;
     }
-    source.proxyEsIds.push_back(esId);
+    source->proxyEsIds.push_back(esId);
     auto shadow = std::make_unique<OpalEventStream>(nullptr);
     shadow->proxy = true;
-    shadow->proxyTargetInstId = targetInstId;
-    shadow->setStreamProperties(instance_, &source.info, ecInstId, args.ecFunc, esId, args.syncEc);
+    shadow->proxyTargetInstId = plan.targetInstId;
+    shadow->setStreamProperties(instance_, &source->info, plan.ecInstId, plan.ecFunc, esId, plan.syncEc);
     shadow->owner = request.owner();
     if (esId >= streams_.size()) {
         for (uint64_t id = streams_.size(); id < esId; ++id) freeStreamIds_.push_back(id);
         streams_.resize(esId + 1, nullptr);
+    } else {
+        // A free slot below the table's end, which the table may hand out.
+        freeStreamIds_.erase(std::remove(freeStreamIds_.begin(), freeStreamIds_.end(), esId),
+                             freeStreamIds_.end());
     }
     streams_[esId] = shadow.release();
     if (shares.own.counted()) streamShares_[esId] = std::move(shares);
     answerResult(*instance_, request, [&](OpalWordJsonWriter& writer) { writer.writeU64(esId); });
 }
 
-bool OpalInstanceEvent::proxyEventStreamDestroy(OpalReceivedRequest& request, EventStream& stream) {
-    try {
-        instance_->eventStream_destroy(stream.proxyTargetInstId, stream.esId);
-    } catch (const OpalErrorException& failure) {
-        answerError(*instance_, request, failure.getErrorCode(), failure.what());
-        return false;
-    }
-    return true;
+void OpalInstanceEvent::proxyEventStreamDestroy(OpalReceivedRequest& request, uint64_t esId) {
+    const EventStream& stream = *getStream(esId);
+    auto ask = std::make_shared<OpalOutgoingRequest>();
+    beginEventStreamDestroy(*ask, stream.proxyTargetInstId, esId);
+    // Ends with the shadow, however it ends meanwhile.
+    const uint64_t awaited = awaitShadow(esId);
+    instance_->requestSender.sendRequestThen(
+        ask, [this, held = OpalHeldRequest(request), esId, awaited](OpalOutgoingRequest& answered) {
+            const bool stayed = shadowStayed(esId, awaited);
+            instance_->functionDecoder.resume(held, [&](OpalReceivedRequest& request) {
+                // A refusal leaves the shadow; one gone meanwhile is as destroyed.
+                if (answered.errorCode != E_ok) {
+                    answerError(*instance_, request, answered.errorCode, answered.errorMessage.c_str());
+                    return;
+                }
+                if (stayed) destroyStream(esId);
+                answerNull(*instance_, request);
+            });
+        });
 }
 
 void OpalInstanceEvent::forgetProxyStream(uint64_t evSrcId, uint64_t esId) {
@@ -301,28 +395,16 @@ void OpalInstanceEvent::forgetProxyStream(uint64_t evSrcId, uint64_t esId) {
 void OpalInstanceEvent::proxyEventStreamForward(OpalReceivedRequest& request, EventStream& stream) {
     const ProxyCall& call = findProxyCall(request.getMethodName());
     const EventSourceEntry& entry = getProxyTarget(stream);
-    OpalOutgoingRequest forward;
-    beginForward(forward, call.method, entry.proxyTargetInstId, stream.esId);
-    forwardArguments(request, call.args, forward);
-    instance_->sendRequest(forward, OpalRequestChannel::Raising);
-    switch (call.answer) {
-        case ProxyAnswer::Null:
-            answerNull(*instance_, request);
-            break;
-        case ProxyAnswer::U64: {
-            uint64_t value = 0;
-            forward.result.readU64(value);
-            answerResult(*instance_, request, [&](OpalWordJsonWriter& writer) { writer.writeU64(value); });
-            break;
-        }
-        case ProxyAnswer::Object: {
-            // Read into a map: the members come back in ascending name order.
-            std::map<std::string, OpalValue> state;
-            forward.result.readObjectToMap(state);
-            answerResult(*instance_, request, [&](OpalWordJsonWriter& writer) { writer.writeObject(state); });
-            break;
-        }
-    }
+    auto forward = std::make_shared<OpalOutgoingRequest>();
+    beginForward(*forward, call.method, entry.proxyTargetInstId, stream.esId);
+    forwardArguments(request, call.args, *forward);
+    // The target may be a debugger's instance: the call waits for its
+    // answer, the thread serves others meanwhile.
+    instance_->requestSender.sendRequestThen(forward, [this, held = OpalHeldRequest(request),
+                                                       answer = call.answer](OpalOutgoingRequest& answered) {
+        instance_->functionDecoder.resume(
+            held, [&](OpalReceivedRequest& request) { passOnAnswer(*instance_, request, answer, answered); });
+    });
 }
 
 }  // namespace r0main

@@ -164,9 +164,10 @@ void EventStream::releaseEvent() {
 void EventStream::beginEvent(OpalOutgoingRequest& request, uint64_t time, uint64_t pc) {
     pendingEvent = &request;
     request.beginRequest(callbackFunction, receivingInstance);
-    request.expectsResponse = syncEc;
+    const bool waited = syncEc && instance->waitsForCallbacksOf(receivingInstance);
+    request.expectsResponse = waited;
     OpalWordJsonObjectWriter& params = request.getParams();
-    if (syncEc) params.addBool(kSyncEc, true);
+    if (waited) params.addBool(kSyncEc, true);
     params.addU64(kTime, time);
     OpalWordJsonWriter& writer = *params.getWriter();
     writer.writeKey(kFields);
@@ -204,7 +205,7 @@ bool EventStream::endEvent(bool send) {
 }
 
 bool EventStream::sendPendingEvent() {
-    if (!syncEc) {
+    if (!pendingEvent->expectsResponse) {
         instance->sendRequest(*pendingEvent, OpalRequestChannel::Event);
         return true;
     }
@@ -218,7 +219,10 @@ bool EventStream::sendPendingEvent() {
         delete this;
         return false;
     }
-    if (!answered) noteLostCallback(*pendingEvent);
+    if (!answered) {
+        instance->noteWaitedCallback(receivingInstance, pendingEvent->errorCode);
+        noteLostCallback(*pendingEvent);
+    }
     return true;
 }
 

@@ -43,7 +43,11 @@ EventStream* OpalInstanceEvent::findLocalStream(OpalReceivedRequest& request, ui
 void OpalInstanceEvent::eventStream_destroy(OpalReceivedRequest& request) {
     uint64_t esId = 0;
     EventStream* stream = findRequestedStream(request, esId, StreamUse::Change);
-    if (!stream || (stream->proxy && !proxyEventStreamDestroy(request, *stream))) return;
+    if (!stream) return;
+    if (stream->proxy) {
+        proxyEventStreamDestroy(request, esId);
+        return;
+    }
     if (stream->enabled) {
         const OpalErrorCode code = stream->disable();
         if (code != E_ok) {

@@ -58,6 +58,7 @@ bool OpalInstanceEvent::takeStreamShare(OpalReceivedRequest& request, uint64_t i
 
 void OpalInstanceEvent::freeStreamSlot(uint64_t esId) {
     streamShares_.erase(esId);
+    closingShadows_.erase(esId);
     streams_[esId] = nullptr;
     freeStreamIds_.push_back(esId);
 }
@@ -105,7 +106,30 @@ OpalErrorCode OpalInstanceEvent::handleInstanceRegistryChanged(
             destroyEventBuffer(evBufId);
     }
     removeProxySourcesOf(removed);
+    for (auto awaited = awaitedInstances_.begin(); awaited != awaitedInstances_.end();)
+        awaited = awaited->second == removed ? awaitedInstances_.erase(awaited) : std::next(awaited);
     return E_ok;
+}
+
+uint64_t OpalInstanceEvent::awaitInstance(uint64_t instId) {
+    awaitedInstances_.emplace(++nextAwaited_, instId);
+    return nextAwaited_;
+}
+
+bool OpalInstanceEvent::instanceStayed(uint64_t awaited) {
+    return awaitedInstances_.erase(awaited) != 0;
+}
+
+uint64_t OpalInstanceEvent::awaitShadow(uint64_t esId) {
+    closingShadows_[esId] = ++nextAwaited_;
+    return nextAwaited_;
+}
+
+bool OpalInstanceEvent::shadowStayed(uint64_t esId, uint64_t awaited) {
+    const auto closing = closingShadows_.find(esId);
+    if (closing == closingShadows_.end() || closing->second != awaited) return false;
+    closingShadows_.erase(closing);
+    return true;
 }
 
 OpalErrorCode setTraceRanges(EventStream& stream, const std::string& aspect,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "opal/events/opal_event_buffer.h"
 #include "opal/events/opal_event_stream.h"
 #include "opal/instance/opal_event_buffer_host.h"
+#include "opal/instance/opal_held_request.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_connection_budget.h"
 #include "opal/msg/opal_line_rate.h"
@@ -188,34 +190,84 @@ private:
     // no shadow and for one whose entry is no longer an in-use proxy.
     EventSourceEntry& getProxyTarget(const EventStream& stream);
     // eventStream_create for a proxy source: the target creates the stream,
-    // a shadow takes its esId here.
+    // a shadow takes its esId here once the target has answered. The
+    // request is answered then; the thread does not wait for it.
     void proxyEventStreamCreate(OpalReceivedRequest& request, EventSourceEntry& source, uint64_t ecInstId,
                                 StreamShares shares);
-    // Has the shadow's target (the one it was created in) destroy its
-    // stream; false after answering the target's refusal (the shadow stays).
-    bool proxyEventStreamDestroy(OpalReceivedRequest& request, EventStream& stream);
-    // Destroys the proxy's forwarded streams and deletes the source; a
-    // debugger's proxy gives its share back, and the entry goes unless a
-    // shadow is left. The last failure's code and text, or E_ok.
-    OpalErrorCode removeProxySource(uint64_t evSrcId, std::string& failureText);
+    // What a shadow is made of once its target has answered.
+    struct ShadowPlan {
+        uint64_t evSrcId;
+        uint64_t targetInstId;
+        uint64_t ecInstId;
+        uint64_t minEsId;
+        std::string ecFunc;
+        bool syncEc;
+        uint64_t awaited;  // the receiver, by awaitInstance
+    };
+    // Adds the shadow of the target's stream esId and answers the request
+    // with it; or, when the source or the receiver went meanwhile or the id
+    // does not fit, refuses it and drops the target's stream.
+    void addShadow(OpalReceivedRequest& request, const ShadowPlan& plan, bool receiverStayed, uint64_t esId,
+                   StreamShares shares);
+    // Has the shadow's target (the one it was created in) destroy its stream,
+    // then destroys the shadow and answers the request; a refusal is passed
+    // on and the shadow stays. The thread does not wait for the target.
+    void proxyEventStreamDestroy(OpalReceivedRequest& request, uint64_t esId);
+    // Destroys the proxy's forwarded streams, their targets' streams dropped
+    // without waiting, and deletes the source; a debugger's proxy gives its
+    // share back.
+    void removeProxySource(uint64_t evSrcId);
+    // Destroys a shadow and drops its target's stream without waiting.
+    void dropShadow(uint64_t esId);
     // Removes the proxies registered by an instance that left.
     void removeProxySourcesOf(uint64_t registrar);
     // Takes a destroyed shadow out of its source's list of forwarded
     // streams; a removed proxy's entry goes with its last shadow.
     void forgetProxyStream(uint64_t evSrcId, uint64_t esId);
     // Any other stream call on a shadow: sent to the target under the same
-    // name, its answer passed on.
+    // name, its answer passed on when it comes.
     void proxyEventStreamForward(OpalReceivedRequest& request, EventStream& stream);
+
+    // What may go while a target is asked: an instance (the registrar of a
+    // proxy, the receiver of its stream), which leaving the registry ends,
+    // and a shadow being destroyed, which any end of the shadow ends. Each
+    // await gives a number that its check then takes back: true while what
+    // it names stayed.
+    uint64_t awaitInstance(uint64_t instId);
+    bool instanceStayed(uint64_t awaited);
+    uint64_t awaitShadow(uint64_t esId);
+    bool shadowStayed(uint64_t esId, uint64_t awaited);
 
     // Reads "evBufId"; the buffer, or null after answering "Unknown event
     // buffer id (in <function>())".
     EventBuffer* findRequestedBuffer(OpalReceivedRequest& request, uint64_t& evBufId, const char* function);
-    // One stream of a new buffer, its source looked up by name when it has
-    // no id; the stream's esId goes into info and the buffer's routing. It
-    // counts for the request's connection on the source's instance; past the
-    // bounds it throws E_error_creating_event_stream.
-    void createBufferStream(const OpalReceivedRequest& request, EventBuffer& buffer, uint64_t evBufId,
-                            uint64_t esInfoId, EventStreamInfo& info);
+    // A buffer's creation under way: its request, the buffer, its streams'
+    // records and the one being made, with its share once taken.
+    struct BufferCreation {
+        BufferCreation(const OpalReceivedRequest& request, uint64_t evBufId,
+                       std::shared_ptr<EventBuffer> buffer, std::vector<EventStreamInfo> infos);
+        OpalHeldRequest request;
+        uint64_t evBufId;
+        std::shared_ptr<EventBuffer> buffer;
+        std::vector<EventStreamInfo> infos;
+        size_t next = 0;
+        OpalConnectionBudget::Share share;
+        // Answered (or refused); and set while a call leaves, with whether
+        // its answer came at once.
+        bool ended = false;
+        bool sending = false;
+        bool answeredWhileSending = false;
+    };
+    // Makes the buffer's streams in turn, each through its source's
+    // instance (asked first for the source's id when the record names it),
+    // then answers with the records. Each stream counts for the request's
+    // connection on the source's instance; past the bounds, or when a call
+    // fails or the buffer goes meanwhile, the creation is refused and the
+    // streams made so far go.
+    void addBufferStreams(const std::shared_ptr<BufferCreation>& creation);
+    void askForBufferStream(const std::shared_ptr<BufferCreation>& creation);
+    void takeBufferStreamAnswer(BufferCreation& creation, OpalOutgoingRequest& answered);
+    void failBufferCreation(BufferCreation& creation, OpalErrorCode code, const std::string& text);
     // Adds an event's record to the buffer, sending it when it fills (or,
     // when it has no room for the record, before).
     void addBufferEvent(uint64_t evBufId, uint64_t esInfoId, uint64_t time, const uint64_t* fields,
@@ -224,7 +276,7 @@ private:
     // the send gave.
     void sendEventBuffer(uint64_t evBufId, EventBufferReason reason);
     // Frees the slot and the routing, then has each stream's instance
-    // destroy the stream (a failure printed as an error line).
+    // destroy the stream, without waiting for its answer.
     void destroyEventBuffer(uint64_t evBufId);
 
     // The entry of an evSrcId in use or deleted; null for one never given
@@ -254,6 +306,13 @@ private:
         OpalConnectionBudget::Share share;
     };
     std::unordered_map<uint64_t, ProxyShare> proxyShares_;
+    // Proxy names whose target is being asked about them.
+    std::unordered_set<std::string> proxyNamesWaiting_;
+    // What awaitInstance and awaitShadow hand out: the instances by number,
+    // and the number of each shadow being destroyed.
+    std::unordered_map<uint64_t, uint64_t> awaitedInstances_;
+    std::unordered_map<uint64_t, uint64_t> closingShadows_;
+    uint64_t nextAwaited_ = 0;
     StreamCreateDelegate defaultStreamCreateDelegate_;
     bool registryCallbackAdded_ = false;
 

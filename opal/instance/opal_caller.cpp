@@ -51,23 +51,31 @@ bool OpalCaller::sendRequest(OpalOutgoingRequest& request) {
 
 OpalErrorCode OpalCaller::eventStream_destroy(uint64_t instId, uint64_t esId) {
     OpalOutgoingRequest request;
-    request.beginRequest("eventStream_destroy", instId);
-    request.getParams().addU64(kCallerEsIdKey, esId);
+    beginEventStreamDestroy(request, instId, esId);
     sendRequest(request);
     return request.errorCode;
+}
+
+void beginEventStreamDestroy(OpalOutgoingRequest& request, uint64_t instId, uint64_t esId) {
+    request.beginRequest("eventStream_destroy", instId);
+    request.getParams().addU64(kCallerEsIdKey, esId);
+}
+
+void beginEventGetEventSource(OpalOutgoingRequest& request, uint64_t instId, const std::string& name) {
+    request.beginRequest("event_getEventSource", instId);
+    request.getParams().addString(kCallerNameKey, name);
 }
 
 OpalErrorCode OpalCaller::event_getEventSource(uint64_t instId, EventSourceInfo& out,
                                                const std::string& name) {
     OpalOutgoingRequest request;
-    request.beginRequest("event_getEventSource", instId);
-    request.getParams().addString(kCallerNameKey, name);
+    beginEventGetEventSource(request, instId, name);
     if (sendRequest(request)) readEventSourceInfo(request.result, out);
     return request.errorCode;
 }
 
-OpalErrorCode OpalCaller::eventStream_create(OpalOutgoingRequest& request, uint64_t target, uint64_t& esId,
-                                             const OpalEventStreamCreateArgs& args) {
+void beginEventStreamCreate(OpalOutgoingRequest& request, uint64_t target,
+                            const OpalEventStreamCreateArgs& args) {
     request.beginRequest("eventStream_create", target);
     OpalWordJsonObjectWriter& params = request.getParams();
     params.addU64(kCallerEvSrcIdKey, args.evSrcId);
@@ -91,6 +99,11 @@ OpalErrorCode OpalCaller::eventStream_create(OpalOutgoingRequest& request, uint6
     }
     if (args.minEsId != 0) params.addU64(kCallerMinEsIdKey, args.minEsId);
     if (args.isProxy) params.addBool(kCallerIsProxyKey, true);
+}
+
+OpalErrorCode OpalCaller::eventStream_create(OpalOutgoingRequest& request, uint64_t target, uint64_t& esId,
+                                             const OpalEventStreamCreateArgs& args) {
+    beginEventStreamCreate(request, target, args);
     if (sendRequest(request)) request.result.readU64(esId);
     return request.errorCode;
 }

@@ -39,6 +39,13 @@ struct OpalEventStreamCreateArgs {
     bool isProxy = false;
 };
 
+// The requests of the typed calls below, built and not sent, for a caller
+// that sends them itself (one that does not wait for the answer).
+void beginEventStreamCreate(OpalOutgoingRequest& request, uint64_t target,
+                            const OpalEventStreamCreateArgs& args);
+void beginEventStreamDestroy(OpalOutgoingRequest& request, uint64_t instId, uint64_t esId);
+void beginEventGetEventSource(OpalOutgoingRequest& request, uint64_t instId, const std::string& name);
+
 // Every typed call returns the response's error code (0 on success); with
 // throwOnError a failed call throws instead.
 class OpalCaller {

@@ -168,8 +168,32 @@ bool OpalInstance::sendRequest(OpalOutgoingRequest& request, OpalRequestChannel 
     return (channel == OpalRequestChannel::Raising ? throwingCaller : reportingCaller).sendRequest(request);
 }
 
-OpalErrorCode OpalInstance::eventStream_destroy(uint64_t instId, uint64_t esId) {
-    return throwingCaller.eventStream_destroy(instId, esId);
+void OpalInstance::dropEventStream(uint64_t instId, uint64_t esId) {
+    auto request = std::make_shared<OpalOutgoingRequest>();
+    beginEventStreamDestroy(*request, instId, esId);
+    requestSender.sendRequestThen(std::move(request), [this, instId, esId](OpalOutgoingRequest& answered) {
+        if (answered.errorCode == E_ok) return;
+        logger.error("eventStream_destroy of stream %llu at instance %llu failed: %s: %s\n",
+                     static_cast<unsigned long long>(esId), static_cast<unsigned long long>(instId),
+                     getErrorCodeName(answered.errorCode), answered.errorMessage.c_str());
+    });
+}
+
+bool OpalInstance::waitsForCallbacksOf(uint64_t receiver) {
+    std::lock_guard<std::mutex> lock(lateReceiversMutex_);
+    return lateReceivers_.count(receiver) == 0;
+}
+
+void OpalInstance::noteWaitedCallback(uint64_t receiver, OpalErrorCode code) {
+    if (code != E_timeout) return;
+    {
+        std::lock_guard<std::mutex> lock(lateReceiversMutex_);
+        if (!lateReceivers_.insert(receiver).second) return;
+    }
+    logger.warning(
+        "Instance %llu let a callback pass the answer time: its later callbacks are sent without "
+        "waiting.\n",
+        static_cast<unsigned long long>(receiver));
 }
 
 void OpalInstance::adoptInstanceId(uint64_t instId, uint64_t channel) {

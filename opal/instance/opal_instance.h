@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "opal/core/opal_error_code.h"
@@ -152,8 +153,16 @@ public:
 
     // A built request through throwingCaller or reportingCaller.
     bool sendRequest(OpalOutgoingRequest& request, OpalRequestChannel channel = OpalRequestChannel::Raising);
-    // throwingCaller's eventStream_destroy.
-    OpalErrorCode eventStream_destroy(uint64_t instId, uint64_t esId);
+    // "eventStream_destroy" to instId for a stream whose end nobody waits
+    // for: no thread waits for the answer, and a refusal is printed as an
+    // error line when it comes.
+    void dropEventStream(uint64_t instId, uint64_t esId);
+    // A callback a receiver asked to be waited for (syncEc, syncEbc) is
+    // waited for until the receiver lets one of this instance's pass the
+    // answer time; its later callbacks from here go without waiting.
+    bool waitsForCallbacksOf(uint64_t receiver);
+    // After a waited callback: a timeout marks its receiver so, with one line.
+    void noteWaitedCallback(uint64_t receiver, OpalErrorCode code);
     // "image_loadDataRead" to instId, not waited for: up to size bytes of the
     // image tag from position ("end" sent only when set); then runs with the
     // answer once it has come.
@@ -348,6 +357,12 @@ private:
     void instance_getProperties(OpalReceivedRequest& request);
     void instance_ping(OpalReceivedRequest& request);
     void instance_ping2(OpalReceivedRequest& request);
+    // A recursive instance_ping2 calls its caller in turn, each call once the
+    // one before has been answered, and answers once the last has.
+    struct PingRound;
+    void pingOn(const std::shared_ptr<PingRound>& round);
+    static void countPing(PingRound& round, OpalOutgoingRequest& answered);
+    void answerPing(OpalReceivedRequest& request, const PingRound& round);
     void instance_getCppInterface(OpalReceivedRequest& request);
     // Construction step 7: the three "ec_OpalInstance_" functions.
     void registerGlobalEventCallbacks();
@@ -365,6 +380,9 @@ private:
     // record.
     void sendDeferredStepResponse();
 
+    // The receivers whose callbacks go without waiting (any emitting thread).
+    std::mutex lateReceiversMutex_;
+    std::unordered_set<uint64_t> lateReceivers_;
     // Whether channelId names a channel of connectionInterface to give back.
     bool channelHeld_ = false;
     // The thread that registered the channel, on which the router delivers.

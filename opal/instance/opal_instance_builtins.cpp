@@ -2,10 +2,12 @@
 // host interfaces.
 
 #include <cstring>
+#include <memory>
 #include <typeinfo>
 
 #include "opal/core/opal_error_exception.h"
 #include "opal/core/opal_text_utils.h"
+#include "opal/instance/opal_held_request.h"
 #include "opal/instance/opal_instance.h"
 
 namespace opal {
@@ -142,70 +144,114 @@ void OpalInstance::instance_ping(OpalReceivedRequest& request) {
 namespace opal {
 namespace r0main {
 
-void OpalInstance::instance_ping2(OpalReceivedRequest& request) {
-    OpalWordJsonObjectReader& params = request.getParams();
+// A recursive ping under way: its request, what it asked and the calls
+// answered so far.
+struct OpalInstance::PingRound {
+    explicit PingRound(const OpalReceivedRequest& request) : request(request) {}
+    OpalHeldRequest request;
     OpalValue payload;
-    params.getOptionalValue(kPingPayloadKey, payload);
     uint64_t recursive = 0;
     uint64_t nCalls = 0;
     uint64_t seqNr = kAbsent;
-    const bool hasRecursive = request.getArgU64(kPingRecursiveKey, recursive);
-    const bool hasNCalls = request.getArgU64(kPingNCallsKey, nCalls);
-    const bool hasSeqNr = request.getArgU64(kPingSeqNrKey, seqNr);
-    if (recursive > kMaxPingRecursion) refuseArgument("recursive must not exceed 16");
-    if (nCalls > kMaxPingCalls) refuseArgument("nCalls must not exceed 100000");
-
+    bool hasRecursive = false;
+    bool hasNCalls = false;
+    bool hasSeqNr = false;
+    // The calls of the callee, the next one's number, and their outcome.
+    uint64_t callee = 0;
+    uint64_t calls = 0;
+    uint64_t next = 0;
     uint64_t numCallsOk = kAbsent;
     std::vector<uint64_t> errors;
-    if (hasRecursive && recursive >= 1) {
-        numCallsOk = 0;
-        const uint64_t calls = recursive == 1 && hasNCalls ? nCalls : 1;
-        const uint64_t callee = request.isNotification() ? 0 : request.getRequestId() >> 32;
-        for (uint64_t i = 0; i < calls; ++i) {
-            OpalOutgoingRequest ping;
-            ping.beginRequest("instance_ping2", callee);
-            OpalWordJsonObjectWriter& args = ping.getParams();
-            if (payload.getType() != OpalValue::Null) {
-                args.getWriter()->writeKey(kPingPayloadKey);
-                args.getWriter()->writeValue(payload);
-                args.countMember();
-            }
-            if (recursive >= 2) {
-                args.addU64(kPingRecursiveKey, recursive - 1);
-                if (hasNCalls) args.addU64(kPingNCallsKey, nCalls);
-            }
-            if (hasSeqNr) args.addU64(kPingSeqNrKey, i);
-            OpalValue returned;
-            if (reportingCaller.sendRequest(ping)) {
-                OpalWordJsonObjectReader result = ping.result.beginObject();
-                result.getOptionalValue(kPingPayloadKey, returned);
-                uint64_t innerOk = 0;
-                bool present = false;
-                result.getOptionalU64(kPingNumCallsOkKey, innerOk, present, 0);
-                numCallsOk += innerOk;
-            }
-            if (ping.errorCode != E_ok)
-                errors.push_back(static_cast<uint64_t>(ping.errorCode));
-            else if (!samePayload(payload, returned))
-                errors.push_back(E_io_error);
-            else
-                ++numCallsOk;
-        }
-    }
+    // Set while a call leaves: an answer given at once is taken by the loop
+    // that sent it, so that calls answered in turn never nest.
+    bool sending = false;
+    bool answeredWhileSending = false;
+};
 
+void OpalInstance::instance_ping2(OpalReceivedRequest& request) {
+    auto round = std::make_shared<PingRound>(request);
+    OpalWordJsonObjectReader& params = request.getParams();
+    params.getOptionalValue(kPingPayloadKey, round->payload);
+    round->hasRecursive = request.getArgU64(kPingRecursiveKey, round->recursive);
+    round->hasNCalls = request.getArgU64(kPingNCallsKey, round->nCalls);
+    round->hasSeqNr = request.getArgU64(kPingSeqNrKey, round->seqNr);
+    if (round->recursive > kMaxPingRecursion) refuseArgument("recursive must not exceed 16");
+    if (round->nCalls > kMaxPingCalls) refuseArgument("nCalls must not exceed 100000");
+    if (round->hasRecursive && round->recursive >= 1) {
+        round->numCallsOk = 0;
+        round->calls = round->recursive == 1 && round->hasNCalls ? round->nCalls : 1;
+        round->callee = request.isNotification() ? 0 : request.getRequestId() >> 32;
+    }
+    // The callee may be a debugger: its answers are waited for by the ping,
+    // not by the thread, which serves others meanwhile.
+    pingOn(round);
+}
+
+void OpalInstance::pingOn(const std::shared_ptr<PingRound>& round) {
+    while (round->next < round->calls) {
+        auto ping = std::make_shared<OpalOutgoingRequest>();
+        ping->beginRequest("instance_ping2", round->callee);
+        OpalWordJsonObjectWriter& args = ping->getParams();
+        if (round->payload.getType() != OpalValue::Null) {
+            args.getWriter()->writeKey(kPingPayloadKey);
+            args.getWriter()->writeValue(round->payload);
+            args.countMember();
+        }
+        if (round->recursive >= 2) {
+            args.addU64(kPingRecursiveKey, round->recursive - 1);
+            if (round->hasNCalls) args.addU64(kPingNCallsKey, round->nCalls);
+        }
+        if (round->hasSeqNr) args.addU64(kPingSeqNrKey, round->next);
+        ++round->next;
+        round->sending = true;
+        round->answeredWhileSending = false;
+        requestSender.sendRequestThen(ping, [this, round](OpalOutgoingRequest& answered) {
+            countPing(*round, answered);
+            if (round->sending) {
+                round->answeredWhileSending = true;
+                return;
+            }
+            pingOn(round);
+        });
+        round->sending = false;
+        if (!round->answeredWhileSending) return;
+    }
+    functionDecoder.resume(round->request,
+                           [&](OpalReceivedRequest& request) { answerPing(request, *round); });
+}
+
+void OpalInstance::countPing(PingRound& round, OpalOutgoingRequest& answered) {
+    OpalValue returned;
+    if (answered.errorCode == E_ok) {
+        OpalWordJsonObjectReader result = answered.result.beginObject();
+        result.getOptionalValue(kPingPayloadKey, returned);
+        uint64_t innerOk = 0;
+        bool present = false;
+        result.getOptionalU64(kPingNumCallsOkKey, innerOk, present, 0);
+        round.numCallsOk += innerOk;
+    }
+    if (answered.errorCode != E_ok)
+        round.errors.push_back(static_cast<uint64_t>(answered.errorCode));
+    else if (!samePayload(round.payload, returned))
+        round.errors.push_back(E_io_error);
+    else
+        ++round.numCallsOk;
+}
+
+void OpalInstance::answerPing(OpalReceivedRequest& request, const PingRound& round) {
     OpalWordJsonWriter& response = request.beginResponse();
     OpalWordJsonObjectWriter result = response.beginObject();
-    if (payload.getType() != OpalValue::Null) {
+    if (round.payload.getType() != OpalValue::Null) {
         response.writeKey(kPingPayloadKey);
-        response.writeValue(payload);
+        response.writeValue(round.payload);
         result.countMember();
     }
-    if (hasSeqNr) result.addU64(kPingSeqNrKey, seqNr);
-    if (hasRecursive) result.addU64(kPingRecursiveKey, recursive);
-    if (numCallsOk != kAbsent) result.addU64(kPingNumCallsOkKey, numCallsOk);
-    if (!errors.empty()) {
+    if (round.hasSeqNr) result.addU64(kPingSeqNrKey, round.seqNr);
+    if (round.hasRecursive) result.addU64(kPingRecursiveKey, round.recursive);
+    if (round.numCallsOk != kAbsent) result.addU64(kPingNumCallsOkKey, round.numCallsOk);
+    if (!round.errors.empty()) {
         response.writeKey(kPingErrorsKey);
-        response.writeValue(OpalValue::fromU64Array(errors));
+        response.writeValue(OpalValue::fromU64Array(round.errors));
         result.countMember();
     }
     result.close();

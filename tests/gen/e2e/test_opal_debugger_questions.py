@@ -1,7 +1,9 @@
 """Questions the program asks a debugger, tried with real sockets as hostile
 debuggers would: debuggers that leave the program's questions open (the
-description a proxy registration asks for, the chunks of a pulled image)
-and ask again as soon as one is answered keep neither a new debugger nor
+description a proxy registration asks for, the chunks of a pulled image,
+the source, streams and stream calls a proxy event source passes on, the
+source of an event buffer's stream, the pings back of a recursive ping) and
+ask again as soon as one is answered keep neither a new debugger nor
 simulated time waiting, on instance 0, cpu0 and the DMA controller; and a
 call that two proxy functions pass between them is answered with an error."""
 
@@ -13,7 +15,7 @@ import pytest
 from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board is a fixture
 from zrkopal import OpalError, Request, decode, encode
 from zrkopal.errors import code_name
-from zrkopal.messages import ErrorResponse, Response
+from zrkopal.messages import ErrorResponse, Notification, Response
 
 DMAC = f"component.{BOARD}.zrk_tqb2.tqb2_uvo_dmac"
 TARGETS = {"instance 0": 0, "cpu0": CPU0, "DMA controller": DMAC}
@@ -27,15 +29,30 @@ class Asker:
 
     ASKS = {
         # The target asks the debugger to describe the function.
-        "registration": lambda own, n: ("instance_registerProxyFunction",
-                                        {"name": f"e2e_open{n}", "targetInstId": own}),
+        "registration": lambda asker, n: ("instance_registerProxyFunction",
+                                          {"name": f"e2e_open{n}", "targetInstId": asker.own}),
         # The target asks the debugger for the image's first chunk.
-        "pull": lambda own, n: ("image_loadDataPull", {"tag": n, "rawAddr": 0x20000000, "rawSpaceId": 0}),
+        "pull": lambda asker, n: ("image_loadDataPull", {"tag": n, "rawAddr": 0x20000000, "rawSpaceId": 0}),
+        # The target asks the debugger about the source of an event buffer's stream.
+        "buffer stream": lambda asker, n: ("eventBuffer_create", {
+            "bufferSize": 4096, "eventStreamInfos": [{"sInstId": asker.own, "evSrcName": "e2e_source"}]}),
+        # The target pings the debugger back.
+        "ping back": lambda asker, n: ("instance_ping2", {"payload": n, "recursive": 1}),
+        # The target asks the debugger about the source it would stand for.
+        "proxy source": lambda asker, n: ("event_registerProxyEventSource",
+                                          {"name": f"e2e_open{n}", "targetInstId": asker.own}),
+        # The target asks the debugger to create the stream of its proxy source.
+        "proxy stream": lambda asker, n: ("eventStream_create", {"evSrcId": asker.source, "ecInstId": asker.own}),
+        # The target passes a call on the proxy source's stream to the debugger.
+        "proxy call": lambda asker, n: ("eventStream_getCounter", {"esId": asker.stream}),
     }
 
     def __init__(self, board, target, count, name, ask="registration"):
         self.client = board.client(name)
         self.target, self.ask = self.client.resolve(target), self.ASKS[ask]
+        self.own = self.client.inst_id
+        if ask in ("proxy stream", "proxy call"):
+            self.source, self.stream = proxied_stream(self.client, self.target)
         self.sequence, self.questions, self.answers = 0, 0, []
         for _ in range(count):
             self._ask()
@@ -45,7 +62,7 @@ class Asker:
 
     def _ask(self):
         self.sequence += 1
-        method, params = self.ask(self.client.inst_id, self.sequence)
+        method, params = self.ask(self, self.sequence)
         self.client.connection.send(encode(Request(self.client.inst_id << 32 | self.sequence, self.target,
                                                    method, params)))
 
@@ -65,6 +82,19 @@ class Asker:
         self._done.set()
         self._thread.join()
         self.client.close()
+
+
+def proxied_stream(client, target):
+    """A proxy event source of target that the debugger implements, and a
+    stream of it, each answered while it is made: the source's evSrcId and
+    the stream's esId."""
+    client.serve("event_getEventSource",
+                 lambda client, params, message: {"name": params["name"], "fields": [], "evSrcId": 3})
+    client.serve("eventStream_create", lambda client, params, message: params.get("minEsId", 0))
+    name = f"e2e_proxied{client.inst_id}"
+    client.call(target, "event_registerProxyEventSource", {"name": name, "targetInstId": client.inst_id})
+    source = client.call(target, "event_getEventSource", {"name": name})["evSrcId"]
+    return source, client.call(target, "eventStream_create", {"evSrcId": source, "ecInstId": client.inst_id})
 
 
 def simulated_time_moves(observer, within=20):
@@ -100,11 +130,18 @@ def running_board(start_board):
     return board, observer
 
 
-@pytest.mark.parametrize("target", TARGETS.values(), ids=TARGETS.keys())
+# Instance 0 offers no proxy event sources: its events are served apart.
+ASKED = [(ask, name) for ask in ("registration", "ping back") for name in TARGETS] + [
+    (ask, name) for ask in ("proxy source", "proxy stream", "proxy call", "buffer stream")
+    for name in ("cpu0", "DMA controller")]
+
+
+@pytest.mark.parametrize("ask, target", ASKED, ids=[f"{ask} on {name}" for ask, name in ASKED])
 @pytest.mark.parametrize("askers, count", [(1, 40), (32, 1)], ids=["one keeps 40 open", "32 keep one open"])
-def test_questions_left_open_keep_nobody_waiting(start_board, target, askers, count):
+def test_questions_left_open_keep_nobody_waiting(start_board, ask, target, askers, count):
+    target = TARGETS[target]
     board, observer = running_board(start_board)
-    blockers = [Asker(board, target, count, f"e2e.asker{n}") for n in range(askers)]
+    blockers = [Asker(board, target, count, f"e2e.asker{n}", ask) for n in range(askers)]
     time.sleep(1)
     assert_others_served(board, target, observer)
     assert sum(blocker.questions for blocker in blockers) >= askers * count, "the program asked nothing"
@@ -121,6 +158,40 @@ def test_pulls_left_open_keep_nobody_waiting(start_board):
     assert blocker.questions >= 40, "cpu0 asked for no chunk"
     board.clients.remove(blocker.client)
     blocker.close()
+
+
+@pytest.mark.parametrize("target", [CPU0, DMAC], ids=["cpu0", "DMA controller"])
+def test_a_debugger_that_lets_a_waited_callback_pass_the_answer_time_is_waited_for_no_more(start_board, target):
+    board = start_board(env={"GLW_RVX_OPAL_ANSWER_MS": "3000"})
+    late = board.client("e2e.late")
+    target = late.resolve(target)
+    buffer = late.call(target, "eventBuffer_create", {"eventStreamInfos": [], "syncEbc": True})["evBufId"]
+
+    def flush(n):
+        """The flush's callback and how long its answer took."""
+        started = time.monotonic()
+        late.connection.send(encode(Request(late.inst_id << 32 | n, target, "eventBuffer_flush",
+                                            {"evBufId": buffer})))
+        callback = None
+        while True:
+            words = late.connection.receive(30)
+            assert words is not None, f"flush {n} was not answered"
+            message = decode(words)
+            if isinstance(message, (Request, Notification)):
+                callback = message
+            elif message.id == late.inst_id << 32 | n:
+                assert isinstance(message, Response), message
+                return callback, time.monotonic() - started
+
+    # The first callback is waited for until its answer time has passed...
+    callback, took = flush(1)
+    assert isinstance(callback, Request), callback
+    assert took >= 2.9, f"answered after {took:.1f} s"
+    # ...the later ones are sent without waiting, and their flushes answered at once.
+    for n in (2, 3):
+        callback, took = flush(n)
+        assert isinstance(callback, Notification), callback
+        assert took < 2.9, f"answered after {took:.1f} s"
 
 
 LOOP = "e2e_loop"

@@ -24,7 +24,7 @@ import pytest
 
 from board_program import BOARD, CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import resident_bytes
-from zrkopal import ErrorResponse, Notification, OpalError, Request, decode, encode
+from zrkopal import ErrorResponse, Notification, OpalError, Request, Response, decode, encode
 from zrkopal.connection import ConnectionClosed
 from zrkopal.errors import code_name
 
@@ -216,11 +216,12 @@ def test_peers_that_read_nothing_go_before_a_peer_that_reads(start_board):
 
 class NestingBlocker:
     """A debugger that keeps the simulation thread from delivering any
-    notification: it asks the DMA controller to register proxy event
-    sources and leaves the controller's questions about them unanswered, so
-    that each registration waits inside the one before, until the thread
-    refuses the next request as blocked. answer() lets it go on; so does
-    the time the program gives it to answer, unless the test raises it."""
+    notification: it makes an event buffer on the DMA controller whose
+    callbacks it asks to be waited for, asks for flushes of it and leaves
+    their callbacks unanswered, so that each flush waits inside the one
+    before, until the thread refuses the next request as blocked. answer()
+    lets it go on; so does the time the program gives it to answer, unless
+    the test raises it."""
 
     ATTEMPTS = 100
     E_UNKNOWN_EVENT_SOURCE = 0xE104
@@ -228,9 +229,10 @@ class NestingBlocker:
     def __init__(self, board, target):
         self.client = board.client("e2e.blocker")
         own, connection = self.client.inst_id, self.client.connection
+        buffer = self.client.call(target, "eventBuffer_create", {"eventStreamInfos": [], "syncEbc": True})
         for n in range(1, self.ATTEMPTS + 1):
-            connection.send(encode(Request(own << 32 | n, target, "event_registerProxyEventSource",
-                                           {"name": f"e2e_source{n}"})))
+            connection.send(encode(Request(own << 32 | n, target, "eventBuffer_flush",
+                                           {"evBufId": buffer["evBufId"]})))
         self.questions = []
         while True:
             message = self._next()
@@ -246,21 +248,22 @@ class NestingBlocker:
         return decode(words)
 
     def answer(self):
-        """Answers each question with an error, and waits until every
-        registration that waited has been answered."""
+        """Answers each callback with an error, and waits until every flush
+        that waited has been answered."""
         for question in reversed(self.questions):
             self.client.connection.send(encode(ErrorResponse(question, self.E_UNKNOWN_EVENT_SOURCE,
-                                                                 "e2e: no such source")))
+                                                                 "e2e: not taken")))
         self.waited_answers()
 
     def waited_answers(self):
-        """Waits for the answers to the registrations that waited for their
-        question; the code of each, by registration."""
+        """Waits for the answers to the flushes that waited for their
+        callback; the code of each, by flush."""
         codes = {}
         while len(codes) < self.refused - 1:
             message = self._next()
-            if isinstance(message, ErrorResponse) and message.id & 0xFFFFFFFF < self.refused:
-                codes[message.id & 0xFFFFFFFF] = code_name(message.code)
+            if isinstance(message, (Response, ErrorResponse)) and message.id & 0xFFFFFFFF < self.refused:
+                codes[message.id & 0xFFFFFFFF] = (code_name(message.code) if isinstance(message, ErrorResponse)
+                                                   else "E_ok")
         return codes
 
 
@@ -341,10 +344,10 @@ def test_a_debugger_that_never_answers_holds_the_simulation_thread_only_within_t
             time.sleep(0.2)
     took = time.monotonic() - started
     assert took <= ANSWER_BOUND + 2, f"served after {took:.1f} s"
-    # Each registration that waited for its question is answered with the
-    # timeout, and the thread serves the others again.
+    # Each flush that waited for its callback is answered once the callback's
+    # time has passed, and the thread serves the others again.
     codes = blocker.waited_answers()
-    assert set(codes.values()) == {"E_timeout"}, codes
+    assert set(codes.values()) == {"E_ok"}, codes
     assert debugger.call(0, "instance_ping", {"payload": 3}) == 3
 
 

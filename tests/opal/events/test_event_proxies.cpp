@@ -1,11 +1,14 @@
 // Proxy event sources: registration, streams created in the target under a
 // shadow here, the forwarded calls, unregistration, and a shadow that
-// outlives its source's name.
+// outlives its source's name; each with a target that answers late, as does
+// the source of a new event buffer's stream.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "opal/instance/opal_held_request.h"
 #include "opal/records/opal_event_source_info.h"
 #include "opal/records/opal_record_keys.h"
 #include "tests/opal/events/event_test_support.h"
@@ -33,8 +36,20 @@ public:
         return taken;
     }
 
+    // Answers the calls held so far, in order.
+    void answerHeld() {
+        std::vector<OpalHeldRequest> answering;
+        answering.swap(held);
+        for (const OpalHeldRequest& call : answering) {
+            OpalReceivedRequest request = call.open();
+            answer(request);
+        }
+    }
+
     uint64_t nextEsId = 0;
     bool refuseDestroy = false;
+    // Calls are kept unanswered until answerHeld.
+    bool hold = false;
     std::vector<std::string> calls;
 
 private:
@@ -42,6 +57,15 @@ private:
         const std::string& method = request.getMethodName();
         const std::string text = wordJsonToJsonText(request.getMessage(), Compact);
         calls.push_back(method + " " + text.substr(text.find("\"params\"") + 9));
+        if (hold) {
+            held.emplace_back(request);
+            return;
+        }
+        answer(request);
+    }
+
+    void answer(OpalReceivedRequest& request) {
+        const std::string& method = request.getMethodName();
         if (method == "eventStream_destroy" && refuseDestroy) {
             request.setErrorResponse(E_unknown_event_stream_id, "Unknown event stream id", std::string());
         } else if (method == "event_getEventSource") {
@@ -65,6 +89,8 @@ private:
         }
         request.finishResponse(*sendInterface);
     }
+
+    std::vector<OpalHeldRequest> held;
 };
 
 struct ProxyFixture : EventFixture {
@@ -81,6 +107,23 @@ struct ProxyFixture : EventFixture {
                                               (params.empty() ? "" : "," + params) + "}");
     }
     std::string r() const { return id(remote.getInstId()); }
+    // A call from the client that nobody waits for: its answer's text once
+    // it has come, empty before.
+    std::shared_ptr<std::string> callLater(const std::string& method, const std::string& params) {
+        auto request = std::make_shared<OpalOutgoingRequest>();
+        opal_services_test::beginCall(*request, target.getInstId(), method, parseParams(params));
+        auto text = std::make_shared<std::string>();
+        client.requestSender.sendRequestThen(request, [text](OpalOutgoingRequest& answered) {
+            *text = answered.errorCode == E_ok ? wordJsonToJsonText(answered.result.getPosition(), Compact)
+                                               : opal_services_test::failureLine(answered);
+        });
+        services.router.drainCurrentThread();
+        return text;
+    }
+    void answerHeld() {
+        remote.answerHeld();
+        services.router.drainCurrentThread();
+    }
 
     FakeTarget remote{services.router};
 };
@@ -101,6 +144,48 @@ TEST(ProxyRegistration, ListsTheNameUnderTheProxysIdAndRefusesDuplicates) {
               "E_unknown_event_source: Event is unknown to instance ID = " + self);
     EXPECT_EQ(f.call("event_unregisterProxyEventSource", "{name:'INST'}").text,
               "E_unknown_event_source: Event is not registered with instance ID = " + self);
+}
+
+TEST(ProxyRegistration, WaitsForTheTargetWhileTheInstanceServesOthers) {
+    ProxyFixture f;
+    f.remote.hold = true;
+    const auto registered =
+        f.callLater("event_registerProxyEventSource", "{name:'LATE',targetInstId:" + f.r() + "}");
+    EXPECT_EQ(*registered, "");
+    EXPECT_EQ(f.call("event_getEventSource", "{name:'INST'}").code, E_ok);
+    const std::string self = id(f.target.getInstId());
+    EXPECT_EQ(f.call("event_registerProxyEventSource", "{name:'LATE',targetInstId:" + f.r() + "}").text,
+              "E_event_source_already_registered: Event already registered with instance Id = " + self);
+    // The owner's source of the same name, added meanwhile, stays.
+    const auto late =
+        f.callLater("event_registerProxyEventSource", "{name:'OWN',targetInstId:" + f.r() + "}");
+    f.events.addEventSource("OWN");
+    f.answerHeld();
+    EXPECT_EQ(*late,
+              "E_event_source_already_registered: Event already registered with instance Id = " + self);
+    EXPECT_EQ(f.call("event_getEventSource", "{name:'OWN'}").text,
+              "{\"name\":\"OWN\",\"fields\":[],\"evSrcId\":2}");
+    EXPECT_FALSE(f.events.entry(2).isProxy);
+    EXPECT_EQ(*registered, "null");
+    EXPECT_EQ(f.call("event_getEventSource", "{name:'LATE'}").text,
+              "{\"name\":\"LATE\",\"fields\":[],\"evSrcId\":3}");
+}
+
+TEST(ProxyRegistration, ARegistrarThatLeftMeanwhileRegistersNothing) {
+    ProxyFixture f;
+    f.remote.hold = true;
+    std::shared_ptr<std::string> registered;
+    {
+        rvx_opal_test::TestInstance leaving(f.services.router, "test.leaving");
+        auto request = std::make_shared<OpalOutgoingRequest>();
+        opal_services_test::beginCall(*request, f.target.getInstId(), "event_registerProxyEventSource",
+                                      f.parseParams("{name:'LATE',targetInstId:" + f.r() + "}"));
+        leaving.requestSender.sendRequestThen(request, [](OpalOutgoingRequest&) {});
+        f.services.router.drainCurrentThread();
+    }
+    f.services.router.drainCurrentThread();
+    f.answerHeld();
+    EXPECT_FALSE(f.events.hasEventSource("LATE"));
 }
 
 TEST(ProxyStreams, CreationAsksTheTargetAboveTheTableAndGrowsItToTheAnswer) {
@@ -175,6 +260,72 @@ TEST(ProxyStreams, CallsAreForwardedWithTheTargetsIdAndAnswered) {
     }
 }
 
+TEST(ProxyStreams, ACreationWhoseSourceOrReceiverWentMeanwhileIsRefusedAndDropsTheTargetsStream) {
+    const struct {
+        const char* gone;
+        const char* answer;
+    } cases[] = {
+        {"source", "E_unknown_event_source_id: Unknown event source id"},
+        {"receiver", "E_unknown_callback_instance_id: the receiving instance has gone"},
+    };
+    for (const auto& c : cases) {
+        ProxyFixture f;
+        auto leaving = std::make_unique<Receiver>(f.services.router, "test.leaving");
+        f.remote.hold = true;
+        f.remote.nextEsId = 3;
+        const auto created =
+            f.callLater("eventStream_create", "{evSrcId:1,ecInstId:" + id(leaving->getInstId()) + "}");
+        f.remote.hold = false;
+        if (std::string(c.gone) == "source") {
+            EXPECT_EQ(f.call("event_unregisterProxyEventSource", "{name:'GLOBAL'}").text, "null");
+        } else {
+            leaving.reset();
+            f.services.router.drainCurrentThread();
+        }
+        f.remote.takeCalls();
+        EXPECT_EQ(*created, "");
+        f.answerHeld();
+        EXPECT_EQ(*created, c.answer) << c.gone;
+        EXPECT_EQ(f.remote.takeCalls(),
+                  std::vector<std::string>{"eventStream_destroy {\"instId\":" + f.r() + ",\"esId\":3}}"})
+            << c.gone;
+        EXPECT_EQ(f.events.getStream(3), nullptr) << c.gone;
+    }
+}
+
+TEST(ProxyStreams, ADestroyAnsweredLateLeavesANewStreamUnderTheSameIdAlone) {
+    ProxyFixture f;
+    f.createProxied(2);
+    f.remote.hold = true;
+    const auto destroyed = f.callLater("eventStream_destroy", "{esId:2}");
+    f.remote.hold = false;
+    // The shadow goes another way meanwhile, and its id is given again.
+    EXPECT_EQ(f.call("event_unregisterProxyEventSource", "{name:'GLOBAL'}").text, "null");
+    for (uint64_t free = 0; free < 2; ++free) EXPECT_EQ(f.createdId(), free);
+    EXPECT_EQ(f.createdId(), 2u);
+    f.answerHeld();
+    EXPECT_EQ(*destroyed, "null");
+    ASSERT_NE(f.events.getStream(2), nullptr);
+    EXPECT_FALSE(f.events.getStream(2)->proxy);
+}
+
+TEST(EventBufferCreation, ABufferGoneWhileItsSourceWasAskedIsRefusedAndAsksNoMore) {
+    ProxyFixture f;
+    auto leaving = std::make_unique<Receiver>(f.services.router, "test.leaving");
+    f.remote.hold = true;
+    const auto created = f.callLater("eventBuffer_create",
+                                     "{eventStreamInfos:[{sInstId:" + f.r() +
+                                         ",evSrcName:'GLOBAL'}],ebcInstId:" + id(leaving->getInstId()) + "}");
+    // Its receiver leaves, and the buffer with it.
+    leaving.reset();
+    f.services.router.drainCurrentThread();
+    EXPECT_EQ(*created, "");
+    f.answerHeld();
+    EXPECT_EQ(*created, "E_unknown_event_buffer_id: Unknown event buffer id (in eventBuffer_create())");
+    EXPECT_EQ(f.remote.takeCalls(), std::vector<std::string>{"event_getEventSource {\"instId\":" + f.r() +
+                                                             ",\"name\":\"GLOBAL\"}}"});
+}
+
 TEST(ProxyUnregistration, DestroysEveryForwardedStreamFirst) {
     ProxyFixture f;
     f.createProxied(2);
@@ -204,12 +355,24 @@ TEST(ProxyUnregistration, AShadowWhoseReceiverLeftIsNoLongerDestroyed) {
     EXPECT_TRUE(f.remote.takeCalls().empty());
 }
 
-TEST(ProxyUnregistration, AShadowLeftBehindStillReachesItsOwnTarget) {
+TEST(ProxyUnregistration, ATargetsRefusalOfItsDestroyIsPrintedAndTheShadowGoesAnyway) {
     ProxyFixture f;
     f.createProxied(2);
     f.remote.refuseDestroy = true;
-    EXPECT_EQ(f.call("event_unregisterProxyEventSource", "{name:'GLOBAL'}").text.substr(0, 27),
-              "E_unknown_event_stream_id: ");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(f.call("event_unregisterProxyEventSource", "{name:'GLOBAL'}").text, "null");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("E_unknown_event_stream_id: Unknown event stream id"), std::string::npos)
+        << printed;
+    EXPECT_EQ(f.events.getStream(2), nullptr);
+    EXPECT_EQ(f.events.entryCount(), 1u);
+}
+
+TEST(ProxyUnregistration, AShadowLeftBehindStillReachesItsOwnTarget) {
+    ProxyFixture f;
+    f.createProxied(2);
+    // Its owner takes the name out of use; the shadow stays.
+    f.events.deleteEventSource("GLOBAL");
     ASSERT_NE(f.events.getStream(2), nullptr);
     // The name again, now an ordinary source of this instance, under a new id.
     EXPECT_EQ(f.events.addEventSource("GLOBAL").info.evSrcId, 2u);
@@ -219,7 +382,6 @@ TEST(ProxyUnregistration, AShadowLeftBehindStillReachesItsOwnTarget) {
     EXPECT_EQ(lost,
               "E_internal_error: Internal Error: Event stream has unknown event source name in this Opal "
               "instance. Opal instance = test.target Event name = GLOBAL");
-    f.remote.refuseDestroy = false;
     EXPECT_EQ(f.call("eventStream_destroy", "{esId:2}").text, "null");
     EXPECT_EQ(f.remote.takeCalls(),
               std::vector<std::string>{"eventStream_destroy {\"instId\":" + f.r() + ",\"esId\":2}}"});

@@ -348,8 +348,6 @@ TEST_F(InstanceFixture, PendingMessagesAndRequestChannels) {
     raising.beginRequest("f", 3);
     answer(refusal);
     EXPECT_THROW(instance.sendRequest(raising), OpalErrorExceptionRequest);
-    answer(refusal);
-    EXPECT_THROW(instance.eventStream_destroy(0, 4), OpalErrorExceptionRequest);
     answer("result:12");
     uint64_t esId = 0;
     OpalEventStreamCreateArgs args;

@@ -48,11 +48,13 @@ protected:
 
     // The answer to the next request the instance sends.
     void reply(const std::string& body) { connection.script.push_back({E_ok, {}, body}); }
-    // Delivers a message of instance 2 to the instance; the texts of what it
-    // sent meanwhile, its answer last.
-    std::vector<std::string> deliver(const std::string& jsonRpc) {
+    // Delivers a message of instance 2 to the instance, then, with
+    // answerLater, the scripted replies to what it sends not waiting for
+    // them; the texts of what it sent meanwhile, its answer last.
+    std::vector<std::string> deliver(const std::string& jsonRpc, bool answerLater = false) {
         const Words words = messageWords(jsonRpc);
         instance->functionDecoder.opalHandleMessage(words.data());
+        while (answerLater && !connection.script.empty()) connection.processPendingMessages(false);
         std::vector<std::string> sent;
         for (const Words& message : connection.sink.messages) sent.push_back(callPart(message));
         if (!connection.sink.messages.empty())
@@ -122,7 +124,8 @@ TEST_F(GlobalEventFixture, Ping2PingsTheCallerBackByItsRules) {
         SCOPED_TRACE(c.what);
         for (const std::string& body : c.replies) reply(body);
         EXPECT_EQ(deliver("{jsonrpc:'2.0',id:0x200000009,method:'instance_ping2',params:{instId:5" +
-                          c.params + "}}"),
+                              c.params + "}}",
+                          true),
                   c.sent);
     }
 }

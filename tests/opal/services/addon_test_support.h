@@ -38,9 +38,8 @@ inline Words valueWords(const uint64_t* value) {
 
 // Calls method at the instance targetId from client, with the params besides
 // "instId" as values.
-inline Answer callInstance(OpalInstance& client, uint64_t targetId, const std::string& method,
-                           const std::map<std::string, OpalValue>& members) {
-    OpalOutgoingRequest request;
+inline void beginCall(OpalOutgoingRequest& request, uint64_t targetId, const std::string& method,
+                      const std::map<std::string, OpalValue>& members) {
     request.beginRequest(method, targetId);
     OpalWordJsonObjectWriter& object = request.getParams();
     for (const auto& [name, value] : members) {
@@ -48,6 +47,17 @@ inline Answer callInstance(OpalInstance& client, uint64_t targetId, const std::s
         object.getWriter()->writeValue(value);
         object.countMember();
     }
+}
+
+// The answer's line for a failed request: "<code name>: <message>".
+inline std::string failureLine(const OpalOutgoingRequest& request) {
+    return std::string(getErrorCodeName(request.errorCode)) + ": " + request.errorMessage;
+}
+
+inline Answer callInstance(OpalInstance& client, uint64_t targetId, const std::string& method,
+                           const std::map<std::string, OpalValue>& members) {
+    OpalOutgoingRequest request;
+    beginCall(request, targetId, method, members);
     Answer answer;
     if (client.reportingCaller.sendRequest(request)) {
         answer.result = valueWords(request.result.getPosition());
@@ -55,7 +65,7 @@ inline Answer callInstance(OpalInstance& client, uint64_t targetId, const std::s
         return answer;
     }
     answer.code = request.errorCode;
-    answer.text = std::string(getErrorCodeName(request.errorCode)) + ": " + request.errorMessage;
+    answer.text = failureLine(request);
     if (!request.errorData.atEnd())
         answer.text += " " + wordJsonToJsonText(request.errorData.getPosition(), Compact);
     return answer;
