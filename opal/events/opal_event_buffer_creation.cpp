@@ -24,10 +24,10 @@ constexpr char kBufferCallbackFunction[] = "ec_eventBuffer";
 
 }  // namespace
 
-OpalInstanceEvent::BufferCreation::BufferCreation(const OpalReceivedRequest& request, uint64_t evBufId,
+OpalInstanceEvent::BufferCreation::BufferCreation(OpalHeldRequest request, uint64_t evBufId,
                                                   std::shared_ptr<EventBuffer> buffer,
                                                   std::vector<EventStreamInfo> infos)
-    : request(request), evBufId(evBufId), buffer(std::move(buffer)), infos(std::move(infos)) {}
+    : request(std::move(request)), evBufId(evBufId), buffer(std::move(buffer)), infos(std::move(infos)) {}
 
 void OpalInstanceEvent::addBufferStreams(const std::shared_ptr<BufferCreation>& creation) {
     // An answer given at once is taken by this loop, so that streams answered
@@ -42,13 +42,17 @@ void OpalInstanceEvent::addBufferStreams(const std::shared_ptr<BufferCreation>& 
     if (creation->ended) return;
     creation->ended = true;
     instance_->functionDecoder.resume(creation->request, [&](OpalReceivedRequest& request) {
-        answerResult(*instance_, request, [&](OpalWordJsonWriter& writer) {
-            RecordObjectWriter result(writer);
-            result.addU64(kEvBufId, creation->evBufId);
-            result.add(kEventStreamInfos, [&](OpalWordJsonWriter& w) {
-                writeRecordArray(w, creation->infos, writeEventStreamInfo);
-            });
-        });
+        answerBufferCreated(request, creation->evBufId, creation->infos);
+    });
+}
+
+void OpalInstanceEvent::answerBufferCreated(OpalReceivedRequest& request, uint64_t evBufId,
+                                            const std::vector<EventStreamInfo>& infos) {
+    answerResult(*instance_, request, [&](OpalWordJsonWriter& writer) {
+        RecordObjectWriter result(writer);
+        result.addU64(kEvBufId, evBufId);
+        result.add(kEventStreamInfos,
+                   [&](OpalWordJsonWriter& w) { writeRecordArray(w, infos, writeEventStreamInfo); });
     });
 }
 

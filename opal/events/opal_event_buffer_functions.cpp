@@ -1,5 +1,7 @@
 // The event add-on's event buffers: their functions, the callback that fills
 // them, their sends, and the step answers the instance takes from them.
+#include <optional>
+
 #include "opal/core/opal_error_exception.h"
 #include "opal/core/opal_wordjson.h"
 #include "opal/events/opal_event_keys.h"
@@ -155,6 +157,18 @@ void OpalInstanceEvent::eventBuffer_create(OpalReceivedRequest& request) {
                     "ebcInstId must be an instance registered on this connection.");
         return;
     }
+    for (const EventStreamInfo& info : infos) {
+        if (info.evSrcId == kAllOnes && info.evSrcName.empty()) {
+            answerError(*instance_, request, E_unknown_event_source_id,
+                        "Need either event source id or name");
+            return;
+        }
+    }
+    // Kept, and counted, while the streams' sources are asked; a buffer
+    // without streams is answered at once. Taken first, so that a refusal
+    // leaves nothing behind.
+    std::optional<OpalHeldRequest> held;
+    if (!infos.empty()) held.emplace(request);
     const uint64_t sizeLimit = wordjson::wordsForBytes(bufferSize);
     bool syncEbc = false;
     request.getArgBool(kSyncEbc, syncEbc);
@@ -181,15 +195,11 @@ void OpalInstanceEvent::eventBuffer_create(OpalReceivedRequest& request) {
         freeEventBufferIds_.pop_back();
     }
     eventBuffers_[evBufId] = created;
-    for (const EventStreamInfo& info : infos) {
-        if (info.evSrcId == kAllOnes && info.evSrcName.empty()) {
-            destroyEventBuffer(evBufId);
-            answerError(*instance_, request, E_unknown_event_source_id,
-                        "Need either event source id or name");
-            return;
-        }
+    if (infos.empty()) {
+        answerBufferCreated(request, evBufId, infos);
+        return;
     }
-    addBufferStreams(std::make_shared<BufferCreation>(request, evBufId, created, std::move(infos)));
+    addBufferStreams(std::make_shared<BufferCreation>(std::move(*held), evBufId, created, std::move(infos)));
 }
 
 void OpalInstanceEvent::eventBuffer_flush(OpalReceivedRequest& request) {

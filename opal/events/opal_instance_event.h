@@ -244,8 +244,8 @@ private:
     // A buffer's creation under way: its request, the buffer, its streams'
     // records and the one being made, with its share once taken.
     struct BufferCreation {
-        BufferCreation(const OpalReceivedRequest& request, uint64_t evBufId,
-                       std::shared_ptr<EventBuffer> buffer, std::vector<EventStreamInfo> infos);
+        BufferCreation(OpalHeldRequest request, uint64_t evBufId, std::shared_ptr<EventBuffer> buffer,
+                       std::vector<EventStreamInfo> infos);
         OpalHeldRequest request;
         uint64_t evBufId;
         std::shared_ptr<EventBuffer> buffer;
@@ -268,6 +268,9 @@ private:
     void askForBufferStream(const std::shared_ptr<BufferCreation>& creation);
     void takeBufferStreamAnswer(BufferCreation& creation, OpalOutgoingRequest& answered);
     void failBufferCreation(BufferCreation& creation, OpalErrorCode code, const std::string& text);
+    // Answers the creation with the buffer's id and its streams' records.
+    void answerBufferCreated(OpalReceivedRequest& request, uint64_t evBufId,
+                             const std::vector<EventStreamInfo>& infos);
     // Adds an event's record to the buffer, sending it when it fills (or,
     // when it has no room for the record, before).
     void addBufferEvent(uint64_t evBufId, uint64_t esInfoId, uint64_t time, const uint64_t* fields,
