@@ -11,9 +11,13 @@ namespace zrk_test {
 namespace {
 
 // Binds a TCP socket to 127.0.0.1:`port` (0: the system chooses); answers the
-// descriptor and the bound port, or -1 when the port is taken.
-int bindLoopback(uint16_t port, uint16_t& bound) {
+// descriptor and the bound port, or -1 when the port is taken. With
+// `reuseAddress` a port whose only users are connections waiting out their
+// close counts as free, as it does for a listener that sets SO_REUSEADDR.
+int bindLoopback(uint16_t port, uint16_t& bound, bool reuseAddress = false) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    if (fd >= 0 && reuseAddress) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -38,6 +42,8 @@ uint16_t freePort() {
     return port;
 }
 
+// The terminals listen with SO_REUSEADDR: after a run of many short
+// connections most ports next to a free one are still waiting out a close.
 uint16_t freePortPair() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         uint16_t first = 0;
@@ -47,7 +53,7 @@ uint16_t freePortPair() {
             if (a >= 0) close(a);
             continue;
         }
-        const int b = bindLoopback(static_cast<uint16_t>(first + 1), second);
+        const int b = bindLoopback(static_cast<uint16_t>(first + 1), second, true);
         close(a);
         if (b < 0) continue;
         close(b);
