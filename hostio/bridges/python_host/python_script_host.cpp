@@ -51,14 +51,29 @@ void acquireInterpreter(loom::PythonInstance& record) {
     ++record.users;
 }
 
-// Finalises Python, with the main thread state current, when the last user
-// leaves; a later acquire initialises it again.
-void releaseInterpreter(loom::PythonInstance& record) {
-    if (record.users <= 0) return;
-    if (--record.users > 0) return;
-    PyEval_RestoreThread(record.mainThreadState);
-    Py_Finalize();
-    record.mainThreadState = nullptr;
+// The users of the record whose interpreters threads still held at their
+// script's end: each interpreter stays, and its user with it, so Python is
+// never finalised under those threads.
+int32_t g_keptInterpreters = 0;
+
+// Called, with the interpreter lock held, as a user of the record leaves:
+// `kept` when threads hold its interpreter, which stays; otherwise its
+// interpreter is gone and the main thread state is current. The last user
+// finalises Python (a later acquire initialises it again). Once the only
+// users left are kept ones, the lock stays taken for good, so that their
+// threads stay where they are while the process ends; otherwise it is given
+// back.
+void leaveInterpreter(loom::PythonInstance& record, bool kept) {
+    if (kept)
+        ++g_keptInterpreters;
+    else
+        --record.users;
+    if (record.users == 0) {
+        Py_Finalize();
+        record.mainThreadState = nullptr;
+    } else if (record.users != g_keptInterpreters) {
+        PyEval_SaveThread();
+    }
 }
 
 // Shows and clears the pending error through Python's own display, which
@@ -112,14 +127,11 @@ PyObject* importFromFile(const std::string& name, const std::string& file) {
     return nullptr;
 }
 
-// Set once a script's threads outlived it: its interpreter is never ended,
-// and this module keeps the interpreter lock from then on, so that those
-// threads stay where they are while the process ends, and no interpreter
-// is ended or Python finalised under them.
-bool g_interpreterKept = false;
-
 // How often the end of a script looks whether its threads have ended.
 constexpr useconds_t kThreadCheckMicros = 20000;
+// How many looks a thread that has left the threading module's list gets to
+// finish ending (about 2 s).
+constexpr int kEndingThreadChecks = 100;
 
 // The names of the current interpreter's Python threads other than the
 // calling one; with `daemons` false, only those that are no daemons.
@@ -145,23 +157,68 @@ std::vector<std::string> otherThreads(bool daemons) {
     return names;
 }
 
-// Whether the interpreter of `state` holds thread states besides it: those
-// of threads that have not ended, which ending the interpreter cannot take.
-bool othersHoldTheInterpreter(PyThreadState* state) {
+// The thread states of the interpreter of `state` besides it: those of
+// threads that have not ended, which ending the interpreter cannot take.
+size_t otherThreadStates(PyThreadState* state) {
+    size_t count = 0;
     for (PyThreadState* other = PyInterpreterState_ThreadHead(PyThreadState_GetInterpreter(state));
          other != nullptr; other = PyThreadState_Next(other))
-        if (other != state) return true;
-    return false;
+        count += other != state ? 1 : 0;
+    return count;
 }
 
 // Waits, as Python's own end does, for the script's threads that are no
-// daemons, until they end or a stop is asked for from outside.
-void waitForScriptThreads() {
-    while (!otherThreads(false).empty() && !glr::interrupted()) {
+// daemons, until they end or a stop is asked for from outside; a thread
+// that has left the threading module's list but still holds its thread
+// state is ending, and is given a moment to finish.
+void waitForScriptThreads(PyThreadState* state) {
+    int endingChecks = kEndingThreadChecks;
+    while (!glr::interrupted()) {
+        if (otherThreads(false).empty() &&
+            (otherThreadStates(state) <= otherThreads(true).size() || endingChecks-- == 0))
+            return;
         Py_BEGIN_ALLOW_THREADS;
         ::usleep(kThreadCheckMicros);
         Py_END_ALLOW_THREADS;
     }
+}
+
+// Runs the current interpreter's atexit handlers, as Python's own end does;
+// they run once: the end of the interpreter finds none left.
+void runExitHandlers() {
+    PyObject* atexit = PyImport_ImportModule("atexit");
+    PyObject* done = atexit != nullptr ? PyObject_CallMethod(atexit, "_run_exitfuncs", nullptr) : nullptr;
+    if (done == nullptr) showPendingError();
+    Py_XDECREF(done);
+    Py_XDECREF(atexit);
+}
+
+// Flushes every file object of the current interpreter that is still open:
+// the end of a sub-interpreter may drop what their buffers hold, and an
+// interpreter that threads keep never ends. A flush that fails is shown as
+// Python shows an exception it ignores.
+void flushOpenFiles() {
+    PyObject* gc = PyImport_ImportModule("gc");
+    PyObject* io = gc != nullptr ? PyImport_ImportModule("io") : nullptr;
+    PyObject* fileType = io != nullptr ? PyObject_GetAttrString(io, "IOBase") : nullptr;
+    PyObject* objects = fileType != nullptr ? PyObject_CallMethod(gc, "get_objects", nullptr) : nullptr;
+    for (Py_ssize_t i = 0; objects != nullptr && PyList_Check(objects) && i < PyList_GET_SIZE(objects); ++i) {
+        PyObject* object = PyList_GET_ITEM(objects, i);
+        PyObject* closed =
+            PyObject_IsInstance(object, fileType) == 1 ? PyObject_GetAttrString(object, "closed") : nullptr;
+        if (closed != nullptr && PyObject_IsTrue(closed) == 0) {
+            PyObject* done = PyObject_CallMethod(object, "flush", nullptr);
+            if (done == nullptr) PyErr_WriteUnraisable(object);
+            Py_XDECREF(done);
+        }
+        PyErr_Clear();
+        Py_XDECREF(closed);
+    }
+    PyErr_Clear();
+    Py_XDECREF(objects);
+    Py_XDECREF(fileType);
+    Py_XDECREF(io);
+    Py_XDECREF(gc);
 }
 
 // One line on standard error naming the threads left running.
@@ -210,8 +267,8 @@ bool ScriptHost::load(const std::string& path, const std::string& moduleName,
     PyEval_RestoreThread(main);
     threadState_ = Py_NewInterpreter();
     if (threadState_ == nullptr) {
-        PyEval_SaveThread();
-        releaseInterpreter(record_);
+        // The main thread state is current again.
+        leaveInterpreter(record_, false);
         return true;
     }
     routeScriptStandardStreams();
@@ -248,25 +305,27 @@ bool ScriptHost::load(const std::string& path, const std::string& moduleName,
 }
 
 void ScriptHost::unload() {
-    if (threadState_ == nullptr || g_interpreterKept) return;
+    if (threadState_ == nullptr) return;
     PyEval_RestoreThread(threadState_);
     Py_CLEAR(module_);
     ready_ = false;
-    waitForScriptThreads();
-    if (othersHoldTheInterpreter(threadState_)) {
+    // The script ends whole whatever other scripts left running: its threads
+    // waited for, its atexit handlers run, its files flushed.
+    waitForScriptThreads(threadState_);
+    runExitHandlers();
+    flushOpenFiles();
+    const bool kept = otherThreadStates(threadState_) > 0;
+    if (kept) {
         // Ending the interpreter under them would end the process.
         reportThreadsLeft(file_);
-        g_interpreterKept = true;
-        threadState_ = nullptr;
-        return;
+    } else {
+        Py_EndInterpreter(threadState_);
+        // Py_EndInterpreter leaves no thread state current with the lock
+        // still taken: the main thread state takes its place.
+        PyThreadState_Swap(record_.mainThreadState);
     }
-    Py_EndInterpreter(threadState_);
     threadState_ = nullptr;
-    // Py_EndInterpreter leaves no thread state current with the lock still
-    // taken: give it back through the main thread state.
-    PyThreadState_Swap(record_.mainThreadState);
-    PyEval_SaveThread();
-    releaseInterpreter(record_);
+    leaveInterpreter(record_, kept);
 }
 
 template <class MakeArguments, class Convert>
