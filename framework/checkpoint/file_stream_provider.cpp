@@ -1,6 +1,7 @@
 #include "framework/checkpoint/file_stream_provider.h"
 
 #include "runtime/file_kind.h"
+#include "runtime/file_sync.h"
 #include "runtime/text/shown_text.h"
 
 #include <fcntl.h>
@@ -19,7 +20,7 @@ FileStreamProvider::FileStreamProvider(int directoryFd, std::string directory)
     : directoryFd_(directoryFd), directory_(std::move(directory)) {}
 
 FileStreamProvider::~FileStreamProvider() {
-    for (const auto& [descriptor, name] : handles_) ::close(descriptor);
+    for (const auto& [descriptor, stream] : handles_) ::close(descriptor);
     if (directoryFd_ >= 0) ::close(directoryFd_);
 }
 
@@ -73,12 +74,36 @@ int32_t FileStreamProvider::open(const char* name, int32_t mode) {
         if (mode == WRITE) noteWriteFailure("cannot make", pathOf(name), reason);
         return -1;
     }
-    handles_.emplace(descriptor, name);
+    handles_.emplace(descriptor, OpenStream{name, mode == WRITE});
     return descriptor;
 }
 
+void FileStreamProvider::sync(int descriptor, const std::string& path) {
+    if (const int error = glr::syncToDevice(descriptor); error != 0)
+        noteWriteFailure("cannot sync", path, std::strerror(error));
+}
+
 void FileStreamProvider::close(int32_t handle) {
-    if (handles_.erase(handle) != 0) ::close(handle);
+    const auto found = handles_.find(handle);
+    if (found == handles_.end()) return;
+    if (found->second.written) sync(handle, pathOf(found->second.name.c_str()));
+    handles_.erase(found);
+    ::close(handle);
+}
+
+bool FileStreamProvider::syncWrites() {
+    for (const auto& [descriptor, stream] : handles_)
+        if (stream.written) sync(descriptor, pathOf(stream.name.c_str()));
+    if (directoryFd_ >= 0) {
+        sync(directoryFd_, directory_);
+    } else if (const int descriptor = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+               descriptor >= 0) {
+        sync(descriptor, directory_);
+        ::close(descriptor);
+    } else {
+        noteWriteFailure("cannot sync", directory_, std::strerror(errno));
+    }
+    return writeFailure_.empty();
 }
 
 int32_t FileStreamProvider::read(int32_t handle, void* buffer, int32_t count) {
@@ -98,7 +123,7 @@ int32_t FileStreamProvider::write(int32_t handle, const void* buffer, int32_t co
     } while (put < 0 && errno == EINTR);
     // A write that takes nothing and names no error: the file system is full.
     if (put < 0 || (put == 0 && count > 0)) {
-        noteWriteFailure("cannot write", pathOf(handles_.at(handle).c_str()),
+        noteWriteFailure("cannot write", pathOf(handles_.at(handle).name.c_str()),
                          std::strerror(put < 0 ? errno : ENOSPC));
         return -1;
     }

@@ -30,15 +30,22 @@ public:
     // caller: it is opened without waiting). Writing replaces the file's
     // content.
     int32_t open(const char* name, int32_t mode) override;
-    // Handles this provider did not give out are ignored.
+    // Handles this provider did not give out are ignored. A file written
+    // is synced to its device first (a failure is noted as writeFailure).
     void close(int32_t handle) override;
     int32_t read(int32_t handle, void* buffer, int32_t count) override;
     int32_t write(int32_t handle, const void* buffer, int32_t count) override;
 
+    // Syncs the files written that are still open and the directory's
+    // entries to the device, so that what was saved is durable; true when
+    // every write and sync of the provider succeeded, else writeFailure()
+    // says why.
+    bool syncWrites();
+
     const std::string& directory() const { return directory_; }
-    // The first refusal of the file system to make or write a stream: the
-    // file and the system's reason ("cannot write '<path>': No space left on
-    // device"); "" while there was none.
+    // The first refusal of the file system to make, write or sync a stream:
+    // the file and the system's reason ("cannot write '<path>': No space
+    // left on device"); "" while there was none.
     const std::string& writeFailure() const { return writeFailure_; }
 
     // True for a name that stays inside its directory: not empty, not "."
@@ -51,12 +58,19 @@ private:
     int openFile(const char* name, int flags, std::string& reason) const;
     bool isOpen(int32_t handle) const { return handles_.count(handle) != 0; }
     void noteWriteFailure(const char* what, const std::string& path, const std::string& reason);
+    // Syncs `descriptor`, the file or folder `path`; a failure is noted.
+    void sync(int descriptor, const std::string& path);
+
+    struct OpenStream {
+        std::string name;
+        bool written;
+    };
 
     // The directory's descriptor, or -1 when files are opened by path.
     int directoryFd_ = -1;
     std::string directory_;
-    // The open files' descriptors, which serve as their handles, and their names.
-    std::map<int32_t, std::string> handles_;
+    // The open files' descriptors, which serve as their handles.
+    std::map<int32_t, OpenStream> handles_;
     std::string writeFailure_;
 };
 

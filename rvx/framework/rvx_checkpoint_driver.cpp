@@ -9,6 +9,7 @@
 #include "rvx/framework/rvx_parameter_catalog.h"
 #include "rvx/framework/rvx_session.h"
 #include "rvx/rvx_layer.h"
+#include "runtime/file_sync.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -72,6 +73,8 @@ public:
 
     // Why the file system refused a stream, or "".
     const std::string& write_failure() const { return files_->writeFailure(); }
+    // Makes what was written durable: false when the file system refused.
+    bool sync_writes() { return files_->syncWrites(); }
 
     // The last stream's file, or the folder before any was opened.
     std::string last_file() const {
@@ -91,14 +94,26 @@ void append_detail(std::string& details, std::string text) {
     details += escaped(text);
 }
 
-// Empty when the object's save or restore succeeded; else, on one line, why
-// the file system refused a stream, or the object's messages and any
-// exception that left it.
-std::string run_operation(const checkpoint_object& object, recording_streams& streams, bool save) {
+// Empty when the object's save (its files synced) or restore succeeded,
+// and then each message the object reported is one warning line on
+// `errors`; else, on one line, why the file system refused a stream, or the
+// object's messages and any exception that left it.
+std::string run_operation(const checkpoint_object& object, recording_streams& streams, bool save,
+                          std::ostream& errors) {
     const rvx_checkpoint_messages messages(object.debug_interface);
     std::string exception_text;
     try {
-        if (save ? object.checkpoint->save(&streams) : object.checkpoint->restore(&streams)) return "";
+        if (save ? object.checkpoint->save(&streams) && streams.sync_writes()
+                 : object.checkpoint->restore(&streams)) {
+            for (const std::string& text : messages.texts()) {
+                std::string line;
+                append_detail(line, text);
+                if (!line.empty())
+                    errors << "warning: " << (save ? "saving" : "restoring") << " the checkpoint object "
+                           << rvx::quoted(object.path) << ": " << line << std::endl;
+            }
+            return "";
+        }
     } catch (const std::exception& e) {
         exception_text = e.what();
     }
@@ -132,8 +147,12 @@ struct owned_fd {
     const int fd;
 };
 
+std::string error_text(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
 std::string system_error_text() {
-    return std::error_code(errno, std::generic_category()).message();
+    return error_text(errno);
 }
 
 // Opens `name` in `parent` (AT_FDCWD: by path) as a directory, never through
@@ -164,7 +183,8 @@ struct save_failure {
 
 // Every name is made relative to the checkpoint directory's descriptor, so
 // no symbolic link planted in it is followed.
-save_failure save_object(int directory_fd, const fs::path& directory, const checkpoint_object& object) {
+save_failure save_object(int directory_fd, const fs::path& directory, const checkpoint_object& object,
+                         std::ostream& errors) {
     check_object_path(object);
     const fs::path folder = directory / object.path;
     const std::string partial_name = partial_folder_name(object.path);
@@ -183,7 +203,7 @@ save_failure save_object(int directory_fd, const fs::path& directory, const chec
         failure = {"cannot open " + rvx::quoted(partial.string()) + ": " + system_error_text(), true};
     } else {
         recording_streams streams(std::make_unique<cp::FileStreamProvider>(partial_fd, partial.string()));
-        failure = {run_operation(object, streams, true), !streams.write_failure().empty()};
+        failure = {run_operation(object, streams, true, errors), !streams.write_failure().empty()};
     }
     if (failure.details.empty()) {
         if (::renameat2(directory_fd, partial_name.c_str(), directory_fd, object.path.c_str(),
@@ -197,13 +217,13 @@ save_failure save_object(int directory_fd, const fs::path& directory, const chec
 
 // The object's file that failed and why, or empty when it was restored.
 std::pair<std::string, std::string> restore_object(const cp::CheckpointDirectory& checkpoint,
-                                                   const checkpoint_object& object) {
+                                                   const checkpoint_object& object, std::ostream& errors) {
     check_object_path(object);
     const fs::path folder = fs::path(checkpoint.path()) / object.path;
     std::error_code error;
     if (!fs::is_directory(folder, error)) return {folder.string(), "its folder is missing"};
     recording_streams streams(checkpoint.streamsOf(object.path));
-    std::string details = run_operation(object, streams, false);
+    std::string details = run_operation(object, streams, false, errors);
     if (details.empty()) return {};
     return {streams.last_file(), std::move(details)};
 }
@@ -223,6 +243,8 @@ std::string write_record(int directory_fd, const std::string& directory,
         if (written <= 0) return "cannot write " + rvx::quoted(path) + ": " + system_error_text();
         done += static_cast<size_t>(written);
     }
+    if (const int error = glr::syncToDevice(file.fd); error != 0)
+        return "cannot sync " + rvx::quoted(path) + ": " + error_text(error);
     return "";
 }
 
@@ -293,6 +315,24 @@ fs::path nearest_existing(fs::path path) {
     return path;
 }
 
+// Syncs the entries that a save added to the directory open as
+// `directory_fd` and, where the save made `directory`, to each folder above
+// it up to the nearest one that existed before (`existing`); empty when
+// done, else why not.
+std::string sync_new_entries(int directory_fd, const fs::path& directory, const fs::path& existing) {
+    int error = glr::syncToDevice(directory_fd);
+    fs::path folder = directory;
+    while (error == 0 && folder != existing) {
+        const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
+        if (parent == folder) break;
+        folder = parent;
+        const owned_fd parent_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        error = parent_fd.fd < 0 ? errno : glr::syncToDevice(parent_fd.fd);
+    }
+    if (error == 0) return "";
+    return "cannot sync " + rvx::quoted(folder.string()) + ": " + error_text(error);
+}
+
 bool writable(const fs::path& path) {
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
@@ -361,6 +401,7 @@ std::string checked_restore_directory(const std::string& directory) {
 
 bool save_checkpoint(const loom::InterfaceMap& interfaces, const std::string& directory, std::ostream& errors,
                      const checkpoint_platform* platform) {
+    const fs::path existing = nearest_existing(directory);
     std::error_code error;
     fs::create_directories(directory, error);
     if (error) {
@@ -385,7 +426,7 @@ bool save_checkpoint(const loom::InterfaceMap& interfaces, const std::string& di
     for (const checkpoint_object& object : checkpoint_objects(interfaces)) {
         save_failure failure;
         try {
-            failure = save_object(directory_fd.fd, directory, object);
+            failure = save_object(directory_fd.fd, directory, object, errors);
         } catch (const std::exception& e) {
             failure = {escaped(e.what())};
         }
@@ -397,12 +438,21 @@ bool save_checkpoint(const loom::InterfaceMap& interfaces, const std::string& di
         if (failure.file_system) return false;
         saved = false;
     }
-    if (!platform) return saved;
-    const std::string failure = write_record(directory_fd.fd, directory, *platform);
-    if (failure.empty()) return saved;
-    errors << "error: cannot save the platform record into " << rvx::quoted(directory) << ": " << failure
-           << std::endl;
-    return false;
+    if (platform) {
+        if (const std::string failure = write_record(directory_fd.fd, directory, *platform);
+            !failure.empty()) {
+            errors << "error: cannot save the platform record into " << rvx::quoted(directory) << ": "
+                   << failure << std::endl;
+            return false;
+        }
+    }
+    if (const std::string failure = sync_new_entries(directory_fd.fd, directory, existing);
+        !failure.empty()) {
+        errors << "error: cannot save into the checkpoint directory " << rvx::quoted(directory) << ": "
+               << failure << std::endl;
+        return false;
+    }
+    return saved;
 }
 
 bool restore_checkpoint(const loom::InterfaceMap& interfaces, const std::string& directory,
@@ -423,7 +473,7 @@ bool restore_checkpoint(const loom::InterfaceMap& interfaces, const std::string&
         unclaimed.erase(object.path);
         std::pair<std::string, std::string> failure;
         try {
-            failure = restore_object(checkpoint, object);
+            failure = restore_object(checkpoint, object, errors);
         } catch (const std::exception& e) {
             failure = {directory, escaped(e.what())};
         }

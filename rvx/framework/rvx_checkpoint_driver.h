@@ -23,16 +23,20 @@ std::string checked_restore_directory(const std::string& directory);
 // when missing. Each object is written under a temporary folder name that
 // is renamed to its instance path once its save succeeded; a failed
 // object's folder is removed. With `platform`, its record is written beside
-// the folders. Each failure is one line on `errors`; true when every object
-// and the record were saved.
+// the folders. Every file and every folder entry the save wrote is synced to
+// its device before it returns. Each failure is one line on `errors`, and so
+// is each message that an object saved reported; true when every object and
+// the record were saved.
 bool save_checkpoint(const loom::InterfaceMap& interfaces, const std::string& directory, std::ostream& errors,
                      const checkpoint_platform* platform = nullptr);
 
 // Restores the objects of `interfaces` in key order from `directory`. An
 // object without its folder or whose restore fails is one error line
 // naming it and the file that holds what is wrong; a folder of no object
-// is one warning line. With `platform`, the saved record is compared with
-// it first (warnings only). True when every object was restored.
+// is one warning line, and so is each message that an object restored
+// reported (a saved table longer or shorter than the object's). With
+// `platform`, the saved record is compared with it first (warnings only).
+// True when every object was restored.
 bool restore_checkpoint(const loom::InterfaceMap& interfaces, const std::string& directory,
                         std::ostream& errors, const checkpoint_platform* platform = nullptr);
 

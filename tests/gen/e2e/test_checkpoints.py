@@ -1,6 +1,8 @@
 """Checkpoints from the command line: --save-checkpoint writes one folder per
 checkpoint object when the run ends, --restore-checkpoint reads them back
-after reset; a directory that cannot serve is refused with one line."""
+after reset; a directory that cannot serve is refused with one line, and a
+restore that succeeds says what its objects reported."""
+import json
 import os
 import pathlib
 import tempfile
@@ -148,3 +150,22 @@ def test_a_save_directory_that_cannot_be_made_is_refused_at_start_up(run):
             f"cannot be made: '{parent}' is not a writable directory"]
     finally:
         parent.rmdir()
+
+
+@pytest.mark.parametrize("count", [1, 24])
+def test_a_monitor_table_of_another_length_is_restored_with_the_monitors_warning(run, saved, count):
+    directory, objects = saved
+    monitor = next(name for name in objects
+                   if json.loads((directory / name / "root").read_text())["component"] == "QFXBusExclusiveMonitor")
+    root = directory / monitor / "root"
+    saved_root = json.loads(root.read_text())
+    table = saved_root["impl"]["monitors"]
+    assert len(table) == 8, "the board's monitors hold 8 entries"
+    saved_root["impl"]["monitors"] = (table * 3)[:count]
+    root.write_text(json.dumps(saved_root))
+    result = run("--restore-checkpoint", str(directory), *RUN)
+    assert result.returncode == 0, result.stderr
+    assert result.stderr.splitlines() == [
+        f"warning: restoring the checkpoint object '{monitor}': Warning: Monitor configured for 8 monitors, "
+        f"but {count} found in checkpoint. Restoring first {min(count, 8)} monitors."]
+    assert "Checkpoint restored from" in result.stdout

@@ -14,8 +14,12 @@
 #include "tests/support/fake_scheduler.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +29,32 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace {
+
+// The files and folders synced since it was last cleared, by device and
+// inode (which a rename keeps), and what makes a sync fail: the errno it
+// gives for the file's current path, 0 for none.
+std::set<std::pair<dev_t, ino_t>> g_synced;
+std::function<int(const std::string& path)> g_syncFault;
+
+}  // namespace
+
+// The binary's own fsync, which every call in it finds before the C
+// library's: it notes the file, then fails as g_syncFault says or syncs.
+extern "C" int fsync(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0) g_synced.emplace(status.st_dev, status.st_ino);
+    char path[PATH_MAX] = {};
+    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    if (const int error = g_syncFault && length > 0 ? g_syncFault(path) : 0; error != 0) {
+        errno = error;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -223,6 +252,32 @@ TEST_F(CheckpointDriver, FoldersOfNoObjectAreWarnedAbout) {
                                   " holds 'top.gone', which is no checkpoint object of this platform"}));
 }
 
+TEST_F(CheckpointDriver, MessagesOfObjectsThatSucceedAreOneWarningLineEach) {
+    Probe a, b;
+    a.checkpoint.routine = [](StateCheckpoint& c) {
+        c.describe(*c.openStream("root"));
+        c.reportMessage(c.operation() == cp::SAVE ? "Warning: saved 3 of 4\n" : "Warning: restored 3 of 4");
+    };
+    const loom::InterfaceMap map{{"top.a", &a}, {"top.b", &b}};
+    ASSERT_TRUE(save(map)) << errors.str();
+    EXPECT_EQ(
+        linesOf(errors.str()),
+        (std::vector<std::string>{"warning: saving the checkpoint object 'top.a': Warning: saved 3 of 4"}));
+    errors.str("");
+    a.checkpoint.state = State{};
+    ASSERT_TRUE(restore(map)) << errors.str();
+    EXPECT_EQ(linesOf(errors.str()),
+              (std::vector<std::string>{
+                  "warning: restoring the checkpoint object 'top.a': Warning: restored 3 of 4"}));
+    EXPECT_EQ(a.checkpoint.state, checkpoint_test::sampleState());
+}
+
+std::pair<dev_t, ino_t> fileId(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return {status.st_dev, status.st_ino};
+}
+
 rvx::checkpoint_platform platform(std::string program, loom::Params parameters) {
     return {std::move(program),
             std::move(parameters),
@@ -319,6 +374,81 @@ TEST_F(CheckpointDriver, ARestoreIntoAnotherPlatformIsOneWarning) {
         EXPECT_TRUE(rvx::restore_checkpoint({{"top.a", &a}}, directory.string(), errors, &c.now));
         EXPECT_EQ(linesOf(errors.str()), c.lines);
         EXPECT_EQ(a.checkpoint.state, checkpoint_test::sampleState());
+    }
+}
+
+// Files whose content is not on the device, and folders whose entries are
+// not, may be lost with a crash or a power cut after "saved".
+TEST_F(CheckpointDriver, EverythingASaveWroteIsSyncedBeforeItReturns) {
+    Probe a, b;
+    const fs::path made = directory / "made";
+    const rvx::checkpoint_platform record = platform("board", {});
+    g_synced.clear();
+    ASSERT_TRUE(rvx::save_checkpoint({{"top.a", &a}, {"top.b", &b}}, made.string(), errors, &record))
+        << errors.str();
+    // The folders above it that the save made hold new entries too, up to
+    // the one that existed.
+    std::vector<fs::path> written{made, directory, directory.parent_path()};
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(made)) written.push_back(entry);
+    EXPECT_EQ(written.size(), 3u + 5u) << "two folders, a file in each and the record";
+    for (const fs::path& path : written) EXPECT_EQ(g_synced.count(fileId(path)), 1u) << path;
+}
+
+TEST_F(CheckpointDriver, ASyncThatFailsFailsTheSaveInOneLine) {
+    const std::string name = directory.filename().string();
+    const std::string ioError = std::strerror(EIO);
+    struct Case {
+        const char* what;
+        // The end of the path whose sync fails, and how.
+        std::string failing;
+        int error;
+        std::vector<std::string> lines;
+        std::set<std::string> entries;
+    };
+    const Case cases[] = {
+        {"an object's file",
+         "/.top.a.partial/root",
+         EIO,
+         {"error: cannot save the checkpoint object 'top.a' into " + quotedPath(directory) +
+          ": cannot sync " + quotedPath(directory / ".top.a.partial" / "root") + ": " + ioError},
+         {}},
+        {"an object's folder",
+         "/.top.b.partial",
+         EIO,
+         {"error: cannot save the checkpoint object 'top.b' into " + quotedPath(directory) +
+          ": cannot sync " + quotedPath(directory / ".top.b.partial") + ": " + ioError},
+         {"top.a"}},
+        {"the record",
+         "/platform.json",
+         EIO,
+         {"error: cannot save the platform record into " + quotedPath(directory) + ": cannot sync " +
+          quotedPath(directory / "platform.json") + ": " + ioError},
+         {"top.a", "top.b", "platform.json"}},
+        {"the directory",
+         "/" + name,
+         EIO,
+         {"error: cannot save into the checkpoint directory " + quotedPath(directory) + ": cannot sync " +
+          quotedPath(directory) + ": " + ioError},
+         {"top.a", "top.b", "platform.json"}},
+        {"a file system without syncs", "", EINVAL, {}, {"top.a", "top.b", "platform.json"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(directory);
+        errors.str("");
+        g_syncFault = [&c](const std::string& path) {
+            return path.size() >= c.failing.size() &&
+                           path.compare(path.size() - c.failing.size(), c.failing.size(), c.failing) == 0
+                       ? c.error
+                       : 0;
+        };
+        Probe a, b;
+        const rvx::checkpoint_platform record = platform("board", {});
+        EXPECT_EQ(rvx::save_checkpoint({{"top.a", &a}, {"top.b", &b}}, directory.string(), errors, &record),
+                  c.lines.empty());
+        g_syncFault = nullptr;
+        EXPECT_EQ(linesOf(errors.str()), c.lines);
+        EXPECT_EQ(entriesOf(directory), c.entries);
     }
 }
 
