@@ -94,15 +94,7 @@ void FileStreamProvider::close(int32_t handle) {
 bool FileStreamProvider::syncWrites() {
     for (const auto& [descriptor, stream] : handles_)
         if (stream.written) sync(descriptor, pathOf(stream.name.c_str()));
-    if (directoryFd_ >= 0) {
-        sync(directoryFd_, directory_);
-    } else if (const int descriptor = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-               descriptor >= 0) {
-        sync(descriptor, directory_);
-        ::close(descriptor);
-    } else {
-        noteWriteFailure("cannot sync", directory_, std::strerror(errno));
-    }
+    if (directoryFd_ >= 0) sync(directoryFd_, directory_);
     return writeFailure_.empty();
 }
 

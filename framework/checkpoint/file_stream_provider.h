@@ -36,10 +36,10 @@ public:
     int32_t read(int32_t handle, void* buffer, int32_t count) override;
     int32_t write(int32_t handle, const void* buffer, int32_t count) override;
 
-    // Syncs the files written that are still open and the directory's
-    // entries to the device, so that what was saved is durable; true when
-    // every write and sync of the provider succeeded, else writeFailure()
-    // says why.
+    // Syncs the files written that are still open and, when the provider
+    // holds the directory's descriptor, the directory's entries to the
+    // device, so that what was saved is durable; true when every write and
+    // sync of the provider succeeded, else writeFailure() says why.
     bool syncWrites();
 
     const std::string& directory() const { return directory_; }
