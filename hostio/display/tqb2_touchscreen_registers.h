@@ -16,12 +16,12 @@ enum TouchOffset : uint64_t { TOUCH_SET = 0x0, TOUCH_CLEAR = 0x4 };
 inline constexpr loom::RegisterField kTouchSetFields[] = {
     {0, 0, "SCL", loom::FieldAccess::WriteOnly,
      "write 1 to raise the clock line (a rising clock shifts in the data line; the ninth ends a byte); 0 "
-     "leaves "
-     "it"},
-    {1, 1, "SDA", loom::FieldAccess::WriteOnly,
-     "write 1 to raise the data line (while the clock is high: a stop); a read gives the data line as the "
-     "controller drives it: 1 once after a byte it acknowledged (the data line was left high for the ninth "
-     "clock), then the bits of the byte being read out, most significant first, one per read"},
+     "leaves it; reads 0"},
+    {1, 1, "SDA", loom::FieldAccess::ReadWrite,
+     "write 1 to raise the data line (while the clock is high: a stop), 0 leaves it; a read gives the data "
+     "line as the controller drives it, not the value written: 1 once after a byte it acknowledged (the data "
+     "line was left high for the ninth clock), then the bits of the byte being read out, most significant "
+     "first, one per read"},
     {31, 2, "reserved", loom::FieldAccess::ReadsZero, "reads 0, writes ignored"},
 };
 
@@ -38,8 +38,9 @@ inline constexpr loom::RegisterRow kTouchScreenRegisterRows[] = {
      loom::ResetNote::ReadEffect,
      "the controller answers at device address 0x82 (write) / 0x83 (read): 0x82, a register index, one data "
      "byte writes a register; 0x82, the index, a stop, 0x83 and the register's bytes (most significant "
-     "first) "
-     "reads it; register 0x00 reads 0x0811, 0x4D the X and 0x4F the Y position, 0x40 bit 7 the pen"},
+     "first) reads it; register 0x00 reads 0x0811, 0x4D the X and 0x4F the Y position; 0x40 reads the value "
+     "last written to it (0x90 after reset) with bit 7 also set while the pen is down, so bit 7 shows the "
+     "pen only once the guest has written 0x40 with bit 7 clear"},
     {TOUCH_CLEAR, "CTRL_CLEAR", "Control clear", loom::fieldsOf(kTouchClearFields)},
 };
 

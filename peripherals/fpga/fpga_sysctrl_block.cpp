@@ -18,7 +18,7 @@ SignalState lineReleasedWhen(bool released) {
 uint32_t FpgaSysCtrlRegisters::read(uint64_t offset) {
     switch (offset & ~uint64_t{3}) {
         case fpga_reg::BUTTON:
-            if (const std::optional<uint32_t> answer = peers_.buttonValue()) button_ = *answer;
+            button_ = buttonNow();
             break;
         case fpga_reg::COUNTER:
         case fpga_reg::PRESCALE:
@@ -26,10 +26,23 @@ uint32_t FpgaSysCtrlRegisters::read(uint64_t offset) {
             bringUpToDate();
             break;
     }
-    return peek(offset);
+    return kept(offset);
 }
 
 uint32_t FpgaSysCtrlRegisters::peek(uint64_t offset) const {
+    switch (offset & ~uint64_t{3}) {
+        case fpga_reg::BUTTON:
+            return buttonNow();
+        case fpga_reg::COUNTER:
+            return countNow().counter;
+        case fpga_reg::PSCNTR:
+            return countNow().pscntr;
+        default:
+            return kept(offset);
+    }
+}
+
+uint32_t FpgaSysCtrlRegisters::kept(uint64_t offset) const {
     switch (offset & ~uint64_t{3}) {
         case fpga_reg::LED:
             return led_;
@@ -110,22 +123,36 @@ void FpgaSysCtrlRegisters::reset() {
     led_ = button_ = clk1hz_ = clk100hz_ = counter_ = prescale_ = pscntr_ = misc_ = 0;
 }
 
-void FpgaSysCtrlRegisters::bringUpToDate() {
+uint32_t FpgaSysCtrlRegisters::buttonNow() const {
+    return peers_.buttonValue().value_or(button_);
+}
+
+FpgaSysCtrlRegisters::UpCount FpgaSysCtrlRegisters::countNow() const {
+    UpCount now{counter_, pscntr_, lastTicks_, lastScaled_};
     const uint64_t ticks = peers_.clockTicks();
     uint64_t scaled = SCALED_UNITS_PER_TICK * ticks;
     if (ticks > lastTicks_) {
-        lastTicks_ = ticks;
-        if (scaled <= lastScaled_) return;
+        now.lastTicks = ticks;
+        if (scaled <= lastScaled_) return now;
     } else if (lastScaled_ < scaled + (SCALED_UNITS_PER_TICK - 1)) {
         scaled = lastScaled_ + 1;
     } else {
-        return;
+        return now;
     }
     const uint64_t elapsed = uint64_t{pscntr_} + scaled - lastScaled_;
     const uint64_t divisor = uint64_t{prescale_} + 1;
-    counter_ += static_cast<uint32_t>(elapsed / divisor);
-    pscntr_ = static_cast<uint32_t>(elapsed % divisor);
-    lastScaled_ = scaled;
+    now.counter += static_cast<uint32_t>(elapsed / divisor);
+    now.pscntr = static_cast<uint32_t>(elapsed % divisor);
+    now.lastScaled = scaled;
+    return now;
+}
+
+void FpgaSysCtrlRegisters::bringUpToDate() {
+    const UpCount now = countNow();
+    counter_ = now.counter;
+    pscntr_ = now.pscntr;
+    lastTicks_ = now.lastTicks;
+    lastScaled_ = now.lastScaled;
 }
 
 }  // namespace loom::periph

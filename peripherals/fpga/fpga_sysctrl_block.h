@@ -35,8 +35,9 @@ public:
     // The register at `offset` rounded down to a multiple of 4; 0 where there
     // is none.
     uint32_t read(uint64_t offset);
-    // The same without the read's effects: the count as last brought up to
-    // date, the button as last answered.
+    // What read answers now, without its effects: the count brought up to
+    // the input clock and the button port's answer are shown, not kept, so
+    // the next read answers as it would have.
     uint32_t peek(uint64_t offset) const;
     // Only an exact register offset takes the write.
     void write(uint64_t offset, uint32_t value);
@@ -53,6 +54,20 @@ public:
     void setButton(uint32_t value) { button_ = value; }
 
 private:
+    // The up-counter's state brought up to the input clock's tick count.
+    struct UpCount {
+        uint32_t counter;
+        uint32_t pscntr;
+        uint64_t lastTicks;
+        uint64_t lastScaled;
+    };
+
+    // The register as kept, without asking the clock or the button port.
+    uint32_t kept(uint64_t offset) const;
+    // The button port's answer, else the value kept.
+    uint32_t buttonNow() const;
+    // What bringUpToDate would store, leaving the block as it is.
+    UpCount countNow() const;
     // Brings COUNTER and PSCNTR up to the input clock's tick count; within
     // one tick, successive calls advance by one scaled unit each, at most
     // SCALED_UNITS_PER_TICK - 1 times.

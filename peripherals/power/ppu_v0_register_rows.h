@@ -114,8 +114,10 @@ inline constexpr RegisterField kInterruptStatusFields[] = {
     {22, 22, "WAKE_EDGE", W1C, "the wake-request edge PPU_IESR selects occurred, or a power-up while PPU_IESR bits "
                                "13:12 are not 0 (raises the unit's line)"},
     {21, 17, "", W1C, "never set"},
-    {16, 16, "DEV_DOWN", W1C, "a power-down completed on a unit with device channels; a power-up clears it. It "
-                              "raises no line itself, but while it is set the unit's line stays up: the line "
+    {16, 16, "DEV_DOWN", W1C, "a power-down completed on a unit with device channels; a power-up clears it only "
+                              "while PPU_IESR bits 13:12 are not 0 (it sets bit 22 then). With those bits at 0, "
+                              "their value after reset, a power-up leaves it set: writing 1 or a reset clears it. "
+                              "It raises no line itself, but while it is set the unit's line stays up: the line "
                               "falls only when PPU_ISR is 0"},
     {15, 9, "", RZ, ""},
     {8, 1, "", W1C, "never set"},

@@ -53,8 +53,10 @@ inline constexpr loom::RegisterField kDualTimerControlFields[] = {
 
 inline constexpr loom::RegisterField kDualTimerIntClrFields[] = {
     {31, 8, "", loom::FieldAccess::ReadsZero, ""},
-    {7, 0, "INTCLR", loom::FieldAccess::WriteOnly,
-     "any write, whatever its value, clears RIS and lowers the timer's line; reads 0xFF, without effect"},
+    {7, 0, "INTCLR", loom::FieldAccess::ReadWrite,
+     "any write, whatever its value, clears RIS and lowers the timer's line; a read gives 0xFF, not the "
+     "value "
+     "written, without effect"},
 };
 
 inline constexpr loom::RegisterField kDualTimerRisFields[] = {

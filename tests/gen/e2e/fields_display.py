@@ -26,9 +26,10 @@ AUDIO_WINDOW = (0x000, 0xFFC)
 
 FIELDS = {
     "lcd": [Field(index, 7, 0, WO, name) for index, name in LCD_INDEXES.items()],
-    # A read of the set word gives only the data line as the controller
-    # drives it (bit 1); the clear word reads back what was written.
-    "touch_screen": [Field(TOUCH_SET, 0, 0, WO, "SCL"), Field(TOUCH_SET, 1, 1, WO, "SDA"),
+    # A write of the set word raises the lines; a read gives only the data
+    # line as the controller drives it (bit 1); the clear word reads back
+    # what was written.
+    "touch_screen": [Field(TOUCH_SET, 0, 0, WO, "SCL"), Field(TOUCH_SET, 1, 1, RW, "SDA"),
                      Field(TOUCH_SET, 31, 2, RZ), Field(TOUCH_CLEAR, 0, 0, RW, "SCL_CLEAR"),
                      Field(TOUCH_CLEAR, 1, 1, RW, "SDA_CLEAR"), Field(TOUCH_CLEAR, 31, 2, RW)],
     "audio": [Field(offset, 31, 0, RZ) for offset in AUDIO_WINDOW],

@@ -168,9 +168,10 @@ def _control_block(base, prefix, ctrl_write_mask):
         *_register(b + 0xF0, 0x0000000F, [(3, 0, RW, f"{prefix}STATUSPTR")]),
         *_whole(b + 0xF4, RO, f"{prefix}STATUSVAL"),
         *_register(b + 0xF8, 0x0000000F, [(3, 0, RW, f"{prefix}SIGNALPTR")]),
-        # Reads the trigger inputs' pending requests (SIGNALPTR 0); a write
-        # answers triggers and stores nothing.
-        *_whole(b + 0xFC, RO, f"{prefix}SIGNALVAL"),
+        # Writable as a whole (write mask 0xFFFFFFFF): a write acts on the
+        # trigger inputs and stores nothing; a read gives the trigger inputs'
+        # pending requests (SIGNALPTR 0) or the outputs' acknowledges (8).
+        *_whole(b + 0xFC, RW, f"{prefix}SIGNALVAL"),
     ]
 
 

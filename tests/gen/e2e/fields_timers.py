@@ -22,7 +22,7 @@ def _one_timer(at):
         Field(at + 0x08, 31, 8, RZ), Field(at + 0x08, 7, 7, RW, "ENABLE"), Field(at + 0x08, 6, 6, RW, "PERIODIC"),
         Field(at + 0x08, 5, 5, RW, "INTEN"), Field(at + 0x08, 4, 4, RZ), Field(at + 0x08, 3, 2, RW, "PRESCALE"),
         Field(at + 0x08, 1, 1, RW, "SIZE"), Field(at + 0x08, 0, 0, RW, "ONESHOT"),
-        Field(at + 0x0C, 31, 8, RZ), Field(at + 0x0C, 7, 0, WO, "INTCLR"),
+        Field(at + 0x0C, 31, 8, RZ), Field(at + 0x0C, 7, 0, RW, "INTCLR"),
         Field(at + 0x10, 31, 1, RZ), Field(at + 0x10, 0, 0, RO, "RIS"),
         Field(at + 0x14, 31, 1, RZ), Field(at + 0x14, 0, 0, RO, "MIS"),
         Field(at + 0x18, 31, 0, RW, "BGLOAD"),

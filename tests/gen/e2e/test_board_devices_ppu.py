@@ -39,3 +39,25 @@ def test_a_power_policy_unit_powers_its_domain_up_and_down(guest):
     assert (guest.read32(ppu.isr), guest.line(LINE)) == (POWERED_DOWN, (1, 1))
     guest.write32(ppu.isr, 0xFFFFFFFF)
     assert (guest.read32(ppu.isr), guest.line(LINE)) == (0, (0, 0))
+
+
+@each_type(2)
+def test_a_power_up_leaves_the_power_down_report_while_no_wake_edge_is_selected(guest):
+    """A power-up clears PPU_ISR bit 16 (and sets bit 22) only while
+    PPU_IESR bits 13:12 are not 0; at 0, their value after reset, it leaves
+    the report set and the line up, until the report is written 1."""
+    ppu = Registers(base_of(guest.platform_type, UNIT), PPU)
+    guest.write32(ppu.iesr, 0)
+    guest.write32(ppu.pwpr, OFF)
+    guest.write32(ppu.isr, STATIC_DONE)
+    assert (guest.read32(ppu.isr), guest.line(LINE)) == (POWERED_DOWN, (1, 1))
+
+    guest.write32(ppu.pwpr, ON)
+    assert guest.read32(ppu.pwsr) & MODE == ON
+    assert (guest.read32(ppu.isr), guest.line(LINE)) == (POWERED_DOWN, (1, 1))
+    guest.write32(ppu.isr, POWERED_DOWN)
+    assert (guest.read32(ppu.isr), guest.line(LINE)) == (0, (0, 0))
+    # Back to the state after reset: the domain off, nothing reported.
+    guest.write32(ppu.pwpr, OFF)
+    guest.write32(ppu.isr, 0xFFFFFFFF)
+    assert (guest.read32(ppu.pwsr) & MODE, guest.read32(ppu.isr), guest.line(LINE)) == (OFF, 0, (0, 0))

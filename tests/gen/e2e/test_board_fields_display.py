@@ -26,6 +26,10 @@ WRITE_ADDRESS, READ_ADDRESS = 0x82, 0x83
 IDENTIFICATION = (0x08, 0x11)
 ABSENT_REGISTER = 0x01
 
+# Touch-screen fields left to the controller scenarios, and why the
+# ones-and-zeros check cannot take them.
+TOUCH_BY_SCENARIO = {"SDA": "a read gives the data line as the controller drives it, not what was written"}
+
 ETHERNET_SETTINGS = {"zrk_tqb2.smsc_91c111.enabled": True}
 BANK_SELECT = 0xE
 # Ethernet fields left to the packet scenario, and why the ones-and-zeros
@@ -105,7 +109,8 @@ class TwoWireBus:
 @each_type(0, 1, 2, 3)
 def test_the_touch_screen_words_read_back_as_their_access_says(guest):
     bus = TwoWireBus(guest)
-    assert field_faults(guest, base_of(guest.platform_type, "touchscreen_interface"), FIELDS["touch_screen"]) == []
+    swept = [field for field in FIELDS["touch_screen"] if field.name not in TOUCH_BY_SCENARIO]
+    assert field_faults(guest, base_of(guest.platform_type, "touchscreen_interface"), swept) == []
     # The clear word lowered the lines: leave them high, after a stop.
     bus.stop()
 
@@ -121,6 +126,27 @@ def test_the_touch_screen_controller_answers_its_identification_over_the_page_bi
     assert read_register(bus, 0x00, 2) == IDENTIFICATION
     # Also leaves 0 to read out, as after reset.
     assert read_register(bus, ABSENT_REGISTER, 1) == (0,)
+
+
+@each_type(0)
+def test_the_touch_screen_controller_shows_the_pen_in_register_0x40_only_once_written(guest):
+    """Register 0x40 reads its stored value, 0x90 after reset, with bit 7
+    also set while the pen is down: with the pen up it reads 0x90 until the
+    guest writes it."""
+    bus = TwoWireBus(guest)
+    assert read_register(bus, 0x40, 1) == (0x90,)
+    write_register(bus, 0x40, 0x10)
+    assert read_register(bus, 0x40, 1) == (0x10,)
+    write_register(bus, 0x40, 0x90)
+    assert read_register(bus, 0x40, 1) == (0x90,)
+
+
+def write_register(bus, register, value):
+    """0x82, the register and one data byte."""
+    bus.stop()
+    for byte in (WRITE_ADDRESS, register, value):
+        assert bus.send(byte) == 1
+    bus.stop()
 
 
 def read_register(bus, register, count):

@@ -32,6 +32,8 @@ BY_SCENARIO = {
     "SCFGCHSEC0": "changes a channel's security", "SEC_CFG_LCK": "locks the security configuration until reset",
     "ALLCHSTOP": "set only: stays 1 until every channel of the block has stopped",
     "ALLCHPAUSE": "set only: stays 1 until every channel of the block has paused",
+    **{name: "a write acts on the trigger inputs and stores nothing: a read shows their requests"
+       for name in ("SECSIGNALVAL", "NSECSIGNALVAL")},
 }
 # NSEC_CHCFG reaches a channel through NSEC_CHPTR only when that channel is
 # non-secure: the security scenario checks it.

@@ -9,7 +9,7 @@ loop-back fixture turns their outputs into resets and the NMI), the masked
 windows, and the watchdog's lock."""
 
 from board_maps import PLATFORM_TYPES, register_blocks
-from field_checks import WO, field_faults
+from field_checks import field_faults
 from fields_timers import FIELDS
 from guest_devices import base_of, each_type
 
@@ -18,8 +18,8 @@ KINDS = {"QWELL_Timer": "timer", "QWELL_DualTimer": "dual_timer", "TAVI_DualTime
          "QWELL_UART": "uart", "QWELL_GPIO": "gpio", "QWELL_Watchdog": "watchdog"}
 # The fields each kind leaves to a scenario, by offset.
 CHECKED_OTHERWISE = {
-    "dual_timer": {field.offset for field in FIELDS["dual_timer"] if field.access == WO},
-    "four_timer": {field.offset for field in FIELDS["four_timer"] if field.access == WO},
+    "dual_timer": {field.offset for field in FIELDS["dual_timer"] if field.name == "INTCLR"},
+    "four_timer": {field.offset for field in FIELDS["four_timer"] if field.name == "INTCLR"},
     "uart": {0x000, 0x010},
     "gpio": {0x400, 0x800},
     "watchdog": {0xC00},

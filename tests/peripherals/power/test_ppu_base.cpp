@@ -3,7 +3,10 @@
 // the ignored ppuhwstat input. One simulation per test case.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "power_bench.h"
@@ -105,6 +108,55 @@ TEST(PpuBase, TheDebuggerSeesTheMapAndItsAccessesActLikeBusAccesses) {
     // A debugger's write of a write-only register reads it quietly first.
     EXPECT_EQ(r[3].source, "PPU_RegWrite");
     EXPECT_EQ(r[3].texts.at("REG_NAME"), "PPU_UNLK");
+}
+
+// The unit's register map: each register's id is its offset.
+TEST(PpuBase, TheDebuggerSeesEachRegisterByItsOffset) {
+    const std::pair<const char*, uint32_t> kMap[] = {
+        {"PPU_PWPR", 0x000},       {"PPU_PWSR", 0x004},       {"PPU_SCSR", 0x008},
+        {"PPU_DISR", 0x00C},       {"PPU_MISR", 0x010},       {"PPU_STSR", 0x014},
+        {"PPU_UNLK", 0x018},       {"PPU_PWCR", 0x020},       {"PPU_IMR", 0x030},
+        {"PPU_ISR", 0x034},        {"PPU_IESR", 0x038},       {"PPU_FUNRR", 0x050},
+        {"PPU_FULRR", 0x054},      {"PPU_MEMRR", 0x058},      {"PPU_EDTR0", 0x060},
+        {"PPU_EDTR1", 0x064},      {"PPU_DCCR0", 0x070},      {"PPU_DCCR1", 0x074},
+        {"PPU_IIDR", 0xFC8},       {"PPU_AIDR", 0xFCC},       {"PERIPH_ID_4", 0xFD0},
+        {"PERIPH_ID_5", 0xFD4},    {"PERIPH_ID_6", 0xFD8},    {"PERIPH_ID_7", 0xFDC},
+        {"PERIPH_ID_0", 0xFE0},    {"PERIPH_ID_1", 0xFE4},    {"PERIPH_ID_2", 0xFE8},
+        {"PERIPH_ID_3", 0xFEC},    {"COMPONENT_ID_0", 0xFF0}, {"COMPONENT_ID_1", 0xFF4},
+        {"COMPONENT_ID_2", 0xFF8}, {"COMPONENT_ID_3", 0xFFC},
+    };
+    UnitBench bench;
+    bench.dut.configure();
+    bench.dut.start();
+    periph_rig::DebugView view = bench.dut.debugView();
+    ASSERT_EQ(view.registersIn("Default").size(), std::size(kMap));
+    for (const auto& [name, offset] : kMap) EXPECT_EQ(view.registerId(name), offset) << name;
+    runScript([&] {
+        bench.write("PPU_IMR on the bus", PPU_IMR, 0x03);
+        periph_rig::check("PPU_IMR by its offset", 0x03, view.readRegister("PPU_IMR"));
+    });
+}
+
+// A debugger's write of a read-only register is the bus's: it succeeds, is
+// traced and changes nothing.
+TEST(PpuBase, ADebuggersWriteOfAReadOnlyRegisterSucceedsAndIsTraced) {
+    UnitBench bench;
+    bench.dut.configure();
+    bench.dut.start();
+    periph_rig::DebugView view = bench.dut.debugView();
+    runScript([&] {
+        bench.forgetTraces();
+        view.writeRegister("PPU_PWSR", 6);
+        view.writeRegister("PERIPH_ID_0", 0);
+        bench.expect("PPU_PWSR unchanged", PPU_PWSR, 0);
+        bench.expect("PERIPH_ID_0 unchanged", 0xFE0, 0xB4);
+    });
+    const std::vector<periph_rig::TraceRecord>& r = bench.traces.records;
+    ASSERT_GE(r.size(), 2u);
+    EXPECT_EQ(r[0].source, "PPU_WriteToReadOnlyRegister");
+    EXPECT_EQ(r[0].values, (std::map<std::string, uint64_t>{{"ADDR", PPU_PWSR}}));
+    EXPECT_EQ(r[1].source, "PPU_WriteToReadOnlyRegister");
+    EXPECT_EQ(r[1].values, (std::map<std::string, uint64_t>{{"ADDR", 0xFE0}}));
 }
 
 TEST(PpuBase, AValueSentIntoPpuhwstatChangesNothing) {

@@ -25,6 +25,8 @@ public:
     // no parameter list.
     std::vector<std::string> parameterNames();
 
+    // The debugger's id of the register named `name`.
+    uint32_t registerId(const std::string& name);
     uint64_t readRegister(const std::string& name);
     // A read that asks for no side effects.
     uint64_t peekRegister(const std::string& name);
@@ -40,7 +42,6 @@ public:
 
 private:
     std::vector<quorix::QEDIRegisterGroup_t> registerGroups();
-    uint32_t registerId(const std::string& name);
     uint64_t readRegisterValue(const std::string& name, uint32_t doSideEffects);
     quorix::QEDIParameterInfo_t parameterInfo(const std::string& name);
     quorix::QEDIParameterValue_t readParameterValue(const std::string& name);
