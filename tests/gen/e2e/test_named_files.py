@@ -8,6 +8,7 @@ import os
 import select
 import shutil
 import socket
+import subprocess
 import tty
 
 import pytest
@@ -89,41 +90,66 @@ def test_two_uarts_on_one_file_write_one_after_the_other(start_board, tmp_path, 
     assert shared.read_bytes() == b"zero\none\nzero again\n"
 
 
-def image(path):
+# Each makes the input in the folder and answers its path.
+def image(folder):
+    path = folder / "image.elf"
     path.write_bytes(elf([(0x10000000, 0x10)]))
+    return path
 
 
-def configuration(path):
+def configuration(folder):
+    path = folder / "platform.cfg"
     path.write_text("zrk_tqb2.UART0.unbuffered_output=true\n")
+    return path
 
 
-def plugin(path):
-    shutil.copy(os.environ["ZRK_FREQUENCY_PLUGIN"], path)
+def plugin(folder):
+    return shutil.copy(os.environ["ZRK_FREQUENCY_PLUGIN"], folder / "plugin.so")
 
 
-def text(path):
+def text(folder):
+    path = folder / "typed.txt"
     path.write_text("typed by the user\n")
+    return path
+
+
+def script(folder):
+    """The I/O bridge's script, which the bridge reads from the folder v_path names."""
+    path = folder / "velk_vio.py"
+    path.write_text("def init():\n    pass\n\n\ndef wrValue(i, v):\n    pass\n")
+    return path
+
+
+def checkpoint(folder):
+    """A checkpoint of a short run; the path of its record."""
+    saved = subprocess.run([os.environ["ZRK_PROGRAM"], *RUN, "--save-checkpoint", str(folder / "saved")],
+                           capture_output=True, timeout=60, check=True)
+    assert b"Checkpoint saved" in saved.stdout
+    return folder / "saved" / "platform.json"
+
+
+LOG_REFUSED = "error: cannot write the log file '{F}': {WHY}"
+OUTPUT_REFUSED = "error: cannot write the output file '{F}': {WHY}"
 
 
 @pytest.mark.parametrize("make, input_options, output_options, line", [
-    (image, ["--load", "{F}"], ["--log", "{F}"], "error: cannot write the log file '{F}': {WHY}"),
-    (image, ["--load", "cpu1={F}"], ["--log", "{F}"], "error: cannot write the log file '{F}': {WHY}"),
-    (configuration, ["--config", "{F}"], ["--log", "{F}"], "error: cannot write the log file '{F}': {WHY}"),
-    (plugin, ["--trace-plugin", "{F}"], ["--log", "{F}"], "error: cannot write the log file '{F}': {WHY}"),
-    (text, ["--set", "zrk_tqb2.UART0.in_file={F}"], ["--set", "zrk_tqb2.UART0.out_file={F}"],
-     "error: cannot write the output file '{F}': {WHY}"),
-    (text, ["--set", "zrk_tqb2.UART0.in_file={F}"], ["--set", "zrk_tqb2.UART2.out_file={F}"],
-     "error: cannot write the output file '{F}': {WHY}"),
-    (text, ["--set", "zrk_tqb2.UART1.in_file={F}"], ["--log", "{F}"],
-     "error: cannot write the output file '{F}': {WHY}"),
-], ids=["--load", "--load for another instance", "--config", "--trace-plugin", "one UART's in_file and out_file",
-        "a UART's in_file, another's out_file", "a UART's in_file and the log"])
+    (image, ["--load", "{F}"], ["--log", "{F}"], LOG_REFUSED),
+    (image, ["--load", "cpu1={F}"], ["--log", "{F}"], LOG_REFUSED),
+    (configuration, ["--config", "{F}"], ["--log", "{F}"], LOG_REFUSED),
+    (plugin, ["--trace-plugin", "{F}"], ["--log", "{F}"], LOG_REFUSED),
+    (checkpoint, ["--restore-checkpoint", "{D}/saved"], ["--log", "{F}"], LOG_REFUSED),
+    (text, ["--set", "zrk_tqb2.UART0.in_file={F}"], ["--set", "zrk_tqb2.UART0.out_file={F}"], OUTPUT_REFUSED),
+    (text, ["--set", "zrk_tqb2.UART0.in_file={F}"], ["--set", "zrk_tqb2.UART2.out_file={F}"], OUTPUT_REFUSED),
+    (text, ["--set", "zrk_tqb2.UART1.in_file={F}"], ["--log", "{F}"], OUTPUT_REFUSED),
+    (script, ["--set", "zrk_tqb2.v_path={D}"], ["--log", "{F}"], OUTPUT_REFUSED),
+], ids=["--load", "--load for another instance", "--config", "--trace-plugin", "--restore-checkpoint",
+        "one UART's in_file and out_file", "a UART's in_file, another's out_file", "a UART's in_file and the log",
+        "a script and the log"])
 def test_an_output_that_is_one_of_the_run_s_inputs_is_refused_untouched(run, tmp_path, make, input_options,
                                                                         output_options, line):
-    path = tmp_path / "input"
-    make(path)
+    path = make(tmp_path)
     before = path.read_bytes()
-    fill = {"{F}": str(path), "{WHY}": "it is one of the run's inputs"}
+    fill = {"{F}": str(path), "{D}": str(tmp_path), "{WHY}": "it is one of the run's inputs"}
 
     def filled(text):
         for name, value in fill.items():
