@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <list>
@@ -107,11 +108,13 @@ std::string settleAll(RunFiles& files) {
 }
 
 // An exit step: what still waits reaches its file, unless another thread
-// holds the record (the end waits for no thread).
+// holds the record (the end waits for no thread); an output refused says so,
+// as what it kept is dropped.
 void settleAtExit() {
     RunFiles& files = runFiles();
     const std::unique_lock<std::mutex> lock(files.mutex, std::try_to_lock);
-    if (lock) settleAll(files);
+    const std::string refusal = lock ? settleAll(files) : "";
+    if (!refusal.empty()) std::fprintf(stderr, "error: %s\n", refusal.c_str());
 }
 
 }  // namespace
