@@ -135,18 +135,19 @@ void noteRunInput(const struct stat& status) {
     if (files.kept && S_ISREG(status.st_mode)) files.inputs.insert(identityOf(status));
 }
 
-void noteRunInputsAt(const std::string& path) {
-    namespace fs = std::filesystem;
+void noteRunInputAt(const std::string& path) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return;
-    noteRunInput(status);
-    if (!S_ISDIR(status.st_mode)) return;
+    if (::stat(path.c_str(), &status) == 0) noteRunInput(status);
+}
+
+void noteRunInputsBelow(const std::string& path) {
+    namespace fs = std::filesystem;
     std::error_code error;
-    size_t noted = 0;
-    for (fs::recursive_directory_iterator entry(path, fs::directory_options::skip_permission_denied, error),
-         end;
-         !error && entry != end && noted < kMostFilesBelow; entry.increment(error), ++noted) {
+    fs::recursive_directory_iterator entry(path, fs::directory_options::skip_permission_denied, error);
+    struct stat status {};
+    for (size_t noted = 0; !error && entry != fs::end(entry) && noted < kMostFilesBelow; ++noted) {
         if (::lstat(entry->path().c_str(), &status) == 0) noteRunInput(status);
+        entry.increment(error);
     }
 }
 

@@ -8,7 +8,7 @@
 // another and none overwrites another. An output is never one of the run's
 // inputs: once the program keeps the record (keepRunFiles()), a file read
 // through openFileOfKind, or named by the command line before it is read
-// (noteRunInputsAt), is refused as an output before anything truncates it.
+// (noteRunInputAt), is refused as an output before anything truncates it.
 //
 // Until every input is known (runInputsKnown()), an output opened by its name
 // is left as it is: what is written to it waits in memory. Then each one is
@@ -32,9 +32,11 @@ void keepRunFiles();
 
 // Notes the regular file `status` describes as one of the run's inputs.
 void noteRunInput(const struct stat& status);
-// Notes the regular file named `path`, or each one below the folder it
-// names, as inputs; a name of nothing is no input.
-void noteRunInputsAt(const std::string& path);
+// Notes the regular file named `path` as an input; a name of nothing, or of
+// a folder, is none.
+void noteRunInputAt(const std::string& path);
+// Notes each regular file below the folder `path` (a checkpoint) as an input.
+void noteRunInputsBelow(const std::string& path);
 
 // Why the regular file `status` may not be opened for reading (one of the
 // run's outputs that has been written) or writing (one of its inputs),

@@ -49,9 +49,9 @@ std::string one_line(const char* text) {
 // What the run will read, known before any output is opened: no output may
 // be one of these files (configuration files are noted as they are read).
 void note_inputs(const rvx_session& session) {
-    for (const rvx_image_load& load : session.loads) glr::noteRunInputsAt(load.file);
-    for (const std::string& plugin : session.trace_plugins) glr::noteRunInputsAt(plugin);
-    if (session.restore_checkpoint) glr::noteRunInputsAt(*session.restore_checkpoint);
+    for (const rvx_image_load& load : session.loads) glr::noteRunInputAt(load.file);
+    for (const std::string& plugin : session.trace_plugins) glr::noteRunInputAt(plugin);
+    if (session.restore_checkpoint) glr::noteRunInputsBelow(*session.restore_checkpoint);
 }
 
 void apply(const rvx_options& options, const char* program, const char* usage) {

@@ -49,7 +49,7 @@ TEST_F(RunFiles, AnInputNamedOrReadIsRefusedAsAnOutputUntouched) {
     const std::string read = file("script.py", "script");
     EXPECT_IN_FRESH_PROCESS({
         glr::keepRunFiles();
-        glr::noteRunInputsAt(named);
+        glr::noteRunInputAt(named);
         const glr::OpenedFile input = glr::openFileOfKind(AT_FDCWD, read, O_RDONLY, glr::FileKinds::regular);
         ASSERT_GE(input.fd, 0);
         for (const std::string& path : {named, read}) {
@@ -68,7 +68,7 @@ TEST_F(RunFiles, TheFilesOfAFolderAreInputs) {
     const std::string inside = file("checkpoint/cpu0/registers", "state");
     EXPECT_IN_FRESH_PROCESS({
         glr::keepRunFiles();
-        glr::noteRunInputsAt(folder_ + "/checkpoint");
+        glr::noteRunInputsBelow(folder_ + "/checkpoint");
         EXPECT_EQ(glr::HeldOutputFile(inside).problem(), kIsInput);
         EXPECT_EQ(fileText(inside), "state");
     });
