@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,7 +53,7 @@ namespace {
 // The process's record: one layout for every copy of this code.
 struct RunFiles {
     std::mutex mutex;
-    bool kept = false;
+    bool keeping = false;
     bool inputsKnown = false;
     std::set<Identity> inputs;
     std::list<RunOutput> outputs;
@@ -97,12 +96,15 @@ bool settle(RunFiles& files, RunOutput& output) {
     return output.refusal.empty();
 }
 
+// Settles every waiting output: "" or, for the first refused as an input,
+// the line that says so (a write that failed is its writer's to report).
 std::string settleAll(RunFiles& files) {
     files.inputsKnown = true;
     std::string line;
     for (RunOutput& output : files.outputs) {
-        if (output.state != RunOutput::State::waiting || settle(files, output) || !line.empty()) continue;
-        line = "cannot write the output file " + glr::quoted(output.name) + ": " + output.refusal;
+        if (output.state != RunOutput::State::waiting || settle(files, output)) continue;
+        if (line.empty() && output.refusal == kIsInput)
+            line = "cannot write the output file " + glr::quoted(output.name) + ": " + output.refusal;
     }
     return line;
 }
@@ -123,8 +125,8 @@ void keepRunFiles() {
     RunFiles& files = runFiles();
     {
         const std::lock_guard<std::mutex> lock(files.mutex);
-        if (files.kept) return;
-        files.kept = true;
+        if (files.keeping) return;
+        files.keeping = true;
     }
     addExitStep(settleAtExit);
 }
@@ -132,7 +134,7 @@ void keepRunFiles() {
 void noteRunInput(const struct stat& status) {
     RunFiles& files = runFiles();
     const std::lock_guard<std::mutex> lock(files.mutex);
-    if (files.kept && S_ISREG(status.st_mode)) files.inputs.insert(identityOf(status));
+    if (files.keeping && S_ISREG(status.st_mode)) files.inputs.insert(identityOf(status));
 }
 
 void noteRunInputAt(const std::string& path) {
@@ -154,7 +156,7 @@ void noteRunInputsBelow(const std::string& path) {
 std::string runFileRefusal(const struct stat& status, bool reading) {
     RunFiles& files = runFiles();
     const std::lock_guard<std::mutex> lock(files.mutex);
-    if (!files.kept || !S_ISREG(status.st_mode)) return "";
+    if (!files.keeping || !S_ISREG(status.st_mode)) return "";
     const Identity identity = identityOf(status);
     if (!reading) return files.inputs.count(identity) ? kIsInput : "";
     // One that still waits is refused as an output once the inputs are known.
@@ -189,7 +191,7 @@ RunOutput* joinRunOutput(int& fd, const struct stat& status, const std::string& 
     output.name = name;
     output.fd = own;
     output.state = RunOutput::State::waiting;
-    if (!files.kept || files.inputsKnown) settle(files, output);
+    if (!files.keeping || files.inputsKnown) settle(files, output);
     return &output;
 }
 
