@@ -15,6 +15,7 @@
 #include "runtime/held_standard_streams.h"
 #include "runtime/out_of_memory.h"
 #include "runtime/process_exit.h"
+#include "runtime/run_files.h"
 #include "runtime/standard_output.h"
 #include "rvx/framework/rvx_framework.h"
 #include "rvx/framework/rvx_options.h"
@@ -101,6 +102,18 @@ void requireProcessorLibrary() {
     }
 }
 
+// Opens the report log, which takes the reports that would show; false,
+// and why on standard error, when it cannot.
+bool openLog(const std::string& name) {
+    const std::string problem = rvx::open_report_log(name);
+    if (!problem.empty()) {
+        std::cerr << "error: cannot write the log file " << rvx::quoted(name) << ": " << problem << std::endl;
+        return false;
+    }
+    sc_core::sc_report_handler::suppress(sc_core::SC_DISPLAY);
+    return true;
+}
+
 // sc_main's work; out of memory anywhere in it is one line and status 1.
 int run_program(int argc, char** argv) {
     using namespace ZRK_TQB2_Tessel_Z44_UVO_NMS;
@@ -114,15 +127,6 @@ int run_program(int argc, char** argv) {
         return 1;
     }
     sc_core::sc_report_handler::set_handler(rvx::handle_report);
-    if (settings.log_file && !extraction.help) {
-        const std::string problem = rvx::open_report_log(*settings.log_file);
-        if (!problem.empty()) {
-            std::cerr << "error: cannot write the log file " << rvx::quoted(*settings.log_file) << ": "
-                      << problem << std::endl;
-            return 1;
-        }
-        sc_core::sc_report_handler::suppress(sc_core::SC_DISPLAY);
-    }
     if (settings.version_only) GLWEnvironmentVariables::unset_env(kBannerVariable);
 
     rvx::rvx_simcontroller* controller = rvx::rvx_simcontroller::instance();
@@ -134,6 +138,9 @@ int run_program(int argc, char** argv) {
 
     auto* top = new rvx_xsm_ZRK_TQB2_Tessel_Z44_UVO(kPlatformName);
     rvx::rvx_parse_and_configure(extraction.argc, argv, kUsage, true);
+    // Once the command line has named the run's inputs (what goes wrong
+    // before goes to standard error): the log is none of them.
+    if (settings.log_file && !openLog(*settings.log_file)) return 1;
     requireProcessorLibrary();
     tlm::tlm_global_quantum::instance().set(
         sc_core::sc_time(settings.quantum_ticks / rvx::kMainTicksPerSecond, sc_core::SC_SEC));
@@ -162,6 +169,7 @@ int run_program(int argc, char** argv) {
 extern "C" int sc_main(int argc, char** argv) {
     holdClosedStandardStreams();
     glr::holdStandardStreams();
+    glr::keepRunFiles();
     exitWhenOutOfMemory();
     try {
         return run_program(argc, argv);

@@ -1,6 +1,7 @@
 #include "runtime/file_kind.h"
 
 #include "runtime/given_descriptors.h"
+#include "runtime/run_files.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -22,11 +23,12 @@ constexpr char kNoWriter[] = "it is a FIFO nobody writes to";
 constexpr char kPipeNoReader[] = "it is a pipe nobody reads";
 
 // Why a file of `mode` is refused, or "" when its kind is taken (whether a
-// pipe has its peer is told apart).
-std::string kindRefusal(mode_t mode, FileKinds kinds) {
+// pipe has its peer is told apart). A socket the program was given is a
+// stream as its standard output is.
+std::string kindRefusal(mode_t mode, FileKinds kinds, bool given) {
     if (S_ISREG(mode)) return "";
     if (kinds == FileKinds::regular) return "not a regular file";
-    if (S_ISCHR(mode) || S_ISFIFO(mode)) return "";
+    if (S_ISCHR(mode) || S_ISFIFO(mode) || (given && S_ISSOCK(mode))) return "";
     if (S_ISDIR(mode)) return "it is a directory";
     if (S_ISSOCK(mode)) return "it is a socket";
     return "it is not a regular file, character device or pipe";
@@ -40,7 +42,7 @@ std::string openRefusal(int directoryFd, const std::string& path, int flags, Fil
     struct stat status {};
     const int follow = (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0;
     if ((error == ENXIO || error == EISDIR) && ::fstatat(directoryFd, path.c_str(), &status, follow) == 0) {
-        const std::string refusal = kindRefusal(status.st_mode, kinds);
+        const std::string refusal = kindRefusal(status.st_mode, kinds, false);
         if (!refusal.empty()) return refusal;
         if (S_ISFIFO(status.st_mode)) return kNoReader;
     }
@@ -124,6 +126,26 @@ void takeGivenOrRefuseOwn(OpenedFile& opened, int& fd, const struct stat& status
     }
 }
 
+// Opens `path` by its name, or why not. A socket cannot be opened by a name:
+// one that a given descriptor stands on (standard output otherwise spelt) is
+// that descriptor, duplicated.
+int openByName(int directoryFd, const std::string& path, int flags, FileKinds kinds, OpenedFile& opened) {
+    const int fd =
+        ::openat(directoryFd, path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd >= 0) return fd;
+    const int error = errno;
+    struct stat status {};
+    const bool socket = error == ENXIO && kinds == FileKinds::stream &&
+                        ::fstatat(directoryFd, path.c_str(), &status, 0) == 0 && S_ISSOCK(status.st_mode);
+    const int given = socket ? givenDescriptorOn(status, flags) : -1;
+    if (given >= 0) {
+        opened.given = true;
+        return duplicateGiven(given, flags, opened.reason);
+    }
+    opened.reason = openRefusal(directoryFd, path, flags, kinds, error);
+    return -1;
+}
+
 }  // namespace
 
 OpenedFile openFileOfKind(int directoryFd, const std::string& path, int flags, FileKinds kinds) {
@@ -131,14 +153,11 @@ OpenedFile openFileOfKind(int directoryFd, const std::string& path, int flags, F
     const int named = namedDescriptor(path);
     opened.given = named >= 0;
     int fd = opened.given ? duplicateGiven(named, flags, opened.reason)
-                          : ::openat(directoryFd, path.c_str(),
-                                     (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (!opened.given) opened.reason = openRefusal(directoryFd, path, flags, kinds, errno);
-        return opened;
-    }
+                          : openByName(directoryFd, path, flags, kinds, opened);
+    if (fd < 0) return opened;
     struct stat status {};
-    opened.reason = ::fstat(fd, &status) == 0 ? kindRefusal(status.st_mode, kinds) : std::strerror(errno);
+    opened.reason =
+        ::fstat(fd, &status) == 0 ? kindRefusal(status.st_mode, kinds, opened.given) : std::strerror(errno);
     if (opened.reason.empty() && !opened.given) takeGivenOrRefuseOwn(opened, fd, status, flags);
     if (fd < 0) return opened;
     const bool reading = (flags & O_ACCMODE) == O_RDONLY;
@@ -149,6 +168,8 @@ OpenedFile openFileOfKind(int directoryFd, const std::string& path, int flags, F
         opened.reason = kNoWriter;
     if (opened.reason.empty() && !reading && S_ISFIFO(status.st_mode) && !pipeHasReader(fd))
         opened.reason = kPipeNoReader;
+    // Before anything truncates it: an output is never one of the run's inputs.
+    if (opened.reason.empty()) opened.reason = runFileRefusal(status, reading);
     const bool truncated = (flags & O_TRUNC) && S_ISREG(status.st_mode) && !opened.given;
     if (opened.reason.empty() && truncated && ::ftruncate(fd, 0) != 0) opened.reason = std::strerror(errno);
     if (!opened.reason.empty()) {
@@ -158,6 +179,7 @@ OpenedFile openFileOfKind(int directoryFd, const std::string& path, int flags, F
     // Reads and writes wait as usual from now on (a given descriptor's flags
     // are shared with whoever gave it, and left as they are: it may not wait).
     if (!opened.given) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (reading) noteRunInput(status);
     opened.fd = fd;
     opened.regular = S_ISREG(status.st_mode);
     opened.size = truncated ? 0 : static_cast<long long>(status.st_size);

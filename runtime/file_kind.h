@@ -9,9 +9,13 @@
 // where the shell's redirection puts it (after what is already there,
 // appended with >>), and is never truncated. So is a regular file opened for
 // writing under any other name (/dev//stdout, a symbolic link) when it is the
-// file of a given descriptor. A descriptor of the program's own is no user's:
-// its number, or another name of a pipe only it reaches, is refused as a bad
-// descriptor.
+// file of a given descriptor, and so is a socket a given descriptor stands
+// on (standard output under a service manager, inetd or socat), which no
+// name opens. A descriptor of the program's own is no user's: its number, or
+// another name of a pipe only it reaches, is refused as a bad descriptor.
+//
+// A regular file opened for reading is one of the run's inputs, and is
+// refused as an output before anything truncates it (run_files.h).
 #pragma once
 
 #include <string>
@@ -24,8 +28,9 @@ enum class FileKinds {
     // Also what a stream may be: a character device (a terminal, /dev/null)
     // and a pipe or FIFO with a peer: opened for writing, one that has a
     // reader; for reading, one that has a writer or bytes waiting (or an
-    // anonymous pipe at its end). A directory, a socket, a block device and
-    // a FIFO or pipe without its peer are refused.
+    // anonymous pipe at its end); and a socket the program was given. A
+    // directory, any other socket, a block device and a FIFO or pipe without
+    // its peer are refused.
     stream,
 };
 

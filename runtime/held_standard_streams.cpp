@@ -16,13 +16,15 @@ namespace glr {
 namespace {
 
 // What a held stream writes through; a FILE's writes come one at a time.
+// A stream closed or open only for reading fails every write with the
+// reason it was refused for.
 struct HeldStream {
     HeldStream(int fd, bool reportsGiveUp)
-        : file(HeldOutputFile::GivenDescriptor{fd}), reportsGiveUp(reportsGiveUp) {}
+        : file(HeldOutputFile::GivenDescriptor{fd}), reportsGiveUp(reportsGiveUp), error(file.error()) {}
 
     HeldOutputFile file;
     const bool reportsGiveUp;
-    std::atomic<int> error{0};
+    std::atomic<int> error;
     std::atomic<bool> givenUp{false};
 };
 
@@ -45,13 +47,11 @@ ssize_t writeHeld(void* cookie, const char* data, size_t size) {
 }
 
 // A stream that writes through `stream` and keeps it; null, and `stream`
-// deleted, when its descriptor could not be duplicated. Its fileno() is
-// `fd`, as the C library's own stream's is: C code that writes to the
-// descriptor behind it (a fatal error's last lines) reaches the same file.
+// deleted, when none could be made. Its fileno() is `fd`, as the C
+// library's own stream's is: C code that writes to the descriptor behind it
+// (a fatal error's last lines) reaches the same file.
 FILE* openHeld(HeldStream* stream, int fd) {
-    FILE* file = stream->file.problem().empty()
-                     ? fopencookie(stream, "w", cookie_io_functions_t{nullptr, writeHeld, nullptr, nullptr})
-                     : nullptr;
+    FILE* file = fopencookie(stream, "w", cookie_io_functions_t{nullptr, writeHeld, nullptr, nullptr});
     if (!file) {
         delete stream;
         return nullptr;

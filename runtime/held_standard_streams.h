@@ -14,7 +14,8 @@
 namespace glr {
 
 // Called first thing, once; the streams stay for the process's life. A
-// stream whose descriptor cannot be duplicated is left as it is.
+// stream closed (a stand-in of standard_output.h) or open only for reading
+// fails every write with the reason, as a write to it would.
 void holdStandardStreams();
 
 // Whether a standard output write was given up at a stop (and reported).

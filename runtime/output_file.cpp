@@ -2,10 +2,12 @@
 
 #include "runtime/file_kind.h"
 #include "runtime/interruption.h"
+#include "runtime/run_files.h"
 
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,17 +28,26 @@ constexpr const char* kGivenUp = "it took no output for 1 s after the stop";
 constexpr const char* kHungUp = "the terminal was closed";
 static_assert(kStallAfterStop == std::chrono::seconds{1}, "the text names the time");
 
-// A description of its own of the pipe, terminal or device that `fd` (given
-// for writing) is, so that its flags are the program's to set; -1 when the
-// file cannot be opened again (a socket, a device that takes one opener) or is
-// another file by now.
+// Whether opening `fd` again by its /proc name gives the same open file: a
+// pipe or FIFO does, and so does a terminal other than a pseudo-terminal's
+// master, which opens as /dev/ptmx, a new pair. Any other device may be one
+// that makes a new file at each open.
+bool reopensAsItself(int fd, const struct stat& status) {
+    int number = 0;
+    return S_ISFIFO(status.st_mode) || (::isatty(fd) == 1 && ::ioctl(fd, TIOCGPTN, &number) != 0);
+}
+
+// A description of its own of the pipe or terminal that `fd` (given for
+// writing) is, so that its flags are the program's to set; -1 when it cannot
+// be had apart or is another file by now.
 int reopenApart(int fd) {
+    struct stat given {};
+    if (::fstat(fd, &given) != 0 || !reopensAsItself(fd, given)) return -1;
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     const int opened = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (opened < 0) return -1;
-    struct stat given {};
     struct stat own {};
-    const bool same = ::fstat(fd, &given) == 0 && ::fstat(opened, &own) == 0 && given.st_dev == own.st_dev &&
+    const bool same = ::fstat(opened, &own) == 0 && given.st_dev == own.st_dev &&
                       given.st_ino == own.st_ino && given.st_rdev == own.st_rdev;
     // Never on a standard stream's number, which a program started without it leaves free.
     const int apart = same ? ::fcntl(opened, F_DUPFD_CLOEXEC, STDERR_FILENO + 1) : -1;
@@ -47,11 +58,14 @@ int reopenApart(int fd) {
 }  // namespace
 
 HeldOutputFile::HeldOutputFile(const std::string& path) {
-    const OpenedFile opened = openFileOfKind(AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, FileKinds::stream);
+    // A regular file is truncated as one of the run's outputs.
+    const OpenedFile opened = openFileOfKind(AT_FDCWD, path, O_WRONLY | O_CREAT, FileKinds::stream);
     problem_ = opened.reason;
     terminal_ = opened.fd >= 0 && ::isatty(opened.fd) == 1;
-    if (opened.fd < 0 || opened.regular) {
+    if (opened.fd < 0) return;
+    if (opened.regular) {
         fd_ = opened.fd;
+        if (!opened.given) joinOutputs(path);
         return;
     }
     if (opened.given) {
@@ -68,13 +82,15 @@ HeldOutputFile::HeldOutputFile(GivenDescriptor given) {
     // One closed, or given only for reading, takes no output (and would never poll writable).
     const int access = ::fcntl(given.fd, F_GETFL) & O_ACCMODE;
     if (access != O_WRONLY && access != O_RDWR) {
-        problem_ = std::strerror(EBADF);
+        error_ = EBADF;
+        problem_ = std::strerror(error_);
         return;
     }
     const int fd = ::fcntl(given.fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0) {
-        problem_ = std::strerror(errno);
+        error_ = errno;
+        problem_ = std::strerror(error_);
         if (fd >= 0) ::close(fd);
         return;
     }
@@ -86,6 +102,15 @@ HeldOutputFile::HeldOutputFile(GivenDescriptor given) {
 }
 
 HeldOutputFile::~HeldOutputFile() {
+    letGo();
+}
+
+void HeldOutputFile::joinOutputs(const std::string& path) {
+    struct stat status {};
+    output_ = ::fstat(fd_, &status) == 0 ? joinRunOutput(fd_, status, path) : nullptr;
+    if (output_) return;
+    error_ = errno;
+    problem_ = std::strerror(error_);
     letGo();
 }
 
@@ -103,6 +128,18 @@ void HeldOutputFile::holdGiven(int fd, bool isSocket) {
 }
 
 bool HeldOutputFile::write(const char* data, size_t size) {
+    if (output_ && mayWait_ && fd_ >= 0) {
+        std::string refusal;
+        if (keepWhileWaiting(*output_, data, size, refusal)) return true;
+        // Settled: it waits no more.
+        mayWait_ = false;
+        if (!refusal.empty()) {
+            problem_ = refusal;
+            letGo();
+            errno = 0;
+            return false;
+        }
+    }
     while (fd_ >= 0 && size > 0) {
         if (mode_ == Mode::pollFirst && !waitForReader()) return giveUp(kGivenUp);
         const ssize_t written = writeSome(data, size);
@@ -133,6 +170,7 @@ bool HeldOutputFile::giveUp(const char* why) {
 }
 
 bool HeldOutputFile::fail(int error) {
+    error_ = error;
     problem_ = std::strerror(error);
     letGo();
     errno = error;
@@ -168,6 +206,8 @@ bool HeldOutputFile::waitForReader() {
 void HeldOutputFile::letGo() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    if (output_) leaveRunOutput(output_);
+    output_ = nullptr;
 }
 
 }  // namespace glr

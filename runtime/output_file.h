@@ -1,8 +1,10 @@
 // A file named for output that the program writes after start-up (the report
 // log): opened and checked at start, as every file the program writes is, so
-// that a kind that would block or cannot work is refused at once; a regular
-// file is then truncated. It is written through that descriptor for the
-// object's life and never opened again by its name. A write to a pipe,
+// that a kind that would block or cannot work is refused at once. A regular
+// file is one of the run's outputs (run_files.h): it shares its description
+// with the run's other outputs on that file, and is truncated once it is
+// known to be none of the run's inputs. It is written through that descriptor
+// for the object's life and never opened again by its name. A write to a pipe,
 // terminal or socket whose reader takes nothing waits until it does; once a
 // stop is asked for from outside (glr::interrupted()), a reader that takes
 // nothing for kStallAfterStop is given up, while one that keeps taking output,
@@ -18,6 +20,8 @@
 
 namespace glr {
 
+struct RunOutput;
+
 // How long a reader may take nothing after a stop before its write is given up.
 inline constexpr std::chrono::seconds kStallAfterStop{1};
 
@@ -26,7 +30,9 @@ public:
     // Opens `path` for writing, made when missing.
     explicit HeldOutputFile(const std::string& path);
     // Writes through a duplicate of `given`, a descriptor the program was
-    // given (a standard stream), whatever its kind; `given` stays open.
+    // given (a standard stream), whatever its kind; `given` stays open. A
+    // pipe or terminal is written through a description of its own where
+    // opening it again gives the same open file.
     struct GivenDescriptor {
         int fd;
     };
@@ -39,6 +45,8 @@ public:
     // directory", "it is a FIFO nobody reads", the system's reason, ...), or
     // the system's reason of the write that failed; "" while it takes output.
     const std::string& problem() const { return problem_; }
+    // The system's reason of that problem, where it is one; else 0.
+    int error() const { return error_; }
 
     // Writes all of `size` bytes. False when the write fails or is given up:
     // the file is then let go, problem() says why (and errno, when the
@@ -59,6 +67,8 @@ private:
         pollFirst,  // a given description that could not be had apart: polled before each write
     };
 
+    // Joins the regular file opened as `path` to the run's outputs.
+    void joinOutputs(const std::string& path);
     // Takes `fd`, given by the caller, for a kind that is not a regular file.
     void holdGiven(int fd, bool isSocket);
     // Writes some of `size` bytes as the mode allows; as write(2).
@@ -72,6 +82,10 @@ private:
     void letGo();
 
     int fd_ = -1;
+    // The run's output this regular file is, and whether it may still wait.
+    RunOutput* output_ = nullptr;
+    bool mayWait_ = true;
+    int error_ = 0;
     Mode mode_ = Mode::regular;
     bool terminal_ = false;
     bool givenUp_ = false;

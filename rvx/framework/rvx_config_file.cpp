@@ -1,5 +1,7 @@
 #include "rvx/framework/rvx_config_file.h"
 
+#include "runtime/run_files.h"
+
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -48,6 +50,7 @@ int open_regular_file(const std::string& path) {
         ::close(fd);
         refuse_file(path, S_ISDIR(status.st_mode) ? "it is a directory" : "it is not a regular file");
     }
+    glr::noteRunInput(status);
     return fd;
 }
 

@@ -9,6 +9,7 @@
 #include "runtime/environment.h"
 #include "runtime/layer_version.h"
 #include "runtime/out_of_memory.h"
+#include "runtime/run_files.h"
 #include "runtime/standard_output.h"
 
 #include <systemc>
@@ -45,6 +46,14 @@ std::string one_line(const char* text) {
     exitProcess(status);
 }
 
+// What the run will read, known before any output is opened: no output may
+// be one of these files (configuration files are noted as they are read).
+void note_inputs(const rvx_session& session) {
+    for (const rvx_image_load& load : session.loads) glr::noteRunInputAt(load.file);
+    for (const std::string& plugin : session.trace_plugins) glr::noteRunInputAt(plugin);
+    if (session.restore_checkpoint) glr::noteRunInputsBelow(*session.restore_checkpoint);
+}
+
 void apply(const rvx_options& options, const char* program, const char* usage) {
     if (options.help) {
         std::cout << "Usage: " << program << " [options]\n" << (usage ? usage : "") << options_help();
@@ -75,6 +84,7 @@ void apply(const rvx_options& options, const char* program, const char* usage) {
     session.debug_start_stopped = options.debug_start_stopped;
     session.restore_checkpoint = options.restore_checkpoint;
     session.save_checkpoint = options.save_checkpoint;
+    note_inputs(session);
     if (!listing) return;
     if (options.list_components) catalog->list_components(std::cout);
     if (options.list_parameters == listing_format::text)

@@ -20,6 +20,7 @@
 #include "rvx/opal/rvx_opal_sim_binding.h"
 #include "rvx/rvx_layer.h"
 #include "runtime/out_of_memory.h"
+#include "runtime/run_files.h"
 
 #include <systemc>
 
@@ -36,6 +37,16 @@ namespace {
 rvx_xsm_base* g_current_xsm = nullptr;
 // More than a whole board's tree, its wiring and its debug map take.
 constexpr size_t kBuildHeapBytes = size_t{64} << 20;
+// Every input has been read or opened: an output on one of them ends the
+// run before its file is touched.
+void refuse_outputs_that_are_inputs() {
+    const std::string refusal = glr::runInputsKnown();
+    if (refusal.empty()) return;
+    std::cout.flush();
+    std::cerr << "error: " << refusal << std::endl;
+    exitProcess(1);
+}
+
 }  // namespace
 
 rvx_xsm_base* rvx_get_current_xsm() {
@@ -148,6 +159,7 @@ void rvx_xsm_base::start_of_simulation() {
     if (top_) load_images(rvx_get_session().loads, debug_map_.interfaces(), top_->getName());
     if (top_ && !shutdown_requested_ && !restore_session_checkpoint(debug_map_.interfaces(), *factory_))
         shutdown_requested_ = true;
+    refuse_outputs_that_are_inputs();
     if (shutdown_requested_) {
         sc_core::sc_stop();
         return;

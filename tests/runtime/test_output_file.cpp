@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -131,11 +133,59 @@ TEST_F(OutputFile, AGivenDescriptionIsLeftAsItWasGiven) {
     EXPECT_EQ(read(ends[0], &got, 1), 1);
     glr::HeldOutputFile readOnly(glr::HeldOutputFile::GivenDescriptor{ends[0]});
     EXPECT_EQ(readOnly.problem(), "Bad file descriptor");
+    EXPECT_EQ(readOnly.error(), EBADF);
     readOnly.write("y", 1);
     pollfd state{ends[0], POLLIN, 0};
     EXPECT_EQ(poll(&state, 1, 0), 0) << "nothing went into the pipe";
     close(ends[0]);
     close(ends[1]);
+}
+
+// Outputs opened on one file by any of its names share one description:
+// each writes after what the others wrote, none truncates what is there.
+TEST_F(OutputFile, OutputsOnOneFileWriteOneAfterTheOther) {
+    const std::string path = folder_ + "/shared.txt";
+    std::ofstream(path) << "an older run's line\n";
+    ASSERT_EQ(link(path.c_str(), (folder_ + "/hard").c_str()), 0);
+    ASSERT_EQ(symlink(path.c_str(), (folder_ + "/soft").c_str()), 0);
+    {
+        glr::HeldOutputFile first(path);
+        EXPECT_TRUE(first.write("one\n", 4));
+        glr::HeldOutputFile second(folder_ + "/hard");
+        glr::HeldOutputFile third(folder_ + "/./soft");
+        EXPECT_TRUE(second.write("two\n", 4));
+        EXPECT_TRUE(third.write("three\n", 6));
+        EXPECT_TRUE(first.write("four\n", 5));
+    }
+    EXPECT_EQ(contentOf(path), "one\ntwo\nthree\nfour\n");
+    glr::HeldOutputFile again(path);
+    EXPECT_EQ(contentOf(path), "") << "the next run's output starts the file afresh";
+}
+
+// A terminal's master side opened again by its /proc name would be a new
+// terminal: the lines go through the descriptor given, to the other side.
+TEST_F(OutputFile, ATerminalsMasterSideIsWrittenThroughTheDescriptorGiven) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(terminal, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &raw), 0);
+    {
+        glr::HeldOutputFile output(glr::HeldOutputFile::GivenDescriptor{master});
+        EXPECT_TRUE(output.write("shown\n", 6));
+    }
+    pollfd state{terminal, POLLIN, 0};
+    char shown[16] = {};
+    ASSERT_EQ(poll(&state, 1, 10000), 1);
+    EXPECT_EQ(read(terminal, shown, sizeof shown), 6);
+    EXPECT_STREQ(shown, "shown\n");
+    close(terminal);
+    close(master);
 }
 
 // A pipe whose reader takes nothing: the write waits while the reader stays,

@@ -156,7 +156,8 @@ def test_a_closed_standard_stream_is_the_same_with_a_log(run, tmp_path, closed, 
     assert with_log.stderr == without.stderr
     if closed == 1:
         assert with_log.stderr.startswith("error: cannot write standard output"), with_log.stderr
-    assert stray not in log.read_text()
+    # A command line refused is refused before the log opens.
+    assert stray not in (log.read_text() if log.exists() else "")
 
 
 @pytest.mark.parametrize("option", ["--log", "UART0.out_file"])

@@ -1,0 +1,219 @@
+#include "runtime/run_files.h"
+
+#include "runtime/process_exit.h"
+#include "runtime/singleton_registry.h"
+#include "runtime/text/shown_text.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <list>
+#include <mutex>
+#include <set>
+#include <utility>
+
+namespace glr {
+
+namespace {
+
+constexpr const char* kRunFilesKey = "glrRunFiles";
+constexpr const char* kIsInput = "it is one of the run's inputs";
+constexpr const char* kIsOutput = "it is one of the run's outputs";
+// The most files below a checkpoint folder noted as inputs.
+constexpr size_t kMostFilesBelow = 100000;
+
+using Identity = std::pair<dev_t, ino_t>;
+
+Identity identityOf(const struct stat& status) {
+    return {status.st_dev, status.st_ino};
+}
+
+}  // namespace
+
+struct RunOutput {
+    enum class State { waiting, open, refused };
+
+    Identity identity;
+    std::string name;
+    // The description every writer's descriptor duplicates.
+    int fd = -1;
+    int writers = 1;
+    State state = State::open;
+    // What was written while it waited, and why it was refused.
+    std::string kept;
+    std::string refusal;
+};
+
+namespace {
+
+// The process's record: one layout for every copy of this code.
+struct RunFiles {
+    std::mutex mutex;
+    bool keeping = false;
+    bool inputsKnown = false;
+    std::set<Identity> inputs;
+    std::list<RunOutput> outputs;
+};
+
+RunFiles& runFiles() {
+    static RunFiles* const files = [] {
+        auto* found = static_cast<RunFiles*>(findSingleton(kRunFilesKey, false));
+        if (!found) {
+            found = new RunFiles;
+            registerSingleton(kRunFilesKey, found);
+        }
+        return found;
+    }();
+    return *files;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Settles the waiting `output`: refused when it is an input (its file left as
+// it is), else truncated and given what it kept. False when refused.
+bool settle(RunFiles& files, RunOutput& output) {
+    if (files.inputs.count(output.identity))
+        output.refusal = kIsInput;
+    else if (::ftruncate(output.fd, 0) != 0 || !writeAll(output.fd, output.kept))
+        output.refusal = std::strerror(errno);
+    output.state = output.refusal.empty() ? RunOutput::State::open : RunOutput::State::refused;
+    std::string().swap(output.kept);
+    return output.refusal.empty();
+}
+
+// Settles every waiting output: "" or, for the first refused as an input,
+// the line that says so (a write that failed is its writer's to report).
+std::string settleAll(RunFiles& files) {
+    files.inputsKnown = true;
+    std::string line;
+    for (RunOutput& output : files.outputs) {
+        if (output.state != RunOutput::State::waiting || settle(files, output)) continue;
+        if (line.empty() && output.refusal == kIsInput)
+            line = "cannot write the output file " + glr::quoted(output.name) + ": " + output.refusal;
+    }
+    return line;
+}
+
+// An exit step: what still waits reaches its file, unless another thread
+// holds the record (the end waits for no thread); an output refused says so,
+// as what it kept is dropped.
+void settleAtExit() {
+    RunFiles& files = runFiles();
+    const std::unique_lock<std::mutex> lock(files.mutex, std::try_to_lock);
+    const std::string refusal = lock ? settleAll(files) : "";
+    if (!refusal.empty()) std::fprintf(stderr, "error: %s\n", refusal.c_str());
+}
+
+}  // namespace
+
+void keepRunFiles() {
+    RunFiles& files = runFiles();
+    {
+        const std::lock_guard<std::mutex> lock(files.mutex);
+        if (files.keeping) return;
+        files.keeping = true;
+    }
+    addExitStep(settleAtExit);
+}
+
+void noteRunInput(const struct stat& status) {
+    RunFiles& files = runFiles();
+    const std::lock_guard<std::mutex> lock(files.mutex);
+    if (files.keeping && S_ISREG(status.st_mode)) files.inputs.insert(identityOf(status));
+}
+
+void noteRunInputAt(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) noteRunInput(status);
+}
+
+void noteRunInputsBelow(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::recursive_directory_iterator entry(path, fs::directory_options::skip_permission_denied, error);
+    struct stat status {};
+    for (size_t noted = 0; !error && entry != fs::end(entry) && noted < kMostFilesBelow; ++noted) {
+        if (::lstat(entry->path().c_str(), &status) == 0) noteRunInput(status);
+        entry.increment(error);
+    }
+}
+
+std::string runFileRefusal(const struct stat& status, bool reading) {
+    RunFiles& files = runFiles();
+    const std::lock_guard<std::mutex> lock(files.mutex);
+    if (!files.keeping || !S_ISREG(status.st_mode)) return "";
+    const Identity identity = identityOf(status);
+    if (!reading) return files.inputs.count(identity) ? kIsInput : "";
+    // One that still waits is refused as an output once the inputs are known.
+    for (const RunOutput& output : files.outputs)
+        if (output.identity == identity && output.state == RunOutput::State::open) return kIsOutput;
+    return "";
+}
+
+std::string runInputsKnown() {
+    RunFiles& files = runFiles();
+    const std::lock_guard<std::mutex> lock(files.mutex);
+    return settleAll(files);
+}
+
+RunOutput* joinRunOutput(int& fd, const struct stat& status, const std::string& name) {
+    RunFiles& files = runFiles();
+    const std::lock_guard<std::mutex> lock(files.mutex);
+    const Identity identity = identityOf(status);
+    for (RunOutput& output : files.outputs) {
+        if (output.identity != identity) continue;
+        const int shared = ::fcntl(output.fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        if (shared < 0) return nullptr;
+        ::close(fd);
+        fd = shared;
+        ++output.writers;
+        return &output;
+    }
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (own < 0) return nullptr;
+    RunOutput& output = files.outputs.emplace_back();
+    output.identity = identity;
+    output.name = name;
+    output.fd = own;
+    output.state = RunOutput::State::waiting;
+    if (!files.keeping || files.inputsKnown) settle(files, output);
+    return &output;
+}
+
+void leaveRunOutput(RunOutput* output) {
+    RunFiles& files = runFiles();
+    const std::lock_guard<std::mutex> lock(files.mutex);
+    if (--output->writers > 0) return;
+    if (output->state == RunOutput::State::waiting) settle(files, *output);
+    ::close(output->fd);
+    files.outputs.remove_if([output](const RunOutput& other) { return &other == output; });
+}
+
+bool keepWhileWaiting(RunOutput& output, const char* data, size_t size, std::string& refusal) {
+    RunFiles& files = runFiles();
+    const std::lock_guard<std::mutex> lock(files.mutex);
+    if (output.state == RunOutput::State::waiting && output.kept.size() + size <= kMostKeptBytes) {
+        output.kept.append(data, size);
+        return true;
+    }
+    if (output.state == RunOutput::State::waiting) settle(files, output);
+    refusal = output.refusal;
+    return false;
+}
+
+}  // namespace glr

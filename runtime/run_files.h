@@ -1,0 +1,68 @@
+// The regular files a run reads and writes by the names its user gave, known
+// once per process, whichever copy of this code opens them (the
+// processor-model library reads the images): the record lives in the named
+// singleton registry.
+//
+// Outputs that name one regular file, however spelt (a path, ./, a symbolic
+// or hard link), share one open file description: their writes follow one
+// another and none overwrites another. An output is never one of the run's
+// inputs: once the program keeps the record (keepRunFiles()), a file read
+// through openFileOfKind, or named by the command line before it is read
+// (noteRunInputAt), is refused as an output before anything truncates it.
+//
+// Until every input is known (runInputsKnown()), an output opened by its name
+// is left as it is: what is written to it waits in memory. Then each one is
+// checked again, refused when it has become an input since (its file left
+// untouched), else truncated and given what waited. An output that waits past
+// kMostKeptBytes, or whose last writer leaves, is settled so at once. The
+// process's end settles what still waits.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <string>
+
+namespace glr {
+
+// Starts keeping the record, outputs waiting: called first thing by the
+// program. Without it (a library's tests), outputs are truncated when
+// opened and no input is noted.
+void keepRunFiles();
+
+// Notes the regular file `status` describes as one of the run's inputs.
+void noteRunInput(const struct stat& status);
+// Notes the regular file named `path` as an input; a name of nothing, or of
+// a folder, is none.
+void noteRunInputAt(const std::string& path);
+// Notes each regular file below the folder `path` (a checkpoint) as an input.
+void noteRunInputsBelow(const std::string& path);
+
+// Why the regular file `status` may not be opened for reading (one of the
+// run's outputs that has been written) or writing (one of its inputs),
+// else "".
+std::string runFileRefusal(const struct stat& status, bool reading);
+
+// Every input is known: each waiting output is settled. "" or, for the
+// first output refused as an input, the line that says so.
+std::string runInputsKnown();
+
+// What a waiting output keeps in memory at most.
+inline constexpr size_t kMostKeptBytes = size_t{1} << 20;
+
+struct RunOutput;
+
+// Joins `fd`, the regular file `status` opened for writing by the name
+// `name`, to the run's outputs. Where the file is an output already, `fd` is
+// closed and becomes a duplicate of that output's description; else the file
+// is truncated, or waits while the inputs are not all known.
+RunOutput* joinRunOutput(int& fd, const struct stat& status, const std::string& name);
+// The writer through `output` closed its descriptor.
+void leaveRunOutput(RunOutput* output);
+
+// While `output` waits, keeps the `size` bytes at `data` and answers true.
+// False once it no longer waits: the bytes go through the descriptor, unless
+// `refusal` says why the output was refused.
+bool keepWhileWaiting(RunOutput& output, const char* data, size_t size, std::string& refusal);
+
+}  // namespace glr

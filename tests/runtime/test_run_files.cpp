@@ -1,0 +1,104 @@
+#include "runtime/run_files.h"
+
+#include "runtime/file_kind.h"
+#include "runtime/output_file.h"
+#include "tests/runtime/fixtures/fresh_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kIsInput = "it is one of the run's inputs";
+
+class RunFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/run_files_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override {
+        const std::string command = "rm -rf '" + folder_ + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    // A file of the folder holding `text`; its path.
+    std::string file(const std::string& name, const std::string& text) const {
+        const std::string path = folder_ + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    std::string folder_;
+};
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The record is the process's: each case runs in a process of its own.
+TEST_F(RunFiles, AnInputNamedOrReadIsRefusedAsAnOutputUntouched) {
+    const std::string named = file("image.elf", "image");
+    const std::string read = file("script.py", "script");
+    EXPECT_IN_FRESH_PROCESS({
+        glr::keepRunFiles();
+        glr::noteRunInputAt(named);
+        const glr::OpenedFile input = glr::openFileOfKind(AT_FDCWD, read, O_RDONLY, glr::FileKinds::regular);
+        ASSERT_GE(input.fd, 0);
+        for (const std::string& path : {named, read}) {
+            EXPECT_EQ(glr::HeldOutputFile(path).problem(), kIsInput) << path;
+            EXPECT_EQ(glr::HeldOutputFile(folder_ + "/./" + path.substr(folder_.size() + 1)).problem(),
+                      kIsInput);
+        }
+        EXPECT_EQ(fileText(named), "image");
+        EXPECT_EQ(fileText(read), "script");
+    });
+}
+
+TEST_F(RunFiles, TheFilesOfAFolderAreInputs) {
+    ASSERT_EQ(mkdir((folder_ + "/checkpoint").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((folder_ + "/checkpoint/cpu0").c_str(), 0700), 0);
+    const std::string inside = file("checkpoint/cpu0/registers", "state");
+    EXPECT_IN_FRESH_PROCESS({
+        glr::keepRunFiles();
+        glr::noteRunInputsBelow(folder_ + "/checkpoint");
+        EXPECT_EQ(glr::HeldOutputFile(inside).problem(), kIsInput);
+        EXPECT_EQ(fileText(inside), "state");
+    });
+}
+
+// An output opened before an input on its file is known leaves the file as
+// it was, what it is given waiting, until every input is known.
+TEST_F(RunFiles, AnOutputWaitsUntilTheInputsAreKnown) {
+    const std::string kept = file("kept.txt", "an older run's line\n");
+    const std::string clash = file("clash.txt", "typed by the user\n");
+    EXPECT_IN_FRESH_PROCESS({
+        glr::keepRunFiles();
+        glr::HeldOutputFile log(kept);
+        glr::HeldOutputFile uart(clash);
+        EXPECT_TRUE(log.write("early\n", 6));
+        EXPECT_TRUE(uart.write("early\n", 6));
+        EXPECT_EQ(fileText(kept), "an older run's line\n");
+        const glr::OpenedFile input = glr::openFileOfKind(AT_FDCWD, clash, O_RDONLY, glr::FileKinds::stream);
+        EXPECT_GE(input.fd, 0) << "an output that waits refuses no input: it is refused itself";
+        EXPECT_EQ(glr::runInputsKnown(), "cannot write the output file '" + clash + "': " + kIsInput);
+        EXPECT_EQ(fileText(kept), "early\n");
+        EXPECT_EQ(fileText(clash), "typed by the user\n");
+        EXPECT_FALSE(uart.write("late\n", 5));
+        EXPECT_EQ(uart.problem(), kIsInput);
+        EXPECT_TRUE(log.write("late\n", 5));
+        EXPECT_EQ(fileText(kept), "early\nlate\n");
+        // An output written is no input.
+        EXPECT_EQ(glr::openFileOfKind(AT_FDCWD, kept, O_RDONLY, glr::FileKinds::regular).reason,
+                  "it is one of the run's outputs");
+    });
+}
+
+}  // namespace
