@@ -243,19 +243,22 @@ def silent_except(methods):
     return lambda question: "right" if question.method in methods else "never"
 
 
-SETUP = ("instance_getFunctionInfo", "event_getEventSource", "eventStream_create", "image_loadDataRead")
+# What the victim answers: its own pull, and the making of the proxy source and stream.
+SETUP = ("event_getEventSource", "eventStream_create", "image_loadDataRead")
 FLOOD = 16384 + 64
 
 
 def flood_through(board, victim, target, kind):
     """Another debugger makes the program ask the victim FLOOD questions:
-    through its proxy function naming the victim, its proxy event source
-    naming the victim, or the victim's forwarded stream it reads."""
+    through the registrations of its proxy functions naming the victim (each
+    asks the victim about the function), calls on its proxy event source
+    naming the victim, or calls on the victim's forwarded stream."""
     flooder = debugger(board, "e2e.flooder")
+    asked_before = victim.questions
     if kind == "proxy function":
-        succeeded(flooder, flooder.send(target, "instance_registerProxyFunction",
-                                        {"name": "e2e_spent", "targetInstId": victim.caller()}))
-        method, params = "e2e_spent", {}
+        for n in range(FLOOD):
+            flooder.send(target, "instance_registerProxyFunction", {"name": f"e2e_spent{n}",
+                                                                     "targetInstId": victim.caller()})
     else:
         owner = flooder if kind == "proxy event source" else victim
         succeeded(owner, owner.send(target, "event_registerProxyEventSource",
@@ -263,11 +266,10 @@ def flood_through(board, victim, target, kind):
         source = succeeded(owner, owner.send(target, "event_getEventSource", {"name": "e2e_spent"}))["evSrcId"]
         stream = succeeded(owner, owner.send(target, "eventStream_create",
                                              {"evSrcId": source, "ecInstId": owner.caller()}))
-        method, params = "eventStream_getCounter", {"esId": stream}
-    template = request_template(target, method, params)
-    asked_before = victim.questions
-    for _ in range(FLOOD):
-        flooder.send_template(template, target, method)
+        template = request_template(target, "eventStream_getCounter", {"esId": stream})
+        asked_before = victim.questions
+        for _ in range(FLOOD):
+            flooder.send_template(template, target, "eventStream_getCounter")
     deadline = time.monotonic() + 15
     while victim.questions - asked_before < 16384 and time.monotonic() < deadline:
         time.sleep(0.1)
@@ -281,28 +283,27 @@ def test_what_the_program_asks_for_one_debugger_is_not_charged_to_another(start_
     victim = debugger(board, "e2e.victim", policy=silent_except(SETUP))
     flood_through(board, victim, cpu0, kind)
     # The victim's own pull still has its allowance.
-    result = succeeded(victim, victim.send(cpu0, "image_loadDataPull", {"tag": 1, "rawAddr": 0x20000000,
-                                                                         "rawSpaceId": 0}), timeout=20)
-    assert result is not None
+    succeeded(victim, victim.send(cpu0, "image_loadDataPull", {"tag": 1, "rawAddr": 0x20000000, "rawSpaceId": 0}),
+              timeout=20)
 
 
 # ---------------------------------------------------------------- a name kept
 
 
-def fill_budget(connection, host, mebibytes):
-    for _ in range(mebibytes // 16):
+def fill_budget(connection, host, size):
+    """Event buffers of size bytes together (each at most 16 MiB)."""
+    while size:
+        part = min(size, 16 * MiB)
         succeeded(connection, connection.send(host, "eventBuffer_create",
-                                              {"eventStreamInfos": [], "bufferSize": 16 * MiB}))
-    if mebibytes % 16:
-        succeeded(connection, connection.send(host, "eventBuffer_create",
-                                              {"eventStreamInfos": [], "bufferSize": mebibytes % 16 * MiB}))
+                                              {"eventStreamInfos": [], "bufferSize": part}))
+        size -= part
 
 
 def test_a_refused_proxy_event_source_leaves_its_name_free(start_board):
     board = start_board()
     dmac = resolve(board, DMAC)
     first = debugger(board, "e2e.first")
-    fill_budget(first, dmac, 48)
+    fill_budget(first, dmac, 56 * MiB)
     # The request, kept until its target answers, is past what is left.
     refused = answered(first, first.send(dmac, "event_registerProxyEventSource", {
         "name": "e2e_kept", "targetInstId": first.caller(), "padding": b"\x00" * (12 * MiB)}))
@@ -327,14 +328,14 @@ def test_a_ping_whose_ping_back_is_answered_wrongly_is_answered(start_board, ans
         assert time.monotonic() < deadline, "no ping back came"
         time.sleep(0.05)
     asker.connection.send(encode(Response(asker.held()[-1].id, answer)))
-    answered(asker, request_id)
+    answered(asker, request_id, timeout=10)
 
 
 @pytest.mark.parametrize("target", [0, CPU0, DMAC], ids=["instance 0", "cpu0", "DMA controller"])
 def test_a_plain_ping_is_answered_beside_buffers_that_hold_most_of_the_budget(start_board, target):
     board = start_board()
     pinger = debugger(board, "e2e.pinger")
-    fill_budget(pinger, resolve(board, DMAC), 56)
+    fill_budget(pinger, resolve(board, DMAC), 63 * MiB + 512 * 1024)
     payload = b"\x33" * MiB
     result = succeeded(pinger, pinger.send(resolve(board, target), "instance_ping2", {"payload": payload}))
     assert result["payload"] == payload
