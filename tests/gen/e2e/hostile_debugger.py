@@ -74,11 +74,13 @@ class HostileDebugger:
     that counts answers and answers questions. policy: the name of the
     policy for a question (see POLICIES), by default drawn."""
 
-    def __init__(self, host, port, rng, policy=None):
+    def __init__(self, host, port, rng, policy=None, spare_ping_backs=False):
         # Questions come on the reader thread: their draws have a generator of their own.
         self.rng, self.answer_rng, self.policy = rng, random.Random(rng.random()), policy
+        self.spare_ping_backs = spare_ping_backs  # a ping back is answered with no null or wrong type
         self.connection = WordConnection(host, port)
         self.inst_ids = []
+        self.unregistered = set()  # its own instances it asked to unregister
         self.sent = collections.Counter()  # request id -> times sent
         self.methods = {}  # request id -> (target, method) of its last send
         self.answers = collections.Counter()  # request id -> answers received
@@ -250,6 +252,8 @@ class HostileDebugger:
             policy = "right"
         else:
             policy = self.policy(question) if self.policy else self.answer_rng.choice(POLICIES)
+            if self.spare_ping_backs and question.method == "instance_ping2" and policy in ("null", "wrong"):
+                policy = "right"
         self.policies[policy] += 1
         right = Response(question.id, right_answer(question.method, question.params))
         answers = {

@@ -29,7 +29,7 @@ import time
 from board_program import BOARD, CPU0, BoardProgram
 from hostile_debugger import IMAGE_BYTES, HostileDebugger, rightly
 from opal_program import resident_bytes
-from referee_checks import HELD_BOUND, MiB, log_bounded, memory_given_back, new_lines, rests, served
+from referee_checks import HELD_BOUND, MiB, log_bounded, memory_given_back, new_lines, rests, served, stop_time
 from referee_moves import Actor, World
 from zrkopal import OpalClient, Response
 
@@ -107,8 +107,9 @@ def drained(debuggers):
         left = {} if debugger.closed else debugger.unanswered()
         debugger.close()
         if left:
-            shown = ", ".join(f"0x{request_id:x} {method} on {target}"
-                              for request_id, (target, method) in sorted(left.items())[:5])
+            shown = ", ".join(f"0x{request_id:x} {method} on {target}" + (
+                " (under an instance it unregistered)" if request_id >> 32 in debugger.unregistered else "")
+                for request_id, (target, method) in sorted(left.items())[:5])
             faults.append(f"{who}: {len(left)} requests never answered, {DRAIN:.0f} s after it answered "
                           f"everything rightly: {shown} (its questions were answered: {dict(debugger.policies)})")
         twice = debugger.answered_too_often()
@@ -129,7 +130,8 @@ def play_round(board, world, seed, number, base):
     honest.call(1, "simulationTime_run", {})
     actors = []
     for index in range(rng.randint(3, 5)):
-        debugger = HostileDebugger(board.host, board.port, random.Random(rng.random()))
+        debugger = HostileDebugger(board.host, board.port, random.Random(rng.random()),
+                                   spare_ping_backs=world.around_known)
         for _ in range(rng.choice((0, 1, 1, 1, 2))):
             inst_id = debugger.register(f"referee.hostile{index}")
             if inst_id is not None:
@@ -159,10 +161,11 @@ def play_round(board, world, seed, number, base):
     if held > base + HELD_BOUND:
         faults.append(f"resident memory reached {(held - base) / MiB:.0f} MiB over its start while the hostile "
                       f"connections acted (bound {HELD_BOUND // MiB} MiB)")
-    after = served(board.host, board.port, world.targets["cpu0"])  # leaves time stopped
+    after = served(board.host, board.port, world.targets["cpu0"])
     if after:
         faults.append(after + " (once the hostile connections had closed)")
-    for check in (lambda: rests(pid), lambda: memory_given_back(pid, base)):
+    for check in (lambda: stop_time(board.host, board.port), lambda: rests(pid),
+                  lambda: memory_given_back(pid, base)):
         fault = check()
         if fault:
             faults.append(fault)
@@ -180,7 +183,8 @@ def play_round(board, world, seed, number, base):
 def replay_command(arguments, seed, rounds, first_round=0):
     command = [sys.executable, os.path.relpath(__file__, ROOT), "--program", arguments.program,
                "--seed", str(seed), "--first-round", str(first_round), "--rounds", str(rounds),
-               "--max-payload-mib", str(arguments.max_payload_mib)]
+               "--max-payload-mib", str(arguments.max_payload_mib)] + (
+                   ["--around-known"] if arguments.around_known else [])
     return f"(cd {shlex.quote(ROOT)} && {shlex.join(command)})"
 
 
@@ -193,6 +197,9 @@ def main():
     parser.add_argument("--rounds", type=int, default=1000, help="at most so many rounds")
     parser.add_argument("--seconds", type=float, default=None, help="no round begins after so many seconds")
     parser.add_argument("--max-payload-mib", type=int, default=56, help="the largest payload drawn")
+    parser.add_argument("--around-known", action="store_true",
+                        help="steer clear of the ways in already known (ping backs answered with null or the "
+                             "wrong type, long chains of pings back, many flushes of one buffer) to find others")
     arguments = parser.parse_args()
     seed = random.SystemRandom().randrange(1 << 32) if arguments.seed == "random" else int(arguments.seed)
     started = time.monotonic()
@@ -201,9 +208,10 @@ def main():
     faults, number = [], arguments.first_round
     try:
         world = discover(board, arguments.max_payload_mib * MiB)
+        world.around_known = arguments.around_known
         failure = served(board.host, board.port, world.targets["cpu0"])
         base = resident_bytes(board.process.pid)
-        for fault in (failure, rests(board.process.pid)):
+        for fault in (failure, stop_time(board.host, board.port), rests(board.process.pid)):
             if fault:
                 faults.append("before any hostile connection: " + fault)
         while not faults and number < arguments.first_round + arguments.rounds and (

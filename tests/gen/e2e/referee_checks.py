@@ -83,6 +83,25 @@ def served(host, port, cpu0):
     return "a fresh debugger was not served within 2 s, " + str(PROBES) + " times in a row: " + "; ".join(failures)
 
 
+def stop_time(host, port, within=10.0):
+    """Stops simulated time with a patient debugger; None once it stands.
+    A probe that missed its 2 s may have left a run behind it, and a closed
+    connection's notifications are still delivered (a run among them), so
+    it stops again until time stands for a second."""
+    try:
+        with OpalClient(host, port, timeout=60) as client:
+            client.register("referee.stopper")
+            deadline = time.monotonic() + within
+            while time.monotonic() < deadline:
+                client.call(1, "simulationTime_stop")
+                time.sleep(1.0)
+                if not client.call(1, "simulationTime_get")["running"]:
+                    return None
+    except (OpalError, TimeoutError, ConnectionError, OSError) as error:
+        return f"a debugger waiting 60 s could not stop simulated time: {error}"
+    return f"simulated time ran again after each stop for {within:.0f} s with every hostile connection closed"
+
+
 def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as stat:
         fields = stat.read().rsplit(")", 1)[1].split()

@@ -32,6 +32,7 @@ class World:
         self.max_payload = max_payload
         self.pools = {kind: set() for kind in ("inst", "es", "buf", "src", "bpt", "name")}
         self.coverage = collections.Counter()
+        self.around_known = False  # no long chains of pings back, no more than 5 flushes at once
         self._lock = threading.Lock()
 
     def add(self, kind, value):
@@ -121,7 +122,7 @@ class Actor:
     def n_calls(self):
         # Long chains only from connections that close in them: the others
         # wait for their answers.
-        if self.closes_at is not None and self.rng.random() < 0.3:
+        if self.closes_at is not None and self.rng.random() < 0.3 and not self.world.around_known:
             return 100000
         return self.rng.choice((0, 1, 2, 5, 40))
 
@@ -273,7 +274,7 @@ class Actor:
             "syncEbc": self.rng.random() < 0.7, "ebcInstId": self.instance(),
             "mode": self.by_name("mode")}, wait=True)
         buffer = created.get("evBufId") if isinstance(created, dict) else self.identifier("buf")
-        for _ in range(self.rng.choice((1, 5, 34, 40))):
+        for _ in range(self.rng.choice((1, 5) if self.world.around_known else (1, 5, 34, 40))):
             self.invoke(inst_id, "eventBuffer_flush", {"evBufId": buffer})
         if self.rng.random() < 0.4:
             self.invoke(inst_id, "eventBuffer_destroy", {"evBufId": buffer})
@@ -303,7 +304,10 @@ class Actor:
             if inst_id is not None:
                 self.world.add("inst", inst_id)
         else:
-            self.invoke(0, "instanceRegistry_unregisterInstance", {"aInstId": self.instance()})
+            inst_id = self.instance()
+            if inst_id in self.debugger.inst_ids:
+                self.debugger.unregistered.add(inst_id)
+            self.invoke(0, "instanceRegistry_unregisterInstance", {"aInstId": inst_id})
 
     def forged_id(self):
         """A request under another's id, or under one of its own still out."""
