@@ -31,6 +31,7 @@ from hostile_debugger import IMAGE_BYTES, HostileDebugger, rightly
 from opal_program import resident_bytes
 from referee_checks import HELD_BOUND, MiB, log_bounded, memory_given_back, new_lines, rests, served, stop_time
 from referee_moves import Actor, World
+from test_opal_server_bounds import PeakResident
 from zrkopal import OpalClient, Response
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -41,22 +42,6 @@ TARGETS = {"instance 0": 0, "instance 1": 1, "cpu0": CPU0,
 MOVES = 25  # per hostile connection and round
 ACTING = 20.0  # s a round's connections have for their moves
 DRAIN = 20.0  # s for the answers once the remaining connections answer rightly
-
-
-class PeakResident:
-    def __init__(self, pid):
-        self.pid, self.peak, self._done = pid, 0, threading.Event()
-        self._thread = threading.Thread(target=self._sample, daemon=True)
-        self._thread.start()
-
-    def _sample(self):
-        while not self._done.wait(0.05):
-            self.peak = max(self.peak, resident_bytes(self.pid))
-
-    def stop(self):
-        self._done.set()
-        self._thread.join()
-        return self.peak
 
 
 def discover(board, max_payload):
@@ -120,14 +105,9 @@ def drained(debuggers):
     return faults
 
 
-def play_round(board, world, seed, number, base):
-    """The faults of one round."""
-    rng = random.Random(f"{seed}:{number}")
-    pid, faults = board.process.pid, []
-    new_lines(board)
-    honest = HostileDebugger(board.host, board.port, random.Random(rng.random()), rightly)
-    world.add("inst", honest.register("referee.honest"))
-    honest.call(1, "simulationTime_run", {})
+def hostile_connections(board, world, rng):
+    """Three to five connections, each with none, one or two instances, half
+    of them closing after a move drawn."""
     actors = []
     for index in range(rng.randint(3, 5)):
         debugger = HostileDebugger(board.host, board.port, random.Random(rng.random()),
@@ -138,29 +118,44 @@ def play_round(board, world, seed, number, base):
                 world.add("inst", inst_id)
         closes_at = rng.randrange(MOVES) if rng.random() < 0.5 else None
         actors.append(Actor(debugger, world, random.Random(rng.random()), closes_at))
-    peak = PeakResident(pid)
+    return actors
+
+
+def act(board, world, actors):
+    """Lets the actors make their moves; the faults a fresh debugger meets
+    meanwhile."""
     stop = threading.Event()
     threads = [threading.Thread(target=actor.play, args=(MOVES, stop), daemon=True) for actor in actors]
     for thread in threads:
         thread.start()
     time.sleep(1.0)
     acting = served(board.host, board.port, world.targets["cpu0"])
-    if acting:
-        faults.append(acting + " (while the hostile connections acted)")
     deadline = time.monotonic() + ACTING
     for thread in threads:
         thread.join(max(0.0, deadline - time.monotonic()))
     stop.set()
     for thread in threads:
         thread.join()
-    faults += honest_faults(honest, world)
-    debuggers = {f"hostile connection {index}": actor.debugger for index, actor in enumerate(actors)}
-    debuggers["the honest debugger"] = honest
-    faults += drained(debuggers)
-    held = peak.stop()
-    if held > base + HELD_BOUND:
-        faults.append(f"resident memory reached {(held - base) / MiB:.0f} MiB over its start while the hostile "
-                      f"connections acted (bound {HELD_BOUND // MiB} MiB)")
+    return [acting + " (while the hostile connections acted)"] if acting else []
+
+
+def play_round(board, world, seed, number, base):
+    """The faults of one round."""
+    rng = random.Random(f"{seed}:{number}")
+    pid = board.process.pid
+    new_lines(board)
+    honest = HostileDebugger(board.host, board.port, random.Random(rng.random()), rightly)
+    world.add("inst", honest.register("referee.honest"))
+    honest.call(1, "simulationTime_run", {})
+    actors = hostile_connections(board, world, rng)
+    with PeakResident(pid) as peak:
+        faults = act(board, world, actors) + honest_faults(honest, world)
+        debuggers = {f"hostile connection {index}": actor.debugger for index, actor in enumerate(actors)}
+        debuggers["the honest debugger"] = honest
+        faults += drained(debuggers)
+    if peak.peak > base + HELD_BOUND:
+        faults.append(f"resident memory reached {(peak.peak - base) / MiB:.0f} MiB over its start while the "
+                      f"hostile connections acted (bound {HELD_BOUND // MiB} MiB)")
     after = served(board.host, board.port, world.targets["cpu0"])
     if after:
         faults.append(after + " (once the hostile connections had closed)")
@@ -173,10 +168,10 @@ def play_round(board, world, seed, number, base):
     fault = log_bounded(lines)
     if fault:
         faults.append(fault)
-    if faults:
-        faults.append("the round's last lines of the program:\n    " + "\n    ".join(lines[-12:]))
     if board.process.poll() is not None:
         faults.append(f"the program ended with status {board.process.returncode}")
+    if faults:
+        faults.append("the round's last lines of the program:\n    " + "\n    ".join(lines[-12:]))
     return faults
 
 
@@ -228,7 +223,8 @@ def main():
     if faults:
         failed = number - 1 if number > arguments.first_round else number
         print(f"referee: seed {seed}, round {failed}:", *faults, sep="\n  ")
-        print(f"replay the run: {replay_command(arguments, seed, failed + 1 - arguments.first_round, arguments.first_round)}")
+        rounds = failed + 1 - arguments.first_round
+        print(f"replay the run: {replay_command(arguments, seed, rounds, arguments.first_round)}")
         print(f"replay the round alone: {replay_command(arguments, seed, 1, failed)}")
         return 1
     print(f"referee: {number - arguments.first_round} rounds held, seed {seed}")

@@ -13,7 +13,6 @@ MiB."""
 import os
 import random
 import re
-import socket
 import threading
 import time
 
