@@ -193,7 +193,8 @@ class HostileDebugger:
 
     def answer_rightly(self):
         """From now on answers every question rightly and at once, and the
-        questions it held back too."""
+        questions it has not answered under their id too (a call another
+        debugger passed on to it waits for that answer as long as it takes)."""
         with self._send_lock:
             self.prompt, held, self._held = True, self._held, []
         for question in held:
@@ -268,7 +269,7 @@ class HostileDebugger:
         }[policy]
         for answer in answers:
             self._write(encode(answer))
-        if policy in ("late", "never"):
+        if policy in ("late", "never", "other id"):
             with self._send_lock:
                 self._held.append(question)
         if policy == "late":
