@@ -140,7 +140,8 @@ def act(board, world, actors):
 
 
 def play_round(board, world, seed, number, base):
-    """The faults of one round."""
+    """The faults of one round; base: the resident size to measure from,
+    None to leave memory unmeasured."""
     rng = random.Random(f"{seed}:{number}")
     pid = board.process.pid
     new_lines(board)
@@ -153,14 +154,14 @@ def play_round(board, world, seed, number, base):
         debuggers = {f"hostile connection {index}": actor.debugger for index, actor in enumerate(actors)}
         debuggers["the honest debugger"] = honest
         faults += drained(debuggers)
-    if peak.peak > base + HELD_BOUND:
+    if base is not None and peak.peak > base + HELD_BOUND:
         faults.append(f"resident memory reached {(peak.peak - base) / MiB:.0f} MiB over its start while the "
                       f"hostile connections acted (bound {HELD_BOUND // MiB} MiB)")
     after = served(board.host, board.port, world.targets["cpu0"])
     if after:
         faults.append(after + " (once the hostile connections had closed)")
     for check in (lambda: stop_time(board.host, board.port), lambda: rests(pid),
-                  lambda: memory_given_back(pid, base)):
+                  lambda: None if base is None else memory_given_back(pid, base)):
         fault = check()
         if fault:
             faults.append(fault)
@@ -169,17 +170,21 @@ def play_round(board, world, seed, number, base):
     if fault:
         faults.append(fault)
     if board.process.poll() is not None:
+        time.sleep(1)  # the rest of a sanitizer's report
+        lines += new_lines(board)
         faults.append(f"the program ended with status {board.process.returncode}")
     if faults:
-        faults.append("the round's last lines of the program:\n    " + "\n    ".join(lines[-12:]))
+        shown = lines[-12:] if board.process.poll() is None else lines[-60:]
+        faults.append("the round's last lines of the program:\n    " + "\n    ".join(shown))
     return faults
 
 
 def replay_command(arguments, seed, rounds, first_round=0):
     command = [sys.executable, os.path.relpath(__file__, ROOT), "--program", arguments.program,
                "--seed", str(seed), "--first-round", str(first_round), "--rounds", str(rounds),
-               "--max-payload-mib", str(arguments.max_payload_mib)] + (
-                   ["--around-known"] if arguments.around_known else [])
+               "--max-payload-mib", str(arguments.max_payload_mib)] + [
+                   option for option, given in (("--around-known", arguments.around_known),
+                                                ("--sanitized", arguments.sanitized)) if given]
     return f"(cd {shlex.quote(ROOT)} && {shlex.join(command)})"
 
 
@@ -192,6 +197,9 @@ def main():
     parser.add_argument("--rounds", type=int, default=1000, help="at most so many rounds")
     parser.add_argument("--seconds", type=float, default=None, help="no round begins after so many seconds")
     parser.add_argument("--max-payload-mib", type=int, default=56, help="the largest payload drawn")
+    parser.add_argument("--sanitized", action="store_true",
+                        help="the program is built with AddressSanitizer: its memory is not measured (the "
+                             "sanitizer keeps freed memory), its reports end it")
     parser.add_argument("--around-known", action="store_true",
                         help="steer clear of the ways in already known (ping backs answered with null or the "
                              "wrong type, long chains of pings back, many flushes of one buffer) to find others")
@@ -205,7 +213,7 @@ def main():
         world = discover(board, arguments.max_payload_mib * MiB)
         world.around_known = arguments.around_known
         failure = served(board.host, board.port, world.targets["cpu0"])
-        base = resident_bytes(board.process.pid)
+        base = None if arguments.sanitized else resident_bytes(board.process.pid)
         for fault in (failure, stop_time(board.host, board.port), rests(board.process.pid)):
             if fault:
                 faults.append("before any hostile connection: " + fault)
