@@ -395,20 +395,23 @@ def registering_storm(board, done):
 
 
 def test_a_registering_connect_close_storm_leaves_the_simulation_its_pace(start_board):
+    """Calm and stormy windows in turn: the median of their ratios, so that
+    a window the machine's load slowed does not decide."""
     board = start_board()
     with OpalClient(board.host, board.port, timeout=30) as client:
         client.register("e2e.timer")
         client.call(1, "simulationTime_run")
         ratios = []
-        for _ in range(3):
-            calm = simulation_speed(client)
+        for _ in range(5):
+            calm = simulation_speed(client, seconds=2.0)
             done = threading.Event()
             storm = [threading.Thread(target=registering_storm, args=(board, done), daemon=True) for _ in range(4)]
             for thread in storm:
                 thread.start()
-            stormy = simulation_speed(client)
+            stormy = simulation_speed(client, seconds=2.0)
             done.set()
             for thread in storm:
                 thread.join()
             ratios.append(stormy / calm)
-        assert max(ratios) >= 0.7, f"the storm left the simulation {[f'{r:.2f}' for r in ratios]} of its pace"
+        ratio = sorted(ratios)[len(ratios) // 2]
+        assert ratio >= 0.7, f"the storm left the simulation {ratio:.2f} of its pace ({[f'{r:.2f}' for r in ratios]})"
