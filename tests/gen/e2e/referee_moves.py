@@ -110,12 +110,13 @@ class Actor:
             return None
         if draw < 0.45:
             return self.rng.choice((7, "p", [1, {"a": 2}], 2.5, U64Array([1, 2])))
+        largest = self.world.max_payload
         if draw < 0.85:
             size = self.rng.randrange(1, MiB)
         elif draw < 0.96:
-            size = self.rng.randrange(MiB, min(16 * MiB, self.world.max_payload))
+            size = self.rng.randint(min(MiB, largest), min(16 * MiB, largest))
         else:
-            size = self.rng.randrange(min(16 * MiB, self.world.max_payload - 1), self.world.max_payload)
+            size = self.rng.randint(min(16 * MiB, largest), largest)
         self.world.tried("payload", "MiB" if size >= MiB else "KiB")
         return b"\xa5" * size
 
