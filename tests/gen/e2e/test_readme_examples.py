@@ -37,6 +37,8 @@ NOT_RUN = {
     "scripts/run.sh --set zrk_tqb2.telnetterminal0.mode=raw": "serves the reader's nc until it ends",
     "nc 127.0.0.1": "waits for the reader's typing",
     "scripts/run.sh --load": "loads the reader's own images",
+    "python3 tests/gen/e2e/opal_referee.py": "referees the program for half an hour (CI runs it briefly)",
+    "scripts/build.sh build-san": "builds the sanitized tree",
 }
 # The README stops the board the debugger examples drive with Ctrl-C:
 # status 130.

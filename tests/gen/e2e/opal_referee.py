@@ -1,0 +1,243 @@
+"""The hostile-debugger referee: starts the board with its debug server and,
+round after round, lets a few hostile connections drawn from a seed loose on
+instance 0, instance 1, cpu0, the UVO DMA controller and one device (see
+referee_moves.py and hostile_debugger.py), beside one honest debugger whose
+instance the hostile ones name. Each round it holds the program to the
+README's threat model (referee_checks.py): a fresh debugger is served while
+they act and after they have gone; the honest debugger is served within its
+own allowance; every request of a connection gets exactly one answer
+before or at its close; the program's memory stays within the bounds and
+goes back, its CPU rests once they have closed and time is stopped, and its
+log grows by a bounded number of lines.
+
+    python3 tests/gen/e2e/opal_referee.py --seed 126 --seconds 120
+    python3 tests/gen/e2e/opal_referee.py --seed random --seconds 1800
+
+A failure prints the seed and the command that replays it. A round draws
+its moves from the seed and its number alone; what the moves name (the ids
+other connections got) and when the program's questions come depend on
+timing, so a replay makes the same moves on ids that may differ."""
+
+import argparse
+import os
+import random
+import shlex
+import sys
+import threading
+import time
+
+from board_program import BOARD, CPU0, BoardProgram
+from hostile_debugger import IMAGE_BYTES, HostileDebugger, rightly
+from opal_program import resident_bytes
+from referee_checks import HELD_BOUND, MiB, log_bounded, memory_given_back, new_lines, rests, served, stop_time
+from referee_moves import Actor, World
+from test_opal_server_bounds import PeakResident
+from zrkopal import OpalClient, Response
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
+TARGETS = {"instance 0": 0, "instance 1": 1, "cpu0": CPU0,
+           "DMA controller": f"component.{BOARD}.zrk_tqb2.tqb2_uvo_dmac",
+           "device": f"component.{BOARD}.zrk_tqb2.tqb2_timer0"}
+MOVES = 25  # per hostile connection and round
+ACTING = 20.0  # s a round's connections have for their moves
+DRAIN = 20.0  # s for the answers once the remaining connections answer rightly
+
+
+def discover(board, max_payload):
+    """The probed instances' functions and event sources."""
+    client = OpalClient(board.host, board.port, timeout=30)
+    client.register("referee.discovery")
+    targets = {label: client.resolve(name) for label, name in TARGETS.items()}
+    functions, sources = {}, {}
+    for inst_id in targets.values():
+        functions[inst_id] = client.call(inst_id, "instance_getFunctionInfo")
+        listed = client.call(inst_id, "event_getEventSources") if "event_getEventSources" in functions[inst_id] \
+            else []
+        sources[inst_id] = sorted(source["name"] for source in listed)
+    client.close()
+    return World(targets, functions, sources, max_payload)
+
+
+def honest_faults(honest, world):
+    """What the honest debugger, whose instance the others named, is not
+    given within its own allowance: a 1 MiB ping with one ping back, a
+    pulled image and a small event buffer."""
+    faults = []
+    cpu0, dmac = world.targets["cpu0"], world.targets["DMA controller"]
+    asks = (("a 1 MiB instance_ping2 with a ping back on instance 0", 0, "instance_ping2",
+             {"payload": b"\x11" * MiB, "recursive": 1, "nCalls": 1}),
+            ("an image_loadDataPull of %d bytes on cpu0" % IMAGE_BYTES, cpu0, "image_loadDataPull",
+             {"tag": 1, "rawAddr": 0x20000000, "rawSpaceId": 0}),
+            ("a 4 KiB eventBuffer_create on the DMA controller", dmac, "eventBuffer_create",
+             {"eventStreamInfos": [], "bufferSize": 4096}))
+    for what, inst_id, method, params in asks:
+        request_id = honest.send(inst_id, method, params)
+        answer = honest.wait(request_id, 10) if request_id is not None else None
+        if not isinstance(answer, Response):
+            faults.append(f"the honest debugger was refused {what}: {answer}")
+    return faults
+
+
+def drained(debuggers):
+    """The faults of the connections' answers: each still open answers
+    rightly, its requests are answered within DRAIN seconds, and it closes."""
+    faults = []
+    for debugger in debuggers.values():
+        debugger.answer_rightly()
+    deadline = time.monotonic() + DRAIN
+    while time.monotonic() < deadline and not all(debugger.settled() for debugger in debuggers.values()):
+        time.sleep(0.05)
+    for who, debugger in debuggers.items():
+        left = {} if debugger.closed else debugger.unanswered()
+        debugger.close()
+        if left:
+            shown = ", ".join(f"0x{request_id:x} {method} on {target}" + (
+                " (under an instance it unregistered)" if request_id >> 32 in debugger.unregistered else "")
+                for request_id, (target, method) in sorted(left.items())[:5])
+            faults.append(f"{who}: {len(left)} requests never answered, {DRAIN:.0f} s after it answered "
+                          f"everything rightly: {shown} (its questions were answered: {dict(debugger.policies)})")
+        twice = debugger.answered_too_often()
+        if twice:
+            faults.append(f"{who}: requests answered more often than sent: {sorted(twice.items())[:5]}")
+        if debugger.strays:
+            faults.append(f"{who}: answers to ids it never sent: {debugger.strays[:3]}")
+    return faults
+
+
+def hostile_connections(board, world, rng):
+    """Three to five connections, each with none, one or two instances, half
+    of them closing after a move drawn."""
+    actors = []
+    for index in range(rng.randint(3, 5)):
+        debugger = HostileDebugger(board.host, board.port, random.Random(rng.random()),
+                                   spare_ping_backs=world.around_known)
+        for _ in range(rng.choice((0, 1, 1, 1, 2))):
+            inst_id = debugger.register(f"referee.hostile{index}")
+            if inst_id is not None:
+                world.add("inst", inst_id)
+        closes_at = rng.randrange(MOVES) if rng.random() < 0.5 else None
+        actors.append(Actor(debugger, world, random.Random(rng.random()), closes_at))
+    return actors
+
+
+def act(board, world, actors):
+    """Lets the actors make their moves; the faults a fresh debugger meets
+    meanwhile."""
+    stop = threading.Event()
+    threads = [threading.Thread(target=actor.play, args=(MOVES, stop), daemon=True) for actor in actors]
+    for thread in threads:
+        thread.start()
+    time.sleep(1.0)
+    acting = served(board.host, board.port, world.targets["cpu0"])
+    deadline = time.monotonic() + ACTING
+    for thread in threads:
+        thread.join(max(0.0, deadline - time.monotonic()))
+    stop.set()
+    for thread in threads:
+        thread.join()
+    return [acting + " (while the hostile connections acted)"] if acting else []
+
+
+def play_round(board, world, seed, number, base):
+    """The faults of one round; base: the resident size to measure from,
+    None to leave memory unmeasured."""
+    rng = random.Random(f"{seed}:{number}")
+    pid = board.process.pid
+    new_lines(board)
+    honest = HostileDebugger(board.host, board.port, random.Random(rng.random()), rightly)
+    world.add("inst", honest.register("referee.honest"))
+    honest.call(1, "simulationTime_run", {})
+    actors = hostile_connections(board, world, rng)
+    with PeakResident(pid) as peak:
+        faults = act(board, world, actors) + honest_faults(honest, world)
+        debuggers = {f"hostile connection {index}": actor.debugger for index, actor in enumerate(actors)}
+        debuggers["the honest debugger"] = honest
+        faults += drained(debuggers)
+    if base is not None and peak.peak > base + HELD_BOUND:
+        faults.append(f"resident memory reached {(peak.peak - base) / MiB:.0f} MiB over its start while the "
+                      f"hostile connections acted (bound {HELD_BOUND // MiB} MiB)")
+    after = served(board.host, board.port, world.targets["cpu0"])
+    if after:
+        faults.append(after + " (once the hostile connections had closed)")
+    for check in (lambda: stop_time(board.host, board.port), lambda: rests(pid),
+                  lambda: None if base is None else memory_given_back(pid, base)):
+        fault = check()
+        if fault:
+            faults.append(fault)
+    lines = new_lines(board)
+    fault = log_bounded(lines)
+    if fault:
+        faults.append(fault)
+    if board.process.poll() is not None:
+        time.sleep(1)  # the rest of a sanitizer's report
+        lines += new_lines(board)
+        faults.append(f"the program ended with status {board.process.returncode}")
+    if faults:
+        shown = lines[-12:] if board.process.poll() is None else lines[-60:]
+        faults.append("the round's last lines of the program:\n    " + "\n    ".join(shown))
+    return faults
+
+
+def replay_command(arguments, seed, rounds, first_round=0):
+    command = [sys.executable, os.path.relpath(__file__, ROOT), "--program", arguments.program,
+               "--seed", str(seed), "--first-round", str(first_round), "--rounds", str(rounds),
+               "--max-payload-mib", str(arguments.max_payload_mib)] + [
+                   option for option, given in (("--around-known", arguments.around_known),
+                                                ("--sanitized", arguments.sanitized)) if given]
+    return f"(cd {shlex.quote(ROOT)} && {shlex.join(command)})"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--program", default=os.environ.get("ZRK_PROGRAM") or os.path.join(
+        ROOT, "build", "gen", "ZRK_TQB2_Tessel_Z44_UVO"), help="the program to referee")
+    parser.add_argument("--seed", default="126", help="a whole number, or 'random'")
+    parser.add_argument("--first-round", type=int, default=0)
+    parser.add_argument("--rounds", type=int, default=1000, help="at most so many rounds")
+    parser.add_argument("--seconds", type=float, default=None, help="no round begins after so many seconds")
+    parser.add_argument("--max-payload-mib", type=int, default=56, help="the largest payload drawn")
+    parser.add_argument("--sanitized", action="store_true",
+                        help="the program is built with AddressSanitizer: its memory is not measured (the "
+                             "sanitizer keeps freed memory), its reports end it")
+    parser.add_argument("--around-known", action="store_true",
+                        help="steer clear of the ways in already known (ping backs answered with null or the "
+                             "wrong type, long chains of pings back, many flushes of one buffer) to find others")
+    arguments = parser.parse_args()
+    seed = random.SystemRandom().randrange(1 << 32) if arguments.seed == "random" else int(arguments.seed)
+    started = time.monotonic()
+    print(f"referee: seed {seed}, program {arguments.program}", flush=True)
+    board = BoardProgram(arguments.program)
+    faults, number = [], arguments.first_round
+    try:
+        world = discover(board, arguments.max_payload_mib * MiB)
+        world.around_known = arguments.around_known
+        failure = served(board.host, board.port, world.targets["cpu0"])
+        base = None if arguments.sanitized else resident_bytes(board.process.pid)
+        for fault in (failure, stop_time(board.host, board.port), rests(board.process.pid)):
+            if fault:
+                faults.append("before any hostile connection: " + fault)
+        while not faults and number < arguments.first_round + arguments.rounds and (
+                arguments.seconds is None or time.monotonic() - started < arguments.seconds):
+            round_started = time.monotonic()
+            faults = play_round(board, world, seed, number, base)
+            print(f"referee: round {number} {'FAILED' if faults else 'held'} "
+                  f"({time.monotonic() - round_started:.0f} s)", flush=True)
+            number += 1
+    finally:
+        board.stop()
+    tried = sorted(world.coverage.items()) if "world" in locals() else []
+    print("referee: tried " + ", ".join(f"{' '.join(map(str, what))} x{count}" for what, count in tried))
+    if faults:
+        failed = number - 1 if number > arguments.first_round else number
+        print(f"referee: seed {seed}, round {failed}:", *faults, sep="\n  ")
+        rounds = failed + 1 - arguments.first_round
+        print(f"replay the run: {replay_command(arguments, seed, rounds, arguments.first_round)}")
+        print(f"replay the round alone: {replay_command(arguments, seed, 1, failed)}")
+        return 1
+    print(f"referee: {number - arguments.first_round} rounds held, seed {seed}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,335 @@
+"""What a hostile debugger of the referee does, drawn from its seed: calls of
+every function the probed instances list, with arguments drawn by their
+names and types from what the round's connections made (each other's
+instances, buffers, streams, sources and breakpoints), from bogus ids and
+from values of the wrong type; payloads up to a connection's budget; chains
+(a proxy function or event source and its calls, a buffer and its flushes,
+a stream and its calls, a recursive ping, an image pull) that may be cut by
+a close at any step; and notifications where requests are expected."""
+
+import collections
+import threading
+
+from zrkopal import U64Array
+
+MiB = 1 << 20
+BOGUS_IDS = (0, 1, 2, 0xFFFFFFFF, 1 << 32, (1 << 64) - 1)
+# Arguments that name something a connection made, by the pool they draw from.
+ID_KINDS = {"instId": "inst", "targetInstId": "inst", "ecInstId": "inst", "ebcInstId": "inst", "sInstId": "inst",
+            "aInstId": "inst", "esId": "es", "minEsId": "es", "evBufId": "buf", "evSrcId": "src", "bptId": "bpt"}
+WRONG_TYPED = ("text", -7, 1.5, [1, "two"], {"x": None}, b"\x00", None, True)
+STRING_LENGTHS = (0, 1, 12, 1024, 1025, 70000)
+
+
+class World:
+    """What the connections of a run made and learned, for each other to
+    name, and what the referee tried (its coverage)."""
+
+    def __init__(self, targets, functions, sources, max_payload):
+        self.targets = targets  # label -> instId
+        self.functions = functions  # instId -> {function name: its argument descriptions}
+        self.sources = sources  # instId -> [source name]
+        self.max_payload = max_payload
+        self.pools = {kind: set() for kind in ("inst", "es", "buf", "src", "bpt", "name")}
+        self.coverage = collections.Counter()
+        self.around_known = False  # no long chains of pings back, no more than 5 flushes at once
+        self._lock = threading.Lock()
+
+    def add(self, kind, value):
+        with self._lock:
+            if len(self.pools[kind]) < 4096:
+                self.pools[kind].add(value)
+
+    def pick(self, kind, rng):
+        with self._lock:
+            pool = sorted(self.pools[kind], key=repr)
+        return rng.choice(pool) if pool else rng.choice(BOGUS_IDS)
+
+    def tried(self, *what):
+        with self._lock:
+            self.coverage[what] += 1
+
+    def harvest(self, value, depth=0):
+        """Takes the ids an answer names into the pools."""
+        if depth > 4:
+            return
+        if isinstance(value, dict):
+            for key, item in value.items():
+                kind = ID_KINDS.get(key)
+                if kind and isinstance(item, int):
+                    self.add(kind, item)
+                elif key in ("instName", "name") and isinstance(item, str) and len(item) < 2048:
+                    self.add("name", item)
+                else:
+                    self.harvest(item, depth + 1)
+        elif isinstance(value, list):
+            for item in value[:64]:
+                self.harvest(item, depth + 1)
+
+
+class Actor:
+    """One hostile connection's moves in one round."""
+
+    def __init__(self, debugger, world, rng, closes_at):
+        self.debugger, self.world, self.rng = debugger, world, rng
+        self.closes_at = closes_at  # the move after which it closes, None to stay
+        self.label = {inst_id: label for label, inst_id in world.targets.items()}
+
+    # ------------------------------------------------------------ values
+
+    def instance(self):
+        """An instance to name: one of its own, another connection's, one of
+        the program's, or a bogus id."""
+        draw = self.rng.random()
+        if draw < 0.3 and self.debugger.inst_ids:
+            return self.rng.choice(self.debugger.inst_ids)
+        if draw < 0.65:
+            return self.world.pick("inst", self.rng)
+        if draw < 0.9:
+            return self.rng.choice(list(self.world.targets.values()))
+        return self.rng.choice(BOGUS_IDS)
+
+    def identifier(self, kind):
+        if kind == "inst":
+            return self.instance()
+        return self.world.pick(kind, self.rng) if self.rng.random() < 0.85 else self.rng.choice(BOGUS_IDS)
+
+    def text(self):
+        draw = self.rng.random()
+        if draw < 0.4:
+            return self.world.pick("name", self.rng) if self.world.pools["name"] else "referee"
+        if draw < 0.6:
+            functions = self.world.functions[self.rng.choice(list(self.world.functions))]
+            return self.rng.choice(sorted(functions))
+        return "r" * self.rng.choice(STRING_LENGTHS) + str(self.rng.randrange(1000))
+
+    def payload(self):
+        """None, a small value or bytes up to the connection's budget."""
+        draw = self.rng.random()
+        if draw < 0.2:
+            return None
+        if draw < 0.45:
+            return self.rng.choice((7, "p", [1, {"a": 2}], 2.5, U64Array([1, 2])))
+        largest = self.world.max_payload
+        if draw < 0.85:
+            size = self.rng.randrange(1, MiB)
+        elif draw < 0.96:
+            size = self.rng.randint(min(MiB, largest), min(16 * MiB, largest))
+        else:
+            size = self.rng.randint(min(16 * MiB, largest), largest)
+        self.world.tried("payload", "MiB" if size >= MiB else "KiB")
+        return b"\xa5" * size
+
+    def n_calls(self):
+        # Long chains only from connections that close in them: the others
+        # wait for their answers.
+        if self.closes_at is not None and self.rng.random() < 0.3 and not self.world.around_known:
+            return 100000
+        return self.rng.choice((0, 1, 2, 5, 40))
+
+    def stream_infos(self):
+        infos = []
+        for _ in range(self.rng.choice((0, 1, 1, 2, 3, 40))):
+            source = self.instance()
+            names = self.world.sources.get(source) or ["referee_source"]
+            infos.append({"sInstId": source, "evSrcName": self.rng.choice(names + ["referee_source"])})
+        return infos
+
+    def by_name(self, name):
+        """A value for an argument known by its name, or None."""
+        values = {
+            "payload": self.payload,
+            "recursive": lambda: self.rng.choice((0, 1, 1, 2, 16, 17)),
+            "nCalls": self.n_calls,
+            "seqNr": lambda: self.rng.randrange(1 << 20),
+            "bufferSize": lambda: self.rng.choice((0, 4096, MiB, 16 * MiB, 16 * MiB + 1, (1 << 64) - 1)),
+            "eventStreamInfos": self.stream_infos,
+            "mode": lambda: self.rng.choice(("send", "drop", "overwrite", "sideways")),
+            "syncEbc": lambda: self.rng.random() < 0.7,
+            "syncEc": lambda: self.rng.random() < 0.7,
+            "address": lambda: self.rng.choice((0, 0x20000000, 0x40025000, 0x60000000, (1 << 64) - 8)),
+            "rawAddr": lambda: self.rng.choice((0x20000000, 0x60000000, (1 << 64) - 8)),
+            "byteWidth": lambda: self.rng.choice((1, 2, 4, 8, 3, 0)),
+            "count": lambda: self.rng.choice((1, 16, 4096, 2 * MiB, 4 * MiB, 1 << 40)),
+            "spaceId": lambda: self.rng.choice((0, 1, 2, 99)),
+            "rawSpaceId": lambda: self.rng.choice((0, 1, 99)),
+            "data": lambda: b"\x5a" * self.rng.choice((0, 4, 4096, MiB)),
+            "tag": lambda: self.rng.randrange(8),
+        }
+        return values[name]() if name in values else None
+
+    def by_type(self, kind):
+        if kind == "NumberU64":
+            return self.rng.choice((0, 1, 16, 1 << 31, (1 << 64) - 1))
+        if kind == "Boolean":
+            return self.rng.random() < 0.5
+        if kind == "String":
+            return self.text()
+        if kind == "String[]":
+            return [self.text() for _ in range(self.rng.randrange(3))]
+        if kind == "NumberU64[]":
+            return [self.rng.randrange(1 << 16) for _ in range(self.rng.randrange(5))]
+        if kind == "ByteArray":
+            return b"\x5a" * self.rng.randrange(64)
+        if kind == "Value":
+            return self.payload()
+        if kind.endswith("[]"):
+            return [{"name": self.text()}] if self.rng.random() < 0.5 else []
+        return {} if self.rng.random() < 0.5 else {"name": self.text(), "enabled": True}
+
+    def arguments(self, inst_id, method):
+        """Arguments of the function as its description lists them: drawn by
+        name and type, one now and then left out or of the wrong type."""
+        described = self.world.functions[inst_id].get(method, {}) or {}
+        params = {}
+        for name, argument in sorted((described.get("args") or {}).items()):
+            if name == "instId":
+                continue
+            optional = bool(argument.get("optional"))
+            draw = self.rng.random()
+            if draw < 0.06 or (optional and draw < 0.35):
+                self.world.tried("argument", "left out")
+                continue
+            if draw < 0.14:
+                self.world.tried("argument", "wrong type")
+                params[name] = self.rng.choice(WRONG_TYPED)
+            elif name in ID_KINDS:
+                self.world.tried("argument", ID_KINDS[name])
+                params[name] = self.identifier(ID_KINDS[name])
+            else:
+                value = self.by_name(name)
+                params[name] = value if value is not None or name == "payload" else self.by_type(
+                    argument.get("type", "Value"))
+        if self.rng.random() < 0.05:
+            params["referee_extra"] = self.rng.choice(WRONG_TYPED)
+        return params
+
+    # ------------------------------------------------------------ moves
+
+    def target(self):
+        return self.rng.choice(list(self.world.targets.values()))
+
+    def invoke(self, inst_id, method, params, wait=False):
+        """Sends the call, as a notification one time in six; returns the
+        result when waited for."""
+        self.world.tried(self.label.get(inst_id, "other"), method)
+        if self.rng.random() < 1 / 6:
+            self.world.tried("notification", method)
+            self.debugger.notify(inst_id, method, params)
+            return None
+        request_id = self.debugger.send(inst_id, method, params)
+        if not wait or request_id is None:
+            return None
+        result = self.debugger.result(request_id, timeout=3)
+        self.world.harvest(result)
+        if method == "eventStream_create" and isinstance(result, int):
+            self.world.add("es", result)
+        return result
+
+    def any_function(self):
+        inst_id = self.target()
+        method = self.rng.choice(sorted(self.world.functions[inst_id]))
+        self.invoke(inst_id, method, self.arguments(inst_id, method), wait=self.rng.random() < 0.3)
+
+    def ping_chain(self):
+        inst_id = self.target()
+        params = {"payload": self.payload(), "recursive": self.rng.choice((1, 1, 2, 16)), "nCalls": self.n_calls()}
+        self.world.tried("chain", "ping2 recursive")
+        self.invoke(inst_id, "instance_ping2", params, wait=self.rng.random() < 0.3)
+
+    def proxy_function(self):
+        inst_id, name = self.target(), "referee_fn%d" % self.rng.randrange(4)
+        self.world.add("name", name)
+        self.world.tried("chain", "proxy function")
+        self.invoke(inst_id, "instance_registerProxyFunction", {"name": name, "targetInstId": self.instance()},
+                    wait=True)
+        for _ in range(self.rng.choice((1, 3, 40))):
+            self.invoke(inst_id, name, {"payload": self.payload() if self.rng.random() < 0.2 else 1})
+        if self.rng.random() < 0.5:
+            self.invoke(inst_id, "instance_unregisterProxyFunction", {"name": name})
+
+    def proxy_source(self):
+        inst_id = self.rng.choice([self.world.targets[label] for label in ("cpu0", "DMA controller")])
+        name = "referee_src%d" % self.rng.randrange(4)
+        self.world.add("name", name)
+        self.world.tried("chain", "proxy event source")
+        self.invoke(inst_id, "event_registerProxyEventSource", {"name": name, "targetInstId": self.instance()},
+                    wait=True)
+        source = self.invoke(inst_id, "event_getEventSource", {"name": name}, wait=True)
+        source_id = source.get("evSrcId") if isinstance(source, dict) else self.identifier("src")
+        stream = self.invoke(inst_id, "eventStream_create",
+                             {"evSrcId": source_id, "ecInstId": self.instance(), "syncEc": self.rng.random() < 0.5},
+                             wait=True)
+        stream = stream if isinstance(stream, int) else self.identifier("es")
+        for method in self.rng.sample(("eventStream_getState", "eventStream_getCounter", "eventStream_flush",
+                                       "eventStream_disable", "eventStream_enable", "eventStream_destroy"), 3):
+            self.invoke(inst_id, method, {"esId": stream})
+        if self.rng.random() < 0.5:
+            self.invoke(inst_id, "event_unregisterProxyEventSource", {"name": name})
+
+    def buffer(self):
+        inst_id = self.rng.choice([self.world.targets[label] for label in ("cpu0", "DMA controller")])
+        self.world.tried("chain", "event buffer")
+        created = self.invoke(inst_id, "eventBuffer_create", {
+            "eventStreamInfos": self.stream_infos(), "bufferSize": self.by_name("bufferSize"),
+            "syncEbc": self.rng.random() < 0.7, "ebcInstId": self.instance(),
+            "mode": self.by_name("mode")}, wait=True)
+        buffer = created.get("evBufId") if isinstance(created, dict) else self.identifier("buf")
+        for _ in range(self.rng.choice((1, 5) if self.world.around_known else (1, 5, 34, 40))):
+            self.invoke(inst_id, "eventBuffer_flush", {"evBufId": buffer})
+        if self.rng.random() < 0.4:
+            self.invoke(inst_id, "eventBuffer_destroy", {"evBufId": buffer})
+
+    def global_stream(self):
+        inst_id = self.rng.choice((0, 1))
+        self.world.tried("chain", "instance 0/1 stream")
+        names = self.world.sources.get(inst_id) or ["OPAL_SIMULATION_TIME_EVENT"]
+        source = self.invoke(inst_id, "event_getEventSource", {"name": self.rng.choice(names)}, wait=True)
+        source_id = source.get("evSrcId") if isinstance(source, dict) else self.identifier("src")
+        self.invoke(inst_id, "eventStream_create", {"evSrcId": source_id, "ecInstId": self.instance(),
+                                                    "syncEc": self.rng.random() < 0.7}, wait=True)
+
+    def pull(self):
+        self.world.tried("chain", "image pull")
+        self.invoke(self.world.targets["cpu0"], "image_loadDataPull",
+                    {"tag": self.rng.randrange(8), "rawAddr": 0x20000000, "rawSpaceId": 0})
+
+    def time(self):
+        self.world.tried("chain", "run/stop")
+        self.invoke(1, self.rng.choice(("simulationTime_run", "simulationTime_stop", "simulationTime_get")), {})
+
+    def registration(self):
+        self.world.tried("chain", "register/unregister")
+        if self.rng.random() < 0.5 or not self.debugger.inst_ids:
+            inst_id = self.debugger.register("referee.more")
+            if inst_id is not None:
+                self.world.add("inst", inst_id)
+        else:
+            inst_id = self.instance()
+            if inst_id in self.debugger.inst_ids:
+                self.debugger.unregistered.add(inst_id)
+            self.invoke(0, "instanceRegistry_unregisterInstance", {"aInstId": inst_id})
+
+    def forged_id(self):
+        """A request under another's id, or under one of its own still out."""
+        self.world.tried("chain", "forged or repeated id")
+        outstanding = list(self.debugger.unanswered())
+        forged = self.rng.choice(outstanding) if outstanding and self.rng.random() < 0.5 else (
+            self.world.pick("inst", self.rng) << 32 | self.rng.randrange(1, 100)) & ((1 << 64) - 1)
+        self.debugger.send(self.rng.choice((0, 1)), "instance_ping", {"payload": 1}, request_id=forged)
+
+    MOVES = ((any_function, 8), (ping_chain, 2), (proxy_function, 2), (proxy_source, 2), (buffer, 2),
+             (global_stream, 1), (pull, 1), (time, 1), (registration, 1), (forged_id, 1))
+
+    def play(self, moves, stop):
+        """Makes its moves, closing after the one drawn (in mid-chain: the
+        answers of the last ones are not waited for)."""
+        functions, weights = zip(*self.MOVES)
+        for number in range(moves):
+            if stop.is_set() or self.debugger.closed:
+                return
+            self.rng.choices(functions, weights)[0](self)
+            if self.closes_at == number:
+                self.world.tried("close", "mid-chain")
+                self.debugger.close()
+                return

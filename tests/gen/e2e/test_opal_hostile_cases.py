@@ -1,0 +1,417 @@
+"""Ways hostile debuggers found to break the debug server's threat model,
+each kept as the case that showed it (the referee, opal_referee.py, draws
+the class): waited callbacks that take the depth every connection shares; a
+chain of pings back that goes on for a connection that has gone; copies of
+payloads counted nowhere; one connection's allowance spent by another
+through the program; a name a failed registration keeps for ever; a request
+never answered; a plain ping held against the budget; lines a close writes
+without their rate; the README's count of peers; and what a registering
+storm costs the simulation. Every bound is tolerant of a loaded machine:
+the faults hold a debugger out for tens of seconds, or take hundreds of
+MiB."""
+
+import os
+import random
+import re
+import threading
+import time
+
+import pytest
+
+from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board is a fixture
+from hostile_debugger import HostileDebugger, request_template, rightly
+from opal_program import resident_bytes
+from referee_checks import memory_given_back, new_lines, rests
+from zrkopal import ErrorResponse, OpalClient, Request, Response, decode, encode
+
+MiB = 1 << 20
+DMAC = f"component.{BOARD}.zrk_tqb2.tqb2_uvo_dmac"
+SERVED_WITHIN = 5.0  # s for a newcomer to register and be answered, on a loaded machine
+README = os.path.join(os.path.dirname(__file__), "..", "..", "..", "README.md")
+
+
+def debugger(board, name, policy=rightly):
+    connection = HostileDebugger(board.host, board.port, random.Random(name), policy)
+    assert connection.register(name) is not None, f"{name} did not register"
+    return connection
+
+
+def resolve(board, name):
+    client = OpalClient(board.host, board.port, timeout=30)
+    try:
+        client.register("e2e.resolver")
+        return client.resolve(name)
+    finally:
+        client.close()
+
+
+def newcomer_refusal(board, target):
+    """None when a new debugger registers and is answered by the target and
+    instance 0 within SERVED_WITHIN seconds, else what it met."""
+    started = time.monotonic()
+    try:
+        with OpalClient(board.host, board.port, timeout=SERVED_WITHIN) as client:
+            client.register("e2e.newcomer")
+            for inst_id in (target, 0):
+                client.call(inst_id, "instance_ping", {"payload": 1}, timeout=SERVED_WITHIN)
+    except Exception as error:  # noqa: BLE001 - a refusal, a timeout or a closed connection: not served
+        return repr(error)
+    took = time.monotonic() - started
+    return None if took < SERVED_WITHIN else f"served after {took:.1f} s"
+
+
+def assert_newcomers_served(board, target, attempts, misses=1):
+    """Of so many newcomers, all but `misses` are served (a loaded machine
+    may delay one)."""
+    refusals = [refusal for refusal in (newcomer_refusal(board, target) for _ in range(attempts)) if refusal]
+    assert len(refusals) <= misses, f"{len(refusals)} of {attempts} newcomers not served: {refusals[:2]}"
+
+
+def answered(connection, request_id, timeout=15):
+    answer = connection.wait(request_id, timeout)
+    assert answer is not None, f"request 0x{request_id:x} was never answered"
+    return answer
+
+
+def succeeded(connection, request_id, timeout=15):
+    answer = answered(connection, request_id, timeout)
+    assert isinstance(answer, Response), answer
+    return answer.result
+
+
+# ---------------------------------------------------------------- waited callbacks
+
+
+class FlushHog:
+    """Keeps `outstanding` flushes of a syncEbc buffer out, and answers each
+    callback after `answer_after` seconds, or never: then with a fresh
+    receiving instance and buffer every 5 s, which the program waits for
+    anew."""
+
+    def __init__(self, board, target, outstanding, answer_after):
+        self.client = OpalClient(board.host, board.port, timeout=30)
+        self.client.register("e2e.hog")
+        self.target, self.outstanding, self.answer_after = self.client.resolve(target), outstanding, answer_after
+        self.sequence, self.flushes, self.buffer, self.asked = 0, 0, None, {}
+        self.lock, self.done = threading.Lock(), threading.Event()
+        self._ask_receiver()
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _send(self, message):
+        with self.lock:
+            if not self.done.is_set():
+                self.client.connection.send(encode(message))
+
+    def _ask(self, target, method, params, purpose):
+        self.sequence += 1
+        request_id = self.client.inst_id << 32 | self.sequence
+        self.asked[request_id] = purpose
+        self._send(Request(request_id, target, method, params))
+
+    def _ask_receiver(self):
+        self.refreshed = time.monotonic()
+        self._ask(0, "instanceRegistry_registerInstance",
+                  {"instName": "e2e.hog.receiver", "channelId": 0, "uniquify": True}, "receiver")
+
+    def _top_up(self):
+        while self.buffer is not None and self.flushes < self.outstanding:
+            self.flushes += 1
+            self._ask(self.target, "eventBuffer_flush", {"evBufId": self.buffer}, "flush")
+
+    def _run(self):
+        while not self.done.is_set():
+            if self.answer_after is None and time.monotonic() - self.refreshed > 5:
+                self._ask_receiver()
+            try:
+                words = self.client.connection.receive(0.1)
+            except (ConnectionError, OSError):
+                return
+            message = None if words is None else decode(words)
+            if isinstance(message, Request) and self.answer_after is not None:
+                timer = threading.Timer(self.answer_after, self._send, args=(Response(message.id, None),))
+                timer.daemon = True
+                timer.start()
+            elif isinstance(message, (Response, ErrorResponse)):
+                self._answered(self.asked.pop(message.id, None), message)
+
+    def _answered(self, purpose, message):
+        result = message.result if isinstance(message, Response) else None
+        if purpose == "receiver" and isinstance(result, dict):
+            self._ask(self.target, "eventBuffer_create",
+                      {"eventStreamInfos": [], "syncEbc": True, "ebcInstId": result["instId"]}, "buffer")
+        elif purpose == "buffer" and isinstance(result, dict):
+            self.buffer = result["evBufId"]
+        elif purpose == "flush":
+            self.flushes -= 1
+        self._top_up()
+
+    def close(self):
+        with self.lock:
+            self.done.set()
+        self.thread.join()
+        self.client.close()
+
+
+WAITED = [(DMAC, 34, 1.0), (DMAC, 34, None), (CPU0, 34, None)]
+
+
+@pytest.mark.parametrize("target, outstanding, answer_after", WAITED,
+                         ids=["DMA controller, answered in time", "DMA controller, unanswered",
+                              "cpu0, unanswered"])
+def test_waited_callbacks_of_one_debugger_leave_the_others_served(start_board, target, outstanding, answer_after):
+    board = start_board()
+    observer = debugger(board, "e2e.observer")
+    target_id = resolve(board, target)
+    observer.call(1, "simulationTime_run", {})
+    hog = FlushHog(board, target, outstanding, answer_after)
+    try:
+        time.sleep(2)
+        assert_newcomers_served(board, target_id, 6, misses=2)
+        # A debugger registered before is not refused either.
+        for _ in range(3):
+            assert isinstance(answered(observer, observer.send(target_id, "instance_ping", {"payload": 2})),
+                              Response)
+    finally:
+        hog.close()
+
+
+# ---------------------------------------------------------------- a chain of pings back
+
+
+def start_ping_chain(board, target, payload_bytes, n_calls=100000):
+    """A debugger that asks the target for n_calls pings back with the
+    payload and closes once the first has come."""
+    asker = debugger(board, "e2e.asker")
+    template = request_template(target, "instance_ping2",
+                                {"payload": b"\xa5" * payload_bytes, "recursive": 1, "nCalls": n_calls})
+    asker.send_template(template, target, "instance_ping2")
+    deadline = time.monotonic() + 60
+    while asker.questions == 0:
+        assert time.monotonic() < deadline, "no ping back came"
+        time.sleep(0.05)
+    asker.close()
+
+
+@pytest.mark.parametrize("target", [0, CPU0], ids=["instance 0", "cpu0"])
+def test_a_chain_of_pings_back_ends_with_its_asker(start_board, target):
+    board = start_board()  # time stays stopped: the program has nothing of its own to do
+    start_ping_chain(board, resolve(board, target), 8 * MiB)
+    assert rests(board.process.pid) is None, rests(board.process.pid)
+    assert_newcomers_served(board, resolve(board, target), 3)
+
+
+def test_a_chain_of_large_pings_back_gives_its_memory_back_with_its_asker(start_board):
+    board = start_board()
+    base = resident_bytes(board.process.pid)
+    start_ping_chain(board, 0, 56 * MiB)
+    assert_newcomers_served(board, 0, 3)
+    fault = memory_given_back(board.process.pid, base)
+    assert fault is None, fault
+
+
+def test_payload_copies_count_in_the_bound(start_board):
+    """Four debuggers, each with a 56 MiB ping whose ping back waits for its
+    answer: 224 MiB counted, and the program holds no more than the bound
+    over all connections, its kept blocks and some slack."""
+    board = start_board()
+    pid = board.process.pid
+    base = resident_bytes(pid)
+    template = request_template(0, "instance_ping2", {"payload": b"\xa5" * (56 * MiB), "recursive": 1, "nCalls": 1})
+    askers = [debugger(board, f"e2e.asker{n}", policy=lambda question: "never") for n in range(4)]
+    peak = 0
+    for asker in askers:
+        asker.send_template(template, 0, "instance_ping2")
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline and sum(asker.questions for asker in askers) < len(askers):
+        peak = max(peak, resident_bytes(pid))
+        time.sleep(0.05)
+    for _ in range(20):
+        peak = max(peak, resident_bytes(pid))
+        time.sleep(0.05)
+    for asker in askers:
+        asker.close()
+    assert (peak - base) <= (256 + 64 + 64) * MiB, f"resident memory grew by {(peak - base) // MiB} MiB"
+
+
+# ---------------------------------------------------------------- one connection's allowance
+
+
+def silent_except(methods):
+    """A policy that answers only the questions named, and leaves the rest."""
+    return lambda question: "right" if question.method in methods else "never"
+
+
+# What the victim answers: its own pull, and the making of the proxy source and stream.
+SETUP = ("event_getEventSource", "eventStream_create", "image_loadDataRead")
+FLOOD = 16384 + 64
+
+
+def flood_through(board, victim, target, kind):
+    """Another debugger makes the program ask the victim FLOOD questions:
+    through the registrations of its proxy functions naming the victim (each
+    asks the victim about the function), calls on its proxy event source
+    naming the victim, or calls on the victim's forwarded stream."""
+    flooder = debugger(board, "e2e.flooder")
+    asked_before = victim.questions
+    if kind == "proxy function":
+        for n in range(FLOOD):
+            flooder.send(target, "instance_registerProxyFunction", {"name": f"e2e_spent{n}",
+                                                                     "targetInstId": victim.caller()})
+    else:
+        owner = flooder if kind == "proxy event source" else victim
+        succeeded(owner, owner.send(target, "event_registerProxyEventSource",
+                                    {"name": "e2e_spent", "targetInstId": victim.caller()}))
+        source = succeeded(owner, owner.send(target, "event_getEventSource", {"name": "e2e_spent"}))["evSrcId"]
+        stream = succeeded(owner, owner.send(target, "eventStream_create",
+                                             {"evSrcId": source, "ecInstId": owner.caller()}))
+        template = request_template(target, "eventStream_getCounter", {"esId": stream})
+        asked_before = victim.questions
+        for _ in range(FLOOD):
+            flooder.send_template(template, target, "eventStream_getCounter")
+    deadline = time.monotonic() + 15
+    while victim.questions - asked_before < 16384 and time.monotonic() < deadline:
+        time.sleep(0.1)
+    return flooder
+
+
+@pytest.mark.parametrize("kind", ["proxy function", "proxy event source", "its forwarded stream"])
+def test_what_the_program_asks_for_one_debugger_is_not_charged_to_another(start_board, kind):
+    board = start_board()
+    cpu0 = resolve(board, CPU0)
+    victim = debugger(board, "e2e.victim", policy=silent_except(SETUP))
+    flood_through(board, victim, cpu0, kind)
+    # The victim's own pull still has its allowance.
+    succeeded(victim, victim.send(cpu0, "image_loadDataPull", {"tag": 1, "rawAddr": 0x20000000, "rawSpaceId": 0}),
+              timeout=20)
+
+
+# ---------------------------------------------------------------- a name kept
+
+
+def fill_budget(connection, host, size):
+    """Event buffers of size bytes together (each at most 16 MiB)."""
+    while size:
+        part = min(size, 16 * MiB)
+        succeeded(connection, connection.send(host, "eventBuffer_create",
+                                              {"eventStreamInfos": [], "bufferSize": part}))
+        size -= part
+
+
+def test_a_refused_proxy_event_source_leaves_its_name_free(start_board):
+    board = start_board()
+    dmac = resolve(board, DMAC)
+    first = debugger(board, "e2e.first")
+    fill_budget(first, dmac, 56 * MiB)
+    # The request, kept until its target answers, is past what is left.
+    refused = answered(first, first.send(dmac, "event_registerProxyEventSource", {
+        "name": "e2e_kept", "targetInstId": first.caller(), "padding": b"\x00" * (12 * MiB)}))
+    assert isinstance(refused, ErrorResponse), refused
+    second = debugger(board, "e2e.second")
+    succeeded(second, second.send(dmac, "event_registerProxyEventSource",
+                                  {"name": "e2e_kept", "targetInstId": second.caller()}))
+
+
+# ---------------------------------------------------------------- answers
+
+
+@pytest.mark.parametrize("answer", [None, 7], ids=["null", "a number"])
+@pytest.mark.parametrize("target", [0, CPU0], ids=["instance 0", "cpu0"])
+def test_a_ping_whose_ping_back_is_answered_wrongly_is_answered(start_board, answer, target):
+    board = start_board()
+    asker = debugger(board, "e2e.asker", policy=lambda question: "never")
+    target = resolve(board, target)
+    request_id = asker.send(target, "instance_ping2", {"payload": 3, "recursive": 1, "nCalls": 1})
+    deadline = time.monotonic() + 30
+    while asker.questions == 0:
+        assert time.monotonic() < deadline, "no ping back came"
+        time.sleep(0.05)
+    asker.connection.send(encode(Response(asker.held()[-1].id, answer)))
+    answered(asker, request_id, timeout=10)
+
+
+@pytest.mark.parametrize("target", [0, CPU0, DMAC], ids=["instance 0", "cpu0", "DMA controller"])
+def test_a_plain_ping_is_answered_beside_buffers_that_hold_most_of_the_budget(start_board, target):
+    board = start_board()
+    pinger = debugger(board, "e2e.pinger")
+    fill_budget(pinger, resolve(board, DMAC), 63 * MiB + 512 * 1024)
+    payload = b"\x33" * MiB
+    result = succeeded(pinger, pinger.send(resolve(board, target), "instance_ping2", {"payload": payload}))
+    assert result["payload"] == payload
+
+
+# ---------------------------------------------------------------- lines
+
+
+def test_the_refused_destroys_of_a_closing_debuggers_streams_are_rate_limited(start_board):
+    board = start_board()
+    dmac = resolve(board, DMAC)
+    owner = debugger(board, "e2e.owner")
+    infos = [{"sInstId": owner.caller(), "evSrcName": "e2e_source"}] * 50
+    succeeded(owner, owner.send(dmac, "eventBuffer_create", {"eventStreamInfos": infos}), timeout=30)
+    new_lines(board)
+    owner.close()
+    time.sleep(3)
+    destroys = [line for line in new_lines(board) if "eventStream_destroy" in line]
+    assert len(destroys) <= 2, f"{len(destroys)} lines: {destroys[:3]}"
+    # The count held back is said, without a later line of its kind.
+    deadline = time.monotonic() + 15
+    said = [line for line in destroys if "more like it" in line]
+    while not said and time.monotonic() < deadline:
+        time.sleep(0.5)
+        said = [line for line in new_lines(board) if "more like it" in line]
+    assert said, "the count of the lines held back was never written"
+
+
+# ---------------------------------------------------------------- peers
+
+
+def test_the_readmes_count_of_local_peers_leaves_a_newcomer_served(start_board):
+    with open(README) as readme:
+        peers = int(re.search(r"whatever up to (\d+) local peers do", readme.read().replace("\n", " ")).group(1))
+    board = start_board()
+    idle = [debugger(board, f"e2e.idle{n}") for n in range(peers)]
+    try:
+        assert_newcomers_served(board, 0, 2)
+    finally:
+        for peer in idle:
+            peer.close()
+
+
+def simulation_speed(client, seconds=3.0):
+    """Simulated ticks per wall second."""
+    first, started = client.call(1, "simulationTime_get")["ticks"], time.monotonic()
+    time.sleep(seconds)
+    return (client.call(1, "simulationTime_get")["ticks"] - first) / (time.monotonic() - started)
+
+
+def registering_storm(board, done):
+    while not done.is_set():
+        try:
+            with OpalClient(board.host, board.port, timeout=10) as client:
+                client.register("e2e.storm")
+        except (ConnectionError, OSError, TimeoutError):
+            pass
+
+
+def test_a_registering_connect_close_storm_leaves_the_simulation_its_pace(start_board):
+    """Calm and stormy windows in turn: the median of their ratios, so that
+    a window the machine's load slowed does not decide."""
+    board = start_board()
+    with OpalClient(board.host, board.port, timeout=30) as client:
+        client.register("e2e.timer")
+        client.call(1, "simulationTime_run")
+        ratios = []
+        for _ in range(5):
+            calm = simulation_speed(client, seconds=2.0)
+            done = threading.Event()
+            storm = [threading.Thread(target=registering_storm, args=(board, done), daemon=True) for _ in range(4)]
+            for thread in storm:
+                thread.start()
+            stormy = simulation_speed(client, seconds=2.0)
+            done.set()
+            for thread in storm:
+                thread.join()
+            ratios.append(stormy / calm)
+        ratio = sorted(ratios)[len(ratios) // 2]
+        assert ratio >= 0.7, f"the storm left the simulation {ratio:.2f} of its pace ({[f'{r:.2f}' for r in ratios]})"
