@@ -1,6 +1,8 @@
 """Runs ended as users end them, with their tools: a terminal closed under an
-interactive shell, `timeout`, `nohup`, a shell's background job, and a
-SIGTERM while telnet clients have not answered the terminals' negotiation."""
+interactive shell, `timeout`, `nohup`, a shell's background job; and a
+SIGTERM while the program waits for a peer: telnet clients that have not
+answered the terminals' negotiation, a debugger that leaves a callback the
+program waits for unanswered."""
 import fcntl
 import os
 import pty
@@ -14,8 +16,9 @@ import time
 
 import pytest
 
-from board_program import HEADLESS, NO_TERMINAL_PROGRAMS, TERMINAL
+from board_program import BOARD, CPU0, HEADLESS, NO_TERMINAL_PROGRAMS, TERMINAL, start_board  # noqa: F401
 from test_signals import catches
+from zrkopal import Notification, Request, decode, encode
 
 ENVIRONMENT = {**{name: value for name, value in os.environ.items() if name not in HEADLESS},
                "SYSTEMC_DISABLE_COPYRIGHT_MESSAGE": "1"}
@@ -188,3 +191,24 @@ def test_a_sigterm_ends_a_run_whose_terminals_wait_for_their_clients_answers(pro
     without_clients = stop_time(program, silent_clients=False)
     with_silent_clients = stop_time(program, silent_clients=True)
     assert with_silent_clients < without_clients + ANSWER_WAIT / 2, (with_silent_clients, without_clients)
+
+
+@pytest.mark.parametrize("target", [CPU0, f"component.{BOARD}.zrk_tqb2.tqb2_uvo_dmac"],
+                         ids=["cpu0", "DMA controller"])
+def test_a_sigterm_ends_a_run_held_by_a_callback_a_debugger_leaves_unanswered(start_board, target):
+    """A synchronous event buffer's flush waits for its callback's answer; the
+    answer time is longer than any run, so only the stop ends the wait."""
+    board = start_board(env={"GLW_RVX_OPAL_ANSWER_MS": "10000000000000"})
+    debugger = board.client("e2e.silent")
+    target = debugger.resolve(target)
+    buffer = debugger.call(target, "eventBuffer_create", {"eventStreamInfos": [], "syncEbc": True})["evBufId"]
+    debugger.connection.send(encode(Request(debugger.inst_id << 32 | 1, target, "eventBuffer_flush",
+                                            {"evBufId": buffer})))
+    callback = None
+    while not isinstance(callback, (Request, Notification)):
+        words = debugger.connection.receive(30)
+        assert words is not None, "the flush's callback never came"
+        callback = decode(words)
+    assert isinstance(callback, Request), callback  # one the flush waits for
+    board.process.send_signal(signal.SIGTERM)
+    assert board.process.wait(timeout=60) == 143, board.output
