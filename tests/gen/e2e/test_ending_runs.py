@@ -51,14 +51,14 @@ def assert_saved(out, checkpoint):
 # Runs the program as a job of the shell and records its status, surviving
 # the terminal (its own SIGHUP is caught, so the program gets the default).
 WAITER = """import os, signal, subprocess, sys
+def record(path, value):
+    with open(path + ".new", "w") as file:
+        file.write(str(value))
+    os.replace(path + ".new", path)
 signal.signal(signal.SIGHUP, lambda *_: None)
 program = subprocess.Popen(sys.argv[2:])
-with open(sys.argv[1] + ".pid", "w") as record:
-    record.write(str(program.pid))
-status = program.wait()
-with open(sys.argv[1] + ".new", "w") as record:
-    record.write(str(status))
-os.replace(sys.argv[1] + ".new", sys.argv[1])
+record(sys.argv[1] + ".pid", program.pid)
+record(sys.argv[1], program.wait())
 """
 
 
