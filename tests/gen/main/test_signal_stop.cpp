@@ -39,8 +39,15 @@ public:
     }
 };
 
+// Each test starts from the default actions, whatever the test program was
+// started with or the tests before left.
+void start_from_default_actions() {
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) std::signal(number, SIG_DFL);
+}
+
 TEST(SignalStop, FirstSignalAsksForShutdownAndIsKept) {
     for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        start_from_default_actions();
         CountingController controller;
         const rvx::signal_stop interrupts(controller);
         EXPECT_EQ(interrupts.received(), 0);
@@ -55,12 +62,6 @@ TEST(SignalStop, FirstSignalAsksForShutdownAndIsKept) {
 // Longer than the grace in which a repeat is the same stop.
 constexpr std::chrono::milliseconds kAfterTheGrace{1200};
 
-// Death tests start with the actions the tests before them left: each starts
-// from the default ones.
-void start_from_default_actions() {
-    for (int number : {SIGINT, SIGTERM, SIGHUP}) std::signal(number, SIG_DFL);
-}
-
 bool handled(int number) {
     struct sigaction action {};
     sigaction(number, nullptr, &action);
@@ -68,6 +69,7 @@ bool handled(int number) {
 }
 
 TEST(SignalStop, RepeatsWithinTheGraceAreTheSameStop) {
+    start_from_default_actions();
     CountingController controller;
     const rvx::signal_stop interrupts(controller);
     for (int number : {SIGHUP, SIGHUP, SIGTERM, SIGINT}) ASSERT_EQ(std::raise(number), 0);
