@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -24,11 +26,14 @@ namespace rvx {
 
 namespace {
 
-// A closed terminal (SIGHUP) ends the run as a SIGTERM does.
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // A closed pipe and a file at the file-size limit: their writes fail (EPIPE,
 // EFBIG) and are reported as failed writes.
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+// One event often sends its stop signal twice: a closed terminal under an
+// interactive shell (the shell passes its SIGHUP on, the kernel sends another
+// when the shell ends), `timeout` (SIGTERM to the program, then to its
+// group). A repeat within this grace of the first signal is the same stop.
+constexpr int64_t kSameStopGraceNs = 1'000'000'000;
 constexpr char kShutdown = 1;
 constexpr char kEnd = 0;
 // A start-up that a signal interrupted goes on to the run, where the stop is
@@ -41,23 +46,17 @@ constexpr int kRunCheckMs = 50;
 
 // Shared with the handler, which may only touch lock-free atomics.
 std::atomic<int> g_received{0};
+// When the first was received (CLOCK_MONOTONIC, ns); 0 until it is noted.
+std::atomic<int64_t> g_received_at{0};
 std::atomic<int> g_wake_fd{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<int64_t>::is_always_lock_free);
 
-void on_stop_signal(int number) {
-    const int saved = errno;
-    int none = 0;
-    if (g_received.compare_exchange_strong(none, number)) {
-        glr::setInterrupted(true);
-        const char byte = kShutdown;
-        // The pipe holds at most this byte and the end byte: the write cannot block or fail.
-        [[maybe_unused]] const ssize_t written = ::write(g_wake_fd.load(), &byte, 1);
-    } else {
-        // The second one: the default action, delivered once this handler returns.
-        ::signal(number, SIG_DFL);
-        ::raise(number);
-    }
-    errno = saved;
+// clock_gettime may be called in a signal handler.
+int64_t monotonic_ns() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 void set_action(int number, void (*handler)(int)) {
@@ -66,6 +65,36 @@ void set_action(int number, void (*handler)(int)) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(number, &action, nullptr);
+}
+
+// Whether a stop signal after the first ends the process at once: a SIGINT
+// or SIGTERM sent again on purpose, after the grace. A closed terminal never
+// forces.
+bool forces_end(int number) {
+    if (number == SIGHUP) return false;
+    const int64_t first = g_received_at.load();
+    return first != 0 && monotonic_ns() - first >= kSameStopGraceNs;
+}
+
+void on_stop_signal(int number) {
+    const int saved = errno;
+    int none = 0;
+    if (g_received.compare_exchange_strong(none, number)) {
+        g_received_at.store(monotonic_ns());
+        glr::setInterrupted(true);
+        const char byte = kShutdown;
+        // The pipe holds at most this byte and the end byte: the write cannot block or fail.
+        [[maybe_unused]] const ssize_t written = ::write(g_wake_fd.load(), &byte, 1);
+    } else if (forces_end(number)) {
+        // The default action, delivered once this handler returns.
+        set_action(number, SIG_DFL);
+        ::raise(number);
+    }
+    errno = saved;
+}
+
+bool ignored(const struct sigaction& action) {
+    return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
 }
 
 // A start-up step that does not return (a blocking open, a plug-in that
@@ -114,15 +143,23 @@ signal_stop::signal_stop(rvx_simcontrol_if& controller) : controller_(controller
     if (::pipe2(wake_, O_CLOEXEC) != 0) fail("pipe2");
     ::fcntl(wake_[1], F_SETFL, O_NONBLOCK);
     g_received.store(0);
+    g_received_at.store(0);
     glr::setInterrupted(false);
     g_wake_fd.store(wake_[1]);
     watcher_ = std::thread([this] { watch(); });
     for (int number : kIgnoredSignals) set_action(number, SIG_IGN);
-    for (int number : kStopSignals) set_action(number, on_stop_signal);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+        ::sigaction(kStopSignals[i], nullptr, &inherited_[i]);
+        if (!ignored(inherited_[i])) set_action(kStopSignals[i], on_stop_signal);
+    }
 }
 
 signal_stop::~signal_stop() {
-    for (int number : kStopSignals) set_action(number, SIG_DFL);
+    // After a stop the handler stays until the process ends: a repeat that
+    // comes while the run's last output is written is the same stop still.
+    if (received() == 0)
+        for (size_t i = 0; i < std::size(kStopSignals); ++i)
+            ::sigaction(kStopSignals[i], &inherited_[i], nullptr);
     const char byte = kEnd;
     [[maybe_unused]] const ssize_t written = ::write(wake_[1], &byte, 1);
     watcher_.join();

@@ -1,8 +1,11 @@
 // Interrupting the program: the first SIGINT, SIGTERM or SIGHUP (a closed
 // terminal) shuts the simulation down as a stop from outside does, so that
 // the run ends at its next safe point with terminate and statistics (a write
-// whose reader takes nothing is given up: glr::interrupted()); a second one
-// ends the process at once.
+// whose reader takes nothing is given up: glr::interrupted()). One event is
+// one stop: a repeat within a second of the first is the same stop; a SIGINT
+// or SIGTERM after that ends the process at once; a SIGHUP never does. A stop
+// signal ignored when the program started (`nohup`, a background job of a
+// shell) stays ignored.
 // During start-up the stop waits for the run to begin; when start-up stops
 // working on the way (a step that waits for ever), the process ends with one
 // line and the signal's status (128 plus its number).
@@ -10,18 +13,23 @@
 
 #include "rvx/rvx_simcontrol_if.h"
 
+#include <array>
+#include <csignal>
+#include <iterator>
 #include <thread>
 
 namespace rvx {
 
 class signal_stop {
 public:
-    // Installs the handlers and ignores SIGPIPE and SIGXFSZ from now on, so
-    // that a closed output pipe or a file at the file-size limit is a failed
-    // write rather than the end of the program.
+    // Installs the handlers, where the stop signals are not ignored, and
+    // ignores SIGPIPE and SIGXFSZ from now on, so that a closed output pipe
+    // or a file at the file-size limit is a failed write rather than the end
+    // of the program.
     // One object at a time.
     explicit signal_stop(rvx_simcontrol_if& controller);
-    // Gives the stop signals their default actions back.
+    // Gives the stop signals the actions they had before, unless one was
+    // received.
     ~signal_stop();
     signal_stop(const signal_stop&) = delete;
     signal_stop& operator=(const signal_stop&) = delete;
@@ -30,12 +38,16 @@ public:
     int received() const;
 
 private:
+    static constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
     // Asks `controller_` to shut down on each wake-up until told to end.
     void watch();
     // Whether the run begins, or the program ends, while start-up works.
     bool startup_goes_on() const;
 
     rvx_simcontrol_if& controller_;
+    // The actions of kStopSignals before.
+    std::array<struct sigaction, std::size(kStopSignals)> inherited_{};
     int wake_[2];  // read end, write end
     std::thread watcher_;
 };

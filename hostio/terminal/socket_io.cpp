@@ -40,6 +40,15 @@ void SocketIO::stop() {
     }
 }
 
+bool SocketIO::waitReadable(int descriptor, int milliseconds) {
+    pollfd waiting[2] = {{descriptor, POLLIN, 0}, {wake_, POLLIN, 0}};
+    int ready;
+    do {
+        ready = ::poll(waiting, 2, stop_ ? 0 : milliseconds);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0 && (waiting[0].revents & POLLIN);
+}
+
 void SocketIO::setEventHandler(EventHandler* handler) {
     handler_ = handler ? handler : &defaultHandler_;
 }
@@ -68,13 +77,7 @@ void SocketIO::pauseBeforeSearch() {
 }
 
 void SocketIO::acceptWait() {
-    if (listener_ < 0) return;
-    pollfd waiting[2] = {{listener_, POLLIN, 0}, {wake_, POLLIN, 0}};
-    int ready;
-    do {
-        ready = ::poll(waiting, 2, stop_ ? 0 : 1000);
-    } while (ready < 0 && errno == EINTR);
-    if (ready <= 0 || !(waiting[0].revents & POLLIN)) return;
+    if (listener_ < 0 || !waitReadable(listener_, 1000)) return;
     const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) return;
     client_ = client;

@@ -59,6 +59,9 @@ public:
     // Ends run() from any thread, waking its waits at once.
     void stop();
     bool stopping() const { return stop_; }
+    // Waits up to `milliseconds` for `descriptor` to be readable, or until
+    // stop; answers whether it is readable.
+    bool waitReadable(int descriptor, int milliseconds);
 
     RingBuffer& receiveRing() { return receive_; }
     TransmitRing& transmitRing() { return transmit_; }

@@ -1,9 +1,7 @@
 #include "hostio/terminal/telnet_io.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 
-#include <cerrno>
 #include <cstdint>
 
 #include "hostio/terminal/raw_terminal.h"
@@ -25,19 +23,13 @@ constexpr uint8_t kNegotiation[][3] = {
 
 constexpr int kAnswerWaitMs = 2000;
 
-// Waits for the client's answer and reads up to its length, unlooked at.
-void discardAnswer(int client) {
-    pollfd answer{client, POLLIN, 0};
-    int ready;
-    do {
-        ready = poll(&answer, 1, kAnswerWaitMs);
-    } while (ready < 0 && errno == EINTR);
-    if (ready <= 0) return;
+}  // namespace
+
+void TelnetIO::discardAnswer(int client) {
+    if (!io_.waitReadable(client, kAnswerWaitMs)) return;
     uint8_t ignored[sizeof kNegotiation[0]];
     recv(client, ignored, sizeof ignored, 0);
 }
-
-}  // namespace
 
 TelnetIO::TelnetIO(SocketIO& io, RawTerminal& terminal) : io_(io), terminal_(terminal) {
     io_.setEventHandler(this);

@@ -1,7 +1,8 @@
 // The terminal's connection handler: in telnet mode a new client first gets
 // the option commands (suppress go-ahead, binary both ways, the terminal
-// echoes), each followed by a short wait for the client's answer; in both
-// modes CTS flow control is then switched on. Data passes unchanged.
+// echoes), each followed by a short wait for the client's answer that a stop
+// cuts short; in both modes CTS flow control is then switched on. Data passes
+// unchanged.
 #pragma once
 
 #include <atomic>
@@ -24,6 +25,10 @@ public:
     void onConnect(int clientSocket) override;
 
 private:
+    // Waits for the client's answer, up to a while and never past a stop, and
+    // reads up to its length, unlooked at.
+    void discardAnswer(int client);
+
     SocketIO& io_;
     RawTerminal& terminal_;
     std::atomic<bool> telnet_{true};

@@ -42,12 +42,14 @@ SDLVisualisation::SDLVisualisation(const std::string& title, const std::vector<s
       keyTable_(buildKeyTable()) {
     if (!displayNamed()) return;
     // A handler in place keeps SDL from installing its own; a default one is
-    // put back afterwards.
+    // put back afterwards. An action other than the default is never taken
+    // away, not even for a moment: a stop signal landing then would be lost.
     bool wasDefault[std::size(kKeptSignals)];
     for (size_t i = 0; i < std::size(kKeptSignals); ++i) {
-        const auto previous = std::signal(kKeptSignals[i], ignoreSignal);
-        wasDefault[i] = previous == SIG_DFL;
-        if (!wasDefault[i]) std::signal(kKeptSignals[i], previous);
+        struct sigaction current {};
+        sigaction(kKeptSignals[i], nullptr, &current);
+        wasDefault[i] = !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL;
+        if (wasDefault[i]) std::signal(kKeptSignals[i], ignoreSignal);
     }
     library_.forEachFunction([](const char* name, void* address) {
         if (!address) std::fprintf(stderr, "##########----- Error loading sdl function %s()\n", name);

@@ -272,6 +272,7 @@ void OpalInstanceEvent::sendEventBuffer(uint64_t evBufId, EventBufferReason reas
     const bool waited = buffer->syncEbc && instance_->waitsForCallbacksOf(buffer->callbackInstance);
     request.requestWriter.notification = !waited;
     request.expectsResponse = waited;
+    request.waitEndsAtStop = waited;
     try {
         if (!instance_->sendRequest(request, OpalRequestChannel::Event) && waited)
             instance_->noteWaitedCallback(buffer->callbackInstance, request.errorCode);

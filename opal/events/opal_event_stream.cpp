@@ -166,6 +166,7 @@ void EventStream::beginEvent(OpalOutgoingRequest& request, uint64_t time, uint64
     request.beginRequest(callbackFunction, receivingInstance);
     const bool waited = syncEc && instance->waitsForCallbacksOf(receivingInstance);
     request.expectsResponse = waited;
+    request.waitEndsAtStop = waited;
     OpalWordJsonObjectWriter& params = request.getParams();
     if (waited) params.addBool(kSyncEc, true);
     params.addU64(kTime, time);

@@ -6,6 +6,7 @@
 #include "opal/core/opal_wordjson.h"
 #include "opal/core/opal_wordjson_reader.h"
 #include "opal/instance/opal_error_response.h"
+#include "runtime/interruption.h"
 
 namespace opal {
 namespace r0main {
@@ -17,6 +18,7 @@ const char kNoInstIdMessage[] =
     "Opal "
     "functions.";
 const char kAbandonedMessage[] = "Request abandoned while waiting for its response.";
+const char kStoppedMessage[] = "Callback given up at a stop from outside while waiting for its answer.";
 
 bool hasNoInstId(uint64_t callerIdBase) {
     return (callerIdBase >> 32) == (OpalRequestSender::kNoInstIdBase >> 32);
@@ -101,12 +103,15 @@ bool OpalRequestSender::number(OpalOutgoingRequest& request) {
 
 void OpalRequestSender::waitForResponse(OpalOutgoingRequest& request) {
     while (!request.response.load(std::memory_order_acquire)) {
-        if (request.isAbandoned()) {
+        // A stop from outside (SIGINT, SIGTERM, SIGHUP) ends the run whatever
+        // a debugger takes to answer its callback: checked at every slice.
+        const bool stopped = request.waitEndsAtStop && glr::interrupted();
+        if (request.isAbandoned() || stopped) {
             pendingRequests.forgetRequest(request);
             // A response stored before the record left the set is read.
             if (request.response.load(std::memory_order_acquire)) return;
             request.errorCode = E_operation_interrupted;
-            request.errorMessage = kAbandonedMessage;
+            request.errorMessage = stopped ? kStoppedMessage : kAbandonedMessage;
             return;
         }
         const OpalErrorCode rc = connection ? connection->processPendingMessages(true)

@@ -31,7 +31,8 @@ public:
     // full text lastErrorText then holds. Without an instId the request is
     // answered here with E_not_connected and nothing is sent. While waiting
     // it lets the connection deliver on this thread, or, on a thread without
-    // a message queue, waits on the pending set; a record seen abandoned
+    // a message queue, waits on the pending set; a record seen abandoned, or
+    // a callback's (waitEndsAtStop) at a stop from outside the program,
     // leaves the set and ends as E_operation_interrupted. A record that
     // leaves without its response is removed from the pending set by its
     // destructor.

@@ -65,6 +65,9 @@ public:
     std::string errorMessage;
     bool expectsResponse = true;
     bool noWait = false;
+    // A callback a debugger is waited for: a stop from outside the program
+    // (glr::interrupted()) ends the wait, whatever the answer time allows.
+    bool waitEndsAtStop = false;
     uint64_t requestId = ~uint64_t{0};
     std::atomic<uint8_t> abandoned{0};
     // The set the record waits in; null when it waits nowhere.

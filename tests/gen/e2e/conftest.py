@@ -1,8 +1,22 @@
 """Runs the program built by CMake (ZRK_PROGRAM) for the end-to-end tests."""
 import os
+import signal
 import subprocess
 
 import pytest
+
+
+def start_programs_with_default_stop_signals():
+    """The program keeps a stop signal ignored when it starts. A test run
+    started with one ignored (under `nohup`, as a shell's background job)
+    ignores it still, through a handler that does nothing, which the programs
+    it starts do not inherit: they start as from a user's terminal."""
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        if signal.getsignal(number) == signal.SIG_IGN:
+            signal.signal(number, lambda *_: None)
+
+
+start_programs_with_default_stop_signals()
 
 from guest_devices import guest, started_guests  # noqa: F401 - fixtures of the device scenarios
 

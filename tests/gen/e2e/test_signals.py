@@ -1,4 +1,6 @@
-"""The program interrupted: SIGINT, SIGTERM and SIGHUP end the run cleanly, a second one at once, SIGPIPE never."""
+"""The program interrupted: SIGINT, SIGTERM and SIGHUP end the run cleanly; a
+repeat within a second is the same stop, a SIGINT or SIGTERM after that ends
+the process at once; SIGPIPE never ends it."""
 import os
 import pty
 import signal
@@ -58,14 +60,42 @@ def test_a_signal_ends_the_run_with_terminate_and_statistics(start, signal_numbe
     assert err == ""
 
 
-def test_a_second_signal_ends_the_process_at_once(start):
-    process = start("--statistics")
-    process.send_signal(signal.SIGSTOP)
+@pytest.mark.parametrize("signal_number, status", [(signal.SIGHUP, 129), (signal.SIGTERM, 143)],
+                         ids=["a terminal closed under a shell", "timeout's signal to the program and its group"])
+def test_a_signal_sent_twice_by_one_event_is_one_stop(start, tmp_path, signal_number, status):
+    """A shell whose terminal closes passes its SIGHUP on and the kernel sends
+    another when the shell ends, about 2 ms later; `timeout` signals the
+    program, then its group. The run ends as after one signal, its checkpoint
+    saved."""
+    checkpoint = tmp_path / "checkpoint"
+    process = start("--save-checkpoint", str(checkpoint))
+    time.sleep(0.5)
+    process.send_signal(signal_number)
+    time.sleep(0.002)
+    process.send_signal(signal_number)
+    out, err = process.communicate(timeout=60)
+    assert process.returncode == status, err
+    assert "Checkpoint saved into " in out
+    assert checkpoint.is_dir() and any(checkpoint.iterdir())
+
+
+@pytest.mark.parametrize("second, ended", [(signal.SIGINT, -signal.SIGINT), (signal.SIGTERM, -signal.SIGTERM),
+                                           (signal.SIGHUP, 130)], ids=["SIGINT", "SIGTERM", "SIGHUP"])
+def test_a_second_sigint_or_sigterm_after_a_second_ends_the_process_at_once(start, second, ended):
+    """The stop waits for a start-up step that does not return (3 s without
+    processor time); a SIGINT or SIGTERM 1.5 s after the first signal ends
+    the process at once, a SIGHUP (a closed terminal) never does."""
+    process = start("--trace-plugin", os.environ["ZRK_STALLING_PLUGIN"])
+    for line in process.stdout:
+        if line == "stalling plug-in: started\n":
+            break
+    else:
+        pytest.fail("the plug-in never started")
     process.send_signal(signal.SIGINT)
-    process.send_signal(signal.SIGTERM)
-    process.send_signal(signal.SIGCONT)
-    process.communicate(timeout=20)
-    assert process.returncode in (-signal.SIGINT, -signal.SIGTERM)
+    time.sleep(1.5)
+    process.send_signal(second)
+    _, err = process.communicate(timeout=30)
+    assert process.returncode == ended, err
 
 
 def test_a_closed_output_pipe_is_an_error_not_a_signal(program):

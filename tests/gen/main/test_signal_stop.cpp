@@ -1,5 +1,7 @@
-// Interrupting the program: the first SIGINT, SIGTERM or SIGHUP shuts the run down,
-// a second ends the process, SIGPIPE and SIGXFSZ never do.
+// Interrupting the program: the first SIGINT, SIGTERM or SIGHUP shuts the run
+// down; a repeat within a second is the same stop, a later SIGINT or SIGTERM
+// ends the process, a SIGHUP never does; an ignored stop signal stays ignored;
+// SIGPIPE and SIGXFSZ never end the process.
 #include "gen/signal_stop.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +39,15 @@ public:
     }
 };
 
+// Each test starts from the default actions, whatever the test program was
+// started with or the tests before left.
+void start_from_default_actions() {
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) std::signal(number, SIG_DFL);
+}
+
 TEST(SignalStop, FirstSignalAsksForShutdownAndIsKept) {
     for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        start_from_default_actions();
         CountingController controller;
         const rvx::signal_stop interrupts(controller);
         EXPECT_EQ(interrupts.received(), 0);
@@ -50,27 +59,105 @@ TEST(SignalStop, FirstSignalAsksForShutdownAndIsKept) {
     }
 }
 
-TEST(SignalStop, SecondSignalEndsTheProcessAtOnce) {
-    EXPECT_EXIT(
-        {
-            CountingController controller;
-            const rvx::signal_stop interrupts(controller);
-            std::raise(SIGINT);
-            std::raise(SIGTERM);
-            std::_Exit(0);
-        },
-        ::testing::KilledBySignal(SIGTERM), "");
+// Longer than the grace in which a repeat is the same stop.
+constexpr std::chrono::milliseconds kAfterTheGrace{1200};
+
+bool handled(int number) {
+    struct sigaction action {};
+    sigaction(number, nullptr, &action);
+    return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
 }
 
-TEST(SignalStop, DefaultActionsReturnAfterwards) {
+TEST(SignalStop, RepeatsWithinTheGraceAreTheSameStop) {
+    start_from_default_actions();
+    CountingController controller;
+    const rvx::signal_stop interrupts(controller);
+    for (int number : {SIGHUP, SIGHUP, SIGTERM, SIGINT}) ASSERT_EQ(std::raise(number), 0);
+    EXPECT_TRUE(controller.awaits_shutdown());
+    EXPECT_EQ(interrupts.received(), SIGHUP);
+    EXPECT_EQ(controller.shutdowns.load(), 1);
+}
+
+TEST(SignalStop, OnlyADeliberateSigintOrSigtermAfterTheGraceEndsTheProcessAtOnce) {
+    struct Case {
+        int first, second;
+        bool ends;
+    };
+    for (const Case& c : {Case{SIGINT, SIGINT, true}, Case{SIGHUP, SIGTERM, true},
+                          Case{SIGTERM, SIGHUP, false}, Case{SIGHUP, SIGHUP, false}}) {
+        EXPECT_EXIT(
+            {
+                start_from_default_actions();
+                CountingController controller;
+                const rvx::signal_stop interrupts(controller);
+                std::raise(c.first);
+                std::this_thread::sleep_for(kAfterTheGrace);
+                std::raise(c.second);
+                std::raise(SIGKILL);
+            },
+            ::testing::KilledBySignal(c.ends ? c.second : SIGKILL), "")
+            << c.first << " then " << c.second;
+    }
+}
+
+TEST(SignalStop, InheritedActionsReturnAfterwards) {
     EXPECT_EXIT(
         {
+            start_from_default_actions();
             CountingController controller;
             { const rvx::signal_stop interrupts(controller); }
             std::raise(SIGINT);
             std::_Exit(0);
         },
         ::testing::KilledBySignal(SIGINT), "");
+    EXPECT_EXIT(
+        {
+            start_from_default_actions();
+            std::signal(SIGTERM, [](int) { std::_Exit(7); });
+            CountingController controller;
+            { const rvx::signal_stop interrupts(controller); }
+            std::raise(SIGTERM);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
+TEST(SignalStop, AfterAStopARepeatIsTheSameStopUntilTheProcessEnds) {
+    EXPECT_EXIT(
+        {
+            start_from_default_actions();
+            CountingController controller;
+            {
+                const rvx::signal_stop interrupts(controller);
+                std::raise(SIGHUP);
+            }
+            std::raise(SIGHUP);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// `nohup` ignores SIGHUP, a shell ignores SIGINT in a background job: the
+// signal stays ignored, also afterwards, and the other stop signals work.
+TEST(SignalStop, ASignalIgnoredAtTheStartStaysIgnored) {
+    for (int number : {SIGHUP, SIGINT}) {
+        EXPECT_EXIT(
+            {
+                start_from_default_actions();
+                std::signal(number, SIG_IGN);
+                CountingController controller;
+                {
+                    const rvx::signal_stop interrupts(controller);
+                    if (handled(number) || !handled(SIGTERM)) std::_Exit(1);
+                    std::raise(number);
+                    if (interrupts.received() != 0) std::_Exit(2);
+                }
+                std::raise(number);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << number;
+    }
 }
 
 TEST(SignalStop, ExitCodeIs128PlusTheSignalOnlyWhenNothingElseSetOne) {

@@ -1,6 +1,7 @@
-// The terminal's TCP side: the port search, the telnet option commands,
-// clients that come, go and take over, a full receive ring, the listening
-// address, closed clients with output pending, and drops while sending.
+// The terminal's TCP side: the port search, the telnet option commands and
+// a stop during their answers' wait, clients that come, go and take over, a
+// full receive ring, the listening address, closed clients with output
+// pending, and drops while sending.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -109,6 +110,17 @@ TEST(TerminalNegotiation, TelnetModeSendsTheOptionCommandsBeforeAnyData) {
         EXPECT_EQ(terminal->RawTerminal::dataReceive(), 0x1000) << mode;
         EXPECT_TRUE(terminal->ctsFlowControl()) << mode;
     }
+}
+
+// A client that answers nothing: the stop ends the wait for its answer,
+// which would otherwise take two seconds.
+TEST(TerminalNegotiation, AStopCutsTheWaitForAnAnswerShort) {
+    auto terminal = makeTerminal(quietProperties({{"mode", "telnet"}}));
+    TerminalClient client(terminal->socket().getPort());
+    EXPECT_EQ(client.receive(3), (Bytes{0xFF, 0xFD, 0x03}));
+    const auto start = std::chrono::steady_clock::now();
+    terminal.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(1500));
 }
 
 TEST(TerminalClients, ASecondClientTakesOverAndGetsTheQueuedOutput) {
