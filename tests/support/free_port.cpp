@@ -5,10 +5,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <ctime>
+#include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace zrk_test {
 namespace {
+
+// The search for a pair starts no lower than this.
+constexpr unsigned kLowestSearched = 20000;
 
 // Binds a TCP socket to 127.0.0.1:`port` (0: the system chooses); answers the
 // descriptor and the bound port, or -1 when the port is taken. With
@@ -32,6 +38,15 @@ int bindLoopback(uint16_t port, uint16_t& bound, bool reuseAddress = false) {
     return fd;
 }
 
+// The lowest port the system hands out for outgoing connections: below it,
+// no client connection of another test or program holds a port.
+uint16_t firstEphemeralPort() {
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    unsigned first = 0;
+    return range >> first && first > kLowestSearched + 2 && first <= 65535 ? static_cast<uint16_t>(first)
+                                                                           : 32768;
+}
+
 }  // namespace
 
 uint16_t freePort() {
@@ -42,18 +57,20 @@ uint16_t freePort() {
     return port;
 }
 
-// The terminals listen with SO_REUSEADDR: after a run of many short
-// connections most ports next to a free one are still waiting out a close.
+// Pairs are looked for below the ephemeral range, where a busy machine's
+// tens of thousands of connections waiting out their close hold no port.
+// The terminals listen with SO_REUSEADDR, and so does the search: a port
+// whose only users are such connections of an earlier listener counts as
+// free, as it does for them.
 uint16_t freePortPair() {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        uint16_t first = 0;
-        uint16_t second = 0;
-        const int a = bindLoopback(0, first);
-        if (a < 0 || first == 65535) {
-            if (a >= 0) close(a);
-            continue;
-        }
-        const int b = bindLoopback(static_cast<uint16_t>(first + 1), second, true);
+    const unsigned span = firstEphemeralPort() - 1u - kLowestSearched;
+    std::minstd_rand pick(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(time(nullptr)));
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const auto first = static_cast<uint16_t>(kLowestSearched + pick() % span);
+        uint16_t bound = 0;
+        const int a = bindLoopback(first, bound, true);
+        if (a < 0) continue;
+        const int b = bindLoopback(static_cast<uint16_t>(first + 1), bound, true);
         close(a);
         if (b < 0) continue;
         close(b);

@@ -1,6 +1,7 @@
 """The board's three terminals search for their ports one after another, in
 their instance order: from a common start port, telnetterminal0 takes the first
 free port, 1 the next and 2 the one after, in every run."""
+import random
 import socket
 
 import pytest
@@ -11,7 +12,10 @@ TERMINALS = [f"telnetterminal{index}" for index in range(3)]
 
 
 def is_free(port):
+    """Whether a terminal could listen on port: like the terminals, the probe
+    sets SO_REUSEADDR, so connections waiting out their close do not count."""
     with socket.socket() as probe:
+        probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         try:
             probe.bind(("127.0.0.1", port))
         except OSError:
@@ -19,15 +23,20 @@ def is_free(port):
     return True
 
 
+def first_ephemeral_port():
+    with open("/proc/sys/net/ipv4/ip_local_port_range") as ports:
+        return int(ports.read().split()[0])
+
+
 @pytest.fixture
 def start_port():
     """The first of five free ports in a row, away from the ports other
-    programs' terminals search (5000 on)."""
-    for _ in range(100):
-        with socket.socket() as probe:
-            probe.bind(("127.0.0.1", 0))
-            first = probe.getsockname()[1]
-        if first + 5 <= 65536 and all(is_free(port) for port in range(first, first + 5)):
+    programs' terminals search (5000 on) and below those the system hands
+    out to connections, which a busy machine holds by the ten thousand."""
+    below = first_ephemeral_port()
+    for _ in range(1000):
+        first = random.randrange(20000, below - 5)
+        if all(is_free(port) for port in range(first, first + 5)):
             return first
     pytest.fail("no five free ports in a row")
 
