@@ -161,10 +161,13 @@ void OpalInstanceEvent::event_registerProxyEventSource(OpalReceivedRequest& requ
     // its answer, the thread serves others meanwhile.
     auto ask = std::make_shared<OpalOutgoingRequest>();
     beginEventGetEventSource(*ask, targetInstId, name);
+    // Held first: past the budget it throws, before the name and the
+    // registrar are reserved; the continuation releases both.
+    OpalHeldRequest held(request);
     proxyNamesWaiting_.insert(name);
     const uint64_t awaited = awaitInstance(share->registrar);
-    instance_->requestSender.sendRequestThen(ask, [this, held = OpalHeldRequest(request), name, targetInstId,
-                                                   share, awaited](OpalOutgoingRequest& answered) {
+    instance_->requestSender.sendRequestThen(ask, [this, held = std::move(held), name, targetInstId, share,
+                                                   awaited](OpalOutgoingRequest& answered) {
         proxyNamesWaiting_.erase(name);
         const bool registrarStayed = instanceStayed(awaited);
         instance_->functionDecoder.resume(held, [&](OpalReceivedRequest& request) {
@@ -301,10 +304,11 @@ void OpalInstanceEvent::proxyEventStreamCreate(OpalReceivedRequest& request, Eve
     auto ask = std::make_shared<OpalOutgoingRequest>();
     beginEventStreamCreate(*ask, targetInstId, args);
     auto kept = std::make_shared<StreamShares>(std::move(shares));
+    OpalHeldRequest held(request);  // before the receiver is awaited: past the budget it throws
     const ShadowPlan plan{source.info.evSrcId, targetInstId,           ecInstId, args.minEsId, args.ecFunc,
                           args.syncEc,         awaitInstance(ecInstId)};
     instance_->requestSender.sendRequestThen(
-        ask, [this, held = OpalHeldRequest(request), plan, kept](OpalOutgoingRequest& answered) {
+        ask, [this, held = std::move(held), plan, kept](OpalOutgoingRequest& answered) {
             const bool receiverStayed = instanceStayed(plan.awaited);
             instance_->functionDecoder.resume(held, [&](OpalReceivedRequest& request) {
                 if (answered.errorCode != E_ok) {
@@ -366,10 +370,11 @@ void OpalInstanceEvent::proxyEventStreamDestroy(OpalReceivedRequest& request, ui
     const EventStream& stream = *getStream(esId);
     auto ask = std::make_shared<OpalOutgoingRequest>();
     beginEventStreamDestroy(*ask, stream.proxyTargetInstId, esId);
+    OpalHeldRequest held(request);  // before the shadow is awaited: past the budget it throws
     // Ends with the shadow, however it ends meanwhile.
     const uint64_t awaited = awaitShadow(esId);
     instance_->requestSender.sendRequestThen(
-        ask, [this, held = OpalHeldRequest(request), esId, awaited](OpalOutgoingRequest& answered) {
+        ask, [this, held = std::move(held), esId, awaited](OpalOutgoingRequest& answered) {
             const bool stayed = shadowStayed(esId, awaited);
             instance_->functionDecoder.resume(held, [&](OpalReceivedRequest& request) {
                 // A refusal leaves the shadow; one gone meanwhile is as destroyed.

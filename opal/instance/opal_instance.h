@@ -305,9 +305,12 @@ public:
     uint64_t channelId = ~uint64_t{0};
     OpalLogger logger;
     // Lines that notifications a debugger sends can repeat: an event
-    // callback's failure, and the registry callbacks' bad status.
+    // callback's failure, the registry callbacks' bad status, and a refused
+    // destroy of a stream nobody waited for (a debugger's own streams at
+    // its close).
     OpalLineRate failedEventCallbacks;
     OpalLineRate badRegistryStatus;
+    OpalLineRate refusedStreamDrops;
     std::map<std::string, OpalValue> properties;
     std::vector<InstanceInfo> instanceList;
     // instId -> position in instanceList: sized by the instances listed,
@@ -358,11 +361,16 @@ private:
     void instance_ping(OpalReceivedRequest& request);
     void instance_ping2(OpalReceivedRequest& request);
     // A recursive instance_ping2 calls its caller in turn, each call once the
-    // one before has been answered, and answers once the last has.
+    // one before has been answered, and answers once the last has, or once
+    // a call finds the caller gone (opal_instance_ping.cpp).
+    struct PingArgs;
     struct PingRound;
+    static void buildPingBack(PingRound& round, const OpalWordJsonReader& payload);
     void pingOn(const std::shared_ptr<PingRound>& round);
-    static void countPing(PingRound& round, OpalOutgoingRequest& answered);
-    void answerPing(OpalReceivedRequest& request, const PingRound& round);
+    static void countPing(PingRound& round, const OpalOutgoingRequest& answered);
+    void finishPing(PingRound& round);
+    void answerPing(OpalReceivedRequest& request, const PingArgs& args, const OpalWordJsonReader& payload,
+                    uint64_t numCallsOk, const std::vector<uint64_t>& errors);
     void instance_getCppInterface(OpalReceivedRequest& request);
     // Construction step 7: the three "ec_OpalInstance_" functions.
     void registerGlobalEventCallbacks();
