@@ -117,6 +117,7 @@ struct OpalInstance::PingRound {
     size_t payloadAt = 0;
     size_t payloadWords = 0;
     size_t commonWords = 0;
+    uint64_t commonMembers = 0;
     // The calls of the callee, the next one's number, and their outcome.
     uint64_t callee = 0;
     uint64_t calls = 0;
@@ -176,6 +177,7 @@ void OpalInstance::buildPingBack(PingRound& round, const OpalWordJsonReader& pay
         if (round.args.hasNCalls) params.addU64(kRoundNCallsKey, round.args.nCalls);
     }
     round.commonWords = ping.messageBuffer.size();
+    round.commonMembers = ping.messageBuffer[params.getHeaderIndex() + 1];
 }
 
 void OpalInstance::pingOn(const std::shared_ptr<PingRound>& round) {
@@ -186,6 +188,7 @@ void OpalInstance::pingOn(const std::shared_ptr<PingRound>& round) {
     OpalOutgoingRequest& ping = *round->ping;
     // The record goes out again: only the call's own seqNr is written anew.
     ping.messageBuffer.truncate(round->commonWords);
+    ping.messageBuffer[ping.getParams().getHeaderIndex() + 1] = round->commonMembers;
     if (round->args.hasSeqNr) ping.getParams().addU64(kRoundSeqNrKey, round->next);
     delete[] ping.response.exchange(nullptr);
     ping.errorCode = E_no_response_yet;
