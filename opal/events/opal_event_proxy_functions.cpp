@@ -142,7 +142,7 @@ void OpalInstanceEvent::event_registerProxyEventSource(OpalReceivedRequest& requ
     request.getMandatoryArg(kName, name);
     uint64_t targetInstId = callerInstId(request);
     request.getArgU64(kTargetInstId, targetInstId);
-    if (hasEventSource(name) || proxyNamesWaiting_.count(name)) {
+    if (hasEventSource(name) || proxyNamesWaiting_.holds(name)) {
         answerError(*instance_, request, E_event_source_already_registered,
                     alreadyRegisteredText(*instance_).c_str());
         return;
@@ -161,14 +161,13 @@ void OpalInstanceEvent::event_registerProxyEventSource(OpalReceivedRequest& requ
     // its answer, the thread serves others meanwhile.
     auto ask = std::make_shared<OpalOutgoingRequest>();
     beginEventGetEventSource(*ask, targetInstId, name);
-    // Held first: past the budget it throws, before the name and the
-    // registrar are reserved; the continuation releases both.
+    // Held first: past the budget it throws before the registrar is awaited.
     OpalHeldRequest held(request);
-    proxyNamesWaiting_.insert(name);
     const uint64_t awaited = awaitInstance(share->registrar);
     instance_->requestSender.sendRequestThen(ask, [this, held = std::move(held), name, targetInstId, share,
-                                                   awaited](OpalOutgoingRequest& answered) {
-        proxyNamesWaiting_.erase(name);
+                                                   awaited, reserved = proxyNamesWaiting_.reserve(name)](
+                                                      OpalOutgoingRequest& answered) mutable {
+        reserved.reset();
         const bool registrarStayed = instanceStayed(awaited);
         instance_->functionDecoder.resume(held, [&](OpalReceivedRequest& request) {
             if (!registrarStayed) {

@@ -137,3 +137,27 @@ def test_what_the_program_asks_for_a_debugger_counts_for_that_debugger(start_boa
             assert message.result["numCallsOk"] == 1, message.result
             return
     raise AssertionError("the other debugger's ping was not answered")
+
+
+def test_a_registration_refused_for_its_held_copy_leaves_its_name_free(start_board):
+    board = start_board()
+    debugger = board.client("e2e.registrar")
+    dmac = debugger.resolve(DMAC)
+    debugger.serve("event_getEventSource",
+                   lambda client, params, message: {"name": params["name"], "fields": [], "evSrcId": 3})
+    # About 100 KiB of the connection's 64 MiB left, as a refusal tells.
+    buffers = [debugger.call(dmac, "eventBuffer_create", {"eventStreamInfos": [], "bufferSize": size})["evBufId"]
+               for size in (16 * MiB, 16 * MiB, 16 * MiB, 16 * MiB - 100 * 1024)]
+    with pytest.raises(OpalError) as refused:
+        debugger.call(dmac, "eventBuffer_create", {"eventStreamInfos": [], "bufferSize": 16 * MiB})
+    left = int(refused.value.message.split(":")[0].split()[-1])
+    assert left > 8192, refused.value.message
+    # Room for the source (512 bytes and its name), but not for the request
+    # kept until the target answers as well.
+    name = "e2e_" + "n" * ((left - 1024) * 3 // 4)
+    with pytest.raises(OpalError) as refused:
+        debugger.call(dmac, "event_registerProxyEventSource", {"name": name, "targetInstId": debugger.inst_id})
+    assert refused.value.code_name == "E_unsupported_argument_value", refused.value
+    debugger.call(dmac, "eventBuffer_destroy", {"evBufId": buffers.pop()})
+    debugger.call(dmac, "event_registerProxyEventSource", {"name": name, "targetInstId": debugger.inst_id})
+    assert debugger.call(dmac, "event_getEventSource", {"name": name})["name"] == name
