@@ -507,6 +507,22 @@ void OpalRouter::refuseForward(Kind kind, const uint64_t* message) {
                         opal::r0main::heldBackText(held).c_str());
 }
 
+OpalRouter::Clock::time_point OpalRouter::sayHeldBack(Clock::time_point now, bool final) {
+    const std::pair<opal::r0main::OpalLineRate*, const char*> kinds[] = {
+        {&strayResponses_, "Dropped responses from peers that no request was routed to"},
+        {&lostResponses_, "Dropped responses with no instance to take them"},
+        {&deliveryErrors_, "Exceptions while delivering messages"},
+        {&droppedForwards_, "Dropped notifications forwarded too often"},
+    };
+    auto due = Clock::time_point::max();
+    for (const auto& [rate, kind] : kinds) {
+        if (uint64_t held = 0; rate->takeHeld(held, now, final))
+            logger_.warning("%s\n", opal::r0main::heldBackLine(kind, held).c_str());
+        due = std::min(due, rate->due());
+    }
+    return due;
+}
+
 void OpalRouter::answerError(uint64_t requestId, OpalErrorCode code, const std::string& message) {
     opal::r0main::OpalWordJsonWriter response;
     appendErrorResponse(response, requestId, code, message);

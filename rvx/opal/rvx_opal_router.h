@@ -174,6 +174,10 @@ public:
     // is routed to a peer that owed none: the sweep is due again. An empty
     // function removes the hook.
     void setAwaitedHook(std::function<void()> hook);
+    // Writes the counts of the router's rate-limited lines held back since
+    // their last line, those whose interval is over (final: all); returns
+    // when the next is due (Clock::time_point::max() for none).
+    Clock::time_point sayHeldBack(Clock::time_point now, bool final = false);
 
 private:
     enum class Kind : uint8_t { Request, Notification, Response, Task };

@@ -161,3 +161,4 @@ def test_a_registration_refused_for_its_held_copy_leaves_its_name_free(start_boa
     debugger.call(dmac, "eventBuffer_destroy", {"evBufId": buffers.pop()})
     debugger.call(dmac, "event_registerProxyEventSource", {"name": name, "targetInstId": debugger.inst_id})
     assert debugger.call(dmac, "event_getEventSource", {"name": name})["name"] == name
+
