@@ -162,3 +162,26 @@ def test_a_registration_refused_for_its_held_copy_leaves_its_name_free(start_boa
     debugger.call(dmac, "event_registerProxyEventSource", {"name": name, "targetInstId": debugger.inst_id})
     assert debugger.call(dmac, "event_getEventSource", {"name": name})["name"] == name
 
+
+
+def test_refused_stream_destroys_at_a_close_write_one_line(start_board):
+    board = start_board()
+    debugger = board.client("e2e.own_source")
+    dmac = debugger.resolve(DMAC)
+    debugger.serve("event_getEventSource",
+                   lambda client, params, message: {"name": params["name"], "fields": [], "evSrcId": 3})
+    streams = iter(range(1, 1000))
+    debugger.serve("eventStream_create", lambda client, params, message: next(streams))
+    # A buffer of 50 streams whose source is the debugger's own instance:
+    # at its close each destroy finds that instance gone.
+    debugger.call(dmac, "eventBuffer_create", {"bufferSize": 4096, "eventStreamInfos": [
+        {"sInstId": debugger.inst_id, "evSrcName": f"e2e_source{n}"} for n in range(50)]})
+    debugger.close()
+    board.client("e2e.after").call(0, "instance_ping", {"payload": 1})
+    time.sleep(2)
+    while not board.lines.empty():
+        line = board.lines.get()
+        if line is not None:
+            board.output.append(line)
+    refusals = [line for line in board.output if "eventStream_destroy of stream" in line]
+    assert len(refusals) == 1, refusals
