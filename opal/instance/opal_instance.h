@@ -305,12 +305,9 @@ public:
     uint64_t channelId = ~uint64_t{0};
     OpalLogger logger;
     // Lines that notifications a debugger sends can repeat: an event
-    // callback's failure, the registry callbacks' bad status, and a refused
-    // destroy of a stream nobody waited for (a debugger's own streams at
-    // its close).
+    // callback's failure, and the registry callbacks' bad status.
     OpalLineRate failedEventCallbacks;
     OpalLineRate badRegistryStatus;
-    OpalLineRate refusedStreamDrops;
     std::map<std::string, OpalValue> properties;
     std::vector<InstanceInfo> instanceList;
     // instId -> position in instanceList: sized by the instances listed,
@@ -362,7 +359,7 @@ private:
     void instance_ping2(OpalReceivedRequest& request);
     // A recursive instance_ping2 calls its caller in turn, each call once the
     // one before has been answered, and answers once the last has, or once
-    // a call finds the caller gone (opal_instance_ping.cpp).
+    // a call finds the caller gone (opal_ping_round.cpp).
     struct PingArgs;
     struct PingRound;
     static void buildPingBack(PingRound& round, const OpalWordJsonReader& payload);
@@ -395,6 +392,9 @@ private:
     bool channelHeld_ = false;
     // The thread that registered the channel, on which the router delivers.
     std::thread::id channelThread_;
+    // The line of a refused destroy of a stream nobody waited for (a
+    // debugger's own streams at its close), which a debugger can repeat.
+    OpalLineRate refusedStreamDrops_;
 };
 
 // The description text of an "ec_" function around its first sentence:
