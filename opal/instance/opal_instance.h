@@ -392,9 +392,6 @@ private:
     bool channelHeld_ = false;
     // The thread that registered the channel, on which the router delivers.
     std::thread::id channelThread_;
-    // The line of a refused destroy of a stream nobody waited for (a
-    // debugger's own streams at its close), which a debugger can repeat.
-    OpalLineRate refusedStreamDrops_;
 };
 
 // The description text of an "ec_" function around its first sentence:
