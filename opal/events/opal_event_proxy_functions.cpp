@@ -142,7 +142,7 @@ void OpalInstanceEvent::event_registerProxyEventSource(OpalReceivedRequest& requ
     request.getMandatoryArg(kName, name);
     uint64_t targetInstId = callerInstId(request);
     request.getArgU64(kTargetInstId, targetInstId);
-    if (hasEventSource(name) || proxyNamesWaiting_.count(name)) {
+    if (hasEventSource(name) || proxyNamesWaiting_.holds(name)) {
         answerError(*instance_, request, E_event_source_already_registered,
                     alreadyRegisteredText(*instance_).c_str());
         return;
@@ -161,11 +161,13 @@ void OpalInstanceEvent::event_registerProxyEventSource(OpalReceivedRequest& requ
     // its answer, the thread serves others meanwhile.
     auto ask = std::make_shared<OpalOutgoingRequest>();
     beginEventGetEventSource(*ask, targetInstId, name);
-    proxyNamesWaiting_.insert(name);
+    // Held first: past the budget it throws before the registrar is awaited.
+    OpalHeldRequest held(request);
     const uint64_t awaited = awaitInstance(share->registrar);
-    instance_->requestSender.sendRequestThen(ask, [this, held = OpalHeldRequest(request), name, targetInstId,
-                                                   share, awaited](OpalOutgoingRequest& answered) {
-        proxyNamesWaiting_.erase(name);
+    instance_->requestSender.sendRequestThen(ask, [this, held = std::move(held), name, targetInstId, share,
+                                                   awaited, reserved = proxyNamesWaiting_.reserve(name)](
+                                                      OpalOutgoingRequest& answered) mutable {
+        reserved.reset();
         const bool registrarStayed = instanceStayed(awaited);
         instance_->functionDecoder.resume(held, [&](OpalReceivedRequest& request) {
             if (!registrarStayed) {
@@ -301,10 +303,11 @@ void OpalInstanceEvent::proxyEventStreamCreate(OpalReceivedRequest& request, Eve
     auto ask = std::make_shared<OpalOutgoingRequest>();
     beginEventStreamCreate(*ask, targetInstId, args);
     auto kept = std::make_shared<StreamShares>(std::move(shares));
+    OpalHeldRequest held(request);  // before the receiver is awaited: past the budget it throws
     const ShadowPlan plan{source.info.evSrcId, targetInstId,           ecInstId, args.minEsId, args.ecFunc,
                           args.syncEc,         awaitInstance(ecInstId)};
     instance_->requestSender.sendRequestThen(
-        ask, [this, held = OpalHeldRequest(request), plan, kept](OpalOutgoingRequest& answered) {
+        ask, [this, held = std::move(held), plan, kept](OpalOutgoingRequest& answered) {
             const bool receiverStayed = instanceStayed(plan.awaited);
             instance_->functionDecoder.resume(held, [&](OpalReceivedRequest& request) {
                 if (answered.errorCode != E_ok) {
@@ -366,10 +369,11 @@ void OpalInstanceEvent::proxyEventStreamDestroy(OpalReceivedRequest& request, ui
     const EventStream& stream = *getStream(esId);
     auto ask = std::make_shared<OpalOutgoingRequest>();
     beginEventStreamDestroy(*ask, stream.proxyTargetInstId, esId);
+    OpalHeldRequest held(request);  // before the shadow is awaited: past the budget it throws
     // Ends with the shadow, however it ends meanwhile.
     const uint64_t awaited = awaitShadow(esId);
     instance_->requestSender.sendRequestThen(
-        ask, [this, held = OpalHeldRequest(request), esId, awaited](OpalOutgoingRequest& answered) {
+        ask, [this, held = std::move(held), esId, awaited](OpalOutgoingRequest& answered) {
             const bool stayed = shadowStayed(esId, awaited);
             instance_->functionDecoder.resume(held, [&](OpalReceivedRequest& request) {
                 // A refusal leaves the shadow; one gone meanwhile is as destroyed.

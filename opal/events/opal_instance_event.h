@@ -19,6 +19,7 @@
 #include "opal/events/opal_event_stream.h"
 #include "opal/instance/opal_event_buffer_host.h"
 #include "opal/instance/opal_held_request.h"
+#include "opal/instance/opal_reserved_names.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_connection_budget.h"
 #include "opal/msg/opal_line_rate.h"
@@ -310,7 +311,7 @@ private:
     };
     std::unordered_map<uint64_t, ProxyShare> proxyShares_;
     // Proxy names whose target is being asked about them.
-    std::unordered_set<std::string> proxyNamesWaiting_;
+    OpalReservedNames proxyNamesWaiting_;
     // What awaitInstance and awaitShadow hand out: the instances by number,
     // and the number of each shadow being destroyed.
     std::unordered_map<uint64_t, uint64_t> awaitedInstances_;

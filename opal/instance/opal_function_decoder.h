@@ -16,6 +16,7 @@
 #include "opal/core/opal_error_exception.h"
 #include "opal/core/opal_value.h"
 #include "opal/instance/opal_held_request.h"
+#include "opal/instance/opal_reserved_names.h"
 #include "opal/msg/opal_connection_budget.h"
 #include "opal/msg/opal_interface.h"
 #include "opal/msg/opal_line_rate.h"
@@ -160,7 +161,7 @@ private:
     OpalInstance* instance;
     // Proxy names whose registration waits for the target's description: a
     // nested registration of one of them fails as a second registration does.
-    std::set<std::string> proxyNamesWaiting;
+    OpalReservedNames proxyNamesWaiting;
     // The proxy functions registered for debuggers in other processes: the
     // instance and connection that registered each, and what it takes of
     // that connection's budget. They go when that instance does; the others

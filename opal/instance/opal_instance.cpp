@@ -9,6 +9,10 @@ namespace r0main {
 
 namespace {
 
+// A refused destroy of a stream nobody waited for (a debugger's own streams
+// at its close), which a debugger can repeat: one rate for all instances.
+OpalLineRate refusedStreamDrops;
+
 constexpr OpalPreEncodedKey kRegistryInstNameKey("instName");
 constexpr OpalPreEncodedKey kRegistryChannelIdKey("channelId");
 constexpr OpalPreEncodedKey kRegistryUniquifyKey("uniquify");
@@ -172,10 +176,12 @@ void OpalInstance::dropEventStream(uint64_t instId, uint64_t esId) {
     auto request = std::make_shared<OpalOutgoingRequest>();
     beginEventStreamDestroy(*request, instId, esId);
     requestSender.sendRequestThen(std::move(request), [this, instId, esId](OpalOutgoingRequest& answered) {
-        if (answered.errorCode == E_ok) return;
-        logger.error("eventStream_destroy of stream %llu at instance %llu failed: %s: %s\n",
+        uint64_t held = 0;
+        if (answered.errorCode == E_ok || !refusedStreamDrops.admit(held)) return;
+        logger.error("eventStream_destroy of stream %llu at instance %llu failed: %s: %s%s\n",
                      static_cast<unsigned long long>(esId), static_cast<unsigned long long>(instId),
-                     getErrorCodeName(answered.errorCode), answered.errorMessage.c_str());
+                     getErrorCodeName(answered.errorCode), answered.errorMessage.c_str(),
+                     heldBackText(held).c_str());
     });
 }
 

@@ -358,11 +358,16 @@ private:
     void instance_ping(OpalReceivedRequest& request);
     void instance_ping2(OpalReceivedRequest& request);
     // A recursive instance_ping2 calls its caller in turn, each call once the
-    // one before has been answered, and answers once the last has.
+    // one before has been answered, and answers once the last has, or once
+    // a call finds the caller gone (opal_ping_round.cpp).
+    struct PingArgs;
     struct PingRound;
+    static void buildPingBack(PingRound& round, const OpalWordJsonReader& payload);
     void pingOn(const std::shared_ptr<PingRound>& round);
-    static void countPing(PingRound& round, OpalOutgoingRequest& answered);
-    void answerPing(OpalReceivedRequest& request, const PingRound& round);
+    static void countPing(PingRound& round, const OpalOutgoingRequest& answered);
+    void finishPing(PingRound& round);
+    void answerPing(OpalReceivedRequest& request, const PingArgs& args, const OpalWordJsonReader& payload,
+                    uint64_t numCallsOk, const std::vector<uint64_t>& errors);
     void instance_getCppInterface(OpalReceivedRequest& request);
     // Construction step 7: the three "ec_OpalInstance_" functions.
     void registerGlobalEventCallbacks();

@@ -16,11 +16,6 @@ namespace r0main {
 namespace {
 
 constexpr OpalPreEncodedKey kPingPayloadKey("payload");
-constexpr OpalPreEncodedKey kPingRecursiveKey("recursive");
-constexpr OpalPreEncodedKey kPingNCallsKey("nCalls");
-constexpr OpalPreEncodedKey kPingSeqNrKey("seqNr");
-constexpr OpalPreEncodedKey kPingNumCallsOkKey("numCallsOk");
-constexpr OpalPreEncodedKey kPingErrorsKey("errors");
 constexpr OpalPreEncodedKey kCppPointerKey("pointer");
 constexpr OpalPreEncodedKey kCppTypeidNameKey("typeidName");
 constexpr OpalPreEncodedKey kCppTypeidHashCodeKey("typeidHashCode");
@@ -29,12 +24,6 @@ constexpr OpalPreEncodedKey kCppPidKey("pid");
 const char kInstanceClassName[] = "OpalInstance";
 const char kGetCppInterfacePrefix[] = "instance_getCppInterface";
 const char kOwnCppInterface[] = "OpalInstance";
-constexpr uint64_t kAbsent = ~uint64_t{0};
-// The bounds of a ping chain: one request must not hold the delivering
-// thread for long nor nest deeper than the router allows.
-constexpr uint64_t kMaxPingRecursion = 16;
-constexpr uint64_t kMaxPingCalls = 100000;
-
 const char kGetPropertiesInfo[] = R"({
     description: 'Gets detailed information about an instance.\nThe properties include "instName", "instId", "pid" and "opalWordJsonVersion", and whatever the owner of the instance adds.',
     args: {
@@ -80,29 +69,6 @@ const char kGetCppInterfaceInfo[] =
     "    errors:['E_unknown_instance_id'],"
     "    retval:{type:'CppInterfacePointer'}}";
 
-// Whether a ping's payload came back as it was sent: the same type, the
-// numbers by value (doubles unless ordered apart), the rest by their bytes.
-bool samePayload(const OpalValue& sent, const OpalValue& returned) {
-    if (sent.getType() != returned.getType()) return false;
-    switch (sent.getType()) {
-        case OpalValue::Null:
-            return true;
-        case OpalValue::Boolean:
-        case OpalValue::NumberU64:
-        case OpalValue::NumberS64:
-            return sent.getNumberWord() == returned.getNumberWord();
-        case OpalValue::NumberDouble:
-            return !(sent.getAsDouble() < returned.getAsDouble() ||
-                     sent.getAsDouble() > returned.getAsDouble());
-        default:
-            return sent.getPayload() == returned.getPayload();
-    }
-}
-
-void refuseArgument(const char* text) {
-    throw OpalErrorExceptionString(E_unsupported_argument_value, text, std::string());
-}
-
 }  // namespace
 
 void OpalInstance::registerBuiltinFunctions() {
@@ -135,126 +101,6 @@ void OpalInstance::instance_ping(OpalReceivedRequest& request) {
     } else {
         response.append(wordjson::kNull);
     }
-    request.finishResponse(*sendInterface);
-}
-
-}  // namespace r0main
-}  // namespace opal
-
-namespace opal {
-namespace r0main {
-
-// A recursive ping under way: its request, what it asked and the calls
-// answered so far.
-struct OpalInstance::PingRound {
-    explicit PingRound(const OpalReceivedRequest& request) : request(request) {}
-    OpalHeldRequest request;
-    OpalValue payload;
-    uint64_t recursive = 0;
-    uint64_t nCalls = 0;
-    uint64_t seqNr = kAbsent;
-    bool hasRecursive = false;
-    bool hasNCalls = false;
-    bool hasSeqNr = false;
-    // The calls of the callee, the next one's number, and their outcome.
-    uint64_t callee = 0;
-    uint64_t calls = 0;
-    uint64_t next = 0;
-    uint64_t numCallsOk = kAbsent;
-    std::vector<uint64_t> errors;
-    // Set while a call leaves: an answer given at once is taken by the loop
-    // that sent it, so that calls answered in turn never nest.
-    bool sending = false;
-    bool answeredWhileSending = false;
-};
-
-void OpalInstance::instance_ping2(OpalReceivedRequest& request) {
-    auto round = std::make_shared<PingRound>(request);
-    OpalWordJsonObjectReader& params = request.getParams();
-    params.getOptionalValue(kPingPayloadKey, round->payload);
-    round->hasRecursive = request.getArgU64(kPingRecursiveKey, round->recursive);
-    round->hasNCalls = request.getArgU64(kPingNCallsKey, round->nCalls);
-    round->hasSeqNr = request.getArgU64(kPingSeqNrKey, round->seqNr);
-    if (round->recursive > kMaxPingRecursion) refuseArgument("recursive must not exceed 16");
-    if (round->nCalls > kMaxPingCalls) refuseArgument("nCalls must not exceed 100000");
-    if (round->hasRecursive && round->recursive >= 1) {
-        round->numCallsOk = 0;
-        round->calls = round->recursive == 1 && round->hasNCalls ? round->nCalls : 1;
-        round->callee = request.isNotification() ? 0 : request.getRequestId() >> 32;
-    }
-    // The callee may be a debugger: its answers are waited for by the ping,
-    // not by the thread, which serves others meanwhile.
-    pingOn(round);
-}
-
-void OpalInstance::pingOn(const std::shared_ptr<PingRound>& round) {
-    while (round->next < round->calls) {
-        auto ping = std::make_shared<OpalOutgoingRequest>();
-        ping->beginRequest("instance_ping2", round->callee);
-        OpalWordJsonObjectWriter& args = ping->getParams();
-        if (round->payload.getType() != OpalValue::Null) {
-            args.getWriter()->writeKey(kPingPayloadKey);
-            args.getWriter()->writeValue(round->payload);
-            args.countMember();
-        }
-        if (round->recursive >= 2) {
-            args.addU64(kPingRecursiveKey, round->recursive - 1);
-            if (round->hasNCalls) args.addU64(kPingNCallsKey, round->nCalls);
-        }
-        if (round->hasSeqNr) args.addU64(kPingSeqNrKey, round->next);
-        ++round->next;
-        round->sending = true;
-        round->answeredWhileSending = false;
-        requestSender.sendRequestThen(ping, [this, round](OpalOutgoingRequest& answered) {
-            countPing(*round, answered);
-            if (round->sending) {
-                round->answeredWhileSending = true;
-                return;
-            }
-            pingOn(round);
-        });
-        round->sending = false;
-        if (!round->answeredWhileSending) return;
-    }
-    functionDecoder.resume(round->request,
-                           [&](OpalReceivedRequest& request) { answerPing(request, *round); });
-}
-
-void OpalInstance::countPing(PingRound& round, OpalOutgoingRequest& answered) {
-    OpalValue returned;
-    if (answered.errorCode == E_ok) {
-        OpalWordJsonObjectReader result = answered.result.beginObject();
-        result.getOptionalValue(kPingPayloadKey, returned);
-        uint64_t innerOk = 0;
-        bool present = false;
-        result.getOptionalU64(kPingNumCallsOkKey, innerOk, present, 0);
-        round.numCallsOk += innerOk;
-    }
-    if (answered.errorCode != E_ok)
-        round.errors.push_back(static_cast<uint64_t>(answered.errorCode));
-    else if (!samePayload(round.payload, returned))
-        round.errors.push_back(E_io_error);
-    else
-        ++round.numCallsOk;
-}
-
-void OpalInstance::answerPing(OpalReceivedRequest& request, const PingRound& round) {
-    OpalWordJsonWriter& response = request.beginResponse();
-    OpalWordJsonObjectWriter result = response.beginObject();
-    if (round.payload.getType() != OpalValue::Null) {
-        response.writeKey(kPingPayloadKey);
-        response.writeValue(round.payload);
-        result.countMember();
-    }
-    if (round.hasSeqNr) result.addU64(kPingSeqNrKey, round.seqNr);
-    if (round.hasRecursive) result.addU64(kPingRecursiveKey, round.recursive);
-    if (round.numCallsOk != kAbsent) result.addU64(kPingNumCallsOkKey, round.numCallsOk);
-    if (!round.errors.empty()) {
-        response.writeKey(kPingErrorsKey);
-        response.writeValue(OpalValue::fromU64Array(round.errors));
-        result.countMember();
-    }
-    result.close();
     request.finishResponse(*sendInterface);
 }
 

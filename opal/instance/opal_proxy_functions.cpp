@@ -107,7 +107,7 @@ void OpalFunctionDecoder::instance_registerProxyFunction(OpalReceivedRequest& re
         return;
     }
 
-    if (functionMap.count(name) || proxyNamesWaiting.count(name)) {
+    if (functionMap.count(name) || proxyNamesWaiting.holds(name)) {
         sendErrorResponse(request, *opalInterface, E_function_already_registered,
                           "function was already registered, either as a proxy or a non-proxy function");
         return;
@@ -120,10 +120,10 @@ void OpalFunctionDecoder::instance_registerProxyFunction(OpalReceivedRequest& re
     auto ask = std::make_shared<OpalOutgoingRequest>();
     ask->beginRequest("instance_getFunctionInfo", target);
     if (!name.empty()) ask->getParams().addString(kProxyPrefixKey, name);
-    proxyNamesWaiting.insert(name);
     instance->requestSender.sendRequestThen(
-        ask, [this, held = std::move(held), name, target](OpalOutgoingRequest& answered) {
-            proxyNamesWaiting.erase(name);
+        ask, [this, held = std::move(held), name, target,
+              reserved = proxyNamesWaiting.reserve(name)](OpalOutgoingRequest& answered) mutable {
+            reserved.reset();
             resume(held, [&](OpalReceivedRequest& request) {
                 finishProxyRegistration(request, answered, name, target);
             });

@@ -70,9 +70,10 @@ bool OpalRequestSender::sendRequest(OpalOutgoingRequest& request, bool throwOnEr
 }
 
 void OpalRequestSender::sendRequestThen(std::shared_ptr<OpalOutgoingRequest> request, Continuation then) {
+    // The record holds the outcome: no error text is made of the request,
+    // whose words may be large and go out again.
     auto resume = [this, then = std::move(then)](OpalOutgoingRequest& answered) {
         readResponse(answered);
-        finish(answered, false);
         then(answered);
     };
     if (!number(*request)) {

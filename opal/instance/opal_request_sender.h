@@ -39,8 +39,8 @@ public:
     bool sendRequest(OpalOutgoingRequest& request, bool throwOnError);
     using Continuation = OpalPendingRequestSet::Continuation;
     // The same for a caller that does not wait: returns once the request has
-    // left, and then runs with the record read as sendRequest reads it
-    // (throwOnError false) once its response has come, or an error in its
+    // left, and then runs with the outcome read into the record (its code,
+    // message and result; lastErrorText stays) once its response has come, or an error in its
     // place (no instId, the target gone, no answer in time), on the thread
     // that delivers the instance's messages.
     void sendRequestThen(std::shared_ptr<OpalOutgoingRequest> request, Continuation then);

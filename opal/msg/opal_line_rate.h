@@ -21,6 +21,13 @@ public:
     // Whether to write the line now. When it is, held tells how many were
     // not written since the last line written; else it is counted.
     bool admit(uint64_t& held, Clock::time_point now = Clock::now());
+    // The count held back, to be said on a line of its own: once the
+    // interval since the last line is over (at the end, whenever: final),
+    // held is set and the count starts again; false while none is held or
+    // the interval runs. The owner asks at a cheap point, and at its end.
+    bool takeHeld(uint64_t& held, Clock::time_point now, bool final = false);
+    // When takeHeld has a count to give; max() while none is held.
+    Clock::time_point due();
 
 private:
     const Clock::duration interval_;
@@ -33,6 +40,9 @@ private:
 // What a written line adds for those held back: "" for none, else
 // " (N more like it since the last)".
 std::string heldBackText(uint64_t held);
+// The line of its own for those held back: "<kind>: N more since the last
+// line".
+std::string heldBackLine(const char* kind, uint64_t held);
 
 }  // namespace r0main
 }  // namespace opal

@@ -98,9 +98,12 @@ std::string OpalLogger::linePrefix() {
 
 void OpalLogger::write(const char* level, const char* format, va_list args) {
     MessageLockHolder lock;
+    // std::cout shares stdout's buffer (synchronised with stdio); the line
+    // leaves whole and at once: one kept until the next would never be read
+    // after a burst's last.
     std::cout << linePrefix() << level;
-    std::cout.flush();
     std::vfprintf(stdout, format, args);
+    std::fflush(stdout);
 }
 
 void OpalLogger::info(const char* format, ...) {

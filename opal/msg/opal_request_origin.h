@@ -28,5 +28,23 @@ protected:
     ~OpalRequestOrigin() = default;
 };
 
+// The connection whose request the calling thread serves: set while a
+// request is handled, or resumed once an answer it waited for has come, and
+// null while one from inside the process is. What the program asks
+// meanwhile counts for that connection.
+class OpalServing {
+public:
+    explicit OpalServing(const OpalRequestOrigin* origin) : outer_(current_) { current_ = origin; }
+    ~OpalServing() { current_ = outer_; }
+    OpalServing(const OpalServing&) = delete;
+    OpalServing& operator=(const OpalServing&) = delete;
+
+    static const OpalRequestOrigin* current() { return current_; }
+
+private:
+    static thread_local const OpalRequestOrigin* current_;
+    const OpalRequestOrigin* outer_;
+};
+
 }  // namespace r0main
 }  // namespace opal

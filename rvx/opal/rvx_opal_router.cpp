@@ -37,7 +37,8 @@ constexpr const char* kUnknownInstanceText = "Unknown instance id";
 constexpr const char* kNestingTooDeepText = "Request nesting too deep on the delivering thread.";
 constexpr const char* kTooManyOwedText =
     "16384 requests routed to connections of debuggers are not answered yet: the connection that asked "
-    "them, or for a request of this process the target's, takes no more until they are.";
+    "them, or the one whose request this process served when it asked, else the target's, takes no more "
+    "until they are.";
 // Recycled envelope buffers kept for reuse, each of at most so many words;
 // more, or larger ones, are freed.
 constexpr size_t kMaxSpareBuffers = 64;
@@ -351,9 +352,14 @@ void OpalRouter::recycle(opal::r0main::OpalWords&& words) {
         spareBuffers_.push_back(std::move(words));
 }
 
-std::deque<OpalRouter::Envelope>::iterator OpalRouter::firstBeyondBound(ThreadQueue& queue) {
-    return std::find_if(queue.messages.begin(), queue.messages.end(),
-                        [](const Envelope& envelope) { return envelope.kind != Kind::Notification; });
+bool OpalRouter::nests(const ThreadQueue& queue, uint64_t peerChannel) {
+    if (queue.depth >= kMaxNesting) return false;
+    if (peerChannel == 0) return true;
+    const auto own = static_cast<unsigned>(
+        std::count_if(queue.frames.begin(), queue.frames.end(),
+                      [&](const Frame* frame) { return frame->peerChannel == peerChannel; }));
+    const unsigned left = kMaxNesting - (queue.depth - own);
+    return own < (left + 1) / 2;
 }
 
 bool OpalRouter::deliversAtOnce(const Channel& channel) const {
@@ -395,7 +401,7 @@ bool OpalRouter::deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lo
         // Queued envelopes name live channels: removing a channel takes its
         // envelopes out of the queue.
         Channel& channel = *envelope.channel;
-        if (envelope.kind == Kind::Request && queue.depth >= kMaxNesting) {
+        if (envelope.kind == Kind::Request && !nests(queue, envelope.origin.peerChannel)) {
             lock.unlock();
             // A peer's request is answered straight to it: its registration
             // has no instance yet to be answered at.
@@ -423,8 +429,12 @@ void OpalRouter::deliver(Channel& channel, Kind kind, const uint64_t* words, con
     const bool isRequest = kind == Kind::Request;
     const bool framed = isRequest || kind == Kind::Notification;
     // A task has no words: only requests and notifications name a method.
-    Frame frame{kind, isRequest ? words[1] : 0, framed ? words + 3 : nullptr,
-                framed ? methodWordsOf(words) : 0, origin.hops};
+    Frame frame{kind,
+                isRequest ? words[1] : 0,
+                framed ? words + 3 : nullptr,
+                framed ? methodWordsOf(words) : 0,
+                origin.hops,
+                origin.peerChannel};
     ThreadQueue& queue = *channel.queue;
     if (framed) queue.frames.push_back(&frame);
     OpalErrorCode code = E_ok;
@@ -495,6 +505,22 @@ void OpalRouter::refuseForward(Kind kind, const uint64_t* message) {
     if (uint64_t held = 0; droppedForwards_.admit(held))
         logger_.warning("Dropped a notification: %s%s\n", forwardedTooOftenText().c_str(),
                         opal::r0main::heldBackText(held).c_str());
+}
+
+OpalRouter::Clock::time_point OpalRouter::sayHeldBack(Clock::time_point now, bool final) {
+    const std::pair<opal::r0main::OpalLineRate*, const char*> kinds[] = {
+        {&strayResponses_, "Dropped responses from peers that no request was routed to"},
+        {&lostResponses_, "Dropped responses with no instance to take them"},
+        {&deliveryErrors_, "Exceptions while delivering messages"},
+        {&droppedForwards_, "Dropped notifications forwarded too often"},
+    };
+    auto due = Clock::time_point::max();
+    for (const auto& [rate, kind] : kinds) {
+        if (uint64_t held = 0; rate->takeHeld(held, now, final))
+            logger_.warning("%s\n", opal::r0main::heldBackLine(kind, held).c_str());
+        due = std::min(due, rate->due());
+    }
+    return due;
 }
 
 void OpalRouter::answerError(uint64_t requestId, OpalErrorCode code, const std::string& message) {

@@ -6,6 +6,7 @@
 // the simulation thread through the wake hook (OpalSimulationBinding).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -63,7 +64,10 @@ public:
 class OpalRouter : public opal::r0main::OpalConnectionInterface {
 public:
     // Deliveries nested on one thread; a request beyond is refused with
-    // E_not_supported_while_instance_is_blocked, a notification waits.
+    // E_not_supported_while_instance_is_blocked, a notification waits. A
+    // peer's requests and notifications nest only within its share: at most
+    // half of the depth the others leave (rounded up), so that one peer
+    // whose deliveries wait never keeps the others out.
     static constexpr unsigned kMaxNesting = 32;
     // The longest wait of processPendingMessages (wait true) for a message.
     static constexpr std::chrono::milliseconds kWaitSlice{20};
@@ -170,6 +174,10 @@ public:
     // is routed to a peer that owed none: the sweep is due again. An empty
     // function removes the hook.
     void setAwaitedHook(std::function<void()> hook);
+    // Writes the counts of the router's rate-limited lines held back since
+    // their last line, those whose interval is over (final: all); returns
+    // when the next is due (Clock::time_point::max() for none).
+    Clock::time_point sayHeldBack(Clock::time_point now, bool final = false);
 
 private:
     enum class Kind : uint8_t { Request, Notification, Response, Task };
@@ -209,7 +217,8 @@ private:
     // A request routed to a peer and not answered yet.
     struct Owed {
         uint64_t target;
-        // The channel it counts against: the asking peer's, else the target's.
+        // The channel it counts against: the asking peer's, else the one
+        // served when it was asked, else the target's.
         uint64_t payer;
         // When it was routed, for a caller of this process that waits for it;
         // max() for a peer's request, which never times out.
@@ -259,6 +268,8 @@ private:
         const uint64_t* method;
         size_t methodWords;
         unsigned hops;
+        // The peer's channel that sent it, 0 for this process.
+        uint64_t peerChannel;
         bool answered = false;
     };
     struct ThreadQueue {
@@ -314,7 +325,8 @@ private:
     // answered yet.
     bool forgetOwed(Channel& channel, std::unordered_map<uint64_t, Owed>::iterator owed);
     // The channel a request routed to the peer of target counts against: the
-    // asker's when a peer asks, else target (lock held).
+    // asker's when a peer asks, else the peer's whose request the calling
+    // thread serves, else target (lock held).
     Channel& payerOf(Channel& target, uint64_t requestId) const;
     // Records a request routed to the peer of channel (lock held); whether
     // the sweep is due again: no peer owed one a thread here waits for.
@@ -366,14 +378,18 @@ private:
     // Keeps an envelope's words for the next message (lock held).
     void recycle(opal::r0main::OpalWords&& words);
     // The first envelope deliverable at the queue's depth (lock held): every
-    // response and request (a request at the bound is taken to be refused),
-    // a notification only below the bound.
+    // response and request (a request past the bound or its peer's share is
+    // taken to be refused), a notification only within both.
     static std::deque<Envelope>::iterator firstDeliverable(ThreadQueue& queue) {
-        if (queue.messages.empty() || queue.depth < kMaxNesting) return queue.messages.begin();
-        return firstBeyondBound(queue);
+        if (queue.depth == 0) return queue.messages.begin();
+        return std::find_if(queue.messages.begin(), queue.messages.end(), [&](const Envelope& envelope) {
+            return envelope.kind != Kind::Notification || nests(queue, envelope.origin.peerChannel);
+        });
     }
-    // The first envelope that is no notification.
-    static std::deque<Envelope>::iterator firstBeyondBound(ThreadQueue& queue);
+    // Whether a request or notification from peerChannel may nest one more
+    // delivery on the queue's thread: below the bound and, for a peer's,
+    // within its share.
+    static bool nests(const ThreadQueue& queue, uint64_t peerChannel);
 
     const std::shared_ptr<opal::r0main::OpalConnectionBudget> budget_;
     const uint64_t serial_;  // tells this router's thread-local queue cache from an earlier router's

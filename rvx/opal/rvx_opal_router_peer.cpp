@@ -279,7 +279,13 @@ void OpalRouter::runOnGlobalThread(std::function<void()> work) {
 
 OpalRouter::Channel& OpalRouter::payerOf(Channel& target, uint64_t requestId) const {
     Channel* asker = routeOf(requestId >> 32);
-    return asker && asker->peer ? *asker : target;
+    if (asker && asker->peer) return *asker;
+    // The program asks for the peer whose request it serves.
+    if (const opal::r0main::OpalRequestOrigin* serving = opal::r0main::OpalServing::current()) {
+        const auto found = channels_.find(serving->connectionId());
+        if (found != channels_.end() && found->second->peer) return *found->second;
+    }
+    return target;
 }
 
 bool OpalRouter::recordOwed(Channel& channel, const uint64_t* request) {

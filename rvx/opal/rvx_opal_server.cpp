@@ -133,6 +133,7 @@ void OpalServer::close() {
     router_.setAwaitedHook(nullptr);
     ::close(listenFd_);
     flushAll();
+    sayHeldBack(Clock::now(), true);
     while (!connections_.empty()) closeConnection(connections_.size() - 1);
 }
 
@@ -181,7 +182,7 @@ void OpalServer::serve() {
         // connections left goes before any open one is doomed.
         dropDepartedPastBound(now);
         ledger_->enforce();
-        due = std::min({closeOverdue(now), trimHeap(now), answerOverdue(now)});
+        due = std::min({closeOverdue(now), trimHeap(now), answerOverdue(now), sayHeldBack(now)});
         for (OpalServerNotice* notice :
              {&refused_, &evicted_, &stalled_, &unregistered_, &departedDropped_}) {
             notice->flush(now);
@@ -288,6 +289,19 @@ OpalServer::Clock::time_point OpalServer::trimHeap(Clock::time_point now) {
     if (trimsAfterClose_ < closeTrims)
         return std::min(trimAt_, closedAt_ + kTrimsAfterClose[trimsAfterClose_]);
     return trimAt_;
+}
+
+OpalServer::Clock::time_point OpalServer::sayHeldBack(Clock::time_point now, bool final) {
+    auto due = router_.sayHeldBack(now, final);
+    for (opal::r0main::OpalLineRate* lines : {&badInput_, &failed_}) {
+        if (uint64_t held = 0; lines->takeHeld(held, now, final))
+            std::cout << "Opal debug server: "
+                      << opal::r0main::heldBackLine("connections closed for the reason of the last such line",
+                                                    held)
+                      << std::endl;
+        due = std::min(due, lines->due());
+    }
+    return due;
 }
 
 OpalServer::Clock::time_point OpalServer::answerOverdue(Clock::time_point now) {

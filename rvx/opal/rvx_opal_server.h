@@ -105,6 +105,9 @@ private:
     // Gives up on the program's requests debuggers have not answered within
     // limits_.answer; the time the next is due.
     Clock::time_point answerOverdue(Clock::time_point now);
+    // The counts of rate-limited lines held back, the router's with the
+    // server's, once due (final: all); when the next is due.
+    Clock::time_point sayHeldBack(Clock::time_point now, bool final = false);
     // Closes the connections whose time is up; the next time one is due.
     Clock::time_point closeOverdue(Clock::time_point now);
     // Whether the connection has registered an instance, once and for all.

@@ -270,6 +270,20 @@ class NestingBlocker:
 # The blocker must hold the thread while these tests run: the time it has to
 # answer the program's questions is raised well past them.
 PATIENT = {"GLW_RVX_OPAL_ANSWER_MS": "600000"}
+# One blocker nests only its share, half of the depth the others leave: six
+# together take all 32 levels (16, 8, 4, 2, 1 and 1), and the thread takes
+# no notification until they answer.
+FILLING_BLOCKERS = 6
+
+
+def filling_blockers(board, target):
+    return [NestingBlocker(board, target) for _ in range(FILLING_BLOCKERS)]
+
+
+def answer_all(blockers):
+    """The innermost first: each waits for its own flushes to unwind."""
+    for blocker in reversed(blockers):
+        blocker.answer()
 
 
 def test_messages_of_closed_connections_stay_within_the_bound_while_not_taken(start_board):
@@ -277,7 +291,7 @@ def test_messages_of_closed_connections_stay_within_the_bound_while_not_taken(st
     pid = board.process.pid
     base = base_resident(board)
     dmac = board.client("e2e.finder").resolve(DMAC)
-    blocker = NestingBlocker(board, dmac)
+    blockers = filling_blockers(board, dmac)
     # Peers that each leave 40 MiB of notifications to the controller, which
     # the program does not take now, and 16 MiB of a 32 MiB message begun,
     # and close at once: 560 MiB in all.
@@ -297,7 +311,7 @@ def test_messages_of_closed_connections_stay_within_the_bound_while_not_taken(st
     assert peak.peak < base + BOUND + SLACK, f"peak {(peak.peak - base) / MiB:.0f} MiB above the base"
     assert dropped > 0, "no line told of messages dropped"
     # Once the thread goes on, a debugger is served after what is left.
-    blocker.answer()
+    answer_all(blockers)
     debugger = board.client("e2e.debugger")
     assert debugger.call(0, "instance_ping", {"payload": 7}) == 7
     after = settled_resident(pid, base + 32 * MiB, timeout=15)
@@ -309,7 +323,7 @@ def test_input_not_yet_delivered_counts_the_memory_it_takes(start_board):
     pid = board.process.pid
     base = base_resident(board)
     dmac = board.client("e2e.finder").resolve(DMAC)
-    blocker = NestingBlocker(board, dmac)
+    blockers = filling_blockers(board, dmac)
     # The shortest notifications, 64 bytes each, sent until the program
     # stops reading them: the memory they take is what its 64 MiB count.
     note = b"".join(struct.pack("<Q", word) for word in encode(Notification(dmac, "e", {}))) * 4096
@@ -318,7 +332,7 @@ def test_input_not_yet_delivered_counts_the_memory_it_takes(start_board):
         for _ in range(100 * MiB // len(note)):
             peer.sendall(note)
     assert peak.peak < base + 64 * MiB + SLACK, f"peak {(peak.peak - base) / MiB:.0f} MiB above the base"
-    blocker.answer()
+    answer_all(blockers)
     peer.close()
     after = settled_resident(pid, base + 32 * MiB, timeout=15)
     assert after < base + 32 * MiB, f"{(after - base) / MiB:.0f} MiB above the base once delivered"

@@ -9,6 +9,7 @@
 
 namespace {
 
+using opal::r0main::heldBackLine;
 using opal::r0main::heldBackText;
 using opal::r0main::OpalLineRate;
 using std::chrono::milliseconds;
@@ -33,6 +34,28 @@ TEST(LineRate, OneLinePerIntervalWithTheCountHeldBack) {
     }
     EXPECT_EQ(heldBackText(0), "");
     EXPECT_EQ(heldBackText(199999), " (199999 more like it since the last)");
+}
+
+TEST(LineRate, TheCountHeldBackIsSaidOnceItsIntervalIsOverOrAtTheEnd) {
+    OpalLineRate rate(std::chrono::seconds(10));
+    const OpalLineRate::Clock::time_point start{};
+    uint64_t held = 0;
+    ASSERT_TRUE(rate.admit(held, start));
+    EXPECT_EQ(rate.due(), OpalLineRate::Clock::time_point::max());
+    EXPECT_FALSE(rate.takeHeld(held, start + milliseconds(20000)));  // none held
+    EXPECT_FALSE(rate.admit(held, start + milliseconds(1)));
+    EXPECT_FALSE(rate.admit(held, start + milliseconds(2)));
+    // The last burst's count: due with the interval, not with a later line.
+    EXPECT_EQ(rate.due(), start + milliseconds(10000));
+    EXPECT_FALSE(rate.takeHeld(held, start + milliseconds(9999)));
+    ASSERT_TRUE(rate.takeHeld(held, start + milliseconds(10000)));
+    EXPECT_EQ(held, 2u);
+    EXPECT_FALSE(rate.takeHeld(held, start + milliseconds(30000)));
+    // Said on its own, it counts as the kind's line for the interval.
+    EXPECT_FALSE(rate.admit(held, start + milliseconds(10001)));
+    ASSERT_TRUE(rate.takeHeld(held, start + milliseconds(10002), true));
+    EXPECT_EQ(held, 1u);
+    EXPECT_EQ(heldBackLine("Dropped responses", 3), "Dropped responses: 3 more since the last line");
 }
 
 }  // namespace
