@@ -140,7 +140,8 @@ int run_program(int argc, char** argv) {
     rvx::rvx_set_min_sync_latency(settings.min_sync_latency_ticks / rvx::kMainTicksPerSecond);
 
     const int escaped = settings.version_only ? 0 : run_simulation();
-    delete top;
+    // The tree is left for the process's end to take back.
+    top->end_run();
     rvx::finish_reports();
 
     const rvx::rvx_run_errors errors{

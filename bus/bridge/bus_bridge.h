@@ -70,6 +70,10 @@ public:
                      const Settings& settings);
     ~QFXBusBridgeImpl() override;
 
+    // "$control" "terminate": the counters' report is written at the end of
+    // the run; the program ends without destroying the bridge.
+    void terminate() { counters_.close(); }
+
     // "qfxbus_s": picks the end point of the request's page and ends the
     // channel there; reads first answer a waiting bus discovery step.
     Tx_Result doReadAccess(DownstreamRequest<AccessRead>* request);

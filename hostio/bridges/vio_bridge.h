@@ -24,6 +24,10 @@ public:
     VIO_Bridge(const std::string& name, loom::SimulationEngine* engine, const loom::Params& params);
     ~VIO_Bridge() override;
 
+    // "$control" "terminate": the children's, then the script is unloaded
+    // at the end of the run (the program ends without destroying the bridge).
+    void terminate();
+
     // All four answer success.
     qfx::Tx_Result read(qfx::ReadTransaction tx);
     qfx::Tx_Result write(qfx::WriteTransaction tx);

@@ -30,6 +30,10 @@ public:
     VSI_Bridge(const std::string& name, loom::SimulationEngine* engine, const loom::Params& params);
     ~VSI_Bridge() override;
 
+    // "$control" "terminate": the children's, then the script is unloaded
+    // at the end of the run (the program ends without destroying the bridge).
+    void terminate();
+
     // 4-byte accesses of the register window while the script is ready;
     // other widths read zero and write nothing.
     qfx::Tx_Result read(qfx::ReadTransaction tx);
