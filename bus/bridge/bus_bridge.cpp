@@ -46,7 +46,6 @@ QFXBusBridgeImpl::QFXBusBridgeImpl(const std::string& instanceName, loom::Simula
     loom::bindBehaviour<&QFXBusBridgeImpl::configure>(control.connector.configure, this);
     loom::bindBehaviour<&QFXBusBridgeImpl::setResetValue>(reset.connector.setValue, this);
     loom::bindBehaviour<&QFXBusBridgeImpl::setDumpValue>(dump_dmi.connector.setValue, this);
-    loom::bindBehaviour<&QFXBusBridgeImpl::terminate>(controlPort().connector.terminate, this);
     config_.setBridgeFlag();
     publishPeerPort("qfxbus_s", &qfxbus_s);
     publishPeerPort("device", &device);

@@ -23,6 +23,7 @@
 #include "bus/slave/slave_config.h"
 #include "bus/topology/bus_node.h"
 #include "framework/component/component.h"
+#include "framework/component/program_end.h"
 #include "framework/protocol/signal_port.h"
 
 namespace glr {
@@ -69,10 +70,6 @@ public:
     QFXBusBridgeImpl(const std::string& instanceName, loom::SimulationEngine* context,
                      const Settings& settings);
     ~QFXBusBridgeImpl() override;
-
-    // "$control" "terminate": the counters' report is written at the end of
-    // the run; the program ends without destroying the bridge.
-    void terminate() { counters_.close(); }
 
     // "qfxbus_s": picks the end point of the request's page and ends the
     // channel there; reads first answer a waiting bus discovery step.
@@ -146,6 +143,8 @@ private:
     EndPoints<AccessWrite> writeEndPoints_;
     std::map<uint64_t, AddressRange> revokeReadOnWrite_;
     BridgeCounters counters_;
+    // The report is written when the program ends, as by the destructor.
+    loom::ProgramEndStep countersEnd_{[this] { counters_.close(); }};
     // Its statistics read counters_: the destructor closes the counters
     // (their report) first, then lets the instance go, then their values.
     std::unique_ptr<BridgeOpalInstance> opal_;

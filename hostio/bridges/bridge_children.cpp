@@ -32,11 +32,6 @@ void attachBusSlave(loom::Component& bridge, const loom::Params& params, qfx::Bu
     busPort.connectTo(slave->findPort(kSlaveName));
 }
 
-void terminateChildren(loom::Component& bridge) {
-    auto& children = bridge.fanOutPort().connector.terminate;
-    if (!children.isUnbound()) children();
-}
-
 void attachBusMaster(loom::Component& bridge, const loom::Params& params, qfx::Bus& busPort,
                      qfx::TransactionMasterControl& control) {
     loom::ComponentBase* master = createChild(bridge, params, qfx::createBusMasterFactory(), kMasterName);

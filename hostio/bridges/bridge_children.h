@@ -6,7 +6,6 @@
 
 #include "bus/protocol/bus_ports.h"
 #include "debug/core/params.h"
-#include "framework/connect/behaviour_binding.h"
 #include "framework/component/component.h"
 
 namespace KPX {
@@ -20,16 +19,5 @@ void attachBusSlave(loom::Component& bridge, const loom::Params& params, qfx::Bu
 // "qfxbus_m") and its "control" to `control`.
 void attachBusMaster(loom::Component& bridge, const loom::Params& params, qfx::Bus& busPort,
                      qfx::TransactionMasterControl& control);
-
-// Makes the bridge's "$control" "terminate" its own: `Terminate` is to run
-// terminateChildren first.
-template <auto Terminate, class Bridge>
-void bindTerminate(Bridge& bridge) {
-    auto& terminate = bridge.controlPort().connector.terminate;
-    loom::bindBehaviour<Terminate>(terminate, &bridge);
-    terminate.setLocalOnly(true);
-}
-// "terminate" for the bridge's children.
-void terminateChildren(loom::Component& bridge);
 
 }  // namespace KPX

@@ -44,15 +44,9 @@ VIO_Bridge::VIO_Bridge(const std::string& name, loom::SimulationEngine* engine, 
     loom::bindBehaviour<&VIO_Bridge::write>(device_.connector.write, this);
     loom::bindBehaviour<&VIO_Bridge::debugRead>(device_.connector.debugRead, this);
     loom::bindBehaviour<&VIO_Bridge::debugWrite>(device_.connector.debugWrite, this);
-    bindTerminate<&VIO_Bridge::terminate>(*this);
 }
 
 VIO_Bridge::~VIO_Bridge() {
-    script_.unload();
-}
-
-void VIO_Bridge::terminate() {
-    terminateChildren(*this);
     script_.unload();
 }
 

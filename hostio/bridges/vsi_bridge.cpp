@@ -51,16 +51,10 @@ VSI_Bridge::VSI_Bridge(const std::string& name, loom::SimulationEngine* engine, 
     loom::bindBehaviour<&VSI_Bridge::write>(device_.connector.write, this);
     publishMasterPort("intr", &intr_);
     buildClocks(static_cast<uint32_t>(loom::getPropertyIntOr(params, "vsi_freq", 1)));
-    bindTerminate<&VSI_Bridge::terminate>(*this);
 }
 
 VSI_Bridge::~VSI_Bridge() {
     if (clockTimer_ != nullptr) timerControl_.connector.cancel();
-    script_.unload();
-}
-
-void VSI_Bridge::terminate() {
-    terminateChildren(*this);
     script_.unload();
 }
 

@@ -17,6 +17,7 @@
 #include "debug/core/params.h"
 #include "framework/clock/clock_ports.h"
 #include "framework/component/component.h"
+#include "framework/component/program_end.h"
 #include "framework/protocol/signal_port.h"
 #include "hostio/bridges/python_script.h"
 
@@ -29,10 +30,6 @@ public:
 
     VSI_Bridge(const std::string& name, loom::SimulationEngine* engine, const loom::Params& params);
     ~VSI_Bridge() override;
-
-    // "$control" "terminate": the children's, then the script is unloaded
-    // at the end of the run (the program ends without destroying the bridge).
-    void terminate();
 
     // 4-byte accesses of the register window while the script is ready;
     // other widths read zero and write nothing.
@@ -84,6 +81,8 @@ private:
     bool dmaSizeWarned_ = false;
     bool dmaFaultWarned_ = false;
     PythonScript script_;
+    // The script's interpreter ends when the program ends, as by the destructor.
+    loom::ProgramEndStep scriptEnd_{[this] { script_.unload(); }};
     uint8_t index_ = 0;
     std::string basename_;
     std::string path_;

@@ -71,10 +71,11 @@ public:
 
     // Ends the run as the end of simulation does, where it did not (an
     // exception left the simulation): the last messages to debuggers, the
-    // checkpoint, the tree's "terminate", the statistics. The tree stays
-    // built: the program ends after this without taking it apart, which
-    // would only give back memory that the ending gives back anyway.
-    void end_run() { finish(); }
+    // checkpoint, the tree's "terminate", the statistics; then the steps the
+    // tree's components leave for the program's end. The tree stays built:
+    // the program ends after this without taking it apart, which would only
+    // give back memory that the ending gives back anyway.
+    void end_run();
 
     loom::ComponentFactory& factory() { return *factory_; }
     const std::string& name() const { return name_; }
