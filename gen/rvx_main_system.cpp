@@ -165,7 +165,10 @@ extern "C" int sc_main(int argc, char** argv) {
     glr::holdStandardStreams();
     exitWhenOutOfMemory();
     try {
-        return run_program(argc, argv);
+        // The tree is not taken apart and host threads its components
+        // started may still run: the process ends here, through its exit
+        // steps, without static destructors.
+        exitProcess(run_program(argc, argv));
     } catch (const std::bad_alloc&) {
         exitOutOfMemory();
     }
