@@ -147,7 +147,8 @@ int run_program(int argc, char** argv) {
     rvx::rvx_set_min_sync_latency(settings.min_sync_latency_ticks / rvx::kMainTicksPerSecond);
 
     const int escaped = settings.version_only ? 0 : run_simulation();
-    delete top;
+    // The tree is left for the process's end to take back.
+    top->end_run();
     rvx::finish_reports();
 
     const rvx::rvx_run_errors errors{
@@ -172,7 +173,10 @@ extern "C" int sc_main(int argc, char** argv) {
     glr::keepRunFiles();
     exitWhenOutOfMemory();
     try {
-        return run_program(argc, argv);
+        // The tree is not taken apart and host threads its components
+        // started may still run: the process ends here, through its exit
+        // steps, without static destructors.
+        exitProcess(run_program(argc, argv));
     } catch (const std::bad_alloc&) {
         exitOutOfMemory();
     }

@@ -23,6 +23,7 @@
 #include "bus/slave/slave_config.h"
 #include "bus/topology/bus_node.h"
 #include "framework/component/component.h"
+#include "framework/component/program_end.h"
 #include "framework/protocol/signal_port.h"
 
 namespace glr {
@@ -142,6 +143,8 @@ private:
     EndPoints<AccessWrite> writeEndPoints_;
     std::map<uint64_t, AddressRange> revokeReadOnWrite_;
     BridgeCounters counters_;
+    // The report is written when the program ends, as by the destructor.
+    loom::ProgramEndStep countersEnd_{[this] { counters_.close(); }};
     // Its statistics read counters_: the destructor closes the counters
     // (their report) first, then lets the instance go, then their values.
     std::unique_ptr<BridgeOpalInstance> opal_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
 
 #include "bus/channel/channel.h"
@@ -58,6 +60,31 @@ bool movesData(uint32_t operation) {
     }
 }
 
+// A read-only page holding `pattern` repeated (zeros for an empty one).
+const uint8_t* makePatternPage(const std::vector<uint8_t>& pattern) {
+    auto* page = static_cast<uint8_t*>(allocatePages(kSingleValuePageBytes, kPagesReadWrite));
+    if (page == nullptr) throw std::bad_alloc();
+    const std::vector<uint8_t> zeros(pattern.empty() ? kZeroPatternBytes : 0);
+    const std::vector<uint8_t>& fill = pattern.empty() ? zeros : pattern;
+    for (uint64_t offset = 0; offset < kSingleValuePageBytes; offset += fill.size())
+        std::memcpy(page + offset, fill.data(),
+                    std::min<uint64_t>(fill.size(), kSingleValuePageBytes - offset));
+    protectPages(page, kSingleValuePageBytes, kPagesRead);
+    return page;
+}
+
+// The page of a pattern, made once and shared by every slave that fills its
+// page with that pattern (two in each bus mapper): it is never written. The
+// pages live as long as the process.
+const uint8_t* patternPage(const std::vector<uint8_t>& pattern) {
+    static std::mutex mutex;
+    static auto* const pages = new std::map<std::vector<uint8_t>, const uint8_t*>;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const uint8_t*& page = (*pages)[pattern];
+    if (page == nullptr) page = makePatternPage(pattern);
+    return page;
+}
+
 far_atomic::far_atomic_request_t* farAtomicRecord(const RequestRecord& record) {
     const auto* extension = dynamic_cast<const RequestExtension*>(record.extension);
     if (extension == nullptr || extension->kind != RequestExtension::KIND_FAR_ATOMIC) return nullptr;
@@ -69,7 +96,6 @@ class SingleValueSlave : public Bus,
                          public Channel<AccessWrite>::Handler {
 public:
     explicit SingleValueSlave(const SingleValueSlaveConfig& config);
-    ~SingleValueSlave() override { freePages(page_, kSingleValuePageBytes); }
 
     Tx_Result handleRequest(DownstreamRequest<AccessRead>* request) override {
         return readLogic(request->address, *request->request, request->channel->key);
@@ -114,7 +140,7 @@ private:
     template <typename Access>
     Tx_Result terminateChannel(DownstreamRequest<Access>* request);
 
-    uint8_t* page_;
+    const uint8_t* page_;
     uint32_t readKind_;
     uint32_t writeKind_;
     bool directAccess_;
@@ -122,24 +148,16 @@ private:
 
 SingleValueSlave::SingleValueSlave(const SingleValueSlaveConfig& config)
     : Bus(false),
-      page_(static_cast<uint8_t*>(allocatePages(kSingleValuePageBytes, kPagesReadWrite))),
+      page_(patternPage(config.pattern)),
       readKind_(config.readKind),
       writeKind_(config.writeKind),
       directAccess_(config.directAccess) {
-    if (page_ == nullptr) throw std::bad_alloc();
     loom::bindBehaviour<&SingleValueSlave::read>(connector.read, this);
     loom::bindBehaviour<&SingleValueSlave::write>(connector.write, this);
     loom::bindBehaviour<&SingleValueSlave::read>(connector.debugRead, this);
     loom::bindBehaviour<&SingleValueSlave::write>(connector.debugWrite, this);
     loom::bindBehaviour<&SingleValueSlave::doReadAccess>(connector.doReadAccess, this);
     loom::bindBehaviour<&SingleValueSlave::doWriteAccess>(connector.doWriteAccess, this);
-
-    const std::vector<uint8_t> zeros(config.pattern.empty() ? kZeroPatternBytes : 0);
-    const std::vector<uint8_t>& pattern = config.pattern.empty() ? zeros : config.pattern;
-    for (uint64_t offset = 0; offset < kSingleValuePageBytes; offset += pattern.size())
-        std::memcpy(page_ + offset, pattern.data(),
-                    std::min<uint64_t>(pattern.size(), kSingleValuePageBytes - offset));
-    protectPages(page_, kSingleValuePageBytes, kPagesRead);
 }
 
 const uint8_t* SingleValueSlave::offeredStorage(const TransactionAttributes& attributes) const {

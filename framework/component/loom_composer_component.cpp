@@ -213,10 +213,10 @@ void LoomComposerComponent::registerDebugInstance(const loom::QEDIRegisterTableE
                                                   const loom::QEDIParameterAccess* parameterAccess,
                                                   uint32_t parameterAccessCount) {
     if (loom::QEDIBaseView* adapter = loom::qediBaseView(debugInterface_)) {
-        const bool described = !parameterDescriptions_.empty();
+        const bool described = parameterDescriptions_ != nullptr && !parameterDescriptions_->empty();
         adapter->buildRegisterMap(table, entryCount, accessRecords, accessRecordCount, parameterAccess,
-                                  parameterAccessCount, described ? parameterDescriptions_.data() : nullptr,
-                                  static_cast<uint32_t>(parameterDescriptions_.size()));
+                                  parameterAccessCount, described ? parameterDescriptions_->data() : nullptr,
+                                  described ? static_cast<uint32_t>(parameterDescriptions_->size()) : 0);
     }
     // The previous instance leaves first: the new one takes its name. The
     // trace sources forget it before it goes.
@@ -296,9 +296,11 @@ void LoomComposerComponent::setUpDebugInterface(quorix::QEDI* made,
         loom::QEDIRegisterReadStringFunc::bind<&LoomComposerComponent::readExtendedTargetFeatures>(this);
     accessRecords.emplace_back();
     std::vector<loom::QEDIParameterAccess> parameterAccess;
-    for (const quorix::QEDIParameterInfo_t& description : parameterDescriptions_) {
-        parameterAccess.push_back(parameterFunctions);
-        parameterAccess.back().parameterId = description.id;
+    if (parameterDescriptions_ != nullptr) {
+        for (const quorix::QEDIParameterInfo_t& description : *parameterDescriptions_) {
+            parameterAccess.push_back(parameterFunctions);
+            parameterAccess.back().parameterId = description.id;
+        }
     }
     parameterAccess.emplace_back();
     registerDebugInstance(registers.data(), static_cast<uint32_t>(registers.size()), accessRecords.data(),

@@ -198,7 +198,10 @@ protected:
     std::unique_ptr<opal::r0main::OpalInstance> debugInstance_;
     std::string namePrefix_;
     loom::v1_scheduler::SchedulerInterfaceForComponents* scheduler_ = nullptr;
-    std::vector<quorix::QEDIParameterInfo_t> parameterDescriptions_;
+    // The records of the parameters the debug interface describes, in its
+    // order: a type's list, shared by its instances and kept for the life of
+    // the process; null for none.
+    const std::vector<quorix::QEDIParameterInfo_t>* parameterDescriptions_ = nullptr;
     std::string hierarchicalName_;
     std::string returnedText_;
     loom::LOOMControlProtocol control_;

@@ -2,7 +2,11 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "debug/core/debug_adapter_maker.h"
 #include "debug/core/qedi.h"
@@ -77,6 +81,35 @@ quorix::QEDIParameterInfo_t parameterInfo(const CompositeParameterRow& row) {
 
 }  // namespace composite_detail
 
+namespace {
+
+// The row of `description` serving `id`, or null.
+const CompositeParameterRow* rowIn(const CompositeDescription& description, uint32_t id) {
+    for (size_t i = 0; i < description.parameterCount; ++i) {
+        if (description.parameters[i].id == id) return &description.parameters[i];
+    }
+    return nullptr;
+}
+
+// The debug interface's parameter records of a type, in accessor order:
+// made once per type (its rows), shared by its instances, never freed.
+const std::vector<quorix::QEDIParameterInfo_t>& describedParameters(const CompositeDescription& description) {
+    using Key = std::pair<const CompositeParameterRow*, const uint32_t*>;
+    static std::mutex mutex;
+    static auto* const described = new std::map<Key, std::vector<quorix::QEDIParameterInfo_t>>;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto [at, made] = described->try_emplace(Key(description.parameters, description.accessorOrder));
+    if (made) {
+        for (size_t i = 0; i < description.accessorCount; ++i) {
+            if (const CompositeParameterRow* row = rowIn(description, description.accessorOrder[i]))
+                at->second.push_back(composite_detail::parameterInfo(*row));
+        }
+    }
+    return at->second;
+}
+
+}  // namespace
+
 Params ownValuesOf(const CompositeDescription& description, const Params& given) {
     Params values;
     for (size_t i = 0; i < description.parameterCount; ++i) {
@@ -108,11 +141,7 @@ CompositeComponent::CompositeComponent(const char* qualifiedName, SimulationEngi
                 composite_detail::keepWidth(composite_detail::readingOf(row, parameters_), row.widthBits);
         }
     }
-    for (size_t i = 0; i < description_.accessorCount; ++i) {
-        if (const CompositeParameterRow* row = rowOf(description_.accessorOrder[i])) {
-            parameterDescriptions_.push_back(composite_detail::parameterInfo(*row));
-        }
-    }
+    parameterDescriptions_ = &describedParameters(description_);
     bindControlBehaviours();
     bindDebugProtocolBehaviours();
 }
@@ -299,10 +328,7 @@ void CompositeComponent::debugGetApplicationsAndCommandLineParams(TextMap& map) 
 }
 
 const CompositeParameterRow* CompositeComponent::rowOf(uint32_t id) const {
-    for (size_t i = 0; i < description_.parameterCount; ++i) {
-        if (description_.parameters[i].id == id) return &description_.parameters[i];
-    }
-    return nullptr;
+    return rowIn(description_, id);
 }
 
 uint32_t CompositeComponent::undefinedParameter(const char* function, uint32_t id) const {

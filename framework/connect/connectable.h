@@ -22,6 +22,7 @@ public:
     const std::string& ownName() const { return name_.str(); }
     // The owner (a port, a component) renames the node.
     void setName(const std::string& name) { name_ = InternedName(name); }
+    void setName(const InternedName& name) { name_ = name; }
     Node* getParent() const override { return parent_; }
     void setParent(Node* parent) override { parent_ = parent; }
     std::string getTypeName() const override;

@@ -1,5 +1,9 @@
 #include "framework/generated/parameter_filter.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 #include "debug/core/text_field.h"
 
 namespace {
@@ -13,17 +17,48 @@ int64_t clampToEntryRange(int64_t value, const quorix::QEDIParameterInfo_t& entr
     return value;
 }
 
+bool sameRow(const loom::ParameterRow& a, const loom::ParameterRow& b) {
+    return a.name == b.name && a.id == b.id && a.dataType == b.dataType && a.description == b.description &&
+           a.isRunTime == b.isRunTime && a.minValue == b.minValue && a.maxValue == b.maxValue &&
+           a.defaultValue == b.defaultValue && a.defaultString == b.defaultString;
+}
+
+ParameterFilter::Table makeTable(const loom::ParameterRow* rows, std::size_t count) {
+    ParameterFilter::Table table;
+    for (std::size_t i = 0; i < count; ++i) {
+        quorix::QEDIParameterInfo_t record = loom::parameterRecord(rows[i]);
+        record.isRunTime = 0;
+        table[rows[i].name] = record;
+    }
+    return table;
+}
+
+// The table of `rows`, made once and kept for the life of the process: a
+// filter class's rows are a constant array, so its instances share it. The
+// rows it was made from are kept to check that the array is still the same.
+std::shared_ptr<const ParameterFilter::Table> sharedTable(const loom::ParameterRow* rows, std::size_t count) {
+    struct Made {
+        std::vector<loom::ParameterRow> rows;
+        std::shared_ptr<const ParameterFilter::Table> table;
+    };
+    static std::mutex mutex;
+    static auto* const made = new std::map<const loom::ParameterRow*, Made>;
+    const std::lock_guard<std::mutex> lock(mutex);
+    Made& entry = (*made)[rows];
+    const bool same = entry.table != nullptr && entry.rows.size() == count &&
+                      std::equal(entry.rows.begin(), entry.rows.end(), rows, sameRow);
+    if (!same)
+        entry = {std::vector<loom::ParameterRow>(rows, rows + count),
+                 std::make_shared<const ParameterFilter::Table>(makeTable(rows, count))};
+    return entry.table;
+}
+
 }  // namespace
 
 ParameterFilter::~ParameterFilter() = default;
 
-ParameterFilter::ParameterFilter(const loom::ParameterRow* rows, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        quorix::QEDIParameterInfo_t record = loom::parameterRecord(rows[i]);
-        record.isRunTime = 0;
-        table_[rows[i].name] = record;
-    }
-}
+ParameterFilter::ParameterFilter(const loom::ParameterRow* rows, std::size_t count)
+    : table_(sharedTable(rows, count)) {}
 
 void ParameterFilter::filterParameterList(const quorix::QEDIParameterInfo_t* records, uint32_t count,
                                           const std::string& path,
@@ -60,15 +95,15 @@ void ParameterFilter::clampToOverriddenRange(loom::PropertyRef& target, const st
 
 void ParameterFilter::clampParameterValue(quorix::QEDIParameterValue_t& value) const {
     if (value.dataType != quorix::QEDI_PARAM_INT) return;
-    for (const auto& [key, entry] : table_) {
+    for (const auto& [key, entry] : *table_) {
         if ((entry.id & loom::kParameterIdMask) == value.parameterId)
             value.intValue = clampToEntryRange(value.intValue, entry);
     }
 }
 
 const quorix::QEDIParameterInfo_t* ParameterFilter::find(const std::string& key) const {
-    const auto it = table_.find(key);
-    return it == table_.end() ? nullptr : &it->second;
+    const auto it = table_->find(key);
+    return it == table_->end() ? nullptr : &it->second;
 }
 
 bool ParameterFilter::hides(const quorix::QEDIParameterInfo_t& entry) {

@@ -2,12 +2,14 @@
 // the child's parameters are published (factory metadata, debug-interface
 // proxy) and which values the child receives. Keys are parameter paths
 // relative to the child ("NUMIRQ", "tarnss_systemcontrol.cpu0wait"), kept in
-// byte-wise order. A filter is read-only once constructed.
+// byte-wise order. A filter is read-only once constructed; the filters of
+// one class share one table, made on the first.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,8 +41,8 @@ public:
     // the value's id; other values pass unchanged.
     void clampParameterValue(quorix::QEDIParameterValue_t& value) const;
 
-    const Table& table() const { return table_; }
-    bool empty() const { return table_.empty(); }
+    const Table& table() const { return *table_; }
+    bool empty() const { return table_->empty(); }
     // The entry under `key`, or null.
     const quorix::QEDIParameterInfo_t* find(const std::string& key) const;
     // Either kind bit set: the parent supplies the value.
@@ -52,7 +54,7 @@ protected:
     ParameterFilter(const loom::ParameterRow* rows, std::size_t count);
 
 private:
-    Table table_;
+    std::shared_ptr<const Table> table_;
 };
 
 // Defines the generated filter class `Name` (in the enclosing namespace)

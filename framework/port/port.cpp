@@ -30,8 +30,12 @@ Port::~Port() {
 }
 
 void Port::addBehaviour(const std::string& name, Connectable* connector) {
+    addBehaviour(InternedName(name), connector);
+}
+
+void Port::addBehaviour(const InternedName& name, Connectable* connector) {
     if (connector == nullptr) {
-        std::cerr << "Port " << getHierarchicalName() << ": behaviour '" << name
+        std::cerr << "Port " << getHierarchicalName() << ": behaviour '" << name.str()
                   << "' has no connector; ignored" << std::endl;
         return;
     }

@@ -29,6 +29,8 @@ public:
     // Appends {name, connector}; the connector takes the behaviour's name and
     // this port as parent. A null connector is refused with a message.
     void addBehaviour(const std::string& name, Connectable* connector);
+    // The same with a name interned once by the caller (a protocol's table).
+    void addBehaviour(const InternedName& name, Connectable* connector);
 
     // Replaces the protocol name when `name` has the form "A::B.C" (one or
     // more identifiers joined by "::", a dot, one identifier); else false

@@ -63,7 +63,12 @@
 
 // Table callbacks.
 #define ZRK_CONNECTOR_MEMBER(C, side, name, R, ARGS) ZRK_CONNECTOR_##side<R ARGS> name;
-#define ZRK_ADD_BEHAVIOUR(C, side, name, R, ARGS) addBehaviour(#name, &connector.name);
+// Each behaviour's name is interned once per process, not once per port.
+#define ZRK_ADD_BEHAVIOUR(C, side, name, R, ARGS)                 \
+    {                                                             \
+        static const ::loom::InternedName kBehaviourName_(#name); \
+        addBehaviour(kBehaviourName_, &connector.name);           \
+    }
 #define ZRK_COUNT_BEHAVIOUR(C, side, name, R, ARGS) +1
 #define ZRK_PURE_OPERATION(C, side, name, R, ARGS) virtual R name(ZRK_PARAMETERS ARGS) = 0;
 #define ZRK_FORWARDER_DECLARATION(C, side, name, R, ARGS) R name(ZRK_PARAMETERS ARGS) override;

@@ -13,6 +13,7 @@
 #include "bus/records/tx_result.h"
 #include "debug/core/params.h"
 #include "framework/component/component.h"
+#include "framework/component/program_end.h"
 #include "hostio/bridges/python_script.h"
 
 namespace KPX {
@@ -39,6 +40,8 @@ private:
     // signal-in argument, signal in, then the 64 values.
     std::array<uint32_t, kWindowSize / 4> window_{};
     PythonScript script_;
+    // The script's interpreter ends when the program ends, as by the destructor.
+    loom::ProgramEndStep scriptEnd_{[this] { script_.unload(); }};
     std::string basename_;
     std::string path_;
     qfx::Bus qfxbus_s_;

@@ -17,6 +17,7 @@
 #include "debug/core/params.h"
 #include "framework/clock/clock_ports.h"
 #include "framework/component/component.h"
+#include "framework/component/program_end.h"
 #include "framework/protocol/signal_port.h"
 #include "hostio/bridges/python_script.h"
 
@@ -80,6 +81,8 @@ private:
     bool dmaSizeWarned_ = false;
     bool dmaFaultWarned_ = false;
     PythonScript script_;
+    // The script's interpreter ends when the program ends, as by the destructor.
+    loom::ProgramEndStep scriptEnd_{[this] { script_.unload(); }};
     uint8_t index_ = 0;
     std::string basename_;
     std::string path_;

@@ -1,6 +1,8 @@
 #include "opal/instance/opal_function_decoder.h"
 
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "opal/core/opal_text_utils.h"
 #include "opal/core/opal_wordjson.h"
@@ -17,6 +19,38 @@ namespace {
 // A failed call is logged with at most this much of its text.
 constexpr size_t kLoggedCallBytes = 1024;
 
+// Descriptions already parsed, by their text: every instance of a kind
+// registers the same functions with the same texts. Texts past the bound
+// (a proxy's description comes from a peer) are parsed each time.
+constexpr size_t kParsedDescriptionBytes = size_t{1} << 20;
+
+struct ParsedDescriptions {
+    std::mutex mutex;
+    std::unordered_map<std::string, OpalValue> values;
+    size_t bytes = 0;
+};
+
+ParsedDescriptions& parsedDescriptions() {
+    static auto* const parsed = new ParsedDescriptions;  // outlives every static instance
+    return *parsed;
+}
+
+bool findParsed(const std::string& text, OpalValue& value) {
+    ParsedDescriptions& parsed = parsedDescriptions();
+    const std::lock_guard<std::mutex> lock(parsed.mutex);
+    const auto found = parsed.values.find(text);
+    if (found == parsed.values.end()) return false;
+    value = found->second;
+    return true;
+}
+
+void keepParsed(const std::string& text, const OpalValue& value) {
+    ParsedDescriptions& parsed = parsedDescriptions();
+    const std::lock_guard<std::mutex> lock(parsed.mutex);
+    if (parsed.bytes + text.size() > kParsedDescriptionBytes) return;
+    if (parsed.values.emplace(text, value).second) parsed.bytes += text.size();
+}
+
 }  // namespace
 
 OpalFunctionDecoder::~OpalFunctionDecoder() {
@@ -29,17 +63,22 @@ void OpalFunctionDecoder::addEntry(const std::string& name, std::unique_ptr<Func
         throw OpalInternalError("OpalFunctionDecoder::registerFunction(" + name +
                                 "): function is already registered");
     }
-    OpalWordJsonWriter parsed;
-    try {
-        OpalJsonParser().parseInto(functionInfoJson, parsed);
-    } catch (const OpalErrorException& failure) {
-        OpalLogger(className).error("Error while parsing FunctionInfo JSON for function '%s':\n%s\n",
-                                    name.c_str(), failure.what());
+    if (!findParsed(functionInfoJson, entry->functionInfo)) {
+        OpalWordJsonWriter parsed;
+        bool whole = true;
+        try {
+            OpalJsonParser().parseInto(functionInfoJson, parsed);
+        } catch (const OpalErrorException& failure) {
+            whole = false;
+            OpalLogger(className).error("Error while parsing FunctionInfo JSON for function '%s':\n%s\n",
+                                        name.c_str(), failure.what());
+        }
+        // A value completed before the fault is kept; an empty or unfinished
+        // one throws the reader's encoding error and nothing is registered.
+        OpalWordJsonReader reader(parsed.data(), parsed.data() + parsed.size());
+        reader.readValue(entry->functionInfo);
+        if (whole) keepParsed(functionInfoJson, entry->functionInfo);
     }
-    // A value completed before the fault is kept; an empty or unfinished one
-    // throws the reader's encoding error and nothing is registered.
-    OpalWordJsonReader reader(parsed.data(), parsed.data() + parsed.size());
-    reader.readValue(entry->functionInfo);
     functionMap.emplace(name, entry.release());
 }
 

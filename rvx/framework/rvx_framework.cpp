@@ -18,7 +18,6 @@
 #include <iostream>
 #include <mutex>
 #include <new>
-#include <optional>
 
 namespace rvx {
 
@@ -61,13 +60,11 @@ void apply(const rvx_options& options, const char* program, const char* usage) {
     }
     rvx_xsm_base* xsm = rvx_get_current_xsm();
     if (!xsm) throw rvx_usage_error("no subsystem to configure");
-    // The catalog reads the whole tree's metadata: only settings to check
-    // and listings need it.
+    // A setting is checked by walking to its instance; only a listing reads
+    // the whole tree's metadata.
     const bool listing = options.list_components || options.list_parameters != listing_format::none;
-    std::optional<rvx_parameter_catalog> catalog;
-    if (listing || !options.settings.empty()) catalog.emplace(xsm->factory());
     rvx_session& session = rvx_get_session();
-    session.params = catalog ? catalog->checked_params(options.settings) : loom::Params{};
+    session.params = checked_settings(xsm->factory(), options.settings);
     if (options.run_time_seconds)
         session.run_time_seconds =
             checked_run_time(*options.run_time_seconds, sc_core::sc_get_time_resolution().to_seconds());
@@ -86,11 +83,12 @@ void apply(const rvx_options& options, const char* program, const char* usage) {
     session.save_checkpoint = options.save_checkpoint;
     note_inputs(session);
     if (!listing) return;
-    if (options.list_components) catalog->list_components(std::cout);
+    const rvx_parameter_catalog catalog(xsm->factory());
+    if (options.list_components) catalog.list_components(std::cout);
     if (options.list_parameters == listing_format::text)
-        catalog->list_parameters_text(std::cout);
+        catalog.list_parameters_text(std::cout);
     else if (options.list_parameters == listing_format::json)
-        catalog->list_parameters_json(std::cout);
+        catalog.list_parameters_json(std::cout);
     finish(0);
 }
 

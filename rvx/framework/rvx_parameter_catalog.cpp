@@ -2,10 +2,12 @@
 
 #include "debug/core/parameter_text.h"
 #include "debug/core/qedi_target_records.h"
+#include "framework/generated/published_parameter.h"
 #include "framework/json/json_writer.h"
 #include "runtime/bool_text.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace rvx {
 
@@ -13,7 +15,46 @@ namespace {
 std::string join_path(const std::string& instance, const char* name) {
     return instance.empty() ? std::string(name) : instance + "." + name;
 }
+
+// The value as the component receives it: booleans as "1" or "0", other
+// values unchanged.
+std::string checked_value(loom::ComponentFactory& factory, const std::string& path,
+                          const std::string& value) {
+    const std::optional<quorix::QEDIParameterInfo_t> info =
+        ZRK_TQB2_Tessel_Z44_UVO_NMS::findPublishedParameter(factory, path);
+    if (!info) {
+        const auto* fixed_parameters = dynamic_cast<const rvx_fixed_parameters*>(&factory);
+        if (const char* fixed = fixed_parameters ? fixed_parameters->fixed_parameter_value(path) : nullptr)
+            throw rvx_usage_error("parameter " + quoted(path) + " is fixed by the platform at " + fixed +
+                                  " and cannot be set");
+        throw rvx_usage_error("unknown parameter " + quoted(path) +
+                              " (--list-parameters lists those that can be set)");
+    }
+    quorix::QEDIFactoryErrorMessage_t error;
+    if (!checkParameterText(*info, value, error)) {
+        std::string text = "bad value " + quoted(value) + " for parameter " + quoted(path) + " (" +
+                           parameter_type_name(info->dataType);
+        const std::string range = parameter_range_text(*info);
+        if (!range.empty()) text += ", range " + range;
+        throw rvx_usage_error(text + "): " + error.message);
+    }
+    if (info->dataType == quorix::QEDI_PARAM_BOOL) return parseBool(value.c_str(), nullptr) ? "1" : "0";
+    return value;
+}
 }  // namespace
+
+loom::Params checked_settings(loom::ComponentFactory& factory, const std::vector<rvx_setting>& settings) {
+    loom::Params params;
+    for (const rvx_setting& setting : settings) {
+        try {
+            params[setting.path] = checked_value(factory, setting.path, setting.value);
+        } catch (const rvx_usage_error& e) {
+            if (setting.origin.empty()) throw;
+            throw rvx_usage_error(setting.origin + ": " + e.what());
+        }
+    }
+    return params;
+}
 
 const char* parameter_type_name(uint32_t data_type) {
     switch (data_type) {
@@ -39,8 +80,7 @@ std::string parameter_range_text(const quorix::QEDIParameterInfo_t& info) {
     return std::to_string(info.minValue) + ".." + std::to_string(info.maxValue);
 }
 
-rvx_parameter_catalog::rvx_parameter_catalog(loom::ComponentFactory& factory)
-    : fixed_(dynamic_cast<const rvx_fixed_parameters*>(&factory)) {
+rvx_parameter_catalog::rvx_parameter_catalog(loom::ComponentFactory& factory) {
     const uint32_t count = factory.getNumberOfEntries();
     for (uint32_t i = 0; i < count; ++i) {
         const loom::ComponentInstanceInfo* entry = factory.getEntry(i);
@@ -58,40 +98,6 @@ const rvx_parameter_catalog::parameter* rvx_parameter_catalog::find(const std::s
         if (p.path == path) return &p;
     }
     return nullptr;
-}
-
-std::string rvx_parameter_catalog::checked_value(const std::string& path, const std::string& value) const {
-    const parameter* p = find(path);
-    const char* fixed = !p && fixed_ ? fixed_->fixed_parameter_value(path) : nullptr;
-    if (fixed)
-        throw rvx_usage_error("parameter " + quoted(path) + " is fixed by the platform at " + fixed +
-                              " and cannot be set");
-    if (!p)
-        throw rvx_usage_error("unknown parameter " + quoted(path) +
-                              " (--list-parameters lists those that can be set)");
-    quorix::QEDIFactoryErrorMessage_t error;
-    if (!checkParameterText(*p->info, value, error)) {
-        std::string text = "bad value " + quoted(value) + " for parameter " + quoted(path) + " (" +
-                           parameter_type_name(p->info->dataType);
-        const std::string range = parameter_range_text(*p->info);
-        if (!range.empty()) text += ", range " + range;
-        throw rvx_usage_error(text + "): " + error.message);
-    }
-    if (p->info->dataType == quorix::QEDI_PARAM_BOOL) return parseBool(value.c_str(), nullptr) ? "1" : "0";
-    return value;
-}
-
-loom::Params rvx_parameter_catalog::checked_params(const std::vector<rvx_setting>& settings) const {
-    loom::Params params;
-    for (const rvx_setting& setting : settings) {
-        try {
-            params[setting.path] = checked_value(setting.path, setting.value);
-        } catch (const rvx_usage_error& e) {
-            if (setting.origin.empty()) throw;
-            throw rvx_usage_error(setting.origin + ": " + e.what());
-        }
-    }
-    return params;
 }
 
 void rvx_parameter_catalog::list_components(std::ostream& out) const {

@@ -1,5 +1,5 @@
 // The instances and parameters of a component tree as its top factory
-// describes them, before anything is built: the source of the listings and
+// describes them, before anything is built: the source of the listings, and
 // the check of every PATH=VALUE setting.
 #pragma once
 
@@ -34,23 +34,22 @@ public:
     const std::vector<parameter>& parameters() const { return parameters_; }
     const parameter* find(const std::string& path) const;
 
-    // The value as the component receives it: booleans as "1" or "0", other
-    // values unchanged. Throws rvx_usage_error for an unknown path, a value of
-    // the wrong type or out of range.
-    std::string checked_value(const std::string& path, const std::string& value) const;
-    // Checks every setting; the later of two settings of one path wins. An
-    // error about a setting from a file starts with its origin.
-    loom::Params checked_params(const std::vector<rvx_setting>& settings) const;
-
     void list_components(std::ostream& out) const;
     void list_parameters_text(std::ostream& out) const;
     void list_parameters_json(std::ostream& out) const;
 
 private:
-    const rvx_fixed_parameters* fixed_ = nullptr;
     std::vector<instance> instances_;
     std::vector<parameter> parameters_;
 };
+
+// Checks every setting against what `factory` publishes, without listing
+// the tree: each path is looked up by walking to its instance. A value
+// reaches the component as given, booleans as "1" or "0"; the later of two
+// settings of one path wins. Throws rvx_usage_error for an unknown or fixed
+// path, a value of the wrong type or out of range; an error about a setting
+// from a file starts with its origin.
+loom::Params checked_settings(loom::ComponentFactory& factory, const std::vector<rvx_setting>& settings);
 
 // "string", "bool", "int".
 const char* parameter_type_name(uint32_t data_type);

@@ -3,6 +3,7 @@
 
 #include "debug/adapter/generated_adapter_maker.h"
 #include "debug/qedi/qedi_trace_stub.h"
+#include "framework/component/program_end.h"
 #include "runtime/process_exit.h"
 #include "rvx/framework/rvx_checkpoint_driver.h"
 #include "rvx/framework/rvx_control_driver.h"
@@ -91,6 +92,11 @@ rvx_xsm_base::~rvx_xsm_base() {
     delete top_;
     factory_->release();
     if (g_current_xsm == this) g_current_xsm = nullptr;
+}
+
+void rvx_xsm_base::end_run() {
+    finish();
+    loom::runProgramEndSteps();
 }
 
 // While the simulation runs, through the controller, which also ends a

@@ -6,7 +6,7 @@
 //   before_end_of_elaboration  configure, init, interconnect
 //   end_of_elaboration         populateQEDIMap
 //   start_of_simulation        reset
-//   end_of_simulation          terminate (else when the module is destroyed)
+//   end_of_simulation          terminate (else at end_run)
 // The run, as debuggers see it through the system component's "qediExec",
 // begins at start_of_simulation (after reset) and ends just before
 // terminate.
@@ -68,6 +68,14 @@ public:
     // deliver on the simulation thread while it runs and while it is
     // stopped; with --debug-start-stopped the run then stops at time 0.
     virtual void start_of_simulation();
+
+    // Ends the run as the end of simulation does, where it did not (an
+    // exception left the simulation): the last messages to debuggers, the
+    // checkpoint, the tree's "terminate", the statistics; then the steps the
+    // tree's components leave for the program's end. The tree stays built:
+    // the program ends after this without taking it apart, which would only
+    // give back memory that the ending gives back anyway.
+    void end_run();
 
     loom::ComponentFactory& factory() { return *factory_; }
     const std::string& name() const { return name_; }

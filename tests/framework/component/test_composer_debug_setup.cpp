@@ -38,7 +38,9 @@ public:
         : LoomComposerComponent(qualifiedName.c_str(), engine, {}, nullptr) {
         loom::bindBehaviour<&SetupComponent::populateSubtreeQEDIMap>(controlPort().connector.populateQEDIMap,
                                                                      this);
-        parameterDescriptions_ = {parameterInfo(0x10000000, "first"), parameterInfo(0x10000001, "second")};
+        static const std::vector<quorix::QEDIParameterInfo_t> described = {
+            parameterInfo(0x10000000, "first"), parameterInfo(0x10000001, "second")};
+        parameterDescriptions_ = &described;
     }
 
     SetupComponent& addChild(const std::string& name) {

@@ -1,16 +1,19 @@
 // The top's factory over the platform's types, with the processor-model
 // library beside the program: its own entry, the order of the entries, the
 // lists its filters publish for cpu0, the board, the attribution unit and
-// the dividers, and the constants it names for the hidden parameters.
+// the dividers, the constants it names for the hidden parameters, and the
+// records found by walking to one instance.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bus/bridge/idau_factory.h"
 #include "debug/core/factory_handle.h"
 #include "debug/core/qedi_target_records.h"
+#include "framework/generated/published_parameter.h"
 #include "platform/processor_factory.h"
 #include "platform/top/top_factory.h"
 #include "rvx/rvx_fixed_parameters.h"
@@ -151,6 +154,37 @@ TEST_F(TopFactory, NamesTheConstantOfEachHiddenParameter) {
     for (const char* other : {"cpu0.SAU", "NSC_CFG_0", "zrk_tqb2.NSC_CFG_0", "idau.IDAU_REGION1.NSC", "cpu0",
                               "cpu2.NUMIRQ", "cpu0.NUMIRQ.x", "cpu0.NUMIRQ2", "cpu0NUMIRQ", ""})
         EXPECT_EQ(fixed.fixed_parameter_value(other), nullptr) << other;
+}
+
+// Every field a reader sees: numbers, and texts up to their end.
+auto fieldsOf(const quorix::QEDIParameterInfo_t& r) {
+    return std::make_tuple(r.id, std::string(r.name), r.dataType, std::string(r.description), r.isRunTime,
+                           r.minValue, r.maxValue, r.defaultValue, std::string(r.defaultString));
+}
+
+// A setting is checked by walking from a fresh factory to its instance: every
+// record it finds is the one the whole list publishes, field by field, and
+// what the list hides or lacks is not found.
+TEST(TopFactoryWalk, FindsEachPublishedRecordAsTheListHasIt) {
+    loom::FactoryHandle listed{new_ZRK_TQB2_Tessel_Z44_UVO_ComponentFactory()};
+    loom::FactoryHandle walked{new_ZRK_TQB2_Tessel_Z44_UVO_ComponentFactory()};
+    uint32_t compared = 0;
+    for (uint32_t i = 0; i < listed->getNumberOfEntries(); ++i) {
+        const loom::ComponentInstanceInfo& entry = *listed->getEntry(i);
+        for (uint32_t p = 0; p < entry.parameterCount; ++p) {
+            const quorix::QEDIParameterInfo_t& record = entry.parameterInfos[p];
+            const std::string path =
+                entry.instancePath.empty() ? record.name : entry.instancePath + "." + record.name;
+            const auto found = ZRK_TQB2_Tessel_Z44_UVO_NMS::findPublishedParameter(*walked, path);
+            ASSERT_TRUE(found) << path;
+            EXPECT_EQ(fieldsOf(*found), fieldsOf(record)) << path;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 1500u);
+    for (const char* absent : {"cpu0.NUMIRQ", "idau.IDAU_REGION3.BADDR", "clk25khz.div", "zrk_tqb2.cpu_name",
+                               "cpu2.SAU", "cpu0", "cpu0.", ".cpu0.SAU", "cpu0.SAU.x", "NSC_CFG_", ""})
+        EXPECT_FALSE(ZRK_TQB2_Tessel_Z44_UVO_NMS::findPublishedParameter(*walked, absent)) << absent;
 }
 
 }  // namespace

@@ -54,9 +54,13 @@ private:
 
 class CatalogTest : public ::testing::Test {
 protected:
+    // The value a single setting reaches the component with.
+    std::string checked(const std::string& path, const std::string& value) {
+        return rvx::checked_settings(factory_, {{path, value}}).at(path);
+    }
     std::string error(const std::string& path, const std::string& value) {
         try {
-            catalog_.checked_value(path, value);
+            checked(path, value);
         } catch (const rvx::rvx_usage_error& e) {
             return e.what();
         }
@@ -76,11 +80,11 @@ TEST_F(CatalogTest, PathsAreInstancePathAndName) {
 }
 
 TEST_F(CatalogTest, ValuesReachComponentsInTheirTextForm) {
-    EXPECT_EQ(catalog_.checked_value("left.enabled", "yes"), "1");
-    EXPECT_EQ(catalog_.checked_value("left.enabled", "OFF"), "0");
-    EXPECT_EQ(catalog_.checked_value("left.count", "0x10"), "0x10");
-    EXPECT_EQ(catalog_.checked_value("left.label", "anything at all"), "anything at all");
-    EXPECT_EQ(catalog_.checked_value("left.free", "123456789"), "123456789");
+    EXPECT_EQ(checked("left.enabled", "yes"), "1");
+    EXPECT_EQ(checked("left.enabled", "OFF"), "0");
+    EXPECT_EQ(checked("left.count", "0x10"), "0x10");
+    EXPECT_EQ(checked("left.label", "anything at all"), "anything at all");
+    EXPECT_EQ(checked("left.free", "123456789"), "123456789");
 }
 
 TEST_F(CatalogTest, BadSettingsGiveOneClearLine) {
@@ -100,13 +104,13 @@ TEST_F(CatalogTest, BadSettingsGiveOneClearLine) {
 
 TEST_F(CatalogTest, LaterSettingOfOnePathWins) {
     loom::Params params =
-        catalog_.checked_params({{"left.count", "3"}, {"FLAG", "false"}, {"left.count", "4"}});
+        rvx::checked_settings(factory_, {{"left.count", "3"}, {"FLAG", "false"}, {"left.count", "4"}});
     EXPECT_EQ(params, (loom::Params{{"FLAG", "0"}, {"left.count", "4"}}));
 }
 
 TEST_F(CatalogTest, ASettingFromAFileIsNamedByItsOrigin) {
     try {
-        catalog_.checked_params({{"FLAG", "on", "a.cfg:1"}, {"left.count", "481", "a.cfg:2"}});
+        rvx::checked_settings(factory_, {{"FLAG", "on", "a.cfg:1"}, {"left.count", "481", "a.cfg:2"}});
         ADD_FAILURE() << "no error";
     } catch (const rvx::rvx_usage_error& e) {
         EXPECT_EQ(
