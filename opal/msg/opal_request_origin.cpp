@@ -1,9 +1,53 @@
 #include "opal/msg/opal_request_origin.h"
 
+#include <atomic>
+
+#include "runtime/process_singleton.h"
+
 namespace opal {
 namespace r0main {
 
-thread_local const OpalRequestOrigin* OpalServing::current_ = nullptr;
+namespace {
+
+using SlotOfThread = const OpalRequestOrigin*& (*)();
+
+// This copy's slot of the calling thread.
+const OpalRequestOrigin*& ownSlot() {
+    static thread_local const OpalRequestOrigin* serving = nullptr;
+    return serving;
+}
+
+// Which copy's slots every copy uses: the first to ask.
+struct SharedSlots {
+    std::atomic<SlotOfThread> first{nullptr};
+};
+
+SlotOfThread slotsOfTheProcess() {
+    static const SlotOfThread chosen = [] {
+        static ProcessSingleton::Pointer<SharedSlots> shared("opal.ServingSlots");
+        SlotOfThread first = nullptr;
+        return shared->first.compare_exchange_strong(first, &ownSlot) ? &ownSlot : first;
+    }();
+    return chosen;
+}
+
+}  // namespace
+
+const OpalRequestOrigin*& OpalServing::slot() {
+    return slotsOfTheProcess()();
+}
+
+OpalServing::OpalServing(const OpalRequestOrigin* origin) : outer_(slot()) {
+    slot() = origin;
+}
+
+OpalServing::~OpalServing() {
+    slot() = outer_;
+}
+
+const OpalRequestOrigin* OpalServing::current() {
+    return slot();
+}
 
 }  // namespace r0main
 }  // namespace opal

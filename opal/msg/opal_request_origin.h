@@ -34,15 +34,19 @@ protected:
 // meanwhile counts for that connection.
 class OpalServing {
 public:
-    explicit OpalServing(const OpalRequestOrigin* origin) : outer_(current_) { current_ = origin; }
-    ~OpalServing() { current_ = outer_; }
+    explicit OpalServing(const OpalRequestOrigin* origin);
+    ~OpalServing();
     OpalServing(const OpalServing&) = delete;
     OpalServing& operator=(const OpalServing&) = delete;
 
-    static const OpalRequestOrigin* current() { return current_; }
+    static const OpalRequestOrigin* current();
 
 private:
-    static thread_local const OpalRequestOrigin* current_;
+    // The calling thread's slot: one for every copy of this layer loaded
+    // into the process, so that a request served by the processor-model
+    // library's copy counts for its connection in the program's router.
+    static const OpalRequestOrigin*& slot();
+
     const OpalRequestOrigin* outer_;
 };
 
