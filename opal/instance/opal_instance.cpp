@@ -9,10 +9,6 @@ namespace r0main {
 
 namespace {
 
-// A refused destroy of a stream nobody waited for (a debugger's own streams
-// at its close), which a debugger can repeat: one rate for all instances.
-OpalLineRate refusedStreamDrops;
-
 constexpr OpalPreEncodedKey kRegistryInstNameKey("instName");
 constexpr OpalPreEncodedKey kRegistryChannelIdKey("channelId");
 constexpr OpalPreEncodedKey kRegistryUniquifyKey("uniquify");

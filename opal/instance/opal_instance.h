@@ -304,10 +304,12 @@ public:
     bool registered = false;
     uint64_t channelId = ~uint64_t{0};
     OpalLogger logger;
-    // Lines that notifications a debugger sends can repeat: an event
-    // callback's failure, and the registry callbacks' bad status.
+    // Lines that a debugger can make repeat: an event callback's failure,
+    // the registry callbacks' bad status, and a refused destroy of a stream
+    // nobody waited for (a closing debugger's own streams).
     OpalLineRate failedEventCallbacks;
     OpalLineRate badRegistryStatus;
+    OpalLineRate refusedStreamDrops;
     std::map<std::string, OpalValue> properties;
     std::vector<InstanceInfo> instanceList;
     // instId -> position in instanceList: sized by the instances listed,
