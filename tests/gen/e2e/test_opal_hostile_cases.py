@@ -368,7 +368,7 @@ def test_the_refused_destroys_of_a_closing_debuggers_streams_are_rate_limited(st
 
 def test_the_readmes_count_of_local_peers_leaves_a_newcomer_served(start_board):
     with open(README) as readme:
-        peers = int(re.search(r"whatever up to (\d+) local peers do", readme.read().replace("\n", " ")).group(1))
+        peers = int(re.search(r"whatever up to (\d+) other local peers do", readme.read().replace("\n", " ")).group(1))
     board = start_board()
     idle = [debugger(board, f"e2e.idle{n}") for n in range(peers)]
     try:
