@@ -246,6 +246,8 @@ def test_peers_that_read_nothing_go_before_a_peer_that_reads(start_board):
     assert peak.peak < base + BOUND + SLACK, f"peak {(peak.peak - base) / MiB:.0f} MiB above the base"
     for debugger in deaf:
         debugger.close()
+    # The reader keeps its spare blocks while it is connected.
+    reader.close()
     after = settled_resident(pid, base + 32 * MiB)
     assert after < base + 32 * MiB, f"{(after - base) / MiB:.0f} MiB above the base after they closed"
 
