@@ -53,14 +53,18 @@ void OpalServerConnection::countSparesIn(std::shared_ptr<opal::r0main::OpalConne
     keepsSpares_ = spareBudget_ != nullptr;
 }
 
+// Within the room its budget leaves, without taking it: a spare never makes
+// the program refuse what the debugger asks it to keep.
 bool OpalServerConnection::admitSpare(size_t bytes) noexcept {
     if (!keepsSpares_) return false;
-    opal::r0main::OpalConnectionBudget::Refusal refusal;
-    return spareBudget_->take(channelId, spareShare_.bytes() + bytes, spareShare_, refusal);
+    const uint64_t room = spareBudget_->bounds().bytesPerConnection;
+    if (spareBudget_->bytesOf(channelId) + spareBytes_ + bytes > room) return false;
+    spareBytes_ += bytes;
+    return true;
 }
 
 void OpalServerConnection::releaseSpare(size_t bytes) noexcept {
-    spareShare_.resize(spareShare_.bytes() - bytes);
+    spareBytes_ -= bytes;
 }
 
 void OpalServerConnection::close() {

@@ -42,7 +42,7 @@ private:
 
 // The blocks freed while a thread works for it (its output, its input, the
 // requests it sent as they are delivered) stay its spares until it closes,
-// counted in its budget.
+// within the room its budget leaves.
 class OpalServerConnection final : public OpalPeer,
                                    public OpalServerLedger::Member,
                                    public opal::r0main::SpareOwner {
@@ -147,9 +147,10 @@ private:
     bool registrationAsked_ = false;
     bool registrationAwaited_ = false;
     uint64_t registrationId_ = 0;
-    // Its spares' part of its budget, under the spares' lock; none once closed.
+    // The budget its spares fit in, and the bytes they take, under the
+    // spares' lock; none are kept once it is closed.
     std::shared_ptr<opal::r0main::OpalConnectionBudget> spareBudget_;
-    opal::r0main::OpalConnectionBudget::Share spareShare_;
+    size_t spareBytes_ = 0;
     std::atomic<bool> keepsSpares_{false};
 };
 
