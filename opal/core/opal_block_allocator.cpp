@@ -36,8 +36,12 @@ struct OwnerKey {
 };
 
 pthread_key_t ownerKey() {
-    // Never released: blocks may be freed by static destructors.
-    static const pthread_key_t key = (*new ProcessSingleton::Pointer<OwnerKey>("zrk.opal.spare_owner"))->key;
+    // The key outlives the singleton's reference, released at exit: it is
+    // never deleted, and blocks may be freed by static destructors after.
+    static const pthread_key_t key = [] {
+        static const ProcessSingleton::Pointer<OwnerKey> shared("zrk.opal.spare_owner");
+        return shared->key;
+    }();
     return key;
 }
 
