@@ -7,10 +7,13 @@ Usage: scripts/bench_summary.py FILE.json...
   (each a benchmark's standard output with --benchmark_format=json, where
   anything else the benchmark printed would spoil the JSON)
 
-BM_<Subject>[/args] is compared with BM_Baseline_<Subject>[/args], else with
-BM_Baseline_<Subject>. The figures are never pass/fail; a file that is missing
-or is not a benchmark's JSON is named, the others are still summarised, and
-the exit status is 1.
+BM_<Subject>[/args][/modifiers] is compared with
+BM_Baseline_<Subject>[/args][/modifiers], else with
+BM_Baseline_<Subject>[/modifiers], else with BM_Baseline_<Subject>, where the
+modifiers are what Google Benchmark appends for how it measured (real_time,
+threads:N, ...). Each run's own counters follow its figures. The figures are
+never pass/fail; a file that is missing or is not a benchmark's JSON is named,
+the others are still summarised, and the exit status is 1.
 """
 
 import json
@@ -19,6 +22,17 @@ import sys
 
 BASELINE = "BM_Baseline_"
 NANOSECONDS = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+# Name parts Google Benchmark appends for how a run was measured, after the
+# arguments.
+MODIFIERS = ("real_time", "process_time", "manual_time")
+MODIFIER_PREFIXES = ("threads:", "iterations:", "repeats:", "min_time:", "min_warmup_time:")
+# Members of a run that are not its own counters.
+STANDARD_MEMBERS = {
+    "name", "family_index", "per_family_instance_index", "run_name", "run_type", "repetitions",
+    "repetition_index", "threads", "iterations", "real_time", "cpu_time", "time_unit", "bytes_per_second",
+    "items_per_second", "label", "error_occurred", "error_message", "skipped", "skip_message",
+    "aggregate_name", "aggregate_unit",
+}
 
 
 def runs(path):
@@ -31,14 +45,26 @@ def nanoseconds(run):
     return run["real_time"] * NANOSECONDS[run["time_unit"]]
 
 
+def is_modifier(part):
+    return part in MODIFIERS or part.startswith(MODIFIER_PREFIXES)
+
+
 def baseline_of(name, by_name):
     if not name.startswith("BM_") or name.startswith(BASELINE):
         return None
-    subject = name[len("BM_"):]
-    for candidate in (BASELINE + subject, BASELINE + subject.split("/")[0]):
-        if candidate in by_name:
-            return by_name[candidate]
+    family, *parts = name[len("BM_"):].split("/")
+    modifiers = [part for part in parts if is_modifier(part)]
+    for candidate in ("/".join([family, *parts]), "/".join([family, *modifiers]), family):
+        if BASELINE + candidate in by_name:
+            return by_name[BASELINE + candidate]
     return None
+
+
+def counters(run):
+    """The run's own counters, as name=value."""
+    return "  ".join(f"{key}={value:.4g}" for key, value in run.items()
+                     if key not in STANDARD_MEMBERS and isinstance(value, (int, float))
+                     and not isinstance(value, bool))
 
 
 def main(paths):
@@ -52,11 +78,12 @@ def main(paths):
             status = 1
             continue
         for name, run in by_name.items():
-            line = f"{area:<16} {name:<48} {nanoseconds(run):>14.1f} ns"
+            line = f"{area:<16} {name:<56} {nanoseconds(run):>14.1f} ns"
             baseline = baseline_of(name, by_name)
             if baseline and nanoseconds(baseline) > 0:
                 line += f"  {nanoseconds(run) / nanoseconds(baseline):6.2f}x {baseline['name']}"
-            print(line)
+            own = counters(run)
+            print(f"{line}  {own}" if own else line)
     return status
 
 

@@ -1,7 +1,8 @@
 // A memory-to-memory copy of 1 MiB by channel 0 through qfxbus_m0, from the
 // ENABLECMD write to the channel's done interrupt, beside memcpy of the same
 // bytes. The argument is the unit size in bytes (8, or 4 as the default
-// configuration moves). No consumer listens to any trace source.
+// configuration moves). No consumer listens to any trace source. The delta
+// cycles per unit show kernel work a change adds beside the time.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -103,6 +104,7 @@ void BM_DmaCopy(benchmark::State& state) {
     CopyRig& copier = rig();
     const uint64_t before = bench::gAllocations;
     const sc_core::sc_time simulatedBefore = sc_core::sc_time_stamp();
+    const sc_dt::uint64 deltasBefore = sc_core::sc_delta_count();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) copier.copy(transize, static_cast<uint32_t>(kCopyBytes / unitBytes));
     const std::chrono::duration<double> host = std::chrono::steady_clock::now() - start;
@@ -114,9 +116,10 @@ void BM_DmaCopy(benchmark::State& state) {
         simulated > 0
             ? static_cast<double>(kCopyBytes) * static_cast<double>(state.iterations()) / 1e6 / host.count()
             : 0.0;
-    state.counters["allocs_per_unit"] = benchmark::Counter(
-        static_cast<double>(bench::gAllocations - before) /
-        (static_cast<double>(state.iterations()) * static_cast<double>(kCopyBytes / unitBytes)));
+    const double units =
+        static_cast<double>(state.iterations()) * static_cast<double>(kCopyBytes / unitBytes);
+    state.counters["allocs_per_unit"] = static_cast<double>(bench::gAllocations - before) / units;
+    state.counters["deltas_per_unit"] = static_cast<double>(sc_core::sc_delta_count() - deltasBefore) / units;
     if (!copier.copied()) state.SkipWithError("the destination differs from the source");
 }
 BENCHMARK(BM_DmaCopy)->Arg(8)->Arg(4)->Unit(benchmark::kMillisecond);

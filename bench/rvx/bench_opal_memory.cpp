@@ -4,23 +4,23 @@
 // more than the time on a loaded machine.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/rvx/opal_socket_client.h"
+#include "bench/rvx/program_usage.h"
 #include "opal/core/opal_key.h"
 #include "opal/core/opal_wordjson.h"
 #include "opal/msg/opal_outgoing_request.h"
 
 using namespace opal::r0main;
+using zrkbench::ProgramUsage;
+using zrkbench::reportUsage;
+using zrkbench::usageOf;
 
 namespace {
 
@@ -37,33 +37,6 @@ constexpr uint64_t kSecureSpace = 0;
 // 16 MiB of memory behind cpu0's secure view (PSRAM), read and written.
 constexpr uint64_t kMemoryBase = 0x60000000;
 constexpr uint64_t kByteWidthUsed = 4;
-
-// The program's page faults and CPU time so far.
-struct ProgramUsage {
-    double pageFaults = 0;
-    double cpuSeconds = 0;
-};
-
-ProgramUsage usageOf(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The fields after the command, whose name may hold blanks: state is
-    // field 3, minflt 10, utime 14 and stime 15.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::vector<std::string> field((std::istream_iterator<std::string>(fields)), {});
-    if (field.size() < 13) throw std::runtime_error("no usage of the program");
-    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-    return {std::stod(field[7]), (std::stod(field[11]) + std::stod(field[12])) / tick};
-}
-
-// Sets the counters of what the program spent per operation since `before`.
-void reportUsage(benchmark::State& state, pid_t pid, const ProgramUsage& before) {
-    const ProgramUsage after = usageOf(pid);
-    state.counters["page_faults"] =
-        benchmark::Counter(after.pageFaults - before.pageFaults, benchmark::Counter::kAvgIterations);
-    state.counters["program_cpu_us"] =
-        benchmark::Counter((after.cpuSeconds - before.cpuSeconds) * 1e6, benchmark::Counter::kAvgIterations);
-}
 
 // A request of cpu0's secure view for bytes at the base: a read, or a write
 // of words that count up.

@@ -3,7 +3,8 @@
 // encoding and decoding the same request and response without routing; and
 // "instance_ping" over the debug server's TCP socket from a client that keeps
 // 16 requests in flight, and from one that waits for each answer before it
-// asks again, each against the same client talking to a loopback echo.
+// asks again, each against the same client talking to a loopback echo; the
+// program's CPU time and page faults per request as counters.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include "opal/msg/opal_received_request.h"
 #include "bench/rvx/opal_socket_client.h"
 #include "bench/rvx/opal_socket_peer.h"
+#include "bench/rvx/program_usage.h"
 #include "opal/core/opal_wordjson_writer.h"
 #include "bench/simulation/opal_router.h"
 
@@ -132,7 +134,10 @@ void pingProgram(benchmark::State& state, Pinger ping) {
             state.SkipWithError("the platform registers no component instance");
             return;
         }
+        zrkbench::OpalProgram& program = zrkbench::startedProgram();
+        const zrkbench::ProgramUsage before = zrkbench::usageOf(program.pid());
         ping(state, client, target);
+        zrkbench::reportUsage(state, program.pid(), before);
     } catch (const std::exception& failure) {
         state.SkipWithError(failure.what());
     }

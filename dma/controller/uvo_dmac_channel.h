@@ -80,8 +80,12 @@ public:
     thread_state_t sourceState() const { return sourceState_; }
     thread_state_t destinationState() const { return destinationState_; }
     void setSideState(bool sourceSide, thread_state_t state);
-    // WAIT_FOR_START or WAIT_FOR_TRIGGER.
-    bool sideIdle(bool sourceSide) const;
+    // WAIT_FOR_START or WAIT_FOR_TRIGGER. Inline: the fibers ask it for
+    // every unit they move.
+    bool sideIdle(bool sourceSide) const {
+        const thread_state_t state = sourceSide ? sourceState_ : destinationState_;
+        return state == thread_state_t::WAIT_FOR_START || state == thread_state_t::WAIT_FOR_TRIGGER;
+    }
     // Whether a side must not leave its idle state yet: the channel waits
     // for the side's trigger input (for the source also for a command
     // trigger of the destination) or for its trigger-out acknowledge.

@@ -36,11 +36,6 @@ constexpr std::uint32_t kSwTypeMask = 3;
 
 }  // namespace
 
-bool UvoDmacChannel::sideIdle(bool sourceSide) const {
-    const thread_state_t state = sourceSide ? sourceState_ : destinationState_;
-    return state == thread_state_t::WAIT_FOR_START || state == thread_state_t::WAIT_FOR_TRIGGER;
-}
-
 void UvoDmacChannel::setCommandBit(unsigned position, bool on) {
     reg(ChannelReg::CH_CMD).setBits(bit(position), on);
 }

@@ -27,10 +27,19 @@ void TransferFiber::startIdle() {
     if (runSignal_) runSignal_->notify();
 }
 
+// A destination that must stop (a command, an error, a pending bus error of
+// the source) does not sleep waiting for data that will not come: it steps
+// to its boundary.
+bool TransferFiber::sideHasWork() const {
+    if (channel_.sideIdle(sourceSide_)) return false;
+    return sourceSide_ || channel_.destinationReady() || channel_.stopTest();
+}
+
 void TransferFiber::awaitWork() {
     for (;;) {
-        const std::optional<std::uint64_t> woken = std::exchange(wokenIn_, std::nullopt);
-        if (sideHasWork() || woken == channel_.commandRun() || scheduler() == nullptr || !runSignal_) return;
+        const std::uint64_t woken = std::exchange(wokenIn_, kNoWake);
+        // No run signal without a scheduler.
+        if (sideHasWork() || woken == channel_.commandRun() || !runSignal_) return;
         asleep_ = true;
         scheduler()->wait(runSignal_.get());
         asleep_ = false;
@@ -54,10 +63,6 @@ bool TransferFiber::callerMayWait() const {
 UvoDmacChannel::SourceTxnFiber::SourceTxnFiber(loom::SimulationContext* context, UvoDmacChannel& channel)
     : TransferFiber(context, channel, "SourceTxnFiber", true) {}
 
-bool UvoDmacChannel::SourceTxnFiber::sideHasWork() const {
-    return !channel_.sideIdle(true);
-}
-
 void UvoDmacChannel::SourceTxnFiber::threadProc() {
     for (;;) {
         awaitWork();
@@ -69,13 +74,6 @@ void UvoDmacChannel::SourceTxnFiber::threadProc() {
 UvoDmacChannel::DestinationTxnFiber::DestinationTxnFiber(loom::SimulationContext* context,
                                                          UvoDmacChannel& channel)
     : TransferFiber(context, channel, "DestinationTxnFiber", false) {}
-
-// A side that must stop (a command, an error, a pending bus error of the
-// source) does not sleep waiting for data that will not come: it steps to
-// its boundary.
-bool UvoDmacChannel::DestinationTxnFiber::sideHasWork() const {
-    return !channel_.sideIdle(false) && (channel_.destinationReady() || channel_.stopTest());
-}
 
 void UvoDmacChannel::DestinationTxnFiber::threadProc() {
     for (;;) {

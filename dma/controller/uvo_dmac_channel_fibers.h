@@ -10,8 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "dma/controller/uvo_dmac_channel.h"
@@ -38,16 +38,21 @@ public:
     bool callerMayWait() const;
 
 protected:
-    virtual bool sideHasWork() const = 0;
-
     UvoDmacChannel& channel_;
 
 private:
+    // Whether the side has a step to take. Asked before every unit, so that
+    // the way a unit's data passes costs no call beyond the step's own.
+    bool sideHasWork() const;
+
+    // No wake waits to be taken.
+    static constexpr std::uint64_t kNoWake = std::numeric_limits<std::uint64_t>::max();
+
     std::unique_ptr<loom::v1_scheduler::ThreadSignal> runSignal_;
     const bool sourceSide_;
     bool asleep_ = false;
-    // The command run of the last wake not yet taken.
-    std::optional<std::uint64_t> wokenIn_;
+    // The command run of the last wake not yet taken (kNoWake for none).
+    std::uint64_t wokenIn_ = kNoWake;
     // One clock cycle in ticks, for the frequency and tick length it was worked out at.
     struct CycleTicks {
         double hz = 0.0;
@@ -61,18 +66,12 @@ class UvoDmacChannel::SourceTxnFiber : public TransferFiber {
 public:
     SourceTxnFiber(loom::SimulationContext* context, UvoDmacChannel& channel);
     void threadProc() override;
-
-private:
-    bool sideHasWork() const override;
 };
 
 class UvoDmacChannel::DestinationTxnFiber : public TransferFiber {
 public:
     DestinationTxnFiber(loom::SimulationContext* context, UvoDmacChannel& channel);
     void threadProc() override;
-
-private:
-    bool sideHasWork() const override;
 };
 
 }  // namespace ns_uvo_dmac

@@ -1,11 +1,14 @@
 #include "opal/core/opal_block_allocator.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include "runtime/process_singleton.h"
 
 namespace opal {
 namespace r0main {
@@ -24,6 +27,32 @@ size_t mappedBytes(size_t bytes) {
     return (bytes + quarter - 1) & ~(quarter - 1);
 }
 
+// The key of the connection the calling thread works for, whose spares what
+// it frees becomes: one key for every copy of this code in the process, so
+// that a scope one copy opens holds for the blocks another frees.
+struct OwnerKey {
+    OwnerKey() { pthread_key_create(&key, nullptr); }
+    pthread_key_t key{};
+};
+
+pthread_key_t ownerKey() {
+    // The key outlives the singleton's reference, released at exit: it is
+    // never deleted, and blocks may be freed by static destructors after.
+    static const pthread_key_t key = [] {
+        static const ProcessSingleton::Pointer<OwnerKey> shared("zrk.opal.spare_owner");
+        return shared->key;
+    }();
+    return key;
+}
+
+SpareOwner* currentOwner() {
+    return static_cast<SpareOwner*>(pthread_getspecific(ownerKey()));
+}
+
+void giveBackHere(const SpareOwner& owner);
+
+}  // namespace
+
 // The spare blocks of this copy of the code, and the thread that gives the
 // idle ones back.
 class SpareBlocks {
@@ -41,6 +70,7 @@ public:
         for (size_t index = spares_.size(); index-- > 0;) {
             if (spares_[index].bytes != bytes) continue;
             void* block = spares_[index].block;
+            disown(spares_[index]);
             spares_.erase(spares_.begin() + static_cast<std::ptrdiff_t>(index));
             kept_ -= bytes;
             return block;
@@ -50,26 +80,48 @@ public:
 
     // False when the block is not kept: it is larger than the bound, or the
     // thread that gives spares back cannot start. The spares freed longest
-    // ago go back to make room for it.
-    bool keep(void* block, size_t bytes) noexcept {
+    // ago go back to make room for it. It is the calling thread's owner's
+    // when the owner admits it.
+    bool keep(void* block, size_t bytes, SpareOwner* owner) noexcept {
         std::unique_lock<std::mutex> lock(mutex_);
         if (bytes > kMaxSpareBytes || !startReaper()) return false;
-        while (kept_ + bytes > kMaxSpareBytes || spares_.size() == kMaxSpareSlots) {
+        // Bytes the reaper is unmapping still count, but are not in the list.
+        while (!spares_.empty() && (kept_ + bytes > kMaxSpareBytes || spares_.size() == kMaxSpareSlots)) {
+            disown(spares_.front());
             ::munmap(spares_.front().block, spares_.front().bytes);
             kept_ -= spares_.front().bytes;
             spares_.erase(spares_.begin());
         }
-        spares_.push_back({block, bytes, Clock::now()});
+        if (owner && !(owner->noteCopy(&giveBackHere) && owner->admitSpare(bytes))) owner = nullptr;
+        spares_.push_back({block, bytes, Clock::now(), owner});
         kept_ += bytes;
-        const bool wake = reaperWaitsForSpares_;
+        const bool wake = !owner && reaperWaitsForSpares_;
         lock.unlock();
         if (wake) spareKept_.notify_one();
         return true;
     }
 
-    size_t bytes() {
+    // Gives back the owner's spares.
+    void giveBack(const SpareOwner& owner) noexcept {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const auto others = std::stable_partition(spares_.begin(), spares_.end(),
+                                                  [&](const Spare& spare) { return spare.owner != &owner; });
+        std::vector<Spare> mine(others, spares_.end());
+        spares_.erase(others, spares_.end());
+        for (Spare& spare : mine) disown(spare);
+        lock.unlock();
+        for (const Spare& spare : mine) ::munmap(spare.block, spare.bytes);
+        lock.lock();
+        for (const Spare& spare : mine) kept_ -= spare.bytes;
+    }
+
+    size_t bytes(const SpareOwner* owner = nullptr) {
         std::lock_guard<std::mutex> lock(mutex_);
-        return kept_;
+        if (!owner) return kept_;
+        size_t owned = 0;
+        for (const Spare& spare : spares_)
+            if (spare.owner == owner) owned += spare.bytes;
+        return owned;
     }
 
 private:
@@ -77,9 +129,21 @@ private:
         void* block;
         size_t bytes;             // as mapped
         Clock::time_point freed;  // when it became spare
+        SpareOwner* owner;        // null for nobody's, given back once idle
     };
     // As many as the bound holds of the debug server's smallest output blocks.
     static constexpr size_t kMaxSpareSlots = kMaxSpareBytes / (size_t{64} << 10);
+
+    // Lock held: the spare is no longer counted as its owner's.
+    static void disown(Spare& spare) noexcept {
+        if (spare.owner) spare.owner->releaseSpare(spare.bytes);
+        spare.owner = nullptr;
+    }
+
+    // Lock held.
+    bool hasNobodysSpare() const {
+        return std::any_of(spares_.begin(), spares_.end(), [](const Spare& spare) { return !spare.owner; });
+    }
 
     // Lock held.
     bool startReaper() noexcept {
@@ -93,28 +157,30 @@ private:
         return true;
     }
 
-    // Sleeps until the oldest spare falls idle, or until one is kept while
-    // none is, and gives back those idle.
+    // Sleeps until nobody's oldest spare falls idle, or until one of
+    // nobody's is kept while none is, and gives back those idle.
     [[noreturn]] void reap() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            if (spares_.empty()) {
+            if (!hasNobodysSpare()) {
                 reaperWaitsForSpares_ = true;
-                spareKept_.wait(lock, [this] { return !spares_.empty(); });
+                spareKept_.wait(lock, [this] { return hasNobodysSpare(); });
                 reaperWaitsForSpares_ = false;
             }
             const Clock::time_point now = Clock::now();
             const auto stays = std::stable_partition(spares_.begin(), spares_.end(), [&](const Spare& spare) {
-                return spare.freed + kSpareBlockIdle > now;
+                return spare.owner || spare.freed + kSpareBlockIdle > now;
             });
             idle_.assign(stays, spares_.end());
             spares_.erase(stays, spares_.end());
-            for (const Spare& spare : idle_) kept_ -= spare.bytes;
             Clock::time_point next = Clock::time_point::max();
-            for (const Spare& spare : spares_) next = std::min(next, spare.freed + kSpareBlockIdle);
+            for (const Spare& spare : spares_)
+                if (!spare.owner) next = std::min(next, spare.freed + kSpareBlockIdle);
             lock.unlock();
             for (const Spare& spare : idle_) ::munmap(spare.block, spare.bytes);
             lock.lock();
+            // Counted until unmapped, so that no spare bytes means none resident.
+            for (const Spare& spare : idle_) kept_ -= spare.bytes;
             if (next != Clock::time_point::max()) spareKept_.wait_until(lock, next);
         }
     }
@@ -128,11 +194,18 @@ private:
     bool reaperWaitsForSpares_ = false;
 };
 
+namespace {
+
 // Never destroyed: blocks may be freed by static destructors after it, and
 // its thread never ends.
 SpareBlocks& spareBlocks() {
     static SpareBlocks* const spares = new SpareBlocks;
     return *spares;
+}
+
+// This copy's give-back of an owner's spares.
+void giveBackHere(const SpareOwner& owner) {
+    spareBlocks().giveBack(owner);
 }
 
 }  // namespace
@@ -146,7 +219,7 @@ void* allocateMappedBlock(size_t bytes) noexcept {
 
 void releaseMappedBlock(void* block, size_t bytes) noexcept {
     const size_t mapped = mappedBytes(bytes);
-    if (!spareBlocks().keep(block, mapped)) ::munmap(block, mapped);
+    if (!spareBlocks().keep(block, mapped, currentOwner())) ::munmap(block, mapped);
 }
 
 void* allocateBlock(size_t bytes) {
@@ -166,6 +239,31 @@ void releaseBlock(void* block, size_t bytes) noexcept {
 
 size_t spareBlockBytes() {
     return spareBlocks().bytes();
+}
+
+bool SpareOwner::noteCopy(GiveBack giveBack) noexcept {
+    for (std::atomic<GiveBack>& copy : copies_) {
+        GiveBack noted = nullptr;
+        if (copy.compare_exchange_strong(noted, giveBack) || noted == giveBack) return true;
+    }
+    return false;
+}
+
+void SpareOwner::giveBackSpares() noexcept {
+    for (std::atomic<GiveBack>& copy : copies_)
+        if (const GiveBack giveBack = copy.load()) giveBack(*this);
+}
+
+size_t SpareOwner::spareBytes() const {
+    return spareBlocks().bytes(this);
+}
+
+SpareOwnerScope::SpareOwnerScope(SpareOwner* owner) : outer_(currentOwner()) {
+    pthread_setspecific(ownerKey(), owner);
+}
+
+SpareOwnerScope::~SpareOwnerScope() {
+    pthread_setspecific(ownerKey(), outer_);
 }
 
 }  // namespace r0main

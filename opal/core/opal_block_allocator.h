@@ -9,13 +9,19 @@
 //
 // A freed large block is kept as a spare, so that the next message of about
 // its size takes it with its pages in place rather than map, fault in and
-// unmap as many pages again. A thread of this code's own gives each spare
-// back to the system once it was not taken for kSpareBlockIdle, so that
-// memory goes back when debuggers stop, in every copy of this code the
-// process loads; beyond kMaxSpareBytes together those freed longest ago go
-// back at once.
+// unmap as many pages again. A block freed while a thread works for a
+// connection (SpareOwnerScope) stays that connection's spare while it stays
+// connected, however long it is not taken, as far as its owner admits it,
+// and goes back at its close (SpareOwner::giveBackSpares): a debugger that
+// reads the same block at every stop finds it in place after any pause. A
+// thread of this code's own gives every other spare back to the system once
+// it was not taken for kSpareBlockIdle, so that memory goes back when
+// debuggers stop, in every copy of this code the process loads; beyond
+// kMaxSpareBytes together those freed longest ago go back at once, whoever
+// owns them.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +47,58 @@ void* allocateMappedBlock(size_t bytes) noexcept;
 void releaseMappedBlock(void* block, size_t bytes) noexcept;
 // Bytes the spare blocks take.
 size_t spareBlockBytes();
+
+// What keeps spare blocks for as long as it lives: a debugger's connection.
+// The blocks freed on its behalf may sit in the spares of any copy of this
+// code the process loads (the processor-model library has its own): each
+// copy that keeps one notes itself here, so that the owner gives back the
+// spares of all. Its admit and release are called with a copy's spares'
+// lock held, so they must not free or allocate blocks of this code.
+class SpareOwner {
+public:
+    SpareOwner() = default;
+    SpareOwner(const SpareOwner&) = delete;
+    SpareOwner& operator=(const SpareOwner&) = delete;
+
+    // Gives its spares back to the system, in every copy; its destructor
+    // must call this before what admit counts in goes.
+    void giveBackSpares() noexcept;
+    // Bytes its spares take in this copy.
+    size_t spareBytes() const;
+
+protected:
+    ~SpareOwner() = default;
+
+private:
+    friend class SpareBlocks;
+    using GiveBack = void (*)(const SpareOwner&);
+    // Copies of this code a process loads that may keep its spares.
+    static constexpr size_t kMaxCopies = 8;
+
+    // Whether bytes more of spares may be counted as its own; false keeps
+    // the block as anybody's spare.
+    virtual bool admitSpare(size_t bytes) noexcept = 0;
+    // Bytes of its spares no longer counted (taken, or given back).
+    virtual void releaseSpare(size_t bytes) noexcept = 0;
+    // Notes a copy's give-back; false when no room is left for it.
+    bool noteCopy(GiveBack giveBack) noexcept;
+
+    std::atomic<GiveBack> copies_[kMaxCopies] = {};
+};
+
+// While it lives, the blocks the calling thread frees become the owner's
+// spares (none: nobody's), in whichever copy of this code frees them. Scopes
+// nest.
+class SpareOwnerScope {
+public:
+    explicit SpareOwnerScope(SpareOwner* owner);
+    ~SpareOwnerScope();
+    SpareOwnerScope(const SpareOwnerScope&) = delete;
+    SpareOwnerScope& operator=(const SpareOwnerScope&) = delete;
+
+private:
+    SpareOwner* const outer_;
+};
 
 template <class T>
 struct OpalBlockAllocator {

@@ -417,11 +417,16 @@ bool OpalRouter::deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lo
         }
         beginDelivery(channel);
         lock.unlock();
+        // What the message's work frees, its words included, stays its peer's
+        // spare; the peer outlives the scope.
+        const std::shared_ptr<OpalPeer> peer = envelope.origin.peer;
+        const opal::r0main::SpareOwnerScope spares(peer ? peer->spareOwner() : nullptr);
         deliver(channel, envelope.kind, envelope.words.data(), envelope.origin);
         delivered = true;
         lock.lock();
         endDelivery(channel);
         consume(envelope);
+        opal::r0main::OpalWords().swap(envelope.words);
     }
 }
 

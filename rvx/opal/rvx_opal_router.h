@@ -53,6 +53,9 @@ public:
     // Called before the peer's registration request with requestId is
     // routed; its answer is the response with that id sent to the peer.
     virtual void registering(uint64_t requestId) { static_cast<void>(requestId); }
+    // What keeps the blocks freed while its messages are delivered; null for
+    // nobody.
+    virtual opal::r0main::SpareOwner* spareOwner() { return nullptr; }
 };
 
 // Messages for a channel are delivered on the thread that registered it, in

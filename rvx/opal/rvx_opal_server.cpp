@@ -232,6 +232,7 @@ void OpalServer::acceptAll(Clock::time_point now) {
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         auto connection = std::make_shared<OpalServerConnection>(fd, name, signal_, ledger_);
         connection->channelId = router_.attachPeer(connection);
+        connection->countSparesIn(router_.connectionBudget());
         connection->accepted = connection->lastInput = now;
         connections_.push_back(std::move(connection));
     }

@@ -45,9 +45,32 @@ OpalServerConnection::OpalServerConnection(int fd, std::string peerName,
 
 OpalServerConnection::~OpalServerConnection() {
     close();
+    giveBackSpares();
+}
+
+void OpalServerConnection::countSparesIn(std::shared_ptr<opal::r0main::OpalConnectionBudget> budget) {
+    spareBudget_ = std::move(budget);
+    keepsSpares_ = spareBudget_ != nullptr;
+}
+
+// Within the room its budget leaves, without taking it: a spare never makes
+// the program refuse what the debugger asks it to keep.
+bool OpalServerConnection::admitSpare(size_t bytes) noexcept {
+    if (!keepsSpares_) return false;
+    const uint64_t room = spareBudget_->bounds().bytesPerConnection;
+    if (spareBudget_->bytesOf(channelId) + spareBytes_ + bytes > room) return false;
+    spareBytes_ += bytes;
+    return true;
+}
+
+void OpalServerConnection::releaseSpare(size_t bytes) noexcept {
+    spareBytes_ -= bytes;
 }
 
 void OpalServerConnection::close() {
+    // Its spares go back with it; what is freed for it later is nobody's.
+    keepsSpares_ = false;
+    giveBackSpares();
     ledger_->leave(*this);
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_) return;
@@ -132,6 +155,7 @@ void OpalServerConnection::doom(const std::string& reason) {
 
 std::string OpalServerConnection::receive(const uint8_t* bytes, size_t size,
                                           const std::function<void(const uint64_t*)>& deliver) {
+    const opal::r0main::SpareOwnerScope spares(this);
     const size_t before = framer_.allocatedBytes();
     std::string refusal = framer_.feed(bytes, size, deliver);
     const size_t after = framer_.allocatedBytes();
@@ -160,6 +184,7 @@ bool OpalServerConnection::awaitsRegistration(std::chrono::steady_clock::time_po
 void OpalServerConnection::send(const uint64_t* message) {
     const size_t size = static_cast<size_t>(message[0] & 0x0000FFFFFFFFFFFFULL) * sizeof(uint64_t);
     const auto* bytes = reinterpret_cast<const uint8_t*>(message);
+    const opal::r0main::SpareOwnerScope spares(this);
     bool over = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -218,6 +243,7 @@ bool OpalServerConnection::hasUnsent() const {
 }
 
 void OpalServerConnection::flush() {
+    const opal::r0main::SpareOwnerScope spares(this);
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_ || !failure_.empty()) return;
     bool progress = false;

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string>
 
+#include "opal/core/opal_block_allocator.h"
+#include "opal/msg/opal_connection_budget.h"
 #include "rvx/opal/rvx_opal_router.h"
 #include "rvx/opal/rvx_opal_server_framing.h"
 #include "rvx/opal/rvx_opal_server_ledger.h"
@@ -38,7 +40,12 @@ private:
     int fd_;
 };
 
-class OpalServerConnection final : public OpalPeer, public OpalServerLedger::Member {
+// The blocks freed while a thread works for it (its output, its input, the
+// requests it sent as they are delivered) stay its spares until it closes,
+// within the room its budget leaves.
+class OpalServerConnection final : public OpalPeer,
+                                   public OpalServerLedger::Member,
+                                   public opal::r0main::SpareOwner {
 public:
     // A connection whose unsent output passes this is closed.
     static constexpr size_t kMaxUnsentBytes = size_t{64} << 20;
@@ -59,6 +66,10 @@ public:
     void hold(size_t bytes) override;
     void release(size_t bytes) override;
     void registering(uint64_t requestId) override;
+    opal::r0main::SpareOwner* spareOwner() override { return this; }
+    // Counts its spares as channelId's in budget from now on; none are its
+    // own before.
+    void countSparesIn(std::shared_ptr<opal::r0main::OpalConnectionBudget> budget);
 
     // For the server thread.
     int fd() const { return fd_; }
@@ -109,6 +120,8 @@ private:
     void forget(size_t bytes);
     // Records the failure and wakes the server (lock held).
     void fail(std::string reason);
+    bool admitSpare(size_t bytes) noexcept override;
+    void releaseSpare(size_t bytes) noexcept override;
 
     const int fd_;
     const std::string peerName_;
@@ -134,6 +147,11 @@ private:
     bool registrationAsked_ = false;
     bool registrationAwaited_ = false;
     uint64_t registrationId_ = 0;
+    // The budget its spares fit in, and the bytes they take, under the
+    // spares' lock; none are kept once it is closed.
+    std::shared_ptr<opal::r0main::OpalConnectionBudget> spareBudget_;
+    size_t spareBytes_ = 0;
+    std::atomic<bool> keepsSpares_{false};
 };
 
 }  // namespace rvx

@@ -1,6 +1,8 @@
 """The debug server's bounds tried as hostile local peers would, with real
 sockets and the program's resident memory measured: connections that drained
-large answers cost nothing after, peers that read nothing of busy event
+large answers keep at most the spare blocks' bound after, and nothing once
+closed, a debugger that reads the same block after a pause finds its memory
+in place, peers that read nothing of busy event
 streams stay within the bound over all connections, peers that read nothing
 are closed before a peer that reads, messages peers sent before they closed
 stay within the bound while the program does not take them, a debugger that
@@ -30,6 +32,10 @@ from zrkopal.errors import code_name
 
 MiB = 1 << 20
 BOUND = 256 * MiB  # over all connections
+# What the spare blocks of all connections together keep: at most 64 MiB in
+# the program and as many in the processor-model library, which serves cpu0.
+SPARES = 2 * 64 * MiB
+SPARE_IDLE = 5  # seconds after which a spare that no connection keeps goes back
 SLACK = 64 * MiB  # what the program may take beyond its base and the bound
 # A 16 MiB stretch of cpu0's secure view that reads (the largest memory_read).
 READ_BASE = 0x60000000
@@ -134,6 +140,12 @@ def base_resident(board):
     return resident_bytes(board.process.pid)
 
 
+def minor_faults(pid):
+    """The process's page faults that needed no read so far (minflt)."""
+    with open(f"/proc/{pid}/stat") as stat:
+        return int(stat.read().rpartition(")")[2].split()[7])
+
+
 def test_drained_connections_give_their_memory_back(start_board):
     board = start_board()
     base = base_resident(board)
@@ -143,9 +155,33 @@ def test_drained_connections_give_their_memory_back(start_board):
             debugger.ask(16 * MiB)
     for debugger in debuggers:
         assert min(debugger.read_answers(3)) > 16 * MiB
-    # Nothing waits for them now; they stay open.
-    drained = settled_resident(board.process.pid, base + 32 * MiB)
-    assert drained < base + 32 * MiB, f"{(drained - base) / MiB:.0f} MiB above the base"
+    # Nothing waits for them now; they stay open and keep their spares.
+    drained = settled_resident(board.process.pid, base + SPARES + 32 * MiB)
+    assert drained < base + SPARES + 32 * MiB, f"{(drained - base) / MiB:.0f} MiB above the base"
+    for debugger in debuggers:
+        debugger.close()
+    closed = settled_resident(board.process.pid, base + 32 * MiB)
+    assert closed < base + 32 * MiB, f"{(closed - base) / MiB:.0f} MiB above the base once closed"
+
+
+def test_a_debugger_that_reads_the_same_block_after_a_pause_finds_its_memory_in_place(start_board):
+    board = start_board()
+    pid = board.process.pid
+    reader = RawDebugger(board, "e2e.reader")
+    for _ in range(2):
+        reader.ask(16 * MiB)
+        reader.read_answers(1)
+    time.sleep(SPARE_IDLE + 2)
+    before = minor_faults(pid)
+    reader.ask(16 * MiB)
+    reader.read_answers(1)
+    # Its blocks mapped afresh would fault 4096 pages in for each 16 MiB.
+    faults = minor_faults(pid) - before
+    assert faults < 1000, f"{faults} page faults for a read after a pause"
+    kept = resident_bytes(pid)
+    reader.close()
+    closed = settled_resident(pid, kept - 16 * MiB)
+    assert closed < kept - 16 * MiB, f"{(kept - closed) / MiB:.0f} MiB given back at the close"
 
 
 def new_lines(board):
@@ -210,6 +246,8 @@ def test_peers_that_read_nothing_go_before_a_peer_that_reads(start_board):
     assert peak.peak < base + BOUND + SLACK, f"peak {(peak.peak - base) / MiB:.0f} MiB above the base"
     for debugger in deaf:
         debugger.close()
+    # The reader keeps its spare blocks while it is connected.
+    reader.close()
     after = settled_resident(pid, base + 32 * MiB)
     assert after < base + 32 * MiB, f"{(after - base) / MiB:.0f} MiB above the base after they closed"
 

@@ -1,6 +1,7 @@
 // Large message words are kept for the next message of about their size and
 // go back to the system once no message took them for a while, on the thread
-// that made them or another, with no heap trim after.
+// that made them or another, with no heap trim after; those a connection
+// keeps stay until it goes, within what it admits.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -68,7 +69,55 @@ size_t spareBytesOnceIdle() {
     return spareBlockBytes();
 }
 
+// A connection that admits spares up to a bound, counting them.
+class CountingOwner final : public SpareOwner {
+public:
+    explicit CountingOwner(size_t bound) : bound_(bound) {}
+    ~CountingOwner() { giveBackSpares(); }
+    size_t counted() const { return counted_; }
+
+private:
+    bool admitSpare(size_t bytes) noexcept override {
+        if (counted_ + bytes > bound_) return false;
+        counted_ += bytes;
+        return true;
+    }
+    void releaseSpare(size_t bytes) noexcept override { counted_ -= bytes; }
+
+    const size_t bound_;
+    size_t counted_ = 0;
+};
+
 }  // namespace
+
+TEST(OpalBlockAllocator, AConnectionsSparesStayPastTheIdleTimeUntilItGoes) {
+    CountingOwner owner(3 * kMiB);
+    void* const first = allocateBlock(kMiB);
+    void* const second = allocateBlock(kMiB);
+    void* const larger = allocateBlock(2 * kMiB);
+    {
+        const SpareOwnerScope scope(&owner);
+        releaseBlock(first, kMiB);
+        releaseBlock(second, kMiB);
+        releaseBlock(larger, 2 * kMiB);  // past what it admits: nobody's
+    }
+    EXPECT_EQ(owner.counted(), 2 * kMiB);
+    const auto deadline = std::chrono::steady_clock::now() + 10 * kSpareBlockIdle;
+    while (spareBlockBytes() != owner.spareBytes() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(kSpareBlockIdle / 10);
+    EXPECT_EQ(spareBlockBytes(), 2 * kMiB);
+    EXPECT_EQ(owner.spareBytes(), 2 * kMiB);
+    // Taken, a spare is no longer counted; freed outside any scope, it is nobody's.
+    void* const taken = allocateBlock(kMiB);
+    EXPECT_EQ(taken, second);
+    EXPECT_EQ(owner.counted(), kMiB);
+    releaseBlock(taken, kMiB);
+    EXPECT_EQ(owner.spareBytes(), kMiB);
+    owner.giveBackSpares();
+    EXPECT_EQ(owner.spareBytes(), 0u);
+    EXPECT_EQ(owner.counted(), 0u);
+    EXPECT_EQ(spareBytesOnceIdle(), 0u);
+}
 
 TEST(OpalBlockAllocator, AnswersWordsGoBackOnceIdleWhereverFreed) {
 #if defined(ZRK_UNDER_ASAN)
