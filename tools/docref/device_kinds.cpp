@@ -3,6 +3,7 @@
 #include "hostio/display/tqb2_audio_registers.h"
 #include "hostio/display/tqb2_lcd_registers.h"
 #include "hostio/display/tqb2_touchscreen_registers.h"
+#include "net/smsc/phy_registers.h"
 #include "net/smsc/smsc_registers.h"
 #include "peripherals/dmac/dmac_registers.h"
 #include "peripherals/fpga/fpga_sysctrl_registers.h"
@@ -220,6 +221,21 @@ std::vector<DeviceKind> makeKinds() {
          "is true: with enabled false, the board's default, every access reads 0 and writes are ignored. "
          "While enabled, it refuses offsets above 0xF, except 0x50, which reads 0.",
          kSmscRegisterTable,
+         {}},
+        {"ethernet_phy",
+         "Ethernet controller PHY",
+         "SMSC_91C111",
+         "The Ethernet controller's internal PHY: 32 16-bit management registers, numbered 0 to 31 (the "
+         "offset column gives the number), not on the bus but reached by bit-banging management frames "
+         "through the low byte of the controller's MGMT (bank 3, offset 0x8): bit 0 carries data to the PHY, "
+         "bit 1 data from it, bit 2 is the clock, and the PHY takes bit 0 on each rising edge of bit 2. A "
+         "frame is 32 ones, the start bits 0 1, the opcode (1 0 read, 0 1 write), the PHY address in 5 bits "
+         "(only address 0 answers; another abandons the frame), the register number in 5 bits, two "
+         "turnaround clocks and 16 data bits, most significant first: a read shows each data bit on bit 1 "
+         "from the second turnaround clock on, a write stores the bits after the sixteenth. Registers the "
+         "table does not list reset to 0 and keep what is written. CONTROL bit 14 is the second way to loop "
+         "frames back. The controller's soft reset (RCR SOFT_RST) resets the registers.",
+         phy_registers::kTable,
          {}},
         {"lcd",
          "LCD",
