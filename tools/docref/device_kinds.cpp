@@ -1,5 +1,7 @@
 #include "tools/docref/device_kinds.h"
 
+#include "hostio/bridges/vsi_registers.h"
+#include "hostio/bridges/vsocket_registers.h"
 #include "hostio/display/tqb2_audio_registers.h"
 #include "hostio/display/tqb2_lcd_registers.h"
 #include "hostio/display/tqb2_touchscreen_registers.h"
@@ -259,6 +261,35 @@ std::vector<DeviceKind> makeKinds() {
          "TQB2_Audio",
          "Stands in for the audio interface: a window that answers and makes no sound.",
          nms::kAudioRegisterTable,
+         {}},
+        {"socket_bridge",
+         "Socket bridge",
+         "VSocketBridge",
+         "Gives the guest host sockets (kpx_vsocket; the README's Host bridges section says what a socket "
+         "may "
+         "bind). A 4-byte write of the guest address of a request block to an operation's register runs the "
+         "operation within the write: the bridge reads the block's words and the memory they point to, runs "
+         "the operation on the host, writes what it returns, and stores the result in word 0 last: 0, a "
+         "count or a handle on success, a negative code on failure (-3 invalid argument, also where the bus "
+         "refuses a word of the request; -6 would block: sockets do not block, so the guest asks again). "
+         "Each "
+         "register's field gives the block's words after word 0; a pointer of 0 means none. Other widths "
+         "do nothing, every read answers 0, and an access at 0x40 or above fails. The bridge takes no "
+         "debug access: a bus master such as a DMA controller writes its registers.",
+         vsocket_registers::kTable,
+         {}},
+        {"streaming_bridge",
+         "Streaming bridge",
+         "VSIBridge",
+         "A register window whose behaviour the bridge's Python script gives (kpx_vsi0 to kpx_vsi7, each "
+         "with "
+         "its script; the README's Host bridges section says where the scripts are found), with a timer on "
+         "its own clock, a DMA engine that moves one block between guest memory and the script at each timer "
+         "event, and the interrupt output intr. Only aligned 4-byte accesses act, and only while the script "
+         "runs: without it every access is refused with a message. The script's functions named below are "
+         "called as the registers are used, and what they return replaces the value where a row says so. "
+         "The bridge takes no debug access.",
+         vsi_registers::kTable,
          {}},
     };
 }
