@@ -66,9 +66,10 @@ inline constexpr Block kBlocks[kOperations] = {
     {"GETSOCKNAME", "1 handle, 2 address pointer, 3 pointer to its capacity, 4 pointer to a 16-bit port"},
     {"GETPEERNAME", "1 handle, 2 address pointer, 3 pointer to its capacity, 4 pointer to a 16-bit port"},
     {"GETSOCKOPT",
-     "1 handle, 2 option, 3 value pointer, 4 pointer to its capacity in bytes (at most 256; receives the "
+     "1 handle, 2 option (4 keep-alive, 5 socket type), 3 value pointer, 4 pointer to its capacity in bytes "
+     "(at most 256; receives the "
      "value's length)"},
-    {"SETSOCKOPT", "1 handle, 2 option, 3 value pointer, 4 its bytes (at most 256)"},
+    {"SETSOCKOPT", "1 handle, 2 option (4 keep-alive), 3 value pointer, 4 its bytes (at most 256)"},
     {"CLOSE", "1 handle"},
     {"RESOLVE",
      "1 name pointer, 2 name length (at most 255), 3 family (1 or 2), 4 address pointer, 5 pointer to its "
