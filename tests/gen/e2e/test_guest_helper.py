@@ -4,13 +4,15 @@ an access any element of which falls in the hole or is refused raises,
 naming the first failed address and the error, whether it failed in part or
 as a whole, and listing every element that failed; the words before the hole
 read as they are. run_for stops the board within half a cycle of the 25 MHz
-processor clock (20 ns) of the time asked for."""
+processor clock (20 ns) of the time asked for, through cpu0's steps, which
+count cycles only."""
 
 import os
 
 import pytest
 
 from board_program import BoardProgram, settings
+from zrkopal import OpalError
 from zrkopal.guest import Guest, MemoryAccessError
 
 PICOSECONDS = 10 ** 12
@@ -75,3 +77,17 @@ def test_run_for_stops_within_half_a_cycle_of_the_time_asked(guest, seconds):
     assert stopped["running"] in (False, 0)
     assert abs(stopped["ticks"] - start - seconds * PICOSECONDS) <= HALF_A_CYCLE
     assert returned == stopped["ticks"] / PICOSECONDS
+
+
+def test_cpu0_steps_in_cycles_only_and_counts_down_what_is_left(guest):
+    cpu0 = guest.cores[0].inst_id
+    with pytest.raises(OpalError) as refused:
+        guest.client.call(cpu0, "step_setup", {"steps": 5})  # in instructions, which the core does not execute
+    assert refused.value.code_name == "E_unit_not_supported"
+    guest.client.call(cpu0, "step_setup", {"steps": 25, "unit": "cycle"})
+    assert guest.client.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == 25
+    guest.client.call(cpu0, "step_setup", {"steps": 0, "unit": "cycle"})
+    assert guest.client.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == 0
+    counted = guest.client.call(cpu0, "step_getStepCounterValue", {"unit": "cycle"})
+    guest.run_for(40e-9 * 1000)
+    assert guest.client.call(cpu0, "step_getStepCounterValue", {"unit": "cycle"}) == counted + 1000
