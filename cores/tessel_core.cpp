@@ -268,6 +268,22 @@ uint64_t TesselCore::cyclesSince(uint64_t startTicks) {
     return loom::ticksToCycles(scheduler_->getCurrentTime() - startTicks, source, scheduler_);
 }
 
+std::unique_ptr<loom::v1_scheduler::Timer> TesselCore::createTimer(
+    const char* name, loom::v1_scheduler::TimerCallback* callback) {
+    if (!scheduler_) return nullptr;
+    return std::unique_ptr<loom::v1_scheduler::Timer>(scheduler_->createTimer(name, callback));
+}
+
+uint64_t TesselCore::cycleTicks(uint64_t cycles) {
+    loom::v1_scheduler::FrequencySource* source = clockSource();
+    return source && scheduler_ ? loom::cyclesToTicks(cycles, source, scheduler_) : 0;
+}
+
+uint64_t TesselCore::tickCycles(uint64_t ticks) {
+    loom::v1_scheduler::FrequencySource* source = clockSource();
+    return source && scheduler_ ? loom::ticksToCycles(ticks, source, scheduler_) : 0;
+}
+
 uint64_t TesselCore::cyclesRun() {
     return cyclesBefore_ + (running_ ? cyclesSince(runningSince_) : 0);
 }

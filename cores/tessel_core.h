@@ -63,6 +63,14 @@ public:
     // Reports `text` as "<path>: <text>" through "message".
     void report(const std::string& text, int32_t severity);
 
+    // For cycle steps: a timer on the core's scheduler (null before the
+    // scheduler is known), and the scheduler ticks of cycles of the core's
+    // clock and back (0 without a clock).
+    std::unique_ptr<loom::v1_scheduler::Timer> createTimer(const char* name,
+                                                           loom::v1_scheduler::TimerCallback* callback);
+    uint64_t cycleTicks(uint64_t cycles);
+    uint64_t tickCycles(uint64_t ticks);
+
     // The debug registers (tessel_debug_registers.cpp): by register number,
     // 64 bits wide; false for a write that the register refuses.
     uint64_t readDebugRegister(uint32_t number);

@@ -9,6 +9,7 @@ TesselOpalInstance::TesselOpalInstance(TesselCore& core, opal::r0main::OpalInsta
     describeResources(builder);
     describeMemory(*builder.getInstanceMemory());
     describeImages(*builder.getInstanceImage());
+    cycleStop_ = std::make_unique<TesselCycleStop>(core, instance, *builder.getInstanceStep());
 }
 
 }  // namespace velk

@@ -2,19 +2,22 @@
 // instance's builder: its debug registers as resources in the groups "Core",
 // "Interrupts" and "Status" (R15 tagged "pc", R13 "sp"), its two memory views
 // as the memory spaces "Secure" (0) and "Non-secure" (1) over the same debug
-// bus accesses as its debug adapter, and ELF image loading from a file or
-// from bytes. Everything goes through the core's own storage and accesses,
-// so its debug adapter and this instance always agree. Requests reach the
-// instance on the simulation thread, so the delegates call the bus directly.
+// bus accesses as its debug adapter, ELF image loading from a file or from
+// bytes, and steps in cycles of its clock (tessel_steps.h). Everything goes
+// through the core's own storage and accesses, so its debug adapter and this
+// instance always agree. Requests reach the instance on the simulation
+// thread, so the delegates call the bus directly.
 #pragma once
 
 #include "cores/tessel_debug_registers.h"
+#include "cores/tessel_steps.h"
 #include "opal/core/opal_error_code.h"
 #include "opal/data/opal_instance_memory.h"
 #include "opal/services/opal_instance_resource.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +74,7 @@ private:
     opal::r0main::OpalErrorCode loadData(const std::vector<uint8_t>& bytes);
 
     TesselCore& core_;
+    std::unique_ptr<TesselCycleStop> cycleStop_;
     // The row of each register this instance added.
     std::map<uint64_t, const TesselRegisterRow*> rowByRscId_;
 };

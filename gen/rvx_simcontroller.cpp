@@ -110,11 +110,14 @@ void rvx_simcontroller::run() {
     } else if (state_ == kRunning) {
         run_pending_ = true;
     }
+    stop_pending_ = false;
 }
 
 void rvx_simcontroller::stop() {
     report(__LINE__, "stop()");
     NamedLockGuard lock(status_mutex(), "status mutex for simcontroller.stop");
+    // A run that has been answered but not yet begun stops as soon as it begins.
+    if (state_ == kRunRequested) stop_pending_ = true;
     if (state_ != kRunning) return;
     if (auto* mapping = rvx_get_curr_scheduler_mapping()) mapping->stopRequest();
     run_pending_ = false;
@@ -179,6 +182,10 @@ void rvx_simcontroller::stop_acknowledge(loom::v1_scheduler::SchedulerRunnable* 
             unlockMutex(mutex);
             notify_running_all();
             lockMutex(mutex);
+            if (stop_pending_ && state_ == kRunning) {
+                if (auto* mapping = rvx_get_curr_scheduler_mapping()) mapping->stopRequest();
+            }
+            stop_pending_ = false;
         }
     }
     run_pending_ = false;

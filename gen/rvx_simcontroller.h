@@ -62,6 +62,8 @@ private:
     std::vector<rvx_simcallback_if*> callbacks_;
     scheduler_mapping* mapping_ = nullptr;
     bool run_pending_ = false;
+    // A stop that came while a run was requested and had not yet begun.
+    bool stop_pending_ = false;
     int stop_period_ms_ = 20;
     bool idle_disabled_ = false;
     InFlightCalls callbacks_in_flight_;

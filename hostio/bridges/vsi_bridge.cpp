@@ -5,28 +5,14 @@
 #include "framework/connect/behaviour_binding.h"
 #include "framework/property/property_defaults.h"
 #include "hostio/bridges/bridge_children.h"
+#include "hostio/bridges/vsi_registers.h"
 #include "runtime/text/shown_text.h"
 
 namespace KPX {
 
 namespace {
 
-enum VsiOffset : uint32_t {
-    IRQ_ENABLE = 0x000,
-    IRQ_SET = 0x004,
-    IRQ_CLEAR = 0x008,
-    IRQ_STATUS = 0x00C,
-    TIMER_CONTROL = 0x100,
-    TIMER_INTERVAL = 0x104,
-    TIMER_EVENTS = 0x108,
-    DMA_CONTROL = 0x200,
-    DMA_ADDRESS = 0x204,
-    DMA_SIZE = 0x208,
-    DMA_COUNT = 0x20C,
-    DMA_INDEX = 0x210,
-    USER_FIRST = 0x300,
-    USER_END = 0x400,
-};
+using namespace vsi_registers;
 
 uint32_t userIndex(uint32_t offset) {
     return (offset - USER_FIRST) / 4;

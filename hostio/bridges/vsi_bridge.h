@@ -1,7 +1,8 @@
-// The virtual streaming bridge: a register window whose every access, every
-// event of its private timer and every DMA block between guest memory and
-// the script calls a function of the bridge's Python script, whose results
-// become register contents. The interrupt leaves through "intr".
+// The virtual streaming bridge: a register window (vsi_registers.h) whose
+// every access, every event of its private timer and every DMA block
+// between guest memory and the script calls a function of the bridge's
+// Python script, whose results become register contents. The interrupt
+// leaves through "intr".
 #pragma once
 
 #include <array>
@@ -37,15 +38,6 @@ public:
     qfx::Tx_Result write(qfx::WriteTransaction tx);
 
 private:
-    // Timer control bits.
-    static constexpr uint32_t kTimerRun = 1u << 0;
-    static constexpr uint32_t kTimerPeriodic = 1u << 1;
-    static constexpr uint32_t kTimerInterrupt = 1u << 2;
-    static constexpr uint32_t kTimerDma = 1u << 3;
-    // DMA control bits.
-    static constexpr uint32_t kDmaEnable = 1u << 0;
-    static constexpr uint32_t kDmaToScript = 1u << 1;
-
     struct Registers {
         uint32_t irqEnable = 0;
         uint32_t irqStatus = 0;

@@ -9,8 +9,11 @@
 #include "framework/connect/behaviour_binding.h"
 #include "framework/protocol/loom_control_protocol.h"
 #include "hostio/bridges/vsi_bridge.h"
+#include "hostio/bridges/vsi_registers.h"
 
 namespace KPX {
+
+using namespace vsi_registers;
 
 namespace {
 

@@ -1,5 +1,6 @@
 // The virtual socket bridge: guest software writes the guest address of a
-// request block into the register of the operation it wants; within that
+// request block into the register of the operation it wants
+// (vsocket_registers.h); within that
 // write the bridge reads the arguments from guest memory, runs the
 // operation on the host socket layer, writes the results back and stores
 // the result code in the block's first word.
@@ -17,6 +18,7 @@
 #include "debug/core/params.h"
 #include "framework/component/component.h"
 #include "hostio/bridges/guest_memory.h"
+#include "hostio/bridges/vsocket_registers.h"
 
 namespace KPX {
 
@@ -24,7 +26,7 @@ class VSocketHost;
 
 class VSocketBridge : public loom::Component {
 public:
-    static constexpr uint32_t kWindowSize = 0x40;
+    static constexpr uint32_t kWindowSize = vsocket_registers::kWindowBytes;
 
     VSocketBridge(const std::string& name, loom::SimulationEngine* engine, const loom::Params& params);
     ~VSocketBridge() override;

@@ -1,9 +1,11 @@
 #include "hostio/bridges/vsocket_request.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "hostio/bridges/vsocket_codes.h"
+#include "hostio/bridges/vsocket_registers.h"
 
 namespace KPX {
 
@@ -247,8 +249,8 @@ private:
 
 using Operation = int32_t (Request::*)();
 
-// Indexed by register offset / 4; offset 0 has no operation.
-constexpr Operation kOperations[kVSocketOperations] = {
+// Indexed by the operation (register offset / 4); offset 0 has none.
+constexpr Operation kOperations[vsocket_registers::kOperations] = {
     nullptr,
     &Request::socket,
     &Request::bind,
@@ -266,11 +268,14 @@ constexpr Operation kOperations[kVSocketOperations] = {
     &Request::close,
     &Request::resolve,
 };
+static_assert(std::size(vsocket_registers::kRows) + 1 == std::size(kOperations),
+              "a register row for each operation");
 
 }  // namespace
 
 qfx::Tx_Result runVSocketRequest(GuestMemory& memory, VSocketHost& host, uint32_t operation, uint32_t block) {
-    if (operation >= kVSocketOperations || kOperations[operation] == nullptr) return qfx::Tx_Result::OK;
+    if (operation >= vsocket_registers::kOperations || kOperations[operation] == nullptr)
+        return qfx::Tx_Result::OK;
     Request request(memory, host, block);
     int32_t result;
     try {

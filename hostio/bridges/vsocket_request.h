@@ -17,10 +17,8 @@ inline constexpr uint32_t kMaxTransferBytes = 65536;
 inline constexpr uint32_t kMaxOptionBytes = 256;
 inline constexpr uint32_t kMaxNameLength = 255;
 
-inline constexpr uint32_t kVSocketOperations = 16;
-
-// Runs operation `operation` (1 to 15; 0 does nothing) for the block at
-// `block`. OK, or the bus's response when word 0 itself cannot be written
+// Runs operation `operation` (vsocket_registers.h; 0 and others do nothing)
+// for the block at `block`. OK, or the bus's response when word 0 itself cannot be written
 // (a socket the request opened is then closed again).
 qfx::Tx_Result runVSocketRequest(GuestMemory& memory, VSocketHost& host, uint32_t operation, uint32_t block);
 

@@ -1,5 +1,6 @@
 #include "net/smsc/phy.h"
 
+#include "net/smsc/phy_registers.h"
 #include "net/smsc/smsc_core.h"
 
 namespace {
@@ -10,16 +11,6 @@ constexpr uint32_t kDataBits = 16;
 constexpr uint8_t kDataIn = 0x01;
 constexpr uint8_t kClock = 0x04;
 constexpr uint8_t kDataOut = 0x02;
-
-struct RegisterDefault {
-    uint32_t number;
-    uint16_t value;
-};
-
-constexpr RegisterDefault kDefaults[] = {
-    {0, 0x3000},  {1, 0x782D},  {2, 0x0016},  {3, 0xF840},  {4, 0x01E1},
-    {16, 0x0022}, {17, 0xFF00}, {18, 0x0080}, {19, 0xFFC0}, {20, 0x00A0},
-};
 
 // Register 0 never stores its top bit (the self-clearing reset).
 constexpr uint16_t kControlWritable = 0x7fff;
@@ -32,7 +23,8 @@ PHY::PHY(SMSCcore& core) : core_(core) {
 
 void PHY::reset() {
     registers_.fill(0);
-    for (const RegisterDefault& entry : kDefaults) registers_[entry.number] = entry.value;
+    for (const loom::RegisterRow& row : phy_registers::kTable)
+        registers_[row.offset] = static_cast<uint16_t>(row.reset);
     restart();
     mdiOutput_ = 0;
     lastByte_ = 0;

@@ -232,7 +232,8 @@ public:
     void subscribeSimulationTime();
     void unsubscribeSimulationTime();
 
-    // Run state, as instance 1 last reported it.
+    // Run state: running as instance 1's last event reported it or as it
+    // answers now (its events come after its answers).
     bool isSimulationRunning();
     // The three waits throw E_thread_error on the thread that delivers this
     // instance's messages, where they would wait for ever.

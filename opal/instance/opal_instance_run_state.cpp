@@ -65,8 +65,18 @@ uint64_t OpalInstance::getSimulationTicks() {
 
 bool OpalInstance::isSimulationRunning() {
     subscribeSimulationTime();
-    std::lock_guard<std::mutex> lock(runStateMutex);
-    return running;
+    {
+        std::lock_guard<std::mutex> lock(runStateMutex);
+        if (running) return true;
+    }
+    // The events lag behind instance 1's answers: a run that it has already
+    // answered counts as running before its event arrives here. Stopped
+    // means stopped by both, so that a stop still on its way cannot end
+    // what starts next.
+    uint64_t ticks = 0;
+    uint64_t tickHz = 0;
+    bool nowRunning = false;
+    return requestSimulationTime(kTimeInstId, ticks, tickHz, nowRunning) == E_ok && nowRunning;
 }
 
 void OpalInstance::refuseWaitOnDeliveringThread() const {

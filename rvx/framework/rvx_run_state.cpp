@@ -2,6 +2,11 @@
 
 namespace rvx {
 
+bool rvx_run_state::running() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return running_.load() || run_requested_;
+}
+
 bool rvx_run_state::set_running(bool running) {
     std::lock_guard<std::mutex> lock(mutex_);
     run_requested_ = false;

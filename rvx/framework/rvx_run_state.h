@@ -5,7 +5,8 @@
 // The state is running from the start of the run and whenever the
 // controller says it runs again; stopped when the controller says it
 // stopped and when the run ends. Only the simulation thread changes it;
-// any thread reads it.
+// any thread reads it. A debugger that has been answered "run" sees it
+// running at once: a run requested and not yet begun counts as running.
 #pragma once
 
 #include "debug/core/qedi_return.h"
@@ -20,7 +21,8 @@ namespace rvx {
 
 class rvx_run_state {
 public:
-    bool running() const { return running_.load(); }
+    // Running, or a run requested that has not yet begun.
+    bool running() const;
     // True when the state changed.
     bool set_running(bool running);
 

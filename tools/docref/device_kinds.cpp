@@ -1,8 +1,11 @@
 #include "tools/docref/device_kinds.h"
 
+#include "hostio/bridges/vsi_registers.h"
+#include "hostio/bridges/vsocket_registers.h"
 #include "hostio/display/tqb2_audio_registers.h"
 #include "hostio/display/tqb2_lcd_registers.h"
 #include "hostio/display/tqb2_touchscreen_registers.h"
+#include "net/smsc/phy_registers.h"
 #include "net/smsc/smsc_registers.h"
 #include "peripherals/dmac/dmac_registers.h"
 #include "peripherals/fpga/fpga_sysctrl_registers.h"
@@ -221,6 +224,21 @@ std::vector<DeviceKind> makeKinds() {
          "While enabled, it refuses offsets above 0xF, except 0x50, which reads 0.",
          kSmscRegisterTable,
          {}},
+        {"ethernet_phy",
+         "Ethernet controller PHY",
+         "SMSC_91C111",
+         "The Ethernet controller's internal PHY: 32 16-bit management registers, numbered 0 to 31 (the "
+         "offset column gives the number), not on the bus but reached by bit-banging management frames "
+         "through the low byte of the controller's MGMT (bank 3, offset 0x8): bit 0 carries data to the PHY, "
+         "bit 1 data from it, bit 2 is the clock, and the PHY takes bit 0 on each rising edge of bit 2. A "
+         "frame is 32 ones, the start bits 0 1, the opcode (1 0 read, 0 1 write), the PHY address in 5 bits "
+         "(only address 0 answers; another abandons the frame), the register number in 5 bits, two "
+         "turnaround clocks and 16 data bits, most significant first: a read shows each data bit on bit 1 "
+         "from the second turnaround clock on, a write stores the bits after the sixteenth. Registers the "
+         "table does not list reset to 0 and keep what is written. CONTROL bit 14 is the second way to loop "
+         "frames back. The controller's soft reset (RCR SOFT_RST) resets the registers.",
+         phy_registers::kTable,
+         {}},
         {"lcd",
          "LCD",
          "TQB2_LCD",
@@ -243,6 +261,35 @@ std::vector<DeviceKind> makeKinds() {
          "TQB2_Audio",
          "Stands in for the audio interface: a window that answers and makes no sound.",
          nms::kAudioRegisterTable,
+         {}},
+        {"socket_bridge",
+         "Socket bridge",
+         "VSocketBridge",
+         "Gives the guest host sockets (kpx_vsocket; the README's Host bridges section says what a socket "
+         "may "
+         "bind). A 4-byte write of the guest address of a request block to an operation's register runs the "
+         "operation within the write: the bridge reads the block's words and the memory they point to, runs "
+         "the operation on the host, writes what it returns, and stores the result in word 0 last: 0, a "
+         "count or a handle on success, a negative code on failure (-3 invalid argument, also where the bus "
+         "refuses a word of the request; -6 would block: sockets do not block, so the guest asks again). "
+         "Each "
+         "register's field gives the block's words after word 0; a pointer of 0 means none. Other widths "
+         "do nothing, every read answers 0, and an access at 0x40 or above fails. The bridge takes no "
+         "debug access: a bus master such as a DMA controller writes its registers.",
+         vsocket_registers::kTable,
+         {}},
+        {"streaming_bridge",
+         "Streaming bridge",
+         "VSIBridge",
+         "A register window whose behaviour the bridge's Python script gives (kpx_vsi0 to kpx_vsi7, each "
+         "with "
+         "its script; the README's Host bridges section says where the scripts are found), with a timer on "
+         "its own clock, a DMA engine that moves one block between guest memory and the script at each timer "
+         "event, and the interrupt output intr. Only aligned 4-byte accesses act, and only while the script "
+         "runs: without it every access is refused with a message. The script's functions named below are "
+         "called as the registers are used, and what they return replaces the value where a row says so. "
+         "The bridge takes no debug access.",
+         vsi_registers::kTable,
          {}},
     };
 }

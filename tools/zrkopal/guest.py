@@ -19,9 +19,12 @@ BOARD = "component.ZRK_TQB2_Tessel_Z44_UVO"
 CORES = (f"{BOARD}.cpu0", f"{BOARD}.cpu1")
 SIMULATION_TIME = 1
 TICKS_PER_SECOND = 10 ** 12
+# The clock of both cores, in which cpu0 counts the steps of run_for.
+CORE_CLOCK_HZ = 25_000_000
 WORD_BYTES = 8
-# How often run_for asks the time, and how long it waits for the time to
-# move at all before it gives up (a board that never runs).
+# How often run_for asks whether the board has stopped, and how long it
+# waits for the time to move at all before it gives up (a board that never
+# runs).
 POLL_SECONDS = 0.002
 STALL_SECONDS = 60.0
 
@@ -51,7 +54,9 @@ class Core:
 class MemoryAccessError(OpalError):
     """A read or write of which some element failed (a hole in the map, a
     block that refuses the access): `address` is the first element that
-    failed and `code` its error; `failed` lists (address, code) of each."""
+    failed and `code` its error; `failed` lists (address, code) of each.
+    A read ends at its first failed element; a write that fails as a whole
+    failed at every element."""
 
     def __init__(self, operation, failed, detail=""):
         self.address, code = failed[0]
@@ -69,22 +74,24 @@ class Memory:
 
     def read(self, address, count=1, byte_width=4):
         """count elements of byte_width bytes from address."""
-        result = self._call("memory_read", address, {"spaceId": self.space, "address": address,
-                                                     "byteWidth": byte_width, "count": count})
+        result = self._call("memory_read", [address], {"spaceId": self.space, "address": address,
+                                                       "byteWidth": byte_width, "count": count})
         return unpack_elements(result["data"], byte_width, count)
 
     def write(self, address, values, byte_width=4):
-        self._call("memory_write", address, {"spaceId": self.space, "address": address, "byteWidth": byte_width,
-                                             "count": len(values),
-                                             "data": U64Array(pack_elements(values, byte_width))})
+        elements = [address + index * byte_width for index in range(len(values))]
+        self._call("memory_write", elements, {"spaceId": self.space, "address": address, "byteWidth": byte_width,
+                                              "count": len(values),
+                                              "data": U64Array(pack_elements(values, byte_width))})
 
-    def _call(self, operation, address, params):
+    def _call(self, operation, failing, params):
         """The call's result; raises MemoryAccessError where it failed as a
-        whole (at its first element) or reports elements that failed."""
+        whole (at each address of failing) or reports elements that failed."""
         try:
             result = self.client.call(self.inst_id, operation, params)
         except OpalError as error:
-            raise MemoryAccessError(operation, [(address, error.code)], f" ({error.message})") from error
+            raise MemoryAccessError(operation, [(element, error.code) for element in failing],
+                                    f" ({error.message})") from error
         failed = list(result.get("error", []))
         if failed:
             raise MemoryAccessError(operation, list(zip(failed[0::2], failed[1::2])))
@@ -116,26 +123,36 @@ class Guest(Memory):
 
     # Simulated time.
     def run_for(self, seconds):
-        """Runs the board until at least `seconds` of simulated time have
-        passed, and waits until it has stopped: a stop lands at the
-        simulation's next safe point, often well after the time asked for.
-        Returns the simulated time, in seconds, the board stopped at."""
+        """Runs the board for `seconds` of simulated time, rounded to whole
+        cycles of the processor clock, and waits until it has stopped: cpu0
+        stops simulated time at that cycle, so the board stops within half a
+        cycle (20 ns) of the time asked for, unless something else (a
+        breakpoint, another debugger) stops it first. Returns the simulated
+        time, in seconds, the board stopped at."""
         if seconds < 0:
             raise ValueError(f"cannot run for {seconds} s: simulated time runs forward")
-        start = self.client.call(SIMULATION_TIME, "simulationTime_get")["ticks"]
-        end = start + round(seconds * TICKS_PER_SECOND)
-        self.client.call(SIMULATION_TIME, "simulationTime_run")
+        cycles = round(seconds * CORE_CLOCK_HZ)
+        if cycles == 0:
+            return self._now()["ticks"] / TICKS_PER_SECOND
+        cpu0 = self.cores[0].inst_id
+        self.client.call(cpu0, "step_setup", {"steps": cycles, "unit": "cycle"})
         try:
-            self._wait(lambda now: now["ticks"] >= end, f"simulated time did not reach {end} ticks")
-        finally:
+            self.client.call(SIMULATION_TIME, "simulationTime_run")
+            return self._wait(lambda now: not now["running"], "the board did not stop")["ticks"] / TICKS_PER_SECOND
+        except BaseException:
             self.client.call(SIMULATION_TIME, "simulationTime_stop")
-        return self._wait(lambda now: not now["running"], "the board did not stop")["ticks"] / TICKS_PER_SECOND
+            raise
+        finally:
+            self.client.call(cpu0, "step_setup", {"steps": 0, "unit": "cycle"})
+
+    def _now(self):
+        return self.client.call(SIMULATION_TIME, "simulationTime_get")
 
     def _wait(self, condition, failure):
         """The first simulationTime_get that meets condition; fails once
         the time has not moved for STALL_SECONDS."""
         last, moved = None, time.monotonic()
-        while not condition(now := self.client.call(SIMULATION_TIME, "simulationTime_get")):
+        while not condition(now := self._now()):
             if now["ticks"] != last:
                 last, moved = now["ticks"], time.monotonic()
             elif time.monotonic() - moved > STALL_SECONDS:

@@ -24,7 +24,8 @@ PAGE = os.path.join(ROOT, "doc", "worked_sequences.md")
 README = os.path.join(ROOT, "README.md")
 PLATFORM_TYPE = re.compile(r"--set zrk_tqb2\.platform_type=(\d)\b")
 # The kinds of device the page must show, by the beginning of their sections' titles.
-KINDS = ("UART", "Timer", "Dual timer", "Four-timer block", "Watchdog", "GPIO", "Small DMA", "UVO DMA")
+KINDS = ("UART", "Timer", "Dual timer", "Four-timer block", "Watchdog", "GPIO", "Small DMA", "UVO DMA",
+         "Socket bridge")
 
 # What each sequence must print, taken from the devices' descriptions rather
 # than from the page or the program: the status bits each event sets and
@@ -38,6 +39,7 @@ CHANNEL_0 = 1 << 0  # a channel's bit in the status words of both DMA controller
 LOCKED, UNLOCKED = 1, 0  # the watchdog's LOCK bit 0
 WATCHDOG_LOAD_KEPT = 25000  # the LOAD written before locking; the write while locked is ignored
 GPIO_PIN15 = 1 << 15  # drives the cores' non-maskable interrupt through the loop-back fixture
+SOCKET_TEXT = b"hello from the guest\n"
 SEQUENCE_OUTPUT = {
     "UART": [f"INT {UART_RX} rx line {RAISED}", f"DATA k STATE {UART_STATE_AFTER_READING}",
              f"INT 0 rx line {LOWERED}", "terminal b'hi\\n'", f"INT {UART_TX} tx line {RAISED}",
@@ -58,6 +60,8 @@ SEQUENCE_OUTPUT = {
                 f"CH_STATUS {hex(UVO_INTR_DONE | UVO_STAT_DONE)} CHINTRSTATUS0 {CHANNEL_0} INTR_ANYCHINTR 1 "
                 f"line {RAISED}",
                 f"CH_STATUS 0x0 CHINTRSTATUS0 0 INTR_ANYCHINTR 0 line {LOWERED}"],
+    # send answers the bytes sent, close 0; the host reads what was sent.
+    "Socket bridge": [f"sent {len(SOCKET_TEXT)}", "closed 0", f"host received {SOCKET_TEXT!r}"],
 }
 
 

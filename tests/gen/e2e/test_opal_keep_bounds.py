@@ -32,10 +32,10 @@ def instance_of(client, name):
                 if info["instName"] == name)
 
 
-def measured(start_board, name, target):
+def measured(start_board, name, target, **keywords):
     """A board, its resident size with a debugger served, and a debugger
     with the target's instId."""
-    board = start_board()
+    board = start_board(**keywords)
     base = base_resident(board)
     client = board.client(name)
     return board, base, client, instance_of(client, target)
@@ -87,7 +87,10 @@ def test_proxy_functions_are_bounded_per_connection_and_go_with_it(start_board, 
 
 
 def test_registrations_waiting_for_an_answer_count_in_their_connection(start_board):
-    board, base, debugger, cpu0 = measured(start_board, "e2e.waiting", CPU0)
+    # The program waits for the answers longer than sending every request can
+    # take on a loaded machine: none may time out and free its share early.
+    board, base, debugger, cpu0 = measured(start_board, "e2e.waiting", CPU0,
+                                           env={"GLW_RVX_OPAL_ANSWER_MS": "600000"})
     # Each registration asks this debugger about its function, and waits: the
     # debugger answers none of the questions. Meanwhile the program keeps
     # each registration's 8 MiB request, within the connection's 64 MiB.
@@ -97,8 +100,7 @@ def test_registrations_waiting_for_an_answer_count_in_their_connection(start_boa
         debugger.connection.send(encode(Request(request_id, cpu0, "instance_registerProxyFunction",
                                                 {"name": f"waiting{n}", "target": debugger.inst_id,
                                                  "padding": padding})))
-    # Those past the budget are refused at once; the others fail after 5 s
-    # without an answer.
+    # Those past the budget are refused at once; the others wait.
     answers, refused = [], []
     while len(refused) < count - PER_CONNECTION // len(padding) and len(answers) < count:
         words = debugger.connection.receive(30)
@@ -108,7 +110,7 @@ def test_registrations_waiting_for_an_answer_count_in_their_connection(start_boa
             answers.append((code_name(message.code), message.message))
             refused += [answers[-1]] if answers[-1][0] == "E_unsupported_argument_value" else []
     assert len(refused) == count - PER_CONNECTION // len(padding), answers
-    assert {code for code, _ in answers} <= {"E_unsupported_argument_value", "E_timeout"}, answers
+    assert {code for code, _ in answers} == {"E_unsupported_argument_value"}, answers
     assert refused[0][1].endswith(f"a connection keeps at most {PER_CONNECTION} bytes"), refused[0]
     # The requests' large blocks may be kept for the next ones, 64 MiB of them.
     held = resident_bytes(board.process.pid)

@@ -15,6 +15,7 @@
 #include "bridge_rig.h"
 #include "debug/core/factory_handle.h"
 #include "hostio/bridges/vsocket_bridge.h"
+#include "hostio/bridges/vsocket_registers.h"
 #include "hostio/bridges/vsocket_bridge_factory.h"
 #include "tests/support/free_port.h"
 #include "tests/support/open_descriptors.h"
@@ -96,6 +97,21 @@ protected:
     std::unique_ptr<KPX::VSocketBridge> bridge_;
     BridgeRig rig;
 };
+
+// The rows the reference is written from name each operation at the offset
+// whose write runs it.
+TEST(SocketBridgeRows, EachOperationAtItsRegister) {
+    using Operation = std::pair<uint32_t, std::string>;
+    const std::vector<Operation> operations = {
+        {0x04, "SOCKET"},     {0x08, "BIND"},        {0x0C, "LISTEN"},      {0x10, "ACCEPT"},
+        {0x14, "CONNECT"},    {0x18, "RECV"},        {0x1C, "RECVFROM"},    {0x20, "SEND"},
+        {0x24, "SENDTO"},     {0x28, "GETSOCKNAME"}, {0x2C, "GETPEERNAME"}, {0x30, "GETSOCKOPT"},
+        {0x34, "SETSOCKOPT"}, {0x38, "CLOSE"},       {0x3C, "RESOLVE"},
+    };
+    std::vector<Operation> rows;
+    for (const loom::RegisterRow& row : vsocket_registers::kTable) rows.emplace_back(row.offset, row.name);
+    EXPECT_EQ(rows, operations);
+}
 
 TEST_F(SocketBridgeBench, WindowReadsZeroAndFailsBeyondItsEnd) {
     for (uint32_t size : {1u, 2u, 4u}) {

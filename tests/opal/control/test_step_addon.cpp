@@ -130,6 +130,40 @@ TEST(Step, ASyncStepWhileTimeRunsIsRefusedWithTheCountLeftSet) {
     EXPECT_EQ(f.target.deferredStepRequestId, ~uint64_t{0});
 }
 
+TEST(Step, ASyncStepIsRefusedWhileEitherTheEventsOrInstance1SayTimeRuns) {
+    struct Case {
+        const char* what;
+        bool eventSaysRunning;
+        bool instance1SaysRunning;
+    };
+    const Case cases[] = {
+        {"run answered, its event not yet here", false, true},
+        {"stop answered, its event not yet here", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StepFixture f;
+        DelegateLog log;
+        f.install(log);
+        // A first step subscribes the target to the run state's events; a
+        // step taken by mistake would be answered the same way.
+        f.control.onRun = [&] {
+            f.services.time.runStateChanged(true);
+            f.services.time.runStateChanged(false);
+        };
+        ASSERT_EQ(f.call("step_syncStep").text, R"({"events":[]})");
+        if (c.eventSaysRunning) {
+            f.services.time.runStateChanged(true);
+            f.services.router.drainCurrentThread();
+        }
+        f.control.isRunning = c.instance1SaysRunning;
+        EXPECT_EQ(f.call("step_syncStep").text,
+                  "E_stepping_blocked: Cannot synchronously single step when simulation time is running.");
+        EXPECT_EQ(f.control.runs, 1);
+        EXPECT_EQ(f.target.deferredStepRequestId, ~uint64_t{0});
+    }
+}
+
 TEST(Step, ASyncStepIsAnsweredOnceAtTheStopWithTheBuffersRecords) {
     StepFixture f;
     DelegateLog log;

@@ -98,6 +98,15 @@ TEST(RvxRunState, NoTokenWhileRunningOrAboutToRun) {
     EXPECT_NE(state.lock(), nullptr);
 }
 
+TEST(RvxRunState, ARunAnsweredAndNotYetBegunCountsAsRunning) {
+    rvx_run_state state;
+    ASSERT_EQ(state.request_run([] {}), QEDI_RET_OK);
+    EXPECT_TRUE(state.running()) << "a debugger answered \"run\" sees it running";
+    EXPECT_TRUE(state.set_running(true));
+    EXPECT_TRUE(state.set_running(false));
+    EXPECT_FALSE(state.running());
+}
+
 // A queue drained by the test's own thread; wakes are counted and awaited.
 class HandoverQueue : public ::testing::Test {
 protected:

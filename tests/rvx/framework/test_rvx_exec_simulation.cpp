@@ -212,6 +212,19 @@ TEST_F(ExecSimulation, ACycleStepCutShortByAStopDoesNotStopTheNextRun) {
     EXPECT_EQ(run_stopped_at, next_stop) << "the cut step's own stop would have come at " << step_end;
 }
 
+TEST_F(ExecSimulation, AStopRightAfterARunStopsItEvenBeforeItHasBegun) {
+    constexpr size_t kRounds = 5;
+    simulate([&] {
+        ASSERT_TRUE(client.await("run"));
+        stopAndAwait(1);
+        for (size_t round = 1; round <= kRounds; ++round) {
+            EXPECT_EQ(exec.run(), QEDI_RET_OK);
+            stopAndAwait(round + 1);
+        }
+        EXPECT_EQ(exec.getExecMode(), 0u);
+    });
+}
+
 TEST_F(ExecSimulation, TheClockDividersDebugInterfaceNamesItsTypeAndFollowsStopsAndRuns) {
     qedi_test::FakeDebuggerCallback debugger_callback;
     debugger_callback.onCall = [&](const std::string& line) { client.record(line); };

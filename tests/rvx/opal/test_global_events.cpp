@@ -3,8 +3,9 @@
 // with their receiver and OPAL_SHUTDOWN_LEAVE.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,11 +196,19 @@ TEST_F(GlobalEventsTest, StreamsLeaveWithTheirReceiverAndAreBoundedPerReceiver) 
     EXPECT_EQ(time.events().streamCount(), 0u);
 }
 
+// This thread's processor time: unlike wall time, it does not grow while
+// other processes hold the cores.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Making a stream costs the same however many streams the instance holds:
-// the shortest time of a receiver's 256 streams, among the last receivers
-// of 256, stays near that among the first (a count of every stream made it
-// grow with them, tens of times here). The shortest: a loaded machine only
-// makes some batches longer.
+// the shortest processor time of a receiver's 256 streams, among the last
+// receivers of 256, stays near that among the first (a count of every stream
+// made it grow with them, tens of times here). The shortest: a loaded
+// machine still makes some batches longer (caches shared with other work).
 TEST_F(GlobalEventsTest, MakingAStreamCostsTheSameWhateverTheInstanceHolds) {
     constexpr size_t kReceivers = 256;
     constexpr size_t kMeasured = 16;
@@ -211,10 +220,10 @@ TEST_F(GlobalEventsTest, MakingAStreamCostsTheSameWhateverTheInstanceHolds) {
         receivers.push_back(std::make_unique<EventWatcher>(router, "test.receiver" + std::to_string(n)));
         args.ecInstId = receivers.back()->getInstId();
         OpalErrorCode code = E_ok;
-        const auto began = std::chrono::steady_clock::now();
+        const double began = threadSeconds();
         for (size_t stream = 0; stream < OpalEventService::kMaxStreamsPerReceiver; ++stream)
             receivers.back()->createStream(1, args, code);
-        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+        seconds.push_back(threadSeconds() - began);
         ASSERT_EQ(code, E_ok) << n;
     }
     EXPECT_EQ(time.events().streamCount(), kReceivers * OpalEventService::kMaxStreamsPerReceiver);

@@ -1,6 +1,7 @@
 """The guest helper against a fake server: memory elements packed as the
 README says memory_read and memory_write carry them, lines read from the
-IRQ_LEVEL banks a core has, and run_for holding wherever the stop lands."""
+IRQ_LEVEL banks a core has, and run_for stopping the board through cpu0's
+cycle steps (25 MHz, 40 ns a cycle)."""
 
 import os
 import sys
@@ -14,6 +15,7 @@ from zrkopal.guest import Guest  # noqa: E402
 
 CPU0, CPU1 = 10, 11
 TICKS_PER_SECOND = 10 ** 12
+TICKS_PER_CYCLE = 40_000
 
 
 class FakeBoard:
@@ -27,6 +29,7 @@ class FakeBoard:
         self.levels = {CPU0: {}, CPU1: {}}
         self.ticks, self.running, self.step, self.late, self.stopping = 0, False, step, late, None
         self.banks = {CPU0: 8, CPU1: 2}
+        self.steps, self.stop_at = [], None
 
     def resolve(self, name):
         return {guest.CORES[0]: CPU0, guest.CORES[1]: CPU1}[name]
@@ -65,9 +68,16 @@ class FakeBoard:
         self.stopping = self.late
         return {}
 
+    def step_setup(self, core, params):
+        self.steps.append((core, params["steps"], params["unit"]))
+        self.stop_at = self.ticks + params["steps"] * TICKS_PER_CYCLE if params["steps"] else None
+        return None
+
     def simulationTime_get(self, target, params):
         if self.running:
             self.ticks += self.step
+            if self.stop_at is not None and self.ticks >= self.stop_at:
+                self.ticks, self.running, self.stop_at = self.stop_at, False, None
             if self.stopping is not None:
                 self.stopping -= 1
                 if self.stopping < 0:
@@ -100,12 +110,17 @@ class GuestTest(unittest.TestCase):
         with self.assertRaisesRegex(ValueError, "no interrupt line -1"):
             self.guest.line(-1)
 
-    def test_run_for_lasts_at_least_its_time_and_waits_for_a_late_stop(self):
+    def test_run_for_stops_at_the_cycle_cpu0_counts_to_and_disarms_it(self):
+        self.board.ticks = 7
         stopped_at = self.guest.run_for(0.002)
         self.assertFalse(self.board.running)
-        self.assertGreaterEqual(stopped_at, 0.002)
+        self.assertEqual(self.board.ticks, 7 + 2 * TICKS_PER_SECOND // 1000)
         self.assertEqual(stopped_at, self.board.ticks / TICKS_PER_SECOND)
-        self.assertGreater(stopped_at, 0.002 + self.board.step / TICKS_PER_SECOND)  # the stop landed late
+        self.assertEqual(self.board.steps, [(CPU0, 50_000, "cycle"), (CPU0, 0, "cycle")])
+
+    def test_a_time_below_half_a_cycle_does_not_run_the_board(self):
+        self.assertEqual(self.guest.run_for(19e-9), 0)
+        self.assertEqual((self.board.steps, self.board.running), ([], False))
 
     def test_a_negative_time_is_refused_before_the_board_runs(self):
         with self.assertRaisesRegex(ValueError, "cannot run for -1 s"):
@@ -119,9 +134,10 @@ class GuestTest(unittest.TestCase):
     def test_run_for_gives_up_on_a_board_whose_time_stands_still(self):
         self.board.step = 0
         with mock.patch.object(guest, "STALL_SECONDS", 0.05), \
-                self.assertRaisesRegex(TimeoutError, "did not reach"):
+                self.assertRaisesRegex(TimeoutError, "did not stop"):
             self.guest.run_for(0.001)
         self.assertIsNotNone(self.board.stopping, "the board is asked to stop")
+        self.assertEqual(self.board.steps[-1], (CPU0, 0, "cycle"), "the step is disarmed")
 
 
 if __name__ == "__main__":
