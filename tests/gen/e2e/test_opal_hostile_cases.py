@@ -323,7 +323,7 @@ def test_a_ping_whose_ping_back_is_answered_wrongly_is_answered(start_board, ans
     target = resolve(board, target)
     request_id = asker.send(target, "instance_ping2", {"payload": 3, "recursive": 1, "nCalls": 1})
     deadline = time.monotonic() + 30
-    while asker.questions == 0:
+    while not asker.held():
         assert time.monotonic() < deadline, "no ping back came"
         time.sleep(0.05)
     asker.connection.send(encode(Response(asker.held()[-1].id, answer)))
