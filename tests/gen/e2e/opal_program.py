@@ -119,3 +119,16 @@ def resident_bytes(pid):
             if line.startswith("VmRSS:"):
                 return int(line.split()[1]) * 1024
     raise AssertionError("no VmRSS")
+
+
+def new_lines(program):
+    """The lines the program wrote since the last look, without waiting."""
+    lines = []
+    while True:
+        try:
+            line = program.lines.get_nowait()
+        except queue.Empty:
+            return lines
+        if line is not None:
+            program.output.append(line)
+            lines.append(line)

@@ -13,10 +13,9 @@ passes. Three misses in a row are a lock-out; every step's time is kept for
 the report."""
 
 import os
-import queue
 import time
 
-from opal_program import resident_bytes
+from opal_program import new_lines, resident_bytes  # noqa: F401 - new_lines is the checks' too
 from zrkopal import OpalClient, OpalError
 
 MiB = 1 << 20
@@ -135,19 +134,6 @@ def memory_given_back(pid, base):
             return f"with every hostile connection closed the program keeps {(size - base) / MiB:.0f} MiB " \
                    f"over its start (bound {LEFT_BOUND // MiB} MiB)"
         time.sleep(0.25)
-
-
-def new_lines(board):
-    """The lines the program wrote since the last call."""
-    lines = []
-    while True:
-        try:
-            line = board.lines.get_nowait()
-        except queue.Empty:
-            return lines
-        if line is not None:
-            board.output.append(line)
-            lines.append(line)
 
 
 def log_bounded(lines):

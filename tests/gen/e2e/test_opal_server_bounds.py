@@ -13,7 +13,6 @@ limits (64 connections, 256 MiB over all connections, 10 s for a stalled
 message, 30 s to register, 5 s to answer), but for those that raise the time
 to answer."""
 
-import queue
 import re
 import socket
 import struct
@@ -25,7 +24,7 @@ import time
 import pytest
 
 from board_program import BOARD, CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
-from opal_program import resident_bytes
+from opal_program import new_lines, resident_bytes
 from zrkopal import ErrorResponse, Notification, OpalError, Request, Response, decode, encode
 from zrkopal.connection import ConnectionClosed
 from zrkopal.errors import code_name
@@ -182,19 +181,6 @@ def test_a_debugger_that_reads_the_same_block_after_a_pause_finds_its_memory_in_
     reader.close()
     closed = settled_resident(pid, kept - 16 * MiB)
     assert closed < kept - 16 * MiB, f"{(kept - closed) / MiB:.0f} MiB given back at the close"
-
-
-def new_lines(board):
-    """The lines the program wrote since the last look, without waiting."""
-    lines = []
-    while True:
-        try:
-            line = board.lines.get_nowait()
-        except queue.Empty:
-            return lines
-        if line is not None:
-            board.output.append(line)
-            lines.append(line)
 
 
 def test_peers_that_read_nothing_of_busy_event_streams_stay_within_the_bound(start_board):
