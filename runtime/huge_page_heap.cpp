@@ -74,6 +74,10 @@ HugePageHeapReserve::HugePageHeapReserve(size_t bytes) {
     if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
+// The build leaves free blocks all over the heap (its temporaries), and a
+// huge page stays resident whole while any of it is touched: the pages of
+// free blocks go back, so that what stays resident is what is in use.
 HugePageHeapReserve::~HugePageHeapReserve() {
     std::free(top_);
+    malloc_trim(0);
 }

@@ -11,8 +11,8 @@
 class HugePageHeapReserve {
 public:
     explicit HugePageHeapReserve(size_t bytes);
-    // What is left of the reserve may go back to the system, as the
-    // allocator gives back any free memory.
+    // What is left of the reserve goes back to the system, and so do the
+    // free pages within the heap.
     ~HugePageHeapReserve();
     HugePageHeapReserve(const HugePageHeapReserve&) = delete;
     HugePageHeapReserve& operator=(const HugePageHeapReserve&) = delete;

@@ -14,11 +14,31 @@ namespace qfx {
 
 namespace {
 
-// The response codes of the two internal slaves.
+// The response codes of the two slaves that end routes.
 constexpr uint32_t kAbortResponse = 1;
 constexpr uint32_t kIgnoreResponse = 0;
 
 const char kMapperTypeName[] = "QFXBusMapper";
+
+// The routes where every mapper ends the accesses it aborts or ignores. Their
+// slaves answer alike for every mapper and keep nothing of a call, so one
+// pair serves all mappers; it lives as long as the process.
+struct EndRoutes {
+    EndRoutes() {
+        abortRoute.connectTo(abortSlave);
+        ignoreRoute.connectTo(ignoreSlave);
+    }
+
+    Bus* abortSlave = createSingleValueSlave(MapperPortState(kAbortResponse));
+    Bus* ignoreSlave = createSingleValueSlave(MapperPortState(kIgnoreResponse));
+    Bus abortRoute;
+    Bus ignoreRoute;
+};
+
+EndRoutes& endRoutes() {
+    static EndRoutes* const routes = new EndRoutes;
+    return *routes;
+}
 
 // A parameter's accepted texts and their codes.
 struct HandlingText {
@@ -139,7 +159,9 @@ void BusMapperSlaveAdapter::attach(Bus& port, const std::string& instanceName, l
 }
 
 BusMapperCore::BusMapperCore(const std::string& instanceName, loom::SimulationEngine* context)
-    : loom::Component(instanceName, context) {}
+    : loom::Component(instanceName, context),
+      abort_route(endRoutes().abortRoute),
+      ignore_route(endRoutes().ignoreRoute) {}
 
 BusMapperCore::~BusMapperCore() = default;
 
@@ -154,11 +176,6 @@ void BusMapperCore::construct(const PortArrays& ports, const loom::Params& param
         slave_port_adapters[i].attach(slave_ports[i], getName(), *this);
     upstream_dvm_nodes.owner = this;
     downstream_dvm_nodes.owner = this;
-
-    abort_slave.reset(createSingleValueSlave(MapperPortState(kAbortResponse)));
-    ignore_slave.reset(createSingleValueSlave(MapperPortState(kIgnoreResponse)));
-    abort_route.connectTo(abort_slave.get());
-    ignore_route.connectTo(ignore_slave.get());
 
     publishPorts(*this, "qfxbus_s", slave_ports, slave_port_count);
     publishPorts(*this, "qfxbus_m", master_ports, master_port_count);

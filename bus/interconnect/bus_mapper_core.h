@@ -188,11 +188,10 @@ public:
     QFXBusMapperControl control;
     loom::Signal reset_port;
     RemapDecisionGroup decision_group;
-    std::unique_ptr<Bus> abort_slave;   // ends every access with ABORT
-    std::unique_ptr<Bus> ignore_slave;  // completes every access, reads zeros
-    Bus abort_route;
-    Bus ignore_route;
-    Bus spare_route;  // never bound or used
+    // Shared by every mapper: the first ends every access with ABORT, the
+    // second completes every access and reads zeros.
+    Bus& abort_route;
+    Bus& ignore_route;
     bool translated_since_map_change = false;
     int32_t dvm_from_upstream = kHandlingUnknown;
     int32_t dvm_from_downstream = kHandlingUnknown;

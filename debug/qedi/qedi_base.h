@@ -28,6 +28,7 @@
 #include "debug/core/qedi_tables.h"
 #include "debug/qedi/qedi_base_records.h"
 #include "debug/qedi/qedi_callback_obj.h"
+#include "debug/qedi/qedi_feature_set.h"
 #include "debug/core/shared_parameter_info.h"
 #include "framework/protocol/execution_ports.h"
 #include "framework/trace/component_trace.h"
@@ -328,7 +329,7 @@ protected:
     quorix::QEDIReturn_t fileMemoryBreakpoint(Breakpoint made);
     quorix::QEDIReturn_t fileRegisterBreakpoint(Breakpoint made);
 
-    quorix::QEDITargetFeatures_t targetFeatures;
+    QEDIFeatureSet targetFeatures;
     std::vector<QEDIMemorySpaceEntry> memorySpaces;
     std::string instanceName;
     std::map<std::string, quorix::QEDI*> subcomponentInterfaces;

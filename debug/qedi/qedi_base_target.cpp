@@ -36,7 +36,7 @@ quorix::QEDIReturn_t QEDIBase::QEDIGetTargetFeatures(quorix::QEDITargetFeatures_
         return quorix::QEDI_RET_INVALID_ARGUMENT;
     }
     refreshCaches();
-    std::memcpy(static_cast<void*>(features), &targetFeatures, quorix::kTargetFeaturesFieldBytes);
+    targetFeatures.writeTo(*features);
     auto& modify = userForwards().QEDIModifyTargetFeatures;
     if (modify.isUnbound()) return quorix::QEDI_RET_OK;
     try {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/under_asan.h"
 
@@ -91,6 +92,49 @@ TEST(HugePageHeapReserve, ARepeatedLargeBlockComesFromTheHeapAsWithoutAReserve) 
     constexpr int kSecondMapped = 2;
     EXPECT_EQ(without & kSecondMapped, 0);
     EXPECT_EQ(with & kSecondMapped, without & kSecondMapped);
+}
+
+// Resident KiB of this process (VmRSS of /proc/self/status).
+long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmRSS:") == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// What a build frees below blocks it keeps stays free within the heap, which
+// the allocator does not give back by itself: dropping the reserve gives its
+// pages back, so that at rest only what is in use stays resident.
+TEST(HugePageHeapReserve, DroppingItGivesBackTheFreePagesWithinTheHeap) {
+#if defined(ZRK_UNDER_ASAN)
+    GTEST_SKIP() << "the sanitizer's allocator keeps no heap of the C library";
+#endif
+    constexpr size_t kBlocks = 4096, kBlockBytes = 2048;
+    constexpr long kFreedKiB = kBlocks * kBlockBytes / 1024;
+    const pid_t child = fork();
+    if (child == 0) {
+        long freedBack = 0;
+        {
+            HugePageHeapReserve reserve(size_t{16} << 20);
+            std::vector<void*> blocks;
+            for (size_t i = 0; i < kBlocks; ++i) {
+                blocks.push_back(std::malloc(kBlockBytes));
+                std::memset(blocks.back(), 0x5A, kBlockBytes);
+            }
+            // Kept above the freed blocks, as a build's tree is.
+            void* volatile kept = std::malloc(64);
+            std::memset(kept, 1, 64);
+            for (void* block : blocks) std::free(block);
+            freedBack = residentKiB();
+        }
+        freedBack -= residentKiB();
+        _exit(freedBack >= kFreedKiB * 3 / 4 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "less than 3/4 of " << kFreedKiB << " KiB freed went back";
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ public:
     explicit WatchedInterface(const std::string& name) : QEDIBase(name, nullptr) {}
 
     quorix::QEDIReturn_t QEDIGetTargetFeatures(quorix::QEDITargetFeatures_t* features) override {
-        *features = targetFeatures;
+        targetFeatures.writeTo(*features);
         return quorix::QEDI_RET_OK;
     }
     uint64_t QEDIGetProgramCounter() override { return kProgramCounterValue; }
