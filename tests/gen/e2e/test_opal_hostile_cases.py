@@ -424,13 +424,14 @@ DEVICE = f"component.{BOARD}.zrk_tqb2.tqb2_timer0"
 
 
 def test_no_notification_is_answered_and_none_registers(start_board):
-    """Every function of instance 0, instance 1 and a device (the functions
-    every instance has among them) sent as notifications, with arguments
-    drawn as the referee draws them, and registrations as notifications: no
-    answer comes, and no instance is registered by one."""
+    """Every function of instance 0, instance 1, a device (the functions
+    every instance has among them), cpu0 and the DMA controller sent as
+    notifications, with arguments drawn as the referee draws them, and
+    registrations as notifications: no answer comes, and no instance is
+    registered by one."""
     board = start_board()
     sender = debugger(board, "e2e.notifier")
-    targets = [0, 1, resolve(board, DEVICE)]
+    targets = [0, 1] + [resolve(board, name) for name in (DEVICE, CPU0, DMAC)]
     functions = {inst_id: sender.call(inst_id, "instance_getFunctionInfo", {}) for inst_id in targets}
     world = World({str(inst_id): inst_id for inst_id in targets}, functions, {}, MiB)
     actor = Actor(sender, world, random.Random(126), closes_at=None)
