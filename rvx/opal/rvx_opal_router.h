@@ -136,8 +136,9 @@ public:
     // only for a registration, which is bound to this channel whatever its
     // "channelId"), "instance_getCppInterface..." is refused, and
     // unregistration, stream creation and streams destroyed at instances 0
-    // and 1 may name only the peer's own instances; a response is taken only
-    // for a request routed to this peer. Refusals are answered to the peer.
+    // and 1 may name only the peer's own instances, and a recursive
+    // "instance_ping2" is a request; a response is taken only for a request
+    // routed to this peer. Refusals are answered to the peer.
     // The answer to a request goes to the peer that sent it, also when it
     // has unregistered the calling instance meanwhile.
     void receiveFromPeer(uint64_t channelId, const uint64_t* message);

@@ -38,12 +38,14 @@ constexpr const char* kRegisterMethod = "instanceRegistry_registerInstance";
 constexpr const char* kUnregisterMethod = "instanceRegistry_unregisterInstance";
 constexpr const char* kStreamCreateMethod = "eventStream_create";
 constexpr const char* kCppInterfacePrefix = "instance_getCppInterface";
+constexpr const char* kPingMethod = "instance_ping2";
 
 constexpr OpalPreEncodedKey kPeerInstNameKey("instName");
 constexpr OpalPreEncodedKey kPeerChannelIdKey("channelId");
 constexpr OpalPreEncodedKey kPeerUniquifyKey("uniquify");
 constexpr OpalPreEncodedKey kPeerAInstIdKey("aInstId");
 constexpr OpalPreEncodedKey kPeerEcInstIdKey("ecInstId");
+constexpr OpalPreEncodedKey kPeerRecursiveKey("recursive");
 
 constexpr const char* kNoInstIdText =
     "Calling instance has no instId yet. instanceRegistry_registerInstance() must be called before calling "
@@ -137,6 +139,11 @@ void OpalRouter::receivePeerCall(Channel& channel, const uint64_t* message,
         if (method == kStreamCreateMethod && peerArgU64(request, kPeerEcInstIdKey, named) &&
             !holds(channel, named))
             return refuse(E_unknown_callback_instance_id, kForeignReceiverText);
+        // A recursive ping pings its caller back, and a notification names
+        // none: the program would ping instance 0, for nobody and whether
+        // the peer stays or goes. Dropped, as refused notifications are.
+        if (!isRequest && method == kPingMethod && peerArgU64(request, kPeerRecursiveKey, named) && named > 0)
+            return;
         if (isRequest) {
             Asking& asking = asking_[requestId >> 32];
             asking.channelId = channel.id;

@@ -484,3 +484,15 @@ def test_an_answer_reaches_its_connection_once_its_caller_is_unregistered(start_
     if answerer == "another debugger":
         callee.answer_rightly()
     answered(asker, request_id)
+
+
+def test_a_recursive_ping_sent_as_a_notification_leaves_no_work_behind(start_board):
+    """A notification names no caller to ping back: the program would ping
+    instance 0 for it, 100000 times with the payload, after it has gone."""
+    board = start_board()
+    sender = debugger(board, "e2e.notifier")
+    sender.notify(resolve(board, DEVICE), "instance_ping2",
+                  {"payload": b"\xa5" * (8 * MiB), "recursive": 1, "nCalls": 100000})
+    time.sleep(0.5)
+    sender.close()
+    assert rests(board.process.pid) is None, rests(board.process.pid)
