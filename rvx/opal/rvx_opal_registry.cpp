@@ -36,9 +36,11 @@ constexpr OpalPreEncodedKey kRegistryPrefixKey("prefix");
 constexpr OpalPreEncodedKey kRegistryGetPropertiesKey("getProperties");
 
 constexpr size_t kMaxInstNameLength = 1024;
+constexpr const char* kRegisterByRequestText =
+    "An instance registers by request: a notification gets no answer, and with it no instance id.";
 
 constexpr const char* kRegisterInstanceInfo = R"({
-  "description": "Registers an instance under a name on the channel its connection gave it, and assigns it an instance id. The answer goes to that channel.",
+  "description": "Registers an instance under a name on the channel its connection gave it, and assigns it an instance id. The answer goes to that channel; a notification registers nothing.",
   "args": {
     "instId": {"description": "Target instance id (0).", "type": "NumberU64"},
     "instName": {"description": "Hierarchical name of the instance: 1 to 1024 bytes, none below 0x20.", "type": "String"},
@@ -148,6 +150,10 @@ void OpalInstanceRegistry::tellListener(void (OpalRegistryListener::*change)(uin
 }
 
 void OpalInstanceRegistry::instanceRegistry_registerInstance(OpalReceivedRequest& request) {
+    // The answer is the one way the requester learns its id, and a
+    // notification is never answered: it registers nothing, and the decoder
+    // logs the refusal.
+    if (request.isNotification()) refuse(E_unsupported_argument_value, kRegisterByRequestText);
     // Read first: without it the answer cannot reach the requester, which has
     // no instId yet; the decoder then answers by the request's words.
     uint64_t channelId = 0;

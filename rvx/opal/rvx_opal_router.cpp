@@ -279,7 +279,7 @@ void OpalRouter::route(const uint64_t* message, Origin origin) {
         markAnswered(message[1]);
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    Channel* channel = routeOf(instId);
+    Channel* channel = kind == Kind::Response ? answerTaker(instId) : routeOf(instId);
     if (channel) {
         if (kind == Kind::Response && !origin.peer && !origin.gate && deliversAtOnce(*channel)) {
             deliverAtOnce(*channel, message, lock);

@@ -143,8 +143,11 @@ public:
     // only for a registration, which is bound to this channel whatever its
     // "channelId"), "instance_getCppInterface..." is refused, and
     // unregistration, stream creation and streams destroyed at instances 0
-    // and 1 may name only the peer's own instances; a response is taken only
-    // for a request routed to this peer. Refusals are answered to the peer.
+    // and 1 may name only the peer's own instances, and a recursive
+    // "instance_ping2" is a request; a response is taken only for a request
+    // routed to this peer. Refusals are answered to the peer.
+    // The answer to a request goes to the peer that sent it, also when it
+    // has unregistered the calling instance meanwhile.
     void receiveFromPeer(uint64_t channelId, const uint64_t* message);
     // Whether the peer's channel holds an instance: the peer has registered.
     bool peerRegistered(uint64_t channelId) const;
@@ -319,7 +322,8 @@ private:
     void removePeer(uint64_t channelId);
     // The requests of a peer that goes (lock held): those it owes go to
     // abandoned to be answered (but its own), those other peers owe it are
-    // forgotten, and those it sent that wait for delivery are dropped.
+    // forgotten, and so are the answers it waits for; those it sent that
+    // wait for delivery are dropped.
     void settleRequestsOf(Channel& channel, std::vector<uint64_t>& abandoned);
     // Consumes the queued envelopes sent by the peer of channelId, only its
     // requests or all it sent (lock held); whether there were any.
@@ -359,9 +363,17 @@ private:
     void endDelivery(Channel& channel);
     // An error response to requestId, routed back to its requester.
     void answerError(uint64_t requestId, opal::r0main::OpalErrorCode code, const std::string& message);
-    // The same written straight to a peer.
-    static void answerPeer(OpalPeer& peer, uint64_t requestId, opal::r0main::OpalErrorCode code,
+    // The same written straight to a peer, for a request of it that was
+    // routed (its registration has no instance yet to be answered at) ...
+    void answerPeer(OpalPeer& peer, uint64_t requestId, opal::r0main::OpalErrorCode code,
+                    const std::string& message);
+    // ... or refused before it was.
+    static void refusePeer(OpalPeer& peer, uint64_t requestId, opal::r0main::OpalErrorCode code,
                            const std::string& message);
+    // Counts an answer to a request of instId's (lock held); the channel to
+    // take it: the instance's, else the peer's whose instance it was when
+    // it asked (null for none).
+    Channel* answerTaker(uint64_t instId);
     // Marks the calling thread's innermost delivery of requestId answered.
     void markAnswered(uint64_t requestId);
     // The words of a request's or notification's method name (0 when the
@@ -408,6 +420,14 @@ private:
     // The owed requests threads of this process wait for, oldest first, so
     // that finding the overdue ones looks at those alone.
     std::set<Awaited> awaited_;
+    // The peers' instances with requests routed from them and not answered
+    // yet, by instId: the answers go to the peer that asked, also once it
+    // has unregistered the instance.
+    struct Asking {
+        uint64_t channelId;
+        size_t requests;
+    };
+    std::unordered_map<uint64_t, Asking> asking_;
     opal::r0main::OpalLogger logger_{"OpalRouter"};
     // Lines a peer can make repeat: responses nobody asked for or nobody
     // waits for, messages whose delivery failed and notifications forwarded

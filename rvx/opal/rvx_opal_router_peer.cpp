@@ -38,12 +38,14 @@ constexpr const char* kRegisterMethod = "instanceRegistry_registerInstance";
 constexpr const char* kUnregisterMethod = "instanceRegistry_unregisterInstance";
 constexpr const char* kStreamCreateMethod = "eventStream_create";
 constexpr const char* kCppInterfacePrefix = "instance_getCppInterface";
+constexpr const char* kPingMethod = "instance_ping2";
 
 constexpr OpalPreEncodedKey kPeerInstNameKey("instName");
 constexpr OpalPreEncodedKey kPeerChannelIdKey("channelId");
 constexpr OpalPreEncodedKey kPeerUniquifyKey("uniquify");
 constexpr OpalPreEncodedKey kPeerAInstIdKey("aInstId");
 constexpr OpalPreEncodedKey kPeerEcInstIdKey("ecInstId");
+constexpr OpalPreEncodedKey kPeerRecursiveKey("recursive");
 
 constexpr const char* kNoInstIdText =
     "Calling instance has no instId yet. instanceRegistry_registerInstance() must be called before calling "
@@ -119,7 +121,7 @@ void OpalRouter::receivePeerCall(Channel& channel, const uint64_t* message,
     // Refusals of notifications are dropped: nobody waits for them.
     auto refuse = [&](OpalErrorCode code, const std::string& text) {
         if (lock.owns_lock()) lock.unlock();
-        if (isRequest) answerPeer(*peer, requestId, code, text);
+        if (isRequest) refusePeer(*peer, requestId, code, text);
     };
     try {
         OpalReceivedRequest request(message);
@@ -137,6 +139,16 @@ void OpalRouter::receivePeerCall(Channel& channel, const uint64_t* message,
         if (method == kStreamCreateMethod && peerArgU64(request, kPeerEcInstIdKey, named) &&
             !holds(channel, named))
             return refuse(E_unknown_callback_instance_id, kForeignReceiverText);
+        // A recursive ping pings its caller back, and a notification names
+        // none: the program would ping instance 0, for nobody and whether
+        // the peer stays or goes. Dropped, as refused notifications are.
+        if (!isRequest && method == kPingMethod && peerArgU64(request, kPeerRecursiveKey, named) && named > 0)
+            return;
+        if (isRequest) {
+            Asking& asking = asking_[requestId >> 32];
+            asking.channelId = channel.id;
+            ++asking.requests;
+        }
         lock.unlock();
         route(message, Origin{peer, {}, channel.id, 0});
     } catch (const OpalErrorException& failure) {
@@ -164,7 +176,7 @@ void OpalRouter::routePeerRegistration(Channel& channel, OpalReceivedRequest& re
     const bool isRequest = !request.isNotification();
     if (channel.instIds.size() >= kMaxPeerInstances) {
         lock.unlock();
-        if (isRequest) answerPeer(*peer, message[1], E_unsupported_argument_value, kTooManyInstancesText);
+        if (isRequest) refusePeer(*peer, message[1], E_unsupported_argument_value, kTooManyInstancesText);
         return;
     }
     const uint64_t channelId = channel.id;
@@ -229,6 +241,8 @@ void OpalRouter::settleRequestsOf(Channel& channel, std::vector<uint64_t>& aband
         }
     }
     dropSentBy(channel.id, true);
+    for (auto asking = asking_.begin(); asking != asking_.end();)
+        asking = asking->second.channelId == channel.id ? asking_.erase(asking) : std::next(asking);
 }
 
 bool OpalRouter::dropQueuedFrom(uint64_t channelId) {
@@ -346,7 +360,27 @@ void OpalRouter::answerDisconnected(const std::vector<uint64_t>& requestIds) {
     for (uint64_t requestId : requestIds) answerError(requestId, E_not_connected, kDisconnectedText);
 }
 
+OpalRouter::Channel* OpalRouter::answerTaker(uint64_t instId) {
+    Channel* route = routeOf(instId);
+    const auto asking = asking_.find(instId);
+    if (asking == asking_.end()) return route;
+    const uint64_t channelId = asking->second.channelId;
+    if (--asking->second.requests == 0) asking_.erase(asking);
+    if (route) return route;
+    const auto asker = channels_.find(channelId);
+    return asker == channels_.end() || asker->second->removed ? nullptr : asker->second.get();
+}
+
 void OpalRouter::answerPeer(OpalPeer& peer, uint64_t requestId, OpalErrorCode code,
+                            const std::string& message) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        answerTaker(requestId >> 32);
+    }
+    refusePeer(peer, requestId, code, message);
+}
+
+void OpalRouter::refusePeer(OpalPeer& peer, uint64_t requestId, OpalErrorCode code,
                             const std::string& message) {
     opal::r0main::OpalWordJsonWriter response;
     appendErrorResponse(response, requestId, code, message);

@@ -41,7 +41,11 @@ TARGETS = {"instance 0": 0, "instance 1": 1, "cpu0": CPU0,
            "device": f"component.{BOARD}.zrk_tqb2.tqb2_timer0"}
 MOVES = 25  # per hostile connection and round
 ACTING = 20.0  # s a round's connections have for their moves
-DRAIN = 20.0  # s for the answers once the remaining connections answer rightly
+# s for the answers once the remaining connections answer rightly, from the
+# last question the program asked them: a chain of large pings back takes
+# the connection's own time (its decoding and encoding of each payload) ...
+DRAIN = 20.0
+DRAIN_LIMIT = 150.0  # ... and at most so long however long it goes on
 
 
 def discover(board, max_payload):
@@ -81,12 +85,20 @@ def honest_faults(honest, world):
 
 def drained(debuggers):
     """The faults of the connections' answers: each still open answers
-    rightly, its requests are answered within DRAIN seconds, and it closes."""
+    rightly, its requests are answered within DRAIN seconds of the program's
+    last question (DRAIN_LIMIT at most), and it closes."""
     faults = []
     for debugger in debuggers.values():
         debugger.answer_rightly()
-    deadline = time.monotonic() + DRAIN
-    while time.monotonic() < deadline and not all(debugger.settled() for debugger in debuggers.values()):
+    started = time.monotonic()
+    asked, last_asked = None, started
+    while not all(debugger.settled() for debugger in debuggers.values()):
+        now = time.monotonic()
+        questions = sum(debugger.questions for debugger in debuggers.values())
+        if questions != asked:
+            asked, last_asked = questions, now
+        if now > min(last_asked + DRAIN, started + DRAIN_LIMIT):
+            break
         time.sleep(0.05)
     for who, debugger in debuggers.items():
         left = {} if debugger.closed else debugger.unanswered()
@@ -96,7 +108,8 @@ def drained(debuggers):
                 " (under an instance it unregistered)" if request_id >> 32 in debugger.unregistered else "")
                 for request_id, (target, method) in sorted(left.items())[:5])
             faults.append(f"{who}: {len(left)} requests never answered, {DRAIN:.0f} s after it answered "
-                          f"everything rightly: {shown} (its questions were answered: {dict(debugger.policies)})")
+                          f"everything rightly and the program's last question: {shown} (its questions were "
+                          f"answered: {dict(debugger.policies)})")
         twice = debugger.answered_too_often()
         if twice:
             faults.append(f"{who}: requests answered more often than sent: {sorted(twice.items())[:5]}")

@@ -22,6 +22,7 @@ from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board i
 from hostile_debugger import HostileDebugger, request_template, rightly
 from opal_program import resident_bytes
 from referee_checks import memory_given_back, new_lines, rests
+from referee_moves import Actor, World
 from zrkopal import ErrorResponse, OpalClient, Request, Response, decode, encode
 
 MiB = 1 << 20
@@ -415,3 +416,83 @@ def test_a_registering_connect_close_storm_leaves_the_simulation_its_pace(start_
             ratios.append(stormy / calm)
         ratio = sorted(ratios)[len(ratios) // 2]
         assert ratio >= 0.7, f"the storm left the simulation {ratio:.2f} of its pace ({[f'{r:.2f}' for r in ratios]})"
+
+
+# ---------------------------------------------------------------- notifications and late answers
+
+DEVICE = f"component.{BOARD}.zrk_tqb2.tqb2_timer0"
+
+
+def test_no_notification_is_answered_and_none_registers(start_board):
+    """Every function of instance 0, instance 1, a device (the functions
+    every instance has among them), cpu0 and the DMA controller sent as
+    notifications, with arguments drawn as the referee draws them, and
+    registrations as notifications: no answer comes, and no instance is
+    registered by one."""
+    board = start_board()
+    sender = debugger(board, "e2e.notifier")
+    targets = [0, 1] + [resolve(board, name) for name in (DEVICE, CPU0, DMAC)]
+    functions = {inst_id: sender.call(inst_id, "instance_getFunctionInfo", {}) for inst_id in targets}
+    world = World({str(inst_id): inst_id for inst_id in targets}, functions, {}, MiB)
+    actor = Actor(sender, world, random.Random(126), closes_at=None)
+    for inst_id in targets:
+        for method in sorted(functions[inst_id]):
+            for _ in range(3):
+                sender.notify(inst_id, method, actor.arguments(inst_id, method))
+    for name in ("e2e.notified", ""):
+        sender.notify(0, "instanceRegistry_registerInstance", {"instName": name, "channelId": 0})
+    # The notifications may have unregistered its instance: it registers
+    # anew, as a newcomer, answered once instance 0 has taken them.
+    sender.inst_ids.clear()
+    assert sender.register("e2e.notifier") is not None, "the connection could no longer register"
+    for inst_id in targets:
+        succeeded(sender, sender.send(inst_id, "instance_ping", {"payload": 1}))
+    time.sleep(1)
+    assert not sender.strays, f"{len(sender.strays)} answers to notifications: {sender.strays[:3]}"
+    assert sender.call(0, "instanceRegistry_getList", {"prefix": "e2e.notified"}) == []
+
+
+def waits_for_question(connection, count):
+    deadline = time.monotonic() + 30
+    while connection.questions < count:
+        assert time.monotonic() < deadline, f"{connection.questions} of {count} questions came"
+        time.sleep(0.05)
+
+
+@pytest.mark.parametrize("answerer", ["the program", "another debugger"])
+def test_an_answer_reaches_its_connection_once_its_caller_is_unregistered(start_board, answerer):
+    """A request whose answer waits for a debugger (the asker's own ping back
+    of a recursive ping, or another debugger's proxy function), and its
+    calling instance unregistered by its connection meanwhile: the answer
+    still comes to that connection."""
+    board = start_board()
+    asker = debugger(board, "e2e.asker", policy=lambda question: "never")
+    caller, keeper = asker.caller(), asker.register("e2e.keeper")
+    if answerer == "the program":
+        request_id = asker.send(0, "instance_ping2", {"payload": 3, "recursive": 1, "nCalls": 1})
+        waits_for_question(asker, 1)
+    else:
+        device = resolve(board, DEVICE)
+        callee = debugger(board, "e2e.callee",
+                          policy=lambda question: "never" if question.method == "e2e_late" else "right")
+        succeeded(callee, callee.send(device, "instance_registerProxyFunction",
+                                      {"name": "e2e_late", "targetInstId": callee.caller()}))
+        request_id = asker.send(device, "e2e_late", {})
+        waits_for_question(callee, 2)
+    succeeded(asker, asker.send(0, "instanceRegistry_unregisterInstance", {"aInstId": caller},
+                                request_id=keeper << 32 | 1))
+    if answerer == "another debugger":
+        callee.answer_rightly()
+    answered(asker, request_id)
+
+
+def test_a_recursive_ping_sent_as_a_notification_leaves_no_work_behind(start_board):
+    """A notification names no caller to ping back: the program would ping
+    instance 0 for it, 100000 times with the payload, after it has gone."""
+    board = start_board()
+    sender = debugger(board, "e2e.notifier")
+    sender.notify(resolve(board, DEVICE), "instance_ping2",
+                  {"payload": b"\xa5" * (8 * MiB), "recursive": 1, "nCalls": 100000})
+    time.sleep(0.5)
+    sender.close()
+    assert rests(board.process.pid) is None, rests(board.process.pid)

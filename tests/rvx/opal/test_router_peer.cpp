@@ -456,4 +456,40 @@ TEST_F(PeerFixture, APeerHoldsAtMostItsShareOfInstances) {
               (ErrorAnswer{E_unsupported_argument_value, "A connection holds at most 256 instances."}));
 }
 
+// Its registration's answer is how a peer learns its instance's id: one sent
+// as a notification, which is never answered, registers nothing and leaves
+// its name free; the refusal is one line, not repeated within its interval.
+TEST_F(PeerFixture, ARegistrationByNotificationRegistersNothingAndIsNotAnswered) {
+    const Words notification = messageWords(
+        "{jsonrpc:'2.0',method:'instanceRegistry_registerInstance',params:{instId:0,instName:'peer.n',"
+        "channelId:0}}");
+    testing::internal::CaptureStdout();
+    fromPeer(notification);
+    fromPeer(notification);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(peer->takeSent().empty());
+    EXPECT_FALSE(router.peerRegistered(channelId));
+    EXPECT_NE(log.find("An instance registers by request"), std::string::npos) << log;
+    EXPECT_EQ(log.find("An instance registers by request", log.find("An instance registers by request") + 1),
+              std::string::npos)
+        << log;
+    EXPECT_NE(registerOnPeer("peer.n"), 0u);
+}
+
+// The answer to a peer's request goes to the peer, also when the peer has
+// unregistered the calling instance before the answer left.
+TEST_F(PeerFixture, AnAnswerReachesThePeerWhoseCallerWasUnregisteredMeanwhile) {
+    const uint64_t mine = registerOnPeer("peer.a");
+    const uint64_t other = registerOnPeer("peer.b");
+    router.receiveFromPeer(
+        channelId,
+        call(other, 0, "instanceRegistry_unregisterInstance", ",aInstId:" + std::to_string(mine)).data());
+    router.receiveFromPeer(channelId, call(mine, local.thisInstanceInfo.instId, "f", ",n:41").data());
+    router.processPendingMessages(false);
+    const std::vector<Words> sent = peer->takeSent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], responseWords(other << 32 | 1, "result:null"));
+    EXPECT_EQ(sent[1], responseWords(mine << 32 | 1, "result:42"));
+}
+
 }  // namespace
