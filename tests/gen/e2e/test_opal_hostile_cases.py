@@ -6,7 +6,7 @@ payloads counted nowhere; one connection's allowance spent by another
 through the program; a name a failed registration keeps for ever; a request
 never answered; a plain ping held against the budget; lines a close writes
 without their rate; the README's count of peers; and what a registering
-storm costs the simulation. Every bound is tolerant of a loaded machine:
+storm costs the simulation thread. Every bound is tolerant of a loaded machine:
 the faults hold a debugger out for tens of seconds, or take hundreds of
 MiB."""
 
@@ -378,40 +378,54 @@ def test_the_readmes_count_of_local_peers_leaves_a_newcomer_served(start_board):
             peer.close()
 
 
-def simulation_speed(client, seconds=3.0):
-    """Simulated ticks per wall second."""
-    first, started = client.call(1, "simulationTime_get")["ticks"], time.monotonic()
-    time.sleep(seconds)
-    return (client.call(1, "simulationTime_get")["ticks"] - first) / (time.monotonic() - started)
+STORM_REGISTRATIONS = 2000
+HELD_NAMES = 16 * 256  # sixteen debuggers with as many instances as each may register
 
 
-def registering_storm(board, done):
-    while not done.is_set():
+def simulation_thread_seconds(pid):
+    """What the program's simulation thread, its first, which serves
+    instance 0, has run on a CPU: a measure that a loaded machine does not
+    stretch as it does wall time."""
+    with open(f"/proc/{pid}/task/{pid}/schedstat") as schedstat:
+        return int(schedstat.read().split()[0]) / 1e9
+
+
+def registering_storm(board, name, registrations):
+    for _ in range(registrations):
         try:
-            with OpalClient(board.host, board.port, timeout=10) as client:
-                client.register("e2e.storm")
+            with OpalClient(board.host, board.port, timeout=30) as client:
+                client.register(name)
         except (ConnectionError, OSError, TimeoutError):
             pass
 
 
-def test_a_registering_connect_close_storm_leaves_the_simulation_its_pace(start_board):
-    """Calm and stormy windows in turn: the median of their ratios, so that
-    a window the machine's load slowed does not decide."""
+def storm_cost(board, name):
+    """The simulation thread's seconds per connection that registers and
+    closes, of STORM_REGISTRATIONS made by four connections at a time."""
+    pid = board.process.pid
+    before = simulation_thread_seconds(pid)
+    storm = [threading.Thread(target=registering_storm, args=(board, name, STORM_REGISTRATIONS // 4), daemon=True)
+             for _ in range(4)]
+    for thread in storm:
+        thread.start()
+    for thread in storm:
+        thread.join()
+    time.sleep(1)  # the last closes are handled
+    return (simulation_thread_seconds(pid) - before) / STORM_REGISTRATIONS
+
+
+def test_what_a_registration_and_its_close_cost_the_simulation_does_not_grow_with_what_others_hold(start_board):
+    """A registering connect-close storm with time stopped, before and after
+    other debuggers registered HELD_NAMES instances under the storm's name
+    (each newcomer's name then needs a number): the simulation thread's time
+    per registration and close stays within a few times its calm cost."""
     board = start_board()
-    with OpalClient(board.host, board.port, timeout=30) as client:
-        client.register("e2e.timer")
-        client.call(1, "simulationTime_run")
-        ratios = []
-        for _ in range(5):
-            calm = simulation_speed(client, seconds=2.0)
-            done = threading.Event()
-            storm = [threading.Thread(target=registering_storm, args=(board, done), daemon=True) for _ in range(4)]
-            for thread in storm:
-                thread.start()
-            stormy = simulation_speed(client, seconds=2.0)
-            done.set()
-            for thread in storm:
-                thread.join()
-            ratios.append(stormy / calm)
-        ratio = sorted(ratios)[len(ratios) // 2]
-        assert ratio >= 0.7, f"the storm left the simulation {ratio:.2f} of its pace ({[f'{r:.2f}' for r in ratios]})"
+    calm = storm_cost(board, "e2e.storm")
+    holders = [debugger(board, "e2e.storm") for _ in range(HELD_NAMES // 256)]
+    for holder in holders:
+        for _ in range(255):
+            assert holder.register("e2e.storm") is not None
+    stormy = storm_cost(board, "e2e.storm")
+    assert stormy <= 3 * calm, \
+        f"a registration and its close cost the simulation thread {stormy * 1e6:.0f} us beside " \
+        f"{HELD_NAMES} instances of others, {calm * 1e6:.0f} us without"
