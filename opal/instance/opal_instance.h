@@ -26,6 +26,7 @@
 #include "opal/instance/opal_instance_cache.h"
 #include "opal/instance/opal_request_sender.h"
 #include "opal/msg/opal_interface.h"
+#include "opal/msg/opal_held_lines.h"
 #include "opal/msg/opal_line_rate.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_outgoing_request.h"
@@ -308,6 +309,15 @@ public:
     // callback's failure, and the registry callbacks' bad status.
     OpalLineRate failedEventCallbacks;
     OpalLineRate badRegistryStatus;
+    // The counts those rates and the decoder's hold back, said at the
+    // latest when the instance goes.
+    OpalHeldLines heldLines{
+        logger,
+        {{&functionDecoder.unansweredFailureLines(),
+          "Caught exceptions in OpalFunctionDecoder::opalHandleRequest()"},
+         {&failedEventCallbacks, "Event callbacks that returned an error"},
+         {&badRegistryStatus,
+          "Bad status from callback functions for OPAL_INSTANCE_REGISTRY_CHANGED event"}}};
     std::map<std::string, OpalValue> properties;
     std::vector<InstanceInfo> instanceList;
     // instId -> position in instanceList: sized by the instances listed,

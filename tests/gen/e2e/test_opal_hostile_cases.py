@@ -343,6 +343,10 @@ def test_a_plain_ping_is_answered_beside_buffers_that_hold_most_of_the_budget(st
 # ---------------------------------------------------------------- lines
 
 
+# A count held back, on a later line of its kind or on a line of its own.
+HELD_BACK = re.compile(r"\d+ more like it since the last|eventStream_destroy calls: \d+ more since the last line")
+
+
 def test_the_refused_destroys_of_a_closing_debuggers_streams_are_rate_limited(start_board):
     board = start_board()
     dmac = resolve(board, DMAC)
@@ -356,10 +360,10 @@ def test_the_refused_destroys_of_a_closing_debuggers_streams_are_rate_limited(st
     assert len(destroys) <= 2, f"{len(destroys)} lines: {destroys[:3]}"
     # The count held back is said, without a later line of its kind.
     deadline = time.monotonic() + 15
-    said = [line for line in destroys if "more like it" in line]
+    said = [line for line in destroys if HELD_BACK.search(line)]
     while not said and time.monotonic() < deadline:
         time.sleep(0.5)
-        said = [line for line in new_lines(board) if "more like it" in line]
+        said = [line for line in new_lines(board) if HELD_BACK.search(line)]
     assert said, "the count of the lines held back was never written"
 
 
