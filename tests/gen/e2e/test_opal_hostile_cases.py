@@ -210,11 +210,24 @@ def test_a_chain_of_large_pings_back_gives_its_memory_back_with_its_asker(start_
     assert fault is None, fault
 
 
+def resident_low(pid, seconds=1.0):
+    """The least resident size over so many seconds: what is held, without
+    the copies of a message in flight."""
+    low, deadline = resident_bytes(pid), time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        time.sleep(0.05)
+        low = min(low, resident_bytes(pid))
+    return low
+
+
 def test_payload_copies_count_in_the_bound(start_board):
     """Four debuggers, each with a 56 MiB ping whose ping back waits for its
-    answer: 224 MiB counted, and the program holds no more than the bound
-    over all connections, its kept blocks and some slack."""
-    board = start_board()
+    answer (the answer time made long enough for the rounds to stay): 224
+    MiB charged. Once the pings back have come, the program holds no more
+    than that, the freed blocks it keeps and some slack; on the way, no more
+    than the README's bounds: what the connections keep, their input and
+    output over all of them and the kept blocks."""
+    board = start_board(env={"GLW_RVX_OPAL_ANSWER_MS": "120000"})
     pid = board.process.pid
     base = resident_bytes(pid)
     template = request_template(0, "instance_ping2", {"payload": b"\xa5" * (56 * MiB), "recursive": 1, "nCalls": 1})
@@ -222,16 +235,20 @@ def test_payload_copies_count_in_the_bound(start_board):
     peak = 0
     for asker in askers:
         asker.send_template(template, 0, "instance_ping2")
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline and sum(asker.questions for asker in askers) < len(askers):
+    deadline = time.monotonic() + 60
+    while sum(asker.questions for asker in askers) < len(askers):
+        assert time.monotonic() < deadline, "not every ping back came"
         peak = max(peak, resident_bytes(pid))
         time.sleep(0.05)
-    for _ in range(20):
-        peak = max(peak, resident_bytes(pid))
-        time.sleep(0.05)
+    held = resident_low(pid) - base
     for asker in askers:
         asker.close()
-    assert (peak - base) <= (256 + 64 + 64) * MiB, f"resident memory grew by {(peak - base) // MiB} MiB"
+    charged = 4 * 56 * MiB
+    kept_blocks = 64 * MiB  # freed large blocks kept for the next message of their size
+    assert held <= charged + kept_blocks + 32 * MiB, \
+        f"with {charged // MiB} MiB charged the program holds {held // MiB} MiB more"
+    assert peak - base <= charged + 256 * MiB + kept_blocks + 32 * MiB, \
+        f"resident memory grew by {(peak - base) // MiB} MiB"
 
 
 # ---------------------------------------------------------------- one connection's allowance
