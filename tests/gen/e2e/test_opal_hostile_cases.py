@@ -340,7 +340,8 @@ def test_a_ping_whose_ping_back_is_answered_wrongly_is_answered(start_board, ans
     target = resolve(board, target)
     request_id = asker.send(target, "instance_ping2", {"payload": 3, "recursive": 1, "nCalls": 1})
     deadline = time.monotonic() + 30
-    while asker.questions == 0:
+    # Held, not only counted: the count goes up before the question is kept.
+    while not asker.held():
         assert time.monotonic() < deadline, "no ping back came"
         time.sleep(0.05)
     asker.connection.send(encode(Response(asker.held()[-1].id, answer)))
@@ -389,7 +390,7 @@ def test_the_refused_destroys_of_a_closing_debuggers_streams_are_rate_limited(st
 
 def test_the_readmes_count_of_local_peers_leaves_a_newcomer_served(start_board):
     with open(README) as readme:
-        peers = int(re.search(r"whatever up to (\d+) local peers do", readme.read().replace("\n", " ")).group(1))
+        peers = int(re.search(r"whatever up to (\d+) (?:other )?local peers do", readme.read().replace("\n", " ")).group(1))
     board = start_board()
     idle = [debugger(board, f"e2e.idle{n}") for n in range(peers)]
     try:
