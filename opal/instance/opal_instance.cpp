@@ -9,16 +9,6 @@ namespace r0main {
 
 namespace {
 
-// A refused destroy of a stream nobody waited for (a debugger's own streams
-// at its close), which a debugger can repeat: one rate for all instances,
-// whose count held back a logger of its own says. Made at the first use.
-OpalLineRate& refusedStreamDrops() {
-    static OpalLineRate rate;
-    static OpalLogger logger("OpalInstance");
-    static OpalHeldLines lines(logger, {{&rate, "Failed eventStream_destroy calls"}});
-    return rate;
-}
-
 constexpr OpalPreEncodedKey kRegistryInstNameKey("instName");
 constexpr OpalPreEncodedKey kRegistryChannelIdKey("channelId");
 constexpr OpalPreEncodedKey kRegistryUniquifyKey("uniquify");
@@ -183,7 +173,7 @@ void OpalInstance::dropEventStream(uint64_t instId, uint64_t esId) {
     beginEventStreamDestroy(*request, instId, esId);
     requestSender.sendRequestThen(std::move(request), [this, instId, esId](OpalOutgoingRequest& answered) {
         uint64_t held = 0;
-        if (answered.errorCode == E_ok || !refusedStreamDrops().admit(held)) return;
+        if (answered.errorCode == E_ok || !refusedStreamDrops.admit(held)) return;
         logger.error("eventStream_destroy of stream %llu at instance %llu failed: %s: %s%s\n",
                      static_cast<unsigned long long>(esId), static_cast<unsigned long long>(instId),
                      getErrorCodeName(answered.errorCode), answered.errorMessage.c_str(),

@@ -305,10 +305,12 @@ public:
     bool registered = false;
     uint64_t channelId = ~uint64_t{0};
     OpalLogger logger;
-    // Lines that notifications a debugger sends can repeat: an event
-    // callback's failure, and the registry callbacks' bad status.
+    // Lines that a debugger can make repeat: an event callback's failure,
+    // the registry callbacks' bad status, and a refused destroy of a stream
+    // nobody waited for (a closing debugger's own streams).
     OpalLineRate failedEventCallbacks;
     OpalLineRate badRegistryStatus;
+    OpalLineRate refusedStreamDrops;
     // The counts those rates and the decoder's hold back, said at the
     // latest when the instance goes.
     OpalHeldLines heldLines{
@@ -316,8 +318,8 @@ public:
         {{&functionDecoder.unansweredFailureLines(),
           "Caught exceptions in OpalFunctionDecoder::opalHandleRequest()"},
          {&failedEventCallbacks, "Event callbacks that returned an error"},
-         {&badRegistryStatus,
-          "Bad status from callback functions for OPAL_INSTANCE_REGISTRY_CHANGED event"}}};
+         {&badRegistryStatus, "Bad status from callback functions for OPAL_INSTANCE_REGISTRY_CHANGED event"},
+         {&refusedStreamDrops, "Failed eventStream_destroy calls"}}};
     std::map<std::string, OpalValue> properties;
     std::vector<InstanceInfo> instanceList;
     // instId -> position in instanceList: sized by the instances listed,
