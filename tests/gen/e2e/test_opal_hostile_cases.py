@@ -436,18 +436,29 @@ def storm_cost(board, name):
     return (simulation_thread_seconds(pid) - before) / STORM_REGISTRATIONS
 
 
+def hold_streams(holder, count):
+    """count streams of instance 0's OPAL_SHUTDOWN_LEAVE, spread over the
+    holder's instances (each event of instance 0 used to look at them all)."""
+    sent = [holder.send(0, "eventStream_create", {"evSrcId": 0, "ecInstId": holder.inst_ids[n % len(holder.inst_ids)]})
+            for n in range(count)]
+    for request_id in sent:
+        succeeded(holder, request_id, timeout=60)
+
+
 def test_what_a_registration_and_its_close_cost_the_simulation_does_not_grow_with_what_others_hold(start_board):
     """A registering connect-close storm with time stopped, before and after
     other debuggers registered HELD_NAMES instances under the storm's name
-    (each newcomer's name then needs a number): the simulation thread's time
-    per registration and close stays within a few times its calm cost."""
+    (each newcomer's name then needs a number) and as many streams of
+    instance 0: the simulation thread's time per registration and close
+    stays within a few times its calm cost."""
     board = start_board()
     calm = storm_cost(board, "e2e.storm")
     holders = [debugger(board, "e2e.storm") for _ in range(HELD_NAMES // 256)]
     for holder in holders:
         for _ in range(255):
             assert holder.register("e2e.storm") is not None
+        hold_streams(holder, 1024)
     stormy = storm_cost(board, "e2e.storm")
     assert stormy <= 3 * calm, \
         f"a registration and its close cost the simulation thread {stormy * 1e6:.0f} us beside " \
-        f"{HELD_NAMES} instances of others, {calm * 1e6:.0f} us without"
+        f"{HELD_NAMES} instances and streams of others, {calm * 1e6:.0f} us without"
