@@ -438,7 +438,8 @@ def storm_cost(board, name):
 
 def hold_streams(holder, count):
     """count streams of instance 0's OPAL_SHUTDOWN_LEAVE, spread over the
-    holder's instances (each event of instance 0 used to look at them all)."""
+    holder's instances: a registration's event, of the other source, is not
+    for them."""
     sent = [holder.send(0, "eventStream_create", {"evSrcId": 0, "ecInstId": holder.inst_ids[n % len(holder.inst_ids)]})
             for n in range(count)]
     for request_id in sent:
@@ -448,9 +449,9 @@ def hold_streams(holder, count):
 def test_what_a_registration_and_its_close_cost_the_simulation_does_not_grow_with_what_others_hold(start_board):
     """A registering connect-close storm with time stopped, before and after
     other debuggers registered HELD_NAMES instances under the storm's name
-    (each newcomer's name then needs a number) and as many streams of
-    instance 0: the simulation thread's time per registration and close
-    stays within a few times its calm cost."""
+    (each newcomer's name then needs a number) and 1024 streams of instance
+    0 each: the simulation thread's time per registration and close stays
+    within a few times its calm cost."""
     board = start_board()
     calm = storm_cost(board, "e2e.storm")
     holders = [debugger(board, "e2e.storm") for _ in range(HELD_NAMES // 256)]
