@@ -390,7 +390,8 @@ def test_the_refused_destroys_of_a_closing_debuggers_streams_are_rate_limited(st
 
 def test_the_readmes_count_of_local_peers_leaves_a_newcomer_served(start_board):
     with open(README) as readme:
-        peers = int(re.search(r"whatever up to (\d+) (?:other )?local peers do", readme.read().replace("\n", " ")).group(1))
+        text = readme.read().replace("\n", " ")
+    peers = int(re.search(r"whatever up to (\d+) (?:other )?local peers do", text).group(1))
     board = start_board()
     idle = [debugger(board, f"e2e.idle{n}") for n in range(peers)]
     try:
@@ -440,7 +441,8 @@ def hold_streams(holder, count):
     """count streams of instance 0's OPAL_SHUTDOWN_LEAVE, spread over the
     holder's instances: a registration's event, of the other source, is not
     for them."""
-    sent = [holder.send(0, "eventStream_create", {"evSrcId": 0, "ecInstId": holder.inst_ids[n % len(holder.inst_ids)]})
+    receivers = holder.inst_ids
+    sent = [holder.send(0, "eventStream_create", {"evSrcId": 0, "ecInstId": receivers[n % len(receivers)]})
             for n in range(count)]
     for request_id in sent:
         succeeded(holder, request_id, timeout=60)
