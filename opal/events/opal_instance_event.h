@@ -22,6 +22,7 @@
 #include "opal/instance/opal_reserved_names.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_connection_budget.h"
+#include "opal/msg/opal_held_lines.h"
 #include "opal/msg/opal_line_rate.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_received_request.h"
@@ -331,6 +332,13 @@ private:
     OpalLineRate strayEvents_;
     // The lines of the instance's streams about callbacks lost.
     EventStream::LostCallbackLines lostCallbackLines_;
+    // The counts those rates hold back, said at the latest when the
+    // instance goes.
+    OpalHeldLines heldLines_{
+        logger,
+        {{&strayEvents_, "Ignored stray ec_eventBuffer calls"},
+         {&lostCallbackLines_.first, "Event streams that lost their first callback"},
+         {&lostCallbackLines_.total, "Event streams that lost callbacks, told at their end"}}};
     // The entry the last event found, where a stream's next event looks
     // first; null once an entry is erased.
     const std::pair<const std::pair<uint64_t, uint64_t>, std::pair<uint64_t, uint64_t>>* lastBufferStream_ =

@@ -124,6 +124,9 @@ public:
     static const uint64_t* copyRequestForTarget(std::vector<uint64_t>& buffer, const uint64_t* message,
                                                 uint64_t targetInstId);
 
+    // The rate of the lines about failures nobody is answered for.
+    OpalLineRate& unansweredFailureLines() { return unansweredFailures; }
+
 private:
     // The non-template body of registerFunction.
     void addEntry(const std::string& name, std::unique_ptr<FunctionMapEntry> entry,

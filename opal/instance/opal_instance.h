@@ -26,6 +26,7 @@
 #include "opal/instance/opal_instance_cache.h"
 #include "opal/instance/opal_request_sender.h"
 #include "opal/msg/opal_interface.h"
+#include "opal/msg/opal_held_lines.h"
 #include "opal/msg/opal_line_rate.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_outgoing_request.h"
@@ -232,8 +233,7 @@ public:
     void subscribeSimulationTime();
     void unsubscribeSimulationTime();
 
-    // Run state: running as instance 1's last event reported it or as it
-    // answers now (its events come after its answers).
+    // Run state, as instance 1 last reported it.
     bool isSimulationRunning();
     // The three waits throw E_thread_error on the thread that delivers this
     // instance's messages, where they would wait for ever.
@@ -311,6 +311,15 @@ public:
     OpalLineRate failedEventCallbacks;
     OpalLineRate badRegistryStatus;
     OpalLineRate refusedStreamDrops;
+    // The counts those rates and the decoder's hold back, said at the
+    // latest when the instance goes.
+    OpalHeldLines heldLines{
+        logger,
+        {{&functionDecoder.unansweredFailureLines(),
+          "Caught exceptions in OpalFunctionDecoder::opalHandleRequest()"},
+         {&failedEventCallbacks, "Event callbacks that returned an error"},
+         {&badRegistryStatus, "Bad status from callback functions for OPAL_INSTANCE_REGISTRY_CHANGED event"},
+         {&refusedStreamDrops, "Failed eventStream_destroy calls"}}};
     std::map<std::string, OpalValue> properties;
     std::vector<InstanceInfo> instanceList;
     // instId -> position in instanceList: sized by the instances listed,

@@ -1,19 +1,25 @@
 #include "opal/msg/opal_line_rate.h"
 
+#include "opal/msg/opal_held_lines.h"
+
 namespace opal {
 namespace r0main {
 
 bool OpalLineRate::admit(uint64_t& held, Clock::time_point now) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (written_ && now - last_ < interval_) {
-        ++held_;
-        return false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!written_ || now - last_ >= interval_) {
+            written_ = true;
+            last_ = now;
+            held = held_;
+            held_ = 0;
+            return true;
+        }
+        if (held_++ != 0 || !group_) return false;
     }
-    written_ = true;
-    last_ = now;
-    held = held_;
-    held_ = 0;
-    return true;
+    // Outside the lock: the group's teller takes its own lock, then this.
+    group_->holding();
+    return false;
 }
 
 bool OpalLineRate::takeHeld(uint64_t& held, Clock::time_point now, bool final) {

@@ -12,6 +12,8 @@
 namespace opal {
 namespace r0main {
 
+class OpalHeldLines;
+
 class OpalLineRate {
 public:
     using Clock = std::chrono::steady_clock;
@@ -28,9 +30,13 @@ public:
     bool takeHeld(uint64_t& held, Clock::time_point now, bool final = false);
     // When takeHeld has a count to give; max() while none is held.
     Clock::time_point due();
+    // The group told when the rate begins to hold lines back; set before
+    // the first line.
+    void heldIn(OpalHeldLines* group) { group_ = group; }
 
 private:
     const Clock::duration interval_;
+    OpalHeldLines* group_ = nullptr;
     std::mutex mutex_;
     bool written_ = false;
     Clock::time_point last_;

@@ -170,7 +170,10 @@ std::vector<size_t> selectFields(const EventSourceInfo& source, OpalReceivedRequ
 
 OpalEventService::OpalEventService(opal::r0main::OpalInstance& instance, std::vector<EventSourceInfo> sources,
                                    const OpalInstanceRegistry* registry)
-    : instance_(instance), sources_(numbered(std::move(sources))), registry_(registry) {
+    : instance_(instance),
+      sources_(numbered(std::move(sources))),
+      registry_(registry),
+      bySource_(sources_.size()) {
     auto& decoder = instance.functionDecoder;
     decoder.registerFunction(this, "event_getEventSources", &OpalEventService::event_getEventSources,
                              kGetEventSourcesInfo, kServiceClassName);
@@ -249,6 +252,7 @@ void OpalEventService::eventStream_create(OpalReceivedRequest& request) {
         esId = std::max(nextEsId_, minEsId);
         if (esId == kNoStream) refuseCreation(E_error_creating_event_stream, "No event stream id left.");
         nextEsId_ = esId + 1;
+        bySource_[stream.evSrcId].insert(esId);
         streams_.emplace(esId, std::move(stream));
         byReceiver_[receiver].insert(esId);
     }
@@ -278,8 +282,7 @@ size_t OpalEventService::emit(uint64_t evSrcId, const std::map<std::string, Opal
     uint64_t time = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& entry : streams_)
-            if (entry.second.evSrcId == evSrcId) reached.emplace_back(entry);
+        for (const uint64_t esId : bySource_[evSrcId]) reached.emplace_back(esId, streams_.at(esId));
         if (ticks_) time = ticks_();
     }
     const EventSourceInfo& source = sources_[evSrcId];
@@ -312,7 +315,11 @@ void OpalEventService::closeStreamsOf(uint64_t instId) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto held = byReceiver_.find(instId);
     if (held == byReceiver_.end()) return;
-    for (const uint64_t esId : held->second) streams_.erase(esId);
+    for (const uint64_t esId : held->second) {
+        const auto stream = streams_.find(esId);
+        bySource_[stream->second.evSrcId].erase(esId);
+        streams_.erase(stream);
+    }
     byReceiver_.erase(held);
 }
 
@@ -320,6 +327,7 @@ void OpalEventService::erase(std::map<uint64_t, Stream>::iterator stream) {
     const auto held = byReceiver_.find(stream->second.receiver);
     if (held != byReceiver_.end() && held->second.erase(stream->first) && held->second.empty())
         byReceiver_.erase(held);
+    bySource_[stream->second.evSrcId].erase(stream->first);
     streams_.erase(stream);
 }
 

@@ -85,6 +85,8 @@ private:
     mutable std::mutex mutex_;
     std::map<uint64_t, Stream> streams_;                 // by esId
     std::map<uint64_t, std::set<uint64_t>> byReceiver_;  // esIds by receiving instance
+    // esIds by evSrcId: an event looks at its source's streams alone.
+    std::vector<std::set<uint64_t>> bySource_;
     uint64_t nextEsId_ = 1;
 };
 

@@ -113,8 +113,24 @@ OpalInstanceRegistry::OpalInstanceRegistry(OpalRouter& router, opal::r0main::Opa
 
 void OpalInstanceRegistry::addFixed(uint64_t instId, const std::string& name, uint64_t channelId) {
     std::lock_guard<std::mutex> lock(mutex_);
+    record(instId, name, channelId);
+}
+
+void OpalInstanceRegistry::record(uint64_t instId, const std::string& name, uint64_t channelId) {
     byId_[instId] = Entry{name, channelId};
     byName_[name] = instId;
+    byChannel_.emplace(channelId, instId);
+    suffixes_.add(name);
+}
+
+void OpalInstanceRegistry::forget(uint64_t instId) {
+    const auto entry = byId_.find(instId);
+    const auto [first, last] = byChannel_.equal_range(entry->second.channelId);
+    byChannel_.erase(
+        std::find_if(first, last, [instId](const auto& bound) { return bound.second == instId; }));
+    suffixes_.remove(entry->second.name);
+    byName_.erase(entry->second.name);
+    byId_.erase(entry);
 }
 
 void OpalInstanceRegistry::removeByChannel(uint64_t channelId) {
@@ -122,13 +138,11 @@ void OpalInstanceRegistry::removeByChannel(uint64_t channelId) {
     std::string name;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto entry = std::find_if(byId_.begin(), byId_.end(),
-                                  [&](const auto& e) { return e.second.channelId == channelId; });
-        if (entry == byId_.end()) return;
-        instId = entry->first;
-        name = entry->second.name;
-        byName_.erase(name);
-        byId_.erase(entry);
+        const auto bound = byChannel_.lower_bound(channelId);
+        if (bound == byChannel_.end() || bound->first != channelId) return;
+        instId = bound->second;
+        name = byId_.at(instId).name;
+        forget(instId);
     }
     tellListener(&OpalRegistryListener::instanceRemoved, instId, name);
 }
@@ -183,17 +197,14 @@ void OpalInstanceRegistry::assign(InstanceInfo& info, uint64_t channelId, bool u
         if (!uniquify)
             refuse(E_instance_already_registered,
                    "Instance name '" + info.instName + "' is already registered.");
-        const std::string base = info.instName;
-        for (uint64_t suffix = 1; byName_.count(info.instName); ++suffix)
-            info.instName = base + "_" + std::to_string(suffix);
+        info.instName = suffixes_.firstFree(info.instName);
     }
     if (nextId_ >= kIdLimit) refuse(E_internal_error, "No instance id left.");
     if (!router_.bindRoute(channelId, nextId_))
         refuse(E_unsupported_argument_value,
                "Channel " + std::to_string(channelId) + " is unknown or already holds an instance.");
     info.instId = nextId_++;
-    byId_[info.instId] = Entry{info.instName, channelId};
-    byName_[info.instName] = info.instId;
+    record(info.instId, info.instName, channelId);
 }
 
 void OpalInstanceRegistry::instanceRegistry_unregisterInstance(OpalReceivedRequest& request) {
@@ -214,8 +225,7 @@ void OpalInstanceRegistry::instanceRegistry_unregisterInstance(OpalReceivedReque
         auto entry = byId_.find(instId);
         if (entry == byId_.end()) return;
         name = entry->second.name;
-        byName_.erase(name);
-        byId_.erase(entry);
+        forget(instId);
     }
     tellListener(&OpalRegistryListener::instanceRemoved, instId, name);
 }

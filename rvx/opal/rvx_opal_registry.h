@@ -10,6 +10,7 @@
 
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_received_request.h"
+#include "rvx/opal/rvx_opal_name_suffixes.h"
 
 namespace rvx {
 
@@ -56,6 +57,9 @@ private:
     // Makes the name unique when asked, binds the channel's route and records
     // the instance under the next id; refusals throw.
     void assign(opal::r0main::InstanceInfo& info, uint64_t channelId, bool uniquify);
+    // Enters and forgets an instance in every index (lock held).
+    void record(uint64_t instId, const std::string& name, uint64_t channelId);
+    void forget(uint64_t instId);
     // Calls the listener, if any, outside the registry's lock.
     void tellListener(void (OpalRegistryListener::*change)(uint64_t, const std::string&), uint64_t instId,
                       const std::string& name);
@@ -67,10 +71,14 @@ private:
     OpalRouter& router_;
     opal::r0main::OpalInstance& global_;
     std::atomic<OpalRegistryListener*> listener_{nullptr};
-    mutable std::mutex mutex_;  // the maps and nextId_: channels are removed on any thread
+    mutable std::mutex mutex_;  // the indices and nextId_: channels are removed on any thread
     uint64_t nextId_ = 2;
     std::map<uint64_t, Entry> byId_;
     std::map<std::string, uint64_t> byName_;
+    // A close finds its channel's instances, and a uniquified name its
+    // number, without a look at every instance.
+    std::multimap<uint64_t, uint64_t> byChannel_;  // instIds, in id order within a channel
+    OpalNameSuffixes suffixes_;
 };
 
 }  // namespace rvx

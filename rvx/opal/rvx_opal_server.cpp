@@ -293,7 +293,7 @@ OpalServer::Clock::time_point OpalServer::trimHeap(Clock::time_point now) {
 }
 
 OpalServer::Clock::time_point OpalServer::sayHeldBack(Clock::time_point now, bool final) {
-    auto due = router_.sayHeldBack(now, final);
+    auto due = std::min(router_.sayHeldBack(now, final), opal::r0main::OpalHeldLines::sayAll(now, final));
     for (opal::r0main::OpalLineRate* lines : {&badInput_, &failed_}) {
         if (uint64_t held = 0; lines->takeHeld(held, now, final))
             std::cout << "Opal debug server: "

@@ -6,7 +6,7 @@ payloads counted nowhere; one connection's allowance spent by another
 through the program; a name a failed registration keeps for ever; a request
 never answered; a plain ping held against the budget; lines a close writes
 without their rate; the README's count of peers; and what a registering
-storm costs the simulation. Every bound is tolerant of a loaded machine:
+storm costs the simulation thread. Every bound is tolerant of a loaded machine:
 the faults hold a debugger out for tens of seconds, or take hundreds of
 MiB."""
 
@@ -211,11 +211,24 @@ def test_a_chain_of_large_pings_back_gives_its_memory_back_with_its_asker(start_
     assert fault is None, fault
 
 
+def resident_low(pid, seconds=1.0):
+    """The least resident size over so many seconds: what is held, without
+    the copies of a message in flight."""
+    low, deadline = resident_bytes(pid), time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        time.sleep(0.05)
+        low = min(low, resident_bytes(pid))
+    return low
+
+
 def test_payload_copies_count_in_the_bound(start_board):
     """Four debuggers, each with a 56 MiB ping whose ping back waits for its
-    answer: 224 MiB counted, and the program holds no more than the bound
-    over all connections, its kept blocks and some slack."""
-    board = start_board()
+    answer (the answer time made long enough for the rounds to stay): 224
+    MiB charged. Once the pings back have come, the program holds no more
+    than that, the freed blocks it keeps and some slack; on the way, no more
+    than the README's bounds: what the connections keep, their input and
+    output over all of them and the kept blocks."""
+    board = start_board(env={"GLW_RVX_OPAL_ANSWER_MS": "120000"})
     pid = board.process.pid
     base = resident_bytes(pid)
     template = request_template(0, "instance_ping2", {"payload": b"\xa5" * (56 * MiB), "recursive": 1, "nCalls": 1})
@@ -223,16 +236,20 @@ def test_payload_copies_count_in_the_bound(start_board):
     peak = 0
     for asker in askers:
         asker.send_template(template, 0, "instance_ping2")
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline and sum(asker.questions for asker in askers) < len(askers):
+    deadline = time.monotonic() + 60
+    while sum(asker.questions for asker in askers) < len(askers):
+        assert time.monotonic() < deadline, "not every ping back came"
         peak = max(peak, resident_bytes(pid))
         time.sleep(0.05)
-    for _ in range(20):
-        peak = max(peak, resident_bytes(pid))
-        time.sleep(0.05)
+    held = resident_low(pid) - base
     for asker in askers:
         asker.close()
-    assert (peak - base) <= (256 + 64 + 64) * MiB, f"resident memory grew by {(peak - base) // MiB} MiB"
+    charged = 4 * 56 * MiB
+    kept_blocks = 64 * MiB  # freed large blocks kept for the next message of their size
+    assert held <= charged + kept_blocks + 32 * MiB, \
+        f"with {charged // MiB} MiB charged the program holds {held // MiB} MiB more"
+    assert peak - base <= charged + 256 * MiB + kept_blocks + 32 * MiB, \
+        f"resident memory grew by {(peak - base) // MiB} MiB"
 
 
 # ---------------------------------------------------------------- one connection's allowance
@@ -324,6 +341,7 @@ def test_a_ping_whose_ping_back_is_answered_wrongly_is_answered(start_board, ans
     target = resolve(board, target)
     request_id = asker.send(target, "instance_ping2", {"payload": 3, "recursive": 1, "nCalls": 1})
     deadline = time.monotonic() + 30
+    # Held, not only counted: the count goes up before the question is kept.
     while not asker.held():
         assert time.monotonic() < deadline, "no ping back came"
         time.sleep(0.05)
@@ -344,6 +362,10 @@ def test_a_plain_ping_is_answered_beside_buffers_that_hold_most_of_the_budget(st
 # ---------------------------------------------------------------- lines
 
 
+# A count held back, on a later line of its kind or on a line of its own.
+HELD_BACK = re.compile(r"\d+ more like it since the last|eventStream_destroy calls: \d+ more since the last line")
+
+
 def test_the_refused_destroys_of_a_closing_debuggers_streams_are_rate_limited(start_board):
     board = start_board()
     dmac = resolve(board, DMAC)
@@ -357,10 +379,10 @@ def test_the_refused_destroys_of_a_closing_debuggers_streams_are_rate_limited(st
     assert len(destroys) <= 2, f"{len(destroys)} lines: {destroys[:3]}"
     # The count held back is said, without a later line of its kind.
     deadline = time.monotonic() + 15
-    said = [line for line in destroys if "more like it" in line]
+    said = [line for line in destroys if HELD_BACK.search(line)]
     while not said and time.monotonic() < deadline:
         time.sleep(0.5)
-        said = [line for line in new_lines(board) if "more like it" in line]
+        said = [line for line in new_lines(board) if HELD_BACK.search(line)]
     assert said, "the count of the lines held back was never written"
 
 
@@ -369,7 +391,8 @@ def test_the_refused_destroys_of_a_closing_debuggers_streams_are_rate_limited(st
 
 def test_the_readmes_count_of_local_peers_leaves_a_newcomer_served(start_board):
     with open(README) as readme:
-        peers = int(re.search(r"whatever up to (\d+) other local peers do", readme.read().replace("\n", " ")).group(1))
+        text = readme.read().replace("\n", " ")
+    peers = int(re.search(r"whatever up to (\d+) (?:other )?local peers do", text).group(1))
     board = start_board()
     idle = [debugger(board, f"e2e.idle{n}") for n in range(peers)]
     try:
@@ -379,43 +402,70 @@ def test_the_readmes_count_of_local_peers_leaves_a_newcomer_served(start_board):
             peer.close()
 
 
-def simulation_speed(client, seconds=3.0):
-    """Simulated ticks per wall second."""
-    first, started = client.call(1, "simulationTime_get")["ticks"], time.monotonic()
-    time.sleep(seconds)
-    return (client.call(1, "simulationTime_get")["ticks"] - first) / (time.monotonic() - started)
+STORM_REGISTRATIONS = 2000
+HELD_NAMES = 16 * 256  # sixteen debuggers with as many instances as each may register
 
 
-def registering_storm(board, done):
-    while not done.is_set():
+def simulation_thread_seconds(pid):
+    """What the program's simulation thread, its first, which serves
+    instance 0, has run on a CPU: a measure that a loaded machine does not
+    stretch as it does wall time."""
+    with open(f"/proc/{pid}/task/{pid}/schedstat") as schedstat:
+        return int(schedstat.read().split()[0]) / 1e9
+
+
+def registering_storm(board, name, registrations):
+    for _ in range(registrations):
         try:
-            with OpalClient(board.host, board.port, timeout=10) as client:
-                client.register("e2e.storm")
+            with OpalClient(board.host, board.port, timeout=30) as client:
+                client.register(name)
         except (ConnectionError, OSError, TimeoutError):
             pass
 
 
-def test_a_registering_connect_close_storm_leaves_the_simulation_its_pace(start_board):
-    """Calm and stormy windows in turn: the median of their ratios, so that
-    a window the machine's load slowed does not decide."""
+def storm_cost(board, name):
+    """The simulation thread's seconds per connection that registers and
+    closes, of STORM_REGISTRATIONS made by four connections at a time."""
+    pid = board.process.pid
+    before = simulation_thread_seconds(pid)
+    storm = [threading.Thread(target=registering_storm, args=(board, name, STORM_REGISTRATIONS // 4), daemon=True)
+             for _ in range(4)]
+    for thread in storm:
+        thread.start()
+    for thread in storm:
+        thread.join()
+    time.sleep(1)  # the last closes are handled
+    return (simulation_thread_seconds(pid) - before) / STORM_REGISTRATIONS
+
+
+def hold_streams(holder, count):
+    """count streams of instance 0's OPAL_SHUTDOWN_LEAVE, spread over the
+    holder's instances: a registration's event, of the other source, is not
+    for them."""
+    receivers = holder.inst_ids
+    sent = [holder.send(0, "eventStream_create", {"evSrcId": 0, "ecInstId": receivers[n % len(receivers)]})
+            for n in range(count)]
+    for request_id in sent:
+        succeeded(holder, request_id, timeout=60)
+
+
+def test_what_a_registration_and_its_close_cost_the_simulation_does_not_grow_with_what_others_hold(start_board):
+    """A registering connect-close storm with time stopped, before and after
+    other debuggers registered HELD_NAMES instances under the storm's name
+    (each newcomer's name then needs a number) and 1024 streams of instance
+    0 each: the simulation thread's time per registration and close stays
+    within a few times its calm cost."""
     board = start_board()
-    with OpalClient(board.host, board.port, timeout=30) as client:
-        client.register("e2e.timer")
-        client.call(1, "simulationTime_run")
-        ratios = []
-        for _ in range(5):
-            calm = simulation_speed(client, seconds=2.0)
-            done = threading.Event()
-            storm = [threading.Thread(target=registering_storm, args=(board, done), daemon=True) for _ in range(4)]
-            for thread in storm:
-                thread.start()
-            stormy = simulation_speed(client, seconds=2.0)
-            done.set()
-            for thread in storm:
-                thread.join()
-            ratios.append(stormy / calm)
-        ratio = sorted(ratios)[len(ratios) // 2]
-        assert ratio >= 0.7, f"the storm left the simulation {ratio:.2f} of its pace ({[f'{r:.2f}' for r in ratios]})"
+    calm = storm_cost(board, "e2e.storm")
+    holders = [debugger(board, "e2e.storm") for _ in range(HELD_NAMES // 256)]
+    for holder in holders:
+        for _ in range(255):
+            assert holder.register("e2e.storm") is not None
+        hold_streams(holder, 1024)
+    stormy = storm_cost(board, "e2e.storm")
+    assert stormy <= 3 * calm, \
+        f"a registration and its close cost the simulation thread {stormy * 1e6:.0f} us beside " \
+        f"{HELD_NAMES} instances and streams of others, {calm * 1e6:.0f} us without"
 
 
 # ---------------------------------------------------------------- notifications and late answers

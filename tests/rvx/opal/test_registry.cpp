@@ -8,6 +8,7 @@
 #include "opal/core/opal_error_exception.h"
 #include "opal/core/opal_key.h"
 #include "rvx/opal/rvx_opal_global_events.h"
+#include "rvx/opal/rvx_opal_name_suffixes.h"
 #include "rvx/opal/rvx_opal_router.h"
 #include "tests/rvx/opal/router_test_support.h"
 
@@ -62,6 +63,37 @@ TEST(OpalRegistry, RegistrationRefusesBadAndTakenNamesAndUniquifiesOnRequest) {
             EXPECT_EQ(router.channelCount(), channels);
         }
     }
+}
+
+TEST(OpalRegistry, AUniquifiedNameTakesTheFirstFreeNumberAfterGapsAndLookalikes) {
+    struct Step {
+        const char* what;
+        const char* added;  // null: none
+        const char* removed;
+        const char* firstFree;
+    };
+    const Step steps[] = {
+        {"none taken", nullptr, nullptr, "a_1"},
+        {"1 taken", "a_1", nullptr, "a_2"},
+        {"1 to 3 taken", "a_3", nullptr, "a_2"},
+        {"the gap filled", "a_2", nullptr, "a_4"},
+        {"a gap in the middle", nullptr, "a_2", "a_2"},
+        {"the first given back", nullptr, "a_1", "a_1"},
+        {"the first taken again", "a_1", nullptr, "a_2"},
+        {"the last given back", nullptr, "a_3", "a_2"},
+        {"a leading 0 is no number", "a_02", nullptr, "a_2"},
+        {"another base's number", "a_2_2", nullptr, "a_2"},
+        {"a number past 19 digits", "a_22222222222222222222", nullptr, "a_2"},
+        {"2 taken again", "a_2", nullptr, "a_3"},
+    };
+    rvx::OpalNameSuffixes suffixes;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.added) suffixes.add(step.added);
+        if (step.removed) suffixes.remove(step.removed);
+        EXPECT_EQ(suffixes.firstFree("a"), step.firstFree);
+    }
+    EXPECT_EQ(suffixes.firstFree("a_2"), "a_2_1");
 }
 
 TEST(OpalRegistry, RefusalsCarryTheirTexts) {
