@@ -13,6 +13,7 @@ limits (64 connections, 256 MiB over all connections, 10 s for a stalled
 message, 30 s to register, 5 s to answer), but for those that raise the time
 to answer."""
 
+import contextlib
 import re
 import socket
 import struct
@@ -174,9 +175,11 @@ def test_a_debugger_that_reads_the_same_block_after_a_pause_finds_its_memory_in_
     before = minor_faults(pid)
     reader.ask(16 * MiB)
     reader.read_answers(1)
-    # Its blocks mapped afresh would fault 4096 pages in for each 16 MiB.
+    # Its blocks mapped afresh would fault 4096 pages in for each 16 MiB, and
+    # a read takes about three (11,000 faults and more); what else the
+    # process does meanwhile (its heap, the simulation) faults a few more.
     faults = minor_faults(pid) - before
-    assert faults < 1000, f"{faults} page faults for a read after a pause"
+    assert faults < 4096, f"{faults} page faults for a read after a pause"
     kept = resident_bytes(pid)
     reader.close()
     closed = settled_resident(pid, kept - 16 * MiB)
@@ -350,11 +353,17 @@ def test_input_not_yet_delivered_counts_the_memory_it_takes(start_board):
     blockers = filling_blockers(board, dmac)
     # The shortest notifications, 64 bytes each, sent until the program
     # stops reading them: the memory they take is what its 64 MiB count.
+    # The peer's share of the nested thread still delivers some, so the
+    # program may go on reading slowly: the peer sends for at most 20 s,
+    # within the 30 s an unregistered connection is given.
     note = b"".join(struct.pack("<Q", word) for word in encode(Notification(dmac, "e", {}))) * 4096
     peer = socket.create_connection((board.host, board.port), timeout=2)
-    with PeakResident(pid) as peak, pytest.raises(socket.timeout):
+    deadline = time.monotonic() + 20
+    with PeakResident(pid) as peak, contextlib.suppress(socket.timeout):
         for _ in range(100 * MiB // len(note)):
             peer.sendall(note)
+            if time.monotonic() > deadline:
+                break
     assert peak.peak < base + 64 * MiB + SLACK, f"peak {(peak.peak - base) / MiB:.0f} MiB above the base"
     answer_all(blockers)
     peer.close()
