@@ -88,8 +88,9 @@ void OpalInstanceImage::image_loadFile(OpalReceivedRequest& request) {
             answerError(*instance_, request, code, ("Failed to read file '" + meta.path + "'").c_str());
             return;
         }
-        loadRawData(request, bytes, meta.rawAddr, meta.rawSpaceId);
+        if (!loadRawData(request, bytes, meta.rawAddr, meta.rawSpaceId)) return;
         record(request, std::move(meta), std::move(share));
+        answerNull(*instance_, request);
         return;
     }
     const OpalErrorCode code = loadFileDelegate_(meta.path);
@@ -118,8 +119,9 @@ void OpalInstanceImage::loadImageData(OpalReceivedRequest& request, const std::v
     OpalConnectionBudget::Share share;
     if (kind == LoadKind::Refused || !admit(request, meta, share)) return;
     if (kind == LoadKind::Raw) {
-        loadRawData(request, bytes, meta.rawAddr, meta.rawSpaceId);
+        if (!loadRawData(request, bytes, meta.rawAddr, meta.rawSpaceId)) return;
         record(request, std::move(meta), std::move(share));
+        answerNull(*instance_, request);
         return;
     }
     const OpalErrorCode code = loadDataDelegate_(bytes);
@@ -131,13 +133,10 @@ void OpalInstanceImage::loadImageData(OpalReceivedRequest& request, const std::v
     answerNull(*instance_, request);
 }
 
-void OpalInstanceImage::loadRawData(OpalReceivedRequest& request, const std::vector<uint8_t>& bytes,
+bool OpalInstanceImage::loadRawData(OpalReceivedRequest& request, const std::vector<uint8_t>& bytes,
                                     uint64_t rawAddr, uint64_t rawSpaceId) {
     // Nothing to write: the load succeeds without a memory_write.
-    if (bytes.empty()) {
-        answerNull(*instance_, request);
-        return;
-    }
+    if (bytes.empty()) return true;
     OpalOutgoingRequest write;
     write.beginRequest("memory_write", instance_->getInstId());
     OpalWordJsonObjectWriter& params = write.getParams();
@@ -150,7 +149,7 @@ void OpalInstanceImage::loadRawData(OpalReceivedRequest& request, const std::vec
     params.countMember();
     if (!instance_->sendRequest(write, OpalRequestChannel::Event)) {
         answerError(*instance_, request, write.errorCode, "Failed to write memory");
-        return;
+        return false;
     }
     std::vector<uint64_t> errors;
     OpalWordJsonObjectReader result = write.result.beginObject();
@@ -159,9 +158,9 @@ void OpalInstanceImage::loadRawData(OpalReceivedRequest& request, const std::vec
     if (errors.size() >= 2) {
         answerError(*instance_, request, static_cast<OpalErrorCode>(static_cast<int32_t>(errors[1])),
                     "Failed to write all the data in memory");
-        return;
+        return false;
     }
-    answerNull(*instance_, request);
+    return true;
 }
 
 bool OpalInstanceImage::admit(OpalReceivedRequest& request, const ImageMetaInfo& meta,

@@ -79,8 +79,10 @@ public:
     // raw or through the load-data delegate; answers the request.
     void loadImageData(OpalReceivedRequest& request, const std::vector<uint8_t>& bytes);
     // Writes bytes at rawAddr of rawSpaceId through the own instance's
-    // memory_write (byte width 1, no attributes) and answers the request.
-    void loadRawData(OpalReceivedRequest& request, const std::vector<uint8_t>& bytes, uint64_t rawAddr,
+    // memory_write (byte width 1, no attributes): true when written, else
+    // false with the request answered. A load is listed before its answer
+    // goes, so the caller's next request finds it.
+    bool loadRawData(OpalReceivedRequest& request, const std::vector<uint8_t>& bytes, uint64_t rawAddr,
                      uint64_t rawSpaceId);
     // Every image listed, whoever loaded it.
     std::vector<ImageMetaInfo> metaInfoList() const;
