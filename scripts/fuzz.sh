@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (the clang tree build-san) and runs each for a
-# bounded time under a memory limit, as many at once as there are cores
+# bounded time under a memory limit, in as many lanes as there are cores
 # (ZRK_FUZZ_JOBS to change it); fails on any crash, hang or report.
 #   scripts/fuzz.sh [SECONDS]
-# Without SECONDS each target gets an equal share of ZRK_FUZZ_BUDGET seconds
-# of wall time (default 360), at most 60, so that the stage's length stays
-# put as targets are added.
+# The targets are dealt round the lanes, which run side by side; without
+# SECONDS each lane shares ZRK_FUZZ_BUDGET seconds of wall time (default 360)
+# equally among its targets, at most 60 each, so that the stage's length
+# stays put as targets are added and no core idles while a lane has targets
+# left (an odd target out would otherwise run alone for a whole share).
 # The seed is fixed (ZRK_FUZZ_SEED, default 1) so a CI run repeats the
 # exploration that was checked before it landed; set another to explore anew.
 # The targets' own output is dropped (-close_fd_mask); libFuzzer's and the
@@ -21,14 +23,12 @@ targets=()
 for f in build-san/fuzzers/*; do
   [[ -x "$f" && ! -d "$f" ]] && targets+=("$f")
 done
-rounds=$(((${#targets[@]} + jobs - 1) / jobs))
 budget=${ZRK_FUZZ_BUDGET:-360}
-share=$((budget / (rounds > 0 ? rounds : 1)))
-seconds=${1:-$((share < 60 ? share : 60))}
+fixed=${1:-}
 
-# Runs one target; its exit status is the run's.
+# Runs one target for $2 seconds; its exit status is the run's.
 fuzz_one() {
-  local f=$1 name corpus_src work
+  local f=$1 seconds=$2 name corpus_src work
   name=$(basename "$f")
   corpus_src=$(cat "build-san/fuzzers/$name.corpus" 2>/dev/null || true)
   work=build-san/corpus/$name
@@ -39,23 +39,34 @@ fuzz_one() {
        -close_fd_mask=3 -artifact_prefix="build-san/$name-" -print_final_stats=0 "${args[@]}" >"build-san/$name.log" 2>&1
 }
 
-echo "fuzzing ${#targets[@]} targets for ${seconds}s each, $jobs at once"
+# Runs lane $1's targets one after another, each for its share of the
+# budget; reports each failure and fails if any target did.
+run_lane() {
+  local lane=$1 i count=0 seconds status=0 name
+  for ((i = lane; i < ${#targets[@]}; i += jobs)); do count=$((count + 1)); done
+  seconds=$((budget / count < 60 ? budget / count : 60))
+  # libFuzzer reads a time of 0 as no limit.
+  seconds=${fixed:-$((seconds > 0 ? seconds : 1))}
+  for ((i = lane; i < ${#targets[@]}; i += jobs)); do
+    name=$(basename "${targets[i]}")
+    if ! fuzz_one "${targets[i]}" "$seconds"; then
+      printf 'fuzz target %s failed:\n%s\n' "$name" "$(tail -40 "build-san/$name.log")"
+      status=1
+    fi
+  done
+  return $status
+}
+
+lanes=$((jobs < ${#targets[@]} ? jobs : ${#targets[@]}))
+if [ -n "$fixed" ]; then each="${fixed}s each"; else each="${budget}s a lane"; fi
+echo "fuzzing ${#targets[@]} targets in $lanes lanes, $each"
 started=$SECONDS
 status=0
-running=()
-# Waits for the oldest running target and reports its failure.
-reap() {
-  local entry=${running[0]}
-  running=("${running[@]:1}")
-  if ! wait "${entry%%:*}"; then
-    echo "fuzz target ${entry#*:} failed:"; tail -40 "build-san/${entry#*:}.log"; status=1
-  fi
-}
-for f in "${targets[@]}"; do
-  ((${#running[@]} < jobs)) || reap
-  fuzz_one "$f" &
-  running+=("$!:$(basename "$f")")
+pids=()
+for ((lane = 0; lane < lanes; lane++)); do
+  run_lane "$lane" &
+  pids+=("$!")
 done
-while ((${#running[@]} > 0)); do reap; done
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 echo "fuzzing took $((SECONDS - started))s"
 exit $status

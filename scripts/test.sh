@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test:
-#   1. the layer order and the format of the last commit's C++ files;
-#   2. the whole build, every CTest test (unit, sc, e2e);
+#   1. the whole build, every CTest test (unit, sc, e2e);
+#   2. the layer order and the format of the last commit's C++ files;
 #   3. one clang tree with AddressSanitizer + UBSan and fuzzing instrumentation:
 #      the pure libraries' unit tests, then each fuzz target for a bounded time;
 #   4. a short pass of each benchmark (figures only, never pass/fail; each
 #      benchmark's standard output must be its JSON alone).
-# Ends with one line: the CPU time of each stage.
+# Ends with one line: the CPU and wall seconds of each finished stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -20,27 +20,22 @@ cpu_ticks() {
 }
 tick=$(getconf CLK_TCK)
 summary=()
-report() { ((${#summary[@]})) && echo "cpu seconds: ${summary[*]} | wall ${SECONDS}s"; }
+report() { ((${#summary[@]})) && echo "cpu/wall seconds: ${summary[*]} | wall ${SECONDS}s"; }
 trap report EXIT
 stage() {
-  local name=$1 start
+  local name=$1 start started=$SECONDS
   shift
   echo "== $name"
   start=$(cpu_ticks)
   "$@"
-  summary+=("$name $((($(cpu_ticks) - start) / tick))")
+  summary+=("$name $((($(cpu_ticks) - start) / tick))/$((SECONDS - started))")
 }
 
-build_and_test() {
-  scripts/build.sh build
-  ctest --test-dir build --output-on-failure -j "$jobs"
-}
 checks() {
   scripts/check_layers.py build
   scripts/check_format.sh
 }
 sanitized_unit_tests() {
-  scripts/build.sh build-san --target unit_tests fuzzers
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-san -L unit --output-on-failure -j "$jobs"
 }
@@ -55,8 +50,10 @@ benchmarks() {
   scripts/bench_summary.py build/bench/bench_*.json
 }
 
-stage build build_and_test
+stage build scripts/build.sh build
+stage tests ctest --test-dir build --output-on-failure -j "$jobs"
 stage checks checks
-stage sanitizers sanitized_unit_tests
+stage sanitizer-build scripts/build.sh build-san --target unit_tests fuzzers
+stage sanitizer-tests sanitized_unit_tests
 stage fuzz scripts/fuzz.sh ${ZRK_FUZZ_SECONDS:-}
 stage bench benchmarks
