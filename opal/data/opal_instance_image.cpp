@@ -88,9 +88,9 @@ void OpalInstanceImage::image_loadFile(OpalReceivedRequest& request) {
             answerError(*instance_, request, code, ("Failed to read file '" + meta.path + "'").c_str());
             return;
         }
-        if (!loadRawData(request, bytes, meta.rawAddr, meta.rawSpaceId)) return;
+        const RawWrite written = writeRawData(bytes, meta.rawAddr, meta.rawSpaceId);
         record(request, std::move(meta), std::move(share));
-        answerNull(*instance_, request);
+        answerRawWrite(request, written);
         return;
     }
     const OpalErrorCode code = loadFileDelegate_(meta.path);
@@ -119,9 +119,9 @@ void OpalInstanceImage::loadImageData(OpalReceivedRequest& request, const std::v
     OpalConnectionBudget::Share share;
     if (kind == LoadKind::Refused || !admit(request, meta, share)) return;
     if (kind == LoadKind::Raw) {
-        if (!loadRawData(request, bytes, meta.rawAddr, meta.rawSpaceId)) return;
+        const RawWrite written = writeRawData(bytes, meta.rawAddr, meta.rawSpaceId);
         record(request, std::move(meta), std::move(share));
-        answerNull(*instance_, request);
+        answerRawWrite(request, written);
         return;
     }
     const OpalErrorCode code = loadDataDelegate_(bytes);
@@ -133,10 +133,10 @@ void OpalInstanceImage::loadImageData(OpalReceivedRequest& request, const std::v
     answerNull(*instance_, request);
 }
 
-bool OpalInstanceImage::loadRawData(OpalReceivedRequest& request, const std::vector<uint8_t>& bytes,
-                                    uint64_t rawAddr, uint64_t rawSpaceId) {
+OpalInstanceImage::RawWrite OpalInstanceImage::writeRawData(const std::vector<uint8_t>& bytes,
+                                                            uint64_t rawAddr, uint64_t rawSpaceId) {
     // Nothing to write: the load succeeds without a memory_write.
-    if (bytes.empty()) return true;
+    if (bytes.empty()) return {};
     OpalOutgoingRequest write;
     write.beginRequest("memory_write", instance_->getInstId());
     OpalWordJsonObjectWriter& params = write.getParams();
@@ -147,20 +147,23 @@ bool OpalInstanceImage::loadRawData(OpalReceivedRequest& request, const std::vec
     params.getWriter()->writeKey(kData);
     writeU64Array(*params.getWriter(), packBytes(bytes));
     params.countMember();
-    if (!instance_->sendRequest(write, OpalRequestChannel::Event)) {
-        answerError(*instance_, request, write.errorCode, "Failed to write memory");
-        return false;
-    }
+    if (!instance_->sendRequest(write, OpalRequestChannel::Event))
+        return {write.errorCode, "Failed to write memory"};
     std::vector<uint64_t> errors;
     OpalWordJsonObjectReader result = write.result.beginObject();
     readOptionalMember(result, kError, [&](OpalWordJsonReader& r) { r.readU64Array(errors); });
     // The first failed element: its address, then its code.
-    if (errors.size() >= 2) {
-        answerError(*instance_, request, static_cast<OpalErrorCode>(static_cast<int32_t>(errors[1])),
-                    "Failed to write all the data in memory");
-        return false;
-    }
-    return true;
+    if (errors.size() >= 2)
+        return {static_cast<OpalErrorCode>(static_cast<int32_t>(errors[1])),
+                "Failed to write all the data in memory"};
+    return {};
+}
+
+void OpalInstanceImage::answerRawWrite(OpalReceivedRequest& request, const RawWrite& written) {
+    if (written.code == E_ok)
+        answerNull(*instance_, request);
+    else
+        answerError(*instance_, request, written.code, written.text);
 }
 
 bool OpalInstanceImage::admit(OpalReceivedRequest& request, const ImageMetaInfo& meta,

@@ -78,12 +78,17 @@ public:
     // Reads path, rawAddr and rawSpaceId from the request and loads bytes
     // raw or through the load-data delegate; answers the request.
     void loadImageData(OpalReceivedRequest& request, const std::vector<uint8_t>& bytes);
+    // What a raw load's write came to: E_ok, or the code and text to answer.
+    struct RawWrite {
+        OpalErrorCode code = E_ok;
+        const char* text = "";
+    };
     // Writes bytes at rawAddr of rawSpaceId through the own instance's
-    // memory_write (byte width 1, no attributes): true when written, else
-    // false with the request answered. A load is listed before its answer
-    // goes, so the caller's next request finds it.
-    bool loadRawData(OpalReceivedRequest& request, const std::vector<uint8_t>& bytes, uint64_t rawAddr,
-                     uint64_t rawSpaceId);
+    // memory_write (byte width 1, no attributes). The load is listed, failed
+    // or not, before it is answered with answerRawWrite, so that the
+    // caller's next request finds it.
+    RawWrite writeRawData(const std::vector<uint8_t>& bytes, uint64_t rawAddr, uint64_t rawSpaceId);
+    void answerRawWrite(OpalReceivedRequest& request, const RawWrite& written);
     // Every image listed, whoever loaded it.
     std::vector<ImageMetaInfo> metaInfoList() const;
 
