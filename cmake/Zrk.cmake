@@ -28,6 +28,21 @@ target_precompile_headers(zrk_test_pch_host PRIVATE <gtest/gtest.h> <gmock/gmock
 # All fuzz targets; the fuzz build builds just this target.
 add_custom_target(fuzzers)
 
+# zrk_pack_relocations(TARGET)
+# Links TARGET with its relative relocations packed (DT_RELR): the loader then
+# reads about 20 KB instead of 24 bytes for each of the ~95,000 pointers in
+# vtables and tables, pages that stay resident for the process's life (2 MB of
+# the program's, 1 MB of the processor-model library's). lld 14 cannot mark
+# the output as glibc requires, so these two links use the GNU linker (about
+# a second more each); a linker without the option links as before.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=bfd;LINKER:-z,pack-relative-relocs" ZRK_HAS_PACKED_RELOCATIONS)
+function(zrk_pack_relocations target)
+  if(ZRK_HAS_PACKED_RELOCATIONS)
+    target_link_options(${target} PRIVATE -fuse-ld=bfd LINKER:-z,pack-relative-relocs)
+  endif()
+endfunction()
+
 # zrk_add_library(NAME LIBS ... [EXCLUDE dir...] [SEPARATE file...])
 # A library made of every .cpp below the calling folder (minus EXCLUDE dirs),
 # built as a unity build; SEPARATE files (relative to the folder) compile on
