@@ -1,14 +1,14 @@
-// The shape of an active behaviour list and of a connector's default record:
-// call-id behaviours (called with a CallId first) and normal behaviours.
+// The shape of an active behaviour list and of a connector's own and default
+// records: call-id behaviours (called with a CallId first) and normal
+// behaviours.
 #pragma once
 
-#include <vector>
-
 #include "framework/connect/binding.h"
+#include "framework/connect/small_list.h"
 
 namespace loom {
 
-using BindingList = std::vector<Binding>;
+using BindingList = SmallList<Binding>;
 
 struct BehaviourList {
     BindingList callId;
@@ -20,12 +20,9 @@ struct BehaviourList {
         normal.clear();
     }
     void append(const BehaviourList& other) {
-        callId.insert(callId.end(), other.callId.begin(), other.callId.end());
-        normal.insert(normal.end(), other.normal.begin(), other.normal.end());
+        callId.append(other.callId);
+        normal.append(other.normal);
     }
 };
-
-// Removes the first binding equal to `binding`; false when there is none.
-bool removeFirstEqual(BindingList& list, const Binding& binding);
 
 }  // namespace loom

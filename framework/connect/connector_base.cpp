@@ -13,49 +13,85 @@ const InternedName& unusedConnectorName() {
 
 }  // namespace
 
-ConnectorBase::ConnectorBase() : Connectable(unusedConnectorName()), currentCallId_{this, 1} {}
+ConnectorBase::ConnectorBase() : Connectable(unusedConnectorName()) {}
 
 ConnectorBase::~ConnectorBase() = default;
 
+ConnectorBase::Registry::~Registry() {
+    for (BindingAdapter* adapter : adapters) delete adapter;
+}
+
 void ConnectorBase::addBehaviourBinding(const Binding& binding) {
-    registry().normal.push_back(binding);
+    registry().own.normal.push_back(binding);
     addPrecallBinding(binding);
 }
 
 void ConnectorBase::removeBehaviourBinding(const Binding& binding) {
-    removeFirstEqual(registry().normal, binding);
+    registry().own.normal.removeFirst(binding);
     removePrecallBinding(binding);
 }
 
 void ConnectorBase::addBindingAdapter(std::unique_ptr<BindingAdapter> adapter) {
     if (!adapter) return;
     const Binding binding = adapter->binding;
-    Registry& own = registry();
-    own.adapters.push_back(std::move(adapter));
-    own.normal.push_back(binding);
+    Registry& record = registry();
+    record.adapters.push_back(adapter.release());
+    record.own.normal.push_back(binding);
     addPrecallBinding(binding);
 }
 
 void ConnectorBase::removeBindingAdapter(const BindingAdapter& adapter) {
-    Registry& own = registry();
-    auto owned =
-        std::find_if(own.adapters.begin(), own.adapters.end(),
-                     [&](const std::unique_ptr<BindingAdapter>& a) { return a->sameTarget(adapter); });
-    if (owned == own.adapters.end()) return;
-    const Binding binding = (*owned)->binding;
-    removeFirstEqual(own.normal, binding);
-    removePrecallBinding(binding);
-    own.adapters.erase(owned);
+    Registry& record = registry();
+    auto owned = std::find_if(record.adapters.begin(), record.adapters.end(),
+                              [&](const BindingAdapter* a) { return a->sameTarget(adapter); });
+    if (owned == record.adapters.end()) return;
+    const std::unique_ptr<BindingAdapter> removed(*owned);
+    record.adapters.removeFirst(removed.get());
+    record.own.normal.removeFirst(removed->binding);
+    removePrecallBinding(removed->binding);
 }
 
 void ConnectorBase::addCallIdBindingNotify(const Binding& binding) {
-    registry().callId.push_back(binding);
+    registry().own.callId.push_back(binding);
     addCallIdPrecallBinding(binding);
 }
 
 void ConnectorBase::removeCallIdBinding(const Binding& binding) {
-    removeFirstEqual(registry().callId, binding);
+    registry().own.callId.removeFirst(binding);
     removeCallIdPrecallBinding(binding);
+}
+
+ConnectorBase::CallIds& ConnectorBase::callIds() {
+    MadeOnFirstUse<CallIds>& ids = registry().callIds;
+    if (ids.made() == nullptr) ids.make().current = CallId{this, 1};
+    return ids.make();
+}
+
+CallId ConnectorBase::currentCallId() const {
+    const CallIds* ids = registered().callIds.made();
+    return ids != nullptr ? ids->current : CallId{this, 1};
+}
+
+CallId ConnectorBase::nextCallId() const {
+    const CallIds* ids = registered().callIds.made();
+    return CallId{this, ids != nullptr ? ids->nextSequence : 2};
+}
+
+CallId ConnectorBase::takeCallId() {
+    CallIds& ids = callIds();
+    const CallId taken = ids.current;
+    ids.current = CallId{this, ids.nextSequence++};
+    return taken;
+}
+
+void ConnectorBase::restoreCurrentCallId() {
+    const Registry* own = registry_.made();
+    if (CallIds* ids = own != nullptr ? own->callIds.made() : nullptr)
+        ids->current = CallId{this, ids->nextSequence - 1};
+}
+
+void ConnectorBase::setForwardedCallId(const void* origin) {
+    callIds().current = CallId{origin, CallId::kForwarded};
 }
 
 const BehaviourList* ConnectorBase::refreshActiveList() {
@@ -74,7 +110,7 @@ void ConnectorBase::addDefaultBinding(const Binding& binding) {
 }
 
 void ConnectorBase::removeDefaultBinding(const Binding& binding) {
-    removeFirstEqual(registry().defaults.normal, binding);
+    registry().defaults.normal.removeFirst(binding);
     refreshAfterDefaultChange();
 }
 

@@ -1,11 +1,12 @@
 // The virtual base of every connector: the registry of bindings, the cached
 // active behaviour list and the call identities. Most connectors of a board
 // are never bound, so the registry is made with the first registration and
-// an unbound connector carries one pointer for it.
+// an unbound connector carries one pointer for it; the call identities,
+// which only call-id behaviours need, are made inside it on first use.
 #pragma once
 
+#include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "framework/connect/behaviour_list.h"
 #include "framework/connect/connectable.h"
@@ -48,15 +49,15 @@ public:
     // unconnected until this holds).
     bool isImplemented();
 
-    const BindingList& normalBindings() const { return registered().normal; }
-    const BindingList& callIdBindings() const { return registered().callId; }
+    const BindingList& normalBindings() const { return registered().own.normal; }
+    const BindingList& callIdBindings() const { return registered().own.callId; }
     const BindingList& defaultBindings() const { return registered().defaults.normal; }
     const BindingList& callIdDefaultBindings() const { return registered().defaults.callId; }
     size_t adapterCount() const { return registered().adapters.size(); }
     const BehaviourList* activeListCache() const { return activeListCache_; }
-    CallId currentCallId() const { return currentCallId_; }
+    CallId currentCallId() const;
     // The id the next call-id call takes: this connector and its sequence.
-    CallId nextCallId() const { return CallId{this, nextSequence_}; }
+    CallId nextCallId() const;
     // Set while a broadcast strategy runs through its bindings.
     bool isCalling() const { return calling_; }
 
@@ -77,27 +78,52 @@ protected:
 
     // Resolves, caches the result and answers it.
     const BehaviourList* refreshActiveList();
+    // The bindings registered here (normal ones and adapters'), in order.
+    const BehaviourList& ownBindings() const { return registered().own; }
     // callId: defaults that take an id (nothing adds to it; it is tested).
     const BehaviourList& defaults() const { return registered().defaults; }
+    // Room for a link layer's active list when it joins several lists; made
+    // on first use and kept while the connector lives, since a call may be
+    // walking it.
+    BehaviourList& joinedList() { return registry().joined.make(); }
+
+    // The id a call-id call hands on; the next call takes the next one.
+    CallId takeCallId();
+    // After a resolution: the current id is the last one taken again.
+    void restoreCurrentCallId();
+    // A call passed on by an interceptor: {origin, CallId::kForwarded}.
+    void setForwardedCallId(const void* origin);
 
     const BehaviourList* activeListCache_ = nullptr;
-    CallId currentCallId_;
-    uint64_t nextSequence_ = 2;
+    // The flags of this base, of the typed part and of the directed link
+    // layer, kept together in one word here.
     bool calling_ = false;
-    // Kept here for the typed part, which reads it (ConcreteConnectorBaseN):
-    // beside the flag above it takes no room of its own.
+    // The typed part's (ConcreteConnectorBaseN).
     bool takesCallId_ = true;
+    // The directed link layer's (DirectedConnectorBase).
+    int8_t kind_ = 0;
+    bool localOnly_ = false;
+    bool resolved_ = true;
 
 private:
+    struct CallIds {
+        CallId current;
+        uint64_t nextSequence = 2;
+    };
     struct Registry {
-        BindingList callId;
-        BindingList normal;
-        std::vector<std::unique_ptr<BindingAdapter>> adapters;
+        BehaviourList own;
         BehaviourList defaults;
+        // Owned; each one's binding is among the normal bindings.
+        SmallList<BindingAdapter*> adapters;
+        MadeOnFirstUse<CallIds> callIds;
+        MadeOnFirstUse<BehaviourList> joined;
+
+        ~Registry();
     };
 
     Registry& registry() { return registry_.make(); }
     const Registry& registered() const { return registry_.view(); }
+    CallIds& callIds();
     void refreshAfterDefaultChange();
 
     MadeOnFirstUse<Registry> registry_;

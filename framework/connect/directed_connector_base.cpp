@@ -7,20 +7,11 @@ namespace loom {
 
 namespace {
 
-using Links = std::vector<DirectedConnectorBase*>;
+using LinkList = DirectedConnectorBase::LinkList;
 
-void removeOne(Links& links, const DirectedConnectorBase* connector) {
-    auto found = std::find(links.begin(), links.end(), connector);
-    if (found != links.end()) links.erase(found);
-}
+const BehaviourList kNoBehaviours;
 
-size_t removeAll(Links& links, const DirectedConnectorBase* connector) {
-    const size_t before = links.size();
-    links.erase(std::remove(links.begin(), links.end(), connector), links.end());
-    return before - links.size();
-}
-
-void dumpLinks(const Links& links, const char* what) {
+void dumpLinks(const LinkList& links, const char* what) {
     std::cout << links.size() << what;
     if (links.empty()) {
         std::cout << std::endl;
@@ -33,19 +24,12 @@ void dumpLinks(const Links& links, const char* what) {
 
 }  // namespace
 
-DirectedConnectorBase::DirectedConnectorBase(int32_t kind)
-    : InvokeBase(static_cast<ConnectorBase*>(this)), kind_(kind) {}
+DirectedConnectorBase::DirectedConnectorBase(int32_t kind) {
+    kind_ = static_cast<int8_t>(kind);
+}
 
 DirectedConnectorBase::~DirectedConnectorBase() {
     unlinkAll(false);
-}
-
-const Links& DirectedConnectorBase::followed() const {
-    return kind_ == kSlave ? linked().to : linked().from;
-}
-
-const Links& DirectedConnectorBase::dependents() const {
-    return kind_ == kSlave ? linked().from : linked().to;
 }
 
 void DirectedConnectorBase::markStale() {
@@ -56,39 +40,42 @@ void DirectedConnectorBase::markStale() {
     invalidate();
 }
 
+// A resolved connector's list is its cache; the cache is also reset alone
+// (the typed part's invalidate), and then the list is made again.
 const BehaviourList* DirectedConnectorBase::getActiveBehaviourList() {
-    if (!resolved_) {
-        const bool follows = !localOnly_ && !followed().empty();
-        // Nothing bound here and nothing followed: the list stays empty.
-        if (lists_.made() != nullptr || follows) {
-            Lists& own = lists();
-            own.active = own.precall;
-            if (follows)
-                for (DirectedConnectorBase* link : followed())
-                    own.active.append(*link->getActiveBehaviourList());
-        }
+    if (!resolved_ || activeListCache_ == nullptr) {
+        activeListCache_ = resolve();
         resolved_ = true;
     }
-    return &listed().active;
+    return activeListCache_;
 }
 
-void DirectedConnectorBase::addPrecallBinding(const Binding& binding) {
-    lists().precall.normal.push_back(binding);
+const BehaviourList* DirectedConnectorBase::resolve() {
+    const BehaviourList& bound = ownBindings();
+    const size_t follows = localOnly_ ? 0 : followed().size();
+    if (bound.empty() && follows == 0) return &kNoBehaviours;
+    if (bound.empty() && follows == 1) return followed().front()->getActiveBehaviourList();
+    BehaviourList& joined = joinedList();
+    joined = bound;
+    for (size_t i = 0; i < follows; ++i) joined.append(*followed()[i]->getActiveBehaviourList());
+    return &joined;
+}
+
+// The precall bindings are the registry's own: a change there only makes
+// this connector and its dependents stale.
+void DirectedConnectorBase::addPrecallBinding(const Binding&) {
     markStale();
 }
 
-void DirectedConnectorBase::removePrecallBinding(const Binding& binding) {
-    removeFirstEqual(lists().precall.normal, binding);
+void DirectedConnectorBase::removePrecallBinding(const Binding&) {
     markStale();
 }
 
-void DirectedConnectorBase::addCallIdPrecallBinding(const Binding& binding) {
-    lists().precall.callId.push_back(binding);
+void DirectedConnectorBase::addCallIdPrecallBinding(const Binding&) {
     markStale();
 }
 
-void DirectedConnectorBase::removeCallIdPrecallBinding(const Binding& binding) {
-    removeFirstEqual(lists().precall.callId, binding);
+void DirectedConnectorBase::removeCallIdPrecallBinding(const Binding&) {
     markStale();
 }
 
@@ -138,8 +125,8 @@ bool DirectedConnectorBase::connectLabelled(Connectable* other, const EdgeLabelR
                   << std::endl;
         return false;
     }
-    links().to.push_back(peer);
-    peer->links().from.push_back(this);
+    to_.push_back(peer);
+    peer->from_.push_back(this);
     DirectedConnectorBase* changed = kind_ == kMaster ? peer : this;
     if (!changed->localOnly_) changed->markStale();
     return true;
@@ -149,9 +136,8 @@ bool DirectedConnectorBase::disconnect(Connectable* other) {
     DirectedConnectorBase* peer = other != nullptr ? other->asDirectedConnector() : nullptr;
     if (peer == nullptr) return false;
     if (interceptor() != nullptr && interceptor()->onDisconnectDirected(this, peer)) return true;
-    Links* own = links_.made();
-    const size_t removed = own != nullptr ? removeAll(own->to, peer) : 0;
-    for (size_t i = 0; i < removed; ++i) removeOne(peer->links().from, this);
+    const size_t removed = to_.removeAll(peer);
+    for (size_t i = 0; i < removed; ++i) peer->from_.removeFirst(this);
     DirectedConnectorBase* changed = kind_ == kMaster ? peer : this;
     if (!changed->localOnly_) changed->markStale();
     return true;
@@ -159,18 +145,16 @@ bool DirectedConnectorBase::disconnect(Connectable* other) {
 
 void DirectedConnectorBase::unlinkAll(bool notifySelf) {
     if (!notifySelf) resolved_ = false;  // keeps the partners' invalidation from reaching back here
-    if (Links* own = links_.made()) {
-        for (DirectedConnectorBase* master : own->from) {
-            removeOne(master->links().to, this);
-            if (kind_ == kSlave && !master->localOnly_) master->markStale();
-        }
-        for (DirectedConnectorBase* slave : own->to) {
-            removeOne(slave->links().from, this);
-            if (kind_ == kMaster && !slave->localOnly_) slave->markStale();
-        }
-        own->from.clear();
-        own->to.clear();
+    for (DirectedConnectorBase* master : from_) {
+        master->to_.removeFirst(this);
+        if (kind_ == kSlave && !master->localOnly_) master->markStale();
     }
+    for (DirectedConnectorBase* slave : to_) {
+        slave->from_.removeFirst(this);
+        if (kind_ == kMaster && !slave->localOnly_) slave->markStale();
+    }
+    from_.clear();
+    to_.clear();
     if (notifySelf) markStale();
 }
 
@@ -189,9 +173,9 @@ void DirectedConnectorBase::dump() {
     std::cout << (kind_ == kMaster ? "MasterConnector: " : "SlaveConnector:  ") << getHierarchicalName()
               << "(" << static_cast<const void*>(static_cast<ConnectorBase*>(this)) << "), "
               << (localOnly_ ? "local" : "not local") << ", connected to ";
-    dumpLinks(linked().to, " slaves");
+    dumpLinks(to_, " slaves");
     std::cout << "  connected from ";
-    dumpLinks(linked().from, " masters");
+    dumpLinks(from_, " masters");
     std::cout << "Active behaviour list @" << static_cast<const void*>(activeListCache_) << ": ";
     if (activeListCache_ != nullptr) {
         std::cout << activeListCache_->normal.size() << " normal behaviours" << std::endl;
@@ -199,8 +183,8 @@ void DirectedConnectorBase::dump() {
     } else {
         std::cout << "0 behaviours" << std::endl;
     }
-    std::cout << listed().precall.normal.size() << " normal precall bindings" << std::endl;
-    std::cout << listed().precall.callId.size() << " normal precall bindings" << std::endl;
+    std::cout << ownBindings().normal.size() << " normal precall bindings" << std::endl;
+    std::cout << ownBindings().callId.size() << " normal precall bindings" << std::endl;
 }
 
 }  // namespace loom

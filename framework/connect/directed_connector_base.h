@@ -1,23 +1,20 @@
 // The link layer of master and slave connectors: links "connected to" and
 // "connected from", lazy resolution of the active behaviour list in the
 // direction of the connector's kind, and the invalidation that keeps every
-// cached list and call entry correct. The links are made with the
-// connector's first link and the lists with its first binding or first
-// non-empty resolution: an unbound connector carries two pointers for them.
+// cached list and call entry correct. Nearly every connector of a board is
+// linked, most to one partner each way, so the links live in the connector
+// and hold one partner without a heap block.
 #pragma once
-
-#include <memory>
-#include <vector>
 
 #include "framework/connect/connector_base.h"
 #include "framework/connect/invoke_base.h"
-#include "framework/connect/made_on_first_use.h"
 
 namespace loom {
 
 class DirectedConnectorBase : public virtual ConnectorBase, public InvokeBase {
 public:
     enum Kind : int32_t { kMaster = 0, kSlave = 1 };
+    using LinkList = SmallList<DirectedConnectorBase*>;
 
     explicit DirectedConnectorBase(int32_t kind);
     ~DirectedConnectorBase() override;
@@ -35,6 +32,8 @@ public:
     DirectedConnectorBase* asDirectedConnector() override { return this; }
     const DirectedConnectorBase* asDirectedConnector() const override { return this; }
 
+    Connectable* owner() const override { return const_cast<DirectedConnectorBase*>(this); }
+
     bool connect(Connectable* other) override { return connectLabelled(other, nullptr); }
     bool bindTo(Connectable* other) { return connectLabelled(other, nullptr); }
     bool connectLabelled(Connectable* other, const EdgeLabelRef& label) override;
@@ -45,10 +44,11 @@ public:
     bool isLocalOnly() const { return localOnly_; }
     int32_t kind() const { return kind_; }
     bool isResolved() const { return resolved_; }
-    const std::vector<DirectedConnectorBase*>& connectedTo() const { return linked().to; }
-    const std::vector<DirectedConnectorBase*>& connectedFrom() const { return linked().from; }
-    const BindingList& normalPrecallBindings() const { return listed().precall.normal; }
-    const BindingList& callIdPrecallBindings() const { return listed().precall.callId; }
+    const LinkList& connectedTo() const { return to_; }
+    const LinkList& connectedFrom() const { return from_; }
+    // The bindings resolution starts from: this connector's own.
+    const BindingList& normalPrecallBindings() const { return ownBindings().normal; }
+    const BindingList& callIdPrecallBindings() const { return ownBindings().callId; }
 
 protected:
     // Marks this connector and every resolved dependent that is not
@@ -56,26 +56,14 @@ protected:
     void markStale();
 
 private:
-    struct Links {
-        std::vector<DirectedConnectorBase*> to;    // connected to
-        std::vector<DirectedConnectorBase*> from;  // connected from
-    };
-    struct Lists {
-        BehaviourList precall;
-        BehaviourList active;
-    };
-
-    // Each made on first use; the const forms answer a shared empty record
-    // while none was made.
-    Links& links() { return links_.make(); }
-    const Links& linked() const { return links_.view(); }
-    Lists& lists() { return lists_.make(); }
-    const Lists& listed() const { return lists_.view(); }
-
     // The connectors whose lists resolution appends (kind 1: connected to;
     // kind 0: connected from) and the connectors that follow this one.
-    const std::vector<DirectedConnectorBase*>& followed() const;
-    const std::vector<DirectedConnectorBase*>& dependents() const;
+    const LinkList& followed() const { return kind_ == kSlave ? to_ : from_; }
+    const LinkList& dependents() const { return kind_ == kSlave ? from_ : to_; }
+    // The active list from the own bindings and the followed connectors'
+    // lists: a shared empty one, the one followed connector's list when
+    // there is nothing to add to it, else the joined list.
+    const BehaviourList* resolve();
     // Whether resolving this connector would reach `target`.
     bool resolutionReaches(const DirectedConnectorBase* target) const;
     bool wouldCloseCycle(const DirectedConnectorBase* other) const;
@@ -83,11 +71,8 @@ private:
     // connector (not possible once its typed part is gone).
     void unlinkAll(bool notifySelf);
 
-    MadeOnFirstUse<Links> links_;
-    MadeOnFirstUse<Lists> lists_;
-    int32_t kind_;
-    bool localOnly_ = false;
-    bool resolved_ = true;
+    LinkList to_;    // connected to
+    LinkList from_;  // connected from
 };
 
 }  // namespace loom

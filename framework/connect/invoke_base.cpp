@@ -6,7 +6,6 @@ InvokeBase::~InvokeBase() {
     Interception* own = interception_.made();
     if (Interceptor* former = own != nullptr ? own->interceptor : nullptr) {
         own->interceptor = nullptr;
-        owner_ = nullptr;
         former->detach(*this);
     }
     interception_.reset();

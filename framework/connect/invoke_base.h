@@ -16,11 +16,11 @@ class Connectable;
 
 class InvokeBase {
 public:
-    explicit InvokeBase(Connectable* owner) : owner_(owner) {}
+    InvokeBase() = default;
     InvokeBase(const InvokeBase&) = delete;
     InvokeBase& operator=(const InvokeBase&) = delete;
     // Tells an installed interceptor once that the point goes away.
-    ~InvokeBase();
+    virtual ~InvokeBase();
 
     // Installs (or, with null, removes) the interceptor; forgets the call list.
     void setInterceptor(Interceptor* interceptor, uintptr_t cookie);
@@ -31,9 +31,12 @@ public:
 
     Interceptor* interceptor() const { return interception().interceptor; }
     uintptr_t cookie() const { return interception().cookie; }
-    Connectable* owner() const { return owner_; }
+    // The port or connector this point belongs to; null once only this
+    // part of it is left (while it goes away). A virtual function, not a
+    // pointer: the connector layers share this part's table pointer.
+    virtual Connectable* owner() const { return nullptr; }
     // This point, or null once it is going away.
-    const void* identity() const { return owner_ != nullptr ? this : nullptr; }
+    const void* identity() const { return owner() != nullptr ? this : nullptr; }
     uint64_t tag() const { return interception().tag; }
     bool intercepted() const { return interception().intercepted; }
     const Interceptor::CallListRef& callList() const { return interception().callList; }
@@ -68,7 +71,6 @@ private:
     // ever installed.
     const Interception& interception() const { return interception_.view(); }
 
-    Connectable* owner_;
     MadeOnFirstUse<Interception> interception_;
 };
 

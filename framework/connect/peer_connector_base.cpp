@@ -1,11 +1,11 @@
 #include "framework/connect/peer_connector_base.h"
 
-#include <algorithm>
 #include <iostream>
+#include <iterator>
 
 namespace loom {
 
-PeerConnectorBase::PeerConnectorBase() : InvokeBase(static_cast<ConnectorBase*>(this)) {}
+PeerConnectorBase::PeerConnectorBase() = default;
 
 PeerConnectorBase::~PeerConnectorBase() {
     unlinkAll(false);
@@ -38,7 +38,9 @@ void PeerConnectorBase::formGroup() {
         member->group_ = group;
         group->members.push_back(member);
         // Depth first, in list order: the first peer is visited next.
-        pending.insert(pending.end(), member->peers_.rbegin(), member->peers_.rend());
+        const PeerList& peers = member->peers_;
+        pending.insert(pending.end(), std::make_reverse_iterator(peers.end()),
+                       std::make_reverse_iterator(peers.begin()));
     }
 }
 
@@ -47,12 +49,7 @@ const BehaviourList* PeerConnectorBase::getActiveBehaviourList() {
     PeerGroup& group = *group_;
     if (!group.resolved) {
         group.active.clear();
-        for (const PeerConnectorBase* member : group.members) {
-            group.active.normal.insert(group.active.normal.end(), member->normalBindings().begin(),
-                                       member->normalBindings().end());
-            group.active.callId.insert(group.active.callId.end(), member->callIdBindings().begin(),
-                                       member->callIdBindings().end());
-        }
+        for (const PeerConnectorBase* member : group.members) group.active.append(member->ownBindings());
         group.resolved = true;
     }
     return &group.active;
@@ -92,8 +89,8 @@ bool PeerConnectorBase::connectLabelled(Connectable* other, const EdgeLabelRef& 
     return true;
 }
 
-void PeerConnectorBase::forget(const PeerConnectorBase* other) {
-    peers_.erase(std::remove(peers_.begin(), peers_.end(), other), peers_.end());
+void PeerConnectorBase::forget(PeerConnectorBase* other) {
+    peers_.removeAll(other);
 }
 
 bool PeerConnectorBase::disconnect(Connectable* other) {
@@ -112,7 +109,7 @@ void PeerConnectorBase::unlinkAll(bool notifySelf) {
         dissolveGroup(notifySelf);
     else if (notifySelf)
         invalidate();
-    const std::vector<PeerConnectorBase*> former = std::move(peers_);
+    const PeerList former = peers_;
     peers_.clear();
     for (PeerConnectorBase* peer : former) {
         peer->changeGroup();

@@ -36,12 +36,16 @@ public:
     PeerConnectorBase* asPeerConnector() override { return this; }
     const PeerConnectorBase* asPeerConnector() const override { return this; }
 
+    Connectable* owner() const override { return const_cast<PeerConnectorBase*>(this); }
+
     bool connect(Connectable* other) override { return connectLabelled(other, nullptr); }
     bool connectLabelled(Connectable* other, const EdgeLabelRef& label) override;
     bool isCompatibleWith(Connectable* other) override;
     bool disconnect(Connectable* other) override;
 
-    const std::vector<PeerConnectorBase*>& peers() const { return peers_; }
+    using PeerList = SmallList<PeerConnectorBase*>;
+
+    const PeerList& peers() const { return peers_; }
     const PeerGroup* group() const { return group_; }
 
 private:
@@ -53,9 +57,9 @@ private:
     void unlinkAll(bool notifySelf);
     void formGroup();
     // Removes every entry for `other` from this connector's peers.
-    void forget(const PeerConnectorBase* other);
+    void forget(PeerConnectorBase* other);
 
-    std::vector<PeerConnectorBase*> peers_;
+    PeerList peers_;
     PeerGroup* group_ = nullptr;
 };
 

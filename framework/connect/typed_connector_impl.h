@@ -56,8 +56,7 @@ void ConcreteConnectorBaseN<R(A...)>::resolveCall() {
     } else {
         install(&callDefaultBindings);
     }
-    const CallId next = nextCallId();
-    currentCallId_ = CallId{next.connector, next.sequence - 1};
+    restoreCurrentCallId();
 }
 
 template <class R, class... A>
@@ -97,9 +96,7 @@ R ConcreteConnectorBaseN<R(A...)>::callDefaultBindings(void* self, A... args) {
 template <class R, class... A>
 R ConcreteConnectorBaseN<R(A...)>::callWithCallIds(void* self, A... args) {
     auto* connector = static_cast<ConcreteConnectorBaseN*>(self);
-    const CallId id = connector->currentCallId_;
-    connector->currentCallId_ = connector->nextCallId();
-    ++connector->nextSequence_;
+    const CallId id = connector->takeCallId();
     const CallingScope calling(*connector);
     const BehaviourList& active = *connector->activeListCache_;
     auto callWithId = [&](const Binding& binding) {
@@ -146,7 +143,7 @@ R ConcreteConnectorBaseN<R(A...)>::forwardToTargets(InvokeBase& point, const voi
                       << std::endl;
             continue;
         }
-        if (target->takesCallId_) target->currentCallId_ = CallId{origin, CallId::kForwarded};
+        if (target->takesCallId_) target->setForwardedCallId(origin);
         if constexpr (std::is_void_v<R>)
             invokeBoundMember(target->entry_, args...);
         else

@@ -21,7 +21,7 @@ const InternedName& unpublishedPortName() {
 
 }  // namespace
 
-Port::Port() : Connectable(unpublishedPortName()), InvokeBase(static_cast<Connectable*>(this)) {}
+Port::Port() : Connectable(unpublishedPortName()) {}
 
 Port::~Port() {
     if (ownsConnectors_) {

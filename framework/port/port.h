@@ -50,6 +50,7 @@ public:
     // Unbinds the same pairs; true unless `peer` is null.
     bool disconnectFrom(Port* peer);
 
+    Connectable* owner() const override { return const_cast<Port*>(this); }
     bool connect(Connectable* other) override;
     bool connectLabelled(Connectable* other, const EdgeLabelRef& label) override;
     // True when every behaviour of this port has a compatible counterpart.

@@ -32,7 +32,7 @@ def limited(kind, value):
 # (never a signal), most often as "error: out of memory".
 def test_running_out_of_memory_ends_with_status_one_and_a_line(run):
     out_of_memory = 0
-    for kib in range(60_000, 320_001, 5_000):
+    for kib in range(35_000, 320_001, 5_000):
         result = run("--run-time", "0.001", "--statistics", preexec_fn=limited(resource.RLIMIT_AS, kib << 10),
                      timeout=60)
         assert result.returncode in (0, 1), f"{kib} KiB: {result.returncode}\n{result.stderr}"
