@@ -10,6 +10,7 @@
 #include "debug/core/qedi_register_records.h"
 #include "framework/component/ca_opal_interface.h"
 #include "framework/component/component_names.h"
+#include "framework/component/control_probe.h"
 #include "framework/component/message_severity.h"
 #include "framework/protocol/loom_control_protocol.h"
 #include "framework/sched/component_interface_lookup.h"
@@ -334,12 +335,12 @@ void LoomComposerComponent::populateSubtreeQEDIMap(loom::InterfaceMap& map, cons
 }
 
 void LoomComposerComponent::collectSubtreeInterfaces() {
+    static const loom::InternedName kPopulateQEDIMap("populateQEDIMap");
     for (loom::ComponentBase* child : children().list()) {
         loom::Port* control = child->lookupPort("$control");
         if (!control) continue;
-        loom::LOOMControlProtocol probe;
-        probe.connectTo(control);
-        auto& populate = probe.connector.populateQEDIMap;
+        loom::ControlProbe<void(loom::InterfaceMap&, const std::string&)> probe(kPopulateQEDIMap, control);
+        auto& populate = probe.connector;
         if (populate.isUnbound()) continue;
         loom::InterfaceMap reported;
         populate(reported, "");
