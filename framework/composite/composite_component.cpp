@@ -26,6 +26,8 @@ namespace loom {
 
 namespace {
 
+using Behaviours = ChildrenControlPort::Connectors;
+
 constexpr char kSoftwareProperty[] = "executes_software";
 
 // Whether a value of kSoftwareProperty says the component runs software, and
@@ -170,9 +172,6 @@ void CompositeComponent::bindControlBehaviours() {
              &control.populateQEDIMap, &control.step, &control.getProperty}) {
         local->setLocalOnly(true);
     }
-    auto& children = childrenControl_.connector;
-    bindBehaviour<&CompositeComponent::forwardQuit>(children.quit, this);
-    bindBehaviour<&CompositeComponent::childMessage>(children.message, this);
 }
 
 void CompositeComponent::bindDebugProtocolBehaviours() {
@@ -186,17 +185,29 @@ void CompositeComponent::bindDebugProtocolBehaviours() {
 void CompositeComponent::addChild(ComponentBase* child, const std::string& instanceName) {
     child->setParent(this);
     addChildComponent(child);
-    childrenControl_.connectTo(child->findPort("$control"));
+    childrenControl().connectTo(child->findPort("$control"));
     children_.push_back(Child{instanceName, child});
 }
 
+ChildrenControlPort& CompositeComponent::childrenControl() {
+    if (!childrenControl_) {
+        childrenControl_ = std::make_unique<ChildrenControlPort>();
+        auto& children = childrenControl_->connector;
+        bindBehaviour<&CompositeComponent::forwardQuit>(children.quit, this);
+        bindBehaviour<&CompositeComponent::childMessage>(children.message, this);
+    }
+    return *childrenControl_;
+}
+
 template <class Connector, class... Args>
-void CompositeComponent::fanOut(Connector& connector, Args&&... args) {
+void CompositeComponent::fanOut(Connector ChildrenControlPort::Connectors::*behaviour, Args&&... args) {
+    if (!childrenControl_) return;
+    Connector& connector = childrenControl_->connector.*behaviour;
     if (!connector.isUnbound()) connector(std::forward<Args>(args)...);
 }
 
 void CompositeComponent::idle() {
-    fanOut(childrenControl_.connector.idle);
+    fanOut(&Behaviours::idle);
 }
 
 void CompositeComponent::forwardQuit() {
@@ -221,12 +232,12 @@ quorix::QEDI* CompositeComponent::makeDebugAdapter() {
 void CompositeComponent::init() {
     flushMessagesSilently();
     initOwnPart();
-    fanOut(childrenControl_.connector.init);
+    fanOut(&Behaviours::init);
     initAfterChildren();
 }
 
 void CompositeComponent::interconnect() {
-    fanOut(childrenControl_.connector.interconnect);
+    fanOut(&Behaviours::interconnect);
 }
 
 void CompositeComponent::reset(int level) {
@@ -238,12 +249,12 @@ void CompositeComponent::reset(int level) {
 }
 
 void CompositeComponent::resetChildren(int level) {
-    fanOut(childrenControl_.connector.reset, level);
+    fanOut(&Behaviours::reset, level);
 }
 
 void CompositeComponent::loadApplicationFile(const std::string& file) {
     loadApplicationOwnPart(file);
-    fanOut(childrenControl_.connector.loadApplicationFile, file);
+    fanOut(&Behaviours::loadApplicationFile, file);
 }
 
 void CompositeComponent::serializeState(const char* name, cp::SerializationInterface* serializer) {
@@ -259,11 +270,11 @@ void CompositeComponent::serializeState(const char* name, cp::SerializationInter
 
 void CompositeComponent::disconnect() {
     disconnectOwnPart();
-    fanOut(childrenControl_.connector.disconnect);
+    fanOut(&Behaviours::disconnect);
 }
 
 void CompositeComponent::terminate() {
-    fanOut(childrenControl_.connector.terminate);
+    fanOut(&Behaviours::terminate);
     releaseBeforeAdapter();
     tearDownDebugInterface();
 }
@@ -274,7 +285,7 @@ void CompositeComponent::populateQEDIMap(InterfaceMap& map, const std::string& p
 }
 
 void CompositeComponent::step() {
-    fanOut(childrenControl_.connector.step);
+    fanOut(&Behaviours::step);
 }
 
 std::string CompositeComponent::getProperty(const std::string& key) {

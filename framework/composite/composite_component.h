@@ -169,10 +169,11 @@ private:
     quorix::QEDIReturn_t debugGetProperty(const std::string& key, std::string& value);
     void debugGetApplicationsAndCommandLineParams(TextMap& map);
 
-    // Calls the behaviour of `connector`, a connector of the children port,
-    // when some child implements it.
+    // The port bound to every child's "$control", made with the first child.
+    ChildrenControlPort& childrenControl();
+    // Calls `behaviour` of the children port when some child implements it.
     template <class Connector, class... Args>
-    static void fanOut(Connector& connector, Args&&... args);
+    void fanOut(Connector ChildrenControlPort::Connectors::*behaviour, Args&&... args);
 
     // The row serving `id`, or null.
     const CompositeParameterRow* rowOf(uint32_t id) const;
@@ -182,7 +183,7 @@ private:
     const CompositeDescription description_;
     std::vector<ParameterValue> values_;
     std::vector<Child> children_;
-    ChildrenControlPort childrenControl_;
+    std::unique_ptr<ChildrenControlPort> childrenControl_;
     TextMap applicationFiles_;
 };
 
