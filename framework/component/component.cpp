@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "framework/component/component_names.h"
+#include "framework/component/message_format.h"
 #include "framework/component/message_severity.h"
 #include "framework/connect/behaviour_binding.h"
 #include "runtime/environment.h"
@@ -108,10 +109,9 @@ void Component::sendMessage(const std::string& text, int32_t severity) {
 }
 
 void Component::message(int32_t severity, const char* format, ...) {
-    formatter_.clear();
     va_list args;
     va_start(args, format);
-    const std::string text = formatter_.appendFormatted(format, args);
+    const std::string text = formatMessage(formatter_, format, args);
     va_end(args);
     sendMessage(text, severity);
 }

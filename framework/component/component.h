@@ -116,7 +116,7 @@ private:
     PublishedPorts ports_;
     InterfaceMap interfaces_;
     std::unique_ptr<ExtraControlPort> extraControl_;
-    glr::GlrPrintfHelper formatter_;
+    std::unique_ptr<glr::GlrPrintfHelper> formatter_;
 };
 
 // Prints the component's published ports as its "$extra_control_port"
