@@ -3,25 +3,12 @@
 #include <cstdarg>
 
 #include "framework/component/component_names.h"
-#include "framework/component/component_stream.h"
+#include "framework/component/message_format.h"
 #include "framework/component/message_severity.h"
 #include "framework/connect/behaviour_binding.h"
 #include "runtime/environment.h"
 
 namespace loom {
-namespace {
-
-using Streams = std::array<std::unique_ptr<Component::stream_t>, 5>;
-
-// One stream per severity, fatal first.
-Streams makeStreams(Component* owner) {
-    Streams streams;
-    for (int32_t index = 0; index < 5; ++index)
-        streams[index] = std::make_unique<Component::stream_t>(owner, kSeverityFatal + index);
-    return streams;
-}
-
-}  // namespace
 
 Component::ExtraControlPort::ExtraControlPort(Component* owner) : owner(owner) {
     bindBehaviour<&ExtraControlPort::answer>(port.getPortMap, this);
@@ -35,14 +22,13 @@ const PortMap* Component::ExtraControlPort::answer() {
 
 Component::Component(const std::string& qualifiedName, SimulationEngine* engine)
     : NodeImplWithBase<ComponentBase>(splitQualifiedName(qualifiedName).nodeName),
-      streams_(makeStreams(this)),
       hierarchicalName_(splitQualifiedName(qualifiedName).hierarchicalName),
       engine_(engine),
-      fatalStream(*streams_[0]),
-      errorStream(*streams_[1]),
-      warningStream(*streams_[2]),
-      infoStream(*streams_[3]),
-      debugStream(*streams_[4]) {
+      fatalStream(this, kSeverityFatal),
+      errorStream(this, kSeverityError),
+      warningStream(this, kSeverityWarning),
+      infoStream(this, kSeverityInfo),
+      debugStream(this, kSeverityDebug) {
     control_.connector.populateQEDIMap.setLocalOnly(true);
     publishPeerPort("$control", &control_);
     extraControl_ = std::make_unique<ExtraControlPort>(this);
@@ -123,10 +109,9 @@ void Component::sendMessage(const std::string& text, int32_t severity) {
 }
 
 void Component::message(int32_t severity, const char* format, ...) {
-    formatter_.clear();
     va_list args;
     va_start(args, format);
-    const std::string text = formatter_.appendFormatted(format, args);
+    const std::string text = formatMessage(formatter_, format, args);
     va_end(args);
     sendMessage(text, severity);
 }

@@ -1,17 +1,17 @@
 // The base of hand-written components: its own port map and children, a
 // published control port "$control" that the parent binds to, a fan-out
 // control port bound to the children's "$control", one message stream per
-// severity, and the port-discovery port "$extra_control_port".
+// severity (made on its first use), and the port-discovery port
+// "$extra_control_port".
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include "framework/component/child_components.h"
 #include "framework/component/component_base.h"
+#include "framework/component/component_stream.h"
 #include "framework/component/fan_out_port.h"
 #include "framework/component/published_ports.h"
 #include "framework/port/port_enumeration.h"
@@ -28,7 +28,7 @@ inline constexpr const char* kExtraControlPortName = "$extra_control_port";
 
 class Component : public NodeImplWithBase<ComponentBase> {
 public:
-    class stream_t;
+    using stream_t = ComponentStream;
     struct internal_t {
         // The port-discovery port and the asking side's short-lived port.
         using slave_port_t = PortMapPort;
@@ -98,7 +98,6 @@ private:
         internal_t::slave_port_t port;
     };
 
-    std::array<std::unique_ptr<stream_t>, 5> streams_;
     std::string hierarchicalName_;
     SimulationEngine* engine_;
     ChildComponents children_;
@@ -106,18 +105,18 @@ private:
     FanOutPort fanOut_;
 
 protected:
-    // What derived classes write their messages to.
-    std::ostream& fatalStream;
-    std::ostream& errorStream;
-    std::ostream& warningStream;
-    std::ostream& infoStream;
-    std::ostream& debugStream;
+    // What derived classes write their messages to, as to an std::ostream&.
+    const ComponentStreamHandle fatalStream;
+    const ComponentStreamHandle errorStream;
+    const ComponentStreamHandle warningStream;
+    const ComponentStreamHandle infoStream;
+    const ComponentStreamHandle debugStream;
 
 private:
     PublishedPorts ports_;
     InterfaceMap interfaces_;
     std::unique_ptr<ExtraControlPort> extraControl_;
-    glr::GlrPrintfHelper formatter_;
+    std::unique_ptr<glr::GlrPrintfHelper> formatter_;
 };
 
 // Prints the component's published ports as its "$extra_control_port"

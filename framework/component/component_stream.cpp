@@ -1,13 +1,14 @@
 #include "framework/component/component_stream.h"
 
+#include "framework/component/component.h"
 #include "framework/component/message_severity.h"
 
 namespace loom {
 
-Component::stream_t::stream_t(Component* component, int32_t severity)
+ComponentStream::ComponentStream(Component* component, int32_t severity)
     : glrostream(kBufferSize), component_(component), severity_(severity) {}
 
-void Component::stream_t::consume(const char* text) {
+void ComponentStream::consume(const char* text) {
     if (!text || !*text) return;
     text_ = text;
     auto& message = component_->controlPort().connector.message;

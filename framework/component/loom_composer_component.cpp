@@ -10,6 +10,8 @@
 #include "debug/core/qedi_register_records.h"
 #include "framework/component/ca_opal_interface.h"
 #include "framework/component/component_names.h"
+#include "framework/component/control_probe.h"
+#include "framework/component/message_format.h"
 #include "framework/component/message_severity.h"
 #include "framework/protocol/loom_control_protocol.h"
 #include "framework/sched/component_interface_lookup.h"
@@ -17,7 +19,6 @@
 #include "framework/sched/simulation_engine.h"
 #include "framework/trace/component_trace.h"
 #include "opal/instance/opal_instance.h"
-#include "runtime/format_buffer.h"
 
 namespace {
 
@@ -59,8 +60,7 @@ LoomComposerComponent::LoomComposerComponent(const char* qualifiedName, loom::Si
       engine_(engine),
       parameters_(parameters),
       namePrefix_(getName() + "."),
-      hierarchicalName_(loom::splitQualifiedName(orEmpty(qualifiedName)).hierarchicalName),
-      formatter_(std::make_unique<glr::GlrPrintfHelper>()) {
+      hierarchicalName_(loom::splitQualifiedName(orEmpty(qualifiedName)).hierarchicalName) {
     control_.connector.populateQEDIMap.setLocalOnly(true);
     publishSlavePort("$control", &control_);
     for (const loom::StaticProperty* entry = staticProperties; entry && entry->key; ++entry)
@@ -118,10 +118,9 @@ void LoomComposerComponent::reportMessage(const std::string& text, int32_t sever
 }
 
 void LoomComposerComponent::printfMessage(int32_t severity, const char* format, ...) {
-    formatter_->clear();
     va_list args;
     va_start(args, format);
-    const std::string text = formatter_->appendFormatted(format, args);
+    const std::string text = loom::formatMessage(formatter_, format, args);
     va_end(args);
     reportMessage(text, severity);
 }
@@ -334,12 +333,12 @@ void LoomComposerComponent::populateSubtreeQEDIMap(loom::InterfaceMap& map, cons
 }
 
 void LoomComposerComponent::collectSubtreeInterfaces() {
+    static const loom::InternedName kPopulateQEDIMap("populateQEDIMap");
     for (loom::ComponentBase* child : children().list()) {
         loom::Port* control = child->lookupPort("$control");
         if (!control) continue;
-        loom::LOOMControlProtocol probe;
-        probe.connectTo(control);
-        auto& populate = probe.connector.populateQEDIMap;
+        loom::ControlProbe<void(loom::InterfaceMap&, const std::string&)> probe(kPopulateQEDIMap, control);
+        auto& populate = probe.connector;
         if (populate.isUnbound()) continue;
         loom::InterfaceMap reported;
         populate(reported, "");

@@ -11,6 +11,7 @@
 #include "debug/core/debug_adapter_maker.h"
 #include "debug/core/qedi.h"
 #include "debug/core/qedi_parameter_records.h"
+#include "framework/component/control_probe.h"
 #include "framework/component/debug_parameter_functions.h"
 #include "framework/component/message_severity.h"
 #include "framework/connect/directed_connector_base.h"
@@ -23,12 +24,9 @@
 
 namespace loom {
 
-struct CompositeComponent::Child {
-    std::string name;
-    ZRK_TQB2_Tessel_Z44_UVO_NMS::Builtin__ControlProtocol_45 port;
-};
-
 namespace {
+
+using Behaviours = ChildrenControlPort::Connectors;
 
 constexpr char kSoftwareProperty[] = "executes_software";
 
@@ -185,26 +183,31 @@ void CompositeComponent::bindDebugProtocolBehaviours() {
 }
 
 void CompositeComponent::addChild(ComponentBase* child, const std::string& instanceName) {
-    auto entry = std::make_unique<Child>();
-    entry->name = instanceName;
     child->setParent(this);
     addChildComponent(child);
-    entry->port.connectTo(child->findPort("$control"));
-    bindBehaviour<&CompositeComponent::forwardQuit>(entry->port.connector.quit, this);
-    bindBehaviour<&CompositeComponent::childMessage>(entry->port.connector.message, this);
-    children_.push_back(std::move(entry));
+    childrenControl().connectTo(child->findPort("$control"));
+    children_.push_back(Child{instanceName, child});
 }
 
-template <class Select, class... Args>
-void CompositeComponent::fanOut(Select select, Args&&... args) {
-    for (const auto& child : children_) {
-        auto& connector = select(child->port.connector);
-        if (!connector.isUnbound()) connector(args...);
+ChildrenControlPort& CompositeComponent::childrenControl() {
+    if (!childrenControl_) {
+        childrenControl_ = std::make_unique<ChildrenControlPort>();
+        auto& children = childrenControl_->connector;
+        bindBehaviour<&CompositeComponent::forwardQuit>(children.quit, this);
+        bindBehaviour<&CompositeComponent::childMessage>(children.message, this);
     }
+    return *childrenControl_;
+}
+
+template <class Connector, class... Args>
+void CompositeComponent::fanOut(Connector ChildrenControlPort::Connectors::*behaviour, Args&&... args) {
+    if (!childrenControl_) return;
+    Connector& connector = childrenControl_->connector.*behaviour;
+    if (!connector.isUnbound()) connector(std::forward<Args>(args)...);
 }
 
 void CompositeComponent::idle() {
-    fanOut([](auto& c) -> auto& { return c.idle; });
+    fanOut(&Behaviours::idle);
 }
 
 void CompositeComponent::forwardQuit() {
@@ -213,9 +216,10 @@ void CompositeComponent::forwardQuit() {
 }
 
 void CompositeComponent::configure(const Params& properties) {
-    for (const auto& child : children_) {
-        auto& childConfigure = child->port.connector.configure;
-        if (!childConfigure.isUnbound()) childConfigure(extractChildProperties(properties, child->name));
+    static const InternedName kConfigure("configure");
+    for (const Child& child : children_) {
+        ControlProbe<void(const Params&)> probe(kConfigure, child.component->findPort("$control"));
+        if (!probe.connector.isUnbound()) probe.connector(extractChildProperties(properties, child.name));
     }
     setUpDebugInterface(makeDebugAdapter(), parameterFunctionsOf(this), ownDebugRegisters());
     describeDebugInstance();
@@ -228,12 +232,12 @@ quorix::QEDI* CompositeComponent::makeDebugAdapter() {
 void CompositeComponent::init() {
     flushMessagesSilently();
     initOwnPart();
-    fanOut([](auto& c) -> auto& { return c.init; });
+    fanOut(&Behaviours::init);
     initAfterChildren();
 }
 
 void CompositeComponent::interconnect() {
-    fanOut([](auto& c) -> auto& { return c.interconnect; });
+    fanOut(&Behaviours::interconnect);
 }
 
 void CompositeComponent::reset(int level) {
@@ -245,32 +249,32 @@ void CompositeComponent::reset(int level) {
 }
 
 void CompositeComponent::resetChildren(int level) {
-    fanOut(
-        [](auto& c) -> auto& { return c.reset; }, level);
+    fanOut(&Behaviours::reset, level);
 }
 
 void CompositeComponent::loadApplicationFile(const std::string& file) {
     loadApplicationOwnPart(file);
-    fanOut(
-        [](auto& c) -> auto& { return c.loadApplicationFile; }, file);
+    fanOut(&Behaviours::loadApplicationFile, file);
 }
 
 void CompositeComponent::serializeState(const char* name, cp::SerializationInterface* serializer) {
-    for (const auto& child : children_) {
-        auto& childSerialize = child->port.connector.serializeState;
-        if (childSerialize.isUnbound()) continue;
-        const std::string childName = std::string(name ? name : "") + "." + child->name;
-        childSerialize(childName.c_str(), serializer);
+    static const InternedName kSerializeState("serializeState");
+    for (const Child& child : children_) {
+        ControlProbe<void(const char*, cp::SerializationInterface*)> probe(
+            kSerializeState, child.component->findPort("$control"));
+        if (probe.connector.isUnbound()) continue;
+        const std::string childName = std::string(name ? name : "") + "." + child.name;
+        probe.connector(childName.c_str(), serializer);
     }
 }
 
 void CompositeComponent::disconnect() {
     disconnectOwnPart();
-    fanOut([](auto& c) -> auto& { return c.disconnect; });
+    fanOut(&Behaviours::disconnect);
 }
 
 void CompositeComponent::terminate() {
-    fanOut([](auto& c) -> auto& { return c.terminate; });
+    fanOut(&Behaviours::terminate);
     releaseBeforeAdapter();
     tearDownDebugInterface();
 }
@@ -281,7 +285,7 @@ void CompositeComponent::populateQEDIMap(InterfaceMap& map, const std::string& p
 }
 
 void CompositeComponent::step() {
-    fanOut([](auto& c) -> auto& { return c.step; });
+    fanOut(&Behaviours::step);
 }
 
 std::string CompositeComponent::getProperty(const std::string& key) {

@@ -1,7 +1,8 @@
 // The control scheme of a generated composite, driven by its tables
-// (composite_table.h): its own "$control" behaviours, one control port per
-// child through which every fan-out reaches the children in child-list
-// order (and a child's "quit" reaches this composite's controller), the
+// (composite_table.h): its own "$control" behaviours, one control port bound
+// to every child through which every fan-out reaches the children in
+// child-list order (and a child's "quit" reaches this composite's
+// controller), per-child calls for the children's shares, the
 // debug set-up of "configure", the own map of the subtree's debug
 // interfaces, the debug-protocol behaviours, and the parameter functions
 // over the own parameter table.
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "framework/component/loom_composer_component.h"
+#include "framework/composite/children_control_port.h"
 #include "framework/composite/composite_table.h"
 #include "framework/protocol/control_protocols.h"
 
@@ -49,8 +51,8 @@ public:
                        const CompositeDescription& description);
     ~CompositeComponent() override;
 
-    // The children stay off the base's fan-out port: each has its own
-    // control port.
+    // The children stay off the base's fan-out port: they are bound to the
+    // composite's own children port.
     void connectControlPort(ComponentBase*) override {}
     void disconnectControlPort(ComponentBase*) override {}
 
@@ -69,12 +71,12 @@ public:
 
 protected:
     // Adds `child` (named `instanceName`) at the end of the child list and
-    // binds a new control port of this composite to its "$control"; the
-    // child's messages arrive there and are reported as the composite's own.
+    // binds the children port to its "$control"; the child's messages
+    // arrive there and are reported as the composite's own.
     void addChild(ComponentBase* child, const std::string& instanceName);
 
-    // Calls "reset" with `level` on every child whose control port has it
-    // bound, in child order: the fan-out of "reset".
+    // Calls "reset" with `level` on every child that implements it, in
+    // child order: the fan-out of "reset".
     void resetChildren(int level);
 
     // The last construction step of a derived class: writes each own
@@ -124,7 +126,10 @@ protected:
     virtual void serializeState(const char* name, cp::SerializationInterface* serializer);
 
 private:
-    struct Child;
+    struct Child {
+        std::string name;
+        ComponentBase* component;
+    };
     struct ParameterValue {
         uint64_t bits = 0;
         std::string text;
@@ -164,9 +169,11 @@ private:
     quorix::QEDIReturn_t debugGetProperty(const std::string& key, std::string& value);
     void debugGetApplicationsAndCommandLineParams(TextMap& map);
 
-    // Calls `behaviour` of every child whose connector for it is bound.
-    template <class Select, class... Args>
-    void fanOut(Select select, Args&&... args);
+    // The port bound to every child's "$control", made with the first child.
+    ChildrenControlPort& childrenControl();
+    // Calls `behaviour` of the children port when some child implements it.
+    template <class Connector, class... Args>
+    void fanOut(Connector ChildrenControlPort::Connectors::*behaviour, Args&&... args);
 
     // The row serving `id`, or null.
     const CompositeParameterRow* rowOf(uint32_t id) const;
@@ -175,7 +182,8 @@ private:
     // Its property table is read at construction only.
     const CompositeDescription description_;
     std::vector<ParameterValue> values_;
-    std::vector<std::unique_ptr<Child>> children_;
+    std::vector<Child> children_;
+    std::unique_ptr<ChildrenControlPort> childrenControl_;
     TextMap applicationFiles_;
 };
 

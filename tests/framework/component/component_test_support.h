@@ -86,6 +86,7 @@ public:
     }
 
     using loom::Component::errorStream;
+    using loom::Component::infoStream;
     using loom::Component::warningStream;
 
     loom::Signal reset;

@@ -143,6 +143,20 @@ TEST(MessageStreams, UnboundStreamsPrintWithTheirPrefix) {
     EXPECT_EQ(stdoutOf([&] { hand.message(loom::kSeverityDebug, "%u ports", 3u); }), "DEBUG: 3 ports\n");
 }
 
+// Model code writes to the streams as to any std::ostream: manipulators,
+// flush, and handing the stream on by reference.
+TEST(MessageStreams, StreamsTakeManipulatorsAndPassAsOstreams) {
+    HandComponent hand("top:hand", nullptr);
+    EXPECT_EQ(stdoutOf([&] { hand.infoStream << std::hex << 255 << std::dec << " " << 10 << std::flush; }),
+              "INFO: ff 10\n");
+    EXPECT_EQ(stdoutOf([&] {
+                  std::ostream& os = hand.errorStream;
+                  os << "by reference";
+                  hand.errorStream.flush();
+              }),
+              "ERROR: by reference\n");
+}
+
 TEST(MessageStreams, BoundStreamsDeliverAndPrintNothing) {
     HandComponent hand("top:hand", nullptr);
     MessageSink sink;

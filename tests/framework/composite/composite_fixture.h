@@ -32,8 +32,12 @@ public:
         loom::bindBehaviour<&Leaf::serializeState>(c.serializeState, this);
         loom::bindBehaviour<&Leaf::populate>(c.populateQEDIMap, this);
         loom::bindBehaviour<&Leaf::loadApplicationFile>(c.loadApplicationFile, this);
+        loom::bindBehaviour<&Leaf::step>(c.step, this);
+        loom::bindBehaviour<&Leaf::idle>(c.idle, this);
     }
     setup_test::TestAdapter& adapter() { return adapter_; }
+    // Asks whoever controls this leaf to end the run.
+    void quit() { control_.connector.quit(); }
 
 private:
     void record(const std::string& what) { log_.push_back(getName() + ":" + what); }
@@ -49,6 +53,8 @@ private:
         record("serialize " + std::string(name));
     }
     void loadApplicationFile(const std::string& file) { record("load " + file); }
+    void step() { record("step"); }
+    void idle() { record("idle"); }
     void populate(loom::InterfaceMap& map, const std::string& prefix) {
         record("populate");
         map[prefix + getName()] = &adapter_;

@@ -32,9 +32,23 @@ TEST_F(CompositeControl, FanOutsVisitBoundChildrenInOrder) {
     drive().init();
     drive().reset(3);
     drive().loadApplicationFile("image.elf");
+    drive().step();
+    drive().idle();
     drive().terminate();
     EXPECT_EQ(log, (Log{"a:init", "b:init", "a:reset 3", "b:reset 3", "a:load image.elf", "b:load image.elf",
-                        "a:terminate", "b:terminate"}));
+                        "a:step", "b:step", "a:idle", "b:idle", "a:terminate", "b:terminate"}));
+}
+
+TEST_F(CompositeControl, EachChildsQuitReachesTheCompositesController) {
+    struct Receiver {
+        int calls = 0;
+        void quit() { ++calls; }
+    } receiver;
+    loom::bindBehaviour<&Receiver::quit>(control.connector.quit, &receiver);
+    pair.leaves[0]->quit();
+    pair.leaves[2]->quit();
+    EXPECT_EQ(receiver.calls, 2);
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(CompositeControl, ConfigureHandsEachChildItsShare) {
