@@ -63,7 +63,7 @@ public:
     // The port at `index` (below size()), made now with every lower one if
     // it was not.
     PortT& make(uint32_t index) {
-        while (ports_.size() <= index) makeNext();
+        if (index >= ports_.size()) makeUpTo(index);
         return *ports_[index];
     }
 
@@ -94,6 +94,11 @@ private:
         }
         if (index >= count_ || portName != this->portName(static_cast<uint32_t>(index))) return count_;
         return static_cast<uint32_t>(index);
+    }
+
+    // Out of line: routes to a made port pay one test.
+    [[gnu::noinline]] void makeUpTo(uint32_t index) {
+        while (ports_.size() <= index) makeNext();
     }
 
     void makeNext() {
