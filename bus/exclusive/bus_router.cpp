@@ -36,19 +36,25 @@ const loom::LeafDescription Component__QFXBusRouter::kLeaf = {
 
 Component__QFXBusRouter::Component__QFXBusRouter(const char* qualifiedName, loom::SimulationEngine* engine,
                                                  const loom::Params& parameters)
-    : LeafComponent(qualifiedName, engine, parameters, kLeaf) {
-    loom::ComponentBase* mapper = createChild(kRow.children[0]);
+    : LeafComponent(qualifiedName, engine, parameters, kLeaf),
+      mapper(createChild(kRow.children[0])),
+      qfxbus_m(*this, "qfxbus_m", kMasterPortCount, ZRK_QFX_BUS_PROTOCOL_NAME,
+               [this](ZRK_TQB2_Tessel_Z44_UVO_NMS::QFXBus_45& port, uint32_t index) {
+                   mapper->findPortIndexed("qfxbus_m", static_cast<int32_t>(index))->connectTo(&port);
+               }) {
     loom::bindBehaviour<&Component__QFXBusRouter::remap>(mapperControl.connector.remap, this);
 
     publishSlavePort("qfxbus_s", &qfxbus_s);
     publishMasterPort("control", &control);
-    for (uint32_t i = 0; i < kMasterPortCount; ++i) publishMasterPortIndexed("qfxbus_m", &qfxbus_m[i], i);
 
     qfxbus_s.connectTo(mapper->findPort("qfxbus_s"));
     mapper->findPort("control")->connectTo(&mapperControl);
-    for (uint32_t i = 0; i < kMasterPortCount; ++i)
-        mapper->findPortIndexed("qfxbus_m", static_cast<int32_t>(i))->connectTo(&qfxbus_m[i]);
     applyOwnParameters();
+}
+
+loom::Port* Component__QFXBusRouter::lookupPort(const std::string& name) {
+    if (auto* port = qfxbus_m.lookup(name)) return port;
+    return LeafComponent::lookupPort(name);
 }
 
 Component__QFXBusRouter::~Component__QFXBusRouter() = default;

@@ -2,13 +2,15 @@
 // 64 outgoing ones, and a "control" port whose "filter" behaviour picks the
 // outgoing port of each new route from the transaction's attributes, its
 // 4 KiB page and its direction. A bus mapper child "mapper" does the
-// routing; the router supplies its remap decision.
+// routing; the router supplies its remap decision. An outgoing port is made,
+// and bound to the mapper's port of its index, when first asked for.
 #pragma once
 
 #include <cstdint>
 
 #include "bus/interconnect/bus_mapper_control.h"
 #include "bus/protocol/bus_protocols.h"
+#include "bus/protocol/lazy_port_array.h"
 #include "framework/composite/leaf_component.h"
 
 namespace qfx {
@@ -29,11 +31,15 @@ public:
     // grants of both directions.
     unsigned int remap(RemapRequest& request);
 
+    // Answers the outgoing ports first, making the one asked for.
+    loom::Port* lookupPort(const std::string& name) override;
+
 private:
     ZRK_TQB2_Tessel_Z44_UVO_NMS::QFXBus_45 qfxbus_s;
     ZRK_TQB2_Tessel_Z44_UVO_NMS::QFXBusRouterControl_45 control;
-    ZRK_TQB2_Tessel_Z44_UVO_NMS::QFXBus_45 qfxbus_m[kMasterPortCount];
     QFXBusMapperControl mapperControl;
+    loom::ComponentBase* mapper;
+    LazyPortArray<ZRK_TQB2_Tessel_Z44_UVO_NMS::QFXBus_45, loom::LeafComponent> qfxbus_m;
 };
 
 // A new factory (the router's entry, then the mapper's under "mapper"); the

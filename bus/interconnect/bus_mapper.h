@@ -1,5 +1,5 @@
-// The bus mapper instances: N slave ports, M master ports and N transaction
-// adapters held by value, so that a mapper is one allocation, and the nine
+// The bus mapper instances: N slave ports and N transaction adapters held by
+// value, M master ports made on first use (BusMapperCore), and the nine
 // factories. The nine instances are compiled once, in
 // bus_mapper_instances.cpp.
 #pragma once
@@ -24,15 +24,14 @@ public:
 
 private:
     Bus slave_ports_[N];
-    Bus master_ports_[M];
     BusMapperSlaveAdapter slave_port_adapters_[N];
 };
 
 template <uint32_t N, uint32_t M>
 QFXBusMapper<N, M>::QFXBusMapper(const std::string& instanceName, loom::SimulationEngine* context,
                                  const loom::Params& params)
-    : BusMapperCore(instanceName, context) {
-    construct(PortArrays{slave_ports_, slave_port_adapters_, N, master_ports_, M}, params);
+    : BusMapperCore(instanceName, context, M) {
+    construct(PortArrays{slave_ports_, slave_port_adapters_, N}, params);
 }
 
 template <uint32_t N, uint32_t M>

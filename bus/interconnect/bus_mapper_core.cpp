@@ -158,10 +158,13 @@ void BusMapperSlaveAdapter::attach(Bus& port, const std::string& instanceName, l
     adapter_->bindBehaviours();
 }
 
-BusMapperCore::BusMapperCore(const std::string& instanceName, loom::SimulationEngine* context)
+BusMapperCore::BusMapperCore(const std::string& instanceName, loom::SimulationEngine* context,
+                             uint32_t masterCount)
     : loom::Component(instanceName, context),
       abort_route(endRoutes().abortRoute),
-      ignore_route(endRoutes().ignoreRoute) {}
+      ignore_route(endRoutes().ignoreRoute),
+      master_ports(*this, "qfxbus_m", masterCount, ZRK_QFX_BUS_PROTOCOL_NAME,
+                   [this](Bus& port, uint32_t index) { bindMasterPort(port, index); }) {}
 
 BusMapperCore::~BusMapperCore() = default;
 
@@ -169,8 +172,6 @@ void BusMapperCore::construct(const PortArrays& ports, const loom::Params& param
     slave_ports = ports.slavePorts;
     slave_port_adapters = ports.slaveAdapters;
     slave_port_count = ports.slaveCount;
-    master_ports = ports.masterPorts;
-    master_port_count = ports.masterCount;
 
     for (uint32_t i = 0; i < slave_port_count; ++i)
         slave_port_adapters[i].attach(slave_ports[i], getName(), *this);
@@ -178,14 +179,13 @@ void BusMapperCore::construct(const PortArrays& ports, const loom::Params& param
     downstream_dvm_nodes.owner = this;
 
     publishPorts(*this, "qfxbus_s", slave_ports, slave_port_count);
-    publishPorts(*this, "qfxbus_m", master_ports, master_port_count);
     publishPeerPort("control", &control);
     publishPeerPort("reset", &reset_port);
 
     bindSlavePorts();
     bindControl();
     readParameters(params);
-    bindMasterPorts();
+    bindMasterControl();
 
     bus_seen_active = false;
     reset_seen = false;
@@ -274,38 +274,45 @@ void BusMapperCore::bindPassThrough(uint32_t mask, Bus& master) {
         if ((mask & behaviour.bit) != 0) behaviour.select(slave_ports[0]).bindTo(&behaviour.select(master));
 }
 
-void BusMapperCore::bindMasterPorts() {
-    const uint32_t mask = passThroughMask();
+void BusMapperCore::bindMasterControl() {
     if (dvm_from_upstream == kHandlingHandle)
         loom::bindBehaviour<&PortRef::discoverDownstreamChildDVMNodes>(
             slave_ports[0].connector.discoverDownstreamChildDVMNodes, getPortRef(0));
-    if (dvm_from_downstream == kHandlingHandle)
-        for (uint32_t j = 0; j < master_port_count; ++j)
-            loom::bindBehaviour<&PortRef::discoverUpstreamParentDVMNodes>(
-                master_ports[j].connector.discoverUpstreamParentDVMNodes, getPortRef(j));
-    if (upstream_busmapchanged_handling == kBusMapChangeForward ||
-        upstream_busmapchanged_handling == kBusMapChangeUseDecisionGroup)
-        for (uint32_t j = 0; j < master_port_count; ++j) {
-            auto& connector = master_ports[j].connector.busMapChanged;
-            connector.addBindingAdapter(connector.adapter<&BusMapperCore::busMapChanged>(this, j));
-        }
-
     auto& c = control.connector;
     loom::bindBehaviour<&BusMapperCore::getDVMNodesCanSendTo>(c.getDVMNodesCanSendTo, this);
     loom::bindBehaviour<&BusMapperCore::getMyArcIdentifier>(c.getMyArcIdentifier, this);
     loom::bindBehaviour<&BusMapperCore::printDVMNodes>(c.printDVMNodes, this);
-
-    for (uint32_t j = 0; j < master_port_count; ++j) {
-        bindPassThrough(mask, master_ports[j]);
-        if (upstream_snoop_handling != kHandlingHandle) continue;
-        auto& port = master_ports[j].connector;
-        loom::bindBehaviour<&BusMapperCore::forwardSnoopToOwner>(port.aceSnoopRequest, this);
-        loom::bindBehaviour<&BusMapperCore::forwardDebugSnoopToOwner>(port.debugACESnoopRequest, this);
-    }
-
     loom::bindBehaviour<&BusMapperCore::injectSnoopRequest>(c.injectSnoopRequest, this);
     loom::bindBehaviour<&BusMapperCore::injectSnoopRequestOnUpstreamPort>(c.injectSnoopRequestOnUpstreamPort,
                                                                           this);
+}
+
+void BusMapperCore::bindMasterPort(Bus& master, uint32_t index) {
+    auto& port = master.connector;
+    if (dvm_from_downstream == kHandlingHandle)
+        loom::bindBehaviour<&PortRef::discoverUpstreamParentDVMNodes>(port.discoverUpstreamParentDVMNodes,
+                                                                      getPortRef(index));
+    if (upstream_busmapchanged_handling == kBusMapChangeForward ||
+        upstream_busmapchanged_handling == kBusMapChangeUseDecisionGroup)
+        port.busMapChanged.addBindingAdapter(
+            port.busMapChanged.adapter<&BusMapperCore::busMapChanged>(this, index));
+    bindPassThrough(passThroughMask(), master);
+    if (upstream_snoop_handling != kHandlingHandle) return;
+    loom::bindBehaviour<&BusMapperCore::forwardSnoopToOwner>(port.aceSnoopRequest, this);
+    loom::bindBehaviour<&BusMapperCore::forwardDebugSnoopToOwner>(port.debugACESnoopRequest, this);
+}
+
+Bus& BusMapperCore::unconnectedMasterPort() {
+    if (!unconnected_master_port) {
+        unconnected_master_port = std::make_unique<Bus>();
+        bindMasterPort(*unconnected_master_port, master_ports.size());
+    }
+    return *unconnected_master_port;
+}
+
+loom::Port* BusMapperCore::lookupPort(const std::string& name) {
+    if (Bus* port = master_ports.lookup(name)) return port;
+    return loom::Component::lookupPort(name);
 }
 
 void BusMapperCore::componentReset(int) {

@@ -2,8 +2,11 @@
 // (master) ports, and an owner that decides through the "control" port where
 // each new route goes. The mapper also carries bus-map changes upstream,
 // takes part in the DVM node network and in resets. All behaviour lives
-// here, compiled once; QFXBusMapper<N,M> (bus_mapper.h) only adds the port
-// and adapter arrays, which it hands over as (pointer, count) ranges.
+// here, compiled once; QFXBusMapper<N,M> (bus_mapper.h) only adds the slave
+// port and adapter arrays, which it hands over as (pointer, count) ranges.
+// The master ports are made on first use: a master port that nobody asked
+// for by name is one that nobody bound, and a call through it would find
+// every behaviour unbound.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +22,7 @@
 #include "bus/interconnect/remap_decision_group.h"
 #include "bus/master/legacy_transaction_adapter.h"
 #include "bus/protocol/bus_ports.h"
+#include "bus/protocol/lazy_port_array.h"
 #include "bus/records/dvm_node_record.h"
 #include "bus/topology/bus_node.h"
 #include "debug/core/params.h"
@@ -106,13 +110,11 @@ public:
         void describeFields() override;
     };
 
-    // The ports and adapters that the instance holds by value.
+    // The slave ports and adapters that the instance holds by value.
     struct PortArrays {
         Bus* slavePorts;
         BusMapperSlaveAdapter* slaveAdapters;
         uint32_t slaveCount;
-        Bus* masterPorts;
-        uint32_t masterCount;
     };
 
     using loom::Component::getName;
@@ -121,9 +123,12 @@ public:
     ~BusMapperCore() override;
 
     uint32_t slavePortCount() const { return slave_port_count; }
-    uint32_t masterPortCount() const { return master_port_count; }
+    uint32_t masterPortCount() const { return master_ports.size(); }
     Bus& slavePort(uint32_t index) { return slave_ports[index]; }
-    Bus& masterPort(uint32_t index) { return master_ports[index]; }
+    // Makes the master port (and every lower one) if it was not made.
+    Bus& masterPort(uint32_t index) { return master_ports.make(index); }
+    // Answers the master ports first, making the one asked for.
+    loom::Port* lookupPort(const std::string& name) override;
 
     // bus_mapper_core.cpp: DVMNode operations of the mapper's own.
     PortRef* getPortRef(uint32_t portIndex) override;
@@ -212,7 +217,7 @@ protected:
     // bus_mapper_core.cpp. The instance constructs the core, then its
     // arrays, then hands them to construct; its destructor calls
     // destroyBeforePorts before the arrays go.
-    BusMapperCore(const std::string& instanceName, loom::SimulationEngine* context);
+    BusMapperCore(const std::string& instanceName, loom::SimulationEngine* context, uint32_t masterCount);
     void construct(const PortArrays& ports, const loom::Params& params);
     void destroyBeforePorts();
 
@@ -220,9 +225,15 @@ private:
     // bus_mapper_core.cpp.
     void readParameters(const loom::Params& params);
     void bindSlavePorts();
-    void bindMasterPorts();
+    // The control behaviours of the routing side, once.
+    void bindMasterControl();
     void bindControl();
+    // Binds a master port as it is made.
+    void bindMasterPort(Bus& master, uint32_t index);
     void bindPassThrough(uint32_t mask, Bus& master);
+    // A master port that stays unbound: what a master port nobody made
+    // would answer to the bus discovery. Made on first use.
+    Bus& unconnectedMasterPort();
     uint32_t passThroughMask() const;
     // "$control" reset: runs discoverDVMNodes.
     void componentReset(int);
@@ -247,8 +258,8 @@ private:
     Bus* slave_ports = nullptr;
     BusMapperSlaveAdapter* slave_port_adapters = nullptr;
     uint32_t slave_port_count = 0;
-    Bus* master_ports = nullptr;
-    uint32_t master_port_count = 0;
+    LazyPortArray<Bus, loom::Component> master_ports;
+    std::unique_ptr<Bus> unconnected_master_port;
 };
 
 }  // namespace qfx

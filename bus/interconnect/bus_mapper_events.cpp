@@ -93,9 +93,12 @@ void BusMapperCore::discoverDVMNodes() {
         discover(&upstream_dvm_nodes);
         for (DVMNodeRecord& record : upstream_dvm_nodes.records) record.upstream = true;
     }
-    for (uint32_t j = 0; j < master_port_count; ++j) {
+    for (uint32_t j = 0; j < master_ports.size(); ++j) {
         downstream_dvm_nodes.initialised = true;
-        auto& discover = master_ports[j].connector.discoverDownstreamChildDVMNodes;
+        // A port nobody made is bound to nothing downstream.
+        Bus* port = master_ports.made(j);
+        if (port == nullptr) continue;
+        auto& discover = port->connector.discoverDownstreamChildDVMNodes;
         if (discover.isUnbound()) continue;
         downstream_dvm_nodes.arcStack.push_back(j);
         discover(&downstream_dvm_nodes);

@@ -175,8 +175,10 @@ Tx_Result BusMapperCore::doWriteAccess(uint32_t slavePort, DownstreamRequest<Acc
 
 void BusMapperCore::answerBusDiscovery() {
     const std::string name = getHierarchicalName();
-    for (uint32_t j = 0; j < master_port_count; ++j)
-        bus_node.discoverDownstream(master_ports[j], name.c_str());
+    for (uint32_t j = 0; j < master_ports.size(); ++j) {
+        Bus* port = master_ports.made(j);
+        bus_node.discoverDownstream(port != nullptr ? *port : unconnectedMasterPort(), name.c_str());
+    }
     bus_node.setName(name.c_str(), true);
 }
 
@@ -199,7 +201,7 @@ Tx_Result BusMapperCore::forwardAccess(uint32_t slavePort, DownstreamRequest<Acc
     }
     Tracker<Access> tracker(request, slavePort, &translated_since_map_change);
 
-    Bus* target = &master_ports[0];
+    Bus* target = nullptr;
     auto& remap = control.connector.remap;
     if (!remap.isUnbound()) {
         if (upstream_busmapchanged_handling == kBusMapChangeUseDecisionGroup || reset_seen)
@@ -207,10 +209,12 @@ Tx_Result BusMapperCore::forwardAccess(uint32_t slavePort, DownstreamRequest<Acc
         const unsigned int answer = remap(tracker);
         if (answer == kRemapIgnore)
             target = &ignore_route;
-        else if (answer >= master_port_count)
+        else if (answer >= master_ports.size())
             target = &abort_route;
         else
-            target = &master_ports[answer];
+            target = &master_ports.make(answer);
+    } else {
+        target = &master_ports.make(0);
     }
 
     if (tracker.do_not_cache) channel.revoke();

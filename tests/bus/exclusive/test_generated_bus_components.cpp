@@ -121,6 +121,23 @@ TEST(BusRouter, APortNotBoundEndsInTheMappersAbortingSlave) {
     EXPECT_TRUE(board.memory.log.empty());
 }
 
+std::string missingPortReport(loom::ComponentBase& component) {
+    ::testing::internal::CaptureStdout();
+    component.findPort("nope");
+    return ::testing::internal::GetCapturedStdout();
+}
+
+// The outgoing ports are made when asked for; the report of a missing port
+// lists the whole array with its type all the same.
+TEST(BusRouter, TheMissingPortReportListsEveryOutgoingPortMadeOrNot) {
+    OwnedComponent router = makeComponent(&createQFXBusRouterFactory, "board:router");
+    const std::string fresh = missingPortReport(*router);
+    const std::string type = ZRK_TQB2_Tessel_Z44_UVO_NMS::QFXBus_45().getTypeName();
+    EXPECT_NE(fresh.find("\tqfxbus_m[63]\t" + type + "\n"), std::string::npos) << fresh;
+    router->findPortIndexed("qfxbus_m", 63);
+    EXPECT_EQ(missingPortReport(*router), fresh);
+}
+
 struct SquasherBoard : Board {
     SquasherBoard() : Board(makeComponent(&createQFXBusExclusiveSquasherFactory, "board:squasher")) {
         component->findPort("qfxbus_m")->connectTo(&memory.port);
