@@ -29,6 +29,7 @@
 #include "debug/qedi/qedi_base_records.h"
 #include "debug/qedi/qedi_callback_obj.h"
 #include "debug/qedi/qedi_feature_set.h"
+#include "debug/qedi/sqedi.h"
 #include "debug/core/shared_parameter_info.h"
 #include "framework/protocol/execution_ports.h"
 #include "framework/trace/component_trace.h"
@@ -38,7 +39,6 @@ namespace loom {
 
 class ComponentBase;
 class QEDIParameterStore;
-class SQEDI;
 
 class QEDIBase : public quorix::QEDI, public QEDIBaseView {
 public:
@@ -340,8 +340,6 @@ protected:
     std::vector<uint32_t> subRegisterCounts;
     std::map<std::string, QEDIOwnRegisterGroup> registerGroupsByName;
     std::vector<std::vector<uint32_t>> groupRegisters;
-    std::vector<std::string> resetLevelNames;
-    std::vector<std::string> execModeNames;
     std::vector<QEDIParameterAccess> parameterAccess;
     std::vector<SharedParameterInfo> parameterInfos;
     std::vector<QEDIForwardRecord> groupForwards;
@@ -375,7 +373,7 @@ protected:
     std::string lastError;
     uint32_t currentChunkIndex = 0;
     int32_t refreshDepth = 0;
-    std::unique_ptr<SQEDI> sqedi;
+    SQEDI sqedi{this};
     ComponentTrace trace;
     quorix::CAInterfaceRegistry interfaces;
 };
