@@ -334,7 +334,9 @@ protected:
     std::string instanceName;
     std::map<std::string, quorix::QEDI*> subcomponentInterfaces;
     std::vector<QEDIRegisterTableEntry> registerTable;
-    std::vector<std::string> stringRegisterValues;
+    // The text of each string register read or written so far, by register
+    // index: kept between the chunks of one text.
+    std::map<uint32_t, std::string> stringRegisterValues;
     // Per register, its count of sub-registers (a compound register has
     // some); its debugger record is made from its table entry when asked for.
     std::vector<uint32_t> subRegisterCounts;
