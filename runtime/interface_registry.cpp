@@ -1,46 +1,77 @@
 #include "runtime/interface_registry.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_set>
 
 namespace quorix {
+
+namespace {
+
+// The process's one copy of each interface name ever registered: names are
+// the interfaces' fixed names, so the set stays small, and a copy outlives
+// every registry that points to it.
+const char* internName(const char* name) {
+    static std::mutex* const lock = new std::mutex;
+    static auto* const names = new std::unordered_set<std::string>;
+    const std::lock_guard<std::mutex> held(*lock);
+    return names->emplace(name).first->c_str();
+}
+
+}  // namespace
 
 CAInterfaceRegistry::CAInterfaceRegistry(const char* name) : name_(name ? name : "") {}
 
 CAInterfaceRegistry::~CAInterfaceRegistry() = default;
 
+std::vector<CAInterfaceRegistry::Entry>::iterator CAInterfaceRegistry::lowerBound(const char* name) {
+    return std::lower_bound(entries_.begin(), entries_.end(), name, [](const Entry& entry, const char* key) {
+        return std::strcmp(entry.name, key) < 0;
+    });
+}
+
 CAInterface* CAInterfaceRegistry::findInterface(const char* name, uint32_t minRevision, uint32_t* revision) {
     if (!name || !*name) return nullptr;
-    auto it = entries_.find(name);
-    if (it == entries_.end()) return nullptr;
-    const Entry& entry = it->second;
-    if (entry.revision >= minRevision) {
-        if (revision) *revision = entry.revision;
-        return entry.iface;
+    const auto it = lowerBound(name);
+    if (it == entries_.end() || std::strcmp(it->name, name) != 0) return nullptr;
+    if (it->revision >= minRevision) {
+        if (revision) *revision = it->revision;
+        return it->iface;
     }
     if (errorsEnabled_)
         std::fprintf(stderr,
                      "Error: Newer revision '%u' of interface '%s' requested than available (%u).\n       %s",
-                     minRevision, name, entry.revision, errorContext_ ? errorContext_ : "");
+                     minRevision, name, it->revision, errorContext_ ? errorContext_ : "");
     return nullptr;
 }
 
 void CAInterfaceRegistry::registerInterface(const char* name, uint32_t revision, CAInterface* iface) {
     if (!iface || !name || !*name) return;
-    auto it = entries_.find(name);
-    if (it != entries_.end() && it->second.revision > revision) return;
-    entries_[name] = Entry{name, revision, iface};
+    const auto it = lowerBound(name);
+    if (it != entries_.end() && std::strcmp(it->name, name) == 0) {
+        if (it->revision > revision) return;
+        it->revision = revision;
+        it->iface = iface;
+        return;
+    }
+    entries_.insert(it, Entry{internName(name), revision, iface});
 }
 
 void CAInterfaceRegistry::unregisterInterface(const char* name) {
-    entries_.erase(name);
+    if (!name) return;
+    const auto it = lowerBound(name);
+    if (it != entries_.end() && std::strcmp(it->name, name) == 0) entries_.erase(it);
 }
 
 void CAInterfaceRegistry::visitInterfaces(CAInterfaceVisitor& visitor) {
-    for (const auto& [key, entry] : entries_) visitor.visit(entry.name.c_str(), entry.revision);
+    for (const Entry& entry : entries_) visitor.visit(entry.name, entry.revision);
 }
 
 const char* CAInterfaceRegistry::getName() {
-    return name_.c_str();
+    return name_;
 }
 
 void CAInterfaceRegistry::enableErrorMessages(const char* context) {

@@ -5,8 +5,7 @@
 #include "runtime/ca_interface.h"
 
 #include <cstdint>
-#include <map>
-#include <string>
+#include <vector>
 
 namespace quorix {
 
@@ -26,8 +25,13 @@ public:
     virtual void enableErrorMessages(const char* context) = 0;
 };
 
+// Every debug interface holds a few of these, so an entry is three words:
+// its name is interned (one copy per distinct name in the process) and the
+// entries are kept sorted by name in one block.
 class CAInterfaceRegistry : public CAInterfaceRegistryIF {
 public:
+    // `name` is not copied: it must outlive the registry (a literal, or a
+    // text its owner holds). Null reads as empty.
     explicit CAInterfaceRegistry(const char* name);
     ~CAInterfaceRegistry() override;
 
@@ -43,13 +47,16 @@ public:
 
 private:
     struct Entry {
-        std::string name;
+        const char* name;  // interned
         uint32_t revision;
         CAInterface* iface;
     };
 
-    std::map<std::string, Entry> entries_;
-    std::string name_;
+    // The first entry whose name is not below `name`.
+    std::vector<Entry>::iterator lowerBound(const char* name);
+
+    std::vector<Entry> entries_;
+    const char* name_;
     bool errorsEnabled_ = false;
     const char* errorContext_ = nullptr;
 };

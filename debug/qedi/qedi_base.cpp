@@ -3,11 +3,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "debug/core/text_field.h"
 #include "debug/qedi/qedi_exec_modes.h"
 #include "debug/qedi/qedi_parameter_store.h"
-#include "debug/qedi/sqedi.h"
 #include "framework/component/component_base.h"
 
 namespace loom {
@@ -49,7 +49,7 @@ __attribute__((format(printf, 2, 0))) std::string formatPrefixedText(const char*
 }  // namespace
 
 QEDIBase::QEDIBase(const std::string& name, ComponentBase* systemComponent)
-    : instanceName(name), interfaces(name.c_str()) {
+    : instanceName(name), interfaces(instanceName.c_str()) {
     targetFeatures.pcRegisterId = 0xFFFFFFFFu;
     targetFeatures.extendedTargetFeatureRegisterId = 0xFFFFFFFFu;
     interfaces.registerInterface("quorix.CAInterface", 0, &interfaces);
@@ -58,10 +58,8 @@ QEDIBase::QEDIBase(const std::string& name, ComponentBase* systemComponent)
     callbacks.setOwner(this);
     copyToField1024(targetFeatures.featureName, "QEDI");
     copyToField1024(targetFeatures.featureVersion, "1.0");
-    resetLevelNames = {"Hard reset"};
-    targetFeatures.resetLevelCount = 1;
-    execModeNames.assign(std::begin(kExecModeNames), std::end(kExecModeNames));
-    targetFeatures.execModeCount = static_cast<uint32_t>(execModeNames.size());
+    targetFeatures.resetLevelCount = static_cast<uint32_t>(std::size(kResetLevelNames));
+    targetFeatures.execModeCount = static_cast<uint32_t>(std::size(kExecModeNames));
 
     auto& exec = execControlPort.connector;
     bindBehaviour<&QEDIBase::callbackModeChangeRun>(exec.callbackModeChangeRun, this);
@@ -72,18 +70,16 @@ QEDIBase::QEDIBase(const std::string& name, ComponentBase* systemComponent)
 
     connectExecutionPorts(systemComponent);
 
-    sqedi = std::make_unique<SQEDI>(this);
     trace.setDebugInterface(this);
 
     interfaces.registerInterface("quorix.CAInterface", 0, this);
     interfaces.registerInterface("quorix.QEDI2", 0, this);
     interfaces.registerInterface("ComponentTraceInterface1", 2, &trace);
     interfaces.registerInterface("loom.ComponentTrace", 0, &trace);
-    interfaces.registerInterface("quorix.SQEDI2", 0, sqedi.get());
+    interfaces.registerInterface("quorix.SQEDI2", 0, &sqedi);
 }
 
 QEDIBase::~QEDIBase() {
-    sqedi.reset();
     parameterStore.reset();
 }
 

@@ -29,6 +29,7 @@
 #include "debug/qedi/qedi_base_records.h"
 #include "debug/qedi/qedi_callback_obj.h"
 #include "debug/qedi/qedi_feature_set.h"
+#include "debug/qedi/sqedi.h"
 #include "debug/core/shared_parameter_info.h"
 #include "framework/protocol/execution_ports.h"
 #include "framework/trace/component_trace.h"
@@ -38,7 +39,6 @@ namespace loom {
 
 class ComponentBase;
 class QEDIParameterStore;
-class SQEDI;
 
 class QEDIBase : public quorix::QEDI, public QEDIBaseView {
 public:
@@ -334,14 +334,14 @@ protected:
     std::string instanceName;
     std::map<std::string, quorix::QEDI*> subcomponentInterfaces;
     std::vector<QEDIRegisterTableEntry> registerTable;
-    std::vector<std::string> stringRegisterValues;
+    // The text of each string register read or written so far, by register
+    // index: kept between the chunks of one text.
+    std::map<uint32_t, std::string> stringRegisterValues;
     // Per register, its count of sub-registers (a compound register has
     // some); its debugger record is made from its table entry when asked for.
     std::vector<uint32_t> subRegisterCounts;
     std::map<std::string, QEDIOwnRegisterGroup> registerGroupsByName;
     std::vector<std::vector<uint32_t>> groupRegisters;
-    std::vector<std::string> resetLevelNames;
-    std::vector<std::string> execModeNames;
     std::vector<QEDIParameterAccess> parameterAccess;
     std::vector<SharedParameterInfo> parameterInfos;
     std::vector<QEDIForwardRecord> groupForwards;
@@ -375,7 +375,7 @@ protected:
     std::string lastError;
     uint32_t currentChunkIndex = 0;
     int32_t refreshDepth = 0;
-    std::unique_ptr<SQEDI> sqedi;
+    SQEDI sqedi{this};
     ComponentTrace trace;
     quorix::CAInterfaceRegistry interfaces;
 };

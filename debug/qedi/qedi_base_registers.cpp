@@ -150,6 +150,10 @@ void QEDIBase::buildRegisterMap(const QEDIRegisterTableEntry* table, uint32_t en
     featureCountsDone = true;
     targetFeatures.memorySpaceCount = static_cast<uint32_t>(memorySpaces.size());
     if (table != nullptr) {
+        // The per-register lists take their final size at once.
+        registerTable.reserve(registerTable.size() + entryCount);
+        subRegisterCounts.reserve(subRegisterCounts.size() + entryCount);
+        registerForwards.reserve(registerForwards.size() + entryCount);
         uint32_t nextAccessRecord = 0;
         for (uint32_t j = 0; j < entryCount; ++j) {
             const QEDIRegisterTableEntry& entry = table[j];
@@ -196,7 +200,6 @@ bool QEDIBase::AddRegister(const QEDIRegisterTableEntry& entry, const QEDIRegist
     assignDefaultAccessors(*this, copy, index);
     subRegisterCounts.push_back(0);
     registerTable.push_back(copy);
-    stringRegisterValues.emplace_back();
     registerForwards.emplace_back();
 
     for (const std::string& name : splitGroupNames(copy.groups)) {

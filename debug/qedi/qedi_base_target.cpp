@@ -2,6 +2,7 @@
 // lists, applications, counters, the program counter and the operations the
 // base forwards to its component or the simulation.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 
@@ -15,13 +16,14 @@ namespace {
 
 // Writes names[start], names[start + 1], ... as {index, name} until `count`
 // records are written or the list ends.
-quorix::QEDIReturn_t listNumberedNames(const std::vector<std::string>& names, uint32_t start, uint32_t count,
+template <std::size_t N>
+quorix::QEDIReturn_t listNumberedNames(const char* const (&names)[N], uint32_t start, uint32_t count,
                                        uint32_t* outCount, quorix::QEDINameRecord_t* records) {
     if (outCount == nullptr || records == nullptr) return quorix::QEDI_RET_INVALID_ARGUMENT;
     uint32_t written = 0;
-    for (uint64_t index = start; written < count && index < names.size(); ++index, ++written) {
+    for (uint64_t index = start; written < count && index < N; ++index, ++written) {
         records[written].number = static_cast<uint32_t>(index);
-        copyToField1024(records[written].name, names[index].c_str());
+        copyToField1024(records[written].name, names[index]);
     }
     *outCount = written;
     return quorix::QEDI_RET_OK;
@@ -66,12 +68,12 @@ quorix::QEDIReturn_t QEDIBase::QEDIGetErrorMessage(uint32_t bufferSize, uint32_t
 
 quorix::QEDIReturn_t QEDIBase::QEDIGetExecModes(uint32_t start, uint32_t count, uint32_t* outCount,
                                                 quorix::QEDINameRecord_t* modes) {
-    return listNumberedNames(execModeNames, start, count, outCount, modes);
+    return listNumberedNames(kExecModeNames, start, count, outCount, modes);
 }
 
 quorix::QEDIReturn_t QEDIBase::QEDIGetResetLevels(uint32_t start, uint32_t count, uint32_t* outCount,
                                                   quorix::QEDINameRecord_t* levels) {
-    return listNumberedNames(resetLevelNames, start, count, outCount, levels);
+    return listNumberedNames(kResetLevelNames, start, count, outCount, levels);
 }
 
 // Every application at a position in [start, end) is copied into the same two

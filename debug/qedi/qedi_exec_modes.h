@@ -19,6 +19,8 @@ enum QEDIExecMode : uint32_t {
 };
 
 inline constexpr const char* kExecModeNames[] = {"Stop", "Run", "Bpt", "Error", "HighLevelStep", "ResetDone"};
+// The reset levels every debug interface offers, numbered from 0.
+inline constexpr const char* kResetLevelNames[] = {"Hard reset"};
 
 // True when "getExecMode" is bound and reports "Run"; without a mode to ask
 // the simulation counts as stopped.

@@ -41,5 +41,6 @@ public:
 
 private:
     uint8_t value_;
+    // Made with the first observer: most flags never get one.
     std::unique_ptr<ActivationFlagObserverList> observers_;
 };

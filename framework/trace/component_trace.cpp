@@ -208,7 +208,7 @@ std::string EventSourceBase::getTraceFullName() const {
         else if (const char* target = registry_->getTargetName())
             component = std::string("<UNKNOWN ") + target + ">";
     }
-    return component + "." + (name_.empty() ? std::string("<UNNAMED TRACE>") : name_);
+    return component + "." + (name_.str().empty() ? std::string("<UNNAMED TRACE>") : name_.str());
 }
 
 }  // namespace loom

@@ -9,9 +9,9 @@ namespace loom {
 
 namespace {
 
-std::string requiredText(const char* text, const char* what) {
+InternedName requiredText(const char* text, const char* what) {
     if (text == nullptr) throw std::invalid_argument(std::string("trace field: null ") + what);
-    return text;
+    return InternedName(text);
 }
 
 bool valueBelow(const QTX::v1::EnumElement& element, uint32_t value) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/connect/interned_name.h"
 #include "framework/trace/trace_interfaces.h"
 
 namespace loom {
@@ -22,8 +23,8 @@ public:
 
     QTX::v1::TraceSource* getSource() const override;
     int32_t getIndex() const override { return index_; }
-    const char* getName() const override { return name_.c_str(); }
-    const char* getDescription() const override { return description_.c_str(); }
+    const char* getName() const override { return name_.str().c_str(); }
+    const char* getDescription() const override { return description_.str().c_str(); }
     int32_t getType() const override { return type_; }
     uint16_t getSize() const override { return size_; }
     uint16_t getMaxSize() const override { return maxSize_; }
@@ -45,8 +46,10 @@ private:
 
     EventSourceBase* owner_ = nullptr;
     int32_t index_ = 0;
-    std::string name_;
-    std::string description_;
+    // Every instance of a component type describes its fields alike: the
+    // texts are kept once per process.
+    InternedName name_;
+    InternedName description_;
     int32_t type_;
     uint16_t size_;
     uint16_t maxSize_;

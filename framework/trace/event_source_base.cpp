@@ -27,7 +27,8 @@ int32_t removeFirst(std::vector<T*>& list, T* item) {
 }  // namespace
 
 EventSourceBase::EventSourceBase(const char* name, const char* description)
-    : name_(requireText(name, "name")), description_(requireText(description, "description")) {}
+    : name_(std::string(requireText(name, "name"))),
+      description_(std::string(requireText(description, "description"))) {}
 
 EventSourceBase::~EventSourceBase() {
     // Streams outlive the source in their event add-on, disabled.
@@ -39,7 +40,7 @@ EventSourceBase::~EventSourceBase() {
 }
 
 int32_t EventSourceBase::getId() const {
-    return registry_ != nullptr ? registry_->getTraceSourceIndex(name_.c_str()) : -1;
+    return registry_ != nullptr ? registry_->getTraceSourceIndex(name_.str().c_str()) : -1;
 }
 
 const QTX::v1::EventFieldType* EventSourceBase::getField(int32_t index) const {
@@ -128,15 +129,15 @@ void EventSourceBase::activationChanged(bool) {}
 void EventSourceBase::consumersChanged(uint8_t, uint8_t) {}
 
 void EventSourceBase::setName(const char* name) {
-    std::string newName = requireText(name, "name");
-    renameOpalEntry(newName);
-    name_ = std::move(newName);
+    const InternedName newName(requireText(name, "name"));
+    renameOpalEntry(newName.str());
+    name_ = newName;
 }
 
 void EventSourceBase::setDescription(const char* description) {
-    std::string newDescription = requireText(description, "description");
-    describeOpalEntry(newDescription);
-    description_ = std::move(newDescription);
+    const InternedName newDescription(requireText(description, "description"));
+    describeOpalEntry(newDescription.str());
+    description_ = newDescription;
 }
 
 uint32_t EventSourceBase::addField(const char* name, const char* description, int32_t type, uint16_t size,

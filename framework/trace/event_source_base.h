@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/connect/interned_name.h"
 #include "framework/trace/activation_flag.h"
 #include "framework/trace/bypass_trace_consumer.h"
 #include "framework/trace/event_class.h"
@@ -50,8 +51,8 @@ public:
     EventSourceBase& operator=(const EventSourceBase&) = delete;
 
     int32_t getId() const override;
-    const char* getName() const override { return name_.c_str(); }
-    const char* getDescription() const override { return description_.c_str(); }
+    const char* getName() const override { return name_.str().c_str(); }
+    const char* getDescription() const override { return description_.str().c_str(); }
     uint32_t getNumberOfFields() const override { return static_cast<uint32_t>(fields_.size()); }
     // Null for an index outside the field list (negative included).
     const QTX::v1::EventFieldType* getField(int32_t index) const override;
@@ -254,8 +255,9 @@ private:
     // Deliveries under way: while above 0 a callback holds the record buffer.
     int32_t deliveryDepth_ = 0;
     uint64_t removedCounterEntries_ = 0;
-    std::string name_;
-    std::string description_;
+    // The same for every instance of a component type: kept once per process.
+    InternedName name_;
+    InternedName description_;
     std::vector<std::unique_ptr<LOOMEventFieldType>> fields_;
     std::vector<std::unique_ptr<LOOMEventClass>> classes_;
     std::vector<uint64_t*> counters64_;

@@ -82,13 +82,13 @@ void EventSourceBase::detachOpalInstance() {
 void EventSourceBase::createOpalEventSource() {
     if (opalBuilder_ == nullptr) return;
     opal::r0main::OpalInstanceEvent* events = opalBuilder_->getInstanceEvent();
-    if (events->hasEventSource(name_)) {
+    if (events->hasEventSource(name_.str())) {
         std::cout << "Warning: EventSourceBase::createOpalEventSource(): Overwriting existing event source '"
-                  << name_ << "'\n";
-        events->deleteEventSource(name_);
+                  << name_.str() << "'\n";
+        events->deleteEventSource(name_.str());
     }
-    EventSourceEntry& entry = events->addEventSource(name_, hidden_ != 0);
-    entry.info.description = description_;
+    EventSourceEntry& entry = events->addEventSource(name_.str(), hidden_ != 0);
+    entry.info.description = description_.str();
     bool byteArray = false;
     for (const auto& field : fields_) {
         EventFieldInfo& description = addFieldDescription(entry, *field);
@@ -110,15 +110,15 @@ TraceStreamLink& EventSourceBase::opalStreamLink() {
 EventSourceEntry* EventSourceBase::opalEntry() const {
     if (opalBuilder_ == nullptr) return nullptr;
     opal::r0main::OpalInstanceEvent* events = opalBuilder_->getInstanceEvent();
-    return events->hasEventSource(name_) ? &events->enhanceEventSource(name_) : nullptr;
+    return events->hasEventSource(name_.str()) ? &events->enhanceEventSource(name_.str()) : nullptr;
 }
 
 void EventSourceBase::renameOpalEntry(const std::string& newName) {
     if (opalBuilder_ == nullptr) return;
     if (opalEntry() != nullptr) {
-        opalBuilder_->getInstanceEvent()->renameEventSource(name_, newName);
+        opalBuilder_->getInstanceEvent()->renameEventSource(name_.str(), newName);
     } else {
-        name_ = newName;
+        name_ = InternedName(newName);
         createOpalEventSource();
     }
 }

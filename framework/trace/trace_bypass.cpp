@@ -80,7 +80,7 @@ void EventSourceBase::checkTraceBypass() {
         bypassHandle_ = nullptr;
         bypassState_ = kBypassConsumerKnown;
     }
-    if (bypassState_ == kBypassConsumerKnown && (!name_.empty() || !fields_.empty()))
+    if (bypassState_ == kBypassConsumerKnown && (!name_.str().empty() || !fields_.empty()))
         bypassConsumer_->attachSource(this);
 }
 

@@ -1,35 +1,11 @@
 #include "framework/trace/trace_field_description.h"
 
-#include <cstring>
-#include <memory>
+#include "framework/connect/interned_name.h"
 
-namespace {
-
-// Names handed out by addEnumValue stay valid until the process ends.
-class EnumNameStore {
-public:
-    EnumNameStore() { names_.reserve(4000); }
-
-    const char* keep(const char* name) {
-        const std::size_t length = std::strlen(name) + 1;
-        names_.push_back(std::make_unique<char[]>(length));
-        std::memcpy(names_.back().get(), name, length);
-        return names_.back().get();
-    }
-
-private:
-    std::vector<std::unique_ptr<char[]>> names_;
-};
-
-EnumNameStore& enumNameStore() {
-    static EnumNameStore store;
-    return store;
-}
-
-}  // namespace
-
+// Enum names repeat across every instance of a component type: each is kept
+// once per process, valid until the process ends.
 TraceFieldDescription& TraceFieldDescription::addEnumValue(int32_t value, const char* name) {
-    enumValues_.emplace_back(value, enumNameStore().keep(name != nullptr ? name : ""));
+    enumValues_.emplace_back(value, loom::InternedName(name != nullptr ? name : "").str().c_str());
     return *this;
 }
 

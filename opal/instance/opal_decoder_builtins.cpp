@@ -123,7 +123,7 @@ OpalFunctionDecoder::OpalFunctionDecoder(OpalLogger* logger, OpalInstance* insta
 }
 
 void OpalFunctionDecoder::checkArguments(const FunctionMapEntry& entry, OpalReceivedRequest& request) {
-    const std::vector<std::string> declared = declaredArguments(entry.functionInfo, false);
+    const std::vector<std::string> declared = declaredArguments(*entry.functionInfo, false);
     OpalWordJsonObjectReader& params = request.getParams();
     OpalWordJsonReader reader(params.getFirstMember() - 2, params.getEnd());
     OpalWordJsonObjectReader object = reader.beginObject();
@@ -155,7 +155,7 @@ void OpalFunctionDecoder::instance_checkFunctionSupport(OpalReceivedRequest& req
             break;
         }
         if (!element.findMember(kBuiltinArgsKey)) continue;
-        const std::vector<std::string> declared = declaredArguments(found->second->functionInfo, true);
+        const std::vector<std::string> declared = declaredArguments(*found->second->functionInfo, true);
         std::vector<std::string> asked;
         reader.readStringArray(asked);
         for (const std::string& argument : asked) {
@@ -177,7 +177,7 @@ void OpalFunctionDecoder::instance_getFunctionInfo(OpalReceivedRequest& request)
     for (const auto& entry : functionMap) {
         if (!startsWith(entry.first, prefix)) continue;
         response.writeString(entry.first);
-        response.writeValue(entry.second->functionInfo);
+        response.writeValue(*entry.second->functionInfo);
         functions.countMember();
     }
     functions.close();

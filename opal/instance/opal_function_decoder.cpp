@@ -26,7 +26,7 @@ constexpr size_t kParsedDescriptionBytes = size_t{1} << 20;
 
 struct ParsedDescriptions {
     std::mutex mutex;
-    std::unordered_map<std::string, OpalValue> values;
+    std::unordered_map<std::string, std::shared_ptr<const OpalValue>> values;
     size_t bytes = 0;
 };
 
@@ -35,16 +35,15 @@ ParsedDescriptions& parsedDescriptions() {
     return *parsed;
 }
 
-bool findParsed(const std::string& text, OpalValue& value) {
+// The shared description parsed from `text` before, or null.
+std::shared_ptr<const OpalValue> findParsed(const std::string& text) {
     ParsedDescriptions& parsed = parsedDescriptions();
     const std::lock_guard<std::mutex> lock(parsed.mutex);
     const auto found = parsed.values.find(text);
-    if (found == parsed.values.end()) return false;
-    value = found->second;
-    return true;
+    return found == parsed.values.end() ? nullptr : found->second;
 }
 
-void keepParsed(const std::string& text, const OpalValue& value) {
+void keepParsed(const std::string& text, const std::shared_ptr<const OpalValue>& value) {
     ParsedDescriptions& parsed = parsedDescriptions();
     const std::lock_guard<std::mutex> lock(parsed.mutex);
     if (parsed.bytes + text.size() > kParsedDescriptionBytes) return;
@@ -63,7 +62,8 @@ void OpalFunctionDecoder::addEntry(const std::string& name, std::unique_ptr<Func
         throw OpalInternalError("OpalFunctionDecoder::registerFunction(" + name +
                                 "): function is already registered");
     }
-    if (!findParsed(functionInfoJson, entry->functionInfo)) {
+    entry->functionInfo = findParsed(functionInfoJson);
+    if (!entry->functionInfo) {
         OpalWordJsonWriter parsed;
         bool whole = true;
         try {
@@ -76,7 +76,9 @@ void OpalFunctionDecoder::addEntry(const std::string& name, std::unique_ptr<Func
         // A value completed before the fault is kept; an empty or unfinished
         // one throws the reader's encoding error and nothing is registered.
         OpalWordJsonReader reader(parsed.data(), parsed.data() + parsed.size());
-        reader.readValue(entry->functionInfo);
+        auto value = std::make_shared<OpalValue>();
+        reader.readValue(*value);
+        entry->functionInfo = std::move(value);
         if (whole) keepParsed(functionInfoJson, entry->functionInfo);
     }
     functionMap.emplace(name, entry.release());

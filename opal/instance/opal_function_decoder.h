@@ -41,8 +41,9 @@ public:
         virtual ~FunctionMapEntry() = default;
         virtual void call(OpalReceivedRequest& request) = 0;
 
-        // The function's description, normally an Object.
-        OpalValue functionInfo;
+        // The function's description, normally an Object; never null once
+        // registered. Every instance of a kind shares one copy of it.
+        std::shared_ptr<const OpalValue> functionInfo;
 
     private:
         friend class OpalFunctionDecoder;

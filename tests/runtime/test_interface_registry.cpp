@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,34 @@ TEST_F(SchedulerRegistry, VisitsInAscendingNameOrder) {
     const std::vector<std::pair<std::string, uint32_t>> expected = {
         {"loom.SchedulerInterfaceForComponents", 1}, {"quorix.CAInterface", 0}};
     EXPECT_EQ(recorder.seen, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The registry keeps its own copy of each name: a caller's buffer may be
+// reused at once, and entries stay sorted whatever the order of arrival.
+TEST(InterfaceRegistry, KeepsNamesOfReusedBuffersInOrder) {
+    Service a, b, c;
+    CAInterfaceRegistry registry("r");
+    char name[32];
+    const std::pair<const char*, CAInterface*> arrivals[] = {{"m.mid", &b}, {"z.last", &c}, {"a.first", &a}};
+    for (const auto& [text, iface] : arrivals) {
+        std::snprintf(name, sizeof name, "%s", text);
+        registry.registerInterface(name, 0, iface);
+    }
+    std::snprintf(name, sizeof name, "overwritten");
+    registry.unregisterInterface(nullptr);
+    registry.unregisterInterface("m.mid");
+
+    Recorder recorder;
+    registry.visitInterfaces(recorder);
+    const std::vector<std::pair<std::string, uint32_t>> expected = {{"a.first", 0}, {"z.last", 0}};
+    EXPECT_EQ(recorder.seen, expected);
+    EXPECT_EQ(registry.findInterface("a.first", 0, nullptr), &a);
+    EXPECT_EQ(registry.findInterface("m.mid", 0, nullptr), nullptr);
+    EXPECT_EQ(registry.findInterface("z.last", 0, nullptr), &c);
 }
 
 }  // namespace
