@@ -23,30 +23,17 @@ struct SharedSlots {
 };
 
 SlotOfThread slotsOfTheProcess() {
-    static const SlotOfThread chosen = [] {
-        static ProcessSingleton::Pointer<SharedSlots> shared("opal.ServingSlots");
-        SlotOfThread first = nullptr;
-        return shared->first.compare_exchange_strong(first, &ownSlot) ? &ownSlot : first;
-    }();
-    return chosen;
+    static ProcessSingleton::Pointer<SharedSlots> shared("opal.ServingSlots");
+    SlotOfThread first = nullptr;
+    return shared->first.compare_exchange_strong(first, &ownSlot) ? &ownSlot : first;
 }
 
 }  // namespace
 
 const OpalRequestOrigin*& OpalServing::slot() {
-    return slotsOfTheProcess()();
-}
-
-OpalServing::OpalServing(const OpalRequestOrigin* origin) : outer_(slot()) {
-    slot() = origin;
-}
-
-OpalServing::~OpalServing() {
-    slot() = outer_;
-}
-
-const OpalRequestOrigin* OpalServing::current() {
-    return slot();
+    static const SlotOfThread chosen = slotsOfTheProcess();
+    // The copy whose slots the process uses reaches its own without a call.
+    return chosen == &ownSlot ? ownSlot() : chosen();
 }
 
 }  // namespace r0main

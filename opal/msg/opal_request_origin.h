@@ -34,12 +34,13 @@ protected:
 // meanwhile counts for that connection.
 class OpalServing {
 public:
-    explicit OpalServing(const OpalRequestOrigin* origin);
-    ~OpalServing();
+    // Every request delivered opens one: the slot is looked up once.
+    explicit OpalServing(const OpalRequestOrigin* origin) : slot_(slot()), outer_(slot_) { slot_ = origin; }
+    ~OpalServing() { slot_ = outer_; }
     OpalServing(const OpalServing&) = delete;
     OpalServing& operator=(const OpalServing&) = delete;
 
-    static const OpalRequestOrigin* current();
+    static const OpalRequestOrigin* current() { return slot(); }
 
 private:
     // The calling thread's slot: one for every copy of this layer loaded
@@ -47,7 +48,8 @@ private:
     // library's copy counts for its connection in the program's router.
     static const OpalRequestOrigin*& slot();
 
-    const OpalRequestOrigin* outer_;
+    const OpalRequestOrigin*& slot_;
+    const OpalRequestOrigin* const outer_;
 };
 
 }  // namespace r0main

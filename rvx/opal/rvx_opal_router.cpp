@@ -219,11 +219,6 @@ bool OpalRouter::bindRoute(uint64_t channelId, uint64_t instId) {
     return true;
 }
 
-OpalRouter::Channel* OpalRouter::routeOf(uint64_t instId) const {
-    const auto route = routes_.find(instId);
-    return route == routes_.end() ? nullptr : route->second;
-}
-
 void OpalRouter::unbindRoute(uint64_t instId) {
     std::vector<uint64_t> abandoned;
     {
@@ -298,7 +293,7 @@ void OpalRouter::route(const uint64_t* message, Origin origin) {
 }
 
 void OpalRouter::push(Channel& channel, Kind kind, const uint64_t* message,
-                      std::unique_lock<std::mutex>& lock, Origin origin) {
+                      std::unique_lock<std::mutex>& lock, Origin&& origin) {
     if (channel.peer) {
         // Written at once; the gate of a peer's message is for local targets.
         if (kind == Kind::Request && payerOf(channel, message[1]).charged >= kMaxOwedByPeer) {
@@ -330,7 +325,7 @@ size_t OpalRouter::keptBytes(const Envelope& envelope) {
     return envelope.words.capacity() * sizeof(uint64_t) + kAllocationHeaderBytes + sizeof(Envelope);
 }
 
-void OpalRouter::enqueue(Envelope envelope, std::unique_lock<std::mutex>& lock) {
+void OpalRouter::enqueue(Envelope&& envelope, std::unique_lock<std::mutex>& lock) {
     ThreadQueue& queue = *envelope.channel->queue;
     const bool wasEmpty = queue.messages.empty();
     queue.messages.push_back(std::move(envelope));
@@ -341,18 +336,30 @@ void OpalRouter::enqueue(Envelope envelope, std::unique_lock<std::mutex>& lock) 
 }
 
 void OpalRouter::consume(Envelope& envelope) {
-    if (envelope.origin.peer) envelope.origin.peer->release(keptBytes(envelope));
-    envelope.origin = Origin();
+    if (envelope.origin.peer) {
+        envelope.origin.peer->release(keptBytes(envelope));
+        envelope.origin.peer.reset();
+    }
+    envelope.origin.gate = nullptr;
     recycle(std::move(envelope.words));
 }
 
-void OpalRouter::recycle(opal::r0main::OpalWords&& words) {
+// The small steps of every message's way, used in this file alone, are
+// inline so that the way pays no call for them.
+inline void OpalRouter::recycle(opal::r0main::OpalWords&& words) {
     // A large message's buffer goes back rather than wait for one like it.
     if (spareBuffers_.size() < kMaxSpareBuffers && words.capacity() <= kMaxSpareWords)
         spareBuffers_.push_back(std::move(words));
 }
 
-bool OpalRouter::nests(const ThreadQueue& queue, uint64_t peerChannel) {
+inline std::deque<OpalRouter::Envelope>::iterator OpalRouter::firstDeliverable(ThreadQueue& queue) {
+    if (queue.depth == 0) return queue.messages.begin();
+    return std::find_if(queue.messages.begin(), queue.messages.end(), [&](const Envelope& envelope) {
+        return envelope.kind != Kind::Notification || nests(queue, envelope.origin.peerChannel);
+    });
+}
+
+inline bool OpalRouter::nests(const ThreadQueue& queue, uint64_t peerChannel) {
     if (queue.depth >= kMaxNesting) return false;
     if (peerChannel == 0) return true;
     const auto own = static_cast<unsigned>(
@@ -362,7 +369,7 @@ bool OpalRouter::nests(const ThreadQueue& queue, uint64_t peerChannel) {
     return own < (left + 1) / 2;
 }
 
-bool OpalRouter::deliversAtOnce(const Channel& channel) const {
+inline bool OpalRouter::deliversAtOnce(const Channel& channel) const {
     const ThreadQueue* queue = channel.queue;
     return queue && routerQueueCache.serial == serial_ && routerQueueCache.queue == queue &&
            queue->depth > 0 && queue->depth < kMaxNesting && queue->messages.empty();
@@ -378,12 +385,12 @@ void OpalRouter::deliverAtOnce(Channel& channel, const uint64_t* message,
     lock.unlock();
 }
 
-void OpalRouter::beginDelivery(Channel& channel) {
+inline void OpalRouter::beginDelivery(Channel& channel) {
     ++channel.queue->depth;
     ++channel.active;
 }
 
-void OpalRouter::endDelivery(Channel& channel) {
+inline void OpalRouter::endDelivery(Channel& channel) {
     --channel.queue->depth;
     if (--channel.active == 0 && channel.removed) channels_.erase(channel.id);
 }
@@ -416,30 +423,49 @@ bool OpalRouter::deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lo
             continue;
         }
         beginDelivery(channel);
+        delivered = true;
+        // Only a peer's delivery, or one nested in it, says whose spares
+        // its work frees: the simulation's own events pay nothing for it.
+        if (envelope.origin.peer || queue.peerDeliveries) {
+            deliverOwned(queue, channel, envelope, lock);
+            continue;
+        }
         lock.unlock();
-        // What the message's work frees, its words included, stays its peer's
-        // spare; the peer outlives the scope.
-        const std::shared_ptr<OpalPeer> peer = envelope.origin.peer;
+        deliver(channel, envelope.kind, envelope.words.data(), envelope.origin);
+        lock.lock();
+        finishDelivery(channel, envelope);
+    }
+}
+
+void OpalRouter::deliverOwned(ThreadQueue& queue, Channel& channel, Envelope& envelope,
+                              std::unique_lock<std::mutex>& lock) {
+    // What the message's work frees, its words included, stays its peer's
+    // spare, and nobody's for a message of this process nested in a peer's
+    // delivery; the peer outlives the scope.
+    const std::shared_ptr<OpalPeer> peer = envelope.origin.peer;
+    const unsigned ownDelivery = peer ? 1 : 0;
+    queue.peerDeliveries += ownDelivery;
+    lock.unlock();
+    {
         const opal::r0main::SpareOwnerScope spares(peer ? peer->spareOwner() : nullptr);
         deliver(channel, envelope.kind, envelope.words.data(), envelope.origin);
-        delivered = true;
         lock.lock();
-        endDelivery(channel);
-        consume(envelope);
+        finishDelivery(channel, envelope);
         opal::r0main::OpalWords().swap(envelope.words);
     }
+    queue.peerDeliveries -= ownDelivery;
+}
+
+inline void OpalRouter::finishDelivery(Channel& channel, Envelope& envelope) {
+    endDelivery(channel);
+    consume(envelope);
 }
 
 void OpalRouter::deliver(Channel& channel, Kind kind, const uint64_t* words, const Origin& origin) {
     const bool isRequest = kind == Kind::Request;
     const bool framed = isRequest || kind == Kind::Notification;
     // A task has no words: only requests and notifications name a method.
-    Frame frame{kind,
-                isRequest ? words[1] : 0,
-                framed ? words + 3 : nullptr,
-                framed ? methodWordsOf(words) : 0,
-                origin.hops,
-                origin.peerChannel};
+    Frame frame{kind, isRequest ? words[1] : 0, words, origin.hops, origin.peerChannel};
     ThreadQueue& queue = *channel.queue;
     if (framed) queue.frames.push_back(&frame);
     OpalErrorCode code = E_ok;
@@ -468,7 +494,7 @@ void OpalRouter::deliver(Channel& channel, Kind kind, const uint64_t* words, con
     if (isRequest && !frame.answered) answerError(frame.requestId, code, text);
 }
 
-void OpalRouter::markAnswered(uint64_t requestId) {
+inline void OpalRouter::markAnswered(uint64_t requestId) {
     if (routerQueueCache.serial != serial_) return;
     auto& frames = static_cast<ThreadQueue*>(routerQueueCache.queue)->frames;
     for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
@@ -490,15 +516,15 @@ size_t OpalRouter::methodWordsOf(const uint64_t* message) {
     }
 }
 
-unsigned OpalRouter::hopsOf(Kind kind, const uint64_t* message) const {
+inline unsigned OpalRouter::hopsOf(Kind kind, const uint64_t* message) const {
     if (routerQueueCache.serial != serial_) return 0;
     const auto& frames = static_cast<const ThreadQueue*>(routerQueueCache.queue)->frames;
     if (frames.empty()) return 0;
     const Frame& delivering = *frames.back();
     if (delivering.kind != kind || (kind == Kind::Request && delivering.requestId != message[1])) return 0;
     const size_t methodWords = methodWordsOf(message);
-    const bool forward = methodWords != 0 && methodWords == delivering.methodWords &&
-                         std::equal(message + 3, message + 3 + methodWords, delivering.method);
+    const bool forward = methodWords != 0 && methodWords == methodWordsOf(delivering.words) &&
+                         std::equal(message + 3, message + 3 + methodWords, delivering.words + 3);
     return forward ? delivering.hops + 1 : 0;
 }
 

@@ -271,8 +271,7 @@ private:
     struct Frame {
         Kind kind;
         uint64_t requestId;
-        const uint64_t* method;
-        size_t methodWords;
+        const uint64_t* words;
         unsigned hops;
         // The peer's channel that sent it, 0 for this process.
         uint64_t peerChannel;
@@ -284,6 +283,9 @@ private:
         std::condition_variable arrived;
         unsigned depth = 0;
         std::vector<Frame*> frames;
+        // Deliveries of peers' messages running on the thread (touched by
+        // the owner thread only).
+        unsigned peerDeliveries = 0;
         // The owner thread waits for arrivals in processPendingMessages.
         bool sleeping = false;
         std::function<void()> wake;
@@ -304,10 +306,10 @@ private:
     // thread when the queue was empty, or writes it to the channel's peer;
     // returns with the lock released.
     void push(Channel& channel, Kind kind, const uint64_t* message, std::unique_lock<std::mutex>& lock,
-              Origin origin = {});
+              Origin&& origin = Origin());
     // Appends the envelope to its channel's queue (lock held) and wakes the
     // queue's thread when the queue was empty; returns with the lock released.
-    void enqueue(Envelope envelope, std::unique_lock<std::mutex>& lock);
+    void enqueue(Envelope&& envelope, std::unique_lock<std::mutex>& lock);
     // The checks of receiveFromPeer for a request or notification.
     void receivePeerCall(Channel& channel, const uint64_t* message, std::unique_lock<std::mutex>& lock);
     void receivePeerResponse(Channel& channel, const uint64_t* message, std::unique_lock<std::mutex>& lock);
@@ -317,7 +319,10 @@ private:
     // Whether instId is one of the channel's instances (lock held).
     static bool holds(const Channel& channel, uint64_t instId);
     // The channel instId is bound to, or null (lock held).
-    Channel* routeOf(uint64_t instId) const;
+    Channel* routeOf(uint64_t instId) const {
+        const auto route = routes_.find(instId);
+        return route == routes_.end() ? nullptr : route->second;
+    }
     // On instance 0's thread: what detachPeer does.
     void removePeer(uint64_t channelId);
     // The requests of a peer that goes (lock held): those it owes go to
@@ -355,6 +360,14 @@ private:
     // lock held around each delivery but not during it; whether anything was
     // delivered.
     bool deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lock);
+    // The delivery of deliverAll for a peer's message, or one nested in a
+    // peer's delivery: what its work frees is the peer's spare, or nobody's
+    // (lock held before and after, not during it).
+    void deliverOwned(ThreadQueue& queue, Channel& channel, Envelope& envelope,
+                      std::unique_lock<std::mutex>& lock);
+    // After a delivery of deliverAll: uncounts it and consumes the envelope
+    // (lock held).
+    void finishDelivery(Channel& channel, Envelope& envelope);
     // One delivery; answers a request left unanswered by an exception.
     void deliver(Channel& channel, Kind kind, const uint64_t* words, const Origin& origin);
     // Counts a delivery through the channel on its queue (lock held) ...
@@ -395,12 +408,7 @@ private:
     // The first envelope deliverable at the queue's depth (lock held): every
     // response and request (a request past the bound or its peer's share is
     // taken to be refused), a notification only within both.
-    static std::deque<Envelope>::iterator firstDeliverable(ThreadQueue& queue) {
-        if (queue.depth == 0) return queue.messages.begin();
-        return std::find_if(queue.messages.begin(), queue.messages.end(), [&](const Envelope& envelope) {
-            return envelope.kind != Kind::Notification || nests(queue, envelope.origin.peerChannel);
-        });
-    }
+    static std::deque<Envelope>::iterator firstDeliverable(ThreadQueue& queue);
     // Whether a request or notification from peerChannel may nest one more
     // delivery on the queue's thread: below the bound and, for a peer's,
     // within its share.

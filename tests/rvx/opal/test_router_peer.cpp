@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "opal/core/opal_block_allocator.h"
 #include "opal/core/opal_error_exception.h"
 #include "opal/records/opal_instance_info.h"
 #include "rvx/opal/rvx_opal_router.h"
@@ -61,16 +62,34 @@ public:
     }
     void hold(size_t bytes) override { held += bytes; }
     void release(size_t bytes) override { held -= bytes; }
+    opal::r0main::SpareOwner* spareOwner() override { return owner; }
 
     std::vector<Words> takeSent() {
         std::lock_guard<std::mutex> lock(mutex_);
         return std::move(sent_);
     }
     std::atomic<size_t> held{0};
+    opal::r0main::SpareOwner* owner = nullptr;
 
 private:
     std::mutex mutex_;
     std::vector<Words> sent_;
+};
+
+// A connection's spares: it admits all, counting them.
+class CountingOwner final : public opal::r0main::SpareOwner {
+public:
+    ~CountingOwner() { giveBackSpares(); }
+    size_t counted() const { return counted_; }
+
+private:
+    bool admitSpare(size_t bytes) noexcept override {
+        counted_ += bytes;
+        return true;
+    }
+    void releaseSpare(size_t bytes) noexcept override { counted_ -= bytes; }
+
+    size_t counted_ = 0;
 };
 
 // A router with a local instance offering "f" (answers n + 1) and one peer.
@@ -253,6 +272,33 @@ TEST_F(PeerFixture, QueuedMessagesAreHeldUntilDelivered) {
     EXPECT_GT(peer->held - one, message.size() * sizeof(uint64_t));
     router.processPendingMessages(false);
     EXPECT_EQ(peer->held, 0u);
+    EXPECT_EQ(peer->takeSent().size(), 2u);
+}
+
+// A large block freed by a peer's request stays the peer's spare; one freed
+// by a message of this process delivered within that request is nobody's.
+TEST_F(PeerFixture, WhatAPeersDeliveryFreesIsItsSpareAndWhatOneNestedInItFreesNobodys) {
+    CountingOwner owner;
+    peer->owner = &owner;
+    const uint64_t mine = registerOnPeer("peer.a");
+    const uint64_t target = local.thisInstanceInfo.instId;
+    constexpr size_t kBlock = size_t{1} << 20;
+    local.offer("free", [&](OpalReceivedRequest& request) {
+        opal::r0main::releaseBlock(opal::r0main::allocateBlock(kBlock), kBlock);
+        if (!request.isNotification()) local.answer(request, 0);
+    });
+    local.offer("nest", [&](OpalReceivedRequest& request) {
+        local.notify(target, "free");
+        router.processPendingMessages(false);
+        local.answer(request, 0);
+    });
+    fromPeer(call(mine, target, "free"));
+    const size_t own = owner.counted();
+    EXPECT_GE(own, kBlock);
+    EXPECT_EQ(owner.spareBytes(), own);
+    // The nested delivery takes the peer's spare again and frees it.
+    fromPeer(call(mine, target, "nest"));
+    EXPECT_EQ(owner.counted(), 0u);
     EXPECT_EQ(peer->takeSent().size(), 2u);
 }
 
