@@ -29,7 +29,6 @@ template <class PortT>
 class PortStandIn final : public loom::Port {
 public:
     std::string getTypeName() const override { return loom::runtimeTypeName(typeid(PortT)); }
-    using loom::Port::setProtocolName;
 };
 
 // Owner is the component class that publishes the ports (publishPeerPort,
