@@ -145,7 +145,7 @@ uint32_t QEDIInterface::addRegisterField(const std::string& name, uint32_t lsbOf
 
 std::string QEDIInterface::registerName(uint32_t index) const {
     const QEDIRegisterDescription* description = descriptionAt(index);
-    return description != nullptr ? description->registerName : std::string();
+    return description != nullptr ? description->registerName.str() : std::string();
 }
 
 void QEDIInterface::copyStringRegisterText(std::string_view text, uint8_t* buffer) {
@@ -167,11 +167,11 @@ uint32_t QEDIInterface::addDescribedRegister(const std::string& name, uint32_t c
     const loom::QEDIWriteViaPointer writeViaPointer =
         shape.pointerAccess ? loom::QEDIWriteViaPointer(nullptr, &writeThroughDescription)
                             : loom::QEDIWriteViaPointer();
-    addRegisterWithAccessors(added.registerName.c_str(), added.groupName.c_str(), added.index, bitWidth,
-                             shape.display, added.description.c_str(), accessMode, readViaPointer,
-                             writeViaPointer, shape.pointerAccess ? &added : nullptr, tableFlag, 0,
-                             shape.stringText, added.valueNameCount(), added.symbols(), currentGroupFlag, 0,
-                             {}, {}, {}, {}, shape.dwarfIndex, 0, 0, 0, 0, 0);
+    addRegisterWithAccessors(added.registerName.str().c_str(), added.groupName.str().c_str(), added.index,
+                             bitWidth, shape.display, added.description.str().c_str(), accessMode,
+                             readViaPointer, writeViaPointer, shape.pointerAccess ? &added : nullptr,
+                             tableFlag, 0, shape.stringText, added.valueNameCount(), added.symbols(),
+                             currentGroupFlag, 0, {}, {}, {}, {}, shape.dwarfIndex, 0, 0, 0, 0, 0);
     return added.index;
 }
 
@@ -184,8 +184,8 @@ uint32_t QEDIInterface::addDescribedField(const std::string& name, uint32_t lsbO
     const QEDIRegisterDescription& owner = *currentRegister;
     const QEDIRegisterDescription& added = appendDescription(
         owner.read, owner.write, owner.componentRegisterNumber, name, description, valueNames);
-    QEDIBase::addRegisterField(added.registerName.c_str(), owner.index, bitWidth, display,
-                               added.description.c_str(), lsbOffset, tableFlag, nullptr,
+    QEDIBase::addRegisterField(added.registerName.str().c_str(), owner.index, bitWidth, display,
+                               added.description.str().c_str(), lsbOffset, tableFlag, nullptr,
                                added.valueNameCount(), added.symbols());
     return added.index;
 }

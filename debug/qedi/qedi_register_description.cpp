@@ -1,15 +1,14 @@
 #include "debug/qedi/qedi_register_description.h"
 
-#include <utility>
-
 namespace glr {
 
 namespace {
 
-std::vector<const char*> textsOfValueNames(const std::vector<std::string>& names) {
+std::vector<const char*> textsOfValueNames(std::string_view valueNames) {
+    const std::vector<std::string> names = splitValueNames(valueNames);
     std::vector<const char*> texts;
     texts.reserve(names.size());
-    for (const std::string& name : names) texts.push_back(name.c_str());
+    for (const std::string& name : names) texts.push_back(loom::InternedName(name).str().c_str());
     return texts;
 }
 
@@ -28,17 +27,18 @@ std::vector<std::string> splitValueNames(std::string_view text) {
 }
 
 QEDIRegisterDescription::QEDIRegisterDescription(QEDIRegisterReadAccess read, QEDIRegisterWriteAccess write,
-                                                 uint32_t componentRegisterNumber, std::string groupName,
-                                                 std::string registerName, std::string description,
-                                                 uint32_t index, std::string_view valueNames)
+                                                 uint32_t componentRegisterNumber,
+                                                 const std::string& groupName,
+                                                 const std::string& registerName,
+                                                 const std::string& description, uint32_t index,
+                                                 std::string_view valueNames)
     : read(read),
       write(write),
       componentRegisterNumber(componentRegisterNumber),
-      groupName(std::move(groupName)),
-      registerName(std::move(registerName)),
-      description(std::move(description)),
+      groupName(groupName),
+      registerName(registerName),
+      description(description),
       index(index),
-      valueNames(splitValueNames(valueNames)),
-      valueNameTexts(textsOfValueNames(this->valueNames)) {}
+      valueNameTexts(textsOfValueNames(valueNames)) {}
 
 }  // namespace glr

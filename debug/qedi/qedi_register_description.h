@@ -11,6 +11,7 @@
 
 #include "debug/core/qedi_accessor.h"
 #include "debug/core/qedi_return.h"
+#include "framework/connect/interned_name.h"
 
 namespace glr {
 
@@ -33,15 +34,16 @@ using QEDIRegisterWriteAccess = loom::QEDIAccessor<AccessFuncResult(
 std::vector<std::string> splitValueNames(std::string_view text);
 
 // One register or field added by the builder. The base keeps pointers to its
-// texts, so a description never moves.
+// texts, which live as long as the process.
 struct QEDIRegisterDescription {
     QEDIRegisterDescription(QEDIRegisterReadAccess read, QEDIRegisterWriteAccess write,
-                            uint32_t componentRegisterNumber, std::string groupName, std::string registerName,
-                            std::string description, uint32_t index, std::string_view valueNames);
+                            uint32_t componentRegisterNumber, const std::string& groupName,
+                            const std::string& registerName, const std::string& description, uint32_t index,
+                            std::string_view valueNames);
     QEDIRegisterDescription(const QEDIRegisterDescription&) = delete;
     QEDIRegisterDescription& operator=(const QEDIRegisterDescription&) = delete;
 
-    uint32_t valueNameCount() const { return static_cast<uint32_t>(valueNames.size()); }
+    uint32_t valueNameCount() const { return static_cast<uint32_t>(valueNameTexts.size()); }
     // The value names as the base's symbol table, an array of terminated
     // texts; null without value names.
     const void* symbols() const { return valueNameTexts.empty() ? nullptr : valueNameTexts.data(); }
@@ -49,13 +51,15 @@ struct QEDIRegisterDescription {
     const QEDIRegisterReadAccess read;
     const QEDIRegisterWriteAccess write;
     const uint32_t componentRegisterNumber;
-    const std::string groupName;
-    const std::string registerName;
-    const std::string description;
+    // The texts repeat across the instances of a device type: each is kept
+    // once per process.
+    const loom::InternedName groupName;
+    const loom::InternedName registerName;
+    const loom::InternedName description;
     const uint32_t index;
-    const std::vector<std::string> valueNames;
 
 private:
+    // The value names, each kept once per process.
     const std::vector<const char*> valueNameTexts;
 };
 

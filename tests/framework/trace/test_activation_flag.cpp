@@ -42,6 +42,24 @@ TEST(ActivationFlag, NotifiesOnlyOnChange) {
     EXPECT_EQ(observer.values, (std::vector<uint8_t>{1, 0}));
 }
 
+// A flag lives most of its life without observers: it changes, is asked to
+// drop one, and is destroyed quietly; one added later hears the next change.
+TEST(ActivationFlag, WorksWithoutObserversAndTakesOneLater) {
+    {
+        ActivationFlag unobserved(1);
+        unobserved.set(false);
+        unobserved.removeObserver(nullptr);
+    }
+    RecordingObserver unknown, late;
+    ActivationFlag flag;
+    flag.set(true);
+    flag.removeObserver(&unknown);
+    EXPECT_EQ(flag.value(), 1u);
+    flag.addObserver(&late);
+    flag.set(false);
+    EXPECT_EQ(late.values, (std::vector<uint8_t>{0}));
+}
+
 TEST(ActivationFlag, FifthObserverIsNotifiedAfterTheFirstFour) {
     std::vector<int> order;
     std::vector<RecordingObserver> observers;
