@@ -287,7 +287,7 @@ void OpalRouter::runOnGlobalThread(std::function<void()> work) {
                     work();
                     return false;
                 },
-                0};
+                0, 0};
     enqueue(Envelope{global, Kind::Task, {}, std::move(task)}, lock);
 }
 
