@@ -17,7 +17,8 @@ Component::ExtraControlPort::ExtraControlPort(Component* owner) : owner(owner) {
 
 const PortMap* Component::ExtraControlPort::answer() {
     if (!GLWEnvironmentVariables::is_env_present_noexcept(kPortDiscoveryVariable)) return nullptr;
-    return &owner->publishedPorts();
+    answered = owner->publishedPorts();
+    return &answered;
 }
 
 Component::Component(const std::string& qualifiedName, SimulationEngine* engine)

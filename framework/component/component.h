@@ -80,7 +80,8 @@ public:
     void sendMessage(const std::string& text, int32_t severity);
     void message(int32_t severity, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-    const PortMap& publishedPorts() const { return ports_.map(); }
+    // The published ports by name, made for each call.
+    PortMap publishedPorts() const { return ports_.map(); }
     const InterfaceMap& debugInterfaces() const { return interfaces_; }
     const ChildComponents& children() const { return children_; }
     SimulationEngine* simulationContext() const { return engine_; }
@@ -91,11 +92,13 @@ public:
 private:
     struct ExtraControlPort {
         explicit ExtraControlPort(Component* owner);
-        // The published ports while port discovery is enabled, else null.
+        // The published ports while port discovery is enabled, else null;
+        // valid until the next answer.
         const PortMap* answer();
 
         Component* owner;
         internal_t::slave_port_t port;
+        PortMap answered;
     };
 
     std::string hierarchicalName_;
