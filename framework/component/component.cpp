@@ -17,8 +17,7 @@ Component::ExtraControlPort::ExtraControlPort(Component* owner) : owner(owner) {
 
 const PortMap* Component::ExtraControlPort::answer() {
     if (!GLWEnvironmentVariables::is_env_present_noexcept(kPortDiscoveryVariable)) return nullptr;
-    answered = owner->publishedPorts();
-    return &answered;
+    return &owner->publishedPorts();
 }
 
 Component::Component(const std::string& qualifiedName, SimulationEngine* engine)

@@ -80,8 +80,7 @@ public:
     void sendMessage(const std::string& text, int32_t severity);
     void message(int32_t severity, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-    // The published ports by name, made for each call.
-    PortMap publishedPorts() const { return ports_.map(); }
+    const PortMap& publishedPorts() const { return ports_.map(); }
     const InterfaceMap& debugInterfaces() const { return interfaces_; }
     const ChildComponents& children() const { return children_; }
     SimulationEngine* simulationContext() const { return engine_; }
@@ -92,13 +91,11 @@ public:
 private:
     struct ExtraControlPort {
         explicit ExtraControlPort(Component* owner);
-        // The published ports while port discovery is enabled, else null;
-        // valid until the next answer.
+        // The published ports while port discovery is enabled, else null.
         const PortMap* answer();
 
         Component* owner;
         internal_t::slave_port_t port;
-        PortMap answered;
     };
 
     std::string hierarchicalName_;

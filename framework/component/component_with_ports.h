@@ -63,8 +63,7 @@ public:
     void registerInterface(const std::string& interfaceName, quorix::CAInterface* iface);
     void unregisterInterface(const std::string& interfaceName);
 
-    // The published ports by name, made for each call.
-    PortMap publishedPorts() const { return ports_.map(); }
+    const PortMap& publishedPorts() const { return ports_.map(); }
     const InterfaceMap& debugInterfaces() const { return interfaces_; }
     const ChildComponents& children() const { return children_; }
 

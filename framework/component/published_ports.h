@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
-#include <vector>
 
-#include "framework/connect/interned_name.h"
 #include "framework/protocol/signature_types.h"
 
 namespace loom {
@@ -37,23 +35,10 @@ public:
     // standard output and answers the process's null port.
     Port* reportMissing(const std::string& name, const Node& owner) const;
 
-    // The ports by name, made for each call.
-    PortMap map() const;
+    const PortMap& map() const { return ports_; }
 
 private:
-    // A component keeps a few ports, published once: a vector sorted by
-    // name, holding the shared copy of each name, costs a fraction of a map.
-    struct Entry {
-        InternedName name;
-        Port* port;
-    };
-    using Entries = std::vector<Entry>;
-
-    // The first entry whose name is not less than `name`.
-    Entries::iterator lowerBound(const std::string& name);
-    Entries::const_iterator find(const std::string& name) const;
-
-    Entries entries_;
+    PortMap ports_;
 };
 
 }  // namespace loom
