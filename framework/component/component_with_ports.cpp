@@ -5,7 +5,13 @@
 
 namespace loom {
 
-ComponentWithPorts::ComponentWithPorts(const std::string& name) : NodeImplWithBase<ComponentBase>(name) {}
+ComponentWithPorts::ComponentWithPorts(const std::string& name, const Params& staticProperties)
+    : NodeImplWithBase<ComponentBase>(name), properties(staticProperties) {}
+
+const Params& ComponentWithPorts::noStaticProperties() {
+    static const Params kNone;
+    return kNone;
+}
 
 ComponentWithPorts::~ComponentWithPorts() {
     children_.deleteAll();

@@ -13,7 +13,9 @@ namespace loom {
 
 class ComponentWithPorts : public NodeImplWithBase<ComponentBase> {
 public:
-    explicit ComponentWithPorts(const std::string& name);
+    // `staticProperties` must outlive the component (a type's shared map).
+    explicit ComponentWithPorts(const std::string& name,
+                                const Params& staticProperties = noStaticProperties());
     ComponentWithPorts(const ComponentWithPorts&) = delete;
     ComponentWithPorts& operator=(const ComponentWithPorts&) = delete;
     // Deletes the children in list order; the ports are not touched.
@@ -65,9 +67,12 @@ public:
     const InterfaceMap& debugInterfaces() const { return interfaces_; }
     const ChildComponents& children() const { return children_; }
 
+    // The empty map: no static properties.
+    static const Params& noStaticProperties();
+
 protected:
-    // Free for derived classes.
-    Params properties;
+    // The static properties of the component's type.
+    const Params& properties;
 
 private:
     PublishedPorts ports_;

@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <iostream>
+#include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -32,6 +34,18 @@ std::string propertyValue(const loom::StaticProperty& entry) {
     return entry.length == 0 ? std::string(value) : std::string(value, entry.length);
 }
 
+// The table as a map, shared by every component whose table holds the same
+// properties (a type's instances) and kept for the life of the process.
+const loom::Params& sharedStaticProperties(const loom::StaticProperty* table) {
+    loom::Params properties;
+    for (const loom::StaticProperty* entry = table; entry && entry->key; ++entry)
+        properties[entry->key] = propertyValue(*entry);
+    static std::mutex mutex;
+    static auto* const shared = new std::set<loom::Params>;
+    const std::lock_guard<std::mutex> lock(mutex);
+    return *shared->insert(std::move(properties)).first;
+}
+
 // The text register every generated type has, read through the accessor
 // record that the component hands with it.
 loom::QEDIRegisterTableEntry extendedTargetFeatureRegister(uint32_t registerNumber) {
@@ -56,15 +70,14 @@ loom::QEDIRegisterTableEntry extendedTargetFeatureRegister(uint32_t registerNumb
 LoomComposerComponent::LoomComposerComponent(const char* qualifiedName, loom::SimulationEngine* engine,
                                              const loom::Params& parameters,
                                              const loom::StaticProperty* staticProperties)
-    : loom::ComponentWithPorts(loom::splitQualifiedName(orEmpty(qualifiedName)).nodeName),
+    : loom::ComponentWithPorts(loom::splitQualifiedName(orEmpty(qualifiedName)).nodeName,
+                               sharedStaticProperties(staticProperties)),
       engine_(engine),
       parameters_(parameters),
       namePrefix_(getName() + "."),
       hierarchicalName_(loom::splitQualifiedName(orEmpty(qualifiedName)).hierarchicalName) {
     control_.connector.populateQEDIMap.setLocalOnly(true);
     publishSlavePort("$control", &control_);
-    for (const loom::StaticProperty* entry = staticProperties; entry && entry->key; ++entry)
-        properties[entry->key] = propertyValue(*entry);
 }
 
 LoomComposerComponent::~LoomComposerComponent() = default;

@@ -98,6 +98,7 @@ const std::vector<quorix::QEDIParameterInfo_t>& describedParameters(const Compos
     const std::lock_guard<std::mutex> lock(mutex);
     const auto [at, made] = described->try_emplace(Key(description.parameters, description.accessorOrder));
     if (made) {
+        at->second.reserve(description.accessorCount);
         for (size_t i = 0; i < description.accessorCount; ++i) {
             if (const CompositeParameterRow* row = rowIn(description, description.accessorOrder[i]))
                 at->second.push_back(composite_detail::parameterInfo(*row));

@@ -16,7 +16,6 @@
 #include "framework/component/loom_composer_component.h"
 #include "framework/composite/children_control_port.h"
 #include "framework/composite/composite_table.h"
-#include "framework/protocol/control_protocols.h"
 
 namespace loom {
 
