@@ -51,7 +51,8 @@ TEST(LazyPortArray, AskingForAPortMakesItAndEveryLowerOneInOrder) {
     EXPECT_EQ(owner.ports.made(3), nullptr);
 
     EXPECT_EQ(owner.ports.lookup("bus[1]"), owner.ports.made(1));
-    EXPECT_EQ(&owner.ports.make(3), owner.publishedPorts().at("bus[3]"));
+    Bus* third = &owner.ports.make(3);  // made before the map is read: making replaces its entry
+    EXPECT_EQ(third, owner.publishedPorts().at("bus[3]"));
     EXPECT_EQ(owner.madeInOrder, (std::vector<uint32_t>{0, 1, 2, 3}));
     EXPECT_EQ(owner.publishedPorts().size(), 2u + 4u) << "$control, $extra_control_port and the array";
 }
