@@ -36,14 +36,8 @@ public:
     bool empty() const { return size_ == 0; }
     // Reads both words of the union (defined for GCC and Clang) so that the
     // choice compiles to a conditional move: calls walk these lists.
-    const T* data() const {
-        const T* heap = heap_;
-        return capacity_ != 0 ? heap : &one_;
-    }
-    T* data() {
-        T* heap = heap_;
-        return capacity_ != 0 ? heap : &one_;
-    }
+    const T* data() const { return capacity_ != 0 ? heap_ : &one_; }
+    T* data() { return capacity_ != 0 ? heap_ : &one_; }
     const T* begin() const { return data(); }
     const T* end() const { return data() + size_; }
     const T& operator[](std::size_t i) const { return data()[i]; }

@@ -37,7 +37,10 @@ TEST(LinkLists, EachListKeepsItsOrderWhateverTheOtherHolds) {
     const Case cases[] = {
         {"empty", {}, {}, {}},
         {"one inline", {"+2:7"}, {}, {7}},
-        {"interleaved growth", {"+1", "+2:10", "+2", "+2:20", "+3", "+2:30", "+4"}, {1, 2, 3, 4}, {10, 20, 30}},
+        {"interleaved growth",
+         {"+1", "+2:10", "+2", "+2:20", "+3", "+2:30", "+4"},
+         {1, 2, 3, 4},
+         {10, 20, 30}},
         {"removal from the first", {"+1", "+2", "+2:10", "+3", "-2"}, {1, 3}, {10}},
         {"removal from the second", {"+2:10", "+1", "+2:20", "+2:30", "-2:20"}, {1}, {10, 30}},
         {"first equal one only", {"+2:5", "+2:6", "+2:5", "-2:5"}, {}, {6, 5}},
