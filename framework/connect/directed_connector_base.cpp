@@ -52,12 +52,13 @@ const BehaviourList* DirectedConnectorBase::getActiveBehaviourList() {
 }
 
 const BehaviourList* DirectedConnectorBase::resolve() {
-    const BehaviourList& bound = ownBindings();
+    const RegisteredBehaviours& bound = ownBindings();
     const size_t follows = localOnly_ ? 0 : followed().size();
     if (bound.empty() && follows == 0) return &kNoBehaviours;
     if (bound.empty() && follows == 1) return followed().front()->getActiveBehaviourList();
     BehaviourList& joined = joinedList();
-    joined = bound;
+    joined.clear();
+    joined.append(bound);
     for (size_t i = 0; i < follows; ++i) joined.append(*followed()[i]->getActiveBehaviourList());
     return &joined;
 }

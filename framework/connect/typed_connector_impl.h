@@ -71,7 +71,8 @@ R ConcreteConnectorBaseN<R(A...)>::resolveAndCall(void* self, A... args) {
 // Inlined into each broadcast strategy, so that the arguments stay in
 // registers rather than being passed by reference through a call.
 template <class R, class... A>
-__attribute__((always_inline)) inline R ConcreteConnectorBaseN<R(A...)>::callEach(const BindingList& list,
+template <class List>
+__attribute__((always_inline)) inline R ConcreteConnectorBaseN<R(A...)>::callEach(const List& list,
                                                                                   A&... args) {
     if constexpr (std::is_void_v<R>) {
         for (size_t i = 0; i < list.size(); ++i) invokeBoundMember(list[i], args...);
