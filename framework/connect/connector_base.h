@@ -79,9 +79,9 @@ protected:
     // Resolves, caches the result and answers it.
     const BehaviourList* refreshActiveList();
     // The bindings registered here (normal ones and adapters'), in order.
-    const BehaviourList& ownBindings() const { return registered().own; }
+    const RegisteredBehaviours& ownBindings() const { return registered().own; }
     // callId: defaults that take an id (nothing adds to it; it is tested).
-    const BehaviourList& defaults() const { return registered().defaults; }
+    const RegisteredBehaviours& defaults() const { return registered().defaults; }
     // Room for a link layer's active list when it joins several lists; made
     // on first use and kept while the connector lives, since a call may be
     // walking it.
@@ -111,8 +111,8 @@ private:
         uint64_t nextSequence = 2;
     };
     struct Registry {
-        BehaviourList own;
-        BehaviourList defaults;
+        RegisteredBehaviours own;
+        RegisteredBehaviours defaults;
         // Owned; each one's binding is among the normal bindings.
         SmallList<BindingAdapter*> adapters;
         MadeOnFirstUse<CallIds> callIds;

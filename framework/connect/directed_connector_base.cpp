@@ -12,7 +12,7 @@ using LinkList = DirectedConnectorBase::LinkList;
 
 const BehaviourList kNoBehaviours;
 
-void dumpLinks(const LinkList& links, const char* what) {
+void dumpLinks(LinkList links, const char* what) {
     std::cout << links.size() << what;
     if (links.empty()) {
         std::cout << std::endl;
@@ -52,12 +52,13 @@ const BehaviourList* DirectedConnectorBase::getActiveBehaviourList() {
 }
 
 const BehaviourList* DirectedConnectorBase::resolve() {
-    const BehaviourList& bound = ownBindings();
+    const RegisteredBehaviours& bound = ownBindings();
     const size_t follows = localOnly_ ? 0 : followed().size();
     if (bound.empty() && follows == 0) return &kNoBehaviours;
     if (bound.empty() && follows == 1) return followed().front()->getActiveBehaviourList();
     BehaviourList& joined = joinedList();
-    joined = bound;
+    joined.clear();
+    joined.append(bound);
     for (size_t i = 0; i < follows; ++i) joined.append(*followed()[i]->getActiveBehaviourList());
     return &joined;
 }
@@ -126,8 +127,8 @@ bool DirectedConnectorBase::connectLabelled(Connectable* other, const EdgeLabelR
                   << std::endl;
         return false;
     }
-    to_.push_back(peer);
-    peer->from_.push_back(this);
+    links_.push_back(kTo, peer);
+    peer->links_.push_back(kFrom, this);
     DirectedConnectorBase* changed = kind_ == kMaster ? peer : this;
     if (!changed->localOnly_) changed->markStale();
     return true;
@@ -137,8 +138,8 @@ bool DirectedConnectorBase::disconnect(Connectable* other) {
     DirectedConnectorBase* peer = other != nullptr ? other->asDirectedConnector() : nullptr;
     if (peer == nullptr) return false;
     if (interceptor() != nullptr && interceptor()->onDisconnectDirected(this, peer)) return true;
-    const size_t removed = to_.removeAll(peer);
-    for (size_t i = 0; i < removed; ++i) peer->from_.removeFirst(this);
+    const size_t removed = links_.removeAll(kTo, peer);
+    for (size_t i = 0; i < removed; ++i) peer->links_.removeFirst(kFrom, this);
     DirectedConnectorBase* changed = kind_ == kMaster ? peer : this;
     if (!changed->localOnly_) changed->markStale();
     return true;
@@ -146,16 +147,15 @@ bool DirectedConnectorBase::disconnect(Connectable* other) {
 
 void DirectedConnectorBase::unlinkAll(bool notifySelf) {
     if (!notifySelf) resolved_ = false;  // keeps the partners' invalidation from reaching back here
-    for (DirectedConnectorBase* master : from_) {
-        master->to_.removeFirst(this);
+    for (DirectedConnectorBase* master : connectedFrom()) {
+        master->links_.removeFirst(kTo, this);
         if (kind_ == kSlave && !master->localOnly_) master->markStale();
     }
-    for (DirectedConnectorBase* slave : to_) {
-        slave->from_.removeFirst(this);
+    for (DirectedConnectorBase* slave : connectedTo()) {
+        slave->links_.removeFirst(kFrom, this);
         if (kind_ == kMaster && !slave->localOnly_) slave->markStale();
     }
-    from_.clear();
-    to_.clear();
+    links_.clear();
     if (notifySelf) markStale();
 }
 
@@ -174,9 +174,9 @@ void DirectedConnectorBase::dump() {
     std::cout << (kind_ == kMaster ? "MasterConnector: " : "SlaveConnector:  ") << getHierarchicalName()
               << "(" << static_cast<const void*>(static_cast<ConnectorBase*>(this)) << "), "
               << (localOnly_ ? "local" : "not local") << ", connected to ";
-    dumpLinks(to_, " slaves");
+    dumpLinks(connectedTo(), " slaves");
     std::cout << "  connected from ";
-    dumpLinks(from_, " masters");
+    dumpLinks(connectedFrom(), " masters");
     std::cout << "Active behaviour list @" << static_cast<const void*>(activeListCache_) << ": ";
     if (activeListCache_ != nullptr) {
         std::cout << activeListCache_->normal.size() << " normal behaviours" << std::endl;

@@ -2,19 +2,20 @@
 // "connected from", lazy resolution of the active behaviour list in the
 // direction of the connector's kind, and the invalidation that keeps every
 // cached list and call entry correct. Nearly every connector of a board is
-// linked, most to one partner each way, so the links live in the connector
+// linked, most to one partner in all, so the links live in the connector
 // and hold one partner without a heap block.
 #pragma once
 
 #include "framework/connect/connector_base.h"
 #include "framework/connect/invoke_base.h"
+#include "framework/connect/link_lists.h"
 
 namespace loom {
 
 class DirectedConnectorBase : public virtual ConnectorBase, public InvokeBase {
 public:
     enum Kind : int32_t { kMaster = 0, kSlave = 1 };
-    using LinkList = SmallList<DirectedConnectorBase*>;
+    using LinkList = ListView<DirectedConnectorBase*>;
 
     explicit DirectedConnectorBase(int32_t kind);
     ~DirectedConnectorBase() override;
@@ -44,8 +45,8 @@ public:
     bool isLocalOnly() const { return localOnly_; }
     int32_t kind() const { return kind_; }
     bool isResolved() const { return resolved_; }
-    const LinkList& connectedTo() const { return to_; }
-    const LinkList& connectedFrom() const { return from_; }
+    LinkList connectedTo() const { return links_.list(kTo); }
+    LinkList connectedFrom() const { return links_.list(kFrom); }
     // The bindings resolution starts from: this connector's own.
     const BindingList& normalPrecallBindings() const { return ownBindings().normal; }
     const BindingList& callIdPrecallBindings() const { return ownBindings().callId; }
@@ -58,8 +59,8 @@ protected:
 private:
     // The connectors whose lists resolution appends (kind 1: connected to;
     // kind 0: connected from) and the connectors that follow this one.
-    const LinkList& followed() const { return kind_ == kSlave ? to_ : from_; }
-    const LinkList& dependents() const { return kind_ == kSlave ? from_ : to_; }
+    LinkList followed() const { return links_.list(kind_ == kSlave ? kTo : kFrom); }
+    LinkList dependents() const { return links_.list(kind_ == kSlave ? kFrom : kTo); }
     // The active list from the own bindings and the followed connectors'
     // lists: a shared empty one, the one followed connector's list when
     // there is nothing to add to it, else the joined list.
@@ -71,8 +72,11 @@ private:
     // connector (not possible once its typed part is gone).
     void unlinkAll(bool notifySelf);
 
-    LinkList to_;    // connected to
-    LinkList from_;  // connected from
+    using Links = LinkLists<DirectedConnectorBase*>;
+    static constexpr Links::Which kTo = Links::kFirst;
+    static constexpr Links::Which kFrom = Links::kSecond;
+
+    Links links_;  // connected to, then connected from
 };
 
 }  // namespace loom

@@ -34,6 +34,8 @@ public:
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
+    // Reads both words of the union (defined for GCC and Clang) so that the
+    // choice compiles to a conditional move: calls walk these lists.
     const T* data() const { return capacity_ != 0 ? heap_ : &one_; }
     T* data() { return capacity_ != 0 ? heap_ : &one_; }
     const T* begin() const { return data(); }

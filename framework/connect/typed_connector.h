@@ -112,7 +112,8 @@ protected:
 private:
     void* selfObject() const { return const_cast<ConcreteConnectorBaseN*>(this); }
     void install(Function strategy);
-    static R callEach(const BindingList& list, A&... args);
+    template <class List>
+    static R callEach(const List& list, A&... args);
 
     Binding entry_;
 };

@@ -68,8 +68,12 @@ R ConcreteConnectorBaseN<R(A...)>::resolveAndCall(void* self, A... args) {
 
 // Each binding gets the caller's arguments afresh (a by-value class argument
 // is copied for each); the last binding's result is the call's result.
+// Inlined into each broadcast strategy, so that the arguments stay in
+// registers rather than being passed by reference through a call.
 template <class R, class... A>
-R ConcreteConnectorBaseN<R(A...)>::callEach(const BindingList& list, A&... args) {
+template <class List>
+__attribute__((always_inline)) inline R ConcreteConnectorBaseN<R(A...)>::callEach(const List& list,
+                                                                                  A&... args) {
     if constexpr (std::is_void_v<R>) {
         for (size_t i = 0; i < list.size(); ++i) invokeBoundMember(list[i], args...);
     } else {

@@ -10,10 +10,10 @@ namespace {
 using Strings = std::vector<std::string>;
 
 // A board holds tens of thousands of connectors: a directed one stays within
-// fifteen words (three table pointers, the call entry, two one-partner link
-// lists, name, parent, list cache, flags and two records made on first use),
-// a peer within fourteen.
-static_assert(sizeof(Slave) <= 15 * sizeof(void*), "a directed connector grew");
+// thirteen words (three table pointers, the call entry, its links, name,
+// parent, list cache, flags and two records made on first use), a peer
+// within fourteen.
+static_assert(sizeof(Slave) <= 13 * sizeof(void*), "a directed connector grew");
 static_assert(sizeof(Peer) <= 14 * sizeof(void*), "a peer connector grew");
 
 class DirectedGraph : public ::testing::Test {
