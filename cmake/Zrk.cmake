@@ -59,8 +59,8 @@ set(ZRK_UNSANITIZABLE_TESTS "*ASecondCopyOfTheCode*")
 # COST, a unit program's usual run time in the sanitizer tree, makes a
 # parallel ctest start the longest programs first even from a clean tree
 # (which has no recorded costs), so that they do not run alone at the end.
-# SEPARATE files compile on their own, where a name of theirs clashes with
-# another file's of the program.
+# SEPARATE files, whose names clash with another file's of the program,
+# share a second translation unit.
 function(zrk_add_test name)
   cmake_parse_arguments(A "" "LABEL;COST" "SOURCES;LIBS;ALONE;SEPARATE" ${ARGN})
   if(NOT A_LABEL)
@@ -79,8 +79,9 @@ function(zrk_add_test name)
   # parsing of their headers and the instantiation of GoogleTest's and the
   # libraries' templates, most of a test file's compile time (the 67 files of
   # test_bus take 15 s of CPU as one unit, 58 s in units of eight).
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
-  set_source_files_properties(${A_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set_source_files_properties(${A_SOURCES} PROPERTIES UNITY_GROUP tests)
+  set_source_files_properties(${A_SEPARATE} PROPERTIES UNITY_GROUP apart)
   if(NOT A_LABEL STREQUAL "unit")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}." NO_PRETTY_VALUES
       PROPERTIES LABELS ${A_LABEL} TIMEOUT 120
