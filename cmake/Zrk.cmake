@@ -65,7 +65,8 @@ endfunction()
 # which cannot start. They run in the gcc tree.
 set(ZRK_UNSANITIZABLE_TESTS "*ASecondCopyOfTheCode*")
 
-# zrk_add_test(NAME SOURCES ... LIBS ... LABEL unit|sc|e2e [ALONE Suite.Case ...] [COST SECONDS])
+# zrk_add_test(NAME SOURCES ... LIBS ... LABEL unit|sc|e2e [ALONE Suite.Case ...] [COST SECONDS]
+#              [SEPARATE file...])
 # A simulation program (sc, e2e) runs each case in its own process: SystemC
 # elaborates once per process. A unit program is one test, all its cases in
 # one process (starting a process per case costs more than most cases), but
@@ -73,8 +74,10 @@ set(ZRK_UNSANITIZABLE_TESTS "*ASecondCopyOfTheCode*")
 # COST, a unit program's usual run time in the sanitizer tree, makes a
 # parallel ctest start the longest programs first even from a clean tree
 # (which has no recorded costs), so that they do not run alone at the end.
+# SEPARATE files, whose names clash with another file's of the program,
+# share a second translation unit.
 function(zrk_add_test name)
-  cmake_parse_arguments(A "" "LABEL;COST" "SOURCES;LIBS;ALONE" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;COST" "SOURCES;LIBS;ALONE;SEPARATE" ${ARGN})
   if(NOT A_LABEL)
     set(A_LABEL unit)
   endif()
@@ -87,9 +90,13 @@ function(zrk_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${ZRK_TEST_COMPILE_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM zrk_test_pch_host)
-  # Eight test files to a translation unit: they share the parsing of their
-  # headers, most of a test file's compile time.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # All of a program's test files in one translation unit: they share the
+  # parsing of their headers and the instantiation of GoogleTest's and the
+  # libraries' templates, most of a test file's compile time (the 67 files of
+  # test_bus take 15 s of CPU as one unit, 58 s in units of eight).
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set_source_files_properties(${A_SOURCES} PROPERTIES UNITY_GROUP tests)
+  set_source_files_properties(${A_SEPARATE} PROPERTIES UNITY_GROUP apart)
   if(NOT A_LABEL STREQUAL "unit")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}." NO_PRETTY_VALUES
       PROPERTIES LABELS ${A_LABEL} TIMEOUT 120
