@@ -28,7 +28,8 @@ LISTENING = re.compile(r"^Opal debug server listening on (\S+):(\d+)$")
 # Asked of every instance without arguments; an error answer is a view too.
 QUESTIONS = ("instance_getProperties", "instance_getFunctionInfo", "resource_getListOfResourceGroups",
              "resource_getList", "memory_getMemorySpaces", "event_getEventSources")
-# A diff line is cut here: some answers are long.
+# A long line is shown as its start and the part around its first difference
+# from the line it replaced: some answers are tens of kilobytes.
 SHOWN = 300
 # Resources read per request.
 READ_BATCH = 64
@@ -105,10 +106,37 @@ def main():
             continue
         same = False
         print(f"DIFFERENT: {name}")
-        for line in difflib.unified_diff(old.decode(errors="replace").splitlines(),
-                                         new.decode(errors="replace").splitlines(), "old", "new", n=0, lineterm=""):
-            print(line[:SHOWN])
+        print_diff(old.decode(errors="replace").splitlines(), new.decode(errors="replace").splitlines())
     return 0 if same else 1
+
+
+def shown(line, at):
+    """The line, or its start and the part from a little before column `at`."""
+    if len(line) <= SHOWN:
+        return line
+    start = max(at - SHOWN // 2, SHOWN // 5)
+    return f"{line[:SHOWN // 5]} ... [column {start}] {line[start:start + SHOWN]}"
+
+
+def print_diff(old_lines, new_lines):
+    """A unified diff without context, each replaced line beside its
+    replacement and shown around their first difference."""
+    print("--- old\n+++ new")
+    matcher = difflib.SequenceMatcher(None, old_lines, new_lines, autojunk=False)
+    for tag, i1, i2, j1, j2 in matcher.get_opcodes():
+        if tag == "equal":
+            continue
+        print(f"@@ -{i1 + 1},{i2 - i1} +{j1 + 1},{j2 - j1} @@")
+        for k in range(max(i2 - i1, j2 - j1)):
+            old = old_lines[i1 + k] if i1 + k < i2 else None
+            new = new_lines[j1 + k] if j1 + k < j2 else None
+            at = 0
+            if old is not None and new is not None:
+                at = next((c for c, (a, b) in enumerate(zip(old, new)) if a != b), min(len(old), len(new)))
+            if old is not None:
+                print("-" + shown(old, at))
+            if new is not None:
+                print("+" + shown(new, at))
 
 
 if __name__ == "__main__":
