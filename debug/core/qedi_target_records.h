@@ -56,20 +56,9 @@ static_assert(sizeof(QEDITargetInfo_t) == 7192, "layout");
 struct QEDITargetFeatures_t {
     char featureName[kTextFieldSize] = {};
     char featureVersion[kTextFieldSize] = {};
-    uint32_t reserved0 = 0;
-    uint8_t flagA = 0;
-    uint8_t flagB = 0;
-    uint32_t resetLevelCount = 0;
-    uint32_t execModeCount = 0;
-    uint32_t reserved1 = 0;
-    uint32_t memorySpaceCount = 0;
-    uint32_t registerGroupCount = 0;
-    uint32_t reserved2 = 0;
-    uint32_t pcRegisterId = 0;
-    uint16_t supportedBreakpointTypes = 0;
-    uint32_t reserved3 = 0;
-    uint8_t flagC = 0;
-    uint32_t extendedTargetFeatureRegisterId = 0;
+#define ZRK_FEATURE_NUMBER(type, name) type name = 0;
+#include "debug/core/qedi_target_feature_numbers.def"
+#undef ZRK_FEATURE_NUMBER
     char text3[kTextFieldSize] = {};
     char text4[kTextFieldSize] = {};
     uint8_t flagE = 0;

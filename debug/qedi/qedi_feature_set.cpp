@@ -10,20 +10,9 @@ void QEDIFeatureSet::writeTo(quorix::QEDITargetFeatures_t& record) const {
     std::memset(static_cast<void*>(&record), 0, quorix::kTargetFeaturesFieldBytes);
     copyToField1024(record.featureName, featureName.c_str());
     copyToField1024(record.featureVersion, featureVersion.c_str());
-    record.reserved0 = reserved0;
-    record.flagA = flagA;
-    record.flagB = flagB;
-    record.resetLevelCount = resetLevelCount;
-    record.execModeCount = execModeCount;
-    record.reserved1 = reserved1;
-    record.memorySpaceCount = memorySpaceCount;
-    record.registerGroupCount = registerGroupCount;
-    record.reserved2 = reserved2;
-    record.pcRegisterId = pcRegisterId;
-    record.supportedBreakpointTypes = supportedBreakpointTypes;
-    record.reserved3 = reserved3;
-    record.flagC = flagC;
-    record.extendedTargetFeatureRegisterId = extendedTargetFeatureRegisterId;
+#define ZRK_FEATURE_NUMBER(type, name) record.name = name;
+#include "debug/core/qedi_target_feature_numbers.def"
+#undef ZRK_FEATURE_NUMBER
     record.flagE = flagE;
 }
 

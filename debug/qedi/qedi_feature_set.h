@@ -14,20 +14,9 @@ namespace loom {
 struct QEDIFeatureSet {
     std::string featureName;
     std::string featureVersion;
-    uint32_t reserved0 = 0;
-    uint8_t flagA = 0;
-    uint8_t flagB = 0;
-    uint32_t resetLevelCount = 0;
-    uint32_t execModeCount = 0;
-    uint32_t reserved1 = 0;
-    uint32_t memorySpaceCount = 0;
-    uint32_t registerGroupCount = 0;
-    uint32_t reserved2 = 0;
-    uint32_t pcRegisterId = 0;
-    uint16_t supportedBreakpointTypes = 0;
-    uint32_t reserved3 = 0;
-    uint8_t flagC = 0;
-    uint32_t extendedTargetFeatureRegisterId = 0;
+#define ZRK_FEATURE_NUMBER(type, name) type name = 0;
+#include "debug/core/qedi_target_feature_numbers.def"
+#undef ZRK_FEATURE_NUMBER
     uint8_t flagE = 0;
 
     // The record's field bytes (quorix::kTargetFeaturesFieldBytes of them),
