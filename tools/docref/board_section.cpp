@@ -63,6 +63,30 @@ ClockCell clockCellOf(const BoardInstance& instance) {
     return cell;
 }
 
+// The rows of the outputs wired straight to a core's line: the line at
+// that core, - at the others.
+void writeDirectLines(std::ostream& out) {
+    const std::vector<std::string> cores = coreNames();
+    for (const DirectLine& direct : directLines()) {
+        const BoardInstance* instance = findInstance(direct.instance);
+        if (!instance) continue;
+        std::string pair;
+        for (const std::string& core : cores)
+            pair +=
+                (pair.empty() ? "" : "/") + (core == direct.core ? std::to_string(direct.line) : kNoLineCell);
+        std::string lines, cells;
+        for (int type = 0; type < kPlatformTypes; ++type) {
+            const bool mapped = instance->base[type] != kUnmapped;
+            lines += (type ? " " : "") + (mapped ? pair : std::string("-"));
+            cells += "<td>" + (mapped ? pair : std::string(kUnmappedCell)) + "</td>";
+        }
+        out << "<tr class=\"interrupt\" data-instance=\"" << direct.instance << "\" data-output=\""
+            << escaped(direct.output) << "\" data-input=\"\" data-lines=\"" << lines << "\"><td>"
+            << linkedInstance(direct.instance) << "</td><td><code>" << escaped(direct.output)
+            << "</code></td><td>none: wired to " << direct.core << "</td>" << cells << "</tr>\n";
+    }
+}
+
 }  // namespace
 
 void writeContents(std::ostream& out) {
@@ -112,8 +136,10 @@ void writeInterrupts(std::ostream& out) {
     int lineCount[kArrays];
     const std::string counts = coreLineCounts(lineCount);
     out << "<h3 id=\"interrupts\">Interrupt lines</h3>\n"
-           "<p>Each output of a block that reaches a signal router, and the line it raises on cpu0 / cpu1 at "
-           "each platform type where the block is mapped (&#8212; where it is not, - where a core has no "
+           "<p>Each output of a block that reaches a signal router or is wired straight to a core, and the "
+           "line "
+           "it raises on cpu0 / cpu1 at each platform type where the block is mapped (&#8212; where it is "
+           "not, - where a core has no "
            "line for it). A debugger reads the lines as the cores' <code>IRQ_LEVEL</code><i>k</i> resources "
            "(lines 32<i>k</i> to 32<i>k</i>+31); the cores take lines 0 to <code>NUMIRQ</code> &#8722; 1, "
         << counts
@@ -138,6 +164,7 @@ void writeInterrupts(std::ostream& out) {
             << "\"><td>" << linkedInstance(source.instance) << "</td><td><code>" << escaped(source.output)
             << "</code></td><td><code>" << source.input << "</code></td>" << cells << "</tr>\n";
     }
+    writeDirectLines(out);
     out << "</table>\n";
 }
 
