@@ -4,6 +4,7 @@
 #include "hostio/bridges/vsocket_registers.h"
 #include "hostio/display/tqb2_audio_registers.h"
 #include "hostio/display/tqb2_lcd_registers.h"
+#include "hostio/display/tqb2_touch_controller_registers.h"
 #include "hostio/display/tqb2_touchscreen_registers.h"
 #include "net/smsc/phy_registers.h"
 #include "net/smsc/smsc_registers.h"
@@ -261,10 +262,18 @@ std::vector<DeviceKind> makeKinds() {
          "Touch screen",
          "TQB2_TouchScreen",
          "The lines of the two-wire serial bus to the touch-screen controller, which the guest drives bit by "
-         "bit; CTRL_STATUS says how the controller's registers are read and written, and what 0x00, 0x40, "
-         "0x4D and 0x4F give. Register 0x4C also gives X, 0x51 the pressure (100 with the pen down, else 0), "
-         "and 0x52, 0x57 and 0xD7 the sample in the format of 0x40 bits 3:1, each taken when it is read.",
+         "bit; CTRL_STATUS says how the controller's registers are read and written, and the touch-screen "
+         "controller's section gives them.",
          nms::kTouchScreenRegisterTable,
+         {}},
+        {"touch_screen_controller",
+         "Touch-screen controller",
+         "TQB2_TouchScreen",
+         "The controller behind the touch screen's serial bus: byte registers, numbered as the offset column "
+         "gives, that the guest reads and writes through the touch screen's CTRL_STATUS and CTRL_CLEAR, the "
+         "position and pen taken from the front panel at each read. The width after a name (8-bit, 16-bit; "
+         "none for 32 bits) is how many bytes a read sends.",
+         nms::touch_controller::kTable,
          {}},
         {"audio",
          "Audio",
