@@ -288,7 +288,9 @@ std::vector<DeviceKind> makeKinds() {
          "4-byte write of the guest address of a request block to an operation's register runs the operation "
          "within the write: the bridge reads the block's words and the memory they point to with its own bus "
          "master, runs the operation on the host, writes what it returns, and stores the result in word 0 "
-         "last. Sockets never block: an operation that would answers -6, and the guest asks again. Other "
+         "last. Sockets never block: an operation that would answers -6 (a connection being made -7), and "
+         "the "
+         "guest asks again. Other "
          "widths do nothing, every read answers 0, and an access at 0x40 or above fails. The bridge takes no "
          "debug access (a debugger's access fails and prints the framework's report of a call to an "
          "undefined behaviour): a bus master such as a DMA controller writes its registers.",
