@@ -68,12 +68,13 @@ inline constexpr loom::RegisterField kPosition[] = {
 inline constexpr loom::RegisterField kPressureFields[] = {
     {7, 0, "", FieldAccess::ReadOnly, "100 while the pen is down, else 0"}};
 inline constexpr loom::RegisterField kSampleFields[] = {
-    {31, 0, "", FieldAccess::ReadOnly, "the sample of this moment in the format CONTROL FORMAT gives, as many "
-                                       "bytes as the format has"}};
+    {31, 0, "", FieldAccess::ReadOnly,
+     "the sample of this moment in the format CONTROL FORMAT gives, as many "
+     "bytes as the format has"}};
 
-constexpr loom::RegisterRow row(uint32_t number, const char* name, loom::RegisterFieldList fields, uint32_t reset,
-                                uint8_t bytes = 1, loom::ResetNote note = loom::ResetNote::Plain,
-                                const char* remark = nullptr) {
+constexpr loom::RegisterRow row(uint32_t number, const char* name, loom::RegisterFieldList fields,
+                                uint32_t reset, uint8_t bytes = 1,
+                                loom::ResetNote note = loom::ResetNote::Plain, const char* remark = nullptr) {
     return {number, name, "", fields, reset, reset, note, remark, bytes};
 }
 constexpr loom::RegisterRow constantOne(uint32_t number) {

@@ -48,7 +48,8 @@ void writeBridgeReach(std::ostream& out) {
            "top's decoder <code>"
         << decoder << "</code> before the board: " << detours(decoder, master.from.instance)
         << ", which aborts them; every other address goes to the board's bus, as a secure, unprivileged "
-           "access. So at type 0 PSRAM (0x21000000) takes a request block or a DMA block, while SSRAM1, SSRAM2 "
+           "access. So at type 0 PSRAM (0x21000000) takes a request block or a DMA block, while SSRAM1, "
+           "SSRAM2 "
            "and PSRAM_Z16 do not (PSRAM_Z16 refuses secure unprivileged accesses); at types 1 to 3 SSRAM2 "
            "(0x28000000 and its secure alias 0x38000000) and the extra PSRAM (0x81000000) take it, while the "
            "internal SRAM (0x20000000 and 0x30000000) does not. What is refused is lost: the socket bridge's "

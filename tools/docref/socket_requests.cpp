@@ -42,9 +42,9 @@ void writeBlocks(std::ostream& out) {
          ++operation) {
         const vsocket_registers::Block& block = vsocket_registers::kBlocks[operation];
         out << "<tr class=\"socket-request\" data-offset=\"" << hex(4 * operation, 3) << "\" data-name=\""
-            << block.name << "\" data-word-bits=\"" << bitsOf(block) << "\"><td><code>" << hex(4 * operation, 3)
-            << "</code></td><td><b>" << block.name << "</b></td><td>" << escaped(wordsOf(block)) << "</td><td>"
-            << escaped(block.result) << "</td></tr>\n";
+            << block.name << "\" data-word-bits=\"" << bitsOf(block) << "\"><td><code>"
+            << hex(4 * operation, 3) << "</code></td><td><b>" << block.name << "</b></td><td>"
+            << escaped(wordsOf(block)) << "</td><td>" << escaped(block.result) << "</td></tr>\n";
     }
     out << "</table>\n";
 }
