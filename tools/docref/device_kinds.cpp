@@ -305,13 +305,14 @@ std::vector<DeviceKind> makeKinds() {
          "section says where the scripts are found), with a timer on its own 1 MHz clock, a DMA engine that "
          "moves one block between guest memory and the script at each timer event through the bridge's own "
          "bus master, and the interrupt output intr. Only aligned 4-byte accesses act, and only while the "
-         "script runs: without it every access is refused with a message. The script's functions named below "
-         "are called as the registers are used, each with unsigned 32-bit numbers except the DMA's "
-         "bytearray; where a row says so, what a function returns replaces the value (its low 32 bits), and "
-         "a function that returns None or another value that is no integer of 0 or more, or that raises, "
-         "gives 0xFFFFFFFF. "
-         "The bridge takes no debug access (a debugger's access fails and prints the framework's report of a "
-         "call to an undefined behaviour).",
+         "script runs: without it an access is a fatal error naming the script, and the run ends. The "
+         "script's functions named below are called as the registers are used, each with unsigned 32-bit "
+         "numbers except the DMA's bytearray; where a row says so, what a function returns replaces the "
+         "value "
+         "(its low 32 bits), and a function that returns None or another value that is no integer of 0 or "
+         "more, or that raises, gives 0xFFFFFFFF. The bridge takes no debug access (a debugger's access "
+         "fails "
+         "and prints the framework's report of a call to an undefined behaviour).",
          vsi_registers::kTable,
          {},
          nullptr,
