@@ -408,6 +408,11 @@ def test_the_page_gives_the_streaming_bridges_lines_as_wired():
     assert all(row.output == "intr" for row in REFERENCE.interrupts if not row.input)
 
 
+def test_the_page_gives_each_result_code_of_the_socket_bridge():
+    # -1 other error to -16 host not found, as the socket bridge's description lists them.
+    assert REFERENCE.socket_codes == list(range(-1, -17, -1))
+
+
 def test_the_page_gives_the_non_maskable_interrupt_as_wired():
     listed = {(row.instance, row.output): tuple(t for t in PLATFORM_TYPES if row.cores[t] != "-")
               for row in REFERENCE.nmi}
