@@ -1,5 +1,6 @@
 #include "tools/docref/device_kinds.h"
 
+#include "hostio/bridges/vio_registers.h"
 #include "hostio/bridges/vsi_registers.h"
 #include "hostio/bridges/vsocket_registers.h"
 #include "hostio/display/tqb2_audio_registers.h"
@@ -298,6 +299,21 @@ std::vector<DeviceKind> makeKinds() {
          {},
          nullptr,
          socketBridgeDetails},
+        {"io_bridge",
+         "I/O bridge",
+         "VIOBridge",
+         "A register window whose behaviour the bridge's Python script gives (the README's Host bridges "
+         "section says where the script is found): two signal registers and 64 value registers, each use "
+         "calling the script function named below, with unsigned 32-bit numbers but for the values, which "
+         "are "
+         "signed. Only 4-byte accesses act; offsets from 0x110 on read 0. Without its script an access "
+         "prints "
+         "a message, reads 0 and changes nothing. A debugger's read answers the stored registers without the "
+         "script (so 0 without it); its write acts as the guest's only when the script runs and the access "
+         "is "
+         "one aligned register.",
+         vio_registers::kTable,
+         {}},
         {"streaming_bridge",
          "Streaming bridge",
          "VSIBridge",

@@ -83,6 +83,14 @@ def wrIRQ(status):
     return status
 """
 BRIDGES = [f"kpx_vsi{k}" for k in range(8)]
+# The I/O bridge's script: value register i reads VIO_VALUE + i.
+VIO_VALUE = 40
+VIO_SCRIPT = f"""
+def init():
+    pass
+def rdValue(i):
+    return {VIO_VALUE} + i
+"""
 # dma0 at each type, and the memory its one-word copies go through (PSRAM;
 # SSRAM2's secure alias), which the bridges' own accesses reach.
 DMA0 = {0: 0x50018000, 2: 0x50110000}
@@ -107,6 +115,7 @@ def _dma_word(guest, source, destination):
 def bridges_board(request, program, tmp_path):
     for name in BRIDGES:
         (tmp_path / f"{name.replace('kpx_', 'velk_')}.py").write_text(INDEX_SCRIPT)
+    (tmp_path / "velk_vio.py").write_text(VIO_SCRIPT)
     guest = Guest(program, request.param, **{"zrk_tqb2.v_path": tmp_path})
     yield guest
     guest.stop_program()
@@ -114,15 +123,16 @@ def bridges_board(request, program, tmp_path):
 
 def test_each_bridge_answers_where_the_reference_maps_it_and_raises_its_line(bridges_board):
     """The page's addresses, registers, interrupt lines and protection bits,
-    used as a guest would: at types 1 to 3 the bridges answer dma0 once
-    their bits of APBSPPPCEXP1 are set."""
+    used as a guest would, for the streaming bridges, the I/O bridge and the
+    socket bridge: at types 1 to 3 the bridges answer dma0 once their bits
+    of APBSPPPCEXP1 are set."""
     guest, platform_type = bridges_board, bridges_board.platform_type
     page = read_page()
     scratch = SCRATCH[platform_type]
     if platform_type:
         tarn = PageFields("tarn_secure_map", "hlx200.secure_control_register_block")
         guest.write32(tarn.address("APBSPPPCEXP1", platform_type),
-                      tarn.word("APBSPPPCEXP1", **{"kpx_vsi0 to kpx_vsi7": 1, "kpx_vsocket": 1}))
+                      tarn.word("APBSPPPCEXP1", **{"kpx_vsi0 to kpx_vsi7": 1, "kpx_vio": 1, "kpx_vsocket": 1}))
     vsi = PageFields("streaming_bridge")
     lines = {row.instance: int(row.lines[platform_type].split("/")[0]) for row in page.interrupts
              if row.instance in BRIDGES}
@@ -141,6 +151,10 @@ def test_each_bridge_answers_where_the_reference_maps_it_and_raises_its_line(bri
         write(base + vsi.offsets["IRQ_CLEAR"], 1)
         write(base + vsi.offsets["IRQ_ENABLE"], 0)
         assert (raised, guest.line(lines[name])) == ((1,), (0,)), f"{name}'s line {lines[name]} at cpu0"
+
+    vio = PageFields("io_bridge", "kpx_vio")
+    _dma_word(guest, vio.address("VALUE0 to VALUE63", platform_type) + 4 * 3, scratch)
+    assert guest.read32(scratch) == VIO_VALUE + 3
 
     # A SOCKET request (IPv4, datagram) at the socket bridge's register.
     socket_bridge = PageFields("socket_bridge", "kpx_vsocket")
