@@ -34,7 +34,7 @@ std::string detours(const char* decoder, const char* board) {
             std::strcmp(row.to.instance, board) == 0)
             continue;
         ranges += (ranges.empty() ? "" : ", ") + hex(row.window.low, 8) + " to " + hex(row.window.high, 8);
-        target = std::string(row.to.instance) + "'s <code>" + row.to.port + "</code>";
+        target = std::string(row.to.instance) + "'s slave port <code>" + row.to.port + "</code>";
     }
     return ranges + " go to " + target;
 }
