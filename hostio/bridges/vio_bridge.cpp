@@ -7,19 +7,14 @@
 #include "framework/connect/behaviour_binding.h"
 #include "framework/property/property_defaults.h"
 #include "hostio/bridges/bridge_children.h"
+#include "hostio/bridges/vio_registers.h"
 #include "runtime/text/shown_text.h"
 
 namespace KPX {
 
 namespace {
 
-enum VioOffset : uint32_t {
-    SIGNAL_OUT_ARGUMENT = 0x000,
-    SIGNAL_OUT = 0x004,
-    SIGNAL_IN_ARGUMENT = 0x008,
-    SIGNAL_IN = 0x00C,
-    VALUE_FIRST = 0x010,
-};
+using namespace vio_registers;
 
 uint32_t valueIndex(uint32_t offset) {
     return (offset - VALUE_FIRST) / 4;

@@ -15,12 +15,13 @@
 #include "framework/component/component.h"
 #include "framework/component/program_end.h"
 #include "hostio/bridges/python_script.h"
+#include "hostio/bridges/vio_registers.h"
 
 namespace KPX {
 
 class VIO_Bridge : public loom::Component {
 public:
-    static constexpr uint32_t kWindowSize = 0x110;
+    static constexpr uint32_t kWindowSize = vio_registers::WINDOW_END;
 
     VIO_Bridge(const std::string& name, loom::SimulationEngine* engine, const loom::Params& params);
     ~VIO_Bridge() override;

@@ -87,7 +87,7 @@ void VSI_Bridge::moveDmaBlock() {
     if (size > kMaxDmaBlock) {
         if (!dmaSizeWarned_) {
             warningStream << "DMA block size " << size << " exceeds " << kMaxDmaBlock
-                          << " bytes; no data moved" << std::endl;
+                          << " bytes; no data moved" << std::flush;
             dmaSizeWarned_ = true;
         }
     } else {
@@ -132,7 +132,7 @@ void VSI_Bridge::reportDmaFault(uint32_t address, qfx::Tx_Result result) {
     if (dmaFaultWarned_) return;
     dmaFaultWarned_ = true;
     warningStream << "DMA: guest memory refused the access at 0x" << std::hex << address << std::dec << " ("
-                  << result << "); the block stops there" << std::endl;
+                  << result << "); the block stops there" << std::flush;
 }
 
 }  // namespace KPX

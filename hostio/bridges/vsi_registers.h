@@ -59,7 +59,7 @@ inline constexpr loom::RegisterField kTimerControl[] = {
 };
 inline constexpr loom::RegisterField kTimerInterval[] = {
     {31, 0, "", RW,
-     "cycles of the bridge's clock (vsi_freq MHz) from the start to an event; wrTimer(1, value) "
+     "cycles of the bridge's 1 MHz clock (microseconds) from the start to an event; wrTimer(1, value) "
      "may replace it"}};
 inline constexpr loom::RegisterField kTimerEvents[] = {
     {31, 0, "", RO, "the events since the timer was last started"}};
@@ -68,8 +68,8 @@ inline constexpr loom::RegisterField kDmaControl[] = {
      "1: timer events move blocks; setting it restarts at block 0, and while it is set DMA_ADDRESS, "
      "DMA_SIZE and DMA_COUNT ignore writes"},
     {1, 1, "TO_SCRIPT", RW,
-     "1: a block is read from guest memory and given to wrDataDMA; 0: rdDataDMA fills it and it is "
-     "written to guest memory"},
+     "1: a block is read from guest memory and given to wrDataDMA(data, size), data a bytearray of size "
+     "bytes; 0: rdDataDMA(size) returns the block's bytes, which are written to guest memory"},
     {31, 2, "", RW, "kept; every write calls wrDMA(0, value)"},
 };
 inline constexpr loom::RegisterField kDmaAddress[] = {

@@ -25,6 +25,35 @@ enum VSocketCode : int32_t {
     kVSocketHostNotFound = -16,
 };
 
+// What each failure code tells the guest, for the component reference.
+struct CodeMeaning {
+    VSocketCode code;
+    const char* meaning;
+};
+inline constexpr CodeMeaning kCodeMeanings[] = {
+    {kVSocketOther, "other error"},
+    {kVSocketNotSocket, "not a socket"},
+    {kVSocketInvalid,
+     "invalid argument: an out-of-range or free handle, an unsupported family, type, protocol or option, a "
+     "word or buffer of the request the bus refuses"},
+    {kVSocketNotSupported, "protocol or operation not supported"},
+    {kVSocketNoBuffers, "no buffer space"},
+    {kVSocketWouldBlock,
+     "would block: no data or no connection waiting, a receive readiness poll finding nothing, a lookup "
+     "still "
+     "running; ask again"},
+    {kVSocketInProgress, "connection in progress"},
+    {kVSocketTimedOut, "timed out"},
+    {kVSocketConnected, "already connected"},
+    {kVSocketNotConnected, "not connected"},
+    {kVSocketRefused, "connection refused"},
+    {kVSocketReset, "connection reset"},
+    {kVSocketAborted, "connection aborted"},
+    {kVSocketAlready, "already in progress"},
+    {kVSocketAddressInUse, "address in use"},
+    {kVSocketHostNotFound, "host not found"},
+};
+
 // The code of a host error number (errno, or a getaddrinfo status): the
 // table's entry for -2 to 115, -1 outside.
 int32_t translateHostError(int32_t number);

@@ -36,49 +36,99 @@ enum Operation : uint32_t {
 
 using loom::FieldAccess;
 
+// The most a single transfer moves, an option value holds, a name has.
+inline constexpr uint32_t kMaxTransferBytes = 65536;
+inline constexpr uint32_t kMaxOptionBytes = 256;
+inline constexpr uint32_t kMaxNameLength = 255;
+
+// One word of a request block after word 0: what it holds, its width (a
+// port is 16 bits at the start of its word) and the most the bridge takes
+// of it (0: no bound).
+struct Word {
+    const char* meaning;
+    uint8_t bits = 32;
+    uint32_t most = 0;
+};
+
+inline constexpr Word kHandle = {"handle"};
+inline constexpr Word kPort = {"port", 16};
+inline constexpr Word kAddressBytes = {"address bytes (4 IPv4, 16 IPv6)"};
+inline constexpr Word kBufferBytes = {"its bytes", 32, kMaxTransferBytes};
+inline constexpr Word kCapacityPointer = {"pointer to its capacity in bytes (receives the length delivered)"};
+inline constexpr Word kPortPointer = {"pointer to a 16-bit port (receives the port)"};
+
+inline constexpr Word kSocketWords[] = {
+    {"family (1 IPv4, 2 IPv6)"}, {"type (1 stream, 2 datagram)"}, {"protocol (0 the type's, 1 TCP, 2 UDP)"}};
+inline constexpr Word kBindWords[] = {
+    kHandle, {"address pointer (the address's bytes in network order)"}, kAddressBytes, kPort};
+inline constexpr Word kListenWords[] = {kHandle, {"backlog"}};
+inline constexpr Word kAcceptWords[] = {kHandle, {"peer address pointer"}, kCapacityPointer, kPortPointer};
+inline constexpr Word kRecvWords[] = {kHandle, {"buffer pointer"}, kBufferBytes};
+inline constexpr Word kRecvfromWords[] = {
+    kHandle, {"buffer pointer"}, kBufferBytes, {"sender address pointer"}, kCapacityPointer, kPortPointer};
+inline constexpr Word kSendWords[] = {kHandle, {"data pointer"}, kBufferBytes};
+inline constexpr Word kSendtoWords[] = {
+    kHandle, {"data pointer"}, kBufferBytes, {"address pointer"}, kAddressBytes, kPort};
+inline constexpr Word kAddressQueryWords[] = {kHandle, {"address pointer"}, kCapacityPointer, kPortPointer};
+inline constexpr Word kGetsockoptWords[] = {
+    kHandle,
+    {"option (4 keep-alive, 5 socket type)"},
+    {"value pointer"},
+    {"pointer to its capacity in bytes, which must be given (receives the value's length)", 32,
+     kMaxOptionBytes}};
+inline constexpr Word kSetsockoptWords[] = {
+    kHandle, {"option (4 keep-alive)"}, {"value pointer"}, {"its bytes", 32, kMaxOptionBytes}};
+inline constexpr Word kCloseWords[] = {kHandle};
+inline constexpr Word kResolveWords[] = {
+    {"name pointer"},
+    {"name length (the bridge reads one byte more, a terminating 0)", 32, kMaxNameLength},
+    {"family (1 IPv4, 2 IPv6)"},
+    {"address pointer"},
+    kCapacityPointer};
+
+// The request block of each operation: its words after word 0 and what
+// word 0 receives on success.
 struct Block {
     const char* name;
-    const char* words;
+    const Word* words;
+    size_t count;
+    const char* result;
 };
 
-// The request block of each operation, word by word after word 0 (the result).
+template <size_t N>
+constexpr Block block(const char* name, const Word (&words)[N], const char* result) {
+    return {name, words, N, result};
+}
+
 inline constexpr Block kBlocks[kOperations] = {
-    {"", ""},
-    {"SOCKET",
-     "1 family (1 IPv4, 2 IPv6), 2 type (1 stream, 2 datagram), 3 protocol (0 the type's, 1 TCP, 2 UDP); "
-     "result: the handle"},
-    {"BIND",
-     "1 handle, 2 address pointer (the address's bytes in network order), 3 address bytes (4 or 16), 4 port "
-     "(the number, in the low 16 bits)"},
-    {"LISTEN", "1 handle, 2 backlog"},
-    {"ACCEPT",
-     "1 handle, 2 peer address pointer, 3 pointer to its capacity in bytes (receives its length), 4 pointer "
-     "to a 16-bit port; result: the new handle"},
-    {"CONNECT", "1 handle, 2 address pointer, 3 address bytes, 4 port"},
-    {"RECV", "1 handle, 2 buffer pointer, 3 its bytes (at most 65536); result: the bytes received"},
-    {"RECVFROM",
-     "1 handle, 2 buffer pointer, 3 its bytes, 4 sender address pointer, 5 pointer to its capacity, 6 "
-     "pointer to a 16-bit port; result: the bytes received"},
-    {"SEND", "1 handle, 2 data pointer, 3 its bytes (at most 65536); result: the bytes sent"},
-    {"SENDTO",
-     "1 handle, 2 data pointer, 3 its bytes, 4 address pointer, 5 address bytes, 6 port; result: the bytes "
-     "sent"},
-    {"GETSOCKNAME", "1 handle, 2 address pointer, 3 pointer to its capacity, 4 pointer to a 16-bit port"},
-    {"GETPEERNAME", "1 handle, 2 address pointer, 3 pointer to its capacity, 4 pointer to a 16-bit port"},
-    {"GETSOCKOPT",
-     "1 handle, 2 option (4 keep-alive, 5 socket type), 3 value pointer, 4 pointer to its capacity in bytes "
-     "(at most 256; receives the "
-     "value's length)"},
-    {"SETSOCKOPT", "1 handle, 2 option (4 keep-alive), 3 value pointer, 4 its bytes (at most 256)"},
-    {"CLOSE", "1 handle"},
-    {"RESOLVE",
-     "1 name pointer, 2 name length (at most 255), 3 family (1 or 2), 4 address pointer, 5 pointer to its "
-     "capacity (receives the address's length); the first request starts the lookup and answers -6 (would "
-     "block): the same request again answers once it is done"},
+    {"", nullptr, 0, ""},
+    block("SOCKET", kSocketWords,
+          "the handle, 0 to 63; 64 when all 64 are taken (a handle every operation "
+          "refuses with -3)"),
+    block("BIND", kBindWords, "0"),
+    block("LISTEN", kListenWords, "0"),
+    block("ACCEPT", kAcceptWords, "the new socket's handle, as SOCKET gives it"),
+    block("CONNECT", kBindWords,
+          "0; a stream socket answers -7 (in progress) first, -14 while it still is, then "
+          "0 or -9 (already connected) once it is"),
+    block("RECV", kRecvWords, "the bytes received; 0 bytes asked: 0 when data waits, else -6"),
+    block("RECVFROM", kRecvfromWords, "the bytes received"),
+    block("SEND", kSendWords, "the bytes sent; 0 bytes asked: 0 when the socket takes data, else -1"),
+    block("SENDTO", kSendtoWords, "the bytes sent; port 0 is sent to"),
+    block("GETSOCKNAME", kAddressQueryWords, "0"),
+    block("GETPEERNAME", kAddressQueryWords, "0"),
+    block("GETSOCKOPT", kGetsockoptWords, "0"),
+    block("SETSOCKOPT", kSetsockoptWords, "0"),
+    block("CLOSE", kCloseWords, "0; the handle is free for the next socket"),
+    block("RESOLVE", kResolveWords,
+          "-6 (would block) while the lookup runs: the first request starts it and the "
+          "same request again answers once it is done, 0 with the address, or -16 "
+          "(host not found)"),
 };
 
-constexpr loom::RegisterField field(Operation operation) {
-    return {31, 0, "BLOCK", FieldAccess::WriteOnly, kBlocks[operation].words};
+constexpr loom::RegisterField field(Operation) {
+    return {31, 0, "BLOCK", FieldAccess::WriteOnly,
+            "a 4-byte write of the guest address of a request block runs the operation; reads 0"};
 }
 
 inline constexpr loom::RegisterField kFields[kOperations] = {

@@ -11,6 +11,10 @@ namespace KPX {
 
 namespace {
 
+using vsocket_registers::kMaxNameLength;
+using vsocket_registers::kMaxOptionBytes;
+using vsocket_registers::kMaxTransferBytes;
+
 constexpr uint32_t kMaxAddressBytes = 16;
 
 // Thrown where the bus refuses an access of the request: the request stops

@@ -12,11 +12,6 @@
 
 namespace KPX {
 
-// The most a single transfer moves, an option value holds, a name has.
-inline constexpr uint32_t kMaxTransferBytes = 65536;
-inline constexpr uint32_t kMaxOptionBytes = 256;
-inline constexpr uint32_t kMaxNameLength = 255;
-
 // Runs operation `operation` (vsocket_registers.h; 0 and others do nothing)
 // for the block at `block`. OK, or the bus's response when word 0 itself cannot be written
 // (a socket the request opened is then closed again).

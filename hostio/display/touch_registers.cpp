@@ -1,6 +1,8 @@
 // The touch-screen controller's byte protocol and its register set.
 #include "hostio/display/tqb2_touchscreen.h"
 
+#include "hostio/display/tqb2_touch_controller_registers.h"
+
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
 
@@ -10,12 +12,7 @@ enum TouchProtocolState : uint8_t { TOUCH_IDLE, TOUCH_ADDRESSED, TOUCH_INDEXED, 
 constexpr uint8_t kAddressWrite = 0x82;
 constexpr uint8_t kAddressRead = 0x83;
 
-constexpr uint32_t kIdentification = 0x0811;
-constexpr uint32_t kRevision = 0x03;
-constexpr uint32_t kPressure = 100;
-constexpr uint8_t kPenDownStatus = 0x80;
-constexpr uint8_t kStickyStatusSet = 0x03;
-constexpr uint8_t kStickyStatusCleared = 0x10;
+namespace tc = touch_controller;
 
 }  // namespace
 
@@ -61,52 +58,44 @@ uint32_t Component__TQB2_TouchScreen::next_tx_byte() {
 }
 
 // The position and pen state of this moment, fetched only where the
-// register shows them, in the order X, Y, pen.
+// register shows them, in the order X, Y, pen. The constant registers
+// answer their rows' values.
 Component__TQB2_TouchScreen::RegisterValue Component__TQB2_TouchScreen::touch_read_register(uint8_t r) {
     switch (r) {
-        case 0x00:
-            return {kIdentification, 2};
-        case 0x02:
-            return {kRevision, 1};
-        case 0x09:
+        case tc::R09:
             return {reg09, 1};
-        case 0x0A:
+        case tc::R0A:
             return {reg0A, 1};
-        case 0x0B:
+        case tc::STATUS:
             if (TouchPenDown.connector.getValue() != 0)
-                reg0B = static_cast<uint8_t>((reg0B & ~kStickyStatusCleared) | kStickyStatusSet);
+                reg0B = static_cast<uint8_t>((reg0B & ~tc::kUntouchedBit) | tc::kTouchedBits);
             return {reg0B, 1};
-        case 0x40:
-            return {TouchPenDown.connector.getValue() != 0 ? uint32_t{reg40} | kPenDownStatus : reg40, 1};
-        case 0x41:
+        case tc::CONTROL:
+            return {TouchPenDown.connector.getValue() != 0 ? uint32_t{reg40} | tc::kPenDown : reg40, 1};
+        case tc::R41:
             return {reg41, 1};
-        case 0x42:
-        case 0x44:
-        case 0x46:
-        case 0x48:
-        case 0x4A:
-        case 0x4B:
-            return {1, 1};
-        case 0x4C:
-        case 0x4D:
+        case tc::X:
+        case tc::X_ALSO:
             return {TouchX.connector.getValue(), 2};
-        case 0x4F:
+        case tc::Y:
             return {TouchY.connector.getValue(), 2};
-        case 0x51:
-            return {TouchPenDown.connector.getValue() != 0 ? kPressure : 0, 1};
-        case 0x52:
-        case 0x57:
-        case 0xD7:
+        case tc::PRESSURE:
+            return {TouchPenDown.connector.getValue() != 0 ? tc::kPressure : 0, 1};
+        case tc::SAMPLE:
+        case tc::SAMPLE_ALSO:
+        case tc::SAMPLE_TOO:
             return formatted_sample();
-        default:
-            return {0, 1};
+        default: {
+            const loom::RegisterRow* row = tc::kTable.find(r);
+            return row ? RegisterValue{row->reset, row->bytes} : RegisterValue{0, 1};
+        }
     }
 }
 
 // The sample registers by the format field of register 0x40 (bits 1 to 3).
 // Format 1 packs X into the high and Y into the low half-word.
 Component__TQB2_TouchScreen::RegisterValue Component__TQB2_TouchScreen::formatted_sample() {
-    const auto pressure = [this] { return TouchPenDown.connector.getValue() != 0 ? kPressure : 0; };
+    const auto pressure = [this] { return TouchPenDown.connector.getValue() != 0 ? tc::kPressure : 0; };
     switch ((reg40 >> 1) & 7) {
         case 0: {
             const uint32_t x = TouchX.connector.getValue();
@@ -132,19 +121,19 @@ Component__TQB2_TouchScreen::RegisterValue Component__TQB2_TouchScreen::formatte
 // A one written to register 0x0B clears that bit.
 void Component__TQB2_TouchScreen::touch_write_register(uint8_t r, uint8_t b) {
     switch (r) {
-        case 0x09:
+        case tc::R09:
             reg09 = b;
             break;
-        case 0x0A:
+        case tc::R0A:
             reg0A = b;
             break;
-        case 0x0B:
+        case tc::STATUS:
             reg0B = static_cast<uint8_t>(reg0B & ~b);
             break;
-        case 0x40:
+        case tc::CONTROL:
             reg40 = b;
             break;
-        case 0x41:
+        case tc::R41:
             reg41 = b;
             break;
         default:

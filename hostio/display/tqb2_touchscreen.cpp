@@ -4,6 +4,7 @@
 
 #include "debug/adapter/generated_adapter_rows.h"
 #include "framework/composite/leaf_factory.h"
+#include "hostio/display/tqb2_touch_controller_registers.h"
 #include "framework/connect/behaviour_binding.h"
 #include "framework/sched/simulation_engine.h"
 #include "hostio/display/display_adapters.h"
@@ -201,11 +202,12 @@ void Component__TQB2_TouchScreen::touch_reset_state() {
     rx_shift = 0;
     i2c_state = 0;
     reg_index = 0;
-    reg40 = 0x90;
-    reg41 = 0;
-    reg09 = 0;
-    reg0A = 0;
-    reg0B = 0x10;
+    namespace tc = touch_controller;
+    reg40 = static_cast<uint8_t>(tc::resetOf(tc::CONTROL));
+    reg41 = static_cast<uint8_t>(tc::resetOf(tc::R41));
+    reg09 = static_cast<uint8_t>(tc::resetOf(tc::R09));
+    reg0A = static_cast<uint8_t>(tc::resetOf(tc::R0A));
+    reg0B = static_cast<uint8_t>(tc::resetOf(tc::STATUS));
 }
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -36,11 +36,11 @@ inline constexpr loom::RegisterField kTouchClearFields[] = {
 inline constexpr loom::RegisterRow kTouchScreenRegisterRows[] = {
     {TOUCH_SET, "CTRL_STATUS", "Control status", loom::fieldsOf(kTouchSetFields), 0, 0,
      loom::ResetNote::ReadEffect,
-     "the controller answers at device address 0x82 (write) / 0x83 (read): 0x82, a register index, one data "
-     "byte writes a register; 0x82, the index, a stop, 0x83 and the register's bytes (most significant "
-     "first) reads it; register 0x00 reads 0x0811, 0x4D the X and 0x4F the Y position; 0x40 reads the value "
-     "last written to it (0x90 after reset) with bit 7 also set while the pen is down, so bit 7 shows the "
-     "pen only once the guest has written 0x40 with bit 7 clear"},
+     "the controller answers at device address 0x82 (write) / 0x83 (read): 0x82, a register number, one "
+     "data byte writes a register; 0x82, the number, a stop, 0x83 and the register's bytes (most "
+     "significant first, each read out as eight reads of SDA, with nine clocks between bytes) reads it. "
+     "A byte takes nine clocks, the ninth not shifted in; a stop (SDA raised while SCL is high) ends a "
+     "transfer. The touch-screen controller's section gives its registers"},
     {TOUCH_CLEAR, "CTRL_CLEAR", "Control clear", loom::fieldsOf(kTouchClearFields)},
 };
 

@@ -27,6 +27,25 @@ bool mappedAt(const BoardInstance* instance, int type) {
     return !instance || instance->base[type] != kUnmapped;
 }
 
+// A row's value at each platform type: the data attribute's text ("32/32
+// 3/3 ...", "-" where the block is not mapped) and the cells'.
+struct TypeColumns {
+    std::string data;
+    std::string cells;
+};
+
+template <class ValueAt>
+TypeColumns typeColumns(const BoardInstance* instance, ValueAt valueAt) {
+    TypeColumns columns;
+    for (int type = 0; type < kPlatformTypes; ++type) {
+        const bool mapped = mappedAt(instance, type);
+        const std::string value = mapped ? valueAt(type) : "";
+        columns.data += (type ? " " : "") + (mapped ? value : std::string("-"));
+        columns.cells += "<td>" + (mapped ? value : std::string(kUnmappedCell)) + "</td>";
+    }
+    return columns;
+}
+
 std::string formatted(const char* format, double value, const char* unit = "") {
     char text[48];
     std::snprintf(text, sizeof text, format, value, unit);
@@ -61,6 +80,25 @@ ClockCell clockCellOf(const BoardInstance& instance) {
     }
     if (rates.empty()) cell.text = "no clock";
     return cell;
+}
+
+// The rows of the outputs wired straight to a core's line: the line at
+// that core, - at the others.
+void writeDirectLines(std::ostream& out) {
+    const std::vector<std::string> cores = coreNames();
+    for (const DirectLine& direct : directLines()) {
+        const BoardInstance* instance = findInstance(direct.instance);
+        if (!instance) continue;
+        std::string pair;
+        for (const std::string& core : cores)
+            pair +=
+                (pair.empty() ? "" : "/") + (core == direct.core ? std::to_string(direct.line) : kNoLineCell);
+        const TypeColumns lines = typeColumns(instance, [&](int) { return pair; });
+        out << "<tr class=\"interrupt\" data-instance=\"" << direct.instance << "\" data-output=\""
+            << escaped(direct.output) << "\" data-input=\"\" data-lines=\"" << lines.data << "\"><td>"
+            << linkedInstance(direct.instance) << "</td><td><code>" << escaped(direct.output)
+            << "</code></td><td>none: wired to " << direct.core << "</td>" << lines.cells << "</tr>\n";
+    }
 }
 
 }  // namespace
@@ -112,9 +150,10 @@ void writeInterrupts(std::ostream& out) {
     int lineCount[kArrays];
     const std::string counts = coreLineCounts(lineCount);
     out << "<h3 id=\"interrupts\">Interrupt lines</h3>\n"
-           "<p>Each output of a block that reaches a signal router, and the line it raises on cpu0 / cpu1 at "
-           "each platform type where the block is mapped (&#8212; where it is not, - where a core has no "
-           "line for it). A debugger reads the lines as the cores' <code>IRQ_LEVEL</code><i>k</i> resources "
+           "<p>Each output of a block that reaches a signal router or is wired straight to a core, and the "
+           "line it raises on cpu0 / cpu1 at each platform type where the block is mapped (&#8212; where it "
+           "is not, - where a core has no line for it). A debugger reads the lines as the cores' "
+           "<code>IRQ_LEVEL</code><i>k</i> resources "
            "(lines 32<i>k</i> to 32<i>k</i>+31); the cores take lines 0 to <code>NUMIRQ</code> &#8722; 1, "
         << counts
         << " lines, so a line a core lacks shows -. <a href=\"platform_components.html#signal_router\">The "
@@ -126,18 +165,15 @@ void writeInterrupts(std::ostream& out) {
         const BoardInstance* instance = findInstance(source.instance);
         const routes::SignalRoute* route = routeOf(source.input);
         if (!instance || !route) continue;
-        std::string lines, cells;
-        for (int type = 0; type < kPlatformTypes; ++type) {
-            const bool mapped = instance->base[type] != kUnmapped;
-            const std::string pair = mapped ? linePair(*route, type, lineCount) : "";
-            lines += (type ? " " : "") + (mapped ? pair : std::string("-"));
-            cells += "<td>" + (mapped ? pair : std::string(kUnmappedCell)) + "</td>";
-        }
+        const TypeColumns lines =
+            typeColumns(instance, [&](int type) { return linePair(*route, type, lineCount); });
         out << "<tr class=\"interrupt\" data-instance=\"" << source.instance << "\" data-output=\""
-            << escaped(source.output) << "\" data-input=\"" << source.input << "\" data-lines=\"" << lines
-            << "\"><td>" << linkedInstance(source.instance) << "</td><td><code>" << escaped(source.output)
-            << "</code></td><td><code>" << source.input << "</code></td>" << cells << "</tr>\n";
+            << escaped(source.output) << "\" data-input=\"" << source.input << "\" data-lines=\""
+            << lines.data << "\"><td>" << linkedInstance(source.instance) << "</td><td><code>"
+            << escaped(source.output) << "</code></td><td><code>" << source.input << "</code></td>"
+            << lines.cells << "</tr>\n";
     }
+    writeDirectLines(out);
     out << "</table>\n";
 }
 
@@ -163,16 +199,11 @@ void writeNonMaskableInterrupt(std::ostream& out) {
         for (const std::string& gate : nmi.source.gates)
             gates += (gates.empty() ? "" : ", ") + ("<code>" + escaped(gate) + "</code>");
         const BoardInstance* instance = findInstance(nmi.source.instance);
-        std::string shown, cells;
-        for (int type = 0; type < kPlatformTypes; ++type) {
-            const bool mapped = mappedAt(instance, type);
-            shown += (type ? " " : "") + (mapped ? pair : std::string("-"));
-            cells += "<td>" + (mapped ? pair : std::string(kUnmappedCell)) + "</td>";
-        }
+        const TypeColumns shown = typeColumns(instance, [&](int) { return pair; });
         out << "<tr class=\"nmi\" data-instance=\"" << escaped(nmi.source.instance) << "\" data-output=\""
-            << escaped(nmi.source.output) << "\" data-nmi=\"" << shown << "\"><td>"
+            << escaped(nmi.source.output) << "\" data-nmi=\"" << shown.data << "\"><td>"
             << linkedInstance(nmi.source.instance) << "</td><td><code>" << escaped(nmi.source.output)
-            << "</code></td><td>" << gates << "</td>" << cells << "</tr>\n";
+            << "</code></td><td>" << gates << "</td>" << shown.cells << "</tr>\n";
     }
     out << "</table>\n";
 }

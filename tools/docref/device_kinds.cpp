@@ -1,9 +1,11 @@
 #include "tools/docref/device_kinds.h"
 
+#include "hostio/bridges/vio_registers.h"
 #include "hostio/bridges/vsi_registers.h"
 #include "hostio/bridges/vsocket_registers.h"
 #include "hostio/display/tqb2_audio_registers.h"
 #include "hostio/display/tqb2_lcd_registers.h"
+#include "hostio/display/tqb2_touch_controller_registers.h"
 #include "hostio/display/tqb2_touchscreen_registers.h"
 #include "net/smsc/phy_registers.h"
 #include "net/smsc/smsc_registers.h"
@@ -30,6 +32,8 @@
 #include "peripherals/uart/uart_registers.h"
 #include "peripherals/vga/vga_registers.h"
 #include "peripherals/watchdog/watchdog_registers.h"
+#include "tools/docref/bridge_reach.h"
+#include "tools/docref/socket_requests.h"
 #include "tools/docref/uvo_dmac_rows.h"
 
 namespace zrk::docref {
@@ -40,6 +44,11 @@ namespace secctrl = loom::periph::secctrl;
 
 uint32_t powerUnitResetOf(uint32_t offset, const loom::Params& properties) {
     return PPUv0NS::resetValueOf(offset, PPUBaseNS::readPowerUnitParameters(properties));
+}
+
+void socketBridgeDetails(std::ostream& out) {
+    writeSocketRequests(out);
+    writeBridgeReach(out);
 }
 
 std::vector<DeviceKind> makeKinds() {
@@ -231,7 +240,10 @@ std::vector<DeviceKind> makeKinds() {
          "offset column gives the number), not on the bus but reached by bit-banging management frames "
          "through the low byte of the controller's MGMT (bank 3, offset 0x8): bit 0 carries data to the PHY, "
          "bit 1 data from it, bit 2 is the clock, and the PHY takes bit 0 on each rising edge of bit 2. A "
-         "frame is 32 ones, the start bits 0 1, the opcode (1 0 read, 0 1 write), the PHY address in 5 bits "
+         "frame is 32 ones, the start bits 0 1, the opcode (1 0 read, 0 1 write, 1 1 both: the data bits "
+         "show "
+         "the register and what they carry then replaces it, 0 0 neither: the frame passes without effect), "
+         "the PHY address in 5 bits "
          "(only address 0 answers; another abandons the frame), the register number in 5 bits, two "
          "turnaround clocks and 16 data bits, most significant first: a read shows each data bit on bit 1 "
          "from the second turnaround clock on, a write stores the bits after the sixteenth. Registers the "
@@ -251,10 +263,18 @@ std::vector<DeviceKind> makeKinds() {
          "Touch screen",
          "TQB2_TouchScreen",
          "The lines of the two-wire serial bus to the touch-screen controller, which the guest drives bit by "
-         "bit. The controller answers at address 0x82 (0x83 to read): register 0x00 reads 0x0811, 0x4C and "
-         "0x4D X, 0x4F Y, 0x51 the pressure (100 with the pen down, else 0), 0x40 bit 7 whether the pen is "
-         "down, 0x52, 0x57 and 0xD7 the sample in the format of 0x40 bits 3:1, each taken when it is read.",
+         "bit; CTRL_STATUS says how the controller's registers are read and written, and the touch-screen "
+         "controller's section gives them.",
          nms::kTouchScreenRegisterTable,
+         {}},
+        {"touch_screen_controller",
+         "Touch-screen controller",
+         "TQB2_TouchScreen",
+         "The controller behind the touch screen's serial bus: byte registers, numbered as the offset column "
+         "gives, that the guest reads and writes through the touch screen's CTRL_STATUS and CTRL_CLEAR, the "
+         "position and pen taken from the front panel at each read. The width after a name (8-bit, 16-bit; "
+         "none for 32 bits) is how many bytes a read sends.",
+         nms::touch_controller::kTable,
          {}},
         {"audio",
          "Audio",
@@ -265,32 +285,54 @@ std::vector<DeviceKind> makeKinds() {
         {"socket_bridge",
          "Socket bridge",
          "VSocketBridge",
-         "Gives the guest host sockets (kpx_vsocket; the README's Host bridges section says what a socket "
-         "may "
-         "bind). A 4-byte write of the guest address of a request block to an operation's register runs the "
-         "operation within the write: the bridge reads the block's words and the memory they point to, runs "
-         "the operation on the host, writes what it returns, and stores the result in word 0 last: 0, a "
-         "count or a handle on success, a negative code on failure (-3 invalid argument, also where the bus "
-         "refuses a word of the request; -6 would block: sockets do not block, so the guest asks again). "
-         "Each "
-         "register's field gives the block's words after word 0; a pointer of 0 means none. Other widths "
-         "do nothing, every read answers 0, and an access at 0x40 or above fails. The bridge takes no "
-         "debug access: a bus master such as a DMA controller writes its registers.",
+         "Gives the guest host sockets (the README's Host bridges section says what a socket may bind). A "
+         "4-byte write of the guest address of a request block to an operation's register runs the operation "
+         "within the write: the bridge reads the block's words and the memory they point to with its own bus "
+         "master, runs the operation on the host, writes what it returns, and stores the result in word 0 "
+         "last. Sockets never block: an operation that would answers -6 (a connection being made -7), and "
+         "the "
+         "guest asks again. Other "
+         "widths do nothing, every read answers 0, and an access at 0x40 or above fails. The bridge takes no "
+         "debug access (a debugger's access fails and prints the framework's report of a call to an "
+         "undefined behaviour): a bus master such as a DMA controller writes its registers.",
          vsocket_registers::kTable,
+         {},
+         nullptr,
+         socketBridgeDetails},
+        {"io_bridge",
+         "I/O bridge",
+         "VIOBridge",
+         "A register window whose behaviour the bridge's Python script gives (the README's Host bridges "
+         "section says where the script is found): two signal registers and 64 value registers, each use "
+         "calling the script function named below, with unsigned 32-bit numbers but for the values, which "
+         "are "
+         "signed. Only 4-byte accesses act; offsets from 0x110 on read 0. Without its script an access "
+         "prints "
+         "a message, reads 0 and changes nothing. A debugger's read answers the stored registers without the "
+         "script (so 0 without it); its write acts as the guest's only when the script runs and the access "
+         "is "
+         "one aligned register.",
+         vio_registers::kTable,
          {}},
         {"streaming_bridge",
          "Streaming bridge",
          "VSIBridge",
-         "A register window whose behaviour the bridge's Python script gives (kpx_vsi0 to kpx_vsi7, each "
-         "with "
-         "its script; the README's Host bridges section says where the scripts are found), with a timer on "
-         "its own clock, a DMA engine that moves one block between guest memory and the script at each timer "
-         "event, and the interrupt output intr. Only aligned 4-byte accesses act, and only while the script "
-         "runs: without it every access is refused with a message. The script's functions named below are "
-         "called as the registers are used, and what they return replaces the value where a row says so. "
-         "The bridge takes no debug access.",
+         "A register window whose behaviour the bridge's Python script gives (the README's Host bridges "
+         "section says where the scripts are found), with a timer on its own 1 MHz clock, a DMA engine that "
+         "moves one block between guest memory and the script at each timer event through the bridge's own "
+         "bus master, and the interrupt output intr. Only aligned 4-byte accesses act, and only while the "
+         "script runs: without it an access is a fatal error naming the script, and the run ends. The "
+         "script's functions named below are called as the registers are used, each with unsigned 32-bit "
+         "numbers except the DMA's bytearray; where a row says so, what a function returns replaces the "
+         "value "
+         "(its low 32 bits), and a function that returns None or another value that is no integer of 0 or "
+         "more, or that raises, gives 0xFFFFFFFF. The bridge takes no debug access (a debugger's access "
+         "fails "
+         "and prints the framework's report of a call to an undefined behaviour).",
          vsi_registers::kTable,
-         {}},
+         {},
+         nullptr,
+         writeBridgeReach},
     };
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 
 #include "debug/core/params.h"
 #include "framework/composite/register_rows.h"
@@ -33,6 +34,9 @@ struct DeviceKind {
     // from `properties`, for the rows that follow the instance's parameters;
     // null where the kind does not compute it.
     uint32_t (*resetOf)(uint32_t offset, const loom::Params& properties) = nullptr;
+    // Writes what the kind's section adds after its registers; null for
+    // nothing.
+    void (*details)(std::ostream& out) = nullptr;
 };
 
 // An instance of a kind below the board ("UART0", "hlx200.timer0") and the

@@ -187,6 +187,7 @@ void writeKind(std::ostream& out, const DeviceKind& kind) {
     for (const loom::RegisterRow& row : kind.registers) writeRegister(out, kind, row);
     if (kind.identification.values) writeIdentification(out, kind.identification);
     out << "</table>\n";
+    if (kind.details) kind.details(out);
 }
 
 }  // namespace zrk::docref

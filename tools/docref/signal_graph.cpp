@@ -227,6 +227,24 @@ std::vector<InterruptSource> interruptSources() {
     return sources;
 }
 
+std::vector<DirectLine> directLines() {
+    static const std::string kLines = "irq";
+    const SignalGraph& signals = graph();
+    SourceWalk walk(signals);
+    std::vector<DirectLine> lines;
+    for (const std::string& core : coreNames()) {
+        for (const Edge& edge : signals.edges()) {
+            if (ownerOf(edge.to) != core || portOf(edge.to) != kLines) continue;
+            const std::string element = outputOf(edge.to).substr(kLines.size() + 1);
+            for (const SignalSource& source : walk.from(edge.from)) {
+                if (signals.typeOf(signals.board() + "." + source.instance) != kRouterType)
+                    lines.push_back({source.instance, source.output, core, std::atoi(element.c_str())});
+            }
+        }
+    }
+    return lines;
+}
+
 std::vector<NmiSource> nmiSources() {
     SourceWalk walk(graph());
     std::vector<NmiSource> sources;

@@ -26,6 +26,15 @@ struct InterruptSource {
     std::string input;  // the router input it drives
 };
 
+// One output wired straight to a core's interrupt line, with no signal
+// router between.
+struct DirectLine {
+    std::string instance;
+    std::string output;
+    std::string core;  // "cpu0"
+    int line;
+};
+
 // One output that reaches the non-maskable interrupt of one or more cores.
 struct NmiSource {
     SignalSource source;
@@ -41,6 +50,9 @@ struct ClockInput {
 // Every output that drives a router input, through OR gates where one
 // stands between; in wiring order, the board's first.
 std::vector<InterruptSource> interruptSources();
+
+// Every output wired straight to a core's interrupt line, in wiring order.
+std::vector<DirectLine> directLines();
 
 // Every output that reaches a core's "nmi", in the order the wiring meets them.
 std::vector<NmiSource> nmiSources();

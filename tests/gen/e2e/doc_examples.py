@@ -88,12 +88,13 @@ def with_board_ports(body, debug_port, terminal_ports):
 
 
 def start_debug_board(program, command):
-    """The board a page's start command starts, with its debug server and
-    its terminals on free ports (port, terminal_ports)."""
+    """The board a page's start command starts, from the top of the source
+    tree as the pages say, with its debug server and its terminals on free
+    ports (port, terminal_ports)."""
     options = shlex.split(command.split(" #")[0])[1:]
     assert "--debug-server" in options, command
     options.remove("--debug-server")  # on a free port: OpalProgram adds --debug-server=0
-    board = OpalProgram(program, *options, env=HEADLESS)
+    board = OpalProgram(program, *options, env=HEADLESS, cwd=ROOT)
     ports = dict(found.groups() for found in map(TERMINAL.match, board.output) if found)
     try:
         while len(ports) < TERMINALS:

@@ -34,9 +34,10 @@ class OpalProgram:
     """The running program: its address and port, the lines it wrote, and
     the clients connected to it (closed with it)."""
 
-    def __init__(self, program, *args, prefix=(), env=None):
+    def __init__(self, program, *args, prefix=(), env=None, cwd=None):
         """prefix: a command that runs the program (a namespace's, say);
-        env: variables set on top of the test's own, None removing one."""
+        env: variables set on top of the test's own, None removing one;
+        cwd: the folder it starts in (the test's own by default)."""
         environment = dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1")
         for name, value in (env or {}).items():
             if value is None:
@@ -44,7 +45,7 @@ class OpalProgram:
             else:
                 environment[name] = value
         self.process = subprocess.Popen([*prefix, program, "--debug-server=0", *args], stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True, env=environment)
+                                        stderr=subprocess.PIPE, text=True, env=environment, cwd=cwd)
         self.lines = queue.Queue()
         self.output = []
         self.clients = []

@@ -40,11 +40,12 @@ class ReferencePage(HTMLParser):
     at types 0-1 and from type 2, or, where instances differ, by_instance:
     {path: value}), interrupt rows (lines by type:
     "cpu0/cpu1", "-" unmapped) and non-maskable interrupt rows (cores by
-    type: "NMI/-", "-" unmapped)."""
+    type: "NMI/-", "-" unmapped) and the socket bridge's result codes."""
 
     def __init__(self, text):
         super().__init__()
         self.instances, self.registers, self.fields, self.interrupts, self.nmi = {}, {}, {}, [], []
+        self.socket_codes = []
         self._kind = None
         self.feed(text)
 
@@ -74,6 +75,8 @@ class ReferencePage(HTMLParser):
                                              found["data-lines"].split()))
         elif kind == "nmi":
             self.nmi.append(Nmi(found["data-instance"], found["data-output"], found["data-nmi"].split()))
+        elif kind == "socket-code":
+            self.socket_codes.append(int(found["data-code"]))
 
 
 def read_page(path=PAGE):

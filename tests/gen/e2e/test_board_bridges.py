@@ -2,12 +2,19 @@
 named by the factories' default basenames in the folder that the board's
 v_path names, with same-named decoys earlier on Python's search path, and a
 guest write through the I/O bridge's window. The scripts record what they
-are asked into one log, by who they are."""
+are asked into one log, by who they are. And the bridges where the component
+reference maps them, reached through dma0 at types 0 and 2, each raising the
+line the reference gives."""
 
 import os
 import subprocess
 
+import pytest
+
 from board_program import HEADLESS, NO_TERMINAL_PROGRAMS, settings, start_board  # noqa: F401 - a fixture
+from guest_devices import Guest
+from page_fields import PageFields
+from reference_page import read_page
 
 # The I/O bridge's window in the board's map: the second 64 KiB from
 # 0x4FEE0000; value register i at 0x010 + 4 i.
@@ -61,3 +68,102 @@ def test_scripts_end_with_the_run(program, tmp_path):
                            "--run-time", "0"], capture_output=True, text=True, env=environment, timeout=120)
     assert done.returncode == 0, done.stderr
     assert sorted(log.read_text().splitlines()) == sorted(f"{name} ends" for name in SCRIPTS)
+
+
+# Each streaming bridge loads the script named after its index (vsi_idx k:
+# velk_vsi<k>.py), whose user registers here read k; wrIRQ keeps the status
+# it is given, so IRQ_SET raises the bridge's line while IRQ_ENABLE is 1.
+INDEX_SCRIPT = """
+INDEX = int(__name__.removeprefix("velk_vsi"))
+def init():
+    pass
+def rdRegs(i):
+    return INDEX
+def wrIRQ(status):
+    return status
+"""
+BRIDGES = [f"kpx_vsi{k}" for k in range(8)]
+# The I/O bridge's script: value register i reads VIO_VALUE + i.
+VIO_VALUE = 40
+VIO_SCRIPT = f"""
+def init():
+    pass
+def rdValue(i):
+    return {VIO_VALUE} + i
+"""
+# dma0 at each type, and the memory its one-word copies go through (PSRAM;
+# SSRAM2's secure alias), which the bridges' own accesses reach.
+DMA0 = {0: 0x50018000, 2: 0x50110000}
+SCRATCH = {0: 0x21003000, 2: 0x38003000}
+C0_SRC_ADDR, C0_DEST_ADDR, C0_LLI, C0_CONTROL, C0_CONFIGURATION, CONFIGURATION = (0x100, 0x104, 0x108, 0x10C,
+                                                                                 0x110, 0x030)
+ONE_WORD = 1 | 2 << 18 | 2 << 21
+
+
+def _dma_word(guest, source, destination):
+    """dma0 copies one word, as a guest's store or load would reach a bridge."""
+    dma = DMA0[guest.platform_type]
+    guest.write32(dma + CONFIGURATION, 1)
+    for offset, value in ((C0_SRC_ADDR, source), (C0_DEST_ADDR, destination), (C0_LLI, 0),
+                          (C0_CONTROL, ONE_WORD), (C0_CONFIGURATION, 1)):
+        guest.write32(dma + offset, value)
+    guest.wait_for(0.0001)
+    guest.write32(dma + CONFIGURATION, 0)
+
+
+@pytest.fixture(params=(0, 2), ids=lambda t: f"type{t}")
+def bridges_board(request, program, tmp_path):
+    for name in BRIDGES:
+        (tmp_path / f"{name.replace('kpx_', 'velk_')}.py").write_text(INDEX_SCRIPT)
+    (tmp_path / "velk_vio.py").write_text(VIO_SCRIPT)
+    guest = Guest(program, request.param, **{"zrk_tqb2.v_path": tmp_path})
+    yield guest
+    guest.stop_program()
+
+
+def test_each_bridge_answers_where_the_reference_maps_it_and_raises_its_line(bridges_board):
+    """The page's addresses, registers, interrupt lines and protection bits,
+    used as a guest would, for the streaming bridges, the I/O bridge and the
+    socket bridge: at types 1 to 3 the bridges answer dma0 once their bits
+    of APBSPPPCEXP1 are set."""
+    guest, platform_type = bridges_board, bridges_board.platform_type
+    page = read_page()
+    scratch = SCRATCH[platform_type]
+    if platform_type:
+        tarn = PageFields("tarn_secure_map", "hlx200.secure_control_register_block")
+        guest.write32(tarn.address("APBSPPPCEXP1", platform_type),
+                      tarn.word("APBSPPPCEXP1", **{"kpx_vsi0 to kpx_vsi7": 1, "kpx_vio": 1, "kpx_vsocket": 1}))
+    vsi = PageFields("streaming_bridge")
+    lines = {row.instance: int(row.lines[platform_type].split("/")[0]) for row in page.interrupts
+             if row.instance in BRIDGES}
+
+    def write(address, value):
+        guest.write32(scratch, value)
+        _dma_word(guest, scratch, address)
+
+    for index, name in enumerate(BRIDGES):
+        base = page.instances[name].bases[platform_type]
+        _dma_word(guest, base + vsi.offsets["USER0 to USER63"], scratch)
+        assert guest.read32(scratch) == index, f"{name} at 0x{base:08X}"
+        write(base + vsi.offsets["IRQ_ENABLE"], 1)
+        write(base + vsi.offsets["IRQ_SET"], 1)
+        raised = guest.line(lines[name])
+        write(base + vsi.offsets["IRQ_CLEAR"], 1)
+        write(base + vsi.offsets["IRQ_ENABLE"], 0)
+        assert (raised, guest.line(lines[name])) == ((1,), (0,)), f"{name}'s line {lines[name]} at cpu0"
+
+    vio = PageFields("io_bridge", "kpx_vio")
+    _dma_word(guest, vio.address("VALUE0 to VALUE63", platform_type) + 4 * 3, scratch)
+    assert guest.read32(scratch) == VIO_VALUE + 3
+
+    # A SOCKET request (IPv4, datagram) at the socket bridge's register.
+    socket_bridge = PageFields("socket_bridge", "kpx_vsocket")
+    block = scratch + 0x100
+    guest.write(block, [0x7FFFFFFF, 1, 2, 0])
+    guest.write32(scratch, block)
+    _dma_word(guest, scratch, socket_bridge.address("SOCKET", platform_type))
+    handle = guest.read32(block)
+    assert handle < 64, f"word 0: 0x{handle:08X}"
+    guest.write(block, [0x7FFFFFFF, handle])
+    _dma_word(guest, scratch, socket_bridge.address("CLOSE", platform_type))
+    assert guest.read32(block) == 0

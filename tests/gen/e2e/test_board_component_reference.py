@@ -31,6 +31,9 @@ REFERENCE = read_page()
 # The bank select register of banked kinds: a 16-bit register whose low
 # byte selects the bank the other offsets show, 0 after reset.
 BANK_SELECT = {"ethernet": 0x00E}
+# Kinds that take no debug access, so that a debugger cannot read their
+# registers: the host bridges leave their devices' debug reads unbound.
+NO_DEBUG_ACCESS = {"socket_bridge", "streaming_bridge"}
 # Settings of every board started here.
 BOARD_SETTINGS = {"zrk_tqb2.smsc_91c111.enabled": True}
 
@@ -82,6 +85,8 @@ def test_every_listed_register_reads_its_value_after_reset(boards, platform_type
     # selected.
     groups = {}
     for path, kind, base in _mapped(platform_type):
+        if kind in NO_DEBUG_ACCESS:
+            continue
         # In ascending order within each block: reading some registers
         # moves later ones.
         for register in sorted(REFERENCE.registers.get(kind, ()), key=lambda row: row.offset):
@@ -318,7 +323,8 @@ NOT_PROVOKED = {"reset_out": "a reset request resets the board",
 # Kinds no scenario here provokes, and why.
 KIND_NOT_PROVOKED = {"gpio": "nothing on the board drives a GPIO input, and only an input change raises it",
                      "power_policy_unit": "needs a power transition",
-                     "tqb2_secure_map": "needs a security error"}
+                     "tqb2_secure_map": "needs a security error",
+                     "streaming_bridge": "needs the bridge's script; the worked sequences raise kpx_vsi0's"}
 # Kinds absent below platform type 2, where the router still routes their lines.
 ABSENT_BELOW_TYPE_2 = {"message_handling_unit"}
 
@@ -388,6 +394,23 @@ EXPECTED_NMI = {("qwell_watchdog", "irq_out"): (0,),
 BOTH_CORES = "NMI/NMI"
 FIXTURE = "GPIO_connection_test"
 NMI_BIT = 1 << 15  # of GPIO0's output, driving the fixture's ext_nmi_test
+
+
+# The streaming bridges' interrupt outputs, wired past the signal routers
+# straight to cpu0's lines 224 to 231 at every type; cpu1 has none.
+EXPECTED_DIRECT_LINES = {f"kpx_vsi{k}": [f"{224 + k}/-"] * len(PLATFORM_TYPES)
+                         for k in range(8)}
+
+
+def test_the_page_gives_the_streaming_bridges_lines_as_wired():
+    direct = {row.instance: row.lines for row in REFERENCE.interrupts if not row.input}
+    assert direct == EXPECTED_DIRECT_LINES
+    assert all(row.output == "intr" for row in REFERENCE.interrupts if not row.input)
+
+
+def test_the_page_gives_each_result_code_of_the_socket_bridge():
+    # -1 other error to -16 host not found, as the socket bridge's description lists them.
+    assert REFERENCE.socket_codes == list(range(-1, -17, -1))
 
 
 def test_the_page_gives_the_non_maskable_interrupt_as_wired():

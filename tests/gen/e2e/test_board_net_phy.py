@@ -15,8 +15,9 @@ from reference_page import read_page
 TIMEOUT = 60
 MGMT, MGMT_BANK = 0x8, 3
 DATA_TO_PHY, DATA_FROM_PHY, CLOCK = 0x1, 0x2, 0x4
-READ, WRITE = (1, 0), (0, 1)
+READ, WRITE, BOTH, NEITHER = (1, 0), (0, 1), (1, 1), (0, 0)
 CONTROL, LOOPBACK = 0, 0x4000
+ADVERTISEMENT = 4  # a register that keeps all 16 bits written
 # The PHY's registers after reset, from its description; all others read 0.
 AFTER_RESET = {0: 0x3000, 1: 0x782D, 2: 0x0016, 3: 0xF840, 4: 0x01E1,
                16: 0x0022, 17: 0xFF00, 18: 0x0080, 19: 0xFFC0, 20: 0x00A0}
@@ -53,25 +54,26 @@ class PhyManagement:
         finally:
             self.ethernet.select_bank(found)
 
-    def read(self, number):
-        def frame():
-            self._header(READ, number)
+    def frame(self, opcode, number, value=0):
+        """One frame carrying `value` in its data bits; returns the bits the
+        PHY shows on MGMT bit 1 meanwhile, from the second turnaround clock
+        on."""
+        def run():
+            self._header(opcode, number)
             self._clock(1)
-            value = self._clock(0)  # bit 15 shows from the second turnaround clock on
-            for _ in range(15):
-                value = value << 1 | self._clock(0)
-            self._clock(0)  # the sixteenth data clock ends the frame
-            return value
-        return self._in_bank_3(frame)
+            shown = self._clock(0)
+            for shift in range(15, -1, -1):
+                bit = self._clock(value >> shift & 1)
+                if shift:  # the sixteenth data clock ends the frame
+                    shown = shown << 1 | bit
+            return shown
+        return self._in_bank_3(run)
+
+    def read(self, number):
+        return self.frame(READ, number)
 
     def write(self, number, value):
-        def frame():
-            self._header(WRITE, number)
-            self._clock(1)
-            self._clock(0)
-            for shift in range(15, -1, -1):
-                self._clock(value >> shift & 1)
-        self._in_bank_3(frame)
+        self.frame(WRITE, number, value)
 
 
 @pytest.fixture
@@ -106,3 +108,13 @@ def test_a_frame_sent_with_the_phy_in_loop_back_comes_back_to_the_receiver(ether
     frame = f.ethernet(f.BROADCAST_MAC, ethernet.mac, 0x88B5, b"looped by the PHY " * 4)
     ethernet.send(frame, timeout=TIMEOUT)
     assert ethernet.receive(timeout=TIMEOUT) == frame.ljust(MIN_FRAME_BYTES, b"\0")
+
+
+def test_opcode_1_1_reads_and_writes_at_once_and_0_0_does_neither(ethernet):
+    phy = PhyManagement(ethernet)
+    assert phy.frame(BOTH, ADVERTISEMENT, 0x0A0A) == AFTER_RESET[ADVERTISEMENT]
+    assert phy.read(ADVERTISEMENT) == 0x0A0A
+    assert phy.frame(NEITHER, ADVERTISEMENT, 0x5555) == 0
+    assert phy.read(ADVERTISEMENT) == 0x0A0A
+    phy.write(ADVERTISEMENT, AFTER_RESET[ADVERTISEMENT])
+    assert phy.read(ADVERTISEMENT) == AFTER_RESET[ADVERTISEMENT]

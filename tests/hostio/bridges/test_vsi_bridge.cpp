@@ -201,6 +201,7 @@ TEST_F(StreamBridgeBench, RaggedAndOversizedBlocks) {
     EXPECT_EQ(read(0x108), 2u);
     EXPECT_NE(printed.find("exceeds"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("exceeds"), printed.rfind("exceeds")) << "warned once";
+    EXPECT_EQ(printed.find("\n\n"), std::string::npos) << "a warning is one line: " << printed;
     const Log calls = log();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "timerEvent"), 2);
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& l) { return l[0] == 'r'; }), 0);
@@ -233,6 +234,7 @@ TEST_F(StreamBridgeBench, ABlockThatMeetsAHoleStopsThereAndIsNotHandedOn) {
     ASSERT_NE(first, std::string::npos) << printed;
     ASSERT_NE(printed.find(warning, first + 1), std::string::npos) << printed;
     EXPECT_EQ(printed.find(warning, printed.find(warning, first + 1) + 1), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("\n\n"), std::string::npos) << "a warning is one line: " << printed;
 }
 
 TEST(StreamBridgeDeathTest, AccessWithoutAScriptIsFatal) {

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "bridge_rig.h"
 #include "debug/core/factory_handle.h"
@@ -111,6 +113,50 @@ TEST(SocketBridgeRows, EachOperationAtItsRegister) {
     std::vector<Operation> rows;
     for (const loom::RegisterRow& row : vsocket_registers::kTable) rows.emplace_back(row.offset, row.name);
     EXPECT_EQ(rows, operations);
+}
+
+// The width of each word a request block holds after word 0, by operation
+// register: ports are 16-bit values at the start of their word.
+const std::vector<std::pair<uint32_t, std::vector<uint32_t>>> kBlockWordBits = {
+    {0x04, {32, 32, 32}},
+    {0x08, {32, 32, 32, 16}},
+    {0x0C, {32, 32}},
+    {0x10, {32, 32, 32, 32}},
+    {0x14, {32, 32, 32, 16}},
+    {0x18, {32, 32, 32}},
+    {0x1C, {32, 32, 32, 32, 32, 32}},
+    {0x20, {32, 32, 32}},
+    {0x24, {32, 32, 32, 32, 32, 16}},
+    {0x28, {32, 32, 32, 32}},
+    {0x2C, {32, 32, 32, 32}},
+    {0x30, {32, 32, 32, 32}},
+    {0x34, {32, 32, 32, 32}},
+    {0x38, {32}},
+    {0x3C, {32, 32, 32, 32, 32}},
+};
+
+// The words the reference lists for each operation are those the bridge
+// reads from the block, in order and at their widths: a block of zeros
+// (no pointers) makes every operation read all its words and nothing else.
+TEST_F(SocketBridgeBench, TheReferenceListsTheWordsEachOperationReads) {
+    constexpr uint32_t kBlock = 0x1000;
+    for (const auto& [operation, bits] : kBlockWordBits) {
+        for (uint32_t word = 0; word < 8; ++word) rig.poke32(kBlock + 4 * word, 0);
+        rig.ram.accesses.clear();
+        ASSERT_EQ(rig.writeRegister(operation, kBlock), qfx::Tx_Result::OK);
+        std::vector<uint32_t> read;
+        for (const periph_rig::SlaveAccess& access : rig.ram.accesses) {
+            if (access.write) continue;
+            EXPECT_EQ(access.address, kBlock + 4 * (read.size() + 1))
+                << "operation 0x" << std::hex << operation;
+            read.push_back(8 * access.size);
+        }
+        EXPECT_EQ(read, bits) << "operation 0x" << std::hex << operation;
+        const vsocket_registers::Block& listed = vsocket_registers::kBlocks[operation / 4];
+        std::vector<uint32_t> listedBits;
+        for (size_t word = 0; word < listed.count; ++word) listedBits.push_back(listed.words[word].bits);
+        EXPECT_EQ(listedBits, bits) << listed.name;
+    }
 }
 
 TEST_F(SocketBridgeBench, WindowReadsZeroAndFailsBeyondItsEnd) {
