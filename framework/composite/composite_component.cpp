@@ -208,7 +208,11 @@ void CompositeComponent::fanOut(Connector ChildrenControlPort::Connectors::*beha
 }
 
 void CompositeComponent::idle() {
-    fanOut(&Behaviours::idle);
+    static const InternedName kIdle("idle");
+    for (const Child& child : children_) {
+        ControlProbe<void(), PeerConnector> probe(kIdle, child.component->findPort("$control"));
+        if (!probe.connector.isUnbound()) probe.connector();
+    }
 }
 
 void CompositeComponent::forwardQuit() {
