@@ -1,6 +1,6 @@
-// A short-lived port that carries one control behaviour and is bound, for
-// its lifetime, to a component's "$control": a single call reaches that one
-// behaviour of the component without linking any of its others.
+// A port that carries one control behaviour and is bound, for its lifetime,
+// to a component's "$control": a call reaches that one behaviour of the
+// component without linking any of its others.
 #pragma once
 
 #include "framework/connect/interned_name.h"
