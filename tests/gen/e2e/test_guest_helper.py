@@ -196,3 +196,15 @@ def test_a_count_past_the_end_of_simulated_time_is_refused_and_the_count_before_
         assert refused.value.code_name == "E_unsupported_argument_value"
         assert guest.client.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == 25
     guest.client.call(cpu0, "step_setup", {"steps": 0, "unit": "cycle"})
+
+
+def test_the_count_of_a_debugger_that_has_gone_stops_nothing(board, guest, watcher):
+    leaving = board.client("e2e.leaving-debugger")
+    cpu0 = guest.cores[0].inst_id
+    leaving.call(cpu0, "step_setup", {"steps": 1000, "unit": "cycle"})
+    leaving.close()
+    while any(info["instId"] == leaving.inst_id for info in watcher.call(0, "instanceRegistry_getList")):
+        pass
+    start = watcher.call(1, "simulationTime_get")["ticks"]
+    stopped = guest.run_for(0.001) * PICOSECONDS
+    assert abs(stopped - start - PICOSECONDS // 1000) <= HALF_A_CYCLE
