@@ -284,6 +284,10 @@ uint64_t TesselCore::tickCycles(uint64_t ticks) {
     return source && scheduler_ ? loom::ticksToCycles(ticks, source, scheduler_) : 0;
 }
 
+uint64_t TesselCore::currentTicks() {
+    return scheduler_ ? scheduler_->getCurrentTime() : 0;
+}
+
 uint64_t TesselCore::cyclesRun() {
     return cyclesBefore_ + (running_ ? cyclesSince(runningSince_) : 0);
 }

@@ -65,11 +65,13 @@ public:
 
     // For cycle steps: a timer on the core's scheduler (null before the
     // scheduler is known), and the scheduler ticks of cycles of the core's
-    // clock and back (0 without a clock).
+    // clock and back (0 without a clock; the most ticks where the cycles
+    // reach past what ticks count), and the scheduler's time now.
     std::unique_ptr<loom::v1_scheduler::Timer> createTimer(const char* name,
                                                            loom::v1_scheduler::TimerCallback* callback);
     uint64_t cycleTicks(uint64_t cycles);
     uint64_t tickCycles(uint64_t ticks);
+    uint64_t currentTicks();
 
     // The debug registers (tessel_debug_registers.cpp): by register number,
     // 64 bits wide; false for a write that the register refuses.

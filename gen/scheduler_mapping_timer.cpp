@@ -58,12 +58,13 @@ void scheduler_mapping_Timer::setFrequency(loom::v1_scheduler::FrequencySource*)
 }
 
 void scheduler_mapping_Timer::arm(uint64_t ticks) {
-    interval_ = ticks;
+    const sc_core::sc_time delay = delay_within_time(ticks);
+    interval_ = sc_time_to_ticks(delay);
     armed_ = true;
     start_time_ = sc_time_to_ticks(sc_core::sc_time_stamp());
     RVX_SCHED_REPORT(mapping_, kDiagSystemC, kTypeScEvent, "notify('%s'): sc_event::notify(%llu)",
-                     event_name_, static_cast<unsigned long long>(ticks));
-    record_->event().notify(ticks_to_sc_time(ticks));
+                     event_name_, static_cast<unsigned long long>(interval_));
+    record_->event().notify(delay);
 }
 
 void scheduler_mapping_Timer::disarm() {

@@ -20,7 +20,7 @@ void scheduler_mapping::wait(uint64_t ticks) {
                      static_cast<unsigned long long>(ticks), thread_name(record));
     RVX_SCHED_REPORT(this, kDiagSystemC, kTypeMapping, "wait(): sc_core::wait(%llu)",
                      static_cast<unsigned long long>(ticks));
-    sc_core::wait(ticks_to_sc_time(ticks));
+    sc_core::wait(delay_within_time(ticks));
     after_wait(record);
 }
 

@@ -3,6 +3,7 @@
 
 #include <systemc>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace rvx {
@@ -13,6 +14,13 @@ inline sc_core::sc_time ticks_to_sc_time(uint64_t ticks) {
 
 inline uint64_t sc_time_to_ticks(const sc_core::sc_time& time) {
     return time.value();
+}
+
+// A delay of `ticks` from now, cut to end at the last time the clock holds:
+// SystemC adds a delay to the current time without a check, and a sum past
+// the end would wrap into the past and come due at once.
+inline sc_core::sc_time delay_within_time(uint64_t ticks) {
+    return ticks_to_sc_time(std::min<uint64_t>(ticks, ~uint64_t{0} - sc_core::sc_time_stamp().value()));
 }
 
 // The length of one tick in seconds.

@@ -37,21 +37,24 @@ void BusDecoder::translateBusMapChange(BusMapping& changed, uint64_t address, ui
     const uint64_t offHi = hi - windowBase;
     const bool wholeWindow = address <= windowBase && windowEnd <= changeEnd;
 
-    const uint64_t sourceLo = start + offLo;
-    uint64_t sourceHi;
+    // Offsets into the range, which no sum below can carry past its end. A
+    // range that holds none of the changed bytes (one smaller than its
+    // window, a range that ends where the change begins) announces nothing.
+    if (end <= start) return;
+    const uint64_t length = end - start;
+    if (offLo >= length) return;
+    uint64_t lengthHi;
     if (wholeWindow) {
-        sourceHi = end;
+        lengthHi = length;
     } else if (windowSize == 0) {
-        sourceHi = std::min(end, start + offHi);
+        lengthHi = std::min(length, offHi);
     } else {
-        // The part of the last repetition of the window that the range holds.
-        const uint64_t lastRepetition = start + (end - start) / windowSize * windowSize;
-        uint64_t lastLo;
-        const bool lastMeets = !__builtin_add_overflow(lastRepetition, offLo, &lastLo) && lastLo <= end;
-        sourceHi = lastMeets ? std::min(end, addClamped(lastRepetition, offHi))
-                             : lastRepetition - windowSize + offHi;
+        // Up to the changed bytes of the last repetition that reaches them.
+        const uint64_t lastRepetition = (length - 1 - offLo) / windowSize * windowSize;
+        lengthHi = std::min(length, addClamped(lastRepetition, offHi));
     }
-    if (sourceHi <= sourceLo) return;
+    const uint64_t sourceLo = start + offLo;
+    const uint64_t sourceHi = start + lengthHi;
 
     // Only mappings listed after this one shadow it; every listed one
     // shadows the default. A mapping removed meanwhile announces no more.

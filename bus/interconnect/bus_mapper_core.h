@@ -220,6 +220,8 @@ protected:
     BusMapperCore(const std::string& instanceName, loom::SimulationEngine* context, uint32_t masterCount);
     void construct(const PortArrays& ports, const loom::Params& params);
     void destroyBeforePorts();
+    // Port discovery: every master port, made.
+    void makeEveryPort() override { master_ports.makeAll(); }
 
 private:
     // bus_mapper_core.cpp.

@@ -66,6 +66,11 @@ public:
         return *ports_[index];
     }
 
+    // Every port of the array, made now where it was not.
+    void makeAll() {
+        if (count_ != 0) make(count_ - 1);
+    }
+
     // The array's port that `portName` names, made now if need be; null when
     // the name is not one of the array's.
     PortT* lookup(const std::string& portName) {

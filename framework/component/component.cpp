@@ -17,6 +17,7 @@ Component::ExtraControlPort::ExtraControlPort(Component* owner) : owner(owner) {
 
 const PortMap* Component::ExtraControlPort::answer() {
     if (!GLWEnvironmentVariables::is_env_present_noexcept(kPortDiscoveryVariable)) return nullptr;
+    owner->makeEveryPort();
     return &owner->publishedPorts();
 }
 

@@ -91,7 +91,8 @@ public:
 private:
     struct ExtraControlPort {
         explicit ExtraControlPort(Component* owner);
-        // The published ports while port discovery is enabled, else null.
+        // The published ports, every one made, while port discovery is
+        // enabled; else null.
         const PortMap* answer();
 
         Component* owner;
@@ -105,6 +106,10 @@ private:
     FanOutPort fanOut_;
 
 protected:
+    // Makes the ports published with a stand-in until first asked for, so
+    // that port discovery hands out only ports that bind.
+    virtual void makeEveryPort() {}
+
     // What derived classes write their messages to, as to an std::ostream&.
     const ComponentStreamHandle fatalStream;
     const ComponentStreamHandle errorStream;

@@ -1,6 +1,6 @@
-// A short-lived port that carries one control behaviour and is bound, for
-// its lifetime, to a component's "$control": a single call reaches that one
-// behaviour of the component without linking any of its others.
+// A port that carries one control behaviour and is bound, for its lifetime,
+// to a component's "$control": a call reaches that one behaviour of the
+// component without linking any of its others.
 #pragma once
 
 #include "framework/connect/interned_name.h"
@@ -9,10 +9,13 @@
 
 namespace loom {
 
-template <class Signature>
+// `Connector` is the behaviour's connector family: a slave behaviour's by
+// default, `PeerConnector` for a peer one, whose group then holds the probe
+// and that component's connector, not its siblings'.
+template <class Signature, template <class> class Connector = SlaveConnector>
 class ControlProbe : public Port {
 public:
-    // `behaviour` names a slave behaviour of the control protocol with this
+    // `behaviour` names a behaviour of the control protocol with this
     // signature; a null `control` leaves the probe unbound.
     ControlProbe(const InternedName& behaviour, Port* control) : control_(control) {
         addBehaviour(behaviour, &connector);
@@ -20,7 +23,7 @@ public:
     }
     ~ControlProbe() override { disconnectFrom(control_); }
 
-    SlaveConnector<Signature> connector;
+    Connector<Signature> connector;
 
 private:
     Port* control_;

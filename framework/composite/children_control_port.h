@@ -4,7 +4,10 @@
 // child's "quit" and "message" come back through it. It carries only the
 // control behaviours that every child receives alike; those with a share per
 // child ("configure", "serializeState", "populateQEDIMap") go through a
-// control probe per call.
+// control probe per call, and so does the peer behaviour "idle": carried
+// here it would join every child's "idle" into one group, calling them in
+// whichever order the group formed and letting one child's call reach its
+// siblings.
 #pragma once
 
 #include "framework/protocol/control_protocol_table.h"
@@ -17,7 +20,6 @@
     B(C, slave, disconnect, void, ())                            \
     B(C, slave, terminate, void, ())                             \
     B(C, slave, step, void, ())                                  \
-    B(C, peer, idle, void, ())                                   \
     B(C, master, quit, void, ())                                 \
     B(C, master, message, void, (const std::string&, int))
 

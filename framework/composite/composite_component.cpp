@@ -187,7 +187,9 @@ void CompositeComponent::addChild(ComponentBase* child, const std::string& insta
     child->setParent(this);
     addChildComponent(child);
     childrenControl().connectTo(child->findPort("$control"));
-    children_.push_back(Child{instanceName, child});
+    static const InternedName kIdle("idle");
+    children_.push_back(
+        Child{instanceName, child, std::make_unique<IdleProbe>(kIdle, child->findPort("$control"))});
 }
 
 ChildrenControlPort& CompositeComponent::childrenControl() {
@@ -208,7 +210,8 @@ void CompositeComponent::fanOut(Connector ChildrenControlPort::Connectors::*beha
 }
 
 void CompositeComponent::idle() {
-    fanOut(&Behaviours::idle);
+    for (const Child& child : children_)
+        if (!child.idle->connector.isUnbound()) child.idle->connector();
 }
 
 void CompositeComponent::forwardQuit() {

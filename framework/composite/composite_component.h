@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/component/control_probe.h"
 #include "framework/component/loom_composer_component.h"
 #include "framework/composite/children_control_port.h"
 #include "framework/composite/composite_table.h"
@@ -125,9 +126,14 @@ protected:
     virtual void serializeState(const char* name, cp::SerializationInterface* serializer);
 
 private:
+    // "idle" is a peer behaviour: each child has a probe of its own, held
+    // for the composite's life, so that the calls go in child order and a
+    // child's own call reaches no sibling.
+    using IdleProbe = ControlProbe<void(), PeerConnector>;
     struct Child {
         std::string name;
         ComponentBase* component;
+        std::unique_ptr<IdleProbe> idle;
     };
     struct ParameterValue {
         uint64_t bits = 0;

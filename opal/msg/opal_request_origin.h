@@ -18,6 +18,8 @@ public:
     virtual uint64_t connectionId() const = 0;
     // Whether instId is an instance registered on the same connection.
     virtual bool holdsInstance(uint64_t instId) const = 0;
+    // Whether the connection is still open (a kept copy outlives it).
+    virtual bool connected() const = 0;
     // What the connections of the process may make it keep: one budget for
     // all of them.
     virtual const std::shared_ptr<OpalConnectionBudget>& budget() const = 0;

@@ -209,6 +209,7 @@ private:
         PeerOrigin(const OpalRouter& router, uint64_t channelId) : router_(router), channelId_(channelId) {}
         uint64_t connectionId() const override { return channelId_; }
         bool holdsInstance(uint64_t instId) const override;
+        bool connected() const override;
         const std::shared_ptr<opal::r0main::OpalConnectionBudget>& budget() const override {
             return router_.budget_;
         }

@@ -163,6 +163,11 @@ bool OpalRouter::PeerOrigin::holdsInstance(uint64_t instId) const {
     return found != router_.channels_.end() && holds(*found->second, instId);
 }
 
+bool OpalRouter::PeerOrigin::connected() const {
+    std::lock_guard<std::mutex> lock(router_.mutex_);
+    return router_.channels_.count(channelId_) != 0;
+}
+
 bool OpalRouter::peerRegistered(uint64_t channelId) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = channels_.find(channelId);

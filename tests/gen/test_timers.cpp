@@ -90,6 +90,16 @@ std::vector<TimerCase> timer_cases() {
          {10, 15},
          {}},
         {"never armed never fires", never, never, [](Timer&, auto&) {}, {}, {}},
+        {"set past the end of time never comes due",
+         never,
+         never,
+         [](Timer& t, auto& notes) {
+             wait_ticks(7);
+             t.set(~uint64_t{0});
+             notes.push_back(t.remaining());
+         },
+         {},
+         {~uint64_t{0} - 7}},
         {"set later",
          never,
          never,

@@ -21,6 +21,7 @@ SIMULATION_TIME = 1
 TICKS_PER_SECOND = 10 ** 12
 # The clock of both cores, in which cpu0 counts the steps of run_for.
 CORE_CLOCK_HZ = 25_000_000
+TICKS_PER_CYCLE = TICKS_PER_SECOND // CORE_CLOCK_HZ
 WORD_BYTES = 8
 # How often run_for asks whether the board has stopped, and how long it
 # waits for the time to move at all before it gives up (a board that never
@@ -123,12 +124,17 @@ class Guest(Memory):
 
     # Simulated time.
     def run_for(self, seconds):
-        """Runs the board for `seconds` of simulated time, rounded to whole
-        cycles of the processor clock, and waits until it has stopped: cpu0
-        stops simulated time at that cycle, so the board stops within half a
-        cycle (20 ns) of the time asked for, unless something else (a
-        breakpoint, another debugger) stops it first. Returns the simulated
-        time, in seconds, the board stopped at."""
+        """Runs the board for `seconds` of simulated time from the request,
+        rounded to whole cycles of the processor clock, and waits until it
+        has stopped: cpu0 stops simulated time at that cycle, so the board
+        stops within half a cycle (20 ns) of the time asked for, unless
+        something else (a breakpoint, another debugger's count) stops it
+        first. A board that is already running (another debugger ran it)
+        is not run again: the time counts from the request all the same.
+        Each debugger's count is its own, so another's never lengthens the
+        run. Should the board run on past the time asked for (a debugger
+        ran it again just as it stopped), run_for stops it itself. Returns
+        the simulated time, in seconds, the board stopped at."""
         if seconds < 0:
             raise ValueError(f"cannot run for {seconds} s: simulated time runs forward")
         cycles = round(seconds * CORE_CLOCK_HZ)
@@ -137,8 +143,18 @@ class Guest(Memory):
         cpu0 = self.cores[0].inst_id
         self.client.call(cpu0, "step_setup", {"steps": cycles, "unit": "cycle"})
         try:
-            self.client.call(SIMULATION_TIME, "simulationTime_run")
-            return self._wait(lambda now: not now["running"], "the board did not stop")["ticks"] / TICKS_PER_SECOND
+            now = self._now()
+            # The count began at or before this time.
+            due = now["ticks"] + cycles * TICKS_PER_CYCLE
+            if not now["running"]:
+                if self.client.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == 0:
+                    return now["ticks"] / TICKS_PER_SECOND  # it ran, and stopped at the count, meanwhile
+                self.client.call(SIMULATION_TIME, "simulationTime_run")
+            now = self._wait(lambda now: not now["running"] or now["ticks"] > due, "the board did not stop")
+            if now["running"]:
+                self.client.call(SIMULATION_TIME, "simulationTime_stop")
+                now = self._wait(lambda now: not now["running"], "the board did not stop")
+            return now["ticks"] / TICKS_PER_SECOND
         except BaseException:
             self.client.call(SIMULATION_TIME, "simulationTime_stop")
             raise

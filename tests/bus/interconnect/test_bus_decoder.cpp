@@ -382,6 +382,44 @@ TEST_F(DecoderAliasTest, ChangesOutsideTheWindowOrUnheardAreDropped) {
     memory.port.connector.busMapChanged(0, 0x1000);  // nobody above: no effect
 }
 
+// Ranges that hold less than a whole number of repetitions of their window:
+// each repetition inside the range shows the changed bytes it holds, and
+// only those.
+TEST(DecoderPartialWindow, ChangesShowOnlyWhereTheRangeHoldsThem) {
+    constexpr uint64_t kTopPage = 0xFFFFFFFFFFFFF000;
+    struct Case {
+        const char* name;
+        uint64_t base, top;  // the range, over the 64 KiB window [0, 0xFFFF]
+        uint64_t address, size;
+        Changes expected;
+    };
+    const Case cases[] = {
+        {"4 KiB range, change past it", 0, 0xFFF, 0x8000, 4, {}},
+        {"4 KiB range, change inside", 0, 0xFFF, 0x800, 4, {{0x800, 4}}},
+        {"4 KiB range, change across its end", 0, 0xFFF, 0xFFE, 4, {{0xFFE, 2}}},
+        {"4 KiB range, whole window", 0, 0xFFF, 0, 0x10000, {{0, 0x1000}}},
+        {"1.5 windows, change in the second half", 0, 0x17FFF, 0x8000, 4, {{0x8000, 4}}},
+        {"1.5 windows, change in the first half", 0, 0x17FFF, 0x100, 4, {{0x100, 4}, {0x10100, 4}}},
+        {"range at the top, change past it", kTopPage, ~uint64_t{0}, 0x8000, 4, {}},
+        {"range at the top, change inside", kTopPage, ~uint64_t{0}, 0x10, 4, {{kTopPage + 0x10, 4}}},
+    };
+    // Enough to show a flood; the mapping is then removed, which ends it.
+    constexpr std::size_t kMostExpected = 64;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BusDecoder decoder("board:decoder");
+        FakeMemory memory;
+        loom::Port* range = decoder.mapRange(c.base, c.top, 0, 0xFFFF);
+        range->connectTo(&memory.port);
+        DecoderUpstream upstream(decoder);
+        upstream.onChange = [&] {
+            if (upstream.changes.size() == kMostExpected) decoder.unmapRange(std::exchange(range, nullptr));
+        };
+        memory.port.connector.busMapChanged(c.address, c.size);
+        EXPECT_EQ(upstream.changes, c.expected);
+    }
+}
+
 TEST_F(DecoderTest, DefaultMappingChangesShowOnlyWhereNoRangeLies) {
     DecoderUpstream upstream(decoder);
     mapTo(0, 0x2000, 0x2FFF, 0, 0);

@@ -97,5 +97,21 @@ TEST(MapperUnmadePorts, PortDiscoveryListsTheWholeArray) {
     EXPECT_EQ(portListing(*mapper), unmade);
 }
 
+// A plug-in binds through port discovery: what it is handed must be ports
+// that bind, not the stand-ins of ports nobody asked for yet.
+TEST(MapperUnmadePorts, PortDiscoveryHandsOutMadePorts) {
+    auto mapper = makeMapper<1, 64>();
+    loom::Component::internal_t::master_port_t asking;
+    ASSERT_TRUE(asking.connectTo(mapper->findPort(loom::kExtraControlPortName)));
+    setenv(loom::kPortDiscoveryVariable, "", 1);
+    const loom::PortMap* ports = asking.getPortMap();
+    unsetenv(loom::kPortDiscoveryVariable);
+    ASSERT_NE(ports, nullptr);
+    for (uint32_t index = 0; index < 64; ++index) {
+        const std::string name = "qfxbus_m[" + std::to_string(index) + "]";
+        EXPECT_NE(dynamic_cast<Bus*>(ports->at(name)), nullptr) << name;
+    }
+}
+
 }  // namespace
 }  // namespace qfx::testing

@@ -38,6 +38,8 @@ public:
     setup_test::TestAdapter& adapter() { return adapter_; }
     // Asks whoever controls this leaf to end the run.
     void quit() { control_.connector.quit(); }
+    // Calls its own "idle", as a component that idles itself does.
+    void idleItself() { control_.connector.idle(); }
 
 private:
     void record(const std::string& what) { log_.push_back(getName() + ":" + what); }

@@ -39,6 +39,16 @@ TEST_F(CompositeControl, FanOutsVisitBoundChildrenInOrder) {
                         "a:step", "b:step", "a:idle", "b:idle", "a:terminate", "b:terminate"}));
 }
 
+// "idle" is a peer behaviour: a child calling its own first must neither
+// reach its siblings nor set the order of the composite's fan-out.
+TEST_F(CompositeControl, AChildsOwnIdleReachesOnlyItAndTheFanOutKeepsChildOrder) {
+    pair.leaves[2]->idleItself();
+    EXPECT_EQ(log, (Log{"b:idle"}));
+    log.clear();
+    drive().idle();
+    EXPECT_EQ(log, (Log{"a:idle", "b:idle"}));
+}
+
 TEST_F(CompositeControl, EachChildsQuitReachesTheCompositesController) {
     struct Receiver {
         int calls = 0;

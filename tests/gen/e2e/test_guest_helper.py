@@ -5,9 +5,12 @@ naming the first failed address and the error, whether it failed in part or
 as a whole, and listing every element that failed; the words before the hole
 read as they are. run_for stops the board within half a cycle of the 25 MHz
 processor clock (20 ns) of the time asked for, through cpu0's steps, which
-count cycles only."""
+count cycles only: counted from the request on a board another debugger runs,
+each debugger's count its own, and a count past the end of simulated time
+refused."""
 
 import os
+import threading
 
 import pytest
 
@@ -22,14 +25,24 @@ HOLE = 0x50003000
 
 
 @pytest.fixture(scope="module")
-def guest():
+def board():
     program = os.environ.get("ZRK_PROGRAM")
     if not program or not os.access(program, os.X_OK):
         pytest.fail("ZRK_PROGRAM does not name the built program")
     board = BoardProgram(program, *settings(**{"zrk_tqb2.platform_type": 0}))
-    client = board.client("e2e.guest-helper")
-    yield Guest(client)
+    yield board
     board.stop()
+
+
+@pytest.fixture(scope="module")
+def guest(board):
+    return Guest(board.client("e2e.guest-helper"))
+
+
+@pytest.fixture(scope="module")
+def watcher(board):
+    """A debugger of its own that reads and stops simulated time."""
+    return board.client("e2e.watcher")
 
 
 @pytest.mark.parametrize("access, failed_at", [
@@ -91,3 +104,107 @@ def test_cpu0_steps_in_cycles_only_and_counts_down_what_is_left(guest):
     counted = guest.client.call(cpu0, "step_getStepCounterValue", {"unit": "cycle"})
     guest.run_for(40e-9 * 1000)
     assert guest.client.call(cpu0, "step_getStepCounterValue", {"unit": "cycle"}) == counted + 1000
+
+
+# A run_for that has not returned once this much simulated time has passed
+# never will: the board ran on unbounded. The runs below end within a few
+# seconds of simulated time however late their requests land.
+BOUND = 10 ** 4 * PICOSECONDS
+
+
+def returns_in_bounded_time(watcher, call):
+    """call()'s result, called on a thread of its own; fails, stopping the
+    board, if the board has run BOUND past the start without it returning."""
+    outcome = {}
+
+    def run():
+        try:
+            outcome["value"] = call()
+        except BaseException as error:  # noqa: BLE001 - raised on the test's thread
+            outcome["error"] = error
+
+    start = watcher.call(1, "simulationTime_get")["ticks"]
+    thread = threading.Thread(target=run, daemon=True)
+    thread.start()
+    while thread.is_alive():
+        if watcher.call(1, "simulationTime_get")["ticks"] - start > BOUND:
+            watcher.call(1, "simulationTime_stop")
+            thread.join()
+            pytest.fail("the call had not returned after the board ran on unbounded")
+        thread.join(0.01)
+    if "error" in outcome:
+        raise outcome["error"]
+    return outcome["value"]
+
+
+def wait_until_running(watcher):
+    while not watcher.call(1, "simulationTime_get")["running"]:
+        pass
+
+
+def test_run_for_on_a_running_board_counts_from_the_request(board, guest, watcher):
+    watcher.call(1, "simulationTime_run")
+    wait_until_running(watcher)
+    start = watcher.call(1, "simulationTime_get")["ticks"]
+    returned = returns_in_bounded_time(watcher, lambda: guest.run_for(0.001))
+    stopped = watcher.call(1, "simulationTime_get")
+    assert stopped["running"] in (False, 0)
+    assert returned == stopped["ticks"] / PICOSECONDS
+    assert stopped["ticks"] - start >= PICOSECONDS // 1000 - HALF_A_CYCLE
+
+
+def test_a_second_debuggers_run_for_while_the_first_runs_ends_both(board, guest, watcher):
+    second = Guest(board.client("e2e.second-debugger"))
+    results = {}
+    first = threading.Thread(target=lambda: results.update(first=guest.run_for(10 ** 6)), daemon=True)
+    first.start()
+    wait_until_running(watcher)
+    start = watcher.call(1, "simulationTime_get")["ticks"]
+    results["second"] = returns_in_bounded_time(watcher, lambda: second.run_for(0.001))
+    returns_in_bounded_time(watcher, first.join)
+    # The second's count stopped the board; the first's, far later, did not
+    # lengthen it, and the first returned at that stop.
+    assert results["second"] * PICOSECONDS - start >= PICOSECONDS // 1000 - HALF_A_CYCLE
+    assert results["first"] == results["second"]
+    assert watcher.call(1, "simulationTime_get")["running"] in (False, 0)
+
+
+def test_each_debugger_keeps_a_count_of_its_own(board, guest):
+    second = board.client("e2e.counting-debugger")
+    cpu0 = guest.cores[0].inst_id
+    # A nearer count of another debugger stops the board first, and stays
+    # its own: run_for's does not replace it, nor its disarming disarm it.
+    second.call(cpu0, "step_setup", {"steps": 1000, "unit": "cycle"})
+    start = guest.client.call(1, "simulationTime_get")["ticks"]
+    stopped = guest.run_for(0.001) * PICOSECONDS
+    assert abs(stopped - start - 1000 * 2 * HALF_A_CYCLE) <= HALF_A_CYCLE
+    assert second.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == 0
+    second.call(cpu0, "step_setup", {"steps": 10 ** 9, "unit": "cycle"})
+    guest.run_for(0.001)
+    # Where the stop lands, a cycle either way.
+    assert abs(second.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) - (10 ** 9 - 25_000)) <= 1
+    second.call(cpu0, "step_setup", {"steps": 0, "unit": "cycle"})
+
+
+def test_a_count_past_the_end_of_simulated_time_is_refused_and_the_count_before_stays(guest):
+    cpu0 = guest.cores[0].inst_id
+    guest.client.call(cpu0, "step_setup", {"steps": 25, "unit": "cycle"})
+    # 2^64 ps over the 40,000 ps of a cycle, and the most a count can ask.
+    for steps in (461_168_601_842_739, 2 ** 64 - 1):
+        with pytest.raises(OpalError) as refused:
+            guest.client.call(cpu0, "step_setup", {"steps": steps, "unit": "cycle"})
+        assert refused.value.code_name == "E_unsupported_argument_value"
+        assert guest.client.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == 25
+    guest.client.call(cpu0, "step_setup", {"steps": 0, "unit": "cycle"})
+
+
+def test_the_count_of_a_debugger_that_has_gone_stops_nothing(board, guest, watcher):
+    leaving = board.client("e2e.leaving-debugger")
+    cpu0 = guest.cores[0].inst_id
+    leaving.call(cpu0, "step_setup", {"steps": 1000, "unit": "cycle"})
+    leaving.close()
+    while any(info["instId"] == leaving.inst_id for info in watcher.call(0, "instanceRegistry_getList")):
+        pass
+    start = watcher.call(1, "simulationTime_get")["ticks"]
+    stopped = guest.run_for(0.001) * PICOSECONDS
+    assert abs(stopped - start - PICOSECONDS // 1000) <= HALF_A_CYCLE

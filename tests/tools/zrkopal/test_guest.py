@@ -29,7 +29,7 @@ class FakeBoard:
         self.levels = {CPU0: {}, CPU1: {}}
         self.ticks, self.running, self.step, self.late, self.stopping = 0, False, step, late, None
         self.banks = {CPU0: 8, CPU1: 2}
-        self.steps, self.stop_at = [], None
+        self.steps, self.stop_at, self.runs = [], None, 0
 
     def resolve(self, name):
         return {guest.CORES[0]: CPU0, guest.CORES[1]: CPU1}[name]
@@ -62,6 +62,7 @@ class FakeBoard:
 
     def simulationTime_run(self, target, params):
         self.running = True
+        self.runs += 1
         return {}
 
     def simulationTime_stop(self, target, params):
@@ -72,6 +73,9 @@ class FakeBoard:
         self.steps.append((core, params["steps"], params["unit"]))
         self.stop_at = self.ticks + params["steps"] * TICKS_PER_CYCLE if params["steps"] else None
         return None
+
+    def step_getRemainingSteps(self, core, params):
+        return 0 if self.stop_at is None else (self.stop_at - self.ticks) // TICKS_PER_CYCLE
 
     def simulationTime_get(self, target, params):
         if self.running:
@@ -117,6 +121,25 @@ class GuestTest(unittest.TestCase):
         self.assertEqual(self.board.ticks, 7 + 2 * TICKS_PER_SECOND // 1000)
         self.assertEqual(stopped_at, self.board.ticks / TICKS_PER_SECOND)
         self.assertEqual(self.board.steps, [(CPU0, 50_000, "cycle"), (CPU0, 0, "cycle")])
+
+    def test_on_a_running_board_the_time_counts_from_the_request_and_no_run_is_asked(self):
+        self.board.ticks, self.board.running = 7, True
+        stopped_at = self.guest.run_for(0.002)
+        self.assertFalse(self.board.running)
+        self.assertEqual(self.board.runs, 0)
+        self.assertEqual(self.board.ticks, 7 + 2 * TICKS_PER_SECOND // 1000)
+        self.assertEqual(stopped_at, self.board.ticks / TICKS_PER_SECOND)
+
+    def test_a_board_that_runs_on_past_the_count_is_stopped_by_run_for(self):
+        def lost(core, params):  # the count's stop came and went unseen: only a far one is left
+            self.board.steps.append((core, params["steps"], params["unit"]))
+            self.board.stop_at = TICKS_PER_SECOND
+        self.board.step_setup = lost
+        self.guest.run_for(0.002)
+        self.assertFalse(self.board.running)
+        self.assertGreater(self.board.ticks, 2 * TICKS_PER_SECOND // 1000)
+        self.assertLess(self.board.ticks, TICKS_PER_SECOND)
+        self.assertEqual(self.board.steps[-1], (CPU0, 0, "cycle"), "the step is disarmed")
 
     def test_a_time_below_half_a_cycle_does_not_run_the_board(self):
         self.assertEqual(self.guest.run_for(19e-9), 0)
