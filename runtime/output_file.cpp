@@ -70,12 +70,14 @@ HeldOutputFile::HeldOutputFile(const std::string& path) {
     }
     if (opened.given) {
         struct stat status {};
-        holdGiven(opened.fd, ::fstat(opened.fd, &status) == 0 && S_ISSOCK(status.st_mode));
+        ::fstat(opened.fd, &status);
+        holdGiven(opened.fd, status);
         return;
     }
     // Opened by its name: the description is the program's own.
     fd_ = opened.fd;
-    mode_ = ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK) == 0 ? Mode::ownFlags : Mode::pollFirst;
+    mode_ = ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK) == 0 ? Mode::withoutWaiting
+                                                                           : Mode::pollFirst;
 }
 
 HeldOutputFile::HeldOutputFile(GivenDescriptor given) {
@@ -95,10 +97,7 @@ HeldOutputFile::HeldOutputFile(GivenDescriptor given) {
         return;
     }
     terminal_ = ::isatty(fd) == 1;
-    if (S_ISREG(status.st_mode))
-        fd_ = fd;
-    else
-        holdGiven(fd, S_ISSOCK(status.st_mode));
+    holdGiven(fd, status);
 }
 
 HeldOutputFile::~HeldOutputFile() {
@@ -114,17 +113,23 @@ void HeldOutputFile::joinOutputs(const std::string& path) {
     letGo();
 }
 
-void HeldOutputFile::holdGiven(int fd, bool isSocket) {
+void HeldOutputFile::holdGiven(int fd, const struct stat& status) {
+    fd_ = fd;
+    if (writesNeverWait(status)) return;
+    if (S_ISSOCK(status.st_mode)) {
+        mode_ = Mode::socket;
+        return;
+    }
     // A given description's flags belong to whoever gave it.
-    const int apart = isSocket ? -1 : reopenApart(fd);
+    const int apart = reopenApart(fd);
     if (apart >= 0) {
         ::close(fd);
         fd_ = apart;
-        mode_ = Mode::ownFlags;
+        mode_ = Mode::withoutWaiting;
         return;
     }
-    fd_ = fd;
-    mode_ = isSocket ? Mode::socket : Mode::pollFirst;
+    // One given without waiting says itself when its reader is behind.
+    mode_ = (::fcntl(fd, F_GETFL) & O_NONBLOCK) ? Mode::withoutWaiting : Mode::pollFirst;
 }
 
 bool HeldOutputFile::write(const char* data, size_t size) {
