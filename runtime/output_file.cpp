@@ -3,6 +3,7 @@
 #include "runtime/file_kind.h"
 #include "runtime/interruption.h"
 #include "runtime/run_files.h"
+#include "runtime/stoppable_write.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -129,7 +130,12 @@ void HeldOutputFile::holdGiven(int fd, const struct stat& status) {
         return;
     }
     // One given without waiting says itself when its reader is behind.
-    mode_ = (::fcntl(fd, F_GETFL) & O_NONBLOCK) ? Mode::withoutWaiting : Mode::pollFirst;
+    if (::fcntl(fd, F_GETFL) & O_NONBLOCK) {
+        mode_ = Mode::withoutWaiting;
+        return;
+    }
+    mode_ = Mode::stoppable;
+    stoppable_ = std::make_unique<StoppableWriter>();
 }
 
 bool HeldOutputFile::write(const char* data, size_t size) {
@@ -154,12 +160,12 @@ bool HeldOutputFile::write(const char* data, size_t size) {
             stalledSince_.reset();
             continue;
         }
-        if (written < 0 && errno == EINTR) continue;
-        // A description without waiting (the program's own, or given so) waits here.
-        if (written < 0 && errno == EAGAIN) {
-            if (!waitForReader()) return giveUp(kGivenUp);
-            continue;
-        }
+        // Nothing taken yet: a description without waiting (the program's
+        // own, or given so) waits here, and so does a stoppable write woken at a stop.
+        const bool woken = errno == EINTR && mode_ == Mode::stoppable && interrupted();
+        const bool waits = written < 0 && (errno == EAGAIN || woken);
+        if (waits && !waitForReader()) return giveUp(kGivenUp);
+        if (waits || (written < 0 && errno == EINTR)) continue;
         if (written < 0 && errno == EIO && interrupted()) return giveUp(kHungUp);
         // A write that takes nothing and names no error: the device is full.
         return fail(written < 0 ? errno : ENOSPC);
@@ -186,6 +192,8 @@ ssize_t HeldOutputFile::writeSome(const char* data, size_t size) {
     switch (mode_) {
         case Mode::socket:
             return ::send(fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        case Mode::stoppable:
+            return stoppable_->write(fd_, data, size);
         case Mode::pollFirst:
             // A pipe that polls writable takes PIPE_BUF bytes without waiting.
             return ::write(fd_, data, std::min<size_t>(size, PIPE_BUF));

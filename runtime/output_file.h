@@ -9,14 +9,15 @@
 // stop is asked for from outside (glr::interrupted()), a reader that takes
 // nothing for kStallAfterStop is given up, while one that keeps taking output,
 // however slowly, gets it all. A reader that keeps up costs one system call per
-// write, the write itself, and a regular file or /dev/null never more; only a
-// given description that waits and cannot be had apart (a terminal's master
-// side) is polled before each write. The program's standard streams are
-// written the same way (held_standard_streams.h).
+// write, the write itself: a given description that waits and cannot be had
+// apart (a terminal's master side) is written as it is, a stop ending a
+// write held (stoppable_write.h). The program's standard streams are written
+// the same way (held_standard_streams.h).
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,7 @@ struct stat;
 namespace glr {
 
 struct RunOutput;
+class StoppableWriter;
 
 // How long a reader may take nothing after a stop before its write is given up.
 inline constexpr std::chrono::seconds kStallAfterStop{1};
@@ -68,7 +70,8 @@ private:
         regular,         // a regular file or memory device (/dev/null): never waits for a reader
         withoutWaiting,  // a description set not to wait (O_NONBLOCK): the program's own, or given so
         socket,          // a given socket: each send without waiting
-        pollFirst,       // given waiting, and not to be had apart: polled before each write
+        stoppable,       // given waiting, and not to be had apart: each write ended by a stop
+        pollFirst,       // what waits, after a stop or when not to be set apart: polled before each write
     };
 
     // Joins the regular file opened as `path` to the run's outputs.
@@ -93,6 +96,8 @@ private:
     Mode mode_ = Mode::regular;
     bool terminal_ = false;
     bool givenUp_ = false;
+    // What a write in the stoppable mode goes through.
+    std::unique_ptr<StoppableWriter> stoppable_;
     // Since when, after a stop, the reader took nothing.
     std::optional<std::chrono::steady_clock::time_point> stalledSince_;
     std::string problem_;

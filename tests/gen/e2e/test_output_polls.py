@@ -162,8 +162,8 @@ def test_counting_tells_polls_asked_for_from_polls_before_every_write():
 
 
 KINDS = [("a file", a_file), ("/dev/null", dev_null), ("a pipe", a_pipe), ("a FIFO", a_fifo),
-         ("a terminal", a_terminal), ("a terminal's master side", master_side(waits=False)),
-         ("a socket", a_socket)]
+         ("a terminal", a_terminal), ("a terminal's master side given without waiting", master_side(waits=False)),
+         ("a terminal's master side given waiting", master_side(waits=True)), ("a socket", a_socket)]
 
 
 @pytest.mark.skipif(shutil.which("strace") is None, reason="strace is not installed")
