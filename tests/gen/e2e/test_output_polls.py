@@ -24,9 +24,10 @@ LINES = 3000
 VERBOSE = {"GLW_RVX_VERBOSITY_LEVEL": "500"}
 GIVEN_UP = "error: cannot write standard output: it took no output for 1 s after the stop\n"
 
+# The calls that write output: write(2), and send(2) to a socket, traced as sendto.
+WRITES = ("write", "sendto")
 # A traced system call of thread PID: "PID name(arguments) = result", or its
 # first half ("... <unfinished ...>"), whose result a "resumed" line gives.
-WRITES = ("write", "sendto")
 CALL = re.compile(r"^(\d+) +(\w+)\((.*)$")
 RESUMED = re.compile(r"^(\d+) +<\.\.\. (\w+) resumed>(.*)$")
 
