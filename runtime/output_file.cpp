@@ -162,7 +162,7 @@ bool HeldOutputFile::write(const char* data, size_t size) {
         }
         // Nothing taken yet: a description without waiting (the program's
         // own, or given so) waits here, and so does a stoppable write woken at a stop.
-        const bool woken = errno == EINTR && mode_ == Mode::stoppable && interrupted();
+        const bool woken = mode_ == Mode::stoppable && errno == EINTR && interrupted();
         const bool waits = written < 0 && (errno == EAGAIN || woken);
         if (waits && !waitForReader()) return giveUp(kGivenUp);
         if (waits || (written < 0 && errno == EINTR)) continue;

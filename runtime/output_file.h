@@ -71,7 +71,7 @@ private:
         withoutWaiting,  // a description set not to wait (O_NONBLOCK): the program's own, or given so
         socket,          // a given socket: each send without waiting
         stoppable,       // given waiting, and not to be had apart: each write ended by a stop
-        pollFirst,       // what waits, after a stop or when not to be set apart: polled before each write
+        pollFirst,       // one of the program's own that cannot be set not to wait: polled before each write
     };
 
     // Joins the regular file opened as `path` to the run's outputs.
