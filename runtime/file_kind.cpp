@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,9 @@ namespace {
 constexpr char kNoReader[] = "it is a FIFO nobody reads";
 constexpr char kNoWriter[] = "it is a FIFO nobody writes to";
 constexpr char kPipeNoReader[] = "it is a pipe nobody reads";
+
+// The character devices of this major number are the memory devices.
+constexpr unsigned kMemoryDevices = 1;
 
 // Why a file of `mode` is refused, or "" when its kind is taken (whether a
 // pipe has its peer is told apart). A socket the program was given is a
@@ -147,6 +151,10 @@ int openByName(int directoryFd, const std::string& path, int flags, FileKinds ki
 }
 
 }  // namespace
+
+bool writesNeverWait(const struct stat& status) {
+    return S_ISREG(status.st_mode) || (S_ISCHR(status.st_mode) && major(status.st_rdev) == kMemoryDevices);
+}
 
 OpenedFile openFileOfKind(int directoryFd, const std::string& path, int flags, FileKinds kinds) {
     OpenedFile opened;

@@ -18,6 +18,8 @@
 // refused as an output before anything truncates it (run_files.h).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace glr {
@@ -49,6 +51,12 @@ struct OpenedFile {
     // before what the descriptor reads.
     std::string readAhead;
 };
+
+// Whether writes to a file of `status` never wait for a reader, so that
+// nothing need be asked before them: a regular file, or a memory device
+// (/dev/null, /dev/zero, /dev/full, /dev/urandom, /dev/kmsg), whose writes
+// the kernel takes or refuses at once.
+bool writesNeverWait(const struct stat& status);
 
 // Opens `path` with `flags` (O_RDONLY, O_WRONLY | O_CREAT, ...) relative to
 // `directoryFd` (AT_FDCWD for the working folder). O_TRUNC truncates a

@@ -3,6 +3,7 @@
 #include "runtime/file_kind.h"
 #include "runtime/interruption.h"
 #include "runtime/run_files.h"
+#include "runtime/stoppable_write.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -70,12 +71,14 @@ HeldOutputFile::HeldOutputFile(const std::string& path) {
     }
     if (opened.given) {
         struct stat status {};
-        holdGiven(opened.fd, ::fstat(opened.fd, &status) == 0 && S_ISSOCK(status.st_mode));
+        ::fstat(opened.fd, &status);
+        holdGiven(opened.fd, status);
         return;
     }
     // Opened by its name: the description is the program's own.
     fd_ = opened.fd;
-    mode_ = ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK) == 0 ? Mode::ownFlags : Mode::pollFirst;
+    mode_ = ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK) == 0 ? Mode::withoutWaiting
+                                                                           : Mode::pollFirst;
 }
 
 HeldOutputFile::HeldOutputFile(GivenDescriptor given) {
@@ -95,10 +98,7 @@ HeldOutputFile::HeldOutputFile(GivenDescriptor given) {
         return;
     }
     terminal_ = ::isatty(fd) == 1;
-    if (S_ISREG(status.st_mode))
-        fd_ = fd;
-    else
-        holdGiven(fd, S_ISSOCK(status.st_mode));
+    holdGiven(fd, status);
 }
 
 HeldOutputFile::~HeldOutputFile() {
@@ -114,17 +114,28 @@ void HeldOutputFile::joinOutputs(const std::string& path) {
     letGo();
 }
 
-void HeldOutputFile::holdGiven(int fd, bool isSocket) {
+void HeldOutputFile::holdGiven(int fd, const struct stat& status) {
+    fd_ = fd;
+    if (writesNeverWait(status)) return;
+    if (S_ISSOCK(status.st_mode)) {
+        mode_ = Mode::socket;
+        return;
+    }
     // A given description's flags belong to whoever gave it.
-    const int apart = isSocket ? -1 : reopenApart(fd);
+    const int apart = reopenApart(fd);
     if (apart >= 0) {
         ::close(fd);
         fd_ = apart;
-        mode_ = Mode::ownFlags;
+        mode_ = Mode::withoutWaiting;
         return;
     }
-    fd_ = fd;
-    mode_ = isSocket ? Mode::socket : Mode::pollFirst;
+    // One given without waiting says itself when its reader is behind.
+    if (::fcntl(fd, F_GETFL) & O_NONBLOCK) {
+        mode_ = Mode::withoutWaiting;
+        return;
+    }
+    mode_ = Mode::stoppable;
+    stoppable_ = std::make_unique<StoppableWriter>();
 }
 
 bool HeldOutputFile::write(const char* data, size_t size) {
@@ -149,12 +160,12 @@ bool HeldOutputFile::write(const char* data, size_t size) {
             stalledSince_.reset();
             continue;
         }
-        if (written < 0 && errno == EINTR) continue;
-        // A description without waiting (the program's own, or given so) waits here.
-        if (written < 0 && errno == EAGAIN) {
-            if (!waitForReader()) return giveUp(kGivenUp);
-            continue;
-        }
+        // Nothing taken yet: a description without waiting (the program's
+        // own, or given so) waits here, and so does a stoppable write woken at a stop.
+        const bool woken = mode_ == Mode::stoppable && errno == EINTR && interrupted();
+        const bool waits = written < 0 && (errno == EAGAIN || woken);
+        if (waits && !waitForReader()) return giveUp(kGivenUp);
+        if (waits || (written < 0 && errno == EINTR)) continue;
         if (written < 0 && errno == EIO && interrupted()) return giveUp(kHungUp);
         // A write that takes nothing and names no error: the device is full.
         return fail(written < 0 ? errno : ENOSPC);
@@ -181,6 +192,8 @@ ssize_t HeldOutputFile::writeSome(const char* data, size_t size) {
     switch (mode_) {
         case Mode::socket:
             return ::send(fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        case Mode::stoppable:
+            return stoppable_->write(fd_, data, size);
         case Mode::pollFirst:
             // A pipe that polls writable takes PIPE_BUF bytes without waiting.
             return ::write(fd_, data, std::min<size_t>(size, PIPE_BUF));

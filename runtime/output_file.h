@@ -9,18 +9,24 @@
 // stop is asked for from outside (glr::interrupted()), a reader that takes
 // nothing for kStallAfterStop is given up, while one that keeps taking output,
 // however slowly, gets it all. A reader that keeps up costs one system call per
-// write, the write itself. The program's standard streams are written the
-// same way (held_standard_streams.h).
+// write, the write itself: a given description that waits and cannot be had
+// apart (a terminal's master side) is written as it is, a stop ending a
+// write held (stoppable_write.h). The program's standard streams are written
+// the same way (held_standard_streams.h).
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
+
+struct stat;
 
 namespace glr {
 
 struct RunOutput;
+class StoppableWriter;
 
 // How long a reader may take nothing after a stop before its write is given up.
 inline constexpr std::chrono::seconds kStallAfterStop{1};
@@ -61,16 +67,17 @@ public:
 private:
     // How a write reaches the file without waiting where a reader may stall.
     enum class Mode {
-        regular,    // a regular file: writes never wait for a reader
-        ownFlags,   // a description of the program's own, without waiting (O_NONBLOCK)
-        socket,     // a given socket: each send without waiting
-        pollFirst,  // a given description that could not be had apart: polled before each write
+        regular,         // a regular file or memory device (/dev/null): never waits for a reader
+        withoutWaiting,  // a description set not to wait (O_NONBLOCK): the program's own, or given so
+        socket,          // a given socket: each send without waiting
+        stoppable,       // given waiting, and not to be had apart: each write ended by a stop
+        pollFirst,       // one of the program's own that cannot be set not to wait: polled before each write
     };
 
     // Joins the regular file opened as `path` to the run's outputs.
     void joinOutputs(const std::string& path);
-    // Takes `fd`, given by the caller, for a kind that is not a regular file.
-    void holdGiven(int fd, bool isSocket);
+    // Takes `fd`, given by the caller, whose file has `status`.
+    void holdGiven(int fd, const struct stat& status);
     // Writes some of `size` bytes as the mode allows; as write(2).
     ssize_t writeSome(const char* data, size_t size);
     // Waits until the file may take output; false when, after a stop, its
@@ -89,6 +96,8 @@ private:
     Mode mode_ = Mode::regular;
     bool terminal_ = false;
     bool givenUp_ = false;
+    // What a write in the stoppable mode goes through.
+    std::unique_ptr<StoppableWriter> stoppable_;
     // Since when, after a stop, the reader took nothing.
     std::optional<std::chrono::steady_clock::time_point> stalledSince_;
     std::string problem_;
