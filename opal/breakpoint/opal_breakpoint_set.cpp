@@ -162,7 +162,7 @@ bool OpalInstanceBreakpoint::checkInterception(OpalReceivedRequest& request, con
 bool OpalInstanceBreakpoint::takeShare(OpalReceivedRequest& request, OpalConnectionBudget::Share& share) {
     // A debugger in another process owns its breakpoints by its instance,
     // which a notification does not name.
-    if (request.isNotification() && request.cameOverSocket()) {
+    if (request.namesNoCaller()) {
         answerError(*instance_, request, E_error_setting_breakpoint,
                     "a connection sets breakpoints by request");
         return false;

@@ -211,6 +211,9 @@ void OpalInstanceRegistry::instanceRegistry_unregisterInstance(OpalReceivedReque
     uint64_t instId = 0;
     request.getMandatoryArgU64(kRegistryAInstIdKey, instId);
     if (instId <= 1) refuse(E_unsupported_argument_value, "Instances 0 and 1 cannot be unregistered.");
+    // A connection unregisters only its own instances: another's is as
+    // unknown to it as none.
+    if (!request.isCallersInstance(instId)) refuse(E_unknown_instance_id, "Unknown instance id");
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!byId_.count(instId)) refuse(E_unknown_instance_id, "Unknown instance id");
