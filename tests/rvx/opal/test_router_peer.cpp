@@ -538,4 +538,46 @@ TEST_F(PeerFixture, AnAnswerReachesThePeerWhoseCallerWasUnregisteredMeanwhile) {
     EXPECT_EQ(sent[1], responseWords(mine << 32 | 1, "result:42"));
 }
 
+// Authority is the message's: what the program sends while it serves a
+// peer's request reaches its target with that peer's connection, and what an
+// answer's continuation sends before it resumes any request is refused.
+class OriginFixture : public PeerFixture {
+protected:
+    OriginFixture() {
+        // Answers the connection its request came for, 0 for the program.
+        local.offer("who", [this](OpalReceivedRequest& request) { local.answer(request, request.owner()); });
+        // Asks local "who" while it serves, and answers what it heard.
+        relay.offer("relay", [this](OpalReceivedRequest& request) {
+            relay.answer(request, relay.call(local.thisInstanceInfo.instId, "who"));
+        });
+    }
+
+    TestInstance relay{router, "component.relay"};
+};
+
+TEST_F(OriginFixture, WhatTheProgramSendsWhileItServesAPeerCarriesThatPeer) {
+    const uint64_t mine = registerOnPeer("peer.a");
+    fromPeer(call(mine, relay.thisInstanceInfo.instId, "relay"));
+    const std::vector<Words> sent = peer->takeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], responseWords(mine << 32 | 1, "result:" + std::to_string(channelId)));
+    // The program's own call carries none.
+    EXPECT_EQ(relay.call(relay.thisInstanceInfo.instId, "relay"), 0u);
+}
+
+TEST_F(OriginFixture, AContinuationActsForNobodyUntilItResumesItsRequest) {
+    auto ask = std::make_shared<OpalOutgoingRequest>();
+    ask->beginRequest("f", local.thisInstanceInfo.instId);
+    int64_t code = E_ok;
+    relay.requestSender.sendRequestThen(ask, [&](OpalOutgoingRequest&) {
+        try {
+            relay.call(local.thisInstanceInfo.instId, "who");
+        } catch (const OpalErrorExceptionRequest& refused) {
+            code = refused.getErrorCode();
+        }
+    });
+    router.processPendingMessages(false);
+    EXPECT_EQ(code, opal::r0main::E_internal_error);
+}
+
 }  // namespace
