@@ -392,8 +392,18 @@ inline void OpalRouter::recycle(opal::r0main::OpalWords&& words) {
 inline std::deque<OpalRouter::Envelope>::iterator OpalRouter::firstDeliverable(ThreadQueue& queue) {
     if (queue.depth == 0) return queue.messages.begin();
     return std::find_if(queue.messages.begin(), queue.messages.end(), [&](const Envelope& envelope) {
-        return envelope.kind != Kind::Notification || nests(queue, envelope.origin.peerChannel);
+        const uint64_t peerChannel = envelope.origin.peerChannel;
+        return envelope.kind != Kind::Notification ||
+               (nests(queue, peerChannel) && (peerChannel == 0 || queue.depth < kMaxWaitingDepth));
     });
+}
+
+bool OpalRouter::mayWaitFor(uint64_t instId) {
+    const ThreadQueue* queue = currentQueue();
+    if (!queue || queue->depth <= kMaxWaitingDepth) return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Channel* target = routeOf(instId);
+    return !target || !target->peer;
 }
 
 inline bool OpalRouter::nests(const ThreadQueue& queue, uint64_t peerChannel) {

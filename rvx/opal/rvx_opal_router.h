@@ -72,6 +72,12 @@ public:
     // half of the depth the others leave (rounded up), so that one peer
     // whose deliveries wait never keeps the others out.
     static constexpr unsigned kMaxNesting = 32;
+    // The levels where a thread waits for a debugger: a callback asked to be
+    // waited for is waited for only by a delivery at most this deep (deeper
+    // it goes without waiting), and a notification a peer caused nests only
+    // that deep. The levels above serve requests that wait for no debugger,
+    // whatever the peers hold: a newcomer's among them.
+    static constexpr unsigned kMaxWaitingDepth = kMaxNesting - 2;
     // The longest wait of processPendingMessages (wait true) for a message.
     static constexpr std::chrono::milliseconds kWaitSlice{20};
     // Instances one peer may register.
@@ -108,6 +114,8 @@ public:
     // The router's sink; a message it does not deliver before it returns is
     // copied.
     opal::r0main::OpalInterface* getSendInterface() override { return &sink_; }
+    // Below kMaxWaitingDepth on the calling thread, or instId is not a peer's.
+    bool mayWaitFor(uint64_t instId) override;
 
     // Called (on any thread) when thread's queue goes from empty to
     // non-empty; an empty function removes the hook.

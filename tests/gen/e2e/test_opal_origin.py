@@ -7,7 +7,8 @@ board; each case measures what it guards (whose instances and buffers stay,
 what a debugger holds, newcomers served, the memory kept after a close).
 Expected figures are the README's: 64 MiB kept per connection and 256 MiB
 over all, an event buffer of at most 16 MiB, 32 nested deliveries on a
-thread and a debugger's share half of what the others leave (16 alone)."""
+thread and a debugger's share half of what the others leave (16 alone), and
+a newcomer served whatever up to 63 other local peers do."""
 
 import time
 
@@ -130,6 +131,41 @@ def test_flushes_passed_on_by_a_proxy_function_nest_within_the_callers_share(sta
     assert served(board, "e2e.newcomer", (0, CPU0)), "a newcomer was kept out"
     for question in questions:
         connection.send(encode(ErrorResponse(question, 0xE104, "e2e: not taken")))
+
+
+# The program waits for the hostile debuggers' callbacks for as long as the
+# test runs.
+PATIENT = {"GLW_RVX_OPAL_ANSWER_MS": "600000"}
+FLUSHING_CONNECTIONS = 12
+FLUSHES_EACH = 40
+NEWCOMERS = 8
+
+
+class Flusher:
+    """A debugger with a syncEbc buffer on the DMA controller, which asks for
+    many flushes of it and answers none of their callbacks."""
+
+    def __init__(self, board, index, dmac):
+        self.client, self.dmac = board.client(f"e2e.flusher{index}"), dmac
+        self.buffer = self.client.call(dmac, "eventBuffer_create",
+                                       {"eventStreamInfos": [], "syncEbc": True})["evBufId"]
+
+    def flush(self):
+        for n in range(1, FLUSHES_EACH + 1):
+            self.client.connection.send(encode(Request(self.client.inst_id << 32 | 1000 + n, self.dmac,
+                                                       "eventBuffer_flush", {"evBufId": self.buffer})))
+
+
+def test_a_newcomer_is_served_whatever_other_debuggers_leave_waiting(start_board):
+    board = start_board(env=PATIENT)
+    dmac = board.client("e2e.finder").resolve(DMAC)
+    flushers = [Flusher(board, index, dmac) for index in range(FLUSHING_CONNECTIONS)]
+    for flusher in flushers:
+        flusher.flush()
+        time.sleep(0.2)
+    time.sleep(1)
+    kept_out = [index for index in range(NEWCOMERS) if not served(board, f"e2e.newcomer{index}", (0, CPU0, DMAC))]
+    assert not kept_out, f"{len(kept_out)} of {NEWCOMERS} newcomers kept out by {FLUSHING_CONNECTIONS} debuggers"
 
 
 NOTIFYING_CONNECTIONS = 4

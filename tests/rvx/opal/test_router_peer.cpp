@@ -580,4 +580,22 @@ TEST_F(OriginFixture, AContinuationActsForNobodyUntilItResumesItsRequest) {
     EXPECT_EQ(code, opal::r0main::E_internal_error);
 }
 
+// A thread waits for a debugger only in its lowest levels: the two above
+// serve requests alone, whatever debuggers leave waiting below.
+TEST_F(PeerFixture, TheTopLevelsWaitForNoDebugger) {
+    const uint64_t mine = registerOnPeer("peer.a");
+    const uint64_t target = local.thisInstanceInfo.instId;
+    std::vector<std::pair<unsigned, bool>> seen;  // depth, whether the debugger may be waited for
+    local.offer("nest", [&](OpalReceivedRequest& request) {
+        const uint64_t n = TestInstance::argN(request);
+        seen.emplace_back(rvx::OpalRouter::kMaxNesting - static_cast<unsigned>(n), router.mayWaitFor(mine));
+        EXPECT_TRUE(router.mayWaitFor(target));
+        if (n > 0) local.call(target, "nest", n - 1);
+        local.answer(request, 0);
+    });
+    local.call(target, "nest", rvx::OpalRouter::kMaxNesting - 1);
+    ASSERT_EQ(seen.size(), rvx::OpalRouter::kMaxNesting);
+    for (const auto& [depth, waits] : seen) EXPECT_EQ(waits, depth <= 30) << "at depth " << depth;
+}
+
 }  // namespace
