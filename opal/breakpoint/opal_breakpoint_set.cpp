@@ -144,8 +144,9 @@ bool OpalInstanceBreakpoint::checkInterception(OpalReceivedRequest& request, con
         return false;
     }
     // A peer over a socket chooses its own properties, "pid" among them: the
-    // simulator never calls an address that such a peer names.
-    bool sameProcess = !request.cameOverSocket();
+    // simulator never calls an address that such a peer names, directly or
+    // through a call the program passes on for it.
+    bool sameProcess = !request.forConnection();
     if (sameProcess) {
         const InstanceInfo& caller = instance_->getInstanceInfo(info.instId);
         const auto pid = caller.properties.find("pid");

@@ -41,7 +41,7 @@ public:
     const uint64_t* getMessage() const { return message_; }
     // Whether a connection's action caused the request: sent by its peer,
     // or made by the program while it acted for that connection.
-    bool cameOverSocket() const { return origin_ != nullptr; }
+    bool forConnection() const { return origin_ != nullptr; }
     // Whether it is a connection's notification, which names none of the
     // connection's instances: nothing it makes could be owned by, go with or
     // call back its caller, so whatever would be is refused (or dropped).

@@ -172,6 +172,10 @@ void OpalInstanceRegistry::instanceRegistry_registerInstance(OpalReceivedRequest
     // no instId yet; the decoder then answers by the request's words.
     uint64_t channelId = 0;
     request.getMandatoryArgU64(kRegistryChannelIdKey, channelId);
+    // A connection binds instances to its own channel alone, also through a
+    // call the program passes on for it.
+    if (request.forConnection() && channelId != request.owner())
+        refuse(E_unsupported_argument_value, "A connection registers instances on its own channel only.");
     RegistryChannelSink requester(router_, channelId);
     InstanceInfo info;
     bool added = false;

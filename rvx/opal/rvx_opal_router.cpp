@@ -37,7 +37,7 @@ constexpr const char* kGlobalInstanceName = "framework.GlobalInstance";
 constexpr const char* kUnknownInstanceText = "Unknown instance id";
 constexpr const char* kNestingTooDeepText = "Request nesting too deep on the delivering thread.";
 constexpr const char* kUnknownOriginText =
-    "made where no connection and not the program is known to act: refused, never trusted.";
+    "made for nobody known, neither a connection nor the program: refused, never trusted.";
 constexpr const char* kClosedOriginText = "The connection this request was made for has closed.";
 constexpr const char* kTooManyOwedText =
     "16384 requests routed to connections of debuggers are not answered yet: the connection that asked "
@@ -455,7 +455,7 @@ bool OpalRouter::deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lo
         // Queued envelopes name live channels: removing a channel takes its
         // envelopes out of the queue.
         Channel& channel = *envelope.channel;
-        if (madeForClosed(envelope)) {
+        if (madeForClosed(envelope.origin)) {
             lock.unlock();
             if (envelope.kind == Kind::Request)
                 answerError(envelope.words[1], E_not_connected, kClosedOriginText);

@@ -114,7 +114,8 @@ public:
     // The router's sink; a message it does not deliver before it returns is
     // copied.
     opal::r0main::OpalInterface* getSendInterface() override { return &sink_; }
-    // Below kMaxWaitingDepth on the calling thread, or instId is not a peer's.
+    // True at most kMaxWaitingDepth deep on the calling thread, or for an
+    // instance that is no peer's.
     bool mayWaitFor(uint64_t instId) override;
 
     // Called (on any thread) when thread's queue goes from empty to
@@ -417,7 +418,6 @@ private:
     // (lock held): it is not delivered, and a request is answered
     // E_not_connected. What the peer itself sent is dropped at its close.
     bool madeForClosed(const Origin& origin) const;
-    bool madeForClosed(const Envelope& envelope) const { return madeForClosed(envelope.origin); }
     // The calling thread's queue, or null.
     ThreadQueue* currentQueue();
     // The thread's queue, created when absent (lock held).

@@ -68,6 +68,24 @@ def test_a_proxy_function_unregisters_no_other_debuggers_instance(start_board):
     assert hostile.call(timer0, "instanceRegistry_unregisterInstance", {"aInstId": hostile.inst_id}) is None
 
 
+def test_a_proxy_function_binds_no_instance_to_another_connection(start_board):
+    board = start_board()
+    hostile, other = board.client("e2e.hostile"), board.client("e2e.other")
+    timer0 = proxy_on_timer0(hostile, "instanceRegistry_registerInstance", 0)
+    # Every channel the program has made so far, the other debugger's among
+    # them: a bound instance's answer goes to the channel it was bound to, so
+    # only one bound to the hostile debugger's own channel is answered to it.
+    for channel in range(1, 400):
+        try:
+            hostile.call(timer0, "instanceRegistry_registerInstance",
+                         {"instName": f"e2e.intruder{channel}", "channelId": channel}, timeout=SERVED_WITHIN)
+        except OpalError as refused:
+            assert refused.code_name == "E_unsupported_argument_value", refused
+        except TimeoutError:
+            raise AssertionError(f"an instance was bound to channel {channel} through a proxy function")
+    assert other.call(0, "instance_ping", {"payload": 3}) == 3
+
+
 def test_a_proxy_function_touches_no_other_debuggers_event_buffer(start_board):
     board = start_board()
     hostile, other = board.client("e2e.hostile"), board.client("e2e.other")
