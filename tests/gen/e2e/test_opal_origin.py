@@ -16,7 +16,7 @@ import pytest
 
 from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import resident_bytes
-from zrkopal import ErrorResponse, OpalError, Request, decode, encode
+from zrkopal import ErrorResponse, ImagePullServer, OpalError, Request, decode, encode, load_image_pull
 from zrkopal.errors import code_name
 
 MiB = 1 << 20
@@ -123,6 +123,23 @@ def test_what_a_proxy_function_makes_counts_against_the_callers_allowance(start_
         except OpalError as refused:
             assert time.monotonic() < deadline, f"the closed debugger's buffers stayed: {refused}"
             time.sleep(0.5)
+
+
+def test_a_pull_passed_on_by_a_proxy_function_stays_within_the_callers_allowance(start_board, tmp_path):
+    board = start_board()
+    pid = board.process.pid
+    hostile = board.client("e2e.hostile")
+    cpu0 = hostile.resolve(CPU0)
+    timer0 = proxy_on_timer0(hostile, "image_loadDataPull", cpu0)
+    image = tmp_path / "image.bin"
+    image.write_bytes(bytes(BUFFERS_IN_ALLOWANCE * BUFFER_BYTES + MiB))  # 65 MiB, past the 64
+    base = resident_bytes(pid)
+    with pytest.raises(OpalError) as refused:
+        load_image_pull(hostile, ImagePullServer(hostile), timer0, str(image), timeout=120,
+                        rawAddr=0x60000000, rawSpaceId=0)
+    assert refused.value.code_name == "E_data_size_error", refused.value
+    grown = resident_bytes(pid) - base
+    assert grown < 2 * BUFFERS_IN_ALLOWANCE * BUFFER_BYTES, f"{grown / MiB:.0f} MiB kept after a refused pull"
 
 
 def test_flushes_passed_on_by_a_proxy_function_nest_within_the_callers_share(start_board):
