@@ -144,8 +144,9 @@ bool OpalInstanceBreakpoint::checkInterception(OpalReceivedRequest& request, con
         return false;
     }
     // A peer over a socket chooses its own properties, "pid" among them: the
-    // simulator never calls an address that such a peer names.
-    bool sameProcess = !request.cameOverSocket();
+    // simulator never calls an address that such a peer names, directly or
+    // through a call the program passes on for it.
+    bool sameProcess = !request.forConnection();
     if (sameProcess) {
         const InstanceInfo& caller = instance_->getInstanceInfo(info.instId);
         const auto pid = caller.properties.find("pid");
@@ -162,7 +163,7 @@ bool OpalInstanceBreakpoint::checkInterception(OpalReceivedRequest& request, con
 bool OpalInstanceBreakpoint::takeShare(OpalReceivedRequest& request, OpalConnectionBudget::Share& share) {
     // A debugger in another process owns its breakpoints by its instance,
     // which a notification does not name.
-    if (request.isNotification() && request.cameOverSocket()) {
+    if (request.namesNoCaller()) {
         answerError(*instance_, request, E_error_setting_breakpoint,
                     "a connection sets breakpoints by request");
         return false;

@@ -36,6 +36,8 @@ struct OpalInstanceImage::Pull {
 void OpalInstanceImage::image_loadDataPull(OpalReceivedRequest& request) {
     uint64_t tag = 0;
     request.getMandatoryArgU64(kTag, tag);
+    // Pulled from its caller, which a connection's notification does not name.
+    if (request.namesNoCaller()) return;
     std::shared_ptr<Pull> pull;
     try {
         pull = std::make_shared<Pull>(Pull{OpalHeldRequest(request), callerOf(request), tag});

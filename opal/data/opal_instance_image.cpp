@@ -168,7 +168,7 @@ void OpalInstanceImage::answerRawWrite(OpalReceivedRequest& request, const RawWr
 
 bool OpalInstanceImage::admit(OpalReceivedRequest& request, const ImageMetaInfo& meta,
                               OpalConnectionBudget::Share& share) {
-    if (request.cameOverSocket() && request.isNotification()) return true;
+    if (request.namesNoCaller()) return true;
     OpalConnectionBudget::Refusal refusal;
     if (takeForOrigin(request.origin(), meta.path.size() + kListedBytes, share, refusal)) return true;
     answerError(*instance_, request, E_unsupported_argument_value,
@@ -180,7 +180,7 @@ bool OpalInstanceImage::admit(OpalReceivedRequest& request, const ImageMetaInfo&
 
 void OpalInstanceImage::record(OpalReceivedRequest& request, ImageMetaInfo meta,
                                OpalConnectionBudget::Share share) {
-    if (request.cameOverSocket() && request.isNotification()) return;
+    if (request.namesNoCaller()) return;
     if (share.counted() && !watchingOwners_) {
         watchingOwners_ = true;
         instance_->addInstanceRemovedCallback([this](uint64_t instId) {

@@ -57,6 +57,9 @@ void OpalInstanceEvent::answerBufferCreated(OpalReceivedRequest& request, uint64
 }
 
 void OpalInstanceEvent::askForBufferStream(const std::shared_ptr<BufferCreation>& creation) {
+    // The buffer's streams are the program's: they call the buffer back.
+    // What they ask of a debugger counts for the buffer's connection.
+    const OpalProgramWork program(creation->request.origin());
     EventStreamInfo& info = creation->infos[creation->next];
     auto ask = std::make_shared<OpalOutgoingRequest>();
     if (info.evSrcId == kAllOnes) {

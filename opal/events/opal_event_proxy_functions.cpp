@@ -142,6 +142,13 @@ void OpalInstanceEvent::event_registerProxyEventSource(OpalReceivedRequest& requ
     request.getMandatoryArg(kName, name);
     uint64_t targetInstId = callerInstId(request);
     request.getArgU64(kTargetInstId, targetInstId);
+    // Owned by the registering instance, which a connection's notification
+    // does not name: it would outlive the connection.
+    if (request.namesNoCaller()) {
+        answerError(*instance_, request, E_unsupported_argument_value,
+                    "Proxy event source: a connection registers proxy event sources by request");
+        return;
+    }
     if (hasEventSource(name) || proxyNamesWaiting_.holds(name)) {
         answerError(*instance_, request, E_event_source_already_registered,
                     alreadyRegisteredText(*instance_).c_str());
@@ -295,9 +302,10 @@ void OpalInstanceEvent::proxyEventStreamCreate(OpalReceivedRequest& request, Eve
     args.isProxy = true;
     if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();
 
+    // The target's stream is made for the caller, whose origin the request
+    // carries: in this process the target counts it for the caller's
+    // connection, checks its receiver and lets only it change the stream.
     const uint64_t targetInstId = source.proxyTargetInstId;
-    // The target's stream counts for the caller there as well.
-    if (!takeStreamShare(request, targetInstId, shares.target)) return;
     // The target may be a debugger's instance: the creation waits for its
     // answer, the thread serves others meanwhile.
     auto ask = std::make_shared<OpalOutgoingRequest>();

@@ -54,6 +54,11 @@ void OpalInstanceEvent::eventStream_create(OpalReceivedRequest& request) {
     uint64_t ecInstId = 0;
     request.getMandatoryArgU64(kEvSrcId, evSrcId);
     request.getMandatoryArgU64(kEcInstId, ecInstId);
+    if (!request.isCallersInstance(ecInstId)) {
+        answerError(*instance_, request, E_unknown_callback_instance_id,
+                    "ecInstId must be an instance registered on this connection.");
+        return;
+    }
     EventSourceEntry* source = findEntry(evSrcId);
     if (!source || !source->inUse) {
         answerError(*instance_, request, E_unknown_event_source_id, "Unknown event source id");

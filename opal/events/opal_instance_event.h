@@ -165,12 +165,11 @@ private:
     // Reads "esId"; the stream, or null after answering "Unknown event
     // stream id" (also for a change the caller may not make).
     EventStream* findRequestedStream(OpalReceivedRequest& request, uint64_t& esId, StreamUse use);
-    // What a debugger's stream takes of its budget: the stream here and, for
-    // the shadow of a proxy's stream, the stream in the proxy's target; and
-    // the bytes taken at its creation.
+    // What a debugger's stream takes of its budget: the stream here (a
+    // proxy's target counts its own stream where it lives); and the bytes
+    // taken at its creation.
     struct StreamShares {
         OpalConnectionBudget::Share own;
-        OpalConnectionBudget::Share target;
         uint64_t createdBytes = 0;
     };
     // Takes a stream on instId for the request's connection, with the bytes

@@ -26,6 +26,14 @@ public:
     // The sink for every request and response an instance sends: requests are
     // routed by their target (word 2), responses back to their caller.
     virtual OpalInterface* getSendInterface() = 0;
+    // Whether the calling thread may hold its place to wait for instId's
+    // answer to a callback: always for an instance of this process; for a
+    // debugger's, only where the wait leaves the levels above it free to
+    // serve requests. Otherwise the callback goes without waiting.
+    virtual bool mayWaitFor(uint64_t instId) {
+        static_cast<void>(instId);
+        return true;
+    }
     virtual ~OpalConnectionInterface() = default;
 };
 

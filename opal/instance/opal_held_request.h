@@ -38,6 +38,8 @@ public:
 
     // The request read again from the copy, with the kept origin.
     OpalReceivedRequest open() const { return OpalReceivedRequest(copy_->words.data(), origin_.get()); }
+    // The kept origin: null for the program's own request.
+    const OpalRequestOrigin* origin() const { return origin_.get(); }
 
 private:
     struct Copy {

@@ -169,6 +169,9 @@ bool OpalInstance::sendRequest(OpalOutgoingRequest& request, OpalRequestChannel 
 }
 
 void OpalInstance::dropEventStream(uint64_t instId, uint64_t esId) {
+    // The stream is the program's (an event buffer's or a proxy's), whoever
+    // its end comes for.
+    const OpalProgramWork program;
     auto request = std::make_shared<OpalOutgoingRequest>();
     beginEventStreamDestroy(*request, instId, esId);
     requestSender.sendRequestThen(std::move(request), [this, instId, esId](OpalOutgoingRequest& answered) {

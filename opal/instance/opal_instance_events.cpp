@@ -243,6 +243,8 @@ void OpalInstance::sendDeferredStepResponse() {
 void OpalInstance::subscribe(uint64_t instId, const std::string& source, const std::string& ecFunc,
                              const std::vector<std::string>* fields, uint64_t& esId) {
     if (esId != kNoStream) return;
+    // The instance's own stream, also when a debugger's request needs it.
+    const OpalProgramWork program;
     EventSourceInfo info;
     throwingCaller.event_getEventSource(instId, info, source);
     OpalEventStreamCreateArgs args;
@@ -316,6 +318,7 @@ void OpalInstance::unsubscribeSimulationTime() {
         std::swap(esId, simulationTimeEsId);
         running = false;
     }
+    const OpalProgramWork program;
     if (esId != kNoStream) throwingCaller.eventStream_destroy(kSimulationTimeInstId, esId);
 }
 
@@ -358,6 +361,7 @@ void OpalInstance::destroyGlobalEventStreams() {
         {kGlobalInstId, &shutdownLeaveEsId},
         {kGlobalInstId, &registryChangedEsId},
     };
+    const OpalProgramWork program;
     for (const auto& [instId, esId] : streams) {
         if (*esId != kNoStream) reportingCaller.eventStream_destroy(instId, *esId);
         *esId = kNoStream;

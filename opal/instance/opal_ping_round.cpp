@@ -147,6 +147,9 @@ void OpalInstance::instance_ping2(OpalReceivedRequest& request) {
         answerPing(request, args, payload, kRoundAbsent, {});
         return;
     }
+    // A recursive ping pings its caller back, and a connection's
+    // notification names none: dropped, for nobody would be pinged.
+    if (request.namesNoCaller()) return;
     auto round = std::make_shared<PingRound>(holdForPingAnswer(request), args);
     round->calls = args.recursive == 1 && args.hasNCalls ? args.nCalls : 1;
     round->callee = request.isNotification() ? 0 : request.getRequestId() >> 32;
@@ -199,6 +202,8 @@ void OpalInstance::pingOn(const std::shared_ptr<PingRound>& round) {
     round->sending = true;
     round->answeredWhileSending = false;
     requestSender.sendRequestThen(round->ping, [this, round](OpalOutgoingRequest& answered) {
+        // The next ping back is made for the ping's asker, as the first was.
+        const OpalServing serving(round->request.origin());
         countPing(*round, answered);
         if (round->sending) {
             round->answeredWhileSending = true;

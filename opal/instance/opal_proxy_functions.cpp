@@ -101,7 +101,7 @@ void OpalFunctionDecoder::instance_registerProxyFunction(OpalReceivedRequest& re
     }
     // A debugger in another process owns what it registers: by its instance,
     // which a notification does not name.
-    if (request.isNotification() && request.cameOverSocket()) {
+    if (request.namesNoCaller()) {
         sendErrorResponse(request, *opalInterface, E_unsupported_argument_value,
                           "a connection registers proxy functions by request");
         return;

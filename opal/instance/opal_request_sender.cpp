@@ -54,6 +54,16 @@ uint64_t OpalRequestSender::nextRequestId() {
 }
 
 bool OpalRequestSender::sendRequest(OpalOutgoingRequest& request, bool throwOnError) {
+    // A callback a debugger asked to be waited for goes without waiting
+    // where the wait would take a level the thread keeps to serve others.
+    if (request.waitEndsAtStop && connection && !connection->mayWaitFor(targetOf(request.messageBuffer))) {
+        request.expectsResponse = false;
+        request.waitEndsAtStop = false;
+        request.requestWriter.notification = true;
+        request.finishMessage();
+        if (sendInterface) sendInterface->opalHandleMessage(request.messageBuffer.data());
+        return true;
+    }
     if (!request.expectsResponse) {
         request.finishMessage();
         if (sendInterface) sendInterface->opalHandleMessage(request.messageBuffer.data());

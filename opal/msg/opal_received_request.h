@@ -39,11 +39,16 @@ public:
     std::string_view getMethodNameView() const;
     bool isNotification() const { return request_.isNotification(); }
     const uint64_t* getMessage() const { return message_; }
-    // Whether the request came from another process over a socket.
-    bool cameOverSocket() const { return origin_ != nullptr; }
+    // Whether a connection's action caused the request: sent by its peer,
+    // or made by the program while it acted for that connection.
+    bool forConnection() const { return origin_ != nullptr; }
+    // Whether it is a connection's notification, which names none of the
+    // connection's instances: nothing it makes could be owned by, go with or
+    // call back its caller, so whatever would be is refused (or dropped).
+    bool namesNoCaller() const { return origin_ && isNotification(); }
     // Whether instId is one of the caller's instances (registered on the
-    // connection the request came over); true for every id when it came
-    // from inside the process. What a request makes to call back one of
+    // connection the request came over, or was made for); true for every id
+    // when the program made it for itself. What a request makes to call back one of
     // the caller's instances is checked with it once, at creation.
     bool isCallersInstance(uint64_t instId) const { return !origin_ || origin_->holdsInstance(instId); }
     // The connection the request came over, or null.
@@ -52,9 +57,9 @@ public:
     // from inside the process (connections are numbered from 1).
     uint64_t owner() const { return origin_ ? origin_->connectionId() : 0; }
     // The one ownership check of what requests make: whether this request
-    // may change, remove, list or clear a thing owner made. A request from
-    // inside the process may touch everything, one from a connection only
-    // what that connection made.
+    // may change, remove, list or clear a thing owner made. A request the
+    // program made for itself may touch everything, one a connection's
+    // action caused only what that connection made.
     bool mayTouch(uint64_t owner) const { return !origin_ || origin_->connectionId() == owner; }
     OpalWordJsonObjectReader& getParams() { return request_.getParams(); }
     // The request id; a notification has none and throws OpalInternalError.

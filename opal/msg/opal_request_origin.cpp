@@ -28,7 +28,29 @@ SlotOfThread slotsOfTheProcess() {
     return shared->first.compare_exchange_strong(first, &ownSlot) ? &ownSlot : first;
 }
 
+// The mark of unknown(): it holds nothing and stands for nobody.
+class UnknownOrigin final : public OpalRequestOrigin {
+public:
+    uint64_t connectionId() const override { return OpalServing::kUnknownConnection; }
+    bool holdsInstance(uint64_t) const override { return false; }
+    const std::shared_ptr<OpalConnectionBudget>& budget() const override { return noBudget_; }
+    std::shared_ptr<const OpalRequestOrigin> keep() const override {
+        return std::make_shared<UnknownOrigin>();
+    }
+
+private:
+    std::shared_ptr<OpalConnectionBudget> noBudget_;
+};
+
 }  // namespace
+
+OpalProgramWork::OpalProgramWork(const OpalRequestOrigin* payer)
+    : mark_(payer), serving_(payer ? &mark_ : nullptr) {}
+
+const OpalRequestOrigin* OpalServing::unknown() {
+    static const UnknownOrigin mark;
+    return &mark;
+}
 
 const OpalRequestOrigin*& OpalServing::slot() {
     static const SlotOfThread chosen = slotsOfTheProcess();

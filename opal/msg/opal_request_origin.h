@@ -1,8 +1,11 @@
 #pragma once
-// Where a received request came from. A request that a debug-server
-// connection delivers from another process carries its connection's origin
-// with it, as an argument of the delivery, into whichever library serves
-// the instance; a request from inside the process carries none.
+// Where a received request came from. Every request or notification a
+// connection's action causes carries that connection's origin, as an
+// argument of the delivery, into whichever library serves the instance: the
+// router sets it where the message enters (from the peer, or made while the
+// calling thread acts for that connection). A message the program makes
+// for itself carries none; one made where the router cannot tell for whom
+// is refused.
 
 #include <cstdint>
 #include <memory>
@@ -25,17 +28,29 @@ public:
     virtual const std::shared_ptr<OpalConnectionBudget>& budget() const = 0;
     // A copy that outlives the delivery, for a request answered later.
     virtual std::shared_ptr<const OpalRequestOrigin> keep() const = 0;
+    // Whether the program does the work for itself, on the connection's
+    // behalf (OpalProgramWork): what it sends carries no connection, but
+    // what it asks of debuggers counts for this one.
+    virtual bool programWork() const { return false; }
 
 protected:
     ~OpalRequestOrigin() = default;
 };
 
-// The connection whose request the calling thread serves: set while a
-// request is handled, or resumed once an answer it waited for has come, and
-// null while one from inside the process is. What the program asks
-// meanwhile counts for that connection.
+// For whom the calling thread acts: the connection whose request it serves
+// (set while a request is handled, or resumed once an answer it waited for
+// has come), null while it acts for the program itself (a delivery from
+// inside the process, or work the program marks as its own where it makes
+// it), or unknown(): while an answer is delivered, until its continuation
+// resumes the request it serves. What the thread sends meanwhile carries it.
 class OpalServing {
 public:
+    // The connection id of unknown(): no connection is ever numbered so.
+    static constexpr uint64_t kUnknownConnection = ~uint64_t{0};
+    // The mark of work done for nobody known; any copy's mark is told by
+    // its connection id.
+    static const OpalRequestOrigin* unknown();
+
     // Every request delivered opens one: the slot is looked up once.
     explicit OpalServing(const OpalRequestOrigin* origin) : slot_(slot()), outer_(slot_) { slot_ = origin; }
     ~OpalServing() { slot_ = outer_; }
@@ -52,6 +67,36 @@ private:
 
     const OpalRequestOrigin*& slot_;
     const OpalRequestOrigin* const outer_;
+};
+
+// Marks what the calling thread sends meanwhile as the program's own, where
+// the program makes it for itself, on something it owns (an event buffer's
+// streams, which call the buffer back): sent with no connection's
+// authority, while what it asks of debuggers still counts for the
+// connection whose request it serves (payer; none for none).
+class OpalProgramWork {
+public:
+    explicit OpalProgramWork(const OpalRequestOrigin* payer = OpalServing::current());
+    OpalProgramWork(const OpalProgramWork&) = delete;
+    OpalProgramWork& operator=(const OpalProgramWork&) = delete;
+
+private:
+    // The payer, marked as work of the program.
+    class Mark final : public OpalRequestOrigin {
+    public:
+        explicit Mark(const OpalRequestOrigin* payer) : payer_(payer) {}
+        uint64_t connectionId() const override { return payer_->connectionId(); }
+        bool holdsInstance(uint64_t instId) const override { return payer_->holdsInstance(instId); }
+        const std::shared_ptr<OpalConnectionBudget>& budget() const override { return payer_->budget(); }
+        std::shared_ptr<const OpalRequestOrigin> keep() const override { return payer_->keep(); }
+        bool programWork() const override { return true; }
+
+    private:
+        const OpalRequestOrigin* payer_;
+    };
+
+    Mark mark_;
+    OpalServing serving_;
 };
 
 }  // namespace r0main

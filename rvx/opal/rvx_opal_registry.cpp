@@ -172,6 +172,10 @@ void OpalInstanceRegistry::instanceRegistry_registerInstance(OpalReceivedRequest
     // no instId yet; the decoder then answers by the request's words.
     uint64_t channelId = 0;
     request.getMandatoryArgU64(kRegistryChannelIdKey, channelId);
+    // A connection binds instances to its own channel alone, also through a
+    // call the program passes on for it.
+    if (request.forConnection() && channelId != request.owner())
+        refuse(E_unsupported_argument_value, "A connection registers instances on its own channel only.");
     RegistryChannelSink requester(router_, channelId);
     InstanceInfo info;
     bool added = false;
@@ -211,6 +215,9 @@ void OpalInstanceRegistry::instanceRegistry_unregisterInstance(OpalReceivedReque
     uint64_t instId = 0;
     request.getMandatoryArgU64(kRegistryAInstIdKey, instId);
     if (instId <= 1) refuse(E_unsupported_argument_value, "Instances 0 and 1 cannot be unregistered.");
+    // A connection unregisters only its own instances: another's is as
+    // unknown to it as none.
+    if (!request.isCallersInstance(instId)) refuse(E_unknown_instance_id, "Unknown instance id");
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!byId_.count(instId)) refuse(E_unknown_instance_id, "Unknown instance id");

@@ -19,6 +19,7 @@ using opal::r0main::E_current_thread_does_not_have_a_message_queue;
 using opal::r0main::E_function_not_supported_by_instance;
 using opal::r0main::E_internal_error;
 using opal::r0main::E_malformatted_request;
+using opal::r0main::E_not_connected;
 using opal::r0main::E_not_supported_while_instance_is_blocked;
 using opal::r0main::E_ok;
 using opal::r0main::E_unknown_instance_id;
@@ -35,6 +36,9 @@ namespace wordjson = opal::r0main::wordjson;
 constexpr const char* kGlobalInstanceName = "framework.GlobalInstance";
 constexpr const char* kUnknownInstanceText = "Unknown instance id";
 constexpr const char* kNestingTooDeepText = "Request nesting too deep on the delivering thread.";
+constexpr const char* kUnknownOriginText =
+    "made for nobody known, neither a connection nor the program: refused, never trusted.";
+constexpr const char* kClosedOriginText = "The connection this request was made for has closed.";
 constexpr const char* kTooManyOwedText =
     "16384 requests routed to connections of debuggers are not answered yet: the connection that asked "
     "them, or the one whose request this process served when it asked, else the target's, takes no more "
@@ -267,6 +271,10 @@ void OpalRouter::route(const uint64_t* message, Origin origin) {
             refuseForward(kind, message);
             return;
         }
+        if (!actingFor(origin)) {
+            refuseUnknown(kind, message);
+            return;
+        }
     }
     if (kind == Kind::Response) {
         // Handlers answer notifications too; those answers go nowhere.
@@ -275,6 +283,12 @@ void OpalRouter::route(const uint64_t* message, Origin origin) {
     }
     std::unique_lock<std::mutex> lock(mutex_);
     Channel* channel = kind == Kind::Response ? answerTaker(instId) : routeOf(instId);
+    if (channel && madeForClosed(origin)) {
+        // Made for a connection that has closed: nothing more is done for it.
+        lock.unlock();
+        if (kind == Kind::Request) answerError(message[1], E_not_connected, kClosedOriginText);
+        return;
+    }
     if (channel) {
         if (kind == Kind::Response && !origin.peer && !origin.gate && deliversAtOnce(*channel)) {
             deliverAtOnce(*channel, message, lock);
@@ -290,6 +304,29 @@ void OpalRouter::route(const uint64_t* message, Origin origin) {
         logger_.warning("Dropped the response with request id 0x%016llx: no instance %llu to take it.%s\n",
                         static_cast<unsigned long long>(message[1]), static_cast<unsigned long long>(instId),
                         opal::r0main::heldBackText(held).c_str());
+}
+
+inline bool OpalRouter::madeForClosed(const Origin& origin) const {
+    return !origin.peer && origin.peerChannel && !channels_.count(origin.peerChannel);
+}
+
+inline bool OpalRouter::actingFor(Origin& origin) {
+    const opal::r0main::OpalRequestOrigin* acting = opal::r0main::OpalServing::current();
+    if (!acting || acting->programWork()) return true;  // the program's own
+    const uint64_t connection = acting->connectionId();
+    if (connection == opal::r0main::OpalServing::kUnknownConnection) return false;
+    origin.peerChannel = connection;
+    return true;
+}
+
+void OpalRouter::refuseUnknown(Kind kind, const uint64_t* message) {
+    if (kind == Kind::Request) {
+        answerError(message[1], E_internal_error, kUnknownOriginText);
+        return;
+    }
+    if (uint64_t held = 0; unknownOrigins_.admit(held))
+        logger_.error("Dropped a notification: %s%s\n", kUnknownOriginText,
+                      opal::r0main::heldBackText(held).c_str());
 }
 
 void OpalRouter::push(Channel& channel, Kind kind, const uint64_t* message,
@@ -355,8 +392,18 @@ inline void OpalRouter::recycle(opal::r0main::OpalWords&& words) {
 inline std::deque<OpalRouter::Envelope>::iterator OpalRouter::firstDeliverable(ThreadQueue& queue) {
     if (queue.depth == 0) return queue.messages.begin();
     return std::find_if(queue.messages.begin(), queue.messages.end(), [&](const Envelope& envelope) {
-        return envelope.kind != Kind::Notification || nests(queue, envelope.origin.peerChannel);
+        const uint64_t peerChannel = envelope.origin.peerChannel;
+        return envelope.kind != Kind::Notification ||
+               (nests(queue, peerChannel) && (peerChannel == 0 || queue.depth < kMaxWaitingDepth));
     });
+}
+
+bool OpalRouter::mayWaitFor(uint64_t instId) {
+    const ThreadQueue* queue = currentQueue();
+    if (!queue || queue->depth <= kMaxWaitingDepth) return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Channel* target = routeOf(instId);
+    return !target || !target->peer;
 }
 
 inline bool OpalRouter::nests(const ThreadQueue& queue, uint64_t peerChannel) {
@@ -408,6 +455,14 @@ bool OpalRouter::deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lo
         // Queued envelopes name live channels: removing a channel takes its
         // envelopes out of the queue.
         Channel& channel = *envelope.channel;
+        if (madeForClosed(envelope.origin)) {
+            lock.unlock();
+            if (envelope.kind == Kind::Request)
+                answerError(envelope.words[1], E_not_connected, kClosedOriginText);
+            lock.lock();
+            consume(envelope);
+            continue;
+        }
         if (envelope.kind == Kind::Request && !nests(queue, envelope.origin.peerChannel)) {
             lock.unlock();
             // A peer's request is answered straight to it: its registration
@@ -471,10 +526,16 @@ void OpalRouter::deliver(Channel& channel, Kind kind, const uint64_t* words, con
     OpalErrorCode code = E_ok;
     std::string text;
     try {
-        const bool admitted = !origin.gate || origin.gate();
+        // What the delivery sends on carries its origin: a request's or
+        // notification's connection (none for the program's own), the
+        // program for a task, and nobody known for an answer until its
+        // continuation resumes the request it serves.
         const PeerOrigin peerOrigin(*this, origin.peerChannel);
-        if (admitted && kind != Kind::Task)
-            channel.decoder->opalHandleDelivery(words, origin.peer ? &peerOrigin : nullptr);
+        const opal::r0main::OpalRequestOrigin* delivered = origin.peerChannel ? &peerOrigin : nullptr;
+        const opal::r0main::OpalServing acting(kind == Kind::Response ? opal::r0main::OpalServing::unknown()
+                                                                      : delivered);
+        const bool admitted = !origin.gate || origin.gate();
+        if (admitted && kind != Kind::Task) channel.decoder->opalHandleDelivery(words, delivered);
     } catch (const OpalErrorException& failure) {
         code = failure.getErrorCode() == E_malformatted_request ? E_malformatted_request : E_internal_error;
         text = code == E_malformatted_request ? opal::r0main::kMalformattedRequestMessage : failure.what();
@@ -544,6 +605,7 @@ OpalRouter::Clock::time_point OpalRouter::sayHeldBack(Clock::time_point now, boo
         {&lostResponses_, "Dropped responses with no instance to take them"},
         {&deliveryErrors_, "Exceptions while delivering messages"},
         {&droppedForwards_, "Dropped notifications forwarded too often"},
+        {&unknownOrigins_, "Dropped notifications made for nobody known"},
     };
     auto due = Clock::time_point::max();
     for (const auto& [rate, kind] : kinds) {

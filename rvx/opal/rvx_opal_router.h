@@ -72,6 +72,12 @@ public:
     // half of the depth the others leave (rounded up), so that one peer
     // whose deliveries wait never keeps the others out.
     static constexpr unsigned kMaxNesting = 32;
+    // The levels where a thread waits for a debugger: a callback asked to be
+    // waited for is waited for only by a delivery at most this deep (deeper
+    // it goes without waiting), and a notification a peer caused nests only
+    // that deep. The levels above serve requests that wait for no debugger,
+    // whatever the peers hold: a newcomer's among them.
+    static constexpr unsigned kMaxWaitingDepth = kMaxNesting - 2;
     // The longest wait of processPendingMessages (wait true) for a message.
     static constexpr std::chrono::milliseconds kWaitSlice{20};
     // Instances one peer may register.
@@ -108,6 +114,9 @@ public:
     // The router's sink; a message it does not deliver before it returns is
     // copied.
     opal::r0main::OpalInterface* getSendInterface() override { return &sink_; }
+    // True at most kMaxWaitingDepth deep on the calling thread, or for an
+    // instance that is no peer's.
+    bool mayWaitFor(uint64_t instId) override;
 
     // Called (on any thread) when thread's queue goes from empty to
     // non-empty; an empty function removes the hook.
@@ -141,11 +150,11 @@ public:
     // A complete message the peer sent (its length is its header's). Checked
     // first: a request's caller must be one of the peer's instances (caller 0
     // only for a registration, which is bound to this channel whatever its
-    // "channelId"), "instance_getCppInterface..." is refused, and
-    // unregistration, stream creation and streams destroyed at instances 0
-    // and 1 may name only the peer's own instances, and a recursive
-    // "instance_ping2" is a request; a response is taken only for a request
-    // routed to this peer. Refusals are answered to the peer.
+    // "channelId"), "instance_getCppInterface..." is refused, and stream
+    // creation may name only the peer's own instances as receivers; a
+    // response is taken only for a request routed to this peer. Refusals are
+    // answered to the peer. The rest is checked where the message is served,
+    // by the origin it carries (OpalReceivedRequest).
     // The answer to a request goes to the peer that sent it, also when it
     // has unregistered the calling instance meanwhile.
     void receiveFromPeer(uint64_t channelId, const uint64_t* message);
@@ -196,8 +205,9 @@ private:
         // Asked on the delivering thread just before delivery (a Task's whole
         // work); false drops the message.
         std::function<bool()> gate;
-        // The peer's channel, which marks the delivered request (0 for
-        // none: brace initialisation zeroes it).
+        // The connection the message was sent or made for, which marks the
+        // delivered request (0 for the program: brace initialisation
+        // zeroes it); peer is set only for what the peer itself sent.
         uint64_t peerChannel;
         // How often the message was forwarded within the process on its way
         // (a proxy function's call passed on to its target; zeroed alike).
@@ -398,6 +408,17 @@ private:
     unsigned hopsOf(Kind kind, const uint64_t* message) const;
     // Answers, or for a notification logs, a message forwarded once too often.
     void refuseForward(Kind kind, const uint64_t* message);
+    // The one door of authority for a request or notification made in this
+    // process: it carries the connection the calling thread acts for
+    // (OpalServing), none when the thread acts for the program; false when
+    // the thread acts for nobody known, and the message is refused ...
+    static bool actingFor(Origin& origin);
+    // ... so: a request answered, a notification dropped with a line.
+    void refuseUnknown(Kind kind, const uint64_t* message);
+    // Whether the program made the message for a connection that has closed
+    // (lock held): it is not delivered, and a request is answered
+    // E_not_connected. What the peer itself sent is dropped at its close.
+    bool madeForClosed(const Origin& origin) const;
     // The calling thread's queue, or null.
     ThreadQueue* currentQueue();
     // The thread's queue, created when absent (lock held).
@@ -445,6 +466,7 @@ private:
     opal::r0main::OpalLineRate lostResponses_;
     opal::r0main::OpalLineRate deliveryErrors_;
     opal::r0main::OpalLineRate droppedForwards_;
+    opal::r0main::OpalLineRate unknownOrigins_;
     Sink sink_{*this};
     std::unique_ptr<OpalInstanceRegistry> registry_;
     std::unique_ptr<opal::r0main::OpalInstance> global_;  // last: destroyed first

@@ -23,7 +23,6 @@ using opal::r0main::E_not_connected;
 using opal::r0main::E_timeout;
 using opal::r0main::E_unknown_callback_instance_id;
 using opal::r0main::E_unknown_event_stream_id;
-using opal::r0main::E_unknown_instance_id;
 using opal::r0main::E_unsupported_argument_value;
 using opal::r0main::OpalErrorCode;
 using opal::r0main::OpalErrorException;
@@ -35,23 +34,18 @@ namespace {
 namespace wordjson = opal::r0main::wordjson;
 
 constexpr const char* kRegisterMethod = "instanceRegistry_registerInstance";
-constexpr const char* kUnregisterMethod = "instanceRegistry_unregisterInstance";
 constexpr const char* kStreamCreateMethod = "eventStream_create";
 constexpr const char* kCppInterfacePrefix = "instance_getCppInterface";
-constexpr const char* kPingMethod = "instance_ping2";
 
 constexpr OpalPreEncodedKey kPeerInstNameKey("instName");
 constexpr OpalPreEncodedKey kPeerChannelIdKey("channelId");
 constexpr OpalPreEncodedKey kPeerUniquifyKey("uniquify");
-constexpr OpalPreEncodedKey kPeerAInstIdKey("aInstId");
 constexpr OpalPreEncodedKey kPeerEcInstIdKey("ecInstId");
-constexpr OpalPreEncodedKey kPeerRecursiveKey("recursive");
 
 constexpr const char* kNoInstIdText =
     "Calling instance has no instId yet. instanceRegistry_registerInstance() must be called before calling "
     "Opal functions.";
 constexpr const char* kNotSupportedText = "instance does not support this function";
-constexpr const char* kPeerUnknownInstanceText = "Unknown instance id";
 constexpr const char* kForeignReceiverText = "ecInstId must be an instance registered on this connection.";
 constexpr const char* kTooManyInstancesText = "A connection holds at most 256 instances.";
 constexpr const char* kDisconnectedText = "The target instance disconnected before answering.";
@@ -132,18 +126,15 @@ void OpalRouter::receivePeerCall(Channel& channel, const uint64_t* message,
         if (opal::r0main::startsWith(method, kCppInterfacePrefix))
             return refuse(E_function_not_supported_by_instance, kNotSupportedText);
         if (registration) return routePeerRegistration(channel, request, lock);
+        // What a peer may do to instances is checked where they serve it,
+        // by the origin its messages carry: the same for what the program
+        // does for it (a proxy function's call passed on). A stream's
+        // receiver is checked here too: on an instance of another process,
+        // the target, nothing else could.
         uint64_t named = 0;
-        if (target == 0 && method == kUnregisterMethod && peerArgU64(request, kPeerAInstIdKey, named) &&
-            !holds(channel, named))
-            return refuse(E_unknown_instance_id, kPeerUnknownInstanceText);
         if (method == kStreamCreateMethod && peerArgU64(request, kPeerEcInstIdKey, named) &&
             !holds(channel, named))
             return refuse(E_unknown_callback_instance_id, kForeignReceiverText);
-        // A recursive ping pings its caller back, and a notification names
-        // none: the program would ping instance 0, for nobody and whether
-        // the peer stays or goes. Dropped, as refused notifications are.
-        if (!isRequest && method == kPingMethod && peerArgU64(request, kPeerRecursiveKey, named) && named > 0)
-            return;
         if (isRequest) {
             Asking& asking = asking_[requestId >> 32];
             asking.channelId = channel.id;
@@ -257,9 +248,11 @@ bool OpalRouter::dropQueuedFrom(uint64_t channelId) {
 
 bool OpalRouter::dropSentBy(uint64_t channelId, bool requestsOnly) {
     // A peer's responses are routed at once, never held: what it sent and
-    // waits is its requests and notifications.
+    // waits is its requests and notifications. What the program made for it
+    // is refused at its delivery (madeForClosed).
     const auto sentByIt = [channelId, requestsOnly](const Envelope& envelope) {
-        return envelope.origin.peerChannel == channelId && (!requestsOnly || envelope.kind == Kind::Request);
+        return envelope.origin.peer && envelope.origin.peerChannel == channelId &&
+               (!requestsOnly || envelope.kind == Kind::Request);
     };
     bool dropped = false;
     for (auto& [thread, queue] : queues_) {
@@ -284,6 +277,7 @@ void OpalRouter::runOnGlobalThread(std::function<void()> work) {
     if (!global) return;
     if (global->queue == mine) {
         lock.unlock();
+        const opal::r0main::OpalProgramWork program;
         work();
         return;
     }

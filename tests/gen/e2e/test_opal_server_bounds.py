@@ -297,10 +297,11 @@ class NestingBlocker:
 # The blocker must hold the thread while these tests run: the time it has to
 # answer the program's questions is raised well past them.
 PATIENT = {"GLW_RVX_OPAL_ANSWER_MS": "600000"}
-# One blocker nests only its share, half of the depth the others leave: six
-# together take all 32 levels (16, 8, 4, 2, 1 and 1), and the thread takes
-# no notification until they answer.
-FILLING_BLOCKERS = 6
+# One blocker nests only its share, half of the depth the others leave: four
+# together take the 30 levels where the thread waits for debuggers (16, 8, 4
+# and 2), and it takes no peer's notification until they answer; the two
+# levels above serve requests only.
+FILLING_BLOCKERS = 4
 
 
 def filling_blockers(board, target):

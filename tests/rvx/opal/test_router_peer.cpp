@@ -538,4 +538,64 @@ TEST_F(PeerFixture, AnAnswerReachesThePeerWhoseCallerWasUnregisteredMeanwhile) {
     EXPECT_EQ(sent[1], responseWords(mine << 32 | 1, "result:42"));
 }
 
+// Authority is the message's: what the program sends while it serves a
+// peer's request reaches its target with that peer's connection, and what an
+// answer's continuation sends before it resumes any request is refused.
+class OriginFixture : public PeerFixture {
+protected:
+    OriginFixture() {
+        // Answers the connection its request came for, 0 for the program.
+        local.offer("who", [this](OpalReceivedRequest& request) { local.answer(request, request.owner()); });
+        // Asks local "who" while it serves, and answers what it heard.
+        relay.offer("relay", [this](OpalReceivedRequest& request) {
+            relay.answer(request, relay.call(local.thisInstanceInfo.instId, "who"));
+        });
+    }
+
+    TestInstance relay{router, "component.relay"};
+};
+
+TEST_F(OriginFixture, WhatTheProgramSendsWhileItServesAPeerCarriesThatPeer) {
+    const uint64_t mine = registerOnPeer("peer.a");
+    fromPeer(call(mine, relay.thisInstanceInfo.instId, "relay"));
+    const std::vector<Words> sent = peer->takeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], responseWords(mine << 32 | 1, "result:" + std::to_string(channelId)));
+    // The program's own call carries none.
+    EXPECT_EQ(relay.call(relay.thisInstanceInfo.instId, "relay"), 0u);
+}
+
+TEST_F(OriginFixture, AContinuationActsForNobodyUntilItResumesItsRequest) {
+    auto ask = std::make_shared<OpalOutgoingRequest>();
+    ask->beginRequest("f", local.thisInstanceInfo.instId);
+    int64_t code = E_ok;
+    relay.requestSender.sendRequestThen(ask, [&](OpalOutgoingRequest&) {
+        try {
+            relay.call(local.thisInstanceInfo.instId, "who");
+        } catch (const OpalErrorExceptionRequest& refused) {
+            code = refused.getErrorCode();
+        }
+    });
+    router.processPendingMessages(false);
+    EXPECT_EQ(code, opal::r0main::E_internal_error);
+}
+
+// A thread waits for a debugger only in its lowest levels: the two above
+// serve requests alone, whatever debuggers leave waiting below.
+TEST_F(PeerFixture, TheTopLevelsWaitForNoDebugger) {
+    const uint64_t mine = registerOnPeer("peer.a");
+    const uint64_t target = local.thisInstanceInfo.instId;
+    std::vector<std::pair<unsigned, bool>> seen;  // depth, whether the debugger may be waited for
+    local.offer("nest", [&](OpalReceivedRequest& request) {
+        const uint64_t n = TestInstance::argN(request);
+        seen.emplace_back(rvx::OpalRouter::kMaxNesting - static_cast<unsigned>(n), router.mayWaitFor(mine));
+        EXPECT_TRUE(router.mayWaitFor(target));
+        if (n > 0) local.call(target, "nest", n - 1);
+        local.answer(request, 0);
+    });
+    local.call(target, "nest", rvx::OpalRouter::kMaxNesting - 1);
+    ASSERT_EQ(seen.size(), rvx::OpalRouter::kMaxNesting);
+    for (const auto& [depth, waits] : seen) EXPECT_EQ(waits, depth <= 30) << "at depth " << depth;
+}
+
 }  // namespace
