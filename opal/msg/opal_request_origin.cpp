@@ -33,6 +33,7 @@ class UnknownOrigin final : public OpalRequestOrigin {
 public:
     uint64_t connectionId() const override { return OpalServing::kUnknownConnection; }
     bool holdsInstance(uint64_t) const override { return false; }
+    bool connected() const override { return false; }
     const std::shared_ptr<OpalConnectionBudget>& budget() const override { return noBudget_; }
     std::shared_ptr<const OpalRequestOrigin> keep() const override {
         return std::make_shared<UnknownOrigin>();

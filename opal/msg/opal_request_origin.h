@@ -87,6 +87,7 @@ private:
         explicit Mark(const OpalRequestOrigin* payer) : payer_(payer) {}
         uint64_t connectionId() const override { return payer_->connectionId(); }
         bool holdsInstance(uint64_t instId) const override { return payer_->holdsInstance(instId); }
+        bool connected() const override { return payer_->connected(); }
         const std::shared_ptr<OpalConnectionBudget>& budget() const override { return payer_->budget(); }
         std::shared_ptr<const OpalRequestOrigin> keep() const override { return payer_->keep(); }
         bool programWork() const override { return true; }
