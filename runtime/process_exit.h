@@ -22,6 +22,11 @@ using ExitStep = void (*)();
 inline constexpr int kMaxExitSteps = 16;
 void addExitStep(ExitStep step);
 
+// Whether the process ends through exitProcess, which ends no loaded
+// library: a step that ends libraries (runs their finalizers) does it only
+// then, as a normal exit ends them itself.
+bool exitingThroughExitProcess();
+
 // Runs the exit steps, flushes standard output and standard error (the C++
 // streams and the C ones) and every other open C stream, then ends the
 // process with `status`. A second thread that calls it meanwhile waits for
