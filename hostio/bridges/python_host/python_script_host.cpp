@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -74,14 +75,60 @@ int noteFilesRead(const char* event, PyObject* arguments, void*) {
     return 0;
 }
 
+// The interpreter program that comes with the Python library loaded:
+// <prefix>/bin/pythonX.Y, where <prefix> is the first folder above the
+// library's file that holds its standard library (lib/pythonX.Y/os.py); ""
+// when there is none. Left to itself, Python takes the first python3 on PATH
+// as its program, and that program's install as its standard library, which
+// may be another build's.
+std::string matchingInterpreter() {
+    Dl_info info;
+    if (!dladdr(reinterpret_cast<const void*>(&Py_InitializeFromConfig), &info) || !info.dli_fname) return "";
+    const std::string version =
+        "python" + std::to_string(PY_MAJOR_VERSION) + "." + std::to_string(PY_MINOR_VERSION);
+    std::error_code error;
+    for (std::filesystem::path folder = std::filesystem::canonical(info.dli_fname, error).parent_path();
+         !error && folder.has_relative_path(); folder = folder.parent_path()) {
+        const std::filesystem::path program = folder / "bin" / version;
+        std::error_code missing;
+        if (std::filesystem::is_regular_file(folder / "lib" / version / "os.py", missing) &&
+            ::access(program.c_str(), X_OK) == 0)
+            return program;
+    }
+    return "";
+}
+
+// Starts Python as Py_InitializeEx(0) does (no locale coercion, no UTF-8
+// mode unless asked for by the program, without Python's signal handlers:
+// the simulator keeps its own), with the program and standard library of
+// its own install; a failure ends the process as Python's start does.
+void startPython() {
+    PyPreConfig preconfig;
+    PyPreConfig_InitPythonConfig(&preconfig);
+    preconfig.utf8_mode = 0;
+    preconfig.coerce_c_locale = 0;
+    preconfig.coerce_c_locale_warn = 0;
+    PyStatus status = Py_PreInitialize(&preconfig);
+    PyConfig config;
+    PyConfig_InitPythonConfig(&config);
+    config.install_signal_handlers = 0;
+    config.parse_argv = 0;
+    config.configure_c_stdio = 0;
+    const std::string program = matchingInterpreter();
+    if (!PyStatus_Exception(status) && !program.empty())
+        status = PyConfig_SetBytesString(&config, &config.program_name, program.c_str());
+    if (!PyStatus_Exception(status)) status = Py_InitializeFromConfig(&config);
+    PyConfig_Clear(&config);
+    if (PyStatus_Exception(status)) Py_ExitStatusException(status);
+}
+
 // Initialises Python for the record's first user and keeps its main thread
 // state; returns with the interpreter lock free.
 void acquireInterpreter(loom::PythonInstance& record) {
     if (record.users == 0) {
         // Before each start: ending Python drops its hooks.
         PySys_AddAuditHook(noteFilesRead, nullptr);
-        // Without Python's signal handlers: the simulator keeps its own.
-        Py_InitializeEx(0);
+        startPython();
         record.mainThreadState = PyThreadState_Get();
         PyEval_SaveThread();
     }

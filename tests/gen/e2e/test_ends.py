@@ -8,6 +8,7 @@ the bytes on disk."""
 import os
 import signal
 import subprocess
+import sys
 import time
 
 import pytest
@@ -297,3 +298,29 @@ def test_the_terminal_program_gets_the_default_signals(start_board, tmp_path):
     board.run(board.client("e2e.run"))
     poll_until(found.exists, "the terminal program")
     assert default_signals(found), found.read_text()
+
+
+# --- The embedded interpreter takes its own install ----------------------------------------------------
+
+
+def test_the_interpreter_takes_its_own_library_whatever_python3_is_first_on_path(start, tmp_path):
+    """Another install of the same version first on PATH (a landmark of its
+    standard library is enough for Python to take it) changes nothing."""
+    version = f"python{sys.version_info.major}.{sys.version_info.minor}"
+    other = tmp_path / "other"
+    (other / "lib" / version).mkdir(parents=True)
+    (other / "lib" / version / "os.py").write_text("raise ImportError('the other install')\n")
+    (other / "bin").mkdir()
+    (other / "bin" / "python3").write_text("#!/bin/sh\nexit 1\n")
+    (other / "bin" / "python3").chmod(0o755)
+    script = VIO_SCRIPT.replace("def init():\n", "def init():\n"
+                                "    import sys\n    print('stdlib:', os.__file__, sys.executable, flush=True)\n")
+    env = {"ZRK_TEST_VIO_FILE": str(tmp_path / "vio.txt"), "PATH": f"{other / 'bin'}:{os.environ['PATH']}"}
+    process = start(*bridges(tmp_path, vio=script), "--run-time", "0.001", env=env)
+    out, err = process.communicate(timeout=60)
+    assert process.returncode == 0, err
+    shown = [line.split() for line in out.splitlines() if line.startswith("stdlib: ")]
+    assert len(shown) == 1, out
+    stdlib, executable = shown[0][1:]
+    assert not stdlib.startswith(str(other)) and not executable.startswith(str(other)), out
+    assert os.path.basename(executable) == version
