@@ -481,6 +481,8 @@ bool ScriptHost::end() {
     // this one (an end from within a call), is left as it is.
     if (!entry.try_lock_for(kInUseWait) || inScript_) return false;
     if (threadState_ == nullptr) return true;
+    // An end that began on this thread and ends the process on the way.
+    if (ending_) return false;
     ending_ = true;
     // On a thread of its own, so that a stop ends the wait for a script's
     // end that waits for ever (an atexit handler, a flush to a reader that
