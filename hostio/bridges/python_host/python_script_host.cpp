@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -488,10 +489,16 @@ bool ScriptHost::end() {
     // end that waits for ever (an atexit handler, a flush to a reader that
     // takes nothing). The thread state goes with it and comes back.
     auto completion = std::make_shared<Completion>();
-    std::thread([this, completion] {
+    try {
+        std::thread([this, completion] {
+            endScript();
+            completion->finish();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the end runs here, as long as it takes.
         endScript();
         completion->finish();
-    }).detach();
+    }
     if (!completion->waitBoundedByStop()) {
         reportEndCutShort(file_);
         return false;
