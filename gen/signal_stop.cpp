@@ -3,6 +3,7 @@
 #include "runtime/interruption.h"
 #include "runtime/output_file.h"
 #include "runtime/process_exit.h"
+#include "runtime/run_files.h"
 #include "rvx/framework/rvx_framework.h"
 
 #include <atomic>
@@ -27,8 +28,12 @@ namespace rvx {
 namespace {
 
 // A closed pipe and a file at the file-size limit: their writes fail (EPIPE,
-// EFBIG) and are reported as failed writes.
-constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+// EFBIG) and are reported as failed writes. They are caught by a handler that
+// does nothing rather than ignored: a program the simulator starts (a
+// script's child, a terminal program) gets them back at their default action,
+// as exec keeps only an ignored signal ignored. One ignored when the program
+// started stays ignored, for it and for them.
+constexpr int kFailedWriteSignals[] = {SIGPIPE, SIGXFSZ};
 // One event often sends its stop signal twice: a closed terminal under an
 // interactive shell (the shell passes its SIGHUP on, the kernel sends another
 // when the shell ends), `timeout` (SIGTERM to the program, then to its
@@ -76,6 +81,8 @@ bool forces_end(int number) {
     return first != 0 && monotonic_ns() - first >= kSameStopGraceNs;
 }
 
+void on_failed_write_signal(int) {}
+
 void on_stop_signal(int number) {
     const int saved = errno;
     int none = 0;
@@ -86,7 +93,9 @@ void on_stop_signal(int number) {
         // The pipe holds at most this byte and the end byte: the write cannot block or fail.
         [[maybe_unused]] const ssize_t written = ::write(g_wake_fd.load(), &byte, 1);
     } else if (forces_end(number)) {
-        // The default action, delivered once this handler returns.
+        // The outputs still left as they were are settled; the default
+        // action is delivered once this handler returns.
+        glr::settleWaitingOutputsNow();
         set_action(number, SIG_DFL);
         ::raise(number);
     }
@@ -97,20 +106,22 @@ bool ignored(const struct sigaction& action) {
     return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
 }
 
+bool ignored(int number) {
+    struct sigaction action {};
+    ::sigaction(number, nullptr, &action);
+    return ignored(action);
+}
+
 // A start-up step that does not return (a blocking open, a plug-in that
 // never answers) would keep the stop from ever being seen: the process ends
-// here, with what standard output holds unless its writer is stuck. The
-// line goes to standard error by a write of its own, which no stream's lock
-// holds, and which a reader that takes nothing cannot keep (the stop is
-// noted).
+// here, through its exit steps, as a failure does (the outputs settled, the
+// scripts and plug-ins ended). The line goes to standard error by a write of
+// its own, which no stream's lock holds, and which a reader that takes
+// nothing cannot keep (the stop is noted).
 [[noreturn]] void end_startup() {
-    if (ftrylockfile(stdout) == 0) {
-        fflush_unlocked(stdout);
-        funlockfile(stdout);
-    }
     static const char kLine[] = "error: interrupted during start-up\n";
     glr::HeldOutputFile(glr::HeldOutputFile::GivenDescriptor{STDERR_FILENO}).write(kLine, sizeof kLine - 1);
-    ::_exit(128 + g_received.load());
+    exitProcess(128 + g_received.load());
 }
 
 // The processor time, in clock ticks, of the process's first thread, which
@@ -147,7 +158,8 @@ signal_stop::signal_stop(rvx_simcontrol_if& controller) : controller_(controller
     glr::setInterrupted(false);
     g_wake_fd.store(wake_[1]);
     watcher_ = std::thread([this] { watch(); });
-    for (int number : kIgnoredSignals) set_action(number, SIG_IGN);
+    for (int number : kFailedWriteSignals)
+        if (!ignored(number)) set_action(number, on_failed_write_signal);
     for (size_t i = 0; i < std::size(kStopSignals); ++i) {
         ::sigaction(kStopSignals[i], nullptr, &inherited_[i]);
         if (!ignored(inherited_[i])) set_action(kStopSignals[i], on_stop_signal);

@@ -7,8 +7,10 @@
 // signal ignored when the program started (`nohup`, a background job of a
 // shell) stays ignored.
 // During start-up the stop waits for the run to begin; when start-up stops
-// working on the way (a step that waits for ever), the process ends with one
-// line and the signal's status (128 plus its number).
+// working on the way (a step that waits for ever), the process ends through
+// its exit steps with one line and the signal's status (128 plus its number).
+// A forced end settles the run's outputs left as they were, then takes the
+// signal's default action.
 #pragma once
 
 #include "rvx/rvx_simcontrol_if.h"
@@ -23,9 +25,10 @@ namespace rvx {
 class signal_stop {
 public:
     // Installs the handlers, where the stop signals are not ignored, and
-    // ignores SIGPIPE and SIGXFSZ from now on, so that a closed output pipe
-    // or a file at the file-size limit is a failed write rather than the end
-    // of the program.
+    // catches SIGPIPE and SIGXFSZ from now on, unless they are ignored, so
+    // that a closed output pipe or a file at the file-size limit is a failed
+    // write rather than the end of the program; the programs it starts get
+    // them at their default action.
     // One object at a time.
     explicit signal_stop(rvx_simcontrol_if& controller);
     // Gives the stop signals the actions they had before, unless one was

@@ -66,7 +66,7 @@ HeldOutputFile::HeldOutputFile(const std::string& path) {
     if (opened.fd < 0) return;
     if (opened.regular) {
         fd_ = opened.fd;
-        if (!opened.given) joinOutputs(path);
+        joinOutputs(path, opened.given);
         return;
     }
     if (opened.given) {
@@ -105,9 +105,9 @@ HeldOutputFile::~HeldOutputFile() {
     letGo();
 }
 
-void HeldOutputFile::joinOutputs(const std::string& path) {
+void HeldOutputFile::joinOutputs(const std::string& path, bool given) {
     struct stat status {};
-    output_ = ::fstat(fd_, &status) == 0 ? joinRunOutput(fd_, status, path) : nullptr;
+    output_ = ::fstat(fd_, &status) == 0 ? joinRunOutput(fd_, status, path, given) : nullptr;
     if (output_) return;
     error_ = errno;
     problem_ = std::strerror(error_);
@@ -171,6 +171,10 @@ bool HeldOutputFile::write(const char* data, size_t size) {
         return fail(written < 0 ? errno : ENOSPC);
     }
     return true;
+}
+
+bool HeldOutputFile::shared() const {
+    return output_ && runOutputShared(*output_);
 }
 
 bool HeldOutputFile::giveUp(const char* why) {

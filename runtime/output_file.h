@@ -1,9 +1,10 @@
 // A file named for output that the program writes after start-up (the report
 // log): opened and checked at start, as every file the program writes is, so
 // that a kind that would block or cannot work is refused at once. A regular
-// file is one of the run's outputs (run_files.h): it shares its description
-// with the run's other outputs on that file, and is truncated once it is
-// known to be none of the run's inputs. It is written through that descriptor
+// file, by its name or a given descriptor's, is one of the run's outputs
+// (run_files.h): it shares its description with the run's other outputs on
+// that file, and is truncated (unless given) once it is known to be none of
+// the run's inputs. It is written through that descriptor
 // for the object's life and never opened again by its name. A write to a pipe,
 // terminal or socket whose reader takes nothing waits until it does; once a
 // stop is asked for from outside (glr::interrupted()), a reader that takes
@@ -63,6 +64,8 @@ public:
     bool givenUp() const { return givenUp_; }
     // Whether the file is a terminal.
     bool terminal() const { return terminal_; }
+    // Whether another of the run's outputs writes the same regular file now.
+    bool shared() const;
 
 private:
     // How a write reaches the file without waiting where a reader may stall.
@@ -74,8 +77,9 @@ private:
         pollFirst,       // one of the program's own that cannot be set not to wait: polled before each write
     };
 
-    // Joins the regular file opened as `path` to the run's outputs.
-    void joinOutputs(const std::string& path);
+    // Joins the regular file opened as `path` (`given`: a given descriptor
+    // by that name) to the run's outputs.
+    void joinOutputs(const std::string& path, bool given);
     // Takes `fd`, given by the caller, whose file has `status`.
     void holdGiven(int fd, const struct stat& status);
     // Writes some of `size` bytes as the mode allows; as write(2).

@@ -43,6 +43,10 @@ void addExitStep(ExitStep step) {
     if (!ending.atExitRegistered) ending.atExitRegistered = std::atexit(runExitSteps) == 0;
 }
 
+bool exitingThroughExitProcess() {
+    return glr::processEnding().ending.load();
+}
+
 void exitProcess(int status) {
     glr::ProcessEnding& ending = glr::processEnding();
     const pthread_t self = pthread_self();

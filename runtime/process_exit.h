@@ -11,8 +11,10 @@
 #pragma once
 
 // What must still reach the outside when the process ends (an entry in a
-// shared directory, for example): a step must work while other threads run,
-// and must neither allocate much nor wait for another thread.
+// shared directory, a plug-in's or a script's end, for example): a step must
+// work while other threads run, must not allocate much, and waits for another
+// thread only as long as a stop from outside allows (a thing in use by a
+// thread that does not come back is left as it is).
 using ExitStep = void (*)();
 
 // Registers `step` for every ending: exitProcess runs the steps (the last
@@ -21,6 +23,11 @@ using ExitStep = void (*)();
 // aborts.
 inline constexpr int kMaxExitSteps = 16;
 void addExitStep(ExitStep step);
+
+// Whether the process ends through exitProcess, which ends no loaded
+// library: a step that ends libraries (runs their finalizers) does it only
+// then, as a normal exit ends them itself.
+bool exitingThroughExitProcess();
 
 // Runs the exit steps, flushes standard output and standard error (the C++
 // streams and the C ones) and every other open C stream, then ends the

@@ -41,10 +41,14 @@ struct RunOutput {
     std::string name;
     // The description every writer's descriptor duplicates.
     int fd = -1;
+    // A descriptor the program was given: never truncated.
+    bool given = false;
     int writers = 1;
     State state = State::open;
-    // What was written while it waited, and why it was refused.
+    // What was written while it waited (the first kMostKeptBytes in memory,
+    // the rest in an unlinked file of its own), and why it was refused.
     std::string kept;
+    int spill = -1;
     std::string refusal;
 };
 
@@ -71,9 +75,9 @@ RunFiles& runFiles() {
     return *files;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+bool writeAll(int fd, const char* data, size_t size) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t written = ::write(fd, data + done, size - done);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             if (written == 0) errno = ENOSPC;
@@ -84,16 +88,57 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// Copies all of the file `from` to `to`, from its start; false, with errno,
+// when it fails. Allocates nothing (a copy in the kernel refuses an output
+// given for appending).
+bool copyAll(int from, int to) {
+    char block[4096];
+    for (off_t offset = 0;;) {
+        const ssize_t count = ::pread(from, block, sizeof block, offset);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return count == 0;
+        if (!writeAll(to, block, static_cast<size_t>(count))) return false;
+        offset += count;
+    }
+}
+
+// Gives the waiting `output`'s file what it kept, after what the file holds
+// when it is given, else from the start; false, with errno, when it fails.
+// Allocates nothing and changes no record: a process killed at once calls it.
+bool writeKept(const RunOutput& output) {
+    if (!output.given && ::ftruncate(output.fd, 0) != 0) return false;
+    return writeAll(output.fd, output.kept.data(), output.kept.size()) &&
+           (output.spill < 0 || copyAll(output.spill, output.fd));
+}
+
 // Settles the waiting `output`: refused when it is an input (its file left as
 // it is), else truncated and given what it kept. False when refused.
 bool settle(RunFiles& files, RunOutput& output) {
     if (files.inputs.count(output.identity))
         output.refusal = kIsInput;
-    else if (::ftruncate(output.fd, 0) != 0 || !writeAll(output.fd, output.kept))
+    else if (!writeKept(output))
         output.refusal = std::strerror(errno);
     output.state = output.refusal.empty() ? RunOutput::State::open : RunOutput::State::refused;
     std::string().swap(output.kept);
+    if (output.spill >= 0) ::close(output.spill);
+    output.spill = -1;
     return output.refusal.empty();
+}
+
+// Keeps `size` bytes at `data` past what `output` keeps in memory, in a file
+// of its own made when first needed: beside the output's file, else in the
+// temporary folder. False when none can be made or written.
+bool spill(RunOutput& output, const char* data, size_t size) {
+    if (output.spill < 0) {
+        const std::filesystem::path folder = std::filesystem::path(output.name).parent_path();
+        output.spill = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (output.spill < 0) {
+            FILE* temporary = std::tmpfile();
+            output.spill = temporary ? ::fcntl(::fileno(temporary), F_DUPFD_CLOEXEC, STDERR_FILENO + 1) : -1;
+            if (temporary) std::fclose(temporary);
+        }
+    }
+    return output.spill >= 0 && writeAll(output.spill, data, size);
 }
 
 // Settles every waiting output: "" or, for the first refused as an input,
@@ -171,7 +216,7 @@ std::string runInputsKnown() {
     return settleAll(files);
 }
 
-RunOutput* joinRunOutput(int& fd, const struct stat& status, const std::string& name) {
+RunOutput* joinRunOutput(int& fd, const struct stat& status, const std::string& name, bool given) {
     RunFiles& files = runFiles();
     const std::lock_guard<std::mutex> lock(files.mutex);
     const Identity identity = identityOf(status);
@@ -190,6 +235,7 @@ RunOutput* joinRunOutput(int& fd, const struct stat& status, const std::string& 
     output.identity = identity;
     output.name = name;
     output.fd = own;
+    output.given = given;
     output.state = RunOutput::State::waiting;
     if (!files.keeping || files.inputsKnown) settle(files, output);
     return &output;
@@ -207,13 +253,31 @@ void leaveRunOutput(RunOutput* output) {
 bool keepWhileWaiting(RunOutput& output, const char* data, size_t size, std::string& refusal) {
     RunFiles& files = runFiles();
     const std::lock_guard<std::mutex> lock(files.mutex);
-    if (output.state == RunOutput::State::waiting && output.kept.size() + size <= kMostKeptBytes) {
-        output.kept.append(data, size);
-        return true;
+    if (output.state == RunOutput::State::waiting) {
+        if (output.spill < 0 && output.kept.size() + size <= kMostKeptBytes) {
+            output.kept.append(data, size);
+            return true;
+        }
+        if (spill(output, data, size)) return true;
+        settle(files, output);
     }
-    if (output.state == RunOutput::State::waiting) settle(files, output);
     refusal = output.refusal;
     return false;
+}
+
+bool runOutputShared(const RunOutput& output) {
+    RunFiles& files = runFiles();
+    const std::lock_guard<std::mutex> lock(files.mutex);
+    return output.writers > 1;
+}
+
+void settleWaitingOutputsNow() {
+    RunFiles& files = runFiles();
+    if (!files.mutex.try_lock()) return;
+    for (const RunOutput& output : files.outputs)
+        if (output.state == RunOutput::State::waiting && !files.inputs.count(output.identity))
+            writeKept(output);
+    files.mutex.unlock();
 }
 
 }  // namespace glr

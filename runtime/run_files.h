@@ -10,12 +10,14 @@
 // through openFileOfKind, or named by the command line before it is read
 // (noteRunInputAt), is refused as an output before anything truncates it.
 //
-// Until every input is known (runInputsKnown()), an output opened by its name
-// is left as it is: what is written to it waits in memory. Then each one is
-// checked again, refused when it has become an input since (its file left
-// untouched), else truncated and given what waited. An output that waits past
-// kMostKeptBytes, or whose last writer leaves, is settled so at once. The
-// process's end settles what still waits.
+// Until every input is known (runInputsKnown()), an output is left as it is:
+// what is written to it waits, the first kMostKeptBytes in memory and the
+// rest in an unlinked file of its own (beside it, else in the temporary
+// folder). Then each one is checked again, refused when it has become an
+// input since (its file left untouched), else truncated (unless it is a
+// descriptor the program was given) and given what waited. An output whose
+// last writer leaves, or whose overflow has no file, is settled so at once.
+// Every end of the process settles what still waits, a forced one included.
 #pragma once
 
 #include <sys/stat.h>
@@ -53,10 +55,11 @@ inline constexpr size_t kMostKeptBytes = size_t{1} << 20;
 struct RunOutput;
 
 // Joins `fd`, the regular file `status` opened for writing by the name
-// `name`, to the run's outputs. Where the file is an output already, `fd` is
-// closed and becomes a duplicate of that output's description; else the file
-// is truncated, or waits while the inputs are not all known.
-RunOutput* joinRunOutput(int& fd, const struct stat& status, const std::string& name);
+// `name` (`given`: a descriptor the program was given, duplicated), to the
+// run's outputs. Where the file is an output already, `fd` is closed and
+// becomes a duplicate of that output's description; else the file is
+// truncated (unless given), or waits while the inputs are not all known.
+RunOutput* joinRunOutput(int& fd, const struct stat& status, const std::string& name, bool given);
 // The writer through `output` closed its descriptor.
 void leaveRunOutput(RunOutput* output);
 
@@ -64,5 +67,14 @@ void leaveRunOutput(RunOutput* output);
 // False once it no longer waits: the bytes go through the descriptor, unless
 // `refusal` says why the output was refused.
 bool keepWhileWaiting(RunOutput& output, const char* data, size_t size, std::string& refusal);
+
+// Whether more than one writer writes `output` (the log and a UART's file, or
+// two UARTs' files, on one file).
+bool runOutputShared(const RunOutput& output);
+
+// For a process that ends at once, from a signal handler: each output that
+// still waits is settled (refused ones left untouched), unless another thread
+// holds the record. Takes no lock it waits for and allocates nothing.
+void settleWaitingOutputsNow();
 
 }  // namespace glr

@@ -10,7 +10,10 @@
 // lists the component's trace sources, and a source's getEventClass(mask)
 // gives the event class on which a plug-in registers its callback. Callbacks
 // run on the simulation thread. The library stays loaded until the process
-// exits.
+// exits, and ends as a library ends at a normal exit at every end of the
+// program but a forced one: after the run's last steps its atexit handlers,
+// static destructors and destructor functions run, the last plug-in loaded
+// first; it stays mapped while the process ends.
 #pragma once
 
 #include "framework/protocol/signature_types.h"  // loom::InterfaceMap

@@ -32,8 +32,12 @@ public:
     // the host stays empty.
     void load(const std::string& bridge, const std::string& path, const std::string& moduleName,
               const std::string& failureText);
-    // Ends the sub-interpreter and lets go of the interpreter.
-    void unload() { host_.reset(); }
+    // Ends the script and lets go of the interpreter; a host whose script is
+    // left as it is (PythonScriptHost::end) stays until the process ends.
+    void unload() {
+        if (host_ && !host_->end()) static_cast<void>(host_.release());
+        host_.reset();
+    }
 
     // True once "init" has been called.
     bool ready() const { return host_ && host_->ready(); }

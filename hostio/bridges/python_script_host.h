@@ -55,6 +55,11 @@ public:
                                int32_t* result) = 0;
     virtual void callBytes(const char* function, const uint8_t* data, uint32_t length,
                            uint8_t* destination) = 0;
+    // Ends the script as Python ends a program and lets go of the
+    // interpreter. False when the script is left as it is until the process
+    // ends (another thread is in it, or its end had not finished 1 s after a
+    // stop): the host must then stay.
+    virtual bool end() = 0;
 };
 
 // Makes an empty host that shares the interpreter recorded in `record`.

@@ -1,5 +1,6 @@
 #include "hostio/terminal/terminal_command.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
 
@@ -33,8 +34,13 @@ void startDetachedShell(const std::string& command) {
     char* const arguments[] = {shell, flag, text.data(), nullptr};
     posix_spawnattr_t attributes;
     if (posix_spawnattr_init(&attributes) != 0) return;
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    // The signal mask a shell gives its children: none blocked (the
+    // simulator's caught signals go back to their default action at the exec).
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
     posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setsigmask(&attributes, &none);
     pid_t child;
     posix_spawn(&child, "/bin/sh", nullptr, &attributes, arguments, environ);
     posix_spawnattr_destroy(&attributes);

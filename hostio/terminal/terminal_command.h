@@ -10,6 +10,6 @@
 // xterm -title "ZRK <title>" -e telnet localhost <port>.
 std::string terminalCommand(const std::string& configured, const std::string& title, uint16_t port);
 
-// Runs `command` through "/bin/sh -c" in a new process group, never waited
-// for; a failure to start is not reported.
+// Runs `command` through "/bin/sh -c" in a new process group, with no signal
+// blocked, never waited for; a failure to start is not reported.
 void startDetachedShell(const std::string& command);

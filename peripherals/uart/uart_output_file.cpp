@@ -61,8 +61,10 @@ bool UartOutputFile::put(uint8_t c, bool unbuffered) {
         pending_ += kNul;
     else
         pending_ += static_cast<char>(c);
-    // A terminal shows each line as it ends.
-    const bool lineEnds = c == '\n' && file_->terminal();
+    // A terminal shows each line as it ends; a file another output writes
+    // too gets each line as it ends, so that the lines of both land in the
+    // order they were made.
+    const bool lineEnds = c == '\n' && (file_->terminal() || file_->shared());
     return (!unbuffered && !lineEnds && pending_.size() < kBufferBytes) || flushFile();
 }
 

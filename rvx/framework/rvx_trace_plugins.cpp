@@ -7,14 +7,60 @@
 #include "runtime/elf_check.h"
 #include "runtime/library_loader.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace rvx {
 
 namespace {
 
 using entry_t = decltype(&rvx_trace_plugin_init);
+using finalizer_t = void (*)();
+
+// The plug-ins loaded, in order; never torn down, as the exit step reads it.
+std::mutex g_loaded_mutex;
+std::vector<LibraryHandle>* const g_loaded = new std::vector<LibraryHandle>;
+
+// Runs the finalizers of the loaded library `handle` as the process's exit
+// runs them (its destructor functions, the last first, which end with its
+// static destructors and the atexit handlers it registered), and leaves it
+// mapped: a host thread may still call into it.
+void finish_library(LibraryHandle handle) {
+    link_map* map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return;
+    const finalizer_t* array = nullptr;
+    size_t count = 0;
+    finalizer_t single = nullptr;
+    for (const ElfW(Dyn)* entry = map->l_ld; entry->d_tag != DT_NULL; ++entry) {
+        if (entry->d_tag == DT_FINI_ARRAY)
+            array = reinterpret_cast<const finalizer_t*>(map->l_addr + entry->d_un.d_ptr);
+        else if (entry->d_tag == DT_FINI_ARRAYSZ)
+            count = entry->d_un.d_val / sizeof(finalizer_t);
+        else if (entry->d_tag == DT_FINI)
+            single = reinterpret_cast<finalizer_t>(map->l_addr + entry->d_un.d_ptr);
+    }
+    for (size_t i = count; array != nullptr && i > 0; --i) array[i - 1]();
+    if (single) single();
+}
+
+// The exit step: each plug-in ends as a library ends at a normal exit, the
+// last loaded first, unless another thread is loading one.
+void end_trace_plugins() {
+    const std::unique_lock<std::mutex> lock(g_loaded_mutex, std::try_to_lock);
+    if (!lock || !exitingThroughExitProcess()) return;
+    for (auto plugin = g_loaded->rbegin(); plugin != g_loaded->rend(); ++plugin) finish_library(*plugin);
+}
+
+void note_loaded(LibraryHandle library) {
+    const std::lock_guard<std::mutex> lock(g_loaded_mutex);
+    if (g_loaded->empty()) addExitStep(end_trace_plugins);
+    g_loaded->push_back(library);
+}
 
 void add_exitcode(int32_t exitcode, const char* origin, const char* message, const char* details) {
     auto text = [](const char* s) { return std::string(s ? s : ""); };
@@ -28,6 +74,7 @@ entry_t open_entry(const std::string& path) {
         if (problem.empty()) problem = lastLibraryError();
         throw std::runtime_error("cannot load trace plug-in " + quoted(path) + ": " + escaped(problem));
     }
+    note_loaded(library);
     void* entry = findLibrarySymbol(library, kTracePluginEntryName);
     if (!entry)
         throw std::runtime_error("trace plug-in " + quoted(path) + " has no entry function " +

@@ -27,6 +27,7 @@
 
 #include <cctype>
 #include <exception>
+#include <mutex>
 #include <iostream>
 #include <new>
 #include <string>
@@ -46,6 +47,13 @@ void refuse_outputs_that_are_inputs() {
     std::cout.flush();
     std::cerr << "error: " << refusal << std::endl;
     exitProcess(1);
+}
+
+// An exit step: what the components still do for the outside at the
+// program's end (scripts ended, reports written) is done at every end, a
+// failure's and a stop's during start-up included, not only after the run.
+void run_program_end_steps() {
+    loom::runProgramEndSteps();
 }
 
 }  // namespace
@@ -73,6 +81,8 @@ rvx_xsm_base::rvx_xsm_base(const std::string& name, loom::ComponentFactory* fact
         exitProcess(1);
     }
     g_current_xsm = this;
+    static std::once_flag end_step_added;
+    std::call_once(end_step_added, [] { addExitStep(run_program_end_steps); });
     // Components below the debug-interface base get their trace-only debug
     // interfaces from here on.
     glr::installTraceStubMaker();

@@ -101,4 +101,30 @@ TEST_F(RunFiles, AnOutputWaitsUntilTheInputsAreKnown) {
     });
 }
 
+// Past what waits in memory an output still waits (in a file of its own):
+// an input known later keeps its file, and a file that is none gets every
+// byte in order.
+TEST_F(RunFiles, AnOutputPastTheMemoryItKeepsStillWaits) {
+    const std::string clash = file("clash.txt", "typed by the user\n");
+    const std::string kept = file("kept.txt", "an older run's line\n");
+    const std::string line(999, 'x');
+    EXPECT_IN_FRESH_PROCESS({
+        glr::keepRunFiles();
+        glr::HeldOutputFile refused(clash);
+        glr::HeldOutputFile log(kept);
+        std::string written;
+        for (int i = 0; written.size() <= 2 * glr::kMostKeptBytes; ++i) {
+            const std::string numbered = std::to_string(i) + line + "\n";
+            ASSERT_TRUE(refused.write(numbered.data(), numbered.size()));
+            ASSERT_TRUE(log.write(numbered.data(), numbered.size()));
+            written += numbered;
+        }
+        EXPECT_EQ(fileText(clash), "typed by the user\n");
+        glr::noteRunInputAt(clash);
+        EXPECT_EQ(glr::runInputsKnown(), "cannot write the output file '" + clash + "': " + kIsInput);
+        EXPECT_EQ(fileText(clash), "typed by the user\n");
+        EXPECT_TRUE(fileText(kept) == written) << "the kept bytes reach the file whole and in order";
+    });
+}
+
 }  // namespace

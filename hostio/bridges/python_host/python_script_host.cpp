@@ -2,12 +2,21 @@
 #include <Python.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -15,6 +24,8 @@
 #include "hostio/bridges/python_instance.h"
 #include "hostio/bridges/python_script_host.h"
 #include "runtime/interruption.h"
+#include "runtime/output_file.h"
+#include "runtime/run_files.h"
 #include "runtime/text/shown_text.h"
 
 namespace KPX {
@@ -39,12 +50,86 @@ void exportInterpreterSymbols() {
         dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL);
 }
 
+// Whether the mode or flags of an "open" event's arguments open for reading only.
+bool opensForReading(PyObject* mode, PyObject* flags) {
+    if (PyUnicode_Check(mode)) {
+        const char* text = PyUnicode_AsUTF8(mode);
+        return text != nullptr && std::strpbrk(text, "wax+") == nullptr;
+    }
+    const long value = PyLong_Check(flags) ? PyLong_AsLong(flags) : -1;
+    return value != -1 && (value & O_ACCMODE) == O_RDONLY;
+}
+
+// An audit hook: each file a script opens for reading, the modules it
+// imports among them, is one of the run's inputs, which no output may be.
+int noteFilesRead(const char* event, PyObject* arguments, void*) {
+    if (std::strcmp(event, "open") != 0 || !PyTuple_Check(arguments) || PyTuple_GET_SIZE(arguments) < 3)
+        return 0;
+    PyObject* path = PyTuple_GET_ITEM(arguments, 0);
+    PyObject* name = nullptr;
+    if (!PyLong_Check(path) &&
+        opensForReading(PyTuple_GET_ITEM(arguments, 1), PyTuple_GET_ITEM(arguments, 2)) &&
+        PyUnicode_FSConverter(path, &name) != 0)
+        glr::noteRunInputAt(PyBytes_AS_STRING(name));
+    Py_XDECREF(name);
+    PyErr_Clear();
+    return 0;
+}
+
+// The interpreter program that comes with the Python library loaded:
+// <prefix>/bin/pythonX.Y, where <prefix> is the first folder above the
+// library's file that holds its standard library (lib/pythonX.Y/os.py); ""
+// when there is none. Left to itself, Python takes the first python3 on PATH
+// as its program, and that program's install as its standard library, which
+// may be another build's.
+std::string matchingInterpreter() {
+    Dl_info info;
+    if (!dladdr(reinterpret_cast<const void*>(&Py_InitializeFromConfig), &info) || !info.dli_fname) return "";
+    const std::string version =
+        "python" + std::to_string(PY_MAJOR_VERSION) + "." + std::to_string(PY_MINOR_VERSION);
+    std::error_code error;
+    for (std::filesystem::path folder = std::filesystem::canonical(info.dli_fname, error).parent_path();
+         !error && folder.has_relative_path(); folder = folder.parent_path()) {
+        const std::filesystem::path program = folder / "bin" / version;
+        std::error_code missing;
+        if (std::filesystem::is_regular_file(folder / "lib" / version / "os.py", missing) &&
+            ::access(program.c_str(), X_OK) == 0)
+            return program;
+    }
+    return "";
+}
+
+// Starts Python as Py_InitializeEx(0) does (no locale coercion, no UTF-8
+// mode unless asked for by the program, without Python's signal handlers:
+// the simulator keeps its own), with the program and standard library of
+// its own install; a failure ends the process as Python's start does.
+void startPython() {
+    PyPreConfig preconfig;
+    PyPreConfig_InitPythonConfig(&preconfig);
+    preconfig.utf8_mode = 0;
+    preconfig.coerce_c_locale = 0;
+    preconfig.coerce_c_locale_warn = 0;
+    PyStatus status = Py_PreInitialize(&preconfig);
+    PyConfig config;
+    PyConfig_InitPythonConfig(&config);
+    config.install_signal_handlers = 0;
+    config.parse_argv = 0;
+    config.configure_c_stdio = 0;
+    const std::string program = matchingInterpreter();
+    if (!PyStatus_Exception(status) && !program.empty())
+        status = PyConfig_SetBytesString(&config, &config.program_name, program.c_str());
+    if (!PyStatus_Exception(status)) status = Py_InitializeFromConfig(&config);
+    PyConfig_Clear(&config);
+    if (PyStatus_Exception(status)) Py_ExitStatusException(status);
+}
+
 // Initialises Python for the record's first user and keeps its main thread
 // state; returns with the interpreter lock free.
 void acquireInterpreter(loom::PythonInstance& record) {
     if (record.users == 0) {
-        // Without Python's signal handlers: the simulator keeps its own.
-        Py_InitializeEx(0);
+        // Before each start: ending Python drops its hooks.
+        PySys_AddAuditHook(noteFilesRead, nullptr);
+        startPython();
         record.mainThreadState = PyThreadState_Get();
         PyEval_SaveThread();
     }
@@ -125,6 +210,27 @@ PyObject* importFromFile(const std::string& name, const std::string& file) {
     if (loaded) return module;
     Py_XDECREF(module);
     return nullptr;
+}
+
+// Makes the calling thread the script's main thread for the threading
+// module: the interpreter's thread state is that main thread, whichever of
+// the program's threads carries it now, and Python's end waits for every
+// thread but the main one.
+void carryScriptMainThread() {
+    static const char kCarry[] =
+        "import sys\n"
+        "threading = sys.modules.get('threading')\n"
+        "if threading is not None and threading._main_thread._ident != threading.get_ident():\n"
+        "    main = threading._main_thread\n"
+        "    with threading._active_limbo_lock:\n"
+        "        threading._active.pop(main._ident, None)\n"
+        "        main._ident = threading.get_ident()\n"
+        "        threading._active[main._ident] = main\n";
+    PyObject* globals = PyDict_New();
+    PyObject* done = globals != nullptr ? PyRun_String(kCarry, Py_file_input, globals, globals) : nullptr;
+    if (done == nullptr) showPendingError();
+    Py_XDECREF(done);
+    Py_XDECREF(globals);
 }
 
 // How often the end of a script looks whether its threads have ended.
@@ -232,10 +338,51 @@ void reportThreadsLeft(const std::string& file) {
         glr::quoted(file).c_str(), names.empty() ? "unnamed" : names.c_str());
 }
 
+// One line on standard error for a script whose end a stop cut short.
+void reportEndCutShort(const std::string& file) {
+    std::fprintf(stderr,
+                 "warning: the script %s had not ended 1 s after the stop; it is left as it is until the "
+                 "process ends\n",
+                 glr::quoted(file).c_str());
+}
+
+// How long an end from another thread waits for a call into the script to
+// return: the script is in use, and is left as it is, past it.
+constexpr std::chrono::seconds kInUseWait{1};
+constexpr std::chrono::milliseconds kStopCheck{100};
+
+// Whether a thread's work is done, for a waiter that may give it up.
+struct Completion {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+
+    void finish() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        changed.notify_all();
+    }
+    // Waits until the work is done (true), or until it has gone on for
+    // kStallAfterStop since a stop from outside was first seen (false).
+    bool waitBoundedByStop() {
+        std::optional<std::chrono::steady_clock::time_point> stoppedSince;
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!changed.wait_for(lock, kStopCheck, [this] { return done; })) {
+            if (!glr::interrupted()) continue;
+            const auto now = std::chrono::steady_clock::now();
+            if (!stoppedSince) stoppedSince = now;
+            if (now - *stoppedSince >= glr::kStallAfterStop) return false;
+        }
+        return true;
+    }
+};
+
 class ScriptHost : public PythonScriptHost {
 public:
     explicit ScriptHost(loom::PythonInstance& record) : record_(record) {}
-    ~ScriptHost() override { unload(); }
+    ~ScriptHost() override { end(); }
 
     bool load(const std::string& path, const std::string& moduleName,
               const std::string& failureText) override;
@@ -245,9 +392,12 @@ public:
     void callSignedInt(const char* function, uint32_t first, std::optional<int32_t> second,
                        int32_t* result) override;
     void callBytes(const char* function, const uint8_t* data, uint32_t length, uint8_t* destination) override;
+    bool end() override;
 
 private:
-    void unload();
+    // The script's own end, as Python ends a program: its threads waited
+    // for, its atexit handlers run, its files flushed.
+    void endScript();
     template <class MakeArguments, class Convert>
     void call(const char* function, MakeArguments makeArguments, Convert convert);
 
@@ -256,10 +406,30 @@ private:
     PyObject* module_ = nullptr;
     bool ready_ = false;
     std::string file_;
+    // Held by the thread in the script (its load, a call, its end), which
+    // sets inScript_; an end from another thread waits for it a while.
+    std::recursive_timed_mutex entry_;
+    bool inScript_ = false;
+    // Set once the end began: no call enters the script after it.
+    bool ending_ = false;
+};
+
+// Marks the host's script entered while it lives; the host's entry_ is held.
+class InScript {
+public:
+    explicit InScript(bool& flag) : flag_(flag) { flag_ = true; }
+    ~InScript() { flag_ = false; }
+    InScript(const InScript&) = delete;
+    InScript& operator=(const InScript&) = delete;
+
+private:
+    bool& flag_;
 };
 
 bool ScriptHost::load(const std::string& path, const std::string& moduleName,
                       const std::string& failureText) {
+    const std::lock_guard<std::recursive_timed_mutex> entry(entry_);
+    const InScript inScript(inScript_);
     const std::string file = path + "/" + moduleName + ".py";
     file_ = file;
     acquireInterpreter(record_);
@@ -288,6 +458,8 @@ bool ScriptHost::load(const std::string& path, const std::string& moduleName,
     }
     PyObject* init = PyObject_GetAttrString(module_, "init");
     if (init == nullptr || !PyCallable_Check(init)) {
+        PyErr_Clear();
+        Py_XDECREF(init);
         printScriptErrorLine(failureText);
         PyEval_SaveThread();
         return false;
@@ -304,16 +476,35 @@ bool ScriptHost::load(const std::string& path, const std::string& moduleName,
     return true;
 }
 
-void ScriptHost::unload() {
-    if (threadState_ == nullptr) return;
+bool ScriptHost::end() {
+    std::unique_lock<std::recursive_timed_mutex> entry(entry_, std::defer_lock);
+    // A script that another thread is in (a call that does not return), or
+    // this one (an end from within a call), is left as it is.
+    if (!entry.try_lock_for(kInUseWait) || inScript_) return false;
+    if (threadState_ == nullptr) return true;
+    // An end that began on this thread and ends the process on the way.
+    if (ending_) return false;
+    ending_ = true;
+    // On a thread of its own, so that a stop ends the wait for a script's
+    // end that waits for ever (an atexit handler, a flush to a reader that
+    // takes nothing). The thread state goes with it and comes back.
+    auto completion = std::make_shared<Completion>();
+    try {
+        std::thread([this, completion] {
+            endScript();
+            completion->finish();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the end runs here, as long as it takes.
+        endScript();
+        completion->finish();
+    }
+    if (!completion->waitBoundedByStop()) {
+        reportEndCutShort(file_);
+        return false;
+    }
     PyEval_RestoreThread(threadState_);
-    Py_CLEAR(module_);
-    ready_ = false;
-    // The script ends whole whatever other scripts left running: its threads
-    // waited for, its atexit handlers run, its files flushed.
-    waitForScriptThreads(threadState_);
-    runExitHandlers();
-    flushOpenFiles();
+    carryScriptMainThread();
     const bool kept = otherThreadStates(threadState_) > 0;
     if (kept) {
         // Ending the interpreter under them would end the process.
@@ -326,14 +517,29 @@ void ScriptHost::unload() {
     }
     threadState_ = nullptr;
     leaveInterpreter(record_, kept);
+    return true;
+}
+
+void ScriptHost::endScript() {
+    PyEval_RestoreThread(threadState_);
+    carryScriptMainThread();
+    Py_CLEAR(module_);
+    ready_ = false;
+    // The script ends whole whatever other scripts left running.
+    waitForScriptThreads(threadState_);
+    runExitHandlers();
+    flushOpenFiles();
+    PyEval_SaveThread();
 }
 
 template <class MakeArguments, class Convert>
 void ScriptHost::call(const char* function, MakeArguments makeArguments, Convert convert) {
-    if (module_ == nullptr) {
+    const std::lock_guard<std::recursive_timed_mutex> entry(entry_);
+    if (module_ == nullptr || ending_) {
         printScriptFunctionFailure(function);
         return;
     }
+    const InScript inScript(inScript_);
     EnteredInterpreter entered(threadState_);
     PyObject* callable = PyObject_GetAttrString(module_, function);
     if (callable == nullptr || !PyCallable_Check(callable)) {

@@ -1,0 +1,326 @@
+"""Every end of a run finishes what it started: trace plug-ins end as
+libraries do at a normal exit, outputs a start-up left as they were are
+settled, loaded scripts end at a failure, a stop ends a script's end that
+waits for ever, lines of one run on one file keep their order, an output is
+never an input however it is named, and programs the simulator starts get the
+signals a shell gives. Each case starts the program as a user would and reads
+the bytes on disk."""
+import os
+import signal
+import subprocess
+import sys
+import time
+
+import pytest
+
+from board_program import NO_TERMINAL_PROGRAMS, settings, start_board  # noqa: F401 - start_board is a fixture
+from test_board_terminal import RX_ENABLE, TX_ENABLE, TX_FULL, poll_until
+from test_hostile_files import lines_until_the_end
+from test_signals import catches
+
+# UART0 and UART1 at platform type 0 (their non-secure aliases), with their
+# data, state and control registers at 0x0, 0x4 and 0x8.
+UARTS = {"UART0": 0x40004000, "UART1": 0x40005000}
+STOPPED = "Info: /OSCI/SystemC: Simulation stopped by user."
+
+
+@pytest.fixture
+def start(program):
+    """Starts the program and waits until it handles SIGINT; kills what a test leaves running."""
+    started = []
+
+    def start_program(*args, env=None, **popen):
+        env = dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1", **(env or {}))
+        popen = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, **popen}
+        process = subprocess.Popen([program, *NO_TERMINAL_PROGRAMS, *args], text=True, env=env, **popen)
+        started.append(process)
+        poll_until(lambda: catches(process.pid, signal.SIGINT) or process.poll() is not None,
+                   "the program to handle SIGINT")
+        return process
+
+    yield start_program
+    for process in started:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+def wait_for_line(process, wanted):
+    for line in process.stdout:
+        if line == wanted + "\n":
+            return
+    pytest.fail(f"the program never printed {wanted!r}")
+
+
+def stalled_start_up(start, *options, env=None):
+    """The program held in a start-up step that never returns."""
+    process = start("--trace-plugin", os.environ["ZRK_STALLING_PLUGIN"], *options, env=env)
+    wait_for_line(process, "stalling plug-in: started")
+    return process
+
+
+# A watchdog end: one signal, start-up still held 3 s later. A forced end: a
+# second signal after the first's grace.
+def end_stalled_start_up(process, how):
+    process.send_signal(signal.SIGTERM)
+    if how == "forced":
+        time.sleep(1.5)
+        process.send_signal(signal.SIGTERM)
+    _, err = process.communicate(timeout=60)
+    return process.returncode, err
+
+
+ENDS_OF_A_STALLED_START_UP = [("watchdog", 143), ("forced", -signal.SIGTERM)]
+
+
+# --- Trace plug-ins end as libraries do -------------------------------------------------------------
+
+
+@pytest.mark.parametrize("end", ["run time", "SIGTERM", "SIGINT", "failure"])
+def test_a_plugin_writes_its_summary_at_every_end(start, tmp_path, end):
+    summary = tmp_path / "summary.txt"
+    env = {"ZRK_TEST_SUMMARY_FILE": str(summary)}
+    plugin = os.environ["ZRK_SUMMARY_PLUGIN"]
+    options = {"run time": ["--run-time", "0.001"], "failure": ["--trace-plugin", "/nonexistent/plugin.so"]}
+    process = start("--trace-plugin", plugin, *options.get(end, []), env=env)
+    if end.startswith("SIG"):
+        poll_until(summary.exists, "the plug-in's start")
+        time.sleep(0.5)
+        process.send_signal(getattr(signal, end))
+    _, err = process.communicate(timeout=60)
+    status = {"run time": 0, "SIGTERM": 143, "SIGINT": 130, "failure": 1}[end]
+    assert process.returncode == status, err
+    lines = summary.read_text().splitlines()
+    interfaces = [line for line in lines if line.startswith("interface: ")]
+    assert "interface: ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2.UART0" in interfaces
+    assert lines[len(interfaces):] == ["atexit: the run ended", f"summary: {len(interfaces)} debug interfaces"]
+
+
+# --- A start-up cut short settles the run's outputs ---------------------------------------------------
+
+
+@pytest.mark.parametrize("how, status", ENDS_OF_A_STALLED_START_UP)
+def test_a_start_up_cut_short_leaves_no_earlier_text(start, tmp_path, how, status):
+    log, uart = tmp_path / "run.log", tmp_path / "u.txt"
+    for path in (log, uart):
+        path.write_text("OLD\n")
+    process = stalled_start_up(start, "--log", str(log), *settings(**{"zrk_tqb2.UART0.out_file": uart}))
+    returned, err = end_stalled_start_up(process, how)
+    assert returned == status, err
+    if how == "watchdog":
+        assert err == "error: interrupted during start-up\n"
+    assert "OLD" not in log.read_text()
+    assert uart.read_text() == ""
+
+
+# --- Loaded scripts end at a failure --------------------------------------------------------------------
+
+# An I/O bridge script that writes through a buffered file, and once more at its end.
+VIO_SCRIPT = """\
+import atexit, os
+out = open(os.environ["ZRK_TEST_VIO_FILE"], "w")
+out.write("vio: loaded\\n")
+atexit.register(lambda: out.write("vio: atexit\\n"))
+def init():
+    print("vio: ready", flush=True)
+"""
+
+
+def bridges(tmp_path, vio=VIO_SCRIPT, **scripts):
+    """A bridge folder with velk_vio.py and the named other scripts: the --set of v_path."""
+    folder = tmp_path / "bridges"
+    folder.mkdir()
+    (folder / "velk_vio.py").write_text(vio)
+    for name, text in scripts.items():
+        (folder / f"{name}.py").write_text(text)
+    return settings(**{"zrk_tqb2.v_path": folder})
+
+
+@pytest.mark.parametrize("failure", ["a script without init", "a bad image", "the start-up watchdog"])
+def test_a_failure_ends_the_loaded_scripts(start, tmp_path, failure):
+    written = tmp_path / "vio.txt"
+    env = {"ZRK_TEST_VIO_FILE": str(written)}
+    if failure == "a script without init":
+        process = start(*bridges(tmp_path, velk_vsi0="x = 1\n"), "--run-time", "0.001", env=env)
+    elif failure == "a bad image":
+        image = tmp_path / "bad.elf"
+        image.write_bytes(b"not an image")
+        process = start(*bridges(tmp_path), "--load", str(image), "--run-time", "0.001", env=env)
+    else:
+        process = stalled_start_up(start, *bridges(tmp_path), env=env)
+        process.send_signal(signal.SIGTERM)
+    _, err = process.communicate(timeout=60)
+    assert process.returncode == (143 if failure == "the start-up watchdog" else 1), err
+    assert written.read_text() == "vio: loaded\nvio: atexit\n"
+
+
+# --- A stop ends a script's end that waits for ever -----------------------------------------------------
+
+
+def test_a_stop_ends_a_script_end_that_sleeps(start, tmp_path):
+    process = start(*bridges(tmp_path, vio=VIO_SCRIPT + "import time\natexit.register(time.sleep, 1000)\n"),
+                    env={"ZRK_TEST_VIO_FILE": str(tmp_path / "vio.txt")})
+    wait_for_line(process, "vio: ready")
+    process.send_signal(signal.SIGTERM)
+    _, err = process.communicate(timeout=60)
+    assert process.returncode == 143, err
+    assert err == (f"warning: the script '{tmp_path}/bridges/velk_vio.py' had not ended 1 s after the stop; "
+                   "it is left as it is until the process ends\n")
+
+
+def test_a_stop_ends_a_script_end_held_by_a_fifo_nobody_reads(start, tmp_path):
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)
+    # A reader that reads nothing: the script's last flush fills the pipe and waits.
+    reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+    # The pipe takes 64 KiB: the first 60,000 bytes go at once, the next 8,000
+    # wait in the file's buffer for the script's end.
+    script = VIO_SCRIPT + (f"held = open({str(fifo)!r}, 'w')\n"
+                           "held.write('x' * 60000)\nheld.flush()\nheld.write('y' * 8000)\n")
+    try:
+        process = start(*bridges(tmp_path, vio=script), env={"ZRK_TEST_VIO_FILE": str(tmp_path / "vio.txt")})
+        wait_for_line(process, "vio: ready")
+        process.send_signal(signal.SIGTERM)
+        _, err = process.communicate(timeout=60)
+    finally:
+        os.close(reader)
+    assert process.returncode == 143, err
+    assert "had not ended 1 s after the stop" in err
+
+
+# --- Lines of one run on one file keep their order -----------------------------------------------------
+
+
+def send_line(board, guest, uart, text):
+    base = UARTS[uart]
+    guest.write32(base + 0x8, TX_ENABLE)
+    for byte in text:
+        poll_until(lambda: not guest.read32(base + 0x4) & TX_FULL, "the transmit holding register")
+        guest.write32(base, byte)
+
+
+def test_lines_on_a_shared_file_land_in_the_order_they_were_made(start_board, tmp_path):
+    shared = tmp_path / "shared.txt"
+    # Buffered, as by default: each UART would gather 4 KiB before it writes.
+    board = start_board("--log", str(shared),
+                        *settings(**{"zrk_tqb2.UART0.out_file": shared, "zrk_tqb2.UART1.out_file": shared}))
+    guest = board.guest()
+    board.run(board.client("e2e.run"))
+    send_line(board, guest, "UART0", b"first line, from UART0\n")
+    send_line(board, guest, "UART1", b"second line, from UART1\n")
+    # Sent once the UART has taken the last character and a character period has passed.
+    poll_until(lambda: "second line" in shared.read_text(), "UART1's line on the file")
+    board.process.terminate()
+    lines_until_the_end(board)
+    lines = shared.read_text().splitlines()
+    order = [lines.index("first line, from UART0"), lines.index("second line, from UART1"),
+             max(i for i, line in enumerate(lines) if STOPPED in line)]
+    assert order == sorted(order), lines
+
+
+def test_a_file_on_its_own_keeps_its_buffer(start_board, tmp_path):
+    alone = tmp_path / "alone.txt"
+    board = start_board(*settings(**{"zrk_tqb2.UART0.out_file": alone}))
+    guest = board.guest()
+    board.run(board.client("e2e.run"))
+    send_line(board, guest, "UART0", b"a line\n")
+    time.sleep(1)
+    assert alone.read_text() == "", "a file no other output writes gathers its lines"
+    board.process.terminate()
+    lines_until_the_end(board)
+    assert alone.read_text() == "a line\n"
+
+
+# --- An output is never an input, however it is named -------------------------------------------------
+
+
+def test_a_module_the_script_imports_is_refused_as_the_log(start, tmp_path):
+    script = VIO_SCRIPT.replace("import atexit, os", "import atexit, os, helper")
+    options = bridges(tmp_path, vio=script, helper="VALUE = 1\n")
+    helper = tmp_path / "bridges" / "helper.py"
+    process = start("--log", str(helper), *options, "--run-time", "0.001",
+                    env={"ZRK_TEST_VIO_FILE": str(tmp_path / "vio.txt")})
+    _, err = process.communicate(timeout=60)
+    assert process.returncode == 1, err
+    assert f"error: cannot write the output file '{helper}': it is one of the run's inputs" in err
+    assert helper.read_text() == "VALUE = 1\n"
+
+
+@pytest.mark.parametrize("uarts", [("UART0", "UART0"), ("UART1", "UART0")], ids=["one UART", "two UARTs"])
+def test_a_given_descriptor_is_refused_as_an_output_on_an_input(run, tmp_path, uarts):
+    shared = tmp_path / "shared.txt"
+    shared.write_text("THE INPUT\n")
+    descriptor = os.open(shared, os.O_WRONLY | os.O_APPEND)
+    options = settings(**{f"zrk_tqb2.{uarts[0]}.out_file": f"/dev/fd/{descriptor}",
+                          f"zrk_tqb2.{uarts[1]}.in_file": shared})
+    try:
+        result = run(*NO_TERMINAL_PROGRAMS, *options, "--run-time", "0.001", pass_fds=(descriptor,), timeout=60)
+    finally:
+        os.close(descriptor)
+    assert result.returncode == 1, result.stderr
+    assert "it is one of the run's inputs" in result.stdout + result.stderr
+    assert shared.read_text() == "THE INPUT\n"
+
+
+# --- Programs the simulator starts get the signals a shell gives ----------------------------------------
+
+
+def default_signals(found):
+    """Whether the /proc status lines at `found` block nothing and ignore
+    neither SIGPIPE nor SIGXFSZ, as a shell started from a terminal does."""
+    masks = dict(line.split(":") for line in found.read_text().splitlines())
+    ignored = int(masks["SigIgn"], 16) & (1 << (signal.SIGPIPE - 1) | 1 << (signal.SIGXFSZ - 1))
+    return int(masks["SigBlk"], 16) == 0 and ignored == 0
+
+
+SIGNAL_MASKS = "grep -E '^Sig(Ign|Blk)' /proc/self/status"
+
+
+def test_a_scripts_child_gets_the_default_signals(start, tmp_path):
+    found = tmp_path / "child.txt"
+    command = f"(yes | head -1) > {found}.yes 2>&1; {SIGNAL_MASKS} > {found}"
+    script = VIO_SCRIPT.replace("def init():\n", f"def init():\n    os.system({command!r})\n")
+    process = start(*bridges(tmp_path, vio=script), "--run-time", "0.001",
+                    env={"ZRK_TEST_VIO_FILE": str(tmp_path / "vio.txt")})
+    _, err = process.communicate(timeout=60)
+    assert process.returncode == 0, err
+    assert (tmp_path / "child.txt.yes").read_text() == "y\n"
+    assert default_signals(found), found.read_text()
+
+
+def test_the_terminal_program_gets_the_default_signals(start_board, tmp_path):
+    found = tmp_path / "terminal.txt"
+    command = f"{SIGNAL_MASKS} > {found}.part; mv {found}.part {found} # %port"
+    board = start_board(*settings(**{"zrk_tqb2.telnetterminal0.start_telnet": True,
+                                     "zrk_tqb2.telnetterminal0.terminal_command": command}))
+    # The terminal starts its program when the guest enables UART0's receiver.
+    board.guest().write32(UARTS["UART0"] + 0x8, RX_ENABLE)
+    board.run(board.client("e2e.run"))
+    poll_until(found.exists, "the terminal program")
+    assert default_signals(found), found.read_text()
+
+
+# --- The embedded interpreter takes its own install ----------------------------------------------------
+
+
+def test_the_interpreter_takes_its_own_library_whatever_python3_is_first_on_path(start, tmp_path):
+    """Another install of the same version first on PATH (a landmark of its
+    standard library is enough for Python to take it) changes nothing."""
+    version = f"python{sys.version_info.major}.{sys.version_info.minor}"
+    other = tmp_path / "other"
+    (other / "lib" / version).mkdir(parents=True)
+    (other / "lib" / version / "os.py").write_text("raise ImportError('the other install')\n")
+    (other / "bin").mkdir()
+    (other / "bin" / "python3").write_text("#!/bin/sh\nexit 1\n")
+    (other / "bin" / "python3").chmod(0o755)
+    script = VIO_SCRIPT.replace("def init():\n", "def init():\n"
+                                "    import sys\n    print('stdlib:', os.__file__, sys.executable, flush=True)\n")
+    env = {"ZRK_TEST_VIO_FILE": str(tmp_path / "vio.txt"), "PATH": f"{other / 'bin'}:{os.environ['PATH']}"}
+    process = start(*bridges(tmp_path, vio=script), "--run-time", "0.001", env=env)
+    out, err = process.communicate(timeout=60)
+    assert process.returncode == 0, err
+    shown = [line.split() for line in out.splitlines() if line.startswith("stdlib: ")]
+    assert len(shown) == 1, out
+    stdlib, executable = shown[0][1:]
+    assert not stdlib.startswith(str(other)) and not executable.startswith(str(other)), out
+    assert os.path.basename(executable) == version
