@@ -32,14 +32,18 @@ inline GuiThread guiThreadState() {
     return state;
 }
 
-// Waits (up to ten seconds) until the thread sleeps; false if it never does.
-inline bool awaitGuiThreadAsleep() {
+// Waits (up to ten seconds) until the thread is in `wanted`; false if it
+// never is.
+inline bool awaitGuiThread(GuiThread wanted) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (guiThreadState() != GuiThread::sleeping) {
+    while (guiThreadState() != wanted) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+inline bool awaitGuiThreadAsleep() {
+    return awaitGuiThread(GuiThread::sleeping);
 }
 
 }  // namespace guipoll_test

@@ -90,8 +90,10 @@ TEST(GUIPoll, TerminateAndDestructionEndTheThreadAtOnce) {
         startAndAwaitFirstPeriod(poller);
         const auto start = std::chrono::steady_clock::now();
         stop(poller);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
-        EXPECT_EQ(guiThreadState(), GuiThread::absent);
+        // The period is eleven days: a stop that waited any of it is seen.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        // Joined, the thread may still be listed while the kernel reaps it.
+        EXPECT_TRUE(awaitGuiThread(GuiThread::absent));
     }
 }
 
