@@ -15,12 +15,15 @@ using namespace datakeys;
 
 namespace {
 
+// The bytes of one raw write: its message, its packed words and the
+// failures its answer can list stay within a few times this.
+constexpr size_t kRawChunkBytes = 64 * 1024;
+
 // The bytes packed little-endian, eight to a word, the last word padded with
-// zeros.
-std::vector<uint64_t> packBytes(const std::vector<uint8_t>& bytes) {
-    std::vector<uint64_t> words(bytes.size() / 8 + (bytes.size() % 8 != 0), 0);
-    for (size_t k = 0; k < bytes.size(); ++k) words[k / 8] |= uint64_t{bytes[k]} << (8 * (k % 8));
-    return words;
+// zeros, into words.
+void packBytes(const uint8_t* bytes, size_t count, std::vector<uint64_t>& words) {
+    words.assign(count / 8 + (count % 8 != 0), 0);
+    for (size_t k = 0; k < count; ++k) words[k / 8] |= uint64_t{bytes[k]} << (8 * (k % 8));
 }
 
 void writeImageMetaInfo(OpalWordJsonWriter& writer, const ImageMetaInfo& meta) {
@@ -136,26 +139,40 @@ void OpalInstanceImage::loadImageData(OpalReceivedRequest& request, const std::v
 OpalInstanceImage::RawWrite OpalInstanceImage::writeRawData(const std::vector<uint8_t>& bytes,
                                                             uint64_t rawAddr, uint64_t rawSpaceId) {
     // Nothing to write: the load succeeds without a memory_write.
-    if (bytes.empty()) return {};
+    std::vector<uint64_t> words;
+    for (size_t done = 0; done < bytes.size(); done += kRawChunkBytes) {
+        const size_t count = std::min(kRawChunkBytes, bytes.size() - done);
+        const RawWrite written =
+            writeRawChunk(bytes.data() + done, count, rawAddr + done, rawSpaceId, done != 0, words);
+        if (written.code != E_ok) return written;
+    }
+    return {};
+}
+
+OpalInstanceImage::RawWrite OpalInstanceImage::writeRawChunk(const uint8_t* bytes, size_t count,
+                                                             uint64_t address, uint64_t rawSpaceId,
+                                                             bool written, std::vector<uint64_t>& words) {
+    constexpr const char* kPartly = "Failed to write all the data in memory";
     OpalOutgoingRequest write;
     write.beginRequest("memory_write", instance_->getInstId());
     OpalWordJsonObjectWriter& params = write.getParams();
     params.addU64(kSpaceId, rawSpaceId);
-    params.addU64(kAddress, rawAddr);
+    params.addU64(kAddress, address);
     params.addU64(kByteWidth, 1);
-    params.addU64(kCount, bytes.size());
+    params.addU64(kCount, count);
     params.getWriter()->writeKey(kData);
-    writeU64Array(*params.getWriter(), packBytes(bytes));
+    packBytes(bytes, count, words);
+    writeU64Array(*params.getWriter(), words);
     params.countMember();
+    // A chunk refused after others were written leaves the image written in
+    // part.
     if (!instance_->sendRequest(write, OpalRequestChannel::Event))
-        return {write.errorCode, "Failed to write memory"};
+        return {write.errorCode, written ? kPartly : "Failed to write memory"};
     std::vector<uint64_t> errors;
     OpalWordJsonObjectReader result = write.result.beginObject();
     readOptionalMember(result, kError, [&](OpalWordJsonReader& r) { r.readU64Array(errors); });
     // The first failed element: its address, then its code.
-    if (errors.size() >= 2)
-        return {static_cast<OpalErrorCode>(static_cast<int32_t>(errors[1])),
-                "Failed to write all the data in memory"};
+    if (errors.size() >= 2) return {static_cast<OpalErrorCode>(static_cast<int32_t>(errors[1])), kPartly};
     return {};
 }
 

@@ -84,10 +84,16 @@ public:
         const char* text = "";
     };
     // Writes bytes at rawAddr of rawSpaceId through the own instance's
-    // memory_write (byte width 1, no attributes). The load is listed, failed
-    // or not, before it is answered with answerRawWrite, so that the
-    // caller's next request finds it.
+    // memory_write (byte width 1, no attributes), kRawChunkBytes at a time,
+    // so that what a write and its answer take beside the image is bounded
+    // whatever its size and however many of its elements fail; it stops at
+    // the first chunk that fails. The load is listed, failed or not, before
+    // it is answered with answerRawWrite, so that the caller's next request
+    // finds it.
     RawWrite writeRawData(const std::vector<uint8_t>& bytes, uint64_t rawAddr, uint64_t rawSpaceId);
+    // One chunk of it; written tells whether chunks before it were.
+    RawWrite writeRawChunk(const uint8_t* bytes, size_t count, uint64_t address, uint64_t rawSpaceId,
+                           bool written, std::vector<uint64_t>& words);
     void answerRawWrite(OpalReceivedRequest& request, const RawWrite& written);
     // Every image listed, whoever loaded it.
     std::vector<ImageMetaInfo> metaInfoList() const;
