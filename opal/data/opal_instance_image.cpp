@@ -17,7 +17,7 @@ namespace {
 
 // The bytes of one raw write: its message, its packed words and the
 // failures its answer can list stay within a few times this.
-constexpr size_t kRawChunkBytes = 64 * 1024;
+constexpr size_t kRawPieceBytes = 64 * 1024;
 
 // The bytes packed little-endian, eight to a word, the last word padded with
 // zeros, into words.
@@ -85,13 +85,26 @@ void OpalInstanceImage::image_loadFile(OpalReceivedRequest& request) {
     OpalConnectionBudget::Share share;
     if (kind == LoadKind::Refused || !admit(request, meta, share)) return;
     if (kind == LoadKind::Raw) {
-        std::vector<uint8_t> bytes;
-        const OpalErrorCode code = readImageFile(meta.path, bytes);
+        // Read a piece at a time as it is written: the file, up to 1 GiB,
+        // is never held whole.
+        ImageFile file;
+        OpalErrorCode code = file.open(meta.path);
+        std::vector<uint8_t> piece;
+        RawWrite written;
+        if (code == E_ok) {
+            written = writeRawData(
+                file.size(),
+                [&](size_t count) -> const uint8_t* {
+                    piece.resize(count);
+                    code = file.read(piece.data(), count);
+                    return code == E_ok ? piece.data() : nullptr;
+                },
+                meta.rawAddr, meta.rawSpaceId);
+        }
         if (code != E_ok) {
             answerError(*instance_, request, code, ("Failed to read file '" + meta.path + "'").c_str());
             return;
         }
-        const RawWrite written = writeRawData(bytes, meta.rawAddr, meta.rawSpaceId);
         record(request, std::move(meta), std::move(share));
         answerRawWrite(request, written);
         return;
@@ -122,7 +135,15 @@ void OpalInstanceImage::loadImageData(OpalReceivedRequest& request, const std::v
     OpalConnectionBudget::Share share;
     if (kind == LoadKind::Refused || !admit(request, meta, share)) return;
     if (kind == LoadKind::Raw) {
-        const RawWrite written = writeRawData(bytes, meta.rawAddr, meta.rawSpaceId);
+        size_t taken = 0;
+        const RawWrite written = writeRawData(
+            bytes.size(),
+            [&](size_t count) {
+                const uint8_t* piece = bytes.data() + taken;
+                taken += count;
+                return piece;
+            },
+            meta.rawAddr, meta.rawSpaceId);
         record(request, std::move(meta), std::move(share));
         answerRawWrite(request, written);
         return;
@@ -136,20 +157,21 @@ void OpalInstanceImage::loadImageData(OpalReceivedRequest& request, const std::v
     answerNull(*instance_, request);
 }
 
-OpalInstanceImage::RawWrite OpalInstanceImage::writeRawData(const std::vector<uint8_t>& bytes,
+OpalInstanceImage::RawWrite OpalInstanceImage::writeRawData(uint64_t size, const RawPieces& pieces,
                                                             uint64_t rawAddr, uint64_t rawSpaceId) {
     // Nothing to write: the load succeeds without a memory_write.
     std::vector<uint64_t> words;
-    for (size_t done = 0; done < bytes.size(); done += kRawChunkBytes) {
-        const size_t count = std::min(kRawChunkBytes, bytes.size() - done);
-        const RawWrite written =
-            writeRawChunk(bytes.data() + done, count, rawAddr + done, rawSpaceId, done != 0, words);
+    for (uint64_t done = 0; done < size; done += kRawPieceBytes) {
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(kRawPieceBytes, size - done));
+        const uint8_t* const piece = pieces(count);
+        if (!piece) return {E_io_error, "Failed to read the image"};
+        const RawWrite written = writeRawPiece(piece, count, rawAddr + done, rawSpaceId, done != 0, words);
         if (written.code != E_ok) return written;
     }
     return {};
 }
 
-OpalInstanceImage::RawWrite OpalInstanceImage::writeRawChunk(const uint8_t* bytes, size_t count,
+OpalInstanceImage::RawWrite OpalInstanceImage::writeRawPiece(const uint8_t* bytes, size_t count,
                                                              uint64_t address, uint64_t rawSpaceId,
                                                              bool written, std::vector<uint64_t>& words) {
     constexpr const char* kPartly = "Failed to write all the data in memory";
@@ -164,7 +186,7 @@ OpalInstanceImage::RawWrite OpalInstanceImage::writeRawChunk(const uint8_t* byte
     packBytes(bytes, count, words);
     writeU64Array(*params.getWriter(), words);
     params.countMember();
-    // A chunk refused after others were written leaves the image written in
+    // A piece refused after others were written leaves the image written in
     // part.
     if (!instance_->sendRequest(write, OpalRequestChannel::Event))
         return {write.errorCode, written ? kPartly : "Failed to write memory"};
