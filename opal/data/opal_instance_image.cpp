@@ -223,14 +223,26 @@ void OpalInstanceImage::record(OpalReceivedRequest& request, ImageMetaInfo meta,
     if (share.counted() && !watchingOwners_) {
         watchingOwners_ = true;
         instance_->addInstanceRemovedCallback([this](uint64_t instId) {
-            metaInfo_.erase(std::remove_if(metaInfo_.begin(), metaInfo_.end(),
-                                           [&](const Listed& listed) {
-                                               return listed.share.counted() && listed.meta.instId == instId;
-                                           }),
-                            metaInfo_.end());
+            if (countedBy_.count(instId) == 0) return;
+            eraseListed(
+                [&](const Listed& listed) { return listed.share.counted() && listed.meta.instId == instId; });
         });
     }
+    if (share.counted()) ++countedBy_[meta.instId];
     metaInfo_.push_back(Listed{std::move(meta), request.owner(), std::move(share)});
+}
+
+void OpalInstanceImage::eraseListed(const std::function<bool(const Listed&)>& erased) {
+    // remove_if asks each entry once.
+    const auto taken = [&](const Listed& listed) {
+        if (!erased(listed)) return false;
+        if (listed.share.counted()) {
+            const auto counted = countedBy_.find(listed.meta.instId);
+            if (--counted->second == 0) countedBy_.erase(counted);
+        }
+        return true;
+    };
+    metaInfo_.erase(std::remove_if(metaInfo_.begin(), metaInfo_.end(), taken), metaInfo_.end());
 }
 
 std::vector<ImageMetaInfo> OpalInstanceImage::metaInfoList() const {
@@ -251,9 +263,7 @@ void OpalInstanceImage::image_getMetaInfoList(OpalReceivedRequest& request) {
 }
 
 void OpalInstanceImage::image_clearMetaInfoList(OpalReceivedRequest& request) {
-    metaInfo_.erase(std::remove_if(metaInfo_.begin(), metaInfo_.end(),
-                                   [&](const Listed& listed) { return request.mayTouch(listed.owner); }),
-                    metaInfo_.end());
+    eraseListed([&](const Listed& listed) { return request.mayTouch(listed.owner); });
     answerNull(*instance_, request);
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "opal/instance/opal_instance.h"
@@ -159,6 +160,9 @@ private:
     // Lists meta for the request's connection. A notification from another
     // process is not listed: no instance of it would take it away.
     void record(OpalReceivedRequest& request, ImageMetaInfo meta, OpalConnectionBudget::Share share);
+    // Takes the listed images that erased picks off the list, and their
+    // counts off countedBy_.
+    void eraseListed(const std::function<bool(const Listed&)>& erased);
     // What rawAddr and rawSpaceId ask for.
     enum class LoadKind { Refused, Raw, Format };
     // Reads rawAddr and rawSpaceId into meta; a lone one is answered and
@@ -167,6 +171,10 @@ private:
 
     OpalInstance* instance_ = nullptr;
     std::vector<Listed> metaInfo_;
+    // The images listed in a connection's budget, by the instance that
+    // loaded them: an instance that goes having listed none costs no walk of
+    // the others' list.
+    std::unordered_map<uint64_t, size_t> countedBy_;
     bool watchingOwners_ = false;
     LoadImageFileDelegate loadFileDelegate_;
     LoadImageDataDelegate loadDataDelegate_;
