@@ -117,12 +117,33 @@ def owe(asker, target, count):
     asker.connection.send_bytes(batch)
 
 
+LISTED = 100000
+
+
+def list_images(lister, target, count):
+    """count empty raw loads on the target, each listed for the lister; the
+    last one is waited for."""
+    params = {"data": b"", "rawAddr": 0, "rawSpaceId": SECURE}
+    template = request_template(target, "image_loadData", params)
+    caller = lister.caller() << 32
+    lister.connection.send_bytes(b"".join(with_id(template, caller | n) for n in range(1, count)))
+    last = lister.send(target, "image_loadData", params, request_id=caller | count)
+    assert lister.wait(last, timeout=300) is not None, "the last load was never answered"
+
+
 def test_a_close_costs_what_the_closing_connection_holds(start_board):
-    """A registering connect-and-close, calm and beside 40 debuggers each
-    owed all 16384 requests by one that never answers: the simulation
+    """A registering connect-and-close, calm and beside what other debuggers
+    hold: 40 of them each owed all 16384 requests by one that never
+    answers, and one with 100,000 images listed on cpu0. The simulation
     thread's time for it stays within a few times its calm cost."""
     board = start_board()
     calm = connect_and_close(board, CLOSES)
+    lister = HostileDebugger(board.host, board.port, random.Random(0))
+    assert lister.register("e2e.lister") is not None
+    with OpalClient(board.host, board.port, timeout=30) as client:
+        client.register("e2e.resolver")
+        cpu0 = client.resolve(CPU0)
+    list_images(lister, cpu0, LISTED)
     silent = HostileDebugger(board.host, board.port, random.Random(0), lambda question: "never")
     assert silent.register("e2e.silent") is not None
     askers = []
@@ -140,11 +161,11 @@ def test_a_close_costs_what_the_closing_connection_holds(start_board):
         assert time.monotonic() < deadline, f"only {silent.policies['never']} requests reached the silent debugger"
         time.sleep(0.5)
     crowded = connect_and_close(board, CLOSES)
-    for connection in [silent, *askers]:
+    for connection in [silent, lister, *askers]:
         connection.close()
     assert crowded <= 3 * calm, \
         f"a connect-and-close costs the simulation thread {crowded * 1e6:.0f} us beside " \
-        f"{ASKERS * OWED_EACH} requests owed to others, {calm * 1e6:.0f} us calm"
+        f"{ASKERS * OWED_EACH} requests owed to others and {LISTED} images listed, {calm * 1e6:.0f} us calm"
 
 
 # ---------------------------------------------------------------- the log
