@@ -21,6 +21,7 @@ constexpr const char* kKindNames[kKinds] = {
     "Ignored stray ec_eventBuffer calls",
     "Event streams that lost their first callback",
     "Event streams that lost callbacks, told at their end",
+    "Breakpoint actions that failed",
 };
 
 std::vector<OpalHeldLines::Line> heldLinesOf(OpalLineRate (&rates)[kKinds]) {

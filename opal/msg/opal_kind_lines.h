@@ -11,13 +11,14 @@ namespace opal {
 namespace r0main {
 
 enum class OpalLineKind {
-    UnansweredFailures,    // a notification whose call fails
-    FailedEventCallbacks,  // an event callback answered with an error
-    BadRegistryStatus,     // a registry-change callback's bad status
-    RefusedStreamDrops,    // a refused destroy of a stream nobody waits for
-    StrayEvents,           // ec_eventBuffer for no buffer's stream
-    LostFirstCallback,     // a stream's first lost callback
-    LostCallbacks,         // how many a stream lost, told at its end
+    UnansweredFailures,       // a notification whose call fails
+    FailedEventCallbacks,     // an event callback answered with an error
+    BadRegistryStatus,        // a registry-change callback's bad status
+    RefusedStreamDrops,       // a refused destroy of a stream nobody waits for
+    StrayEvents,              // ec_eventBuffer for no buffer's stream
+    LostFirstCallback,        // a stream's first lost callback
+    LostCallbacks,            // how many a stream lost, told at its end
+    FailedBreakpointActions,  // a breakpoint's action that failed at its hit
     Count
 };
 

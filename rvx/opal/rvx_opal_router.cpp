@@ -342,8 +342,10 @@ void OpalRouter::consume(Envelope& envelope) {
     if (envelope.origin.peer) {
         envelope.origin.peer->release(keptBytes(envelope));
         envelope.origin.peer.reset();
+        // Forgotten at 0 once its channel has gone.
         const auto queued = queuedFrom_.find(envelope.origin.peerChannel);
-        if (queued != queuedFrom_.end() && --queued->second == 0) queuedFrom_.erase(queued);
+        if (queued != queuedFrom_.end() && --queued->second == 0 && channels_.count(queued->first) == 0)
+            queuedFrom_.erase(queued);
     }
     envelope.origin.gate = nullptr;
     recycle(std::move(envelope.words));

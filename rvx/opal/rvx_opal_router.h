@@ -270,8 +270,9 @@ private:
         // channel (those it asked, and those the process asked it), by the
         // owing channel and request id: its close looks at these alone.
         std::unordered_set<OwedKey, OwedKeyHash> charged = {};
-        // Its instances with answers owed to them in asking_.
-        std::unordered_set<uint64_t> asking = {};
+        // Its instances with answers owed to them in asking_ (few: a flat
+        // list costs no allocation per request).
+        std::vector<uint64_t> asking = {};
         unsigned active = 0;   // deliveries running through it
         bool removed = false;  // unregistered while active: freed when active is 0
     };
@@ -448,7 +449,8 @@ private:
     };
     std::unordered_map<uint64_t, Asking> asking_;
     // Envelopes waiting for delivery by the peer channel that sent them, so
-    // that a close with none queued looks at no queue.
+    // that a close with none queued looks at no queue; kept at 0 while the
+    // channel lives (no allocation per message).
     std::unordered_map<uint64_t, size_t> queuedFrom_;
     opal::r0main::OpalLogger logger_{"OpalRouter"};
     // Lines a peer can make repeat: responses nobody asked for or nobody

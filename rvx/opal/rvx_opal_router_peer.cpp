@@ -147,7 +147,7 @@ void OpalRouter::receivePeerCall(Channel& channel, const uint64_t* message,
         if (isRequest) {
             Asking& asking = asking_[requestId >> 32];
             asking.channelId = channel.id;
-            if (++asking.requests == 1) channel.asking.insert(requestId >> 32);
+            if (++asking.requests == 1) channel.asking.push_back(requestId >> 32);
         }
         lock.unlock();
         route(message, Origin{peer, {}, channel.id, 0});
@@ -217,6 +217,8 @@ void OpalRouter::removePeer(uint64_t channelId) {
         for (uint64_t instId : instIds) routes_.erase(instId);
         settleRequestsOf(channel, abandoned);
         channels_.erase(found);
+        const auto queued = queuedFrom_.find(channelId);
+        if (queued != queuedFrom_.end() && queued->second == 0) queuedFrom_.erase(queued);
     }
     // The registry forgets one instance of the channel per call.
     if (registry_)
@@ -249,7 +251,8 @@ bool OpalRouter::dropQueuedFrom(uint64_t channelId) {
 }
 
 bool OpalRouter::dropSentBy(uint64_t channelId, bool requestsOnly) {
-    if (queuedFrom_.count(channelId) == 0) return false;
+    const auto queued = queuedFrom_.find(channelId);
+    if (queued == queuedFrom_.end() || queued->second == 0) return false;
     // A peer's responses are routed at once, never held: what it sent and
     // waits is its requests and notifications.
     const auto sentByIt = [channelId, requestsOnly](const Envelope& envelope) {
@@ -370,7 +373,11 @@ OpalRouter::Channel* OpalRouter::answerTaker(uint64_t instId) {
     const auto asker = channels_.find(channelId);
     if (--asking->second.requests == 0) {
         asking_.erase(asking);
-        if (asker != channels_.end()) asker->second->asking.erase(instId);
+        if (asker != channels_.end()) {
+            std::vector<uint64_t>& ids = asker->second->asking;
+            *std::find(ids.begin(), ids.end(), instId) = ids.back();
+            ids.pop_back();
+        }
     }
     if (route) return route;
     return asker == channels_.end() || asker->second->removed ? nullptr : asker->second.get();
