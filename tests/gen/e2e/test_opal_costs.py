@@ -50,8 +50,10 @@ def simulation_thread_seconds(pid):
 # Where cpu0's secure view holds a little memory and then a hole: most bytes
 # of the image fail.
 PARTLY_WRITABLE = 0x20000000
-IMAGE_BYTES = 16 * MiB
-PATTERN = bytes(range(256)) * (IMAGE_BYTES // 256)
+# A pull counts its image in the connection's 64 MiB; a file counts nothing
+# while it is loaded.
+PULLED_BYTES = 16 * MiB
+FILE_BYTES = 64 * MiB
 
 
 def failed_in_part(client, cpu0, load):
@@ -74,22 +76,25 @@ def test_a_raw_load_that_fails_in_part_costs_at_most_its_image(start_board, tmp_
     """A pull keeps the image it pulls (its words grow by doubling, and the
     blocks of its chunks stay the connection's spares), a load from a file
     only a piece of it at a time: beside that, a few MiB. The fault took
-    about 400 MiB for the pull, and more for the file."""
+    about 400 MiB for a pull of 16 MiB, and more for the file."""
     board = start_board()
+    pattern = bytes(range(256)) * (1 << 12)
     image = tmp_path / "image.bin"
-    image.write_bytes(PATTERN)
+    image.write_bytes(pattern * (PULLED_BYTES // len(pattern)))
+    file = tmp_path / "file.bin"
+    file.write_bytes(pattern * (FILE_BYTES // len(pattern)))
     pid = board.process.pid
     with OpalClient(board.host, board.port, timeout=120) as client:
         client.register("e2e.loader")
         server = ImagePullServer(client)
         cpu0 = client.resolve(CPU0)
         read = peak_growth(pid, lambda: failed_in_part(client, cpu0, lambda: client.call(
-            cpu0, "image_loadFile", {"path": str(image), "rawAddr": PARTLY_WRITABLE, "rawSpaceId": SECURE},
+            cpu0, "image_loadFile", {"path": str(file), "rawAddr": PARTLY_WRITABLE, "rawSpaceId": SECURE},
             timeout=120)))
         pulled = peak_growth(pid, lambda: failed_in_part(client, cpu0, lambda: load_image_pull(
             client, server, cpu0, str(image), timeout=120, rawAddr=PARTLY_WRITABLE, rawSpaceId=SECURE)))
-    assert pulled <= 3 * IMAGE_BYTES, f"a {IMAGE_BYTES // MiB} MiB pull rose {pulled // MiB} MiB"
-    assert read <= IMAGE_BYTES, f"a {IMAGE_BYTES // MiB} MiB file's raw load rose {read // MiB} MiB"
+    assert pulled <= 3 * PULLED_BYTES, f"a {PULLED_BYTES // MiB} MiB pull rose {pulled // MiB} MiB"
+    assert read <= FILE_BYTES // 2, f"a {FILE_BYTES // MiB} MiB file's raw load rose {read // MiB} MiB"
 
 
 # ---------------------------------------------------------------- a close
@@ -190,6 +195,7 @@ def test_one_debuggers_notifications_to_every_instance_write_a_line_of_each_kind
     instances = board_instances(board)
     assert len(instances) > 100
     new_lines(board)
+    started = time.monotonic()
     for _ in range(2):
         for method, params, _line in KINDS.values():
             for inst_id in instances:
@@ -199,9 +205,14 @@ def test_one_debuggers_notifications_to_every_instance_write_a_line_of_each_kind
     time.sleep(1)
     lines = new_lines(board)
     noisy.close()
+    # A machine so loaded that the rounds took longer than the rate's 10 s
+    # may write one more line of a kind for each 10 s.
+    rates = 1 + int((time.monotonic() - started) / 10)
     counts = {kind: sum(line_text in line for line in lines) for kind, (_m, _p, line_text) in KINDS.items()}
-    assert all(count == 1 for count in counts.values()), \
+    assert all(1 <= count <= rates for count in counts.values()), \
         f"lines of each kind for {len(instances)} instances: {counts}"
+    if rates > 1:
+        return  # the count held back is then told in parts
     # Once the 10 s are over, a line of its own says how many were held
     # back: every other failed call of the two rounds, at least those of
     # the missing function (ec_eventBuffer fails too, where an instance has
