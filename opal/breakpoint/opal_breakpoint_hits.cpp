@@ -96,11 +96,13 @@ bool OpalInstanceBreakpoint::beginBreakpointHit(uint64_t bptId, uint64_t time, u
         // A copy: a failing action takes its entry away.
         const std::string text = action->second.action;
         const OpalErrorCode code = runAction(action->second);
-        if (code != E_ok) {
-            logger.warning(
-                "OpalInstanceBreakpoint::beginBreakpointHit(): breakpoint action '%s' failed (%s), "
-                "deleting breakpoint\n",
-                text.c_str(), getErrorCodeName(code));
+        if (uint64_t held = 0; code != E_ok) {
+            // Each breakpoint fails once, but a debugger may set any number.
+            if (kindLineRate(OpalLineKind::FailedBreakpointActions).admit(held))
+                logger.warning(
+                    "OpalInstanceBreakpoint::beginBreakpointHit(): breakpoint action '%s' failed (%s), "
+                    "deleting breakpoint%s\n",
+                    text.c_str(), getErrorCodeName(code), heldBackText(held).c_str());
             // A request delivered while the action waited may have deleted it.
             const OpalErrorCode removal = getBreakpointInfo(bptId) ? removeBreakpoint(bptId) : E_ok;
             if (removal != E_ok) {

@@ -219,6 +219,7 @@ void OpalInstanceBreakpoint::breakpoint_set(OpalReceivedRequest& request) {
     }
     info.bptId = bptId;
     breakpoints_[bptId] = info;
+    setBy_[info.instId].insert(bptId);
     if (hasAction) actions_[bptId] = action;
     if (share.counted()) shares_[bptId] = std::move(share);
     if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();

@@ -54,6 +54,8 @@ BreakpointInfo* OpalInstanceBreakpoint::getBreakpointInfo(uint64_t bptId) {
 }
 
 void OpalInstanceBreakpoint::freeSlot(uint64_t bptId) {
+    const auto set = setBy_.find(breakpoints_[bptId].instId);
+    if (set != setBy_.end() && set->second.erase(bptId) && set->second.empty()) setBy_.erase(set);
     actions_.erase(bptId);
     shares_.erase(bptId);
     freeIds_.push_back(bptId);
@@ -90,13 +92,16 @@ OpalErrorCode OpalInstanceBreakpoint::handleInstanceRegistryChanged(
     std::map<std::string, OpalValue> copy = fields;
     if (copy["EVENT"].getAsString() != "removed") return E_ok;
     const uint64_t removed = copy["INST_ID"].getAsU64();
+    const auto set = setBy_.find(removed);
+    if (set == setBy_.end()) return E_ok;
     // A copy, so that the delete delegate may change the table meanwhile.
-    const std::vector<BreakpointInfo> table = breakpoints_;
-    for (const BreakpointInfo& info : table) {
-        if (info.bptId == BreakpointInfo::kNone || info.instId != removed) continue;
-        // A delegate may have freed it meanwhile: never free an id twice.
-        if (breakpoints_[info.bptId].bptId != info.bptId) continue;
-        if (deleteDelegate_(breakpoints_[info.bptId]) == E_ok) freeSlot(info.bptId);
+    const std::vector<uint64_t> ids(set->second.begin(), set->second.end());
+    for (const uint64_t bptId : ids) {
+        // A delegate may have freed it, or another taken its slot, meanwhile:
+        // never free an id twice.
+        const BreakpointInfo* info = getBreakpointInfo(bptId);
+        if (!info || info->instId != removed) continue;
+        if (deleteDelegate_(breakpoints_[bptId]) == E_ok) freeSlot(bptId);
     }
     return E_ok;
 }

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "opal/breakpoint/opal_breakpoint_info.h"
@@ -135,6 +137,9 @@ private:
     OpalInstance* instance_ = nullptr;
     std::unique_ptr<EventStreamSet> hitStreams_;
     std::vector<BreakpointInfo> breakpoints_;
+    // The ids of the breakpoints in use by the instance that set them, so
+    // that an instance that goes costs a look at its own alone.
+    std::unordered_map<uint64_t, std::set<uint64_t>> setBy_;
     // Freed ids, reused last freed first.
     std::vector<uint64_t> freeIds_;
     std::map<uint64_t, BreakpointAction> actions_;

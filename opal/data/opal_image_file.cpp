@@ -1,4 +1,4 @@
-// Image files on the simulation host, read whole.
+// Image files on the simulation host, read in pieces or whole.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,23 +44,40 @@ int openRegularImageFile(const std::string& path) {
     return file.release();
 }
 
-OpalErrorCode readImageFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    bytes.clear();
+ImageFile::~ImageFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+OpalErrorCode ImageFile::open(const std::string& path) {
     FileDescriptor file(openRegularImageFile(path));
     struct stat status;
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0) return E_error_opening_file;
     if (static_cast<uint64_t>(status.st_size) > kMaxImageBytes) return E_data_size_error;
-    bytes.resize(static_cast<size_t>(status.st_size));
+    size_ = static_cast<uint64_t>(status.st_size);
+    fd_ = file.release();
+    return E_ok;
+}
+
+OpalErrorCode ImageFile::read(uint8_t* piece, size_t count) {
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+    while (done < count) {
+        const ssize_t got = ::read(fd_, piece + done, count - done);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
+        if (got <= 0) return E_io_error;
         done += static_cast<size_t>(got);
     }
-    if (done == bytes.size()) return E_ok;
+    return E_ok;
+}
+
+OpalErrorCode readImageFile(const std::string& path, std::vector<uint8_t>& bytes) {
     bytes.clear();
-    return E_io_error;
+    ImageFile file;
+    OpalErrorCode code = file.open(path);
+    if (code != E_ok) return code;
+    bytes.resize(static_cast<size_t>(file.size()));
+    code = file.read(bytes.data(), bytes.size());
+    if (code != E_ok) bytes.clear();
+    return code;
 }
 
 }  // namespace r0main

@@ -15,12 +15,15 @@ using namespace datakeys;
 
 namespace {
 
+// The bytes of one raw write: its message, its packed words and the
+// failures its answer can list stay within a few times this.
+constexpr size_t kRawPieceBytes = 64 * 1024;
+
 // The bytes packed little-endian, eight to a word, the last word padded with
-// zeros.
-std::vector<uint64_t> packBytes(const std::vector<uint8_t>& bytes) {
-    std::vector<uint64_t> words(bytes.size() / 8 + (bytes.size() % 8 != 0), 0);
-    for (size_t k = 0; k < bytes.size(); ++k) words[k / 8] |= uint64_t{bytes[k]} << (8 * (k % 8));
-    return words;
+// zeros, into words.
+void packBytes(const uint8_t* bytes, size_t count, std::vector<uint64_t>& words) {
+    words.assign(count / 8 + (count % 8 != 0), 0);
+    for (size_t k = 0; k < count; ++k) words[k / 8] |= uint64_t{bytes[k]} << (8 * (k % 8));
 }
 
 void writeImageMetaInfo(OpalWordJsonWriter& writer, const ImageMetaInfo& meta) {
@@ -82,13 +85,26 @@ void OpalInstanceImage::image_loadFile(OpalReceivedRequest& request) {
     OpalConnectionBudget::Share share;
     if (kind == LoadKind::Refused || !admit(request, meta, share)) return;
     if (kind == LoadKind::Raw) {
-        std::vector<uint8_t> bytes;
-        const OpalErrorCode code = readImageFile(meta.path, bytes);
+        // Read a piece at a time as it is written: the file, up to 1 GiB,
+        // is never held whole.
+        ImageFile file;
+        OpalErrorCode code = file.open(meta.path);
+        std::vector<uint8_t> piece;
+        RawWrite written;
+        if (code == E_ok) {
+            written = writeRawData(
+                file.size(),
+                [&](size_t count) -> const uint8_t* {
+                    piece.resize(count);
+                    code = file.read(piece.data(), count);
+                    return code == E_ok ? piece.data() : nullptr;
+                },
+                meta.rawAddr, meta.rawSpaceId);
+        }
         if (code != E_ok) {
             answerError(*instance_, request, code, ("Failed to read file '" + meta.path + "'").c_str());
             return;
         }
-        const RawWrite written = writeRawData(bytes, meta.rawAddr, meta.rawSpaceId);
         record(request, std::move(meta), std::move(share));
         answerRawWrite(request, written);
         return;
@@ -119,7 +135,15 @@ void OpalInstanceImage::loadImageData(OpalReceivedRequest& request, const std::v
     OpalConnectionBudget::Share share;
     if (kind == LoadKind::Refused || !admit(request, meta, share)) return;
     if (kind == LoadKind::Raw) {
-        const RawWrite written = writeRawData(bytes, meta.rawAddr, meta.rawSpaceId);
+        size_t taken = 0;
+        const RawWrite written = writeRawData(
+            bytes.size(),
+            [&](size_t count) {
+                const uint8_t* piece = bytes.data() + taken;
+                taken += count;
+                return piece;
+            },
+            meta.rawAddr, meta.rawSpaceId);
         record(request, std::move(meta), std::move(share));
         answerRawWrite(request, written);
         return;
@@ -133,29 +157,44 @@ void OpalInstanceImage::loadImageData(OpalReceivedRequest& request, const std::v
     answerNull(*instance_, request);
 }
 
-OpalInstanceImage::RawWrite OpalInstanceImage::writeRawData(const std::vector<uint8_t>& bytes,
+OpalInstanceImage::RawWrite OpalInstanceImage::writeRawData(uint64_t size, const RawPieces& pieces,
                                                             uint64_t rawAddr, uint64_t rawSpaceId) {
     // Nothing to write: the load succeeds without a memory_write.
-    if (bytes.empty()) return {};
+    std::vector<uint64_t> words;
+    for (uint64_t done = 0; done < size; done += kRawPieceBytes) {
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(kRawPieceBytes, size - done));
+        const uint8_t* const piece = pieces(count);
+        if (!piece) return {E_io_error, "Failed to read the image"};
+        const RawWrite written = writeRawPiece(piece, count, rawAddr + done, rawSpaceId, done != 0, words);
+        if (written.code != E_ok) return written;
+    }
+    return {};
+}
+
+OpalInstanceImage::RawWrite OpalInstanceImage::writeRawPiece(const uint8_t* bytes, size_t count,
+                                                             uint64_t address, uint64_t rawSpaceId,
+                                                             bool written, std::vector<uint64_t>& words) {
+    constexpr const char* kPartly = "Failed to write all the data in memory";
     OpalOutgoingRequest write;
     write.beginRequest("memory_write", instance_->getInstId());
     OpalWordJsonObjectWriter& params = write.getParams();
     params.addU64(kSpaceId, rawSpaceId);
-    params.addU64(kAddress, rawAddr);
+    params.addU64(kAddress, address);
     params.addU64(kByteWidth, 1);
-    params.addU64(kCount, bytes.size());
+    params.addU64(kCount, count);
     params.getWriter()->writeKey(kData);
-    writeU64Array(*params.getWriter(), packBytes(bytes));
+    packBytes(bytes, count, words);
+    writeU64Array(*params.getWriter(), words);
     params.countMember();
+    // A piece refused after others were written leaves the image written in
+    // part.
     if (!instance_->sendRequest(write, OpalRequestChannel::Event))
-        return {write.errorCode, "Failed to write memory"};
+        return {write.errorCode, written ? kPartly : "Failed to write memory"};
     std::vector<uint64_t> errors;
     OpalWordJsonObjectReader result = write.result.beginObject();
     readOptionalMember(result, kError, [&](OpalWordJsonReader& r) { r.readU64Array(errors); });
     // The first failed element: its address, then its code.
-    if (errors.size() >= 2)
-        return {static_cast<OpalErrorCode>(static_cast<int32_t>(errors[1])),
-                "Failed to write all the data in memory"};
+    if (errors.size() >= 2) return {static_cast<OpalErrorCode>(static_cast<int32_t>(errors[1])), kPartly};
     return {};
 }
 
@@ -184,14 +223,26 @@ void OpalInstanceImage::record(OpalReceivedRequest& request, ImageMetaInfo meta,
     if (share.counted() && !watchingOwners_) {
         watchingOwners_ = true;
         instance_->addInstanceRemovedCallback([this](uint64_t instId) {
-            metaInfo_.erase(std::remove_if(metaInfo_.begin(), metaInfo_.end(),
-                                           [&](const Listed& listed) {
-                                               return listed.share.counted() && listed.meta.instId == instId;
-                                           }),
-                            metaInfo_.end());
+            if (countedBy_.count(instId) == 0) return;
+            eraseListed(
+                [&](const Listed& listed) { return listed.share.counted() && listed.meta.instId == instId; });
         });
     }
+    if (share.counted()) ++countedBy_[meta.instId];
     metaInfo_.push_back(Listed{std::move(meta), request.owner(), std::move(share)});
+}
+
+void OpalInstanceImage::eraseListed(const std::function<bool(const Listed&)>& erased) {
+    // remove_if asks each entry once.
+    const auto taken = [&](const Listed& listed) {
+        if (!erased(listed)) return false;
+        if (listed.share.counted()) {
+            const auto counted = countedBy_.find(listed.meta.instId);
+            if (--counted->second == 0) countedBy_.erase(counted);
+        }
+        return true;
+    };
+    metaInfo_.erase(std::remove_if(metaInfo_.begin(), metaInfo_.end(), taken), metaInfo_.end());
 }
 
 std::vector<ImageMetaInfo> OpalInstanceImage::metaInfoList() const {
@@ -212,9 +263,7 @@ void OpalInstanceImage::image_getMetaInfoList(OpalReceivedRequest& request) {
 }
 
 void OpalInstanceImage::image_clearMetaInfoList(OpalReceivedRequest& request) {
-    metaInfo_.erase(std::remove_if(metaInfo_.begin(), metaInfo_.end(),
-                                   [&](const Listed& listed) { return request.mayTouch(listed.owner); }),
-                    metaInfo_.end());
+    eraseListed([&](const Listed& listed) { return request.mayTouch(listed.owner); });
     answerNull(*instance_, request);
 }
 

@@ -6,8 +6,10 @@
 // delegates. The add-on lists the images loaded since the list was cleared.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "opal/instance/opal_instance.h"
@@ -47,11 +49,30 @@ constexpr uint64_t kImageChunkBytes = 0x100000;
 // fail. The descriptor (close-on-exec), or -1.
 int openRegularImageFile(const std::string& path);
 
-// Reads a whole regular file into bytes (emptied first). The file is opened
-// without blocking and closed on every path. E_error_opening_file when it
-// cannot be opened or is no regular file, E_data_size_error above
-// kMaxImageBytes (nothing read), E_io_error when fewer bytes arrive than its
-// size.
+// A regular image file read in pieces, in order: opened without blocking,
+// its size taken once, closed when it goes.
+class ImageFile {
+public:
+    ImageFile() = default;
+    ImageFile(const ImageFile&) = delete;
+    ImageFile& operator=(const ImageFile&) = delete;
+    ~ImageFile();
+
+    // E_error_opening_file when it cannot be opened or is no regular file,
+    // E_data_size_error above kMaxImageBytes.
+    OpalErrorCode open(const std::string& path);
+    uint64_t size() const { return size_; }
+    // Its next count bytes; E_io_error when fewer arrive.
+    OpalErrorCode read(uint8_t* piece, size_t count);
+
+private:
+    int fd_ = -1;
+    uint64_t size_ = 0;
+};
+
+// Reads a whole regular file into bytes (emptied first), with the codes of
+// ImageFile; nothing is read above kMaxImageBytes, and bytes is emptied
+// when fewer bytes arrive than its size.
 OpalErrorCode readImageFile(const std::string& path, std::vector<uint8_t>& bytes);
 
 // Filled by the component before requests arrive; the handlers run on the
@@ -83,11 +104,17 @@ public:
         OpalErrorCode code = E_ok;
         const char* text = "";
     };
-    // Writes bytes at rawAddr of rawSpaceId through the own instance's
-    // memory_write (byte width 1, no attributes). The load is listed, failed
-    // or not, before it is answered with answerRawWrite, so that the
-    // caller's next request finds it.
-    RawWrite writeRawData(const std::vector<uint8_t>& bytes, uint64_t rawAddr, uint64_t rawSpaceId);
+    // The next count bytes of a raw load, or null when they cannot be had.
+    using RawPieces = std::function<const uint8_t*(size_t count)>;
+    // Writes size bytes, taken from pieces, at rawAddr of rawSpaceId through
+    // the own instance's memory_write (byte width 1, no attributes), a
+    // piece of at most 64 KiB at a time, so that what the load and its
+    // writes' answers take beside the image is bounded whatever its size
+    // and however many of its elements fail. It stops at the first piece
+    // that fails or cannot be had. The load is listed, failed or not, before
+    // it is answered with answerRawWrite, so that the caller's next request
+    // finds it.
+    RawWrite writeRawData(uint64_t size, const RawPieces& pieces, uint64_t rawAddr, uint64_t rawSpaceId);
     void answerRawWrite(OpalReceivedRequest& request, const RawWrite& written);
     // Every image listed, whoever loaded it.
     std::vector<ImageMetaInfo> metaInfoList() const;
@@ -103,6 +130,9 @@ private:
     void image_getMetaInfoList(OpalReceivedRequest& request);
     void image_clearMetaInfoList(OpalReceivedRequest& request);
     void image_loadDataPull(OpalReceivedRequest& request);
+    // One piece of a raw load; written tells whether pieces before it were.
+    RawWrite writeRawPiece(const uint8_t* bytes, size_t count, uint64_t address, uint64_t rawSpaceId,
+                           bool written, std::vector<uint64_t>& words);
     // A pull asks the caller for the image in chunks of kImageChunkBytes,
     // each once the one before has come, then ends it and answers with the
     // failing call's code, or the end call's. An image beyond
@@ -130,6 +160,9 @@ private:
     // Lists meta for the request's connection. A notification from another
     // process is not listed: no instance of it would take it away.
     void record(OpalReceivedRequest& request, ImageMetaInfo meta, OpalConnectionBudget::Share share);
+    // Takes the listed images that erased picks off the list, and their
+    // counts off countedBy_.
+    void eraseListed(const std::function<bool(const Listed&)>& erased);
     // What rawAddr and rawSpaceId ask for.
     enum class LoadKind { Refused, Raw, Format };
     // Reads rawAddr and rawSpaceId into meta; a lone one is answered and
@@ -138,6 +171,10 @@ private:
 
     OpalInstance* instance_ = nullptr;
     std::vector<Listed> metaInfo_;
+    // The images listed in a connection's budget, by the instance that
+    // loaded them: an instance that goes having listed none costs no walk of
+    // the others' list.
+    std::unordered_map<uint64_t, size_t> countedBy_;
     bool watchingOwners_ = false;
     LoadImageFileDelegate loadFileDelegate_;
     LoadImageDataDelegate loadDataDelegate_;

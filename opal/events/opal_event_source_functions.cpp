@@ -129,7 +129,7 @@ void OpalInstanceEvent::createStream(OpalReceivedRequest& request, EventSourceEn
     live.setStreamProperties(instance_, &info, ecInstId, ecFunc, esId, syncEc);
     live.owner = request.owner();
     live.logger = &logger;
-    live.lostLines = &lostCallbackLines_;
+    live.rateLostLines = true;
     if (counter) live.setCounter(startVal, counterMode);
     if (isProxy) live.sourceInstIdOverride = callerInstId(request);
 

@@ -27,7 +27,8 @@ EventStream::~EventStream() {
     closeFields();
     delete ownedEvent;
     delete spareEvent_;
-    if (uint64_t held = 0; lostCallbacks_ != 0 && logger && admitLostLine(&LostCallbackLines::total, held)) {
+    if (uint64_t held = 0;
+        lostCallbacks_ != 0 && logger && admitLostLine(OpalLineKind::LostCallbacks, held)) {
         logger->warning("Event stream %llu lost %llu callbacks in all%s",
                         static_cast<unsigned long long>(esId),
                         static_cast<unsigned long long>(lostCallbacks_), heldBackText(held).c_str());
@@ -230,7 +231,7 @@ bool EventStream::sendPendingEvent() {
 void EventStream::noteLostCallback(const OpalOutgoingRequest& request) {
     if (request.errorCode == E_operation_interrupted) return;
     if (uint64_t held = 0;
-        lostCallbacks_++ == 0 && logger && admitLostLine(&LostCallbackLines::first, held)) {
+        lostCallbacks_++ == 0 && logger && admitLostLine(OpalLineKind::LostFirstCallback, held)) {
         logger->warning("Event stream %llu of source '%s' lost a callback to instance %llu: %s: %s%s",
                         static_cast<unsigned long long>(esId), source ? source->name.c_str() : "",
                         static_cast<unsigned long long>(receivingInstance),

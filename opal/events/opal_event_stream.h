@@ -15,7 +15,7 @@
 #include "opal/core/opal_value.h"
 #include "opal/core/opal_wordjson_writer.h"
 #include "opal/instance/opal_instance.h"
-#include "opal/msg/opal_line_rate.h"
+#include "opal/msg/opal_kind_lines.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_outgoing_request.h"
 #include "opal/records/opal_breakpoint_action.h"
@@ -104,14 +104,10 @@ public:
     uint64_t sourceInstIdOverride = kNoValue;
     // Where the first lost callback is reported; null: only counted.
     OpalLogger* logger = nullptr;
-    // The rates those lines keep, shared by the streams of an instance (a
+    // Whether those lines keep the process's rates of their kinds (a
     // debugger that answers callbacks with errors repeats them at will);
-    // null: every line is written.
-    struct LostCallbackLines {
-        OpalLineRate first;  // a stream's first lost callback
-        OpalLineRate total;  // how many a stream lost, as it goes
-    };
-    LostCallbackLines* lostLines = nullptr;
+    // false: every line is written.
+    bool rateLostLines = false;
     // The counter's simulation stop goes as a notification, for emitters
     // whose thread must not wait for an answer.
     bool stopWithoutWaiting = false;
@@ -133,8 +129,8 @@ private:
     void noteLostCallback(const OpalOutgoingRequest& request);
     // Whether a line about lost callbacks is written now, and how many were
     // held back before it.
-    bool admitLostLine(OpalLineRate LostCallbackLines::*rate, uint64_t& held) const {
-        return !lostLines || (lostLines->*rate).admit(held);
+    bool admitLostLine(OpalLineKind kind, uint64_t& held) const {
+        return !rateLostLines || kindLineRate(kind).admit(held);
     }
     void releaseEvent();
     void closeFields();

@@ -22,8 +22,7 @@
 #include "opal/instance/opal_reserved_names.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_connection_budget.h"
-#include "opal/msg/opal_held_lines.h"
-#include "opal/msg/opal_line_rate.h"
+#include "opal/msg/opal_kind_lines.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_received_request.h"
 #include "opal/records/opal_event_source_info.h"
@@ -326,18 +325,6 @@ private:
     // Where a buffer's stream delivers: (source instance id, esId) to
     // (evBufId, esInfoId). No id sizes anything.
     std::map<std::pair<uint64_t, uint64_t>, std::pair<uint64_t, uint64_t>> bufferStreams_;
-    // ec_eventBuffer calls for no buffer's stream: a debugger can send any
-    // number.
-    OpalLineRate strayEvents_;
-    // The lines of the instance's streams about callbacks lost.
-    EventStream::LostCallbackLines lostCallbackLines_;
-    // The counts those rates hold back, said at the latest when the
-    // instance goes.
-    OpalHeldLines heldLines_{
-        logger,
-        {{&strayEvents_, "Ignored stray ec_eventBuffer calls"},
-         {&lostCallbackLines_.first, "Event streams that lost their first callback"},
-         {&lostCallbackLines_.total, "Event streams that lost callbacks, told at their end"}}};
     // The entry the last event found, where a stream's next event looks
     // first; null once an entry is erased.
     const std::pair<const std::pair<uint64_t, uint64_t>, std::pair<uint64_t, uint64_t>>* lastBufferStream_ =

@@ -19,7 +19,7 @@
 #include "opal/instance/opal_reserved_names.h"
 #include "opal/msg/opal_connection_budget.h"
 #include "opal/msg/opal_interface.h"
-#include "opal/msg/opal_line_rate.h"
+#include "opal/msg/opal_kind_lines.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_outgoing_request.h"
 #include "opal/msg/opal_received_request.h"
@@ -125,9 +125,6 @@ public:
     static const uint64_t* copyRequestForTarget(std::vector<uint64_t>& buffer, const uint64_t* message,
                                                 uint64_t targetInstId);
 
-    // The rate of the lines about failures nobody is answered for.
-    OpalLineRate& unansweredFailureLines() { return unansweredFailures; }
-
 private:
     // The non-template body of registerFunction.
     void addEntry(const std::string& name, std::unique_ptr<FunctionMapEntry> entry,
@@ -158,9 +155,6 @@ private:
     OpalInterface* responseHandler = nullptr;
     OpalInterface* opalInterface = nullptr;
     OpalLogger* logger;
-    // The lines of failures nobody is answered for (a debugger's junk
-    // notifications among them).
-    OpalLineRate unansweredFailures;
     bool checkUnsupportedArguments = false;
     OpalInstance* instance;
     // Proxy names whose registration waits for the target's description: a

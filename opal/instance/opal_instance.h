@@ -26,8 +26,7 @@
 #include "opal/instance/opal_instance_cache.h"
 #include "opal/instance/opal_request_sender.h"
 #include "opal/msg/opal_interface.h"
-#include "opal/msg/opal_held_lines.h"
-#include "opal/msg/opal_line_rate.h"
+#include "opal/msg/opal_kind_lines.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_outgoing_request.h"
 #include "opal/msg/opal_received_request.h"
@@ -305,21 +304,6 @@ public:
     bool registered = false;
     uint64_t channelId = ~uint64_t{0};
     OpalLogger logger;
-    // Lines that a debugger can make repeat: an event callback's failure,
-    // the registry callbacks' bad status, and a refused destroy of a stream
-    // nobody waited for (a closing debugger's own streams).
-    OpalLineRate failedEventCallbacks;
-    OpalLineRate badRegistryStatus;
-    OpalLineRate refusedStreamDrops;
-    // The counts those rates and the decoder's hold back, said at the
-    // latest when the instance goes.
-    OpalHeldLines heldLines{
-        logger,
-        {{&functionDecoder.unansweredFailureLines(),
-          "Caught exceptions in OpalFunctionDecoder::opalHandleRequest()"},
-         {&failedEventCallbacks, "Event callbacks that returned an error"},
-         {&badRegistryStatus, "Bad status from callback functions for OPAL_INSTANCE_REGISTRY_CHANGED event"},
-         {&refusedStreamDrops, "Failed eventStream_destroy calls"}}};
     std::map<std::string, OpalValue> properties;
     std::vector<InstanceInfo> instanceList;
     // instId -> position in instanceList: sized by the instances listed,

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <utility>
+
+#include "opal/msg/opal_process_object.h"
 
 namespace opal {
 namespace r0main {
@@ -15,16 +18,18 @@ struct Holding {
     std::set<OpalHeldLines*> groups;
 };
 
-// Made on the first group's construction, so it outlives every group.
+// One for the process, so that the debug server's loop says the counts of
+// the groups another copy of the layer made; made on the first group's
+// construction, so it outlives every group.
 Holding& holdingGroups() {
-    static Holding made;
-    return made;
+    static Holding* const made = findOrMakeProcessObject<Holding>("OpalHeldLineGroups");
+    return *made;
 }
 
 }  // namespace
 
-OpalHeldLines::OpalHeldLines(OpalLogger& logger, std::initializer_list<Line> lines)
-    : logger_(logger), lines_(lines) {
+OpalHeldLines::OpalHeldLines(OpalLogger& logger, std::vector<Line> lines)
+    : logger_(logger), lines_(std::move(lines)) {
     holdingGroups();
     for (const Line& line : lines_) line.rate->heldIn(this);
 }

@@ -1,11 +1,10 @@
 #pragma once
 // The rates of lines kept by owners that have no loop of their own in which
-// to say the count a rate held back (an instance, its decoder, its event
-// streams): the process's debug server says those counts from its loop
-// (sayAll), looking only at the groups whose rates hold some, and a group
-// says what is left when it goes. Any thread may ask.
+// to say the count a rate held back (the instances' kinds of lines): the
+// process's debug server says those counts from its loop (sayAll), looking
+// only at the groups whose rates hold some, whichever copy of the layer made
+// them, and a group says what is left when it goes. Any thread may ask.
 
-#include <initializer_list>
 #include <vector>
 
 #include "opal/msg/opal_line_rate.h"
@@ -23,7 +22,7 @@ public:
     };
 
     // The logger and the rates must outlive the group.
-    OpalHeldLines(OpalLogger& logger, std::initializer_list<Line> lines);
+    OpalHeldLines(OpalLogger& logger, std::vector<Line> lines);
     ~OpalHeldLines();
     OpalHeldLines(const OpalHeldLines&) = delete;
     OpalHeldLines& operator=(const OpalHeldLines&) = delete;

@@ -333,7 +333,7 @@ void OpalRouter::push(Channel& channel, Kind kind, const uint64_t* message,
                       std::unique_lock<std::mutex>& lock, Origin&& origin) {
     if (channel.peer) {
         // Written at once; the gate of a peer's message is for local targets.
-        if (kind == Kind::Request && payerOf(channel, message[1]).charged >= kMaxOwedByPeer) {
+        if (kind == Kind::Request && payerOf(channel, message[1]).charged.size() >= kMaxOwedByPeer) {
             lock.unlock();
             answerError(message[1], E_not_supported_while_instance_is_blocked, kTooManyOwedText);
             return;
@@ -354,7 +354,10 @@ void OpalRouter::push(Channel& channel, Kind kind, const uint64_t* message,
     }
     words.assign(message, message + length);
     Envelope envelope{&channel, kind, std::move(words), std::move(origin)};
-    if (envelope.origin.peer) envelope.origin.peer->hold(keptBytes(envelope));
+    if (envelope.origin.peer) {
+        envelope.origin.peer->hold(keptBytes(envelope));
+        ++queuedFrom_[envelope.origin.peerChannel];
+    }
     enqueue(std::move(envelope), lock);
 }
 
@@ -376,6 +379,10 @@ void OpalRouter::consume(Envelope& envelope) {
     if (envelope.origin.peer) {
         envelope.origin.peer->release(keptBytes(envelope));
         envelope.origin.peer.reset();
+        // Forgotten at 0 once its channel has gone.
+        const auto queued = queuedFrom_.find(envelope.origin.peerChannel);
+        if (queued != queuedFrom_.end() && --queued->second == 0 && channels_.count(queued->first) == 0)
+            queuedFrom_.erase(queued);
     }
     envelope.origin.gate = nullptr;
     recycle(std::move(envelope.words));

@@ -19,6 +19,7 @@
 #include <thread>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "opal/core/opal_block_allocator.h"
@@ -255,6 +256,13 @@ private:
                    std::tie(other.since, other.channelId, other.requestId);
         }
     };
+    // An owed request where it is owed: the owing channel, the request id.
+    using OwedKey = std::pair<uint64_t, uint64_t>;
+    struct OwedKeyHash {
+        size_t operator()(const OwedKey& key) const {
+            return std::hash<uint64_t>()(key.second * 0x9E3779B97F4A7C15ull ^ key.first);
+        }
+    };
     struct Envelope {
         Channel* channel;
         Kind kind;
@@ -270,8 +278,12 @@ private:
         // A peer's: requests routed to it and not answered, by request id.
         std::unordered_map<uint64_t, Owed> owed = {};
         // Requests routed to peers and not answered that count against this
-        // channel: those it asked, and those the process asked it.
-        size_t charged = 0;
+        // channel (those it asked, and those the process asked it), by the
+        // owing channel and request id: its close looks at these alone.
+        std::unordered_set<OwedKey, OwedKeyHash> charged = {};
+        // Its instances with answers owed to them in asking_ (few: a flat
+        // list costs no allocation per request).
+        std::vector<uint64_t> asking = {};
         unsigned active = 0;   // deliveries running through it
         bool removed = false;  // unregistered while active: freed when active is 0
     };
@@ -458,6 +470,10 @@ private:
         size_t requests;
     };
     std::unordered_map<uint64_t, Asking> asking_;
+    // Envelopes waiting for delivery by the peer channel that sent them, so
+    // that a close with none queued looks at no queue; kept at 0 while the
+    // channel lives (no allocation per message).
+    std::unordered_map<uint64_t, size_t> queuedFrom_;
     opal::r0main::OpalLogger logger_{"OpalRouter"};
     // Lines a peer can make repeat: responses nobody asked for or nobody
     // waits for, messages whose delivery failed and notifications forwarded

@@ -138,7 +138,7 @@ void OpalRouter::receivePeerCall(Channel& channel, const uint64_t* message,
         if (isRequest) {
             Asking& asking = asking_[requestId >> 32];
             asking.channelId = channel.id;
-            ++asking.requests;
+            if (++asking.requests == 1) channel.asking.push_back(requestId >> 32);
         }
         lock.unlock();
         route(message, Origin{peer, {}, channel.id, 0});
@@ -213,6 +213,8 @@ void OpalRouter::removePeer(uint64_t channelId) {
         for (uint64_t instId : instIds) routes_.erase(instId);
         settleRequestsOf(channel, abandoned);
         channels_.erase(found);
+        const auto queued = queuedFrom_.find(channelId);
+        if (queued != queuedFrom_.end() && queued->second == 0) queuedFrom_.erase(queued);
     }
     // The registry forgets one instance of the channel per call.
     if (registry_)
@@ -228,17 +230,15 @@ void OpalRouter::settleRequestsOf(Channel& channel, std::vector<uint64_t>& aband
         const uint64_t requestId = channel.owed.begin()->first;
         if (forgetOwed(channel, channel.owed.begin()) && !itsOwn(requestId)) abandoned.push_back(requestId);
     }
-    for (auto& [otherId, other] : channels_) {
-        if (!other->peer || otherId == channel.id) continue;
-        for (auto owed = other->owed.begin(); owed != other->owed.end();) {
-            const auto next = std::next(owed);
-            if (itsOwn(owed->first)) forgetOwed(*other, owed);
-            owed = next;
-        }
+    // What it asked of other peers: those it is charged for.
+    const std::vector<OwedKey> charged(channel.charged.begin(), channel.charged.end());
+    for (const auto& [owingId, requestId] : charged) {
+        if (!itsOwn(requestId)) continue;
+        Channel& owing = *channels_.at(owingId);
+        forgetOwed(owing, owing.owed.find(requestId));
     }
     dropSentBy(channel.id, true);
-    for (auto asking = asking_.begin(); asking != asking_.end();)
-        asking = asking->second.channelId == channel.id ? asking_.erase(asking) : std::next(asking);
+    for (uint64_t instId : channel.asking) asking_.erase(instId);
 }
 
 bool OpalRouter::dropQueuedFrom(uint64_t channelId) {
@@ -247,6 +247,8 @@ bool OpalRouter::dropQueuedFrom(uint64_t channelId) {
 }
 
 bool OpalRouter::dropSentBy(uint64_t channelId, bool requestsOnly) {
+    const auto queued = queuedFrom_.find(channelId);
+    if (queued == queuedFrom_.end() || queued->second == 0) return false;
     // A peer's responses are routed at once, never held: what it sent and
     // waits is its requests and notifications. What the program made for it
     // is refused at its delivery (madeForClosed).
@@ -307,7 +309,7 @@ bool OpalRouter::recordOwed(Channel& channel, const uint64_t* request) {
     if (earlier != channel.owed.end()) forgetOwed(channel, earlier);
     const Channel* caller = routeOf(requestId >> 32);
     Channel& payer = payerOf(channel, requestId);
-    ++payer.charged;
+    payer.charged.insert(OwedKey{channel.id, requestId});
     if (!caller || caller->peer) {
         channel.owed.emplace(requestId, Owed{request[2], payer.id, Clock::time_point::max()});
         return false;
@@ -322,7 +324,7 @@ bool OpalRouter::forgetOwed(Channel& channel, std::unordered_map<uint64_t, Owed>
     const bool unanswered = !owed->second.givenUp;
     if (owed->second.awaited()) awaited_.erase(Awaited{owed->second.awaitedSince, channel.id, owed->first});
     const auto payer = channels_.find(owed->second.payer);
-    if (payer != channels_.end() && payer->second->charged > 0) --payer->second->charged;
+    if (payer != channels_.end()) payer->second->charged.erase(OwedKey{channel.id, owed->first});
     channel.owed.erase(owed);
     return unanswered;
 }
@@ -367,9 +369,16 @@ OpalRouter::Channel* OpalRouter::answerTaker(uint64_t instId) {
     const auto asking = asking_.find(instId);
     if (asking == asking_.end()) return route;
     const uint64_t channelId = asking->second.channelId;
-    if (--asking->second.requests == 0) asking_.erase(asking);
-    if (route) return route;
     const auto asker = channels_.find(channelId);
+    if (--asking->second.requests == 0) {
+        asking_.erase(asking);
+        if (asker != channels_.end()) {
+            std::vector<uint64_t>& ids = asker->second->asking;
+            *std::find(ids.begin(), ids.end(), instId) = ids.back();
+            ids.pop_back();
+        }
+    }
+    if (route) return route;
     return asker == channels_.end() || asker->second->removed ? nullptr : asker->second.get();
 }
 

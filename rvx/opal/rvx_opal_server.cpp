@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "opal/msg/opal_held_lines.h"
 #include "runtime/text/shown_text.h"
 
 namespace rvx {

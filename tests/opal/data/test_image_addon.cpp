@@ -205,18 +205,23 @@ TEST(ImageAddon, PullsAskForChunksUntilAShortOneThenEnd) {
     struct PullCase {
         size_t size;
         std::vector<std::string> pulls;
+        const char* answer;
     };
+    // The space ends at 0xFFFF: the image's write is refused from the first
+    // of its pieces that begins past that, the pieces before it written.
     const PullCase cases[] = {
-        {10, {"0x0,0x100000", "0x0,0x0 end"}},
-        {0x100000, {"0x0,0x100000", "0x100000,0x100000", "0x0,0x0 end"}},
-        {0, {"0x0,0x100000", "0x0,0x0 end"}},
+        {10, {"0x0,0x100000", "0x0,0x0 end"}, "null"},
+        {0x100000,
+         {"0x0,0x100000", "0x100000,0x100000", "0x0,0x0 end"},
+         "E_address_out_of_range: Failed to write all the data in memory"},
+        {0, {"0x0,0x100000", "0x0,0x0 end"}, "null"},
     };
     for (const PullCase& c : cases) {
         ImageFixture fixture;
         const std::vector<uint8_t> image = countingBytes(c.size);
         fixture.serveImage(image);
         EXPECT_EQ(fixture.call("image_loadDataPull", "{tag:4,rawAddr:0x8000,rawSpaceId:0,path:'hint'}").text,
-                  "null");
+                  c.answer);
         EXPECT_EQ(fixture.pulls, c.pulls) << c.size;
         const std::vector<uint8_t> written(
             fixture.model.bytes.begin() + 0x8000,
@@ -348,7 +353,15 @@ TEST(ImageAddon, AClientCallbackServesAWholePull) {
     EXPECT_EQ(
         fixture.call("image_loadDataPull", "{tag:" + std::to_string(tag) + ",rawAddr:0,rawSpaceId:1}").text,
         "null");
-    EXPECT_EQ(fixture.model.log.back().rfind("write flat 0x0,0x1,0x10000a {} ", 0), 0u);
+    // Written in pieces of 64 KiB, so that a write and its answer take
+    // little beside the image, whatever its size.
+    std::vector<std::string> writes;
+    for (const std::string& line : fixture.model.log)
+        if (line.rfind("write ", 0) == 0) writes.push_back(line.substr(0, line.find(" {")));
+    ASSERT_EQ(writes.size(), 17u);
+    EXPECT_EQ(writes.front(), "write flat 0x0,0x1,0x10000");
+    EXPECT_EQ(writes[1], "write flat 0x10000,0x1,0x10000");
+    EXPECT_EQ(writes.back(), "write flat 0x100000,0x1,0xa");
     EXPECT_TRUE(std::equal(fixture.model.bytes.begin(), fixture.model.bytes.end(), image.begin()));
     std::vector<uint8_t> bytes;
     EXPECT_EQ(callback.readImageChunk(tag, 0, 1, false, bytes), E_io_error);

@@ -1,0 +1,234 @@
+"""What a debugger's request, its close and its junk cost the program, each
+measured as the program meets it: the resident peak a raw image pull causes
+beside the image, the simulation thread's CPU time for a registering
+connection's close beside the requests other debuggers are owed, and the
+lines one debugger's notifications write, whatever the number of instances.
+Each bound is a count or the program's own CPU time, which a loaded machine
+does not stretch: the faults cost hundreds of MiB, ten times the calm cost,
+or a line for each of the board's instances."""
+
+import random
+import re
+import threading
+import time
+
+from board_program import CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
+from hostile_debugger import HostileDebugger, request_template, with_id
+from opal_program import new_lines
+from zrkopal import ImagePullServer, OpalClient, OpalError, load_image_pull
+
+MiB = 1 << 20
+
+
+def status_bytes(pid, field):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError(f"no {field}")
+
+
+def peak_growth(pid, action):
+    """How far the process's resident memory rose above where it stood while
+    action ran: its peak (VmHWM) is set back to its resident size first."""
+    before = status_bytes(pid, "VmRSS")
+    with open(f"/proc/{pid}/clear_refs", "w") as clear:
+        clear.write("5")
+    action()
+    return status_bytes(pid, "VmHWM") - before
+
+
+def simulation_thread_seconds(pid):
+    """The CPU time of the program's first thread, the simulation thread,
+    which serves instance 0 and each close."""
+    with open(f"/proc/{pid}/task/{pid}/schedstat") as schedstat:
+        return int(schedstat.read().split()[0]) / 1e9
+
+
+# ---------------------------------------------------------------- a raw pull
+
+# Where cpu0's secure view holds a little memory and then a hole: most bytes
+# of the image fail.
+PARTLY_WRITABLE = 0x20000000
+# A pull counts its image in the connection's 64 MiB; a file counts nothing
+# while it is loaded.
+PULLED_BYTES = 16 * MiB
+FILE_BYTES = 64 * MiB
+
+
+def failed_in_part(client, cpu0, load):
+    """Runs a raw load that fails in part: the caller learns where it stands
+    as the image functions say (the code of the element that failed), and
+    the bytes before the hole are written."""
+    try:
+        load()
+        failure = None
+    except OpalError as error:
+        failure = error
+    assert failure is not None and failure.code_name == "E_error_memory_abort", failure
+    assert failure.message == "Failed to write all the data in memory"
+    head = client.call(cpu0, "memory_read", {"spaceId": SECURE, "address": PARTLY_WRITABLE, "byteWidth": 1,
+                                             "count": 8})
+    assert head["data"] == [0x0706050403020100]
+
+
+def test_a_raw_load_that_fails_in_part_costs_at_most_its_image(start_board, tmp_path):
+    """A pull keeps the image it pulls (its words grow by doubling, and the
+    blocks of its chunks stay the connection's spares), a load from a file
+    only a piece of it at a time: beside that, a few MiB. The fault took
+    about 400 MiB for a pull of 16 MiB, and more for the file."""
+    board = start_board()
+    pattern = bytes(range(256)) * (1 << 12)
+    image = tmp_path / "image.bin"
+    image.write_bytes(pattern * (PULLED_BYTES // len(pattern)))
+    file = tmp_path / "file.bin"
+    file.write_bytes(pattern * (FILE_BYTES // len(pattern)))
+    pid = board.process.pid
+    with OpalClient(board.host, board.port, timeout=120) as client:
+        client.register("e2e.loader")
+        server = ImagePullServer(client)
+        cpu0 = client.resolve(CPU0)
+        read = peak_growth(pid, lambda: failed_in_part(client, cpu0, lambda: client.call(
+            cpu0, "image_loadFile", {"path": str(file), "rawAddr": PARTLY_WRITABLE, "rawSpaceId": SECURE},
+            timeout=120)))
+        pulled = peak_growth(pid, lambda: failed_in_part(client, cpu0, lambda: load_image_pull(
+            client, server, cpu0, str(image), timeout=120, rawAddr=PARTLY_WRITABLE, rawSpaceId=SECURE)))
+    assert pulled <= 3 * PULLED_BYTES, f"a {PULLED_BYTES // MiB} MiB pull rose {pulled // MiB} MiB"
+    assert read <= FILE_BYTES // 2, f"a {FILE_BYTES // MiB} MiB file's raw load rose {read // MiB} MiB"
+
+
+# ---------------------------------------------------------------- a close
+
+ASKERS = 40
+OWED_EACH = 16384  # all an asking connection may be owed
+CLOSES = 300
+
+
+def connect_and_close(board, closes):
+    started = simulation_thread_seconds(board.process.pid)
+    for _ in range(closes):
+        with OpalClient(board.host, board.port, timeout=30) as client:
+            client.register("e2e.closer")
+    time.sleep(1)  # the last closes are handled
+    return (simulation_thread_seconds(board.process.pid) - started) / closes
+
+
+def owe(asker, target, count):
+    """count requests of the asker, all sent, to a target that never
+    answers."""
+    template = request_template(target, "instance_ping", {"payload": 1})
+    caller = asker.caller() << 32
+    batch = b"".join(with_id(template, caller | sequence) for sequence in range(1, count + 1))
+    asker.connection.send_bytes(batch)
+
+
+LISTED = 100000
+
+
+def list_images(lister, target, count):
+    """count empty raw loads on the target, each listed for the lister; the
+    last one is waited for."""
+    params = {"data": b"", "rawAddr": 0, "rawSpaceId": SECURE}
+    template = request_template(target, "image_loadData", params)
+    caller = lister.caller() << 32
+    lister.connection.send_bytes(b"".join(with_id(template, caller | n) for n in range(1, count)))
+    last = lister.send(target, "image_loadData", params, request_id=caller | count)
+    assert lister.wait(last, timeout=300) is not None, "the last load was never answered"
+
+
+def test_a_close_costs_what_the_closing_connection_holds(start_board):
+    """A registering connect-and-close, calm and beside what other debuggers
+    hold: 40 of them each owed all 16384 requests by one that never
+    answers, and one with 100,000 images listed on cpu0. The simulation
+    thread's time for it stays within a few times its calm cost."""
+    board = start_board()
+    calm = connect_and_close(board, CLOSES)
+    lister = HostileDebugger(board.host, board.port, random.Random(0))
+    assert lister.register("e2e.lister") is not None
+    with OpalClient(board.host, board.port, timeout=30) as client:
+        client.register("e2e.resolver")
+        cpu0 = client.resolve(CPU0)
+    list_images(lister, cpu0, LISTED)
+    silent = HostileDebugger(board.host, board.port, random.Random(0), lambda question: "never")
+    assert silent.register("e2e.silent") is not None
+    askers = []
+    for n in range(ASKERS):
+        asker = HostileDebugger(board.host, board.port, random.Random(n))
+        assert asker.register(f"e2e.asker{n}") is not None
+        askers.append(asker)
+    senders = [threading.Thread(target=owe, args=(asker, silent.caller(), OWED_EACH)) for asker in askers]
+    for sender in senders:
+        sender.start()
+    for sender in senders:
+        sender.join()
+    deadline = time.monotonic() + 300
+    while silent.policies["never"] < ASKERS * OWED_EACH:
+        assert time.monotonic() < deadline, f"only {silent.policies['never']} requests reached the silent debugger"
+        time.sleep(0.5)
+    crowded = connect_and_close(board, CLOSES)
+    for connection in [silent, lister, *askers]:
+        connection.close()
+    assert crowded <= 3 * calm, \
+        f"a connect-and-close costs the simulation thread {crowded * 1e6:.0f} us beside " \
+        f"{ASKERS * OWED_EACH} requests owed to others and {LISTED} images listed, {calm * 1e6:.0f} us calm"
+
+
+# ---------------------------------------------------------------- the log
+
+# Two kinds of line a debugger's notifications make an instance write: a
+# notification whose call fails, and ec_eventBuffer for no buffer's stream.
+KINDS = {
+    "failed notification": ("instance_noSuchFunction", {}, "Caught exception in OpalFunctionDecoder"),
+    "stray event": ("ec_eventBuffer", {"sInstId": 77, "esId": 5, "time": 0}, "Ignoring stray ec_eventBuffer"),
+}
+
+
+HELD_FAILURES = re.compile(r"Caught exceptions in OpalFunctionDecoder::opalHandleRequest\(\): (\d+) more since")
+
+
+def test_one_debuggers_notifications_to_every_instance_write_a_line_of_each_kind(start_board):
+    """Each kind once, sent to every instance, then again within the rate's
+    10 s: a line of each kind in all, whatever the number of instances."""
+    board = start_board()
+    noisy = HostileDebugger(board.host, board.port, random.Random(0))
+    assert noisy.register("e2e.noisy") is not None
+    instances = board_instances(board)
+    assert len(instances) > 100
+    new_lines(board)
+    started = time.monotonic()
+    for _ in range(2):
+        for method, params, _line in KINDS.values():
+            for inst_id in instances:
+                noisy.notify(inst_id, method, params)
+    # Everything sent has been delivered once a request behind it is answered.
+    assert noisy.call(0, "instance_ping", {"payload": 1}, timeout=60) is not None
+    time.sleep(1)
+    lines = new_lines(board)
+    noisy.close()
+    # A machine so loaded that the rounds took longer than the rate's 10 s
+    # may write one more line of a kind for each 10 s.
+    rates = 1 + int((time.monotonic() - started) / 10)
+    counts = {kind: sum(line_text in line for line in lines) for kind, (_m, _p, line_text) in KINDS.items()}
+    assert all(1 <= count <= rates for count in counts.values()), \
+        f"lines of each kind for {len(instances)} instances: {counts}"
+    if rates > 1:
+        return  # the count held back is then told in parts
+    # Once the 10 s are over, a line of its own says how many were held
+    # back: every other failed call of the two rounds, at least those of
+    # the missing function (ec_eventBuffer fails too, where an instance has
+    # no event buffers).
+    held = None
+    deadline = time.monotonic() + 30
+    while held is None and time.monotonic() < deadline:
+        time.sleep(0.5)
+        said = [HELD_FAILURES.search(line) for line in new_lines(board)]
+        held = next((int(found.group(1)) for found in said if found), None)
+    assert held is not None and held >= 2 * len(instances) - 1, f"held back: {held}"
+
+
+def board_instances(board):
+    """The ids of the program's own instances."""
+    with OpalClient(board.host, board.port, timeout=30) as client:
+        client.register("e2e.lister")
+        listed = client.call(0, "instanceRegistry_getList", {})
+    return [info["instId"] for info in listed if not info["instName"].startswith("e2e.")]
