@@ -33,10 +33,7 @@ namespace opal {
 namespace r0main {
 
 constexpr size_t kMappedBlockBytes = size_t{256} << 10;
-// Room for what a debug request of 16 MiB keeps in blocks at once (the data
-// read, its message, the blocks of unsent output: about 65 MiB), and more:
-// fewer evict a block at every such request, to be mapped and faulted in again.
-constexpr size_t kMaxSpareBytes = size_t{128} << 20;
+constexpr size_t kMaxSpareBytes = size_t{64} << 20;
 constexpr std::chrono::milliseconds kSpareBlockIdle{5000};
 
 // bytes of storage; throws std::bad_alloc when the system gives none.
