@@ -90,6 +90,14 @@ CopyRig& rig() {
     return instance;
 }
 
+// The copy's goal: at most 1.03 times what it cost at 75905e6, whose copy
+// took 3.13 times (8-byte units) and 2.86 times (4-byte units) the
+// baseline's time (interleaved medians of five runs each, at load 12).
+constexpr double kGoalOfOldCost = 1.03;
+double oldCostXBaseline(uint32_t unitBytes) {
+    return unitBytes == 8 ? 3.13 : 2.86;
+}
+
 // Host seconds of one memcpy of the copy's bytes, for the ratio counter.
 double memcpySeconds() {
     std::vector<uint8_t> from(kCopyBytes, 1), to(kCopyBytes);
@@ -129,6 +137,7 @@ void BM_DmaCopy(benchmark::State& state) {
     const double unitsCopied = static_cast<double>(state.iterations()) * units;
     state.counters["allocs_per_unit"] = static_cast<double>(allocations) / unitsCopied;
     state.counters["deltas_per_unit"] = static_cast<double>(deltas) / unitsCopied;
+    state.counters["goal_x_baseline"] = kGoalOfOldCost * oldCostXBaseline(unitBytes);
     if (!copier.copied()) state.SkipWithError("the destination differs from the source");
 }
 BENCHMARK(BM_DmaCopy)->Arg(8)->Arg(4)->Unit(benchmark::kMillisecond);
