@@ -37,7 +37,8 @@ constexpr uint64_t kSecureSpace = 0;
 // 16 MiB of memory behind cpu0's secure view (PSRAM), read and written.
 constexpr uint64_t kMemoryBase = 0x60000000;
 constexpr uint64_t kByteWidthUsed = 4;
-constexpr int kMaxWarmUpRequests = 8;
+constexpr int kMaxWarmUpRequests = 16;
+constexpr int kQuietWarmUpRequests = 3;
 
 // A request of cpu0's secure view for bytes at the base: a read, or a write
 // of words that count up.
@@ -75,13 +76,14 @@ void accessMemory(benchmark::State& state, bool write) {
         // As a debugger that keeps asking: the blocks the program keeps for
         // it grow to what the request needs over a few requests (how much
         // output waits depends on how fast the answer is read); the measure
-        // starts once a request faults no page in, so that a short run
-        // counts what a long one does.
-        for (int warmUp = 0; warmUp < kMaxWarmUpRequests; ++warmUp) {
+        // starts once a few requests in a row fault no page in, so that a
+        // short run counts what a long one does.
+        for (int warmUp = 0, quiet = 0; warmUp < kMaxWarmUpRequests && quiet < kQuietWarmUpRequests;
+             ++warmUp) {
             const ProgramUsage previous = usageOf(program.pid());
             client.resend(request.messageBuffer.data(), request.messageBuffer.size());
             client.receiveResult();
-            if (usageOf(program.pid()).pageFaults == previous.pageFaults) break;
+            quiet = usageOf(program.pid()).pageFaults == previous.pageFaults ? quiet + 1 : 0;
         }
         const ProgramUsage before = usageOf(program.pid());
         for (auto _ : state) {
