@@ -40,6 +40,7 @@ check_linker_flag(CXX "-fuse-ld=bfd;LINKER:-z,pack-relative-relocs" ZRK_HAS_PACK
 function(zrk_pack_relocations target)
   if(ZRK_HAS_PACKED_RELOCATIONS)
     target_link_options(${target} PRIVATE -fuse-ld=bfd LINKER:-z,pack-relative-relocs)
+    set_target_properties(${target} PROPERTIES ZRK_GNU_LINKER ON)
   endif()
 endfunction()
 

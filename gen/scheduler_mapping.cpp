@@ -8,6 +8,7 @@
 #include "gen/scheduler_mapping_thread_signal.h"
 #include "gen/scheduler_mapping_timer.h"
 #include "runtime/environment.h"
+#include "runtime/hot_path.h"
 #include "rvx/rvx_layer.h"
 
 #include <algorithm>
@@ -107,7 +108,7 @@ bool scheduler_mapping::on_simulation_thread() const {
     return std::this_thread::get_id() == simulation_thread_.load(std::memory_order_relaxed);
 }
 
-scheduler_mapping_sc_thread* scheduler_mapping::current_sc_thread() const {
+ZRK_HOT scheduler_mapping_sc_thread* scheduler_mapping::current_sc_thread() const {
     const sc_core::sc_object* process = sc_core::sc_get_current_process_b();
     if (!process) return nullptr;
     auto it = thread_map_.find(process);

@@ -1,6 +1,7 @@
 #include "gen/scheduler_mapping_thread_signal.h"
 
 #include "gen/scheduler_mapping.h"
+#include "runtime/hot_path.h"
 
 namespace rvx {
 
@@ -15,7 +16,7 @@ scheduler_mapping_ThreadSignal::~scheduler_mapping_ThreadSignal() {
     mapping_->remove_thread_signal(this);
 }
 
-void scheduler_mapping_ThreadSignal::notify() {
+ZRK_HOT void scheduler_mapping_ThreadSignal::notify() {
     RVX_SCHED_REPORT(mapping_, kDiagThreadSignals, kTypeThreadSignal, "notify() name=%s", getName());
     if (!sc_core::sc_is_running()) return;
     RVX_SCHED_REPORT(mapping_, kDiagSystemC, kTypeScEvent, "notify('%s'): sc_event::notify()", event_name_);

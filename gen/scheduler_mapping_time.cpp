@@ -2,6 +2,7 @@
 #include "gen/quantum_math.h"
 #include "gen/scheduler_mapping.h"
 #include "gen/time_conversion.h"
+#include "runtime/hot_path.h"
 
 #include <tlm>
 
@@ -94,7 +95,7 @@ double scheduler_mapping::getCurrentTimeSeconds() {
     return getCurrentTime() * getTickLength();
 }
 
-double scheduler_mapping::getTickLength() {
+ZRK_HOT double scheduler_mapping::getTickLength() {
     return tick_length_seconds();
 }
 

@@ -3,6 +3,7 @@
 #include "gen/scheduler_mapping_thread.h"
 #include "gen/scheduler_mapping_thread_signal.h"
 #include "gen/time_conversion.h"
+#include "runtime/hot_path.h"
 
 namespace rvx {
 
@@ -14,7 +15,7 @@ const char* thread_name(scheduler_mapping_sc_thread* record) {
 
 }  // namespace
 
-void scheduler_mapping::wait(uint64_t ticks) {
+ZRK_HOT void scheduler_mapping::wait(uint64_t ticks) {
     scheduler_mapping_sc_thread* record = current_sc_thread();
     RVX_SCHED_REPORT(this, kDiagThreads, kTypeMapping, "wait(%llu, thread='%s')",
                      static_cast<unsigned long long>(ticks), thread_name(record));
@@ -34,7 +35,7 @@ void scheduler_mapping::wait(ThreadSignal* signal) {
     after_wait(record);
 }
 
-void scheduler_mapping::after_wait(scheduler_mapping_sc_thread* record) {
+ZRK_HOT void scheduler_mapping::after_wait(scheduler_mapping_sc_thread* record) {
     if (record && !record->face()) record->park();
     if (!quantum_management_) return;
     if (!record) {

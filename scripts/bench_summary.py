@@ -11,9 +11,13 @@ BM_<Subject>[/args][/modifiers] is compared with
 BM_Baseline_<Subject>[/args][/modifiers], else with
 BM_Baseline_<Subject>[/modifiers], else with BM_Baseline_<Subject>, where the
 modifiers are what Google Benchmark appends for how it measured (real_time,
-threads:N, ...). Each run's own counters follow its figures. The figures are
-never pass/fail; a file that is missing or is not a benchmark's JSON is named,
-the others are still summarised, and the exit status is 1.
+threads:N, ...). Each run's own counters follow its figures. A run states a
+goal it is held to as a counter goal_<measure>, where the measure is one of
+its counters, "seconds" (its time per iteration) or "x_baseline" (its ratio
+to its baseline); the goals follow the figures, each measure beside its goal,
+so that a regression shows in the log. The figures are never pass/fail; a
+file that is missing or is not a benchmark's JSON is named, the others are
+still summarised, and the exit status is 1.
 """
 
 import json
@@ -21,6 +25,7 @@ import os
 import sys
 
 BASELINE = "BM_Baseline_"
+GOAL = "goal_"
 NANOSECONDS = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
 # Name parts Google Benchmark appends for how a run was measured, after the
 # arguments.
@@ -60,15 +65,36 @@ def baseline_of(name, by_name):
     return None
 
 
+def own_counters(run):
+    """The run's own counters by name, goals included."""
+    return {key: value for key, value in run.items()
+            if key not in STANDARD_MEMBERS and isinstance(value, (int, float)) and not isinstance(value, bool)}
+
+
 def counters(run):
-    """The run's own counters, as name=value."""
-    return "  ".join(f"{key}={value:.4g}" for key, value in run.items()
-                     if key not in STANDARD_MEMBERS and isinstance(value, (int, float))
-                     and not isinstance(value, bool))
+    """The run's own counters but its goals, as name=value."""
+    return "  ".join(f"{key}={value:.4g}" for key, value in own_counters(run).items() if not key.startswith(GOAL))
+
+
+def goals(area, name, run, baseline):
+    """A line for each goal of the run: the measure beside its goal."""
+    own = own_counters(run)
+    measures = dict(own, seconds=nanoseconds(run) / 1e9)
+    if baseline and nanoseconds(baseline) > 0:
+        measures["x_baseline"] = nanoseconds(run) / nanoseconds(baseline)
+    lines = []
+    for key, goal in own.items():
+        if not key.startswith(GOAL):
+            continue
+        measure = key[len(GOAL):]
+        figure = f"{measures[measure]:.4g}" if measure in measures else "-"
+        lines.append(f"{area:<16} {name:<56} {measure}={figure}  goal {goal:.4g}")
+    return lines
 
 
 def main(paths):
     status = 0
+    goal_lines = []
     for path in paths:
         area = os.path.basename(path).removesuffix(".json")
         try:
@@ -84,6 +110,10 @@ def main(paths):
                 line += f"  {nanoseconds(run) / nanoseconds(baseline):6.2f}x {baseline['name']}"
             own = counters(run)
             print(f"{line}  {own}" if own else line)
+            goal_lines += goals(area, name, run, baseline)
+    if goal_lines:
+        print("goals (figures, never pass/fail):")
+        print("\n".join(goal_lines))
     return status
 
 

@@ -1,10 +1,15 @@
 // A memory-to-memory copy of 1 MiB by channel 0 through qfxbus_m0, from the
-// ENABLECMD write to the channel's done interrupt, beside memcpy of the same
-// bytes. The argument is the unit size in bytes (8, or 4 as the default
-// configuration moves). No consumer listens to any trace source. The delta
-// cycles per unit show kernel work a change adds beside the time.
+// ENABLECMD write to the channel's done interrupt, beside a baseline that
+// does a unit's work and nothing else: two SystemC threads on the channel's
+// clock, a reader that copies each unit into a byte ring, wakes the writer
+// and waits a cycle, and a writer that copies it out and waits a cycle. The
+// argument is the unit size in bytes (8, or 4 as the default configuration
+// moves). No consumer listens to any trace source. The delta cycles per unit
+// show kernel work a change adds beside the time; the counters leave out a
+// first copy, which makes what the channel and the bus make on first use.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -85,6 +90,14 @@ CopyRig& rig() {
     return instance;
 }
 
+// The copy's goal: at most 1.03 times what it cost at 75905e6, whose copy
+// took 3.13 times (8-byte units) and 2.86 times (4-byte units) the
+// baseline's time (interleaved medians of five runs each, at load 12).
+constexpr double kGoalOfOldCost = 1.03;
+double oldCostXBaseline(uint32_t unitBytes) {
+    return unitBytes == 8 ? 3.13 : 2.86;
+}
+
 // Host seconds of one memcpy of the copy's bytes, for the ratio counter.
 double memcpySeconds() {
     std::vector<uint8_t> from(kCopyBytes, 1), to(kCopyBytes);
@@ -102,11 +115,16 @@ void BM_DmaCopy(benchmark::State& state) {
     const auto unitBytes = static_cast<uint32_t>(state.range(0));
     const uint32_t transize = unitBytes == 8 ? 3 : 2;
     CopyRig& copier = rig();
+    const auto units = static_cast<uint32_t>(kCopyBytes / unitBytes);
+    copier.copy(transize, units);
     const uint64_t before = bench::gAllocations;
     const sc_core::sc_time simulatedBefore = sc_core::sc_time_stamp();
     const sc_dt::uint64 deltasBefore = sc_core::sc_delta_count();
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) copier.copy(transize, static_cast<uint32_t>(kCopyBytes / unitBytes));
+    for (auto _ : state) copier.copy(transize, units);
+    // Taken before the counters below allocate.
+    const uint64_t allocations = bench::gAllocations - before;
+    const sc_dt::uint64 deltas = sc_core::sc_delta_count() - deltasBefore;
     const std::chrono::duration<double> host = std::chrono::steady_clock::now() - start;
     const double simulated = (sc_core::sc_time_stamp() - simulatedBefore).to_seconds();
     const double perCopy = host.count() / static_cast<double>(state.iterations());
@@ -116,22 +134,98 @@ void BM_DmaCopy(benchmark::State& state) {
         simulated > 0
             ? static_cast<double>(kCopyBytes) * static_cast<double>(state.iterations()) / 1e6 / host.count()
             : 0.0;
-    const double units =
-        static_cast<double>(state.iterations()) * static_cast<double>(kCopyBytes / unitBytes);
-    state.counters["allocs_per_unit"] = static_cast<double>(bench::gAllocations - before) / units;
-    state.counters["deltas_per_unit"] = static_cast<double>(sc_core::sc_delta_count() - deltasBefore) / units;
+    const double unitsCopied = static_cast<double>(state.iterations()) * units;
+    state.counters["allocs_per_unit"] = static_cast<double>(allocations) / unitsCopied;
+    state.counters["deltas_per_unit"] = static_cast<double>(deltas) / unitsCopied;
+    state.counters["goal_x_baseline"] = kGoalOfOldCost * oldCostXBaseline(unitBytes);
     if (!copier.copied()) state.SkipWithError("the destination differs from the source");
 }
 BENCHMARK(BM_DmaCopy)->Arg(8)->Arg(4)->Unit(benchmark::kMillisecond);
 
-void BM_Baseline_DmaCopy(benchmark::State& state) {
-    std::vector<uint8_t> from(kCopyBytes, 1), to(kCopyBytes);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), to.size());
-        benchmark::ClobberMemory();
+// The baseline's two threads, spawned on first use into the benchmarks'
+// elaboration, and the bytes they copy.
+class BaselineCopier {
+public:
+    BaselineCopier() : from_(kCopyBytes), to_(kCopyBytes) {
+        bench_dma::controller();
+        for (size_t k = 0; k < kCopyBytes; ++k) from_[k] = static_cast<uint8_t>(k * 7 + 3);
+        sc_core::sc_spawn([this] { read(); }, "bench_dma_baseline_reader");
+        sc_core::sc_spawn([this] { write(); }, "bench_dma_baseline_writer");
+        // Both threads start and wait for a copy (the simulation's first start
+        // when no other benchmark ran before).
+        sc_core::sc_start(sc_core::SC_ZERO_TIME);
     }
+
+    void copy(uint32_t unitBytes) {
+        unit_ = unitBytes;
+        done_ = false;
+        start_.notify(sc_core::SC_ZERO_TIME);
+        while (!done_) sc_core::sc_start();
+    }
+
+    bool copied() const { return from_ == to_; }
+
+private:
+    // The controller's clock: 25 MHz.
+    static constexpr double kCycleNs = 40.0;
+    // As much as channel 0 holds: 16 beats of 8 bytes.
+    static constexpr uint32_t kRingBytes = 128;
+
+    void read() {
+        for (;;) {
+            sc_core::wait(start_);
+            for (size_t at = 0; at < kCopyBytes;) {
+                if (kRingBytes - fill_ >= unit_) {
+                    for (uint32_t k = 0; k < unit_; ++k)
+                        ring_[(head_ + fill_ + k) % kRingBytes] = from_[at + k];
+                    fill_ += unit_;
+                    at += unit_;
+                    unitRead_.notify();
+                }
+                sc_core::wait(kCycleNs, sc_core::SC_NS);
+            }
+        }
+    }
+
+    void write() {
+        for (;;) {
+            sc_core::wait(start_);
+            for (size_t at = 0; at < kCopyBytes;) {
+                if (fill_ < unit_) {
+                    sc_core::wait(unitRead_);
+                    continue;
+                }
+                for (uint32_t k = 0; k < unit_; ++k) to_[at + k] = ring_[(head_ + k) % kRingBytes];
+                head_ = (head_ + unit_) % kRingBytes;
+                fill_ -= unit_;
+                at += unit_;
+                sc_core::wait(kCycleNs, sc_core::SC_NS);
+            }
+            done_ = true;
+            sc_core::sc_pause();
+        }
+    }
+
+    std::vector<uint8_t> from_, to_;
+    std::array<uint8_t, kRingBytes> ring_{};
+    uint32_t head_ = 0, fill_ = 0, unit_ = 8;
+    sc_core::sc_event start_, unitRead_;
+    bool done_ = false;
+};
+
+void BM_Baseline_DmaCopy(benchmark::State& state) {
+    const auto unitBytes = static_cast<uint32_t>(state.range(0));
+    static BaselineCopier copier;
+    copier.copy(unitBytes);
+    const sc_dt::uint64 deltasBefore = sc_core::sc_delta_count();
+    for (auto _ : state) copier.copy(unitBytes);
+    const double unitsCopied =
+        static_cast<double>(state.iterations()) * static_cast<double>(kCopyBytes / unitBytes);
+    state.counters["deltas_per_unit"] =
+        static_cast<double>(sc_core::sc_delta_count() - deltasBefore) / unitsCopied;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kCopyBytes));
+    if (!copier.copied()) state.SkipWithError("the destination differs from the source");
 }
-BENCHMARK(BM_Baseline_DmaCopy);
+BENCHMARK(BM_Baseline_DmaCopy)->Arg(8)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace

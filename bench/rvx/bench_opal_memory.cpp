@@ -37,6 +37,8 @@ constexpr uint64_t kSecureSpace = 0;
 // 16 MiB of memory behind cpu0's secure view (PSRAM), read and written.
 constexpr uint64_t kMemoryBase = 0x60000000;
 constexpr uint64_t kByteWidthUsed = 4;
+constexpr int kMaxWarmUpRequests = 16;
+constexpr int kQuietWarmUpRequests = 3;
 
 // A request of cpu0's secure view for bytes at the base: a read, or a write
 // of words that count up.
@@ -60,8 +62,7 @@ void buildAccess(OpalOutgoingRequest& request, uint64_t cpu0, bool write, size_t
 void accessMemory(benchmark::State& state, bool write) {
     try {
         zrkbench::OpalProgram& program = zrkbench::startedProgram();
-        zrkbench::SocketClient client(program.port());
-        client.registerAs(write ? "bench.writer" : "bench.reader");
+        zrkbench::SocketClient& client = zrkbench::keptClient(write ? "bench.writer" : "bench.reader");
         const uint64_t cpu0 = client.findInstance(kCpu0);
         if (cpu0 == 0) {
             state.SkipWithError("the platform registers no cpu0 instance");
@@ -71,7 +72,19 @@ void accessMemory(benchmark::State& state, bool write) {
         OpalOutgoingRequest request;
         buildAccess(request, cpu0, write, bytes);
         client.sendRequest(request);
-        client.receiveResult();  // one before the measure, as a debugger that keeps asking
+        client.receiveResult();
+        // As a debugger that keeps asking: the blocks the program keeps for
+        // it grow to what the request needs over a few requests (how much
+        // output waits depends on how fast the answer is read); the measure
+        // starts once a few requests in a row fault no page in, so that a
+        // short run counts what a long one does.
+        for (int warmUp = 0, quiet = 0; warmUp < kMaxWarmUpRequests && quiet < kQuietWarmUpRequests;
+             ++warmUp) {
+            const ProgramUsage previous = usageOf(program.pid());
+            client.resend(request.messageBuffer.data(), request.messageBuffer.size());
+            client.receiveResult();
+            quiet = usageOf(program.pid()).pageFaults == previous.pageFaults ? quiet + 1 : 0;
+        }
         const ProgramUsage before = usageOf(program.pid());
         for (auto _ : state) {
             client.resend(request.messageBuffer.data(), request.messageBuffer.size());

@@ -126,8 +126,7 @@ using Pinger = void (*)(benchmark::State&, SocketClient&, uint64_t);
 // runs meanwhile.
 void pingProgram(benchmark::State& state, Pinger ping) {
     try {
-        SocketClient client(zrkbench::startedProgram().port());
-        client.registerAs("bench.client");
+        SocketClient& client = zrkbench::keptClient("bench.client");
         client.call(1, state.range(1) ? "simulationTime_run" : "simulationTime_stop");
         const uint64_t target = state.range(0) ? client.findInstance("component.") : 0;
         if (state.range(0) && target == 0) {

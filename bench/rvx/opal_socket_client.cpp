@@ -1,6 +1,7 @@
 #include "bench/rvx/opal_socket_client.h"
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -29,6 +30,17 @@ OpalProgram& startedProgram() {
                                              std::vector<std::string>{"--debug-start-stopped"});
     }();
     return *started;
+}
+
+SocketClient& keptClient(const std::string& name) {
+    static std::map<std::string, std::unique_ptr<SocketClient>> clients;
+    std::unique_ptr<SocketClient>& client = clients[name];
+    if (!client) {
+        auto connected = std::make_unique<SocketClient>(startedProgram().port());
+        connected->registerAs(name);
+        client = std::move(connected);
+    }
+    return *client;
 }
 
 void buildPing(OpalOutgoingRequest& request, uint64_t target, uint64_t payload) {

@@ -50,4 +50,11 @@ private:
     uint32_t sequence_ = 0;
 };
 
+// A client of the started program registered as `name`, connected on first
+// use and kept for the process's life: Google Benchmark runs a benchmark
+// several times, and each run then measures a debugger that keeps its
+// connection, not what the program does once another run's connection
+// closed (its spares given back, its heap trimmed).
+SocketClient& keptClient(const std::string& name);
+
 }  // namespace zrkbench

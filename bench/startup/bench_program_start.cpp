@@ -1,9 +1,12 @@
 // The whole program started: to its first step and out (--run-time 0), and
-// to rest (stopped at its first step with its debug server listening), each
-// beside a process that maps and touches as much memory as the program took
-// and does nothing else. Counters per start: the program's page faults, CPU
-// time and resident memory (the peak of a run, or what it keeps at rest).
-// ZRK_PROGRAM names another program to start.
+// to rest (stopped at its first step with its debug server listening).
+// Start-up stands beside a process that starts and exits at once, what any
+// program pays to start, which no faster program could beat; rest beside a
+// process that maps and touches as much memory as the program keeps. Counters
+// per start: the program's page faults, CPU time and resident memory (the
+// peak of a run, or what it keeps at rest), and the goals the program keeps:
+// start-up within 0.10 s, at most 48 MB resident at rest (as figures beside
+// the measure, never pass/fail). ZRK_PROGRAM names another program to start.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -23,6 +26,12 @@
 #include <vector>
 
 namespace {
+
+// The goals start-up and rest are held to.
+constexpr double kStartUpGoalSeconds = 0.10;
+constexpr double kAtRestGoalBytes = 48e6;
+// A process that starts and exits.
+constexpr char kProcessThatEndsAtOnce[] = "/bin/true";
 
 const char* programPath() {
     const char* path = std::getenv("ZRK_PROGRAM");
@@ -177,13 +186,6 @@ void add(Usage& total, const Usage& one) {
     total.residentBytes += one.residentBytes;
 }
 
-// The program's peak resident memory in a run to its first step, for the
-// baseline's amount.
-double programPeakBytes() {
-    static const double bytes = Child({programPath(), "--run-time", "0"}).end().residentBytes;
-    return bytes;
-}
-
 // What the program keeps at rest, for the baseline's amount.
 double programRestBytes() {
     static const double bytes = [] {
@@ -204,13 +206,18 @@ void BM_ProgramStart(benchmark::State& state) {
         return;
     }
     setCounters(state, total, "peak_resident_MiB");
+    state.counters["goal_seconds"] = kStartUpGoalSeconds;
 }
 BENCHMARK(BM_ProgramStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Baseline_ProgramStart(benchmark::State& state) {
-    const auto bytes = static_cast<size_t>(programPeakBytes());
     Usage total;
-    for (auto _ : state) add(total, Child::forked([bytes] { touch(bytes); }).end());
+    try {
+        for (auto _ : state) add(total, Child({kProcessThatEndsAtOnce}).end());
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+        return;
+    }
     setCounters(state, total, "peak_resident_MiB");
 }
 BENCHMARK(BM_Baseline_ProgramStart)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -236,6 +243,7 @@ void BM_ProgramAtRest(benchmark::State& state) {
         return;
     }
     setCounters(state, total, "resident_at_rest_MiB");
+    state.counters["goal_resident_at_rest_MiB"] = kAtRestGoalBytes / (1 << 20);
 }
 BENCHMARK(BM_ProgramAtRest)->Unit(benchmark::kMillisecond)->UseRealTime();
 

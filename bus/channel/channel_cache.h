@@ -24,6 +24,7 @@
 #include "bus/records/transaction_attributes.h"
 #include "bus/records/tx_result.h"
 #include "framework/connect/fixed_vector.h"
+#include "runtime/hot_path.h"
 
 namespace qfx {
 
@@ -53,8 +54,8 @@ public:
     // Carries `request` out at `address` through the channel of `attributes`
     // that covers it, or through a new channel whose first handler is
     // `firstHandler`; a new channel that survives its first access is kept.
-    AccessResult access(typename ChannelType::Handler* firstHandler, uint64_t address, RequestRecord* request,
-                        const TransactionAttributes& attributes);
+    ZRK_HOT AccessResult access(typename ChannelType::Handler* firstHandler, uint64_t address,
+                                RequestRecord* request, const TransactionAttributes& attributes);
 
     // Revokes every channel whose first access is in flight; each access
     // still drops its references when it returns.

@@ -3,6 +3,7 @@
 #include "bus/dvm/coherency_operation.h"
 #include "bus/records/request_record.h"
 #include "bus/records/transaction_attributes.h"
+#include "runtime/hot_path.h"
 
 namespace qfx {
 namespace {
@@ -36,7 +37,8 @@ const uint8_t* foldingRow(bool shareable) {
 
 }  // namespace
 
-uint32_t foldOperationForLevel(const RequestRecord& request, const TransactionAttributes& attributes) {
+ZRK_HOT uint32_t foldOperationForLevel(const RequestRecord& request,
+                                       const TransactionAttributes& attributes) {
     const uint32_t operation = request.operation;
     if (operation >= ACE::kCoherencyOperationCount) return operation;
     const uint32_t level = attributes.level();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bus/records/request_extension.h"
+#include "runtime/hot_path.h"
 
 namespace qfx {
 
@@ -43,8 +44,8 @@ Tx_Result refuseEveryBeat(RequestRecord& request, Tx_Result::Code code) {
 }
 
 template <typename Access>
-Tx_Result channelAccess(ChannelBusMaster& bus, uint64_t address, RequestRecord& request,
-                        const TransactionAttributes& attributes) {
+ZRK_HOT Tx_Result channelAccess(ChannelBusMaster& bus, uint64_t address, RequestRecord& request,
+                                const TransactionAttributes& attributes) {
     if (!busCarries(request.size) ||
         (address & (kContextPageBytes - 1)) + accessBytes(request.size, request.beats) > kContextPageBytes)
         return refuseEveryBeat(request, Tx_Result::ABORT);
@@ -116,15 +117,15 @@ void RandomContextTransactionGeneratorImpl::reportDeadlock(bool masterReset, boo
 
 // --- accesses ---
 
-Tx_Result RandomContextTransactionGeneratorImpl::read(const TransactionAttributes* attributes,
-                                                      RequestContext* context, uint64_t address,
-                                                      AccessDescriptor& descriptor) {
+ZRK_HOT Tx_Result RandomContextTransactionGeneratorImpl::read(const TransactionAttributes* attributes,
+                                                              RequestContext* context, uint64_t address,
+                                                              AccessDescriptor& descriptor) {
     return access<AccessRead>(*attributes, *context, address, descriptor);
 }
 
-Tx_Result RandomContextTransactionGeneratorImpl::write(const TransactionAttributes* attributes,
-                                                       RequestContext* context, uint64_t address,
-                                                       AccessDescriptor& descriptor) {
+ZRK_HOT Tx_Result RandomContextTransactionGeneratorImpl::write(const TransactionAttributes* attributes,
+                                                               RequestContext* context, uint64_t address,
+                                                               AccessDescriptor& descriptor) {
     return access<AccessWrite>(*attributes, *context, address, descriptor);
 }
 
@@ -150,9 +151,10 @@ Tx_Result RandomContextTransactionGeneratorImpl::access(const TransactionAttribu
 }
 
 template <typename Access>
-Tx_Result RandomContextTransactionGeneratorImpl::busAccess(const TransactionAttributes& attributes,
-                                                           RequestContext& context, uint64_t address,
-                                                           AccessDescriptor& descriptor, bool crossesPage) {
+ZRK_HOT Tx_Result RandomContextTransactionGeneratorImpl::busAccess(const TransactionAttributes& attributes,
+                                                                   RequestContext& context, uint64_t address,
+                                                                   AccessDescriptor& descriptor,
+                                                                   bool crossesPage) {
     RequestRecord request;
     context.copyInto(request);
     request.extension = descriptor.extension;

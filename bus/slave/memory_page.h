@@ -13,6 +13,7 @@
 #include "bus/records/tx_result.h"
 #include "bus/slave/access_maps.h"
 #include "bus/slave/request_endpoint.h"
+#include "runtime/hot_path.h"
 
 namespace qfx {
 
@@ -61,7 +62,7 @@ class MemoryPageHandler : public DownstreamRequestEndpoint<Access> {
 public:
     explicit MemoryPageHandler(MemoryPage& page) : page_(&page) {}
     // The page guard, the common path, and otherwise the page's full steps.
-    Tx_Result handleRequest(DownstreamRequest<Access>* request) override;
+    ZRK_HOT Tx_Result handleRequest(DownstreamRequest<Access>* request) override;
 
 private:
     MemoryPage* page_;

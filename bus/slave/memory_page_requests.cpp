@@ -14,6 +14,7 @@
 #include "bus/records/transactions.h"
 #include "bus/slave/bus_slave.h"
 #include "bus/slave/memory_page.h"
+#include "runtime/hot_path.h"
 
 namespace qfx {
 namespace {
@@ -206,7 +207,7 @@ struct MemoryPage::Requests {
 
     Tx_Result abortWholeRequest();
     template <typename Access>
-    Tx_Result serve();
+    ZRK_HOT Tx_Result serve();
     template <typename Access>
     Tx_Result narrowWidth(int32_t width);
     template <typename Access>
@@ -277,15 +278,15 @@ template class MemoryPageHandler<AccessWrite>;
 
 // --- the page's request operations ---
 
-Tx_Result MemoryPage::handleRead(const TransactionAttributes& attributes, RequestRecord& record,
-                                 uint64_t address) {
+ZRK_HOT Tx_Result MemoryPage::handleRead(const TransactionAttributes& attributes, RequestRecord& record,
+                                         uint64_t address) {
     Requests requests{*this, attributes, record, address};
     if (!staysInPage(record, address - base_)) return requests.abortWholeRequest();
     return requests.serve<AccessRead>();
 }
 
-Tx_Result MemoryPage::handleWrite(const TransactionAttributes& attributes, RequestRecord& record,
-                                  uint64_t address) {
+ZRK_HOT Tx_Result MemoryPage::handleWrite(const TransactionAttributes& attributes, RequestRecord& record,
+                                          uint64_t address) {
     Requests requests{*this, attributes, record, address};
     if (!staysInPage(record, address - base_)) return requests.abortWholeRequest();
     return requests.serve<AccessWrite>();
@@ -545,7 +546,7 @@ bool MemoryPage::Requests::grantWrite() {
 // beat stores its result as its status, so that split pieces of one beat
 // report too.
 template <typename Access>
-Tx_Result MemoryPage::Requests::dispatch() {
+ZRK_HOT Tx_Result MemoryPage::Requests::dispatch() {
     const bool burst = record.beats >= 2 || attributes.has(attr::DEBUG);
     if constexpr (Access::isRead) {
         if (burst) return readBurst(attributes.has(attr::DEBUG));
@@ -557,7 +558,7 @@ Tx_Result MemoryPage::Requests::dispatch() {
     return result;
 }
 
-Tx_Result MemoryPage::Requests::readSingle() {
+ZRK_HOT Tx_Result MemoryPage::Requests::readSingle() {
     far_atomic_request_t* atomic = farAtomic();
     switch (region().readDecision()) {
         case DO_DOWNSTREAM_BUS_ACCESS:
@@ -583,7 +584,7 @@ Tx_Result MemoryPage::Requests::readSingle() {
     }
 }
 
-Tx_Result MemoryPage::Requests::readMemory() {
+ZRK_HOT Tx_Result MemoryPage::Requests::readMemory() {
     if (exclusive()) return unmonitoredExclusive<AccessRead>();
     if (goesDownstream(record.operation)) return downstream<AccessRead>();
     const RegionRecord& here = region();
@@ -627,7 +628,7 @@ Tx_Result MemoryPage::Requests::readBurst(bool debug) {
     }
 }
 
-Tx_Result MemoryPage::Requests::writeSingle() {
+ZRK_HOT Tx_Result MemoryPage::Requests::writeSingle() {
     switch (region().writeDecision()) {
         case DO_DOWNSTREAM_BUS_ACCESS:
             return grantedAfterDownstream<AccessWrite>(downstream<AccessWrite>());
@@ -680,7 +681,7 @@ Tx_Result MemoryPage::Requests::writeBurst(bool debug) {
 
 // Gives the region of `at` write storage of its own and revokes the read
 // grants that a write must end; returns the region's write storage.
-uint8_t* MemoryPage::Requests::prepareWrite(uint32_t at) {
+ZRK_HOT uint8_t* MemoryPage::Requests::prepareWrite(uint32_t at) {
     if (page.regionOf(at).writeStorage == nullptr) page.makeWritable(at, true);
     if (page.regionOf(at).has(region::REVOKE_ON_WRITE)) page.clearRegion(at);
     return page.regionOf(at).writeStorage;

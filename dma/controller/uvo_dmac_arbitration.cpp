@@ -1,5 +1,7 @@
 #include "dma/controller/uvo_dmac_arbitration.h"
 
+#include "runtime/hot_path.h"
+
 #include <algorithm>
 
 namespace ns_uvo_dmac {
@@ -11,7 +13,7 @@ constexpr std::uint32_t kUnarbitratedLevel = kPriorityLevels - 1;
 
 }  // namespace
 
-PriorityArbitration::Grant PriorityArbitration::enter(std::uint32_t port, std::uint32_t priority) {
+ZRK_HOT PriorityArbitration::Grant PriorityArbitration::enter(std::uint32_t port, std::uint32_t priority) {
     const Grant grant{std::min(port, kMasterPortCount - 1), std::min(priority, kUnarbitratedLevel),
                       resetCount_};
     ++counters_[grant.port][grant.priority];
@@ -19,12 +21,12 @@ PriorityArbitration::Grant PriorityArbitration::enter(std::uint32_t port, std::u
     return grant;
 }
 
-bool PriorityArbitration::mayProceed(const Grant& grant) const {
+ZRK_HOT bool PriorityArbitration::mayProceed(const Grant& grant) const {
     const std::uint32_t highest = highestPending(grant.port);
     return highest == 0 || grant.priority >= highest;
 }
 
-bool PriorityArbitration::leave(const Grant& grant) {
+ZRK_HOT bool PriorityArbitration::leave(const Grant& grant) {
     std::uint32_t& counter = counters_[grant.port][grant.priority];
     const bool clearedSince = grant.resetCount != resetCount_ && grant.priority != kUnarbitratedLevel;
     if (clearedSince || counter == 0) return false;
@@ -39,14 +41,15 @@ void PriorityArbitration::reset() {
     ++resetCount_;
 }
 
-std::uint32_t PriorityArbitration::highestPending(std::uint32_t port) const {
+ZRK_HOT std::uint32_t PriorityArbitration::highestPending(std::uint32_t port) const {
     // Levels 1 to 14: neither the unarbitrated level nor 0 takes part.
     constexpr std::uint32_t kArbitratedLevels = ((1u << kUnarbitratedLevel) - 1) & ~1u;
     const std::uint32_t held = heldLevels_[port] & kArbitratedLevels;
     return held == 0 ? 0 : 31 - static_cast<std::uint32_t>(__builtin_clz(held));
 }
 
-std::uint32_t masterPortOf(std::uint64_t address, bool m1Present, const std::vector<AddressRange>& m1Ranges) {
+ZRK_HOT std::uint32_t masterPortOf(std::uint64_t address, bool m1Present,
+                                   const std::vector<AddressRange>& m1Ranges) {
     if (!m1Present) return 0;
     const bool inRange = std::any_of(m1Ranges.begin(), m1Ranges.end(), [address](const AddressRange& range) {
         return range.begin <= address && address <= range.end_incl;

@@ -1,5 +1,7 @@
 #include "dma/controller/uvo_dmac_bus_interface_unit.h"
 
+#include "runtime/hot_path.h"
+
 #include <utility>
 
 namespace ns_uvo_dmac {
@@ -39,18 +41,18 @@ BusInterfaceUnit::BusInterfaceUnit(loom::SimulationContext* context, MasterPorts
     notifyWaiters();
 }
 
-PriorityArbitration::Grant BusInterfaceUnit::acquire(const ChannelBusRequest& request) {
+ZRK_HOT PriorityArbitration::Grant BusInterfaceUnit::acquire(const ChannelBusRequest& request) {
     const PriorityArbitration::Grant grant = arbitration_.enter(request.port, request.priority);
     while (!arbitration_.mayProceed(grant) && highestPriorityEvent_)
         scheduler()->wait(highestPriorityEvent_.get());
     return grant;
 }
 
-void BusInterfaceUnit::release(const PriorityArbitration::Grant& grant) {
+ZRK_HOT void BusInterfaceUnit::release(const PriorityArbitration::Grant& grant) {
     if (arbitration_.leave(grant)) notifyWaiters();
 }
 
-bool BusInterfaceUnit::access(ChannelBusRequest& request) {
+ZRK_HOT bool BusInterfaceUnit::access(ChannelBusRequest& request) {
     request.port = masterPortOf(request.address, ports_.m1Present, ports_.m1Ranges);
     if (ports_.disabled) return false;
     qfx::RandomContextTransactionGenerator* generator = ports_.generators[request.port];
@@ -73,7 +75,7 @@ void BusInterfaceUnit::reset() {
     arbitration_.reset();
 }
 
-void BusInterfaceUnit::notifyWaiters() {
+ZRK_HOT void BusInterfaceUnit::notifyWaiters() {
     if (highestPriorityEvent_) highestPriorityEvent_->notify();
 }
 

@@ -1,6 +1,7 @@
 // The byte FIFO between a channel's source and destination sides: a fixed
 // ring of depth x data width / 8 bytes. Push and pop move all their bytes or
-// none.
+// none. They run for every unit a channel moves, a few bytes each: inline,
+// byte by byte, with the debug text and the refusals out of line.
 #pragma once
 
 #include <array>
@@ -24,9 +25,31 @@ public:
     std::uint32_t freeSpace() const { return capacity_ - fill_; }
 
     // Appends `length` bytes at the back; false, storing nothing, when they do not fit.
-    bool push(const std::uint8_t* bytes, std::uint32_t length);
+    bool push(const std::uint8_t* bytes, std::uint32_t length) {
+        if (__builtin_expect(debug_ || length > freeSpace(), 0) &&
+            !admit(length, freeSpace(), " push ERROR: Fifo full !\n"))
+            return false;
+        std::uint32_t at = head_ + fill_;
+        if (at >= capacity_) at -= capacity_;
+        for (std::uint32_t i = 0; i < length; ++i) {
+            ring_[at] = bytes[i];
+            if (++at == capacity_) at = 0;
+        }
+        fill_ += length;
+        return true;
+    }
     // Removes `length` bytes from the front; false, removing nothing, when fewer are held.
-    bool pop(std::uint8_t* buffer, std::uint32_t length);
+    bool pop(std::uint8_t* buffer, std::uint32_t length) {
+        if (__builtin_expect(debug_ || length > fill_, 0) &&
+            !admit(length, fill_, " pop ERROR: Fifo empty !\n"))
+            return false;
+        for (std::uint32_t i = 0; i < length; ++i) {
+            buffer[i] = ring_[head_];
+            if (++head_ == capacity_) head_ = 0;
+        }
+        fill_ -= length;
+        return true;
+    }
     void clear() { head_ = fill_ = 0; }
 
     void setDebug(bool debug) { debug_ = debug; }
@@ -34,6 +57,10 @@ public:
     void print() const;
 
 private:
+    // Whether `length` bytes fit in `room`; with debug on, prints the refusal
+    // or, before a change, the contents.
+    bool admit(std::uint32_t length, std::uint32_t room, const char* refusal) const;
+
     std::uint32_t capacity_;
     bool debug_ = false;
     std::string name_;

@@ -8,6 +8,7 @@
 #include "dma/controller/uvo_dmac_channel_bits.h"
 #include "dma/controller/uvo_dmac_status_unit.h"
 #include "dma/controller/uvo_dmac_trace_sources.h"
+#include "runtime/hot_path.h"
 
 namespace ns_uvo_dmac {
 
@@ -19,7 +20,7 @@ constexpr std::uint32_t halfMask(bool sourceSide) {
     return 0xFFFFu << halfShift(sourceSide);
 }
 
-void setHalf(const RegisterHandle& r, bool sourceSide, std::uint32_t value) {
+ZRK_HOT void setHalf(const RegisterHandle& r, bool sourceSide, std::uint32_t value) {
     r.setValue((r.value() & ~halfMask(sourceSide)) | ((value & 0xFFFFu) << halfShift(sourceSide)));
 }
 
@@ -27,14 +28,14 @@ void setHalf(const RegisterHandle& r, bool sourceSide, std::uint32_t value) {
 
 using namespace addressing;
 
-void UvoDmacChannel::setAddress(bool sourceSide, std::uint64_t address) {
+ZRK_HOT void UvoDmacChannel::setAddress(bool sourceSide, std::uint64_t address) {
     reg(sourceSide ? ChannelReg::CH_SRCADDR : ChannelReg::CH_DESADDR)
         .setValue(static_cast<std::uint32_t>(address));
     reg(sourceSide ? ChannelReg::CH_SRCADDRHI : ChannelReg::CH_DESADDRHI)
         .setValue(static_cast<std::uint32_t>(address >> 32));
 }
 
-void UvoDmacChannel::setXCount(bool sourceSide, std::uint32_t count) {
+ZRK_HOT void UvoDmacChannel::setXCount(bool sourceSide, std::uint32_t count) {
     setHalf(reg(ChannelReg::CH_XSIZE), sourceSide, count);
     setHalf(reg(ChannelReg::CH_XSIZEHI), sourceSide, count >> 16);
 }
@@ -71,19 +72,19 @@ std::uint32_t UvoDmacChannel::advanceTemplate(bool sourceSide) {
     return skipped;
 }
 
-std::int64_t UvoDmacChannel::stepBytes(ChannelReg which, bool sourceSide) const {
+ZRK_HOT std::int64_t UvoDmacChannel::stepBytes(ChannelReg which, bool sourceSide) const {
     const auto increment = static_cast<std::int16_t>(sideHalf(which, sourceSide));
     return std::int64_t{increment} * std::int64_t{transferUnitBytes()};
 }
 
-void UvoDmacChannel::advanceAddress(bool sourceSide) {
+ZRK_HOT void UvoDmacChannel::advanceAddress(bool sourceSide) {
     const auto step = static_cast<std::uint64_t>(stepBytes(ChannelReg::CH_XADDRINC, sourceSide));
     std::uint64_t address = getAddress(sourceSide) + step;
     if (templateInUse(sourceSide)) address += std::uint64_t{advanceTemplate(sourceSide)} * step;
     setAddress(sourceSide, address);
 }
 
-void UvoDmacChannel::completeUnit(bool sourceSide) {
+ZRK_HOT void UvoDmacChannel::completeUnit(bool sourceSide) {
     const std::uint32_t count = getXCount(sourceSide);
     if (count != 0) setXCount(sourceSide, count - 1);
     advanceAddress(sourceSide);
@@ -192,7 +193,7 @@ void UvoDmacChannel::checkConfiguration() {
     }
 }
 
-bool UvoDmacChannel::destinationReady() const {
+ZRK_HOT bool UvoDmacChannel::destinationReady() const {
     const std::uint32_t unit = transferUnitBytes();
     if (fifo_.fillLevel() >= unit) return true;
     const std::uint32_t startSource = addressing_.startXCount[slotOf(true)];

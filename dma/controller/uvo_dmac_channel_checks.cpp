@@ -9,6 +9,7 @@
 #include "dma/controller/uvo_dmac_status_unit.h"
 #include "dma/controller/uvo_dmac_transfer_attributes.h"
 #include "dma/controller/uvo_dmac_trigger_routing.h"
+#include "runtime/hot_path.h"
 
 namespace ns_uvo_dmac {
 
@@ -80,7 +81,7 @@ void UvoDmacChannel::prepareLinkAttributes() {
                           identity_.privileged);
 }
 
-bool UvoDmacChannel::busResultCheck(bool isSource, bool ok) {
+ZRK_HOT bool UvoDmacChannel::busResultCheck(bool isSource, bool ok) {
     if (commandInterrupted()) {
         setSideState(isSource, thread_state_t::WAIT_FOR_START);
         setEnabled(false);
@@ -173,7 +174,7 @@ void UvoDmacChannel::unlockUserRegisters() {
     for (ChannelReg user : kUserRegisters) reg(user).setWriteLock(false);
 }
 
-std::uint64_t UvoDmacChannel::popWord(std::uint32_t length) {
+ZRK_HOT std::uint64_t UvoDmacChannel::popWord(std::uint32_t length) {
     std::uint8_t bytes[8] = {};
     if (length > sizeof bytes || !fifo_.pop(bytes, length)) return 0;
     std::uint64_t word = 0;

@@ -4,6 +4,7 @@
 
 #include "framework/clock/frequency_sources.h"
 #include "framework/schedaccess/tick_conversion.h"
+#include "runtime/hot_path.h"
 
 namespace ns_uvo_dmac {
 
@@ -16,7 +17,7 @@ TransferFiber::TransferFiber(loom::SimulationContext* context, UvoDmacChannel& c
     }
 }
 
-void TransferFiber::wake() {
+ZRK_HOT void TransferFiber::wake() {
     start();
     if (asleep_ || channel_.sideIdle(sourceSide_)) wokenIn_ = channel_.commandRun();
     if (runSignal_) runSignal_->notify();
@@ -30,12 +31,12 @@ void TransferFiber::startIdle() {
 // A destination that must stop (a command, an error, a pending bus error of
 // the source) does not sleep waiting for data that will not come: it steps
 // to its boundary.
-bool TransferFiber::sideHasWork() const {
+ZRK_HOT bool TransferFiber::sideHasWork() const {
     if (channel_.sideIdle(sourceSide_)) return false;
     return sourceSide_ || channel_.destinationReady() || channel_.stopTest();
 }
 
-void TransferFiber::awaitWork() {
+ZRK_HOT void TransferFiber::awaitWork() {
     for (;;) {
         const std::uint64_t woken = std::exchange(wokenIn_, kNoWake);
         // No run signal without a scheduler.
@@ -46,7 +47,7 @@ void TransferFiber::awaitWork() {
     }
 }
 
-void TransferFiber::waitClockCycle() {
+ZRK_HOT void TransferFiber::waitClockCycle() {
     if (scheduler() == nullptr) return;
     loom::v1_scheduler::FrequencySource* clock = channel_.clock();
     const double hz = clock != nullptr ? clock->getFrequency() : 0.0;
@@ -63,7 +64,7 @@ bool TransferFiber::callerMayWait() const {
 UvoDmacChannel::SourceTxnFiber::SourceTxnFiber(loom::SimulationContext* context, UvoDmacChannel& channel)
     : TransferFiber(context, channel, "SourceTxnFiber", true) {}
 
-void UvoDmacChannel::SourceTxnFiber::threadProc() {
+ZRK_HOT void UvoDmacChannel::SourceTxnFiber::threadProc() {
     for (;;) {
         awaitWork();
         channel_.sourceStep();
@@ -75,7 +76,7 @@ UvoDmacChannel::DestinationTxnFiber::DestinationTxnFiber(loom::SimulationContext
                                                          UvoDmacChannel& channel)
     : TransferFiber(context, channel, "DestinationTxnFiber", false) {}
 
-void UvoDmacChannel::DestinationTxnFiber::threadProc() {
+ZRK_HOT void UvoDmacChannel::DestinationTxnFiber::threadProc() {
     for (;;) {
         awaitWork();
         channel_.destinationStep();

@@ -7,6 +7,7 @@
 #include "dma/controller/uvo_dmac_channel.h"
 #include "dma/controller/uvo_dmac_channel_bits.h"
 #include "dma/controller/uvo_dmac_trace_sources.h"
+#include "runtime/hot_path.h"
 
 namespace ns_uvo_dmac {
 
@@ -44,7 +45,7 @@ void UvoDmacChannel::sourceLineEnd() {
                                           static_cast<std::uint16_t>(lineCount(true)));
 }
 
-void UvoDmacChannel::sourceStateAfterUnit() {
+ZRK_HOT void UvoDmacChannel::sourceStateAfterUnit() {
     const std::uint32_t unit = transferUnitBytes();
     const std::uint32_t fill = fifo_.fillLevel();
     const std::uint32_t unitsInFifo = fill / unit;
@@ -129,7 +130,7 @@ void UvoDmacChannel::finishFromDestination(thread_state_t entryState) {
         destinationState_ = thread_state_t::WAIT_FOR_TRIGGER;
 }
 
-void UvoDmacChannel::destinationStateAfterUnit() {
+ZRK_HOT void UvoDmacChannel::destinationStateAfterUnit() {
     const thread_state_t entryState = destinationState_;
     const std::uint32_t startSource = addressing_.startXCount[kSourceSlot];
     const std::uint32_t startDestination = addressing_.startXCount[kDestinationSlot];

@@ -11,6 +11,7 @@
 #include "dma/controller/uvo_dmac_status_unit.h"
 #include "dma/controller/uvo_dmac_trace_sources.h"
 #include "dma/controller/uvo_dmac_trigger_routing.h"
+#include "runtime/hot_path.h"
 
 namespace ns_uvo_dmac {
 
@@ -27,18 +28,18 @@ std::uint64_t lowBytesMask(std::uint32_t bytes) {
 
 }  // namespace
 
-void UvoDmacChannel::traceSideState(bool sourceSide, const char* text) {
+ZRK_HOT void UvoDmacChannel::traceSideState(bool sourceSide, const char* text) {
     controller_->traceSources().channel_thread_state.fire(
         index_, sourceSide ? sourceState_ : destinationState_, sourceSide, text);
 }
 
-void UvoDmacChannel::traceTransfer(const ChannelBusRequest& request) {
+ZRK_HOT void UvoDmacChannel::traceTransfer(const ChannelBusRequest& request) {
     controller_->traceSources().channel_transfers.fire(index_, request.address, request.isRead,
                                                        static_cast<std::uint32_t>(request.data),
                                                        addressing_.unitsRead, addressing_.unitsWritten);
 }
 
-void UvoDmacChannel::sourceStep() {
+ZRK_HOT void UvoDmacChannel::sourceStep() {
     // Woken for another command or ahead of its trigger, an idle side stays idle.
     if (sideIdle(true) && heldByTriggerWait(true)) return;
     if (stopTest()) {
@@ -107,7 +108,7 @@ void UvoDmacChannel::sourceStep() {
     traceSideState(true, "Exit");
 }
 
-bool UvoDmacChannel::sourceTransferUnit(std::uint32_t unit) {
+ZRK_HOT bool UvoDmacChannel::sourceTransferUnit(std::uint32_t unit) {
     BusInterfaceUnit& bus = *controller_->busInterfaceUnit();
     sourceRequest_.address = getAddress(true);
     const PriorityArbitration::Grant grant = bus.acquire(sourceRequest_);
@@ -144,7 +145,7 @@ bool UvoDmacChannel::sourceTransferUnit(std::uint32_t unit) {
     return true;
 }
 
-void UvoDmacChannel::countSourceUnit() {
+ZRK_HOT void UvoDmacChannel::countSourceUnit() {
     ++addressing_.unitsRead;
     completeUnit(true);
 }
@@ -159,7 +160,7 @@ void UvoDmacChannel::sourceNoTransactionsLeft() {
     traceSideState(true, "Exit, no transactions left");
 }
 
-void UvoDmacChannel::destinationStep() {
+ZRK_HOT void UvoDmacChannel::destinationStep() {
     if (sideIdle(false) && heldByTriggerWait(false)) return;
     destinationState_ = thread_state_t::RUNNING;
     if (stopTest()) {
@@ -215,7 +216,7 @@ void UvoDmacChannel::destinationStep() {
     traceSideState(false, "Exit");
 }
 
-bool UvoDmacChannel::destinationTransferUnit(std::uint32_t unit, bool fillUnit) {
+ZRK_HOT bool UvoDmacChannel::destinationTransferUnit(std::uint32_t unit, bool fillUnit) {
     BusInterfaceUnit& bus = *controller_->busInterfaceUnit();
     destinationRequest_.address = getAddress(false);
     const PriorityArbitration::Grant grant = bus.acquire(destinationRequest_);
@@ -290,7 +291,7 @@ void UvoDmacChannel::destinationAfterStreamUnit() {
     }
 }
 
-bool UvoDmacChannel::isFillUnit() const {
+ZRK_HOT bool UvoDmacChannel::isFillUnit() const {
     const std::uint32_t startSource = addressing_.startXCount[kSourceSlot];
     const std::uint32_t startDestination = addressing_.startXCount[kDestinationSlot];
     if (xType() == transtype_t::FILL && startDestination > startSource &&
@@ -299,7 +300,7 @@ bool UvoDmacChannel::isFillUnit() const {
     return yFillTest();
 }
 
-bool UvoDmacChannel::yFillTest() const {
+ZRK_HOT bool UvoDmacChannel::yFillTest() const {
     if (yType() != transtype_t::FILL) return false;
     const std::uint32_t sourceLines = lineCount(true);
     if (sourceLines != 1) return sourceLines == 0;
@@ -312,7 +313,7 @@ bool UvoDmacChannel::yFillTest() const {
            startSource - startDestination >= sourceCount;
 }
 
-std::uint64_t UvoDmacChannel::writeData(bool fillUnit, std::uint32_t size) {
+ZRK_HOT std::uint64_t UvoDmacChannel::writeData(bool fillUnit, std::uint32_t size) {
     if (fillUnit) {
         const std::uint64_t fill = reg(ChannelReg::CH_FILLVAL).value();
         return fill | fill << 32;

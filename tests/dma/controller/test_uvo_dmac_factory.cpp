@@ -41,7 +41,9 @@ const ExpectedParameter kExpectedParameters[] = {
     {"CHID_WIDTH", kInt, 0, 16, 0,
      "Width of the configurable channel ID user signal. When set to 0, then the archid "
      "and awchid ports are not present on the module."},
-    {"GPO_WIDTH", kInt, 1, 16, 0,
+    // Listed with the width the controller takes when it is not given, so
+    // that --set takes its own listed default.
+    {"GPO_WIDTH", kInt, 1, 16, 1,
      "Width of GPO output for every channel. When multiple channels have GPOs then the "
      "width must be set to the maximum number of GPOs a channel can have, and unused GPO "
      "ports need to be left unconnected. When all bits of CH_GPO_MASK is 0, this "

@@ -60,6 +60,23 @@ def test_list_parameters_as_json(run, args):
                                    "description": "Number of SAU regions (0 => no SAU)"}
 
 
+@pytest.mark.parametrize("platform_type", (0, 1, 2, 3), ids=lambda t: f"type{t}")
+def test_every_listed_default_lies_in_its_range_and_can_be_set(run, tmp_path, platform_type):
+    chosen = f"zrk_tqb2.platform_type={platform_type}"
+    listing = run("--set", chosen, "--list-parameters=json")
+    assert listing.returncode == 0, listing.stderr
+    parameters = json.loads(listing.stdout)
+    outside = [f"{p['path']}: default {p['default']}, range {p['min']}..{p['max']}"
+               for p in parameters if "min" in p and not p["min"] <= int(p["default"], 0) <= p["max"]]
+    assert outside == []
+    # What a user who copies the listing into a configuration file gets.
+    config = tmp_path / "defaults.cfg"
+    config.write_text("".join(f"{p['path']}={p['default']}\n" for p in parameters
+                              if p["path"] != "zrk_tqb2.platform_type"))
+    result = run("--config", str(config), "--set", chosen, "--run-time", "0")
+    assert result.returncode == 0, result.stderr
+
+
 @pytest.mark.parametrize("args, message", [
     (["--set", "cpu2.SAU=1"], "error: unknown parameter 'cpu2.SAU'"),
     (["--set", "cpu0.SAU=9"], "error: bad value '9' for parameter 'cpu0.SAU' (int, range 0..8)"),
