@@ -5,17 +5,17 @@
 namespace glr {
 
 namespace {
-std::atomic<TraceStubMaker> g_maker{nullptr};
+std::atomic<TraceStubMaker> g_traceStubMaker{nullptr};
 }  // namespace
 
 void setTraceStubMaker(TraceStubMaker maker) {
-    g_maker.store(maker);
+    g_traceStubMaker.store(maker);
 }
 
 std::unique_ptr<TraceStubHandle> makeTraceStub(const std::string& instanceName,
                                                loom::SimulationEngine* context, loom::Component& owner,
                                                const char* typeName, const char* version) {
-    TraceStubMaker maker = g_maker.load();
+    TraceStubMaker maker = g_traceStubMaker.load();
     return maker ? maker(instanceName, context, owner, typeName, version) : nullptr;
 }
 

@@ -4,9 +4,12 @@
 // base: its field accessors change the stored value directly, past callbacks,
 // lock and flags.
 //
-// The templates only forward to RegisterState, CallbackState and the dump
-// routine. Their members are defined in register_impl.h and instantiated
-// explicitly, once per value type, in the file that declares the types.
+// What does not depend on the value type lives in two plain classes, compiled
+// once: RegisterCore (name, description, reset value, access flags) and
+// RegisterCallbacks (lock and callbacks). The templates keep only what reads
+// or writes the value; their members are defined in register_impl.h and
+// instantiated explicitly, once per value type, in the file that declares the
+// types (693 value types: every member here is compiled 693 times).
 #pragma once
 
 #include <cstdint>
@@ -17,20 +20,13 @@
 
 namespace ns_uvo_dmac {
 
-template <typename T>
-class Register : public IRegister, public T {
+// The operations of IRegister that do not touch the value.
+class RegisterCore : public IRegister {
 public:
-    Register(const std::string& name, const std::string& description, std::uint32_t resetValue,
-             bool secureOnly, bool privilegedOnly);
-
-    std::uint32_t read() const override;
     std::string getDescription() const override;
     std::string getName() const override;
     bool isPrivilegedOnly() const override;
     bool isSecureOnly() const override;
-    std::string toString() const override;
-    void write(std::uint32_t value) override;
-    void reset() override;
     std::uint32_t getResetValue() const override;
     void setSecureOnly(bool secureOnly) override;
     void setPrivilegedOnly(bool privilegedOnly) override;
@@ -38,20 +34,29 @@ public:
     // The reset value without a virtual call, for the register bank's reset.
     std::uint32_t storedResetValue() const { return state_.resetValue; }
 
-private:
+protected:
+    RegisterCore(const std::string& name, const std::string& description, std::uint32_t resetValue,
+                 bool secureOnly, bool privilegedOnly);
+    ~RegisterCore() override;
+
     RegisterState state_;
 };
 
 template <typename T>
-class CallbackRegister : public Register<T> {
+class Register : public RegisterCore, public T {
 public:
-    CallbackRegister(const std::string& name, const std::string& description, std::uint32_t resetValue,
-                     bool secureOnly, bool privilegedOnly);
-    ~CallbackRegister() override;
+    Register(const std::string& name, const std::string& description, std::uint32_t resetValue,
+             bool secureOnly, bool privilegedOnly);
 
     std::uint32_t read() const override;
+    std::string toString() const override;
     void write(std::uint32_t value) override;
+    void reset() override;
+};
 
+// The write lock and the read and write callbacks of a CallbackRegister.
+class RegisterCallbacks {
+public:
     // Each replaces the previous one; an empty callback behaves as none.
     void setWriteCallback(WriteCallback callback) { callbacks_.writeCallback = callback; }
     void setReadCallback(ReadCallback callback) { callbacks_.readCallback = callback; }
@@ -64,8 +69,22 @@ public:
     // channels reach theirs by offset): lock and callbacks, changed in place.
     CallbackState& callbackState() { return callbacks_; }
 
-private:
+protected:
+    RegisterCallbacks() = default;
+    ~RegisterCallbacks() = default;
+
     CallbackState callbacks_;
+};
+
+template <typename T>
+class CallbackRegister : public Register<T>, public RegisterCallbacks {
+public:
+    CallbackRegister(const std::string& name, const std::string& description, std::uint32_t resetValue,
+                     bool secureOnly, bool privilegedOnly);
+    ~CallbackRegister() override;
+
+    std::uint32_t read() const override;
+    void write(std::uint32_t value) override;
 };
 
 }  // namespace ns_uvo_dmac

@@ -10,33 +10,13 @@ namespace ns_uvo_dmac {
 template <typename T>
 Register<T>::Register(const std::string& name, const std::string& description, std::uint32_t resetValue,
                       bool secureOnly, bool privilegedOnly)
-    : state_(name, description, resetValue, secureOnly, privilegedOnly) {
+    : RegisterCore(name, description, resetValue, secureOnly, privilegedOnly) {
     this->value = resetValue;
 }
 
 template <typename T>
 std::uint32_t Register<T>::read() const {
     return this->value;
-}
-
-template <typename T>
-std::string Register<T>::getDescription() const {
-    return state_.copyDescription();
-}
-
-template <typename T>
-std::string Register<T>::getName() const {
-    return state_.copyName();
-}
-
-template <typename T>
-bool Register<T>::isPrivilegedOnly() const {
-    return state_.privilegedOnly;
-}
-
-template <typename T>
-bool Register<T>::isSecureOnly() const {
-    return state_.secureOnly;
 }
 
 template <typename T>
@@ -52,21 +32,6 @@ void Register<T>::write(std::uint32_t value) {
 template <typename T>
 void Register<T>::reset() {
     this->value = state_.resetValue;
-}
-
-template <typename T>
-std::uint32_t Register<T>::getResetValue() const {
-    return state_.resetValue;
-}
-
-template <typename T>
-void Register<T>::setSecureOnly(bool secureOnly) {
-    state_.secureOnly = secureOnly;
-}
-
-template <typename T>
-void Register<T>::setPrivilegedOnly(bool privilegedOnly) {
-    state_.privilegedOnly = privilegedOnly;
 }
 
 template <typename T>

@@ -12,14 +12,6 @@ RegisterState::RegisterState(const std::string& name, const std::string& descrip
 
 RegisterState::~RegisterState() = default;
 
-std::string RegisterState::copyName() const {
-    return name;
-}
-
-std::string RegisterState::copyDescription() const {
-    return description;
-}
-
 CallbackState::CallbackState() = default;
 
 }  // namespace ns_uvo_dmac

@@ -1,6 +1,7 @@
 // What every register object holds besides its value, and the read and write
-// paths of the callback registers: shared, non-template code behind the thin
-// Register<T> and CallbackRegister<T> templates.
+// paths of the callback registers: shared, non-template code behind
+// RegisterCore, RegisterCallbacks and the thin Register<T> and
+// CallbackRegister<T> templates.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +18,6 @@ struct RegisterState {
     RegisterState(const std::string& name, const std::string& description, std::uint32_t resetValue,
                   bool secureOnly, bool privilegedOnly);
     ~RegisterState();
-
-    // Copies, out of line like the constructor and destructor: every register
-    // type calls these instead of holding its own string code.
-    std::string copyName() const;
-    std::string copyDescription() const;
 
     std::string name;
     std::string description;

@@ -24,11 +24,6 @@ uint32_t readPortNumber(const std::string& text) {
     return static_cast<uint32_t>(value);
 }
 
-void freeRecord(RxPacket* packet) {
-    delete[] packet->data;
-    delete packet;
-}
-
 }  // namespace
 
 PipeAddress parsePipeAddress(const std::string& argument) {
@@ -148,7 +143,7 @@ RxPacket* PktPipe::RxGet() {
 }
 
 void PktPipe::RxFree(RxPacket* packet) {
-    if (packet != nullptr) freeRecord(packet);
+    if (packet != nullptr) freeRxPacket(packet);
 }
 
 bool PktPipe::Send(const uint8_t* data, uint32_t length) {

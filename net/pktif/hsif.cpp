@@ -7,15 +7,6 @@
 #include "net/smsc/smsc.h"
 #include "net/vep/pkt_virtual_ethernet.h"
 
-namespace {
-
-void freeRecord(RxPacket* packet) {
-    delete[] packet->data;
-    delete packet;
-}
-
-}  // namespace
-
 BackendChoice parseBackendChoice(const std::string& text) {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos) return {text, text};
@@ -109,7 +100,7 @@ void HSIF::RxFree(RxPacket* packet) {
     if (!loopback_) {
         backend_->RxFree(packet);
     } else if (packet != nullptr) {
-        freeRecord(packet);
+        freeRxPacket(packet);
     }
 }
 
@@ -124,7 +115,7 @@ void HSIF::SetLoopback(bool on) {
 
 void HSIF::dropLoopbackQueue() {
     while (!loopbackEmpty()) {
-        freeRecord(loopbackQueue_[readIndex_]);
+        freeRxPacket(loopbackQueue_[readIndex_]);
         loopbackQueue_[readIndex_] = nullptr;
         readIndex_ = (readIndex_ + 1) % kLoopbackSlots;
     }

@@ -17,6 +17,13 @@ struct RxPacket {
     uint16_t status = 0;
 };
 
+// Frees a record whose data was made by new[] and the record by new, as the
+// back-ends that copy frames make theirs.
+inline void freeRxPacket(RxPacket* packet) {
+    delete[] packet->data;
+    delete packet;
+}
+
 // Where back-end messages go. Severity 0 is an error, 2 a note. Errors
 // are written to standard error; notes are dropped.
 class MsgInterface {

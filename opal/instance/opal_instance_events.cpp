@@ -22,7 +22,7 @@ constexpr OpalPreEncodedKey kEventReasonKey("reason");
 constexpr OpalPreEncodedKey kEventEventsKey("events");
 constexpr uint64_t kGlobalInstId = 0;
 constexpr uint64_t kSimulationTimeInstId = 1;
-constexpr uint64_t kNoStream = ~uint64_t{0};
+constexpr uint64_t kNoEventStream = ~uint64_t{0};
 const char kEventClassName[] = "OpalInstance";
 
 const char kShutdownLeaveFunction[] = "ec_OpalInstance_OPAL_SHUTDOWN_LEAVE";
@@ -216,7 +216,7 @@ void OpalInstance::setDeferredStepResponse(uint64_t requestId, uint64_t eventBuf
 }
 
 void OpalInstance::sendDeferredStepResponse() {
-    if (deferredStepRequestId == kNoStream || !sendInterface) return;
+    if (deferredStepRequestId == kNoEventStream || !sendInterface) return;
     const uint64_t requestId = deferredStepRequestId;
     const uint64_t evBufId = deferredStepEventBufferId;
     // Without an event add-on no buffer is known: the step is answered all
@@ -227,7 +227,7 @@ void OpalInstance::sendDeferredStepResponse() {
         sendInterface->opalHandleMessage(response);
     } else {
         OpalWordJsonWriter answer;
-        if (evBufId == kNoStream) {
+        if (evBufId == kNoEventStream) {
             appendEmptyEventsResponse(answer, requestId);
         } else {
             appendErrorResponse(answer, requestId, E_unknown_event_buffer_id,
@@ -236,13 +236,13 @@ void OpalInstance::sendDeferredStepResponse() {
         sendInterface->opalHandleMessage(answer.data());
     }
     if (instanceEvent) instanceEvent->clearEventBuffer(evBufId);
-    deferredStepRequestId = kNoStream;
+    deferredStepRequestId = kNoEventStream;
     deferredStepEventBufferId = 0;
 }
 
 void OpalInstance::subscribe(uint64_t instId, const std::string& source, const std::string& ecFunc,
                              const std::vector<std::string>* fields, uint64_t& esId) {
-    if (esId != kNoStream) return;
+    if (esId != kNoEventStream) return;
     // The instance's own stream, also when a debugger's request needs it.
     const OpalProgramWork program;
     EventSourceInfo info;
@@ -268,19 +268,19 @@ void OpalInstance::subscribeSimulationTime() {
     const std::thread::id self = std::this_thread::get_id();
     {
         std::unique_lock<std::mutex> lock(runStateMutex);
-        if (simulationTimeEsId != kNoStream) return;
+        if (simulationTimeEsId != kNoEventStream) return;
         if (simulationTimeSubscriber != std::thread::id()) {
             // Under way: the delivering thread, which the subscription may
             // need, answers from the flags as they stand; others wait.
             if (simulationTimeSubscriber == self || channelThread_ == self) return;
             runStateChanged.wait(lock, [&] { return simulationTimeSubscriber == std::thread::id(); });
-            if (simulationTimeEsId != kNoStream) return;
+            if (simulationTimeEsId != kNoEventStream) return;
         }
         simulationTimeSubscriber = self;
     }
     // The requests leave without the lock: an event delivered on this thread
     // while they wait takes it.
-    uint64_t esId = kNoStream;
+    uint64_t esId = kNoEventStream;
     bool nowRunning = false;
     try {
         static const std::vector<std::string> kRunningField{"RUNNING"};
@@ -312,14 +312,14 @@ void OpalInstance::subscribeSimulationTime() {
 }
 
 void OpalInstance::unsubscribeSimulationTime() {
-    uint64_t esId = kNoStream;
+    uint64_t esId = kNoEventStream;
     {
         std::lock_guard<std::mutex> lock(runStateMutex);
         std::swap(esId, simulationTimeEsId);
         running = false;
     }
     const OpalProgramWork program;
-    if (esId != kNoStream) throwingCaller.eventStream_destroy(kSimulationTimeInstId, esId);
+    if (esId != kNoEventStream) throwingCaller.eventStream_destroy(kSimulationTimeInstId, esId);
 }
 
 void OpalInstance::setShutdownLeaveCallback(EventCallback callback) {
@@ -351,7 +351,7 @@ void OpalInstance::setSimulationTimeCallback(EventCallback callback) {
 }
 
 void OpalInstance::destroyGlobalEventStreams() {
-    uint64_t simulationTimeStream = kNoStream;
+    uint64_t simulationTimeStream = kNoEventStream;
     {
         std::lock_guard<std::mutex> lock(runStateMutex);
         std::swap(simulationTimeStream, simulationTimeEsId);
@@ -363,8 +363,8 @@ void OpalInstance::destroyGlobalEventStreams() {
     };
     const OpalProgramWork program;
     for (const auto& [instId, esId] : streams) {
-        if (*esId != kNoStream) reportingCaller.eventStream_destroy(instId, *esId);
-        *esId = kNoStream;
+        if (*esId != kNoEventStream) reportingCaller.eventStream_destroy(instId, *esId);
+        *esId = kNoEventStream;
     }
 }
 

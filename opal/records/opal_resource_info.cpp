@@ -9,7 +9,7 @@ namespace r0main {
 using namespace recordkeys;
 
 namespace {
-const std::string kEmpty;
+const std::string kNoString;
 const std::vector<uint64_t> kNoWords;
 const std::map<std::string, OpalValue> kNoValues;
 }  // namespace
@@ -18,7 +18,7 @@ void readParameterInfo(OpalWordJsonReader& reader, ResourceInfo::ParameterInfo& 
     OpalWordJsonObjectReader object = reader.beginObject();
     bool present = false;
     object.getOptionalU64Array(kDefaultData, out.defaultData, present, kNoWords);
-    object.getOptionalString(kDefaultString, out.defaultString, present, kEmpty);
+    object.getOptionalString(kDefaultString, out.defaultString, present, kNoString);
     object.getOptionalU64Array(kMin, out.min, present, kNoWords);
     object.getOptionalU64Array(kMax, out.max, present, kNoWords);
     object.getOptionalBool(kInitOnly, out.initOnly, present, false);
@@ -32,7 +32,7 @@ void readRegisterInfo(OpalWordJsonReader& reader, ResourceInfo::RegisterInfo& ou
     object.getOptionalU64(kLsbOffset, out.lsbOffset, present, kAllOnes);
     object.getOptionalU64Array(kWriteMask, out.writeMask, present, kNoWords);
     object.getOptionalU64Array(kResetData, out.resetData, present, kNoWords);
-    object.getOptionalString(kResetString, out.resetString, present, kEmpty);
+    object.getOptionalString(kResetString, out.resetString, present, kNoString);
     object.getOptionalU64(kAddressOffset, out.addressOffset, out.hasAddressOffset, 0);
 }
 
@@ -42,12 +42,12 @@ void readResourceInfo(OpalWordJsonReader& reader, ResourceInfo& out) {
     object.getOptionalU64(kRscId, out.rscId, present, kAllOnes);
     object.getMandatoryString(kName, out.name);
     object.getMandatoryString(kCname, out.cname);
-    object.getOptionalString(kDescription, out.description, present, kEmpty);
-    object.getOptionalString(kFormat, out.format, present, kEmpty);
+    object.getOptionalString(kDescription, out.description, present, kNoString);
+    object.getOptionalString(kFormat, out.format, present, kNoString);
     object.getMandatoryU64(kBitWidth, out.bitWidth);
-    object.getOptionalString(kType, out.type, present, kEmpty);
+    object.getOptionalString(kType, out.type, present, kNoString);
     getOptionalEnumList(object, kEnums, out.enums, present, {});
-    object.getOptionalString(kRwMode, out.rwMode, present, kEmpty);
+    object.getOptionalString(kRwMode, out.rwMode, present, kNoString);
     object.getOptionalU64(kSubRscId, out.subRscId, present, kAllOnes);
     object.getOptionalMap(kTags, out.tags, present, kNoValues);
     object.getOptionalU64(kParentRscId, out.parentRscId, present, kAllOnes);

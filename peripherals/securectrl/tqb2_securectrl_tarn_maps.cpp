@@ -26,7 +26,7 @@ uint32_t expansionIndex(uint32_t offset, uint32_t first) {
 constexpr uint32_t kBridgeFirstCleared = 16;
 
 // A region record goes as four 8-byte beats.
-constexpr uint32_t kIdauRecordBeats = 4;
+constexpr uint32_t kIdauMapRecordBeats = 4;
 constexpr int32_t kIdauBeatSizeCode = 3;
 // Regions 1 and 3 span 256 MiB from region x 256 MiB.
 constexpr uint64_t kIdauRegionSpan = 0x10000000;
@@ -303,7 +303,7 @@ void SecureCtrl::programIdauNsc(bool nonSecureCallable, uint32_t region) {
         region | qfx::IDAURegion::VALID | (nonSecureCallable ? qfx::IDAURegion::NON_SECURE_CALLABLE : 0);
     uint8_t bytes[sizeof record];
     std::memcpy(bytes, &record, sizeof record);  // the record is four little-endian words
-    idauGenerator_->writeBurst(0, bytes, kIdauBeatSizeCode, kIdauRecordBeats, false, nullptr);
+    idauGenerator_->writeBurst(0, bytes, kIdauBeatSizeCode, kIdauMapRecordBeats, false, nullptr);
 }
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

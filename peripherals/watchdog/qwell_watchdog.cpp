@@ -15,7 +15,7 @@ enum WatchdogChild : size_t { WDOG_BUS_SLAVE, WDOG_CLOCK_TIMER };
 // Rows of the own parameter table.
 enum WatchdogParameter : size_t { WDOG_SIMHALT, WDOG_UNLOCK_KEY };
 
-constexpr uint32_t kInterruptBit = 1u << 0;
+constexpr uint32_t kWatchdogInterruptEnable = 1u << 0;
 constexpr uint32_t kResetBit = 1u << 1;
 
 constexpr auto kWatchdogView =
@@ -81,7 +81,8 @@ uint32_t Component__QWELL_Watchdog::readRegister(uint32_t offset) {
         case WDOG_VALUE:
             return timer_control.connector.remaining();
         case WDOG_CONTROL:
-            return (state_.interruptEnable ? kInterruptBit : 0) | (state_.resetEnable ? kResetBit : 0);
+            return (state_.interruptEnable ? kWatchdogInterruptEnable : 0) |
+                   (state_.resetEnable ? kResetBit : 0);
         case WDOG_RAW_INT_STATUS:
             return state_.rawInterrupt ? 1 : 0;
         case WDOG_MASKED_INT_STATUS:
@@ -107,11 +108,11 @@ void Component__QWELL_Watchdog::writeRegister(uint32_t offset, uint32_t value) {
         case WDOG_CONTROL:
             // Enabling the interrupt restarts the count; rewriting the enable
             // does not.
-            if ((value & kInterruptBit) == 0)
+            if ((value & kWatchdogInterruptEnable) == 0)
                 timer_control.connector.cancel();
             else if (!state_.interruptEnable)
                 reload();
-            state_.interruptEnable = (value & kInterruptBit) != 0;
+            state_.interruptEnable = (value & kWatchdogInterruptEnable) != 0;
             state_.resetEnable = (value & kResetBit) != 0;
             update_interrupt();
             update_reset();
@@ -132,7 +133,7 @@ void Component__QWELL_Watchdog::writeRegister(uint32_t offset, uint32_t value) {
             break;
         case WDOG_TEST_OUTPUT:
             if (state_.testMode) {
-                if (value & kInterruptBit) state_.interruptEnable = true;
+                if (value & kWatchdogInterruptEnable) state_.interruptEnable = true;
                 if (value & kResetBit) state_.resetEnable = true;
             }
             update_interrupt();

@@ -1,0 +1,1 @@
+// Hosts the precompiled standard library headers that every library reuses.
