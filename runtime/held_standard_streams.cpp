@@ -72,6 +72,14 @@ void bufferAsStandardOutput(FILE* file, int fd) {
     std::setvbuf(file, nullptr, ::isatty(fd) == 1 ? _IOLBF : _IOFBF, size);
 }
 
+// Once another output writes standard output's file (a UART's file on
+// /dev/stdout, standard error on the same pipe), what waited goes out and
+// each line follows as it ends, so that the lines of both keep their order.
+void bufferStandardOutputByLines() {
+    std::fflush(stdout);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+}
+
 }  // namespace
 
 void holdStandardStreams() {
@@ -83,6 +91,7 @@ void holdStandardStreams() {
         stdout = file;
         g_output = output;
         std::cout.rdbuf(new SyncBuffer(stdout));
+        output->file.whenShared(bufferStandardOutputByLines);
     }
     if (FILE* file = openHeld(new HeldStream(STDERR_FILENO, false), STDERR_FILENO)) {
         std::setvbuf(file, nullptr, _IONBF, 0);

@@ -188,6 +188,49 @@ TEST_F(OutputFile, ATerminalsMasterSideIsWrittenThroughTheDescriptorGiven) {
     close(master);
 }
 
+// Outputs know whether another writes their file, however each opened it:
+// one pipe or terminal is one file by any name or description, a terminal's
+// master side is not its other side, and bytes that go nowhere are no file.
+TEST_F(OutputFile, OutputsKnowWhetherAnotherWritesTheirFile) {
+    int ends[2], others[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(pipe(others), 0);
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    const int side = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(side, 0);
+    const std::string path = folder_ + "/one.txt";
+    std::ofstream(path).flush();
+    ASSERT_EQ(link(path.c_str(), (folder_ + "/hard").c_str()), 0);
+    using Given = glr::HeldOutputFile::GivenDescriptor;
+    const auto shared = [](const glr::HeldOutputFile& first, const glr::HeldOutputFile& second) {
+        EXPECT_EQ(first.problem(), "");
+        EXPECT_EQ(second.problem(), "");
+        EXPECT_EQ(first.shared(), second.shared());
+        return first.shared();
+    };
+    EXPECT_TRUE(shared(glr::HeldOutputFile(Given{ends[1]}), glr::HeldOutputFile(Given{ends[1]})));
+    EXPECT_FALSE(shared(glr::HeldOutputFile(Given{ends[1]}), glr::HeldOutputFile(Given{others[1]})));
+    EXPECT_TRUE(shared(glr::HeldOutputFile(terminal), glr::HeldOutputFile(Given{side})));
+    EXPECT_FALSE(shared(glr::HeldOutputFile(terminal), glr::HeldOutputFile(Given{master})));
+    EXPECT_FALSE(shared(glr::HeldOutputFile("/dev/null"), glr::HeldOutputFile("/dev/null")));
+    EXPECT_TRUE(shared(glr::HeldOutputFile(path), glr::HeldOutputFile(folder_ + "/hard")));
+
+    static int calls = 0;
+    glr::HeldOutputFile first(Given{ends[1]});
+    first.whenShared([] { ++calls; });
+    EXPECT_EQ(calls, 0) << "a file no other output writes";
+    {
+        glr::HeldOutputFile second(Given{ends[1]});
+        EXPECT_EQ(calls, 1) << "called as the second writer joins";
+    }
+    EXPECT_FALSE(first.shared()) << "once the other has closed";
+    for (const int fd : {ends[0], ends[1], others[0], others[1], master, side}) close(fd);
+}
+
 // A pipe whose reader takes nothing: the write waits while the reader stays,
 // goes through once it reads, and is given up at a stop from outside.
 TEST_F(OutputFile, AWriteToAStalledReaderWaitsUntilItReadsOrAStop) {
