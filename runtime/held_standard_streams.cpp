@@ -75,9 +75,12 @@ void bufferAsStandardOutput(FILE* file, int fd) {
 // Once another output writes standard output's file (a UART's file on
 // /dev/stdout, standard error on the same pipe), what waited goes out and
 // each line follows as it ends, so that the lines of both keep their order.
+// The stream takes a buffer of its own: a stream in use keeps its old mode
+// for single characters until its buffer is set afresh.
 void bufferStandardOutputByLines() {
+    static char buffer[BUFSIZ];
     std::fflush(stdout);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::setvbuf(stdout, buffer, _IOLBF, sizeof buffer);
 }
 
 }  // namespace
