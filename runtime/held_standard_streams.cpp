@@ -72,6 +72,17 @@ void bufferAsStandardOutput(FILE* file, int fd) {
     std::setvbuf(file, nullptr, ::isatty(fd) == 1 ? _IOLBF : _IOFBF, size);
 }
 
+// Once another output writes standard output's file (a UART's file on
+// /dev/stdout, standard error on the same pipe), what waited goes out and
+// each line follows as it ends, so that the lines of both keep their order.
+// The stream takes a buffer of its own: a stream in use keeps its old mode
+// for single characters until its buffer is set afresh.
+void bufferStandardOutputByLines() {
+    static char buffer[BUFSIZ];
+    std::fflush(stdout);
+    std::setvbuf(stdout, buffer, _IOLBF, sizeof buffer);
+}
+
 }  // namespace
 
 void holdStandardStreams() {
@@ -83,6 +94,7 @@ void holdStandardStreams() {
         stdout = file;
         g_output = output;
         std::cout.rdbuf(new SyncBuffer(stdout));
+        output->file.whenShared(bufferStandardOutputByLines);
     }
     if (FILE* file = openHeld(new HeldStream(STDERR_FILENO, false), STDERR_FILENO)) {
         std::setvbuf(file, nullptr, _IONBF, 0);

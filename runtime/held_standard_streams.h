@@ -5,8 +5,10 @@
 // standard streams do. `stdout` and `stderr` become streams that write
 // through descriptors 1 and 2 that way, buffered as the C library buffers
 // them (standard output by lines on a terminal, else in blocks; standard
-// error not at all), and std::cout, std::cerr and std::clog write through
-// them, so that what C and C++ code print keeps its order. A failed write
+// error not at all) except that standard output goes by lines as well once
+// another output writes its file (output_writers.h), and std::cout,
+// std::cerr and std::clog write through them, so that what C and C++ code
+// print keeps its order. A failed write
 // fails every later one with the same reason; a standard output write given
 // up is reported once on standard error, a standard error one is not.
 #pragma once

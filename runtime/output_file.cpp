@@ -2,6 +2,7 @@
 
 #include "runtime/file_kind.h"
 #include "runtime/interruption.h"
+#include "runtime/output_writers.h"
 #include "runtime/run_files.h"
 #include "runtime/stoppable_write.h"
 
@@ -67,18 +68,17 @@ HeldOutputFile::HeldOutputFile(const std::string& path) {
     if (opened.regular) {
         fd_ = opened.fd;
         joinOutputs(path, opened.given);
-        return;
-    }
-    if (opened.given) {
+    } else if (opened.given) {
         struct stat status {};
         ::fstat(opened.fd, &status);
         holdGiven(opened.fd, status);
-        return;
+    } else {
+        // Opened by its name: the description is the program's own.
+        fd_ = opened.fd;
+        mode_ = ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK) == 0 ? Mode::withoutWaiting
+                                                                               : Mode::pollFirst;
     }
-    // Opened by its name: the description is the program's own.
-    fd_ = opened.fd;
-    mode_ = ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK) == 0 ? Mode::withoutWaiting
-                                                                           : Mode::pollFirst;
+    joinWriters();
 }
 
 HeldOutputFile::HeldOutputFile(GivenDescriptor given) {
@@ -99,6 +99,7 @@ HeldOutputFile::HeldOutputFile(GivenDescriptor given) {
     }
     terminal_ = ::isatty(fd) == 1;
     holdGiven(fd, status);
+    joinWriters();
 }
 
 HeldOutputFile::~HeldOutputFile() {
@@ -112,6 +113,11 @@ void HeldOutputFile::joinOutputs(const std::string& path, bool given) {
     error_ = errno;
     problem_ = std::strerror(error_);
     letGo();
+}
+
+void HeldOutputFile::joinWriters() {
+    struct stat status {};
+    if (fd_ >= 0 && ::fstat(fd_, &status) == 0) writers_ = joinOutputWriters(fd_, status);
 }
 
 void HeldOutputFile::holdGiven(int fd, const struct stat& status) {
@@ -174,7 +180,11 @@ bool HeldOutputFile::write(const char* data, size_t size) {
 }
 
 bool HeldOutputFile::shared() const {
-    return output_ && runOutputShared(*output_);
+    return writers_ && outputShared(*writers_);
+}
+
+void HeldOutputFile::whenShared(void (*shared)()) {
+    if (writers_) whenOutputShared(*writers_, shared);
 }
 
 bool HeldOutputFile::giveUp(const char* why) {
@@ -225,6 +235,8 @@ void HeldOutputFile::letGo() {
     fd_ = -1;
     if (output_) leaveRunOutput(output_);
     output_ = nullptr;
+    if (writers_) leaveOutputWriters(writers_);
+    writers_ = nullptr;
 }
 
 }  // namespace glr

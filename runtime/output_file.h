@@ -26,6 +26,7 @@ struct stat;
 
 namespace glr {
 
+struct OutputWriters;
 struct RunOutput;
 class StoppableWriter;
 
@@ -64,8 +65,12 @@ public:
     bool givenUp() const { return givenUp_; }
     // Whether the file is a terminal.
     bool terminal() const { return terminal_; }
-    // Whether another of the run's outputs writes the same regular file now.
+    // Whether another of the process's outputs writes the same file now
+    // (output_writers.h): the log, a UART's file, a standard stream.
     bool shared() const;
+    // Calls `shared` once another output writes the same file (at once when
+    // one does already).
+    void whenShared(void (*shared)());
 
 private:
     // How a write reaches the file without waiting where a reader may stall.
@@ -82,6 +87,8 @@ private:
     void joinOutputs(const std::string& path, bool given);
     // Takes `fd`, given by the caller, whose file has `status`.
     void holdGiven(int fd, const struct stat& status);
+    // Counts the file held as one more writer of it.
+    void joinWriters();
     // Writes some of `size` bytes as the mode allows; as write(2).
     ssize_t writeSome(const char* data, size_t size);
     // Waits until the file may take output; false when, after a stop, its
@@ -96,6 +103,9 @@ private:
     // The run's output this regular file is, and whether it may still wait.
     RunOutput* output_ = nullptr;
     bool mayWait_ = true;
+    // The outputs that write the same file, this one included; null when no
+    // order matters on it.
+    OutputWriters* writers_ = nullptr;
     int error_ = 0;
     Mode mode_ = Mode::regular;
     bool terminal_ = false;

@@ -265,12 +265,6 @@ bool keepWhileWaiting(RunOutput& output, const char* data, size_t size, std::str
     return false;
 }
 
-bool runOutputShared(const RunOutput& output) {
-    RunFiles& files = runFiles();
-    const std::lock_guard<std::mutex> lock(files.mutex);
-    return output.writers > 1;
-}
-
 void settleWaitingOutputsNow() {
     RunFiles& files = runFiles();
     if (!files.mutex.try_lock()) return;

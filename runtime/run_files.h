@@ -68,10 +68,6 @@ void leaveRunOutput(RunOutput* output);
 // `refusal` says why the output was refused.
 bool keepWhileWaiting(RunOutput& output, const char* data, size_t size, std::string& refusal);
 
-// Whether more than one writer writes `output` (the log and a UART's file, or
-// two UARTs' files, on one file).
-bool runOutputShared(const RunOutput& output);
-
 // For a process that ends at once, from a signal handler: each output that
 // still waits is settled (refused ones left untouched), unless another thread
 // holds the record. Takes no lock it waits for and allocates nothing.

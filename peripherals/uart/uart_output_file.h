@@ -4,8 +4,9 @@
 // for the name "-", which closing leaves open. Character 0 is written as the
 // five characters "<NUL>". Unless each character is flushed, a file gathers
 // what it is given in a buffer of its own, line by line on a terminal or on a
-// file another of the run's outputs writes (the log, another UART's file), and
-// that buffer reaches the file at every end of the process (the exit steps,
+// file another of the process's outputs writes (the log, another UART's file,
+// standard output or error: one regular file, pipe or terminal), and that
+// buffer reaches the file at every end of the process (the exit steps,
 // which exitProcess also runs). A failed write (a full disk) is answered,
 // not hidden; a write that waits for a reader that takes nothing is given up
 // at a stop from outside.

@@ -1,6 +1,7 @@
 #include "runtime/held_standard_streams.h"
 
 #include "runtime/interruption.h"
+#include "runtime/output_file.h"
 #include "runtime/standard_output.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,25 @@ void checkAFailureKeepsItsReason() {
     std::_Exit(0);
 }
 
+// Standard output on a pipe alone fills a block; once another output writes
+// the pipe, what waited goes out first and each line follows as it ends,
+// single characters (std::fputc, std::cout.put) included.
+void checkStandardOutputGoesByLinesOnceShared() {
+    const int reader = pipeOn(STDOUT_FILENO);
+    glr::holdStandardStreams();
+    std::fputs("before ", stdout);
+    require(readWhatWaits(reader).empty(), 1);
+    glr::HeldOutputFile other(glr::HeldOutputFile::GivenDescriptor{STDOUT_FILENO});
+    require(readWhatWaits(reader) == "before ", 2);
+    require(other.write("other\n", 6), 3);
+    std::fputc('x', stdout);
+    std::cout.put('\n');
+    require(readWhatWaits(reader) == "other\nx\n", 4);
+    std::cout << "y\n";
+    require(readWhatWaits(reader) == "y\n", 5);
+    std::_Exit(0);
+}
+
 // C code that writes to the descriptor behind a stream (as an interpreter's
 // fatal error does) reaches the same file as the stream.
 void checkTheDescriptorsBehindTheStreams() {
@@ -123,6 +143,11 @@ TEST(HeldStandardStreams, TheirDescriptorsAreTheStandardOnes) {
 TEST(HeldStandardStreams, CAndCxxOutputKeepsItsOrder) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(checkOrderIsKept(), testing::ExitedWithCode(0), "");
+}
+
+TEST(HeldStandardStreams, StandardOutputGoesByLinesOnceAnotherOutputWritesItsFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(checkStandardOutputGoesByLinesOnceShared(), testing::ExitedWithCode(0), "");
 }
 
 TEST(HeldStandardStreams, AWriteToAStalledReaderIsGivenUpAtAStopAndReportedOnce) {

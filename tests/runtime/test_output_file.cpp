@@ -162,13 +162,20 @@ TEST_F(OutputFile, OutputsOnOneFileWriteOneAfterTheOther) {
     EXPECT_EQ(contentOf(path), "") << "the next run's output starts the file afresh";
 }
 
+// A new terminal's master side, ready for its other side to be opened.
+int newTerminal() {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    return master;
+}
+
 // A terminal's master side opened again by its /proc name would be a new
 // terminal: the lines go through the descriptor given, to the other side.
 TEST_F(OutputFile, ATerminalsMasterSideIsWrittenThroughTheDescriptorGiven) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    const int master = newTerminal();
     ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
     const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal, 0);
     termios raw{};
@@ -186,6 +193,49 @@ TEST_F(OutputFile, ATerminalsMasterSideIsWrittenThroughTheDescriptorGiven) {
     EXPECT_STREQ(shown, "shown\n");
     close(terminal);
     close(master);
+}
+
+// Outputs know whether another writes their file, however each opened it:
+// one pipe or terminal is one file by any name or description, a terminal's
+// master side is neither its other side nor another terminal's master side
+// (which all open as one device), and bytes that go nowhere are no file.
+TEST_F(OutputFile, OutputsKnowWhetherAnotherWritesTheirFile) {
+    int ends[2], others[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(pipe(others), 0);
+    const int master = newTerminal();
+    const int otherMaster = newTerminal();
+    const std::string terminal = ptsname(master);
+    const int side = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(side, 0);
+    const std::string path = folder_ + "/one.txt";
+    std::ofstream(path).flush();
+    ASSERT_EQ(link(path.c_str(), (folder_ + "/hard").c_str()), 0);
+    using Given = glr::HeldOutputFile::GivenDescriptor;
+    const auto shared = [](const glr::HeldOutputFile& first, const glr::HeldOutputFile& second) {
+        EXPECT_EQ(first.problem(), "");
+        EXPECT_EQ(second.problem(), "");
+        EXPECT_EQ(first.shared(), second.shared());
+        return first.shared();
+    };
+    EXPECT_TRUE(shared(glr::HeldOutputFile(Given{ends[1]}), glr::HeldOutputFile(Given{ends[1]})));
+    EXPECT_FALSE(shared(glr::HeldOutputFile(Given{ends[1]}), glr::HeldOutputFile(Given{others[1]})));
+    EXPECT_TRUE(shared(glr::HeldOutputFile(terminal), glr::HeldOutputFile(Given{side})));
+    EXPECT_FALSE(shared(glr::HeldOutputFile(terminal), glr::HeldOutputFile(Given{master})));
+    EXPECT_FALSE(shared(glr::HeldOutputFile(Given{master}), glr::HeldOutputFile(Given{otherMaster})));
+    EXPECT_FALSE(shared(glr::HeldOutputFile("/dev/null"), glr::HeldOutputFile("/dev/null")));
+    EXPECT_TRUE(shared(glr::HeldOutputFile(path), glr::HeldOutputFile(folder_ + "/hard")));
+
+    static int calls = 0;
+    glr::HeldOutputFile first(Given{ends[1]});
+    first.whenShared([] { ++calls; });
+    EXPECT_EQ(calls, 0) << "a file no other output writes";
+    {
+        glr::HeldOutputFile second(Given{ends[1]});
+        EXPECT_EQ(calls, 1) << "called as the second writer joins";
+    }
+    EXPECT_FALSE(first.shared()) << "once the other has closed";
+    for (const int fd : {ends[0], ends[1], others[0], others[1], master, otherMaster, side}) close(fd);
 }
 
 // A pipe whose reader takes nothing: the write waits while the reader stays,

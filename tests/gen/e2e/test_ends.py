@@ -218,6 +218,50 @@ def test_lines_on_a_shared_file_land_in_the_order_they_were_made(start_board, tm
     assert order == sorted(order), lines
 
 
+# A bridge script that prints a line between the UARTs' lines: once the file "go" appears in its
+# folder, it prints, then makes the file "done" there.
+BETWEEN_SCRIPT = """\
+import os, sys, threading, time
+def between():
+    while not os.path.exists({folder!r} + "/go"):
+        time.sleep(0.01)
+    print("vio: between the lines", file=sys.{stream})
+    open({folder!r} + "/done", "w").close()
+def init():
+    threading.Thread(target=between, daemon=True).start()
+"""
+
+
+# Standard output's pipe, and standard error's beside the log, each named both ways: the UARTs'
+# lines, a script's line between them (which standard output on a pipe would keep in its block)
+# and the program's stop line arrive on that stream in the order they were made.
+@pytest.mark.parametrize("stream, options, stopped", [
+    ("stdout", settings(**{"zrk_tqb2.UART0.out_file": "/dev/stdout", "zrk_tqb2.UART1.out_file": "/dev/fd/1"}),
+     lambda line: line == STOPPED),
+    ("stderr", ["--log", "/dev/stderr",
+                *settings(**{"zrk_tqb2.UART0.out_file": "/dev/stderr", "zrk_tqb2.UART1.out_file": "/dev/fd/2"})],
+     lambda line: line.endswith(": " + STOPPED)),
+])
+def test_lines_on_a_shared_pipe_land_in_the_order_they_were_made(start_board, tmp_path, stream, options, stopped):
+    # Buffered, as by default: each UART would gather 4 KiB before it writes.
+    board = start_board(*bridges(tmp_path, vio=BETWEEN_SCRIPT.format(folder=str(tmp_path), stream=stream)),
+                        *options)
+    guest = board.guest()
+    board.run(board.client("e2e.run"))
+    send_line(board, guest, "UART0", b"first line, from UART0\n")
+    board.wait_for_line("^first line, from UART0$")
+    (tmp_path / "go").touch()
+    poll_until((tmp_path / "done").exists, "the script's line")
+    send_line(board, guest, "UART1", b"second line, from UART1\n")
+    board.wait_for_line("^second line, from UART1$")
+    board.process.terminate()
+    lines = lines_until_the_end(board)
+    # Both streams are read at once: only lines of the one stream keep an order between them.
+    order = [lines.index("first line, from UART0"), lines.index("vio: between the lines"),
+             lines.index("second line, from UART1"), max(i for i, line in enumerate(lines) if stopped(line))]
+    assert order == sorted(order), lines
+
+
 def test_a_file_on_its_own_keeps_its_buffer(start_board, tmp_path):
     alone = tmp_path / "alone.txt"
     board = start_board(*settings(**{"zrk_tqb2.UART0.out_file": alone}))
