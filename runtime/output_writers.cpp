@@ -21,17 +21,17 @@ constexpr const char* kOutputWritersKey = "glrOutputWriters";
 enum class Side { file, terminal, terminalMaster };
 
 // A terminal by the device it is, whichever name opened it.
-struct Identity {
+struct WriterIdentity {
     Side side;
     dev_t device;
     ino_t inode;
 
-    bool operator==(const Identity& other) const {
+    bool operator==(const WriterIdentity& other) const {
         return std::tie(side, device, inode) == std::tie(other.side, other.device, other.inode);
     }
 };
 
-Identity identityOf(int fd, const struct stat& status) {
+WriterIdentity writerIdentityOf(int fd, const struct stat& status) {
     unsigned int terminal = 0;
     if (!S_ISCHR(status.st_mode) || ::ioctl(fd, TIOCGDEV, &terminal) != 0)
         return {Side::file, status.st_dev, status.st_ino};
@@ -44,7 +44,7 @@ Identity identityOf(int fd, const struct stat& status) {
 }  // namespace
 
 struct OutputWriters {
-    Identity identity;
+    WriterIdentity identity;
     std::atomic<int> count{1};
     void (*whenShared)() = nullptr;
 };
@@ -73,7 +73,7 @@ Record& record() {
 
 OutputWriters* joinOutputWriters(int fd, const struct stat& status) {
     if (writesNeverWait(status) && !S_ISREG(status.st_mode)) return nullptr;
-    const Identity identity = identityOf(fd, status);
+    const WriterIdentity identity = writerIdentityOf(fd, status);
     Record& files = record();
     void (*shared)() = nullptr;
     OutputWriters* joined = nullptr;
