@@ -9,6 +9,7 @@ or a line for each of the board's instances."""
 
 import random
 import re
+import struct
 import threading
 import time
 
@@ -17,7 +18,8 @@ import pytest
 from board_program import CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
 from hostile_debugger import HostileDebugger, request_template, with_id
 from opal_program import new_lines
-from zrkopal import ImagePullServer, OpalClient, OpalError, Response, load_image_pull
+from zrkopal import ImagePullServer, OpalClient, OpalError, Response, U64Array, load_image_pull
+from zrkopal.connection import ProtocolError
 
 MiB = 1 << 20
 
@@ -97,6 +99,45 @@ def test_a_raw_load_that_fails_in_part_costs_at_most_its_image(start_board, tmp_
             client, server, cpu0, str(image), timeout=120, rawAddr=PARTLY_WRITABLE, rawSpaceId=SECURE)))
     assert pulled <= 3 * PULLED_BYTES, f"a {PULLED_BYTES // MiB} MiB pull rose {pulled // MiB} MiB"
     assert read <= FILE_BYTES // 2, f"a {FILE_BYTES // MiB} MiB file's raw load rose {read // MiB} MiB"
+
+
+WRITTEN_BYTES = 16 * MiB
+
+
+def test_a_failed_writes_answer_lists_a_bounded_number_of_elements(start_board):
+    """A direct byte-wide write of 16 MiB from where cpu0's secure view
+    holds a little memory into its hole. Every element is tried, so the
+    bytes before the hole are written; the answer, which would list some
+    16 million failed elements, says how many failed instead. Beside the
+    request's words, which its way in copies a few times, the list costs at
+    most 8 MiB: the fault built all of it, some 40 bytes an element."""
+    board = start_board()
+    pattern = bytes(range(256)) * (WRITTEN_BYTES // 256)
+    data = U64Array(struct.unpack(f"<{WRITTEN_BYTES // 8}Q", pattern))
+    params = {"spaceId": SECURE, "address": PARTLY_WRITABLE, "byteWidth": 1, "count": WRITTEN_BYTES, "data": data}
+    answers = []
+
+    def write():
+        # The fault's answer passes what a client reads in one message.
+        try:
+            answers.append(client.call(cpu0, "memory_write", params, timeout=120))
+        except (OpalError, ProtocolError) as error:
+            answers.append(error)
+
+    with OpalClient(board.host, board.port, timeout=120) as client:
+        client.register("e2e.writer")
+        cpu0 = client.resolve(CPU0)
+        rose = peak_growth(board.process.pid, write)
+    assert rose <= 6 * WRITTEN_BYTES, f"a {WRITTEN_BYTES // MiB} MiB write over a hole rose {rose // MiB} MiB"
+    refusal = answers[0]
+    assert isinstance(refusal, OpalError) and refusal.code_name == "E_error_memory_abort", refusal
+    assert re.fullmatch(r"\d+ of 16777216 elements failed, the first at 0x[0-9A-F]{8}: an answer lists at most "
+                        r"1048576; the others were written", refusal.message), refusal.message
+    with OpalClient(board.host, board.port, timeout=30) as client:
+        client.register("e2e.reader")
+        head = client.call(client.resolve(CPU0), "memory_read", {"spaceId": SECURE, "address": PARTLY_WRITABLE,
+                                                                 "byteWidth": 1, "count": 8})
+    assert head["data"] == [0x0706050403020100]
 
 
 # ---------------------------------------------------------------- a close
