@@ -129,8 +129,8 @@ TesselAccessResult TesselBusAccess::debugRead(TesselView view, uint64_t address,
 }
 
 TesselAccessResult TesselBusAccess::debugWrite(TesselView view, uint64_t address, const uint8_t* data,
-                                               uint64_t length, uint64_t width,
-                                               std::vector<uint64_t>* failed) {
+                                               uint64_t length, uint64_t width, std::vector<uint64_t>* failed,
+                                               uint64_t listAtMost) {
     const qfx::TransactionAttributes debug = debugAttributes(view);
     const bool answers = bound();
     width = std::max<uint64_t>(width, 1);
@@ -148,7 +148,7 @@ TesselAccessResult TesselBusAccess::debugWrite(TesselView view, uint64_t address
                 outcome.result = result;
                 outcome.failedAddress = address + done;
             }
-            if (failed != nullptr) failed->push_back(address + done);
+            if (failed != nullptr && failed->size() < listAtMost) failed->push_back(address + done);
         }
         done += bytes;
     }

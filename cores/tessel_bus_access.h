@@ -71,9 +71,11 @@ public:
                                  uint64_t width = 1);
     // `length` bytes to `address` as elements of `width` bytes. Every element
     // is tried; the address of each that does not answer OK is appended to
-    // `failed` when given.
+    // `failed` when given, up to `listAtMost` of them (failedElements
+    // counts them all).
     TesselAccessResult debugWrite(TesselView view, uint64_t address, const uint8_t* data, uint64_t length,
-                                  uint64_t width = 1, std::vector<uint64_t>* failed = nullptr);
+                                  uint64_t width = 1, std::vector<uint64_t>* failed = nullptr,
+                                  uint64_t listAtMost = UINT64_MAX);
 
 private:
     // Whether anything answers behind the port; an unbound port answers

@@ -58,7 +58,10 @@ private:
     // (tessel_bus_access.h). A read ends at the first element that does not
     // answer OK, with E_error_memory_abort; a write tries every element and
     // answers E_error_memory_abort when none was taken, else lists each one
-    // not taken in its "error" with E_error_memory_abort.
+    // not taken in its "error" with E_error_memory_abort. A list longer than
+    // kMaxListedFailures is not built: the write answers
+    // E_error_memory_abort saying how many failed and where the first did.
+    static constexpr uint64_t kMaxListedFailures = uint64_t(1) << 20;
     opal::r0main::OpalErrorCode readMemory(const opal::r0main::MemorySpaceInfo& space, uint64_t address,
                                            uint64_t byteWidth, uint64_t count,
                                            const opal::r0main::MemoryAttributes& attributes,

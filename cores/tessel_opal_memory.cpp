@@ -2,8 +2,10 @@
 // memory, bytes packed eight to a word with the lowest address lowest.
 #include "cores/tessel_core.h"
 #include "cores/tessel_opal_instance.h"
+#include "opal/core/opal_text_utils.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace velk {
@@ -78,11 +80,21 @@ OpalErrorCode TesselOpalInstance::writeMemory(const MemorySpaceInfo& space, uint
     const uint64_t bytes = byteWidth * count;
     if (!withinView(address, bytes)) return E_address_out_of_range;
     std::vector<uint64_t> failed;
-    const TesselAccessResult access = core_.busAccess().debugWrite(
-        viewOf(space), address, reinterpret_cast<const uint8_t*>(data), bytes, byteWidth, &failed);
+    const TesselAccessResult access =
+        core_.busAccess().debugWrite(viewOf(space), address, reinterpret_cast<const uint8_t*>(data), bytes,
+                                     byteWidth, &failed, kMaxListedFailures);
     // No element written: the write failed. Some: each failed element is
-    // reported by its address and the code of an aborted access.
+    // reported by its address and the code of an aborted access, as long as
+    // their list stays within what one answer may list.
     if (access.ok() || access.failedElements == count) return accessCode(access);
+    if (access.failedElements > kMaxListedFailures) {
+        result.refusal = std::to_string(access.failedElements) + " of " + std::to_string(count) +
+                         " elements failed, the first at " +
+                         opal::r0main::formatHexNumber(access.failedAddress, 8, true, false) +
+                         ": an answer lists at most " + std::to_string(kMaxListedFailures) +
+                         "; the others were written";
+        return E_error_memory_abort;
+    }
     result.error.reserve(2 * failed.size());
     for (const uint64_t element : failed) {
         result.error.push_back(element);

@@ -31,9 +31,12 @@ struct MemoryReadResult {
     std::vector<uint64_t> error;
 };
 
-// "error" holds an address followed by an error code per failed element.
+// "error" holds an address followed by an error code per failed element;
+// refusal, when the delegate fails the write, says why in place of the
+// function's own message.
 struct MemoryWriteResult {
     std::vector<uint64_t> error;
+    std::string refusal;
 };
 
 // (space, address, byteWidth, count, attributes, result): fills

@@ -160,7 +160,8 @@ void OpalInstanceMemory::memory_write(OpalReceivedRequest& request) {
     const OpalErrorCode code =
         access.space->writeDelegate(access.space->info, access.address, access.byteWidth, access.count,
                                     access.attributes, data.words, result);
-    answerDelegateResult(*instance_, request, code, "Failed to write memory", [&](OpalWordJsonWriter& out) {
+    const char* failure = result.refusal.empty() ? "Failed to write memory" : result.refusal.c_str();
+    answerDelegateResult(*instance_, request, code, failure, [&](OpalWordJsonWriter& out) {
         RecordObjectWriter object(out);
         if (!result.error.empty()) object.addU64Array(kError, result.error);
     });

@@ -195,6 +195,7 @@ void OpalInstanceEvent::eventBuffer_create(OpalReceivedRequest& request) {
         freeEventBufferIds_.pop_back();
     }
     eventBuffers_[evBufId] = created;
+    buffersByCallbackInstance_.add(ebcInstId, evBufId);
     if (infos.empty()) {
         answerBufferCreated(request, evBufId, infos);
         return;
@@ -288,6 +289,7 @@ void OpalInstanceEvent::sendEventBuffer(uint64_t evBufId, EventBufferReason reas
 void OpalInstanceEvent::destroyEventBuffer(uint64_t evBufId) {
     const std::shared_ptr<EventBuffer> buffer = std::move(eventBuffers_[evBufId]);
     freeEventBufferIds_.push_back(evBufId);
+    buffersByCallbackInstance_.remove(evBufId);
     for (const auto& [esId, sInstId] : buffer->streams) bufferStreams_.erase({sInstId, esId});
     lastBufferStream_ = nullptr;
     for (const auto& [esId, sInstId] : buffer->streams) instance_->dropEventStream(sInstId, esId);

@@ -197,7 +197,10 @@ void OpalInstanceEvent::event_registerProxyEventSource(OpalReceivedRequest& requ
             entry.isProxy = true;
             entry.proxyTargetInstId = targetInstId;
             entry.proxyTargetEvSrcId = target.evSrcId;
-            if (share->share.counted()) proxyShares_.emplace(entry.info.evSrcId, std::move(*share));
+            if (share->share.counted()) {
+                proxySourcesByRegistrar_.add(share->registrar, entry.info.evSrcId);
+                proxyShares_.emplace(entry.info.evSrcId, std::move(*share));
+            }
             answerNull(*instance_, request);
         });
     });
@@ -227,6 +230,7 @@ void OpalInstanceEvent::event_unregisterProxyEventSource(OpalReceivedRequest& re
 
 void OpalInstanceEvent::removeProxySource(uint64_t evSrcId) {
     proxyShares_.erase(evSrcId);
+    proxySourcesByRegistrar_.remove(evSrcId);
     EventSourceEntry* entry = findEntry(evSrcId);
     if (!entry) return;
     const std::vector<uint64_t> esIds = entry->proxyEsIds;
@@ -243,13 +247,6 @@ void OpalInstanceEvent::dropShadow(uint64_t esId) {
     if (!stream || !stream->proxy) return;
     instance_->dropEventStream(stream->proxyTargetInstId, esId);
     destroyStream(esId);
-}
-
-void OpalInstanceEvent::removeProxySourcesOf(uint64_t registrar) {
-    std::vector<uint64_t> gone;
-    for (const auto& [evSrcId, share] : proxyShares_)
-        if (share.registrar == registrar) gone.push_back(evSrcId);
-    for (const uint64_t evSrcId : gone) removeProxySource(evSrcId);
 }
 
 EventSourceEntry& OpalInstanceEvent::getProxyTarget(const EventStream& stream) {
@@ -369,6 +366,7 @@ void OpalInstanceEvent::addShadow(OpalReceivedRequest& request, const ShadowPlan
                              freeStreamIds_.end());
     }
     streams_[esId] = shadow.release();
+    streamsByReceiver_.add(plan.ecInstId, esId);
     if (shares.own.counted()) streamShares_[esId] = std::move(shares);
     answerResult(*instance_, request, [&](OpalWordJsonWriter& writer) { writer.writeU64(esId); });
 }

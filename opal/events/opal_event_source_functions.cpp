@@ -127,6 +127,7 @@ void OpalInstanceEvent::createStream(OpalReceivedRequest& request, EventSourceEn
     streams_[esId] = stream.release();
     EventStream& live = *streams_[esId];
     live.setStreamProperties(instance_, &info, ecInstId, ecFunc, esId, syncEc);
+    streamsByReceiver_.add(ecInstId, esId);
     live.owner = request.owner();
     live.logger = &logger;
     live.rateLostLines = true;

@@ -58,6 +58,7 @@ bool OpalInstanceEvent::takeStreamShare(OpalReceivedRequest& request, uint64_t i
 
 void OpalInstanceEvent::freeStreamSlot(uint64_t esId) {
     streamShares_.erase(esId);
+    streamsByReceiver_.remove(esId);
     closingShadows_.erase(esId);
     streams_[esId] = nullptr;
     freeStreamIds_.push_back(esId);
@@ -98,26 +99,26 @@ OpalErrorCode OpalInstanceEvent::handleInstanceRegistryChanged(
     const auto instId = fields.find("INST_ID");
     if (instId == fields.end()) return E_ok;
     const uint64_t removed = instId->second.toU64();
-    for (uint64_t esId = 0; esId < streams_.size(); ++esId) {
+    // A stream's end may end others (a shadow's proxy with its last
+    // shadow): each is looked at again before it goes.
+    for (const uint64_t esId : streamsByReceiver_.take(removed)) {
         if (streams_[esId] && streams_[esId]->receivingInstance == removed) destroyStream(esId);
     }
-    for (uint64_t evBufId = 0; evBufId < eventBuffers_.size(); ++evBufId) {
-        if (hasEventBuffer(evBufId) && eventBuffers_[evBufId]->callbackInstance == removed)
-            destroyEventBuffer(evBufId);
+    for (const uint64_t evBufId : buffersByCallbackInstance_.take(removed)) {
+        if (hasEventBuffer(evBufId)) destroyEventBuffer(evBufId);
     }
-    removeProxySourcesOf(removed);
-    for (auto awaited = awaitedInstances_.begin(); awaited != awaitedInstances_.end();)
-        awaited = awaited->second == removed ? awaitedInstances_.erase(awaited) : std::next(awaited);
+    for (const uint64_t evSrcId : proxySourcesByRegistrar_.take(removed)) removeProxySource(evSrcId);
+    awaitedInstances_.take(removed);
     return E_ok;
 }
 
 uint64_t OpalInstanceEvent::awaitInstance(uint64_t instId) {
-    awaitedInstances_.emplace(++nextAwaited_, instId);
+    awaitedInstances_.add(instId, ++nextAwaited_);
     return nextAwaited_;
 }
 
 bool OpalInstanceEvent::instanceStayed(uint64_t awaited) {
-    return awaitedInstances_.erase(awaited) != 0;
+    return awaitedInstances_.remove(awaited);
 }
 
 uint64_t OpalInstanceEvent::awaitShadow(uint64_t esId) {

@@ -21,6 +21,7 @@
 #include "opal/instance/opal_held_request.h"
 #include "opal/instance/opal_reserved_names.h"
 #include "opal/instance/opal_instance.h"
+#include "opal/instance/opal_keys_by_owner.h"
 #include "opal/msg/opal_connection_budget.h"
 #include "opal/msg/opal_kind_lines.h"
 #include "opal/msg/opal_logger.h"
@@ -219,8 +220,6 @@ private:
     void removeProxySource(uint64_t evSrcId);
     // Destroys a shadow and drops its target's stream without waiting.
     void dropShadow(uint64_t esId);
-    // Removes the proxies registered by an instance that left.
-    void removeProxySourcesOf(uint64_t registrar);
     // Takes a destroyed shadow out of its source's list of forwarded
     // streams; a removed proxy's entry goes with its last shadow.
     void forgetProxyStream(uint64_t evSrcId, uint64_t esId);
@@ -297,6 +296,12 @@ private:
     std::map<std::string, uint64_t> names_;
     std::vector<EventStream*> streams_;
     std::vector<uint64_t> freeStreamIds_;
+    // The streams by the instance they deliver to, which takes them along
+    // when it leaves the registry; the same for the buffers and the proxy
+    // sources debuggers registered.
+    OpalKeysByOwner<uint64_t> streamsByReceiver_;
+    OpalKeysByOwner<uint64_t> buffersByCallbackInstance_;
+    OpalKeysByOwner<uint64_t> proxySourcesByRegistrar_;
     // The shares of the streams debuggers made, by esId; given back with
     // their slots.
     std::unordered_map<uint64_t, StreamShares> streamShares_;
@@ -311,9 +316,9 @@ private:
     std::unordered_map<uint64_t, ProxyShare> proxyShares_;
     // Proxy names whose target is being asked about them.
     OpalReservedNames proxyNamesWaiting_;
-    // What awaitInstance and awaitShadow hand out: the instances by number,
+    // What awaitInstance and awaitShadow hand out: the numbers by instance,
     // and the number of each shadow being destroyed.
-    std::unordered_map<uint64_t, uint64_t> awaitedInstances_;
+    OpalKeysByOwner<uint64_t> awaitedInstances_;
     std::unordered_map<uint64_t, uint64_t> closingShadows_;
     uint64_t nextAwaited_ = 0;
     StreamCreateDelegate defaultStreamCreateDelegate_;

@@ -16,6 +16,7 @@
 #include "opal/core/opal_error_exception.h"
 #include "opal/core/opal_value.h"
 #include "opal/instance/opal_held_request.h"
+#include "opal/instance/opal_keys_by_owner.h"
 #include "opal/instance/opal_reserved_names.h"
 #include "opal/msg/opal_connection_budget.h"
 #include "opal/msg/opal_interface.h"
@@ -161,15 +162,16 @@ private:
     // nested registration of one of them fails as a second registration does.
     OpalReservedNames proxyNamesWaiting;
     // The proxy functions registered for debuggers in other processes: the
-    // instance and connection that registered each, and what it takes of
-    // that connection's budget. They go when that instance does; the others
-    // belong to the process.
+    // connection that registered each and what it takes of that
+    // connection's budget, and the names by the instance that registered
+    // them. They go when that instance does; the others belong to the
+    // process.
     struct ProxyOwner {
-        uint64_t instId;
         uint64_t connection;
         OpalConnectionBudget::Share share;
     };
     std::map<std::string, ProxyOwner> proxyOwners;
+    OpalKeysByOwner<std::string> proxyNamesByInstance;
     bool watchingProxyOwners = false;
     // Takes the share of a proxy function for its owner, and watches for the
     // owner's going; false, with the error answered, when refused.

@@ -78,14 +78,10 @@ bool OpalFunctionDecoder::takeProxyShare(OpalReceivedRequest& request, const std
 }
 
 void OpalFunctionDecoder::forgetProxiesOf(uint64_t instId) {
-    for (auto owner = proxyOwners.begin(); owner != proxyOwners.end();) {
-        if (owner->second.instId != instId) {
-            ++owner;
-            continue;
-        }
-        proxyFunctions.erase(owner->first);
-        if (functionMap.count(owner->first)) unregisterFunction(owner->first);
-        owner = proxyOwners.erase(owner);
+    for (const std::string& name : proxyNamesByInstance.take(instId)) {
+        proxyFunctions.erase(name);
+        if (functionMap.count(name)) unregisterFunction(name);
+        proxyOwners.erase(name);
     }
 }
 
@@ -156,8 +152,10 @@ void OpalFunctionDecoder::finishProxyRegistration(OpalReceivedRequest& request,
     registerFunction(this, name, &OpalFunctionDecoder::callProxiedFunction, description,
                      "OpalFunctionDecoder");
     proxyFunctions[name] = target;
-    if (share.counted())
-        proxyOwners[name] = ProxyOwner{request.getRequestId() >> 32, request.owner(), std::move(share)};
+    if (share.counted()) {
+        proxyOwners[name] = ProxyOwner{request.owner(), std::move(share)};
+        proxyNamesByInstance.add(request.getRequestId() >> 32, name);
+    }
     sendNullResponse(request, *opalInterface);
 }
 
@@ -173,6 +171,7 @@ void OpalFunctionDecoder::instance_unregisterProxyFunction(OpalReceivedRequest& 
         return;
     }
     if (owner != proxyOwners.end()) proxyOwners.erase(owner);
+    proxyNamesByInstance.remove(name);
     unregisterFunction(name);
     sendNullResponse(request, *opalInterface);
 }

@@ -9,13 +9,17 @@ or a line for each of the board's instances."""
 
 import random
 import re
+import struct
 import threading
 import time
+
+import pytest
 
 from board_program import CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
 from hostile_debugger import HostileDebugger, request_template, with_id
 from opal_program import new_lines
-from zrkopal import ImagePullServer, OpalClient, OpalError, load_image_pull
+from zrkopal import ImagePullServer, OpalClient, OpalError, Response, U64Array, load_image_pull
+from zrkopal.connection import ProtocolError
 
 MiB = 1 << 20
 
@@ -97,6 +101,45 @@ def test_a_raw_load_that_fails_in_part_costs_at_most_its_image(start_board, tmp_
     assert read <= FILE_BYTES // 2, f"a {FILE_BYTES // MiB} MiB file's raw load rose {read // MiB} MiB"
 
 
+WRITTEN_BYTES = 16 * MiB
+
+
+def test_a_failed_writes_answer_lists_a_bounded_number_of_elements(start_board):
+    """A direct byte-wide write of 16 MiB from where cpu0's secure view
+    holds a little memory into its hole. Every element is tried, so the
+    bytes before the hole are written; the answer, which would list some
+    16 million failed elements, says how many failed instead. Beside the
+    request's words, which its way in copies a few times, the list costs at
+    most 8 MiB: the fault built all of it, some 40 bytes an element."""
+    board = start_board()
+    pattern = bytes(range(256)) * (WRITTEN_BYTES // 256)
+    data = U64Array(struct.unpack(f"<{WRITTEN_BYTES // 8}Q", pattern))
+    params = {"spaceId": SECURE, "address": PARTLY_WRITABLE, "byteWidth": 1, "count": WRITTEN_BYTES, "data": data}
+    answers = []
+
+    def write():
+        # The fault's answer passes what a client reads in one message.
+        try:
+            answers.append(client.call(cpu0, "memory_write", params, timeout=120))
+        except (OpalError, ProtocolError) as error:
+            answers.append(error)
+
+    with OpalClient(board.host, board.port, timeout=120) as client:
+        client.register("e2e.writer")
+        cpu0 = client.resolve(CPU0)
+        rose = peak_growth(board.process.pid, write)
+    assert rose <= 6 * WRITTEN_BYTES, f"a {WRITTEN_BYTES // MiB} MiB write over a hole rose {rose // MiB} MiB"
+    refusal = answers[0]
+    assert isinstance(refusal, OpalError) and refusal.code_name == "E_error_memory_abort", refusal
+    assert re.fullmatch(r"\d+ of 16777216 elements failed, the first at 0x[0-9A-F]{8}: an answer lists at most "
+                        r"1048576; the others were written", refusal.message), refusal.message
+    with OpalClient(board.host, board.port, timeout=30) as client:
+        client.register("e2e.reader")
+        head = client.call(client.resolve(CPU0), "memory_read", {"spaceId": SECURE, "address": PARTLY_WRITABLE,
+                                                                 "byteWidth": 1, "count": 8})
+    assert head["data"] == [0x0706050403020100]
+
+
 # ---------------------------------------------------------------- a close
 
 ASKERS = 40
@@ -171,6 +214,56 @@ def test_a_close_costs_what_the_closing_connection_holds(start_board):
     assert crowded <= 3 * calm, \
         f"a connect-and-close costs the simulation thread {crowded * 1e6:.0f} us beside " \
         f"{ASKERS * OWED_EACH} requests owed to others and {LISTED} images listed, {calm * 1e6:.0f} us calm"
+
+
+# ---------------------------------------------------------------- an instance's removal
+
+HOLDERS = 2
+HELD_EACH = 60000  # about 36 MiB of a holder's 64 MiB
+BATCH = 8000  # the program's questions, each answered, stay within the 16384 a connection may owe
+REGISTRATIONS = {
+    "proxy functions": lambda holder, n: ("instance_registerProxyFunction",
+                                          {"name": f"e2e_f{holder.caller()}_{n}", "targetInstId": holder.caller()}),
+    "proxy event sources": lambda holder, n: ("event_registerProxyEventSource",
+                                              {"name": f"e2e_s{holder.caller()}_{n}", "targetInstId": holder.caller()}),
+}
+
+
+def hold(holder, target, registration, count):
+    """count registrations of the holder on the target, each described by
+    the holder when the program asks; every one registered."""
+    for first in range(0, count, BATCH):
+        for n in range(first, min(first + BATCH, count)):
+            last = holder.send(target, *registration(holder, n))
+        assert holder.wait(last, timeout=300) is not None, "a registration was never answered"
+    registered = sum(isinstance(answer, Response) for answer in holder.results.values()) - 1
+    assert registered == count, f"{count - registered} registrations refused"
+
+
+@pytest.mark.parametrize("kind", REGISTRATIONS)
+def test_a_close_costs_what_the_closing_instance_holds_whatever_others_registered(start_board, kind):
+    """A registering connect-and-close, calm and beside what other debuggers
+    registered on cpu0: two of them with 60,000 proxy functions, or proxy
+    event sources, each. The instance that goes takes along only what it
+    registered: the simulation thread's time for the close stays within a
+    few times its calm cost."""
+    board = start_board()
+    calm = connect_and_close(board, CLOSES)
+    with OpalClient(board.host, board.port, timeout=30) as client:
+        client.register("e2e.resolver")
+        cpu0 = client.resolve(CPU0)
+    holders = []
+    for n in range(HOLDERS):
+        holder = HostileDebugger(board.host, board.port, random.Random(n), lambda question: "right")
+        assert holder.register(f"e2e.holder{n}") is not None
+        hold(holder, cpu0, REGISTRATIONS[kind], HELD_EACH)
+        holders.append(holder)
+    crowded = connect_and_close(board, CLOSES)
+    for holder in holders:
+        holder.close()
+    assert crowded <= 3 * calm, \
+        f"a connect-and-close costs the simulation thread {crowded * 1e6:.0f} us beside " \
+        f"{HOLDERS * HELD_EACH} {kind} of others on cpu0, {calm * 1e6:.0f} us calm"
 
 
 # ---------------------------------------------------------------- the log
