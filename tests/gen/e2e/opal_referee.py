@@ -5,10 +5,15 @@ referee_moves.py and hostile_debugger.py), beside one honest debugger whose
 instance the hostile ones name. Each round it holds the program to the
 README's threat model (referee_checks.py): a fresh debugger is served while
 they act and after they have gone; the honest debugger is served within its
-own allowance; every request of a connection gets exactly one answer
-before or at its close; the program's memory stays within the bounds and
-goes back, its CPU rests once they have closed and time is stopped, and its
-log grows by a bounded number of lines.
+own allowance, and what it made stays its own; every request of a
+connection gets exactly one answer before or at its close (or is cut by the
+program's close of it, as the README's bounds close a connection); the
+program's memory stays within the bounds and goes back, its CPU rests once
+they have closed and time is stopped, what it holds for debuggers (each
+target's functions and event sources, the names registered, what fresh
+debuggers may keep) is as it was before the round, and its log grows by a
+bounded number of lines. Each run ends with its coverage: the functions
+drawn on each target against those it lists.
 
     python3 tests/gen/e2e/opal_referee.py --seed 126 --seconds 120
     python3 tests/gen/e2e/opal_referee.py --seed random --seconds 1800
@@ -29,7 +34,8 @@ import time
 from board_program import BOARD, CPU0, BoardProgram
 from hostile_debugger import IMAGE_BYTES, HostileDebugger, rightly
 from opal_program import resident_bytes
-from referee_checks import HELD_BOUND, MiB, log_bounded, memory_given_back, new_lines, rests, served, stop_time
+from referee_checks import (HELD_BOUND, MiB, Newcomers, cpu_seconds, holdings, log_bounded, memory_given_back,
+                            new_lines, rests, served, stop_time, what_stays)
 from referee_moves import Actor, World
 from test_opal_server_bounds import PeakResident
 from zrkopal import OpalClient, Response
@@ -46,6 +52,13 @@ ACTING = 20.0  # s a round's connections have for their moves
 # the connection's own time (its decoding and encoding of each payload) ...
 DRAIN = 20.0
 DRAIN_LIMIT = 150.0  # ... and at most so long however long it goes on
+# The honest debugger's deadline, on progress: so much of the program's CPU
+# spent while its request waits (a program kept busy for others), or so
+# long while it waits for nothing (a program kept waiting): a loaded
+# machine slows both the program and the clock's worth of its work alike.
+HONEST_CPU = 10.0
+HONEST_WALL = 120.0
+TOGETHER = 0.3  # the share of rounds where the connections act together
 
 
 def discover(board, max_payload):
@@ -59,14 +72,39 @@ def discover(board, max_payload):
         listed = client.call(inst_id, "event_getEventSources") if "event_getEventSources" in functions[inst_id] \
             else []
         sources[inst_id] = sorted(source["name"] for source in listed)
+    instances = [info["instId"] for info in client.call(0, "instanceRegistry_getList")
+                 if info["instId"] != client.inst_id]
     client.close()
-    return World(targets, functions, sources, max_payload)
+    return World(targets, functions, sources, max_payload, instances)
 
 
-def honest_faults(honest, world):
+def honest_answer(honest, request_id, pid):
+    """The answer to the honest debugger's request, None when none came
+    within HONEST_CPU seconds of the program's CPU or HONEST_WALL seconds."""
+    started, cpu_before = time.monotonic(), cpu_seconds(pid)
+    while request_id is not None:
+        answer = honest.wait(request_id, 0.5)
+        if answer is not None or honest.closed_by_server:
+            return answer
+        if cpu_seconds(pid) - cpu_before > HONEST_CPU or time.monotonic() - started > HONEST_WALL:
+            break
+    return None
+
+
+def honest_buffer(honest, world, pid):
+    """A small event buffer of the honest debugger's on the DMA controller,
+    made before the others act: its id, None when refused."""
+    dmac = world.targets["DMA controller"]
+    answer = honest_answer(honest, honest.send(dmac, "eventBuffer_create",
+                                               {"eventStreamInfos": [], "bufferSize": 4096}), pid)
+    return answer.result["evBufId"] if isinstance(answer, Response) else None
+
+
+def honest_faults(honest, world, buffer, pid):
     """What the honest debugger, whose instance the others named, is not
     given within its own allowance: a 1 MiB ping with one ping back, a
-    pulled image and a small event buffer."""
+    pulled image and a small event buffer; and its buffer made before they
+    acted, still its own to flush and destroy."""
     faults = []
     cpu0, dmac = world.targets["cpu0"], world.targets["DMA controller"]
     asks = (("a 1 MiB instance_ping2 with a ping back on instance 0", 0, "instance_ping2",
@@ -74,10 +112,16 @@ def honest_faults(honest, world):
             ("an image_loadDataPull of %d bytes on cpu0" % IMAGE_BYTES, cpu0, "image_loadDataPull",
              {"tag": 1, "rawAddr": 0x20000000, "rawSpaceId": 0}),
             ("a 4 KiB eventBuffer_create on the DMA controller", dmac, "eventBuffer_create",
-             {"eventStreamInfos": [], "bufferSize": 4096}))
+             {"eventStreamInfos": [], "bufferSize": 4096}),
+            ("the flush of the buffer it made before the others acted", dmac, "eventBuffer_flush",
+             {"evBufId": buffer}),
+            ("the destroy of the buffer it made before the others acted", dmac, "eventBuffer_destroy",
+             {"evBufId": buffer}))
+    if buffer is None:
+        faults.append("the honest debugger was refused a 4 KiB eventBuffer_create before the others acted")
+        asks = asks[:3]
     for what, inst_id, method, params in asks:
-        request_id = honest.send(inst_id, method, params)
-        answer = honest.wait(request_id, 10) if request_id is not None else None
+        answer = honest_answer(honest, honest.send(inst_id, method, params), pid)
         if not isinstance(answer, Response):
             faults.append(f"the honest debugger was refused {what}: {answer}")
     return faults
@@ -101,7 +145,9 @@ def drained(debuggers):
             break
         time.sleep(0.05)
     for who, debugger in debuggers.items():
-        left = {} if debugger.closed else debugger.unanswered()
+        # A connection the program closed (past a bound of the README's) has
+        # its requests cut with it, as one that closed itself.
+        left = {} if debugger.closed or debugger.closed_by_server else debugger.unanswered()
         debugger.close()
         if left:
             shown = ", ".join(f"0x{request_id:x} {method} on {target}" + (
@@ -118,11 +164,13 @@ def drained(debuggers):
     return faults
 
 
-def hostile_connections(board, world, rng):
+def hostile_connections(board, world, rng, number):
     """Three to five connections, each with none, one or two instances, half
-    of them closing after a move drawn."""
+    of them closing after a move drawn, and each with its share of the
+    round's agenda."""
     actors = []
-    for index in range(rng.randint(3, 5)):
+    connections = rng.randint(3, 5)
+    for index in range(connections):
         debugger = HostileDebugger(board.host, board.port, random.Random(rng.random()),
                                    spare_ping_backs=world.around_known)
         for _ in range(rng.choice((0, 1, 1, 1, 2))):
@@ -130,26 +178,28 @@ def hostile_connections(board, world, rng):
             if inst_id is not None:
                 world.add("inst", inst_id)
         closes_at = rng.randrange(MOVES) if rng.random() < 0.5 else None
-        actors.append(Actor(debugger, world, random.Random(rng.random()), closes_at))
+        actors.append(Actor(debugger, world, random.Random(rng.random()), closes_at,
+                            world.agenda(number, index, connections)))
     return actors
 
 
 def act(board, world, actors):
-    """Lets the actors make their moves; the faults a fresh debugger meets
-    meanwhile."""
+    """Lets the actors make their moves; the faults fresh debuggers, probed
+    one after another meanwhile, meet."""
     stop = threading.Event()
     threads = [threading.Thread(target=actor.play, args=(MOVES, stop), daemon=True) for actor in actors]
-    for thread in threads:
-        thread.start()
-    time.sleep(1.0)
-    acting = served(board.host, board.port, world.targets["cpu0"])
-    deadline = time.monotonic() + ACTING
-    for thread in threads:
-        thread.join(max(0.0, deadline - time.monotonic()))
-    stop.set()
-    for thread in threads:
-        thread.join()
-    return [acting + " (while the hostile connections acted)"] if acting else []
+    with Newcomers(board.host, board.port, world.targets["cpu0"]) as newcomers:
+        for thread in threads:
+            thread.start()
+        deadline = time.monotonic() + ACTING
+        for thread in threads:
+            thread.join(max(0.0, deadline - time.monotonic()))
+        stop.set()
+        for thread in threads:
+            thread.join()
+    world.tried("newcomers probed while they acted", count=newcomers.probes)
+    fault = newcomers.fault()
+    return [fault + " (while the hostile connections acted)"] if fault else []
 
 
 def play_round(board, world, seed, number, base):
@@ -158,15 +208,24 @@ def play_round(board, world, seed, number, base):
     rng = random.Random(f"{seed}:{number}")
     pid = board.process.pid
     new_lines(board)
+    dmac = world.targets["DMA controller"]
+    before = holdings(board.host, board.port, world.targets, dmac)
     honest = HostileDebugger(board.host, board.port, random.Random(rng.random()), rightly)
     world.add("inst", honest.register("referee.honest"))
     honest.call(1, "simulationTime_run", {})
-    actors = hostile_connections(board, world, rng)
+    buffer = honest_buffer(honest, world, pid)
+    if buffer is not None:
+        world.add("buf", buffer)
+    world.focus = rng.choice([move for move, _ in Actor.MOVES]) if rng.random() < TOGETHER else None
+    if world.focus:
+        world.tried("acting together", world.focus.__name__)
+    actors = hostile_connections(board, world, rng, number)
     with PeakResident(pid) as peak:
-        faults = act(board, world, actors) + honest_faults(honest, world)
+        faults = act(board, world, actors) + honest_faults(honest, world, buffer, pid)
         debuggers = {f"hostile connection {index}": actor.debugger for index, actor in enumerate(actors)}
         debuggers["the honest debugger"] = honest
         faults += drained(debuggers)
+    world.tried("close", "by the program", count=sum(debugger.closed_by_server for debugger in debuggers.values()))
     if base is not None and peak.peak > base + HELD_BOUND:
         faults.append(f"resident memory reached {(peak.peak - base) / MiB:.0f} MiB over its start while the "
                       f"hostile connections acted (bound {HELD_BOUND // MiB} MiB)")
@@ -174,7 +233,8 @@ def play_round(board, world, seed, number, base):
     if after:
         faults.append(after + " (once the hostile connections had closed)")
     for check in (lambda: stop_time(board.host, board.port), lambda: rests(pid),
-                  lambda: None if base is None else memory_given_back(pid, base)):
+                  lambda: None if base is None else memory_given_back(pid, base),
+                  lambda: what_stays(before, holdings(board.host, board.port, world.targets, dmac))):
         fault = check()
         if fault:
             faults.append(fault)
@@ -215,7 +275,9 @@ def main():
                              "sanitizer keeps freed memory), its reports end it")
     parser.add_argument("--around-known", action="store_true",
                         help="steer clear of the ways in already known (ping backs answered with null or the "
-                             "wrong type, long chains of pings back, many flushes of one buffer) to find others")
+                             "wrong type, long chains of pings back, many flushes of one buffer, proxies named "
+                             "after real functions or sources, notifications to every instance or registering a "
+                             "proxy event source, pulls of large images) to find others")
     arguments = parser.parse_args()
     seed = random.SystemRandom().randrange(1 << 32) if arguments.seed == "random" else int(arguments.seed)
     started = time.monotonic()
@@ -239,8 +301,8 @@ def main():
             number += 1
     finally:
         board.stop()
-    tried = sorted(world.coverage.items()) if "world" in locals() else []
-    print("referee: tried " + ", ".join(f"{' '.join(map(str, what))} x{count}" for what, count in tried))
+    if "world" in locals():
+        print("referee: coverage:", *world.report(), sep="\n  ")
     if faults:
         failed = number - 1 if number > arguments.first_round else number
         print(f"referee: seed {seed}, round {failed}:", *faults, sep="\n  ")

@@ -4,13 +4,20 @@ names and types from what the round's connections made (each other's
 instances, buffers, streams, sources and breakpoints), from bogus ids and
 from values of the wrong type; payloads up to a connection's budget; chains
 (a proxy function or event source and its calls, a buffer and its flushes,
-a stream and its calls, a recursive ping, an image pull) that may be cut by
-a close at any step; and notifications where requests are expected."""
+a stream and its calls, a recursive ping, an image pull of a real size to
+where its write fails) that may be cut by a close at any step; proxy
+functions and event sources named after real ones and forwarding to the
+program's instances; notifications where requests are expected, and one
+function notified to every instance; moves up to each bound (the questions
+a connection may leave unanswered, a connection's unsent output, and so the
+256 MiB over all); and rounds where the connections act together, most of
+their moves of one kind."""
 
 import collections
 import threading
 
-from zrkopal import U64Array
+from hostile_debugger import IMAGE_BYTES, request_template
+from zrkopal import Notification, U64Array, encode
 
 MiB = 1 << 20
 BOGUS_IDS = (0, 1, 2, 0xFFFFFFFF, 1 << 32, (1 << 64) - 1)
@@ -19,20 +26,35 @@ ID_KINDS = {"instId": "inst", "targetInstId": "inst", "ecInstId": "inst", "ebcIn
             "aInstId": "inst", "esId": "es", "minEsId": "es", "evBufId": "buf", "evSrcId": "src", "bptId": "bpt"}
 WRONG_TYPED = ("text", -7, 1.5, [1, "two"], {"x": None}, b"\x00", None, True)
 STRING_LENGTHS = (0, 1, 12, 1024, 1025, 70000)
+OWED_BOUND = 16384  # README: requests a connection leaves unanswered
+UNSENT_BOUND = 64 * MiB  # README: a connection's unsent output
+# A notification sent to every instance at once is sent whole up to this
+# size; a larger one goes to a few instances.
+EVERYWHERE_BYTES = MiB
+# Each round's connections share a slice of every target's functions, and
+# of all functions for the notifications to every instance, so that these
+# many rounds draw each at least once; the rest of their draws are free.
+ROUNDS_TO_COVER = 4
 
 
 class World:
     """What the connections of a run made and learned, for each other to
     name, and what the referee tried (its coverage)."""
 
-    def __init__(self, targets, functions, sources, max_payload):
+    def __init__(self, targets, functions, sources, max_payload, instances=()):
         self.targets = targets  # label -> instId
         self.functions = functions  # instId -> {function name: its argument descriptions}
         self.sources = sources  # instId -> [source name]
         self.max_payload = max_payload
+        self.instances = list(instances)  # every instance of the program
+        self.focus = None  # the kind of move the round's connections make together, if any
         self.pools = {kind: set() for kind in ("inst", "es", "buf", "src", "bpt", "name")}
         self.coverage = collections.Counter()
-        self.around_known = False  # no long chains of pings back, no more than 5 flushes at once
+        # Steer clear of the ways in already known: no long chains of pings
+        # back, no more than 5 flushes at once, no proxies named after real
+        # functions or sources, no notification to more than the targets or
+        # registering a proxy event source, no pulled image over 1 MiB.
+        self.around_known = False
         self._lock = threading.Lock()
 
     def add(self, kind, value):
@@ -45,9 +67,37 @@ class World:
             pool = sorted(self.pools[kind], key=repr)
         return rng.choice(pool) if pool else rng.choice(BOGUS_IDS)
 
-    def tried(self, *what):
+    def agenda(self, number, index, connections):
+        """What the connection index of round number's connections draws
+        first: (instId, function) pairs, and functions to notify to every
+        instance."""
+        def share(items):
+            step = -(-len(items) // ROUNDS_TO_COVER)
+            start = number % ROUNDS_TO_COVER * step
+            return items[start:start + step][index::connections]
+        calls = [(inst_id, method) for inst_id in self.targets.values() for method in sorted(self.functions[inst_id])]
+        calls = [call for inst_id in self.targets.values() for call in share([c for c in calls if c[0] == inst_id])]
+        return calls, share(sorted(set().union(*map(set, self.functions.values()))))
+
+    def tried(self, *what, count=1):
         with self._lock:
-            self.coverage[what] += 1
+            self.coverage[what] += count
+
+    def report(self):
+        """The coverage: the functions drawn on each target against those
+        it lists, then every count of what was tried."""
+        with self._lock:
+            drawn = {label: {what[1] for what in self.coverage if what[0] == label} for label in self.targets}
+            lines = [f"{label}: {len(drawn[label] & set(self.functions[inst_id]))} of {len(self.functions[inst_id])} "
+                     f"functions drawn" + (f" (not: {', '.join(sorted(set(self.functions[inst_id]) - drawn[label]))})"
+                                           if set(self.functions[inst_id]) - drawn[label] else "")
+                     for label, inst_id in self.targets.items()]
+            listed = set().union(*map(set, self.functions.values()))
+            notified = {what[1] for what in self.coverage if what[0] == "notified everywhere"}
+            lines.append(f"notified to every instance: {len(notified & listed)} of the {len(listed)} functions listed")
+            lines += [f"{' '.join(map(str, what))}: {count}" for what, count in sorted(self.coverage.items(), key=repr)
+                      if what[0] not in self.targets]
+        return lines
 
     def harvest(self, value, depth=0):
         """Takes the ids an answer names into the pools."""
@@ -70,9 +120,11 @@ class World:
 class Actor:
     """One hostile connection's moves in one round."""
 
-    def __init__(self, debugger, world, rng, closes_at):
+    def __init__(self, debugger, world, rng, closes_at, agenda=((), ())):
         self.debugger, self.world, self.rng = debugger, world, rng
         self.closes_at = closes_at  # the move after which it closes, None to stay
+        # The calls and the notifications to every instance it draws first.
+        self.calls, self.notified = list(agenda[0]), list(agenda[1])
         self.label = {inst_id: label for label, inst_id in world.targets.items()}
 
     # ------------------------------------------------------------ values
@@ -209,11 +261,11 @@ class Actor:
     def target(self):
         return self.rng.choice(list(self.world.targets.values()))
 
-    def invoke(self, inst_id, method, params, wait=False):
-        """Sends the call, as a notification one time in six; returns the
-        result when waited for."""
+    def invoke(self, inst_id, method, params, wait=False, notify=None):
+        """Sends the call, as a notification one time in six (notify: always
+        or never); returns the result when waited for."""
         self.world.tried(self.label.get(inst_id, "other"), method)
-        if self.rng.random() < 1 / 6:
+        if (self.rng.random() < 1 / 6) if notify is None else notify:
             self.world.tried("notification", method)
             self.debugger.notify(inst_id, method, params)
             return None
@@ -227,8 +279,11 @@ class Actor:
         return result
 
     def any_function(self):
-        inst_id = self.target()
-        method = self.rng.choice(sorted(self.world.functions[inst_id]))
+        if self.calls:
+            inst_id, method = self.calls.pop(0)
+        else:
+            inst_id = self.target()
+            method = self.rng.choice(sorted(self.world.functions[inst_id]))
         self.invoke(inst_id, method, self.arguments(inst_id, method), wait=self.rng.random() < 0.3)
 
     def ping_chain(self):
@@ -237,24 +292,42 @@ class Actor:
         self.world.tried("chain", "ping2 recursive")
         self.invoke(inst_id, "instance_ping2", params, wait=self.rng.random() < 0.3)
 
+    def forwarded_to(self):
+        """Where a proxy forwards: one of the program's instances, named
+        after one of its real functions or sources, or any instance under a
+        name of the referee's (None for the name)."""
+        if self.rng.random() < 0.5 and not self.world.around_known:
+            return self.target(), True
+        return self.instance(), False
+
     def proxy_function(self):
-        inst_id, name = self.target(), "referee_fn%d" % self.rng.randrange(4)
+        inst_id, (target, real) = self.target(), self.forwarded_to()
+        if real:
+            # Called on an instance that lacks it, it is the target's own
+            # function, with the target's arguments.
+            name = self.rng.choice(sorted(self.world.functions[target]))
+            self.world.tried("proxy function named after", name)
+            call = lambda: self.arguments(target, name)  # noqa: E731 - drawn anew for each call
+        else:
+            name = "referee_fn%d" % self.rng.randrange(4)
+            call = lambda: {"payload": self.payload() if self.rng.random() < 0.2 else 1}  # noqa: E731
         self.world.add("name", name)
         self.world.tried("chain", "proxy function")
-        self.invoke(inst_id, "instance_registerProxyFunction", {"name": name, "targetInstId": self.instance()},
-                    wait=True)
+        self.invoke(inst_id, "instance_registerProxyFunction", {"name": name, "targetInstId": target}, wait=True)
         for _ in range(self.rng.choice((1, 3, 40))):
-            self.invoke(inst_id, name, {"payload": self.payload() if self.rng.random() < 0.2 else 1})
+            self.invoke(inst_id, name, call())
         if self.rng.random() < 0.5:
             self.invoke(inst_id, "instance_unregisterProxyFunction", {"name": name})
 
     def proxy_source(self):
         inst_id = self.rng.choice([self.world.targets[label] for label in ("cpu0", "DMA controller")])
-        name = "referee_src%d" % self.rng.randrange(4)
+        target, real = self.forwarded_to()
+        real = real and bool(self.world.sources.get(target))
+        name = self.rng.choice(self.world.sources[target]) if real else "referee_src%d" % self.rng.randrange(4)
         self.world.add("name", name)
         self.world.tried("chain", "proxy event source")
-        self.invoke(inst_id, "event_registerProxyEventSource", {"name": name, "targetInstId": self.instance()},
-                    wait=True)
+        self.invoke(inst_id, "event_registerProxyEventSource", {"name": name, "targetInstId": target}, wait=True,
+                    notify=None if not self.world.around_known else False)
         source = self.invoke(inst_id, "event_getEventSource", {"name": name}, wait=True)
         source_id = source.get("evSrcId") if isinstance(source, dict) else self.identifier("src")
         stream = self.invoke(inst_id, "eventStream_create",
@@ -290,9 +363,49 @@ class Actor:
                                                     "syncEc": self.rng.random() < 0.7}, wait=True)
 
     def pull(self):
+        """An image of a real size pulled to cpu0's memory, often where its
+        write fails (past the end of the SRAM, a device, no memory)."""
         self.world.tried("chain", "image pull")
+        self.debugger.image_bytes = self.rng.choice((IMAGE_BYTES, MiB) if self.world.around_known else
+                                                    (IMAGE_BYTES, MiB, 16 * MiB, 48 * MiB))
+        self.world.tried("pulled image bytes", self.debugger.image_bytes)
         self.invoke(self.world.targets["cpu0"], "image_loadDataPull",
-                    {"tag": self.rng.randrange(8), "rawAddr": 0x20000000, "rawSpaceId": 0})
+                    {"tag": self.rng.randrange(8), "rawAddr": self.by_name("rawAddr"),
+                     "rawSpaceId": self.rng.choice((0, 0, 1, 99))})
+
+    def notify_everywhere(self):
+        """The functions of its share, else one drawn, each as a
+        notification to every instance of the program."""
+        methods, self.notified = self.notified, []
+        for method in methods or [self.rng.choice(sorted(self.world.functions[self.target()]))]:
+            lister = next(inst_id for inst_id in self.world.targets.values() if method in self.world.functions[inst_id])
+            self.world.tried("notified everywhere", method)
+            params = self.arguments(lister, method)
+            words = encode(Notification(0, method, params))
+            instances = list(self.world.targets.values()) if self.world.around_known else self.world.instances \
+                if len(words) * 8 <= EVERYWHERE_BYTES else self.rng.sample(self.world.instances, 4)
+            for inst_id in instances:
+                self.debugger.notify(inst_id, method, params)
+
+    def owe(self):
+        """Questions to an instance, up to and past the bound of those a
+        connection may leave unanswered."""
+        self.world.tried("bound", "requests owed")
+        target = self.instance()
+        template = request_template(target, "referee_question", {"payload": 1})
+        for _ in range(OWED_BOUND + self.rng.choice((0, 64))):
+            if self.debugger.send_template(template, target, "referee_question") is None:
+                return
+
+    def flood_output(self):
+        """Reads nothing while the program's answers pile up, up to and past
+        a connection's unsent output: the program closes it past that."""
+        self.world.tried("bound", "unsent output")
+        self.debugger.stop_reading(self.rng.uniform(2.0, 8.0))
+        template = request_template(0, "instance_ping2", {"payload": b"\xa5" * (8 * MiB)})
+        for _ in range(self.rng.choice((2, UNSENT_BOUND // (8 * MiB) - 1, UNSENT_BOUND // (8 * MiB) + 2))):
+            if self.debugger.send_template(template, 0, "instance_ping2") is None:
+                return
 
     def time(self):
         self.world.tried("chain", "run/stop")
@@ -318,8 +431,12 @@ class Actor:
             self.world.pick("inst", self.rng) << 32 | self.rng.randrange(1, 100)) & ((1 << 64) - 1)
         self.debugger.send(self.rng.choice((0, 1)), "instance_ping", {"payload": 1}, request_id=forged)
 
-    MOVES = ((any_function, 8), (ping_chain, 2), (proxy_function, 2), (proxy_source, 2), (buffer, 2),
-             (global_stream, 1), (pull, 1), (time, 1), (registration, 1), (forged_id, 1))
+    MOVES = ((any_function, 8), (ping_chain, 2), (proxy_function, 3), (proxy_source, 2), (buffer, 2),
+             (global_stream, 1), (pull, 1), (time, 1), (registration, 1), (forged_id, 1), (notify_everywhere, 1),
+             (owe, 0.3), (flood_output, 0.3))
+    # Drawn first: the functions of its share, then their notification.
+    OPENING = (any_function, notify_everywhere)
+    FOCUS = 0.6  # in a round where they act together, the share of the moves of its kind
 
     def play(self, moves, stop):
         """Makes its moves, closing after the one drawn (in mid-chain: the
@@ -328,7 +445,12 @@ class Actor:
         for number in range(moves):
             if stop.is_set() or self.debugger.closed:
                 return
-            self.rng.choices(functions, weights)[0](self)
+            together = self.world.focus is not None and self.rng.random() < self.FOCUS
+            if self.calls or self.notified:
+                move = self.OPENING[0] if self.calls else self.OPENING[1]
+            else:
+                move = self.world.focus if together else self.rng.choices(functions, weights)[0]
+            move(self)
             if self.closes_at == number:
                 self.world.tried("close", "mid-chain")
                 self.debugger.close()

@@ -21,7 +21,7 @@ import pytest
 from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board is a fixture
 from hostile_debugger import HostileDebugger, request_template, rightly
 from opal_program import resident_bytes
-from referee_checks import memory_given_back, new_lines, rests
+from referee_checks import holdings, memory_given_back, new_lines, rests, what_stays
 from referee_moves import Actor, World
 from zrkopal import ErrorResponse, OpalClient, Request, Response, decode, encode
 
@@ -473,33 +473,61 @@ def test_what_a_registration_and_its_close_cost_the_simulation_does_not_grow_wit
 DEVICE = f"component.{BOARD}.zrk_tqb2.tqb2_timer0"
 
 
-def test_no_notification_is_answered_and_none_registers(start_board):
+def notified_creations(sender, cpu0, dmac):
+    """Each function that makes something, as a notification with arguments
+    that would make it by request: (target, function, arguments)."""
+    own = sender.caller()
+    return [(host, method, params) for host in (cpu0, dmac) for method, params in (
+        ("event_registerProxyEventSource", {"name": "e2e_notified_source", "targetInstId": own}),
+        ("event_registerProxyEventSource", {"name": "OPAL_SHUTDOWN_LEAVE", "targetInstId": 0}),
+        ("eventBuffer_create", {"eventStreamInfos": [{"sInstId": dmac, "evSrcName": "RegisterRead"}],
+                                "bufferSize": 16 * MiB, "ebcInstId": own}),
+        ("eventStream_create", {"evSrcId": 0, "ecInstId": own}),
+    )] + [(host, "instance_registerProxyFunction", {"name": "e2e_notified_function", "targetInstId": own})
+          for host in (0, 1, cpu0, dmac)] + [
+        (host, "eventStream_create", {"evSrcId": 0, "ecInstId": own}) for host in (0, 1)] + [
+        (cpu0, "image_loadData", {"data": b"\x5a" * 4096, "path": "e2e_notified.bin", "rawAddr": 0x20000000,
+                                  "rawSpaceId": 0}),
+        (0, "instanceRegistry_registerInstance", {"instName": "e2e.notified", "channelId": 0}),
+        (0, "instanceRegistry_registerInstance", {"instName": "", "channelId": 0})]
+
+
+def test_no_notification_is_answered_and_none_makes_what_outlives_its_connection(start_board):
     """Every function of instance 0, instance 1, a device (the functions
     every instance has among them), cpu0 and the DMA controller sent as
-    notifications, with arguments drawn as the referee draws them, and
-    registrations as notifications: no answer comes, and no instance is
-    registered by one."""
+    notifications, with arguments drawn as the referee draws them, and each
+    function that makes something with arguments that would make it: no
+    answer comes, no instance is registered by one, and once the connection
+    has closed, nothing it made stays (each target's functions and event
+    sources, the names registered, what fresh debuggers may keep)."""
     board = start_board()
+    cpu0, dmac = resolve(board, CPU0), resolve(board, DMAC)
+    targets = {"instance 0": 0, "instance 1": 1, "a device": resolve(board, DEVICE), "cpu0": cpu0,
+               "the DMA controller": dmac}
+    before = holdings(board.host, board.port, targets, dmac)
     sender = debugger(board, "e2e.notifier")
-    targets = [0, 1] + [resolve(board, name) for name in (DEVICE, CPU0, DMAC)]
-    functions = {inst_id: sender.call(inst_id, "instance_getFunctionInfo", {}) for inst_id in targets}
-    world = World({str(inst_id): inst_id for inst_id in targets}, functions, {}, MiB)
+    functions = {inst_id: sender.call(inst_id, "instance_getFunctionInfo", {}) for inst_id in targets.values()}
+    world = World(targets, functions, {}, MiB)
     actor = Actor(sender, world, random.Random(126), closes_at=None)
-    for inst_id in targets:
+    for target, method, params in notified_creations(sender, cpu0, dmac):
+        sender.notify(target, method, params)
+    for inst_id in targets.values():
         for method in sorted(functions[inst_id]):
             for _ in range(3):
                 sender.notify(inst_id, method, actor.arguments(inst_id, method))
-    for name in ("e2e.notified", ""):
-        sender.notify(0, "instanceRegistry_registerInstance", {"instName": name, "channelId": 0})
     # The notifications may have unregistered its instance: it registers
     # anew, as a newcomer, answered once instance 0 has taken them.
     sender.inst_ids.clear()
     assert sender.register("e2e.notifier") is not None, "the connection could no longer register"
-    for inst_id in targets:
+    for inst_id in targets.values():
         succeeded(sender, sender.send(inst_id, "instance_ping", {"payload": 1}))
     time.sleep(1)
     assert not sender.strays, f"{len(sender.strays)} answers to notifications: {sender.strays[:3]}"
     assert sender.call(0, "instanceRegistry_getList", {"prefix": "e2e.notified"}) == []
+    sender.close()
+    time.sleep(1)  # its close is taken
+    stays = what_stays(before, holdings(board.host, board.port, targets, dmac))
+    assert stays is None, stays
 
 
 def waits_for_question(connection, count):
@@ -545,4 +573,5 @@ def test_a_recursive_ping_sent_as_a_notification_leaves_no_work_behind(start_boa
                   {"payload": b"\xa5" * (8 * MiB), "recursive": 1, "nCalls": 100000})
     time.sleep(0.5)
     sender.close()
-    assert rests(board.process.pid) is None, rests(board.process.pid)
+    fault = rests(board.process.pid)
+    assert fault is None, fault
