@@ -216,7 +216,8 @@ def play_round(board, world, seed, number, base):
     buffer = honest_buffer(honest, world, pid)
     if buffer is not None:
         world.add("buf", buffer)
-    world.focus = rng.choice([move for move, _ in Actor.MOVES]) if rng.random() < TOGETHER else None
+    together = rng.random() < TOGETHER and not world.around_open
+    world.focus = rng.choice([move for move, _ in Actor.MOVES]) if together else None
     if world.focus:
         world.tried("acting together", world.focus.__name__)
     actors = hostile_connections(board, world, rng, number)
@@ -257,6 +258,7 @@ def replay_command(arguments, seed, rounds, first_round=0):
                "--seed", str(seed), "--first-round", str(first_round), "--rounds", str(rounds),
                "--max-payload-mib", str(arguments.max_payload_mib)] + [
                    option for option, given in (("--around-known", arguments.around_known),
+                                                ("--around-open", arguments.around_open),
                                                 ("--sanitized", arguments.sanitized)) if given]
     return f"(cd {shlex.quote(ROOT)} && {shlex.join(command)})"
 
@@ -275,9 +277,13 @@ def main():
                              "sanitizer keeps freed memory), its reports end it")
     parser.add_argument("--around-known", action="store_true",
                         help="steer clear of the ways in already known (ping backs answered with null or the "
-                             "wrong type, long chains of pings back, many flushes of one buffer, proxies named "
-                             "after real functions or sources, notifications to every instance or registering a "
-                             "proxy event source, pulls of large images) to find others")
+                             "wrong type, long chains of pings back, many flushes of one buffer) to find others; "
+                             "implies --around-open")
+    parser.add_argument("--around-open", action="store_true",
+                        help="steer clear of the ways in found and not mended yet (proxies named after real "
+                             "functions or sources, notifications to every instance or registering a proxy event "
+                             "source, pulls of large images, connections acting together), to referee the rest of "
+                             "a program that still has them")
     arguments = parser.parse_args()
     seed = random.SystemRandom().randrange(1 << 32) if arguments.seed == "random" else int(arguments.seed)
     started = time.monotonic()
@@ -287,6 +293,7 @@ def main():
     try:
         world = discover(board, arguments.max_payload_mib * MiB)
         world.around_known = arguments.around_known
+        world.around_open = arguments.around_known or arguments.around_open
         failure = served(board.host, board.port, world.targets["cpu0"])
         base = None if arguments.sanitized else resident_bytes(board.process.pid)
         for fault in (failure, stop_time(board.host, board.port), rests(board.process.pid)):

@@ -51,10 +51,13 @@ class World:
         self.pools = {kind: set() for kind in ("inst", "es", "buf", "src", "bpt", "name")}
         self.coverage = collections.Counter()
         # Steer clear of the ways in already known: no long chains of pings
-        # back, no more than 5 flushes at once, no proxies named after real
-        # functions or sources, no notification to more than the targets or
-        # registering a proxy event source, no pulled image over 1 MiB.
+        # back, no more than 5 flushes at once ...
         self.around_known = False
+        # ... or of those found and not mended yet: no proxies named after
+        # real functions or sources, no notification to more than the
+        # targets or registering a proxy event source, no pulled image over
+        # 1 MiB, nobody acting together.
+        self.around_open = False
         self._lock = threading.Lock()
 
     def add(self, kind, value):
@@ -296,7 +299,7 @@ class Actor:
         """Where a proxy forwards: one of the program's instances, named
         after one of its real functions or sources, or any instance under a
         name of the referee's (None for the name)."""
-        if self.rng.random() < 0.5 and not self.world.around_known:
+        if self.rng.random() < 0.5 and not self.world.around_open:
             return self.target(), True
         return self.instance(), False
 
@@ -327,7 +330,7 @@ class Actor:
         self.world.add("name", name)
         self.world.tried("chain", "proxy event source")
         self.invoke(inst_id, "event_registerProxyEventSource", {"name": name, "targetInstId": target}, wait=True,
-                    notify=None if not self.world.around_known else False)
+                    notify=None if not self.world.around_open else False)
         source = self.invoke(inst_id, "event_getEventSource", {"name": name}, wait=True)
         source_id = source.get("evSrcId") if isinstance(source, dict) else self.identifier("src")
         stream = self.invoke(inst_id, "eventStream_create",
@@ -366,7 +369,7 @@ class Actor:
         """An image of a real size pulled to cpu0's memory, often where its
         write fails (past the end of the SRAM, a device, no memory)."""
         self.world.tried("chain", "image pull")
-        self.debugger.image_bytes = self.rng.choice((IMAGE_BYTES, MiB) if self.world.around_known else
+        self.debugger.image_bytes = self.rng.choice((IMAGE_BYTES, MiB) if self.world.around_open else
                                                     (IMAGE_BYTES, MiB, 16 * MiB, 48 * MiB))
         self.world.tried("pulled image bytes", self.debugger.image_bytes)
         self.invoke(self.world.targets["cpu0"], "image_loadDataPull",
@@ -382,7 +385,7 @@ class Actor:
             self.world.tried("notified everywhere", method)
             params = self.arguments(lister, method)
             words = encode(Notification(0, method, params))
-            instances = list(self.world.targets.values()) if self.world.around_known else self.world.instances \
+            instances = list(self.world.targets.values()) if self.world.around_open else self.world.instances \
                 if len(words) * 8 <= EVERYWHERE_BYTES else self.rng.sample(self.world.instances, 4)
             for inst_id in instances:
                 self.debugger.notify(inst_id, method, params)
