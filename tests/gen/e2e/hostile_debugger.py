@@ -91,6 +91,7 @@ class HostileDebugger:
         self._held = []  # questions left for later: answered once it drains
         self.questions = self.events = 0
         self.prompt = False  # answer rightly and at once
+        self.silent = False  # leave every question unanswered, until it drains
         self.image_bytes = IMAGE_BYTES  # the size of the image it serves to a pull
         self.closed = False
         self.closed_by_server = False  # the program closed it (under the README's bounds)
@@ -270,6 +271,8 @@ class HostileDebugger:
     def _answer(self, question):
         if self.prompt:
             policy = "right"
+        elif self.silent:
+            policy = "never"
         else:
             policy = self.policy(question) if self.policy else self.answer_rng.choice(POLICIES)
             if self.spare_ping_backs and question.method == "instance_ping2" and policy in ("null", "wrong"):

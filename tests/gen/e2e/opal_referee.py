@@ -36,7 +36,7 @@ from hostile_debugger import IMAGE_BYTES, HostileDebugger, rightly
 from opal_program import resident_bytes
 from referee_checks import (HELD_BOUND, MiB, Newcomers, cpu_seconds, holdings, log_bounded, memory_given_back,
                             new_lines, rests, served, stop_time, what_stays)
-from referee_moves import Actor, World
+from referee_moves import PROXY_SOURCE_NAMES, Actor, World
 from test_opal_server_bounds import PeakResident
 from zrkopal import OpalClient, Response
 
@@ -209,7 +209,7 @@ def play_round(board, world, seed, number, base):
     pid = board.process.pid
     new_lines(board)
     dmac = world.targets["DMA controller"]
-    before = holdings(board.host, board.port, world.targets, dmac)
+    before = holdings(board.host, board.port, world.targets, dmac, PROXY_SOURCE_NAMES)
     honest = HostileDebugger(board.host, board.port, random.Random(rng.random()), rightly)
     world.add("inst", honest.register("referee.honest"))
     honest.call(1, "simulationTime_run", {})
@@ -235,7 +235,8 @@ def play_round(board, world, seed, number, base):
         faults.append(after + " (once the hostile connections had closed)")
     for check in (lambda: stop_time(board.host, board.port), lambda: rests(pid),
                   lambda: None if base is None else memory_given_back(pid, base),
-                  lambda: what_stays(before, holdings(board.host, board.port, world.targets, dmac))):
+                  lambda: what_stays(before, holdings(board.host, board.port, world.targets, dmac,
+                                                      PROXY_SOURCE_NAMES))):
         fault = check()
         if fault:
             faults.append(fault)

@@ -179,6 +179,22 @@ def rests(pid):
            f"CPU seconds second by second: {' '.join(f'{seconds:.2f}' for seconds in used)})"
 
 
+def wait_on_progress(done, pid, what, stalled=20.0, step=None):
+    """Waits until done(), calling step() meanwhile; fails with what once
+    the program and this process together have worked less than
+    RESTING_CPU of a core over the last `stalled` seconds: a loaded machine
+    slows the work on the way, it does not stop it."""
+    window = []  # (time, processor seconds of both)
+    while not done():
+        now, used = time.monotonic(), cpu_seconds(pid) + time.process_time()
+        window = [sample for sample in window if now - sample[0] <= stalled] + [(now, used)]
+        if now - window[0][0] >= stalled * 0.95 and used - window[0][1] < RESTING_CPU * stalled:
+            raise AssertionError(f"{what}: nothing worked towards it for {stalled:.0f} s")
+        if step:
+            step()
+        time.sleep(0.05)
+
+
 def memory_given_back(pid, base):
     """None once the resident memory is back within LEFT_BOUND of base."""
     deadline = time.monotonic() + RESTING_WITHIN
@@ -241,10 +257,27 @@ def budget_left(host, port, buffers_on):
     return total
 
 
-def holdings(host, port, targets, buffers_on):
+def names_taken(client, inst_id, names):
+    """Of the names, those a proxy event source on the instance may not take:
+    each asked for with instance 0 as its target, which has no source of
+    that name, so a name still free is refused for that."""
+    taken = []
+    for name in names:
+        try:
+            client.call(inst_id, "event_registerProxyEventSource", {"name": name, "targetInstId": 0})
+            client.call(inst_id, "event_unregisterProxyEventSource", {"name": name})
+            taken.append(name + " (registered)")
+        except OpalError as error:
+            if error.code_name != "E_unknown_event_source":
+                taken.append(f"{name} ({error.code_name})")
+    return taken
+
+
+def holdings(host, port, targets, buffers_on, source_names=()):
     """What the program holds that debuggers can see: each target's
-    functions and event sources, the names registered, and what fresh
-    debuggers may keep."""
+    functions and event sources, and the source_names its proxy event
+    sources may not take, the names registered, and what fresh debuggers
+    may keep."""
     seen = {}
     with OpalClient(host, port, timeout=60) as client:
         client.register(HOLDINGS_NAME)
@@ -254,6 +287,9 @@ def holdings(host, port, targets, buffers_on):
             if "event_getEventSources" in functions:
                 seen[f"{label}'s event sources"] = sorted(
                     source["name"] for source in client.call(inst_id, "event_getEventSources"))
+            if "event_registerProxyEventSource" in functions:
+                seen[f"the proxy event source names {label} keeps taken"] = names_taken(client, inst_id,
+                                                                                        source_names)
         seen["the names registered"] = sorted(info["instName"] for info in client.call(0, "instanceRegistry_getList")
                                              if info["instName"] != HOLDINGS_NAME)
     seen["the bytes fresh debuggers may keep"] = budget_left(host, port, buffers_on)

@@ -35,6 +35,7 @@ EVERYWHERE_BYTES = MiB
 # of all functions for the notifications to every instance, so that these
 # many rounds draw each at least once; the rest of their draws are free.
 ROUNDS_TO_COVER = 4
+PROXY_SOURCE_NAMES = tuple(f"referee_src{n}" for n in range(4))  # the names of its own a proxy source takes
 
 
 class World:
@@ -314,6 +315,12 @@ class Actor:
         else:
             name = "referee_fn%d" % self.rng.randrange(4)
             call = lambda: {"payload": self.payload() if self.rng.random() < 0.2 else 1}  # noqa: E731
+            if self.rng.random() < 0.2:
+                # A cycle: the same name on another target, forwarding back.
+                target = self.target()
+                self.world.tried("chain", "proxy function cycle")
+                self.invoke(target, "instance_registerProxyFunction", {"name": name, "targetInstId": inst_id},
+                            wait=True)
         self.world.add("name", name)
         self.world.tried("chain", "proxy function")
         self.invoke(inst_id, "instance_registerProxyFunction", {"name": name, "targetInstId": target}, wait=True)
@@ -326,10 +333,14 @@ class Actor:
         inst_id = self.rng.choice([self.world.targets[label] for label in ("cpu0", "DMA controller")])
         target, real = self.forwarded_to()
         real = real and bool(self.world.sources.get(target))
-        name = self.rng.choice(self.world.sources[target]) if real else "referee_src%d" % self.rng.randrange(4)
+        name = self.rng.choice(self.world.sources[target] if real else PROXY_SOURCE_NAMES)
         self.world.add("name", name)
         self.world.tried("chain", "proxy event source")
-        self.invoke(inst_id, "event_registerProxyEventSource", {"name": name, "targetInstId": target}, wait=True,
+        registration = {"name": name, "targetInstId": target}
+        if self.rng.random() < 0.3:
+            # Kept until the target answers: past what the connection has left.
+            registration["padding"] = self.payload()
+        self.invoke(inst_id, "event_registerProxyEventSource", registration, wait=True,
                     notify=None if not self.world.around_open else False)
         source = self.invoke(inst_id, "event_getEventSource", {"name": name}, wait=True)
         source_id = source.get("evSrcId") if isinstance(source, dict) else self.identifier("src")
@@ -400,6 +411,19 @@ class Actor:
             if self.debugger.send_template(template, target, "referee_question") is None:
                 return
 
+    def hold_requests(self):
+        """Proxy registrations that ask this connection about their function
+        and are kept until it answers, which it does not: up to and past
+        what a connection may keep."""
+        self.world.tried("bound", "requests kept until an answer")
+        self.debugger.silent = True
+        padding = 8 * MiB
+        for number in range(2 * UNSENT_BOUND // padding):
+            if self.debugger.send(self.target(), "instance_registerProxyFunction", {
+                    "name": f"referee_held{number}", "targetInstId": self.debugger.caller(),
+                    "padding": b"\x00" * padding}) is None:
+                return
+
     def flood_output(self):
         """Reads nothing while the program's answers pile up, up to and past
         a connection's unsent output: the program closes it past that."""
@@ -415,16 +439,23 @@ class Actor:
         self.invoke(1, self.rng.choice(("simulationTime_run", "simulationTime_stop", "simulationTime_get")), {})
 
     def registration(self):
+        """Registers one more instance, or unregisters one: often its own
+        calling instance, with a request out whose answer waits for a ping
+        back to it."""
         self.world.tried("chain", "register/unregister")
         if self.rng.random() < 0.5 or not self.debugger.inst_ids:
             inst_id = self.debugger.register("referee.more")
             if inst_id is not None:
                 self.world.add("inst", inst_id)
-        else:
-            inst_id = self.instance()
-            if inst_id in self.debugger.inst_ids:
-                self.debugger.unregistered.add(inst_id)
-            self.invoke(0, "instanceRegistry_unregisterInstance", {"aInstId": inst_id})
+            return
+        own = self.rng.random() < 0.5
+        inst_id = self.debugger.caller() if own else self.instance()
+        if own:
+            self.world.tried("chain", "its calling instance unregistered under a request")
+            self.invoke(self.target(), "instance_ping2", {"payload": 1, "recursive": 1, "nCalls": 1}, notify=False)
+        if inst_id in self.debugger.inst_ids:
+            self.debugger.unregistered.add(inst_id)
+        self.invoke(0, "instanceRegistry_unregisterInstance", {"aInstId": inst_id})
 
     def forged_id(self):
         """A request under another's id, or under one of its own still out."""
@@ -436,7 +467,7 @@ class Actor:
 
     MOVES = ((any_function, 8), (ping_chain, 2), (proxy_function, 3), (proxy_source, 2), (buffer, 2),
              (global_stream, 1), (pull, 1), (time, 1), (registration, 1), (forged_id, 1), (notify_everywhere, 1),
-             (owe, 0.3), (flood_output, 0.3))
+             (owe, 0.3), (flood_output, 0.3), (hold_requests, 0.3))
     # Drawn first: the functions of its share, then their notification.
     OPENING = (any_function, notify_everywhere)
     FOCUS = 0.6  # in a round where they act together, the share of the moves of its kind

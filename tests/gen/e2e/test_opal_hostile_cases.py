@@ -21,7 +21,7 @@ import pytest
 from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board is a fixture
 from hostile_debugger import HostileDebugger, request_template, rightly
 from opal_program import resident_bytes
-from referee_checks import holdings, memory_given_back, new_lines, rests, what_stays
+from referee_checks import holdings, memory_given_back, new_lines, rests, wait_on_progress, what_stays
 from referee_moves import Actor, World
 from zrkopal import ErrorResponse, OpalClient, Request, Response, decode, encode
 
@@ -187,10 +187,7 @@ def start_ping_chain(board, target, payload_bytes, n_calls=100000):
     template = request_template(target, "instance_ping2",
                                 {"payload": b"\xa5" * payload_bytes, "recursive": 1, "nCalls": n_calls})
     asker.send_template(template, target, "instance_ping2")
-    deadline = time.monotonic() + 60
-    while asker.questions == 0:
-        assert time.monotonic() < deadline, "no ping back came"
-        time.sleep(0.05)
+    wait_on_progress(lambda: asker.questions > 0, board.process.pid, "no ping back came")
     asker.close()
 
 
@@ -236,11 +233,12 @@ def test_payload_copies_count_in_the_bound(start_board):
     peak = 0
     for asker in askers:
         asker.send_template(template, 0, "instance_ping2")
-    deadline = time.monotonic() + 60
-    while sum(asker.questions for asker in askers) < len(askers):
-        assert time.monotonic() < deadline, "not every ping back came"
+
+    def sample():
+        nonlocal peak
         peak = max(peak, resident_bytes(pid))
-        time.sleep(0.05)
+    wait_on_progress(lambda: sum(asker.questions for asker in askers) == len(askers), pid,
+                     "not every ping back came", step=sample)
     held = resident_low(pid) - base
     for asker in askers:
         asker.close()
@@ -287,9 +285,8 @@ def flood_through(board, victim, target, kind):
         asked_before = victim.questions
         for _ in range(FLOOD):
             flooder.send_template(template, target, "eventStream_getCounter")
-    deadline = time.monotonic() + 15
-    while victim.questions - asked_before < 16384 and time.monotonic() < deadline:
-        time.sleep(0.1)
+    wait_on_progress(lambda: victim.questions - asked_before >= 16384, board.process.pid,
+                     f"{victim.questions - asked_before} of the 16384 questions came")
     return flooder
 
 
@@ -340,11 +337,8 @@ def test_a_ping_whose_ping_back_is_answered_wrongly_is_answered(start_board, ans
     asker = debugger(board, "e2e.asker", policy=lambda question: "never")
     target = resolve(board, target)
     request_id = asker.send(target, "instance_ping2", {"payload": 3, "recursive": 1, "nCalls": 1})
-    deadline = time.monotonic() + 30
     # Held, not only counted: the count goes up before the question is kept.
-    while not asker.held():
-        assert time.monotonic() < deadline, "no ping back came"
-        time.sleep(0.05)
+    wait_on_progress(lambda: asker.held(), board.process.pid, "no ping back came")
     asker.connection.send(encode(Response(asker.held()[-1].id, answer)))
     answered(asker, request_id, timeout=10)
 
@@ -530,11 +524,9 @@ def test_no_notification_is_answered_and_none_makes_what_outlives_its_connection
     assert stays is None, stays
 
 
-def waits_for_question(connection, count):
-    deadline = time.monotonic() + 30
-    while connection.questions < count:
-        assert time.monotonic() < deadline, f"{connection.questions} of {count} questions came"
-        time.sleep(0.05)
+def waits_for_question(board, connection, count):
+    wait_on_progress(lambda: connection.questions >= count, board.process.pid,
+                     f"{connection.questions} of {count} questions came")
 
 
 @pytest.mark.parametrize("answerer", ["the program", "another debugger"])
@@ -548,7 +540,7 @@ def test_an_answer_reaches_its_connection_once_its_caller_is_unregistered(start_
     caller, keeper = asker.caller(), asker.register("e2e.keeper")
     if answerer == "the program":
         request_id = asker.send(0, "instance_ping2", {"payload": 3, "recursive": 1, "nCalls": 1})
-        waits_for_question(asker, 1)
+        waits_for_question(board, asker, 1)
     else:
         device = resolve(board, DEVICE)
         callee = debugger(board, "e2e.callee",
@@ -556,7 +548,7 @@ def test_an_answer_reaches_its_connection_once_its_caller_is_unregistered(start_
         succeeded(callee, callee.send(device, "instance_registerProxyFunction",
                                       {"name": "e2e_late", "targetInstId": callee.caller()}))
         request_id = asker.send(device, "e2e_late", {})
-        waits_for_question(callee, 2)
+        waits_for_question(board, callee, 2)
     succeeded(asker, asker.send(0, "instanceRegistry_unregisterInstance", {"aInstId": caller},
                                 request_id=keeper << 32 | 1))
     if answerer == "another debugger":
