@@ -92,6 +92,7 @@ class HostileDebugger:
         self.questions = self.events = 0
         self.prompt = False  # answer rightly and at once
         self.silent = False  # leave every question unanswered, until it drains
+        self.answer_after = None  # seconds after which it answers every question rightly
         self.image_bytes = IMAGE_BYTES  # the size of the image it serves to a pull
         self.closed = False
         self.closed_by_server = False  # the program closed it (under the README's bounds)
@@ -273,6 +274,8 @@ class HostileDebugger:
             policy = "right"
         elif self.silent:
             policy = "never"
+        elif self.answer_after is not None:
+            policy = "after"
         else:
             policy = self.policy(question) if self.policy else self.answer_rng.choice(POLICIES)
             if self.spare_ping_backs and question.method == "instance_ping2" and policy in ("null", "wrong"):
@@ -286,6 +289,7 @@ class HostileDebugger:
             "error": [ErrorResponse(question.id, E_io_error, "the referee refuses")],
             "twice": [right, right],
             "late": [],
+            "after": [],
             "never": [],
             "other id": [Response(question.id ^ self.answer_rng.choice((1, 1 << 20, 1 << 40)), None)],
         }[policy]
@@ -294,8 +298,9 @@ class HostileDebugger:
         if policy in ("late", "never", "other id"):
             with self._send_lock:
                 self._held.append(question)
-        if policy == "late":
-            timer = threading.Timer(self.answer_rng.uniform(0.2, 7.0), self._write, args=(encode(right),))
+        if policy in ("late", "after"):
+            delay = self.answer_after if policy == "after" else self.answer_rng.uniform(0.2, 7.0)
+            timer = threading.Timer(delay, self._write, args=(encode(right),))
             timer.daemon = True
             self._timers.append(timer)
             timer.start()

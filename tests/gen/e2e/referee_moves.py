@@ -15,6 +15,7 @@ their moves of one kind."""
 
 import collections
 import threading
+import time
 
 from hostile_debugger import IMAGE_BYTES, request_template
 from zrkopal import Notification, U64Array, encode
@@ -424,6 +425,45 @@ class Actor:
                     "padding": b"\x00" * padding}) is None:
                 return
 
+    def flush_hog(self):
+        """Keeps 40 flushes out of a buffer whose callbacks to its own
+        instance are waited for, answering each a second late, for a few
+        seconds: its waits nest on the buffer's thread up to its share."""
+        if self.world.around_known:
+            return
+        self.world.tried("bound", "nested waits of one connection")
+        inst_id = self.rng.choice([self.world.targets[label] for label in ("cpu0", "DMA controller")])
+        created = self.invoke(inst_id, "eventBuffer_create", {"eventStreamInfos": [], "syncEbc": True,
+                                                              "ebcInstId": self.debugger.caller()},
+                              wait=True, notify=False)
+        if not isinstance(created, dict) or "evBufId" not in created:
+            return
+        self.debugger.answer_after, flushes = 1.0, []
+        ends = time.monotonic() + self.rng.uniform(4.0, 10.0)
+        while time.monotonic() < ends and not self.debugger.closed:
+            left = self.debugger.unanswered()
+            flushes = [request_id for request_id in flushes if request_id in left]
+            for _ in range(40 - len(flushes)):
+                request_id = self.debugger.send(inst_id, "eventBuffer_flush", {"evBufId": created["evBufId"]})
+                if request_id is not None:
+                    flushes.append(request_id)
+            time.sleep(0.2)
+        self.debugger.answer_after = None
+
+    def others_things(self):
+        """Flushes, destroys and unregisters what other connections made:
+        buffers, streams, proxy functions and sources, on cpu0 and the DMA
+        controller."""
+        self.world.tried("chain", "others' things")
+        for inst_id in (self.world.targets["cpu0"], self.world.targets["DMA controller"]):
+            for method, kind, argument in (("eventBuffer_flush", "buf", "evBufId"),
+                                           ("eventBuffer_destroy", "buf", "evBufId"),
+                                           ("eventStream_disable", "es", "esId"),
+                                           ("eventStream_destroy", "es", "esId"),
+                                           ("instance_unregisterProxyFunction", "name", "name"),
+                                           ("event_unregisterProxyEventSource", "name", "name")):
+                self.invoke(inst_id, method, {argument: self.world.pick(kind, self.rng)})
+
     def flood_output(self):
         """Reads nothing while the program's answers pile up, up to and past
         a connection's unsent output: the program closes it past that."""
@@ -467,7 +507,7 @@ class Actor:
 
     MOVES = ((any_function, 8), (ping_chain, 2), (proxy_function, 3), (proxy_source, 2), (buffer, 2),
              (global_stream, 1), (pull, 1), (time, 1), (registration, 1), (forged_id, 1), (notify_everywhere, 1),
-             (owe, 0.3), (flood_output, 0.3), (hold_requests, 0.3))
+             (owe, 0.3), (flood_output, 0.3), (hold_requests, 0.3), (flush_hog, 0.5), (others_things, 1))
     # Drawn first: the functions of its share, then their notification.
     OPENING = (any_function, notify_everywhere)
     FOCUS = 0.6  # in a round where they act together, the share of the moves of its kind
