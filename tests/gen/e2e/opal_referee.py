@@ -183,23 +183,38 @@ def hostile_connections(board, world, rng, number):
     return actors
 
 
-def act(board, world, actors):
+def honest_pulls(honest, world, pid, stop, faults):
+    """The honest debugger pulls a small image now and then while the others
+    act (what the program asks it for them is not its to pay); the first
+    refusal goes to faults."""
+    cpu0 = world.targets["cpu0"]
+    while not stop.wait(1.0):
+        answer = honest_answer(honest, honest.send(cpu0, "image_loadDataPull",
+                                                   {"tag": 2, "rawAddr": 0x20000000, "rawSpaceId": 0}), pid)
+        if not isinstance(answer, Response):
+            faults.append(f"the honest debugger was refused an image_loadDataPull of {IMAGE_BYTES} bytes on cpu0 "
+                          f"while the others acted: {answer}")
+            return
+
+
+def act(board, world, actors, honest):
     """Lets the actors make their moves; the faults fresh debuggers, probed
-    one after another meanwhile, meet."""
-    stop = threading.Event()
+    one after another meanwhile, and the honest debugger meet."""
+    stop, faults = threading.Event(), []
     threads = [threading.Thread(target=actor.play, args=(MOVES, stop), daemon=True) for actor in actors]
+    pulls = threading.Thread(target=honest_pulls, args=(honest, world, board.process.pid, stop, faults), daemon=True)
     with Newcomers(board.host, board.port, world.targets["cpu0"]) as newcomers:
-        for thread in threads:
+        for thread in threads + [pulls]:
             thread.start()
         deadline = time.monotonic() + ACTING
         for thread in threads:
             thread.join(max(0.0, deadline - time.monotonic()))
         stop.set()
-        for thread in threads:
+        for thread in threads + [pulls]:
             thread.join()
     world.tried("newcomers probed while they acted", count=newcomers.probes)
     fault = newcomers.fault()
-    return [fault + " (while the hostile connections acted)"] if fault else []
+    return faults + ([fault + " (while the hostile connections acted)"] if fault else [])
 
 
 def play_round(board, world, seed, number, base):
@@ -222,7 +237,7 @@ def play_round(board, world, seed, number, base):
         world.tried("acting together", world.focus.__name__)
     actors = hostile_connections(board, world, rng, number)
     with PeakResident(pid) as peak:
-        faults = act(board, world, actors) + honest_faults(honest, world, buffer, pid)
+        faults = act(board, world, actors, honest) + honest_faults(honest, world, buffer, pid)
         debuggers = {f"hostile connection {index}": actor.debugger for index, actor in enumerate(actors)}
         debuggers["the honest debugger"] = honest
         faults += drained(debuggers)

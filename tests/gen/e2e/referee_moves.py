@@ -464,6 +464,18 @@ class Actor:
                                            ("event_unregisterProxyEventSource", "name", "name")):
                 self.invoke(inst_id, method, {argument: self.world.pick(kind, self.rng)})
 
+    def ask_through(self):
+        """Proxy registrations naming another connection's instance, each of
+        which makes the program ask that connection about its function: up
+        to and past the questions a connection may leave unanswered, which
+        count for the asker, not for the one asked."""
+        self.world.tried("bound", "questions the program asks for it")
+        named, host = self.world.pick("inst", self.rng), self.target()
+        for number in range(OWED_BOUND + 64):
+            if self.debugger.send(host, "instance_registerProxyFunction",
+                                  {"name": f"referee_through{number}", "targetInstId": named}) is None:
+                return
+
     def flood_output(self):
         """Reads nothing while the program's answers pile up, up to and past
         a connection's unsent output: the program closes it past that."""
@@ -507,7 +519,8 @@ class Actor:
 
     MOVES = ((any_function, 8), (ping_chain, 2), (proxy_function, 3), (proxy_source, 2), (buffer, 2),
              (global_stream, 1), (pull, 1), (time, 1), (registration, 1), (forged_id, 1), (notify_everywhere, 1),
-             (owe, 0.3), (flood_output, 0.3), (hold_requests, 0.3), (flush_hog, 0.5), (others_things, 1))
+             (owe, 0.3), (flood_output, 0.3), (hold_requests, 0.3), (flush_hog, 0.5), (others_things, 1),
+             (ask_through, 0.3))
     # Drawn first: the functions of its share, then their notification.
     OPENING = (any_function, notify_everywhere)
     FOCUS = 0.6  # in a round where they act together, the share of the moves of its kind
