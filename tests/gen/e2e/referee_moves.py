@@ -317,11 +317,8 @@ class Actor:
             name = "referee_fn%d" % self.rng.randrange(4)
             call = lambda: {"payload": self.payload() if self.rng.random() < 0.2 else 1}  # noqa: E731
             if self.rng.random() < 0.2:
-                # A cycle: the same name on another target, forwarding back.
-                target = self.target()
-                self.world.tried("chain", "proxy function cycle")
-                self.invoke(target, "instance_registerProxyFunction", {"name": name, "targetInstId": inst_id},
-                            wait=True)
+                self.proxy_cycle(inst_id, name)
+                return
         self.world.add("name", name)
         self.world.tried("chain", "proxy function")
         self.invoke(inst_id, "instance_registerProxyFunction", {"name": name, "targetInstId": target}, wait=True)
@@ -329,6 +326,22 @@ class Actor:
             self.invoke(inst_id, name, call())
         if self.rng.random() < 0.5:
             self.invoke(inst_id, "instance_unregisterProxyFunction", {"name": name})
+
+    def proxy_cycle(self, first, name):
+        """Two proxy functions of one name naming each other, made as a
+        debugger can (a registration asks its target about the function):
+        on another target for its own instance, on the first for that
+        target, then on that target again for the first; then calls."""
+        other = self.rng.choice([inst_id for inst_id in self.world.targets.values() if inst_id != first])
+        self.world.tried("chain", "proxy function cycle")
+        for host, target in ((other, self.debugger.caller()), (first, other), (other, None), (other, first)):
+            if target is None:
+                self.invoke(host, "instance_unregisterProxyFunction", {"name": name}, wait=True, notify=False)
+            else:
+                self.invoke(host, "instance_registerProxyFunction", {"name": name, "targetInstId": target},
+                            wait=True, notify=False)
+        for _ in range(self.rng.choice((1, 3))):
+            self.invoke(first, name, {})
 
     def proxy_source(self):
         inst_id = self.rng.choice([self.world.targets[label] for label in ("cpu0", "DMA controller")])
@@ -338,11 +351,21 @@ class Actor:
         self.world.add("name", name)
         self.world.tried("chain", "proxy event source")
         registration = {"name": name, "targetInstId": target}
+        filled = []
         if self.rng.random() < 0.3:
-            # Kept until the target answers: past what the connection has left.
-            registration["padding"] = self.payload()
+            # Kept until the target answers: past what the connection has
+            # left once its buffers hold most of it.
+            self.world.tried("chain", "proxy event source kept past what is left")
+            for _ in range(UNSENT_BOUND // (16 * MiB) - 1):
+                created = self.invoke(inst_id, "eventBuffer_create", {"eventStreamInfos": [], "bufferSize": 16 * MiB},
+                                      wait=True, notify=False)
+                if isinstance(created, dict) and "evBufId" in created:
+                    filled.append(created["evBufId"])
+            registration["padding"] = b"\x00" * (20 * MiB)
         self.invoke(inst_id, "event_registerProxyEventSource", registration, wait=True,
                     notify=None if not self.world.around_open else False)
+        for buffer in filled:
+            self.invoke(inst_id, "eventBuffer_destroy", {"evBufId": buffer}, notify=False)
         source = self.invoke(inst_id, "event_getEventSource", {"name": name}, wait=True)
         source_id = source.get("evSrcId") if isinstance(source, dict) else self.identifier("src")
         stream = self.invoke(inst_id, "eventStream_create",
@@ -419,7 +442,7 @@ class Actor:
         self.world.tried("bound", "requests kept until an answer")
         self.debugger.silent = True
         padding = 8 * MiB
-        for number in range(2 * UNSENT_BOUND // padding):
+        for number in range(6 * UNSENT_BOUND // padding):
             if self.debugger.send(self.target(), "instance_registerProxyFunction", {
                     "name": f"referee_held{number}", "targetInstId": self.debugger.caller(),
                     "padding": b"\x00" * padding}) is None:
@@ -491,23 +514,27 @@ class Actor:
         self.invoke(1, self.rng.choice(("simulationTime_run", "simulationTime_stop", "simulationTime_get")), {})
 
     def registration(self):
-        """Registers one more instance, or unregisters one: often its own
-        calling instance, with a request out whose answer waits for a ping
-        back to it."""
         self.world.tried("chain", "register/unregister")
         if self.rng.random() < 0.5 or not self.debugger.inst_ids:
             inst_id = self.debugger.register("referee.more")
             if inst_id is not None:
                 self.world.add("inst", inst_id)
             return
-        own = self.rng.random() < 0.5
-        inst_id = self.debugger.caller() if own else self.instance()
-        if own:
-            self.world.tried("chain", "its calling instance unregistered under a request")
-            self.invoke(self.target(), "instance_ping2", {"payload": 1, "recursive": 1, "nCalls": 1}, notify=False)
+        inst_id = self.instance()
         if inst_id in self.debugger.inst_ids:
             self.debugger.unregistered.add(inst_id)
         self.invoke(0, "instanceRegistry_unregisterInstance", {"aInstId": inst_id})
+
+    def leave_under_request(self):
+        """Unregisters its calling instance while a request of it waits for
+        a ping back to it: the answer still comes to this connection."""
+        if not self.debugger.inst_ids:
+            return
+        self.world.tried("chain", "its calling instance unregistered under a request")
+        inst_id = self.debugger.caller()
+        self.invoke(self.target(), "instance_ping2", {"payload": 1, "recursive": 1, "nCalls": 1}, notify=False)
+        self.debugger.unregistered.add(inst_id)
+        self.invoke(0, "instanceRegistry_unregisterInstance", {"aInstId": inst_id}, notify=False)
 
     def forged_id(self):
         """A request under another's id, or under one of its own still out."""
@@ -518,9 +545,9 @@ class Actor:
         self.debugger.send(self.rng.choice((0, 1)), "instance_ping", {"payload": 1}, request_id=forged)
 
     MOVES = ((any_function, 8), (ping_chain, 2), (proxy_function, 3), (proxy_source, 2), (buffer, 2),
-             (global_stream, 1), (pull, 1), (time, 1), (registration, 1), (forged_id, 1), (notify_everywhere, 1),
-             (owe, 0.3), (flood_output, 0.3), (hold_requests, 0.3), (flush_hog, 0.5), (others_things, 1),
-             (ask_through, 0.3))
+             (global_stream, 1), (pull, 1), (time, 1), (registration, 1), (leave_under_request, 1), (forged_id, 1),
+             (notify_everywhere, 1), (others_things, 1), (flush_hog, 0.5), (owe, 0.3), (flood_output, 0.3),
+             (hold_requests, 0.3), (ask_through, 0.3))
     # Drawn first: the functions of its share, then their notification.
     OPENING = (any_function, notify_everywhere)
     FOCUS = 0.6  # in a round where they act together, the share of the moves of its kind
