@@ -36,7 +36,7 @@ from hostile_debugger import IMAGE_BYTES, HostileDebugger, rightly
 from opal_program import resident_bytes
 from referee_checks import (HELD_BOUND, MiB, Newcomers, cpu_seconds, holdings, log_bounded, memory_given_back,
                             new_lines, rests, served, stop_time, what_stays)
-from referee_moves import PROXY_SOURCE_NAMES, Actor, World
+from referee_moves import OPEN_WAYS, PROXY_SOURCE_NAMES, TOGETHER as ACTING_TOGETHER, Actor, World
 from test_opal_server_bounds import PeakResident
 from zrkopal import OpalClient, Response
 
@@ -231,7 +231,7 @@ def play_round(board, world, seed, number, base):
     buffer = honest_buffer(honest, world, pid)
     if buffer is not None:
         world.add("buf", buffer)
-    together = rng.random() < TOGETHER and not world.around_open
+    together = rng.random() < TOGETHER and ACTING_TOGETHER not in world.around_open
     world.focus = rng.choice([move for move, _ in Actor.MOVES]) if together else None
     if world.focus:
         world.tried("acting together", world.focus.__name__)
@@ -274,8 +274,8 @@ def replay_command(arguments, seed, rounds, first_round=0):
                "--seed", str(seed), "--first-round", str(first_round), "--rounds", str(rounds),
                "--max-payload-mib", str(arguments.max_payload_mib)] + [
                    option for option, given in (("--around-known", arguments.around_known),
-                                                ("--around-open", arguments.around_open),
-                                                ("--sanitized", arguments.sanitized)) if given]
+                                                ("--sanitized", arguments.sanitized)) if given] + (
+                   ["--around-open", ",".join(arguments.around_open)] if arguments.around_open else [])
     return f"(cd {shlex.quote(ROOT)} && {shlex.join(command)})"
 
 
@@ -295,12 +295,15 @@ def main():
                         help="steer clear of the ways in already known (ping backs answered with null or the "
                              "wrong type, long chains of pings back, many flushes of one buffer) to find others; "
                              "implies --around-open")
-    parser.add_argument("--around-open", action="store_true",
-                        help="steer clear of the ways in found and not mended yet (proxies named after real "
-                             "functions or sources, notifications to every instance or registering a proxy event "
-                             "source, pulls of large images, connections acting together), to referee the rest of "
-                             "a program that still has them")
+    parser.add_argument("--around-open", nargs="?", const=",".join(OPEN_WAYS), default="",
+                        type=lambda text: [way for way in text.split(",") if way],
+                        help="steer clear of the ways in found and not mended yet, to referee the rest of a program "
+                             "that still has them: all of them, or those named, separated by commas: " +
+                             ", ".join(repr(way) for way in OPEN_WAYS))
     arguments = parser.parse_args()
+    unknown = set(arguments.around_open) - set(OPEN_WAYS)
+    if unknown:
+        parser.error(f"--around-open: no such way in: {', '.join(sorted(unknown))}")
     seed = random.SystemRandom().randrange(1 << 32) if arguments.seed == "random" else int(arguments.seed)
     started = time.monotonic()
     print(f"referee: seed {seed}, program {arguments.program}", flush=True)
@@ -309,7 +312,7 @@ def main():
     try:
         world = discover(board, arguments.max_payload_mib * MiB)
         world.around_known = arguments.around_known
-        world.around_open = arguments.around_known or arguments.around_open
+        world.around_open = set(OPEN_WAYS if arguments.around_known else arguments.around_open)
         failure = served(board.host, board.port, world.targets["cpu0"])
         base = None if arguments.sanitized else resident_bytes(board.process.pid)
         for fault in (failure, stop_time(board.host, board.port), rests(board.process.pid)):

@@ -36,6 +36,12 @@ EVERYWHERE_BYTES = MiB
 # of all functions for the notifications to every instance, so that these
 # many rounds draw each at least once; the rest of their draws are free.
 ROUNDS_TO_COVER = 4
+# The ways in found and not mended yet, each a kind of move the referee can
+# steer clear of (--around-open) to referee the rest of a program that still
+# has them.
+REAL_NAMES, NOTIFIED_SOURCES, LARGE_PULLS, TOGETHER, EVERYWHERE = OPEN_WAYS = (
+    "proxies named after real ones", "proxy event sources registered by notification", "large pulls",
+    "acting together", "notifications to every instance")
 PROXY_SOURCE_NAMES = tuple(f"referee_src{n}" for n in range(4))  # the names of its own a proxy source takes
 
 
@@ -55,11 +61,8 @@ class World:
         # Steer clear of the ways in already known: no long chains of pings
         # back, no more than 5 flushes at once ...
         self.around_known = False
-        # ... or of those found and not mended yet: no proxies named after
-        # real functions or sources, no notification to more than the
-        # targets or registering a proxy event source, no pulled image over
-        # 1 MiB, nobody acting together.
-        self.around_open = False
+        # ... or of those found and not mended yet (OPEN_WAYS), by name.
+        self.around_open = set()
         self._lock = threading.Lock()
 
     def add(self, kind, value):
@@ -301,7 +304,7 @@ class Actor:
         """Where a proxy forwards: one of the program's instances, named
         after one of its real functions or sources, or any instance under a
         name of the referee's (None for the name)."""
-        if self.rng.random() < 0.5 and not self.world.around_open:
+        if self.rng.random() < 0.5 and REAL_NAMES not in self.world.around_open:
             return self.target(), True
         return self.instance(), False
 
@@ -363,7 +366,7 @@ class Actor:
                     filled.append(created["evBufId"])
             registration["padding"] = b"\x00" * (20 * MiB)
         self.invoke(inst_id, "event_registerProxyEventSource", registration, wait=True,
-                    notify=None if not self.world.around_open else False)
+                    notify=False if NOTIFIED_SOURCES in self.world.around_open else None)
         for buffer in filled:
             self.invoke(inst_id, "eventBuffer_destroy", {"evBufId": buffer}, notify=False)
         source = self.invoke(inst_id, "event_getEventSource", {"name": name}, wait=True)
@@ -404,7 +407,7 @@ class Actor:
         """An image of a real size pulled to cpu0's memory, often where its
         write fails (past the end of the SRAM, a device, no memory)."""
         self.world.tried("chain", "image pull")
-        self.debugger.image_bytes = self.rng.choice((IMAGE_BYTES, MiB) if self.world.around_open else
+        self.debugger.image_bytes = self.rng.choice((IMAGE_BYTES, MiB) if LARGE_PULLS in self.world.around_open else
                                                     (IMAGE_BYTES, MiB, 16 * MiB, 48 * MiB))
         self.world.tried("pulled image bytes", self.debugger.image_bytes)
         self.invoke(self.world.targets["cpu0"], "image_loadDataPull",
@@ -420,8 +423,8 @@ class Actor:
             self.world.tried("notified everywhere", method)
             params = self.arguments(lister, method)
             words = encode(Notification(0, method, params))
-            instances = list(self.world.targets.values()) if self.world.around_open else self.world.instances \
-                if len(words) * 8 <= EVERYWHERE_BYTES else self.rng.sample(self.world.instances, 4)
+            instances = list(self.world.targets.values()) if EVERYWHERE in self.world.around_open else \
+                self.world.instances if len(words) * 8 <= EVERYWHERE_BYTES else self.rng.sample(self.world.instances, 4)
             for inst_id in instances:
                 self.debugger.notify(inst_id, method, params)
 
