@@ -269,11 +269,18 @@ class Actor:
     def target(self):
         return self.rng.choice(list(self.world.targets.values()))
 
+    def may_notify(self, method):
+        """Whether the method may go as a notification (not, steering clear
+        of the proxy event sources a notification registers)."""
+        return method != "event_registerProxyEventSource" or NOTIFIED_SOURCES not in self.world.around_open
+
     def invoke(self, inst_id, method, params, wait=False, notify=None):
         """Sends the call, as a notification one time in six (notify: always
         or never); returns the result when waited for."""
         self.world.tried(self.label.get(inst_id, "other"), method)
-        if (self.rng.random() < 1 / 6) if notify is None else notify:
+        if notify is None:
+            notify = self.rng.random() < 1 / 6
+        if notify and self.may_notify(method):
             self.world.tried("notification", method)
             self.debugger.notify(inst_id, method, params)
             return None
@@ -365,8 +372,7 @@ class Actor:
                 if isinstance(created, dict) and "evBufId" in created:
                     filled.append(created["evBufId"])
             registration["padding"] = b"\x00" * (20 * MiB)
-        self.invoke(inst_id, "event_registerProxyEventSource", registration, wait=True,
-                    notify=False if NOTIFIED_SOURCES in self.world.around_open else None)
+        self.invoke(inst_id, "event_registerProxyEventSource", registration, wait=True)
         for buffer in filled:
             self.invoke(inst_id, "eventBuffer_destroy", {"evBufId": buffer}, notify=False)
         source = self.invoke(inst_id, "event_getEventSource", {"name": name}, wait=True)
@@ -419,6 +425,8 @@ class Actor:
         notification to every instance of the program."""
         methods, self.notified = self.notified, []
         for method in methods or [self.rng.choice(sorted(self.world.functions[self.target()]))]:
+            if not self.may_notify(method):
+                continue
             lister = next(inst_id for inst_id in self.world.targets.values() if method in self.world.functions[inst_id])
             self.world.tried("notified everywhere", method)
             params = self.arguments(lister, method)
