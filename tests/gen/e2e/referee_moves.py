@@ -342,16 +342,20 @@ class Actor:
         debugger can (a registration asks its target about the function):
         on another target for its own instance, on the first for that
         target, then on that target again for the first; then calls."""
+        if not self.debugger.inst_ids:
+            return
         other = self.rng.choice([inst_id for inst_id in self.world.targets.values() if inst_id != first])
         self.world.tried("chain", "proxy function cycle")
+        self.debugger.answer_after = 0.0  # its function is described rightly
         for host, target in ((other, self.debugger.caller()), (first, other), (other, None), (other, first)):
             if target is None:
                 self.invoke(host, "instance_unregisterProxyFunction", {"name": name}, wait=True, notify=False)
             else:
                 self.invoke(host, "instance_registerProxyFunction", {"name": name, "targetInstId": target},
                             wait=True, notify=False)
+        self.debugger.answer_after = None
         for _ in range(self.rng.choice((1, 3))):
-            self.invoke(first, name, {})
+            self.invoke(first, name, {}, notify=False)
 
     def proxy_source(self):
         inst_id = self.rng.choice([self.world.targets[label] for label in ("cpu0", "DMA controller")])
