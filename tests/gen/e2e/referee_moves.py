@@ -77,15 +77,16 @@ class World:
 
     def agenda(self, number, index, connections):
         """What the connection index of round number's connections draws
-        first: (instId, function) pairs, and functions to notify to every
-        instance."""
+        first: (instId, function) pairs, functions to notify to every
+        instance, and a move up to a bound."""
         def share(items):
             step = -(-len(items) // ROUNDS_TO_COVER)
             start = number % ROUNDS_TO_COVER * step
             return items[start:start + step][index::connections]
         calls = [(inst_id, method) for inst_id in self.targets.values() for method in sorted(self.functions[inst_id])]
         calls = [call for inst_id in self.targets.values() for call in share([c for c in calls if c[0] == inst_id])]
-        return calls, share(sorted(set().union(*map(set, self.functions.values()))))
+        functions = share(sorted(set().union(*map(set, self.functions.values()))))
+        return calls, functions, Actor.BOUNDS[(number + index) % len(Actor.BOUNDS)]
 
     def tried(self, *what, count=1):
         with self._lock:
@@ -128,11 +129,12 @@ class World:
 class Actor:
     """One hostile connection's moves in one round."""
 
-    def __init__(self, debugger, world, rng, closes_at, agenda=((), ())):
+    def __init__(self, debugger, world, rng, closes_at, agenda=((), (), None)):
         self.debugger, self.world, self.rng = debugger, world, rng
         self.closes_at = closes_at  # the move after which it closes, None to stay
-        # The calls and the notifications to every instance it draws first.
-        self.calls, self.notified = list(agenda[0]), list(agenda[1])
+        # The move up to a bound, the calls and the notifications to every
+        # instance it makes first.
+        self.calls, self.notified, self.bound = list(agenda[0]), list(agenda[1]), agenda[2]
         self.label = {inst_id: label for label, inst_id in world.targets.items()}
 
     # ------------------------------------------------------------ values
@@ -457,7 +459,7 @@ class Actor:
         self.world.tried("bound", "requests kept until an answer")
         self.debugger.silent = True
         padding = 8 * MiB
-        for number in range(6 * UNSENT_BOUND // padding):
+        for number in range(8 * UNSENT_BOUND // padding):
             if self.debugger.send(self.target(), "instance_registerProxyFunction", {
                     "name": f"referee_held{number}", "targetInstId": self.debugger.caller(),
                     "padding": b"\x00" * padding}) is None:
@@ -563,8 +565,8 @@ class Actor:
              (global_stream, 1), (pull, 1), (time, 1), (registration, 1), (leave_under_request, 1), (forged_id, 1),
              (notify_everywhere, 1), (others_things, 1), (flush_hog, 0.5), (owe, 0.3), (flood_output, 0.3),
              (hold_requests, 0.3), (ask_through, 0.3))
-    # Drawn first: the functions of its share, then their notification.
-    OPENING = (any_function, notify_everywhere)
+    # The moves up to a bound, one of them drawn first by each connection.
+    BOUNDS = (owe, flood_output, hold_requests, flush_hog, ask_through)
     FOCUS = 0.6  # in a round where they act together, the share of the moves of its kind
 
     def play(self, moves, stop):
@@ -575,8 +577,12 @@ class Actor:
             if stop.is_set() or self.debugger.closed:
                 return
             together = self.world.focus is not None and self.rng.random() < self.FOCUS
-            if self.calls or self.notified:
-                move = self.OPENING[0] if self.calls else self.OPENING[1]
+            if self.bound:
+                move, self.bound = self.bound, None
+            elif self.calls:
+                move = Actor.any_function
+            elif self.notified:
+                move = Actor.notify_everywhere
             else:
                 move = self.world.focus if together else self.rng.choices(functions, weights)[0]
             move(self)
