@@ -14,6 +14,7 @@ a connection may leave unanswered, a connection's unsent output, and so the
 their moves of one kind."""
 
 import collections
+import re
 import threading
 import time
 
@@ -42,6 +43,7 @@ ROUNDS_TO_COVER = 4
 REAL_NAMES, NOTIFIED_SOURCES, LARGE_PULLS, TOGETHER, EVERYWHERE = OPEN_WAYS = (
     "proxies named after real ones", "proxy event sources registered by notification", "large pulls",
     "acting together", "notifications to every instance")
+MAKING = re.compile(r"create|destroy|register|Pull|flush|load|write")  # names of functions that make or change
 PROXY_SOURCE_NAMES = tuple(f"referee_src{n}" for n in range(4))  # the names of its own a proxy source takes
 
 
@@ -78,7 +80,7 @@ class World:
     def agenda(self, number, index, connections):
         """What the connection index of round number's connections draws
         first: (instId, function) pairs, functions to notify to every
-        instance, and a move up to a bound."""
+        instance, and the openings (see Actor.OPENINGS)."""
         def share(items):
             step = -(-len(items) // ROUNDS_TO_COVER)
             start = number % ROUNDS_TO_COVER * step
@@ -86,7 +88,8 @@ class World:
         calls = [(inst_id, method) for inst_id in self.targets.values() for method in sorted(self.functions[inst_id])]
         calls = [call for inst_id in self.targets.values() for call in share([c for c in calls if c[0] == inst_id])]
         functions = share(sorted(set().union(*map(set, self.functions.values()))))
-        return calls, functions, Actor.BOUNDS[(number + index) % len(Actor.BOUNDS)]
+        openings = [Actor.OPENINGS[(2 * (number * connections + index) + n) % len(Actor.OPENINGS)] for n in (0, 1)]
+        return calls, functions, openings
 
     def tried(self, *what, count=1):
         with self._lock:
@@ -129,12 +132,12 @@ class World:
 class Actor:
     """One hostile connection's moves in one round."""
 
-    def __init__(self, debugger, world, rng, closes_at, agenda=((), (), None)):
+    def __init__(self, debugger, world, rng, closes_at, agenda=((), (), ())):
         self.debugger, self.world, self.rng = debugger, world, rng
         self.closes_at = closes_at  # the move after which it closes, None to stay
-        # The move up to a bound, the calls and the notifications to every
-        # instance it makes first.
-        self.calls, self.notified, self.bound = list(agenda[0]), list(agenda[1]), agenda[2]
+        # The openings, the calls and the notifications to every instance it
+        # makes first.
+        self.calls, self.notified, self.openings = list(agenda[0]), list(agenda[1]), list(agenda[2])
         self.label = {inst_id: label for label, inst_id in world.targets.items()}
 
     # ------------------------------------------------------------ values
@@ -309,32 +312,41 @@ class Actor:
         self.world.tried("chain", "ping2 recursive")
         self.invoke(inst_id, "instance_ping2", params, wait=self.rng.random() < 0.3)
 
-    def forwarded_to(self):
+    def forwarded_to(self, real=None):
         """Where a proxy forwards: one of the program's instances, named
         after one of its real functions or sources, or any instance under a
-        name of the referee's (None for the name)."""
-        if self.rng.random() < 0.5 and REAL_NAMES not in self.world.around_open:
+        name of the referee's (real: which of the two, drawn when None)."""
+        if real is None:
+            real = self.rng.random() < 0.5
+        if real and REAL_NAMES not in self.world.around_open:
             return self.target(), True
         return self.instance(), False
 
-    def proxy_function(self):
-        inst_id, (target, real) = self.target(), self.forwarded_to()
+    def proxy_function(self, real=None, cycle=None):
+        inst_id, (target, real) = self.target(), self.forwarded_to(real)
         if real:
             # Called on an instance that lacks it, it is the target's own
-            # function, with the target's arguments.
-            name = self.rng.choice(sorted(self.world.functions[target]))
+            # function, with the target's arguments; most often one that
+            # makes, changes or removes something.
+            lacking = [host for host in self.world.targets.values()
+                       if set(self.world.functions[target]) - set(self.world.functions[host])]
+            inst_id = self.rng.choice(lacking) if lacking else inst_id
+            names = sorted(set(self.world.functions[target]) - set(self.world.functions[inst_id])) or \
+                sorted(self.world.functions[target])
+            making = [name for name in names if MAKING.search(name)]
+            name = self.rng.choice(making if making and self.rng.random() < 0.75 else names)
             self.world.tried("proxy function named after", name)
             call = lambda: self.arguments(target, name)  # noqa: E731 - drawn anew for each call
         else:
             name = "referee_fn%d" % self.rng.randrange(4)
             call = lambda: {"payload": self.payload() if self.rng.random() < 0.2 else 1}  # noqa: E731
-            if self.rng.random() < 0.2:
+            if cycle if cycle is not None else self.rng.random() < 0.2:
                 self.proxy_cycle(inst_id, name)
                 return
         self.world.add("name", name)
         self.world.tried("chain", "proxy function")
         self.invoke(inst_id, "instance_registerProxyFunction", {"name": name, "targetInstId": target}, wait=True)
-        for _ in range(self.rng.choice((1, 3, 40))):
+        for _ in range(self.rng.choice((3, 10, 40))):
             self.invoke(inst_id, name, call())
         if self.rng.random() < 0.5:
             self.invoke(inst_id, "instance_unregisterProxyFunction", {"name": name})
@@ -359,7 +371,7 @@ class Actor:
         for _ in range(self.rng.choice((1, 3))):
             self.invoke(first, name, {}, notify=False)
 
-    def proxy_source(self):
+    def proxy_source(self, kept_past_left=None, notified=False):
         inst_id = self.rng.choice([self.world.targets[label] for label in ("cpu0", "DMA controller")])
         target, real = self.forwarded_to()
         real = real and bool(self.world.sources.get(target))
@@ -368,7 +380,7 @@ class Actor:
         self.world.tried("chain", "proxy event source")
         registration = {"name": name, "targetInstId": target}
         filled = []
-        if self.rng.random() < 0.3:
+        if kept_past_left if kept_past_left is not None else self.rng.random() < 0.3:
             # Kept until the target answers: past what the connection has
             # left once its buffers hold most of it.
             self.world.tried("chain", "proxy event source kept past what is left")
@@ -378,7 +390,7 @@ class Actor:
                 if isinstance(created, dict) and "evBufId" in created:
                     filled.append(created["evBufId"])
             registration["padding"] = b"\x00" * (20 * MiB)
-        self.invoke(inst_id, "event_registerProxyEventSource", registration, wait=True)
+        self.invoke(inst_id, "event_registerProxyEventSource", registration, wait=True, notify=notified or None)
         for buffer in filled:
             self.invoke(inst_id, "eventBuffer_destroy", {"evBufId": buffer}, notify=False)
         source = self.invoke(inst_id, "event_getEventSource", {"name": name}, wait=True)
@@ -415,12 +427,13 @@ class Actor:
         self.invoke(inst_id, "eventStream_create", {"evSrcId": source_id, "ecInstId": self.instance(),
                                                     "syncEc": self.rng.random() < 0.7}, wait=True)
 
-    def pull(self):
+    def pull(self, large=False):
         """An image of a real size pulled to cpu0's memory, often where its
         write fails (past the end of the SRAM, a device, no memory)."""
         self.world.tried("chain", "image pull")
-        self.debugger.image_bytes = self.rng.choice((IMAGE_BYTES, MiB) if LARGE_PULLS in self.world.around_open else
-                                                    (IMAGE_BYTES, MiB, 16 * MiB, 48 * MiB))
+        sizes = (IMAGE_BYTES, MiB) if LARGE_PULLS in self.world.around_open else \
+            (16 * MiB, 48 * MiB) if large else (IMAGE_BYTES, MiB, 16 * MiB, 48 * MiB)
+        self.debugger.image_bytes = self.rng.choice(sizes)
         self.world.tried("pulled image bytes", self.debugger.image_bytes)
         self.invoke(self.world.targets["cpu0"], "image_loadDataPull",
                     {"tag": self.rng.randrange(8), "rawAddr": self.by_name("rawAddr"),
@@ -565,8 +578,12 @@ class Actor:
              (global_stream, 1), (pull, 1), (time, 1), (registration, 1), (leave_under_request, 1), (forged_id, 1),
              (notify_everywhere, 1), (others_things, 1), (flush_hog, 0.5), (owe, 0.3), (flood_output, 0.3),
              (hold_requests, 0.3), (ask_through, 0.3))
-    # The moves up to a bound, one of them drawn first by each connection.
-    BOUNDS = (owe, flood_output, hold_requests, flush_hog, ask_through)
+    # Moves up to a bound, and chains of each kind a way in was found in:
+    # two of them drawn first by each connection, dealt round.
+    OPENINGS = (owe, flood_output, hold_requests, flush_hog, ask_through, leave_under_request, others_things,
+                lambda self: self.proxy_function(real=True), lambda self: self.proxy_function(real=False, cycle=True),
+                lambda self: self.proxy_source(kept_past_left=True), lambda self: self.proxy_source(notified=True),
+                lambda self: self.pull(large=True))
     FOCUS = 0.6  # in a round where they act together, the share of the moves of its kind
 
     def play(self, moves, stop):
@@ -577,8 +594,8 @@ class Actor:
             if stop.is_set() or self.debugger.closed:
                 return
             together = self.world.focus is not None and self.rng.random() < self.FOCUS
-            if self.bound:
-                move, self.bound = self.bound, None
+            if self.openings:
+                move = self.openings.pop(0)
             elif self.calls:
                 move = Actor.any_function
             elif self.notified:
