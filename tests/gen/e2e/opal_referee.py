@@ -226,11 +226,13 @@ def play_round(board, world, seed, number, base):
     dmac = world.targets["DMA controller"]
     before = holdings(board.host, board.port, world.targets, dmac, PROXY_SOURCE_NAMES)
     honest = HostileDebugger(board.host, board.port, random.Random(rng.random()), rightly)
-    world.add("inst", honest.register("referee.honest"))
+    world.honest = {"inst": honest.register("referee.honest")}
+    world.add("inst", world.honest["inst"])
     honest.call(1, "simulationTime_run", {})
     buffer = honest_buffer(honest, world, pid)
     if buffer is not None:
         world.add("buf", buffer)
+        world.honest["buf"] = buffer
     together = rng.random() < TOGETHER and ACTING_TOGETHER not in world.around_open
     world.focus = rng.choice([move for move, _ in Actor.MOVES]) if together else None
     if world.focus:

@@ -59,6 +59,7 @@ class World:
         self.instances = list(instances)  # every instance of the program
         self.focus = None  # the kind of move the round's connections make together, if any
         self.pools = {kind: set() for kind in ("inst", "es", "buf", "src", "bpt", "name")}
+        self.honest = {}  # kind -> what the round's honest debugger made of it
         self.coverage = collections.Counter()
         # Steer clear of the ways in already known: no long chains of pings
         # back, no more than 5 flushes at once ...
@@ -73,8 +74,13 @@ class World:
                 self.pools[kind].add(value)
 
     def pick(self, kind, rng):
+        """One of the kind's pool, a third of the time the honest
+        debugger's own when it has one."""
         with self._lock:
             pool = sorted(self.pools[kind], key=repr)
+            honest = self.honest.get(kind)
+        if honest is not None and rng.random() < 1 / 3:
+            return honest
         return rng.choice(pool) if pool else rng.choice(BOGUS_IDS)
 
     def agenda(self, number, index, connections):
@@ -341,7 +347,7 @@ class Actor:
             name = "referee_fn%d" % self.rng.randrange(4)
             call = lambda: {"payload": self.payload() if self.rng.random() < 0.2 else 1}  # noqa: E731
             if cycle if cycle is not None else self.rng.random() < 0.2:
-                self.proxy_cycle(inst_id, name)
+                self.proxy_cycle(inst_id, "referee_cycle%d" % self.rng.randrange(1 << 30))
                 return
         self.world.add("name", name)
         self.world.tried("chain", "proxy function")
