@@ -95,7 +95,8 @@ class World:
         calls = [call for inst_id in self.targets.values() for call in share([c for c in calls if c[0] == inst_id])]
         functions = share(sorted(set().union(*map(set, self.functions.values()))))
         openings = [Actor.OPENINGS[(2 * (number * connections + index) + n) % len(Actor.OPENINGS)] for n in (0, 1)]
-        return calls, functions, openings
+        # ... and, every round, the chains of the ways in that take the most.
+        return calls, functions, Actor.EVERY_ROUND[index:index + 1] + openings
 
     def tried(self, *what, count=1):
         with self._lock:
@@ -590,6 +591,7 @@ class Actor:
                 lambda self: self.proxy_function(real=True), lambda self: self.proxy_function(real=False, cycle=True),
                 lambda self: self.proxy_source(kept_past_left=True), lambda self: self.proxy_source(notified=True),
                 lambda self: self.pull(large=True))
+    EVERY_ROUND = OPENINGS[7:9]
     FOCUS = 0.6  # in a round where they act together, the share of the moves of its kind
 
     def play(self, moves, stop):
