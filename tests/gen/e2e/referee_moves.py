@@ -96,7 +96,7 @@ class World:
         functions = share(sorted(set().union(*map(set, self.functions.values()))))
         openings = [Actor.OPENINGS[(2 * (number * connections + index) + n) % len(Actor.OPENINGS)] for n in (0, 1)]
         # ... and, every round, the chains of the ways in that take the most.
-        return calls, functions, Actor.EVERY_ROUND[index:index + 1] + openings
+        return calls, functions, list(Actor.EVERY_ROUND[index:index + 1]) + openings
 
     def tried(self, *what, count=1):
         with self._lock:
