@@ -243,6 +243,8 @@ def play_round(board, world, seed, number, base):
         debuggers = {f"hostile connection {index}": actor.debugger for index, actor in enumerate(actors)}
         debuggers["the honest debugger"] = honest
         faults += drained(debuggers)
+    faults += world.faults
+    world.faults = []
     world.tried("close", "by the program", count=sum(debugger.closed_by_server for debugger in debuggers.values()))
     if base is not None and peak.peak > base + HELD_BOUND:
         faults.append(f"resident memory reached {(peak.peak - base) / MiB:.0f} MiB over its start while the "

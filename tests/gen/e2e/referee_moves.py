@@ -19,7 +19,7 @@ import threading
 import time
 
 from hostile_debugger import IMAGE_BYTES, request_template
-from zrkopal import Notification, U64Array, encode
+from zrkopal import Notification, Response, U64Array, encode
 
 MiB = 1 << 20
 BOGUS_IDS = (0, 1, 2, 0xFFFFFFFF, 1 << 32, (1 << 64) - 1)
@@ -35,8 +35,9 @@ UNSENT_BOUND = 64 * MiB  # README: a connection's unsent output
 EVERYWHERE_BYTES = MiB
 # Each round's connections share a slice of every target's functions, and
 # of all functions for the notifications to every instance, so that these
-# many rounds draw each at least once; the rest of their draws are free.
-ROUNDS_TO_COVER = 4
+# many rounds (those CI runs) draw each at least once; the rest of their
+# draws are free.
+ROUNDS_TO_COVER = 3
 # The ways in found and not mended yet, each a kind of move the referee can
 # steer clear of (--around-open) to referee the rest of a program that still
 # has them.
@@ -60,6 +61,7 @@ class World:
         self.focus = None  # the kind of move the round's connections make together, if any
         self.pools = {kind: set() for kind in ("inst", "es", "buf", "src", "bpt", "name")}
         self.honest = {}  # kind -> what the round's honest debugger made of it
+        self.faults = []  # what the moves saw the program allow that it must not
         self.coverage = collections.Counter()
         # Steer clear of the ways in already known: no long chains of pings
         # back, no more than 5 flushes at once ...
@@ -97,6 +99,10 @@ class World:
         openings = [Actor.OPENINGS[(2 * (number * connections + index) + n) % len(Actor.OPENINGS)] for n in (0, 1)]
         # ... and, every round, the chains of the ways in that take the most.
         return calls, functions, list(Actor.EVERY_ROUND[index:index + 1]) + openings
+
+    def fault(self, text):
+        with self._lock:
+            self.faults.append(text)
 
     def tried(self, *what, count=1):
         with self._lock:
@@ -512,9 +518,16 @@ class Actor:
 
     def others_things(self):
         """Flushes, destroys and unregisters what other connections made:
+        the honest debugger's buffer, whose destroy must be refused, then
         buffers, streams, proxy functions and sources, on cpu0 and the DMA
         controller."""
         self.world.tried("chain", "others' things")
+        buffer = self.world.honest.get("buf")
+        if buffer is not None:
+            dmac = self.world.targets["DMA controller"]
+            request_id = self.debugger.send(dmac, "eventBuffer_destroy", {"evBufId": buffer})
+            if request_id is not None and isinstance(self.debugger.wait(request_id, 3), Response):
+                self.world.fault(f"a hostile connection destroyed the honest debugger's event buffer {buffer}")
         for inst_id in (self.world.targets["cpu0"], self.world.targets["DMA controller"]):
             for method, kind, argument in (("eventBuffer_flush", "buf", "evBufId"),
                                            ("eventBuffer_destroy", "buf", "evBufId"),
