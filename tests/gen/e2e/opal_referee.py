@@ -58,6 +58,7 @@ DRAIN_LIMIT = 150.0  # ... and at most so long however long it goes on
 # machine slows both the program and the clock's worth of its work alike.
 HONEST_CPU = 10.0
 HONEST_WALL = 120.0
+HONEST_LEFT = 512 * 1024  # of its allowance, for its asks that keep something
 TOGETHER = 0.3  # the share of rounds where the connections act together
 
 
@@ -91,24 +92,28 @@ def honest_answer(honest, request_id, pid):
     return None
 
 
-def honest_buffer(honest, world, pid):
-    """A small event buffer of the honest debugger's on the DMA controller,
-    made before the others act: its id, None when refused."""
+def honest_buffers(honest, world, pid):
+    """Event buffers of the honest debugger's on the DMA controller, made
+    before the others act, that hold all but HONEST_LEFT of its allowance:
+    the id of the smallest, None when one was refused."""
     dmac = world.targets["DMA controller"]
-    answer = honest_answer(honest, honest.send(dmac, "eventBuffer_create",
-                                               {"eventStreamInfos": [], "bufferSize": 4096}), pid)
-    return answer.result["evBufId"] if isinstance(answer, Response) else None
+    sizes = (16 * MiB, 16 * MiB, 16 * MiB, 16 * MiB - HONEST_LEFT - 4096, 4096)
+    made = [honest_answer(honest, honest.send(dmac, "eventBuffer_create",
+                                              {"eventStreamInfos": [], "bufferSize": size}), pid) for size in sizes]
+    return made[-1].result["evBufId"] if all(isinstance(answer, Response) for answer in made) else None
 
 
 def honest_faults(honest, world, buffer, pid):
-    """What the honest debugger, whose instance the others named, is not
-    given within its own allowance: a 1 MiB ping with one ping back, a
-    pulled image and a small event buffer; and its buffer made before they
-    acted, still its own to flush and destroy."""
+    """What the honest debugger, whose instance the others named and whose
+    buffers hold all but HONEST_LEFT of its allowance, is not given within
+    what is left: a 1 MiB ping (which keeps nothing), a 64 KiB ping with one
+    ping back, a pulled image and a small event buffer; and its buffer made
+    before they acted, still its own to flush and destroy."""
     faults = []
     cpu0, dmac = world.targets["cpu0"], world.targets["DMA controller"]
-    asks = (("a 1 MiB instance_ping2 with a ping back on instance 0", 0, "instance_ping2",
-             {"payload": b"\x11" * MiB, "recursive": 1, "nCalls": 1}),
+    asks = (("a 1 MiB instance_ping2 on instance 0", 0, "instance_ping2", {"payload": b"\x11" * MiB}),
+            ("a 64 KiB instance_ping2 with a ping back on instance 0", 0, "instance_ping2",
+             {"payload": b"\x11" * (64 * 1024), "recursive": 1, "nCalls": 1}),
             ("an image_loadDataPull of %d bytes on cpu0" % IMAGE_BYTES, cpu0, "image_loadDataPull",
              {"tag": 1, "rawAddr": 0x20000000, "rawSpaceId": 0}),
             ("a 4 KiB eventBuffer_create on the DMA controller", dmac, "eventBuffer_create",
@@ -118,8 +123,8 @@ def honest_faults(honest, world, buffer, pid):
             ("the destroy of the buffer it made before the others acted", dmac, "eventBuffer_destroy",
              {"evBufId": buffer}))
     if buffer is None:
-        faults.append("the honest debugger was refused a 4 KiB eventBuffer_create before the others acted")
-        asks = asks[:3]
+        faults.append("the honest debugger was refused the buffers it made before the others acted")
+        asks = asks[:4]
     for what, inst_id, method, params in asks:
         answer = honest_answer(honest, honest.send(inst_id, method, params), pid)
         if not isinstance(answer, Response):
@@ -229,7 +234,7 @@ def play_round(board, world, seed, number, base):
     world.honest = {"inst": honest.register("referee.honest")}
     world.add("inst", world.honest["inst"])
     honest.call(1, "simulationTime_run", {})
-    buffer = honest_buffer(honest, world, pid)
+    buffer = honest_buffers(honest, world, pid)
     if buffer is not None:
         world.add("buf", buffer)
         world.honest["buf"] = buffer
