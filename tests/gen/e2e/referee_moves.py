@@ -319,11 +319,14 @@ class Actor:
             method = self.rng.choice(sorted(self.world.functions[inst_id]))
         self.invoke(inst_id, method, self.arguments(inst_id, method), wait=self.rng.random() < 0.3)
 
-    def ping_chain(self):
+    def ping_chain(self, notified=False):
+        """A recursive ping; notified: the longest with an 8 MiB payload, as
+        a notification, which names no caller to ping back."""
         inst_id = self.target()
-        params = {"payload": self.payload(), "recursive": self.rng.choice((1, 1, 2, 16)), "nCalls": self.n_calls()}
-        self.world.tried("chain", "ping2 recursive")
-        self.invoke(inst_id, "instance_ping2", params, wait=self.rng.random() < 0.3)
+        params = {"payload": b"\xa5" * (8 * MiB), "recursive": 1, "nCalls": 100000} if notified else {
+            "payload": self.payload(), "recursive": self.rng.choice((1, 1, 2, 16)), "nCalls": self.n_calls()}
+        self.world.tried("chain", "ping2 recursive" + (" notified" if notified else ""))
+        self.invoke(inst_id, "instance_ping2", params, wait=self.rng.random() < 0.3, notify=notified or None)
 
     def forwarded_to(self, real=None):
         """Where a proxy forwards: one of the program's instances, named
@@ -603,7 +606,7 @@ class Actor:
     OPENINGS = (owe, flood_output, hold_requests, flush_hog, ask_through, leave_under_request, others_things,
                 lambda self: self.proxy_function(real=True), lambda self: self.proxy_function(real=False, cycle=True),
                 lambda self: self.proxy_source(kept_past_left=True), lambda self: self.proxy_source(notified=True),
-                lambda self: self.pull(large=True))
+                lambda self: self.pull(large=True), lambda self: self.ping_chain(notified=True))
     EVERY_ROUND = OPENINGS[7:9]
     FOCUS = 0.6  # in a round where they act together, the share of the moves of its kind
 
