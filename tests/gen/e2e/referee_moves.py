@@ -451,9 +451,19 @@ class Actor:
             (16 * MiB, 48 * MiB) if large else (IMAGE_BYTES, MiB, 16 * MiB, 48 * MiB)
         self.debugger.image_bytes = self.rng.choice(sizes)
         self.world.tried("pulled image bytes", self.debugger.image_bytes)
-        self.invoke(self.world.targets["cpu0"], "image_loadDataPull",
-                    {"tag": self.rng.randrange(8), "rawAddr": self.by_name("rawAddr"),
-                     "rawSpaceId": self.rng.choice((0, 0, 1, 99))})
+        cpu0 = self.world.targets["cpu0"]
+        if large:
+            # Served rightly, to the end of the SRAM and past it: most of its
+            # write fails.
+            self.debugger.answer_after = 0.0
+            request_id = self.debugger.send(cpu0, "image_loadDataPull",
+                                            {"tag": self.rng.randrange(8), "rawAddr": 0x20000000, "rawSpaceId": 0})
+            if request_id is not None:
+                self.debugger.wait(request_id, 30)
+            self.debugger.answer_after = None
+            return
+        self.invoke(cpu0, "image_loadDataPull", {"tag": self.rng.randrange(8), "rawAddr": self.by_name("rawAddr"),
+                                                 "rawSpaceId": self.rng.choice((0, 0, 1, 99))})
 
     def notify_everywhere(self):
         """The functions of its share, else one drawn, each as a
