@@ -357,7 +357,7 @@ class Actor:
             name = "referee_fn%d" % self.rng.randrange(4)
             call = lambda: {"payload": self.payload() if self.rng.random() < 0.2 else 1}  # noqa: E731
             if cycle if cycle is not None else self.rng.random() < 0.2:
-                self.proxy_cycle(inst_id, "referee_cycle%d" % self.rng.randrange(1 << 30))
+                self.proxy_cycle("referee_cycle%d" % self.rng.randrange(1 << 30))
                 return
         self.world.add("name", name)
         self.world.tried("chain", "proxy function")
@@ -367,14 +367,16 @@ class Actor:
         if self.rng.random() < 0.5:
             self.invoke(inst_id, "instance_unregisterProxyFunction", {"name": name})
 
-    def proxy_cycle(self, first, name):
+    def proxy_cycle(self, name):
         """Two proxy functions of one name naming each other, made as a
         debugger can (a registration asks its target about the function):
-        on another target for its own instance, on the first for that
-        target, then on that target again for the first; then calls."""
+        on one instance for its own, on the other for that one, then on the
+        first again for the other; then calls."""
         if not self.debugger.inst_ids:
             return
-        other = self.rng.choice([inst_id for inst_id in self.world.targets.values() if inst_id != first])
+        # Between the processor-model library's instance and the program's
+        # device: each hop a message between them.
+        first, other = self.rng.sample([self.world.targets["cpu0"], self.world.targets["DMA controller"]], 2)
         self.world.tried("chain", "proxy function cycle")
         self.debugger.answer_after = 0.0  # its function is described rightly
         for host, target in ((other, self.debugger.caller()), (first, other), (other, None), (other, first)):
