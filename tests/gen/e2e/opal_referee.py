@@ -38,7 +38,7 @@ from referee_checks import (HELD_BOUND, MiB, Newcomers, cpu_seconds, holdings, l
                             new_lines, rests, served, stop_time, what_stays)
 from referee_moves import OPEN_WAYS, PROXY_SOURCE_NAMES, TOGETHER as ACTING_TOGETHER, Actor, World
 from test_opal_server_bounds import PeakResident
-from zrkopal import OpalClient, Response
+from zrkopal import ErrorResponse, OpalClient, Response
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
@@ -59,6 +59,7 @@ DRAIN_LIMIT = 150.0  # ... and at most so long however long it goes on
 HONEST_CPU = 10.0
 HONEST_WALL = 120.0
 HONEST_LEFT = 512 * 1024  # of its allowance, for its asks that keep something
+HONEST_NAME = "referee.honest"
 TOGETHER = 0.3  # the share of rounds where the connections act together
 
 
@@ -90,6 +91,14 @@ def honest_answer(honest, request_id, pid):
         if cpu_seconds(pid) - cpu_before > HONEST_CPU or time.monotonic() - started > HONEST_WALL:
             break
     return None
+
+
+def honest_late(answer):
+    """Whether an answer says the honest debugger itself let the program's
+    question to it pass the answer time: its client was slow (others may
+    have the program ask it thousands of questions first), the program was
+    not."""
+    return isinstance(answer, ErrorResponse) and answer.message.startswith(f"no answer from {HONEST_NAME}")
 
 
 def honest_buffers(honest, world, pid):
@@ -127,7 +136,7 @@ def honest_faults(honest, world, buffer, pid):
         asks = asks[:4]
     for what, inst_id, method, params in asks:
         answer = honest_answer(honest, honest.send(inst_id, method, params), pid)
-        if not isinstance(answer, Response):
+        if not isinstance(answer, Response) and not honest_late(answer):
             faults.append(f"the honest debugger was refused {what}: {answer}")
     return faults
 
@@ -196,7 +205,7 @@ def honest_pulls(honest, world, pid, stop, faults):
     while not stop.wait(1.0):
         answer = honest_answer(honest, honest.send(cpu0, "image_loadDataPull",
                                                    {"tag": 2, "rawAddr": 0x20000000, "rawSpaceId": 0}), pid)
-        if not isinstance(answer, Response):
+        if not isinstance(answer, Response) and not honest_late(answer):
             faults.append(f"the honest debugger was refused an image_loadDataPull of {IMAGE_BYTES} bytes on cpu0 "
                           f"while the others acted: {answer}")
             return
@@ -231,7 +240,7 @@ def play_round(board, world, seed, number, base):
     dmac = world.targets["DMA controller"]
     before = holdings(board.host, board.port, world.targets, dmac, PROXY_SOURCE_NAMES)
     honest = HostileDebugger(board.host, board.port, random.Random(rng.random()), rightly)
-    world.honest = {"inst": honest.register("referee.honest")}
+    world.honest = {"inst": honest.register(HONEST_NAME)}
     world.add("inst", world.honest["inst"])
     honest.call(1, "simulationTime_run", {})
     buffer = honest_buffers(honest, world, pid)
