@@ -179,16 +179,21 @@ def rests(pid):
            f"CPU seconds second by second: {' '.join(f'{seconds:.2f}' for seconds in used)})"
 
 
-def wait_on_progress(done, pid, what, stalled=20.0, step=None):
+# Less than a process at work gets of a core even on a loaded machine (a
+# fifth of one at a load of 40 on 8 cores), more than one at rest uses.
+STALLED_CPU = 0.02
+
+
+def wait_on_progress(done, pid, what, stalled=30.0, step=None):
     """Waits until done(), calling step() meanwhile; fails with what once
-    the program and this process together have worked less than
-    RESTING_CPU of a core over the last `stalled` seconds: a loaded machine
-    slows the work on the way, it does not stop it."""
+    the program and this process together have used less than STALLED_CPU
+    of a core over the last `stalled` seconds: a loaded machine slows the
+    work on the way, it does not stop it."""
     window = []  # (time, processor seconds of both)
     while not done():
         now, used = time.monotonic(), cpu_seconds(pid) + time.process_time()
         window = [sample for sample in window if now - sample[0] <= stalled] + [(now, used)]
-        if now - window[0][0] >= stalled * 0.95 and used - window[0][1] < RESTING_CPU * stalled:
+        if now - window[0][0] >= stalled * 0.95 and used - window[0][1] < STALLED_CPU * stalled:
             raise AssertionError(f"{what}: nothing worked towards it for {stalled:.0f} s")
         if step:
             step()
