@@ -24,8 +24,9 @@ REGISTRY = 0
 IMAGE_BYTES = 256  # the image an honest debugger's pull loads
 
 
-def right_answer(method, params):
-    """What a debugger that serves the question would answer."""
+def right_answer(method, params, image_bytes=IMAGE_BYTES):
+    """What a debugger that serves the question would answer; a pulled
+    image has image_bytes."""
     if method == "instance_getFunctionInfo":
         name = params.get("prefix") if isinstance(params.get("prefix"), str) else "referee_function"
         return {name: {"description": "A function of the referee.", "args": {}, "retval": {"type": "Null"}}}
@@ -48,7 +49,7 @@ def right_answer(method, params):
         position, size = params.get("position", 0), params.get("size", 0)
         if not isinstance(position, int) or not isinstance(size, int):
             return {"data": b""}
-        return {"data": b"\x5a" * max(0, min(size, IMAGE_BYTES - position))}
+        return {"data": b"\x5a" * max(0, min(size, image_bytes - position))}
     return None
 
 
@@ -90,7 +91,13 @@ class HostileDebugger:
         self._held = []  # questions left for later: answered once it drains
         self.questions = self.events = 0
         self.prompt = False  # answer rightly and at once
+        self.silent = False  # leave every question unanswered, until it drains
+        self.answer_after = None  # seconds after which it answers every question rightly
+        self.image_bytes = IMAGE_BYTES  # the size of the image it serves to a pull
         self.closed = False
+        self.closed_by_server = False  # the program closed it (under the README's bounds)
+        self._reading = threading.Event()  # cleared while it reads nothing
+        self._reading.set()
         self._sequence = 0
         self._lock = threading.Condition()
         self._send_lock = threading.Lock()
@@ -198,7 +205,16 @@ class HostileDebugger:
         with self._send_lock:
             self.prompt, held, self._held = True, self._held, []
         for question in held:
-            self._write(encode(Response(question.id, right_answer(question.method, question.params))))
+            self._write(encode(Response(question.id, right_answer(question.method, question.params,
+                                                                  self.image_bytes))))
+
+    def stop_reading(self, seconds):
+        """Reads nothing for so many seconds: what the program sends it waits."""
+        self._reading.clear()
+        timer = threading.Timer(seconds, self._reading.set)
+        timer.daemon = True
+        self._timers.append(timer)
+        timer.start()
 
     def held(self):
         """The questions it has left unanswered so far."""
@@ -212,6 +228,7 @@ class HostileDebugger:
     def close(self):
         with self._send_lock:
             self.closed = True
+            self._reading.set()
             for timer in self._timers:
                 timer.cancel()
             try:
@@ -227,10 +244,14 @@ class HostileDebugger:
 
     def _read(self):
         while True:
+            self._reading.wait()
             try:
                 words = self.connection.receive(None)
                 message = decode(words)
-            except (ConnectionError, OSError, ValueError):
+            except (ConnectionError, OSError):
+                self.closed_by_server = not self.closed
+                break
+            except ValueError:  # words that are no message: the stream is lost
                 break
             if isinstance(message, (Response, ErrorResponse)):
                 with self._lock:
@@ -251,12 +272,16 @@ class HostileDebugger:
     def _answer(self, question):
         if self.prompt:
             policy = "right"
+        elif self.silent:
+            policy = "never"
+        elif self.answer_after is not None:
+            policy = "after"
         else:
             policy = self.policy(question) if self.policy else self.answer_rng.choice(POLICIES)
             if self.spare_ping_backs and question.method == "instance_ping2" and policy in ("null", "wrong"):
                 policy = "right"
         self.policies[policy] += 1
-        right = Response(question.id, right_answer(question.method, question.params))
+        right = Response(question.id, right_answer(question.method, question.params, self.image_bytes))
         answers = {
             "right": [right],
             "null": [Response(question.id, None)],
@@ -264,6 +289,7 @@ class HostileDebugger:
             "error": [ErrorResponse(question.id, E_io_error, "the referee refuses")],
             "twice": [right, right],
             "late": [],
+            "after": [],
             "never": [],
             "other id": [Response(question.id ^ self.answer_rng.choice((1, 1 << 20, 1 << 40)), None)],
         }[policy]
@@ -272,8 +298,9 @@ class HostileDebugger:
         if policy in ("late", "never", "other id"):
             with self._send_lock:
                 self._held.append(question)
-        if policy == "late":
-            timer = threading.Timer(self.answer_rng.uniform(0.2, 7.0), self._write, args=(encode(right),))
+        if policy in ("late", "after"):
+            delay = self.answer_after if policy == "after" else self.answer_rng.uniform(0.2, 7.0)
+            timer = threading.Timer(delay, self._write, args=(encode(right),))
             timer.daemon = True
             self._timers.append(timer)
             timer.start()

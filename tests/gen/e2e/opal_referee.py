@@ -5,10 +5,15 @@ referee_moves.py and hostile_debugger.py), beside one honest debugger whose
 instance the hostile ones name. Each round it holds the program to the
 README's threat model (referee_checks.py): a fresh debugger is served while
 they act and after they have gone; the honest debugger is served within its
-own allowance; every request of a connection gets exactly one answer
-before or at its close; the program's memory stays within the bounds and
-goes back, its CPU rests once they have closed and time is stopped, and its
-log grows by a bounded number of lines.
+own allowance, and what it made stays its own; every request of a
+connection gets exactly one answer before or at its close (or is cut by the
+program's close of it, as the README's bounds close a connection); the
+program's memory stays within the bounds and goes back, its CPU rests once
+they have closed and time is stopped, what it holds for debuggers (each
+target's functions and event sources, the names registered, what fresh
+debuggers may keep) is as it was before the round, and its log grows by a
+bounded number of lines. Each run ends with its coverage: the functions
+drawn on each target against those it lists.
 
     python3 tests/gen/e2e/opal_referee.py --seed 126 --seconds 120
     python3 tests/gen/e2e/opal_referee.py --seed random --seconds 1800
@@ -29,10 +34,11 @@ import time
 from board_program import BOARD, CPU0, BoardProgram
 from hostile_debugger import IMAGE_BYTES, HostileDebugger, rightly
 from opal_program import resident_bytes
-from referee_checks import HELD_BOUND, MiB, log_bounded, memory_given_back, new_lines, rests, served, stop_time
-from referee_moves import Actor, World
+from referee_checks import (HELD_BOUND, MiB, Newcomers, cpu_seconds, holdings, log_bounded, memory_given_back,
+                            new_lines, rests, served, stop_time, what_stays)
+from referee_moves import OPEN_WAYS, PROXY_SOURCE_NAMES, TOGETHER as ACTING_TOGETHER, Actor, World
 from test_opal_server_bounds import PeakResident
-from zrkopal import OpalClient, Response
+from zrkopal import ErrorResponse, OpalClient, Response
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
@@ -46,6 +52,15 @@ ACTING = 20.0  # s a round's connections have for their moves
 # the connection's own time (its decoding and encoding of each payload) ...
 DRAIN = 20.0
 DRAIN_LIMIT = 150.0  # ... and at most so long however long it goes on
+# The honest debugger's deadline, on progress: so much of the program's CPU
+# spent while its request waits (a program kept busy for others), or so
+# long while it waits for nothing (a program kept waiting): a loaded
+# machine slows both the program and the clock's worth of its work alike.
+HONEST_CPU = 10.0
+HONEST_WALL = 120.0
+HONEST_LEFT = 512 * 1024  # of its allowance, for its asks that keep something
+HONEST_NAME = "referee.honest"
+TOGETHER = 0.3  # the share of rounds where the connections act together
 
 
 def discover(board, max_payload):
@@ -59,26 +74,69 @@ def discover(board, max_payload):
         listed = client.call(inst_id, "event_getEventSources") if "event_getEventSources" in functions[inst_id] \
             else []
         sources[inst_id] = sorted(source["name"] for source in listed)
+    instances = [info["instId"] for info in client.call(0, "instanceRegistry_getList")
+                 if info["instId"] != client.inst_id]
     client.close()
-    return World(targets, functions, sources, max_payload)
+    return World(targets, functions, sources, max_payload, instances)
 
 
-def honest_faults(honest, world):
-    """What the honest debugger, whose instance the others named, is not
-    given within its own allowance: a 1 MiB ping with one ping back, a
-    pulled image and a small event buffer."""
+def honest_answer(honest, request_id, pid):
+    """The answer to the honest debugger's request, None when none came
+    within HONEST_CPU seconds of the program's CPU or HONEST_WALL seconds."""
+    started, cpu_before = time.monotonic(), cpu_seconds(pid)
+    while request_id is not None:
+        answer = honest.wait(request_id, 0.5)
+        if answer is not None or honest.closed_by_server:
+            return answer
+        if cpu_seconds(pid) - cpu_before > HONEST_CPU or time.monotonic() - started > HONEST_WALL:
+            break
+    return None
+
+
+def honest_late(answer):
+    """Whether an answer says the honest debugger itself let the program's
+    question to it pass the answer time: its client was slow (others may
+    have the program ask it thousands of questions first), the program was
+    not."""
+    return isinstance(answer, ErrorResponse) and answer.message.startswith(f"no answer from {HONEST_NAME}")
+
+
+def honest_buffers(honest, world, pid):
+    """Event buffers of the honest debugger's on the DMA controller, made
+    before the others act, that hold all but HONEST_LEFT of its allowance:
+    the id of the smallest, None when one was refused."""
+    dmac = world.targets["DMA controller"]
+    sizes = (16 * MiB, 16 * MiB, 16 * MiB, 16 * MiB - HONEST_LEFT - 4096, 4096)
+    made = [honest_answer(honest, honest.send(dmac, "eventBuffer_create",
+                                              {"eventStreamInfos": [], "bufferSize": size}), pid) for size in sizes]
+    return made[-1].result["evBufId"] if all(isinstance(answer, Response) for answer in made) else None
+
+
+def honest_faults(honest, world, buffer, pid):
+    """What the honest debugger, whose instance the others named and whose
+    buffers hold all but HONEST_LEFT of its allowance, is not given within
+    what is left: a 1 MiB ping (which keeps nothing), a 64 KiB ping with one
+    ping back, a pulled image and a small event buffer; and its buffer made
+    before they acted, still its own to flush and destroy."""
     faults = []
     cpu0, dmac = world.targets["cpu0"], world.targets["DMA controller"]
-    asks = (("a 1 MiB instance_ping2 with a ping back on instance 0", 0, "instance_ping2",
-             {"payload": b"\x11" * MiB, "recursive": 1, "nCalls": 1}),
+    asks = (("a 1 MiB instance_ping2 on instance 0", 0, "instance_ping2", {"payload": b"\x11" * MiB}),
+            ("a 64 KiB instance_ping2 with a ping back on instance 0", 0, "instance_ping2",
+             {"payload": b"\x11" * (64 * 1024), "recursive": 1, "nCalls": 1}),
             ("an image_loadDataPull of %d bytes on cpu0" % IMAGE_BYTES, cpu0, "image_loadDataPull",
              {"tag": 1, "rawAddr": 0x20000000, "rawSpaceId": 0}),
             ("a 4 KiB eventBuffer_create on the DMA controller", dmac, "eventBuffer_create",
-             {"eventStreamInfos": [], "bufferSize": 4096}))
+             {"eventStreamInfos": [], "bufferSize": 4096}),
+            ("the flush of the buffer it made before the others acted", dmac, "eventBuffer_flush",
+             {"evBufId": buffer}),
+            ("the destroy of the buffer it made before the others acted", dmac, "eventBuffer_destroy",
+             {"evBufId": buffer}))
+    if buffer is None:
+        faults.append("the honest debugger was refused the buffers it made before the others acted")
+        asks = asks[:4]
     for what, inst_id, method, params in asks:
-        request_id = honest.send(inst_id, method, params)
-        answer = honest.wait(request_id, 10) if request_id is not None else None
-        if not isinstance(answer, Response):
+        answer = honest_answer(honest, honest.send(inst_id, method, params), pid)
+        if not isinstance(answer, Response) and not honest_late(answer):
             faults.append(f"the honest debugger was refused {what}: {answer}")
     return faults
 
@@ -101,7 +159,9 @@ def drained(debuggers):
             break
         time.sleep(0.05)
     for who, debugger in debuggers.items():
-        left = {} if debugger.closed else debugger.unanswered()
+        # A connection the program closed (past a bound of the README's) has
+        # its requests cut with it, as one that closed itself.
+        left = {} if debugger.closed or debugger.closed_by_server else debugger.unanswered()
         debugger.close()
         if left:
             shown = ", ".join(f"0x{request_id:x} {method} on {target}" + (
@@ -118,11 +178,13 @@ def drained(debuggers):
     return faults
 
 
-def hostile_connections(board, world, rng):
+def hostile_connections(board, world, rng, number):
     """Three to five connections, each with none, one or two instances, half
-    of them closing after a move drawn."""
+    of them closing after a move drawn, and each with its share of the
+    round's agenda."""
     actors = []
-    for index in range(rng.randint(3, 5)):
+    connections = rng.randint(3, 5)
+    for index in range(connections):
         debugger = HostileDebugger(board.host, board.port, random.Random(rng.random()),
                                    spare_ping_backs=world.around_known)
         for _ in range(rng.choice((0, 1, 1, 1, 2))):
@@ -130,26 +192,43 @@ def hostile_connections(board, world, rng):
             if inst_id is not None:
                 world.add("inst", inst_id)
         closes_at = rng.randrange(MOVES) if rng.random() < 0.5 else None
-        actors.append(Actor(debugger, world, random.Random(rng.random()), closes_at))
+        actors.append(Actor(debugger, world, random.Random(rng.random()), closes_at,
+                            world.agenda(number, index, connections)))
     return actors
 
 
-def act(board, world, actors):
-    """Lets the actors make their moves; the faults a fresh debugger meets
-    meanwhile."""
-    stop = threading.Event()
+def honest_pulls(honest, world, pid, stop, faults):
+    """The honest debugger pulls a small image now and then while the others
+    act (what the program asks it for them is not its to pay); the first
+    refusal goes to faults."""
+    cpu0 = world.targets["cpu0"]
+    while not stop.wait(1.0):
+        answer = honest_answer(honest, honest.send(cpu0, "image_loadDataPull",
+                                                   {"tag": 2, "rawAddr": 0x20000000, "rawSpaceId": 0}), pid)
+        if not isinstance(answer, Response) and not honest_late(answer):
+            faults.append(f"the honest debugger was refused an image_loadDataPull of {IMAGE_BYTES} bytes on cpu0 "
+                          f"while the others acted: {answer}")
+            return
+
+
+def act(board, world, actors, honest):
+    """Lets the actors make their moves; the faults fresh debuggers, probed
+    one after another meanwhile, and the honest debugger meet."""
+    stop, faults = threading.Event(), []
     threads = [threading.Thread(target=actor.play, args=(MOVES, stop), daemon=True) for actor in actors]
-    for thread in threads:
-        thread.start()
-    time.sleep(1.0)
-    acting = served(board.host, board.port, world.targets["cpu0"])
-    deadline = time.monotonic() + ACTING
-    for thread in threads:
-        thread.join(max(0.0, deadline - time.monotonic()))
-    stop.set()
-    for thread in threads:
-        thread.join()
-    return [acting + " (while the hostile connections acted)"] if acting else []
+    pulls = threading.Thread(target=honest_pulls, args=(honest, world, board.process.pid, stop, faults), daemon=True)
+    with Newcomers(board.host, board.port, world.targets["cpu0"]) as newcomers:
+        for thread in threads + [pulls]:
+            thread.start()
+        deadline = time.monotonic() + ACTING
+        for thread in threads:
+            thread.join(max(0.0, deadline - time.monotonic()))
+        stop.set()
+        for thread in threads + [pulls]:
+            thread.join()
+    world.tried("newcomers probed while they acted", count=newcomers.probes)
+    fault = newcomers.fault()
+    return faults + ([fault + " (while the hostile connections acted)"] if fault else [])
 
 
 def play_round(board, world, seed, number, base):
@@ -158,15 +237,29 @@ def play_round(board, world, seed, number, base):
     rng = random.Random(f"{seed}:{number}")
     pid = board.process.pid
     new_lines(board)
+    dmac = world.targets["DMA controller"]
+    before = holdings(board.host, board.port, world.targets, dmac, PROXY_SOURCE_NAMES)
     honest = HostileDebugger(board.host, board.port, random.Random(rng.random()), rightly)
-    world.add("inst", honest.register("referee.honest"))
+    world.honest = {"inst": honest.register(HONEST_NAME)}
+    world.add("inst", world.honest["inst"])
     honest.call(1, "simulationTime_run", {})
-    actors = hostile_connections(board, world, rng)
+    buffer = honest_buffers(honest, world, pid)
+    if buffer is not None:
+        world.add("buf", buffer)
+        world.honest["buf"] = buffer
+    together = rng.random() < TOGETHER and ACTING_TOGETHER not in world.around_open
+    world.focus = rng.choice([move for move, _ in Actor.MOVES]) if together else None
+    if world.focus:
+        world.tried("acting together", world.focus.__name__)
+    actors = hostile_connections(board, world, rng, number)
     with PeakResident(pid) as peak:
-        faults = act(board, world, actors) + honest_faults(honest, world)
+        faults = act(board, world, actors, honest) + honest_faults(honest, world, buffer, pid)
         debuggers = {f"hostile connection {index}": actor.debugger for index, actor in enumerate(actors)}
         debuggers["the honest debugger"] = honest
         faults += drained(debuggers)
+    faults += world.faults
+    world.faults = []
+    world.tried("close", "by the program", count=sum(debugger.closed_by_server for debugger in debuggers.values()))
     if base is not None and peak.peak > base + HELD_BOUND:
         faults.append(f"resident memory reached {(peak.peak - base) / MiB:.0f} MiB over its start while the "
                       f"hostile connections acted (bound {HELD_BOUND // MiB} MiB)")
@@ -174,7 +267,9 @@ def play_round(board, world, seed, number, base):
     if after:
         faults.append(after + " (once the hostile connections had closed)")
     for check in (lambda: stop_time(board.host, board.port), lambda: rests(pid),
-                  lambda: None if base is None else memory_given_back(pid, base)):
+                  lambda: None if base is None else memory_given_back(pid, base),
+                  lambda: what_stays(before, holdings(board.host, board.port, world.targets, dmac,
+                                                      PROXY_SOURCE_NAMES))):
         fault = check()
         if fault:
             faults.append(fault)
@@ -197,7 +292,8 @@ def replay_command(arguments, seed, rounds, first_round=0):
                "--seed", str(seed), "--first-round", str(first_round), "--rounds", str(rounds),
                "--max-payload-mib", str(arguments.max_payload_mib)] + [
                    option for option, given in (("--around-known", arguments.around_known),
-                                                ("--sanitized", arguments.sanitized)) if given]
+                                                ("--sanitized", arguments.sanitized)) if given] + (
+                   ["--around-open", ",".join(arguments.around_open)] if arguments.around_open else [])
     return f"(cd {shlex.quote(ROOT)} && {shlex.join(command)})"
 
 
@@ -215,8 +311,17 @@ def main():
                              "sanitizer keeps freed memory), its reports end it")
     parser.add_argument("--around-known", action="store_true",
                         help="steer clear of the ways in already known (ping backs answered with null or the "
-                             "wrong type, long chains of pings back, many flushes of one buffer) to find others")
+                             "wrong type, long chains of pings back, many flushes of one buffer) to find others; "
+                             "implies --around-open")
+    parser.add_argument("--around-open", nargs="?", const=",".join(OPEN_WAYS), default="",
+                        type=lambda text: [way for way in text.split(",") if way],
+                        help="steer clear of the ways in found and not mended yet, to referee the rest of a program "
+                             "that still has them: all of them, or those named, separated by commas: " +
+                             ", ".join(repr(way) for way in OPEN_WAYS))
     arguments = parser.parse_args()
+    unknown = set(arguments.around_open) - set(OPEN_WAYS)
+    if unknown:
+        parser.error(f"--around-open: no such way in: {', '.join(sorted(unknown))}")
     seed = random.SystemRandom().randrange(1 << 32) if arguments.seed == "random" else int(arguments.seed)
     started = time.monotonic()
     print(f"referee: seed {seed}, program {arguments.program}", flush=True)
@@ -225,6 +330,7 @@ def main():
     try:
         world = discover(board, arguments.max_payload_mib * MiB)
         world.around_known = arguments.around_known
+        world.around_open = set(OPEN_WAYS if arguments.around_known else arguments.around_open)
         failure = served(board.host, board.port, world.targets["cpu0"])
         base = None if arguments.sanitized else resident_bytes(board.process.pid)
         for fault in (failure, stop_time(board.host, board.port), rests(board.process.pid)):
@@ -239,8 +345,8 @@ def main():
             number += 1
     finally:
         board.stop()
-    tried = sorted(world.coverage.items()) if "world" in locals() else []
-    print("referee: tried " + ", ".join(f"{' '.join(map(str, what))} x{count}" for what, count in tried))
+    if "world" in locals():
+        print("referee: coverage:", *world.report(), sep="\n  ")
     if faults:
         failed = number - 1 if number > arguments.first_round else number
         print(f"referee: seed {seed}, round {failed}:", *faults, sep="\n  ")

@@ -1,18 +1,26 @@
 """The promises the referee holds the program to, each measured from outside:
 a fresh debugger is served, the program's resident memory stays within the
 README's bounds and its CPU rests once the hostile connections have gone and
-time is stopped, and its log grows by a bounded number of lines.
+time is stopped, what it holds for debuggers is as it was before they came,
+and its log grows by a bounded number of lines.
 
 Served within 2 s, on a loaded machine: a debugger kept out is kept out for
 as long as its adversaries hold on (the faults found so far held newcomers
 out for tens of seconds), while a loaded machine delays one attempt now and
 then. So a probe is a fresh debugger that registers, pings instance 0, reads
 cpu0's memory and runs and stops instance 1, each step answered within 2 s
-and without a refusal; the promise holds when one of three probes in a row
-passes. Three misses in a row are a lock-out; every step's time is kept for
-the report."""
+and without a refusal; while the hostile connections act, probes follow each
+other for as long as they act, so that a lock-out that builds late is seen
+while it lasts. Three misses in a row are a lock-out; every step's time is
+kept for the report.
+
+At rest: the program's CPU over the whole window after the closes, not over
+its quietest second, so that work done in bursts for a connection that has
+gone shows."""
 
 import os
+import re
+import threading
 import time
 
 from opal_program import new_lines, resident_bytes  # noqa: F401 - new_lines is the checks' too
@@ -27,9 +35,14 @@ HELD_BOUND = 256 * MiB + 64 * MiB + 64 * MiB
 # Once every hostile connection has closed: the kept message blocks and the
 # allocator, after the heap went back (0.25, 1 and 4 s after a close).
 LEFT_BOUND = 64 * MiB + 32 * MiB
-RESTING_CPU = 0.15  # of one core, over a window of one second
-CPU_WINDOW = 1.0
-RESTING_WITHIN = 12.0  # s after the closes: answer times (5 s) run out, the heap goes back
+# Once time is stopped and every connection has closed, the program's CPU
+# over REST_WINDOW seconds: the answer times (5 s) run out, the heap goes back
+# (at 0.25, 1 and 4 s), closed connections' notifications are delivered,
+# and then nothing is left to do.
+REST_WINDOW = 12.0
+RESTING_CPU = 0.1  # of one core, on average over the window
+RESTING_WITHIN = 12.0  # s after the closes for the memory to go back
+PROBE_PAUSE = 0.25  # s between the probes that follow each other
 LOG_LINES_PER_ROUND = 60  # each kind of a peer's line at most once every 10 s
 
 
@@ -71,6 +84,10 @@ class Probe:
         return result
 
 
+def lock_out(failures):
+    return "a fresh debugger was not served within 2 s, " + str(PROBES) + " times in a row: " + "; ".join(failures)
+
+
 def served(host, port, cpu0):
     """None when a fresh debugger was served, else what each probe met."""
     failures = []
@@ -79,7 +96,43 @@ def served(host, port, cpu0):
         if probe.failure is None:
             return None
         failures.append(probe.failure)
-    return "a fresh debugger was not served within 2 s, " + str(PROBES) + " times in a row: " + "; ".join(failures)
+    return lock_out(failures)
+
+
+class Newcomers:
+    """Fresh debuggers probed one after another for as long as the block
+    runs; fault() is the first lock-out they met (PROBES misses in a row),
+    None without one."""
+
+    def __init__(self, host, port, cpu0):
+        self._address, self._done = (host, port, cpu0), threading.Event()
+        self.probes, self._misses, self._fault = 0, [], None
+
+    def __enter__(self):
+        self._began = time.monotonic()
+        self._thread = threading.Thread(target=self._probe, daemon=True)
+        self._thread.start()
+        return self
+
+    def _probe(self):
+        while not self._done.is_set() and self._fault is None:
+            started = time.monotonic()
+            probe = Probe(*self._address)
+            self.probes += 1
+            if probe.failure is None:
+                self._misses = []
+            else:
+                self._misses.append(f"{probe.failure} ({started - self._began:.0f} s in)")
+                if len(self._misses) == PROBES:
+                    self._fault = lock_out(self._misses)
+            self._done.wait(PROBE_PAUSE)
+
+    def __exit__(self, *exc):
+        self._done.set()
+        self._thread.join()
+
+    def fault(self):
+        return self._fault
 
 
 def stop_time(host, port, within=10.0):
@@ -109,18 +162,42 @@ def cpu_seconds(pid):
 
 
 def rests(pid):
-    """None once a window of CPU_WINDOW shows the program at rest within
-    RESTING_WITHIN seconds, else the share of a core it last used."""
-    deadline = time.monotonic() + RESTING_WITHIN
-    share = None
-    while time.monotonic() < deadline:
-        before, started = cpu_seconds(pid), time.monotonic()
-        time.sleep(CPU_WINDOW)
-        share = (cpu_seconds(pid) - before) / (time.monotonic() - started)
-        if share < RESTING_CPU:
-            return None
+    """None when the program used less than RESTING_CPU of a core over the
+    REST_WINDOW seconds from now, else what it used, second by second."""
+    started, used = time.monotonic(), []
+    first = last = cpu_seconds(pid)
+    while time.monotonic() - started < REST_WINDOW:
+        time.sleep(1.0)
+        now = cpu_seconds(pid)
+        used.append(now - last)
+        last = now
+    share = (last - first) / (time.monotonic() - started)
+    if share < RESTING_CPU:
+        return None
     return f"the program went on working with every hostile connection closed and time stopped: " \
-           f"{share:.0%} of a core over the last {CPU_WINDOW:.0f} s, {RESTING_WITHIN:.0f} s after the closes"
+           f"{share:.0%} of a core over the {REST_WINDOW:.0f} s after the closes (bound {RESTING_CPU:.0%}; " \
+           f"CPU seconds second by second: {' '.join(f'{seconds:.2f}' for seconds in used)})"
+
+
+# Less than a process at work gets of a core even on a loaded machine (a
+# fifth of one at a load of 40 on 8 cores), more than one at rest uses.
+STALLED_CPU = 0.02
+
+
+def wait_on_progress(done, pid, what, stalled=30.0, step=None):
+    """Waits until done(), calling step() meanwhile; fails with what once
+    the program and this process together have used less than STALLED_CPU
+    of a core over the last `stalled` seconds: a loaded machine slows the
+    work on the way, it does not stop it."""
+    window = []  # (time, processor seconds of both)
+    while not done():
+        now, used = time.monotonic(), cpu_seconds(pid) + time.process_time()
+        window = [sample for sample in window if now - sample[0] <= stalled] + [(now, used)]
+        if now - window[0][0] >= stalled * 0.95 and used - window[0][1] < STALLED_CPU * stalled:
+            raise AssertionError(f"{what}: nothing worked towards it for {stalled:.0f} s")
+        if step:
+            step()
+        time.sleep(0.05)
 
 
 def memory_given_back(pid, base):
@@ -145,3 +222,97 @@ def log_bounded(lines):
     most = sorted(kinds.values(), key=len, reverse=True)[:3]
     shown = "; ".join(f"{len(same)} x {same[0][:160]!r}" for same in most)
     return f"the log grew by {len(lines)} lines in one round (bound {LOG_LINES_PER_ROUND}): {shown}"
+
+
+# ---------------------------------------------------------------- what stays
+
+HOLDINGS_NAME = "referee.holdings"
+BUFFER_REFUSAL = re.compile(r"^bufferSize must not exceed (\d+)")
+BUFFER_AT_MOST = 16 * MiB
+CONNECTIONS_FOR_ALL = 256 // 64 + 1  # the 256 MiB over all, 64 MiB a connection
+BUDGET_SLACK = 64 * 1024  # what fresh connections' own requests take meanwhile
+
+
+def budget_left(host, port, buffers_on):
+    """The bytes fresh debuggers may keep together: one after the other,
+    each makes 16 MiB event buffers on the instance buffers_on until one is
+    refused, whose refusal says how much more fits; they close together."""
+    clients, total = [], 0
+    try:
+        for _ in range(CONNECTIONS_FOR_ALL):
+            client = OpalClient(host, port, timeout=60)
+            clients.append(client)
+            client.register("referee.budget")
+            kept = 0
+            while True:
+                try:
+                    client.call(buffers_on, "eventBuffer_create",
+                                {"eventStreamInfos": [], "bufferSize": BUFFER_AT_MOST})
+                    kept += BUFFER_AT_MOST
+                except OpalError as error:
+                    left = BUFFER_REFUSAL.match(error.message)
+                    if not left:
+                        raise
+                    kept += int(left.group(1))
+                    break
+            total += kept
+    finally:
+        for client in clients:
+            client.close()
+    return total
+
+
+def names_taken(client, inst_id, names):
+    """Of the names, those a proxy event source on the instance may not take:
+    each asked for with instance 0 as its target, which has no source of
+    that name, so a name still free is refused for that."""
+    taken = []
+    for name in names:
+        try:
+            client.call(inst_id, "event_registerProxyEventSource", {"name": name, "targetInstId": 0})
+            client.call(inst_id, "event_unregisterProxyEventSource", {"name": name})
+            taken.append(name + " (registered)")
+        except OpalError as error:
+            if error.code_name != "E_unknown_event_source":
+                taken.append(f"{name} ({error.code_name})")
+    return taken
+
+
+def holdings(host, port, targets, buffers_on, source_names=()):
+    """What the program holds that debuggers can see: each target's
+    functions and event sources, and the source_names its proxy event
+    sources may not take, the names registered, and what fresh debuggers
+    may keep."""
+    seen = {}
+    with OpalClient(host, port, timeout=60) as client:
+        client.register(HOLDINGS_NAME)
+        for label, inst_id in targets.items():
+            functions = client.call(inst_id, "instance_getFunctionInfo")
+            seen[f"{label}'s functions"] = sorted(functions)
+            if "event_getEventSources" in functions:
+                seen[f"{label}'s event sources"] = sorted(
+                    source["name"] for source in client.call(inst_id, "event_getEventSources"))
+            if "event_registerProxyEventSource" in functions:
+                seen[f"the proxy event source names {label} keeps taken"] = names_taken(client, inst_id,
+                                                                                        source_names)
+        seen["the names registered"] = sorted(info["instName"] for info in client.call(0, "instanceRegistry_getList")
+                                             if info["instName"] != HOLDINGS_NAME)
+    seen["the bytes fresh debuggers may keep"] = budget_left(host, port, buffers_on)
+    return seen
+
+
+def what_stays(before, after):
+    """The differences between two holdings, None when there are none."""
+    faults = []
+    for what, then in before.items():
+        now = after[what]
+        if isinstance(then, int):
+            if abs(now - then) > BUDGET_SLACK:
+                faults.append(f"{what}: {then} before, {now} after")
+            continue
+        gained, lost = sorted(set(now) - set(then)), sorted(set(then) - set(now))
+        if gained or lost:
+            faults.append(f"{what}: " + "; ".join(f"{word} {len(names)}: {[name[:80] for name in names[:4]]}"
+                                                for word, names in (("gained", gained), ("lost", lost)) if names))
+    return "what the program holds is not as it was before the round, once everyone had gone: " + \
+        " | ".join(faults) if faults else None

@@ -4,13 +4,22 @@ names and types from what the round's connections made (each other's
 instances, buffers, streams, sources and breakpoints), from bogus ids and
 from values of the wrong type; payloads up to a connection's budget; chains
 (a proxy function or event source and its calls, a buffer and its flushes,
-a stream and its calls, a recursive ping, an image pull) that may be cut by
-a close at any step; and notifications where requests are expected."""
+a stream and its calls, a recursive ping, an image pull of a real size to
+where its write fails) that may be cut by a close at any step; proxy
+functions and event sources named after real ones and forwarding to the
+program's instances; notifications where requests are expected, and one
+function notified to every instance; moves up to each bound (the questions
+a connection may leave unanswered, a connection's unsent output, and so the
+256 MiB over all); and rounds where the connections act together, most of
+their moves of one kind."""
 
 import collections
+import re
 import threading
+import time
 
-from zrkopal import U64Array
+from hostile_debugger import IMAGE_BYTES, request_template
+from zrkopal import Notification, Response, U64Array, encode
 
 MiB = 1 << 20
 BOGUS_IDS = (0, 1, 2, 0xFFFFFFFF, 1 << 32, (1 << 64) - 1)
@@ -19,20 +28,46 @@ ID_KINDS = {"instId": "inst", "targetInstId": "inst", "ecInstId": "inst", "ebcIn
             "aInstId": "inst", "esId": "es", "minEsId": "es", "evBufId": "buf", "evSrcId": "src", "bptId": "bpt"}
 WRONG_TYPED = ("text", -7, 1.5, [1, "two"], {"x": None}, b"\x00", None, True)
 STRING_LENGTHS = (0, 1, 12, 1024, 1025, 70000)
+OWED_BOUND = 16384  # README: requests a connection leaves unanswered
+UNSENT_BOUND = 64 * MiB  # README: a connection's unsent output
+# A notification sent to every instance at once is sent whole up to this
+# size; a larger one goes to a few instances.
+EVERYWHERE_BYTES = MiB
+# Each round's connections share a slice of every target's functions, and
+# of all functions for the notifications to every instance, so that these
+# many rounds (those CI runs) draw each at least once; the rest of their
+# draws are free.
+ROUNDS_TO_COVER = 3
+# The ways in found and not mended yet, each a kind of move the referee can
+# steer clear of (--around-open) to referee the rest of a program that still
+# has them.
+REAL_NAMES, NOTIFIED_SOURCES, LARGE_PULLS, TOGETHER, EVERYWHERE = OPEN_WAYS = (
+    "proxies named after real ones", "proxy event sources registered by notification", "large pulls",
+    "acting together", "notifications to every instance")
+MAKING = re.compile(r"create|destroy|register|Pull|flush|load|write")  # names of functions that make or change
+PROXY_SOURCE_NAMES = tuple(f"referee_src{n}" for n in range(4))  # the names of its own a proxy source takes
 
 
 class World:
     """What the connections of a run made and learned, for each other to
     name, and what the referee tried (its coverage)."""
 
-    def __init__(self, targets, functions, sources, max_payload):
+    def __init__(self, targets, functions, sources, max_payload, instances=()):
         self.targets = targets  # label -> instId
         self.functions = functions  # instId -> {function name: its argument descriptions}
         self.sources = sources  # instId -> [source name]
         self.max_payload = max_payload
+        self.instances = list(instances)  # every instance of the program
+        self.focus = None  # the kind of move the round's connections make together, if any
         self.pools = {kind: set() for kind in ("inst", "es", "buf", "src", "bpt", "name")}
+        self.honest = {}  # kind -> what the round's honest debugger made of it
+        self.faults = []  # what the moves saw the program allow that it must not
         self.coverage = collections.Counter()
-        self.around_known = False  # no long chains of pings back, no more than 5 flushes at once
+        # Steer clear of the ways in already known: no long chains of pings
+        # back, no more than 5 flushes at once ...
+        self.around_known = False
+        # ... or of those found and not mended yet (OPEN_WAYS), by name.
+        self.around_open = set()
         self._lock = threading.Lock()
 
     def add(self, kind, value):
@@ -41,13 +76,53 @@ class World:
                 self.pools[kind].add(value)
 
     def pick(self, kind, rng):
+        """One of the kind's pool, a third of the time the honest
+        debugger's own when it has one."""
         with self._lock:
             pool = sorted(self.pools[kind], key=repr)
+            honest = self.honest.get(kind)
+        if honest is not None and rng.random() < 1 / 3:
+            return honest
         return rng.choice(pool) if pool else rng.choice(BOGUS_IDS)
 
-    def tried(self, *what):
+    def agenda(self, number, index, connections):
+        """What the connection index of round number's connections draws
+        first: (instId, function) pairs, functions to notify to every
+        instance, and the openings (see Actor.OPENINGS)."""
+        def share(items):
+            step = -(-len(items) // ROUNDS_TO_COVER)
+            start = number % ROUNDS_TO_COVER * step
+            return items[start:start + step][index::connections]
+        calls = [(inst_id, method) for inst_id in self.targets.values() for method in sorted(self.functions[inst_id])]
+        calls = [call for inst_id in self.targets.values() for call in share([c for c in calls if c[0] == inst_id])]
+        functions = share(sorted(set().union(*map(set, self.functions.values()))))
+        openings = [Actor.OPENINGS[(2 * (number * connections + index) + n) % len(Actor.OPENINGS)] for n in (0, 1)]
+        # ... and, every round, the chains of the ways in that take the most.
+        return calls, functions, list(Actor.EVERY_ROUND[index:index + 1]) + openings
+
+    def fault(self, text):
         with self._lock:
-            self.coverage[what] += 1
+            self.faults.append(text)
+
+    def tried(self, *what, count=1):
+        with self._lock:
+            self.coverage[what] += count
+
+    def report(self):
+        """The coverage: the functions drawn on each target against those
+        it lists, then every count of what was tried."""
+        with self._lock:
+            drawn = {label: {what[1] for what in self.coverage if what[0] == label} for label in self.targets}
+            lines = [f"{label}: {len(drawn[label] & set(self.functions[inst_id]))} of {len(self.functions[inst_id])} "
+                     f"functions drawn" + (f" (not: {', '.join(sorted(set(self.functions[inst_id]) - drawn[label]))})"
+                                           if set(self.functions[inst_id]) - drawn[label] else "")
+                     for label, inst_id in self.targets.items()]
+            listed = set().union(*map(set, self.functions.values()))
+            notified = {what[1] for what in self.coverage if what[0] == "notified everywhere"}
+            lines.append(f"notified to every instance: {len(notified & listed)} of the {len(listed)} functions listed")
+            lines += [f"{' '.join(map(str, what))}: {count}" for what, count in sorted(self.coverage.items(), key=repr)
+                      if what[0] not in self.targets]
+        return lines
 
     def harvest(self, value, depth=0):
         """Takes the ids an answer names into the pools."""
@@ -70,9 +145,12 @@ class World:
 class Actor:
     """One hostile connection's moves in one round."""
 
-    def __init__(self, debugger, world, rng, closes_at):
+    def __init__(self, debugger, world, rng, closes_at, agenda=((), (), ())):
         self.debugger, self.world, self.rng = debugger, world, rng
         self.closes_at = closes_at  # the move after which it closes, None to stay
+        # The openings, the calls and the notifications to every instance it
+        # makes first.
+        self.calls, self.notified, self.openings = list(agenda[0]), list(agenda[1]), list(agenda[2])
         self.label = {inst_id: label for label, inst_id in world.targets.items()}
 
     # ------------------------------------------------------------ values
@@ -209,11 +287,18 @@ class Actor:
     def target(self):
         return self.rng.choice(list(self.world.targets.values()))
 
-    def invoke(self, inst_id, method, params, wait=False):
-        """Sends the call, as a notification one time in six; returns the
-        result when waited for."""
+    def may_notify(self, method):
+        """Whether the method may go as a notification (not, steering clear
+        of the proxy event sources a notification registers)."""
+        return method != "event_registerProxyEventSource" or NOTIFIED_SOURCES not in self.world.around_open
+
+    def invoke(self, inst_id, method, params, wait=False, notify=None):
+        """Sends the call, as a notification one time in six (notify: always
+        or never); returns the result when waited for."""
         self.world.tried(self.label.get(inst_id, "other"), method)
-        if self.rng.random() < 1 / 6:
+        if notify is None:
+            notify = self.rng.random() < 1 / 6
+        if notify and self.may_notify(method):
             self.world.tried("notification", method)
             self.debugger.notify(inst_id, method, params)
             return None
@@ -227,34 +312,105 @@ class Actor:
         return result
 
     def any_function(self):
-        inst_id = self.target()
-        method = self.rng.choice(sorted(self.world.functions[inst_id]))
+        if self.calls:
+            inst_id, method = self.calls.pop(0)
+        else:
+            inst_id = self.target()
+            method = self.rng.choice(sorted(self.world.functions[inst_id]))
         self.invoke(inst_id, method, self.arguments(inst_id, method), wait=self.rng.random() < 0.3)
 
-    def ping_chain(self):
+    def ping_chain(self, notified=False):
+        """A recursive ping; notified: the longest with an 8 MiB payload, as
+        a notification, which names no caller to ping back."""
         inst_id = self.target()
-        params = {"payload": self.payload(), "recursive": self.rng.choice((1, 1, 2, 16)), "nCalls": self.n_calls()}
-        self.world.tried("chain", "ping2 recursive")
-        self.invoke(inst_id, "instance_ping2", params, wait=self.rng.random() < 0.3)
+        params = {"payload": b"\xa5" * (8 * MiB), "recursive": 1, "nCalls": 100000} if notified else {
+            "payload": self.payload(), "recursive": self.rng.choice((1, 1, 2, 16)), "nCalls": self.n_calls()}
+        self.world.tried("chain", "ping2 recursive" + (" notified" if notified else ""))
+        self.invoke(inst_id, "instance_ping2", params, wait=self.rng.random() < 0.3, notify=notified or None)
 
-    def proxy_function(self):
-        inst_id, name = self.target(), "referee_fn%d" % self.rng.randrange(4)
+    def forwarded_to(self, real=None):
+        """Where a proxy forwards: one of the program's instances, named
+        after one of its real functions or sources, or any instance under a
+        name of the referee's (real: which of the two, drawn when None)."""
+        if real is None:
+            real = self.rng.random() < 0.5
+        if real and REAL_NAMES not in self.world.around_open:
+            return self.target(), True
+        return self.instance(), False
+
+    def proxy_function(self, real=None, cycle=None):
+        inst_id, (target, real) = self.target(), self.forwarded_to(real)
+        if real:
+            # Called on an instance that lacks it, it is the target's own
+            # function, with the target's arguments; most often one that
+            # makes, changes or removes something.
+            lacking = [host for host in self.world.targets.values()
+                       if set(self.world.functions[target]) - set(self.world.functions[host])]
+            inst_id = self.rng.choice(lacking) if lacking else inst_id
+            names = sorted(set(self.world.functions[target]) - set(self.world.functions[inst_id])) or \
+                sorted(self.world.functions[target])
+            making = [name for name in names if MAKING.search(name)]
+            name = self.rng.choice(making if making and self.rng.random() < 0.75 else names)
+            self.world.tried("proxy function named after", name)
+            call = lambda: self.arguments(target, name)  # noqa: E731 - drawn anew for each call
+        else:
+            name = "referee_fn%d" % self.rng.randrange(4)
+            call = lambda: {"payload": self.payload() if self.rng.random() < 0.2 else 1}  # noqa: E731
+            if cycle if cycle is not None else self.rng.random() < 0.2:
+                self.proxy_cycle("referee_cycle%d" % self.rng.randrange(1 << 30))
+                return
         self.world.add("name", name)
         self.world.tried("chain", "proxy function")
-        self.invoke(inst_id, "instance_registerProxyFunction", {"name": name, "targetInstId": self.instance()},
-                    wait=True)
-        for _ in range(self.rng.choice((1, 3, 40))):
-            self.invoke(inst_id, name, {"payload": self.payload() if self.rng.random() < 0.2 else 1})
+        self.invoke(inst_id, "instance_registerProxyFunction", {"name": name, "targetInstId": target}, wait=True)
+        for _ in range(self.rng.choice((3, 10, 40))):
+            self.invoke(inst_id, name, call())
         if self.rng.random() < 0.5:
             self.invoke(inst_id, "instance_unregisterProxyFunction", {"name": name})
 
-    def proxy_source(self):
+    def proxy_cycle(self, name):
+        """Two proxy functions of one name naming each other, made as a
+        debugger can (a registration asks its target about the function):
+        on one instance for its own, on the other for that one, then on the
+        first again for the other; then calls."""
+        if not self.debugger.inst_ids:
+            return
+        # Between the processor-model library's instance and the program's
+        # device: each hop a message between them.
+        first, other = self.rng.sample([self.world.targets["cpu0"], self.world.targets["DMA controller"]], 2)
+        self.world.tried("chain", "proxy function cycle")
+        self.debugger.answer_after = 0.0  # its function is described rightly
+        for host, target in ((other, self.debugger.caller()), (first, other), (other, None), (other, first)):
+            if target is None:
+                self.invoke(host, "instance_unregisterProxyFunction", {"name": name}, wait=True, notify=False)
+            else:
+                self.invoke(host, "instance_registerProxyFunction", {"name": name, "targetInstId": target},
+                            wait=True, notify=False)
+        self.debugger.answer_after = None
+        for _ in range(self.rng.choice((1, 3))):
+            self.invoke(first, name, {}, notify=False)
+
+    def proxy_source(self, kept_past_left=None, notified=False):
         inst_id = self.rng.choice([self.world.targets[label] for label in ("cpu0", "DMA controller")])
-        name = "referee_src%d" % self.rng.randrange(4)
+        target, real = self.forwarded_to()
+        real = real and bool(self.world.sources.get(target))
+        name = self.rng.choice(self.world.sources[target] if real else PROXY_SOURCE_NAMES)
         self.world.add("name", name)
         self.world.tried("chain", "proxy event source")
-        self.invoke(inst_id, "event_registerProxyEventSource", {"name": name, "targetInstId": self.instance()},
-                    wait=True)
+        registration = {"name": name, "targetInstId": target}
+        filled = []
+        if kept_past_left if kept_past_left is not None else self.rng.random() < 0.3:
+            # Kept until the target answers: past what the connection has
+            # left once its buffers hold most of it.
+            self.world.tried("chain", "proxy event source kept past what is left")
+            for _ in range(UNSENT_BOUND // (16 * MiB) - 1):
+                created = self.invoke(inst_id, "eventBuffer_create", {"eventStreamInfos": [], "bufferSize": 16 * MiB},
+                                      wait=True, notify=False)
+                if isinstance(created, dict) and "evBufId" in created:
+                    filled.append(created["evBufId"])
+            registration["padding"] = b"\x00" * (20 * MiB)
+        self.invoke(inst_id, "event_registerProxyEventSource", registration, wait=True, notify=notified or None)
+        for buffer in filled:
+            self.invoke(inst_id, "eventBuffer_destroy", {"evBufId": buffer}, notify=False)
         source = self.invoke(inst_id, "event_getEventSource", {"name": name}, wait=True)
         source_id = source.get("evSrcId") if isinstance(source, dict) else self.identifier("src")
         stream = self.invoke(inst_id, "eventStream_create",
@@ -289,10 +445,134 @@ class Actor:
         self.invoke(inst_id, "eventStream_create", {"evSrcId": source_id, "ecInstId": self.instance(),
                                                     "syncEc": self.rng.random() < 0.7}, wait=True)
 
-    def pull(self):
+    def pull(self, large=False):
+        """An image of a real size pulled to cpu0's memory, often where its
+        write fails (past the end of the SRAM, a device, no memory)."""
         self.world.tried("chain", "image pull")
-        self.invoke(self.world.targets["cpu0"], "image_loadDataPull",
-                    {"tag": self.rng.randrange(8), "rawAddr": 0x20000000, "rawSpaceId": 0})
+        sizes = (IMAGE_BYTES, MiB) if LARGE_PULLS in self.world.around_open else \
+            (16 * MiB, 48 * MiB) if large else (IMAGE_BYTES, MiB, 16 * MiB, 48 * MiB)
+        self.debugger.image_bytes = self.rng.choice(sizes)
+        self.world.tried("pulled image bytes", self.debugger.image_bytes)
+        cpu0 = self.world.targets["cpu0"]
+        if large:
+            # Served rightly, to the end of the SRAM and past it: most of its
+            # write fails.
+            self.debugger.answer_after = 0.0
+            request_id = self.debugger.send(cpu0, "image_loadDataPull",
+                                            {"tag": self.rng.randrange(8), "rawAddr": 0x20000000, "rawSpaceId": 0})
+            if request_id is not None:
+                self.debugger.wait(request_id, 30)
+            self.debugger.answer_after = None
+            return
+        self.invoke(cpu0, "image_loadDataPull", {"tag": self.rng.randrange(8), "rawAddr": self.by_name("rawAddr"),
+                                                 "rawSpaceId": self.rng.choice((0, 0, 1, 99))})
+
+    def notify_everywhere(self):
+        """The functions of its share, else one drawn, each as a
+        notification to every instance of the program."""
+        methods, self.notified = self.notified, []
+        for method in methods or [self.rng.choice(sorted(self.world.functions[self.target()]))]:
+            if not self.may_notify(method):
+                continue
+            lister = next(inst_id for inst_id in self.world.targets.values() if method in self.world.functions[inst_id])
+            self.world.tried("notified everywhere", method)
+            params = self.arguments(lister, method)
+            words = encode(Notification(0, method, params))
+            instances = list(self.world.targets.values()) if EVERYWHERE in self.world.around_open else \
+                self.world.instances if len(words) * 8 <= EVERYWHERE_BYTES else self.rng.sample(self.world.instances, 4)
+            for inst_id in instances:
+                self.debugger.notify(inst_id, method, params)
+
+    def owe(self):
+        """Questions to an instance, up to and past the bound of those a
+        connection may leave unanswered."""
+        self.world.tried("bound", "requests owed")
+        target = self.instance()
+        template = request_template(target, "referee_question", {"payload": 1})
+        for _ in range(OWED_BOUND + self.rng.choice((0, 64))):
+            if self.debugger.send_template(template, target, "referee_question") is None:
+                return
+
+    def hold_requests(self):
+        """Proxy registrations that ask this connection about their function
+        and are kept until it answers, which it does not: up to and past
+        what a connection may keep."""
+        self.world.tried("bound", "requests kept until an answer")
+        self.debugger.silent = True
+        padding = 8 * MiB
+        for number in range(8 * UNSENT_BOUND // padding):
+            if self.debugger.send(self.target(), "instance_registerProxyFunction", {
+                    "name": f"referee_held{number}", "targetInstId": self.debugger.caller(),
+                    "padding": b"\x00" * padding}) is None:
+                return
+
+    def flush_hog(self):
+        """Keeps 40 flushes out of a buffer whose callbacks to its own
+        instance are waited for, answering each a second late, for a few
+        seconds: its waits nest on the buffer's thread up to its share."""
+        if self.world.around_known:
+            return
+        self.world.tried("bound", "nested waits of one connection")
+        inst_id = self.rng.choice([self.world.targets[label] for label in ("cpu0", "DMA controller")])
+        created = self.invoke(inst_id, "eventBuffer_create", {"eventStreamInfos": [], "syncEbc": True,
+                                                              "ebcInstId": self.debugger.caller()},
+                              wait=True, notify=False)
+        if not isinstance(created, dict) or "evBufId" not in created:
+            return
+        self.debugger.answer_after, flushes = 1.0, []
+        ends = time.monotonic() + self.rng.uniform(4.0, 10.0)
+        while time.monotonic() < ends and not self.debugger.closed:
+            left = self.debugger.unanswered()
+            flushes = [request_id for request_id in flushes if request_id in left]
+            for _ in range(40 - len(flushes)):
+                request_id = self.debugger.send(inst_id, "eventBuffer_flush", {"evBufId": created["evBufId"]})
+                if request_id is not None:
+                    flushes.append(request_id)
+            time.sleep(0.2)
+        self.debugger.answer_after = None
+
+    def others_things(self):
+        """Flushes, destroys and unregisters what other connections made:
+        the honest debugger's buffer, whose destroy must be refused, then
+        buffers, streams, proxy functions and sources, on cpu0 and the DMA
+        controller."""
+        self.world.tried("chain", "others' things")
+        buffer = self.world.honest.get("buf")
+        if buffer is not None:
+            dmac = self.world.targets["DMA controller"]
+            request_id = self.debugger.send(dmac, "eventBuffer_destroy", {"evBufId": buffer})
+            if request_id is not None and isinstance(self.debugger.wait(request_id, 3), Response):
+                self.world.fault(f"a hostile connection destroyed the honest debugger's event buffer {buffer}")
+        for inst_id in (self.world.targets["cpu0"], self.world.targets["DMA controller"]):
+            for method, kind, argument in (("eventBuffer_flush", "buf", "evBufId"),
+                                           ("eventBuffer_destroy", "buf", "evBufId"),
+                                           ("eventStream_disable", "es", "esId"),
+                                           ("eventStream_destroy", "es", "esId"),
+                                           ("instance_unregisterProxyFunction", "name", "name"),
+                                           ("event_unregisterProxyEventSource", "name", "name")):
+                self.invoke(inst_id, method, {argument: self.world.pick(kind, self.rng)})
+
+    def ask_through(self):
+        """Proxy registrations naming another connection's instance, each of
+        which makes the program ask that connection about its function: up
+        to and past the questions a connection may leave unanswered, which
+        count for the asker, not for the one asked."""
+        self.world.tried("bound", "questions the program asks for it")
+        named, host = self.world.pick("inst", self.rng), self.target()
+        for number in range(OWED_BOUND + 64):
+            if self.debugger.send(host, "instance_registerProxyFunction",
+                                  {"name": f"referee_through{number}", "targetInstId": named}) is None:
+                return
+
+    def flood_output(self):
+        """Reads nothing while the program's answers pile up, up to and past
+        a connection's unsent output: the program closes it past that."""
+        self.world.tried("bound", "unsent output")
+        self.debugger.stop_reading(self.rng.uniform(2.0, 8.0))
+        template = request_template(0, "instance_ping2", {"payload": b"\xa5" * (8 * MiB)})
+        for _ in range(self.rng.choice((2, UNSENT_BOUND // (8 * MiB) - 1, UNSENT_BOUND // (8 * MiB) + 2))):
+            if self.debugger.send_template(template, 0, "instance_ping2") is None:
+                return
 
     def time(self):
         self.world.tried("chain", "run/stop")
@@ -304,11 +584,22 @@ class Actor:
             inst_id = self.debugger.register("referee.more")
             if inst_id is not None:
                 self.world.add("inst", inst_id)
-        else:
-            inst_id = self.instance()
-            if inst_id in self.debugger.inst_ids:
-                self.debugger.unregistered.add(inst_id)
-            self.invoke(0, "instanceRegistry_unregisterInstance", {"aInstId": inst_id})
+            return
+        inst_id = self.instance()
+        if inst_id in self.debugger.inst_ids:
+            self.debugger.unregistered.add(inst_id)
+        self.invoke(0, "instanceRegistry_unregisterInstance", {"aInstId": inst_id})
+
+    def leave_under_request(self):
+        """Unregisters its calling instance while a request of it waits for
+        a ping back to it: the answer still comes to this connection."""
+        if not self.debugger.inst_ids:
+            return
+        self.world.tried("chain", "its calling instance unregistered under a request")
+        inst_id = self.debugger.caller()
+        self.invoke(self.target(), "instance_ping2", {"payload": 1, "recursive": 1, "nCalls": 1}, notify=False)
+        self.debugger.unregistered.add(inst_id)
+        self.invoke(0, "instanceRegistry_unregisterInstance", {"aInstId": inst_id}, notify=False)
 
     def forged_id(self):
         """A request under another's id, or under one of its own still out."""
@@ -318,8 +609,18 @@ class Actor:
             self.world.pick("inst", self.rng) << 32 | self.rng.randrange(1, 100)) & ((1 << 64) - 1)
         self.debugger.send(self.rng.choice((0, 1)), "instance_ping", {"payload": 1}, request_id=forged)
 
-    MOVES = ((any_function, 8), (ping_chain, 2), (proxy_function, 2), (proxy_source, 2), (buffer, 2),
-             (global_stream, 1), (pull, 1), (time, 1), (registration, 1), (forged_id, 1))
+    MOVES = ((any_function, 8), (ping_chain, 2), (proxy_function, 3), (proxy_source, 2), (buffer, 2),
+             (global_stream, 1), (pull, 1), (time, 1), (registration, 1), (leave_under_request, 1), (forged_id, 1),
+             (notify_everywhere, 1), (others_things, 1), (flush_hog, 0.5), (owe, 0.3), (flood_output, 0.3),
+             (hold_requests, 0.3), (ask_through, 0.3))
+    # Moves up to a bound, and chains of each kind a way in was found in:
+    # two of them drawn first by each connection, dealt round.
+    OPENINGS = (owe, flood_output, hold_requests, flush_hog, ask_through, leave_under_request, others_things,
+                lambda self: self.proxy_function(real=True), lambda self: self.proxy_function(real=False, cycle=True),
+                lambda self: self.proxy_source(kept_past_left=True), lambda self: self.proxy_source(notified=True),
+                lambda self: self.pull(large=True), lambda self: self.ping_chain(notified=True))
+    EVERY_ROUND = OPENINGS[7:9]
+    FOCUS = 0.6  # in a round where they act together, the share of the moves of its kind
 
     def play(self, moves, stop):
         """Makes its moves, closing after the one drawn (in mid-chain: the
@@ -328,7 +629,16 @@ class Actor:
         for number in range(moves):
             if stop.is_set() or self.debugger.closed:
                 return
-            self.rng.choices(functions, weights)[0](self)
+            together = self.world.focus is not None and self.rng.random() < self.FOCUS
+            if self.openings:
+                move = self.openings.pop(0)
+            elif self.calls:
+                move = Actor.any_function
+            elif self.notified:
+                move = Actor.notify_everywhere
+            else:
+                move = self.world.focus if together else self.rng.choices(functions, weights)[0]
+            move(self)
             if self.closes_at == number:
                 self.world.tried("close", "mid-chain")
                 self.debugger.close()

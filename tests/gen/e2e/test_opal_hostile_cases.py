@@ -21,7 +21,7 @@ import pytest
 from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board is a fixture
 from hostile_debugger import HostileDebugger, request_template, rightly
 from opal_program import resident_bytes
-from referee_checks import memory_given_back, new_lines, rests
+from referee_checks import holdings, memory_given_back, new_lines, rests, wait_on_progress, what_stays
 from referee_moves import Actor, World
 from zrkopal import ErrorResponse, OpalClient, Request, Response, decode, encode
 
@@ -187,10 +187,7 @@ def start_ping_chain(board, target, payload_bytes, n_calls=100000):
     template = request_template(target, "instance_ping2",
                                 {"payload": b"\xa5" * payload_bytes, "recursive": 1, "nCalls": n_calls})
     asker.send_template(template, target, "instance_ping2")
-    deadline = time.monotonic() + 60
-    while asker.questions == 0:
-        assert time.monotonic() < deadline, "no ping back came"
-        time.sleep(0.05)
+    wait_on_progress(lambda: asker.questions > 0, board.process.pid, "no ping back came")
     asker.close()
 
 
@@ -236,11 +233,12 @@ def test_payload_copies_count_in_the_bound(start_board):
     peak = 0
     for asker in askers:
         asker.send_template(template, 0, "instance_ping2")
-    deadline = time.monotonic() + 60
-    while sum(asker.questions for asker in askers) < len(askers):
-        assert time.monotonic() < deadline, "not every ping back came"
+
+    def sample():
+        nonlocal peak
         peak = max(peak, resident_bytes(pid))
-        time.sleep(0.05)
+    wait_on_progress(lambda: sum(asker.questions for asker in askers) == len(askers), pid,
+                     "not every ping back came", step=sample)
     held = resident_low(pid) - base
     for asker in askers:
         asker.close()
@@ -287,9 +285,8 @@ def flood_through(board, victim, target, kind):
         asked_before = victim.questions
         for _ in range(FLOOD):
             flooder.send_template(template, target, "eventStream_getCounter")
-    deadline = time.monotonic() + 15
-    while victim.questions - asked_before < 16384 and time.monotonic() < deadline:
-        time.sleep(0.1)
+    wait_on_progress(lambda: victim.questions - asked_before >= 16384, board.process.pid,
+                     f"{victim.questions - asked_before} of the 16384 questions came")
     return flooder
 
 
@@ -340,11 +337,8 @@ def test_a_ping_whose_ping_back_is_answered_wrongly_is_answered(start_board, ans
     asker = debugger(board, "e2e.asker", policy=lambda question: "never")
     target = resolve(board, target)
     request_id = asker.send(target, "instance_ping2", {"payload": 3, "recursive": 1, "nCalls": 1})
-    deadline = time.monotonic() + 30
     # Held, not only counted: the count goes up before the question is kept.
-    while not asker.held():
-        assert time.monotonic() < deadline, "no ping back came"
-        time.sleep(0.05)
+    wait_on_progress(lambda: asker.held(), board.process.pid, "no ping back came")
     asker.connection.send(encode(Response(asker.held()[-1].id, answer)))
     answered(asker, request_id, timeout=10)
 
@@ -473,40 +467,66 @@ def test_what_a_registration_and_its_close_cost_the_simulation_does_not_grow_wit
 DEVICE = f"component.{BOARD}.zrk_tqb2.tqb2_timer0"
 
 
-def test_no_notification_is_answered_and_none_registers(start_board):
+def notified_creations(sender, cpu0, dmac):
+    """Each function that makes something, as a notification with arguments
+    that would make it by request: (target, function, arguments)."""
+    own = sender.caller()
+    return [(host, method, params) for host in (cpu0, dmac) for method, params in (
+        ("event_registerProxyEventSource", {"name": "e2e_notified_source", "targetInstId": own}),
+        ("event_registerProxyEventSource", {"name": "OPAL_SHUTDOWN_LEAVE", "targetInstId": 0}),
+        ("eventBuffer_create", {"eventStreamInfos": [{"sInstId": dmac, "evSrcName": "RegisterRead"}],
+                                "bufferSize": 16 * MiB, "ebcInstId": own}),
+        ("eventStream_create", {"evSrcId": 0, "ecInstId": own}),
+    )] + [(host, "instance_registerProxyFunction", {"name": "e2e_notified_function", "targetInstId": own})
+          for host in (0, 1, cpu0, dmac)] + [
+        (host, "eventStream_create", {"evSrcId": 0, "ecInstId": own}) for host in (0, 1)] + [
+        (cpu0, "image_loadData", {"data": b"\x5a" * 4096, "path": "e2e_notified.bin", "rawAddr": 0x20000000,
+                                  "rawSpaceId": 0}),
+        (0, "instanceRegistry_registerInstance", {"instName": "e2e.notified", "channelId": 0}),
+        (0, "instanceRegistry_registerInstance", {"instName": "", "channelId": 0})]
+
+
+def test_no_notification_is_answered_and_none_makes_what_outlives_its_connection(start_board):
     """Every function of instance 0, instance 1, a device (the functions
     every instance has among them), cpu0 and the DMA controller sent as
-    notifications, with arguments drawn as the referee draws them, and
-    registrations as notifications: no answer comes, and no instance is
-    registered by one."""
+    notifications, with arguments drawn as the referee draws them, and each
+    function that makes something with arguments that would make it: no
+    answer comes, no instance is registered by one, and once the connection
+    has closed, nothing it made stays (each target's functions and event
+    sources, the names registered, what fresh debuggers may keep)."""
     board = start_board()
+    cpu0, dmac = resolve(board, CPU0), resolve(board, DMAC)
+    targets = {"instance 0": 0, "instance 1": 1, "a device": resolve(board, DEVICE), "cpu0": cpu0,
+               "the DMA controller": dmac}
+    before = holdings(board.host, board.port, targets, dmac)
     sender = debugger(board, "e2e.notifier")
-    targets = [0, 1] + [resolve(board, name) for name in (DEVICE, CPU0, DMAC)]
-    functions = {inst_id: sender.call(inst_id, "instance_getFunctionInfo", {}) for inst_id in targets}
-    world = World({str(inst_id): inst_id for inst_id in targets}, functions, {}, MiB)
+    functions = {inst_id: sender.call(inst_id, "instance_getFunctionInfo", {}) for inst_id in targets.values()}
+    world = World(targets, functions, {}, MiB)
     actor = Actor(sender, world, random.Random(126), closes_at=None)
-    for inst_id in targets:
+    for target, method, params in notified_creations(sender, cpu0, dmac):
+        sender.notify(target, method, params)
+    for inst_id in targets.values():
         for method in sorted(functions[inst_id]):
             for _ in range(3):
                 sender.notify(inst_id, method, actor.arguments(inst_id, method))
-    for name in ("e2e.notified", ""):
-        sender.notify(0, "instanceRegistry_registerInstance", {"instName": name, "channelId": 0})
     # The notifications may have unregistered its instance: it registers
     # anew, as a newcomer, answered once instance 0 has taken them.
     sender.inst_ids.clear()
     assert sender.register("e2e.notifier") is not None, "the connection could no longer register"
-    for inst_id in targets:
+    for inst_id in targets.values():
         succeeded(sender, sender.send(inst_id, "instance_ping", {"payload": 1}))
     time.sleep(1)
     assert not sender.strays, f"{len(sender.strays)} answers to notifications: {sender.strays[:3]}"
     assert sender.call(0, "instanceRegistry_getList", {"prefix": "e2e.notified"}) == []
+    sender.close()
+    time.sleep(1)  # its close is taken
+    stays = what_stays(before, holdings(board.host, board.port, targets, dmac))
+    assert stays is None, stays
 
 
-def waits_for_question(connection, count):
-    deadline = time.monotonic() + 30
-    while connection.questions < count:
-        assert time.monotonic() < deadline, f"{connection.questions} of {count} questions came"
-        time.sleep(0.05)
+def waits_for_question(board, connection, count):
+    wait_on_progress(lambda: connection.questions >= count, board.process.pid,
+                     f"{connection.questions} of {count} questions came")
 
 
 @pytest.mark.parametrize("answerer", ["the program", "another debugger"])
@@ -520,7 +540,7 @@ def test_an_answer_reaches_its_connection_once_its_caller_is_unregistered(start_
     caller, keeper = asker.caller(), asker.register("e2e.keeper")
     if answerer == "the program":
         request_id = asker.send(0, "instance_ping2", {"payload": 3, "recursive": 1, "nCalls": 1})
-        waits_for_question(asker, 1)
+        waits_for_question(board, asker, 1)
     else:
         device = resolve(board, DEVICE)
         callee = debugger(board, "e2e.callee",
@@ -528,7 +548,7 @@ def test_an_answer_reaches_its_connection_once_its_caller_is_unregistered(start_
         succeeded(callee, callee.send(device, "instance_registerProxyFunction",
                                       {"name": "e2e_late", "targetInstId": callee.caller()}))
         request_id = asker.send(device, "e2e_late", {})
-        waits_for_question(callee, 2)
+        waits_for_question(board, callee, 2)
     succeeded(asker, asker.send(0, "instanceRegistry_unregisterInstance", {"aInstId": caller},
                                 request_id=keeper << 32 | 1))
     if answerer == "another debugger":
@@ -545,4 +565,5 @@ def test_a_recursive_ping_sent_as_a_notification_leaves_no_work_behind(start_boa
                   {"payload": b"\xa5" * (8 * MiB), "recursive": 1, "nCalls": 100000})
     time.sleep(0.5)
     sender.close()
-    assert rests(board.process.pid) is None, rests(board.process.pid)
+    fault = rests(board.process.pid)
+    assert fault is None, fault

@@ -74,11 +74,15 @@ def test_proxy_functions_are_bounded_per_connection_and_go_with_it(start_board, 
     other.call(inst_id, "instance_registerProxyFunction", {"name": "others_own"})
     other.call(inst_id, "instance_unregisterProxyFunction", {"name": "others_own"})
     assert registered[0] in other.call(inst_id, "instance_getFunctionInfo", {"prefix": "proxy0_"})
+    assert other.call(inst_id, "instance_checkFunctionSupport", {"functions": [{"name": registered[-1]}]})
     debugger.close()
+    # Asked by full name, each answer a word: a listing would carry every
+    # description (2 MiB each) at each look.
     deadline = time.monotonic() + 20
-    while other.call(inst_id, "instance_getFunctionInfo", {"prefix": "proxy"}):
-        assert time.monotonic() < deadline, "the proxy functions stayed after their connection closed"
-        time.sleep(0.2)
+    for name in registered:
+        while other.call(inst_id, "instance_checkFunctionSupport", {"functions": [{"name": name}]}):
+            assert time.monotonic() < deadline, f"the proxy function {name[:12]}… stayed after its connection closed"
+            time.sleep(0.2)
     # Its share came back: a new connection registers as many again.
     again = board.client("e2e.again")
     offering(again, DESCRIPTION)

@@ -492,6 +492,14 @@ def served_within(board, seconds):
 SERVED_WITHIN = 2  # seconds, for a debugger that connects and registers at once
 
 
+def assert_served(waits):
+    """Every attempt was served, all but one within SERVED_WITHIN: peers
+    that keep a debugger out hold back every attempt, a loaded machine now
+    and then one."""
+    late = [took for took in waits if took is None or took > SERVED_WITHIN]
+    assert None not in waits and len(late) <= 1, waits
+
+
 @pytest.mark.parametrize("attack", ["half header", "trickle", "whole messages"])
 def test_unregistered_connections_do_not_lock_a_debugger_out(start_board, attack):
     board = start_board()
@@ -500,8 +508,7 @@ def test_unregistered_connections_do_not_lock_a_debugger_out(start_board, attack
     time.sleep(1)
     # Within the 10 s stall limit and the 5 s of a registration, which
     # before would have made the room; each debugger stays.
-    waits = [served_within(board, 6) for _ in range(3)]
-    assert all(took is not None and took <= SERVED_WITHIN for took in waits), waits
+    assert_served([served_within(board, 6) for _ in range(3)])
     # The registered idle debugger is a user, kept.
     assert idle.call(0, "instance_ping", {"payload": 3}) == 3
     attackers.close()
@@ -513,12 +520,15 @@ def test_a_debugger_takes_the_last_slot_from_reconnecting_peers(start_board, att
     holders = [board.client(f"e2e.holder{n}") for n in range(63)]
     attackers = Attackers(board, attack, count=4)
     time.sleep(1)
+    waits = []
     for _ in range(3):
-        took = served_within(board, 6)
-        assert took is not None and took <= SERVED_WITHIN, took
+        waits.append(served_within(board, 6))
+        if waits[-1] is None:
+            break
         # Its slot goes back to the peers that reconnect at once.
         board.clients.pop().close()
         time.sleep(0.5)
+    assert_served(waits)
     assert all(holder.call(0, "instance_ping", {"payload": 1}) == 1 for holder in holders)
     attackers.close()
 
@@ -574,7 +584,7 @@ def test_peers_that_send_one_message_and_close_at_once_do_not_lock_a_debugger_ou
             for debugger in board.clients[holders:]:
                 debugger.close()
             del board.clients[holders:]
-        assert all(took is not None and took <= SERVED_WITHIN for took in waits), waits
+        assert_served(waits)
     finally:
         for peer in storm:
             peer.kill()

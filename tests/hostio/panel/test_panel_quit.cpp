@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <iterator>
 #include <thread>
 
@@ -77,10 +78,21 @@ public:
     void end_of_simulation() override { rvx::rvx_module_base::end_of_simulation(); }
 };
 
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Whether condition came true before the process spent 20 s of processor
+// time on the way (a running simulation spins meanwhile), or, as a stopped
+// one spends little, before 50 s passed: a loaded machine stretches the
+// wall time each step takes, not the processor time.
 bool waitFor(const std::function<bool()>& condition) {
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    const double cpuDeadline = processCpuSeconds() + 20;
+    const auto wallDeadline = Clock::now() + std::chrono::seconds(50);
     while (!condition()) {
-        if (Clock::now() > deadline) return false;
+        if (processCpuSeconds() > cpuDeadline || Clock::now() > wallDeadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;

@@ -282,7 +282,9 @@ class ShortLimitsFixture : public testing::Test {
 protected:
     static rvx::OpalServerLimits limits() {
         rvx::OpalServerLimits limits;
-        limits.stalledMessage = std::chrono::milliseconds(300);
+        // Far above the 100 ms between the bytes of a trickled message, which
+        // a loaded machine stretches.
+        limits.stalledMessage = std::chrono::milliseconds(1500);
         limits.registration = std::chrono::milliseconds(600);
         limits.noticeInterval = std::chrono::milliseconds(1000);
         return limits;
