@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -39,6 +40,9 @@ constexpr uint64_t kMemoryBase = 0x60000000;
 constexpr uint64_t kByteWidthUsed = 4;
 constexpr int kMaxWarmUpRequests = 16;
 constexpr int kQuietWarmUpRequests = 3;
+// How long no byte of an answer has come when the program is taken to have
+// stopped sending it.
+constexpr std::chrono::milliseconds kSendingStopped{20};
 
 // A request of cpu0's secure view for bytes at the base: a read, or a write
 // of words that count up.
@@ -74,14 +78,18 @@ void accessMemory(benchmark::State& state, bool write) {
         client.sendRequest(request);
         client.receiveResult();
         // As a debugger that keeps asking: the blocks the program keeps for
-        // it grow to what the request needs over a few requests (how much
-        // output waits depends on how fast the answer is read); the measure
-        // starts once a few requests in a row fault no page in, so that a
-        // short run counts what a long one does.
+        // it grow to what the request needs over a few requests. How much of
+        // an answer waits in the program depends on how fast it is read: a
+        // later request whose answer waits more than any before maps fresh
+        // output blocks. Each of these answers is read only once the program
+        // has stopped sending it, so that as much of it waits as can; the
+        // measure starts once a few requests in a row fault no page in, so
+        // that a short run counts what a long one does.
         for (int warmUp = 0, quiet = 0; warmUp < kMaxWarmUpRequests && quiet < kQuietWarmUpRequests;
              ++warmUp) {
             const ProgramUsage previous = usageOf(program.pid());
             client.resend(request.messageBuffer.data(), request.messageBuffer.size());
+            client.awaitStill(kSendingStopped);
             client.receiveResult();
             quiet = usageOf(program.pid()).pageFaults == previous.pageFaults ? quiet + 1 : 0;
         }

@@ -4,6 +4,7 @@
 // responses, or, from the loopback echo, as the requests they are.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,8 @@ public:
     void sendPing(uint64_t target, uint64_t payload);
     // The result of a success response; throws for an error response.
     opal::r0main::OpalWordJsonReader receiveResult();
+    // Waits, reading nothing, until the program stops sending (OpalSocket::awaitStill).
+    void awaitStill(std::chrono::milliseconds still) { socket_.awaitStill(still); }
     // The echoed payload of a ping answer, response or request.
     uint64_t receivePayload();
     void registerAs(const std::string& name);

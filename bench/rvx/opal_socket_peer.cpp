@@ -3,12 +3,15 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -176,6 +179,23 @@ const uint64_t* OpalSocket::receive() {
     const uint64_t* words = buffer_.data() + begin_ / 8;
     begin_ += bytes;
     return words;
+}
+
+void OpalSocket::awaitStill(std::chrono::milliseconds still) {
+    // Bytes received already may hold all that comes.
+    pollfd readable{fd_, POLLIN, 0};
+    while (begin_ == end_ && ::poll(&readable, 1, -1) < 0) {
+        if (errno != EINTR) fail("poll");
+    }
+    int arrived = -1;
+    for (auto stillSince = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - stillSince < still;) {
+        int now = 0;
+        if (::ioctl(fd_, FIONREAD, &now) != 0) fail("ioctl");
+        if (now != arrived) stillSince = std::chrono::steady_clock::now();
+        arrived = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 }  // namespace zrkbench

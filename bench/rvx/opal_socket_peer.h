@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -61,6 +62,10 @@ public:
     void send(const uint64_t* words, size_t count);
     // The next message; its words stay valid until the next receive.
     const uint64_t* receive();
+    // Waits, reading nothing, until bytes have come (or the peer has gone)
+    // and no more have come for `still`: the peer has sent what this
+    // connection holds and keeps the rest.
+    void awaitStill(std::chrono::milliseconds still);
 
 private:
     void fill(size_t bytes);
