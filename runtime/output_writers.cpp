@@ -58,14 +58,7 @@ struct Record {
 };
 
 Record& record() {
-    static Record* const files = [] {
-        auto* found = static_cast<Record*>(findSingleton(kOutputWritersKey, false));
-        if (!found) {
-            found = new Record;
-            registerSingleton(kOutputWritersKey, found);
-        }
-        return found;
-    }();
+    static Record* const files = findOrMakeSingleton<Record>(kOutputWritersKey);
     return *files;
 }
 

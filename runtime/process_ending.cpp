@@ -22,11 +22,7 @@ ProcessEnding* findOrMake() {
     const std::lock_guard<std::mutex> lock(finding);
     if (ProcessEnding* found = g_found.load()) return found;
     looking = true;
-    auto* found = static_cast<ProcessEnding*>(findSingleton(kProcessEndingKey, false));
-    if (!found) {
-        found = new ProcessEnding;
-        registerSingleton(kProcessEndingKey, found);
-    }
+    auto* found = findOrMakeSingleton<ProcessEnding>(kProcessEndingKey);
     looking = false;
     g_found.store(found);
     return found;

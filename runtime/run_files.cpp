@@ -64,14 +64,7 @@ struct RunFiles {
 };
 
 RunFiles& runFiles() {
-    static RunFiles* const files = [] {
-        auto* found = static_cast<RunFiles*>(findSingleton(kRunFilesKey, false));
-        if (!found) {
-            found = new RunFiles;
-            registerSingleton(kRunFilesKey, found);
-        }
-        return found;
-    }();
+    static RunFiles* const files = findOrMakeSingleton<RunFiles>(kRunFilesKey);
     return *files;
 }
 

@@ -19,6 +19,17 @@ void registerSingleton(const char* key, void* object);
 // registered by this copy of the code.
 bool unregisterSingleton(const char* key);
 
+// The object under key: found in the registry, or made and registered there
+// by the first copy of the code that asks. Callers cache it; it lives as long
+// as its registration.
+template <class T>
+T* findOrMakeSingleton(const char* key) {
+    if (auto* found = static_cast<T*>(findSingleton(key, false))) return found;
+    auto* made = new T();
+    registerSingleton(key, made);
+    return made;
+}
+
 class SingletonRegistry {
 public:
     static constexpr uint64_t kRecordSize = 96;

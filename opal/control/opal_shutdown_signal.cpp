@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "opal/msg/opal_process_object.h"
+#include "runtime/singleton_registry.h"
 
 namespace opal {
 namespace r0main {
@@ -12,8 +12,7 @@ namespace {
 // One per process: a library with its own copy of this code sees the
 // program's raise.
 std::atomic<bool>& shutdownSignalled() {
-    static std::atomic<bool>* const signalled =
-        findOrMakeProcessObject<std::atomic<bool>>("OpalShutdownSignal");
+    static std::atomic<bool>* const signalled = findOrMakeSingleton<std::atomic<bool>>("OpalShutdownSignal");
     return *signalled;
 }
 

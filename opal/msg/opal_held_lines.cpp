@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include "opal/msg/opal_process_object.h"
+#include "runtime/singleton_registry.h"
 
 namespace opal {
 namespace r0main {
@@ -22,7 +22,7 @@ struct Holding {
 // the groups another copy of the layer made; made on the first group's
 // construction, so it outlives every group.
 Holding& holdingGroups() {
-    static Holding* const made = findOrMakeProcessObject<Holding>("OpalHeldLineGroups");
+    static Holding* const made = findOrMakeSingleton<Holding>("OpalHeldLineGroups");
     return *made;
 }
 

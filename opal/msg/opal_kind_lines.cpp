@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "opal/msg/opal_held_lines.h"
-#include "opal/msg/opal_process_object.h"
+#include "runtime/singleton_registry.h"
 
 namespace opal {
 namespace r0main {
@@ -40,7 +40,7 @@ struct KindLines {
 }  // namespace
 
 OpalLineRate& kindLineRate(OpalLineKind kind) {
-    static KindLines* const lines = findOrMakeProcessObject<KindLines>("OpalKindLines");
+    static KindLines* const lines = findOrMakeSingleton<KindLines>("OpalKindLines");
     return lines->rates[static_cast<size_t>(kind)];
 }
 

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "opal/msg/opal_message_lock.h"
-#include "opal/msg/opal_process_object.h"
+#include "runtime/singleton_registry.h"
 
 namespace opal {
 namespace r0main {
@@ -30,7 +30,7 @@ std::mutex messageLockGuard;
 void ensureMessageLock() {
     try {
         std::lock_guard<std::mutex> guard(messageLockGuard);
-        if (!messageLock.load()) messageLock.store(findOrMakeProcessObject<std::mutex>(kMessageLockKey));
+        if (!messageLock.load()) messageLock.store(findOrMakeSingleton<std::mutex>(kMessageLockKey));
     } catch (const std::system_error& failure) {
         reportMessageLockFailure(std::cerr, failure);
     }
