@@ -16,7 +16,7 @@ import pytest
 from board_program import NO_TERMINAL_PROGRAMS, settings, start_board  # noqa: F401 - start_board is a fixture
 from test_board_terminal import RX_ENABLE, TX_ENABLE, TX_FULL, poll_until
 from test_hostile_files import lines_until_the_end
-from test_signals import catches
+from test_signals import starting
 
 # UART0 and UART1 at platform type 0 (their non-secure aliases), with their
 # data, state and control registers at 0x0, 0x4 and 0x8.
@@ -26,23 +26,8 @@ STOPPED = "Info: /OSCI/SystemC: Simulation stopped by user."
 
 @pytest.fixture
 def start(program):
-    """Starts the program and waits until it handles SIGINT; kills what a test leaves running."""
-    started = []
-
-    def start_program(*args, env=None, **popen):
-        env = dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1", **(env or {}))
-        popen = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, **popen}
-        process = subprocess.Popen([program, *NO_TERMINAL_PROGRAMS, *args], text=True, env=env, **popen)
-        started.append(process)
-        poll_until(lambda: catches(process.pid, signal.SIGINT) or process.poll() is not None,
-                   "the program to handle SIGINT")
-        return process
-
-    yield start_program
-    for process in started:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
+    """Starts the program with no terminal program and waits until it handles SIGINT."""
+    yield from starting(program, *NO_TERMINAL_PROGRAMS)
 
 
 def wait_for_line(process, wanted):

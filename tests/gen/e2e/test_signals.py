@@ -23,15 +23,15 @@ def catches(pid, signal_number):
     return False
 
 
-@pytest.fixture
-def start(program):
-    """Starts the program and waits until it handles SIGINT; kills what a test leaves running."""
+def starting(program, *leading):
+    """Yields a function that starts the program (its options after `leading`)
+    and waits until it handles SIGINT; then kills what a test left running."""
     started = []
 
     def start_program(*args, env=None, **popen):
         env = dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1", **(env or {}))
         popen = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, **popen}
-        process = subprocess.Popen([program, *args], text=True, env=env, **popen)
+        process = subprocess.Popen([program, *leading, *args], text=True, env=env, **popen)
         started.append(process)
         deadline = time.monotonic() + 30
         while not catches(process.pid, signal.SIGINT):
@@ -45,6 +45,11 @@ def start(program):
         if process.poll() is None:
             process.kill()
             process.wait()
+
+
+@pytest.fixture
+def start(program):
+    yield from starting(program)
 
 
 @pytest.mark.parametrize("signal_number, status", [(signal.SIGINT, 130), (signal.SIGTERM, 143),
