@@ -94,6 +94,55 @@ void ConnectorBase::setForwardedCallId(const void* origin) {
     callIds().current = CallId{origin, CallId::kForwarded};
 }
 
+void ConnectorBase::invalidate() {
+    const TypedCallEntry typed = typedCallEntry();
+    activeListCache_ = nullptr;
+    *typed.entry = Binding{typed.object, typed.strategies->resolveAndCall};
+    takesCallId_ = true;
+}
+
+void ConnectorBase::resolveCall() {
+    const TypedCallEntry typed = typedCallEntry();
+    const CallStrategies& strategies = *typed.strategies;
+    Binding& entry = *typed.entry;
+    auto install = [&](GenericFunction strategy) { entry = Binding{typed.object, strategy}; };
+    const BehaviourList* active = refreshActiveList();
+    takesCallId_ = false;
+    if (active != nullptr && !active->callId.empty()) {
+        install(strategies.callWithCallIds);
+        takesCallId_ = true;
+        return;
+    }
+    if (active != nullptr && !active->normal.empty()) {
+        if (active->normal.size() == 1)
+            entry = active->normal.front();
+        else
+            install(strategies.callNormalBehaviours);
+    } else if (!defaults().callId.empty()) {
+        install(strategies.callDefaultBindings);
+    } else if (defaults().normal.empty()) {
+        install(strategies.callUndefinedBehaviour);
+    } else if (defaults().normal.size() == 1) {
+        entry = defaults().normal.front();
+    } else {
+        install(strategies.callDefaultBindings);
+    }
+    restoreCurrentCallId();
+}
+
+Binding ConnectorBase::observerBinding() {
+    const TypedCallEntry typed = typedCallEntry();
+    return Binding{typed.object, typed.forwardToCallList};
+}
+
+void ConnectorBase::addDefaultBehaviour() {
+    addCallIdBindingNotify(observerBinding());
+}
+
+void ConnectorBase::removeDefaultBehaviour() {
+    removeCallIdBinding(observerBinding());
+}
+
 const BehaviourList* ConnectorBase::refreshActiveList() {
     activeListCache_ = resolveBindings();
     return activeListCache_;
