@@ -1,6 +1,7 @@
 #include "framework/connect/connector_base.h"
 
 #include <algorithm>
+#include <iostream>
 
 namespace loom {
 
@@ -128,6 +129,19 @@ void ConnectorBase::resolveCall() {
         install(strategies.callDefaultBindings);
     }
     restoreCurrentCallId();
+}
+
+void ConnectorBase::reportUndefinedCall() {
+    static const char kReport[] = "*** Call to undefined behaviour:\n";
+    std::cerr.write(kReport, sizeof kReport - 1);
+    std::cerr.flush();
+    dump();
+}
+
+void ConnectorBase::reportForeignTarget() {
+    std::cerr << "Call list named an invocation point that is not a connector of this behaviour's signature; "
+                 "skipped"
+              << std::endl;
 }
 
 Binding ConnectorBase::observerBinding() {

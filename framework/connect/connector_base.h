@@ -91,6 +91,11 @@ protected:
     // The typed part's (ConcreteConnectorBaseN's link-layer classes).
     virtual TypedCallEntry typedCallEntry() = 0;
 
+    // The typed part's reports: a call that nothing implements, and a
+    // call-list target of another signature, which is skipped.
+    void reportUndefinedCall();
+    static void reportForeignTarget();
+
     // Sets the calling flag for the lifetime of a broadcast.
     class CallingScope {
     public:

@@ -3,7 +3,6 @@
 // connector_instances.h).
 #pragma once
 
-#include <iostream>
 #include <tuple>
 
 #include "framework/connect/connector_instances.h"
@@ -91,10 +90,7 @@ R ConcreteConnectorBaseN<R(A...)>::callWithCallIds(void* self, A... args) {
 
 template <class R, class... A>
 R ConcreteConnectorBaseN<R(A...)>::callUndefinedBehaviour(void* self, A...) {
-    static const char kReport[] = "*** Call to undefined behaviour:\n";
-    std::cerr.write(kReport, sizeof kReport - 1);
-    std::cerr.flush();
-    static_cast<ConcreteConnectorBaseN*>(self)->dump();
+    static_cast<ConcreteConnectorBaseN*>(self)->reportUndefinedCall();
     if constexpr (!std::is_void_v<R>) return R{};
 }
 
@@ -114,9 +110,7 @@ R ConcreteConnectorBaseN<R(A...)>::forwardToTargets(InvokeBase& point, const voi
         if (next == nullptr) break;
         auto* target = dynamic_cast<ConcreteConnectorBaseN*>(next->owner());
         if (target == nullptr) {
-            std::cerr << "Call list named an invocation point that is not a connector of this behaviour's "
-                         "signature; skipped"
-                      << std::endl;
+            reportForeignTarget();
             continue;
         }
         if (target->takesCallId_) target->setForwardedCallId(origin);
