@@ -1,6 +1,7 @@
 #include "framework/connect/connector_base.h"
 
 #include <algorithm>
+#include <iostream>
 
 namespace loom {
 
@@ -92,6 +93,68 @@ void ConnectorBase::restoreCurrentCallId() {
 
 void ConnectorBase::setForwardedCallId(const void* origin) {
     callIds().current = CallId{origin, CallId::kForwarded};
+}
+
+void ConnectorBase::invalidate() {
+    const TypedCallEntry typed = typedCallEntry();
+    activeListCache_ = nullptr;
+    *typed.entry = Binding{typed.object, typed.strategies->resolveAndCall};
+    takesCallId_ = true;
+}
+
+void ConnectorBase::resolveCall() {
+    const TypedCallEntry typed = typedCallEntry();
+    const CallStrategies& strategies = *typed.strategies;
+    Binding& entry = *typed.entry;
+    auto install = [&](GenericFunction strategy) { entry = Binding{typed.object, strategy}; };
+    const BehaviourList* active = refreshActiveList();
+    takesCallId_ = false;
+    if (active != nullptr && !active->callId.empty()) {
+        install(strategies.callWithCallIds);
+        takesCallId_ = true;
+        return;
+    }
+    if (active != nullptr && !active->normal.empty()) {
+        if (active->normal.size() == 1)
+            entry = active->normal.front();
+        else
+            install(strategies.callNormalBehaviours);
+    } else if (!defaults().callId.empty()) {
+        install(strategies.callDefaultBindings);
+    } else if (defaults().normal.empty()) {
+        install(strategies.callUndefinedBehaviour);
+    } else if (defaults().normal.size() == 1) {
+        entry = defaults().normal.front();
+    } else {
+        install(strategies.callDefaultBindings);
+    }
+    restoreCurrentCallId();
+}
+
+void ConnectorBase::reportUndefinedCall() {
+    static const char kReport[] = "*** Call to undefined behaviour:\n";
+    std::cerr.write(kReport, sizeof kReport - 1);
+    std::cerr.flush();
+    dump();
+}
+
+void ConnectorBase::reportForeignTarget() {
+    std::cerr << "Call list named an invocation point that is not a connector of this behaviour's signature; "
+                 "skipped"
+              << std::endl;
+}
+
+Binding ConnectorBase::observerBinding() {
+    const TypedCallEntry typed = typedCallEntry();
+    return Binding{typed.object, typed.forwardToCallList};
+}
+
+void ConnectorBase::addDefaultBehaviour() {
+    addCallIdBindingNotify(observerBinding());
+}
+
+void ConnectorBase::removeDefaultBehaviour() {
+    removeCallIdBinding(observerBinding());
 }
 
 const BehaviourList* ConnectorBase::refreshActiveList() {

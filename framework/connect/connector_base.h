@@ -14,6 +14,25 @@
 
 namespace loom {
 
+// The strategies a typed connector's call entry can hold, untyped.
+struct CallStrategies {
+    GenericFunction resolveAndCall;
+    GenericFunction callNormalBehaviours;
+    GenericFunction callWithCallIds;
+    GenericFunction callDefaultBindings;
+    GenericFunction callUndefinedBehaviour;
+};
+
+// A typed connector's part as choosing its call entry sees it: the object
+// every strategy is bound to, the entry, the strategies of its signature and
+// the link layer's call-id function that hands an intercepted call on.
+struct TypedCallEntry {
+    void* object;
+    Binding* entry;
+    const CallStrategies* strategies;
+    GenericFunction forwardToCallList;
+};
+
 class ConnectorBase : public Connectable {
 public:
     ConnectorBase();
@@ -25,8 +44,15 @@ public:
     virtual void removePrecallBinding(const Binding& binding) = 0;
     virtual void addCallIdPrecallBinding(const Binding& binding) = 0;
     virtual void removeCallIdPrecallBinding(const Binding& binding) = 0;
-    // Resets the typed call entry and clears the active list cache.
-    virtual void invalidate() = 0;
+    // Resets the typed call entry to `resolveAndCall` and clears the active
+    // list cache.
+    void invalidate();
+    // Chooses the typed call entry from the active behaviour list and the
+    // defaults.
+    void resolveCall();
+    // The interception observer binding {typed part, forwardToCallList}.
+    void addDefaultBehaviour() override;
+    void removeDefaultBehaviour() override;
     // The list a call through this connector must reach, rebuilt when stale.
     virtual const BehaviourList* resolveBindings() = 0;
 
@@ -62,6 +88,14 @@ public:
     bool isCalling() const { return calling_; }
 
 protected:
+    // The typed part's (ConcreteConnectorBaseN's link-layer classes).
+    virtual TypedCallEntry typedCallEntry() = 0;
+
+    // The typed part's reports: a call that nothing implements, and a
+    // call-list target of another signature, which is skipped.
+    void reportUndefinedCall();
+    static void reportForeignTarget();
+
     // Sets the calling flag for the lifetime of a broadcast.
     class CallingScope {
     public:
@@ -125,6 +159,7 @@ private:
     const Registry& registered() const { return registry_.view(); }
     CallIds& callIds();
     void refreshAfterDefaultChange();
+    Binding observerBinding();
 
     MadeOnFirstUse<Registry> registry_;
 };

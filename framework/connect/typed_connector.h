@@ -7,9 +7,11 @@
 // bound to the connector itself. The entry starts on `resolveAndCall`, which
 // picks the strategy on the first call after any change.
 //
-// Member definitions live in typed_connector_impl.h; each signature's
-// classes are compiled once, by the subsystem that owns the protocol using it
-// (connector_instances.h).
+// What depends on the signature only through these functions (choosing and
+// resetting the entry, the interception observer) is ConnectorBase's,
+// compiled once. Member definitions live in typed_connector_impl.h; each
+// signature's classes are compiled once, by the subsystem that owns the
+// protocol using it (connector_instances.h).
 #pragma once
 
 #include <cstdint>
@@ -47,10 +49,6 @@ public:
     using CallIdFunction = R (*)(void*, CallId, A...);
 
     ConcreteConnectorBaseN();
-    // Back to the unresolved state: the entry is `resolveAndCall` again.
-    void invalidate() override;
-    // Chooses the entry from the active behaviour list and the defaults.
-    virtual void resolveCall();
     ~ConcreteConnectorBaseN() override;
 
     // Calls the behaviour.
@@ -104,6 +102,9 @@ public:
     }
 
 protected:
+    // This part with a link layer's forwarder, for typedCallEntry.
+    TypedCallEntry typedCallEntryWith(GenericFunction forwardToCallList);
+
     // Calls each target that `point`'s call list names, with the arguments
     // as received; targets taking a call id get {origin, all ones}. `id` is
     // the forwarding call's own, handed to the list.
@@ -111,7 +112,6 @@ protected:
 
 private:
     void* selfObject() const { return const_cast<ConcreteConnectorBaseN*>(this); }
-    void install(Function strategy);
     template <class List>
     static R callEach(const List& list, A&... args);
 
@@ -131,16 +131,13 @@ public:
     explicit DirectedConnectorN(int32_t kind);
     ~DirectedConnectorN() override;
 
-    // The interception observer binding {this, forwardToCallList}.
-    void addDefaultBehaviour() override;
-    void removeDefaultBehaviour() override;
     Connectable* clone() override;
 
     // Hands a call to the connectors named by the interceptor's call list.
     static R forwardToCallList(void* self, CallId id, A... args);
 
-private:
-    Binding observerBinding();
+protected:
+    TypedCallEntry typedCallEntry() override;
 };
 
 // A typed connector on the peer link layer.
@@ -156,16 +153,14 @@ public:
     PeerConnectorN();
     ~PeerConnectorN() override;
 
-    void addDefaultBehaviour() override;
-    void removeDefaultBehaviour() override;
     Connectable* clone() override;
 
     // As the directed form, except that a call an interceptor passed on
     // (sequence all ones) returns at once.
     static R forwardToCallList(void* self, CallId id, A... args);
 
-private:
-    Binding observerBinding();
+protected:
+    TypedCallEntry typedCallEntry() override;
 };
 
 // A behaviour that the slave side implements and the master side calls.

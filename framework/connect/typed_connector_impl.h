@@ -3,7 +3,6 @@
 // connector_instances.h).
 #pragma once
 
-#include <iostream>
 #include <tuple>
 
 #include "framework/connect/connector_instances.h"
@@ -14,49 +13,21 @@ namespace loom {
 inline constexpr bool kConnectorDefinitionsIncluded = true;
 
 template <class R, class... A>
-ConcreteConnectorBaseN<R(A...)>::ConcreteConnectorBaseN() {
-    ConcreteConnectorBaseN::invalidate();
-}
+ConcreteConnectorBaseN<R(A...)>::ConcreteConnectorBaseN()
+    : entry_{selfObject(), reinterpret_cast<GenericFunction>(&resolveAndCall)} {}
 
 template <class R, class... A>
 ConcreteConnectorBaseN<R(A...)>::~ConcreteConnectorBaseN() = default;
 
 template <class R, class... A>
-void ConcreteConnectorBaseN<R(A...)>::install(Function strategy) {
-    entry_ = Binding{selfObject(), reinterpret_cast<GenericFunction>(strategy)};
-}
-
-template <class R, class... A>
-void ConcreteConnectorBaseN<R(A...)>::invalidate() {
-    activeListCache_ = nullptr;
-    install(&resolveAndCall);
-    takesCallId_ = true;
-}
-
-template <class R, class... A>
-void ConcreteConnectorBaseN<R(A...)>::resolveCall() {
-    const BehaviourList* active = refreshActiveList();
-    takesCallId_ = false;
-    if (active != nullptr && !active->callId.empty()) {
-        install(&callWithCallIds);
-        takesCallId_ = true;
-        return;
-    }
-    if (active != nullptr && !active->normal.empty()) {
-        if (active->normal.size() == 1)
-            entry_ = active->normal.front();
-        else
-            install(&callNormalBehaviours);
-    } else if (!defaults().callId.empty()) {
-        install(&callDefaultBindings);
-    } else if (defaults().normal.empty()) {
-        install(&callUndefinedBehaviour);
-    } else if (defaults().normal.size() == 1) {
-        entry_ = defaults().normal.front();
-    } else {
-        install(&callDefaultBindings);
-    }
-    restoreCurrentCallId();
+TypedCallEntry ConcreteConnectorBaseN<R(A...)>::typedCallEntryWith(GenericFunction forwardToCallList) {
+    // Address constants only: the compiler fills the table in, with no guard.
+    static const CallStrategies kStrategies{reinterpret_cast<GenericFunction>(&resolveAndCall),
+                                            reinterpret_cast<GenericFunction>(&callNormalBehaviours),
+                                            reinterpret_cast<GenericFunction>(&callWithCallIds),
+                                            reinterpret_cast<GenericFunction>(&callDefaultBindings),
+                                            reinterpret_cast<GenericFunction>(&callUndefinedBehaviour)};
+    return TypedCallEntry{selfObject(), &entry_, &kStrategies, forwardToCallList};
 }
 
 template <class R, class... A>
@@ -119,10 +90,7 @@ R ConcreteConnectorBaseN<R(A...)>::callWithCallIds(void* self, A... args) {
 
 template <class R, class... A>
 R ConcreteConnectorBaseN<R(A...)>::callUndefinedBehaviour(void* self, A...) {
-    static const char kReport[] = "*** Call to undefined behaviour:\n";
-    std::cerr.write(kReport, sizeof kReport - 1);
-    std::cerr.flush();
-    static_cast<ConcreteConnectorBaseN*>(self)->dump();
+    static_cast<ConcreteConnectorBaseN*>(self)->reportUndefinedCall();
     if constexpr (!std::is_void_v<R>) return R{};
 }
 
@@ -142,9 +110,7 @@ R ConcreteConnectorBaseN<R(A...)>::forwardToTargets(InvokeBase& point, const voi
         if (next == nullptr) break;
         auto* target = dynamic_cast<ConcreteConnectorBaseN*>(next->owner());
         if (target == nullptr) {
-            std::cerr << "Call list named an invocation point that is not a connector of this behaviour's "
-                         "signature; skipped"
-                      << std::endl;
+            reportForeignTarget();
             continue;
         }
         if (target->takesCallId_) target->setForwardedCallId(origin);
@@ -165,19 +131,8 @@ DirectedConnectorN<R(A...)>::~DirectedConnectorN() {
 }
 
 template <class R, class... A>
-Binding DirectedConnectorN<R(A...)>::observerBinding() {
-    return Binding{static_cast<ConcreteConnectorBaseN<R(A...)>*>(this),
-                   reinterpret_cast<GenericFunction>(&forwardToCallList)};
-}
-
-template <class R, class... A>
-void DirectedConnectorN<R(A...)>::addDefaultBehaviour() {
-    addCallIdBindingNotify(observerBinding());
-}
-
-template <class R, class... A>
-void DirectedConnectorN<R(A...)>::removeDefaultBehaviour() {
-    removeCallIdBinding(observerBinding());
+TypedCallEntry DirectedConnectorN<R(A...)>::typedCallEntry() {
+    return this->typedCallEntryWith(reinterpret_cast<GenericFunction>(&forwardToCallList));
 }
 
 template <class R, class... A>
@@ -203,19 +158,8 @@ PeerConnectorN<R(A...)>::~PeerConnectorN() {
 }
 
 template <class R, class... A>
-Binding PeerConnectorN<R(A...)>::observerBinding() {
-    return Binding{static_cast<ConcreteConnectorBaseN<R(A...)>*>(this),
-                   reinterpret_cast<GenericFunction>(&forwardToCallList)};
-}
-
-template <class R, class... A>
-void PeerConnectorN<R(A...)>::addDefaultBehaviour() {
-    addCallIdBindingNotify(observerBinding());
-}
-
-template <class R, class... A>
-void PeerConnectorN<R(A...)>::removeDefaultBehaviour() {
-    removeCallIdBinding(observerBinding());
+TypedCallEntry PeerConnectorN<R(A...)>::typedCallEntry() {
+    return this->typedCallEntryWith(reinterpret_cast<GenericFunction>(&forwardToCallList));
 }
 
 template <class R, class... A>
