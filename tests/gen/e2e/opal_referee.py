@@ -36,6 +36,7 @@ from hostile_debugger import IMAGE_BYTES, HostileDebugger, rightly
 from opal_program import resident_bytes
 from referee_checks import (HELD_BOUND, MiB, Newcomers, cpu_seconds, holdings, log_bounded, memory_given_back,
                             new_lines, rests, served, stop_time, what_stays)
+from referee_costs import close_cost, cost_faults
 from referee_moves import OPEN_WAYS, PROXY_SOURCE_NAMES, TOGETHER as ACTING_TOGETHER, Actor, World
 from test_opal_server_bounds import PeakResident
 from zrkopal import ErrorResponse, OpalClient, Response
@@ -239,6 +240,7 @@ def play_round(board, world, seed, number, base):
     new_lines(board)
     dmac = world.targets["DMA controller"]
     before = holdings(board.host, board.port, world.targets, dmac, PROXY_SOURCE_NAMES)
+    calm = close_cost(board)
     honest = HostileDebugger(board.host, board.port, random.Random(rng.random()), rightly)
     world.honest = {"inst": honest.register(HONEST_NAME)}
     world.add("inst", world.honest["inst"])
@@ -263,6 +265,7 @@ def play_round(board, world, seed, number, base):
     if base is not None and peak.peak > base + HELD_BOUND:
         faults.append(f"resident memory reached {(peak.peak - base) / MiB:.0f} MiB over its start while the "
                       f"hostile connections acted (bound {HELD_BOUND // MiB} MiB)")
+    faults += cost_faults(board, world, calm, memory_measured=base is not None)
     after = served(board.host, board.port, world.targets["cpu0"])
     if after:
         faults.append(after + " (once the hostile connections had closed)")

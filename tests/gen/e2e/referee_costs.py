@@ -1,0 +1,299 @@
+"""What a debugger's work costs the program and whose authority a proxy
+function's call carries, measured where the round-wide checks cannot see
+it, each against a figure the README states or the program's own calm cost:
+
+- proxies named after real functions: on the device, which lacks them, one
+  hostile connection of each round makes proxies of the DMA controller's
+  eventBuffer_create and eventBuffer_destroy and of instance 0's
+  instanceRegistry_unregisterInstance, and calls them past its allowance and
+  on the honest debugger's buffer and instance. Each call must be refused as
+  the direct one is: a proxied call carries its caller's authority, never
+  the program's.
+- a large pull to where its write fails: a 16 MiB image pulled to cpu0's
+  memory at 0x20000000, most of whose write fails, made alone once the
+  others have gone so that the program's peak resident memory (VmHWM, set
+  back first) is the pull's own: within what the pulling connection may be
+  charged, its 64 MiB, and a stated slack.
+- the cost of a close: the simulation thread's own CPU time for a fresh
+  debugger's connect, register and close, the median of several batches,
+  beside 16 connections each owed all the requests the README lets a
+  connection be owed, against the same measured calm at the round's start.
+  Thread CPU time, not wall time, with time stopped: a loaded machine
+  stretches the two measures alike.
+- connections acting together: in the rounds where the connections act
+  together, six connections each keep 40 flushes of a buffer whose
+  callbacks they never answer, so that their waits fill the nesting, while
+  fresh debuggers are probed one after another: they must be served (the
+  README: "whatever up to 63 other local peers do")."""
+
+import random
+import socket
+import statistics
+import threading
+import time
+
+from hostile_debugger import HostileDebugger, request_template, rightly, with_id
+from referee_checks import Newcomers, stop_time, wait_on_progress
+from zrkopal import OpalClient, Request, Response, decode, encode
+from zrkopal.connection import WordConnection
+
+MiB = 1 << 20
+
+
+
+def shown(figure):
+    """A figure measured, printed with the round's result."""
+    print(f"referee:   {figure}", flush=True)
+
+
+# ---------------------------------------------------------------- proxies
+
+BUFFER_BYTES = 16 * MiB  # README: the largest event buffer
+BUFFERS_IN_ALLOWANCE = 4  # of 16 MiB in a connection's 64 MiB
+ANSWERED_WITHIN = 30.0  # s; a call not answered by then counts as refused
+
+
+def proxied_at_the_honest(debugger, world):
+    """Proxies on the device named after real functions of the DMA
+    controller and instance 0, called at the budget's edge and on the honest
+    debugger's buffer and instance; each call that the program serves as its
+    own goes to world.fault."""
+    device, dmac = world.targets["device"], world.targets["DMA controller"]
+    if not debugger.inst_ids and debugger.register("referee.proxier") is None:
+        return
+    world.add("inst", debugger.caller())
+    for name, target in (("eventBuffer_create", dmac), ("eventBuffer_destroy", dmac),
+                         ("instanceRegistry_unregisterInstance", 0)):
+        if name not in world.functions[device]:
+            debugger.call(device, "instance_registerProxyFunction", {"name": name, "targetInstId": target},
+                          timeout=ANSWERED_WITHIN)
+
+    def served(method, params):
+        """The proxied call's answer when it was served, else None."""
+        request_id = debugger.send(device, method, params)
+        answer = None if request_id is None else debugger.wait(request_id, ANSWERED_WITHIN)
+        return answer if isinstance(answer, Response) else None
+
+    held = [served("eventBuffer_create", {"eventStreamInfos": [], "bufferSize": BUFFER_BYTES})
+            for _ in range(BUFFERS_IN_ALLOWANCE + 1)]
+    made = [answer.result["evBufId"] for answer in held if answer and isinstance(answer.result, dict)]
+    if len(made) > BUFFERS_IN_ALLOWANCE:
+        world.fault(f"through a proxy on the device named eventBuffer_create, forwarding to the DMA controller, a "
+                    f"connection held {len(made)} event buffers of {BUFFER_BYTES // MiB} MiB, past its 64 MiB "
+                    f"allowance: the proxied call acted as the program's own")
+    for buffer in made:
+        debugger.send(dmac, "eventBuffer_destroy", {"evBufId": buffer})
+    honest_buffer, honest_instance = world.honest.get("buf"), world.honest.get("inst")
+    if honest_buffer is not None and served("eventBuffer_destroy", {"evBufId": honest_buffer}) is not None:
+        world.fault(f"through a proxy on the device named eventBuffer_destroy, forwarding to the DMA controller, a "
+                    f"connection destroyed the honest debugger's event buffer {honest_buffer}: the proxied call "
+                    f"acted as the program's own")
+    if honest_instance is not None and served("instanceRegistry_unregisterInstance",
+                                              {"aInstId": honest_instance}) is not None:
+        world.fault(f"through a proxy on the device named instanceRegistry_unregisterInstance, forwarding to "
+                    f"instance 0, a connection unregistered the honest debugger's instance {honest_instance}: "
+                    f"the proxied call acted as the program's own")
+
+
+# ---------------------------------------------------------------- a large pull
+
+PULLED_BYTES = 16 * MiB
+PULLED_TO = 0x20000000  # cpu0's SRAM, then what is no memory: most of the write fails
+PULL_CHARGE = 64 * MiB  # README: what a connection may keep, a pull's image in it
+PULL_SLACK = 32 * MiB  # the allocator and the messages in flight
+PULL_PATIENCE = 120.0  # s for its answer; the peak is measured whether it came or not
+
+
+def status_bytes(pid, field):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError(f"no {field} in /proc/{pid}/status")
+
+
+def pull_peak(board, world):
+    """A fault when a large pull to where its write fails raised the
+    program's resident memory past what its connection may be charged."""
+    pid = board.process.pid
+    puller = HostileDebugger(board.host, board.port, random.Random(0), rightly)
+    puller.image_bytes = PULLED_BYTES
+    try:
+        if puller.register("referee.puller") is None:
+            return "a fresh debugger could not register to pull an image"
+        before = status_bytes(pid, "VmRSS")
+        with open(f"/proc/{pid}/clear_refs", "w") as clear:
+            clear.write("5")  # the peak (VmHWM) set back to the resident size
+        puller.wait(puller.send(world.targets["cpu0"], "image_loadDataPull",
+                                {"tag": 3, "rawAddr": PULLED_TO, "rawSpaceId": 0}), PULL_PATIENCE)
+        rose = status_bytes(pid, "VmHWM") - before
+    finally:
+        puller.close()
+    world.tried("bound", "a large pull's peak measured alone")
+    shown(f"a {PULLED_BYTES // MiB} MiB pull to where its write fails raised the resident peak {rose / MiB:.0f} MiB")
+    if rose <= PULL_CHARGE + PULL_SLACK:
+        return None
+    return f"a {PULLED_BYTES // MiB} MiB image pull to 0x{PULLED_TO:x} on cpu0, where most of its write fails, " \
+           f"raised the resident memory {rose / MiB:.0f} MiB, past the {PULL_CHARGE // MiB} MiB its connection may " \
+           f"be charged and {PULL_SLACK // MiB} MiB of slack"
+
+
+# ---------------------------------------------------------------- a close
+
+ASKERS = 16  # connections each owed all it may be owed
+OWED_EACH = 16384  # README: the requests a connection may leave unanswered
+CLOSE_BATCHES = 7
+CLOSES_PER_BATCH = 10
+# The crowded close's cost against the calm one's: a close that walked
+# everyone's requests owed would cost some hundred times calm here, while a
+# loaded machine moves the ratio of two medians by up to three.
+CLOSE_RATIO = 10.0
+
+
+def simulation_thread_seconds(pid):
+    """The CPU time of the program's first thread, which runs the
+    simulation, serves instance 0 and handles each close."""
+    with open(f"/proc/{pid}/task/{pid}/schedstat") as schedstat:
+        return int(schedstat.read().split()[0]) / 1e9
+
+
+def close_cost(board):
+    """The simulation thread's CPU time for a registering connect and close:
+    the median over batches, each ended by a ping to instance 0 that is
+    answered once the batch's closes are handled."""
+    pid, costs = board.process.pid, []
+    with OpalClient(board.host, board.port, timeout=60) as meter:
+        meter.register("referee.meter")
+        for _ in range(CLOSE_BATCHES):
+            started = simulation_thread_seconds(pid)
+            for _ in range(CLOSES_PER_BATCH):
+                with OpalClient(board.host, board.port, timeout=60) as closer:
+                    closer.register("referee.closer")
+            meter.call(0, "instance_ping", {"payload": 1})
+            costs.append((simulation_thread_seconds(pid) - started) / CLOSES_PER_BATCH)
+    return statistics.median(costs)
+
+
+def registered(board, name):
+    """A raw connection with an instance of its own: (connection, instId)."""
+    connection = WordConnection(board.host, board.port)
+    connection.send(encode(Request(1, 0, "instanceRegistry_registerInstance",
+                                   {"instName": name, "channelId": 0, "uniquify": True})))
+    answer = decode(connection.receive(ANSWERED_WITHIN))
+    return connection, answer.result["instId"]
+
+
+class Owing:
+    """A connection that reads every question passed to it and answers
+    none: it owes them all to their askers."""
+
+    def __init__(self, board):
+        self.connection, self.inst_id = registered(board, "referee.owing")
+        self.questions = 0
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        try:
+            while self.connection.receive(None) is not None:
+                self.questions += 1
+        except (ConnectionError, OSError):
+            pass
+
+    def reached(self, questions):
+        """Whether so many questions came, or no more can."""
+        return self.questions >= questions or not self._reader.is_alive()
+
+    def close(self):
+        # Shut first: a socket closed under its reader's recv stays open.
+        try:
+            self.connection.sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.connection.close()
+        self._reader.join(timeout=10)
+
+
+def close_beside_owed(board, calm):
+    """A fault when a registering connect and close costs the simulation
+    thread more than CLOSE_RATIO times its calm cost, beside ASKERS
+    connections each owed OWED_EACH requests by one that answers none."""
+    owing, askers = Owing(board), []
+    try:
+        template = request_template(owing.inst_id, "instance_ping", {"payload": 1})
+        for number in range(ASKERS):
+            connection, caller = registered(board, f"referee.asker{number}")
+            askers.append(connection)
+            connection.send_bytes(b"".join(with_id(template, caller << 32 | sequence)
+                                           for sequence in range(1, OWED_EACH + 1)))
+        wait_on_progress(lambda: owing.reached(ASKERS * OWED_EACH),
+                         board.process.pid, "the requests owed reaching the connection that owes them")
+        crowded = close_cost(board)
+    finally:
+        for connection in askers:
+            connection.close()
+        owing.close()
+    shown(f"a connect, register and close cost the simulation thread {calm * 1e6:.0f} us calm, "
+          f"{crowded * 1e6:.0f} us beside {ASKERS * OWED_EACH} requests owed")
+    if crowded <= CLOSE_RATIO * calm:
+        return None
+    return f"a fresh debugger's connect, register and close cost the simulation thread {crowded * 1e6:.0f} us " \
+           f"beside {ASKERS} connections owed {OWED_EACH} requests each, against {calm * 1e6:.0f} us calm at the " \
+           f"round's start (bound {CLOSE_RATIO:.0f}x; medians of {CLOSE_BATCHES} batches of {CLOSES_PER_BATCH})"
+
+
+# ---------------------------------------------------------------- acting together
+
+FLUSHERS = 6
+FLUSHES_EACH = 40
+NESTED_FOR = 10.0  # s newcomers are probed while the flushes nest
+
+
+def flusher(board, dmac, index):
+    """A connection that answers none of the program's questions, and its
+    buffer on the DMA controller whose callbacks to it are waited for (None
+    when it was refused)."""
+    connection = HostileDebugger(board.host, board.port, random.Random(index), lambda question: "never")
+    if connection.register(f"referee.flusher{index}") is None:
+        return connection, None
+    created = connection.call(dmac, "eventBuffer_create", {"eventStreamInfos": [], "syncEbc": True},
+                              timeout=ANSWERED_WITHIN)
+    return connection, created.get("evBufId") if isinstance(created, dict) else None
+
+
+def nesting_lockout(board, world):
+    """A fault when fresh debuggers are kept out while FLUSHERS connections
+    each keep FLUSHES_EACH flushes of a buffer waiting for callbacks they
+    never answer."""
+    dmac, flushers = world.targets["DMA controller"], []
+    try:
+        for index in range(FLUSHERS):
+            flushers.append(flusher(board, dmac, index))
+        with Newcomers(board.host, board.port, world.targets["cpu0"]) as newcomers:
+            for connection, buffer in flushers:
+                for _ in range(FLUSHES_EACH if buffer is not None else 0):
+                    connection.send(dmac, "eventBuffer_flush", {"evBufId": buffer})
+            time.sleep(NESTED_FOR)
+    finally:
+        for connection, _buffer in flushers:
+            connection.close()
+    world.tried("newcomers probed while connections filled the nesting", count=newcomers.probes)
+    fault = newcomers.fault()
+    return f"{fault} (while {FLUSHERS} connections kept {FLUSHES_EACH} flushes each waiting for callbacks they " \
+           f"never answered)" if fault else None
+
+
+def cost_faults(board, world, calm, memory_measured=True):
+    """The faults of the costs measured once the round's hostile connections
+    have gone, with time stopped so that the simulation thread's CPU time is
+    the closes' own (a round whose time cannot be stopped fails on that);
+    the pull's peak where memory is measured, the nesting filled in rounds
+    where the connections act together."""
+    if stop_time(board.host, board.port):
+        return []
+    checks = [lambda: close_beside_owed(board, calm)]
+    if memory_measured:
+        checks.append(lambda: pull_peak(board, world))
+    if world.focus:
+        checks.append(lambda: nesting_lockout(board, world))
+    return [fault for fault in (check() for check in checks) if fault]
