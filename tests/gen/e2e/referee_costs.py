@@ -17,7 +17,8 @@ it, each against a figure the README states or the program's own calm cost:
 - the cost of a close: the simulation thread's own CPU time for a fresh
   debugger's connect, register and close, the median of several batches,
   beside 16 connections each owed all the requests the README lets a
-  connection be owed, against the same measured calm at the round's start.
+  connection be owed and one that keeps 40,000 proxy functions on cpu0,
+  against the same measured calm at the round's start.
   Thread CPU time, not wall time, with time stopped: a loaded machine
   stretches the two measures alike.
 - connections acting together: in the rounds where the connections act
@@ -40,7 +41,6 @@ from zrkopal.connection import WordConnection
 MiB = 1 << 20
 
 
-
 def shown(figure):
     """A figure measured, printed with the round's result."""
     print(f"referee:   {figure}", flush=True)
@@ -51,22 +51,27 @@ def shown(figure):
 BUFFER_BYTES = 16 * MiB  # README: the largest event buffer
 BUFFERS_IN_ALLOWANCE = 4  # of 16 MiB in a connection's 64 MiB
 ANSWERED_WITHIN = 30.0  # s; a call not answered by then counts as refused
+# Functions the device lacks, each made a proxy there of the target's own.
+PROXIED = {"eventBuffer_create": "DMA controller", "eventBuffer_destroy": "DMA controller",
+           "instanceRegistry_unregisterInstance": "instance 0"}
+
+
+def as_the_program(name, what):
+    return f"through a proxy on the device named after the {PROXIED[name]}'s {name}, a connection {what}: the " \
+           f"proxied call acted as the program's own"
 
 
 def proxied_at_the_honest(debugger, world):
-    """Proxies on the device named after real functions of the DMA
-    controller and instance 0, called at the budget's edge and on the honest
-    debugger's buffer and instance; each call that the program serves as its
-    own goes to world.fault."""
-    device, dmac = world.targets["device"], world.targets["DMA controller"]
+    """The PROXIED functions' proxies on the device, called past the
+    allowance and on the honest debugger's buffer and instance; each call
+    that the program serves as its own goes to world.fault."""
+    device = world.targets["device"]
     if not debugger.inst_ids and debugger.register("referee.proxier") is None:
         return
     world.add("inst", debugger.caller())
-    for name, target in (("eventBuffer_create", dmac), ("eventBuffer_destroy", dmac),
-                         ("instanceRegistry_unregisterInstance", 0)):
-        if name not in world.functions[device]:
-            debugger.call(device, "instance_registerProxyFunction", {"name": name, "targetInstId": target},
-                          timeout=ANSWERED_WITHIN)
+    for name, target in PROXIED.items():
+        debugger.call(device, "instance_registerProxyFunction",
+                      {"name": name, "targetInstId": world.targets[target]}, timeout=ANSWERED_WITHIN)
 
     def served(method, params):
         """The proxied call's answer when it was served, else None."""
@@ -78,21 +83,16 @@ def proxied_at_the_honest(debugger, world):
             for _ in range(BUFFERS_IN_ALLOWANCE + 1)]
     made = [answer.result["evBufId"] for answer in held if answer and isinstance(answer.result, dict)]
     if len(made) > BUFFERS_IN_ALLOWANCE:
-        world.fault(f"through a proxy on the device named eventBuffer_create, forwarding to the DMA controller, a "
-                    f"connection held {len(made)} event buffers of {BUFFER_BYTES // MiB} MiB, past its 64 MiB "
-                    f"allowance: the proxied call acted as the program's own")
+        world.fault(as_the_program("eventBuffer_create", f"held {len(made)} event buffers of "
+                                   f"{BUFFER_BYTES // MiB} MiB, past its 64 MiB allowance"))
     for buffer in made:
-        debugger.send(dmac, "eventBuffer_destroy", {"evBufId": buffer})
-    honest_buffer, honest_instance = world.honest.get("buf"), world.honest.get("inst")
-    if honest_buffer is not None and served("eventBuffer_destroy", {"evBufId": honest_buffer}) is not None:
-        world.fault(f"through a proxy on the device named eventBuffer_destroy, forwarding to the DMA controller, a "
-                    f"connection destroyed the honest debugger's event buffer {honest_buffer}: the proxied call "
-                    f"acted as the program's own")
-    if honest_instance is not None and served("instanceRegistry_unregisterInstance",
-                                              {"aInstId": honest_instance}) is not None:
-        world.fault(f"through a proxy on the device named instanceRegistry_unregisterInstance, forwarding to "
-                    f"instance 0, a connection unregistered the honest debugger's instance {honest_instance}: "
-                    f"the proxied call acted as the program's own")
+        debugger.send(world.targets["DMA controller"], "eventBuffer_destroy", {"evBufId": buffer})
+    buffer, instance = world.honest.get("buf"), world.honest.get("inst")
+    if buffer is not None and served("eventBuffer_destroy", {"evBufId": buffer}) is not None:
+        world.fault(as_the_program("eventBuffer_destroy", f"destroyed the honest debugger's event buffer {buffer}"))
+    if instance is not None and served("instanceRegistry_unregisterInstance", {"aInstId": instance}) is not None:
+        world.fault(as_the_program("instanceRegistry_unregisterInstance",
+                                   f"unregistered the honest debugger's instance {instance}"))
 
 
 # ---------------------------------------------------------------- a large pull
@@ -121,9 +121,9 @@ def pull_peak(board, world):
     try:
         if puller.register("referee.puller") is None:
             return "a fresh debugger could not register to pull an image"
-        before = status_bytes(pid, "VmRSS")
         with open(f"/proc/{pid}/clear_refs", "w") as clear:
             clear.write("5")  # the peak (VmHWM) set back to the resident size
+        before = status_bytes(pid, "VmHWM")
         puller.wait(puller.send(world.targets["cpu0"], "image_loadDataPull",
                                 {"tag": 3, "rawAddr": PULLED_TO, "rawSpaceId": 0}), PULL_PATIENCE)
         rose = status_bytes(pid, "VmHWM") - before
@@ -142,6 +142,9 @@ def pull_peak(board, world):
 
 ASKERS = 16  # connections each owed all it may be owed
 OWED_EACH = 16384  # README: the requests a connection may leave unanswered
+HELD = 40000  # proxy functions one connection keeps
+HELD_BATCH = 8000  # the program's questions about them stay within the 16384 a connection may owe
+HELD_PATIENCE = 300.0  # s for a batch's last registration; the close is measured whether it came or not
 CLOSE_BATCHES = 7
 CLOSES_PER_BATCH = 10
 # The crowded close's cost against the calm one's: a close that walked
@@ -214,11 +217,27 @@ class Owing:
         self._reader.join(timeout=10)
 
 
-def close_beside_owed(board, calm):
+def holder(board, cpu0):
+    """A connection that keeps HELD proxy functions on cpu0, each forwarding
+    to it and described by it when the program asks."""
+    connection = HostileDebugger(board.host, board.port, random.Random(0), rightly)
+    if connection.register("referee.holder") is None:
+        return connection
+    for first in range(0, HELD, HELD_BATCH):
+        for number in range(first, min(first + HELD_BATCH, HELD)):
+            last = connection.send(cpu0, "instance_registerProxyFunction",
+                                   {"name": f"referee_kept{number}", "targetInstId": connection.caller()})
+        if last is None or connection.wait(last, HELD_PATIENCE) is None:
+            break
+    return connection
+
+
+def close_beside_holdings(board, world, calm):
     """A fault when a registering connect and close costs the simulation
     thread more than CLOSE_RATIO times its calm cost, beside ASKERS
-    connections each owed OWED_EACH requests by one that answers none."""
-    owing, askers = Owing(board), []
+    connections each owed OWED_EACH requests by one that answers none, and
+    one that keeps HELD proxy functions on cpu0."""
+    owing, kept, askers = Owing(board), holder(board, world.targets["cpu0"]), []
     try:
         template = request_template(owing.inst_id, "instance_ping", {"payload": 1})
         for number in range(ASKERS):
@@ -233,20 +252,22 @@ def close_beside_owed(board, calm):
         for connection in askers:
             connection.close()
         owing.close()
+        kept.close()
     shown(f"a connect, register and close cost the simulation thread {calm * 1e6:.0f} us calm, "
-          f"{crowded * 1e6:.0f} us beside {ASKERS * OWED_EACH} requests owed")
+          f"{crowded * 1e6:.0f} us beside {ASKERS * OWED_EACH} requests owed and {HELD} proxy functions kept")
     if crowded <= CLOSE_RATIO * calm:
         return None
     return f"a fresh debugger's connect, register and close cost the simulation thread {crowded * 1e6:.0f} us " \
-           f"beside {ASKERS} connections owed {OWED_EACH} requests each, against {calm * 1e6:.0f} us calm at the " \
-           f"round's start (bound {CLOSE_RATIO:.0f}x; medians of {CLOSE_BATCHES} batches of {CLOSES_PER_BATCH})"
+           f"beside {ASKERS} connections owed {OWED_EACH} requests each and one keeping {HELD} proxy functions " \
+           f"on cpu0, against {calm * 1e6:.0f} us calm at the round's start (bound " \
+           f"{CLOSE_RATIO:.0f}x; medians of {CLOSE_BATCHES} batches of {CLOSES_PER_BATCH})"
 
 
 # ---------------------------------------------------------------- acting together
 
 FLUSHERS = 6
 FLUSHES_EACH = 40
-NESTED_FOR = 10.0  # s newcomers are probed while the flushes nest
+NESTED_FOR = 6.0  # s newcomers are probed while the flushes nest: three misses in a row and more
 
 
 def flusher(board, dmac, index):
@@ -291,7 +312,7 @@ def cost_faults(board, world, calm, memory_measured=True):
     where the connections act together."""
     if stop_time(board.host, board.port):
         return []
-    checks = [lambda: close_beside_owed(board, calm)]
+    checks = [lambda: close_beside_holdings(board, world, calm)]
     if memory_measured:
         checks.append(lambda: pull_peak(board, world))
     if world.focus:
