@@ -13,8 +13,9 @@ they have closed and time is stopped, what it holds for debuggers (each
 target's functions and event sources, the names registered, what fresh
 debuggers may keep) is as it was before the round, and its log grows by a
 bounded number of lines; once they have gone, what a close, a large pull
-and connections acting together cost (referee_costs.py). Each run ends with its coverage: the functions
-drawn on each target against those it lists.
+and connections acting together cost (referee_costs.py). Each run ends
+with its coverage: the functions drawn on each target against those it
+lists.
 
     python3 tests/gen/e2e/opal_referee.py --seed 126 --seconds 120
     python3 tests/gen/e2e/opal_referee.py --seed random --seconds 1800
