@@ -15,7 +15,7 @@ it, each against a figure the README states or the program's own calm cost:
   back first) is the pull's own: within what the pulling connection may be
   charged, its 64 MiB, and a stated slack.
 - the cost of a close: the simulation thread's own CPU time for a fresh
-  debugger's connect, register and close, the median of several batches,
+  debugger's connect, register and close, the median of 31 measured alone,
   beside 16 connections each owed all the requests the README lets a
   connection be owed and one that keeps 40,000 proxy functions on cpu0,
   against the same measured calm at the round's start.
@@ -145,8 +145,7 @@ OWED_EACH = 16384  # README: the requests a connection may leave unanswered
 HELD = 40000  # proxy functions one connection keeps
 HELD_BATCH = 8000  # the program's questions about them stay within the 16384 a connection may owe
 HELD_PATIENCE = 300.0  # s for a batch's last registration; the close is measured whether it came or not
-CLOSE_BATCHES = 7
-CLOSES_PER_BATCH = 10
+CLOSES = 31
 # The crowded close's cost against the calm one's: a close that walked
 # everyone's requests owed would cost some hundred times calm here, while a
 # loaded machine moves the ratio of two medians by up to three.
@@ -162,18 +161,18 @@ def simulation_thread_seconds(pid):
 
 def close_cost(board):
     """The simulation thread's CPU time for a registering connect and close:
-    the median over batches, each ended by a ping to instance 0 that is
-    answered once the batch's closes are handled."""
+    the median of CLOSES, each measured alone up to the answer to a ping of
+    instance 0 sent once it has closed, so that work the thread does now and
+    then for others lands in a few of them."""
     pid, costs = board.process.pid, []
     with OpalClient(board.host, board.port, timeout=60) as meter:
         meter.register("referee.meter")
-        for _ in range(CLOSE_BATCHES):
+        for _ in range(CLOSES):
             started = simulation_thread_seconds(pid)
-            for _ in range(CLOSES_PER_BATCH):
-                with OpalClient(board.host, board.port, timeout=60) as closer:
-                    closer.register("referee.closer")
+            with OpalClient(board.host, board.port, timeout=60) as closer:
+                closer.register("referee.closer")
             meter.call(0, "instance_ping", {"payload": 1})
-            costs.append((simulation_thread_seconds(pid) - started) / CLOSES_PER_BATCH)
+            costs.append(simulation_thread_seconds(pid) - started)
     return statistics.median(costs)
 
 
@@ -260,7 +259,7 @@ def close_beside_holdings(board, world, calm):
     return f"a fresh debugger's connect, register and close cost the simulation thread {crowded * 1e6:.0f} us " \
            f"beside {ASKERS} connections owed {OWED_EACH} requests each and one keeping {HELD} proxy functions " \
            f"on cpu0, against {calm * 1e6:.0f} us calm at the round's start (bound " \
-           f"{CLOSE_RATIO:.0f}x; medians of {CLOSE_BATCHES} batches of {CLOSES_PER_BATCH})"
+           f"{CLOSE_RATIO:.0f}x; medians of {CLOSES} closes)"
 
 
 # ---------------------------------------------------------------- acting together
