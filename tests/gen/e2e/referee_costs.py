@@ -12,8 +12,8 @@ it, each against a figure the README states or the program's own calm cost:
 - a large pull to where its write fails: a 16 MiB image pulled to cpu0's
   memory at 0x20000000, most of whose write fails, made alone once the
   others have gone so that the program's peak resident memory (VmHWM, set
-  back first) is the pull's own: within what the pulling connection may be
-  charged, its 64 MiB, and a stated slack.
+  back first) is the pull's own: within the image its connection is charged
+  for and a stated slack.
 - the cost of a close: the simulation thread's own CPU time for a fresh
   debugger's connect, register and close, the median of 31 measured alone,
   beside 16 connections each owed all the requests the README lets a
@@ -35,6 +35,7 @@ import time
 
 from hostile_debugger import HostileDebugger, request_template, rightly, with_id
 from referee_checks import Newcomers, stop_time, wait_on_progress
+from test_opal_costs import simulation_thread_seconds, status_bytes
 from zrkopal import OpalClient, Request, Response, decode, encode
 from zrkopal.connection import WordConnection
 
@@ -99,17 +100,9 @@ def proxied_at_the_honest(debugger, world):
 
 PULLED_BYTES = 16 * MiB
 PULLED_TO = 0x20000000  # cpu0's SRAM, then what is no memory: most of the write fails
-PULL_CHARGE = 64 * MiB  # README: what a connection may keep, a pull's image in it
-PULL_SLACK = 32 * MiB  # the allocator and the messages in flight
+PULL_CHARGE = PULLED_BYTES  # the image, held in its connection's budget while it is written
+PULL_SLACK = 48 * MiB  # its words as they grow, the write's message and answer, the allocator
 PULL_PATIENCE = 120.0  # s for its answer; the peak is measured whether it came or not
-
-
-def status_bytes(pid, field):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith(field + ":"):
-                return int(line.split()[1]) * 1024
-    raise AssertionError(f"no {field} in /proc/{pid}/status")
 
 
 def pull_peak(board, world):
@@ -134,8 +127,8 @@ def pull_peak(board, world):
     if rose <= PULL_CHARGE + PULL_SLACK:
         return None
     return f"a {PULLED_BYTES // MiB} MiB image pull to 0x{PULLED_TO:x} on cpu0, where most of its write fails, " \
-           f"raised the resident memory {rose / MiB:.0f} MiB, past the {PULL_CHARGE // MiB} MiB its connection may " \
-           f"be charged and {PULL_SLACK // MiB} MiB of slack"
+           f"raised the resident memory {rose / MiB:.0f} MiB, past the {PULL_CHARGE // MiB} MiB its connection is " \
+           f"charged for and {PULL_SLACK // MiB} MiB of slack"
 
 
 # ---------------------------------------------------------------- a close
@@ -147,16 +140,10 @@ HELD_BATCH = 8000  # the program's questions about them stay within the 16384 a 
 HELD_PATIENCE = 300.0  # s for a batch's last registration; the close is measured whether it came or not
 CLOSES = 31
 # The crowded close's cost against the calm one's: a close that walked
-# everyone's requests owed would cost some hundred times calm here, while a
-# loaded machine moves the ratio of two medians by up to three.
+# everyone's requests owed, or every proxy function, would cost 25 to 100
+# times calm here, while a loaded machine moves the ratio of the two medians
+# by up to five.
 CLOSE_RATIO = 10.0
-
-
-def simulation_thread_seconds(pid):
-    """The CPU time of the program's first thread, which runs the
-    simulation, serves instance 0 and handles each close."""
-    with open(f"/proc/{pid}/task/{pid}/schedstat") as schedstat:
-        return int(schedstat.read().split()[0]) / 1e9
 
 
 def close_cost(board):
@@ -258,8 +245,8 @@ def close_beside_holdings(board, world, calm):
         return None
     return f"a fresh debugger's connect, register and close cost the simulation thread {crowded * 1e6:.0f} us " \
            f"beside {ASKERS} connections owed {OWED_EACH} requests each and one keeping {HELD} proxy functions " \
-           f"on cpu0, against {calm * 1e6:.0f} us calm at the round's start (bound " \
-           f"{CLOSE_RATIO:.0f}x; medians of {CLOSES} closes)"
+           f"on cpu0, against {calm * 1e6:.0f} us calm at the round's start (bound {CLOSE_RATIO:.0f}x; medians " \
+           f"of {CLOSES} closes)"
 
 
 # ---------------------------------------------------------------- acting together
