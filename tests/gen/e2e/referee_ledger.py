@@ -3,13 +3,16 @@ on a connection's behalf, and whether it waits again for a debugger that
 has let a waited callback pass, each read at the socket while the hostile
 connections act.
 
-A keeper, a connection of the referee's own, answers only the ping back of
-its own recursive ping and leaves every other question of the program's
-unanswered, as a debugger may that never asked for them:
-- a flooder names the keeper's instance as the target of more proxy
-  functions than a connection may leave questions unanswered: the program
-  asks the keeper about each of them for the flooder, so they are the
-  flooder's to owe, and the keeper's own ping still pings it back;
+A keeper, a connection of the referee's own, answers the ping back of its
+own recursive ping and what makes a proxy source of it, and leaves the other
+questions of the program's unanswered, as a debugger may that never asked
+for them:
+- a flooder makes the program ask the keeper, for the flooder, more
+  questions than a connection may leave unanswered: it names the keeper's
+  instance as the target of its proxy functions (each registration asks the
+  keeper about the function), or calls a stream of its proxy event source
+  that stands for one of the keeper's (each call is passed on). They are
+  the flooder's to owe: the keeper's own ping still pings it back;
 - the keeper's event buffer, whose callbacks it asked to be waited for, is
   flushed twice: the first callback passes the answer time, and the
   second is sent without waiting.
@@ -20,7 +23,7 @@ answered, is larger than what is left."""
 import threading
 import time
 
-from hostile_debugger import HostileDebugger, rightly
+from hostile_debugger import HostileDebugger, request_template, rightly
 from referee_checks import cpu_seconds
 from zrkopal import Response
 from zrkopal.errors import code_name
@@ -29,7 +32,12 @@ OWED_BOUND = 16384  # README: the questions a connection may leave unanswered
 FLOOD = OWED_BOUND + 64
 KEEPER_NAME = "referee.ledger"
 FLOODER_NAME = "referee.ledger.flooder"
+SOURCE_NAME = "referee_ledger"  # the flooder's proxy event source
 CALLBACK = "ebc_default"  # the callback of an event buffer that names none
+# What the keeper answers of the questions asked for the flooder: what makes
+# its proxy event source and stream. What the flooder makes it ask past that.
+DESCRIBED = ("event_getEventSource", "eventStream_create")
+FLOODED = ("instance_getFunctionInfo", "eventStream_getCounter")
 # A wait of the ledger's ends unjudged once the program has spent so much
 # CPU, or so much time has passed, without what it waits for: a loaded
 # machine slows both alike.
@@ -76,7 +84,7 @@ class Ledger:
 
     def _question(self, question):
         self.asked.append(question)
-        return "never"
+        return "right" if question.method in DESCRIBED else "never"
 
     def _play(self):
         keeper = HostileDebugger(self.board.host, self.board.port, self.rng, self._question)
@@ -113,19 +121,52 @@ class Ledger:
         return None if flush is None else (label, created["evBufId"], flush)
 
     def _flood(self, keeper, flooder):
-        """Proxy functions of the flooder's naming the keeper's instance, past
-        the questions a connection may owe: each makes the program ask the
-        keeper about its function. Done once the program has refused those
-        past the bound (or given up on the rest)."""
+        """Makes the program ask the keeper, for the flooder, more questions
+        than a connection may leave unanswered, in one of two ways drawn.
+        Done once the program has refused those past the bound (or given up
+        on the rest)."""
+        kind = self.rng.choice(sorted(self.FLOODS))
+        self.world.tried("ledger", "flooded through " + kind)
+        sent = self.FLOODS[kind](self, keeper, flooder)
+        if sent:
+            settle(lambda: len(flooder.results) >= sent - OWED_BOUND or flooder.closed_by_server, self.pid)
+        self.world.tried("ledger", "questions asked of the keeper for the flooder", count=self._flooded())
+
+    def _flooded(self):
+        return sum(question.method in FLOODED for question in self.asked)
+
+    def _proxy_functions(self, keeper, flooder):
+        """Proxy functions naming the keeper's instance: each registration
+        asks the keeper about its function. The registrations sent."""
         host = self.rng.choice([inst_id for inst_id in self.world.targets.values()
                                 if "instance_registerProxyFunction" in self.world.functions[inst_id]])
         for number in range(FLOOD):
             if flooder.send(host, "instance_registerProxyFunction",
                             {"name": f"referee_ledger{number}", "targetInstId": keeper.caller()}) is None:
-                return
-        settle(lambda: len(flooder.results) >= FLOOD - OWED_BOUND or flooder.closed_by_server, self.pid)
-        self.world.tried("ledger", "questions asked of the keeper for the flooder",
-                         count=sum(question.method == "instance_getFunctionInfo" for question in self.asked))
+                return number
+        return FLOOD
+
+    def _proxy_stream_calls(self, keeper, flooder):
+        """A proxy event source standing for one of the keeper's, which the
+        keeper describes and makes a stream of, and calls on that stream,
+        each passed on to the keeper. The calls sent."""
+        host = self.world.targets[self.rng.choice(("cpu0", "DMA controller"))]
+        registered = flooder.send(host, "event_registerProxyEventSource",
+                                  {"name": SOURCE_NAME, "targetInstId": keeper.caller()})
+        if registered is None or not isinstance(flooder.wait(registered, 30), Response):
+            return 0
+        source = flooder.call(host, "event_getEventSource", {"name": SOURCE_NAME}, timeout=30)
+        stream = flooder.call(host, "eventStream_create", {"evSrcId": source.get("evSrcId") if isinstance(
+            source, dict) else None, "ecInstId": flooder.caller()}, timeout=30)
+        if not isinstance(stream, int):
+            return 0
+        template = request_template(host, "eventStream_getCounter", {"esId": stream})
+        for number in range(FLOOD):
+            if flooder.send_template(template, host, "eventStream_getCounter") is None:
+                return number
+        return FLOOD
+
+    FLOODS = {"proxy functions": _proxy_functions, "a proxy event source's stream calls": _proxy_stream_calls}
 
     def _own_ping(self, keeper):
         """The keeper's recursive ping to a target: its ping back must come
@@ -142,14 +183,14 @@ class Ledger:
         back = ping_back()
         if back is not None:
             keeper.answer(back)
-            return True
+            return self._flooded() >= OWED_BOUND - 64
         answer = keeper.results.get(ping)
         if not isinstance(answer, Response):
             return False
         self._faults.append(
-            f"the ledger's keeper, whose instance another connection named as the target of {FLOOD} proxy "
-            f"functions it left undescribed, was not pinged back by its own recursive instance_ping2 on {label}: "
-            f"the program's questions for the other connection were charged to the keeper "
+            f"the ledger's keeper, which another connection made the program ask {FLOOD} questions it left "
+            f"unanswered, was not pinged back by its own recursive instance_ping2 on {label}: the program's "
+            f"questions for the other connection were charged to the keeper "
             f"(its ping was answered {shown(answer)})")
         return True
 
