@@ -205,8 +205,16 @@ class HostileDebugger:
         with self._send_lock:
             self.prompt, held, self._held = True, self._held, []
         for question in held:
-            self._write(encode(Response(question.id, right_answer(question.method, question.params,
-                                                                  self.image_bytes))))
+            self._write(encode(self._right(question)))
+
+    def answer(self, question):
+        """Answers one question it has left unanswered, rightly."""
+        with self._send_lock:
+            self._held = [other for other in self._held if other is not question]
+        self._write(encode(self._right(question)))
+
+    def _right(self, question):
+        return Response(question.id, right_answer(question.method, question.params, self.image_bytes))
 
     def stop_reading(self, seconds):
         """Reads nothing for so many seconds: what the program sends it waits."""
@@ -281,7 +289,7 @@ class HostileDebugger:
             if self.spare_ping_backs and question.method == "instance_ping2" and policy in ("null", "wrong"):
                 policy = "right"
         self.policies[policy] += 1
-        right = Response(question.id, right_answer(question.method, question.params, self.image_bytes))
+        right = self._right(question)
         answers = {
             "right": [right],
             "null": [Response(question.id, None)],

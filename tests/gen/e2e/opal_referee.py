@@ -11,11 +11,12 @@ program's close of it, as the README's bounds close a connection); the
 program's memory stays within the bounds and goes back, its CPU rests once
 they have closed and time is stopped, what it holds for debuggers (each
 target's functions and event sources, the names registered, what fresh
-debuggers may keep) is as it was before the round, and its log grows by a
-bounded number of lines; once they have gone, what a close, a large pull
-and connections acting together cost (referee_costs.py). Each run ends
-with its coverage: the functions drawn on each target against those it
-lists.
+debuggers may keep) is as it was before the round, its log grows by a
+bounded number of lines, and who pays for what it asks and keeps on a
+connection's behalf is as its ledger reads (referee_ledger.py); once they
+have gone, what a close, a large pull and connections acting together cost
+(referee_costs.py). Each run ends with its coverage: the functions drawn on
+each target against those it lists.
 
     python3 tests/gen/e2e/opal_referee.py --seed 126 --seconds 120
     python3 tests/gen/e2e/opal_referee.py --seed random --seconds 1800
@@ -39,6 +40,7 @@ from opal_program import resident_bytes
 from referee_checks import (HELD_BOUND, MiB, Newcomers, cpu_seconds, holdings, log_bounded, memory_given_back,
                             new_lines, rests, served, stop_time, what_stays)
 from referee_costs import close_cost, cost_faults
+from referee_ledger import Ledger, ping_back_charged
 from referee_moves import OPEN_WAYS, PROXY_SOURCE_NAMES, TOGETHER as ACTING_TOGETHER, Actor, World
 from test_opal_server_bounds import PeakResident
 from zrkopal import ErrorResponse, OpalClient, Response
@@ -256,8 +258,12 @@ def play_round(board, world, seed, number, base):
     if world.focus:
         world.tried("acting together", world.focus.__name__)
     actors = hostile_connections(board, world, rng, number)
+    ledger = Ledger(board, world, random.Random(f"{seed}:{number}:ledger"))
     with PeakResident(pid) as peak:
-        faults = act(board, world, actors, honest) + honest_faults(honest, world, buffer, pid)
+        ledger.start()
+        faults = act(board, world, actors, honest) + honest_faults(honest, world, buffer, pid) + ledger.faults()
+        if buffer is not None:
+            faults += ping_back_charged(honest, HONEST_LEFT, lambda request_id: honest_answer(honest, request_id, pid))
         debuggers = {f"hostile connection {index}": actor.debugger for index, actor in enumerate(actors)}
         debuggers["the honest debugger"] = honest
         faults += drained(debuggers)

@@ -228,6 +228,7 @@ def log_bounded(lines):
 
 HOLDINGS_NAME = "referee.holdings"
 BUFFER_REFUSAL = re.compile(r"^bufferSize must not exceed (\d+)")
+OVER_ALL_REFUSAL = "all connections keep"  # a refusal's bound: what all connections keep together
 BUFFER_AT_MOST = 16 * MiB
 CONNECTIONS_FOR_ALL = 256 // 64 + 1  # the 256 MiB over all, 64 MiB a connection
 BUDGET_SLACK = 64 * 1024  # what fresh connections' own requests take meanwhile
@@ -236,26 +237,26 @@ BUDGET_SLACK = 64 * 1024  # what fresh connections' own requests take meanwhile
 def budget_left(host, port, buffers_on):
     """The bytes fresh debuggers may keep together: one after the other,
     each makes 16 MiB event buffers on the instance buffers_on until one is
-    refused, whose refusal says how much more fits; they close together."""
-    clients, total = [], 0
+    refused, whose refusal says how much more fits; they close together.
+    What a refusal leaves over all connections is left to every one of
+    them: counted once, it ends the count."""
+    clients, total, refusal = [], 0, ""
     try:
-        for _ in range(CONNECTIONS_FOR_ALL):
+        while len(clients) < CONNECTIONS_FOR_ALL and OVER_ALL_REFUSAL not in refusal:
             client = OpalClient(host, port, timeout=60)
             clients.append(client)
             client.register("referee.budget")
-            kept = 0
             while True:
                 try:
                     client.call(buffers_on, "eventBuffer_create",
                                 {"eventStreamInfos": [], "bufferSize": BUFFER_AT_MOST})
-                    kept += BUFFER_AT_MOST
+                    total += BUFFER_AT_MOST
                 except OpalError as error:
-                    left = BUFFER_REFUSAL.match(error.message)
+                    left, refusal = BUFFER_REFUSAL.match(error.message), error.message
                     if not left:
                         raise
-                    kept += int(left.group(1))
+                    total += int(left.group(1))
                     break
-            total += kept
     finally:
         for client in clients:
             client.close()

@@ -21,7 +21,7 @@ import pytest
 from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board is a fixture
 from hostile_debugger import HostileDebugger, request_template, rightly
 from opal_program import resident_bytes
-from referee_checks import holdings, memory_given_back, new_lines, rests, wait_on_progress, what_stays
+from referee_checks import BUFFER_REFUSAL, holdings, memory_given_back, new_lines, rests, wait_on_progress, what_stays
 from referee_moves import Actor, World
 from zrkopal import ErrorResponse, OpalClient, Request, Response, decode, encode
 
@@ -221,10 +221,11 @@ def resident_low(pid, seconds=1.0):
 def test_payload_copies_count_in_the_bound(start_board):
     """Four debuggers, each with a 56 MiB ping whose ping back waits for its
     answer (the answer time made long enough for the rounds to stay): 224
-    MiB charged. Once the pings back have come, the program holds no more
-    than that, the freed blocks it keeps and some slack; on the way, no more
-    than the README's bounds: what the connections keep, their input and
-    output over all of them and the kept blocks."""
+    MiB charged, each ping back to its asker, which has at most 8 MiB of its
+    64 left meanwhile. Once the pings back have come, the program holds no
+    more than that, the freed blocks it keeps and some slack; on the way, no
+    more than the README's bounds: what the connections keep, their input
+    and output over all of them and the kept blocks."""
     board = start_board(env={"GLW_RVX_OPAL_ANSWER_MS": "120000"})
     pid = board.process.pid
     base = resident_bytes(pid)
@@ -240,6 +241,13 @@ def test_payload_copies_count_in_the_bound(start_board):
     wait_on_progress(lambda: sum(asker.questions for asker in askers) == len(askers), pid,
                      "not every ping back came", step=sample)
     held = resident_low(pid) - base
+    dmac = resolve(board, DMAC)
+    for asker in askers:
+        refusal = answered(asker, asker.send(dmac, "eventBuffer_create",
+                                             {"eventStreamInfos": [], "bufferSize": 16 * MiB}))
+        left = BUFFER_REFUSAL.match(getattr(refusal, "message", ""))
+        assert left and int(left.group(1)) <= 8 * MiB, \
+            f"an asker whose 56 MiB ping back waits asked for a 16 MiB event buffer and got {refusal}"
     for asker in askers:
         asker.close()
     charged = 4 * 56 * MiB
