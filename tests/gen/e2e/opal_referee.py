@@ -13,8 +13,10 @@ they have closed and time is stopped, what it holds for debuggers (each
 target's functions and event sources, the names registered, what fresh
 debuggers may keep) is as it was before the round, its log grows by a
 bounded number of lines, and who pays for what it asks and keeps on a
-connection's behalf is as its ledger reads (referee_ledger.py). Each run ends with its coverage: the functions
-drawn on each target against those it lists.
+connection's behalf is as its ledger reads (referee_ledger.py); once they
+have gone, what a close, a large pull and connections acting together cost
+(referee_costs.py). Each run ends with its coverage: the functions drawn on
+each target against those it lists.
 
     python3 tests/gen/e2e/opal_referee.py --seed 126 --seconds 120
     python3 tests/gen/e2e/opal_referee.py --seed random --seconds 1800
@@ -37,6 +39,7 @@ from hostile_debugger import IMAGE_BYTES, HostileDebugger, rightly
 from opal_program import resident_bytes
 from referee_checks import (HELD_BOUND, MiB, Newcomers, cpu_seconds, holdings, log_bounded, memory_given_back,
                             new_lines, rests, served, stop_time, what_stays)
+from referee_costs import close_cost, cost_faults
 from referee_ledger import Ledger, ping_back_charged
 from referee_moves import OPEN_WAYS, PROXY_SOURCE_NAMES, TOGETHER as ACTING_TOGETHER, Actor, World
 from test_opal_server_bounds import PeakResident
@@ -241,6 +244,7 @@ def play_round(board, world, seed, number, base):
     new_lines(board)
     dmac = world.targets["DMA controller"]
     before = holdings(board.host, board.port, world.targets, dmac, PROXY_SOURCE_NAMES)
+    calm = close_cost(board)
     honest = HostileDebugger(board.host, board.port, random.Random(rng.random()), rightly)
     world.honest = {"inst": honest.register(HONEST_NAME)}
     world.add("inst", world.honest["inst"])
@@ -269,6 +273,7 @@ def play_round(board, world, seed, number, base):
     if base is not None and peak.peak > base + HELD_BOUND:
         faults.append(f"resident memory reached {(peak.peak - base) / MiB:.0f} MiB over its start while the "
                       f"hostile connections acted (bound {HELD_BOUND // MiB} MiB)")
+    faults += cost_faults(board, world, calm, memory_measured=base is not None)
     after = served(board.host, board.port, world.targets["cpu0"])
     if after:
         faults.append(after + " (once the hostile connections had closed)")

@@ -19,6 +19,7 @@ import threading
 import time
 
 from hostile_debugger import IMAGE_BYTES, request_template
+from referee_costs import proxied_at_the_honest
 from zrkopal import Notification, Response, U64Array, encode
 
 MiB = 1 << 20
@@ -423,6 +424,13 @@ class Actor:
         if self.rng.random() < 0.5:
             self.invoke(inst_id, "event_unregisterProxyEventSource", {"name": name})
 
+    def proxies_at_the_honest(self):
+        """Proxies named after real functions, called at the allowance's edge
+        and on what the honest debugger made."""
+        if REAL_NAMES not in self.world.around_open:
+            self.world.tried("chain", "proxies named after real ones, at the honest debugger's")
+            proxied_at_the_honest(self.debugger, self.world)
+
     def buffer(self):
         inst_id = self.rng.choice([self.world.targets[label] for label in ("cpu0", "DMA controller")])
         self.world.tried("chain", "event buffer")
@@ -619,7 +627,7 @@ class Actor:
                 lambda self: self.proxy_function(real=True), lambda self: self.proxy_function(real=False, cycle=True),
                 lambda self: self.proxy_source(kept_past_left=True), lambda self: self.proxy_source(notified=True),
                 lambda self: self.pull(large=True), lambda self: self.ping_chain(notified=True))
-    EVERY_ROUND = OPENINGS[7:9]
+    EVERY_ROUND = (proxies_at_the_honest,) + OPENINGS[7:9]
     FOCUS = 0.6  # in a round where they act together, the share of the moves of its kind
 
     def play(self, moves, stop):
