@@ -10,8 +10,10 @@ RegisterState::RegisterState(const std::string& name, const std::string& descrip
       secureOnly(secureOnly),
       privilegedOnly(privilegedOnly) {}
 
+RegisterState::RegisterState() noexcept = default;
+
 RegisterState::~RegisterState() = default;
 
-CallbackState::CallbackState() = default;
+CallbackState::CallbackState() noexcept = default;
 
 }  // namespace ns_uvo_dmac

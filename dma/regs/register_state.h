@@ -15,19 +15,20 @@ using WriteCallback = RegisterCallback<void(std::uint32_t)>;
 using ReadCallback = RegisterCallback<std::uint32_t(std::uint32_t)>;
 
 struct RegisterState {
+    RegisterState() noexcept;
     RegisterState(const std::string& name, const std::string& description, std::uint32_t resetValue,
                   bool secureOnly, bool privilegedOnly);
     ~RegisterState();
 
     std::string name;
     std::string description;
-    std::uint32_t resetValue;
-    bool secureOnly;
-    bool privilegedOnly;
+    std::uint32_t resetValue = 0;
+    bool secureOnly = false;
+    bool privilegedOnly = false;
 };
 
 struct CallbackState {
-    CallbackState();
+    CallbackState() noexcept;
 
     // The read callback's result for the stored value, else the stored value.
     std::uint32_t read(std::uint32_t stored) const { return readCallback ? readCallback(stored) : stored; }
