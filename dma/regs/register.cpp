@@ -6,8 +6,6 @@ RegisterCore::RegisterCore(const std::string& name, const std::string& descripti
                            bool secureOnly, bool privilegedOnly)
     : state_(name, description, resetValue, secureOnly, privilegedOnly) {}
 
-RegisterCore::RegisterCore() noexcept = default;
-
 RegisterCore::~RegisterCore() = default;
 
 void RegisterCore::describe(const char* name, const char* description, std::uint32_t resetValue) {

@@ -31,16 +31,14 @@ public:
     void setSecureOnly(bool secureOnly) override;
     void setPrivilegedOnly(bool privilegedOnly) override;
 
-    // Names a register made without a name (by the default constructor) and
-    // sets its reset value; the stored value is left as it is.
+    // Replaces the name, the description and the reset value (a register
+    // bank makes its registers without texts and names them from its table);
+    // the stored value is left as it is.
     void describe(const char* name, const char* description, std::uint32_t resetValue);
 
 protected:
     RegisterCore(const std::string& name, const std::string& description, std::uint32_t resetValue,
                  bool secureOnly, bool privilegedOnly);
-    // Without name or description, reset value 0: what a bank of registers
-    // makes by the hundred and then names from its table, making them cannot throw.
-    RegisterCore() noexcept;
     ~RegisterCore() override;
 
     RegisterState state_;
@@ -51,8 +49,6 @@ class Register : public RegisterCore, public T {
 public:
     Register(const std::string& name, const std::string& description, std::uint32_t resetValue,
              bool secureOnly, bool privilegedOnly);
-    // Unnamed, value and reset value 0, neither secure- nor privileged-only (see RegisterCore::describe).
-    Register() noexcept;
 
     std::uint32_t read() const override;
     std::string toString() const override;
@@ -87,7 +83,6 @@ class CallbackRegister : public Register<T>, public RegisterCallbacks {
 public:
     CallbackRegister(const std::string& name, const std::string& description, std::uint32_t resetValue,
                      bool secureOnly, bool privilegedOnly);
-    CallbackRegister() noexcept;
     ~CallbackRegister() override;
 
     std::uint32_t read() const override;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <iterator>
+#include <string>
 
 using ns_uvo_dmac::BankGroup;
 using ns_uvo_dmac::IdentificationCodes;
@@ -85,13 +86,20 @@ std::vector<std::uint64_t> channelOffsets(const ns_uvo_dmac::ChannelKind& kind) 
     return offsets;
 }
 
+// What a register is made with before the bank names it.
+const std::string kNoText;
+
 }  // namespace
 
-// The registers are made unnamed, which cannot throw, and named from the
-// table: one loop, where a constructor call per register with its texts
-// would be 693 calls and their unwinding paths.
+// The registers are made without texts and named from the table in one loop:
+// per register, a constructor call with no texts to copy.
 UvoDmacRegs::UvoDmacRegs(std::uint32_t designerCode, std::uint32_t productNumber)
-    : allRegs(),
+    :
+#define DMA_REGISTER(group, reg, fields) DMA_BANK_MEMBER(group, reg)(kNoText, kNoText, 0, false, false),
+#include "dma/dumps/channel_groups.def"
+#include "dma/dumps/global_fields.def"
+#undef DMA_REGISTER
+      allRegs(),
       nsecCtrlRegs(),
       secCtrlRegs(),
       secCfgRegs(),

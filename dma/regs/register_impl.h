@@ -15,9 +15,6 @@ Register<T>::Register(const std::string& name, const std::string& description, s
 }
 
 template <typename T>
-Register<T>::Register() noexcept = default;
-
-template <typename T>
 std::uint32_t Register<T>::read() const {
     return this->value;
 }
@@ -41,9 +38,6 @@ template <typename T>
 CallbackRegister<T>::CallbackRegister(const std::string& name, const std::string& description,
                                       std::uint32_t resetValue, bool secureOnly, bool privilegedOnly)
     : Register<T>(name, description, resetValue, secureOnly, privilegedOnly) {}
-
-template <typename T>
-CallbackRegister<T>::CallbackRegister() noexcept = default;
 
 template <typename T>
 CallbackRegister<T>::~CallbackRegister() = default;

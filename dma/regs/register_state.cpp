@@ -10,10 +10,8 @@ RegisterState::RegisterState(const std::string& name, const std::string& descrip
       secureOnly(secureOnly),
       privilegedOnly(privilegedOnly) {}
 
-RegisterState::RegisterState() noexcept = default;
-
 RegisterState::~RegisterState() = default;
 
-CallbackState::CallbackState() noexcept = default;
+CallbackState::CallbackState() = default;
 
 }  // namespace ns_uvo_dmac

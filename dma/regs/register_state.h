@@ -15,20 +15,19 @@ using WriteCallback = RegisterCallback<void(std::uint32_t)>;
 using ReadCallback = RegisterCallback<std::uint32_t(std::uint32_t)>;
 
 struct RegisterState {
-    RegisterState() noexcept;
     RegisterState(const std::string& name, const std::string& description, std::uint32_t resetValue,
                   bool secureOnly, bool privilegedOnly);
     ~RegisterState();
 
     std::string name;
     std::string description;
-    std::uint32_t resetValue = 0;
-    bool secureOnly = false;
-    bool privilegedOnly = false;
+    std::uint32_t resetValue;
+    bool secureOnly;
+    bool privilegedOnly;
 };
 
 struct CallbackState {
-    CallbackState() noexcept;
+    CallbackState();
 
     // The read callback's result for the stored value, else the stored value.
     std::uint32_t read(std::uint32_t stored) const { return readCallback ? readCallback(stored) : stored; }

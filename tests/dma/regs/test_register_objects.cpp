@@ -17,8 +17,6 @@ static_assert(!std::is_copy_constructible_v<Reg> && !std::is_copy_assignable_v<R
 static_assert(!std::is_move_constructible_v<Reg> && !std::is_move_assignable_v<Reg>);
 static_assert(!std::is_copy_constructible_v<Register<Value>>);
 static_assert(std::is_base_of_v<IRegister, Reg> && std::is_base_of_v<Value, Reg>);
-// A bank makes hundreds of these in one constructor: no unwinding path for each.
-static_assert(std::is_nothrow_default_constructible_v<Reg>);
 
 constexpr std::uint32_t kReset = 0x0000ABCD;
 constexpr std::uint32_t kBefore = 0x00000055;  // stored before the step
@@ -112,19 +110,15 @@ TEST(RegisterObject, EachFlagSetterLeavesTheOtherFlag) {
     EXPECT_FALSE(reg.isPrivilegedOnly());
 }
 
-TEST(RegisterObject, AnUnnamedRegisterTakesItsNameAndResetValueLater) {
-    Reg reg;
-    EXPECT_EQ(reg.getName(), "");
-    EXPECT_EQ(reg.getDescription(), "");
-    EXPECT_EQ(reg.getResetValue(), 0u);
-    EXPECT_EQ(reg.read(), 0u);
-    EXPECT_FALSE(reg.isSecureOnly() || reg.isPrivilegedOnly() || reg.isWriteLocked());
+TEST(RegisterObject, DescribeRenamesAndSetsTheResetValueButNotTheValue) {
+    Reg reg("", "", 0, true, false);
     reg.write(kBefore);
     reg.describe("DMASECCFG_SCFG_CHSEC0", "description", kReset);
     EXPECT_EQ(reg.getName(), "DMASECCFG_SCFG_CHSEC0");
     EXPECT_EQ(reg.getDescription(), "description");
     EXPECT_EQ(reg.getResetValue(), kReset);
     EXPECT_EQ(reg.read(), kBefore) << "naming leaves the stored value";
+    EXPECT_TRUE(reg.isSecureOnly() && !reg.isPrivilegedOnly()) << "and the flags";
     reg.reset();
     EXPECT_EQ(reg.read(), kReset);
 }
