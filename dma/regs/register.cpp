@@ -8,6 +8,12 @@ RegisterCore::RegisterCore(const std::string& name, const std::string& descripti
 
 RegisterCore::~RegisterCore() = default;
 
+void RegisterCore::describe(const char* name, const char* description, std::uint32_t resetValue) {
+    state_.name = name;
+    state_.description = description;
+    state_.resetValue = resetValue;
+}
+
 std::string RegisterCore::getDescription() const {
     return state_.description;
 }

@@ -31,8 +31,10 @@ public:
     void setSecureOnly(bool secureOnly) override;
     void setPrivilegedOnly(bool privilegedOnly) override;
 
-    // The reset value without a virtual call, for the register bank's reset.
-    std::uint32_t storedResetValue() const { return state_.resetValue; }
+    // Replaces the name, the description and the reset value (a register
+    // bank makes its registers without texts and names them from its table);
+    // the stored value is left as it is.
+    void describe(const char* name, const char* description, std::uint32_t resetValue);
 
 protected:
     RegisterCore(const std::string& name, const std::string& description, std::uint32_t resetValue,

@@ -15,31 +15,43 @@ namespace regmap = ns_uvo_dmac::regmap;
 using BankRead = std::uint32_t (UvoDmacRegs::*)() const;
 using BankWrite = void (UvoDmacRegs::*)(std::uint32_t);
 
+// A register of the bank: where it lies, its group, its masked accessors and
+// what it is made with.
 struct BankMember {
     std::uint32_t offset;
     BankGroup group;
     BankRead read;
     BankWrite write;
+    const char* name;
+    const char* description;
+    ns_uvo_dmac::ResetValue resetValue;
 };
 
 #define DMA_FIELD(name, high, low)
 #define DMA_PRINTED_FIELD(name, high, low)
+#define DMA_BANK_ROW(offset, bankGroup, typeGroup, reg)              \
+    {offset,                                                         \
+     bankGroup,                                                      \
+     &UvoDmacRegs::DMA_CAT(read_, DMA_BANK_MEMBER(typeGroup, reg)),  \
+     &UvoDmacRegs::DMA_CAT(write_, DMA_BANK_MEMBER(typeGroup, reg)), \
+     DMA_STR(DMA_BANK_MEMBER(typeGroup, reg)),                       \
+     regmap::reg.description,                                        \
+     regmap::reg.resetValue},
 // In member order, as the bank declares its registers.
 constexpr BankMember kBankMembers[] = {
-#define DMA_REGISTER(group, reg, fields)                                                 \
-    {regmap::reg.offsetIn(ns_uvo_dmac::channelNumber(DMA_STR(group))), BankGroup::DMACH, \
-     &UvoDmacRegs::DMA_CAT(read_, DMA_BANK_MEMBER(group, reg)),                          \
-     &UvoDmacRegs::DMA_CAT(write_, DMA_BANK_MEMBER(group, reg))},
+#define DMA_REGISTER(group, reg, fields)                                                                    \
+    DMA_BANK_ROW(regmap::reg.offsetIn(ns_uvo_dmac::channelNumber(DMA_STR(group))), BankGroup::DMACH, group, \
+                 reg)
 #include "dma/dumps/channel_groups.def"
 #undef DMA_REGISTER
 // The row's group, not the type's (the parameter `group` would replace the field name).
-#define DMA_REGISTER(typeGroup, reg, fields)                                                               \
-    {regmap::reg.offset, regmap::reg.group, &UvoDmacRegs::DMA_CAT(read_, DMA_BANK_MEMBER(typeGroup, reg)), \
-     &UvoDmacRegs::DMA_CAT(write_, DMA_BANK_MEMBER(typeGroup, reg))},
+#define DMA_REGISTER(typeGroup, reg, fields) \
+    DMA_BANK_ROW(regmap::reg.offset, regmap::reg.group, typeGroup, reg)
 #include "dma/dumps/global_fields.def"
 #undef DMA_REGISTER
 };
-static_assert(std::size(kBankMembers) == 693, "the bank has 693 registers");
+#undef DMA_BANK_ROW
+static_assert(std::size(kBankMembers) == UvoDmacRegs::kRegisterCount);
 
 struct WordAccessors {
     BankRead read = nullptr;
@@ -74,29 +86,16 @@ std::vector<std::uint64_t> channelOffsets(const ns_uvo_dmac::ChannelKind& kind) 
     return offsets;
 }
 
+// What a register is made with before the bank names it.
+const std::string kNoText;
+
 }  // namespace
 
-// Scratch copies of the texts that a register is constructed from: two
-// buffers reused from one register to the next.
-class UvoDmacRegs::Texts {
-public:
-    [[gnu::noinline]] const std::string& name(const char* text) { return name_.assign(text); }
-    [[gnu::noinline]] const std::string& description(const char* text) { return description_.assign(text); }
-
-private:
-    std::string name_;
-    std::string description_;
-};
-
+// The registers are made without texts and named from the table in one loop:
+// per register, a constructor call with no texts to copy.
 UvoDmacRegs::UvoDmacRegs(std::uint32_t designerCode, std::uint32_t productNumber)
-    : UvoDmacRegs(IdentificationCodes(designerCode, productNumber), Texts()) {}
-
-UvoDmacRegs::UvoDmacRegs(const IdentificationCodes& codes, Texts&& texts)
     :
-#define DMA_REGISTER(group, reg, fields)                                                           \
-    DMA_BANK_MEMBER(group, reg)                                                                    \
-    (texts.name(DMA_STR(DMA_BANK_MEMBER(group, reg))), texts.description(regmap::reg.description), \
-     regmap::reg.resetValue.with(codes), false, false),
+#define DMA_REGISTER(group, reg, fields) DMA_BANK_MEMBER(group, reg)(kNoText, kNoText, 0, false, false),
 #include "dma/dumps/channel_groups.def"
 #include "dma/dumps/global_fields.def"
 #undef DMA_REGISTER
@@ -110,18 +109,14 @@ UvoDmacRegs::UvoDmacRegs(const IdentificationCodes& codes, Texts&& texts)
 #include "dma/regs/channel_map.def"
 #undef DMA_CHANNEL_KIND
 {
-    ns_uvo_dmac::IRegister* const registers[] = {
-#define DMA_REGISTER(group, reg, fields) &DMA_BANK_MEMBER(group, reg),
-#include "dma/dumps/channel_groups.def"
-#include "dma/dumps/global_fields.def"
-#undef DMA_REGISTER
-    };
-    static_assert(std::size(registers) == std::size(kBankMembers));
-    for (std::size_t k = 0; k < std::size(kBankMembers); ++k)
-        allRegs.emplace(kBankMembers[k].offset, registers[k]);
+    const auto registers = handles();
+    const IdentificationCodes codes(designerCode, productNumber);
     for (std::size_t k = 0; k < std::size(kBankMembers); ++k) {
+        const BankMember& member = kBankMembers[k];
+        registers[k].reg().describe(member.name, member.description, member.resetValue.with(codes));
+        allRegs.emplace(member.offset, &registers[k].reg());
         RegisterMap* groupMap = nullptr;
-        switch (kBankMembers[k].group) {
+        switch (member.group) {
             case BankGroup::DMACH:
                 break;
             case BankGroup::DMANSECCTRL:
@@ -137,7 +132,7 @@ UvoDmacRegs::UvoDmacRegs(const IdentificationCodes& codes, Texts&& texts)
                 groupMap = &infoRegs;
                 break;
         }
-        if (groupMap != nullptr) groupMap->emplace(kBankMembers[k].offset, registers[k]);
+        if (groupMap != nullptr) groupMap->emplace(member.offset, &registers[k].reg());
     }
     resetRegisters();
 }
@@ -157,13 +152,18 @@ void UvoDmacRegs::writeRegisterByOffset(std::uint32_t offset, std::uint32_t valu
 }
 
 void UvoDmacRegs::resetRegisters() {
-#define DMA_REGISTER(group, reg, fields)                                                    \
-    if (!DMA_BANK_MEMBER(group, reg).isWriteLocked()) {                                     \
-        DMA_BANK_MEMBER(group, reg).value = DMA_BANK_MEMBER(group, reg).storedResetValue(); \
+    for (const ns_uvo_dmac::RegisterHandle& handle : handles()) {
+        if (!handle.isWriteLocked()) handle.reset();
     }
+}
+
+std::array<ns_uvo_dmac::RegisterHandle, UvoDmacRegs::kRegisterCount> UvoDmacRegs::handles() {
+    return {{
+#define DMA_REGISTER(group, reg, fields) ns_uvo_dmac::RegisterHandle(DMA_BANK_MEMBER(group, reg)),
 #include "dma/dumps/channel_groups.def"
 #include "dma/dumps/global_fields.def"
 #undef DMA_REGISTER
+    }};
 }
 
 #undef DMA_PRINTED_FIELD

@@ -8,12 +8,15 @@
 // register types' lists (dma/dumps/*.def).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
 
 #include "dma/regs/channel_registers.h"
 #include "dma/regs/global_registers.h"
+#include "dma/regs/register_handle.h"
 #include "dma/regs/register_map.h"
 
 #define DMA_BANK_MEMBER(group, reg) DMA_CAT(DMA_CAT(group, _), reg)
@@ -21,6 +24,7 @@
 class UvoDmacRegs {
 public:
     using RegisterMap = std::map<std::uint64_t, ns_uvo_dmac::IRegister*>;
+    static constexpr std::size_t kRegisterCount = 693;
 
     explicit UvoDmacRegs(
         std::uint32_t designerCode = ns_uvo_dmac::IdentificationCodes::kDefaultDesignerCode,
@@ -44,6 +48,8 @@ public:
     void writeRegisterByOffset(std::uint32_t offset, std::uint32_t value);
     // Every register that is not write-locked takes its reset value.
     void resetRegisters();
+    // A handle of each register, in member order.
+    std::array<ns_uvo_dmac::RegisterHandle, kRegisterCount> handles();
 
 #define DMA_REGISTER(group, reg, fields) \
     ns_uvo_dmac::CallbackRegister<ns_uvo_dmac::DMA_VALUE_TYPE(group, reg)> DMA_BANK_MEMBER(group, reg);
@@ -63,8 +69,4 @@ public:
     std::vector<std::uint64_t> DMA_CAT(offsets_, kind);
 #include "dma/regs/channel_map.def"
 #undef DMA_CHANNEL_KIND
-
-private:
-    class Texts;
-    UvoDmacRegs(const ns_uvo_dmac::IdentificationCodes& codes, Texts&& texts);
 };

@@ -110,6 +110,19 @@ TEST(RegisterObject, EachFlagSetterLeavesTheOtherFlag) {
     EXPECT_FALSE(reg.isPrivilegedOnly());
 }
 
+TEST(RegisterObject, DescribeRenamesAndSetsTheResetValueButNotTheValue) {
+    Reg reg("", "", 0, true, false);
+    reg.write(kBefore);
+    reg.describe("DMASECCFG_SCFG_CHSEC0", "description", kReset);
+    EXPECT_EQ(reg.getName(), "DMASECCFG_SCFG_CHSEC0");
+    EXPECT_EQ(reg.getDescription(), "description");
+    EXPECT_EQ(reg.getResetValue(), kReset);
+    EXPECT_EQ(reg.read(), kBefore) << "naming leaves the stored value";
+    EXPECT_TRUE(reg.isSecureOnly() && !reg.isPrivilegedOnly()) << "and the flags";
+    reg.reset();
+    EXPECT_EQ(reg.read(), kReset);
+}
+
 TEST(RegisterObject, PlainRegisterStoresEveryWrite) {
     Register<Value> reg("r", "", kReset, false, false);
     reg.write(0xCAFEF00D);
