@@ -41,10 +41,18 @@ uint64_t PeerProcess::connect(const std::string& name) {
 }
 
 Answer PeerProcess::call(uint64_t target, const std::string& method, const std::string& params) {
+    return answerOf(exchange(request(target, method, params)));
+}
+
+void PeerProcess::post(uint64_t target, const std::string& method, const std::string& params) {
+    router_.receiveFromPeer(channelId, request(target, method, params).data());
+}
+
+Words PeerProcess::request(uint64_t target, const std::string& method, const std::string& params) {
     const uint64_t requestId = instId << 32 | nextId_++;
-    return answerOf(exchange(opal_instance_test::messageWords(
-        "{jsonrpc:'2.0',id:" + std::to_string(requestId) + ",method:'" + method +
-        "',params:{instId:" + std::to_string(target) + (params.empty() ? "" : "," + params) + "}}")));
+    return opal_instance_test::messageWords("{jsonrpc:'2.0',id:" + std::to_string(requestId) + ",method:'" +
+                                            method + "',params:{instId:" + std::to_string(target) +
+                                            (params.empty() ? "" : "," + params) + "}}");
 }
 
 }  // namespace opal_breakpoint_test

@@ -104,12 +104,15 @@ public:
     uint64_t connect(const std::string& name);
     // method of target from the instance, delivered at once; its answer.
     Answer call(uint64_t target, const std::string& method, const std::string& params);
+    // The same request queued behind those before it, not yet delivered.
+    void post(uint64_t target, const std::string& method, const std::string& params);
 
     uint64_t channelId = 0;
     uint64_t instId = 0;
 
 private:
     Words exchange(const Words& message);
+    Words request(uint64_t target, const std::string& method, const std::string& params);
 
     rvx::OpalRouter& router_;
     std::mutex mutex_;
