@@ -17,6 +17,7 @@ namespace {
 using namespace opal_events_test;
 using opal_instance_test::copyMessage;
 using opal_instance_test::messageWords;
+using opal_instance_test::responseWords;
 using opal_instance_test::Words;
 
 // One debug-server connection without a socket: what it sends goes to the
@@ -48,6 +49,14 @@ public:
             messageWords("{jsonrpc:'2.0',id:" + id(caller << 32 | ++requests_) + ",method:'" + method +
                          "',params:{instId:" + id(target) + "," + args + "}}");
         router_.receiveFromPeer(channelId, message.data());
+    }
+    // Answers the last request sent to it with the rest of the response's
+    // text (see responseWords), queued like post.
+    void answerLast(const std::string& body) {
+        const std::string& asked = sent.back();
+        const size_t at = asked.find("\"id\":") + 5;
+        const Words response = responseWords(std::stoull(asked.substr(at)), body);
+        router_.receiveFromPeer(channelId, response.data());
     }
 
     uint64_t channelId = 0;
@@ -291,6 +300,22 @@ TEST(EventOrigin, WhatIsMadeForAnInstanceThatLeavesMeanwhileGoesWithIt) {
         EXPECT_TRUE(f.events.getStream(0) == nullptr && f.events.getStream(1) == nullptr) << args;
         EXPECT_FALSE(f.hostEvents.hasEventSource("INST")) << args;
     }
+}
+
+// The same for a proxy function, whose registering instance leaves once the
+// description is in, while the instance first asks to be told of leaving
+// instances.
+TEST(EventOrigin, AProxyFunctionOfAnInstanceThatLeavesMeanwhileGoesWithIt) {
+    ProxyHostFixture f;
+    f.first->call(f.a, f.host.getInstId(), "instance_registerProxyFunction",
+                  "name:'probe',targetInstId:" + id(f.a));
+    ASSERT_NE(f.first->sent.back().find("instance_getFunctionInfo"), std::string::npos)
+        << f.first->sent.back();
+    f.first->answerLast(std::string("result:{probe:") + rvx_opal_test::kTestFunctionInfo + "}");
+    f.first->post(f.a, 0, "instanceRegistry_unregisterInstance", "aInstId:" + id(f.a));
+    f.services.router.drainCurrentThread();
+    EXPECT_EQ(f.services.router.connectionBudget()->bytesOf(f.first->channelId), 0u);
+    EXPECT_FALSE(f.host.functionDecoder.hasFunction("probe"));
 }
 
 // A debugger's proxy event sources count for its connection, past its bound
