@@ -200,6 +200,12 @@ void OpalInstanceBreakpoint::breakpoint_set(OpalReceivedRequest& request) {
     if (!checkInterception(request, info)) return;
     OpalConnectionBudget::Share share;
     if (!takeShare(request, share)) return;
+    // Set for its instance, which may have left while the request waited.
+    if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();
+    if (!instance_->holdsWatchedInstance(request, info.instId)) {
+        answerError(*instance_, request, E_error_setting_breakpoint, "the setting instance has gone");
+        return;
+    }
 
     uint64_t bptId = breakpoints_.size();
     if (!freeIds_.empty()) {
@@ -222,7 +228,6 @@ void OpalInstanceBreakpoint::breakpoint_set(OpalReceivedRequest& request) {
     setBy_[info.instId].insert(bptId);
     if (hasAction) actions_[bptId] = action;
     if (share.counted()) shares_[bptId] = std::move(share);
-    if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();
     answerResult(*instance_, request, [&](OpalWordJsonWriter& writer) { writer.writeU64(bptId); });
 }
 

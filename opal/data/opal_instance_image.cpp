@@ -220,7 +220,7 @@ bool OpalInstanceImage::admit(OpalReceivedRequest& request, const ImageMetaInfo&
 void OpalInstanceImage::record(OpalReceivedRequest& request, ImageMetaInfo meta,
                                OpalConnectionBudget::Share share) {
     if (request.namesNoCaller()) return;
-    if (share.counted() && !watchingOwners_) {
+    if (request.origin() && !watchingOwners_) {
         watchingOwners_ = true;
         instance_->addInstanceRemovedCallback([this](uint64_t instId) {
             if (countedBy_.count(instId) == 0) return;
@@ -228,6 +228,8 @@ void OpalInstanceImage::record(OpalReceivedRequest& request, ImageMetaInfo meta,
                 [&](const Listed& listed) { return listed.share.counted() && listed.meta.instId == instId; });
         });
     }
+    // Listed for its instance, which may have left while the image loaded.
+    if (!instance_->holdsWatchedInstance(request, meta.instId)) return;
     if (share.counted()) ++countedBy_[meta.instId];
     metaInfo_.push_back(Listed{std::move(meta), request.owner(), std::move(share)});
 }

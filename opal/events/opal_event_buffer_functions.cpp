@@ -152,7 +152,7 @@ void OpalInstanceEvent::eventBuffer_create(OpalReceivedRequest& request) {
     request.getArgString(kEbcFunc, ebcFunc);
     uint64_t ebcInstId = callerInstId(request);
     request.getArgU64(kEbcInstId, ebcInstId);
-    if (!request.isCallersInstance(ebcInstId)) {
+    if (!holdsWatchedInstance(request, ebcInstId)) {
         answerError(*instance_, request, E_unknown_callback_instance_id,
                     "ebcInstId must be an instance registered on this connection.");
         return;
@@ -187,7 +187,6 @@ void OpalInstanceEvent::eventBuffer_create(OpalReceivedRequest& request) {
     }
     created->adoptShare(std::move(share));
     created->owner = request.owner();
-    if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();
 
     if (freeEventBufferIds_.empty()) {
         eventBuffers_.emplace_back();

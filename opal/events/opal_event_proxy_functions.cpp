@@ -149,6 +149,11 @@ void OpalInstanceEvent::event_registerProxyEventSource(OpalReceivedRequest& requ
                     "Proxy event source: a connection registers proxy event sources by request");
         return;
     }
+    const uint64_t registrar = callerInstId(request);
+    if (!holdsWatchedInstance(request, registrar)) {
+        answerError(*instance_, request, E_unknown_instance_id, "the registering instance has gone");
+        return;
+    }
     if (hasEventSource(name) || proxyNamesWaiting_.holds(name)) {
         answerError(*instance_, request, E_event_source_already_registered,
                     alreadyRegisteredText(*instance_).c_str());
@@ -156,14 +161,13 @@ void OpalInstanceEvent::event_registerProxyEventSource(OpalReceivedRequest& requ
     }
     // A debugger's proxy counts for its connection until it goes, also while
     // the target is asked about it.
-    auto share = std::make_shared<ProxyShare>(ProxyShare{callerInstId(request), request.owner(), {}});
+    auto share = std::make_shared<ProxyShare>(ProxyShare{registrar, request.owner(), {}});
     OpalConnectionBudget::Refusal refusal;
     if (!takeForOrigin(request.origin(), kProxySourceBytes + name.size(), share->share, refusal)) {
         answerError(*instance_, request, E_unsupported_argument_value,
                     ("Proxy event source: " + budgetBoundText(refusal)).c_str());
         return;
     }
-    if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();
     // The target may be a debugger's instance: the registration waits for
     // its answer, the thread serves others meanwhile.
     auto ask = std::make_shared<OpalOutgoingRequest>();
@@ -297,7 +301,6 @@ void OpalInstanceEvent::proxyEventStreamCreate(OpalReceivedRequest& request, Eve
     request.getArgU64(kMinEsId, minEsId);
     args.minEsId = std::max<uint64_t>(minEsId, streams_.size());
     args.isProxy = true;
-    if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();
 
     // The target's stream is made for the caller, whose origin the request
     // carries: in this process the target counts it for the caller's

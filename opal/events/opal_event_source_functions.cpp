@@ -54,7 +54,7 @@ void OpalInstanceEvent::eventStream_create(OpalReceivedRequest& request) {
     uint64_t ecInstId = 0;
     request.getMandatoryArgU64(kEvSrcId, evSrcId);
     request.getMandatoryArgU64(kEcInstId, ecInstId);
-    if (!request.isCallersInstance(ecInstId)) {
+    if (!holdsWatchedInstance(request, ecInstId)) {
         answerError(*instance_, request, E_unknown_callback_instance_id,
                     "ecInstId must be an instance registered on this connection.");
         return;
@@ -85,8 +85,6 @@ void OpalInstanceEvent::createStream(OpalReceivedRequest& request, EventSourceEn
     } else {
         for (const EventFieldInfo& field : info.fields) fieldNames.push_back(field.name);
     }
-    if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();
-
     std::string ecFunc;
     request.getArgString(kEcFunc, ecFunc);
     if (ecFunc.empty()) {

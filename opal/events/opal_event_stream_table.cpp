@@ -89,6 +89,11 @@ void OpalInstanceEvent::subscribeInstanceRegistryChanged() {
     }
 }
 
+bool OpalInstanceEvent::holdsWatchedInstance(const OpalReceivedRequest& request, uint64_t instId) {
+    if (!registryCallbackAdded_) subscribeInstanceRegistryChanged();
+    return instance_->holdsWatchedInstance(request, instId);
+}
+
 OpalErrorCode OpalInstanceEvent::handleInstanceRegistryChanged(
     const std::map<std::string, OpalValue>& fields) {
     const auto event = fields.find("EVENT");

@@ -180,6 +180,10 @@ private:
     void createStream(OpalReceivedRequest& request, EventSourceEntry& source, uint64_t ecInstId,
                       StreamShares shares);
     void subscribeInstanceRegistryChanged();
+    // Whether instId is one of the caller's instances, asked once this
+    // add-on is told of the instances that leave: what the request then
+    // attaches to instId goes with it (OpalInstance::holdsWatchedInstance).
+    bool holdsWatchedInstance(const OpalReceivedRequest& request, uint64_t instId);
     OpalErrorCode handleInstanceRegistryChanged(const std::map<std::string, OpalValue>& fields);
     void freeStreamSlot(uint64_t esId);
 

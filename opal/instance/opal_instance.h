@@ -226,7 +226,17 @@ public:
     void addInstanceRemovedCallback(std::function<void(uint64_t)> gone);
     void setSimulationTimeCallback(EventCallback callback);
     void subscribeShutdownLeave();
+    // Once it returns, every removal from the registry reaches the
+    // registry-changed callbacks. A call made while another waits for the
+    // subscription (the thread serves other requests meanwhile) makes its
+    // own, and the surplus stream goes.
     void subscribeInstanceRegistryChanged();
+    // Whether instId is one of the request's caller's instances, asked once
+    // removals reach the callbacks: what a handler then attaches to instId,
+    // with no wait between, is told when it leaves, also when it left while
+    // the subscription was made. The program's own requests are neither
+    // checked nor make a subscription.
+    bool holdsWatchedInstance(const OpalReceivedRequest& request, uint64_t instId);
     // Runs once at a time: a nested call on the thread running it answers at
     // once; other threads wait for it.
     void subscribeSimulationTime();

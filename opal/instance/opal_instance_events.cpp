@@ -252,7 +252,13 @@ void OpalInstance::subscribe(uint64_t instId, const std::string& source, const s
     args.ecInstId = getInstId();
     args.fields = fields;
     args.ecFunc = ecFunc;
-    throwingCaller.eventStream_create(instId, esId, args);
+    uint64_t made = kNoEventStream;
+    throwingCaller.eventStream_create(instId, made, args);
+    // A nested call made while this one waited has subscribed first.
+    if (esId == kNoEventStream)
+        esId = made;
+    else
+        throwingCaller.eventStream_destroy(instId, made);
 }
 
 void OpalInstance::subscribeShutdownLeave() {
@@ -262,6 +268,12 @@ void OpalInstance::subscribeShutdownLeave() {
 void OpalInstance::subscribeInstanceRegistryChanged() {
     subscribe(kGlobalInstId, "OPAL_INSTANCE_REGISTRY_CHANGED", kRegistryChangedFunction, nullptr,
               registryChangedEsId);
+}
+
+bool OpalInstance::holdsWatchedInstance(const OpalReceivedRequest& request, uint64_t instId) {
+    if (!request.origin()) return true;
+    subscribeInstanceRegistryChanged();
+    return request.isCallersInstance(instId);
 }
 
 void OpalInstance::subscribeSimulationTime() {

@@ -57,8 +57,12 @@ constexpr size_t kProxyEntryBytes = 512;
 
 bool OpalFunctionDecoder::takeProxyShare(OpalReceivedRequest& request, const std::string& name, size_t bytes,
                                          OpalConnectionBudget::Share& share) {
+    if (request.origin() && !watchingProxyOwners) {
+        watchingProxyOwners = true;
+        instance->addInstanceRemovedCallback([this](uint64_t instId) { forgetProxiesOf(instId); });
+    }
     // Its instance went while the description was asked for.
-    if (!request.isCallersInstance(request.getRequestId() >> 32)) {
+    if (!instance->holdsWatchedInstance(request, request.getRequestId() >> 32)) {
         sendErrorResponse(request, *opalInterface, E_unknown_instance_id,
                           "the registering instance has gone");
         return false;
@@ -69,10 +73,6 @@ bool OpalFunctionDecoder::takeProxyShare(OpalReceivedRequest& request, const std
                           "proxy function " + name + " would take " + std::to_string(bytes) +
                               " bytes: " + budgetBoundText(refusal));
         return false;
-    }
-    if (share.counted() && !watchingProxyOwners) {
-        watchingProxyOwners = true;
-        instance->addInstanceRemovedCallback([this](uint64_t instId) { forgetProxiesOf(instId); });
     }
     return true;
 }

@@ -12,6 +12,7 @@
 
 #include "opal/breakpoint/opal_instance_breakpoint.h"
 #include "tests/opal/events/event_test_support.h"
+#include "tests/opal/services/peer_process.h"
 
 namespace opal_breakpoint_test {
 
@@ -81,40 +82,6 @@ struct BreakpointFixture : opal_services_test::AddonFixture {
     OpalInstanceBreakpoint breakpoints{&target};
 };
 
-// The answer that a response's words carry, as AddonFixture::call gives it.
-Answer answerOf(const Words& response);
-
-// Another process on the router's debug-server side: the messages sent to it
-// are kept, and its calls reach the router as a connection's would.
-class PeerProcess : public rvx::OpalPeer {
-public:
-    explicit PeerProcess(rvx::OpalRouter& router) : router_(router) {}
-    // Disconnects: the router removes the peer's instances.
-    ~PeerProcess() override {
-        if (channelId) router_.detachPeer(channelId);
-    }
-    void send(const uint64_t* message) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        sent_.push_back(opal_instance_test::copyMessage(message));
-    }
-    void hold(size_t) override {}
-    void release(size_t) override {}
-
-    // Attaches to the router and registers one instance; its instId.
-    uint64_t connect(const std::string& name);
-    // method of target from the instance, delivered at once; its answer.
-    Answer call(uint64_t target, const std::string& method, const std::string& params);
-
-    uint64_t channelId = 0;
-    uint64_t instId = 0;
-
-private:
-    Words exchange(const Words& message);
-
-    rvx::OpalRouter& router_;
-    std::mutex mutex_;
-    std::vector<Words> sent_;
-    uint64_t nextId_ = 1;
-};
+using opal_services_test::PeerProcess;
 
 }  // namespace opal_breakpoint_test

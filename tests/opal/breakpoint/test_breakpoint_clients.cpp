@@ -96,6 +96,20 @@ TEST(BreakpointClients, APeerDeletesOnlyItsOwnBreakpoints) {
     EXPECT_NE(peerId, 0u);
 }
 
+// A breakpoint set for an instance that leaves while the target first asks
+// to be told of leaving instances goes with it: the unregistration, queued
+// behind the request, is taken while the target waits for that answer.
+TEST(BreakpointClients, ABreakpointOfAnInstanceThatLeavesMeanwhileGoesWithIt) {
+    BreakpointFixture f;
+    PeerProcess peer(f.services.router);
+    const uint64_t peerId = peer.connect("peer.debugger");
+    peer.post(f.target.getInstId(), "breakpoint_set", "type:'code',address:2,spaceId:0");
+    peer.post(0, "instanceRegistry_unregisterInstance", "aInstId:" + std::to_string(peerId));
+    f.services.router.processPendingMessages(false);
+    EXPECT_TRUE(f.listedIds().empty());
+    EXPECT_EQ(f.services.router.connectionBudget()->bytesOf(peer.channelId), 0u);
+}
+
 TEST(BreakpointClients, InterceptionOverASocketIsRefusedBeforeAnyPidIsLookedAt) {
     BreakpointFixture f;
     // The list is taken before the peer connects: looking the peer up in it

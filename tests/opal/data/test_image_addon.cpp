@@ -15,6 +15,7 @@
 #include "opal/data/opal_instance_image_callback.h"
 #include "opal/records/opal_record_codec.h"
 #include "tests/opal/data/data_test_support.h"
+#include "tests/opal/services/peer_process.h"
 
 namespace {
 
@@ -125,6 +126,22 @@ TEST(ImageAddon, RawLoadsWriteTheBytesThroughTheOwnMemoryWrite) {
                   id + ",\"rawAddr\":32,\"rawSpaceId\":0}]");
     EXPECT_EQ(fixture.call("image_clearMetaInfoList").text, "null");
     EXPECT_EQ(fixture.call("image_getMetaInfoList").text, "[]");
+}
+
+// An image loaded for an instance that leaves while the target first asks to
+// be told of leaving instances is not listed for it and keeps nothing: the
+// unregistration, queued behind the load, is taken while the target waits
+// for that answer.
+TEST(ImageAddon, AnImageLoadedForAnInstanceThatLeavesMeanwhileIsNotListed) {
+    ImageFixture fixture;
+    PeerProcess peer(fixture.services.router);
+    const uint64_t peerId = peer.connect("peer.debugger");
+    peer.post(fixture.target.getInstId(), "image_loadFile", "path:'image.elf'");
+    peer.post(0, "instanceRegistry_unregisterInstance", "aInstId:" + std::to_string(peerId));
+    fixture.services.router.processPendingMessages(false);
+    EXPECT_EQ(fixture.model.log.back(), "format file image.elf");
+    EXPECT_EQ(fixture.call("image_getMetaInfoList").text, "[]");
+    EXPECT_EQ(fixture.services.router.connectionBudget()->bytesOf(peer.channelId), 0u);
 }
 
 TEST(ImageAddon, FormatLoadsGoToTheDelegateAndOnlySuccessesAreRecorded) {

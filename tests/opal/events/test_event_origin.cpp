@@ -17,6 +17,7 @@ namespace {
 using namespace opal_events_test;
 using opal_instance_test::copyMessage;
 using opal_instance_test::messageWords;
+using opal_instance_test::responseWords;
 using opal_instance_test::Words;
 
 // One debug-server connection without a socket: what it sends goes to the
@@ -38,12 +39,24 @@ public:
     }
     // caller's request to target; the answer as compact JSON text.
     std::string call(uint64_t caller, uint64_t target, const std::string& method, const std::string& args) {
+        post(caller, target, method, args);
+        router_.drainCurrentThread();
+        return sent.empty() ? std::string() : sent.back();
+    }
+    // The same request queued behind those before it, not yet taken.
+    void post(uint64_t caller, uint64_t target, const std::string& method, const std::string& args) {
         const Words message =
             messageWords("{jsonrpc:'2.0',id:" + id(caller << 32 | ++requests_) + ",method:'" + method +
                          "',params:{instId:" + id(target) + "," + args + "}}");
         router_.receiveFromPeer(channelId, message.data());
-        router_.drainCurrentThread();
-        return sent.empty() ? std::string() : sent.back();
+    }
+    // Answers the last request sent to it with the rest of the response's
+    // text (see responseWords), queued like post.
+    void answerLast(const std::string& body) {
+        const std::string& asked = sent.back();
+        const size_t at = asked.find("\"id\":") + 5;
+        const Words response = responseWords(std::stoull(asked.substr(at)), body);
+        router_.receiveFromPeer(channelId, response.data());
     }
 
     uint64_t channelId = 0;
@@ -253,6 +266,57 @@ struct ProxyHostFixture : OriginFixture {
     OpalInstance host{&services.router, "test.host", OpalInstance::FLAG_THROW_ON_ERROR};
     OpalInstanceEvent hostEvents{&host};
 };
+
+// What a connection makes for one of its instances goes with it, also when
+// the instance leaves while the instance asked first asks to be told of
+// leaving instances: the unregistration, queued behind the requests, is
+// taken while they wait for that answer.
+TEST(EventOrigin, WhatIsMadeForAnInstanceThatLeavesMeanwhileGoesWithIt) {
+    struct Maker {
+        const char* method;
+        std::string (*args)(const ProxyHostFixture&);
+        bool onHost;
+    };
+    const Maker kMakers[] = {
+        {"eventBuffer_create",
+         [](const ProxyHostFixture& f) { return "eventStreamInfos:[],ebcInstId:" + id(f.a); }, false},
+        {"eventBuffer_create", [](const ProxyHostFixture& f) { return f.streamsOf(f.a); }, false},
+        {"eventStream_create", [](const ProxyHostFixture& f) { return "evSrcId:0,ecInstId:" + id(f.a); },
+         false},
+        {"event_registerProxyEventSource",
+         [](const ProxyHostFixture& f) { return "name:'INST',targetInstId:" + f.t(); }, true},
+    };
+    for (const Maker& maker : kMakers) {
+        ProxyHostFixture f;
+        const std::string args = maker.args(f);
+        // The second is taken while the first waits.
+        for (int request = 0; request < 2; ++request)
+            f.first->post(f.a, (maker.onHost ? f.host : f.target).getInstId(), maker.method, args);
+        f.first->post(f.a, 0, "instanceRegistry_unregisterInstance", "aInstId:" + id(f.a));
+        f.services.router.drainCurrentThread();
+        EXPECT_EQ(f.services.router.connectionBudget()->bytesOf(f.first->channelId), 0u)
+            << maker.method << " " << args;
+        EXPECT_FALSE(f.events.hasEventBuffer(0) || f.events.hasEventBuffer(1)) << args;
+        EXPECT_TRUE(f.events.getStream(0) == nullptr && f.events.getStream(1) == nullptr) << args;
+        EXPECT_FALSE(f.hostEvents.hasEventSource("INST")) << args;
+    }
+}
+
+// The same for a proxy function, whose registering instance leaves once the
+// description is in, while the instance first asks to be told of leaving
+// instances.
+TEST(EventOrigin, AProxyFunctionOfAnInstanceThatLeavesMeanwhileGoesWithIt) {
+    ProxyHostFixture f;
+    f.first->call(f.a, f.host.getInstId(), "instance_registerProxyFunction",
+                  "name:'probe',targetInstId:" + id(f.a));
+    ASSERT_NE(f.first->sent.back().find("instance_getFunctionInfo"), std::string::npos)
+        << f.first->sent.back();
+    f.first->answerLast(std::string("result:{probe:") + rvx_opal_test::kTestFunctionInfo + "}");
+    f.first->post(f.a, 0, "instanceRegistry_unregisterInstance", "aInstId:" + id(f.a));
+    f.services.router.drainCurrentThread();
+    EXPECT_EQ(f.services.router.connectionBudget()->bytesOf(f.first->channelId), 0u);
+    EXPECT_FALSE(f.host.functionDecoder.hasFunction("probe"));
+}
 
 // A debugger's proxy event sources count for its connection, past its bound
 // are refused, and go with the instance that registered them.
