@@ -179,6 +179,20 @@ def rests(pid):
            f"CPU seconds second by second: {' '.join(f'{seconds:.2f}' for seconds in used)})"
 
 
+def settle(pid, window=1.0, most=60.0):
+    """Returns once the program has used less than RESTING_CPU of a core
+    over `window` seconds, so that what closed connections started (a
+    buffer's streams asked for on a connection's behalf) is done; or after
+    `most` seconds, leaving the judgement to the checks that follow."""
+    deadline, last = time.monotonic() + most, cpu_seconds(pid)
+    while time.monotonic() < deadline:
+        time.sleep(window)
+        now = cpu_seconds(pid)
+        if now - last < RESTING_CPU * window:
+            return
+        last = now
+
+
 # Less than a process at work gets of a core even on a loaded machine (a
 # fifth of one at a load of 40 on 8 cores), more than one at rest uses.
 STALLED_CPU = 0.02
@@ -236,27 +250,31 @@ BUDGET_SLACK = 64 * 1024  # what fresh connections' own requests take meanwhile
 
 def budget_left(host, port, buffers_on):
     """The bytes fresh debuggers may keep together: one after the other,
-    each makes 16 MiB event buffers on the instance buffers_on until one is
-    refused, whose refusal says how much more fits; they close together.
-    What a refusal leaves over all connections is left to every one of
-    them: counted once, it ends the count."""
-    clients, total, refusal = [], 0, ""
+    each makes event buffers on the instance buffers_on, of 16 MiB and then
+    of what its refusal says still fits, until it is refused room; they
+    close together. The room is taken, not added up from the refusals, so
+    that what all connections share is counted once, and the count ends at
+    a refusal under the bound over all connections."""
+    clients, total, over_all = [], 0, False
     try:
-        while len(clients) < CONNECTIONS_FOR_ALL and OVER_ALL_REFUSAL not in refusal:
+        while len(clients) < CONNECTIONS_FOR_ALL and not over_all:
             client = OpalClient(host, port, timeout=60)
             clients.append(client)
             client.register("referee.budget")
-            while True:
+            size = BUFFER_AT_MOST
+            while size:
                 try:
-                    client.call(buffers_on, "eventBuffer_create",
-                                {"eventStreamInfos": [], "bufferSize": BUFFER_AT_MOST})
-                    total += BUFFER_AT_MOST
+                    client.call(buffers_on, "eventBuffer_create", {"eventStreamInfos": [], "bufferSize": size})
+                    total += size
                 except OpalError as error:
-                    left, refusal = BUFFER_REFUSAL.match(error.message), error.message
+                    left = BUFFER_REFUSAL.match(error.message)
                     if not left:
                         raise
-                    total += int(left.group(1))
-                    break
+                    over_all = OVER_ALL_REFUSAL in error.message
+                    fits = int(left.group(1)) // 8 * 8  # a buffer keeps whole words
+                    if fits >= size:  # what a buffer keeps beside its words: the room counted, not taken
+                        total, fits = total + fits, 0
+                    size = fits
     finally:
         for client in clients:
             client.close()

@@ -21,7 +21,8 @@ import pytest
 from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board is a fixture
 from hostile_debugger import HostileDebugger, request_template, rightly
 from opal_program import resident_bytes
-from referee_checks import BUFFER_REFUSAL, holdings, memory_given_back, new_lines, rests, wait_on_progress, what_stays
+from referee_checks import (BUFFER_REFUSAL, holdings, memory_given_back, new_lines, rests, settle, stop_time,
+                            wait_on_progress, what_stays)
 from referee_moves import Actor, World
 from zrkopal import ErrorResponse, OpalClient, Request, Response, decode, encode
 
@@ -527,7 +528,8 @@ def test_no_notification_is_answered_and_none_makes_what_outlives_its_connection
     assert not sender.strays, f"{len(sender.strays)} answers to notifications: {sender.strays[:3]}"
     assert sender.call(0, "instanceRegistry_getList", {"prefix": "e2e.notified"}) == []
     sender.close()
-    time.sleep(1)  # its close is taken
+    assert stop_time(board.host, board.port) is None  # a notification may have run it
+    settle(board.process.pid)
     stays = what_stays(before, holdings(board.host, board.port, targets, dmac))
     assert stays is None, stays
 
