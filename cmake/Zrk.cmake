@@ -83,7 +83,7 @@ endfunction()
 
 # Unit-test cases left out of the sanitizer tree: a second copy of the code in
 # its own linker namespace (dlmopen) would bring a second sanitizer runtime,
-# which cannot start. They run in the build/ tree.
+# which cannot start. They run in the gcc tree.
 set(ZRK_UNSANITIZABLE_TESTS "*ASecondCopyOfTheCode*")
 
 # zrk_add_test(NAME SOURCES ... LIBS ... LABEL unit|sc|e2e [ALONE Suite.Case ...] [COST SECONDS]
