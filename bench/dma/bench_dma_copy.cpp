@@ -101,6 +101,8 @@ double oldCostXBaseline(uint32_t unitBytes) {
 // Host seconds of one memcpy of the copy's bytes, for the ratio counter.
 double memcpySeconds() {
     std::vector<uint8_t> from(kCopyBytes, 1), to(kCopyBytes);
+    // Seen by the barrier below, so that no copy into it is dead.
+    benchmark::DoNotOptimize(to.data());
     constexpr int kRounds = 64;
     const auto start = std::chrono::steady_clock::now();
     for (int k = 0; k < kRounds; ++k) {

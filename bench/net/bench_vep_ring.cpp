@@ -79,6 +79,9 @@ void BM_Baseline_VepRingFrame(benchmark::State& state) {
     static uint8_t buffer[2048];
     static uint8_t out[2048];
     const uint8_t* frame = frameBytes();
+    // Seen by the barrier below, so that no copy into them is dead.
+    benchmark::DoNotOptimize(buffer);
+    benchmark::DoNotOptimize(out);
     for (auto _ : state) {
         copyIn(buffer, frame);
         copyOut(out, buffer);

@@ -3,7 +3,6 @@
 #include "framework/trace/opal_trace_stream.h"
 #include "rvx/framework/rvx_exec_control.h"
 #include "rvx/opal/rvx_opal_global_events.h"
-#include "rvx/opal/rvx_opal_router.h"
 
 #include <systemc>
 
@@ -11,9 +10,9 @@
 
 namespace rvx {
 
-rvx_opal_simulation::rvx_opal_simulation(rvx_exec_control& exec, OpalRouter& router, OpalSimulationTime& time,
+rvx_opal_simulation::rvx_opal_simulation(rvx_exec_control& exec, OpalSimulationTime& time,
                                          OpalGlobalEvents& events)
-    : exec_(exec), router_(router), time_(time), events_(events) {
+    : exec_(exec), time_(time), events_(events) {
     time_.setControl(this);
     // Trace sources' events carry instance 1's ticks.
     loom::setTraceEventTicks([]() -> uint64_t { return sc_core::sc_time_stamp().value(); });

@@ -10,13 +10,11 @@ namespace rvx {
 
 class rvx_exec_control;
 class OpalGlobalEvents;
-class OpalRouter;
 
 class rvx_opal_simulation final : private OpalSimulationControl {
 public:
     // On the simulation thread, before the run begins.
-    rvx_opal_simulation(rvx_exec_control& exec, OpalRouter& router, OpalSimulationTime& time,
-                        OpalGlobalEvents& events);
+    rvx_opal_simulation(rvx_exec_control& exec, OpalSimulationTime& time, OpalGlobalEvents& events);
     // Detaches from instance 1 and from the run state.
     ~rvx_opal_simulation();
     rvx_opal_simulation(const rvx_opal_simulation&) = delete;
@@ -34,7 +32,6 @@ private:
     void stop() override;
 
     rvx_exec_control& exec_;
-    OpalRouter& router_;
     OpalSimulationTime& time_;
     OpalGlobalEvents& events_;
 };

@@ -185,9 +185,8 @@ void rvx_xsm_base::start_of_simulation() {
     const rvx_session& session = rvx_get_session();
     if (session.debug_server)
         debug_server_ = std::make_unique<rvx_debug_server>(rvx_get_opal_router(), *session.debug_server);
-    opal_simulation_ =
-        std::make_unique<rvx_opal_simulation>(system_component_->exec_control(), rvx_get_opal_router(),
-                                              rvx_get_opal_simulation_time(), rvx_get_opal_global_events());
+    opal_simulation_ = std::make_unique<rvx_opal_simulation>(
+        system_component_->exec_control(), rvx_get_opal_simulation_time(), rvx_get_opal_global_events());
     system_component_->exec_control().begin_run();
     rvx_simcontrol_if* controller = rvx_get_simcontroller();
     if (controller) {

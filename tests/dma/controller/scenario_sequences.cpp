@@ -475,7 +475,8 @@ class DmacResetDuringACopy : public ::testing::TestWithParam<std::tuple<ResetCas
 TEST_P(DmacResetDuringACopy, NoByteMovesAfterTheReset) {
     constexpr uint32_t kUnits = 200;
     constexpr uint64_t kReused = 0x3000;
-    const auto [resetCase, reuse] = GetParam();
+    const ResetCase& resetCase = std::get<0>(GetParam());
+    const Reuse reuse = std::get<1>(GetParam());
     SequenceBench bench;
     bench.start();
     std::vector<uint8_t> atReset;
@@ -574,7 +575,8 @@ void enableAndStop(SequenceBench& bench) {
 class DmacWaitingCommand : public ::testing::TestWithParam<std::tuple<Prelude, TriggerKind>> {};
 
 TEST_P(DmacWaitingCommand, MovesNothingBeforeItsTrigger) {
-    const auto [prelude, kind] = GetParam();
+    const Prelude& prelude = std::get<0>(GetParam());
+    const TriggerKind& kind = std::get<1>(GetParam());
     SequenceBench bench;
     bench.start();
     std::vector<uint8_t> beforeTrigger;

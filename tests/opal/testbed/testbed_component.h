@@ -59,6 +59,8 @@ public:
 
     const TestbedState& state() const { return state_; }
 
+    using loom::ComponentWithSchedulerAccess::getName;
+
     // SchedulerRunnable
     const char* getName() override { return runnableName_.c_str(); }
     // One iteration per period: COUNT grows by one and is stored
