@@ -249,6 +249,7 @@ void OpalRouter::unbindRoute(uint64_t instId) {
 void OpalRouter::deliverToChannel(uint64_t channelId, const uint64_t* message) {
     markAnswered(message[1]);
     std::unique_lock<std::mutex> lock(mutex_);
+    answerTaker(message[1] >> 32);
     auto found = channels_.find(channelId);
     if (found == channels_.end() || found->second->removed) return;
     push(*found->second, Kind::Response, message, lock);

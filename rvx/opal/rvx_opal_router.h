@@ -142,7 +142,8 @@ public:
     bool bindRoute(uint64_t channelId, uint64_t instId);
     void unbindRoute(uint64_t instId);
     // Queues message for the channel, whatever its words say (the answer to
-    // a registration, whose requester has no instId yet).
+    // a registration, whose requester has no instId yet), counted as any
+    // answer to a peer.
     void deliverToChannel(uint64_t channelId, const uint64_t* message);
 
     // A new channel for a peer; its instances register through
@@ -406,7 +407,11 @@ private:
     // ... or refused before it was.
     static void refusePeer(OpalPeer& peer, uint64_t requestId, opal::r0main::OpalErrorCode code,
                            const std::string& message);
-    // Counts an answer to a request of instId's (lock held); the channel to
+    // Counts a request a peer routes under one of its instances, its
+    // registrations included (lock held): each answer to it, whichever path
+    // gives it, passes answerTaker ...
+    void countAsking(Channel& channel, uint64_t requestId);
+    // ... which counts it back (lock held); the channel to
     // take it: the instance's, else the peer's whose instance it was when
     // it asked (null for none).
     Channel* answerTaker(uint64_t instId);

@@ -106,6 +106,12 @@ void OpalRouter::receivePeerResponse(Channel& channel, const uint64_t* message,
         opal::r0main::heldBackText(held).c_str());
 }
 
+inline void OpalRouter::countAsking(Channel& channel, uint64_t requestId) {
+    Asking& asking = asking_[requestId >> 32];
+    asking.channelId = channel.id;
+    if (++asking.requests == 1) channel.asking.push_back(requestId >> 32);
+}
+
 void OpalRouter::receivePeerCall(Channel& channel, const uint64_t* message,
                                  std::unique_lock<std::mutex>& lock) {
     const std::shared_ptr<OpalPeer> peer = channel.peer;
@@ -135,11 +141,7 @@ void OpalRouter::receivePeerCall(Channel& channel, const uint64_t* message,
         if (method == kStreamCreateMethod && peerArgU64(request, kPeerEcInstIdKey, named) &&
             !holds(channel, named))
             return refuse(E_unknown_callback_instance_id, kForeignReceiverText);
-        if (isRequest) {
-            Asking& asking = asking_[requestId >> 32];
-            asking.channelId = channel.id;
-            if (++asking.requests == 1) channel.asking.push_back(requestId >> 32);
-        }
+        if (isRequest) countAsking(channel, requestId);
         lock.unlock();
         route(message, Origin{peer, {}, channel.id, 0});
     } catch (const OpalErrorException& failure) {
@@ -176,7 +178,6 @@ void OpalRouter::routePeerRegistration(Channel& channel, OpalReceivedRequest& re
         return;
     }
     const uint64_t channelId = channel.id;
-    lock.unlock();
     // Rebuilt with this channel, so that a peer cannot bind another's.
     opal::r0main::OpalOutgoingRequest bound;
     bound.beginRequest(kRegisterMethod, 0);
@@ -189,6 +190,10 @@ void OpalRouter::routePeerRegistration(Channel& channel, OpalReceivedRequest& re
     uint64_t* words = bound.messageBuffer.data();
     words[0] = (words[0] & ~(uint64_t{0xFF} << 56)) | (message[0] & (uint64_t{0xFF} << 56));
     words[1] = message[1];
+    // Asked under one of its instances, it is answered as any of its
+    // requests; its first registration names no instance yet.
+    if (isRequest && message[1] >> 32 != 0) countAsking(channel, message[1]);
+    lock.unlock();
     if (isRequest) peer->registering(message[1]);
     route(words, Origin{peer, {}, channelId, 0});
 }

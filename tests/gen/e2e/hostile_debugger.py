@@ -81,7 +81,9 @@ class HostileDebugger:
         self.spare_ping_backs = spare_ping_backs  # a ping back is answered with no null or wrong type
         self.connection = WordConnection(host, port)
         self.inst_ids = []
-        self.unregistered = set()  # its own instances it asked to unregister
+        # Its own instances it asked to unregister, however (a request, a
+        # notification, a proxy function of that name on any instance).
+        self.unregistered = set()
         self.sent = collections.Counter()  # request id -> times sent
         self.methods = {}  # request id -> (target, method) of its last send
         self.answers = collections.Counter()  # request id -> answers received
@@ -119,6 +121,7 @@ class HostileDebugger:
         the next of its own); returns its id, None when the connection is
         gone."""
         request_id = self.next_id() if request_id is None else request_id
+        self._note_unregistering(method, params)
         with self._lock:
             self.sent[request_id] += 1
             self.methods[request_id] = (target, method)
@@ -147,7 +150,13 @@ class HostileDebugger:
         return request_id
 
     def notify(self, target, method, params):
+        self._note_unregistering(method, params)
         self._write(encode(Notification(target, method, params)))
+
+    def _note_unregistering(self, method, params):
+        if method == "instanceRegistry_unregisterInstance" and isinstance(params, dict) and \
+                params.get("aInstId") in self.inst_ids:
+            self.unregistered.add(params["aInstId"])
 
     def _write(self, words):
         with self._send_lock:

@@ -593,10 +593,7 @@ class Actor:
             if inst_id is not None:
                 self.world.add("inst", inst_id)
             return
-        inst_id = self.instance()
-        if inst_id in self.debugger.inst_ids:
-            self.debugger.unregistered.add(inst_id)
-        self.invoke(0, "instanceRegistry_unregisterInstance", {"aInstId": inst_id})
+        self.invoke(0, "instanceRegistry_unregisterInstance", {"aInstId": self.instance()})
 
     def leave_under_request(self):
         """Unregisters its calling instance while a request of it waits for
@@ -606,7 +603,6 @@ class Actor:
         self.world.tried("chain", "its calling instance unregistered under a request")
         inst_id = self.debugger.caller()
         self.invoke(self.target(), "instance_ping2", {"payload": 1, "recursive": 1, "nCalls": 1}, notify=False)
-        self.debugger.unregistered.add(inst_id)
         self.invoke(0, "instanceRegistry_unregisterInstance", {"aInstId": inst_id}, notify=False)
 
     def forged_id(self):

@@ -25,9 +25,11 @@ from referee_checks import (BUFFER_REFUSAL, holdings, memory_given_back, new_lin
                             wait_on_progress, what_stays)
 from referee_moves import Actor, World
 from zrkopal import ErrorResponse, OpalClient, Request, Response, decode, encode
+from zrkopal.error_codes import CODES
 
 MiB = 1 << 20
 DMAC = f"component.{BOARD}.zrk_tqb2.tqb2_uvo_dmac"
+BLOCKED = CODES["E_not_supported_while_instance_is_blocked"]  # README: a request past the nesting share
 SERVED_WITHIN = 5.0  # s for a newcomer to register and be answered, on a loaded machine
 README = os.path.join(os.path.dirname(__file__), "..", "..", "..", "README.md")
 
@@ -564,6 +566,36 @@ def test_an_answer_reaches_its_connection_once_its_caller_is_unregistered(start_
     if answerer == "another debugger":
         callee.answer_rightly()
     answered(asker, request_id)
+
+
+def test_a_registration_refused_under_its_own_nested_waits_leaves_its_callers_answers_their_taker(start_board):
+    """The unanswered callbacks of a syncEbc buffer nest its connection's
+    flushes on the thread that serves instance 0 up to its share (16 alone),
+    past which its requests are refused, a registration asked under its
+    calling instance too. That instance unregistered (by a notification,
+    delivered once the newest callback is answered): every flush is still
+    answered to the connection, the oldest last."""
+    # No callback passes the answer time however long a loaded machine takes.
+    board = start_board(env={"GLW_RVX_OPAL_ANSWER_MS": "600000"})
+    asker = debugger(board, "e2e.asker", policy=lambda question: "never")
+    caller, dmac = asker.caller(), resolve(board, DMAC)
+    buffer = succeeded(asker, asker.send(dmac, "eventBuffer_create",
+                                         {"eventStreamInfos": [], "syncEbc": True, "ebcInstId": caller}))
+    flushes = [asker.send(dmac, "eventBuffer_flush", {"evBufId": buffer["evBufId"]}) for _ in range(20)]
+    waits_for_question(board, asker, 16)
+    wait_on_progress(lambda: all(flush in asker.results for flush in flushes[16:]), board.process.pid,
+                     "the flushes past the share were not refused")
+    registration = asker.send(0, "instanceRegistry_registerInstance",
+                              {"instName": "e2e.asker.more", "channelId": 0, "uniquify": True})
+    wait_on_progress(lambda: registration in asker.results, board.process.pid, "the registration answered")
+    refusal = asker.results[registration]
+    assert isinstance(refusal, ErrorResponse) and refusal.code == BLOCKED, refusal
+    asker.notify(0, "instanceRegistry_unregisterInstance", {"aInstId": caller})
+    asker.answer(asker.held()[-1])
+    try:
+        wait_on_progress(lambda: not asker.unanswered(), board.process.pid, "its requests answered")
+    except AssertionError as stalled:
+        raise AssertionError(f"never answered: {sorted(map(hex, asker.unanswered()))}") from stalled
 
 
 def test_a_recursive_ping_sent_as_a_notification_leaves_no_work_behind(start_board):
