@@ -53,8 +53,8 @@ void rvx_exec_control::attach_tree(rvx_control_driver& driver, const rvx_debug_m
     map_ = &map;
 }
 
-void rvx_exec_control::begin_run() {
-    change_run_state(true);
+void rvx_exec_control::begin_run(bool running) {
+    change_run_state(running);
 }
 
 void rvx_exec_control::end_run() {

@@ -51,8 +51,10 @@ public:
 
     // Resets go through `driver`; target information comes from `map`.
     void attach_tree(rvx_control_driver& driver, const rvx_debug_map& map);
-    // On the simulation thread, when the run begins.
-    void begin_run();
+    // On the simulation thread, when the run begins: running, or stopped
+    // for a run that starts stopped (the controller's stop is then already
+    // requested), which tells nothing until it first runs.
+    void begin_run(bool running);
     // On the simulation thread, when the run ends: stopped, every hand-over
     // refused from now on, then "callbackKillInterface".
     void end_run();

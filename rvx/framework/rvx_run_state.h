@@ -2,10 +2,10 @@
 // keep the simulation stopped, and the one gate through which every request
 // to run passes.
 //
-// The state is running from the start of the run and whenever the
-// controller says it runs again; stopped when the controller says it
-// stopped and when the run ends. Only the simulation thread changes it;
-// any thread reads it. A debugger that has been answered "run" sees it
+// The state is running from the start of the run (unless it starts
+// stopped) and whenever the controller says it runs again; stopped when the
+// controller says it stopped and when the run ends. Only the simulation
+// thread changes it; any thread reads it. A debugger that has been answered "run" sees it
 // running at once: a run requested and not yet begun counts as running.
 #pragma once
 

@@ -183,17 +183,20 @@ void rvx_xsm_base::start_of_simulation() {
     run_began_ = true;
     rvx_mark_run_begun();
     const rvx_session& session = rvx_get_session();
+    rvx_simcontrol_if* controller = rvx_get_simcontroller();
+    // A run started stopped is stopped before anyone can ask: no debugger
+    // sees it run, nor hears that it runs, until one runs it.
+    const bool start_stopped = controller && session.debug_start_stopped;
+    if (start_stopped) controller->stop();
     if (session.debug_server)
         debug_server_ = std::make_unique<rvx_debug_server>(rvx_get_opal_router(), *session.debug_server);
     opal_simulation_ = std::make_unique<rvx_opal_simulation>(
         system_component_->exec_control(), rvx_get_opal_simulation_time(), rvx_get_opal_global_events());
-    system_component_->exec_control().begin_run();
-    rvx_simcontrol_if* controller = rvx_get_simcontroller();
+    system_component_->exec_control().begin_run(!start_stopped);
     if (controller) {
         opal_binding_ = std::make_unique<OpalSimulationBinding>(rvx_get_opal_router(), controller,
                                                                 controller->get_scheduler_mapping());
         opal_binding_->beginRun();
-        if (session.debug_start_stopped) controller->stop();
     }
     if (session.statistics) statistics_ = std::make_unique<rvx_statistics>();
     if (session.run_time_seconds) {

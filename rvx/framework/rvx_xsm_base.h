@@ -66,7 +66,8 @@ public:
     // Resets the tree, starts the Opal debug server when asked for, starts
     // the run limit and the statistics clock, and lets the Opal router
     // deliver on the simulation thread while it runs and while it is
-    // stopped; with --debug-start-stopped the run then stops at time 0.
+    // stopped; with --debug-start-stopped the run begins stopped and is held
+    // at time 0.
     virtual void start_of_simulation();
 
     // Ends the run as the end of simulation does, where it did not (an

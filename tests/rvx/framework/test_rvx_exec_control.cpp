@@ -59,7 +59,7 @@ protected:
 
 TEST_F(ExecControl, TheRunStateDrivesTheModeAndTheNotifications) {
     EXPECT_EQ(exec.getExecMode(), 0u);
-    system.exec_control().begin_run();
+    system.exec_control().begin_run(true);
     EXPECT_EQ(exec.getExecMode(), 1u);
     EXPECT_EQ(exec.lockSimState(), nullptr);
     system.exec_control().end_run();
@@ -77,7 +77,7 @@ TEST_F(ExecControl, ResetOnlyAtLevelZeroWhileStoppedAndUnlocked) {
     exec.releaseSimState(token);
     EXPECT_EQ(elsewhere([&] { return exec.reset(0); }), QEDI_RET_OK)
         << "before the run, from another thread: the hand-over waits, and this thread drains it";
-    system.exec_control().begin_run();
+    system.exec_control().begin_run(true);
     EXPECT_EQ(exec.reset(0), QEDI_RET_TARGET_BUSY);
     system.exec_control().end_run();
     EXPECT_EQ(exec.reset(0), QEDI_RET_GENERAL_ERROR);

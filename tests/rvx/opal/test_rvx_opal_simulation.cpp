@@ -82,14 +82,25 @@ private:
     std::function<void()> build_;
 };
 
-// Waits (generously) until the controller reports the wanted run state.
-bool awaitRunning(rvx::rvx_simcontroller* controller, bool running) {
+// Waits (generously) until `reached` holds.
+bool awaitController(const std::function<bool()>& reached) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (controller->status() != running) {
+    while (!reached()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Until the controller reports the wanted run state (stopped also before
+// the run has begun).
+bool awaitRunning(rvx::rvx_simcontroller* controller, bool running) {
+    return awaitController([&] { return controller->status() == running; });
+}
+
+// Until the controller holds the simulation stopped.
+bool awaitHeld(rvx::rvx_simcontroller* controller) {
+    return awaitController([&] { return controller->state() == rvx::rvx_simcontroller::kStopped; });
 }
 
 class OpalSimulation : public ::testing::Test {
@@ -351,24 +362,37 @@ TEST_F(OpalSimulation, SimulationTimeFollowsTheControllerAndTellsItsStreams) {
 
 TEST_F(OpalSimulation, ARunStartedStoppedWaitsAtTimeZeroUntilADebuggerRunsIt) {
     rvx::rvx_get_session().debug_start_stopped = true;
+    Debugger* watcher = nullptr;
     std::vector<std::map<std::string, opal::r0main::OpalValue>> times;
-    simulate([] {},
-             [&] {
-                 ASSERT_TRUE(awaitRunning(controller, false));
-                 Debugger debugger("test.debugger");
-                 times.push_back(debugger.callForObject(kTimeInstance, "simulationTime_get"));
-                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                 times.push_back(debugger.callForObject(kTimeInstance, "simulationTime_get"));
-                 debugger.callForNull(kTimeInstance, "simulationTime_run");
-                 ASSERT_TRUE(awaitRunning(controller, true));
-                 while (debugger.callForObject(kTimeInstance, "simulationTime_get").at("ticks").toU64() == 0)
-                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-             });
+    std::vector<bool> changes;
+    simulate(
+        [&] {
+            // Listens from before the run begins.
+            instances.push_back(std::make_unique<Debugger>("test.watcher"));
+            watcher = static_cast<Debugger*>(instances.back().get());
+            watcher->subscribe(kTimeInstance, 0, "ec_time");
+        },
+        [&] {
+            ASSERT_TRUE(awaitHeld(controller));
+            Debugger debugger("test.debugger");
+            times.push_back(debugger.callForObject(kTimeInstance, "simulationTime_get"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            times.push_back(debugger.callForObject(kTimeInstance, "simulationTime_get"));
+            debugger.callForNull(kTimeInstance, "simulationTime_run");
+            ASSERT_TRUE(awaitRunning(controller, true));
+            while (debugger.callForObject(kTimeInstance, "simulationTime_get").at("ticks").toU64() == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [&] {
+            for (const Debugger::Event& event : watcher->events) changes.push_back(runningOf(event));
+        });
     ASSERT_EQ(times.size(), 2u);
     for (const auto& time : times) {
         EXPECT_EQ(time.at("ticks").toU64(), 0u);
         EXPECT_FALSE(time.at("running").toBool());
     }
+    // It ran once, when the debugger ran it, and stopped at the run's end.
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
 }
 
 TEST_F(OpalSimulation, TheRunsEndTellsShutdownLeaveAfterTheLastStopBeforeTheTreeGoes) {
