@@ -324,6 +324,25 @@ TEST(EventOrigin, AProxyFunctionOfAnInstanceThatLeavesMeanwhileGoesWithIt) {
     EXPECT_FALSE(f.host.functionDecoder.hasFunction("probe"));
 }
 
+// A name stays taken while its registration asks first to be told of
+// leaving instances: another connection's registration of it, taken
+// meanwhile, is refused as a name registered.
+TEST(EventOrigin, AProxyFunctionNameStaysTakenUntilItsRegistrationEnds) {
+    ProxyHostFixture f;
+    const std::string registration = "name:'probe',targetInstId:";
+    f.first->call(f.a, f.host.getInstId(), "instance_registerProxyFunction", registration + id(f.a));
+    f.first->answerLast(std::string("result:{probe:") + rvx_opal_test::kTestFunctionInfo + "}");
+    f.second->post(f.b, f.host.getInstId(), "instance_registerProxyFunction", registration + id(f.b));
+    f.services.router.drainCurrentThread();
+    EXPECT_TRUE(succeeded(f.first->sent.back())) << f.first->sent.back();
+    EXPECT_EQ(errorMessage(f.second->sent.back()),
+              "function was already registered, either as a proxy or a non-proxy function");
+    ASSERT_TRUE(f.host.functionDecoder.hasFunction("probe"));
+    f.first->post(f.a, 0, "instanceRegistry_unregisterInstance", "aInstId:" + id(f.a));
+    f.services.router.drainCurrentThread();
+    EXPECT_FALSE(f.host.functionDecoder.hasFunction("probe"));
+}
+
 // The connection unregisters its instance a and closes on the answer to a
 // later request of its instance a2, taken before what the registry tells of
 // a's leaving reaches the instances.
