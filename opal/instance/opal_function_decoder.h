@@ -177,6 +177,9 @@ private:
     // owner's going; false, with the error answered, when refused.
     bool takeProxyShare(OpalReceivedRequest& request, const std::string& name, size_t bytes,
                         OpalConnectionBudget::Share& share);
+    // Answers the request that the name is taken when it is registered or
+    // reserved; whether it did.
+    bool refuseTakenName(OpalReceivedRequest& request, const std::string& name, bool reserved);
     // Removes the proxy functions that instId registered.
     void forgetProxiesOf(uint64_t instId);
 };

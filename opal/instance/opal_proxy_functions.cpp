@@ -77,6 +77,14 @@ bool OpalFunctionDecoder::takeProxyShare(OpalReceivedRequest& request, const std
     return true;
 }
 
+bool OpalFunctionDecoder::refuseTakenName(OpalReceivedRequest& request, const std::string& name,
+                                          bool reserved) {
+    if (!reserved && !functionMap.count(name)) return false;
+    sendErrorResponse(request, *opalInterface, E_function_already_registered,
+                      "function was already registered, either as a proxy or a non-proxy function");
+    return true;
+}
+
 void OpalFunctionDecoder::forgetProxiesOf(uint64_t instId) {
     for (const std::string& name : proxyNamesByInstance.take(instId)) {
         proxyFunctions.erase(name);
@@ -103,11 +111,7 @@ void OpalFunctionDecoder::instance_registerProxyFunction(OpalReceivedRequest& re
         return;
     }
 
-    if (functionMap.count(name) || proxyNamesWaiting.holds(name)) {
-        sendErrorResponse(request, *opalInterface, E_function_already_registered,
-                          "function was already registered, either as a proxy or a non-proxy function");
-        return;
-    }
+    if (refuseTakenName(request, name, proxyNamesWaiting.holds(name))) return;
     if (!instance) throw OpalInternalError("OpalFunctionDecoder: proxy registration needs an instance");
 
     // The target may be a debugger's instance: its answer is waited for by
@@ -119,10 +123,12 @@ void OpalFunctionDecoder::instance_registerProxyFunction(OpalReceivedRequest& re
     instance->requestSender.sendRequestThen(
         ask, [this, held = std::move(held), name, target,
               reserved = proxyNamesWaiting.reserve(name)](OpalOutgoingRequest& answered) mutable {
-            reserved.reset();
+            // Taken until the registration ends: it may wait again, to be
+            // told of leaving instances, while the thread serves others.
             resume(held, [&](OpalReceivedRequest& request) {
                 finishProxyRegistration(request, answered, name, target);
             });
+            reserved.reset();
         });
 }
 
@@ -149,6 +155,8 @@ void OpalFunctionDecoder::finishProxyRegistration(OpalReceivedRequest& request,
     if (!request.isNotification() &&
         !takeProxyShare(request, name, 2 * name.size() + description.size() + kProxyEntryBytes, share))
         return;
+    // The instance's owner may have registered the name while the share waited.
+    if (refuseTakenName(request, name, false)) return;
     registerFunction(this, name, &OpalFunctionDecoder::callProxiedFunction, description,
                      "OpalFunctionDecoder");
     proxyFunctions[name] = target;

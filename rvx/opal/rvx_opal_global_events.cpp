@@ -6,6 +6,7 @@
 #include "opal/core/opal_error_exception.h"
 #include "opal/core/opal_key.h"
 #include "opal/core/opal_wordjson.h"
+#include "opal/msg/opal_request_origin.h"
 #include "opal/records/opal_record_codec.h"
 #include "rvx/opal/rvx_opal_router.h"
 #include "rvx/opal/rvx_opal_sim_time.h"
@@ -286,6 +287,7 @@ size_t OpalEventService::emit(uint64_t evSrcId, const std::map<std::string, Opal
         if (ticks_) time = ticks_();
     }
     const EventSourceInfo& source = sources_[evSrcId];
+    const opal::r0main::OpalProgramWork program;
     for (const auto& [esId, stream] : reached) {
         OpalOutgoingRequest event;
         event.beginRequest(stream.ecFunc, stream.receiver);

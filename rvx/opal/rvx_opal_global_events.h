@@ -53,7 +53,9 @@ public:
 
     // Sends one event of the source to each of its streams: fields holds the
     // source's field values by name, of which each stream gets those it asked
-    // for, in source order. Returns the number of streams reached.
+    // for, in source order. Returns the number of streams reached. The events
+    // are the program's own, whoever's request caused them: they reach their
+    // receivers also once that connection has closed.
     size_t emit(uint64_t evSrcId, const std::map<std::string, opal::r0main::OpalValue>& fields);
     // Destroys every stream whose receiving instance is instId.
     void closeStreamsOf(uint64_t instId);

@@ -26,7 +26,10 @@ class Connection : public rvx::OpalPeer {
 public:
     explicit Connection(rvx::OpalRouter& router) : router_(router) {}
 
-    void send(const uint64_t* message) override { sent.push_back(wordJsonToJsonText(message, Compact)); }
+    void send(const uint64_t* message) override {
+        sent.push_back(wordJsonToJsonText(message, Compact));
+        if (closesAfter != 0 && --closesAfter == 0) router_.detachPeer(channelId);
+    }
     void hold(size_t) override {}
     void release(size_t) override {}
 
@@ -61,6 +64,9 @@ public:
 
     uint64_t channelId = 0;
     std::vector<std::string> sent;
+    // When not 0: the connection closes once it has been sent this many more
+    // messages, as a debugger that leaves on an answer.
+    size_t closesAfter = 0;
 
 private:
     rvx::OpalRouter& router_;
@@ -315,6 +321,71 @@ TEST(EventOrigin, AProxyFunctionOfAnInstanceThatLeavesMeanwhileGoesWithIt) {
     f.first->post(f.a, 0, "instanceRegistry_unregisterInstance", "aInstId:" + id(f.a));
     f.services.router.drainCurrentThread();
     EXPECT_EQ(f.services.router.connectionBudget()->bytesOf(f.first->channelId), 0u);
+    EXPECT_FALSE(f.host.functionDecoder.hasFunction("probe"));
+}
+
+// A name stays taken while its registration asks first to be told of
+// leaving instances: another connection's registration of it, taken
+// meanwhile, is refused as a name registered.
+TEST(EventOrigin, AProxyFunctionNameStaysTakenUntilItsRegistrationEnds) {
+    ProxyHostFixture f;
+    const std::string registration = "name:'probe',targetInstId:";
+    f.first->call(f.a, f.host.getInstId(), "instance_registerProxyFunction", registration + id(f.a));
+    f.first->answerLast(std::string("result:{probe:") + rvx_opal_test::kTestFunctionInfo + "}");
+    f.second->post(f.b, f.host.getInstId(), "instance_registerProxyFunction", registration + id(f.b));
+    f.services.router.drainCurrentThread();
+    EXPECT_TRUE(succeeded(f.first->sent.back())) << f.first->sent.back();
+    EXPECT_EQ(errorMessage(f.second->sent.back()),
+              "function was already registered, either as a proxy or a non-proxy function");
+    ASSERT_TRUE(f.host.functionDecoder.hasFunction("probe"));
+    f.first->post(f.a, 0, "instanceRegistry_unregisterInstance", "aInstId:" + id(f.a));
+    f.services.router.drainCurrentThread();
+    EXPECT_FALSE(f.host.functionDecoder.hasFunction("probe"));
+}
+
+// The connection unregisters its instance a and closes on the answer to a
+// later request of its instance a2, taken before what the registry tells of
+// a's leaving reaches the instances.
+void unregisterAndClose(ProxyHostFixture& f) {
+    const uint64_t a2 = f.first->registerInstance("debugger.a2");
+    f.first->post(f.a, 0, "instanceRegistry_unregisterInstance", "aInstId:" + id(f.a));
+    f.first->post(a2, 0, "instanceRegistry_getList", "prefix:'debugger.'");
+    f.first->closesAfter = 2;
+    f.services.router.drainCurrentThread();
+}
+
+// What a connection made for an instance goes with it also when the
+// connection closes before the instances are told that it left.
+TEST(EventOrigin, WhatIsMadeForAnInstanceGoesWhenItsConnectionClosesBeforeItsLeavingIsTold) {
+    struct Maker {
+        const char* method;
+        std::string (*args)(const ProxyHostFixture&);
+        bool onHost;
+    };
+    const Maker kMakers[] = {
+        {"eventBuffer_create", [](const ProxyHostFixture& f) { return f.streamsOf(f.a); }, false},
+        {"eventStream_create", [](const ProxyHostFixture& f) { return "evSrcId:0,ecInstId:" + id(f.a); },
+         false},
+        {"event_registerProxyEventSource",
+         [](const ProxyHostFixture& f) { return "name:'INST',targetInstId:" + f.t(); }, true},
+    };
+    for (const Maker& maker : kMakers) {
+        ProxyHostFixture f;
+        ASSERT_TRUE(succeeded(
+            f.first->call(f.a, (maker.onHost ? f.host : f.target).getInstId(), maker.method, maker.args(f))))
+            << maker.method;
+        unregisterAndClose(f);
+        EXPECT_FALSE(f.events.hasEventBuffer(0)) << maker.method;
+        EXPECT_EQ(f.events.getStream(0), nullptr) << maker.method;
+        EXPECT_FALSE(f.hostEvents.hasEventSource("INST")) << maker.method;
+    }
+    ProxyHostFixture f;
+    f.first->call(f.a, f.host.getInstId(), "instance_registerProxyFunction",
+                  "name:'probe',targetInstId:" + id(f.a));
+    f.first->answerLast(std::string("result:{probe:") + rvx_opal_test::kTestFunctionInfo + "}");
+    f.services.router.drainCurrentThread();
+    ASSERT_TRUE(f.host.functionDecoder.hasFunction("probe"));
+    unregisterAndClose(f);
     EXPECT_FALSE(f.host.functionDecoder.hasFunction("probe"));
 }
 
