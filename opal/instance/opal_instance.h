@@ -14,6 +14,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "opal/core/opal_error_code.h"
@@ -227,14 +228,15 @@ public:
     void setSimulationTimeCallback(EventCallback callback);
     void subscribeShutdownLeave();
     // Once it returns, every removal from the registry reaches the
-    // registry-changed callbacks. A call made while another waits for the
-    // subscription (the thread serves other requests meanwhile) makes its
-    // own, and the surplus stream goes.
+    // registry-changed callbacks. A call made while the subscription is
+    // under way (the thread serves other requests meanwhile) returns at once
+    // rather than nesting a wait of its own.
     void subscribeInstanceRegistryChanged();
-    // Whether instId is one of the request's caller's instances, asked once
-    // removals reach the callbacks: what a handler then attaches to instId,
-    // with no wait between, is told when it leaves, also when it left while
-    // the subscription was made. The program's own requests are neither
+    // Whether instId is one of the request's caller's instances: what a
+    // handler then attaches to instId, with no wait between, is told when it
+    // leaves. Asked while the subscription is under way, the answer is
+    // looked at again once it is made, and an instance that left meanwhile
+    // is told to the callbacks then. The program's own requests are neither
     // checked nor make a subscription.
     bool holdsWatchedInstance(const OpalReceivedRequest& request, uint64_t instId);
     // Runs once at a time: a nested call on the thread running it answers at
@@ -340,6 +342,10 @@ public:
     EventCallback simulationTimeCallback;
     EventCallback shutdownLeaveCallback;
     std::vector<EventCallback> registryChangedCallbacks;
+    // The registry's subscription under way, and the owners checked meanwhile.
+    bool registryWatchPending = false;
+    std::vector<std::pair<std::shared_ptr<const OpalRequestOrigin>, uint64_t>> checkedWhileWatchPending;
+    void tellWhoLeftWhileWatchPending();
     uint64_t deferredStepRequestId = ~uint64_t{0};
     uint64_t deferredStepEventBufferId = 0;
     // The event add-on's buffers, set by the add-on while it is attached.

@@ -266,14 +266,37 @@ void OpalInstance::subscribeShutdownLeave() {
 }
 
 void OpalInstance::subscribeInstanceRegistryChanged() {
-    subscribe(kGlobalInstId, "OPAL_INSTANCE_REGISTRY_CHANGED", kRegistryChangedFunction, nullptr,
-              registryChangedEsId);
+    if (registryWatchPending) return;
+    registryWatchPending = true;
+    try {
+        subscribe(kGlobalInstId, "OPAL_INSTANCE_REGISTRY_CHANGED", kRegistryChangedFunction, nullptr,
+                  registryChangedEsId);
+    } catch (...) {
+        registryWatchPending = false;
+        checkedWhileWatchPending.clear();
+        throw;
+    }
+    registryWatchPending = false;
+    tellWhoLeftWhileWatchPending();
 }
 
 bool OpalInstance::holdsWatchedInstance(const OpalReceivedRequest& request, uint64_t instId) {
     if (!request.origin()) return true;
     subscribeInstanceRegistryChanged();
+    if (registryWatchPending) checkedWhileWatchPending.emplace_back(request.origin()->keep(), instId);
     return request.isCallersInstance(instId);
+}
+
+void OpalInstance::tellWhoLeftWhileWatchPending() {
+    for (const auto& [origin, instId] : std::exchange(checkedWhileWatchPending, {})) {
+        if (origin->holdsInstance(instId)) continue;
+        // Told as the registry tells a removal; telling one twice is harmless.
+        const std::map<std::string, OpalValue> removed{{"EVENT", OpalValue::fromString("removed")},
+                                                       {"INST_ID", OpalValue::fromU64(instId)}};
+        std::string errorText;
+        ec_OpalInstance_OPAL_INSTANCE_REGISTRY_CHANGED(registryChangedEsId, removed, 0, kGlobalInstId, false,
+                                                       errorText);
+    }
 }
 
 void OpalInstance::subscribeSimulationTime() {
