@@ -37,8 +37,8 @@ import time
 from board_program import BOARD, CPU0, BoardProgram
 from hostile_debugger import IMAGE_BYTES, HostileDebugger, rightly
 from opal_program import resident_bytes
-from referee_checks import (HELD_BOUND, MiB, Newcomers, cpu_seconds, holdings, log_bounded, memory_given_back,
-                            new_lines, rests, served, stop_time, what_stays)
+from referee_checks import (HELD_BOUND, MiB, Newcomers, cpu_seconds, holdings, judge_sanitized, log_bounded,
+                            memory_given_back, new_lines, rests, served, stop_time, what_stays)
 from referee_costs import close_cost, cost_faults
 from referee_ledger import Ledger, ping_back_charged
 from referee_moves import OPEN_WAYS, PROXY_SOURCE_NAMES, TOGETHER as ACTING_TOGETHER, Actor, World
@@ -319,7 +319,8 @@ def main():
     parser.add_argument("--max-payload-mib", type=int, default=56, help="the largest payload drawn")
     parser.add_argument("--sanitized", action="store_true",
                         help="the program is built with AddressSanitizer: its memory is not measured (the "
-                             "sanitizer keeps freed memory), its reports end it")
+                             "sanitizer keeps freed memory), newcomers are given three times as long (it "
+                             "works slower), its reports end it")
     parser.add_argument("--around-known", action="store_true",
                         help="steer clear of the ways in already known (ping backs answered with null or the "
                              "wrong type, long chains of pings back, many flushes of one buffer) to find others; "
@@ -338,6 +339,8 @@ def main():
     print(f"referee: seed {seed}, program {arguments.program}", flush=True)
     board = BoardProgram(arguments.program)
     faults, number = [], arguments.first_round
+    if arguments.sanitized:
+        judge_sanitized()
     try:
         world = discover(board, arguments.max_payload_mib * MiB)
         world.around_known = arguments.around_known

@@ -28,6 +28,15 @@ from zrkopal import OpalClient, OpalError
 
 MiB = 1 << 20
 SERVED_WITHIN = 2.0
+# A sanitized program does its work several times slower: a large pull
+# that a newcomer waits behind takes seconds, not a fraction of one.
+SANITIZER_SLOWDOWN = 3.0
+
+
+def judge_sanitized():
+    """Newcomers are timed as a sanitized program can serve them."""
+    global SERVED_WITHIN
+    SERVED_WITHIN *= SANITIZER_SLOWDOWN
 PROBES = 3
 # README: 256 MiB over all connections; freed message blocks kept, at most
 # 64 MiB; and what the allocator and messages in flight add.
@@ -85,7 +94,7 @@ class Probe:
 
 
 def lock_out(failures):
-    return "a fresh debugger was not served within 2 s, " + str(PROBES) + " times in a row: " + "; ".join(failures)
+    return f"a fresh debugger was not served within {SERVED_WITHIN:.0f} s, " + str(PROBES) + " times in a row: " + "; ".join(failures)
 
 
 def served(host, port, cpu0):

@@ -142,8 +142,12 @@ CLOSES = 31
 # The crowded close's cost against the calm one's: a close that walked
 # everyone's requests owed, or every proxy function, would cost 25 to 100
 # times calm here, while a loaded machine moves the ratio of the two medians
-# by up to five.
+# by up to five, and past that when the calm median lands low (23-26 us
+# against 108 us alone, seen with seven referees at once).
 CLOSE_RATIO = 10.0
+# A close within this costs no more than the program's own work around it:
+# the walks above cost 1.9-2.3 ms here, loaded closes up to 0.3 ms.
+CLOSE_FLOOR = 1e-3  # s
 
 
 def close_cost(board):
@@ -241,11 +245,12 @@ def close_beside_holdings(board, world, calm):
         kept.close()
     shown(f"a connect, register and close cost the simulation thread {calm * 1e6:.0f} us calm, "
           f"{crowded * 1e6:.0f} us beside {ASKERS * OWED_EACH} requests owed and {HELD} proxy functions kept")
-    if crowded <= CLOSE_RATIO * calm:
+    if crowded <= max(CLOSE_RATIO * calm, CLOSE_FLOOR):
         return None
     return f"a fresh debugger's connect, register and close cost the simulation thread {crowded * 1e6:.0f} us " \
            f"beside {ASKERS} connections owed {OWED_EACH} requests each and one keeping {HELD} proxy functions " \
-           f"on cpu0, against {calm * 1e6:.0f} us calm at the round's start (bound {CLOSE_RATIO:.0f}x; medians " \
+           f"on cpu0, against {calm * 1e6:.0f} us calm at the round's start (bound {CLOSE_RATIO:.0f}x, at least " \
+           f"{CLOSE_FLOOR * 1e6:.0f} us; medians " \
            f"of {CLOSES} closes)"
 
 
