@@ -273,26 +273,30 @@ struct ProxyHostFixture : OriginFixture {
     OpalInstanceEvent hostEvents{&host};
 };
 
+// What a connection makes for its instance a: a request and its arguments,
+// sent to the host or to the target.
+struct Maker {
+    const char* method;
+    std::string (*args)(const ProxyHostFixture&);
+    bool onHost;
+};
+const Maker kMadeForA[] = {
+    {"eventBuffer_create", [](const ProxyHostFixture& f) { return f.streamsOf(f.a); }, false},
+    {"eventStream_create", [](const ProxyHostFixture& f) { return "evSrcId:0,ecInstId:" + id(f.a); }, false},
+    {"event_registerProxyEventSource",
+     [](const ProxyHostFixture& f) { return "name:'INST',targetInstId:" + f.t(); }, true},
+};
+
 // What a connection makes for one of its instances goes with it, also when
 // the instance leaves while the instance asked first asks to be told of
 // leaving instances: the unregistration, queued behind the requests, is
 // taken while they wait for that answer.
 TEST(EventOrigin, WhatIsMadeForAnInstanceThatLeavesMeanwhileGoesWithIt) {
-    struct Maker {
-        const char* method;
-        std::string (*args)(const ProxyHostFixture&);
-        bool onHost;
-    };
-    const Maker kMakers[] = {
+    std::vector<Maker> makers{
         {"eventBuffer_create",
-         [](const ProxyHostFixture& f) { return "eventStreamInfos:[],ebcInstId:" + id(f.a); }, false},
-        {"eventBuffer_create", [](const ProxyHostFixture& f) { return f.streamsOf(f.a); }, false},
-        {"eventStream_create", [](const ProxyHostFixture& f) { return "evSrcId:0,ecInstId:" + id(f.a); },
-         false},
-        {"event_registerProxyEventSource",
-         [](const ProxyHostFixture& f) { return "name:'INST',targetInstId:" + f.t(); }, true},
-    };
-    for (const Maker& maker : kMakers) {
+         [](const ProxyHostFixture& f) { return "eventStreamInfos:[],ebcInstId:" + id(f.a); }, false}};
+    makers.insert(makers.end(), std::begin(kMadeForA), std::end(kMadeForA));
+    for (const Maker& maker : makers) {
         ProxyHostFixture f;
         const std::string args = maker.args(f);
         // The second is taken while the first waits.
@@ -357,19 +361,7 @@ void unregisterAndClose(ProxyHostFixture& f) {
 // What a connection made for an instance goes with it also when the
 // connection closes before the instances are told that it left.
 TEST(EventOrigin, WhatIsMadeForAnInstanceGoesWhenItsConnectionClosesBeforeItsLeavingIsTold) {
-    struct Maker {
-        const char* method;
-        std::string (*args)(const ProxyHostFixture&);
-        bool onHost;
-    };
-    const Maker kMakers[] = {
-        {"eventBuffer_create", [](const ProxyHostFixture& f) { return f.streamsOf(f.a); }, false},
-        {"eventStream_create", [](const ProxyHostFixture& f) { return "evSrcId:0,ecInstId:" + id(f.a); },
-         false},
-        {"event_registerProxyEventSource",
-         [](const ProxyHostFixture& f) { return "name:'INST',targetInstId:" + f.t(); }, true},
-    };
-    for (const Maker& maker : kMakers) {
+    for (const Maker& maker : kMadeForA) {
         ProxyHostFixture f;
         ASSERT_TRUE(succeeded(
             f.first->call(f.a, (maker.onHost ? f.host : f.target).getInstId(), maker.method, maker.args(f))))
