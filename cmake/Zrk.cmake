@@ -16,6 +16,43 @@ if(ZRK_FUZZ)
   list(APPEND ZRK_TEST_COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
 endif()
 
+# Precompiled headers, each made once per tree by a host target and reused by
+# others. Under clang, a user names the header with -include, which clang
+# resolves to its precompiled form and ccache rebases to the build folder
+# (CMake's own -Xclang pair keeps the folder's absolute path), and ccache hashes
+# a checksum of what the precompiled form was made from (<pch>.sum) instead of
+# the form's bytes, which hold the folder's path: the compiler cache then hits
+# across clones in other folders, as it does for gcc's precompiled headers.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
+endif()
+
+# zrk_pch_host(HOST HEADER...): HOST precompiles HEADERs for zrk_reuse_pch.
+function(zrk_pch_host host)
+  target_precompile_headers(${host} PRIVATE ${ARGN})
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  set(header ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${host}.dir/cmake_pch.hxx)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
+  add_custom_command(OUTPUT ${header}.pch.sum
+    COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER} -DHEADER=${header} -DOUT=${header}.pch.sum
+      -P ${PROJECT_SOURCE_DIR}/cmake/pch_checksum.cmake --
+      ${flags} $<TARGET_PROPERTY:${host},COMPILE_OPTIONS> ${CMAKE_CXX17_STANDARD_COMPILE_OPTION}
+    DEPENDS ${header}.pch ${PROJECT_SOURCE_DIR}/cmake/pch_checksum.cmake
+    COMMAND_EXPAND_LISTS VERBATIM)
+  add_custom_target(${host}_checksum DEPENDS ${header}.pch.sum)
+endfunction()
+
+# zrk_reuse_pch(TARGET HOST): TARGET's units start from HOST's precompiled headers.
+function(zrk_reuse_pch target host)
+  target_precompile_headers(${target} REUSE_FROM ${host})
+  if(TARGET ${host}_checksum)
+    add_dependencies(${target} ${host}_checksum)
+  endif()
+endfunction()
+
 # GoogleTest and GoogleMock, precompiled once per tree by a host with the
 # tests' own flags (an executable, like them) and reused by every test. Being
 # first in every translation unit, they are also read before any test file's
@@ -23,20 +60,20 @@ endif()
 add_executable(zrk_test_pch_host cmake/test_pch_host.cpp)
 target_link_libraries(zrk_test_pch_host PRIVATE GTest::gtest GTest::gmock)
 target_compile_options(zrk_test_pch_host PRIVATE ${ZRK_TEST_COMPILE_OPTIONS})
-target_precompile_headers(zrk_test_pch_host PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+zrk_pch_host(zrk_test_pch_host <gtest/gtest.h> <gmock/gmock.h>)
 
 # The standard library headers that most of the libraries' translation units
 # read (each of these by more than half of the program's 117 units), parsed
 # once per tree by a host with the libraries' own flags and reused by every
 # library: parsing them took a third of a second of CPU in every unit.
 add_library(zrk_std_pch_host STATIC cmake/std_pch_host.cpp)
-target_precompile_headers(zrk_std_pch_host PRIVATE
+zrk_pch_host(zrk_std_pch_host
   <algorithm> <array> <atomic> <cstdint> <cstring> <deque> <functional> <limits> <list> <map> <memory>
   <mutex> <ostream> <set> <stdexcept> <string> <system_error> <tuple> <unordered_map> <utility> <vector>)
 
 # zrk_use_std_pch(TARGET): TARGET's units start from the precompiled standard headers.
 function(zrk_use_std_pch target)
-  target_precompile_headers(${target} REUSE_FROM zrk_std_pch_host)
+  zrk_reuse_pch(${target} zrk_std_pch_host)
 endfunction()
 
 # All fuzz targets; the fuzz build builds just this target.
@@ -110,7 +147,7 @@ function(zrk_add_test name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock zrk_test_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${ZRK_TEST_COMPILE_OPTIONS})
-  target_precompile_headers(${name} REUSE_FROM zrk_test_pch_host)
+  zrk_reuse_pch(${name} zrk_test_pch_host)
   # All of a program's test files in one translation unit: they share the
   # parsing of their headers and the instantiation of GoogleTest's and the
   # libraries' templates, most of a test file's compile time (the 67 files of
