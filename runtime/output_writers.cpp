@@ -14,14 +14,11 @@
 
 namespace glr {
 
-namespace {
-
-constexpr const char* kOutputWritersKey = "glrOutputWriters";
-
-enum class Side { file, terminal, terminalMaster };
-
-// A terminal by the device it is, whichever name opened it.
+// A terminal by the device it is, whichever name opened it. Named outside
+// the file's anonymous namespace: OutputWriters, declared in the header,
+// holds one.
 struct WriterIdentity {
+    enum class Side { file, terminal, terminalMaster };
     Side side;
     dev_t device;
     ino_t inode;
@@ -30,6 +27,11 @@ struct WriterIdentity {
         return std::tie(side, device, inode) == std::tie(other.side, other.device, other.inode);
     }
 };
+
+namespace {
+
+constexpr const char* kOutputWritersKey = "glrOutputWriters";
+using Side = WriterIdentity::Side;
 
 WriterIdentity writerIdentityOf(int fd, const struct stat& status) {
     unsigned int terminal = 0;

@@ -36,7 +36,9 @@ TEST(LineRate, OneLinePerIntervalWithTheCountHeldBack) {
     for (const Step& step : steps) {
         uint64_t held = 99;
         EXPECT_EQ(rate.admit(held, start + step.at), step.written) << step.at.count();
-        if (step.written) EXPECT_EQ(held, step.held) << step.at.count();
+        if (step.written) {
+            EXPECT_EQ(held, step.held) << step.at.count();
+        }
     }
     EXPECT_EQ(heldBackText(0), "");
     EXPECT_EQ(heldBackText(199999), " (199999 more like it since the last)");
