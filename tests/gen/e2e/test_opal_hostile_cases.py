@@ -459,15 +459,28 @@ def test_what_a_registration_and_its_close_cost_the_simulation_does_not_grow_wit
     other debuggers registered HELD_NAMES instances under the storm's name
     (each newcomer's name then needs a number) and 1024 streams of instance
     0 each: the simulation thread's time per registration and close stays
-    within a few times its calm cost."""
+    within a few times its calm cost. The calm cost is measured before the
+    others come and again after they have gone, the crowded one twice, and
+    the crowd's cheaper storm is held to the calm's dearer one: a machine
+    whose load changes meanwhile stretches one measure, not all four, while
+    a cost that grows with the crowd shows in both crowded storms."""
     board = start_board()
-    calm = storm_cost(board, "e2e.storm")
+    calm_before = storm_cost(board, "e2e.storm")
     holders = [debugger(board, "e2e.storm") for _ in range(HELD_NAMES // 256)]
     for holder in holders:
         for _ in range(255):
             assert holder.register("e2e.storm") is not None
         hold_streams(holder, 1024)
-    stormy = storm_cost(board, "e2e.storm")
+    stormy = min(storm_cost(board, "e2e.storm") for _ in range(2))
+    for holder in holders:
+        holder.close()
+    with OpalClient(board.host, board.port, timeout=30) as client:
+        client.register("e2e.counter")
+        deadline = time.monotonic() + 120
+        while client.call(0, "instanceRegistry_getList", {"prefix": "e2e.storm"}):
+            assert time.monotonic() < deadline, "the others' instances outlived their connections"
+            time.sleep(0.1)
+    calm = max(calm_before, storm_cost(board, "e2e.storm"))
     assert stormy <= 3 * calm, \
         f"a registration and its close cost the simulation thread {stormy * 1e6:.0f} us beside " \
         f"{HELD_NAMES} instances and streams of others, {calm * 1e6:.0f} us without"
