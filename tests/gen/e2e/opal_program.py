@@ -113,6 +113,29 @@ def wait_until(condition, client, timeout=30):
         client.poll(0.05, limit=1)
 
 
+def simulation_thread_seconds(pid):
+    """What the program's simulation thread, its first, which serves
+    instance 0 and each close, has run on a CPU: a measure that a loaded
+    machine does not stretch as it does wall time."""
+    with open(f"/proc/{pid}/task/{pid}/schedstat") as schedstat:
+        return int(schedstat.read().split()[0]) / 1e9
+
+
+def crowded_and_calm(measure, gather, disperse):
+    """(crowded, calm): what measure() costs beside a crowd, and without it,
+    on a machine whose load may change meanwhile. The calm cost is measured
+    before gather() and again after disperse() (the dearer kept), the
+    crowded one twice between them (the cheaper kept): a changing load
+    stretches one measure, not the verdict, while a cost that grows with
+    the crowd shows in both crowded ones. disperse() returns once the
+    program has let go of what the crowd held."""
+    calm_before = measure()
+    gather()
+    crowded = min(measure(), measure())
+    disperse()
+    return crowded, max(calm_before, measure())
+
+
 def resident_bytes(pid):
     """The process's resident memory in bytes (VmRSS)."""
     with open(f"/proc/{pid}/status") as status:

@@ -34,8 +34,9 @@ import threading
 import time
 
 from hostile_debugger import HostileDebugger, request_template, rightly, with_id
+from opal_program import simulation_thread_seconds
 from referee_checks import Newcomers, stop_time, wait_on_progress
-from test_opal_costs import simulation_thread_seconds, status_bytes
+from test_opal_costs import status_bytes
 from zrkopal import OpalClient, Request, Response, decode, encode
 from zrkopal.connection import WordConnection
 

@@ -17,7 +17,8 @@ import pytest
 
 from board_program import CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
 from hostile_debugger import HostileDebugger, request_template, with_id
-from opal_program import new_lines
+from opal_program import crowded_and_calm, new_lines, simulation_thread_seconds
+from referee_checks import settle
 from zrkopal import ImagePullServer, OpalClient, OpalError, Response, U64Array, load_image_pull
 from zrkopal.connection import ProtocolError
 
@@ -40,13 +41,6 @@ def peak_growth(pid, action):
         clear.write("5")
     action()
     return status_bytes(pid, "VmHWM") - before
-
-
-def simulation_thread_seconds(pid):
-    """The CPU time of the program's first thread, the simulation thread,
-    which serves instance 0 and each close."""
-    with open(f"/proc/{pid}/task/{pid}/schedstat") as schedstat:
-        return int(schedstat.read().split()[0]) / 1e9
 
 
 # ---------------------------------------------------------------- a raw pull
@@ -185,35 +179,46 @@ def test_a_close_costs_what_the_closing_connection_holds(start_board):
     answers, and one with 100,000 images listed on cpu0. The simulation
     thread's time for it stays within a few times its calm cost."""
     board = start_board()
-    calm = connect_and_close(board, CLOSES)
-    lister = HostileDebugger(board.host, board.port, random.Random(0))
-    assert lister.register("e2e.lister") is not None
-    with OpalClient(board.host, board.port, timeout=30) as client:
-        client.register("e2e.resolver")
-        cpu0 = client.resolve(CPU0)
-    list_images(lister, cpu0, LISTED)
-    silent = HostileDebugger(board.host, board.port, random.Random(0), lambda question: "never")
-    assert silent.register("e2e.silent") is not None
-    askers = []
-    for n in range(ASKERS):
-        asker = HostileDebugger(board.host, board.port, random.Random(n))
-        assert asker.register(f"e2e.asker{n}") is not None
-        askers.append(asker)
-    senders = [threading.Thread(target=owe, args=(asker, silent.caller(), OWED_EACH)) for asker in askers]
-    for sender in senders:
-        sender.start()
-    for sender in senders:
-        sender.join()
-    deadline = time.monotonic() + 300
-    while silent.policies["never"] < ASKERS * OWED_EACH:
-        assert time.monotonic() < deadline, f"only {silent.policies['never']} requests reached the silent debugger"
-        time.sleep(0.5)
-    crowded = connect_and_close(board, CLOSES)
-    for connection in [silent, lister, *askers]:
-        connection.close()
+    crowd = []
+
+    def gather():
+        lister = HostileDebugger(board.host, board.port, random.Random(0))
+        assert lister.register("e2e.lister") is not None
+        with OpalClient(board.host, board.port, timeout=30) as client:
+            client.register("e2e.resolver")
+            cpu0 = client.resolve(CPU0)
+        list_images(lister, cpu0, LISTED)
+        silent = HostileDebugger(board.host, board.port, random.Random(0), lambda question: "never")
+        assert silent.register("e2e.silent") is not None
+        askers = []
+        for n in range(ASKERS):
+            asker = HostileDebugger(board.host, board.port, random.Random(n))
+            assert asker.register(f"e2e.asker{n}") is not None
+            askers.append(asker)
+        crowd.extend([silent, lister, *askers])
+        senders = [threading.Thread(target=owe, args=(asker, silent.caller(), OWED_EACH)) for asker in askers]
+        for sender in senders:
+            sender.start()
+        for sender in senders:
+            sender.join()
+        deadline = time.monotonic() + 300
+        while silent.policies["never"] < ASKERS * OWED_EACH:
+            assert time.monotonic() < deadline, f"only {silent.policies['never']} requests reached the silent debugger"
+            time.sleep(0.5)
+
+    crowded, calm = crowded_and_calm(lambda: connect_and_close(board, CLOSES), gather,
+                                     lambda: disperse(board, crowd))
     assert crowded <= 3 * calm, \
         f"a connect-and-close costs the simulation thread {crowded * 1e6:.0f} us beside " \
         f"{ASKERS * OWED_EACH} requests owed to others and {LISTED} images listed, {calm * 1e6:.0f} us calm"
+
+
+def disperse(board, connections):
+    """Closes the connections and returns once the program has let go of
+    what they held."""
+    for connection in connections:
+        connection.close()
+    settle(board.process.pid)
 
 
 # ---------------------------------------------------------------- an instance's removal
@@ -248,19 +253,20 @@ def test_a_close_costs_what_the_closing_instance_holds_whatever_others_registere
     registered: the simulation thread's time for the close stays within a
     few times its calm cost."""
     board = start_board()
-    calm = connect_and_close(board, CLOSES)
-    with OpalClient(board.host, board.port, timeout=30) as client:
-        client.register("e2e.resolver")
-        cpu0 = client.resolve(CPU0)
     holders = []
-    for n in range(HOLDERS):
-        holder = HostileDebugger(board.host, board.port, random.Random(n), lambda question: "right")
-        assert holder.register(f"e2e.holder{n}") is not None
-        hold(holder, cpu0, REGISTRATIONS[kind], HELD_EACH)
-        holders.append(holder)
-    crowded = connect_and_close(board, CLOSES)
-    for holder in holders:
-        holder.close()
+
+    def gather():
+        with OpalClient(board.host, board.port, timeout=30) as client:
+            client.register("e2e.resolver")
+            cpu0 = client.resolve(CPU0)
+        for n in range(HOLDERS):
+            holder = HostileDebugger(board.host, board.port, random.Random(n), lambda question: "right")
+            assert holder.register(f"e2e.holder{n}") is not None
+            holders.append(holder)
+            hold(holder, cpu0, REGISTRATIONS[kind], HELD_EACH)
+
+    crowded, calm = crowded_and_calm(lambda: connect_and_close(board, CLOSES), gather,
+                                     lambda: disperse(board, holders))
     assert crowded <= 3 * calm, \
         f"a connect-and-close costs the simulation thread {crowded * 1e6:.0f} us beside " \
         f"{HOLDERS * HELD_EACH} {kind} of others on cpu0, {calm * 1e6:.0f} us calm"

@@ -20,7 +20,7 @@ import pytest
 
 from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board is a fixture
 from hostile_debugger import HostileDebugger, request_template, rightly
-from opal_program import resident_bytes
+from opal_program import crowded_and_calm, resident_bytes, simulation_thread_seconds
 from referee_checks import (BUFFER_REFUSAL, holdings, memory_given_back, new_lines, rests, settle, stop_time,
                             wait_on_progress, what_stays)
 from referee_moves import Actor, World
@@ -411,14 +411,6 @@ STORM_REGISTRATIONS = 2000
 HELD_NAMES = 16 * 256  # sixteen debuggers with as many instances as each may register
 
 
-def simulation_thread_seconds(pid):
-    """What the program's simulation thread, its first, which serves
-    instance 0, has run on a CPU: a measure that a loaded machine does not
-    stretch as it does wall time."""
-    with open(f"/proc/{pid}/task/{pid}/schedstat") as schedstat:
-        return int(schedstat.read().split()[0]) / 1e9
-
-
 def registering_storm(board, name, registrations):
     for _ in range(registrations):
         try:
@@ -455,32 +447,32 @@ def hold_streams(holder, count):
 
 
 def test_what_a_registration_and_its_close_cost_the_simulation_does_not_grow_with_what_others_hold(start_board):
-    """A registering connect-close storm with time stopped, before and after
+    """A registering connect-close storm with time stopped, calm and after
     other debuggers registered HELD_NAMES instances under the storm's name
     (each newcomer's name then needs a number) and 1024 streams of instance
     0 each: the simulation thread's time per registration and close stays
-    within a few times its calm cost. The calm cost is measured before the
-    others come and again after they have gone, the crowded one twice, and
-    the crowd's cheaper storm is held to the calm's dearer one: a machine
-    whose load changes meanwhile stretches one measure, not all four, while
-    a cost that grows with the crowd shows in both crowded storms."""
+    within a few times its calm cost."""
     board = start_board()
-    calm_before = storm_cost(board, "e2e.storm")
-    holders = [debugger(board, "e2e.storm") for _ in range(HELD_NAMES // 256)]
-    for holder in holders:
-        for _ in range(255):
-            assert holder.register("e2e.storm") is not None
-        hold_streams(holder, 1024)
-    stormy = min(storm_cost(board, "e2e.storm") for _ in range(2))
-    for holder in holders:
-        holder.close()
-    with OpalClient(board.host, board.port, timeout=30) as client:
-        client.register("e2e.counter")
-        deadline = time.monotonic() + 120
-        while client.call(0, "instanceRegistry_getList", {"prefix": "e2e.storm"}):
-            assert time.monotonic() < deadline, "the others' instances outlived their connections"
-            time.sleep(0.1)
-    calm = max(calm_before, storm_cost(board, "e2e.storm"))
+    holders = []
+
+    def gather():
+        holders.extend(debugger(board, "e2e.storm") for _ in range(HELD_NAMES // 256))
+        for holder in holders:
+            for _ in range(255):
+                assert holder.register("e2e.storm") is not None
+            hold_streams(holder, 1024)
+
+    def disperse():
+        for holder in holders:
+            holder.close()
+        with OpalClient(board.host, board.port, timeout=30) as client:
+            client.register("e2e.counter")
+            deadline = time.monotonic() + 120
+            while client.call(0, "instanceRegistry_getList", {"prefix": "e2e.storm"}):
+                assert time.monotonic() < deadline, "the others' instances outlived their connections"
+                time.sleep(0.1)
+
+    stormy, calm = crowded_and_calm(lambda: storm_cost(board, "e2e.storm"), gather, disperse)
     assert stormy <= 3 * calm, \
         f"a registration and its close cost the simulation thread {stormy * 1e6:.0f} us beside " \
         f"{HELD_NAMES} instances and streams of others, {calm * 1e6:.0f} us without"
