@@ -28,7 +28,6 @@ namespace channelfields {
 #define DMA_REGISTER(group, reg, fields)                                                     \
     DMA_GROUP_VALUE_TYPE(group, reg, ::ns_uvo_dmac::channelfields::DMA_CAT(reg, _accessors)) \
     static_assert(sizeof(DMA_VALUE_TYPE(group, reg)) == 4, "a register value is 32 bits");   \
-    extern template class Register<DMA_VALUE_TYPE(group, reg)>;                              \
     extern template class CallbackRegister<DMA_VALUE_TYPE(group, reg)>;
 #include "dma/dumps/channel_groups.def"
 #undef DMA_REGISTER

@@ -6,9 +6,7 @@ namespace ns_uvo_dmac {
 
 #define DMA_FIELD(name, high, low)
 #define DMA_PRINTED_FIELD(name, high, low)
-#define DMA_REGISTER(group, reg, fields)                 \
-    template class Register<DMA_VALUE_TYPE(group, reg)>; \
-    template class CallbackRegister<DMA_VALUE_TYPE(group, reg)>;
+#define DMA_REGISTER(group, reg, fields) template class CallbackRegister<DMA_VALUE_TYPE(group, reg)>;
 #include "dma/dumps/global_fields.def"
 #undef DMA_REGISTER
 #undef DMA_PRINTED_FIELD

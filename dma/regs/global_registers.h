@@ -14,7 +14,6 @@ namespace ns_uvo_dmac {
     DMA_VALUE_TYPE_BEGIN(group, reg, fieldtables::reg)                                 \
     fields DMA_VALUE_TYPE_END() static_assert(sizeof(DMA_VALUE_TYPE(group, reg)) == 4, \
                                               "a register value is 32 bits");          \
-    extern template class Register<DMA_VALUE_TYPE(group, reg)>;                        \
     extern template class CallbackRegister<DMA_VALUE_TYPE(group, reg)>;
 #include "dma/dumps/global_fields.def"
 #undef DMA_REGISTER

@@ -12,6 +12,4 @@ RegisterState::RegisterState(const std::string& name, const std::string& descrip
 
 RegisterState::~RegisterState() = default;
 
-CallbackState::CallbackState() = default;
-
 }  // namespace ns_uvo_dmac

@@ -26,9 +26,10 @@ struct RegisterState {
     bool privilegedOnly;
 };
 
+// Built inline (no constructor of its own): a call out of line in each
+// CallbackRegister<T> constructor would keep Register<T>'s vtable and
+// destructors alive, one more set per value type.
 struct CallbackState {
-    CallbackState();
-
     // The read callback's result for the stored value, else the stored value.
     std::uint32_t read(std::uint32_t stored) const { return readCallback ? readCallback(stored) : stored; }
     // To the write callback when set (nothing stored, the lock not consulted),
