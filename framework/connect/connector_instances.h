@@ -43,6 +43,8 @@
 #define ZRK_DECLARE_CONNECTORS(R, ARGS, S, M, P)  \
     template <>                                   \
     struct loom::ConnectorInstances<R ARGS> {     \
+        static constexpr bool kSlave = S;         \
+        static constexpr bool kMaster = M;        \
         static constexpr bool kDirected = S || M; \
         static constexpr bool kPeer = P;          \
     };                                            \
