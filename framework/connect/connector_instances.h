@@ -12,14 +12,14 @@
 //   ZRK_INSTANTIATE_CONNECTORS(void, (MyRecord*), 1, 0, 0)
 //
 // The last three arguments (1 or 0) say whether slave, master and peer
-// connectors exist. A signature that only one .cpp uses takes both lines
-// there. Every signature is declared once in the program: signatures of
-// built-in types only that the framework's protocols use are the
-// framework's (framework/protocol/common_signatures.h) with every connector
-// class; one that only a subsystem's protocols use is declared with them
-// (the bus's storage signatures, bus/protocol). A connector of a
-// signature that was never declared fails to compile, and the compiler
-// names the signature.
+// connectors exist; only the kinds some protocol uses are compiled. A
+// signature that only one .cpp uses takes both lines there. Every signature
+// is declared once in the program: signatures of built-in types only that
+// the framework's protocols use are the framework's
+// (framework/protocol/common_signatures.h); one that only a subsystem's
+// protocols use is declared with them (the bus's storage signatures,
+// bus/protocol). A connector of a signature or kind that was never declared
+// fails to compile, and the compiler names the signature.
 #pragma once
 
 #include "framework/connect/typed_connector.h"
@@ -43,6 +43,8 @@
 #define ZRK_DECLARE_CONNECTORS(R, ARGS, S, M, P)  \
     template <>                                   \
     struct loom::ConnectorInstances<R ARGS> {     \
+        static constexpr bool kSlave = S;         \
+        static constexpr bool kMaster = M;        \
         static constexpr bool kDirected = S || M; \
         static constexpr bool kPeer = P;          \
     };                                            \

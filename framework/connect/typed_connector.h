@@ -30,6 +30,8 @@ namespace loom {
 // naming it, rather than to link.
 template <class Signature>
 struct ConnectorInstances {
+    static constexpr bool kSlave = false;
+    static constexpr bool kMaster = false;
     static constexpr bool kDirected = false;
     static constexpr bool kPeer = false;
 };
@@ -166,6 +168,9 @@ protected:
 // A behaviour that the slave side implements and the master side calls.
 template <class Signature>
 class SlaveConnector : public DirectedConnectorN<Signature> {
+    static_assert(ConnectorInstances<Signature>::kSlave,
+                  "no slave connector declared for this signature (ZRK_DECLARE_CONNECTORS)");
+
 public:
     SlaveConnector() : DirectedConnectorN<Signature>(DirectedConnectorBase::kSlave) {}
     Connectable* clone() override { return new SlaveConnector; }
@@ -174,6 +179,9 @@ public:
 // A behaviour that the master side implements and the slave side calls.
 template <class Signature>
 class MasterConnector : public DirectedConnectorN<Signature> {
+    static_assert(ConnectorInstances<Signature>::kMaster,
+                  "no master connector declared for this signature (ZRK_DECLARE_CONNECTORS)");
+
 public:
     MasterConnector() : DirectedConnectorN<Signature>(DirectedConnectorBase::kMaster) {}
     Connectable* clone() override { return new MasterConnector; }
