@@ -13,9 +13,19 @@ constexpr int32_t kByteSizeCode = 0;
 constexpr int32_t kWidestSizeCode = 3;
 }  // namespace
 
-bool TesselBusAccess::DirectWindow::holds(uint64_t address, uint64_t bytes) const {
-    return pointer_ != nullptr && bytes != 0 && address >= first_ && address <= last_ &&
-           bytes - 1 <= last_ - address;
+template <bool IsWrite>
+uint64_t TesselBusAccess::DirectWindow::copyHeld(uint64_t address, uint8_t* data, uint64_t length,
+                                                 uint64_t width) const {
+    if (pointer_ == nullptr || length == 0 || address < first_ || address > last_) return 0;
+    // One less than the bytes held from `address`: no overflow at the top.
+    const uint64_t heldLess1 = last_ - address;
+    const uint64_t bytes = heldLess1 >= length - 1 ? length : (heldLess1 + 1) / width * width;
+    uint8_t* const host = pointer_ + (address - first_);
+    if (IsWrite)
+        std::memcpy(host, data, bytes);
+    else
+        std::memcpy(data, host, bytes);
+    return bytes;
 }
 
 bool TesselBusAccess::DirectWindow::asks(uint64_t address) {
@@ -87,14 +97,6 @@ qfx::Tx_Result TesselBusAccess::beat(const qfx::TransactionAttributes& debug, ui
 template <bool IsWrite>
 qfx::Tx_Result TesselBusAccess::element(const qfx::TransactionAttributes& debug, uint64_t address,
                                         uint8_t* data, uint64_t bytes, uint64_t width, DirectWindow& window) {
-    // Inside host memory that an earlier element was granted: copied.
-    if (window.holds(address, bytes)) {
-        if (IsWrite)
-            std::memcpy(window.at(address), data, bytes);
-        else
-            std::memcpy(data, window.at(address), bytes);
-        return qfx::Tx_Result::OK;
-    }
     const int32_t code = bytes == width ? tesselElementSizeCode(address, width) : -1;
     if (code >= 0) {
         // The access's first element in each page asks for a grant.
@@ -119,6 +121,12 @@ TesselAccessResult TesselBusAccess::debugRead(TesselView view, uint64_t address,
     width = std::max<uint64_t>(width, 1);
     DirectWindow window;
     for (uint64_t done = 0; done < length;) {
+        // Inside host memory that an earlier element was granted: copied.
+        if (const uint64_t copied =
+                window.copyHeld<false>(address + done, data + done, length - done, width)) {
+            done += copied;
+            continue;
+        }
         const uint64_t bytes = std::min(width, length - done);
         const qfx::Tx_Result result =
             element<false>(debug, address + done, data + done, bytes, width, window);
@@ -137,12 +145,16 @@ TesselAccessResult TesselBusAccess::debugWrite(TesselView view, uint64_t address
     DirectWindow window;
     TesselAccessResult outcome;
     for (uint64_t done = 0; done < length;) {
+        // The port's write and the copy only read the buffer.
+        uint8_t* const source = const_cast<uint8_t*>(data) + done;
+        if (const uint64_t copied = window.copyHeld<true>(address + done, source, length - done, width)) {
+            done += copied;
+            continue;
+        }
         const uint64_t bytes = std::min(width, length - done);
-        // The port's write only reads the buffer.
-        const qfx::Tx_Result result =
-            answers ? element<true>(debug, address + done, const_cast<uint8_t*>(data) + done, bytes, width,
-                                    window)
-                    : qfx::Tx_Result(qfx::Tx_Result::DECODEABORT);
+        const qfx::Tx_Result result = answers
+                                          ? element<true>(debug, address + done, source, bytes, width, window)
+                                          : qfx::Tx_Result(qfx::Tx_Result::DECODEABORT);
         if (!result.isOK()) {
             if (outcome.failedElements++ == 0) {
                 outcome.result = result;

@@ -86,10 +86,13 @@ private:
     // The host memory that one access was granted, for reads or for writes.
     class DirectWindow {
     public:
-        bool holds(uint64_t address, uint64_t bytes) const;
+        // Copies at once what the window holds of the `length` bytes at
+        // `address`, up to the last whole element of `width` in it (or to
+        // the end): the bytes copied, 0 when it does not hold `address`.
+        template <bool IsWrite>
+        uint64_t copyHeld(uint64_t address, uint8_t* data, uint64_t length, uint64_t width) const;
         // Whether the element at `address` is the access's first in its page.
         bool asks(uint64_t address);
-        uint8_t* at(uint64_t address) const { return pointer_ + (address - first_); }
         // Keeps the grant when it allows the access's direction.
         void take(const qfx::DirectAccessResult& granted, bool forWrite);
 
@@ -106,8 +109,8 @@ private:
     template <bool IsWrite>
     qfx::Tx_Result beat(const qfx::TransactionAttributes& debug, uint64_t address, uint8_t* data,
                         int32_t sizeCode, qfx::DirectAccessResult* direct);
-    // One element: `bytes` of the access's `width`: copied within `window`,
-    // else one beat when whole and carried, else bytes.
+    // One element that `window` does not hold: `bytes` of the access's
+    // `width`, one beat when whole and carried, else bytes.
     template <bool IsWrite>
     qfx::Tx_Result element(const qfx::TransactionAttributes& debug, uint64_t address, uint8_t* data,
                            uint64_t bytes, uint64_t width, DirectWindow& window);

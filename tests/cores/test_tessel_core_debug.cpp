@@ -330,6 +330,24 @@ TEST(CoreMemoryViews, ElementsInGrantedHostMemoryAreCopied) {
     EXPECT_EQ(rig.memory.accesses[1].address, 0x10001000u);
 }
 
+// A grant that ends inside an element: the elements before its end are
+// copied, and that element goes to the bus whole, in its own place.
+TEST(CoreMemoryViews, TheElementAcrossAGrantsEndGoesToTheBusWhole) {
+    CoreOnMemory rig;
+    rig.memory.grantBlock(0x10000000, 0xFFE);
+    for (size_t i = 0xFF0; i < 0xFFE; ++i) rig.memory.block[i] = 0xB0;
+    for (uint64_t address = 0x10000FFC; address < 0x10001000; ++address) rig.memory.bytes[address] = 0xE0;
+    std::vector<uint8_t> back(0x10);
+    EXPECT_TRUE(rig.core.busAccess()
+                    .debugRead(velk::TesselView::secure, 0x10000FF0, back.data(), back.size(), 4)
+                    .ok());
+    std::vector<uint64_t> read;
+    for (const auto& access : rig.memory.accesses) read.push_back(access.address);
+    EXPECT_EQ(read, (std::vector<uint64_t>{0x10000FF0, 0x10000FFC}));
+    EXPECT_EQ(back, (std::vector<uint8_t>{0xB0, 0xB0, 0xB0, 0xB0, 0xB0, 0xB0, 0xB0, 0xB0, 0xB0, 0xB0, 0xB0,
+                                          0xB0, 0xE0, 0xE0, 0xE0, 0xE0}));
+}
+
 TEST(CoreMemoryViews, NoInstructionToStepOrCount) {
     AdapterOnCore rig;
     EXPECT_EQ(rig.adapter.QEDIExecSingleStep(1, false, false), quorix::QEDI_RET_NOT_SUPPORTED);
