@@ -102,9 +102,9 @@ TEST(BreakpointClients, APeerDeletesOnlyItsOwnBreakpoints) {
 TEST(BreakpointClients, ABreakpointOfAnInstanceThatLeavesMeanwhileGoesWithIt) {
     BreakpointFixture f;
     PeerProcess peer(f.services.router);
-    const uint64_t peerId = peer.connect("peer.debugger");
+    peer.connect("peer.debugger");
     peer.post(f.target.getInstId(), "breakpoint_set", "type:'code',address:2,spaceId:0");
-    peer.post(0, "instanceRegistry_unregisterInstance", "aInstId:" + std::to_string(peerId));
+    peer.postLeaving();
     f.services.router.processPendingMessages(false);
     EXPECT_TRUE(f.listedIds().empty());
     EXPECT_EQ(f.services.router.connectionBudget()->bytesOf(peer.channelId), 0u);

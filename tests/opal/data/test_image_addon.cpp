@@ -135,9 +135,9 @@ TEST(ImageAddon, RawLoadsWriteTheBytesThroughTheOwnMemoryWrite) {
 TEST(ImageAddon, AnImageLoadedForAnInstanceThatLeavesMeanwhileIsNotListed) {
     ImageFixture fixture;
     PeerProcess peer(fixture.services.router);
-    const uint64_t peerId = peer.connect("peer.debugger");
+    peer.connect("peer.debugger");
     peer.post(fixture.target.getInstId(), "image_loadFile", "path:'image.elf'");
-    peer.post(0, "instanceRegistry_unregisterInstance", "aInstId:" + std::to_string(peerId));
+    peer.postLeaving();
     fixture.services.router.processPendingMessages(false);
     EXPECT_EQ(fixture.model.log.back(), "format file image.elf");
     EXPECT_EQ(fixture.call("image_getMetaInfoList").text, "[]");

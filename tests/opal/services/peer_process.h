@@ -68,6 +68,10 @@ public:
     void post(uint64_t target, const std::string& method, const std::string& params) {
         router_.receiveFromPeer(channelId, request(target, method, params).data());
     }
+    // Its instance's own unregistration, queued behind what it posted.
+    void postLeaving() {
+        post(0, "instanceRegistry_unregisterInstance", "aInstId:" + std::to_string(instId));
+    }
 
     uint64_t channelId = 0;
     uint64_t instId = 0;
