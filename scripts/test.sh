@@ -8,7 +8,8 @@
 #      2 run, on the processor time they leave idle (the end-to-end tests
 #      wait on the program much of their wall time), its output held back
 #      until its stage;
-#   4. a short pass of each benchmark (figures only, never pass/fail; each
+#   4. a short pass of each benchmark (figures only, never pass/fail, but a
+#      benchmark that fails or is skipped fails the stage; each
 #      benchmark's standard output must be its JSON alone).
 # Ends with one line: the CPU and wall seconds of each finished stage.
 set -euo pipefail

@@ -198,6 +198,8 @@ double programRestBytes() {
 }
 
 void BM_ProgramStart(benchmark::State& state) {
+    // Stated first, so that a run that fails still names the goal it missed.
+    state.counters["goal_seconds"] = kStartUpGoalSeconds;
     Usage total;
     try {
         for (auto _ : state) add(total, Child({programPath(), "--run-time", "0"}).end());
@@ -206,7 +208,6 @@ void BM_ProgramStart(benchmark::State& state) {
         return;
     }
     setCounters(state, total, "peak_resident_MiB");
-    state.counters["goal_seconds"] = kStartUpGoalSeconds;
 }
 BENCHMARK(BM_ProgramStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -225,6 +226,7 @@ BENCHMARK(BM_Baseline_ProgramStart)->Unit(benchmark::kMillisecond)->UseRealTime(
 // Started and stopped at its first step: the time until its debug server
 // listens, and what it keeps once it faults no more pages in.
 void BM_ProgramAtRest(benchmark::State& state) {
+    state.counters["goal_resident_at_rest_MiB"] = kAtRestGoalBytes / (1 << 20);
     Usage total;
     try {
         for (auto _ : state) {
@@ -243,7 +245,6 @@ void BM_ProgramAtRest(benchmark::State& state) {
         return;
     }
     setCounters(state, total, "resident_at_rest_MiB");
-    state.counters["goal_resident_at_rest_MiB"] = kAtRestGoalBytes / (1 << 20);
 }
 BENCHMARK(BM_ProgramAtRest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
