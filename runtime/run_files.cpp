@@ -5,6 +5,7 @@
 #include "runtime/text/shown_text.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -163,13 +164,19 @@ std::string settleAll(RunFiles& files) {
     return line;
 }
 
-// Writes the line of each output that still waits while the inputs are not
-// all known: its file is left as it was, since it may be one of the inputs
-// the run did not reach. Allocates nothing: a process killed at once calls it.
-void sayWaitingOutputsLeft(const RunFiles& files) {
-    for (const RunOutput& output : files.outputs)
-        if (output.state == RunOutput::State::waiting)
-            static_cast<void>(writeAll(STDERR_FILENO, output.leftLine.data(), output.leftLine.size()));
+// Whether `output` still waits while the inputs are not all known: its file
+// is left as it was at an end, since it may be one of the inputs the run did
+// not reach, and its line says so.
+bool leftAsItWas(const RunFiles& files, const RunOutput& output) {
+    return !files.inputsKnown && output.state == RunOutput::State::waiting;
+}
+
+// Writes `line` on standard error from a signal handler that ends the
+// process at once: only when the descriptor takes it without waiting.
+void writeWithoutWaiting(const std::string& line) {
+    pollfd error{STDERR_FILENO, POLLOUT, 0};
+    if (::poll(&error, 1, 0) == 1 && (error.revents & POLLOUT))
+        static_cast<void>(writeAll(STDERR_FILENO, line.data(), line.size()));
 }
 
 // An exit step: what still waits reaches its file once every input is
@@ -181,8 +188,8 @@ void settleAtExit() {
     const std::unique_lock<std::mutex> lock(files.mutex, std::try_to_lock);
     if (!lock) return;
     if (!files.inputsKnown) {
-        std::fflush(stderr);
-        sayWaitingOutputsLeft(files);
+        for (const RunOutput& output : files.outputs)
+            if (leftAsItWas(files, output)) std::fputs(output.leftLine.c_str(), stderr);
         return;
     }
     const std::string refusal = settleAll(files);
@@ -324,12 +331,12 @@ bool keepWhileWaiting(RunOutput& output, const char* data, size_t size, std::str
 void settleWaitingOutputsNow() {
     RunFiles& files = runFiles();
     if (!files.mutex.try_lock()) return;
-    if (!files.inputsKnown)
-        sayWaitingOutputsLeft(files);
-    else
-        for (const RunOutput& output : files.outputs)
-            if (output.state == RunOutput::State::waiting && !files.inputs.count(output.identity))
-                writeKept(output);
+    for (const RunOutput& output : files.outputs) {
+        if (leftAsItWas(files, output))
+            writeWithoutWaiting(output.leftLine);
+        else if (output.state == RunOutput::State::waiting && !files.inputs.count(output.identity))
+            writeKept(output);
+    }
     files.mutex.unlock();
 }
 
