@@ -6,6 +6,7 @@ never an input however it is named, and programs the simulator starts get the
 signals a shell gives. Each case starts the program as a user would and reads
 the bytes on disk."""
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -397,7 +398,8 @@ def test_the_terminal_program_gets_the_default_signals(start_board, tmp_path):
 
 def test_the_interpreter_takes_its_own_library_whatever_python3_is_first_on_path(start, tmp_path):
     """Another install of the same version first on PATH (a landmark of its
-    standard library is enough for Python to take it) changes nothing."""
+    standard library is enough for Python to take it) is passed over, with
+    one line."""
     version = f"python{sys.version_info.major}.{sys.version_info.minor}"
     other = tmp_path / "other"
     (other / "lib" / version).mkdir(parents=True)
@@ -416,3 +418,8 @@ def test_the_interpreter_takes_its_own_library_whatever_python3_is_first_on_path
     stdlib, executable = shown[0][1:]
     assert not stdlib.startswith(str(other)) and not executable.startswith(str(other)), out
     assert os.path.basename(executable) == version
+    minor = version[len("python"):]
+    passed_over = (re.escape(f"warning: python3 on PATH ('{other / 'bin' / 'python3'}') is another install of "
+                             f"Python {minor} than the program's {minor}") + r"\.\d+"
+                   + re.escape(f"; scripts run with '{executable}' instead"))
+    assert any(re.fullmatch(passed_over, line) for line in err.splitlines()), err
