@@ -11,7 +11,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -116,7 +115,7 @@ void startPython() {
     config.configure_c_stdio = 0;
     const ChosenInterpreter chosen = chooseInterpreter();
     if (!chosen.note.empty()) {
-        std::fprintf(stderr, "warning: %s\n", glr::escaped(chosen.note).c_str());
+        std::fprintf(stderr, "warning: %s\n", chosen.note.c_str());
         std::fflush(stderr);
     }
     if (!PyStatus_Exception(status) && !chosen.program.empty())
