@@ -320,7 +320,8 @@ bool keepWhileWaiting(RunOutput& output, const char* data, size_t size, std::str
         if (spill(output, data, size)) return true;
         // Nowhere to keep it: the file stays as it was, as it may still
         // prove to be one of the inputs.
-        output.refusal = std::string("what waits for the run's inputs cannot be kept: ") + std::strerror(errno);
+        output.refusal =
+            std::string("what waits for the run's inputs cannot be kept: ") + std::strerror(errno);
         output.state = RunOutput::State::refused;
         dropKept(output);
     }

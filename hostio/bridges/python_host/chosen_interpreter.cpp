@@ -60,9 +60,10 @@ std::string pythonOnPath() {
         const std::string folder = folders.substr(begin, end - begin);
         begin = end + 1;
         std::error_code error;
-        const std::filesystem::path program =
-            std::filesystem::absolute(std::filesystem::path(folder.empty() ? "." : folder) / "python3", error);
-        if (!error && std::filesystem::is_regular_file(program, error) && ::access(program.c_str(), X_OK) == 0)
+        const std::filesystem::path program = std::filesystem::absolute(
+            std::filesystem::path(folder.empty() ? "." : folder) / "python3", error);
+        if (!error && std::filesystem::is_regular_file(program, error) &&
+            ::access(program.c_str(), X_OK) == 0)
             return program;
     }
     return "";
@@ -85,7 +86,8 @@ std::string microVersion(const std::string& text) {
 std::optional<std::string> environmentVersion(const std::filesystem::path& program) {
     for (const std::filesystem::path& folder : {program.parent_path(), program.parent_path().parent_path()}) {
         std::error_code error;
-        const std::filesystem::file_status found = std::filesystem::symlink_status(folder / "pyvenv.cfg", error);
+        const std::filesystem::file_status found =
+            std::filesystem::symlink_status(folder / "pyvenv.cfg", error);
         if (error && error != std::errc::no_such_file_or_directory) return "?";
         if (!std::filesystem::exists(found)) continue;
         std::ifstream config(folder / "pyvenv.cfg");
@@ -120,7 +122,8 @@ ChosenInterpreter chooseInterpreter() {
     }
     std::error_code error;
     if (!chosen.program.empty() && std::filesystem::equivalent(onPath, chosen.program, error)) return chosen;
-    const std::filesystem::path prefix = std::filesystem::canonical(onPath, error).parent_path().parent_path();
+    const std::filesystem::path prefix =
+        std::filesystem::canonical(onPath, error).parent_path().parent_path();
     if (!error && std::filesystem::is_regular_file(prefix / "lib" / libraryFolderName() / "os.py", error))
         chosen.note = "python3 on PATH (" + glr::quoted(onPath) + ") is another install of Python " +
                       std::to_string(PY_MAJOR_VERSION) + "." + std::to_string(PY_MINOR_VERSION) +
