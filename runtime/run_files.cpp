@@ -5,6 +5,7 @@
 #include "runtime/text/shown_text.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,6 +51,9 @@ struct RunOutput {
     std::string kept;
     int spill = -1;
     std::string refusal;
+    // The line that says the file is left as it was, made before an end
+    // that may allocate nothing needs it.
+    std::string leftLine;
 };
 
 namespace {
@@ -60,6 +64,8 @@ struct RunFiles {
     bool keeping = false;
     bool inputsKnown = false;
     std::set<Identity> inputs;
+    // Reads of the run's outputs refused.
+    int readsRefused = 0;
     std::list<RunOutput> outputs;
 };
 
@@ -104,6 +110,13 @@ bool writeKept(const RunOutput& output) {
            (output.spill < 0 || copyAll(output.spill, output.fd));
 }
 
+// Lets go of what `output` kept while it waited.
+void dropKept(RunOutput& output) {
+    std::string().swap(output.kept);
+    if (output.spill >= 0) ::close(output.spill);
+    output.spill = -1;
+}
+
 // Settles the waiting `output`: refused when it is an input (its file left as
 // it is), else truncated and given what it kept. False when refused.
 bool settle(RunFiles& files, RunOutput& output) {
@@ -112,9 +125,7 @@ bool settle(RunFiles& files, RunOutput& output) {
     else if (!writeKept(output))
         output.refusal = std::strerror(errno);
     output.state = output.refusal.empty() ? RunOutput::State::open : RunOutput::State::refused;
-    std::string().swap(output.kept);
-    if (output.spill >= 0) ::close(output.spill);
-    output.spill = -1;
+    dropKept(output);
     return output.refusal.empty();
 }
 
@@ -144,16 +155,44 @@ std::string settleAll(RunFiles& files) {
         if (line.empty() && output.refusal == kIsInput)
             line = "cannot write the output file " + glr::quoted(output.name) + ": " + output.refusal;
     }
+    // Those whose writers all left waited only to be settled.
+    files.outputs.remove_if([](const RunOutput& output) {
+        if (output.writers > 0) return false;
+        ::close(output.fd);
+        return true;
+    });
     return line;
 }
 
-// An exit step: what still waits reaches its file, unless another thread
-// holds the record (the end waits for no thread); an output refused says so,
-// as what it kept is dropped.
+// Whether `output` still waits while the inputs are not all known: its file
+// is left as it was at an end, since it may be one of the inputs the run did
+// not reach, and its line says so.
+bool leftAsItWas(const RunFiles& files, const RunOutput& output) {
+    return !files.inputsKnown && output.state == RunOutput::State::waiting;
+}
+
+// Writes `line` on standard error from a signal handler that ends the
+// process at once: only when the descriptor takes it without waiting.
+void writeWithoutWaiting(const std::string& line) {
+    pollfd error{STDERR_FILENO, POLLOUT, 0};
+    if (::poll(&error, 1, 0) == 1 && (error.revents & POLLOUT))
+        static_cast<void>(writeAll(STDERR_FILENO, line.data(), line.size()));
+}
+
+// An exit step: what still waits reaches its file once every input is
+// known, unless another thread holds the record (the end waits for no
+// thread); an output refused says so, as what it kept is dropped. Before
+// then nothing is settled: each such file is left as it was, and says so.
 void settleAtExit() {
     RunFiles& files = runFiles();
     const std::unique_lock<std::mutex> lock(files.mutex, std::try_to_lock);
-    const std::string refusal = lock ? settleAll(files) : "";
+    if (!lock) return;
+    if (!files.inputsKnown) {
+        for (const RunOutput& output : files.outputs)
+            if (leftAsItWas(files, output)) std::fputs(output.leftLine.c_str(), stderr);
+        return;
+    }
+    const std::string refusal = settleAll(files);
     if (!refusal.empty()) std::fprintf(stderr, "error: %s\n", refusal.c_str());
 }
 
@@ -203,6 +242,28 @@ std::string runFileRefusal(const struct stat& status, bool reading) {
     return "";
 }
 
+std::string admitRunRead(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return "";
+    RunFiles& files = runFiles();
+    const std::lock_guard<std::mutex> lock(files.mutex);
+    if (!files.keeping || !S_ISREG(status.st_mode)) return "";
+    const Identity identity = identityOf(status);
+    for (const RunOutput& output : files.outputs) {
+        if (output.identity != identity || output.state != RunOutput::State::open) continue;
+        ++files.readsRefused;
+        return kIsOutput;
+    }
+    files.inputs.insert(identity);
+    return "";
+}
+
+int runReadsRefused() {
+    RunFiles& files = runFiles();
+    const std::lock_guard<std::mutex> lock(files.mutex);
+    return files.readsRefused;
+}
+
 std::string runInputsKnown() {
     RunFiles& files = runFiles();
     const std::lock_guard<std::mutex> lock(files.mutex);
@@ -230,7 +291,11 @@ RunOutput* joinRunOutput(int& fd, const struct stat& status, const std::string& 
     output.fd = own;
     output.given = given;
     output.state = RunOutput::State::waiting;
-    if (!files.keeping || files.inputsKnown) settle(files, output);
+    if (!files.keeping || files.inputsKnown)
+        settle(files, output);
+    else
+        output.leftLine = "warning: the output file " + glr::quoted(name) +
+                          " is left as it was: the run ended before all its inputs were known\n";
     return &output;
 }
 
@@ -238,7 +303,8 @@ void leaveRunOutput(RunOutput* output) {
     RunFiles& files = runFiles();
     const std::lock_guard<std::mutex> lock(files.mutex);
     if (--output->writers > 0) return;
-    if (output->state == RunOutput::State::waiting) settle(files, *output);
+    // One that waits stays, to be settled once the inputs are all known.
+    if (output->state == RunOutput::State::waiting) return;
     ::close(output->fd);
     files.outputs.remove_if([output](const RunOutput& other) { return &other == output; });
 }
@@ -252,7 +318,12 @@ bool keepWhileWaiting(RunOutput& output, const char* data, size_t size, std::str
             return true;
         }
         if (spill(output, data, size)) return true;
-        settle(files, output);
+        // Nowhere to keep it: the file stays as it was, as it may still
+        // prove to be one of the inputs.
+        output.refusal =
+            std::string("what waits for the run's inputs cannot be kept: ") + std::strerror(errno);
+        output.state = RunOutput::State::refused;
+        dropKept(output);
     }
     refusal = output.refusal;
     return false;
@@ -261,9 +332,12 @@ bool keepWhileWaiting(RunOutput& output, const char* data, size_t size, std::str
 void settleWaitingOutputsNow() {
     RunFiles& files = runFiles();
     if (!files.mutex.try_lock()) return;
-    for (const RunOutput& output : files.outputs)
-        if (output.state == RunOutput::State::waiting && !files.inputs.count(output.identity))
+    for (const RunOutput& output : files.outputs) {
+        if (leftAsItWas(files, output))
+            writeWithoutWaiting(output.leftLine);
+        else if (output.state == RunOutput::State::waiting && !files.inputs.count(output.identity))
             writeKept(output);
+    }
     files.mutex.unlock();
 }
 

@@ -16,8 +16,12 @@
 // folder). Then each one is checked again, refused when it has become an
 // input since (its file left untouched), else truncated (unless it is a
 // descriptor the program was given) and given what waited. An output whose
-// last writer leaves, or whose overflow has no file, is settled so at once.
-// Every end of the process settles what still waits, a forced one included.
+// last writer leaves still waits; one whose overflow has no file is refused,
+// its file untouched. An end of the process once every input is known
+// settles what still waits, a forced one included; an end before then
+// leaves each waiting output's file as it was, with one line on standard
+// error for each. A file read after its output was written is refused to
+// the reader (admitRunRead): what it held is gone.
 #pragma once
 
 #include <sys/stat.h>
@@ -45,6 +49,14 @@ void noteRunInputsBelow(const std::string& path);
 // else "".
 std::string runFileRefusal(const struct stat& status, bool reading);
 
+// A read by name of the file at `path` by code the program does not check
+// otherwise (a script's): "" when it may go on, the file noted as an input
+// when it is a regular file, or why it is refused: it is one of the run's
+// outputs, written since its inputs were known. Each refusal is counted.
+std::string admitRunRead(const std::string& path);
+// How many reads admitRunRead refused: a run with any ends with status 1.
+int runReadsRefused();
+
 // Every input is known: each waiting output is settled. "" or, for the
 // first output refused as an input, the line that says so.
 std::string runInputsKnown();
@@ -68,9 +80,11 @@ void leaveRunOutput(RunOutput* output);
 // `refusal` says why the output was refused.
 bool keepWhileWaiting(RunOutput& output, const char* data, size_t size, std::string& refusal);
 
-// For a process that ends at once, from a signal handler: each output that
-// still waits is settled (refused ones left untouched), unless another thread
-// holds the record. Takes no lock it waits for and allocates nothing.
+// For a process that ends at once, from a signal handler: once every input
+// is known, each output that still waits is settled (refused ones left
+// untouched); before then each is left as it was, with its line on standard
+// error. Nothing is done while another thread holds the record. Takes no
+// lock it waits for and allocates nothing.
 void settleWaitingOutputsNow();
 
 }  // namespace glr

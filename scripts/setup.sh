@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libsystemc-dev python3-dev libsdl2-2.0-0 libsdl2-dev xvfb libelf-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev lld python3-pytest strace
+  clang libclang-rt-14-dev lld python3-pytest python3-venv strace
 )
 
 # One query for all packages; those it does not list as installed are missing.

@@ -1,8 +1,10 @@
 #include "hostio/bridges/python_script.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -17,13 +19,21 @@ namespace KPX {
 
 namespace {
 
-// A script is a regular file that can be read; anything else (a FIFO that
-// would hold the open or the import, a folder, a device) is no script.
-bool fileReadable(const std::string& name) {
+// Whether anything has the name `name`: a symbolic link that leads nowhere
+// does, a path through a file that is no folder is refused.
+bool named(const std::string& name) {
+    struct stat status {};
+    return ::lstat(name.c_str(), &status) == 0 || errno != ENOENT;
+}
+
+// Why the script `name` cannot be run, or "". A script is a regular file
+// that can be read; anything else (a FIFO that would hold the open or the
+// import, a folder, a device, a link that leads nowhere or loops) is none.
+std::string scriptProblem(const std::string& name) {
     const glr::OpenedFile opened = glr::openFileOfKind(AT_FDCWD, name, O_RDONLY, glr::FileKinds::regular);
-    if (opened.fd < 0) return false;
+    if (opened.fd < 0) return opened.reason;
     ::close(opened.fd);
-    return true;
+    return "";
 }
 
 // The interpreter's module as the first script found it: its entry, or
@@ -86,7 +96,13 @@ void callHost(PythonScriptHost* host, const char* function, Call call) {
 void PythonScript::load(const std::string& bridge, const std::string& path, const std::string& moduleName,
                         const std::string& failureText) {
     const std::string file = path + "/" + moduleName + ".py";
-    if (!fileReadable(file)) return;
+    // Only a script that is not there is no script.
+    if (!named(file)) return;
+    if (const std::string problem = scriptProblem(file); !problem.empty()) {
+        std::fprintf(stderr, "error: %s cannot read its script %s: %s\n", glr::escaped(bridge).c_str(),
+                     glr::quoted(file).c_str(), glr::escaped(problem).c_str());
+        exitProcess(1);
+    }
     if (!host_) {
         const HostModule& module = hostModule();
         std::string problem = module.problem;

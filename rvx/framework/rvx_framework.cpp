@@ -140,8 +140,9 @@ void rvx_mark_run_begun() {
     g_run_began = true;
 }
 
+// A read of one of the run's outputs that was refused is an error of the run.
 int rvx_get_error_count() {
-    return g_error_count;
+    return g_error_count + glr::runReadsRefused();
 }
 void rvx_add_error() {
     ++g_error_count;

@@ -127,4 +127,26 @@ TEST_F(RunFiles, AnOutputPastTheMemoryItKeepsStillWaits) {
     });
 }
 
+// An output whose writer left before the inputs were known still waits, so
+// an input known later keeps its file; a read of an output once written is
+// refused, as what the file held is gone, and counted.
+TEST_F(RunFiles, AnOutputLeftStillWaitsAndAWrittenOneIsNoLaterRead) {
+    const std::string clash = file("clash.txt", "typed by the user\n");
+    const std::string log = file("log.txt", "an older run's line\n");
+    EXPECT_IN_FRESH_PROCESS({
+        glr::keepRunFiles();
+        {
+            glr::HeldOutputFile closed(clash);
+            EXPECT_TRUE(closed.write("early\n", 6));
+        }
+        glr::HeldOutputFile written(log);
+        EXPECT_EQ(glr::admitRunRead(clash), "");
+        EXPECT_EQ(glr::runInputsKnown(), "cannot write the output file '" + clash + "': " + kIsInput);
+        EXPECT_EQ(fileText(clash), "typed by the user\n");
+        EXPECT_EQ(glr::admitRunRead(log), "it is one of the run's outputs");
+        EXPECT_EQ(glr::admitRunRead(clash), "");
+        EXPECT_EQ(glr::runReadsRefused(), 1);
+    });
+}
+
 }  // namespace

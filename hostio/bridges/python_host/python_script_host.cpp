@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +20,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "hostio/bridges/python_host/chosen_interpreter.h"
 #include "hostio/bridges/python_host/python_standard_streams.h"
 #include "hostio/bridges/python_instance.h"
 #include "hostio/bridges/python_script_host.h"
@@ -50,59 +51,56 @@ void exportInterpreterSymbols() {
         dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL);
 }
 
-// Whether the mode or flags of an "open" event's arguments open for reading only.
+// Whether the mode or flags of an "open" event's arguments read the file
+// (alone or with writing).
 bool opensForReading(PyObject* mode, PyObject* flags) {
     if (PyUnicode_Check(mode)) {
         const char* text = PyUnicode_AsUTF8(mode);
-        return text != nullptr && std::strpbrk(text, "wax+") == nullptr;
+        return text != nullptr && std::strpbrk(text, "r+") != nullptr;
     }
     const long value = PyLong_Check(flags) ? PyLong_AsLong(flags) : -1;
-    return value != -1 && (value & O_ACCMODE) == O_RDONLY;
+    return value != -1 && (value & O_ACCMODE) != O_WRONLY;
+}
+
+// Refuses the open of `path`, the file `file`, for `reason`: a
+// PermissionError that names the file, and one line on standard error, as
+// the script may catch the error.
+void refuseRead(PyObject* path, const std::string& file, const std::string& reason) {
+    std::fprintf(stderr, "error: a script may not read %s: %s\n", glr::quoted(file).c_str(), reason.c_str());
+    std::fflush(stderr);
+    PyObject* error = PyObject_CallFunction(PyExc_PermissionError, "isO", EACCES, reason.c_str(), path);
+    if (error != nullptr) PyErr_SetObject(PyExc_PermissionError, error);
+    Py_XDECREF(error);
 }
 
 // An audit hook: each file a script opens for reading, the modules it
 // imports among them, is one of the run's inputs, which no output may be.
-int noteFilesRead(const char* event, PyObject* arguments, void*) {
+// One that is an output already written is no longer what the user gave:
+// its open is refused.
+int admitFilesRead(const char* event, PyObject* arguments, void*) {
     if (std::strcmp(event, "open") != 0 || !PyTuple_Check(arguments) || PyTuple_GET_SIZE(arguments) < 3)
         return 0;
     PyObject* path = PyTuple_GET_ITEM(arguments, 0);
     PyObject* name = nullptr;
+    std::string file;
+    std::string refusal;
     if (!PyLong_Check(path) &&
         opensForReading(PyTuple_GET_ITEM(arguments, 1), PyTuple_GET_ITEM(arguments, 2)) &&
-        PyUnicode_FSConverter(path, &name) != 0)
-        glr::noteRunInputAt(PyBytes_AS_STRING(name));
+        PyUnicode_FSConverter(path, &name) != 0) {
+        file = PyBytes_AS_STRING(name);
+        refusal = glr::admitRunRead(file);
+    }
     Py_XDECREF(name);
     PyErr_Clear();
-    return 0;
-}
-
-// The interpreter program that comes with the Python library loaded:
-// <prefix>/bin/pythonX.Y, where <prefix> is the first folder above the
-// library's file that holds its standard library (lib/pythonX.Y/os.py); ""
-// when there is none. Left to itself, Python takes the first python3 on PATH
-// as its program, and that program's install as its standard library, which
-// may be another build's.
-std::string matchingInterpreter() {
-    Dl_info info;
-    if (!dladdr(reinterpret_cast<const void*>(&Py_InitializeFromConfig), &info) || !info.dli_fname) return "";
-    const std::string version =
-        "python" + std::to_string(PY_MAJOR_VERSION) + "." + std::to_string(PY_MINOR_VERSION);
-    std::error_code error;
-    for (std::filesystem::path folder = std::filesystem::canonical(info.dli_fname, error).parent_path();
-         !error && folder.has_relative_path(); folder = folder.parent_path()) {
-        const std::filesystem::path program = folder / "bin" / version;
-        std::error_code missing;
-        if (std::filesystem::is_regular_file(folder / "lib" / version / "os.py", missing) &&
-            ::access(program.c_str(), X_OK) == 0)
-            return program;
-    }
-    return "";
+    if (refusal.empty()) return 0;
+    refuseRead(path, file, refusal);
+    return -1;
 }
 
 // Starts Python as Py_InitializeEx(0) does (no locale coercion, no UTF-8
 // mode unless asked for by the program, without Python's signal handlers:
-// the simulator keeps its own), with the program and standard library of
-// its own install; a failure ends the process as Python's start does.
+// the simulator keeps its own), with the program chosen above; a failure
+// ends the process as Python's start does.
 void startPython() {
     PyPreConfig preconfig;
     PyPreConfig_InitPythonConfig(&preconfig);
@@ -115,9 +113,13 @@ void startPython() {
     config.install_signal_handlers = 0;
     config.parse_argv = 0;
     config.configure_c_stdio = 0;
-    const std::string program = matchingInterpreter();
-    if (!PyStatus_Exception(status) && !program.empty())
-        status = PyConfig_SetBytesString(&config, &config.program_name, program.c_str());
+    const ChosenInterpreter chosen = chooseInterpreter();
+    if (!chosen.note.empty()) {
+        std::fprintf(stderr, "warning: %s\n", chosen.note.c_str());
+        std::fflush(stderr);
+    }
+    if (!PyStatus_Exception(status) && !chosen.program.empty())
+        status = PyConfig_SetBytesString(&config, &config.program_name, chosen.program.c_str());
     if (!PyStatus_Exception(status)) status = Py_InitializeFromConfig(&config);
     PyConfig_Clear(&config);
     if (PyStatus_Exception(status)) Py_ExitStatusException(status);
@@ -128,7 +130,7 @@ void startPython() {
 void acquireInterpreter(loom::PythonInstance& record) {
     if (record.users == 0) {
         // Before each start: ending Python drops its hooks.
-        PySys_AddAuditHook(noteFilesRead, nullptr);
+        PySys_AddAuditHook(admitFilesRead, nullptr);
         startPython();
         record.mainThreadState = PyThreadState_Get();
         PyEval_SaveThread();

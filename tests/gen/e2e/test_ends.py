@@ -6,6 +6,7 @@ never an input however it is named, and programs the simulator starts get the
 signals a shell gives. Each case starts the program as a user would and reads
 the bytes on disk."""
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -81,21 +82,54 @@ def test_a_plugin_writes_its_summary_at_every_end(start, tmp_path, end):
     assert lines[len(interfaces):] == ["atexit: the run ended", f"summary: {len(interfaces)} debug interfaces"]
 
 
-# --- A start-up cut short settles the run's outputs ---------------------------------------------------
+# --- An end before every input is known leaves the outputs as they were ------------------------------
+
+
+def left_as_it_was(path):
+    return (f"warning: the output file '{path}' is left as it was: "
+            "the run ended before all its inputs were known")
 
 
 @pytest.mark.parametrize("how, status", ENDS_OF_A_STALLED_START_UP)
-def test_a_start_up_cut_short_leaves_no_earlier_text(start, tmp_path, how, status):
-    log, uart = tmp_path / "run.log", tmp_path / "u.txt"
-    for path in (log, uart):
-        path.write_text("OLD\n")
-    process = stalled_start_up(start, "--log", str(log), *settings(**{"zrk_tqb2.UART0.out_file": uart}))
+def test_a_start_up_cut_short_leaves_the_outputs_as_they_were(start, tmp_path, how, status):
+    """The plug-in stalls start-up after the UARTs opened their files: the
+    log's file is UART1's input too."""
+    both, uart = tmp_path / "both.txt", tmp_path / "u.txt"
+    for path in (both, uart):
+        path.write_text(f"OLD {path.name}\n")
+    process = stalled_start_up(start, "--log", str(both), *settings(**{
+        "zrk_tqb2.UART0.out_file": uart, "zrk_tqb2.UART1.in_file": both}))
     returned, err = end_stalled_start_up(process, how)
     assert returned == status, err
+    for path in (both, uart):
+        assert path.read_text() == f"OLD {path.name}\n"
+        assert left_as_it_was(path) in err.splitlines()
     if how == "watchdog":
-        assert err == "error: interrupted during start-up\n"
-    assert "OLD" not in log.read_text()
-    assert uart.read_text() == ""
+        assert err.splitlines()[0] == "error: interrupted during start-up"
+
+
+# A script whose init waits for ever, without processor time.
+WAITING_INIT = "import time\ndef init():\n    print('init: waiting', flush=True)\n    time.sleep(1000)\n"
+
+
+@pytest.mark.parametrize("end, status", [("a script without init", 1), *ENDS_OF_A_STALLED_START_UP])
+def test_an_end_before_the_uarts_open_their_files_keeps_an_input_named_as_the_log(start, tmp_path, end, status):
+    """The scripts load before the UARTs open their files: UART0's input,
+    also the log, is not known yet when the run ends."""
+    both = tmp_path / "both.txt"
+    both.write_text("THE INPUT\n")
+    script = "x = 1\n" if end == "a script without init" else WAITING_INIT
+    process = start("--log", str(both), *bridges(tmp_path, vio=script),
+                    *settings(**{"zrk_tqb2.UART0.in_file": both}), "--run-time", "0.001")
+    if end == "a script without init":
+        _, err = process.communicate(timeout=60)
+        returned = process.returncode
+    else:
+        wait_for_line(process, "init: waiting")
+        returned, err = end_stalled_start_up(process, end)
+    assert returned == status, err
+    assert both.read_text() == "THE INPUT\n"
+    assert left_as_it_was(both) in err.splitlines()
 
 
 # --- Loaded scripts end at a failure --------------------------------------------------------------------
@@ -275,6 +309,36 @@ def test_a_module_the_script_imports_is_refused_as_the_log(start, tmp_path):
     assert helper.read_text() == "VALUE = 1\n"
 
 
+# Imports helper once the run has begun, which the log's file emptied: a
+# thread of init waits for the file to change (a stat, which reads nothing),
+# and the run's end waits for the thread.
+LATE_IMPORT = """\
+import os, threading, time
+HELPER = os.path.join(os.path.dirname(__file__), "helper.py")
+BEFORE = os.stat(HELPER).st_size
+def later():
+    while os.stat(HELPER).st_size == BEFORE:
+        time.sleep(0.01)
+    try:
+        import helper
+        print("imported:", vars(helper).get("VALUE"), flush=True)
+    except OSError as error:
+        print("refused:", type(error).__name__, error.filename, error.strerror, flush=True)
+def init():
+    threading.Thread(target=later).start()
+"""
+
+
+def test_a_module_imported_after_the_log_emptied_it_is_refused(start, tmp_path):
+    options = bridges(tmp_path, vio=LATE_IMPORT, helper="VALUE = 1\n")
+    helper = tmp_path / "bridges" / "helper.py"
+    process = start("--log", str(helper), *options, "--run-time", "0.001")
+    out, err = process.communicate(timeout=60)
+    assert process.returncode == 1, err
+    assert f"refused: PermissionError {helper} it is one of the run's outputs" in out.splitlines()
+    assert f"error: a script may not read '{helper}': it is one of the run's outputs" in err.splitlines()
+
+
 @pytest.mark.parametrize("uarts", [("UART0", "UART0"), ("UART1", "UART0")], ids=["one UART", "two UARTs"])
 def test_a_given_descriptor_is_refused_as_an_output_on_an_input(run, tmp_path, uarts):
     shared = tmp_path / "shared.txt"
@@ -334,7 +398,8 @@ def test_the_terminal_program_gets_the_default_signals(start_board, tmp_path):
 
 def test_the_interpreter_takes_its_own_library_whatever_python3_is_first_on_path(start, tmp_path):
     """Another install of the same version first on PATH (a landmark of its
-    standard library is enough for Python to take it) changes nothing."""
+    standard library is enough for Python to take it) is passed over, with
+    one line."""
     version = f"python{sys.version_info.major}.{sys.version_info.minor}"
     other = tmp_path / "other"
     (other / "lib" / version).mkdir(parents=True)
@@ -353,3 +418,8 @@ def test_the_interpreter_takes_its_own_library_whatever_python3_is_first_on_path
     stdlib, executable = shown[0][1:]
     assert not stdlib.startswith(str(other)) and not executable.startswith(str(other)), out
     assert os.path.basename(executable) == version
+    minor = version[len("python"):]
+    passed_over = (re.escape(f"warning: python3 on PATH ('{other / 'bin' / 'python3'}') is another install of "
+                             f"Python {minor} than the program's {minor}") + r"\.\d+"
+                   + re.escape(f"; scripts run with '{executable}' instead"))
+    assert any(re.fullmatch(passed_over, line) for line in err.splitlines()), err

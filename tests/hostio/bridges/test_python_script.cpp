@@ -73,15 +73,6 @@ TEST(PythonScript, MissingFileOrFailedImportLeavesTheHostNotReadyAndSilent) {
     testing::internal::CaptureStdout();
     PythonScript missing;
     missing.load("test_bridge", dir.path(), "absent", "failed");
-    // What is no regular file is no script, at once: a FIFO nobody writes to
-    // would hold the open for ever.
-    ASSERT_EQ(::mkfifo((dir.path() + "/fifo.py").c_str(), 0600), 0);
-    ASSERT_TRUE(std::filesystem::create_directory(dir.path() + "/folder.py"));
-    for (const char* module : {"fifo", "folder"}) {
-        PythonScript notAFile;
-        notAFile.load("test_bridge", dir.path(), module, "failed");
-        EXPECT_FALSE(notAFile.hasModule()) << module;
-    }
     PythonScript broken;
     broken.load("test_bridge", dir.path(), "broken", "failed");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -291,6 +282,22 @@ TEST(PythonScript, ScriptThreadStartedAndJoinedWithinOneCall) {
     uint32_t value = 0;
     script.callInt("work", {}, &value);
     EXPECT_EQ(value, 9u);
+}
+
+// What is there but is no regular file is refused at once, naming the file:
+// a FIFO nobody writes to would hold the open for ever.
+TEST(PythonScriptDeathTest, AScriptThatIsNoFileEndsWithALineNamingIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScriptDir dir;
+    ASSERT_EQ(::mkfifo((dir.path() + "/fifo.py").c_str(), 0600), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(dir.path() + "/folder.py"));
+    for (const std::string module : {"fifo", "folder"}) {
+        PythonScript script;
+        EXPECT_EXIT(script.load("test_bridge", dir.path(), module, "failed"), testing::ExitedWithCode(1),
+                    // The child makes a folder of its own.
+                    "^error: test_bridge cannot read its script '/tmp/[^/]*/" + module +
+                        "\\.py': not a regular file\n$");
+    }
 }
 
 TEST(PythonScriptDeathTest, ModuleWithoutInitPrintsTheFailureTextAndExits) {

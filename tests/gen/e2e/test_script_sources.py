@@ -1,0 +1,94 @@
+"""Where a bridge's script and its Python come from: a script that is there
+but cannot be read is an error naming it (only a missing one is no script),
+and the python3 on PATH, a virtual environment's included, serves the
+scripts when it is the very Python of the program's library."""
+import os
+import re
+import subprocess
+
+import pytest
+
+from board_program import settings
+from test_ends import bridges, start  # noqa: F401 - start is a fixture
+
+BRIDGE = "ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2.kpx_vio"
+
+
+@pytest.mark.parametrize("kind, reason", [
+    ("missing", None),
+    ("folder", "not a regular file"),
+    ("link loop", "Too many levels of symbolic links"),
+    ("link to nothing", "No such file or directory"),
+])
+def test_only_a_missing_script_is_no_script(start, tmp_path, kind, reason):
+    folder = tmp_path / "bridges"
+    folder.mkdir()
+    script = folder / "velk_vio.py"
+    if kind == "folder":
+        script.mkdir()
+    elif kind == "link loop":
+        script.symlink_to(script)
+    elif kind == "link to nothing":
+        script.symlink_to(folder / "gone.py")
+    process = start(*settings(**{"zrk_tqb2.v_path": folder}), "--run-time", "0.001")
+    _, err = process.communicate(timeout=60)
+    if reason is None:
+        assert (process.returncode, err) == (0, "")
+    else:
+        assert process.returncode == 1, err
+        assert f"error: {BRIDGE} cannot read its script '{script}': {reason}" in err.splitlines()
+
+
+# Shows the Python the script runs in and whether the module only the
+# virtual environment holds imports.
+SHOW_PYTHON = """\
+import sys
+def init():
+    try:
+        import venv_only
+        found = venv_only.WHERE
+    except ImportError:
+        found = "ImportError"
+    print("python:", sys.prefix, sys.executable, found, flush=True)
+"""
+
+
+def python_shown(start, folder, path):
+    """(prefix, executable, what the import found) and standard error of a
+    script run with `path` as PATH."""
+    folder.mkdir()
+    process = start(*bridges(folder, vio=SHOW_PYTHON), "--run-time", "0.001", env={"PATH": path})
+    out, err = process.communicate(timeout=60)
+    assert process.returncode == 0, err
+    shown = [line.split()[1:] for line in out.splitlines() if line.startswith("python: ")]
+    assert len(shown) == 1, out
+    return shown[0], err
+
+
+@pytest.mark.parametrize("micro", ["the same", "another"])
+def test_a_virtual_environment_first_on_path_serves_the_scripts(start, tmp_path, micro):
+    # Without python3 on PATH the script runs with the library's own program.
+    (_, own, _), _ = python_shown(start, tmp_path / "own", "/nonexistent")
+    version = subprocess.run([own, "-c", "import sys; print('%d.%d.%d' % sys.version_info[:3])"],
+                             capture_output=True, text=True, check=True).stdout.strip()
+    environment = tmp_path / "venv"
+    subprocess.run([own, "-m", "venv", "--without-pip", str(environment)], check=True)
+    major, minor, patch = version.split(".")
+    site = environment / "lib" / f"python{major}.{minor}" / "site-packages"
+    (site / "venv_only.py").write_text("WHERE = 'venv'\n")
+    if micro == "another":
+        other = f"{major}.{minor}.{int(patch) + 1}"
+        config = environment / "pyvenv.cfg"
+        config.write_text(re.sub(r"(?m)^version\s*=.*$", f"version = {other}", config.read_text()))
+    path = f"{environment / 'bin'}:{os.environ['PATH']}"
+    (prefix, executable, found), err = python_shown(start, tmp_path / "scripts", path)
+    program = environment / "bin" / "python3"
+    if micro == "the same":
+        assert (os.path.realpath(prefix), executable, found) == (os.path.realpath(environment), str(program),
+                                                                 "venv"), err
+        assert "warning" not in err
+    else:
+        assert (executable, found) == (own, "ImportError"), err
+        assert err.splitlines() == [f"warning: the virtual environment of python3 on PATH ('{program}') is "
+                                    f"Python {other}, not the program's {version}; scripts run with '{own}' "
+                                    "instead"]
