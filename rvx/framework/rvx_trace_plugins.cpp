@@ -66,7 +66,8 @@ void end_trace_plugins() {
 void note_loaded(LibraryHandle library) {
     const std::lock_guard<std::mutex> lock(g_loaded_mutex);
     if (g_loaded->empty()) addExitStep(end_trace_plugins);
-    if (std::find(g_loaded->begin(), g_loaded->end(), library) == g_loaded->end()) g_loaded->push_back(library);
+    if (std::find(g_loaded->begin(), g_loaded->end(), library) == g_loaded->end())
+        g_loaded->push_back(library);
 }
 
 void note_starting(LibraryHandle library) {
