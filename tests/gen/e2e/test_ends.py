@@ -16,7 +16,7 @@ import pytest
 from board_program import NO_TERMINAL_PROGRAMS, settings, start_board  # noqa: F401 - start_board is a fixture
 from test_board_terminal import RX_ENABLE, TX_ENABLE, TX_FULL, poll_until
 from test_hostile_files import lines_until_the_end
-from test_signals import starting
+from test_signals import fill, starting
 
 # UART0 and UART1 at platform type 0 (their non-secure aliases), with their
 # data, state and control registers at 0x0, 0x4 and 0x8.
@@ -121,10 +121,10 @@ def held_end(start, tmp_path):
     # Opened both ways, so that neither side's open waits for the other.
     release = os.open(hold, os.O_RDWR)
 
-    def start_held(*options, env):
+    def start_held(*options, env, **popen):
         env = {**env, "ZRK_TEST_SUMMARY_FILE": str(tmp_path / "summary.txt"), "ZRK_TEST_SUMMARY_HOLD": str(hold)}
         process = start("--trace-plugin", os.environ["ZRK_SUMMARY_PLUGIN"], *options, "--run-time", "0.001",
-                        env=env)
+                        env=env, **popen)
         wait_for_line(process, "summary plug-in: ending", stream="stderr")
         return process, lambda: os.write(release, b"x")
 
@@ -153,6 +153,25 @@ def test_a_stop_during_the_exit_steps_lets_them_finish(held_end, tmp_path, signa
     assert process.returncode == status, err
     assert summary_written(tmp_path / "summary.txt") == (status > 0), (tmp_path / "summary.txt").read_text()
     assert vio.read_text() == "vio: loaded\nvio: atexit\n"
+
+
+def test_a_stop_ends_a_final_flush_whose_reader_takes_nothing(held_end, tmp_path):
+    """The plug-in's end prints its summary on standard output, whose reader
+    stays and has taken nothing since the run's end."""
+    reader, writer = os.pipe()
+    try:
+        process, release = held_end(env={"ZRK_TEST_SUMMARY_ECHO": "1"}, stdout=writer)
+        fill(f"/proc/self/fd/{writer}")
+        process.send_signal(signal.SIGTERM)
+        await_delivery(process, signal.SIGTERM)
+        release()
+        err = process.stderr.read()
+        assert process.wait(timeout=60) == 143, err
+    finally:
+        os.close(reader)
+        os.close(writer)
+    assert err == "error: cannot write standard output: it took no output for 1 s after the stop\n"
+    assert summary_written(tmp_path / "summary.txt"), (tmp_path / "summary.txt").read_text()
 
 
 def test_standard_output_failing_in_the_exit_steps_is_an_error(held_end, tmp_path):
