@@ -114,8 +114,9 @@ bool openLog(const std::string& name) {
     return true;
 }
 
-// sc_main's work; out of memory anywhere in it is one line and status 1.
-int run_program(int argc, char** argv) {
+// sc_main's work, which ends the process; out of memory anywhere in it is
+// one line and status 1.
+[[noreturn]] void run_program(int argc, char** argv) {
     using namespace ZRK_TQB2_Tessel_Z44_UVO_NMS;
     GLWEnvironmentVariables::set_env_nonempty(kBannerVariable, "1");
     sc_core::sc_report_handler::force(sc_core::SC_DISPLAY);
@@ -124,12 +125,14 @@ int run_program(int argc, char** argv) {
     const rvx::rvx_main_extraction extraction = rvx::extract_main_options(argc, argv, settings);
     if (!extraction.error.empty()) {
         std::cerr << extraction.error << std::flush;
-        return 1;
+        exitProcess(1);
     }
     sc_core::sc_report_handler::set_handler(rvx::handle_report);
     if (settings.version_only) GLWEnvironmentVariables::unset_env(kBannerVariable);
 
     rvx::rvx_simcontroller* controller = rvx::rvx_simcontroller::instance();
+    // Kept until the process ends: a stop during the exit steps is taken as
+    // one during the run is.
     const rvx::signal_stop interrupts(*controller);
     rvx::rvx_initialize(kPlatformName, controller);
     rvx::rvx_set_single_xsm();
@@ -140,7 +143,7 @@ int run_program(int argc, char** argv) {
     rvx::rvx_parse_and_configure(extraction.argc, argv, kUsage, true);
     // Once the command line has named the run's inputs (what goes wrong
     // before goes to standard error): the log is none of them.
-    if (settings.log_file && !openLog(*settings.log_file)) return 1;
+    if (settings.log_file && !openLog(*settings.log_file)) exitProcess(1);
     requireProcessorLibrary();
     tlm::tlm_global_quantum::instance().set(
         sc_core::sc_time(settings.quantum_ticks / rvx::kMainTicksPerSecond, sc_core::SC_SEC));
@@ -159,10 +162,14 @@ int run_program(int argc, char** argv) {
                                            rvx::rvx_get_curr_report_handler());
     // The banner, the statistics, the log up to the reports of the exit code
     // just made: output that did not arrive is an error, unless a stop gave
-    // it up (the stop decides the status).
+    // it up (the stop decides the status, as it does for one received until
+    // the process ends: signal_stop.h).
     const bool stdoutWritten = standardOutputWritten() || glr::standardOutputGivenUp();
     if (!stdoutWritten || rvx::report_log_failed()) exit_code = std::max(exit_code, 1);
-    return rvx::process_exit_status(rvx::exit_code_after_signal(exit_code, interrupts.received()));
+    // The tree is not taken apart and host threads its components started
+    // may still run: the process ends here, through its exit steps, without
+    // static destructors.
+    exitProcess(rvx::process_exit_status(exit_code));
 }
 
 }  // namespace
@@ -173,10 +180,7 @@ extern "C" int sc_main(int argc, char** argv) {
     glr::keepRunFiles();
     exitWhenOutOfMemory();
     try {
-        // The tree is not taken apart and host threads its components
-        // started may still run: the process ends here, through its exit
-        // steps, without static destructors.
-        exitProcess(run_program(argc, argv));
+        run_program(argc, argv);
     } catch (const std::bad_alloc&) {
         exitOutOfMemory();
     }

@@ -157,6 +157,7 @@ signal_stop::signal_stop(rvx_simcontrol_if& controller) : controller_(controller
     g_received_at.store(0);
     glr::setInterrupted(false);
     g_wake_fd.store(wake_[1]);
+    setExitStatusRule([](int status) { return exit_code_after_signal(status, g_received.load()); });
     watcher_ = std::thread([this] { watch(); });
     for (int number : kFailedWriteSignals)
         if (!ignored(number)) set_action(number, on_failed_write_signal);
@@ -190,6 +191,9 @@ void signal_stop::watch() {
         const ssize_t count = ::read(wake_[0], &byte, 1);
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0 || byte == kEnd) return;
+        // The process ends already: the stop, noted, only lets what waits
+        // give up.
+        if (exitingThroughExitProcess()) continue;
         controller_.shutdown();
         if (!rvx_run_began() && !startup_goes_on()) end_startup();
     }
@@ -200,7 +204,7 @@ bool signal_stop::startup_goes_on() const {
     const auto interrupted = clock::now();
     auto worked = interrupted;
     long ticks = main_thread_ticks();
-    while (!rvx_run_began()) {
+    while (!rvx_run_began() && !exitingThroughExitProcess()) {
         // The end byte: the program ends by itself.
         pollfd wake{wake_[0], POLLIN, 0};
         if (::poll(&wake, 1, kRunCheckMs) > 0) return true;

@@ -11,6 +11,10 @@
 // its exit steps with one line and the signal's status (128 plus its number).
 // A forced end settles the run's outputs left as they were, then takes the
 // signal's default action.
+// While the process ends through its exit steps (exitProcess) the handlers
+// stay: a stop then lets the steps finish (what waits on a reader that takes
+// nothing gives up) and gives the process the signal's status unless another
+// status was decided; a second one forces the end as during the run.
 #pragma once
 
 #include "rvx/rvx_simcontrol_if.h"
@@ -28,8 +32,9 @@ public:
     // catches SIGPIPE and SIGXFSZ from now on, unless they are ignored, so
     // that a closed output pipe or a file at the file-size limit is a failed
     // write rather than the end of the program; the programs it starts get
-    // them at their default action.
-    // One object at a time.
+    // them at their default action. Makes a stop received until the process
+    // ends through exitProcess decide its status (exit_code_after_signal).
+    // One object at a time; the program keeps it until the process ends.
     explicit signal_stop(rvx_simcontrol_if& controller);
     // Gives the stop signals the actions they had before, unless one was
     // received.
@@ -45,7 +50,7 @@ private:
 
     // Asks `controller_` to shut down on each wake-up until told to end.
     void watch();
-    // Whether the run begins, or the program ends, while start-up works.
+    // Whether the run begins, or the process ends, while start-up works.
     bool startup_goes_on() const;
 
     rvx_simcontrol_if& controller_;

@@ -1,7 +1,7 @@
 // What the process holds once about its own end, whichever copy of this code
 // asks (the processor-model library carries one of its own): the exit steps,
-// whether an ending has begun and on which thread, and whether a stop was
-// asked for from outside. It lives in the named singleton registry, found or
+// whether an ending has begun and on which thread, whether a stop was
+// asked for from outside, and how the status is settled. It lives in the named singleton registry, found or
 // made by the first copy that asks, and is never torn down.
 #pragma once
 
@@ -23,8 +23,10 @@ struct ProcessEnding {
     std::atomic<bool> ending{false};
     std::atomic<pthread_t> endingThread{};
     std::atomic<bool> interrupted{false};
+    std::atomic<ExitStatusRule> statusRule{nullptr};
 };
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<pthread_t>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<pthread_t>::is_always_lock_free &&
+              std::atomic<ExitStatusRule>::is_always_lock_free);
 
 // The process's record. The first call must not come from a signal handler;
 // later ones may. While finding it ends the process (a broken registry), this

@@ -1,6 +1,8 @@
 #include "runtime/process_exit.h"
 
+#include "runtime/held_standard_streams.h"
 #include "runtime/process_ending.h"
+#include "runtime/standard_output.h"
 
 #include <unistd.h>
 
@@ -22,11 +24,16 @@ void runExitSteps() {
     while (const ExitStep step = takeLastStep()) step();
 }
 
-void flushStreams() {
+// Flushes every stream; the status `status` settles to (process_exit.h).
+int flushStreams(int status) {
+    // Output a stop gave up is no failure: the stop decides the status.
+    if (status == 0 && !standardOutputWritten() && !glr::standardOutputGivenUp()) status = 1;
     std::cout.flush();
     std::clog.flush();
     std::cerr.flush();
     std::fflush(nullptr);
+    const ExitStatusRule rule = glr::processEnding().statusRule.load();
+    return rule ? rule(status) : status;
 }
 
 }  // namespace
@@ -58,6 +65,9 @@ void exitProcess(int status) {
         for (;;) pause();
     }
     // A step that ends the process ends it at once, with its status.
-    flushStreams();
-    _exit(status);
+    _exit(flushStreams(status));
+}
+
+void setExitStatusRule(ExitStatusRule rule) {
+    glr::processEnding().statusRule.store(rule);
 }

@@ -29,8 +29,18 @@ void addExitStep(ExitStep step);
 // then, as a normal exit ends them itself.
 bool exitingThroughExitProcess();
 
+// Settles the status the process ends with, once the exit steps have run:
+// gets the status asked for and answers the one to end with (a stop from
+// outside that came while the steps ran, for example). One per process; the
+// last set holds.
+using ExitStatusRule = int (*)(int status);
+void setExitStatusRule(ExitStatusRule rule);
+
 // Runs the exit steps, flushes standard output and standard error (the C++
 // streams and the C ones) and every other open C stream, then ends the
-// process with `status`. A second thread that calls it meanwhile waits for
-// the end; a step that calls it ends the process at once with its status.
+// process with `status`, settled: a status of 0 becomes 1 when standard
+// output did not take what was written to it (with the line of
+// standard_output.h) and no stop gave it up, then the status rule answers. A second thread that
+// calls it meanwhile waits for the end; a step that calls it ends the
+// process at once with its status, settled the same way.
 [[noreturn]] void exitProcess(int status);

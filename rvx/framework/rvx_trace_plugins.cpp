@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
 #include <iostream>
 #include <mutex>
 #include <stdexcept>
@@ -22,9 +23,11 @@ namespace {
 using entry_t = decltype(&rvx_trace_plugin_init);
 using finalizer_t = void (*)();
 
-// The plug-ins loaded, in order; never torn down, as the exit step reads it.
+// The libraries loaded, each once, in the order they were first loaded, and
+// the one whose entry runs; never torn down, as the exit step reads them.
 std::mutex g_loaded_mutex;
 std::vector<LibraryHandle>* const g_loaded = new std::vector<LibraryHandle>;
+LibraryHandle g_starting = nullptr;
 
 // Runs the finalizers of the loaded library `handle` as the process's exit
 // runs them (its destructor functions, the last first, which end with its
@@ -48,18 +51,28 @@ void finish_library(LibraryHandle handle) {
     if (single) single();
 }
 
-// The exit step: each plug-in ends as a library ends at a normal exit, the
-// last loaded first, unless another thread is loading one.
+// The exit step: each library ends once, as a library ends at a normal
+// exit, the last loaded first, unless another thread is loading one. One
+// whose entry has not returned (a start that waits for ever, ended from
+// another thread) is not ended under it: it is left as it is.
 void end_trace_plugins() {
     const std::unique_lock<std::mutex> lock(g_loaded_mutex, std::try_to_lock);
     if (!lock || !exitingThroughExitProcess()) return;
-    for (auto plugin = g_loaded->rbegin(); plugin != g_loaded->rend(); ++plugin) finish_library(*plugin);
+    for (auto plugin = g_loaded->rbegin(); plugin != g_loaded->rend(); ++plugin)
+        if (*plugin != g_starting) finish_library(*plugin);
 }
 
+// A library given again is the one already loaded: the same handle.
 void note_loaded(LibraryHandle library) {
     const std::lock_guard<std::mutex> lock(g_loaded_mutex);
     if (g_loaded->empty()) addExitStep(end_trace_plugins);
-    g_loaded->push_back(library);
+    if (std::find(g_loaded->begin(), g_loaded->end(), library) == g_loaded->end())
+        g_loaded->push_back(library);
+}
+
+void note_starting(LibraryHandle library) {
+    const std::lock_guard<std::mutex> lock(g_loaded_mutex);
+    g_starting = library;
 }
 
 void add_exitcode(int32_t exitcode, const char* origin, const char* message, const char* details) {
@@ -67,7 +80,7 @@ void add_exitcode(int32_t exitcode, const char* origin, const char* message, con
     rvx_add_exitcode({exitcode, text(origin), text(message), text(details)});
 }
 
-entry_t open_entry(const std::string& path) {
+LibraryHandle open_plugin(const std::string& path) {
     std::string problem = elfFileProblem(path);
     LibraryHandle library = problem.empty() ? openLibraryPath(path, false) : nullptr;
     if (!library) {
@@ -75,15 +88,18 @@ entry_t open_entry(const std::string& path) {
         throw std::runtime_error("cannot load trace plug-in " + quoted(path) + ": " + escaped(problem));
     }
     note_loaded(library);
+    return library;
+}
+
+void start(const std::string& path, const rvx_trace_plugin_host& host) {
+    const LibraryHandle library = open_plugin(path);
     void* entry = findLibrarySymbol(library, kTracePluginEntryName);
     if (!entry)
         throw std::runtime_error("trace plug-in " + quoted(path) + " has no entry function " +
                                  kTracePluginEntryName);
-    return reinterpret_cast<entry_t>(entry);
-}
-
-void start(const std::string& path, const rvx_trace_plugin_host& host) {
-    const int32_t status = open_entry(path)(&host);
+    note_starting(library);
+    const int32_t status = reinterpret_cast<entry_t>(entry)(&host);
+    note_starting(nullptr);
     if (status != 0)
         throw std::runtime_error("trace plug-in " + quoted(path) + " refused to start (status " +
                                  std::to_string(status) + ")");

@@ -17,7 +17,7 @@ import pytest
 from board_program import NO_TERMINAL_PROGRAMS, settings, start_board  # noqa: F401 - start_board is a fixture
 from test_board_terminal import RX_ENABLE, TX_ENABLE, TX_FULL, poll_until
 from test_hostile_files import lines_until_the_end
-from test_signals import starting
+from test_signals import fill, starting
 
 # UART0 and UART1 at platform type 0 (their non-secure aliases), with their
 # data, state and control registers at 0x0, 0x4 and 0x8.
@@ -31,11 +31,11 @@ def start(program):
     yield from starting(program, *NO_TERMINAL_PROGRAMS)
 
 
-def wait_for_line(process, wanted):
-    for line in process.stdout:
+def wait_for_line(process, wanted, stream="stdout"):
+    for line in getattr(process, stream):
         if line == wanted + "\n":
             return
-    pytest.fail(f"the program never printed {wanted!r}")
+    pytest.fail(f"the program never printed {wanted!r} on {stream}")
 
 
 def stalled_start_up(start, *options, env=None):
@@ -62,10 +62,18 @@ ENDS_OF_A_STALLED_START_UP = [("watchdog", 143), ("forced", -signal.SIGTERM)]
 # --- Trace plug-ins end as libraries do -------------------------------------------------------------
 
 
+def summary_written(summary):
+    """Whether the summary plug-in's file holds its lines up to its end."""
+    lines = summary.read_text().splitlines()
+    interfaces = [line for line in lines if line.startswith("interface: ")]
+    return ("interface: ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2.UART0" in interfaces
+            and lines[len(interfaces):] == ["atexit: the run ended", f"summary: {len(interfaces)} debug interfaces"])
+
+
 @pytest.mark.parametrize("end", ["run time", "SIGTERM", "SIGINT", "failure"])
 def test_a_plugin_writes_its_summary_at_every_end(start, tmp_path, end):
-    summary = tmp_path / "summary.txt"
-    env = {"ZRK_TEST_SUMMARY_FILE": str(summary)}
+    summary, ends = tmp_path / "summary.txt", tmp_path / "ends.txt"
+    env = {"ZRK_TEST_SUMMARY_FILE": str(summary), "ZRK_TEST_SUMMARY_ENDS": str(ends)}
     plugin = os.environ["ZRK_SUMMARY_PLUGIN"]
     options = {"run time": ["--run-time", "0.001"], "failure": ["--trace-plugin", "/nonexistent/plugin.so"]}
     process = start("--trace-plugin", plugin, *options.get(end, []), env=env)
@@ -76,10 +84,107 @@ def test_a_plugin_writes_its_summary_at_every_end(start, tmp_path, end):
     _, err = process.communicate(timeout=60)
     status = {"run time": 0, "SIGTERM": 143, "SIGINT": 130, "failure": 1}[end]
     assert process.returncode == status, err
-    lines = summary.read_text().splitlines()
-    interfaces = [line for line in lines if line.startswith("interface: ")]
-    assert "interface: ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2.UART0" in interfaces
-    assert lines[len(interfaces):] == ["atexit: the run ended", f"summary: {len(interfaces)} debug interfaces"]
+    assert summary_written(summary), summary.read_text()
+    assert ends.read_text() == "destructor function: ran\n"
+
+
+def test_a_plugin_given_twice_ends_once(start, tmp_path):
+    """One library, started twice: its destructor function runs once."""
+    summary, ends = tmp_path / "summary.txt", tmp_path / "ends.txt"
+    plugin = os.environ["ZRK_SUMMARY_PLUGIN"]
+    process = start("--trace-plugin", plugin, "--trace-plugin", plugin, "--run-time", "0.001",
+                    env={"ZRK_TEST_SUMMARY_FILE": str(summary), "ZRK_TEST_SUMMARY_ENDS": str(ends)})
+    _, err = process.communicate(timeout=60)
+    assert process.returncode == 0, err
+    assert ends.read_text() == "destructor function: ran\n"
+
+
+def await_delivery(process, number):
+    """Waits until the signal sent to the process is no longer pending: a
+    handler took it, or it ended the process."""
+    deadline = time.monotonic() + 60
+    while process.poll() is None:
+        with open(f"/proc/{process.pid}/status") as status:
+            pending = next(int(line.split()[1], 16) for line in status if line.startswith("ShdPnd:"))
+        if not pending >> (number - 1) & 1:
+            return
+        assert time.monotonic() < deadline, f"signal {number} was never delivered"
+        time.sleep(0.01)
+
+
+@pytest.fixture
+def held_end(start, tmp_path):
+    """Starts a run of 1 ms with the summary plug-in (its file summary.txt)
+    and returns it once the plug-in's end holds the exit steps, with what
+    lets the end go on."""
+    hold = tmp_path / "hold"
+    os.mkfifo(hold)
+    # Opened both ways, so that neither side's open waits for the other.
+    release = os.open(hold, os.O_RDWR)
+
+    def start_held(*options, env, **popen):
+        env = {**env, "ZRK_TEST_SUMMARY_FILE": str(tmp_path / "summary.txt"), "ZRK_TEST_SUMMARY_HOLD": str(hold)}
+        process = start("--trace-plugin", os.environ["ZRK_SUMMARY_PLUGIN"], *options, "--run-time", "0.001",
+                        env=env, **popen)
+        wait_for_line(process, "summary plug-in: ending", stream="stderr")
+        return process, lambda: os.write(release, b"x")
+
+    yield start_held
+    os.close(release)
+
+
+# The run ends at its run time (the scripts end with it); the signals come
+# while the plug-in's end holds the exit steps. One stop lets every step
+# finish and the status is the signal's; a second SIGTERM after the first's
+# grace forces the end at once, the plug-in's end cut short.
+@pytest.mark.parametrize("signals, status", [
+    ((signal.SIGTERM,), 143), ((signal.SIGINT,), 130), ((signal.SIGHUP,), 129),
+    ((signal.SIGTERM, signal.SIGTERM), -signal.SIGTERM),
+], ids=["SIGTERM", "SIGINT", "SIGHUP", "SIGTERM twice"])
+def test_a_stop_during_the_exit_steps_lets_them_finish(held_end, tmp_path, signals, status):
+    vio = tmp_path / "vio.txt"
+    process, release = held_end(*bridges(tmp_path), env={"ZRK_TEST_VIO_FILE": str(vio)})
+    for count, number in enumerate(signals):
+        if count:
+            time.sleep(1.5)
+        process.send_signal(number)
+        await_delivery(process, number)
+    release()
+    _, err = process.communicate(timeout=60)
+    assert process.returncode == status, err
+    assert summary_written(tmp_path / "summary.txt") == (status > 0), (tmp_path / "summary.txt").read_text()
+    assert vio.read_text() == "vio: loaded\nvio: atexit\n"
+
+
+def test_a_stop_ends_a_final_flush_whose_reader_takes_nothing(held_end, tmp_path):
+    """The plug-in's end prints its summary on standard output, whose reader
+    stays and has taken nothing since the run's end."""
+    reader, writer = os.pipe()
+    try:
+        process, release = held_end(env={"ZRK_TEST_SUMMARY_ECHO": "1"}, stdout=writer)
+        fill(f"/proc/self/fd/{writer}")
+        process.send_signal(signal.SIGTERM)
+        await_delivery(process, signal.SIGTERM)
+        release()
+        err = process.stderr.read()
+        assert process.wait(timeout=60) == 143, err
+    finally:
+        os.close(reader)
+        os.close(writer)
+    assert err == "error: cannot write standard output: it took no output for 1 s after the stop\n"
+    assert summary_written(tmp_path / "summary.txt"), (tmp_path / "summary.txt").read_text()
+
+
+def test_standard_output_failing_in_the_exit_steps_is_an_error(held_end, tmp_path):
+    """The plug-in's end prints its summary on standard output, whose reader
+    has gone by then (`| head -c 3000`)."""
+    process, release = held_end(env={"ZRK_TEST_SUMMARY_ECHO": "1"})
+    process.stdout.close()
+    release()
+    err = process.stderr.read()
+    assert process.wait(timeout=60) == 1, err
+    assert err == "error: cannot write standard output: Broken pipe\n"
+    assert summary_written(tmp_path / "summary.txt"), (tmp_path / "summary.txt").read_text()
 
 
 # --- An end before every input is known leaves the outputs as they were ------------------------------
