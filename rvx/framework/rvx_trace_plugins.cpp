@@ -75,6 +75,16 @@ void note_starting(LibraryHandle library) {
     g_starting = library;
 }
 
+// The library whose entry runs while this lives: an entry that throws has
+// returned too, and its library ends as the others do.
+class Starting {
+public:
+    explicit Starting(LibraryHandle library) { note_starting(library); }
+    ~Starting() { note_starting(nullptr); }
+    Starting(const Starting&) = delete;
+    Starting& operator=(const Starting&) = delete;
+};
+
 void add_exitcode(int32_t exitcode, const char* origin, const char* message, const char* details) {
     auto text = [](const char* s) { return std::string(s ? s : ""); };
     rvx_add_exitcode({exitcode, text(origin), text(message), text(details)});
@@ -97,9 +107,15 @@ void start(const std::string& path, const rvx_trace_plugin_host& host) {
     if (!entry)
         throw std::runtime_error("trace plug-in " + quoted(path) + " has no entry function " +
                                  kTracePluginEntryName);
-    note_starting(library);
-    const int32_t status = reinterpret_cast<entry_t>(entry)(&host);
-    note_starting(nullptr);
+    int32_t status = 0;
+    try {
+        const Starting starting(library);
+        status = reinterpret_cast<entry_t>(entry)(&host);
+    } catch (const std::exception& e) {
+        throw std::runtime_error("trace plug-in " + quoted(path) + " failed in its start: " + escaped(e.what()));
+    } catch (...) {
+        throw std::runtime_error("trace plug-in " + quoted(path) + " failed in its start");
+    }
     if (status != 0)
         throw std::runtime_error("trace plug-in " + quoted(path) + " refused to start (status " +
                                  std::to_string(status) + ")");

@@ -70,10 +70,12 @@ def summary_written(summary):
             and lines[len(interfaces):] == ["atexit: the run ended", f"summary: {len(interfaces)} debug interfaces"])
 
 
-@pytest.mark.parametrize("end", ["run time", "SIGTERM", "SIGINT", "failure"])
+@pytest.mark.parametrize("end", ["run time", "SIGTERM", "SIGINT", "failure", "a start that throws"])
 def test_a_plugin_writes_its_summary_at_every_end(start, tmp_path, end):
     summary, ends = tmp_path / "summary.txt", tmp_path / "ends.txt"
     env = {"ZRK_TEST_SUMMARY_FILE": str(summary), "ZRK_TEST_SUMMARY_ENDS": str(ends)}
+    if end == "a start that throws":
+        env["ZRK_TEST_SUMMARY_THROW"] = "1"
     plugin = os.environ["ZRK_SUMMARY_PLUGIN"]
     options = {"run time": ["--run-time", "0.001"], "failure": ["--trace-plugin", "/nonexistent/plugin.so"]}
     process = start("--trace-plugin", plugin, *options.get(end, []), env=env)
@@ -82,8 +84,10 @@ def test_a_plugin_writes_its_summary_at_every_end(start, tmp_path, end):
         time.sleep(0.5)
         process.send_signal(getattr(signal, end))
     _, err = process.communicate(timeout=60)
-    status = {"run time": 0, "SIGTERM": 143, "SIGINT": 130, "failure": 1}[end]
+    status = {"run time": 0, "SIGTERM": 143, "SIGINT": 130, "failure": 1, "a start that throws": 1}[end]
     assert process.returncode == status, err
+    if end == "a start that throws":
+        assert f"error: trace plug-in '{plugin}' failed in its start: no summary wanted" in err, err
     assert summary_written(summary), summary.read_text()
     assert ends.read_text() == "destructor function: ran\n"
 

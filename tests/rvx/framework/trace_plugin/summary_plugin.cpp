@@ -10,13 +10,15 @@
 // - ZRK_TEST_SUMMARY_ECHO: the static destructor prints the summary on
 //   standard output too;
 // - ZRK_TEST_SUMMARY_ENDS: a file its destructor function appends a line to
-//   each time it runs.
+//   each time it runs;
+// - ZRK_TEST_SUMMARY_THROW: its start throws once it has done all the above.
 #include "rvx/rvx_trace_plugin.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -69,5 +71,6 @@ extern "C" int32_t rvx_trace_plugin_init(const rvx::rvx_trace_plugin_host* host)
         ++g_summary.interfaces;
     }
     std::atexit(write_at_exit);
+    if (std::getenv("ZRK_TEST_SUMMARY_THROW")) throw std::logic_error("no summary wanted");
     return 0;
 }
