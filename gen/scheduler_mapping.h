@@ -7,6 +7,7 @@
 #include "framework/sched/scheduler_interface.h"
 #include "gen/in_flight_calls.h"
 #include "gen/scheduler_diagnostics.h"
+#include "gen/time_conversion.h"
 #include "runtime/interface_registry.h"
 #include "runtime/locks.h"
 #include "rvx/rvx_simcontrol_if.h"
@@ -135,6 +136,9 @@ private:
     quorix::CAInterfaceRegistry registry_;
     bool quantum_management_ = false;
     uint64_t min_sync_latency_ = 0;
+    // The time resolution in seconds, read back whenever it is set: asked on
+    // every clock cycle a device waits, where the library call would cost.
+    double tick_length_ = tick_length_seconds();
 };
 
 }  // namespace rvx

@@ -88,7 +88,7 @@ void scheduler_mapping::getSyncPoints(uint64_t* minSyncLatency, uint64_t* nextSy
 }
 
 uint64_t scheduler_mapping::getCurrentTime() {
-    return sc_time_to_ticks(sc_core::sc_time_stamp());
+    return sc_time_to_ticks(current_sc_time());
 }
 
 double scheduler_mapping::getCurrentTimeSeconds() {
@@ -96,11 +96,12 @@ double scheduler_mapping::getCurrentTimeSeconds() {
 }
 
 ZRK_HOT double scheduler_mapping::getTickLength() {
-    return tick_length_seconds();
+    return tick_length_;
 }
 
 void scheduler_mapping::setTickLength(double seconds) {
     sc_core::sc_set_time_resolution(seconds, sc_core::SC_SEC);
+    tick_length_ = tick_length_seconds();
 }
 
 }  // namespace rvx

@@ -61,7 +61,7 @@ void scheduler_mapping_Timer::arm(uint64_t ticks) {
     const sc_core::sc_time delay = delay_within_time(ticks);
     interval_ = sc_time_to_ticks(delay);
     armed_ = true;
-    start_time_ = sc_time_to_ticks(sc_core::sc_time_stamp());
+    start_time_ = sc_time_to_ticks(current_sc_time());
     RVX_SCHED_REPORT(mapping_, kDiagSystemC, kTypeScEvent, "notify('%s'): sc_event::notify(%llu)",
                      event_name_, static_cast<unsigned long long>(interval_));
     record_->event().notify(delay);
@@ -96,7 +96,7 @@ bool scheduler_mapping_Timer::isSet() {
 }
 
 uint64_t scheduler_mapping_Timer::remaining() {
-    uint64_t now = sc_time_to_ticks(sc_core::sc_time_stamp());
+    uint64_t now = sc_time_to_ticks(current_sc_time());
     uint64_t left = armed_ ? interval_ + start_time_ - now : 0;
     RVX_SCHED_REPORT(mapping_, kDiagTimers, kTypeTimer, "remaining()=%llu name=%s current=%llu",
                      static_cast<unsigned long long>(left), getName(), static_cast<unsigned long long>(now));
