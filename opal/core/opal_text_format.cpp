@@ -4,6 +4,7 @@
 
 #include "opal/core/opal_error_exception.h"
 #include "opal/core/opal_text_utils.h"
+#include "opal/core/opal_utf8.h"
 
 namespace opal {
 namespace r0main {
@@ -88,11 +89,23 @@ void printU64Array(std::ostream& out, const std::vector<uint64_t>& words) {
     out << "[0x" << formatWordsHex(words, ", 0x", false) << "]";
 }
 
+// Well-formed UTF-8 is written as it stands; a byte that starts no
+// well-formed sequence is written as the escape of U+FFFD (opal_utf8.h).
 std::ostream& writeJsonString(std::ostream& out, const char* chars, size_t length, bool quoted) {
     if (quoted) out << '"';
     for (size_t i = 0; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(chars[i]);
-        const bool escape = c != '~' && (c < 0x20 || c > 0x7D || c == '\\' || c == '"');
+        if (c >= 0x80) {
+            const size_t sequence = utf8SequenceLength(chars + i, length - i);
+            if (sequence == 0) {
+                out << "\\ufffd";
+            } else {
+                out.write(chars + i, static_cast<std::streamsize>(sequence));
+                i += sequence - 1;
+            }
+            continue;
+        }
+        const bool escape = c < 0x20 || c == 0x7F || c == '\\' || c == '"';
         if (!escape) {
             out << static_cast<char>(c);
             continue;
