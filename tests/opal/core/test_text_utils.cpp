@@ -178,7 +178,7 @@ TEST(OpalText, JsonStrings) {
 }
 
 // Well-formed UTF-8 passes through, from the smallest to the largest
-// sequence of each length; each byte that starts no well-formed sequence is
+// sequence of each length, but for the C1 controls; each byte that starts no well-formed sequence is
 // written as the escape of U+FFFD.
 TEST(OpalText, JsonStringsKeepUtf8AndReplaceOtherBytes) {
     struct Case {
@@ -186,7 +186,8 @@ TEST(OpalText, JsonStringsKeepUtf8AndReplaceOtherBytes) {
         const char* written;
     };
     const Case cases[] = {
-        {"\xC2\x80 \xDF\xBF", "\xC2\x80 \xDF\xBF"},
+        {"\xC2\xA0 \xDF\xBF", "\xC2\xA0 \xDF\xBF"},
+        {"\xC2\x80 \xC2\x9B", "\\u0080 \\u009b"},  // C1 controls, escaped
         {"\xE0\xA0\x80 \xEF\xBF\xBF", "\xE0\xA0\x80 \xEF\xBF\xBF"},
         {"\xF0\x90\x80\x80 \xF4\x8F\xBF\xBF", "\xF0\x90\x80\x80 \xF4\x8F\xBF\xBF"},
         {"\x80" "A", "\\ufffdA"},                                     // stray continuation
