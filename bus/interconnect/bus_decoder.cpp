@@ -20,6 +20,37 @@ constexpr uint64_t kTopAddress = ~uint64_t{0};
 constexpr uint64_t kHighestTop = kTopAddress - 1;
 constexpr uint64_t kPageOffsetMask = 0xFFF;
 
+// a + b, or the top address when that would wrap.
+uint64_t addSaturated(uint64_t a, uint64_t b) {
+    uint64_t sum;
+    return __builtin_add_overflow(a, b, &sum) ? kTopAddress : sum;
+}
+
+// The address in the mapping's target window: target base +
+// ((address - start) mod target size), the offset unwrapped for a size of 0.
+// Narrows span to the addresses around it that move by the same amount: one
+// repetition of the window, inside the range. False when the address would
+// move past the top of the address space (a window that runs past it); span
+// then holds only addresses that would.
+inline bool translate(const BusDecoder::BusMapping& mapping, uint64_t address, BusDecoder::RouteSpan& span,
+               uint64_t& target) {
+    const uint64_t offset = address - mapping.start;
+    const uint64_t inWindow = mapping.targetSize == 0 ? offset : offset % mapping.targetSize;
+    const uint64_t repetition = address - inWindow;
+    span.first = std::max(span.first, repetition);
+    span.last = std::min(span.last, mapping.end - 1);
+    if (mapping.targetSize != 0) span.last = std::min(span.last, addSaturated(repetition, mapping.targetSize - 1));
+    // The largest offset into the window whose target is an address.
+    const uint64_t room = kTopAddress - mapping.targetBase;
+    if (inWindow > room) {
+        span.first = std::max(span.first, repetition + room + 1);
+        return false;
+    }
+    span.last = std::min(span.last, addSaturated(repetition, room));
+    target = mapping.targetBase + inWindow;
+    return true;
+}
+
 // "qfxbus_m_range[<base>..<top>]" and, for a zero target, "=>[0..0]".
 std::string rangePortName(uint64_t base, uint64_t top, bool zeroTarget) {
     char text[64];
@@ -92,6 +123,11 @@ void BusDecoder::announce(uint64_t start, uint64_t size) {
     if (!busMapChanged.isUnbound()) busMapChanged(start, size);
 }
 
+void BusDecoder::announceRange(const BusMapping& mapping) {
+    // A range whose top lies below its start (or is 0) holds no address.
+    if (mapping.end > mapping.start) announce(mapping.start, mapping.end - mapping.start);
+}
+
 loom::Port* BusDecoder::mapRange(unsigned long base, unsigned long top, unsigned long targetBase,
                                  unsigned long targetTop) {
     const uint64_t clampedTop = std::min<uint64_t>(top, kHighestTop);
@@ -101,7 +137,7 @@ loom::Port* BusDecoder::mapRange(unsigned long base, unsigned long top, unsigned
     BusMapping* mapping = createMapping(base, end, targetBase, targetSize,
                                         rangePortName(base, clampedTop, targetBase == 0 && targetTop == 0));
     mappings_.push_back(mapping);
-    announce(mapping->start, mapping->end - mapping->start);
+    announceRange(*mapping);
     return mapping;
 }
 
@@ -126,14 +162,26 @@ void BusDecoder::unmapRange(loom::Port* port) {
         mapping = mappings_[position];
         mappings_.removeAt(position);
     }
-    announce(mapping->start, mapping->end - mapping->start);
+    announceRange(*mapping);
     destroyMapping(mapping);
 }
 
 BusDecoder::BusMapping* BusDecoder::lookup(uint64_t address) const {
+    RouteSpan span{address, address};
+    return lookup(address, span);
+}
+
+BusDecoder::BusMapping* BusDecoder::lookup(uint64_t address, RouteSpan& span) const {
     for (std::size_t i = mappings_.size(); i-- > 0;) {
         BusMapping* mapping = mappings_[i];
-        if (mapping != nullptr && mapping->start <= address && address < mapping->end) return mapping;
+        // Most mappings lie clear of the span: one test each, as a plain
+        // lookup would make.
+        if (mapping == nullptr || mapping->start > span.last || mapping->end <= span.first) continue;
+        if (mapping->start <= address && address < mapping->end) return mapping;
+        if (address < mapping->start)
+            span.last = mapping->start - 1;
+        else if (mapping->start < mapping->end)
+            span.first = mapping->end;
     }
     return default_;
 }
@@ -160,24 +208,15 @@ Tx_Result BusDecoder::route(DownstreamRequest<Access>* request,
     }
     const uint64_t address = request->address;
     const uint64_t page = address & ~kPageOffsetMask;
-    const uint64_t pageEnd = page + kPageOffsetMask;
-    BusMapping* mapping = lookup(address);
-    if (mapping == nullptr) {
-        channel.remap(page, pageEnd, page);
+    RouteSpan span{page, page + kPageOffsetMask};
+    BusMapping* mapping = lookup(address, span);
+    uint64_t target = 0;
+    if (mapping == nullptr || !translate(*mapping, address, span, target)) {
+        channel.remap(span.first, span.last, span.first);
         return aborting.terminateChannel(request);
     }
-    const uint64_t offset = page - mapping->start;
-    uint64_t translated =
-        mapping->targetBase + (mapping->targetSize == 0 ? offset : offset % mapping->targetSize);
-    if (translated > kTopAddress - kPageOffsetMask) {
-        // The window would run past the top of the address space: the route
-        // is not kept.
-        translated = 1;
-        channel.remap(1, 0, translated);
-    } else {
-        channel.remap(page, pageEnd, translated);
-    }
-    request->address = translated + (address - page);
+    channel.remap(span.first, span.last, target - (address - span.first));
+    request->address = target;
     if constexpr (Access::isRead)
         return mapping->connector.doReadAccess(request);
     else

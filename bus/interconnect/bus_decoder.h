@@ -1,8 +1,9 @@
 // The bus decoder: routes each request arriving at "qfxbus_s" by address to
 // the master port of the range that holds it, with the address moved into
 // the range's target window, or to the default port, or to an end point that
-// aborts. Each route is narrowed to the 4 KiB page, so a master's later
-// accesses to the page pass the decoder by. The parent builds the map
+// aborts. Each route is narrowed to the part of its 4 KiB page that the same
+// mapping serves with the same shift, so a master's later accesses there
+// pass the decoder by. The parent builds the map
 // through "qfxbus_m_range"; bus-map changes of the slaves travel up as
 // changes of the source ranges they show through.
 #pragma once
@@ -60,6 +61,13 @@ public:
     // it, else the default (may be null).
     BusMapping* lookup(uint64_t address) const;
 
+    // Inclusive bounds of the addresses around a request that its route
+    // may serve.
+    struct RouteSpan {
+        uint64_t first;
+        uint64_t last;
+    };
+
     // For owners and tests.
     Bus& slavePort() { return slave_; }
     AddressMapControl& controlPortOfMap() { return control_; }
@@ -93,12 +101,17 @@ private:
     void destroyMapping(BusMapping* mapping);
     // busMapChanged(start, size) upstream when someone listens.
     void announce(uint64_t start, uint64_t size);
+    // A range's addresses, when it holds any.
+    void announceRange(const BusMapping& mapping);
     // A change of `mapping`'s slave, as the unshadowed source ranges it
     // affects (bus_decoder_map_changes.cpp).
     void translateBusMapChange(BusMapping& mapping, uint64_t address, uint64_t size);
     void answerDiscovery();
     template <typename Access>
     Tx_Result route(DownstreamRequest<Access>* request, AbortingDownStreamRequestEndpoint<Access>& aborting);
+    // As lookup, narrowing span to keep off the ranges listed after the
+    // mapping found, which take precedence over it.
+    BusMapping* lookup(uint64_t address, RouteSpan& span) const;
     void reportNotAddressRouted();
 
     DecoderBusNode node_;

@@ -28,13 +28,18 @@ void BusDecoder::translateBusMapChange(BusMapping& changed, uint64_t address, ui
     const uint64_t windowBase = mapping->targetBase;
     const uint64_t windowSize = mapping->targetSize;
 
-    const uint64_t windowEnd = windowSize == 0 ? kAddressSpaceEnd : addClamped(windowBase, windowSize);
-    const uint64_t changeEnd = addClamped(address, size);
+    // Ends that may lie at 2^64, one past the top address: a window or a
+    // change that ends at the top keeps its last byte.
+    using Wide = unsigned __int128;
+    constexpr Wide kPastTop = Wide{1} << 64;
+    const Wide windowEnd = windowSize == 0 ? kPastTop : Wide{windowBase} + windowSize;
+    const Wide changeEnd = Wide{address} + size;
     const uint64_t lo = std::max(address, windowBase);
-    const uint64_t hi = std::min(changeEnd, windowEnd);
+    const Wide hi = std::min(changeEnd, windowEnd);
     if (lo >= hi) return;
     const uint64_t offLo = lo - windowBase;
-    const uint64_t offHi = hi - windowBase;
+    // At most the window's size, or 2^64 - 1 offsets past a base of 0 without a wrap.
+    const uint64_t offHi = static_cast<uint64_t>(std::min<Wide>(hi - windowBase, kAddressSpaceEnd));
     const bool wholeWindow = address <= windowBase && windowEnd <= changeEnd;
 
     // Offsets into the range, which no sum below can carry past its end. A

@@ -4,6 +4,7 @@
 
 #include "opal/core/opal_error_exception.h"
 #include "opal/core/opal_text_utils.h"
+#include "opal/core/opal_utf8.h"
 
 namespace opal {
 namespace r0main {
@@ -88,11 +89,35 @@ void printU64Array(std::ostream& out, const std::vector<uint64_t>& words) {
     out << "[0x" << formatWordsHex(words, ", 0x", false) << "]";
 }
 
+namespace {
+
+void writeUnicodeEscape(std::ostream& out, unsigned codePoint) {
+    out << "\\u" << std::hex << std::setfill('0') << std::setw(4) << codePoint << std::dec;
+}
+
+}  // namespace
+
+// Well-formed UTF-8 is written as it stands, but for the C1 controls
+// U+0080-U+009F, which are escaped as the C0 ones are, so that no terminal
+// control reaches a log; a byte that starts no well-formed sequence is
+// written as the escape of U+FFFD (opal_utf8.h).
 std::ostream& writeJsonString(std::ostream& out, const char* chars, size_t length, bool quoted) {
     if (quoted) out << '"';
     for (size_t i = 0; i < length; ++i) {
         const unsigned char c = static_cast<unsigned char>(chars[i]);
-        const bool escape = c != '~' && (c < 0x20 || c > 0x7D || c == '\\' || c == '"');
+        if (c >= 0x80) {
+            const size_t sequence = utf8SequenceLength(chars + i, length - i);
+            if (sequence == 0) {
+                out << "\\ufffd";
+            } else if (c == 0xC2 && static_cast<unsigned char>(chars[i + 1]) < 0xA0) {
+                writeUnicodeEscape(out, static_cast<unsigned char>(chars[++i]));
+            } else {
+                out.write(chars + i, static_cast<std::streamsize>(sequence));
+                i += sequence - 1;
+            }
+            continue;
+        }
+        const bool escape = c < 0x20 || c == 0x7F || c == '\\' || c == '"';
         if (!escape) {
             out << static_cast<char>(c);
             continue;
@@ -120,8 +145,7 @@ std::ostream& writeJsonString(std::ostream& out, const char* chars, size_t lengt
                 out << "\\\\";
                 break;
             default:
-                out << "\\u" << std::hex << std::setfill('0') << std::setw(4) << static_cast<unsigned>(c)
-                    << std::dec;
+                writeUnicodeEscape(out, c);
         }
     }
     if (quoted) out << '"';

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "opal/core/opal_text_utils.h"
+#include "opal/core/opal_utf8.h"
 
 namespace opal {
 namespace r0main {
@@ -52,40 +53,10 @@ bool looksLikeFloat(const std::string& text) {
 }
 
 bool isValidUtf8(std::string_view bytes) {
-    size_t i = 0;
-    const size_t n = bytes.size();
-    auto continuation = [&](size_t at) {
-        return at < n && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80;
-    };
-    while (i < n) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        size_t follow;
-        uint32_t codePoint;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if (b < 0xC0) {
-            return false;
-        } else if (b < 0xE0) {
-            follow = 1;
-            codePoint = b & 0x1F;
-        } else if (b < 0xF0) {
-            follow = 2;
-            codePoint = b & 0x0F;
-        } else if (b < 0xF8) {
-            follow = 3;
-            codePoint = b & 0x07;
-        } else {
-            return false;
-        }
-        for (size_t k = 1; k <= follow; ++k) {
-            if (!continuation(i + k)) return false;
-            codePoint = (codePoint << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-        }
-        if (follow == 1 && codePoint <= 0x7F) return false;
-        if (follow == 2 && (codePoint <= 0x7FF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))) return false;
-        if (follow == 3 && (codePoint < 0x10000 || codePoint > 0x10FFFF)) return false;
-        i += follow + 1;
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t sequence = utf8SequenceLength(bytes.data() + i, bytes.size() - i);
+        if (sequence == 0) return false;
+        i += sequence;
     }
     return true;
 }

@@ -159,22 +159,29 @@ void OpalInstanceImage::loadImageData(OpalReceivedRequest& request, const std::v
 
 OpalInstanceImage::RawWrite OpalInstanceImage::writeRawData(uint64_t size, const RawPieces& pieces,
                                                             uint64_t rawAddr, uint64_t rawSpaceId) {
-    // Nothing to write: the load succeeds without a memory_write.
+    // Nothing to write: the load succeeds without a memory_write. Every
+    // piece is written whatever the pieces before it came to, as one write
+    // of the whole image would try every byte; the answer is the first
+    // failure's code.
     std::vector<uint64_t> words;
+    PieceWrite first;
+    bool someWritten = false;
     for (uint64_t done = 0; done < size; done += kRawPieceBytes) {
         const size_t count = static_cast<size_t>(std::min<uint64_t>(kRawPieceBytes, size - done));
         const uint8_t* const piece = pieces(count);
         if (!piece) return {E_io_error, "Failed to read the image"};
-        const RawWrite written = writeRawPiece(piece, count, rawAddr + done, rawSpaceId, done != 0, words);
-        if (written.code != E_ok) return written;
+        const PieceWrite written = writeRawPiece(piece, count, rawAddr + done, rawSpaceId, words);
+        someWritten = someWritten || !written.refused;
+        if (first.code == E_ok) first = written;
     }
-    return {};
+    if (first.code == E_ok) return {};
+    // A load whose every piece was refused wrote nothing.
+    return {first.code, someWritten ? "Failed to write all the data in memory" : "Failed to write memory"};
 }
 
-OpalInstanceImage::RawWrite OpalInstanceImage::writeRawPiece(const uint8_t* bytes, size_t count,
-                                                             uint64_t address, uint64_t rawSpaceId,
-                                                             bool written, std::vector<uint64_t>& words) {
-    constexpr const char* kPartly = "Failed to write all the data in memory";
+OpalInstanceImage::PieceWrite OpalInstanceImage::writeRawPiece(const uint8_t* bytes, size_t count,
+                                                               uint64_t address, uint64_t rawSpaceId,
+                                                               std::vector<uint64_t>& words) {
     OpalOutgoingRequest write;
     write.beginRequest("memory_write", instance_->getInstId());
     OpalWordJsonObjectWriter& params = write.getParams();
@@ -186,15 +193,12 @@ OpalInstanceImage::RawWrite OpalInstanceImage::writeRawPiece(const uint8_t* byte
     packBytes(bytes, count, words);
     writeU64Array(*params.getWriter(), words);
     params.countMember();
-    // A piece refused after others were written leaves the image written in
-    // part.
-    if (!instance_->sendRequest(write, OpalRequestChannel::Event))
-        return {write.errorCode, written ? kPartly : "Failed to write memory"};
+    if (!instance_->sendRequest(write, OpalRequestChannel::Event)) return {write.errorCode, true};
     std::vector<uint64_t> errors;
     OpalWordJsonObjectReader result = write.result.beginObject();
     readOptionalMember(result, kError, [&](OpalWordJsonReader& r) { r.readU64Array(errors); });
     // The first failed element: its address, then its code.
-    if (errors.size() >= 2) return {static_cast<OpalErrorCode>(static_cast<int32_t>(errors[1])), kPartly};
+    if (errors.size() >= 2) return {static_cast<OpalErrorCode>(static_cast<int32_t>(errors[1])), false};
     return {};
 }
 

@@ -110,8 +110,9 @@ public:
     // the own instance's memory_write (byte width 1, no attributes), a
     // piece of at most 64 KiB at a time, so that what the load and its
     // writes' answers take beside the image is bounded whatever its size
-    // and however many of its elements fail. It stops at the first piece
-    // that fails or cannot be had. The load is listed, failed or not, before
+    // and however many of its elements fail. Every piece is written, also
+    // after one that failed; it stops only at a piece that cannot be had.
+    // The load is listed, failed or not, before
     // it is answered with answerRawWrite, so that the caller's next request
     // finds it.
     RawWrite writeRawData(uint64_t size, const RawPieces& pieces, uint64_t rawAddr, uint64_t rawSpaceId);
@@ -130,9 +131,14 @@ private:
     void image_getMetaInfoList(OpalReceivedRequest& request);
     void image_clearMetaInfoList(OpalReceivedRequest& request);
     void image_loadDataPull(OpalReceivedRequest& request);
-    // One piece of a raw load; written tells whether pieces before it were.
-    RawWrite writeRawPiece(const uint8_t* bytes, size_t count, uint64_t address, uint64_t rawSpaceId,
-                           bool written, std::vector<uint64_t>& words);
+    // What one piece's memory_write came to: E_ok, the code of its first
+    // failed element, or the code of the write refused whole.
+    struct PieceWrite {
+        OpalErrorCode code = E_ok;
+        bool refused = false;
+    };
+    PieceWrite writeRawPiece(const uint8_t* bytes, size_t count, uint64_t address, uint64_t rawSpaceId,
+                             std::vector<uint64_t>& words);
     // A pull asks the caller for the image in chunks of kImageChunkBytes,
     // each once the one before has come, then ends it and answers with the
     // failing call's code, or the end call's. An image beyond

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "opal/core/opal_error_exception.h"
+#include "opal/core/opal_utf8.h"
 #include "opal/core/opal_wordjson.h"
 #include "opal/core/opal_wordjson_reader.h"
 
@@ -27,20 +28,6 @@ bool isDigit(char c) {
 }
 bool isIdentifierChar(char c) {
     return isLetter(c) || isDigit(c) || c == '_';
-}
-
-// Appends a code point of at most 16 bits in UTF-8 (surrogates unpaired).
-void appendUtf8(std::string& out, unsigned v) {
-    if (v <= 0x7F) {
-        out += static_cast<char>(v);
-    } else if (v <= 0x7FF) {
-        out += static_cast<char>(0xC0 | (v >> 6));
-        out += static_cast<char>(0x80 | (v & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | ((v >> 12) & 0xFF));
-        out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (v & 0x3F));
-    }
 }
 
 bool isHexDigit(char c) {
@@ -146,21 +133,34 @@ void OpalJsonParser::parseEscape(std::string& out) {
     if (e != 'u')
         throw OpalErrorJsonParseError(std::string("syntax error in string: unknown escape sequence '\\") + e +
                                       "'");
-    const char* digits = pos_ + 2;
+    uint32_t codePoint = readEscapedUnit(pos_ + 2);
+    pos_ += 6;
+    // A high surrogate joins the low one escaped right after it; a surrogate
+    // left alone has no UTF-8 and becomes U+FFFD.
+    if (codePoint >= 0xD800 && codePoint <= 0xDBFF && pos_[0] == '\\' && pos_[1] == 'u') {
+        const uint32_t low = readEscapedUnit(pos_ + 2);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (low - 0xDC00);
+            pos_ += 6;
+        }
+    }
+    appendUtf8(out, codePoint);
+}
+
+uint32_t OpalJsonParser::readEscapedUnit(const char* digits) {
     for (int i = 0; i < 4; ++i) {
         if (digits[i] == '\0')
             throw OpalErrorJsonParseError("syntax error in string: unexpected end of string in \\u espace");
     }
     // Four hexadecimal digits exactly: a sign or blanks that strtoul would
-    // accept are refused, so the code point never exceeds 16 bits.
+    // accept are refused, so the unit never exceeds 16 bits.
     const std::string four(digits, 4);
     for (char d : four) {
         if (!isHexDigit(d))
             throw OpalErrorJsonParseError("syntax error in string: syntax error in \\u espace '" + four +
                                           "'");
     }
-    appendUtf8(out, static_cast<unsigned>(std::strtoul(four.c_str(), nullptr, 16)));
-    pos_ += 6;
+    return static_cast<uint32_t>(std::strtoul(four.c_str(), nullptr, 16));
 }
 
 void OpalJsonParser::parseNumber() {

@@ -52,6 +52,8 @@ private:
     void parseObject();
     void parsePlainObject();
     void parseEscape(std::string& out);
+    // The 16-bit unit of the four hexadecimal digits after a "\\u".
+    static uint32_t readEscapedUnit(const char* digits);
     bool readMessageMember(const std::string& name, MessageShape& shape);
     void appendMessage(const MessageShape& shape);
 

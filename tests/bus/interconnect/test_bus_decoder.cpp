@@ -1,4 +1,4 @@
-// The bus decoder: its address map, routing with page translation, the
+// The bus decoder: its address map, routing with window translation, the
 // aborting end points, bus-map changes as source ranges, discovery, the
 // transaction behaviours and the factory.
 #include <gtest/gtest.h>
@@ -123,6 +123,23 @@ TEST_F(DecoderTest, RangesRouteWithTranslation) {
         {"top 0: never matches", 0, 0, 0, 0, 0, nullptr},
         {"base above top: never matches", 0x5000, 0x4000, 0, 0, 0x4800, nullptr},
         {"whole space: top address outside", 0, ~uint64_t{0}, 0, 0, ~uint64_t{0}, nullptr},
+        // target = target base + ((address - start) mod target size), whatever the alignment.
+        {"start off a page, 4 KiB window", 0x10800, 0x117FF, 0, 0xFFF, 0x10810, "read 10 4x1"},
+        {"start off a page, second repetition", 0x10800, 0x127FF, 0, 0xFFF, 0x11810, "read 10 4x1"},
+        {"4-byte window, second repetition", 0, 0xFFF, 0x100, 0x103, 0x4, "read 100 4x1"},
+        {"4-byte window, deep in the page", 0, 0xFFF, 0x100, 0x103, 0xA38, "read 100 4x1"},
+        {"0x300-byte window, second repetition", 0, 0xFFF, 0x100, 0x3FF, 0x310, "read 110 4x1"},
+        {"0x300-byte window, across a page", 0, 0x1FFF, 0x100, 0x3FF, 0x1210, "read 110 4x1"},
+        {"odd 0x7FF-byte window", 0x1000, 0x2FFF, 0x100, 0x8FE, 0x180F, "read 110 4x1"},
+        {"range at the top of the space", 0xFFFFFFFFFFFFF000, ~uint64_t{0}, 0, 0xFFF, 0xFFFFFFFFFFFFFFF0,
+         "read ff0 4x1"},
+        {"window at the top of the space", 0x1000, 0x1FFF, 0xFFFFFFFFFFFFF800, ~uint64_t{0}, 0x1010,
+         "read fffffffffffff810 4x1"},
+        {"window at the top, second repetition", 0x1000, 0x1FFF, 0xFFFFFFFFFFFFF800, ~uint64_t{0}, 0x180F,
+         "read fffffffffffff810 4x1"},
+        {"window running past the top, inside", 0x1000, 0x1FFF, 0xFFFFFFFFFFFFF800, 0, 0x17F0,
+         "read fffffffffffffff0 4x1"},
+        {"window running past the top, past it", 0x1000, 0x1FFF, 0xFFFFFFFFFFFFF800, 0, 0x1810, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,7 +151,7 @@ TEST_F(DecoderTest, RangesRouteWithTranslation) {
             EXPECT_EQ(result, Tx_Result::ABORT);
             EXPECT_TRUE(memory.log.empty());
         } else {
-            EXPECT_EQ(result, Tx_Result::OK);
+            // Addresses past the memory's end are logged, then aborted.
             EXPECT_EQ(memory.log, std::vector<std::string>{c.reached});
         }
     }
@@ -203,6 +220,15 @@ TEST_F(DecoderTest, MapAndUnmapAreAnnouncedUpstream) {
     EXPECT_EQ(upstream.changes, (Changes{{0x4000, 0x4000}, {0, all}, {0, all}, {0x4000, 0x4000}, {0, all}}));
 }
 
+// A range whose top lies below its start, or is 0, holds no address: it is
+// made and removed without an announcement.
+TEST_F(DecoderTest, EmptyRangesAnnounceNothing) {
+    DecoderUpstream upstream(decoder);
+    for (const auto& [base, top] : {std::pair<uint64_t, uint64_t>{0x5000, 0x4000}, {0x1000, 0}})
+        decoder.unmapRange(mapTo(0, base, top, 0, 0));
+    EXPECT_TRUE(upstream.changes.empty());
+}
+
 TEST_F(DecoderTest, DefaultTakesWhatNoRangeHolds) {
     mapTo(0, 0x4000, 0x4FFF, 0, 0);
     decoder.mapDefault()->connectTo(&slave(1).port);
@@ -228,14 +254,67 @@ TEST_F(DecoderTest, RouteIsNarrowedToTheTranslatedPageAndBypassesTheDecoder) {
     EXPECT_EQ(logOf(0), (std::vector<std::string>{"write 11234 4x1", "write 11238 4x1"}));
 }
 
-TEST_F(DecoderTest, TranslatedPagePastTheTopIsNotKept) {
-    mapTo(0, 0x1000, 0x1FFF, 0xFFFFFFFFFFFFF800, ~uint64_t{0});
-    DecoderRoute<AccessRead> route(decoder);
-    uint8_t data[4] = {};
-    RequestRecord record = singleBeat(data, 4);
-    EXPECT_EQ(route.access(0x1010, record), Tx_Result::OK);
-    EXPECT_EQ(logOf(0), std::vector<std::string>{"read 11 4x1"});
-    EXPECT_TRUE(route.channel->upstream.empty());
+// A route serves only the addresses around its first one that the same
+// mapping moves by the same amount: inside the page, one repetition of the
+// window, inside the range and clear of the ranges listed after it. Another
+// address of the page on the same route enters the decoder again.
+TEST(DecoderRouteSpan, RoutesKeepToTheAddressesThatMoveAlike) {
+    struct Range {
+        uint64_t base, top, targetBase, targetTop;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Range> ranges;  // in the order mapped; a default behind them all
+        uint64_t address;
+        AddressRange upstream;
+        uint64_t downstreamFirst;
+        uint64_t other;  // an address of the page outside the route
+        const char* otherReached;
+    };
+    const Case cases[] = {
+        {"0x300-byte window", {{0, 0xFFF, 0x100, 0x3FF}}, 0x310, {0x300, 0x5FF}, 0x100, 0x610, "read 110 4x1"},
+        {"4-byte window", {{0, 0xFFF, 0x100, 0x103}}, 0x8, {0x8, 0xB}, 0x100, 0xC, "read 100 4x1"},
+        {"range starting off a page", {{0x10800, 0x117FF, 0, 0xFFF}}, 0x10810, {0x10800, 0x10FFF}, 0,
+         0x10010, "read 10010 4x1"},
+        {"the default below a range", {{0x10800, 0x117FF, 0, 0xFFF}}, 0x10010, {0x10000, 0x107FF}, 0x10000,
+         0x10810, "read 10 4x1"},
+        {"range ending off a page", {{0x20000, 0x2080F, 0, 0}}, 0x20010, {0x20000, 0x2080F}, 0, 0x20810,
+         "read 20810 4x1"},
+        {"a later range inside", {{0x20000, 0x20FFF, 0, 0}, {0x20800, 0x208FF, 0x5000, 0}}, 0x20A00,
+         {0x20900, 0x20FFF}, 0x900, 0x20810, "read 5010 4x1"},
+        {"window running past the top", {{0x1000, 0x1FFF, 0xFFFFFFFFFFFFF800, 0}}, 0x1010, {0x1000, 0x17FF},
+         0xFFFFFFFFFFFFF800, 0x1810, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BusDecoder decoder("board:decoder");
+        FakeMemory ranges(0x100000);
+        FakeMemory fallback(0x100000);
+        decoder.mapDefault()->connectTo(&fallback.port);
+        for (const Range& r : c.ranges)
+            decoder.mapRange(r.base, r.top, r.targetBase, r.targetTop)->connectTo(&ranges.port);
+        ranges.route = fallback.route = FakeMemory::Route::WholeSpace;
+        DecoderRoute<AccessRead> route(decoder);
+        uint8_t data[4] = {};
+        RequestRecord record = singleBeat(data, 4);
+        route.access(c.address, record);
+        EXPECT_EQ(route.channel->upstream, c.upstream);
+        EXPECT_EQ(route.channel->downstream.first, c.downstreamFirst);
+
+        ranges.log.clear();
+        fallback.log.clear();
+        DecoderRoute<AccessRead> other(decoder);
+        RequestRecord again = singleBeat(data, 4);
+        const Tx_Result result = other.access(c.other, again);
+        std::vector<std::string> reached = ranges.log;
+        reached.insert(reached.end(), fallback.log.begin(), fallback.log.end());
+        if (c.otherReached == nullptr) {
+            EXPECT_EQ(result, Tx_Result::ABORT);
+            EXPECT_TRUE(reached.empty());
+        } else {
+            EXPECT_EQ(reached, std::vector<std::string>{c.otherReached});
+        }
+    }
 }
 
 TEST_F(DecoderTest, UnroutableAccessesAbortAtTheEndPoint) {
@@ -418,6 +497,18 @@ TEST(DecoderPartialWindow, ChangesShowOnlyWhereTheRangeHoldsThem) {
         memory.port.connector.busMapChanged(c.address, c.size);
         EXPECT_EQ(upstream.changes, c.expected);
     }
+}
+
+// A window whose last byte is the top address: a change of its last bytes
+// shows whole.
+TEST(DecoderTopWindow, ChangesAtTheTopOfTheSpaceKeepTheirLastByte) {
+    BusDecoder decoder("board:decoder");
+    FakeMemory memory;
+    decoder.mapRange(0x1000, 0x100F, 0xFFFFFFFFFFFFFFF0, 0)->connectTo(&memory.port);
+    DecoderUpstream upstream(decoder);
+    memory.port.connector.busMapChanged(0xFFFFFFFFFFFFFFF0, 16);
+    memory.port.connector.busMapChanged(0xFFFFFFFFFFFFFFF8, 8);
+    EXPECT_EQ(upstream.changes, (Changes{{0x1000, 16}, {0x1008, 8}}));
 }
 
 TEST_F(DecoderTest, DefaultMappingChangesShowOnlyWhereNoRangeLies) {

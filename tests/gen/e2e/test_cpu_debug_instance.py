@@ -139,3 +139,21 @@ def test_cpu0_boots_from_a_loaded_image(start_opal, tmp_path, how):
     cpu0.client.call(1, "simulationTime_stop")
     assert cpu0.read("R13") == stack
     assert cpu0.read("R15") == reset & ~1
+
+
+# The board's RAM at 0x21000000 (platform type 0), after a hole.
+RAM_AFTER_HOLE = 0x21000000
+
+
+def test_a_raw_load_across_a_hole_writes_every_byte_it_can(cpu0):
+    """A 256 KiB raw load that starts 256 bytes before the RAM: the bytes in
+    the hole fail, every one after them is written, and the answer says the
+    data was written in part, with the code of the first failed element."""
+    image = bytes((7 * n + 1) & 0xFF for n in range(256 << 10))
+    start = RAM_AFTER_HOLE - 256
+    with pytest.raises(OpalError) as raised:
+        cpu0.call("image_loadData", {"data": image, "rawAddr": start, "rawSpaceId": SECURE})
+    assert raised.value.code_name == "E_error_memory_abort"
+    assert raised.value.message == "Failed to write all the data in memory"
+    assert cpu0.read_bytes(SECURE, RAM_AFTER_HOLE, len(image) - 256) == image[256:], \
+        "the RAM does not hold the 261,888 bytes after the hole"

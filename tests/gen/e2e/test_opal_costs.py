@@ -45,9 +45,10 @@ def peak_growth(pid, action):
 
 # ---------------------------------------------------------------- a raw pull
 
-# Where cpu0's secure view holds a little memory and then a hole: most bytes
-# of the image fail.
-PARTLY_WRITABLE = 0x20000000
+# Where cpu0's secure view holds a little memory and then a hole for more
+# than the largest image: most bytes of the image fail, and the load writes
+# too little memory to count (the last 4 KiB of the extra PSRAM).
+PARTLY_WRITABLE = 0x22FFF000
 # A pull counts its image in the connection's 64 MiB; a file counts nothing
 # while it is loaded.
 PULLED_BYTES = 16 * MiB

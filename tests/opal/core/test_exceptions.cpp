@@ -116,7 +116,8 @@ TEST(OpalExceptions, MemberContextIsAJsonStringLiteral) {
         {"\b\t\n\f\r", "{name:\"\\b\\t\\n\\f\\r\"}"},
         {std::string("\x01\x1f", 2), "{name:\"\\u0001\\u001f\"}"},
         {"~}", "{name:\"~}\"}"},
-        {"\x7f\xc3", "{name:\"\\u007f\\u00c3\"}"},
+        {"\x7f\xc3", "{name:\"\\u007f\\ufffd\"}"},
+        {"z\xC3\xA9", "{name:\"z\xC3\xA9\"}"},
     };
     for (const Case& c : cases) {
         OpalErrorTypeMismatch e("m");

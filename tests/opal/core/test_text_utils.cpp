@@ -168,13 +168,38 @@ TEST(OpalText, NumberFormatting) {
 
 TEST(OpalText, JsonStrings) {
     EXPECT_EQ(quoteString("a\"b\\c", true), "\"a\\\"b\\\\c\"");
-    EXPECT_EQ(quoteString("\b\t\n\f\r~}\x7f\xc3\x01", false), "\\b\\t\\n\\f\\r~}\\u007f\\u00c3\\u0001");
+    EXPECT_EQ(quoteString("\b\t\n\f\r~}\x7f\xc3\x01", false), "\\b\\t\\n\\f\\r~}\\u007f\\ufffd\\u0001");
     std::ostringstream out;
     writeJsonString(out, "\x01", 1, false) << 17;
     EXPECT_EQ(out.str(), "\\u000117");
     std::ostringstream list;
     printQuotedStringList(list, {"a", "b\"c"});
     EXPECT_EQ(list.str(), "[\"a\", \"b\\\"c\"]");
+}
+
+// Well-formed UTF-8 passes through, from the smallest to the largest
+// sequence of each length, but for the C1 controls; each byte that starts no well-formed sequence is
+// written as the escape of U+FFFD.
+TEST(OpalText, JsonStringsKeepUtf8AndReplaceOtherBytes) {
+    struct Case {
+        const char* bytes;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"\xC2\xA0 \xDF\xBF", "\xC2\xA0 \xDF\xBF"},
+        {"\xC2\x80 \xC2\x9B", "\\u0080 \\u009b"},  // C1 controls, escaped
+        {"\xE0\xA0\x80 \xEF\xBF\xBF", "\xE0\xA0\x80 \xEF\xBF\xBF"},
+        {"\xF0\x90\x80\x80 \xF4\x8F\xBF\xBF", "\xF0\x90\x80\x80 \xF4\x8F\xBF\xBF"},
+        {"\x80" "A", "\\ufffdA"},                                     // stray continuation
+        {"\xC0\x80", "\\ufffd\\ufffd"},                               // overlong
+        {"\xE0\x9F\xBF", "\\ufffd\\ufffd\\ufffd"},                    // overlong
+        {"\xED\xA0\x80", "\\ufffd\\ufffd\\ufffd"},                    // surrogate
+        {"\xF4\x90\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd"},         // above U+10FFFF
+        {"\xF5\x80", "\\ufffd\\ufffd"},                               // no lead byte
+        {"\xE2\x82", "\\ufffd\\ufffd"},                               // cut short
+        {"\xE2\x82\xAC\xFF", "\xE2\x82\xAC\\ufffd"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quoteString(c.bytes, false), c.written) << c.written;
 }
 
 namespace {

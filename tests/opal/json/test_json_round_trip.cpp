@@ -62,11 +62,25 @@ TEST(JsonRoundTrip, RequestsReadBackWithInstIdAddedAgain) {
     EXPECT_EQ(parse(printed).size(), words.size() + 2);
 }
 
-// Bytes from 0x7F up print as one escape each and read back as two bytes.
-TEST(JsonRoundTrip, TextBeyondAsciiChangesOnTheWayBack) {
-    const Words words = parse("'\\u00e9'");
-    EXPECT_EQ(compact(words), "\"\\u00c3\\u00a9\"");
-    EXPECT_EQ(parse(compact(words)), stringWords("\xC3\x83\xC2\xA9"));
+// UTF-8 text prints as it stands and reads back unchanged, whether it came
+// as bytes or as escapes (a pair of them for a code point above U+FFFF).
+TEST(JsonRoundTrip, Utf8TextSurvivesAPrintAndAParse) {
+    struct Case {
+        const char* text;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        {"'\\u00e9'", "\xC3\xA9"},
+        {"'Temperature in \xC2\xB0" "C, \\u20ac'", "Temperature in \xC2\xB0" "C, \xE2\x82\xAC"},
+        {"'\\ud83d\\ude00 \xF4\x8F\xBF\xBF'", "\xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"},
+        {"'caf\xC3\xA9 argument'", "caf\xC3\xA9 argument"},
+    };
+    for (const Case& c : cases) {
+        const Words words = parse(c.text);
+        EXPECT_EQ(words, stringWords(c.utf8)) << c.text;
+        EXPECT_EQ(compact(words), std::string("\"") + c.utf8 + "\"") << c.text;
+        EXPECT_EQ(parse(compact(words)), words) << c.text;
+    }
 }
 
 TEST(JsonRoundTrip, DoublesKeepEveryDigit) {
