@@ -262,18 +262,8 @@ bool OpalRouter::dropSentBy(uint64_t channelId, bool requestsOnly) {
                (!requestsOnly || envelope.kind == Kind::Request);
     };
     bool dropped = false;
-    for (auto& [thread, queue] : queues_) {
-        if (std::none_of(queue->messages.begin(), queue->messages.end(), sentByIt)) continue;
-        std::deque<Envelope> kept;
-        for (Envelope& envelope : queue->messages) {
-            if (sentByIt(envelope))
-                consume(envelope);
-            else
-                kept.push_back(std::move(envelope));
-        }
-        queue->messages.swap(kept);
-        dropped = true;
-    }
+    for (auto& [thread, queue] : queues_)
+        dropped |= queue->messages.removeFrom(channelId, sentByIt, [this](Envelope& envelope) { consume(envelope); });
     return dropped;
 }
 
