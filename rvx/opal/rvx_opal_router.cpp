@@ -123,12 +123,12 @@ OpalErrorCode OpalRouter::unregisterChannel(uint64_t channelId) {
         for (uint64_t instId : channel.instIds)
             if (routeOf(instId) == &channel) routes_.erase(instId);
         ThreadQueue& queue = *channel.queue;
-        queue.messages.removeAll([&channel](const Envelope& envelope) { return envelope.channel == &channel; },
-                                 [&](Envelope& envelope) {
-                                     if (envelope.kind == Kind::Request)
-                                         refusedRequests.push_back(envelope.words[1]);
-                                     consume(envelope);
-                                 });
+        queue.messages.removeAll(
+            [&channel](const Envelope& envelope) { return envelope.channel == &channel; },
+            [&](Envelope& envelope) {
+                if (envelope.kind == Kind::Request) refusedRequests.push_back(envelope.words[1]);
+                consume(envelope);
+            });
         --queue.channels;
         if (channel.active)
             channel.removed = true;
@@ -167,8 +167,7 @@ OpalErrorCode OpalRouter::processPendingMessages(bool wait) {
     if (!queue->channels && !queue->depth) return E_current_thread_does_not_have_a_message_queue;
     if (deliverAll(*queue, lock) || !wait) return E_ok;
     queue->sleeping = true;
-    queue->arrived.wait_for(lock, kWaitSlice,
-                            [&] { return holdsDeliverable(*queue); });
+    queue->arrived.wait_for(lock, kWaitSlice, [&] { return holdsDeliverable(*queue); });
     queue->sleeping = false;
     deliverAll(*queue, lock);
     return E_ok;
@@ -355,17 +354,17 @@ void OpalRouter::push(Channel& channel, Kind kind, const uint64_t* message,
         envelope.origin.peer->hold(keptBytes(envelope));
         ++queuedFrom_[envelope.origin.peerChannel];
     }
-    enqueue(std::move(envelope), lock);
+    const uint64_t turn = envelope.origin.peerChannel;
+    enqueue(std::move(envelope), turn, lock);
 }
 
 size_t OpalRouter::keptBytes(const Envelope& envelope) {
     return envelope.words.capacity() * sizeof(uint64_t) + kAllocationHeaderBytes + sizeof(Envelope);
 }
 
-void OpalRouter::enqueue(Envelope&& envelope, std::unique_lock<std::mutex>& lock) {
+void OpalRouter::enqueue(Envelope&& envelope, uint64_t turn, std::unique_lock<std::mutex>& lock) {
     ThreadQueue& queue = *envelope.channel->queue;
     const bool wasEmpty = queue.messages.empty();
-    const uint64_t turn = envelope.origin.peerChannel;
     queue.messages.push(turn, std::move(envelope));
     if (queue.sleeping) queue.arrived.notify_one();
     std::function<void()> wake = wasEmpty ? queue.wake : nullptr;

@@ -177,8 +177,9 @@ public:
     // The channel may be detached already.
     bool dropQueuedFrom(uint64_t channelId);
     // Runs work on the thread that delivers instance 0: at once when that is
-    // the calling thread, else queued there like a message.
-    void runOnGlobalThread(std::function<void()> work);
+    // the calling thread, else queued there like a message, in turn behind
+    // what the connection `behind` has waiting there (0: the program).
+    void runOnGlobalThread(std::function<void()> work, uint64_t behind);
 
     // Requests of this process's instances routed to a peer hold a thread of
     // the process until answered. Each routed at or before sentBefore and
@@ -335,9 +336,10 @@ private:
     // returns with the lock released.
     void push(Channel& channel, Kind kind, const uint64_t* message, std::unique_lock<std::mutex>& lock,
               Origin&& origin = Origin());
-    // Appends the envelope to its channel's queue (lock held) and wakes the
-    // queue's thread when the queue was empty; returns with the lock released.
-    void enqueue(Envelope&& envelope, std::unique_lock<std::mutex>& lock);
+    // Appends the envelope to its channel's queue (lock held), in the turn
+    // of connection `turn`, and wakes the queue's thread when the queue was
+    // empty; returns with the lock released.
+    void enqueue(Envelope&& envelope, uint64_t turn, std::unique_lock<std::mutex>& lock);
     // The checks of receiveFromPeer for a request or notification.
     void receivePeerCall(Channel& channel, const uint64_t* message, std::unique_lock<std::mutex>& lock);
     void receivePeerResponse(Channel& channel, const uint64_t* message, std::unique_lock<std::mutex>& lock);

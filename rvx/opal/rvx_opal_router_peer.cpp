@@ -203,7 +203,8 @@ void OpalRouter::detachPeer(uint64_t channelId) {
         std::lock_guard<std::mutex> lock(mutex_);
         dropSentBy(channelId, true);
     }
-    runOnGlobalThread([this, channelId] { removePeer(channelId); });
+    // Behind its notifications still waiting, which are delivered first.
+    runOnGlobalThread([this, channelId] { removePeer(channelId); }, channelId);
 }
 
 void OpalRouter::removePeer(uint64_t channelId) {
@@ -263,11 +264,12 @@ bool OpalRouter::dropSentBy(uint64_t channelId, bool requestsOnly) {
     };
     bool dropped = false;
     for (auto& [thread, queue] : queues_)
-        dropped |= queue->messages.removeFrom(channelId, sentByIt, [this](Envelope& envelope) { consume(envelope); });
+        dropped |= queue->messages.removeFrom(channelId, sentByIt,
+                                              [this](Envelope& envelope) { consume(envelope); });
     return dropped;
 }
 
-void OpalRouter::runOnGlobalThread(std::function<void()> work) {
+void OpalRouter::runOnGlobalThread(std::function<void()> work, uint64_t behind) {
     ThreadQueue* mine = currentQueue();
     std::unique_lock<std::mutex> lock(mutex_);
     Channel* global = routeOf(0);
@@ -284,7 +286,7 @@ void OpalRouter::runOnGlobalThread(std::function<void()> work) {
                     return false;
                 },
                 0, 0};
-    enqueue(Envelope{global, Kind::Task, {}, std::move(task)}, lock);
+    enqueue(Envelope{global, Kind::Task, {}, std::move(task)}, behind, lock);
 }
 
 OpalRouter::Channel& OpalRouter::payerOf(Channel& target, uint64_t requestId) const {

@@ -102,7 +102,8 @@ private:
     // Takes the leaving items out of the lane, retiring it when emptied:
     // whether any left, and the position of the lane after it.
     template <typename Leaves, typename Gone>
-    std::pair<bool, typename Lanes::iterator> removeIn(typename Lanes::iterator lane, Leaves leaves, Gone gone) {
+    std::pair<bool, typename Lanes::iterator> removeIn(typename Lanes::iterator lane, Leaves leaves,
+                                                       Gone gone) {
         std::deque<Item>& items = (*lane)->items;
         if (std::none_of(items.begin(), items.end(), leaves)) return {false, lane + 1};
         std::deque<Item> kept;

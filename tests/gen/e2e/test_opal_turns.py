@@ -26,6 +26,8 @@ WRITES_QUEUED = 12
 ROUND_TRIPS = 2
 PEERS = 63  # with the newcomer, every connection the server takes
 PINGS_EACH = 4000
+# Some 1.5 s of the simulation thread, while the pings come in.
+GATE_BYTES = 16 * MiB
 
 
 class CostlyFlood:
@@ -87,36 +89,45 @@ def test_a_newcomer_waits_for_one_of_a_flooders_costly_writes_at_a_time(start_bo
     assert served <= 2 * ROUND_TRIPS + 1, f"{served} of the flood's writes answered while the newcomer waited"
 
 
-def ping_flood(board, peers):
-    """Connected peers, each with PINGS_EACH pings sent at once."""
-    flooders = []
-    for index in range(peers):
-        client = OpalClient(board.host, board.port, timeout=120)
-        client.register(f"e2e.pinger{index}")
-        flooders.append(client)
-    template = request_template(0, "instance_ping", {"payload": 1})
-    for client in flooders:
-        client.connection.send_bytes(b"".join(with_id(template, client.inst_id << 32 | n)
-                                              for n in range(1, PINGS_EACH + 1)))
-    return flooders
+def hole_write(client, cpu0, size):
+    """The bytes of a byte-wide write of size bytes into the hole, under id 1."""
+    template = request_template(cpu0, "memory_write", {
+        "spaceId": SECURE, "address": HOLE, "byteWidth": 1, "count": size, "data": U64Array([0] * (size // 8))})
+    return with_id(template, client.inst_id << 32 | 1)
 
 
 def take_answers(client, count, faults):
-    """Reads the answers to the client's pings, which come in its order."""
-    for n in range(1, count + 1):
+    """Reads the answers to the client's pings, ids 2 on, which come in
+    its order."""
+    for n in range(2, count + 2):
         words = client.connection.receive(120)
         if words is None or words[1] != client.inst_id << 32 | n:
-            faults.append(f"{client.inst_name}: ping {n} answered {words and hex(words[1])}")
+            faults.append(f"{client.inst_name}: request {n} answered {words and hex(words[1])}")
             return
 
 
 def test_a_newcomer_waits_for_one_ping_of_each_of_63_flooders_at_a_time(start_board):
     board = start_board()
     pid = board.process.pid
-    flooders = ping_flood(board, PEERS)
+    flooders = []
+    for index in range(PEERS):
+        client = OpalClient(board.host, board.port, timeout=120)
+        client.register(f"e2e.pinger{index}")
+        flooders.append(client)
+    gate = flooders[0]
+    # The first flooder's costly write holds the simulation thread while the
+    # pings and the newcomer's registration come in behind it.
+    gate.connection.send_bytes(hole_write(gate, gate.resolve(CPU0), GATE_BYTES))
+    ping = request_template(0, "instance_ping", {"payload": 1})
+    for client in flooders:
+        client.connection.send_bytes(b"".join(with_id(ping, client.inst_id << 32 | n)
+                                              for n in range(2, PINGS_EACH + 2)))
     with OpalClient(board.host, board.port, timeout=300) as newcomer:
+        registration = newcomer.send_call(0, "instanceRegistry_registerInstance",
+                                          {"instName": "e2e.newcomer", "channelId": 0, "uniquify": True})
+        assert gate.connection.receive(300)[1] == gate.inst_id << 32 | 1, "the gate's answer came not first"
         start = simulation_thread_seconds(pid)
-        newcomer.register("e2e.newcomer")
+        newcomer.inst_id = newcomer.wait_result(registration)["instId"]
         assert newcomer.call(0, "instance_ping", {"payload": 7}) == 7
         waited = simulation_thread_seconds(pid) - start
     faults = []
