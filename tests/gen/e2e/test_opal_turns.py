@@ -5,7 +5,6 @@ costly writes or 63 flood it with cheap pings. Judged by the program's
 progress meanwhile (the flooders' requests it answered, the simulation
 thread's CPU), never by the wall clock."""
 
-import struct
 import threading
 import time
 
@@ -30,6 +29,13 @@ PINGS_EACH = 4000
 GATE_BYTES = 16 * MiB
 
 
+def hole_write(cpu0, size):
+    """The bytes of a byte-wide write of size bytes into the hole (with_id
+    gives it an id)."""
+    return request_template(cpu0, "memory_write", {
+        "spaceId": SECURE, "address": HOLE, "byteWidth": 1, "count": size, "data": U64Array([0] * (size // 8))})
+
+
 class CostlyFlood:
     """One debugger that keeps WRITES_QUEUED byte-wide writes into the hole
     queued, counting their answers."""
@@ -38,9 +44,7 @@ class CostlyFlood:
         self.client = OpalClient(board.host, board.port, timeout=120)
         self.client.register("e2e.flooder")
         self.cpu0 = self.client.resolve(CPU0)
-        data = U64Array([0] * (WRITE_BYTES // 8))
-        self.template = request_template(self.cpu0, "memory_write", {
-            "spaceId": SECURE, "address": HOLE, "byteWidth": 1, "count": WRITE_BYTES, "data": data})
+        self.template = hole_write(self.cpu0, WRITE_BYTES)
         self.answered = 0
         self.sent = 0
         self.stopping = threading.Event()
@@ -89,13 +93,6 @@ def test_a_newcomer_waits_for_one_of_a_flooders_costly_writes_at_a_time(start_bo
     assert served <= 2 * ROUND_TRIPS + 1, f"{served} of the flood's writes answered while the newcomer waited"
 
 
-def hole_write(client, cpu0, size):
-    """The bytes of a byte-wide write of size bytes into the hole, under id 1."""
-    template = request_template(cpu0, "memory_write", {
-        "spaceId": SECURE, "address": HOLE, "byteWidth": 1, "count": size, "data": U64Array([0] * (size // 8))})
-    return with_id(template, client.inst_id << 32 | 1)
-
-
 def take_answers(client, count, faults):
     """Reads the answers to the client's pings, ids 2 on, which come in
     its order."""
@@ -117,7 +114,7 @@ def test_a_newcomer_waits_for_one_ping_of_each_of_63_flooders_at_a_time(start_bo
     gate = flooders[0]
     # The first flooder's costly write holds the simulation thread while the
     # pings and the newcomer's registration come in behind it.
-    gate.connection.send_bytes(hole_write(gate, gate.resolve(CPU0), GATE_BYTES))
+    gate.connection.send_bytes(with_id(hole_write(gate.resolve(CPU0), GATE_BYTES), gate.inst_id << 32 | 1))
     ping = request_template(0, "instance_ping", {"payload": 1})
     for client in flooders:
         client.connection.send_bytes(b"".join(with_id(ping, client.inst_id << 32 | n)
