@@ -123,16 +123,12 @@ OpalErrorCode OpalRouter::unregisterChannel(uint64_t channelId) {
         for (uint64_t instId : channel.instIds)
             if (routeOf(instId) == &channel) routes_.erase(instId);
         ThreadQueue& queue = *channel.queue;
-        std::deque<Envelope> kept;
-        for (Envelope& envelope : queue.messages) {
-            if (envelope.channel != &channel) {
-                kept.push_back(std::move(envelope));
-                continue;
-            }
-            if (envelope.kind == Kind::Request) refusedRequests.push_back(envelope.words[1]);
-            consume(envelope);
-        }
-        queue.messages.swap(kept);
+        queue.messages.removeAll(
+            [&channel](const Envelope& envelope) { return envelope.channel == &channel; },
+            [&](Envelope& envelope) {
+                if (envelope.kind == Kind::Request) refusedRequests.push_back(envelope.words[1]);
+                consume(envelope);
+            });
         --queue.channels;
         if (channel.active)
             channel.removed = true;
@@ -171,8 +167,7 @@ OpalErrorCode OpalRouter::processPendingMessages(bool wait) {
     if (!queue->channels && !queue->depth) return E_current_thread_does_not_have_a_message_queue;
     if (deliverAll(*queue, lock) || !wait) return E_ok;
     queue->sleeping = true;
-    queue->arrived.wait_for(lock, kWaitSlice,
-                            [&] { return firstDeliverable(*queue) != queue->messages.end(); });
+    queue->arrived.wait_for(lock, kWaitSlice, [&] { return holdsDeliverable(*queue); });
     queue->sleeping = false;
     deliverAll(*queue, lock);
     return E_ok;
@@ -188,7 +183,7 @@ void OpalRouter::drainCurrentThread() {
 bool OpalRouter::hasDeliverable(std::thread::id thread) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = queues_.find(thread);
-    return found != queues_.end() && firstDeliverable(*found->second) != found->second->messages.end();
+    return found != queues_.end() && holdsDeliverable(*found->second);
 }
 
 size_t OpalRouter::channelCount() const {
@@ -359,17 +354,18 @@ void OpalRouter::push(Channel& channel, Kind kind, const uint64_t* message,
         envelope.origin.peer->hold(keptBytes(envelope));
         ++queuedFrom_[envelope.origin.peerChannel];
     }
-    enqueue(std::move(envelope), lock);
+    const uint64_t turn = envelope.origin.peerChannel;
+    enqueue(std::move(envelope), turn, lock);
 }
 
 size_t OpalRouter::keptBytes(const Envelope& envelope) {
     return envelope.words.capacity() * sizeof(uint64_t) + kAllocationHeaderBytes + sizeof(Envelope);
 }
 
-void OpalRouter::enqueue(Envelope&& envelope, std::unique_lock<std::mutex>& lock) {
+void OpalRouter::enqueue(Envelope&& envelope, uint64_t turn, std::unique_lock<std::mutex>& lock) {
     ThreadQueue& queue = *envelope.channel->queue;
     const bool wasEmpty = queue.messages.empty();
-    queue.messages.push_back(std::move(envelope));
+    queue.messages.push(turn, std::move(envelope));
     if (queue.sleeping) queue.arrived.notify_one();
     std::function<void()> wake = wasEmpty ? queue.wake : nullptr;
     lock.unlock();
@@ -397,13 +393,14 @@ inline void OpalRouter::recycle(opal::r0main::OpalWords&& words) {
         spareBuffers_.push_back(std::move(words));
 }
 
-inline std::deque<OpalRouter::Envelope>::iterator OpalRouter::firstDeliverable(ThreadQueue& queue) {
-    if (queue.depth == 0) return queue.messages.begin();
-    return std::find_if(queue.messages.begin(), queue.messages.end(), [&](const Envelope& envelope) {
-        const uint64_t peerChannel = envelope.origin.peerChannel;
-        return envelope.kind != Kind::Notification ||
-               (nests(queue, peerChannel) && (peerChannel == 0 || queue.depth < kMaxWaitingDepth));
-    });
+inline bool OpalRouter::deliverable(const ThreadQueue& queue, const Envelope& envelope) {
+    const uint64_t peerChannel = envelope.origin.peerChannel;
+    return queue.depth == 0 || envelope.kind != Kind::Notification ||
+           (nests(queue, peerChannel) && (peerChannel == 0 || queue.depth < kMaxWaitingDepth));
+}
+
+inline bool OpalRouter::holdsDeliverable(ThreadQueue& queue) {
+    return queue.messages.has([&queue](const Envelope& envelope) { return deliverable(queue, envelope); });
 }
 
 bool OpalRouter::mayWaitFor(uint64_t instId) {
@@ -453,13 +450,10 @@ inline void OpalRouter::endDelivery(Channel& channel) {
 bool OpalRouter::deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
     bool delivered = false;
     for (;;) {
-        auto next = firstDeliverable(queue);
-        if (next == queue.messages.end()) return delivered;
-        Envelope envelope = std::move(*next);
-        if (next == queue.messages.begin())
-            queue.messages.pop_front();
-        else
-            queue.messages.erase(next);
+        Envelope envelope;
+        if (!queue.messages.takeNext([&queue](const Envelope& queued) { return deliverable(queue, queued); },
+                                     envelope))
+            return delivered;
         // Queued envelopes name live channels: removing a channel takes its
         // envelopes out of the queue.
         Channel& channel = *envelope.channel;

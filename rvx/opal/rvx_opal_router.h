@@ -33,6 +33,7 @@
 #include "opal/msg/opal_line_rate.h"
 #include "opal/msg/opal_request_origin.h"
 #include "rvx/opal/rvx_opal_registry.h"
+#include "rvx/opal/rvx_opal_turns.h"
 
 namespace rvx {
 
@@ -59,8 +60,9 @@ public:
     virtual opal::r0main::SpareOwner* spareOwner() { return nullptr; }
 };
 
-// Messages for a channel are delivered on the thread that registered it, in
-// arrival order, only when that thread drains: inside
+// Messages for a channel are delivered on the thread that registered it,
+// connections in turn (each connection's messages, and the program's own,
+// in their arrival order), only when that thread drains: inside
 // processPendingMessages (also while a handler waits for an answer, so
 // delivery nests) or drainCurrentThread. A thread that owns channels must
 // drain, or every caller of its instances waits. Decoders have no lock:
@@ -175,8 +177,9 @@ public:
     // The channel may be detached already.
     bool dropQueuedFrom(uint64_t channelId);
     // Runs work on the thread that delivers instance 0: at once when that is
-    // the calling thread, else queued there like a message.
-    void runOnGlobalThread(std::function<void()> work);
+    // the calling thread, else queued there like a message, in turn behind
+    // what the connection `behind` has waiting there (0: the program).
+    void runOnGlobalThread(std::function<void()> work, uint64_t behind);
 
     // Requests of this process's instances routed to a peer hold a thread of
     // the process until answered. Each routed at or before sentBefore and
@@ -303,7 +306,9 @@ private:
     };
     struct ThreadQueue {
         std::thread::id thread;
-        std::deque<Envelope> messages;
+        // By the connection each was sent or made for (origin.peerChannel),
+        // served in turn.
+        TurnQueue<Envelope> messages;
         std::condition_variable arrived;
         unsigned depth = 0;
         std::vector<Frame*> frames;
@@ -331,9 +336,10 @@ private:
     // returns with the lock released.
     void push(Channel& channel, Kind kind, const uint64_t* message, std::unique_lock<std::mutex>& lock,
               Origin&& origin = Origin());
-    // Appends the envelope to its channel's queue (lock held) and wakes the
-    // queue's thread when the queue was empty; returns with the lock released.
-    void enqueue(Envelope&& envelope, std::unique_lock<std::mutex>& lock);
+    // Appends the envelope to its channel's queue (lock held), in the turn
+    // of connection `turn`, and wakes the queue's thread when the queue was
+    // empty; returns with the lock released.
+    void enqueue(Envelope&& envelope, uint64_t turn, std::unique_lock<std::mutex>& lock);
     // The checks of receiveFromPeer for a request or notification.
     void receivePeerCall(Channel& channel, const uint64_t* message, std::unique_lock<std::mutex>& lock);
     void receivePeerResponse(Channel& channel, const uint64_t* message, std::unique_lock<std::mutex>& lock);
@@ -444,10 +450,12 @@ private:
     void releaseQueueIfIdle(ThreadQueue& queue);
     // Keeps an envelope's words for the next message (lock held).
     void recycle(opal::r0main::OpalWords&& words);
-    // The first envelope deliverable at the queue's depth (lock held): every
+    // Whether the envelope is deliverable at the queue's depth: every
     // response and request (a request past the bound or its peer's share is
     // taken to be refused), a notification only within both.
-    static std::deque<Envelope>::iterator firstDeliverable(ThreadQueue& queue);
+    static bool deliverable(const ThreadQueue& queue, const Envelope& envelope);
+    // Whether the queue holds a deliverable envelope (lock held).
+    static bool holdsDeliverable(ThreadQueue& queue);
     // Whether a request or notification from peerChannel may nest one more
     // delivery on the queue's thread: below the bound and, for a peer's,
     // within its share.

@@ -203,7 +203,8 @@ void OpalRouter::detachPeer(uint64_t channelId) {
         std::lock_guard<std::mutex> lock(mutex_);
         dropSentBy(channelId, true);
     }
-    runOnGlobalThread([this, channelId] { removePeer(channelId); });
+    // Behind its notifications still waiting, which are delivered first.
+    runOnGlobalThread([this, channelId] { removePeer(channelId); }, channelId);
 }
 
 void OpalRouter::removePeer(uint64_t channelId) {
@@ -262,22 +263,13 @@ bool OpalRouter::dropSentBy(uint64_t channelId, bool requestsOnly) {
                (!requestsOnly || envelope.kind == Kind::Request);
     };
     bool dropped = false;
-    for (auto& [thread, queue] : queues_) {
-        if (std::none_of(queue->messages.begin(), queue->messages.end(), sentByIt)) continue;
-        std::deque<Envelope> kept;
-        for (Envelope& envelope : queue->messages) {
-            if (sentByIt(envelope))
-                consume(envelope);
-            else
-                kept.push_back(std::move(envelope));
-        }
-        queue->messages.swap(kept);
-        dropped = true;
-    }
+    for (auto& [thread, queue] : queues_)
+        dropped |= queue->messages.removeFrom(channelId, sentByIt,
+                                              [this](Envelope& envelope) { consume(envelope); });
     return dropped;
 }
 
-void OpalRouter::runOnGlobalThread(std::function<void()> work) {
+void OpalRouter::runOnGlobalThread(std::function<void()> work, uint64_t behind) {
     ThreadQueue* mine = currentQueue();
     std::unique_lock<std::mutex> lock(mutex_);
     Channel* global = routeOf(0);
@@ -294,7 +286,7 @@ void OpalRouter::runOnGlobalThread(std::function<void()> work) {
                     return false;
                 },
                 0, 0};
-    enqueue(Envelope{global, Kind::Task, {}, std::move(task)}, lock);
+    enqueue(Envelope{global, Kind::Task, {}, std::move(task)}, behind, lock);
 }
 
 OpalRouter::Channel& OpalRouter::payerOf(Channel& target, uint64_t requestId) const {

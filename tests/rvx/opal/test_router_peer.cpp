@@ -102,16 +102,23 @@ protected:
     }
 
     // Sends message as the peer would and delivers what it queued here.
-    void fromPeer(const Words& message) {
-        router.receiveFromPeer(channelId, message.data());
+    void fromPeer(const Words& message) { fromPeerOf(channelId, message); }
+    void fromPeerOf(uint64_t channel, const Words& message) {
+        router.receiveFromPeer(channel, message.data());
         router.processPendingMessages(false);
     }
     // Registers name from the peer; its instId.
     uint64_t registerOnPeer(const std::string& name, const std::string& channelArg = "channelId:999") {
-        fromPeer(messageWords("{jsonrpc:'2.0',id:" + std::to_string(++registrations) +
-                              ",method:'instanceRegistry_registerInstance',params:{instId:0,instName:'" +
-                              name + "'," + channelArg + "}}"));
-        const std::vector<Words> sent = peer->takeSent();
+        return registerOn(*peer, channelId, name, channelArg);
+    }
+    // The same from another peer, attached on channel.
+    uint64_t registerOn(FakePeer& on, uint64_t channel, const std::string& name,
+                        const std::string& channelArg = "channelId:999") {
+        fromPeerOf(channel,
+                   messageWords("{jsonrpc:'2.0',id:" + std::to_string(++registrations) +
+                                ",method:'instanceRegistry_registerInstance',params:{instId:0,instName:'" +
+                                name + "'," + channelArg + "}}"));
+        const std::vector<Words> sent = on.takeSent();
         EXPECT_EQ(sent.size(), 1u);
         if (sent.empty() || sent[0][3] != 0) return 0;
         opal::r0main::OpalWordJsonReader reader(sent[0].data() + 4, sent[0].data() + sent[0].size());
@@ -500,6 +507,27 @@ TEST_F(PeerFixture, APeerHoldsAtMostItsShareOfInstances) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(readErrorAnswer(sent[0]),
               (ErrorAnswer{E_unsupported_argument_value, "A connection holds at most 256 instances."}));
+}
+
+// Peers are served in turn: the requests one peer pipelined keep their order,
+// and another's that came after them waits for one of them, not for all.
+TEST_F(PeerFixture, PeersAreServedInTurnEachInItsOwnOrder) {
+    std::vector<uint64_t> served;
+    local.offer("note", [&](OpalReceivedRequest& request) {
+        served.push_back(TestInstance::argN(request));
+        local.answer(request, 0);
+    });
+    const auto other = std::make_shared<FakePeer>();
+    const uint64_t otherChannel = router.attachPeer(other);
+    const uint64_t flooder = registerOnPeer("peer.flooder");
+    const uint64_t newcomer = registerOn(*other, otherChannel, "peer.newcomer");
+    const uint64_t target = local.thisInstanceInfo.instId;
+    for (int n = 1; n <= 3; ++n)
+        router.receiveFromPeer(channelId, call(flooder, target, "note", ",n:" + std::to_string(n)).data());
+    router.receiveFromPeer(otherChannel, call(newcomer, target, "note", ",n:10").data());
+    router.receiveFromPeer(channelId, call(flooder, target, "note", ",n:4").data());
+    router.processPendingMessages(false);
+    EXPECT_EQ(served, (std::vector<uint64_t>{1, 10, 2, 3, 4}));
 }
 
 // Its registration's answer is how a peer learns its instance's id: one sent
