@@ -2,12 +2,15 @@
 #include "gen/rvx_simcontroller.h"
 #include "rvx/rvx_layer.h"
 #include "sc_test_support.h"
+#include "tests/support/process_clock.h"
 #include "tests/support/sc_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -42,9 +45,14 @@ struct StateRecorder : rvx::rvx_simcallback_if {
     void notify_idle() override {}
 };
 
+// Waits for `condition` on a host thread; one never met within 30 s of the
+// process's time ends the test program with a message, not with the
+// simulation waiting for ever.
 template <class Condition>
 void wait_for(Condition condition) {
-    while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (zrk_test::waitWithin(condition, std::chrono::seconds(30))) return;
+    std::fputs("test_async: a condition was never met within 30 s\n", stderr);
+    std::_Exit(1);
 }
 
 TEST(AsyncCallbacks, ThreeFromAForeignThreadRunInOrderInOnePass) {

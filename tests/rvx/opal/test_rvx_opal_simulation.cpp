@@ -17,6 +17,7 @@
 #include "rvx/opal/rvx_opal_global.h"
 #include "rvx/rvx_layer.h"
 #include "tests/rvx/opal/router_test_support.h"
+#include "tests/support/process_clock.h"
 
 #include <gtest/gtest.h>
 #include <systemc>
@@ -84,12 +85,7 @@ private:
 
 // Waits (generously) until `reached` holds.
 bool awaitController(const std::function<bool()>& reached) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!reached()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return zrk_test::waitWithin(reached, std::chrono::seconds(30));
 }
 
 // Until the controller reports the wanted run state (stopped also before
@@ -296,10 +292,11 @@ public:
             args.addString(kEcFuncKey, ecFunc);
         });
     }
-    // Delivers on this thread until count events arrived (at most 30 s).
+    // Delivers on this thread until count events arrived (at most 30 s of
+    // the process's time).
     bool awaitEvents(size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
+        zrk_test::ProcessClock clock;
+        while (clock.seconds() < 30) {
             processPendingMessages();
             std::lock_guard<std::mutex> lock(eventsMutex);
             if (events.size() >= count) return true;
