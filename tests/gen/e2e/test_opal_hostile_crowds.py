@@ -8,12 +8,11 @@ import os
 import random
 import re
 import threading
-import time
 
 from board_program import CPU0, start_board  # noqa: F401 - start_board is a fixture
 from hostile_cases import DEVICE, DMAC, MiB, assert_newcomers_served, debugger, resolve, succeeded
 from opal_program import closes_handled, crowded_and_calm, simulation_thread_seconds
-from progress import wait_within
+from progress import let_pass, wait_within
 from referee_checks import holdings, new_lines, settle, stop_time, what_stays
 from referee_moves import Actor, World
 from zrkopal import OpalClient
@@ -186,7 +185,7 @@ def test_no_notification_is_answered_and_none_makes_what_outlives_its_connection
     assert sender.register("e2e.notifier") is not None, "the connection could no longer register"
     for inst_id in targets.values():
         succeeded(sender, sender.send(inst_id, "instance_ping", {"payload": 1}))
-    time.sleep(1)
+    let_pass(board.process.pid, 1)  # what an answer to a notification would take
     assert not sender.strays, f"{len(sender.strays)} answers to notifications: {sender.strays[:3]}"
     assert sender.call(0, "instanceRegistry_getList", {"prefix": "e2e.notified"}) == []
     sender.close()
