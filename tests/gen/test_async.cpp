@@ -9,8 +9,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -45,14 +43,10 @@ struct StateRecorder : rvx::rvx_simcallback_if {
     void notify_idle() override {}
 };
 
-// Waits for `condition` on a host thread; one never met within 30 s of the
-// process's time ends the test program with a message, not with the
-// simulation waiting for ever.
+// Waits for `condition` on a host thread.
 template <class Condition>
 void wait_for(Condition condition) {
-    if (zrk_test::waitWithin(condition, std::chrono::seconds(30))) return;
-    std::fputs("test_async: a condition was never met within 30 s\n", stderr);
-    std::_Exit(1);
+    zrk_test::awaitOrEnd(condition, std::chrono::seconds(30), "test_async: a host thread's condition");
 }
 
 TEST(AsyncCallbacks, ThreeFromAForeignThreadRunInOrderInOnePass) {

@@ -66,4 +66,12 @@ bool waitWithin(const std::function<bool()>& done, std::chrono::milliseconds wit
     return true;
 }
 
+void awaitOrEnd(const std::function<bool()>& done, std::chrono::milliseconds within, const char* what,
+                std::chrono::microseconds every) {
+    if (waitWithin(done, within, every)) return;
+    std::fprintf(stderr, "%s: not within %lld s of the process's time\n", what,
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(within).count()));
+    std::_Exit(1);
+}
+
 }  // namespace zrk_test

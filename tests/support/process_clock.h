@@ -32,4 +32,10 @@ private:
 bool waitWithin(const std::function<bool()>& done, std::chrono::milliseconds within,
                 std::chrono::microseconds every = std::chrono::milliseconds(1));
 
+// As waitWithin, for a wait whose failure would leave other threads waiting
+// for ever (a simulation, a join): one never met ends the test program with
+// `what`.
+void awaitOrEnd(const std::function<bool()>& done, std::chrono::milliseconds within, const char* what,
+                std::chrono::microseconds every = std::chrono::milliseconds(1));
+
 }  // namespace zrk_test

@@ -241,7 +241,8 @@ TEST_F(OpalSimulation, TheDeepestNestingFitsTheAsynchronousThreadsStack) {
             ASSERT_TRUE(awaitRunning(controller, true));
             TestInstance debugger(rvx::rvx_get_opal_router(), "test.debugger");
             rvx::rvx_get_curr_scheduler_mapping()->addCallback(&probe);
-            while (!probe.ran) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            zrk_test::awaitOrEnd([&] { return probe.ran.load(); }, std::chrono::seconds(60),
+                                 "the probe never ran");
             EXPECT_EQ(debugger.call(a, "nest", kTopN), rvx::OpalRouter::kMaxNesting);
         });
     EXPECT_EQ(firstPlace, kAsyncPlace);
