@@ -8,15 +8,16 @@ program, or one that keeps a debugger waiting with nothing to do, sees it
 run as fast as the wall's. Every connection's timeout is read on it (see
 program_started), and so is every wait here:
 
-- wait_within(done, pid, what, within): for what comes promptly, within so
-  many seconds of the program's clock;
+- wait_within(done, program, what, within): for what comes promptly, within
+  so many seconds of the program's clock (program: its process id, or a
+  client's clock);
 - wait_on_progress(done, pid, what): for long work, as long as the program
   works towards it; it fails once the program has rested for a while;
 - let_pass(pid, seconds): a window in which something must not happen;
 - ended(process), communicate(process) and run_to_end(command): a
   process's end.
 
-Either fails with its `what`, never by running into ctest's timeout."""
+Each fails with its `what`, never by running into ctest's timeout."""
 
 import os
 import subprocess
