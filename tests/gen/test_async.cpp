@@ -2,6 +2,7 @@
 #include "gen/rvx_simcontroller.h"
 #include "rvx/rvx_layer.h"
 #include "sc_test_support.h"
+#include "tests/support/process_clock.h"
 #include "tests/support/sc_harness.h"
 
 #include <gtest/gtest.h>
@@ -42,9 +43,10 @@ struct StateRecorder : rvx::rvx_simcallback_if {
     void notify_idle() override {}
 };
 
+// Waits for `condition` on a host thread.
 template <class Condition>
 void wait_for(Condition condition) {
-    while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    zrk_test::awaitOrEnd(condition, std::chrono::seconds(30), "test_async: a host thread's condition");
 }
 
 TEST(AsyncCallbacks, ThreeFromAForeignThreadRunInOrderInOnePass) {

@@ -5,6 +5,7 @@
 #include "rvx/rvx_layer.h"
 #include "sc_test_support.h"
 #include "tests/support/sc_harness.h"
+#include "tests/support/process_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +80,8 @@ TEST(SchedulerDiagnostics, ShutdownWhileStoppedReportsRunningThenShutdown) {
     timer->set(1000);
     std::thread debugger([&] {
         controller->stop();
-        while (controller->state() != rvx::rvx_simcontroller::kStopped)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        zrk_test::awaitOrEnd([&] { return controller->state() == rvx::rvx_simcontroller::kStopped; },
+                             std::chrono::seconds(60), "the simulation never stopped");
         controller->shutdown();
     });
     runUntilStopped();

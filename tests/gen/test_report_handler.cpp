@@ -2,6 +2,7 @@
 #include "gen/report_log.h"
 #include "gen/rvx_report_handler.h"
 #include "rvx/rvx_layer.h"
+#include "tests/support/process_clock.h"
 
 #include <gtest/gtest.h>
 #include <systemc>
@@ -120,16 +121,17 @@ TEST(AsyncReports, ThrowingReportEndsTheWorkerAndLaterReportsStillAppear) {
     EXPECT_NE(out.find("after the worker 4"), std::string::npos);
 }
 
-// The text of `path` once it holds `wanted`, waiting for it without a short
-// deadline so that a loaded machine does not fail the test.
+// The text of `path` once it holds `wanted`, waiting for it up to 60 s of
+// the process's time.
 std::string wait_for_text(const std::string& path, const std::string& wanted) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::string text;
-    while (text.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::ifstream in(path);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    zrk_test::waitWithin(
+        [&] {
+            std::ifstream in(path);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return text.find(wanted) != std::string::npos;
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(5));
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include "runtime/interruption.h"
 #include "runtime/output_file.h"
 #include "runtime/standard_output.h"
+#include "tests/support/process_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -73,10 +74,9 @@ void checkAStalledWriteIsGivenUpAtAStop() {
     stop.join();
     require(glr::standardOutputGivenUp(), 2);
     // Later output is dropped at once, and not reported again.
-    const auto later = std::chrono::steady_clock::now();
+    zrk_test::ProcessClock clock;
     std::puts("later");
-    require(std::fflush(stdout) == EOF && std::chrono::steady_clock::now() - later < std::chrono::seconds(5),
-            3);
+    require(std::fflush(stdout) == EOF && clock.seconds() < 5, 3);
     require(!standardOutputWritten(), 4);
     require(readWhatWaits(errors) ==
                 "error: cannot write standard output: it took no output for 1 s after the stop\n",

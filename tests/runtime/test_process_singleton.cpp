@@ -7,6 +7,7 @@
 #include "tests/runtime/fixtures/fresh_process.h"
 #include "tests/runtime/fixtures/modules_dir.h"
 #include "tests/runtime/fixtures/shared_object.h"
+#include "tests/support/process_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -274,9 +275,9 @@ TEST_F(ProcessObjects, ALockLeftByAKilledHolderIsFreeAtOnce) {
     ASSERT_GT(child, 0);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    const auto start = std::chrono::steady_clock::now();
+    zrk_test::ProcessClock clock;
     Pointer<Counted> object("GlobalData");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(clock.seconds(), 0.5);
     EXPECT_NE(object.get(), nullptr);
 }
 

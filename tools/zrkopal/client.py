@@ -3,8 +3,6 @@ functions of other instances and serves its own, on one thread. While it
 waits for an answer it serves the requests that come in meanwhile, as the
 in-process router does, so that an instance it calls may call it back."""
 
-import time
-
 from . import errors
 from .builtins import BUILTIN_FUNCTIONS
 from .connection import WordConnection
@@ -19,6 +17,7 @@ _SEQUENCE_MASK = 0xFFFFFFFF
 class OpalClient:
     def __init__(self, host="127.0.0.1", port=7100, timeout=30.0):
         self.connection = WordConnection(host, port)
+        self.clock = self.connection.clock  # what the timeouts are read on
         self.timeout = timeout
         self.inst_id = None
         self.inst_name = None
@@ -71,10 +70,10 @@ class OpalClient:
     def wait_result(self, request_id, timeout=None):
         """The result of the request, serving incoming requests meanwhile;
         an error answer raises OpalError, no answer in time TimeoutError."""
-        deadline = time.monotonic() + (self.timeout if timeout is None else timeout)
+        deadline = self.clock() + (self.timeout if timeout is None else timeout)
         try:
             while request_id not in self._answers:
-                remaining = deadline - time.monotonic()
+                remaining = deadline - self.clock()
                 if remaining <= 0:
                     raise TimeoutError(f"no answer to request 0x{request_id:x}")
                 self._receive_one(remaining)

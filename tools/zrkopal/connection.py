@@ -2,8 +2,10 @@
 each message beginning with its header word, which gives its length. Every
 failure names the server's address."""
 
+import select
 import socket
 import struct
+import time
 
 from . import wordjson
 
@@ -30,6 +32,25 @@ def message_length(header):
     return length
 
 
+def _wall_clock(host, port):
+    return time.monotonic
+
+
+_clock_for = _wall_clock
+# How long a wait for bytes polls before it reads its clock again.
+_CLOCK_LOOKS_EVERY = 0.25
+
+
+def set_clock(clock_for):
+    """Sets what the timeouts of a connection's receive() are read on:
+    clock_for(host, port) gives a monotonic clock in seconds for a
+    connection to that server (the wall clock by default; a test reads the
+    server's own time, which a loaded machine slows as it slows the
+    server)."""
+    global _clock_for
+    _clock_for = clock_for
+
+
 def endpoint(host, port):
     """host:port, with an IPv6 address in brackets."""
     return f"[{host}]:{port}" if ":" in host else f"{host}:{port}"
@@ -43,6 +64,7 @@ class WordConnection:
         except OSError as error:
             raise ConnectionError(f"cannot connect to {self.server}: {error.strerror or error}") from None
         self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.clock = _clock_for(host, port)  # what receive()'s timeouts are read on
         self._buffer = bytearray()
         self._answered = False
 
@@ -60,13 +82,17 @@ class WordConnection:
             raise self._closed() from None
 
     def receive(self, timeout):
-        """The words of the next message, or None when none came in time
-        (None as timeout waits for ever)."""
+        """The words of the next message, or None when none came within
+        timeout seconds of the connection's clock (None as timeout waits
+        for ever)."""
+        deadline = None if timeout is None else self.clock() + timeout
         while True:
             words = self._take_message()
             if words is not None:
                 return words
             self.sock.settimeout(timeout)
+            if deadline is not None and not self._readable_before(deadline):
+                return None
             try:
                 chunk = self.sock.recv(1 << 16)
             except socket.timeout:
@@ -76,6 +102,17 @@ class WordConnection:
             if not chunk:
                 raise self._closed()
             self._buffer += chunk
+
+    def _readable_before(self, deadline):
+        """Whether bytes, or the end, come before the deadline."""
+        poller = select.poll()
+        poller.register(self.sock, select.POLLIN)
+        while True:
+            left = deadline - self.clock()
+            if poller.poll(max(0.0, min(left, _CLOCK_LOOKS_EVERY)) * 1000):
+                return True
+            if left <= 0:
+                return False
 
     def _closed(self):
         # A server whose places are all taken closes a new connection at once.

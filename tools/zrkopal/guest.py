@@ -166,12 +166,13 @@ class Guest(Memory):
 
     def _wait(self, condition, failure):
         """The first simulationTime_get that meets condition; fails once
-        the time has not moved for STALL_SECONDS."""
-        last, moved = None, time.monotonic()
+        the time has not moved for STALL_SECONDS (of the client's clock)."""
+        clock = self.client.clock
+        last, moved = None, clock()
         while not condition(now := self._now()):
             if now["ticks"] != last:
-                last, moved = now["ticks"], time.monotonic()
-            elif time.monotonic() - moved > STALL_SECONDS:
+                last, moved = now["ticks"], clock()
+            elif clock() - moved > STALL_SECONDS:
                 raise TimeoutError(failure)
             time.sleep(POLL_SECONDS)
         return now

@@ -11,6 +11,7 @@
 #include "bus/fastram/fast_ram.h"
 #include "runtime/process_singleton.h"
 #include "tests/bus/fastram/fast_ram_fixture.h"
+#include "tests/support/process_clock.h"
 
 namespace {
 
@@ -129,7 +130,10 @@ public:
         std::unique_lock<std::mutex> lock(meeting_.mutex);
         ++meeting_.callers;
         meeting_.arrived.notify_all();
-        meeting_.arrived.wait_for(lock, std::chrono::seconds(10), [&] { return meeting_.callers == 2; });
+        // Up to 10 s of the process's time for the other caller.
+        zrk_test::ProcessClock clock;
+        while (meeting_.callers != 2 && clock.seconds() < 10)
+            meeting_.arrived.wait_for(lock, std::chrono::milliseconds(10));
         return memory_;
     }
 

@@ -19,6 +19,7 @@ def start_programs_with_default_stop_signals():
 start_programs_with_default_stop_signals()
 
 from guest_devices import guest, started_guests  # noqa: F401 - fixtures of the device scenarios
+from progress import run_to_end
 
 
 @pytest.fixture
@@ -32,12 +33,12 @@ def program():
 @pytest.fixture
 def run(program):
     def run_program(*args, executable=None, timeout=120, systemc_banner=False, env=None, **popen):
-        """popen: further arguments of subprocess.run (cwd, stdout, preexec_fn, ...)."""
+        """timeout: seconds of the program's time; popen: further arguments of
+        subprocess.run (cwd, stdout, preexec_fn, ...)."""
         env = dict(env or os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1")
         if systemc_banner:
             del env["SYSTEMC_DISABLE_COPYRIGHT_MESSAGE"]
         popen.setdefault("stdout", subprocess.PIPE)
         popen.setdefault("stderr", subprocess.PIPE)
-        return subprocess.run([executable or program, *args], text=True, env=env, timeout=timeout, check=False,
-                              **popen)
+        return run_to_end([executable or program, *args], text=True, env=env, within=timeout, **popen)
     return run_program

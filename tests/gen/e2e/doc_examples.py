@@ -9,10 +9,10 @@ VARYING matches (where a stop landed) may be any."""
 import os
 import re
 import shlex
-import subprocess
 
 from board_program import HEADLESS, TERMINAL
 from opal_program import ROOT, OpalProgram
+from progress import run_to_end
 
 FENCED = re.compile(r"^```(\w*)\n(.*?)^```$", re.MULTILINE | re.DOTALL)
 HEADING = re.compile(r"^#+ (.*)$", re.MULTILINE)
@@ -130,8 +130,8 @@ def check_shown_output(block, stdout):
 def run_block(block, command, stdin, cwd, **variables):
     """Runs the block's text through command; returns what it printed,
     once it ended with status 0."""
-    done = subprocess.run(command, input=stdin, cwd=cwd, env=environment(**variables), text=True,
-                          capture_output=True, timeout=TIMEOUT, check=False)
+    done = run_to_end(command, input=stdin, cwd=cwd, env=environment(**variables), text=True,
+                          capture_output=True, within=TIMEOUT, check=False)
     assert done.returncode == 0, (f"{block.where}: status {done.returncode}\n{stdin}\n"
                                   f"stdout:\n{done.stdout}\nstderr:\n{done.stderr}")
     return done.stdout

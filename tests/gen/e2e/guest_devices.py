@@ -7,12 +7,12 @@ some time at or after the one asked for; the scenarios read the time the
 board stopped at (`now`) and reckon their expectations from it."""
 
 import os
-import time
 
 import pytest
 
 from board_maps import register_blocks
 from board_program import CPU0, BoardProgram, GuestMemory, settings
+from progress import wait_within
 
 CPU1 = CPU0[:-1] + "1"
 TICKS_PER_SECOND = 10 ** 12
@@ -73,11 +73,9 @@ class Guest(GuestMemory):
         the time the board stopped at."""
         if self.now() < ticks:
             self.client.call(1, "simulationTime_run")
-            deadline = time.monotonic() + HOST_TIMEOUT
             try:
-                while self.now() < ticks:
-                    assert time.monotonic() < deadline, f"simulated time did not reach {ticks}"
-                    time.sleep(0.001)
+                wait_within(lambda: self.now() >= ticks, self.program.process.pid,
+                            f"simulated time did not reach {ticks}", within=HOST_TIMEOUT, look_every=0.001)
             finally:
                 self.client.call(1, "simulationTime_stop")
         return self.now()

@@ -74,10 +74,14 @@ class GuestEthernet:
     def interrupt_status(self):
         return self._read8(INTERRUPT)
 
+    def clock(self):
+        """What its timeouts are read on: the program's time."""
+        return self.memory.client.clock()
+
     def _wait_status(self, bits, timeout):
-        deadline = time.monotonic() + timeout
+        deadline = self.clock() + timeout
         while not self.interrupt_status() & bits:
-            if time.monotonic() > deadline:
+            if self.clock() > deadline:
                 return False
             time.sleep(POLL_SECONDS)
         return True

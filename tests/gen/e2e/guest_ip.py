@@ -1,10 +1,10 @@
-"""The guest's network stack over a link (send(frame), receive(timeout)):
+"""The guest's network stack over a link (send(frame), receive(timeout), and
+clock(), what its timeouts are read on):
 ARP, DHCP, UDP, ping, and a minimal TCP client and server for short
 exchanges. Frames that no one waits for are dropped; ARP requests for the
 guest's address are answered while waiting."""
 
 import random
-import time
 
 import guest_frames as f
 
@@ -46,9 +46,9 @@ class GuestHost:
         """The first value accept(packet) gives that is not None, packet
         being a received guest_frames.Arp or IPv4; fails when none comes in
         time."""
-        deadline = time.monotonic() + timeout
+        deadline = self.link.clock() + timeout
         while True:
-            remaining = deadline - time.monotonic()
+            remaining = deadline - self.link.clock()
             frame = self.link.receive(remaining) if remaining > 0 else None
             assert frame is not None, "no awaited frame came in time"
             found = self._frame(f.parse_ethernet(frame), accept)
@@ -208,9 +208,9 @@ class GuestTcp:
         return segment if ports else None
 
     def _wait(self, condition):
-        deadline = time.monotonic() + self.timeout
+        deadline = self.host.link.clock() + self.timeout
         while not condition():
-            self._segment(self.host.next_packet(self._mine, max(0.0, deadline - time.monotonic())))
+            self._segment(self.host.next_packet(self._mine, max(0.0, deadline - self.host.link.clock())))
 
     def _segment(self, segment):
         if segment.flags & f.RST:

@@ -11,8 +11,8 @@ import random
 import socket
 import struct
 import threading
-import time
 
+from progress import LOOK_EVERY, clock_for
 from zrkopal import ErrorResponse, Notification, Request, Response, decode, encode
 from zrkopal.connection import WordConnection
 from zrkopal.errors import E_io_error
@@ -80,6 +80,7 @@ class HostileDebugger:
         self.rng, self.answer_rng, self.policy = rng, random.Random(rng.random()), policy
         self.spare_ping_backs = spare_ping_backs  # a ping back is answered with no null or wrong type
         self.connection = WordConnection(host, port)
+        self.clock = clock_for(host, port)  # what wait()'s timeouts are read on
         self.inst_ids = []
         # Its own instances it asked to unregister, however (a request, a
         # notification, a proxy function of that name on any instance).
@@ -170,14 +171,13 @@ class HostileDebugger:
 
     def wait(self, request_id, timeout):
         """The first answer to the request (Response or ErrorResponse), or
-        None when none came in time."""
-        deadline = time.monotonic() + timeout
+        None when none came within timeout seconds of the program's time."""
+        deadline = self.clock() + timeout
         with self._lock:
             while request_id not in self.results and not self.closed:
-                left = deadline - time.monotonic()
-                if left <= 0 or not self._reader.is_alive():
+                if self.clock() > deadline or not self._reader.is_alive():
                     break
-                self._lock.wait(min(left, 0.1))
+                self._lock.wait(LOOK_EVERY)
             return self.results.get(request_id)
 
     def result(self, request_id, timeout=3.0):

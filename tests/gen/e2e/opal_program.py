@@ -7,13 +7,13 @@ import re
 import subprocess
 import sys
 import threading
-import time
 
 import pytest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
+from progress import LOOK_EVERY, clock_of, program_started  # noqa: E402 - after zrkopal's path
 from zrkopal import OpalClient  # noqa: E402
 
 LISTENING = re.compile(r"^Opal debug server listening on (\S+):(\d+)$")
@@ -53,6 +53,7 @@ class OpalProgram:
             threading.Thread(target=self._read, args=(stream,), daemon=True).start()
         found = self.wait_for_line(LISTENING)
         self.host, self.port = found.group(1), int(found.group(2))
+        program_started(self.port, self.process.pid)
 
     def _read(self, stream):
         for line in stream:
@@ -61,14 +62,18 @@ class OpalProgram:
 
     def wait_for_line(self, pattern, timeout=30):
         """The match of the first line from now on (stdout or stderr) that
-        matches; fails when none comes in time or the program ends."""
-        deadline = time.monotonic() + timeout
+        matches; fails when none comes within timeout seconds of the
+        program's time or the program ends."""
+        clock = clock_of(self.process.pid)
+        deadline = clock() + timeout
         ended = 0
         while ended < 2:
             try:
-                line = self.lines.get(timeout=max(0.0, deadline - time.monotonic()))
+                line = self.lines.get(timeout=LOOK_EVERY)
             except queue.Empty:
-                break
+                if clock() > deadline:
+                    break
+                continue
             if line is None:
                 ended += 1
                 continue
@@ -106,11 +111,19 @@ def start_opal(program):
 
 def wait_until(condition, client, timeout=30):
     """Serves the client's incoming messages until condition() holds,
-    asking it again after each message."""
-    deadline = time.monotonic() + timeout
+    asking it again after each message; fails once timeout seconds of the
+    program's time have passed."""
+    deadline = client.clock() + timeout
     while not condition():
-        assert time.monotonic() < deadline, "timed out"
-        client.poll(0.05, limit=1)
+        assert client.clock() < deadline, "timed out"
+        client.poll(LOOK_EVERY, limit=1)
+
+
+def closes_handled(client):
+    """Returns once the program has handled the closes of the connections
+    closed so far: the (registered) client's ping of instance 0, which the
+    thread that handles closes answers after them."""
+    client.call(0, "instance_ping", {"payload": 1})
 
 
 def simulation_thread_seconds(pid):

@@ -37,6 +37,7 @@ import time
 from board_program import BOARD, CPU0, BoardProgram
 from hostile_debugger import IMAGE_BYTES, HostileDebugger, rightly
 from opal_program import resident_bytes
+from progress import clock_of
 from referee_checks import (HELD_BOUND, MiB, Newcomers, cpu_seconds, holdings, judge_sanitized, log_bounded,
                             memory_given_back, new_lines, rests, served, stop_time, what_stays)
 from referee_costs import close_cost, cost_faults
@@ -87,13 +88,15 @@ def discover(board, max_payload):
 
 def honest_answer(honest, request_id, pid):
     """The answer to the honest debugger's request, None when none came
-    within HONEST_CPU seconds of the program's CPU or HONEST_WALL seconds."""
-    started, cpu_before = time.monotonic(), cpu_seconds(pid)
+    within HONEST_CPU seconds of the program's CPU or HONEST_WALL seconds of
+    its time."""
+    clock = clock_of(pid)
+    started, cpu_before = clock(), cpu_seconds(pid)
     while request_id is not None:
         answer = honest.wait(request_id, 0.5)
         if answer is not None or honest.closed_by_server:
             return answer
-        if cpu_seconds(pid) - cpu_before > HONEST_CPU or time.monotonic() - started > HONEST_WALL:
+        if cpu_seconds(pid) - cpu_before > HONEST_CPU or clock() - started > HONEST_WALL:
             break
     return None
 
@@ -149,14 +152,16 @@ def honest_faults(honest, world, buffer, pid):
 def drained(debuggers):
     """The faults of the connections' answers: each still open answers
     rightly, its requests are answered within DRAIN seconds of the program's
-    last question (DRAIN_LIMIT at most), and it closes."""
+    last question (DRAIN_LIMIT at most), and it closes; seconds of the
+    program's time."""
     faults = []
     for debugger in debuggers.values():
         debugger.answer_rightly()
-    started = time.monotonic()
+    clock = next((debugger.clock for debugger in debuggers.values()), time.monotonic)
+    started = clock()
     asked, last_asked = None, started
     while not all(debugger.settled() for debugger in debuggers.values()):
-        now = time.monotonic()
+        now = clock()
         questions = sum(debugger.questions for debugger in debuggers.values())
         if questions != asked:
             asked, last_asked = questions, now

@@ -4,7 +4,9 @@ README's bounds and its CPU rests once the hostile connections have gone and
 time is stopped, what it holds for debuggers is as it was before they came,
 and its log grows by a bounded number of lines.
 
-Served within 2 s, on a loaded machine: a debugger kept out is kept out for
+Served within 2 s of the program's time (progress.py: the wall clock less
+what a loaded machine kept the program or this referee waiting for a
+processor): a debugger kept out is kept out for
 as long as its adversaries hold on (the faults found so far held newcomers
 out for tens of seconds), while a loaded machine delays one attempt now and
 then. So a probe is a fresh debugger that registers, pings instance 0, reads
@@ -18,12 +20,12 @@ At rest: the program's CPU over the whole window after the closes, not over
 its quietest second, so that work done in bursts for a connection that has
 gone shows."""
 
-import os
 import re
 import threading
 import time
 
 from opal_program import new_lines, resident_bytes  # noqa: F401 - new_lines is the checks' too
+from progress import clock_for, clock_of, cpu_seconds  # noqa: F401 - cpu_seconds is the checks' too
 from zrkopal import OpalClient, OpalError
 
 MiB = 1 << 20
@@ -45,12 +47,12 @@ HELD_BOUND = 256 * MiB + 64 * MiB + 64 * MiB
 # allocator, after the heap went back (0.25, 1 and 4 s after a close).
 LEFT_BOUND = 64 * MiB + 32 * MiB
 # Once time is stopped and every connection has closed, the program's CPU
-# over REST_WINDOW seconds: the answer times (5 s) run out, the heap goes back
+# over REST_WINDOW seconds of its time: the answer times (5 s) run out, the heap goes back
 # (at 0.25, 1 and 4 s), closed connections' notifications are delivered,
 # and then nothing is left to do.
 REST_WINDOW = 12.0
 RESTING_CPU = 0.1  # of one core, on average over the window
-RESTING_WITHIN = 12.0  # s after the closes for the memory to go back
+RESTING_WITHIN = 12.0  # s of the program's time after the closes for the memory to go back
 PROBE_PAUSE = 0.25  # s between the probes that follow each other
 LOG_LINES_PER_ROUND = 60  # each kind of a peer's line at most once every 10 s
 
@@ -59,7 +61,7 @@ class Probe:
     """One fresh debugger's attempt; steps holds (step, seconds, failure)."""
 
     def __init__(self, host, port, cpu0):
-        self.steps, self.failure = [], None
+        self.steps, self.failure, self._clock = [], None, clock_for(host, port)
         client = None
         try:
             client = self._step("connect and register", lambda: self._register(host, port))
@@ -83,10 +85,10 @@ class Probe:
         return client
 
     def _step(self, name, action):
-        started = time.monotonic()
+        started = self._clock()
         self.steps.append((name, None))
         result = action()
-        took = time.monotonic() - started
+        took = self._clock() - started
         self.steps[-1] = (name, took)
         if took > SERVED_WITHIN:
             raise TimeoutError(f"answered after {took:.2f} s")
@@ -148,12 +150,14 @@ def stop_time(host, port, within=10.0):
     """Stops simulated time with a patient debugger; None once it stands.
     A probe that missed its 2 s may have left a run behind it, and a closed
     connection's notifications are still delivered (a run among them), so
-    it stops again until time stands for a second."""
+    it stops again until time stands for a second, for `within` seconds of
+    the program's time."""
+    clock = clock_for(host, port)
     try:
         with OpalClient(host, port, timeout=60) as client:
             client.register("referee.stopper")
-            deadline = time.monotonic() + within
-            while time.monotonic() < deadline:
+            deadline = clock() + within
+            while clock() < deadline:
                 client.call(1, "simulationTime_stop")
                 time.sleep(1.0)
                 if not client.call(1, "simulationTime_get")["running"]:
@@ -163,24 +167,19 @@ def stop_time(host, port, within=10.0):
     return f"simulated time ran again after each stop for {within:.0f} s with every hostile connection closed"
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    # utime and stime: the 14th and 15th fields, counted after the name.
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 def rests(pid):
     """None when the program used less than RESTING_CPU of a core over the
-    REST_WINDOW seconds from now, else what it used, second by second."""
-    started, used = time.monotonic(), []
+    REST_WINDOW seconds of its time from now, else what it used, second by
+    second."""
+    clock, used = clock_of(pid), []
+    started = clock()
     first = last = cpu_seconds(pid)
-    while time.monotonic() - started < REST_WINDOW:
+    while clock() - started < REST_WINDOW:
         time.sleep(1.0)
         now = cpu_seconds(pid)
         used.append(now - last)
         last = now
-    share = (last - first) / (time.monotonic() - started)
+    share = (last - first) / (clock() - started)
     if share < RESTING_CPU:
         return None
     return f"the program went on working with every hostile connection closed and time stopped: " \
@@ -190,47 +189,29 @@ def rests(pid):
 
 def settle(pid, window=1.0, most=60.0):
     """Returns once the program has used less than RESTING_CPU of a core
-    over `window` seconds, so that what closed connections started (a
-    buffer's streams asked for on a connection's behalf) is done; or after
-    `most` seconds, leaving the judgement to the checks that follow."""
-    deadline, last = time.monotonic() + most, cpu_seconds(pid)
-    while time.monotonic() < deadline:
+    over `window` seconds of its time, so that what closed connections
+    started (a buffer's streams asked for on a connection's behalf) is done;
+    or after `most` seconds of its time, leaving the judgement to the checks
+    that follow."""
+    clock = clock_of(pid)
+    deadline, last, looked = clock() + most, cpu_seconds(pid), clock()
+    while looked < deadline:
         time.sleep(window)
-        now = cpu_seconds(pid)
-        if now - last < RESTING_CPU * window:
+        now, seconds = cpu_seconds(pid), clock()
+        if now - last < RESTING_CPU * (seconds - looked):
             return
-        last = now
-
-
-# Less than a process at work gets of a core even on a loaded machine (a
-# fifth of one at a load of 40 on 8 cores), more than one at rest uses.
-STALLED_CPU = 0.02
-
-
-def wait_on_progress(done, pid, what, stalled=30.0, step=None):
-    """Waits until done(), calling step() meanwhile; fails with what once
-    the program and this process together have used less than STALLED_CPU
-    of a core over the last `stalled` seconds: a loaded machine slows the
-    work on the way, it does not stop it."""
-    window = []  # (time, processor seconds of both)
-    while not done():
-        now, used = time.monotonic(), cpu_seconds(pid) + time.process_time()
-        window = [sample for sample in window if now - sample[0] <= stalled] + [(now, used)]
-        if now - window[0][0] >= stalled * 0.95 and used - window[0][1] < STALLED_CPU * stalled:
-            raise AssertionError(f"{what}: nothing worked towards it for {stalled:.0f} s")
-        if step:
-            step()
-        time.sleep(0.05)
+        last, looked = now, seconds
 
 
 def memory_given_back(pid, base):
     """None once the resident memory is back within LEFT_BOUND of base."""
-    deadline = time.monotonic() + RESTING_WITHIN
+    clock = clock_of(pid)
+    deadline = clock() + RESTING_WITHIN
     while True:
         size = resident_bytes(pid)
         if size <= base + LEFT_BOUND:
             return None
-        if time.monotonic() > deadline:
+        if clock() > deadline:
             return f"with every hostile connection closed the program keeps {(size - base) / MiB:.0f} MiB " \
                    f"over its start (bound {LEFT_BOUND // MiB} MiB)"
         time.sleep(0.25)

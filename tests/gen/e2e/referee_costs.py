@@ -31,14 +31,13 @@ import random
 import socket
 import statistics
 import threading
-import time
 
 from hostile_debugger import HostileDebugger, request_template, rightly, with_id
 from opal_program import simulation_thread_seconds
-from referee_checks import Newcomers, stop_time, wait_on_progress
+from progress import wait_on_progress, wait_within
+from referee_checks import PROBES, Newcomers, stop_time
 from test_opal_costs import status_bytes
-from zrkopal import OpalClient, Request, Response, decode, encode
-from zrkopal.connection import WordConnection
+from zrkopal import OpalClient, Response
 
 MiB = 1 << 20
 
@@ -170,11 +169,8 @@ def close_cost(board):
 
 def registered(board, name):
     """A raw connection with an instance of its own: (connection, instId)."""
-    connection = WordConnection(board.host, board.port)
-    connection.send(encode(Request(1, 0, "instanceRegistry_registerInstance",
-                                   {"instName": name, "channelId": 0, "uniquify": True})))
-    answer = decode(connection.receive(ANSWERED_WITHIN))
-    return connection, answer.result["instId"]
+    client = OpalClient(board.host, board.port, timeout=ANSWERED_WITHIN)
+    return client.connection, client.register(name)
 
 
 class Owing:
@@ -259,7 +255,9 @@ def close_beside_holdings(board, world, calm):
 
 FLUSHERS = 6
 FLUSHES_EACH = 40
-NESTED_FOR = 6.0  # s newcomers are probed while the flushes nest: three misses in a row and more
+# Newcomers probed while the flushes nest: three misses in a row and more.
+NESTED_PROBES = PROBES + 1
+NESTED_WITHIN = 60.0  # s of the program's time; each probe ends within a few of them
 
 
 def flusher(board, dmac, index):
@@ -286,7 +284,8 @@ def nesting_lockout(board, world):
             for connection, buffer in flushers:
                 for _ in range(FLUSHES_EACH if buffer is not None else 0):
                     connection.send(dmac, "eventBuffer_flush", {"evBufId": buffer})
-            time.sleep(NESTED_FOR)
+            wait_within(lambda: newcomers.probes >= NESTED_PROBES or newcomers.fault(), board.process.pid,
+                        f"{NESTED_PROBES} newcomers were not probed", within=NESTED_WITHIN)
     finally:
         for connection, _buffer in flushers:
             connection.close()

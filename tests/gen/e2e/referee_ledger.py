@@ -24,7 +24,7 @@ import threading
 import time
 
 from hostile_debugger import HostileDebugger, request_template, rightly
-from referee_checks import cpu_seconds
+from progress import clock_of, cpu_seconds
 from zrkopal import Response
 from zrkopal.errors import code_name
 
@@ -55,10 +55,11 @@ def shown(answer):
 
 def settle(done, pid):
     """Waits until done(); whether it came before WAIT_CPU seconds of the
-    program's CPU or WAIT_WALL seconds."""
-    started, cpu_before = time.monotonic(), cpu_seconds(pid)
+    program's CPU or WAIT_WALL seconds of its time."""
+    clock = clock_of(pid)
+    started, cpu_before = clock(), cpu_seconds(pid)
     while not done():
-        if cpu_seconds(pid) - cpu_before > WAIT_CPU or time.monotonic() - started > WAIT_WALL:
+        if cpu_seconds(pid) - cpu_before > WAIT_CPU or clock() - started > WAIT_WALL:
             return False
         time.sleep(0.05)
     return True

@@ -7,13 +7,13 @@ reference maps them, reached through dma0 at types 0 and 2, each raising the
 line the reference gives."""
 
 import os
-import subprocess
 
 import pytest
 
 from board_program import HEADLESS, NO_TERMINAL_PROGRAMS, settings, start_board  # noqa: F401 - a fixture
 from guest_devices import Guest
 from page_fields import PageFields
+from progress import run_to_end
 from reference_page import read_page
 
 # The I/O bridge's window in the board's map: the second 64 KiB from
@@ -64,8 +64,8 @@ def test_scripts_end_with_the_run(program, tmp_path):
     for name in SCRIPTS:
         (tmp_path / f"{name}.py").write_text(ENDING_SCRIPT.format(log=str(log)))
     environment = {key: value for key, value in os.environ.items() if key not in HEADLESS}
-    done = subprocess.run([program, *NO_TERMINAL_PROGRAMS, *settings(**{"zrk_tqb2.v_path": tmp_path}),
-                           "--run-time", "0"], capture_output=True, text=True, env=environment, timeout=120)
+    done = run_to_end([program, *NO_TERMINAL_PROGRAMS, *settings(**{"zrk_tqb2.v_path": tmp_path}),
+                           "--run-time", "0"], capture_output=True, text=True, env=environment, within=120)
     assert done.returncode == 0, done.stderr
     assert sorted(log.read_text().splitlines()) == sorted(f"{name} ends" for name in SCRIPTS)
 

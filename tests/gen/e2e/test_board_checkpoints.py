@@ -16,6 +16,7 @@ import pytest
 
 from board_maps import PLATFORM_TYPES, memories
 from board_program import NO_TERMINAL_PROGRAMS, BoardProgram, settings, start_board  # noqa: F401 - a fixture
+from progress import clock_of
 
 LEFT_OUT = ("device registers, pending interrupts, DMA transfers in progress and simulated time are not")
 SAVED = ("Checkpoint saved into '{}': it holds memory contents and exclusive-monitor reservations; "
@@ -163,16 +164,17 @@ def restore_peak_kib(program, directory, errors):
     with open(errors, "wb") as stderr:
         process = subprocess.Popen([program, *NO_TERMINAL_PROGRAMS, *type_settings(0), "--restore-checkpoint",
                                     str(directory), *RUN], stdout=subprocess.DEVNULL, stderr=stderr, env=env)
-    deadline = time.monotonic() + 60
+    clock = clock_of(process.pid)
+    deadline = clock() + 60
     while True:
         pid, status, usage = os.wait4(process.pid, os.WNOHANG)
         if pid:
             process.returncode = os.waitstatus_to_exitcode(status)
             return process.returncode, usage.ru_maxrss
-        if time.monotonic() > deadline:
+        if clock() > deadline:
             process.kill()
             process.wait()
-            pytest.fail(f"the restore of {directory} did not end within 60 s")
+            pytest.fail(f"the restore of {directory} did not end within 60 s of its time")
         time.sleep(0.1)
 
 

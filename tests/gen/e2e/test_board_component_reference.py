@@ -12,12 +12,12 @@ page's rows are read from its data attributes. The Ethernet controller is
 enabled, as its rows describe it."""
 
 import os
-import time
 from collections import namedtuple
 
 import pytest
 
 from guest_devices import Guest
+from progress import wait_within
 from map_debugger import MapDebugger
 from reference_page import read_page
 from telnet_client import telnet_client
@@ -161,10 +161,8 @@ def _uart_receive(guest, base, output):
     TERMINAL_CLIENTS[id(guest), base] = client
     client.sendall(b"AB" if overrun else b"A")
     state = 0x8 if overrun else 0x2  # STATE: RX overrun, RX buffer full
-    deadline = time.monotonic() + HOST_TIMEOUT
-    while not guest.read32(base + 0x004) & state:
-        assert time.monotonic() < deadline, f"{terminal} delivered nothing"
-        guest.wait_for(0.001)
+    wait_within(lambda: guest.read32(base + 0x004) & state, guest.client.clock, f"{terminal} delivered nothing",
+                within=HOST_TIMEOUT, step=lambda: guest.wait_for(0.001), look_every=0)
 
 
 def _uart_provoke(guest, base, output):

@@ -9,6 +9,7 @@ import pytest
 
 from board_program import BOARD, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import wait_until
+from progress import ended
 from zrkopal import OpalError
 
 TIMEOUT = 60
@@ -82,7 +83,7 @@ def test_the_sources_are_listed_and_streamed_and_the_run_ends(start_board):
     assert register_write_stream(second, inst_id, "ec_second", []) == left_behind
 
     board.run(second)
-    assert board.process.wait(timeout=TIMEOUT) == 0
+    assert ended(board.process, within=TIMEOUT) == 0
 
 
 def test_register_writes_through_cpu0_are_seen_on_a_stream(start_board):

@@ -8,9 +8,9 @@ answers throughout. Counts are read from /proc."""
 import os
 import resource
 import socket
-import time
 
 from board_program import CPU0, settings, start_board  # noqa: F401 - start_board is a fixture
+from progress import cpu_seconds, let_pass, wait_within
 
 TIMEOUT = 30
 # Host connections one forward holds at once.
@@ -21,18 +21,8 @@ def descriptors(pid):
     return [int(name) for name in os.listdir(f"/proc/{pid}/fd")]
 
 
-def cpu_seconds(pid):
-    """User and system time the process has used."""
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def wait_for(condition, what):
-    deadline = time.monotonic() + TIMEOUT
-    while not condition():
-        assert time.monotonic() < deadline, f"never {what}"
-        time.sleep(0.02)
+def wait_for(condition, pid, what):
+    wait_within(condition, pid, f"never {what}", within=TIMEOUT, look_every=0.02)
 
 
 def free_port():
@@ -92,7 +82,7 @@ def test_a_forward_holds_its_bound_and_closes_the_rest(start_board):
     try:
         for count in range(1, BOUND + 1):
             held.append(socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT))
-            wait_for(lambda: len(descriptors(pid)) == baseline + count, f"accepted connection {count}")
+            wait_for(lambda: len(descriptors(pid)) == baseline + count, pid, f"accepted connection {count}")
         for _ in range(16):
             with socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT) as beyond:
                 assert closed_by_peer(beyond)
@@ -110,13 +100,13 @@ def test_clients_that_sent_a_byte_and_left_make_room_for_new_ones(start_board):
     for count in range(1, BOUND + 1):
         with socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT) as client:
             client.sendall(b"x")
-        wait_for(lambda: len(descriptors(pid)) == baseline + count, f"accepted connection {count}")
+        wait_for(lambda: len(descriptors(pid)) == baseline + count, pid, f"accepted connection {count}")
     newcomers = []
     try:
         for _ in range(BOUND):
             newcomers.append(socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT))
         # A newcomer refused for want of room would see its end at once.
-        time.sleep(2)
+        let_pass(pid, 2)
         assert all(still_open(client) for client in newcomers)
         assert len(descriptors(pid)) == baseline + BOUND
         answers(board, debugger)
@@ -141,11 +131,11 @@ def test_a_listener_out_of_descriptors_rests_and_accepts_once_they_are_free(star
             client.setblocking(False)
             client.connect_ex(("127.0.0.1", port))
             clients.append(client)
-        wait_for(lambda: len(descriptors(pid)) == ceiling, "filled the descriptors")
+        wait_for(lambda: len(descriptors(pid)) == ceiling, pid, "filled the descriptors")
         # A listener that stays readable while nothing can be accepted would
         # keep the network thread busy; rested, it costs next to nothing.
         before = cpu_seconds(pid)
-        time.sleep(2)
+        let_pass(pid, 2)
         assert cpu_seconds(pid) - before < 0.3
         assert answered(debugger)
     finally:
@@ -153,5 +143,5 @@ def test_a_listener_out_of_descriptors_rests_and_accepts_once_they_are_free(star
         for client in clients:
             client.close()
     # Those waiting in the backlog are accepted now, their clients gone or not.
-    wait_for(lambda: len(descriptors(pid)) > ceiling, "accepted the waiting connections")
+    wait_for(lambda: len(descriptors(pid)) > ceiling, pid, "accepted the waiting connections")
     answers(board, debugger)

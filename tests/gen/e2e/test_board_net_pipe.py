@@ -10,6 +10,7 @@ import struct
 import guest_frames as f
 from board_program import settings, start_board  # noqa: F401 - start_board is a fixture
 from guest_eth import GuestEthernet
+from progress import ended
 
 TIMEOUT = 60
 MAGIC = 0x53
@@ -69,4 +70,4 @@ def test_frames_cross_the_pipe_both_ways(start_board):
         assert ethernet.receive(TIMEOUT) == odd
 
         board.process.terminate()
-        assert board.process.wait(timeout=TIMEOUT) == 128 + signal.SIGTERM
+        assert ended(board.process, within=TIMEOUT) == 128 + signal.SIGTERM

@@ -18,6 +18,7 @@ from board_program import settings, start_board  # noqa: F401 - start_board is a
 from guest_eth import GuestEthernet
 from guest_ip import GuestHost, GuestTcp
 from guest_namespaces import may_unshare, with_file_bound_over
+from progress import ended
 
 TIMEOUT = 60
 GUEST = socket.inet_aton("172.20.51.1")
@@ -53,7 +54,7 @@ def boot_guest(start_board):
     yield boot
     for board in boards:
         board.process.terminate()
-        assert board.process.wait(timeout=TIMEOUT) == 128 + signal.SIGTERM
+        assert ended(board.process, within=TIMEOUT) == 128 + signal.SIGTERM
 
 
 def free_port():

@@ -3,6 +3,7 @@ printed before the debug server's, and a run the debugger starts ends at its
 run time with exit status 0."""
 
 from board_program import start_board  # noqa: F401 - start_board is a fixture
+from progress import ended
 
 TIMEOUT = 60
 
@@ -12,4 +13,4 @@ def test_the_board_waits_for_the_debugger_and_ends_at_its_run_time(start_board):
     assert sorted(board.terminal_ports) == ["telnetterminal0", "telnetterminal1", "telnetterminal2"]
     assert board.process.poll() is None
     board.run(board.client("e2e.board"))
-    assert board.process.wait(timeout=TIMEOUT) == 0
+    assert ended(board.process, within=TIMEOUT) == 0

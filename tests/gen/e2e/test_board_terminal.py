@@ -7,9 +7,9 @@ import os
 import signal
 import socket
 import sys
-import time
 
 from board_program import settings, start_board  # noqa: F401 - start_board is a fixture
+from progress import ended, wait_within
 from telnet_client import receive_exactly, telnet_client
 
 TIMEOUT = 60
@@ -20,12 +20,13 @@ TX_ENABLE, RX_ENABLE = 1 << 0, 1 << 1
 TCP_LISTEN = "0A"
 
 
-def poll_until(condition, what, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while not (result := condition()):
-        assert time.monotonic() < deadline, f"timed out waiting for {what}"
-        time.sleep(0.02)
-    return result
+def poll_until(condition, what, program, timeout=TIMEOUT):
+    """condition()'s first true result, within timeout seconds of the
+    program's time (program: its process id, or a client's clock)."""
+    found = []
+    wait_within(lambda: found.append(condition()) or found[-1], program, f"timed out waiting for {what}",
+                within=timeout, look_every=0.02)
+    return found[-1]
 
 
 def listening_addresses(port):
@@ -59,7 +60,7 @@ def receive_from_uart0(guest, count):
     the state register shows a byte."""
     received = b""
     while len(received) < count:
-        poll_until(lambda: guest.read32(STATE) & RX_FULL, f"a received byte after {received!r}")
+        poll_until(lambda: guest.read32(STATE) & RX_FULL, f"a received byte after {received!r}", guest.client.clock)
         received += bytes([guest.read32(DATA)])
     return received
 
@@ -68,7 +69,7 @@ def test_bytes_cross_between_uart0_and_a_telnet_client(start_board):
     client, guest = uart0_with_client(start_board)
     sent = b"Hello, terminal\r\n"
     for byte in sent:
-        poll_until(lambda: not guest.read32(STATE) & TX_FULL, "the transmit holding register")
+        poll_until(lambda: not guest.read32(STATE) & TX_FULL, "the transmit holding register", guest.client.clock)
         guest.write32(DATA, byte)
     assert receive_exactly(client, len(sent)) == sent
 
@@ -121,13 +122,14 @@ def test_a_run_ends_cleanly_leaving_the_terminal_program_nothing_of_the_board(st
     other_client, _ = telnet_client(board.terminal_ports["telnetterminal1"])
     board.guest().write32(CTRL, TX_ENABLE | RX_ENABLE)
     board.run(board.client("e2e.run"))
-    launched = json.loads(poll_until(lambda: record.exists() and record.read_text(), "the terminal program"))
+    launched = json.loads(poll_until(lambda: record.exists() and record.read_text(), "the terminal program",
+                                     board.process.pid))
     try:
         assert launched["port"] == board.terminal_ports["telnetterminal0"]
         descriptors = launched["descriptors"]
         assert sorted(descriptors) == ["0", "1", "2"], descriptors
         assert not [target for target in descriptors.values() if target.startswith("socket:")], descriptors
-        assert board.process.wait(timeout=TIMEOUT) == 0
+        assert ended(board.process, within=TIMEOUT) == 0
         assert os.path.exists(f"/proc/{launched['pid']}"), "the terminal program went with the board"
         assert other_client.recv(1) == b"", "a client still connected when the run ended stays open"
     finally:

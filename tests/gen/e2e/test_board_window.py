@@ -3,6 +3,7 @@ first reset, its LEDs lit by a debugger's write of the LED register, and
 closed through the window system to end the run."""
 
 from board_program import start_board  # noqa: F401 - start_board is a fixture
+from progress import ended
 from x11_display import Display, xvfb  # noqa: F401 - xvfb is a fixture
 
 TIMEOUT = 60
@@ -48,15 +49,16 @@ def test_the_window_shows_the_board_its_leds_and_closes_the_run(xvfb, start_boar
     board.run(board.client("e2e.run"))
     display = Display(xvfb.display)
     try:
-        window, image = display.wait_for_image(TITLE, WIDTH, HEIGHT, undrawn, timeout=TIMEOUT)
+        window, image = display.wait_for_image(TITLE, WIDTH, HEIGHT, undrawn, board.process.pid, timeout=TIMEOUT)
         assert lit_leds(image) == []
 
         guest.write32(LEDS, 0x81)
-        display.wait_for_image(TITLE, WIDTH, HEIGHT, leds_other_than([0, 7]), timeout=TIMEOUT)
+        display.wait_for_image(TITLE, WIDTH, HEIGHT, leds_other_than([0, 7]), board.process.pid,
+                               timeout=TIMEOUT)
         assert guest.read32(LEDS) == 0x81
         assert guest.read32(SCC_ID) == 0x5C041EE1
 
         display.close_window(window)
-        assert board.process.wait(timeout=TIMEOUT) == 0
+        assert ended(board.process, within=TIMEOUT) == 0
     finally:
         display.close()

@@ -17,6 +17,7 @@ import time
 import pytest
 
 from board_program import BOARD, CPU0, HEADLESS, NO_TERMINAL_PROGRAMS, TERMINAL, start_board  # noqa: F401
+from progress import clock_of, communicate, ended, let_pass, run_to_end, wait_within
 from test_signals import catches
 from zrkopal import Notification, Request, decode, encode
 
@@ -28,10 +29,8 @@ ANSWER_WAIT = 2.0
 
 def await_handlers(pid, signal_number=signal.SIGTERM, timeout=30):
     """Waits until the process handles the signal: its handlers are in place."""
-    deadline = time.monotonic() + timeout
-    while not catches(pid, signal_number):
-        assert time.monotonic() < deadline, f"process {pid} never handled signal {signal_number}"
-        time.sleep(0.01)
+    wait_within(lambda: catches(pid, signal_number), pid, f"process {pid} never handled signal {signal_number}",
+                within=timeout, look_every=0.01)
 
 
 def ignores(pid, signal_number):
@@ -63,10 +62,9 @@ record(sys.argv[1], program.wait())
 
 
 def read_when_there(path, timeout=60):
-    deadline = time.monotonic() + timeout
-    while not path.exists():
-        assert time.monotonic() < deadline, f"{path} never came"
-        time.sleep(0.05)
+    """The text of the file once it is there; the processes that write it
+    run under a shell, so the wait is read on this test's own clock."""
+    wait_within(path.exists, os.getpid(), f"{path} never came", within=timeout)
     return path.read_text()
 
 
@@ -95,7 +93,7 @@ def test_a_terminal_closed_under_an_interactive_shell_ends_the_run_once(program,
         os.close(terminal)
     assert read_when_there(status) == "129"
     assert checkpoint.is_dir() and any(checkpoint.iterdir())
-    shell.wait(timeout=60)
+    ended(shell, within=60)
 
 
 @pytest.mark.parametrize("options, status", [((), 124), (("--preserve-status",), 143)])
@@ -104,8 +102,8 @@ def test_timeout_ends_the_run_once(program, tmp_path, options, status):
     the status is what `timeout` reports for a program that ended at its
     SIGTERM, and the checkpoint is saved."""
     checkpoint = tmp_path / "checkpoint"
-    result = subprocess.run(["timeout", *options, "4", program, "--save-checkpoint", str(checkpoint),
-                             *NO_TERMINAL_PROGRAMS], capture_output=True, text=True, env=ENVIRONMENT, timeout=120,
+    result = run_to_end(["timeout", *options, "4", program, "--save-checkpoint", str(checkpoint),
+                             *NO_TERMINAL_PROGRAMS], capture_output=True, text=True, env=ENVIRONMENT, within=120,
                             check=False)
     assert result.returncode == status, result.stderr
     assert_saved(result.stdout, checkpoint)
@@ -113,14 +111,14 @@ def test_timeout_ends_the_run_once(program, tmp_path, options, status):
 
 def child_of(pid, timeout=30):
     """The first child of the process."""
-    deadline = time.monotonic() + timeout
-    while True:
-        with open(f"/proc/{pid}/task/{pid}/children") as children:
-            found = children.read().split()
-        if found:
-            return int(found[0])
-        assert time.monotonic() < deadline, f"process {pid} started no child"
-        time.sleep(0.01)
+    found = []
+
+    def children():
+        with open(f"/proc/{pid}/task/{pid}/children") as listed:
+            found[:] = listed.read().split()
+        return found
+    wait_within(children, pid, f"process {pid} started no child", within=timeout, look_every=0.01)
+    return int(found[0])
 
 
 @pytest.mark.parametrize("launcher, program_is_a_child, ignored", [
@@ -139,11 +137,11 @@ def test_a_signal_ignored_at_the_start_stays_ignored(program, tmp_path, launcher
         pid = child_of(process.pid) if program_is_a_child else process.pid
         await_handlers(pid)
         os.kill(pid, ignored)
-        time.sleep(1)
+        let_pass(pid, 1)
         assert process.poll() is None, process.communicate()
         assert ignores(pid, ignored)
         os.kill(pid, signal.SIGTERM)
-        out, err = process.communicate(timeout=60)
+        out, err = communicate(process, within=60)
     finally:
         if process.poll() is None:
             process.kill()
@@ -153,9 +151,9 @@ def test_a_signal_ignored_at_the_start_stays_ignored(program, tmp_path, launcher
 
 
 def stop_time(program, silent_clients):
-    """Seconds from a SIGTERM to the program's end; with silent_clients, a
-    client on each terminal that has received the first command of the
-    negotiation and answers nothing."""
+    """Seconds of the program's time from a SIGTERM to its end; with
+    silent_clients, a client on each terminal that has received the first
+    command of the negotiation and answers nothing."""
     process = subprocess.Popen([program, *NO_TERMINAL_PROGRAMS], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                text=True, env=ENVIRONMENT)
     clients = []
@@ -171,11 +169,12 @@ def stop_time(program, silent_clients):
             clients = [socket.create_connection(("127.0.0.1", port), timeout=30) for port in ports]
             for client in clients:
                 assert client.recv(3)[:1] == b"\xff"
-        started = time.monotonic()
+        clock = clock_of(process.pid)
+        started = clock()
         process.send_signal(signal.SIGTERM)
-        _, err = process.communicate(timeout=60)
+        _, err = communicate(process, within=60)
         assert process.returncode == 143, err
-        return time.monotonic() - started
+        return clock() - started
     finally:
         for client in clients:
             client.close()
@@ -211,4 +210,4 @@ def test_a_sigterm_ends_a_run_held_by_a_callback_a_debugger_leaves_unanswered(st
         callback = decode(words)
     assert isinstance(callback, Request), callback  # one the flush waits for
     board.process.send_signal(signal.SIGTERM)
-    assert board.process.wait(timeout=60) == 143, board.output
+    assert ended(board.process, within=60) == 143, board.output

@@ -8,13 +8,12 @@ the bytes on disk."""
 import os
 import re
 import signal
-import subprocess
 import sys
-import time
 
 import pytest
 
 from board_program import NO_TERMINAL_PROGRAMS, settings, start_board  # noqa: F401 - start_board is a fixture
+from progress import communicate, let_pass
 from test_board_terminal import RX_ENABLE, TX_ENABLE, TX_FULL, poll_until
 from test_hostile_files import lines_until_the_end
 from test_signals import fill, starting
@@ -50,9 +49,9 @@ def stalled_start_up(start, *options, env=None):
 def end_stalled_start_up(process, how):
     process.send_signal(signal.SIGTERM)
     if how == "forced":
-        time.sleep(1.5)
+        let_pass(process.pid, 1.5)
         process.send_signal(signal.SIGTERM)
-    _, err = process.communicate(timeout=60)
+    _, err = communicate(process, within=60)
     return process.returncode, err
 
 
@@ -80,10 +79,10 @@ def test_a_plugin_writes_its_summary_at_every_end(start, tmp_path, end):
     options = {"run time": ["--run-time", "0.001"], "failure": ["--trace-plugin", "/nonexistent/plugin.so"]}
     process = start("--trace-plugin", plugin, *options.get(end, []), env=env)
     if end.startswith("SIG"):
-        poll_until(summary.exists, "the plug-in's start")
-        time.sleep(0.5)
+        poll_until(summary.exists, "the plug-in's start", process.pid)
+        let_pass(process.pid, 0.5)
         process.send_signal(getattr(signal, end))
-    _, err = process.communicate(timeout=60)
+    _, err = communicate(process, within=60)
     status = {"run time": 0, "SIGTERM": 143, "SIGINT": 130, "failure": 1, "a start that throws": 1}[end]
     assert process.returncode == status, err
     if end == "a start that throws":
@@ -277,7 +276,7 @@ def test_a_failure_ends_the_loaded_scripts(start, tmp_path, failure):
     else:
         process = stalled_start_up(start, *bridges(tmp_path), env=env)
         process.send_signal(signal.SIGTERM)
-    _, err = process.communicate(timeout=60)
+    _, err = communicate(process, within=60)
     assert process.returncode == (143 if failure == "the start-up watchdog" else 1), err
     assert written.read_text() == "vio: loaded\nvio: atexit\n"
 
@@ -290,7 +289,7 @@ def test_a_stop_ends_a_script_end_that_sleeps(start, tmp_path):
                     env={"ZRK_TEST_VIO_FILE": str(tmp_path / "vio.txt")})
     wait_for_line(process, "vio: ready")
     process.send_signal(signal.SIGTERM)
-    _, err = process.communicate(timeout=60)
+    _, err = communicate(process, within=60)
     assert process.returncode == 143, err
     assert err == (f"warning: the script '{tmp_path}/bridges/velk_vio.py' had not ended 1 s after the stop; "
                    "it is left as it is until the process ends\n")
@@ -309,7 +308,7 @@ def test_a_stop_ends_a_script_end_held_by_a_fifo_nobody_reads(start, tmp_path):
         process = start(*bridges(tmp_path, vio=script), env={"ZRK_TEST_VIO_FILE": str(tmp_path / "vio.txt")})
         wait_for_line(process, "vio: ready")
         process.send_signal(signal.SIGTERM)
-        _, err = process.communicate(timeout=60)
+        _, err = communicate(process, within=60)
     finally:
         os.close(reader)
     assert process.returncode == 143, err
@@ -323,7 +322,8 @@ def send_line(board, guest, uart, text):
     base = UARTS[uart]
     guest.write32(base + 0x8, TX_ENABLE)
     for byte in text:
-        poll_until(lambda: not guest.read32(base + 0x4) & TX_FULL, "the transmit holding register")
+        poll_until(lambda: not guest.read32(base + 0x4) & TX_FULL, "the transmit holding register",
+                   guest.client.clock)
         guest.write32(base, byte)
 
 
@@ -337,7 +337,7 @@ def test_lines_on_a_shared_file_land_in_the_order_they_were_made(start_board, tm
     send_line(board, guest, "UART0", b"first line, from UART0\n")
     send_line(board, guest, "UART1", b"second line, from UART1\n")
     # Sent once the UART has taken the last character and a character period has passed.
-    poll_until(lambda: "second line" in shared.read_text(), "UART1's line on the file")
+    poll_until(lambda: "second line" in shared.read_text(), "UART1's line on the file", board.process.pid)
     board.process.terminate()
     lines_until_the_end(board)
     lines = shared.read_text().splitlines()
@@ -379,7 +379,7 @@ def test_lines_on_a_shared_pipe_land_in_the_order_they_were_made(start_board, tm
     send_line(board, guest, "UART0", b"first line, from UART0\n")
     board.wait_for_line("^first line, from UART0$")
     (tmp_path / "go").touch()
-    poll_until((tmp_path / "done").exists, "the script's line")
+    poll_until((tmp_path / "done").exists, "the script's line", board.process.pid)
     send_line(board, guest, "UART1", b"second line, from UART1\n")
     board.wait_for_line("^second line, from UART1$")
     board.process.terminate()
@@ -396,7 +396,7 @@ def test_a_file_on_its_own_keeps_its_buffer(start_board, tmp_path):
     guest = board.guest()
     board.run(board.client("e2e.run"))
     send_line(board, guest, "UART0", b"a line\n")
-    time.sleep(1)
+    let_pass(board.process.pid, 1)
     assert alone.read_text() == "", "a file no other output writes gathers its lines"
     board.process.terminate()
     lines_until_the_end(board)
@@ -412,7 +412,7 @@ def test_a_module_the_script_imports_is_refused_as_the_log(start, tmp_path):
     helper = tmp_path / "bridges" / "helper.py"
     process = start("--log", str(helper), *options, "--run-time", "0.001",
                     env={"ZRK_TEST_VIO_FILE": str(tmp_path / "vio.txt")})
-    _, err = process.communicate(timeout=60)
+    _, err = communicate(process, within=60)
     assert process.returncode == 1, err
     assert f"error: cannot write the output file '{helper}': it is one of the run's inputs" in err
     assert helper.read_text() == "VALUE = 1\n"
@@ -484,7 +484,7 @@ def test_a_scripts_child_gets_the_default_signals(start, tmp_path):
     script = VIO_SCRIPT.replace("def init():\n", f"def init():\n    os.system({command!r})\n")
     process = start(*bridges(tmp_path, vio=script), "--run-time", "0.001",
                     env={"ZRK_TEST_VIO_FILE": str(tmp_path / "vio.txt")})
-    _, err = process.communicate(timeout=60)
+    _, err = communicate(process, within=60)
     assert process.returncode == 0, err
     assert (tmp_path / "child.txt.yes").read_text() == "y\n"
     assert default_signals(found), found.read_text()
@@ -498,7 +498,7 @@ def test_the_terminal_program_gets_the_default_signals(start_board, tmp_path):
     # The terminal starts its program when the guest enables UART0's receiver.
     board.guest().write32(UARTS["UART0"] + 0x8, RX_ENABLE)
     board.run(board.client("e2e.run"))
-    poll_until(found.exists, "the terminal program")
+    poll_until(found.exists, "the terminal program", board.process.pid)
     assert default_signals(found), found.read_text()
 
 
@@ -520,7 +520,7 @@ def test_the_interpreter_takes_its_own_library_whatever_python3_is_first_on_path
                                 "    import sys\n    print('stdlib:', os.__file__, sys.executable, flush=True)\n")
     env = {"ZRK_TEST_VIO_FILE": str(tmp_path / "vio.txt"), "PATH": f"{other / 'bin'}:{os.environ['PATH']}"}
     process = start(*bridges(tmp_path, vio=script), "--run-time", "0.001", env=env)
-    out, err = process.communicate(timeout=60)
+    out, err = communicate(process, within=60)
     assert process.returncode == 0, err
     shown = [line.split() for line in out.splitlines() if line.startswith("stdlib: ")]
     assert len(shown) == 1, out

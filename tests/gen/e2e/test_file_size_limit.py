@@ -23,7 +23,7 @@ def test_a_uart_output_file_at_the_limit_is_reported_and_the_run_goes_on(start_b
     guest.write32(CTRL, TX_ENABLE)
     board.run(board.client("e2e.run"))
     for byte in b"over the limit":
-        poll_until(lambda: not guest.read32(STATE) & TX_FULL, "the transmit holding register")
+        poll_until(lambda: not guest.read32(STATE) & TX_FULL, "the transmit holding register", guest.client.clock)
         guest.write32(DATA, byte)
     board.wait_for_line(f"^ERROR: UART0: could not write to output file <{out}>: File too large$")
     assert out.read_bytes() == b"over"

@@ -5,6 +5,7 @@ joined by an in-memory cable."""
 import queue
 import socket
 import threading
+import time
 
 import guest_frames as f
 from guest_ip import GuestHost, GuestTcp
@@ -37,6 +38,9 @@ def test_messages_parse_back():
 
 
 class _CableEnd:
+    # Two threads of this test at the ends, no program: its own clock.
+    clock = staticmethod(time.monotonic)
+
     def __init__(self, inbox, outbox):
         self.inbox, self.outbox = inbox, outbox
 

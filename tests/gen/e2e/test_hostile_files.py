@@ -8,11 +8,11 @@ import re
 import socket
 import struct
 import sys
-import time
 
 import pytest
 
 from board_program import settings, start_board  # noqa: F401 - start_board is a fixture
+from progress import ended, let_pass
 from test_board_terminal import CTRL, DATA, RX_ENABLE, STATE, TX_ENABLE, TX_FULL, poll_until, receive_from_uart0
 
 RUN = ("--run-time", "0.001")
@@ -120,12 +120,12 @@ def test_a_uart_input_file_may_be_a_device(run):
 
 def lines_until_the_end(board, timeout=60):
     """Every line the board wrote, once it has ended."""
-    board.process.wait(timeout=timeout)
-    lines, ended = list(board.output), 0
-    while ended < 2:
+    ended(board.process, within=timeout)
+    lines, streams_ended = list(board.output), 0
+    while streams_ended < 2:
         line = board.lines.get(timeout=timeout)
         if line is None:
-            ended += 1
+            streams_ended += 1
         else:
             lines.append(line)
     return lines
@@ -137,7 +137,7 @@ def send_from_uart0(board, data):
     guest.write32(CTRL, TX_ENABLE)
     board.run(board.client("e2e.run"))
     for byte in data:
-        poll_until(lambda: not guest.read32(STATE) & TX_FULL, "the transmit holding register")
+        poll_until(lambda: not guest.read32(STATE) & TX_FULL, "the transmit holding register", guest.client.clock)
         guest.write32(DATA, byte)
 
 
@@ -237,7 +237,7 @@ def test_a_sigterm_ends_a_run_held_in_a_uart_write_to_a_reader_that_takes_nothin
         send_from_uart0(board, b"x")
         # The character leaves within microseconds of simulated time; the
         # write that takes it then waits.
-        time.sleep(2)
+        let_pass(board.process.pid, 2)
         board.process.terminate()
         lines = lines_until_the_end(board)
     finally:

@@ -8,12 +8,12 @@ import os
 import select
 import shutil
 import socket
-import subprocess
 import tty
 
 import pytest
 
 from board_program import settings, start_board  # noqa: F401 - start_board is a fixture
+from progress import run_to_end
 from test_board_terminal import STATE, TX_ENABLE, TX_FULL, UART0, poll_until
 from test_hostile_files import elf
 
@@ -43,14 +43,15 @@ def send(guest, uart, data):
     """data through the UART at address uart, as a polling driver sends it."""
     guest.write32(uart + 0x8, TX_ENABLE)
     for byte in data:
-        poll_until(lambda: not guest.read32(uart + STATE - UART0) & TX_FULL, "the transmit holding register")
+        poll_until(lambda: not guest.read32(uart + STATE - UART0) & TX_FULL, "the transmit holding register",
+                   guest.client.clock)
         guest.write32(uart, byte)
 
 
-def wait_for_content(path, content, timeout=60):
+def wait_for_content(board, path, content, timeout=60):
     """Waits until the file at path holds content: a byte leaves a UART a
     character period after the driver gave it."""
-    poll_until(lambda: path.read_bytes() == content, f"{content!r} in the file", timeout)
+    poll_until(lambda: path.read_bytes() == content, f"{content!r} in the file", board.process.pid, timeout)
 
 
 def unbuffered_output(uart, path):
@@ -65,7 +66,7 @@ def test_the_log_and_a_uart_output_on_one_file_keep_both(start_board, tmp_path, 
     guest = board.guest()
     board.run(board.client("e2e.run"))
     send(guest, UART0, b"from the guest\n")
-    wait_for_content(shared, b"from the guest\n")
+    wait_for_content(board, shared, b"from the guest\n")
     board.stop()
     lines = shared.read_text().splitlines()
     # The log's line of the end comes after the guest's, nothing of the earlier run stays.
@@ -81,11 +82,11 @@ def test_two_uarts_on_one_file_write_one_after_the_other(start_board, tmp_path, 
     guest = board.guest()
     board.run(board.client("e2e.run"))
     send(guest, UART0, b"zero\n")
-    wait_for_content(shared, b"zero\n")
+    wait_for_content(board, shared, b"zero\n")
     send(guest, UART1, b"one\n")
-    wait_for_content(shared, b"zero\none\n")
+    wait_for_content(board, shared, b"zero\none\n")
     send(guest, UART0, b"zero again\n")
-    wait_for_content(shared, b"zero\none\nzero again\n")
+    wait_for_content(board, shared, b"zero\none\nzero again\n")
     board.stop()
     assert shared.read_bytes() == b"zero\none\nzero again\n"
 
@@ -122,8 +123,8 @@ def script(folder):
 
 def checkpoint(folder):
     """A checkpoint of a short run; the path of its record."""
-    saved = subprocess.run([os.environ["ZRK_PROGRAM"], *RUN, "--save-checkpoint", str(folder / "saved")],
-                           capture_output=True, timeout=60, check=True)
+    saved = run_to_end([os.environ["ZRK_PROGRAM"], *RUN, "--save-checkpoint", str(folder / "saved")],
+                           capture_output=True, within=60, check=True)
     assert b"Checkpoint saved" in saved.stdout
     return folder / "saved" / "platform.json"
 

@@ -5,13 +5,13 @@ the bad input it refuses."""
 import math
 import os
 import socket
-import subprocess
 import sys
 
 import pytest
 
 from board_program import start_board  # noqa: F401 - a fixture
 from opal_program import ROOT, start_opal, wait_until  # noqa: F401 - start_opal is a fixture
+from progress import run_to_end
 from zrkopal import OpalError, S64, U64Array, encode
 
 PAYLOADS = [
@@ -137,8 +137,8 @@ def test_a_target_is_an_instance_id_or_name(start_opal):
 def zrkopal(*args):
     """The command line's status, output and errors."""
     env = dict(os.environ, PYTHONPATH=os.path.join(ROOT, "tools"))
-    result = subprocess.run([sys.executable, "-m", "zrkopal", *args], capture_output=True, text=True, env=env,
-                            timeout=120, check=False)
+    result = run_to_end([sys.executable, "-m", "zrkopal", *args], capture_output=True, text=True, env=env,
+                            within=120, check=False)
     return result.returncode, result.stdout, result.stderr
 
 

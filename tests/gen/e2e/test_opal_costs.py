@@ -17,7 +17,8 @@ import pytest
 
 from board_program import CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
 from hostile_debugger import HostileDebugger, request_template, with_id
-from opal_program import crowded_and_calm, new_lines, simulation_thread_seconds
+from opal_program import closes_handled, crowded_and_calm, new_lines, simulation_thread_seconds
+from progress import let_pass, wait_on_progress, wait_within
 from referee_checks import settle
 from zrkopal import ImagePullServer, OpalClient, OpalError, Response, U64Array, load_image_pull
 from zrkopal.connection import ProtocolError
@@ -143,12 +144,14 @@ CLOSES = 300
 
 
 def connect_and_close(board, closes):
-    started = simulation_thread_seconds(board.process.pid)
-    for _ in range(closes):
-        with OpalClient(board.host, board.port, timeout=30) as client:
-            client.register("e2e.closer")
-    time.sleep(1)  # the last closes are handled
-    return (simulation_thread_seconds(board.process.pid) - started) / closes
+    with OpalClient(board.host, board.port, timeout=30) as meter:
+        meter.register("e2e.meter")
+        started = simulation_thread_seconds(board.process.pid)
+        for _ in range(closes):
+            with OpalClient(board.host, board.port, timeout=30) as client:
+                client.register("e2e.closer")
+        closes_handled(meter)
+        return (simulation_thread_seconds(board.process.pid) - started) / closes
 
 
 def owe(asker, target, count):
@@ -202,10 +205,8 @@ def test_a_close_costs_what_the_closing_connection_holds(start_board):
             sender.start()
         for sender in senders:
             sender.join()
-        deadline = time.monotonic() + 300
-        while silent.policies["never"] < ASKERS * OWED_EACH:
-            assert time.monotonic() < deadline, f"only {silent.policies['never']} requests reached the silent debugger"
-            time.sleep(0.5)
+        wait_on_progress(lambda: silent.policies["never"] >= ASKERS * OWED_EACH, board.process.pid,
+                         f"only {silent.policies['never']} requests reached the silent debugger")
 
     crowded, calm = crowded_and_calm(lambda: connect_and_close(board, CLOSES), gather,
                                      lambda: disperse(board, crowd))
@@ -302,7 +303,7 @@ def test_one_debuggers_notifications_to_every_instance_write_a_line_of_each_kind
                 noisy.notify(inst_id, method, params)
     # Everything sent has been delivered once a request behind it is answered.
     assert noisy.call(0, "instance_ping", {"payload": 1}, timeout=60) is not None
-    time.sleep(1)
+    let_pass(board.process.pid, 1)  # their lines read from its output
     lines = new_lines(board)
     noisy.close()
     # A machine so loaded that the rounds took longer than the rate's 10 s
@@ -317,13 +318,13 @@ def test_one_debuggers_notifications_to_every_instance_write_a_line_of_each_kind
     # back: every other failed call of the two rounds, at least those of
     # the missing function (ec_eventBuffer fails too, where an instance has
     # no event buffers).
-    held = None
-    deadline = time.monotonic() + 30
-    while held is None and time.monotonic() < deadline:
-        time.sleep(0.5)
-        said = [HELD_FAILURES.search(line) for line in new_lines(board)]
-        held = next((int(found.group(1)) for found in said if found), None)
-    assert held is not None and held >= 2 * len(instances) - 1, f"held back: {held}"
+    said = []
+
+    def held():
+        said.extend(int(found.group(1)) for found in map(HELD_FAILURES.search, new_lines(board)) if found)
+        return said
+    wait_within(held, board.process.pid, "the count of the failures held back was never written", within=30)
+    assert said[0] >= 2 * len(instances) - 1, f"held back: {said[0]}"
 
 
 def board_instances(board):

@@ -13,6 +13,7 @@ import time
 import pytest
 
 from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board is a fixture
+from progress import wait_within
 from zrkopal import OpalError, Request, decode, encode
 from zrkopal.errors import code_name
 from zrkopal.messages import ErrorResponse, Notification, Response
@@ -97,15 +98,11 @@ def proxied_stream(client, target):
     return source, client.call(target, "eventStream_create", {"evSrcId": source, "ecInstId": client.inst_id})
 
 
-def simulated_time_moves(observer, within=20):
-    """Whether instance 1's ticks grow within so many seconds."""
+def assert_simulated_time_moves(observer, within=20):
+    """Instance 1's ticks grow within so many seconds of the program's time."""
     first = observer.call(1, "simulationTime_get", timeout=within)["ticks"]
-    deadline = time.monotonic() + within
-    while time.monotonic() < deadline:
-        time.sleep(0.5)
-        if observer.call(1, "simulationTime_get", timeout=within)["ticks"] > first:
-            return True
-    return False
+    wait_within(lambda: observer.call(1, "simulationTime_get", timeout=within)["ticks"] > first, observer.clock,
+                "simulated time stood", within=within)
 
 
 def assert_others_served(board, target, observer):
@@ -113,14 +110,14 @@ def assert_others_served(board, target, observer):
     simulated time goes on."""
     target_id = observer.resolve(target)
     for n in range(3):
-        started = time.monotonic()
+        started = observer.clock()
         newcomer = board.client(f"e2e.newcomer{n}")
         assert newcomer.call(target_id, "instance_ping", {"payload": n}) == n
-        took = time.monotonic() - started
-        assert took < 5, f"newcomer {n} served after {took:.1f} s"
+        took = observer.clock() - started
+        assert took < 5, f"newcomer {n} served after {took:.1f} s of the program's time"
         board.clients.remove(newcomer)
         newcomer.close()
-    assert simulated_time_moves(observer), "simulated time stood"
+    assert_simulated_time_moves(observer)
 
 
 def running_board(start_board):
@@ -142,9 +139,9 @@ def test_questions_left_open_keep_nobody_waiting(start_board, ask, target, asker
     target = TARGETS[target]
     board, observer = running_board(start_board)
     blockers = [Asker(board, target, count, f"e2e.asker{n}", ask) for n in range(askers)]
-    time.sleep(1)
+    wait_within(lambda: sum(blocker.questions for blocker in blockers) >= askers * count, observer.clock,
+                "the program did not ask all it was made to")
     assert_others_served(board, target, observer)
-    assert sum(blocker.questions for blocker in blockers) >= askers * count, "the program asked nothing"
     for blocker in blockers:
         board.clients.remove(blocker.client)
         blocker.close()
@@ -153,9 +150,8 @@ def test_questions_left_open_keep_nobody_waiting(start_board, ask, target, asker
 def test_pulls_left_open_keep_nobody_waiting(start_board):
     board, observer = running_board(start_board)
     blocker = Asker(board, CPU0, 40, "e2e.puller", ask="pull")
-    time.sleep(1)
+    wait_within(lambda: blocker.questions >= 40, observer.clock, "cpu0 did not ask for every chunk")
     assert_others_served(board, CPU0, observer)
-    assert blocker.questions >= 40, "cpu0 asked for no chunk"
     board.clients.remove(blocker.client)
     blocker.close()
 
@@ -168,30 +164,32 @@ def test_a_debugger_that_lets_a_waited_callback_pass_the_answer_time_is_waited_f
     buffer = late.call(target, "eventBuffer_create", {"eventStreamInfos": [], "syncEbc": True})["evBufId"]
 
     def flush(n):
-        """The flush's callback and how long its answer took."""
-        started = time.monotonic()
+        """The flush's callback and how long its answer took: on the wall
+        clock, which the program's answer time is read on, and on the
+        program's, which a loaded machine slows as it slows the program."""
+        started, program_started = time.monotonic(), late.clock()
         late.connection.send(encode(Request(late.inst_id << 32 | n, target, "eventBuffer_flush",
                                             {"evBufId": buffer})))
         callback = None
         while True:
-            words = late.connection.receive(30)
-            assert words is not None, f"flush {n} was not answered"
-            message = decode(words)
+            words = late.connection.receive(0.25)
+            assert words is not None or late.clock() - program_started < 30, f"flush {n} was not answered"
+            message = None if words is None else decode(words)
             if isinstance(message, (Request, Notification)):
                 callback = message
-            elif message.id == late.inst_id << 32 | n:
+            elif message is not None and message.id == late.inst_id << 32 | n:
                 assert isinstance(message, Response), message
-                return callback, time.monotonic() - started
+                return callback, time.monotonic() - started, late.clock() - program_started
 
     # The first callback is waited for until its answer time has passed...
-    callback, took = flush(1)
+    callback, took, _ = flush(1)
     assert isinstance(callback, Request), callback
     assert took >= 2.9, f"answered after {took:.1f} s"
     # ...the later ones are sent without waiting, and their flushes answered at once.
     for n in (2, 3):
-        callback, took = flush(n)
+        callback, _, took = flush(n)
         assert isinstance(callback, Notification), callback
-        assert took < 2.9, f"answered after {took:.1f} s"
+        assert took < 2.9, f"answered after {took:.1f} s of the program's time"
 
 
 LOOP = "e2e_loop"
@@ -217,4 +215,4 @@ def test_a_call_two_proxy_functions_pass_between_them_is_refused(start_board, fi
     assert code_name(refused.value.code) == "E_function_not_supported_by_instance", refused.value
     assert "between proxy functions" in refused.value.message
     assert debugger.call(second, "instance_ping", {"payload": 5}) == 5
-    assert simulated_time_moves(observer), "simulated time stood"
+    assert_simulated_time_moves(observer)

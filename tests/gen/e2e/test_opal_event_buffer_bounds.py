@@ -6,11 +6,11 @@ a destroyed buffer's share comes back, and a flushed "overwrite" buffer hands
 the newest records that fit in its size."""
 
 import re
-import time
 
 import pytest
 
 from opal_program import resident_bytes, wait_until
+from progress import wait_within
 from test_opal_testbed import COUNT, NAME, testbed_program  # noqa: F401 (fixtures)
 from zrkopal import OpalError
 from zrkopal.wordjson import encode
@@ -69,11 +69,13 @@ def test_the_buffers_of_all_debuggers_hold_resident_memory_within_their_bound(te
     ticks = BUFFER_SIZE // 8 // len(encode({"fields": {"LABEL": LABEL}, "time": 0, "esInfoId": 0}))
     most = base
     first.call(1, "simulationTime_run")
-    deadline = time.monotonic() + 60
-    while first.call(inst_id, "resource_read", {"rscIds": [COUNT]})["data"][0] < 3 * ticks * TICKS_PER_COUNT // 2:
-        assert time.monotonic() < deadline, "the testbed did not tick in time"
+
+    def peak():
+        nonlocal most
         most = max(most, resident_bytes(opal.process.pid))
-        time.sleep(0.2)
+    wait_within(lambda: first.call(inst_id, "resource_read", {"rscIds": [COUNT]})["data"][0] >=
+                3 * ticks * TICKS_PER_COUNT // 2, opal.process.pid, "the testbed did not tick in time", within=60,
+                step=peak, look_every=0.2)
     first.call(1, "simulationTime_stop")
     most = max(most, resident_bytes(opal.process.pid))
     assert most - base <= OVER_ALL + SLACK, f"{(most - base) // MIB} MiB above the base of {base // MIB} MiB"

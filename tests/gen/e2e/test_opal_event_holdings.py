@@ -9,12 +9,14 @@ are bound (1024), so that other debuggers still get theirs
 once unregistered)."""
 
 import re
+import struct
 
 import pytest
 
 from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import resident_bytes
-from zrkopal import OpalError
+from test_opal_server_bounds import settled_resident
+from zrkopal import Notification, OpalError, encode
 
 MiB = 1 << 20
 PER_CONNECTION = 64 * MiB
@@ -24,6 +26,27 @@ DMAC = f"component.{BOARD}.zrk_tqb2.tqb2_uvo_dmac"
 REFUSED_BY_THE_CONNECTION = re.compile(
     r"^bufferSize must not exceed (\d+): a connection keeps at most " + str(PER_CONNECTION) + " bytes$")
 RECORD = "r" * (8 * MiB)  # the text of one record's "fields"
+
+
+def record_sender(client, host, source):
+    """send(esId): notifies the host of one record of RECORD through the
+    callback of the source's stream esId. The record is encoded once, each
+    stream's id put in its place: encoding 8 MiB anew for each would take
+    the client far longer than the program takes to keep it."""
+    def words(es_id, text):
+        return encode(Notification(host, "ec_eventBuffer", {"sInstId": source, "esId": es_id, "time": 1,
+                                                             "fields": {"TEXT": text}}))
+    small = {es_id: words(es_id, "r") for es_id in (1, 2)}
+    at = [index for index, (one, two) in enumerate(zip(small[1], small[2])) if one != two]
+    assert len(at) == 1, f"the stream's id is not one word of the notification: {at}"
+    at = at[0]
+    record = words(1, RECORD)
+    template = bytearray(struct.pack(f"<{len(record)}Q", *record))
+
+    def send(es_id):
+        template[8 * at:8 * at + 8] = struct.pack("<Q", words(es_id, "r")[at])
+        client.connection.send_bytes(template)
+    return send
 
 
 def refused(call):
@@ -86,14 +109,17 @@ def test_records_a_debugger_puts_in_its_own_buffers_count_in_its_bound(start_boa
         base = resident_bytes(pid)
         # Each buffer is offered an 8 MiB record through the callback of its
         # stream; 20 of them would hold 160 MiB.
+        send_record = record_sender(client, host, dmac)
         for stream in streams:
-            client.notify(host, "ec_eventBuffer", {"sInstId": dmac, "esId": stream["esId"], "time": 1,
-                                                  "fields": {"TEXT": RECORD}})
+            send_record(stream["esId"])
             if not keeps:
                 client.call(host, "instance_getProperties")
-        # Answered after the records: they have all arrived.
+        # Answered after the records: they have all arrived. The messages'
+        # large blocks are kept for reuse a few seconds after the last (64 MiB
+        # at most, more of them the faster the records came); what stays is
+        # what the buffers keep.
         client.call(host, "instance_getProperties")
-        grown = resident_bytes(pid) - base
+        grown = settled_resident(pid, base + PER_CONNECTION + SLACK, timeout=15) - base
         assert grown < PER_CONNECTION + SLACK, f"{mode}: {grown // MiB} MiB above the base"
         # What they keep leaves no room for another large buffer.
         if keeps:

@@ -8,12 +8,11 @@ Expected figures are the README's: 32 nested deliveries on a thread, a
 debugger's share at most half of what the others leave (16 alone), 64 MiB
 kept per connection, 16384 requests owed per connection."""
 
-import os
-import time
 
 import pytest
 
 from board_program import CPU0, start_board  # noqa: F401 - start_board is a fixture
+from progress import cpu_seconds, let_pass
 from test_opal_server_bounds import DMAC, PATIENT, NestingBlocker
 from zrkopal import ErrorResponse, OpalError, Request, decode, encode
 from zrkopal.errors import code_name
@@ -22,13 +21,6 @@ MiB = 1 << 20
 SHARE_ALONE = 16  # half of the 32 nested deliveries
 E_IO_ERROR = 0xE116
 OWED_BOUND = 16384
-
-
-def cpu_seconds(pid):
-    """The user and system time the process has taken so far."""
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def test_a_debugger_whose_callbacks_wait_takes_only_its_share_of_the_nesting(start_board):
@@ -83,11 +75,11 @@ def test_a_recursive_ping_ends_with_its_asker(start_board, target):
     assert first.method == "instance_ping2", first
     asker.close()
     # The chain's next call finds the asker gone; the thread is idle after.
-    time.sleep(2)
+    let_pass(board.process.pid, 2)
     before = cpu_seconds(board.process.pid)
-    time.sleep(4)
+    let_pass(board.process.pid, 4)
     busy = cpu_seconds(board.process.pid) - before
-    assert busy < 1, f"{busy:.1f} s of CPU in 4 s after the asker closed"
+    assert busy < 1, f"{busy:.1f} s of CPU in 4 s of the program's time after the asker closed"
     newcomer = board.client("e2e.newcomer")
     assert newcomer.call(0, "instance_ping", {"payload": 1}, timeout=5) == 1
 
@@ -124,8 +116,8 @@ def test_what_the_program_asks_for_a_debugger_counts_for_that_debugger(start_boa
         refused += 1
     # The other debugger's own request that makes the program ask it is served.
     request = target_owner.send_call(0, "instance_ping2", {"payload": 3, "recursive": 1})
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline:
+    deadline = target_owner.clock() + 30
+    while target_owner.clock() < deadline:
         words = target_owner.connection.receive(1)
         if words is None:
             continue
@@ -178,7 +170,7 @@ def test_refused_stream_destroys_at_a_close_write_one_line(start_board):
         {"sInstId": debugger.inst_id, "evSrcName": f"e2e_source{n}"} for n in range(50)]})
     debugger.close()
     board.client("e2e.after").call(0, "instance_ping", {"payload": 1})
-    time.sleep(2)
+    let_pass(board.process.pid, 2)
     while not board.lines.empty():
         line = board.lines.get()
         if line is not None:

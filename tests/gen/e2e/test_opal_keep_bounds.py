@@ -13,6 +13,7 @@ import pytest
 
 from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import resident_bytes
+from progress import let_pass
 from test_opal_server_bounds import DMAC, DMAC_BASE, DMAC_WORDS, base_resident, settled_resident
 from zrkopal import ErrorResponse, OpalError, Request, decode, encode
 from zrkopal.errors import code_name
@@ -78,10 +79,10 @@ def test_proxy_functions_are_bounded_per_connection_and_go_with_it(start_board, 
     debugger.close()
     # Asked by full name, each answer a word: a listing would carry every
     # description (2 MiB each) at each look.
-    deadline = time.monotonic() + 20
+    deadline = other.clock() + 20
     for name in registered:
         while other.call(inst_id, "instance_checkFunctionSupport", {"functions": [{"name": name}]}):
-            assert time.monotonic() < deadline, f"the proxy function {name[:12]}… stayed after its connection closed"
+            assert other.clock() < deadline, f"the proxy function {name[:12]}… stayed after its connection closed"
             time.sleep(0.2)
     # Its share came back: a new connection registers as many again.
     again = board.client("e2e.again")
@@ -157,7 +158,7 @@ def test_filled_event_buffers_are_given_back_after_their_connection_closes(start
         driver.read(DMAC_BASE, DMAC_WORDS)
     assert resident_bytes(board.process.pid) > base + 40 * MiB, "the buffers did not fill"
     # What the reads gave back has been given to the system by now.
-    time.sleep(1)
+    let_pass(board.process.pid, 1)
     owner.close()
     after = settled_resident(board.process.pid, base + GIVEN_BACK, timeout=15)
     assert after < base + GIVEN_BACK, f"{(after - base) / MiB:.0f} MiB above the base after it closed"

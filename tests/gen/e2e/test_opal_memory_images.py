@@ -5,7 +5,6 @@ disassembly and its table of the last iterations."""
 
 import os
 import struct
-import time
 
 import pytest
 
@@ -114,11 +113,11 @@ def test_a_fifo_is_refused_at_once_and_the_simulation_goes_on(testbed, tmp_path)
     client, inst_id = testbed
     fifo = tmp_path / "fifo"
     os.mkfifo(fifo)
-    started = time.monotonic()
+    started = client.clock()
     with pytest.raises(OpalError) as refused:
         client.call(inst_id, "image_loadFile", {"path": str(fifo), "rawAddr": 0, "rawSpaceId": RAM}, timeout=10)
     assert refused.value.code == E_error_opening_file
-    assert time.monotonic() - started < 5
+    assert client.clock() - started < 5
     client.call(1, "simulationTime_run")
     wait_until(lambda: client.call(inst_id, "resource_read", {"rscIds": [COUNT_RSC_ID]})["data"][0] > 0, client)
     client.call(1, "simulationTime_stop")

@@ -16,6 +16,7 @@ import pytest
 
 from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import resident_bytes
+from progress import let_pass, wait_within
 from zrkopal import ErrorResponse, ImagePullServer, OpalError, Request, decode, encode, load_image_pull
 from zrkopal.errors import code_name
 
@@ -114,14 +115,14 @@ def test_what_a_proxy_function_makes_counts_against_the_callers_allowance(start_
     # What it made goes with it: a fresh debugger has its whole allowance.
     hostile.close()
     fresh = board.client("e2e.fresh")
-    deadline = time.monotonic() + 30
+    deadline = fresh.clock() + 30
     while True:
         try:
             for _ in range(BUFFERS_IN_ALLOWANCE):
                 fresh.call(dmac, "eventBuffer_create", {"eventStreamInfos": [], "bufferSize": BUFFER_BYTES - MiB})
             break
         except OpalError as refused:
-            assert time.monotonic() < deadline, f"the closed debugger's buffers stayed: {refused}"
+            assert fresh.clock() < deadline, f"the closed debugger's buffers stayed: {refused}"
             time.sleep(0.5)
 
 
@@ -195,10 +196,11 @@ def test_a_newcomer_is_served_whatever_other_debuggers_leave_waiting(start_board
     board = start_board(env=PATIENT)
     dmac = board.client("e2e.finder").resolve(DMAC)
     flushers = [Flusher(board, index, dmac) for index in range(FLUSHING_CONNECTIONS)]
+    # Each flood taken in turn, the last's nested deliveries made.
     for flusher in flushers:
         flusher.flush()
-        time.sleep(0.2)
-    time.sleep(1)
+        let_pass(board.process.pid, 0.2)
+    let_pass(board.process.pid, 1)
     kept_out = [index for index in range(NEWCOMERS) if not served(board, f"e2e.newcomer{index}", (0, CPU0, DMAC))]
     assert not kept_out, f"{len(kept_out)} of {NEWCOMERS} newcomers kept out by {FLUSHING_CONNECTIONS} debuggers"
 
@@ -242,8 +244,6 @@ def test_proxy_event_sources_sent_as_notifications_do_not_outlive_their_connecti
     for _ in range(BUFFERS_IN_ALLOWANCE):
         fresh.call(dmac, "eventBuffer_create", {"eventStreamInfos": [], "bufferSize": BUFFER_BYTES - MiB})
     # ... nor the memory: the names sent were 192 MiB.
-    deadline = time.monotonic() + 15
-    while resident_bytes(pid) > base + 64 * MiB:
-        assert time.monotonic() < deadline, \
-            f"{(resident_bytes(pid) - base) / MiB:.0f} MiB kept after the notifiers closed"
-        time.sleep(0.5)
+    wait_within(lambda: resident_bytes(pid) <= base + 64 * MiB, pid,
+                "more than 64 MiB over the base kept after the notifiers closed", within=15,
+                look_every=0.5)

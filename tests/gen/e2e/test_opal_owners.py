@@ -17,6 +17,7 @@ import pytest
 
 from board_program import CPU0, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import resident_bytes
+from progress import let_pass
 from test_opal_server_bounds import DMAC, PeakResident, base_resident, settled_resident
 from zrkopal import ErrorResponse, Notification, OpalError, Request, Response, decode, encode
 from zrkopal.errors import code_name
@@ -175,7 +176,7 @@ def test_listed_images_count_in_their_connection_and_go_with_it(start_board):
     held = settled_resident(pid, base + PER_CONNECTION + SLACK, timeout=15)
     assert held < base + PER_CONNECTION + SLACK, f"{(held - base) / MiB:.0f} MiB above the base while listed"
     # Once it has gone, they are no longer listed, and their memory is back.
-    time.sleep(1)
+    let_pass(pid, 1)
     loader.close()
     after = settled_resident(pid, base + GIVEN_BACK, timeout=15)
     assert after < base + GIVEN_BACK, f"{(after - base) / MiB:.0f} MiB above the base after it closed"

@@ -2,6 +2,7 @@
 cleared, and a run to its end while a client stays connected."""
 
 from opal_program import start_opal  # noqa: F401 - start_opal is a fixture
+from progress import ended
 from zrkopal import OpalError
 
 TIMEOUT = 60
@@ -34,4 +35,4 @@ def test_a_bridges_statistics_and_a_run_to_its_end(start_opal):
     assert list(client.call(bridge, "resource_read", {"rscIds": [counter]})["data"]) == [0]
 
     client.call(1, "simulationTime_run")
-    assert opal.process.wait(timeout=TIMEOUT) == 0
+    assert ended(opal.process, within=TIMEOUT) == 0

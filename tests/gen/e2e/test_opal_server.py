@@ -10,6 +10,7 @@ import time
 import pytest
 
 from opal_program import start_opal, wait_until  # noqa: F401 - start_opal is a fixture
+from progress import cpu_seconds, ended, let_pass
 from zrkopal import OpalError, Request
 from zrkopal.connection import ConnectionClosed
 
@@ -90,7 +91,7 @@ def test_the_end_of_a_run_sends_shutdown_leave(start_opal):
         wait_until(lambda: False, client)
     assert [event["esId"] for event in left] == [stream]
     assert left[0]["fields"] == {} and left[0]["sInstId"] == 0
-    assert opal.process.wait(timeout=30) == 0
+    assert ended(opal.process, within=30) == 0
 
 
 def closed_by_server(peer):
@@ -110,7 +111,7 @@ def test_stalled_connections_do_not_lock_debuggers_out_nor_flood_the_console(sta
         if n == 64:
             # The half headers are read before more come: one whose bytes
             # wait unread may be a registration on its way, and is spared.
-            time.sleep(0.5)
+            let_pass(opal.process.pid, 0.5)
         peer = socket.create_connection((opal.host, opal.port), timeout=30)
         if n % 4 == 1:
             peer.sendall(struct.pack("<I", 0x00000004))
@@ -142,13 +143,6 @@ def test_a_message_that_stops_arriving_is_closed_after_ten_seconds(start_opal):
     peer.close()
 
 
-def cpu_seconds(pid):
-    """User and system time of a process so far."""
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 def lowest_free_descriptor(pid):
     taken = {int(name) for name in os.listdir(f"/proc/{pid}/fd")}
     return next(n for n in range(len(taken) + 1) if n not in taken)
@@ -159,13 +153,13 @@ def test_out_of_descriptors_the_server_rests_and_warns_once(start_opal):
     pid = opal.process.pid
     soft, hard = resource.prlimit(pid, resource.RLIMIT_NOFILE)
     idle = cpu_seconds(pid)
-    time.sleep(1)
+    let_pass(pid, 1)
     idle = cpu_seconds(pid) - idle
     # Every descriptor number below the limit is taken.
     resource.prlimit(pid, resource.RLIMIT_NOFILE, (lowest_free_descriptor(pid), hard))
     waiting = socket.create_connection((opal.host, opal.port), timeout=30)
     busy = cpu_seconds(pid)
-    time.sleep(1)
+    let_pass(pid, 1)
     busy = cpu_seconds(pid) - busy
     resource.prlimit(pid, resource.RLIMIT_NOFILE, (soft, hard))
     assert busy < idle + 0.1, "the server spins"

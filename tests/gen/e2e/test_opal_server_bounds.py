@@ -26,6 +26,7 @@ import pytest
 
 from board_program import BOARD, CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import new_lines, resident_bytes
+from progress import clock_of, let_pass
 from zrkopal import ErrorResponse, Notification, OpalError, Request, Response, decode, encode
 from zrkopal.connection import ConnectionClosed
 from zrkopal.errors import code_name
@@ -51,11 +52,13 @@ DMAC_BASE, DMAC_WORDS = 0x40025000, 2048
 
 def settled_resident(pid, below, timeout=10):
     """The resident size once it falls below `below`, or the last one seen
-    when it does not in time (freed memory goes back a little after)."""
-    deadline = time.monotonic() + timeout
+    when it does not within timeout seconds of the program's time (freed
+    memory goes back a little after)."""
+    clock = clock_of(pid)
+    deadline = clock() + timeout
     while True:
         size = resident_bytes(pid)
-        if size < below or time.monotonic() > deadline:
+        if size < below or clock() > deadline:
             return size
         time.sleep(0.1)
 
@@ -136,7 +139,7 @@ def base_resident(board):
     warm = RawDebugger(board, "e2e.warm")
     warm.ask(4096)
     warm.read_answers(1)
-    time.sleep(0.5)
+    let_pass(board.process.pid, 0.5)
     return resident_bytes(board.process.pid)
 
 
@@ -171,7 +174,7 @@ def test_a_debugger_that_reads_the_same_block_after_a_pause_finds_its_memory_in_
     for _ in range(2):
         reader.ask(16 * MiB)
         reader.read_answers(1)
-    time.sleep(SPARE_IDLE + 2)
+    let_pass(pid, SPARE_IDLE + 2)
     before = minor_faults(pid)
     reader.ask(16 * MiB)
     reader.read_answers(1)
@@ -202,10 +205,10 @@ def test_peers_that_read_nothing_of_busy_event_streams_stay_within_the_bound(sta
     # The driver reads the controller's registers until the streams of the
     # deaf ones have passed the bound over all connections a few times, the
     # program has passed the memory it may take, or time is up.
-    closed = 0
-    deadline = time.monotonic() + 30
+    closed, clock = 0, clock_of(pid)
+    deadline = clock() + 30
     with PeakResident(pid) as peak:
-        while closed < 3 and peak.peak < base + BOUND + SLACK and time.monotonic() < deadline:
+        while closed < 3 and peak.peak < base + BOUND + SLACK and clock() < deadline:
             driver.read(DMAC_BASE, DMAC_WORDS)
             closed += sum(1 for line in new_lines(board) if CLOSED_BY_THE_BOUND.match(line))
     assert peak.peak < base + BOUND + SLACK, f"peak {(peak.peak - base) / MiB:.0f} MiB above the base"
@@ -334,7 +337,7 @@ def test_messages_of_closed_connections_stay_within_the_bound_while_not_taken(st
                     peer.sendall(note)
                 peer.sendall(begun)
             dropped += sum(1 for line in new_lines(board) if DROPPED_AFTER_CLOSE.match(line))
-        time.sleep(1)
+        let_pass(pid, 1)
         dropped += sum(1 for line in new_lines(board) if DROPPED_AFTER_CLOSE.match(line))
     assert peak.peak < base + BOUND + SLACK, f"peak {(peak.peak - base) / MiB:.0f} MiB above the base"
     assert dropped > 0, "no line told of messages dropped"
@@ -379,7 +382,10 @@ def test_a_debugger_that_never_answers_holds_the_simulation_thread_only_within_t
     board = start_board()
     dmac = board.client("e2e.finder").resolve(DMAC)
     blocker = NestingBlocker(board, dmac)
-    started = time.monotonic()
+    # The bound is read on the wall clock by the program, which a loaded
+    # machine does not make shorter: the program's time is no longer.
+    clock = clock_of(board.process.pid)
+    started = clock()
     # Refused while the blocker holds the thread, tried again at once.
     while True:
         try:
@@ -388,10 +394,10 @@ def test_a_debugger_that_never_answers_holds_the_simulation_thread_only_within_t
             break
         except OpalError as refused:
             assert code_name(refused.code) == "E_not_supported_while_instance_is_blocked", refused
-            assert time.monotonic() - started < ANSWER_BOUND + 30, "the debugger was never served"
+            assert clock() - started < ANSWER_BOUND + 30, "the debugger was never served"
             time.sleep(0.2)
-    took = time.monotonic() - started
-    assert took <= ANSWER_BOUND + 2, f"served after {took:.1f} s"
+    took = clock() - started
+    assert took <= ANSWER_BOUND + 2, f"served after {took:.1f} s of the program's time"
     # Each flush that waited for its callback is answered once the callback's
     # time has passed, and the thread serves the others again.
     codes = blocker.waited_answers()
@@ -477,13 +483,15 @@ def _closed(sock):
 
 def served_within(board, seconds):
     """How long a debugger that connects and registers at once took to be
-    served, trying once a second; None when it was not within seconds."""
-    started = time.monotonic()
-    while time.monotonic() - started < seconds:
+    served, trying once a second; None when it was not within seconds (of
+    the program's time, as the result)."""
+    clock = clock_of(board.process.pid)
+    started = clock()
+    while clock() - started < seconds:
         try:
             client = board.client("e2e.debugger")
             assert client.call(0, "instance_ping", {"payload": 9}) == 9
-            return time.monotonic() - started
+            return clock() - started
         except (ConnectionClosed, ConnectionResetError, TimeoutError, BrokenPipeError):
             time.sleep(1)
     return None
@@ -505,7 +513,7 @@ def test_unregistered_connections_do_not_lock_a_debugger_out(start_board, attack
     board = start_board()
     idle = board.client("e2e.idle")
     attackers = Attackers(board, attack)
-    time.sleep(1)
+    let_pass(board.process.pid, 1)
     # Within the 10 s stall limit and the 5 s of a registration, which
     # before would have made the room; each debugger stays.
     assert_served([served_within(board, 6) for _ in range(3)])
@@ -519,7 +527,7 @@ def test_a_debugger_takes_the_last_slot_from_reconnecting_peers(start_board, att
     board = start_board()
     holders = [board.client(f"e2e.holder{n}") for n in range(63)]
     attackers = Attackers(board, attack, count=4)
-    time.sleep(1)
+    let_pass(board.process.pid, 1)
     waits = []
     for _ in range(3):
         waits.append(served_within(board, 6))
@@ -527,7 +535,7 @@ def test_a_debugger_takes_the_last_slot_from_reconnecting_peers(start_board, att
             break
         # Its slot goes back to the peers that reconnect at once.
         board.clients.pop().close()
-        time.sleep(0.5)
+        let_pass(board.process.pid, 0.5)
     assert_served(waits)
     assert all(holder.call(0, "instance_ping", {"payload": 1}) == 1 for holder in holders)
     attackers.close()
@@ -576,7 +584,7 @@ def test_peers_that_send_one_message_and_close_at_once_do_not_lock_a_debugger_ou
     storm = [subprocess.Popen([sys.executable, "-c", CLOSE_AT_ONCE, board.host, str(board.port), str(threads),
                                ONE_MESSAGE[message].hex()]) for _ in range(processes)]
     try:
-        time.sleep(1)
+        let_pass(board.process.pid, 1)
         waits = []
         for _ in range(5):
             waits.append(served_within(board, 6))

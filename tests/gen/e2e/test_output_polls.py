@@ -18,6 +18,7 @@ import tty
 import pytest
 
 from board_program import NO_TERMINAL_PROGRAMS
+from progress import communicate, let_pass
 from test_signals import start  # noqa: F401 - start is a fixture
 
 LINES = 3000
@@ -220,9 +221,9 @@ def test_a_reader_that_stops_reading_never_holds_a_stop(start, tmp_path, given):
     written, read = given(tmp_path)
     try:
         process = start(*NO_TERMINAL_PROGRAMS, env=VERBOSE, stdout=written)
-        time.sleep(1)
+        let_pass(process.pid, 1)
         process.send_signal(signal.SIGTERM)
-        _, err = process.communicate(timeout=60)
+        _, err = communicate(process, within=60)
     finally:
         os.close(written)
         os.close(read)

@@ -26,6 +26,7 @@ from doc_examples import (DEBUG_BOARD, FENCED, TIMEOUT, check_shown_output, logi
                           start_debug_board, with_board_ports)
 from doc_examples import blocks as page_blocks
 from opal_program import ROOT
+from progress import ended
 
 README = os.path.join(ROOT, "README.md")
 # Options after which the program ends by itself.
@@ -172,7 +173,7 @@ def test_the_debugger_examples_run_against_the_board_the_readme_starts(program, 
                 run_example(block, ["bash"], shell_script(logical_lines(block.body), program, scratch, board.port),
                             scratch, PYTHONPATH="tools")
         board.process.send_signal(signal.SIGINT)
-        assert board.process.wait(timeout=TIMEOUT) == STOPPED_STATUS
+        assert ended(board.process, within=TIMEOUT) == STOPPED_STATUS
     finally:
         board.stop()
 

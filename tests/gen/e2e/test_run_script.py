@@ -7,11 +7,11 @@ build has nothing to do; packages are never installed from here."""
 import os
 import re
 import stat
-import subprocess
 
 import pytest
 
 from opal_program import ROOT
+from progress import run_to_end
 from test_cpu_debug_instance import elf_image
 
 BUILD = os.path.join(ROOT, "build")
@@ -33,8 +33,8 @@ def built_tree(program):
     script would build something."""
     if os.path.realpath(program) != os.path.realpath(os.path.join(BUILD, "gen", os.path.basename(program))):
         pytest.skip("scripts/run.sh starts the program of build/, and the tests run another tree's")
-    dry_run = subprocess.run(["ninja", "-C", BUILD, "-n", "program"], capture_output=True, text=True,
-                             timeout=TIMEOUT, check=False)
+    dry_run = run_to_end(["ninja", "-C", BUILD, "-n", "program"], capture_output=True, text=True,
+                             within=TIMEOUT, check=False)
     # A dry run always lists CMake's own checks, which keep the tree's cache.
     steps = [line for line in dry_run.stdout.splitlines() if STEP.match(line) and not CMAKE_CHECK.search(line)]
     if dry_run.returncode != 0 or steps:
@@ -62,9 +62,9 @@ def test_relative_paths_are_the_callers(built_tree, tmp_path):
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
         environment.pop(name, None)
 
-    done = subprocess.run([RUN_SCRIPT, "--load", "fw.elf", "--config", "board.cfg", "--log", "run.log",
+    done = run_to_end([RUN_SCRIPT, "--load", "fw.elf", "--config", "board.cfg", "--log", "run.log",
                            "--save-checkpoint", "saved", "--run-time", "0.001"],
-                          cwd=caller, env=environment, capture_output=True, text=True, timeout=TIMEOUT,
+                          cwd=caller, env=environment, capture_output=True, text=True, within=TIMEOUT,
                           check=False)
 
     assert done.returncode == 0, f"stdout:\n{done.stdout}\nstderr:\n{done.stderr}"

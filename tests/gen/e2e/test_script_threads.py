@@ -6,9 +6,10 @@ run and its open files flushed."""
 import os
 import signal
 import subprocess
-import time
 
 import pytest
+
+from progress import communicate, let_pass
 
 SCRIPT = """
 import threading, time
@@ -53,7 +54,7 @@ def read_to_statistics(process):
 
 def test_a_daemon_thread_is_left_running_and_the_run_ends_as_usual(program, tmp_path):
     process, script = start(program, tmp_path, "ticker", True)
-    out, err = process.communicate(timeout=120)
+    out, err = communicate(process, within=120)
     assert process.returncode == 0, err
     assert "simulated time:" in out
     assert err == left_running(script, "ticker")
@@ -63,10 +64,10 @@ def test_a_thread_that_never_ends_is_waited_for_until_one_stop(program, tmp_path
     process, script = start(program, tmp_path, "worker", False)
     try:
         read_to_statistics(process)
-        time.sleep(0.5)
+        let_pass(process.pid, 0.5)
         assert process.poll() is None, "the run's end waits for the thread"
         process.send_signal(signal.SIGTERM)
-        _, err = process.communicate(timeout=60)
+        _, err = communicate(process, within=60)
     finally:
         if process.poll() is None:
             process.kill()
@@ -99,7 +100,7 @@ def test_a_script_ends_whole_whatever_another_script_leaves_running(program, tmp
     try:
         out = read_to_statistics(process)
         (tmp_path / "go").touch()
-        rest, err = process.communicate(timeout=120)
+        rest, err = communicate(process, within=120)
     finally:
         if process.poll() is None:
             process.kill()
@@ -129,6 +130,6 @@ def test_a_file_the_script_left_open_holds_all_it_was_given(program, tmp_path, d
     written = tmp_path / "written.txt"
     (tmp_path / "velk_vio.py").write_text(OPEN_FILE.format(file=str(written), daemon=daemon))
     process = start_scripts(program, tmp_path)
-    _, err = process.communicate(timeout=120)
+    _, err = communicate(process, within=120)
     assert process.returncode == 0, err
     assert written.read_text() == "written at init\nwritten at exit\n"

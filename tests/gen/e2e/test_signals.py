@@ -11,6 +11,7 @@ import pytest
 
 from board_program import GuestMemory, NO_TERMINAL_PROGRAMS, settings
 from opal_program import LISTENING, OpalClient
+from progress import communicate, ended, let_pass, wait_within
 from test_board_terminal import CTRL, DATA, TX_ENABLE
 
 
@@ -33,11 +34,11 @@ def starting(program, *leading):
         popen = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, **popen}
         process = subprocess.Popen([program, *leading, *args], text=True, env=env, **popen)
         started.append(process)
-        deadline = time.monotonic() + 30
-        while not catches(process.pid, signal.SIGINT):
+
+        def handled():
             assert process.poll() is None, process.communicate()
-            assert time.monotonic() < deadline, "the program never handled SIGINT"
-            time.sleep(0.01)
+            return catches(process.pid, signal.SIGINT)
+        wait_within(handled, process.pid, "the program never handled SIGINT", look_every=0.01)
         return process
 
     yield start_program
@@ -57,9 +58,9 @@ def start(program):
 @pytest.mark.parametrize("wait", [0, 0.5], ids=["during start-up", "while running"])
 def test_a_signal_ends_the_run_with_terminate_and_statistics(start, signal_number, status, wait):
     process = start("--statistics")
-    time.sleep(wait)
+    let_pass(process.pid, wait)
     process.send_signal(signal_number)
-    out, err = process.communicate(timeout=20)
+    out, err = communicate(process, within=20)
     assert process.returncode == status, err
     assert "simulated time:" in out
     assert err == ""
@@ -74,11 +75,11 @@ def test_a_signal_sent_twice_by_one_event_is_one_stop(start, tmp_path, signal_nu
     saved."""
     checkpoint = tmp_path / "checkpoint"
     process = start("--save-checkpoint", str(checkpoint))
-    time.sleep(0.5)
+    let_pass(process.pid, 0.5)
     process.send_signal(signal_number)
     time.sleep(0.002)
     process.send_signal(signal_number)
-    out, err = process.communicate(timeout=60)
+    out, err = communicate(process, within=60)
     assert process.returncode == status, err
     assert "Checkpoint saved into " in out
     assert checkpoint.is_dir() and any(checkpoint.iterdir())
@@ -97,9 +98,9 @@ def test_a_second_sigint_or_sigterm_after_a_second_ends_the_process_at_once(star
     else:
         pytest.fail("the plug-in never started")
     process.send_signal(signal.SIGINT)
-    time.sleep(1.5)
+    let_pass(process.pid, 1.5)
     process.send_signal(second)
-    _, err = process.communicate(timeout=30)
+    _, err = communicate(process, within=30)
     assert process.returncode == ended, err
 
 
@@ -123,7 +124,7 @@ def test_a_signal_ends_a_start_up_that_does_not_return(start, signal_number, sta
     else:
         pytest.fail("the plug-in never started")
     process.send_signal(signal_number)
-    out, err = process.communicate(timeout=30)
+    out, err = communicate(process, within=30)
     assert process.returncode == status, err
     assert err == "error: interrupted during start-up\n"
 
@@ -157,9 +158,9 @@ def test_a_signal_ends_a_run_held_in_a_log_write(start, tmp_path, signal_number,
         # The first report comes at once, while the platform is built.
         process = start("--log", f"/dev/fd/{writer}", "--save-checkpoint", str(tmp_path / "checkpoint"),
                         env={"GLW_RVX_VERBOSITY_LEVEL": "500"}, pass_fds=(writer,))
-        time.sleep(1)
+        let_pass(process.pid, 1)
         process.send_signal(signal_number)
-        out, err = process.communicate(timeout=60)
+        out, err = communicate(process, within=60)
     finally:
         os.close(reader)
         os.close(writer)
@@ -176,7 +177,7 @@ def held_in_start_up(start, *options, **popen):
         process = start(*options, env={"GLW_RVX_VERBOSITY_LEVEL": "500"}, stdout=writer, **popen)
     finally:
         os.close(writer)
-    time.sleep(1)
+    let_pass(process.pid, 1)
     return process, reader
 
 
@@ -203,7 +204,7 @@ def held_in_the_run(start, *options):
         guest.write32(DATA, ord("x"))
         # The character leaves within microseconds of simulated time; the
         # write that takes it then waits.
-        time.sleep(2)
+        let_pass(process.pid, 2)
     return process, reader
 
 
@@ -217,7 +218,7 @@ def test_a_signal_ends_a_run_held_in_a_standard_output_write(start, tmp_path, he
     process, reader = held(start, "--save-checkpoint", str(checkpoint))
     try:
         process.send_signal(signal_number)
-        _, err = process.communicate(timeout=60)
+        _, err = communicate(process, within=60)
     finally:
         os.close(reader)
     assert process.returncode == status, err
@@ -233,7 +234,7 @@ def test_a_sigterm_ends_a_run_whose_standard_output_and_error_share_a_stalled_re
     process, reader = held_in_start_up(start, "--save-checkpoint", str(checkpoint), stderr=subprocess.STDOUT)
     try:
         process.send_signal(signal.SIGTERM)
-        process.wait(timeout=60)
+        ended(process, within=60)
     finally:
         os.close(reader)
     assert process.returncode == 143
@@ -247,9 +248,9 @@ def test_a_closed_terminal_ends_the_run_as_a_sigterm_does(start, tmp_path):
     out = tmp_path / "uart0.out"
     process = start("--save-checkpoint", str(checkpoint), *NO_TERMINAL_PROGRAMS,
                     *settings(**{"zrk_tqb2.UART0.out_file": out}))
-    time.sleep(0.5)
+    let_pass(process.pid, 0.5)
     process.send_signal(signal.SIGHUP)
-    output, err = process.communicate(timeout=60)
+    output, err = communicate(process, within=60)
     assert process.returncode == 129, err
     assert "Checkpoint saved into " in output
     assert checkpoint.is_dir() and any(checkpoint.iterdir())
@@ -265,10 +266,10 @@ def test_a_closed_terminal_is_no_failure_of_the_run(start, tmp_path):
         process = start("--statistics", "--save-checkpoint", str(checkpoint), stdout=standard_output)
     finally:
         os.close(standard_output)
-    time.sleep(0.5)
+    let_pass(process.pid, 0.5)
     os.close(terminal)
     process.send_signal(signal.SIGHUP)
-    _, err = process.communicate(timeout=60)
+    _, err = communicate(process, within=60)
     assert process.returncode == 129, err
     assert err == "error: cannot write standard output: the terminal was closed\n"
     assert checkpoint.is_dir() and any(checkpoint.iterdir())
@@ -286,7 +287,7 @@ def test_a_slow_reader_of_standard_output_gets_all_of_it_at_a_stop(start, tmp_pa
         while chunk := output.read(4096):
             taken += chunk
             time.sleep(0.3)
-    _, err = process.communicate(timeout=60)
+    _, err = communicate(process, within=60)
     assert process.returncode == 143, err
     assert err == ""
     text = taken.decode(errors="replace")

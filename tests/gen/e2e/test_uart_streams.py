@@ -5,11 +5,11 @@ terminal shows each line as it ends."""
 import os
 import select
 import sys
-import time
 
 import pytest
 
 from board_program import settings, start_board  # noqa: F401 - start_board is a fixture
+from progress import let_pass, wait_within
 from test_board_terminal import CTRL, RX_ENABLE, receive_from_uart0
 from test_hostile_files import lines_until_the_end, send_from_uart0
 
@@ -62,7 +62,7 @@ def test_one_sigterm_ends_a_run_whose_input_writer_sends_nothing(start_board, tm
     try:
         receive_guest(board)
         # Many character periods find the input empty.
-        time.sleep(1)
+        let_pass(board.process.pid, 1)
         board.process.terminate()
         lines = lines_until_the_end(board)
     finally:
@@ -81,7 +81,7 @@ def test_bytes_that_come_late_all_reach_the_guest(start_board, tmp_path, kind, n
         os.write(writer, b"x")
         assert receive_from_uart0(guest, 1) == b"x"
         # Character periods pass with nothing waiting.
-        time.sleep(0.5)
+        let_pass(board.process.pid, 0.5)
         os.write(writer, b"late bytes\n")
         assert receive_from_uart0(guest, 11) == b"late bytes\n"
     finally:
@@ -97,9 +97,14 @@ def test_a_terminal_as_output_file_shows_each_line_as_it_ends(start_board):
     try:
         send_from_uart0(board, b"hello\n")
         shown = b""
-        deadline = time.monotonic() + 30
-        while not shown.endswith(b"\n") and select.select([controller], [], [], deadline - time.monotonic())[0]:
-            shown += os.read(controller, 64)
+
+        def line_shown():
+            nonlocal shown
+            if select.select([controller], [], [], 0)[0]:
+                shown += os.read(controller, 64)
+            return shown.endswith(b"\n")
+        wait_within(line_shown, board.process.pid, "the terminal showed no line's end",
+                    look_every=0.01)
         # The terminal ends its lines with a carriage return and a line feed.
         assert shown == b"hello\r\n"
         assert board.process.poll() is None, "shown while the run goes on"

@@ -14,6 +14,7 @@ import time
 import pytest
 
 from opal_program import end_process
+from progress import LOOK_EVERY, clock_of
 
 _CLIENT_MESSAGE = 33
 _LSB_FIRST = 0
@@ -86,10 +87,10 @@ class Xvfb:
                                          f"{width}x{height}x24", "-nolisten", "tcp"],
                                         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + timeout
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            if select.select([self._number_pipe], [], [], max(0.0, deadline - time.monotonic()))[0]:
+        number, clock = b"", clock_of(self.process.pid)
+        deadline = clock() + timeout
+        while not number.endswith(b"\n") and clock() < deadline:
+            if select.select([self._number_pipe], [], [], LOOK_EVERY)[0]:
                 chunk = os.read(self._number_pipe, 16)
                 if not chunk:
                     break
@@ -182,11 +183,13 @@ class Display:
         finally:
             image.contents.destroy_image(ctypes.cast(image, ctypes.c_void_p))
 
-    def wait_for_image(self, title, width, height, missing, timeout=60):
+    def wait_for_image(self, title, width, height, missing, program, timeout=60):
         """The window titled title and the first image of it for which
         missing(image) names nothing; fails with what the last image
-        missed when none comes in time."""
-        deadline = time.monotonic() + timeout
+        missed when none comes within timeout seconds of the time of the
+        program that draws it (its process id)."""
+        clock = clock_of(program)
+        deadline = clock() + timeout
         window, image, missed = 0, None, "no image"
         while True:
             window = window or self.find_window(title)
@@ -194,7 +197,7 @@ class Display:
             missed = missing(image) if image else missed
             if image and not missed:
                 return window, image
-            assert time.monotonic() < deadline, (f"no window titled {title!r}" if not window else
+            assert clock() < deadline, (f"no window titled {title!r}" if not window else
                                                  f"the window shows no {missed}")
             time.sleep(0.1)
 

@@ -3,6 +3,7 @@
 // ends the process, a SIGHUP never does; an ignored stop signal stays ignored;
 // SIGPIPE and SIGXFSZ never end the process.
 #include "gen/signal_stop.h"
+#include "tests/support/process_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +32,11 @@ public:
     void add_callback(rvx::rvx_simcallback_if*) override {}
     void remove_callback(rvx::rvx_simcallback_if*) override {}
 
-    // Whether shutdown was asked for within a few seconds.
+    // Whether shutdown was asked for within a few seconds of the process's
+    // time.
     bool awaits_shutdown() const {
-        for (int i = 0; i < 500 && shutdowns.load() == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return shutdowns.load() != 0;
+        return zrk_test::waitWithin([this] { return shutdowns.load() != 0; }, std::chrono::seconds(5),
+                                    std::chrono::milliseconds(10));
     }
 };
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/process_clock.h"
+
 namespace guipoll_test {
 
 enum class GuiThread { absent, running, sleeping };
@@ -32,15 +34,10 @@ inline GuiThread guiThreadState() {
     return state;
 }
 
-// Waits (up to ten seconds) until the thread is in `wanted`; false if it
-// never is.
+// Waits (up to ten seconds of the process's time) until the thread is in
+// `wanted`; false if it never is.
 inline bool awaitGuiThread(GuiThread wanted) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (guiThreadState() != wanted) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return zrk_test::waitWithin([&] { return guiThreadState() == wanted; }, std::chrono::seconds(10));
 }
 inline bool awaitGuiThreadAsleep() {
     return awaitGuiThread(GuiThread::sleeping);

@@ -16,6 +16,7 @@
 #include "gui_thread_probe.h"
 #include "hostio/guipoll/gui_poll_factory.h"
 #include "tests/support/fake_scheduler.h"
+#include "tests/support/process_clock.h"
 
 namespace {
 
@@ -88,10 +89,10 @@ TEST(GUIPoll, TerminateAndDestructionEndTheThreadAtOnce) {
         SCOPED_TRACE(how);
         Poller poller("delay_ms", kForever);
         startAndAwaitFirstPeriod(poller);
-        const auto start = std::chrono::steady_clock::now();
+        zrk_test::ProcessClock clock;
         stop(poller);
         // The period is eleven days: a stop that waited any of it is seen.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_LT(clock.seconds(), 10.0);
         // Joined, the thread may still be listed while the kernel reaps it.
         EXPECT_TRUE(awaitGuiThread(GuiThread::absent));
     }

@@ -18,6 +18,7 @@
 #include "gen/rvx_simcontroller.h"
 #include "rvx/framework/rvx_xsm_base.h"
 #include "rvx/rvx_layer.h"
+#include "tests/support/process_clock.h"
 
 namespace {
 
@@ -120,9 +121,7 @@ TEST(GUIPollSimulation, WhileStoppedIdleNotificationsCallTheWindowOncePerPeriod)
     simulate([&](rvx::rvx_simcontrol_if& controller) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         controller.stop();
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (g_idleCalls == 0 && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        zrk_test::waitWithin([] { return g_idleCalls != 0; }, std::chrono::seconds(10));
         stopped = countForOneSecond();
     });
     EXPECT_LE(stopped.guiCalls, kMostCallsPerSecond);

@@ -21,10 +21,10 @@
 #include "hostio/vis/sdl_visualisation.h"
 #include "rvx/framework/rvx_xsm_base.h"
 #include "rvx/rvx_layer.h"
+#include "tests/support/process_clock.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Panel = ZRK_TQB2_Tessel_Z44_UVO_NMS::Component__TQB2_Visualisation;
 
 std::atomic<SDLVisualisation*> g_window{nullptr};
@@ -86,13 +86,12 @@ double processCpuSeconds() {
 
 // Whether condition came true before the process spent 20 s of processor
 // time on the way (a running simulation spins meanwhile), or, as a stopped
-// one spends little, before 50 s passed: a loaded machine stretches the
-// wall time each step takes, not the processor time.
+// one spends little, before 50 s of the process's time passed.
 bool waitFor(const std::function<bool()>& condition) {
     const double cpuDeadline = processCpuSeconds() + 20;
-    const auto wallDeadline = Clock::now() + std::chrono::seconds(50);
+    zrk_test::ProcessClock clock;
     while (!condition()) {
-        if (processCpuSeconds() > cpuDeadline || Clock::now() > wallDeadline) return false;
+        if (processCpuSeconds() > cpuDeadline || clock.seconds() > 50) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;

@@ -1,4 +1,5 @@
 #include "tests/hostio/terminal/terminal_client.h"
+#include "tests/support/process_clock.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,8 +12,6 @@
 
 namespace terminal_test {
 
-using Clock = std::chrono::steady_clock;
-
 loom::Params quietProperties(const loom::Params& extra) {
     loom::Params properties{{"quiet", "true"},
                             {"start_telnet", "false"},
@@ -23,12 +22,7 @@ loom::Params quietProperties(const loom::Params& extra) {
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return zrk_test::waitWithin(condition, limit);
 }
 
 TerminalClient::TerminalClient(int port, int receiveBuffer)
@@ -66,8 +60,9 @@ void TerminalClient::send(const Bytes& bytes) {
 
 Bytes TerminalClient::receive(std::size_t count, std::chrono::milliseconds limit) {
     Bytes bytes;
-    const auto end = Clock::now() + limit;
-    while (bytes.size() < count && Clock::now() < end) {
+    zrk_test::ProcessClock clock;
+    const double seconds = std::chrono::duration<double>(limit).count();
+    while (bytes.size() < count && clock.seconds() < seconds) {
         pollfd wait{fd_, POLLIN, 0};
         if (::poll(&wait, 1, 10) <= 0) continue;
         uint8_t buffer[4096];

@@ -26,6 +26,7 @@
 #include "net/vep/virtual_ethernet.h"
 #include "tests/net/pipe/pipe_peer.h"
 #include "tests/support/open_descriptors.h"
+#include "tests/support/process_clock.h"
 
 namespace pipe_test {
 namespace {
@@ -58,15 +59,10 @@ private:
     Texts texts_;
 };
 
-// Waits up to five seconds for `condition`.
+// Waits up to five seconds of the process's time for `condition`.
 template <class Condition>
 bool eventually(Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return zrk_test::waitWithin(condition, std::chrono::seconds(5));
 }
 
 // Whether a thread named as the receive thread runs in this process (the

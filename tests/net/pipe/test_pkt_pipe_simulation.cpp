@@ -15,6 +15,7 @@
 #include "tests/net/guest_driver.h"
 #include "tests/net/pipe/pipe_peer.h"
 #include "tests/support/sc_harness.h"
+#include "tests/support/process_clock.h"
 
 namespace pipe_test {
 namespace {
@@ -41,8 +42,8 @@ TEST(PipeSimulation, FramesTravelBetweenTheGuestAndThePeer) {
         EXPECT_TRUE(driver.send(outgoing));
         peer.sendWelcome();
         peer.sendData(0x0800, incoming);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!received && std::chrono::steady_clock::now() < end) {
+        zrk_test::ProcessClock clock;
+        while (!received && clock.seconds() < 5) {
             sc_core::wait(10, sc_core::SC_US);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             received = driver.receive();

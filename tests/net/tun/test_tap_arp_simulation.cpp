@@ -13,6 +13,7 @@
 #include "tests/net/guest_driver.h"
 #include "tests/net/tun/tap_namespace.h"
 #include "tests/support/sc_harness.h"
+#include "tests/support/process_clock.h"
 
 namespace tap_test {
 namespace {
@@ -50,8 +51,8 @@ std::string answerTheGuest() {
     zrk_test::atStart([&] {
         driver.start();
         driver.send(kArpRequest);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!answered && std::chrono::steady_clock::now() < end) {
+        zrk_test::ProcessClock clock;
+        while (!answered && clock.seconds() < 5) {
             sc_core::wait(10, sc_core::SC_US);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             while (auto received = driver.receive()) answered = answered || isArpReply(received->frame);

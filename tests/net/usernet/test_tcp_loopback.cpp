@@ -24,6 +24,7 @@
 #include "net/usernet/protocol_stack.h"
 #include "net/usernet/user_net_world.h"
 #include "tests/net/usernet/tcp_fixture.h"
+#include "tests/support/process_clock.h"
 
 namespace usernet_test {
 namespace {
@@ -57,9 +58,9 @@ struct LoopbackStack {
         stack.ethernet.input(UserNetProxy::packet_reader(frame.data(), static_cast<int32_t>(frame.size())));
     }
     // Poll cycles until a TCP segment for the guest comes; fails after ten
-    // seconds.
+    // seconds of the process's time.
     Parsed nextSegment() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        zrk_test::ProcessClock clock;
         for (;;) {
             while (!frames.empty()) {
                 if (const char* fault = frameFault(frames.front())) ADD_FAILURE() << fault;
@@ -67,7 +68,7 @@ struct LoopbackStack {
                 frames.pop_front();
                 if (p.protocol == 6) return p;
             }
-            if (std::chrono::steady_clock::now() > end) {
+            if (clock.seconds() > 10) {
                 ADD_FAILURE() << "no segment for the guest";
                 return {};
             }
@@ -78,11 +79,12 @@ struct LoopbackStack {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    // Poll cycles until `done` holds; fails after ten seconds.
+    // Poll cycles until `done` holds; fails after ten seconds of the
+    // process's time.
     void pollUntil(const std::function<bool()>& done, const char* what) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        zrk_test::ProcessClock clock;
         while (!done()) {
-            if (std::chrono::steady_clock::now() > end) {
+            if (clock.seconds() > 10) {
                 ADD_FAILURE() << "never " << what;
                 return;
             }

@@ -23,6 +23,7 @@
 #include "tests/net/tun/tap_namespace.h"
 #include "tests/net/usernet/stack_fixture.h"
 #include "tests/support/sc_harness.h"
+#include "tests/support/process_clock.h"
 
 namespace usernet_test {
 namespace {
@@ -63,13 +64,13 @@ private:
     std::thread thread_;
 };
 
-// Sends `frame` and waits up to five seconds of host time for a received
-// frame that `wanted` accepts.
+// Sends `frame` and waits up to five seconds of the process's time for a
+// received frame that `wanted` accepts.
 bool exchange(net_test::GuestDriver& driver, const Bytes& frame,
               const std::function<bool(const Parsed&)>& wanted) {
     driver.send(frame);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
+    zrk_test::ProcessClock clock;
+    while (clock.seconds() < 5) {
         sc_core::wait(10, sc_core::SC_US);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         while (auto received = driver.receive())

@@ -24,6 +24,7 @@
 #include "tests/net/tun/tap_namespace.h"
 #include "tests/net/usernet/tcp_fixture.h"
 #include "tests/support/sc_harness.h"
+#include "tests/support/process_clock.h"
 
 namespace usernet_test {
 namespace {
@@ -65,13 +66,13 @@ private:
 };
 
 // Runs the simulation in small steps until `done` holds or five seconds of
-// host time passed; every TCP segment for `end` is taken and new data or a
+// the process's time passed; every TCP segment for `end` is taken and new data or a
 // FIN acknowledged.
 bool pumpUntil(net_test::GuestDriver& driver, GuestEnd& end, const std::function<bool()>& done,
                const std::function<void(const Parsed&)>& other = {}) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    zrk_test::ProcessClock clock;
     while (!done()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
+        if (clock.seconds() > 5) return false;
         sc_core::wait(10, sc_core::SC_US);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         while (auto received = driver.receive()) {

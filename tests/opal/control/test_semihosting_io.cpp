@@ -12,6 +12,7 @@
 
 #include "opal/control/opal_shutdown_signal.h"
 #include "tests/opal/control/semihosting_test_support.h"
+#include "tests/support/process_clock.h"
 
 namespace {
 
@@ -201,10 +202,12 @@ TEST(SemihostingInput, AReadOnAThreadWithoutMessagesIsWokenByTheInput) {
     f.open(f.first, kInputRequestId);
     std::vector<uint8_t> read;
     std::thread model([&] { read = f.addon.readData(0, 0, 0); });
-    while (f.first.received.empty()) {
-        f.services.router.drainCurrentThread();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    zrk_test::awaitOrEnd(
+        [&] {
+            f.services.router.drainCurrentThread();
+            return !f.first.received.empty();
+        },
+        std::chrono::seconds(60), "the read never asked for input");
     EXPECT_EQ(f.provide(0, "late\n").text, "null");
     model.join();
     EXPECT_EQ(f.text(read), "late\n");

@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "opal/core/opal_block_allocator.h"
 #include "opal/core/opal_wordjson_writer.h"
 #include "tests/support/under_asan.h"
+#include "tests/support/process_clock.h"
 
 using namespace opal::r0main;
 
@@ -61,11 +63,16 @@ void makeAnswers() {
     for (uint64_t answer = 0; answer < 3; ++answer) makeAnswer(kAnswerWords, answer);
 }
 
-// Waits, at most long after the idle time, for the spare blocks to go.
+// Waits, at most long after the idle time (of the process's time), for
+// `done`.
+void awaitIdle(const std::function<bool()>& done) {
+    zrk_test::waitWithin(done, std::chrono::duration_cast<std::chrono::milliseconds>(10 * kSpareBlockIdle),
+                         std::chrono::duration_cast<std::chrono::microseconds>(kSpareBlockIdle / 10));
+}
+
+// Waits for the spare blocks to go.
 size_t spareBytesOnceIdle() {
-    const auto deadline = std::chrono::steady_clock::now() + 10 * kSpareBlockIdle;
-    while (spareBlockBytes() != 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(kSpareBlockIdle / 10);
+    awaitIdle([] { return spareBlockBytes() == 0; });
     return spareBlockBytes();
 }
 
@@ -102,9 +109,7 @@ TEST(OpalBlockAllocator, AConnectionsSparesStayPastTheIdleTimeUntilItGoes) {
         releaseBlock(larger, 2 * kMiB);  // past what it admits: nobody's
     }
     EXPECT_EQ(owner.counted(), 2 * kMiB);
-    const auto deadline = std::chrono::steady_clock::now() + 10 * kSpareBlockIdle;
-    while (spareBlockBytes() != owner.spareBytes() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(kSpareBlockIdle / 10);
+    awaitIdle([&] { return spareBlockBytes() == owner.spareBytes(); });
     EXPECT_EQ(spareBlockBytes(), 2 * kMiB);
     EXPECT_EQ(owner.spareBytes(), 2 * kMiB);
     // Taken, a spare is no longer counted; freed outside any scope, it is nobody's.

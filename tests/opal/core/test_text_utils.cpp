@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "opal/core/opal_text_utils.h"
+#include "tests/support/process_clock.h"
 
 using namespace opal::r0main;
 
@@ -43,10 +44,10 @@ TEST(OpalText, WildcardMatch) {
 
 TEST(OpalText, WildcardMatchWithManyStarsIsFast) {
     const std::string name(10000, 'a');
-    const auto start = std::chrono::steady_clock::now();
+    zrk_test::ProcessClock clock;
     EXPECT_FALSE(wildcardMatch("*a*a*a*a*a*a*b", name.c_str()));
     EXPECT_TRUE(wildcardMatch("*a*a*a*a*a*a*a", name.c_str()));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(clock.seconds(), 1.0);
 }
 
 TEST(OpalText, ParseBool) {

@@ -14,6 +14,7 @@
 #include "opal/core/opal_value.h"
 #include "opal/instance/opal_request_sender.h"
 #include "tests/opal/instance/opal_test_fakes.h"
+#include "tests/support/process_clock.h"
 
 using namespace opal::r0main;
 using namespace opal_instance_test;
@@ -286,7 +287,7 @@ TEST(RequestSender, AbandonedWaitEndsAsInterruptedByPolicy) {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             request.abandon();
         });
-        const auto start = std::chrono::steady_clock::now();
+        zrk_test::ProcessClock clock;
         if (throwOnError) {
             try {
                 rig.sender.sendRequest(request, true);
@@ -300,7 +301,7 @@ TEST(RequestSender, AbandonedWaitEndsAsInterruptedByPolicy) {
                         HasSubstr("Request abandoned while waiting for its response."));
         }
         abandoner.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_LT(clock.seconds(), 1.0);
         EXPECT_EQ(request.errorCode, E_operation_interrupted);
         EXPECT_EQ(rig.sender.pendingRequests.size(), 0u);
     }

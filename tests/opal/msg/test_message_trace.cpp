@@ -11,6 +11,7 @@
 #include "opal/json/opal_json_parser.h"
 #include "opal/msg/opal_logger.h"
 #include "tests/opal/msg/message_words.h"
+#include "tests/support/process_clock.h"
 
 using namespace opal::r0main;
 
@@ -118,7 +119,9 @@ TEST_F(MessageTrace, TraceReleasesTheLockWhenTheSummaryThrows) {
     EXPECT_THROW(logger.traceMessage(other.data()), OpalErrorTypeMismatch);
     testing::internal::CaptureStdout();
     auto logged = std::async(std::launch::async, [] { OpalLogger("T").info("after\n"); });
-    const bool done = logged.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool done = zrk_test::waitWithin(
+        [&] { return logged.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        std::chrono::seconds(10));
     std::fflush(stdout);
     const std::string text = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(done) << "the message lock stayed held";

@@ -13,6 +13,7 @@
 #include "rvx/global_interface.h"
 #include "rvx/rvx_layer.h"
 #include "tests/rvx/framework/exec_test_client.h"
+#include "tests/support/process_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,13 @@ protected:
     template <class Call>
     auto elsewhere(Call call) {
         auto result = std::async(std::launch::async, call);
-        while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-            system.exec_control().handover().drain();
+        zrk_test::awaitOrEnd(
+            [&] {
+                system.exec_control().handover().drain();
+                return result.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready;
+            },
+            std::chrono::seconds(60), "a behaviour called from another thread never returned",
+            std::chrono::microseconds(0));
         return result.get();
     }
 

@@ -17,6 +17,7 @@
 #include "rvx/opal/rvx_opal_global.h"
 #include "rvx/rvx_layer.h"
 #include "tests/rvx/opal/router_test_support.h"
+#include "tests/support/process_clock.h"
 
 #include <gtest/gtest.h>
 #include <systemc>
@@ -84,12 +85,7 @@ private:
 
 // Waits (generously) until `reached` holds.
 bool awaitController(const std::function<bool()>& reached) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!reached()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return zrk_test::waitWithin(reached, std::chrono::seconds(30));
 }
 
 // Until the controller reports the wanted run state (stopped also before
@@ -245,7 +241,8 @@ TEST_F(OpalSimulation, TheDeepestNestingFitsTheAsynchronousThreadsStack) {
             ASSERT_TRUE(awaitRunning(controller, true));
             TestInstance debugger(rvx::rvx_get_opal_router(), "test.debugger");
             rvx::rvx_get_curr_scheduler_mapping()->addCallback(&probe);
-            while (!probe.ran) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            zrk_test::awaitOrEnd([&] { return probe.ran.load(); }, std::chrono::seconds(60),
+                                 "the probe never ran");
             EXPECT_EQ(debugger.call(a, "nest", kTopN), rvx::OpalRouter::kMaxNesting);
         });
     EXPECT_EQ(firstPlace, kAsyncPlace);
@@ -296,10 +293,11 @@ public:
             args.addString(kEcFuncKey, ecFunc);
         });
     }
-    // Delivers on this thread until count events arrived (at most 30 s).
+    // Delivers on this thread until count events arrived (at most 30 s of
+    // the process's time).
     bool awaitEvents(size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
+        zrk_test::ProcessClock clock;
+        while (clock.seconds() < 30) {
             processPendingMessages();
             std::lock_guard<std::mutex> lock(eventsMutex);
             if (events.size() >= count) return true;

@@ -25,6 +25,7 @@
 #include "opal/records/opal_instance_info.h"
 #include "rvx/opal/rvx_opal_server.h"
 #include "tests/rvx/opal/router_test_support.h"
+#include "tests/support/process_clock.h"
 
 namespace {
 
@@ -59,11 +60,12 @@ public:
                   static_cast<ssize_t>(words.size() * sizeof(uint64_t)));
     }
     // The next message, delivering the router's messages on this thread
-    // meanwhile; empty when the server closed the connection or after 5 s.
+    // meanwhile; empty when the server closed the connection or after 5 s
+    // of the process's time.
     Words receive() {
         Words message;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < deadline) {
+        zrk_test::ProcessClock clock;
+        while (clock.seconds() < 5) {
             router_.processPendingMessages(false);
             pollfd ready{fd_, POLLIN, 0};
             if (::poll(&ready, 1, 10) <= 0) continue;
@@ -76,18 +78,20 @@ public:
         }
         return {};
     }
-    // Whether the server closed the connection within 5 s.
+    // Whether the server closed the connection within 5 s of the process's
+    // time.
     bool closedByServer() {
         pollfd ready{fd_, POLLIN, 0};
         char byte;
-        return ::poll(&ready, 1, 5000) == 1 && ::recv(fd_, &byte, 1, 0) == 0;
+        return zrk_test::waitWithin([&] { return ::poll(&ready, 1, 0) == 1; }, std::chrono::seconds(5)) &&
+               ::recv(fd_, &byte, 1, 0) == 0;
     }
     // Whether the server closed the connection, reading what it had sent
-    // before (the end comes after it) for at most 5 s.
+    // before (the end comes after it) for at most 5 s of the process's time.
     bool closedAfterReadingAll() {
         std::vector<char> bytes(size_t{1} << 20);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < deadline) {
+        zrk_test::ProcessClock clock;
+        while (clock.seconds() < 5) {
             pollfd ready{fd_, POLLIN, 0};
             if (::poll(&ready, 1, 100) <= 0) continue;
             const ssize_t got = ::recv(fd_, bytes.data(), bytes.size(), 0);

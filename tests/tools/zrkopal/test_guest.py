@@ -5,6 +5,7 @@ cycle steps (25 MHz, 40 ns a cycle)."""
 
 import os
 import sys
+import time
 import unittest
 from unittest import mock
 
@@ -23,6 +24,8 @@ class FakeBoard:
     (IRQ_LEVEL0 to IRQ_LEVEL7), cpu1 with 64; a byte memory; and a clock
     that moves `step` ticks at each simulationTime_get while running and
     goes on for `late` more reads after a stop."""
+
+    clock = staticmethod(time.monotonic)  # what the helper's waits are read on: no program here
 
     def __init__(self, step=TICKS_PER_SECOND // 1000, late=3):
         self.memory = {}

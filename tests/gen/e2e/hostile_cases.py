@@ -1,0 +1,69 @@
+"""What the cases of hostile debuggers (test_opal_hostile_*.py) share: a
+debugger that registers, the answers it waits for, and newcomers that must
+be served while the others act. Every wait is read on the program's clock
+(progress.py): a loaded machine slows it as much as it slows the program."""
+
+import random
+
+from board_program import BOARD
+from hostile_debugger import HostileDebugger, rightly
+from progress import clock_of
+from zrkopal import OpalClient, Response
+from zrkopal.error_codes import CODES
+
+MiB = 1 << 20
+DMAC = f"component.{BOARD}.zrk_tqb2.tqb2_uvo_dmac"
+DEVICE = f"component.{BOARD}.zrk_tqb2.tqb2_timer0"
+BLOCKED = CODES["E_not_supported_while_instance_is_blocked"]  # README: a request past the nesting share
+SERVED_WITHIN = 5.0  # s of the program's time for a newcomer to register and be answered
+
+
+def debugger(board, name, policy=rightly):
+    connection = HostileDebugger(board.host, board.port, random.Random(name), policy)
+    assert connection.register(name) is not None, f"{name} did not register"
+    return connection
+
+
+def resolve(board, name):
+    client = OpalClient(board.host, board.port, timeout=30)
+    try:
+        client.register("e2e.resolver")
+        return client.resolve(name)
+    finally:
+        client.close()
+
+
+def newcomer_refusal(board, target):
+    """None when a new debugger registers and is answered by the target and
+    instance 0 within SERVED_WITHIN seconds of the program's time, else what
+    it met."""
+    clock = clock_of(board.process.pid)
+    started = clock()
+    try:
+        with OpalClient(board.host, board.port, timeout=SERVED_WITHIN) as client:
+            client.register("e2e.newcomer")
+            for inst_id in (target, 0):
+                client.call(inst_id, "instance_ping", {"payload": 1}, timeout=SERVED_WITHIN)
+    except Exception as error:  # noqa: BLE001 - a refusal, a timeout or a closed connection: not served
+        return repr(error)
+    took = clock() - started
+    return None if took < SERVED_WITHIN else f"served after {took:.1f} s"
+
+
+def assert_newcomers_served(board, target, attempts, misses=1):
+    """Of so many newcomers, all but `misses` are served (a loaded machine
+    may delay one)."""
+    refusals = [refusal for refusal in (newcomer_refusal(board, target) for _ in range(attempts)) if refusal]
+    assert len(refusals) <= misses, f"{len(refusals)} of {attempts} newcomers not served: {refusals[:2]}"
+
+
+def answered(connection, request_id, timeout=15):
+    answer = connection.wait(request_id, timeout)
+    assert answer is not None, f"request 0x{request_id:x} was never answered"
+    return answer
+
+
+def succeeded(connection, request_id, timeout=15):
+    answer = answered(connection, request_id, timeout)
+    assert isinstance(answer, Response), answer
+    return answer.result

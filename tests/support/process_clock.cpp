@@ -1,0 +1,77 @@
+#include "tests/support/process_clock.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace zrk_test {
+namespace {
+
+// The clock reads every thread's figures at most this often: a wait that
+// looks more often sees it stand meanwhile.
+constexpr auto kReadAtMostEvery = std::chrono::milliseconds(10);
+
+// Nanoseconds each thread of this process has waited for a processor
+// (the second field of its schedstat).
+std::map<long, uint64_t> waitedByThread() {
+    std::map<long, uint64_t> waited;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) return waited;
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        const std::string path = std::string("/proc/self/task/") + entry->d_name + "/schedstat";
+        if (std::FILE* file = std::fopen(path.c_str(), "r")) {
+            unsigned long long ran = 0, queued = 0;
+            if (std::fscanf(file, "%llu %llu", &ran, &queued) == 2)
+                waited[std::strtol(entry->d_name, nullptr, 10)] = queued;
+            std::fclose(file);
+        }
+    }
+    ::closedir(tasks);
+    return waited;
+}
+
+}  // namespace
+
+ProcessClock::ProcessClock() : wall_(std::chrono::steady_clock::now()), waited_(waitedByThread()) {}
+
+double ProcessClock::seconds() {
+    const auto wall = std::chrono::steady_clock::now();
+    if (wall - wall_ < kReadAtMostEvery) return seconds_;
+    std::map<long, uint64_t> waited = waitedByThread();
+    uint64_t delayed = 0;  // a thread seen for the first time counts from now
+    for (const auto& [thread, nanoseconds] : waited) {
+        const auto before = waited_.find(thread);
+        if (before != waited_.end()) delayed = std::max(delayed, nanoseconds - before->second);
+    }
+    const double span = std::chrono::duration<double>(wall - wall_).count();
+    seconds_ += std::max(0.0, span - static_cast<double>(delayed) / 1e9);
+    wall_ = wall;
+    waited_ = std::move(waited);
+    return seconds_;
+}
+
+bool waitWithin(const std::function<bool()>& done, std::chrono::milliseconds within,
+                std::chrono::microseconds every) {
+    ProcessClock clock;
+    const double limit = std::chrono::duration<double>(within).count();
+    while (!done()) {
+        if (clock.seconds() > limit) return done();
+        std::this_thread::sleep_for(every);
+    }
+    return true;
+}
+
+void awaitOrEnd(const std::function<bool()>& done, std::chrono::milliseconds within, const char* what,
+                std::chrono::microseconds every) {
+    if (waitWithin(done, within, every)) return;
+    std::fprintf(stderr, "%s: not within %lld s of the process's time\n", what,
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(within).count()));
+    std::_Exit(1);
+}
+
+}  // namespace zrk_test
