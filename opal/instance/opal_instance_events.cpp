@@ -210,15 +210,22 @@ OpalErrorCode OpalInstance::ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT(
     return callUserCallback(simulationTimeCallback, esId, fields, time, sInstId, syncEc, errorText);
 }
 
-void OpalInstance::setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId) {
+void OpalInstance::setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId,
+                                           std::function<void()> onAnswered) {
     deferredStepRequestId = requestId;
     deferredStepEventBufferId = eventBufferId;
+    deferredStepAnswered = std::move(onAnswered);
 }
 
 void OpalInstance::sendDeferredStepResponse() {
     if (deferredStepRequestId == kNoEventStream || !sendInterface) return;
     const uint64_t requestId = deferredStepRequestId;
     const uint64_t evBufId = deferredStepEventBufferId;
+    // Withdrawn before the step's own end runs, which may call back here.
+    const std::function<void()> answered = std::move(deferredStepAnswered);
+    deferredStepAnswered = nullptr;
+    deferredStepRequestId = kNoEventStream;
+    if (answered) answered();
     // Without an event add-on no buffer is known: the step is answered all
     // the same, without events or with the unknown-buffer error.
     const uint64_t* response =
@@ -236,7 +243,6 @@ void OpalInstance::sendDeferredStepResponse() {
         sendInterface->opalHandleMessage(answer.data());
     }
     if (instanceEvent) instanceEvent->clearEventBuffer(evBufId);
-    deferredStepRequestId = kNoEventStream;
     deferredStepEventBufferId = 0;
 }
 
