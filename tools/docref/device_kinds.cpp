@@ -34,6 +34,7 @@
 #include "peripherals/watchdog/watchdog_registers.h"
 #include "tools/docref/bridge_reach.h"
 #include "tools/docref/socket_requests.h"
+#include "tools/docref/touch_lines.h"
 #include "tools/docref/uvo_dmac_rows.h"
 
 namespace zrk::docref {
@@ -264,9 +265,12 @@ std::vector<DeviceKind> makeKinds() {
          "TQB2_TouchScreen",
          "The lines of the two-wire serial bus to the touch-screen controller, which the guest drives bit by "
          "bit; CTRL_STATUS says how the controller's registers are read and written, and the touch-screen "
-         "controller's section gives them.",
+         "controller's section gives them. Both lines are high after reset: a transfer opens as the lines "
+         "below say.",
          nms::kTouchScreenRegisterTable,
-         {}},
+         {},
+         nullptr,
+         &writeTouchLines},
         {"touch_screen_controller",
          "Touch-screen controller",
          "TQB2_TouchScreen",
