@@ -315,7 +315,8 @@ std::vector<DeviceKind> makeKinds() {
          "a message, reads 0 and changes nothing. A debugger's read answers the stored registers without the "
          "script (so 0 without it); its write acts as the guest's only when the script runs and the access "
          "is "
-         "one aligned register.",
+         "one aligned register. A script function's failures are printed as at the streaming bridges: "
+         "the first, and at the script's end how many followed.",
          vio_registers::kTable,
          {}},
         {"streaming_bridge",
@@ -330,7 +331,10 @@ std::vector<DeviceKind> makeKinds() {
          "numbers except the DMA's bytearray; where a row says so, what a function returns replaces the "
          "value "
          "(its low 32 bits), and a function that returns None or another value that is no integer of 0 or "
-         "more, or that raises, gives 0xFFFFFFFF. The bridge takes no debug access (a debugger's access "
+         "more, or that raises, gives 0xFFFFFFFF. A function's first failure (that value, a raise, a "
+         "missing function) prints \"Python function <name> failed\" with the Python error; its later "
+         "failures print nothing, and the script's end says how many there were. The bridge takes no debug "
+         "access (a debugger's access "
          "fails "
          "and prints the framework's report of a call to an undefined behaviour).",
          vsi_registers::kTable,
