@@ -31,9 +31,10 @@ public:
     // Whether to write the line now. When it is, held tells how many were
     // not written since the last line written; else it is counted.
     bool admit(uint64_t& held, Clock::time_point now = Clock::now());
-    // As admit, for a line of the writer whose OpalLineSource id is source:
-    // also written when it is that writer's first in the interval and fewer
-    // than kSourcesPerInterval writers have had theirs.
+    // As admit, for a line of the writer `source`, a number that tells the
+    // rate's writers apart and is never reused (an OpalLineSource's id, or
+    // a connection's): also written when it is that writer's first in the
+    // interval and fewer than kSourcesPerInterval writers have had theirs.
     bool admitFrom(uint64_t source, uint64_t& held, Clock::time_point now = Clock::now());
     // The count held back, to be said on a line of its own: once the
     // interval since the last line is over (at the end, whenever: final),
