@@ -75,8 +75,8 @@ inline constexpr Word kGetsockoptWords[] = {
     kHandle,
     {"option (4 keep-alive, 5 socket type)"},
     {"value pointer"},
-    {"length pointer, which must be given (to the value's capacity in bytes; receives the value's length)", 32,
-     kMaxOptionBytes}};
+    {"length pointer, which must be given (to the value's capacity in bytes; receives the value's length)",
+     32, kMaxOptionBytes}};
 inline constexpr Word kSetsockoptWords[] = {
     kHandle, {"option (4 keep-alive)"}, {"value pointer"}, {"value length in bytes", 32, kMaxOptionBytes}};
 inline constexpr Word kCloseWords[] = {kHandle};

@@ -133,7 +133,9 @@ void OpalInstance::dispatchEventCallback(OpalReceivedRequest& request) {
     const OpalErrorCode status =
         delegate.function(delegate.object, esId, fields, time, sInstId, syncEc, errorText);
     if (request.isNotification()) {
-        if (uint64_t held = 0; status != E_ok && kindLineRate(OpalLineKind::FailedEventCallbacks).admitFrom(logger.lineSource.id(), held))
+        if (uint64_t held = 0;
+            status != E_ok &&
+            kindLineRate(OpalLineKind::FailedEventCallbacks).admitFrom(logger.lineSource.id(), held))
             logger.error("%s returned %s: %s%s\n", name.c_str(), getErrorCodeName(status), errorText.c_str(),
                          heldBackText(held).c_str());
         return;
@@ -158,7 +160,9 @@ void OpalInstance::dispatchEventBufferCallback(OpalReceivedRequest& request) {
     request.getMandatoryArgWith(kEventEventsKey, events, readEventDataList);
     const OpalErrorCode status = delegate.function(delegate.object, sInstId, evBufId, reason, events);
     if (request.isNotification()) {
-        if (uint64_t held = 0; status != E_ok && kindLineRate(OpalLineKind::FailedEventCallbacks).admitFrom(logger.lineSource.id(), held))
+        if (uint64_t held = 0;
+            status != E_ok &&
+            kindLineRate(OpalLineKind::FailedEventCallbacks).admitFrom(logger.lineSource.id(), held))
             logger.error("%s returned %s%s\n", name.c_str(), getErrorCodeName(status),
                          heldBackText(held).c_str());
         return;
@@ -189,7 +193,9 @@ OpalErrorCode OpalInstance::ec_OpalInstance_OPAL_INSTANCE_REGISTRY_CHANGED(
             status = failure.getErrorCode();
         }
     }
-    if (uint64_t held = 0; status != E_ok && kindLineRate(OpalLineKind::BadRegistryStatus).admitFrom(logger.lineSource.id(), held))
+    if (uint64_t held = 0;
+        status != E_ok &&
+        kindLineRate(OpalLineKind::BadRegistryStatus).admitFrom(logger.lineSource.id(), held))
         logger.warning(
             "Bad status from one or more callback functions for OPAL_INSTANCE_REGISTRY_CHANGED event%s\n",
             heldBackText(held).c_str());

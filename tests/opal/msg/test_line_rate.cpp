@@ -78,17 +78,17 @@ TEST(LineRate, EachWritersFirstLineInAnIntervalIsWrittenWhileAnothersAreHeld) {
         uint64_t held;  // when written
     };
     const Step steps[] = {
-        {milliseconds(0), &kNoisy, true, 0},      {milliseconds(1), &kNoisy, false, 0},
-        {milliseconds(2), &kNoisy, false, 0},     {milliseconds(3), nullptr, false, 0},
-        {milliseconds(4), &kQuiet, true, 3},      {milliseconds(5), &kQuiet, false, 0},
-        {milliseconds(10000), &kNoisy, true, 1},  {milliseconds(10001), &kNoisy, false, 0},
-        {milliseconds(10002), &kQuiet, true, 1},  {milliseconds(20002), nullptr, true, 0},
+        {milliseconds(0), &kNoisy, true, 0},     {milliseconds(1), &kNoisy, false, 0},
+        {milliseconds(2), &kNoisy, false, 0},    {milliseconds(3), nullptr, false, 0},
+        {milliseconds(4), &kQuiet, true, 3},     {milliseconds(5), &kQuiet, false, 0},
+        {milliseconds(10000), &kNoisy, true, 1}, {milliseconds(10001), &kNoisy, false, 0},
+        {milliseconds(10002), &kQuiet, true, 1}, {milliseconds(20002), nullptr, true, 0},
         {milliseconds(20003), &kNoisy, true, 0},
     };
     for (const Step& step : steps) {
         uint64_t held = 99;
-        const bool written =
-            step.source ? rate.admitFrom(*step.source, held, start + step.at) : rate.admit(held, start + step.at);
+        const bool written = step.source ? rate.admitFrom(*step.source, held, start + step.at)
+                                         : rate.admit(held, start + step.at);
         EXPECT_EQ(written, step.written) << step.at.count();
         if (step.written) {
             EXPECT_EQ(held, step.held) << step.at.count();
