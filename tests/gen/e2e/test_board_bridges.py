@@ -227,7 +227,8 @@ def test_the_bridges_answer_at_their_non_secure_aliases_as_the_reference_says(bo
     assert socket_request(guest, SOCKET_BRIDGE_NON_SECURE, block, scratch) < 64
     vsi, vio = PageFields("streaming_bridge"), PageFields("io_bridge")
     for index in range(8):
-        _dma_word(guest, STREAMING_BRIDGE_NON_SECURE + 0x10000 * index + vsi.offsets["USER0 to USER63"], scratch)
+        user0 = STREAMING_BRIDGE_NON_SECURE + 0x10000 * index + vsi.offsets["USER0 to USER63"]
+        _dma_word(guest, user0, scratch)
         assert guest.read32(scratch) == index, f"kpx_vsi{index}"
     _dma_word(guest, IO_BRIDGE_NON_SECURE + vio.offsets["VALUE0 to VALUE63"] + 4 * 3, scratch)
     assert guest.read32(scratch) == VIO_VALUE + 3
@@ -276,7 +277,8 @@ def test_a_script_functions_failures_are_printed_once_and_counted_at_the_end(pro
     (tmp_path / "velk_vsi0.py").write_text(NONE_SCRIPT)
     guest = Guest(program, 0, **{"zrk_tqb2.v_path": tmp_path})
     try:
-        user0 = read_page().instances["kpx_vsi0"].bases[0] + PageFields("streaming_bridge").offsets["USER0 to USER63"]
+        user0 = (read_page().instances["kpx_vsi0"].bases[0]
+                 + PageFields("streaming_bridge").offsets["USER0 to USER63"])
         for _ in range(3):
             guest.write32(SCRATCH[0], 0)
             _dma_word(guest, user0, SCRATCH[0])
