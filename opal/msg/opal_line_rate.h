@@ -26,7 +26,7 @@ public:
 
     explicit OpalLineRate(Clock::duration interval = std::chrono::seconds(10)) : interval_(interval) {}
 
-    static constexpr size_t kSourcesPerInterval = 32;
+    static constexpr size_t kSourcesPerInterval = 4;
 
     // Whether to write the line now. When it is, held tells how many were
     // not written since the last line written; else it is counted.

@@ -1,6 +1,6 @@
 // A line a peer can repeat: the first at once, then at most one per
 // interval, each telling how many were held back since the last; a known
-// writer's first in the interval is written all the same, up to 32 writers.
+// writer's first in the interval is written all the same, up to four writers.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -96,20 +96,20 @@ TEST(LineRate, EachWritersFirstLineInAnIntervalIsWrittenWhileAnothersAreHeld) {
     }
 }
 
-TEST(LineRate, AtMost32WritersLinesAreWrittenInAnIntervalAndTheCountHeldStaysSaid) {
+TEST(LineRate, AtMostFourWritersLinesAreWrittenInAnIntervalAndTheCountHeldStaysSaid) {
     OpalLineRate rate(std::chrono::seconds(10));
     const OpalLineRate::Clock::time_point start{};
     uint64_t held = 0;
-    for (uint64_t source = 0; source < 32; ++source)
+    for (uint64_t source = 0; source < 4; ++source)
         EXPECT_TRUE(rate.admitFrom(source, held, start + milliseconds(source))) << source;
-    EXPECT_FALSE(rate.admitFrom(32, held, start + milliseconds(40)));
+    EXPECT_FALSE(rate.admitFrom(4, held, start + milliseconds(40)));
     EXPECT_FALSE(rate.admitFrom(0, held, start + milliseconds(41)));
     // The count held back is said once the interval is over, which begins
     // the next: each writer has one line in it again.
     EXPECT_EQ(rate.due(), start + milliseconds(10000));
     ASSERT_TRUE(rate.takeHeld(held, start + milliseconds(10000)));
     EXPECT_EQ(held, 2u);
-    EXPECT_TRUE(rate.admitFrom(32, held, start + milliseconds(10001)));
+    EXPECT_TRUE(rate.admitFrom(4, held, start + milliseconds(10001)));
     EXPECT_TRUE(rate.admitFrom(0, held, start + milliseconds(10002)));
     EXPECT_FALSE(rate.admitFrom(0, held, start + milliseconds(10003)));
 }
