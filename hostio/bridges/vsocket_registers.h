@@ -52,10 +52,11 @@ struct Word {
 
 inline constexpr Word kHandle = {"handle"};
 inline constexpr Word kPort = {"port", 16};
-inline constexpr Word kAddressBytes = {"address bytes (4 IPv4, 16 IPv6)"};
-inline constexpr Word kBufferBytes = {"its bytes", 32, kMaxTransferBytes};
-inline constexpr Word kCapacityPointer = {"pointer to its capacity in bytes (receives the length delivered)"};
-inline constexpr Word kPortPointer = {"pointer to a 16-bit port (receives the port)"};
+inline constexpr Word kAddressBytes = {"address length in bytes (4 IPv4, 16 IPv6)"};
+inline constexpr Word kBufferBytes = {"buffer length in bytes", 32, kMaxTransferBytes};
+inline constexpr Word kCapacityPointer = {
+    "length pointer (to the address's capacity in bytes; receives the length delivered)"};
+inline constexpr Word kPortPointer = {"port pointer (to a 16-bit port; receives the port)"};
 
 inline constexpr Word kSocketWords[] = {
     {"family (1 IPv4, 2 IPv6)"}, {"type (1 stream, 2 datagram)"}, {"protocol (0 the type's, 1 TCP, 2 UDP)"}};
@@ -66,18 +67,18 @@ inline constexpr Word kAcceptWords[] = {kHandle, {"peer address pointer"}, kCapa
 inline constexpr Word kRecvWords[] = {kHandle, {"buffer pointer"}, kBufferBytes};
 inline constexpr Word kRecvfromWords[] = {
     kHandle, {"buffer pointer"}, kBufferBytes, {"sender address pointer"}, kCapacityPointer, kPortPointer};
-inline constexpr Word kSendWords[] = {kHandle, {"data pointer"}, kBufferBytes};
+inline constexpr Word kSendWords[] = {kHandle, {"buffer pointer (the data)"}, kBufferBytes};
 inline constexpr Word kSendtoWords[] = {
-    kHandle, {"data pointer"}, kBufferBytes, {"address pointer"}, kAddressBytes, kPort};
+    kHandle, {"buffer pointer (the data)"}, kBufferBytes, {"address pointer"}, kAddressBytes, kPort};
 inline constexpr Word kAddressQueryWords[] = {kHandle, {"address pointer"}, kCapacityPointer, kPortPointer};
 inline constexpr Word kGetsockoptWords[] = {
     kHandle,
     {"option (4 keep-alive, 5 socket type)"},
     {"value pointer"},
-    {"pointer to its capacity in bytes, which must be given (receives the value's length)", 32,
-     kMaxOptionBytes}};
+    {"length pointer, which must be given (to the value's capacity in bytes; receives the value's length)",
+     32, kMaxOptionBytes}};
 inline constexpr Word kSetsockoptWords[] = {
-    kHandle, {"option (4 keep-alive)"}, {"value pointer"}, {"its bytes", 32, kMaxOptionBytes}};
+    kHandle, {"option (4 keep-alive)"}, {"value pointer"}, {"value length in bytes", 32, kMaxOptionBytes}};
 inline constexpr Word kCloseWords[] = {kHandle};
 inline constexpr Word kResolveWords[] = {
     {"name pointer"},
@@ -113,8 +114,12 @@ inline constexpr Block kBlocks[kOperations] = {
           "0 or -9 (already connected) once it is"),
     block("RECV", kRecvWords, "the bytes received; 0 bytes asked: 0 when data waits, else -6"),
     block("RECVFROM", kRecvfromWords, "the bytes received"),
-    block("SEND", kSendWords, "the bytes sent; 0 bytes asked: 0 when the socket takes data, else -1"),
-    block("SENDTO", kSendtoWords, "the bytes sent; port 0 is sent to"),
+    block("SEND", kSendWords,
+          "the bytes sent; 0 bytes asked: 0 when the socket takes data, else -1. A datagram longer than the "
+          "host sends answers -1: over UDP at most 65507 bytes for IPv4, 65527 for IPv6"),
+    block("SENDTO", kSendtoWords,
+          "the bytes sent; port 0 is sent to. A datagram longer than the host sends answers -1: over UDP at "
+          "most 65507 bytes for IPv4, 65527 for IPv6"),
     block("GETSOCKNAME", kAddressQueryWords, "0"),
     block("GETPEERNAME", kAddressQueryWords, "0"),
     block("GETSOCKOPT", kGetsockoptWords, "0"),

@@ -15,8 +15,8 @@
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 namespace {
 
-constexpr uint32_t kClockLine = kTouchSetFields[0].mask();
-constexpr uint32_t kDataLine = kTouchSetFields[1].mask();
+constexpr uint32_t kClockLine = kTouchClock.field->mask();
+constexpr uint32_t kDataLine = kTouchData.field->mask();
 // What a read of the set word returns for a high data line.
 constexpr uint32_t kDataHigh = 2;
 constexpr uint32_t kBitsPerByte = 8;
@@ -193,8 +193,8 @@ void Component__TQB2_TouchScreen::line_events(uint8_t scl0, uint8_t sda0) {
 }
 
 void Component__TQB2_TouchScreen::touch_reset_state() {
-    scl = 1;
-    sda = 1;
+    scl = kTouchClock.afterReset;
+    sda = kTouchData.afterReset;
     rx_bits = 0;
     tx_bit = 0;
     ack_pending = 0;

@@ -22,6 +22,7 @@
 #include "bus/records/tx_result.h"
 #include "framework/composite/leaf_component.h"
 #include "framework/protocol/signal_protocols.h"
+#include "hostio/display/tqb2_touchscreen_registers.h"
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
@@ -78,8 +79,8 @@ private:
 
     uint32_t ctrl_status = 0;
     uint32_t ctrl_clear = 0;
-    uint8_t scl = 1;
-    uint8_t sda = 1;
+    uint8_t scl = kTouchClock.afterReset;
+    uint8_t sda = kTouchData.afterReset;
     uint32_t rx_bits = 0;
     uint32_t tx_bit = 0;
     uint8_t ack_pending = 0;

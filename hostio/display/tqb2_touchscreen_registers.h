@@ -46,4 +46,31 @@ inline constexpr loom::RegisterRow kTouchScreenRegisterRows[] = {
 
 inline constexpr loom::RegisterTable kTouchScreenRegisterTable = loom::tableOf(kTouchScreenRegisterRows);
 
+// The two lines themselves, which no register shows (CTRL_STATUS and
+// CTRL_CLEAR read what was last written, or the controller's data line):
+// each with its field of the set word (whose bit it is in both words) and
+// its level after reset.
+struct TouchLine {
+    const loom::RegisterField* field;
+    const char* meaning;
+    uint8_t afterReset;
+};
+
+inline constexpr TouchLine kTouchClock{&kTouchSetFields[0], "clock", 1};
+inline constexpr TouchLine kTouchData{&kTouchSetFields[1], "data", 1};
+inline constexpr TouchLine kTouchLines[] = {kTouchClock, kTouchData};
+
+// How a transfer opens, given the levels after reset: the clock is high,
+// so a first raise of it would be no rising edge and the transfer's first
+// bit would be lost.
+inline constexpr const char* kTouchOpening =
+    "Both lines are high after reset, so a driver's first raise of SCL would be no rising edge and its "
+    "first transfer would lose a bit (a register read then reads 0). Open every transfer, the first "
+    "included, with a stop that leaves the clock low: write CTRL_CLEAR 0x2 (SDA low), CTRL_STATUS 0x1 "
+    "(SCL high), CTRL_STATUS 0x2 (SDA high while SCL is high: the stop, which restarts the bit count) "
+    "and CTRL_CLEAR 0x1 (SCL low). Then send each bit, most significant first, as its level on SDA "
+    "(CTRL_STATUS 0x2 for 1, CTRL_CLEAR 0x2 for 0), CTRL_STATUS 0x1 (SCL rises: the bit is taken) and "
+    "CTRL_CLEAR 0x1; a byte is eight such bits and a ninth clock, sent with SDA low. A start (SDA "
+    "falling while SCL is high) is not detected and does no harm.";
+
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

@@ -98,7 +98,7 @@ bool OpalInstanceBreakpoint::beginBreakpointHit(uint64_t bptId, uint64_t time, u
         const OpalErrorCode code = runAction(action->second);
         if (uint64_t held = 0; code != E_ok) {
             // Each breakpoint fails once, but a debugger may set any number.
-            if (kindLineRate(OpalLineKind::FailedBreakpointActions).admit(held))
+            if (kindLineRate(OpalLineKind::FailedBreakpointActions).admitFrom(logger.lineSource.id(), held))
                 logger.warning(
                     "OpalInstanceBreakpoint::beginBreakpointHit(): breakpoint action '%s' failed (%s), "
                     "deleting breakpoint%s\n",

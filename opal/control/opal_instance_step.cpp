@@ -86,11 +86,14 @@ bool OpalInstanceStep::readUnit(OpalReceivedRequest& request, std::string& unit)
     return false;
 }
 
-bool OpalInstanceStep::setRemainingSteps(OpalReceivedRequest& request) {
-    uint64_t steps = 1;
+bool OpalInstanceStep::readSteps(OpalReceivedRequest& request, uint64_t& steps, std::string& unit) {
+    steps = 1;
     request.getArgU64(controlkeys::kSteps, steps);
-    std::string unit;
-    if (!readUnit(request, unit)) return false;
+    return readUnit(request, unit);
+}
+
+bool OpalInstanceStep::setRemainingSteps(OpalReceivedRequest& request, uint64_t steps,
+                                         const std::string& unit) {
     const OpalErrorCode code = remainingStepsSetDelegate_(steps, unit);
     if (code == E_ok) return true;
     answerError(*instance_, request, code, "Failed to set the remaining step count");
@@ -98,7 +101,10 @@ bool OpalInstanceStep::setRemainingSteps(OpalReceivedRequest& request) {
 }
 
 void OpalInstanceStep::step_setup(OpalReceivedRequest& request) {
-    if (setRemainingSteps(request)) answerNull(*instance_, request);
+    uint64_t steps = 0;
+    std::string unit;
+    if (readSteps(request, steps, unit) && setRemainingSteps(request, steps, unit))
+        answerNull(*instance_, request);
 }
 
 void OpalInstanceStep::answerCount(OpalReceivedRequest& request, const StepCountGetDelegate& delegate,
@@ -134,14 +140,25 @@ void OpalInstanceStep::step_syncStepSetup(OpalReceivedRequest& request) {
 }
 
 void OpalInstanceStep::step_syncStep(OpalReceivedRequest& request) {
-    if (!setRemainingSteps(request)) return;
+    uint64_t steps = 0;
+    std::string unit;
+    if (!readSteps(request, steps, unit)) return;
+    // Asked before the count is set: a refused step arms nothing, which
+    // would otherwise stop every debugger's run.
     if (instance_->isSimulationRunning()) {
         answerError(*instance_, request, E_stepping_blocked,
                     "Cannot synchronously single step when simulation time is running.");
         return;
     }
+    if (!setRemainingSteps(request, steps, unit)) return;
+    const OpalRequestOrigin* asking = OpalServing::current();
+    const std::shared_ptr<const OpalRequestOrigin> origin = asking ? asking->keep() : nullptr;
+    // The step ends with its answer: whatever stops simulated time first
+    // (another debugger's count, a breakpoint), the rest of this count does
+    // not stay armed to stop a later run.
     instance_->setDeferredStepResponse(request.isNotification() ? 0 : request.getRequestId(),
-                                       syncStepEventBufferId_);
+                                       syncStepEventBufferId_,
+                                       [this, origin, unit] { endSyncStep(origin, unit); });
     OpalOutgoingRequest run;
     run.beginRequest(kRunMethod, kSimulationTimeInstId);
     try {
@@ -150,8 +167,16 @@ void OpalInstanceStep::step_syncStep(OpalReceivedRequest& request) {
         // Answered here, so the instance must not answer it again at the
         // next stop.
         instance_->setDeferredStepResponse(kNoEventBuffer, 0);
+        endSyncStep(origin, unit);
         answerError(*instance_, request, failure.getErrorCode(), failure.getMessage().c_str());
     }
+}
+
+void OpalInstanceStep::endSyncStep(const std::shared_ptr<const OpalRequestOrigin>& origin,
+                                   const std::string& unit) {
+    const OpalServing serving(origin.get());
+    const OpalErrorCode code = remainingStepsSetDelegate_(0, unit);
+    if (code != E_ok) logger.warning("Failed to end a synchronous step's count (0x%X)\n", unsigned(code));
 }
 
 }  // namespace r0main

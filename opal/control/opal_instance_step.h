@@ -6,11 +6,13 @@
 // time next stops (with the events of the chosen event buffer).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_received_request.h"
+#include "opal/msg/opal_request_origin.h"
 #include "opal/services/opal_addon_frame.h"
 #include "opal/services/opal_delegate.h"
 
@@ -65,10 +67,14 @@ private:
     void step_syncStep(OpalReceivedRequest& request);
     void step_syncStepSetup(OpalReceivedRequest& request);
 
-    // Reads "steps" (default 1) and "unit" (default "instruction") and calls
-    // the set delegate; false after answering an unknown unit or the
-    // delegate's failure.
-    bool setRemainingSteps(OpalReceivedRequest& request);
+    // Reads "steps" (default 1) and "unit" (default "instruction"); false
+    // after answering an unknown unit.
+    bool readSteps(OpalReceivedRequest& request, uint64_t& steps, std::string& unit);
+    // Calls the set delegate; false after answering its failure.
+    bool setRemainingSteps(OpalReceivedRequest& request, uint64_t steps, const std::string& unit);
+    // Disarms what a synchronous step armed, for the connection that asked
+    // it (origin null: the program's own), once the step is answered.
+    void endSyncStep(const std::shared_ptr<const OpalRequestOrigin>& origin, const std::string& unit);
     // Reads "unit"; false after answering an unknown unit.
     bool readUnit(OpalReceivedRequest& request, std::string& unit);
     // The two counter queries.

@@ -130,7 +130,7 @@ private:
     // Whether a line about lost callbacks is written now, and how many were
     // held back before it.
     bool admitLostLine(OpalLineKind kind, uint64_t& held) const {
-        return !rateLostLines || kindLineRate(kind).admit(held);
+        return !rateLostLines || kindLineRate(kind).admitFrom(logger->lineSource.id(), held);
     }
     void releaseEvent();
     void closeFields();

@@ -176,7 +176,9 @@ void OpalInstance::dropEventStream(uint64_t instId, uint64_t esId) {
     beginEventStreamDestroy(*request, instId, esId);
     requestSender.sendRequestThen(std::move(request), [this, instId, esId](OpalOutgoingRequest& answered) {
         uint64_t held = 0;
-        if (answered.errorCode == E_ok || !kindLineRate(OpalLineKind::RefusedStreamDrops).admit(held)) return;
+        if (answered.errorCode == E_ok ||
+            !kindLineRate(OpalLineKind::RefusedStreamDrops).admitFrom(logger.lineSource.id(), held))
+            return;
         logger.error("eventStream_destroy of stream %llu at instance %llu failed: %s: %s%s\n",
                      static_cast<unsigned long long>(esId), static_cast<unsigned long long>(instId),
                      getErrorCodeName(answered.errorCode), answered.errorMessage.c_str(),

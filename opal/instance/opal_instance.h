@@ -262,8 +262,10 @@ public:
     uint64_t getSimulationTicks();
 
     // The step answer to send when simulation time next stops; requestId all
-    // ones withdraws it.
-    void setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId);
+    // ones withdraws it. onAnswered, when given, runs just before the answer
+    // goes (the step ends what it armed); a withdrawn answer does not run it.
+    void setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId,
+                                 std::function<void()> onAnswered = {});
     // False without an event add-on.
     bool isKnownEventBufferId(uint64_t eventBufferId) const {
         return instanceEvent && instanceEvent->hasEventBuffer(eventBufferId);
@@ -348,6 +350,7 @@ public:
     void tellWhoLeftWhileWatchPending();
     uint64_t deferredStepRequestId = ~uint64_t{0};
     uint64_t deferredStepEventBufferId = 0;
+    std::function<void()> deferredStepAnswered;
     // The event add-on's buffers, set by the add-on while it is attached.
     OpalEventBufferHost* instanceEvent = nullptr;
     // The instance builder with its add-ons, made by the first getBuilder

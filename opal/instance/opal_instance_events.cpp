@@ -133,7 +133,9 @@ void OpalInstance::dispatchEventCallback(OpalReceivedRequest& request) {
     const OpalErrorCode status =
         delegate.function(delegate.object, esId, fields, time, sInstId, syncEc, errorText);
     if (request.isNotification()) {
-        if (uint64_t held = 0; status != E_ok && kindLineRate(OpalLineKind::FailedEventCallbacks).admit(held))
+        if (uint64_t held = 0;
+            status != E_ok &&
+            kindLineRate(OpalLineKind::FailedEventCallbacks).admitFrom(logger.lineSource.id(), held))
             logger.error("%s returned %s: %s%s\n", name.c_str(), getErrorCodeName(status), errorText.c_str(),
                          heldBackText(held).c_str());
         return;
@@ -158,7 +160,9 @@ void OpalInstance::dispatchEventBufferCallback(OpalReceivedRequest& request) {
     request.getMandatoryArgWith(kEventEventsKey, events, readEventDataList);
     const OpalErrorCode status = delegate.function(delegate.object, sInstId, evBufId, reason, events);
     if (request.isNotification()) {
-        if (uint64_t held = 0; status != E_ok && kindLineRate(OpalLineKind::FailedEventCallbacks).admit(held))
+        if (uint64_t held = 0;
+            status != E_ok &&
+            kindLineRate(OpalLineKind::FailedEventCallbacks).admitFrom(logger.lineSource.id(), held))
             logger.error("%s returned %s%s\n", name.c_str(), getErrorCodeName(status),
                          heldBackText(held).c_str());
         return;
@@ -189,7 +193,9 @@ OpalErrorCode OpalInstance::ec_OpalInstance_OPAL_INSTANCE_REGISTRY_CHANGED(
             status = failure.getErrorCode();
         }
     }
-    if (uint64_t held = 0; status != E_ok && kindLineRate(OpalLineKind::BadRegistryStatus).admit(held))
+    if (uint64_t held = 0;
+        status != E_ok &&
+        kindLineRate(OpalLineKind::BadRegistryStatus).admitFrom(logger.lineSource.id(), held))
         logger.warning(
             "Bad status from one or more callback functions for OPAL_INSTANCE_REGISTRY_CHANGED event%s\n",
             heldBackText(held).c_str());
@@ -210,15 +216,22 @@ OpalErrorCode OpalInstance::ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT(
     return callUserCallback(simulationTimeCallback, esId, fields, time, sInstId, syncEc, errorText);
 }
 
-void OpalInstance::setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId) {
+void OpalInstance::setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId,
+                                           std::function<void()> onAnswered) {
     deferredStepRequestId = requestId;
     deferredStepEventBufferId = eventBufferId;
+    deferredStepAnswered = std::move(onAnswered);
 }
 
 void OpalInstance::sendDeferredStepResponse() {
     if (deferredStepRequestId == kNoEventStream || !sendInterface) return;
     const uint64_t requestId = deferredStepRequestId;
     const uint64_t evBufId = deferredStepEventBufferId;
+    // Withdrawn before the step's own end runs, which may call back here.
+    const std::function<void()> answered = std::move(deferredStepAnswered);
+    deferredStepAnswered = nullptr;
+    deferredStepRequestId = kNoEventStream;
+    if (answered) answered();
     // Without an event add-on no buffer is known: the step is answered all
     // the same, without events or with the unknown-buffer error.
     const uint64_t* response =
@@ -236,7 +249,6 @@ void OpalInstance::sendDeferredStepResponse() {
         sendInterface->opalHandleMessage(answer.data());
     }
     if (instanceEvent) instanceEvent->clearEventBuffer(evBufId);
-    deferredStepRequestId = kNoEventStream;
     deferredStepEventBufferId = 0;
 }
 

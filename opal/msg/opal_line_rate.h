@@ -2,9 +2,15 @@
 // A log line that a peer can make the program repeat at will (a stray
 // response, a stray event): the first is written at once, later ones at most
 // once per interval, each written one telling how many were held back since
-// the last. One per kind of line; any thread may ask it.
+// the last. One per kind of line; any thread may ask it. Where the writer
+// is known (admitFrom), the first line of each writer within an interval is
+// written too, so that one noisy writer does not mute another's first line:
+// up to kSourcesPerInterval writers' in each interval, which keeps both the
+// total and what the rate remembers bounded.
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -20,9 +26,16 @@ public:
 
     explicit OpalLineRate(Clock::duration interval = std::chrono::seconds(10)) : interval_(interval) {}
 
+    static constexpr size_t kSourcesPerInterval = 4;
+
     // Whether to write the line now. When it is, held tells how many were
     // not written since the last line written; else it is counted.
     bool admit(uint64_t& held, Clock::time_point now = Clock::now());
+    // As admit, for a line of the writer `source`, a number that tells the
+    // rate's writers apart and is never reused (an OpalLineSource's id, or
+    // a connection's): also written when it is that writer's first in the
+    // interval and fewer than kSourcesPerInterval writers have had theirs.
+    bool admitFrom(uint64_t source, uint64_t& held, Clock::time_point now = Clock::now());
     // The count held back, to be said on a line of its own: once the
     // interval since the last line is over (at the end, whenever: final),
     // held is set and the count starts again; false while none is held or
@@ -35,12 +48,38 @@ public:
     void heldIn(OpalHeldLines* group) { group_ = group; }
 
 private:
+    // admit with the writer, when known.
+    bool admitLine(const uint64_t* source, uint64_t& held, Clock::time_point now);
+    // A line is written: held takes the count held back.
+    bool write(uint64_t& held);
+    // The interval begins again from now, with no writer's line in it.
+    void restart(Clock::time_point now);
+
     const Clock::duration interval_;
     OpalHeldLines* group_ = nullptr;
     std::mutex mutex_;
     bool written_ = false;
     Clock::time_point last_;
     uint64_t held_ = 0;
+    // The writers whose line the interval has written.
+    std::array<uint64_t, kSourcesPerInterval> sources_{};
+    size_t sourceCount_ = 0;
+};
+
+// Who writes a rated line: a number of its own for each writer, unique in
+// the process (whichever copy of this layer made it) and never reused, so
+// that a writer made where an earlier one was is another source all the
+// same. A copy is another writer.
+class OpalLineSource {
+public:
+    OpalLineSource();
+    OpalLineSource(const OpalLineSource&) : OpalLineSource() {}
+    OpalLineSource& operator=(const OpalLineSource&) { return *this; }
+
+    uint64_t id() const { return id_; }
+
+private:
+    uint64_t id_;
 };
 
 // What a written line adds for those held back: "" for none, else

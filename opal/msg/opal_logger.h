@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "opal/msg/opal_line_rate.h"
+
 namespace opal {
 namespace r0main {
 
@@ -52,6 +54,8 @@ public:
     // The owner's lookup of instance names; empty text for unknown ids.
     std::function<std::string(uint64_t)> instanceNameResolver;
     uint32_t flags = 0;
+    // This logger as the writer of rated lines (OpalLineRate::admitFrom).
+    OpalLineSource lineSource;
 
 private:
     void write(const char* level, const char* format, va_list args);

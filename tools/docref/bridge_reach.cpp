@@ -48,12 +48,14 @@ void writeBridgeReach(std::ostream& out) {
            "top's decoder <code>"
         << decoder << "</code> before the board: " << detours(decoder, master.from.instance)
         << ", which aborts them; every other address goes to the board's bus, as a secure, unprivileged "
-           "access. So at type 0 PSRAM (0x21000000) takes a request block or a DMA block, while SSRAM1, "
-           "SSRAM2 "
-           "and PSRAM_Z16 do not (PSRAM_Z16 refuses secure unprivileged accesses); at types 1 to 3 SSRAM2 "
-           "(0x28000000 and its secure alias 0x38000000) and the extra PSRAM (0x81000000) take it, while the "
-           "internal SRAM (0x20000000 and 0x30000000) does not. What is refused is lost: the socket bridge's "
-           "word 0 is not written, a streaming bridge's DMA block stops at the refused word.</p>\n";
+           "access. So at type 0 PSRAM (0x21000000) and the extra PSRAM (0x22000000) take a request block or "
+           "a DMA block, while SSRAM1, SSRAM2 and PSRAM_Z16 do not (PSRAM_Z16 refuses secure unprivileged "
+           "accesses); at types 1 to 3 SSRAM2 (0x28000000 and its secure alias 0x38000000) and the extra "
+           "PSRAM (0x81000000) take it, while the internal SRAM (0x20000000 and 0x30000000) does not, nor "
+           "a block of SSRAM2 that its memory protection controller makes non-secure (a secure access to a "
+           "non-secure block is refused), whichever alias names it. What is refused is lost, silently: the "
+           "socket bridge's word 0 is not written, so the request is never answered, and a streaming "
+           "bridge's DMA block stops at the refused word.</p>\n";
 }
 
 }  // namespace zrk::docref

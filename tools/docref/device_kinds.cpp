@@ -34,6 +34,7 @@
 #include "peripherals/watchdog/watchdog_registers.h"
 #include "tools/docref/bridge_reach.h"
 #include "tools/docref/socket_requests.h"
+#include "tools/docref/touch_lines.h"
 #include "tools/docref/uvo_dmac_rows.h"
 
 namespace zrk::docref {
@@ -264,9 +265,12 @@ std::vector<DeviceKind> makeKinds() {
          "TQB2_TouchScreen",
          "The lines of the two-wire serial bus to the touch-screen controller, which the guest drives bit by "
          "bit; CTRL_STATUS says how the controller's registers are read and written, and the touch-screen "
-         "controller's section gives them.",
+         "controller's section gives them. Both lines are high after reset: a transfer opens as the lines "
+         "below say.",
          nms::kTouchScreenRegisterTable,
-         {}},
+         {},
+         nullptr,
+         &writeTouchLines},
         {"touch_screen_controller",
          "Touch-screen controller",
          "TQB2_TouchScreen",
@@ -311,7 +315,8 @@ std::vector<DeviceKind> makeKinds() {
          "a message, reads 0 and changes nothing. A debugger's read answers the stored registers without the "
          "script (so 0 without it); its write acts as the guest's only when the script runs and the access "
          "is "
-         "one aligned register.",
+         "one aligned register. A script function's failures are printed as at the streaming bridges: "
+         "the first, and at the script's end how many followed.",
          vio_registers::kTable,
          {}},
         {"streaming_bridge",
@@ -326,7 +331,10 @@ std::vector<DeviceKind> makeKinds() {
          "numbers except the DMA's bytearray; where a row says so, what a function returns replaces the "
          "value "
          "(its low 32 bits), and a function that returns None or another value that is no integer of 0 or "
-         "more, or that raises, gives 0xFFFFFFFF. The bridge takes no debug access (a debugger's access "
+         "more, or that raises, gives 0xFFFFFFFF. A function's first failure (that value, a raise, a "
+         "missing function) prints \"Python function <name> failed\" with the Python error; its later "
+         "failures print nothing, and the script's end says how many there were. The bridge takes no debug "
+         "access (a debugger's access "
          "fails "
          "and prints the framework's report of a call to an undefined behaviour).",
          vsi_registers::kTable,

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -402,6 +403,15 @@ private:
     void endScript();
     template <class MakeArguments, class Convert>
     void call(const char* function, MakeArguments makeArguments, Convert convert);
+    // Whether a failed call of `function` is its first failure, which alone
+    // prints the failure line (and shows its Python error); later ones are
+    // counted.
+    bool firstFailure(const char* function);
+    // The failure line of `function` the first time; the pending Python
+    // error, if any, shown with it or cleared.
+    void reportFailure(const char* function);
+    // One line for each function that failed again after its first.
+    void sayHeldFailures();
 
     loom::PythonInstance& record_;
     PyThreadState* threadState_ = nullptr;
@@ -414,6 +424,11 @@ private:
     bool inScript_ = false;
     // Set once the end began: no call enters the script after it.
     bool ending_ = false;
+    // By function, how often it failed after its first failure: a function
+    // that fails at every call (a timer's, a register's read) would
+    // otherwise flood the output. As many entries as functions the bridge
+    // calls; held by entry_.
+    std::map<std::string, uint64_t> heldFailures_;
 };
 
 // Marks the host's script entered while it lives; the host's entry_ is held.
@@ -483,6 +498,7 @@ bool ScriptHost::end() {
     // A script that another thread is in (a call that does not return), or
     // this one (an end from within a call), is left as it is.
     if (!entry.try_lock_for(kInUseWait) || inScript_) return false;
+    sayHeldFailures();
     if (threadState_ == nullptr) return true;
     // An end that began on this thread and ends the process on the way.
     if (ending_) return false;
@@ -538,7 +554,8 @@ template <class MakeArguments, class Convert>
 void ScriptHost::call(const char* function, MakeArguments makeArguments, Convert convert) {
     const std::lock_guard<std::recursive_timed_mutex> entry(entry_);
     if (module_ == nullptr || ending_) {
-        printScriptFunctionFailure(function);
+        // Outside the interpreter: no Python error to show.
+        if (firstFailure(function)) printScriptFunctionFailure(function);
         return;
     }
     const InScript inScript(inScript_);
@@ -547,19 +564,40 @@ void ScriptHost::call(const char* function, MakeArguments makeArguments, Convert
     if (callable == nullptr || !PyCallable_Check(callable)) {
         PyErr_Clear();
         Py_XDECREF(callable);
-        printScriptFunctionFailure(function);
+        reportFailure(function);
         return;
     }
     PyObject* arguments = makeArguments();
     PyObject* result = arguments != nullptr ? PyObject_CallObject(callable, arguments) : nullptr;
     convert(result);
-    if (PyErr_Occurred() != nullptr) {
-        printScriptFunctionFailure(function);
-        showPendingError();
-    }
+    if (PyErr_Occurred() != nullptr) reportFailure(function);
     Py_XDECREF(result);
     Py_XDECREF(arguments);
     Py_DECREF(callable);
+}
+
+bool ScriptHost::firstFailure(const char* function) {
+    const auto [held, first] = heldFailures_.try_emplace(function, 0);
+    if (!first) ++held->second;
+    return first;
+}
+
+void ScriptHost::reportFailure(const char* function) {
+    if (!firstFailure(function)) {
+        PyErr_Clear();
+        return;
+    }
+    printScriptFunctionFailure(function);
+    showPendingError();
+}
+
+void ScriptHost::sayHeldFailures() {
+    for (auto& [function, held] : heldFailures_) {
+        if (held != 0)
+            printScriptErrorLine("Python function " + function + ": " + std::to_string(held) +
+                                 " more failures after the first (not shown)");
+        held = 0;
+    }
 }
 
 void ScriptHost::callInt(const char* function, std::initializer_list<uint32_t> arguments, uint32_t* result) {

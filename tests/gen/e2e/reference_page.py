@@ -40,12 +40,13 @@ class ReferencePage(HTMLParser):
     at types 0-1 and from type 2, or, where instances differ, by_instance:
     {path: value}), interrupt rows (lines by type:
     "cpu0/cpu1", "-" unmapped) and non-maskable interrupt rows (cores by
-    type: "NMI/-", "-" unmapped) and the socket bridge's result codes."""
+    type: "NMI/-", "-" unmapped), the socket bridge's result codes and the
+    touch screen's lines (name: (bit, level after reset))."""
 
     def __init__(self, text):
         super().__init__()
         self.instances, self.registers, self.fields, self.interrupts, self.nmi = {}, {}, {}, [], []
-        self.socket_codes = []
+        self.socket_codes, self.touch_lines = [], {}
         self._kind = None
         self.feed(text)
 
@@ -77,6 +78,8 @@ class ReferencePage(HTMLParser):
             self.nmi.append(Nmi(found["data-instance"], found["data-output"], found["data-nmi"].split()))
         elif kind == "socket-code":
             self.socket_codes.append(int(found["data-code"]))
+        elif kind == "touch-line":
+            self.touch_lines[found["data-name"]] = (int(found["data-bit"]), int(found["data-reset"]))
 
 
 def read_page(path=PAGE):

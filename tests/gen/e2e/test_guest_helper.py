@@ -6,8 +6,9 @@ as a whole, and listing every element that failed; the words before the hole
 read as they are. run_for stops the board within half a cycle of the 25 MHz
 processor clock (20 ns) of the time asked for, through cpu0's steps, which
 count cycles only: counted from the request on a board another debugger runs,
-each debugger's count its own, and a count past the end of simulated time
-refused."""
+each debugger's count its own, the largest count that fits taken and one
+past the end of simulated time refused; a synchronous step refused while the
+board runs arms nothing, and one answered early leaves nothing armed."""
 
 import os
 import threading
@@ -142,15 +143,37 @@ def wait_until_running(watcher):
         pass
 
 
+def counted_from(guest):
+    """The guest's next run_for, and the first time it reads once its count
+    is set: the count began at or before it, so the stop lands no later
+    than that time and the time asked for."""
+    read = []
+    now = guest._now
+
+    def first_read():
+        read.append(now())
+        return read[-1]
+
+    def run_for(seconds):
+        guest._now = first_read
+        try:
+            return guest.run_for(seconds)
+        finally:
+            del guest._now
+    return run_for, lambda: read[0]["ticks"]
+
+
 def test_run_for_on_a_running_board_counts_from_the_request(board, guest, watcher):
     watcher.call(1, "simulationTime_run")
     wait_until_running(watcher)
     start = watcher.call(1, "simulationTime_get")["ticks"]
-    returned = returns_in_bounded_time(watcher, lambda: guest.run_for(0.001))
+    run_for, set_at = counted_from(guest)
+    returned = returns_in_bounded_time(watcher, lambda: run_for(0.001))
     stopped = watcher.call(1, "simulationTime_get")
     assert stopped["running"] in (False, 0)
     assert returned == stopped["ticks"] / PICOSECONDS
-    assert stopped["ticks"] - start >= PICOSECONDS // 1000 - HALF_A_CYCLE
+    assert start + PICOSECONDS // 1000 - HALF_A_CYCLE <= stopped["ticks"]
+    assert stopped["ticks"] <= set_at() + PICOSECONDS // 1000 + HALF_A_CYCLE
 
 
 def test_a_second_debuggers_run_for_while_the_first_runs_ends_both(board, guest, watcher):
@@ -160,11 +183,13 @@ def test_a_second_debuggers_run_for_while_the_first_runs_ends_both(board, guest,
     first.start()
     wait_until_running(watcher)
     start = watcher.call(1, "simulationTime_get")["ticks"]
-    results["second"] = returns_in_bounded_time(watcher, lambda: second.run_for(0.001))
+    run_for, set_at = counted_from(second)
+    results["second"] = returns_in_bounded_time(watcher, lambda: run_for(0.001))
     returns_in_bounded_time(watcher, first.join)
     # The second's count stopped the board; the first's, far later, did not
     # lengthen it, and the first returned at that stop.
-    assert results["second"] * PICOSECONDS - start >= PICOSECONDS // 1000 - HALF_A_CYCLE
+    assert start + PICOSECONDS // 1000 - HALF_A_CYCLE <= results["second"] * PICOSECONDS
+    assert results["second"] * PICOSECONDS <= set_at() + PICOSECONDS // 1000 + HALF_A_CYCLE
     assert results["first"] == results["second"]
     assert watcher.call(1, "simulationTime_get")["running"] in (False, 0)
 
@@ -189,13 +214,57 @@ def test_each_debugger_keeps_a_count_of_its_own(board, guest):
 def test_a_count_past_the_end_of_simulated_time_is_refused_and_the_count_before_stays(guest):
     cpu0 = guest.cores[0].inst_id
     guest.client.call(cpu0, "step_setup", {"steps": 25, "unit": "cycle"})
-    # 2^64 ps over the 40,000 ps of a cycle, and the most a count can ask.
-    for steps in (461_168_601_842_739, 2 ** 64 - 1):
+    # The board stands: the largest count that ends before 2^64 ps, in
+    # cycles of 40,000 ps, is taken; one more ends past it.
+    now = guest.client.call(1, "simulationTime_get")["ticks"]
+    largest = (2 ** 64 - 1 - now) // (2 * HALF_A_CYCLE)
+    guest.client.call(cpu0, "step_setup", {"steps": largest, "unit": "cycle"})
+    assert guest.client.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == largest
+    guest.client.call(cpu0, "step_setup", {"steps": 25, "unit": "cycle"})
+    # From time 0, 2^64 ps over a cycle; and the most a count can ask.
+    for steps in (largest + 1, 461_168_601_842_739, 2 ** 64 - 1):
         with pytest.raises(OpalError) as refused:
             guest.client.call(cpu0, "step_setup", {"steps": steps, "unit": "cycle"})
         assert refused.value.code_name == "E_unsupported_argument_value"
         assert guest.client.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == 25
     guest.client.call(cpu0, "step_setup", {"steps": 0, "unit": "cycle"})
+
+
+def stop_and_wait(watcher):
+    watcher.call(1, "simulationTime_stop")
+    while watcher.call(1, "simulationTime_get")["running"]:
+        pass
+
+
+def test_a_synchronous_step_refused_while_the_board_runs_arms_nothing(board, guest, watcher):
+    cpu0 = guest.cores[0].inst_id
+    watcher.call(1, "simulationTime_run")
+    wait_until_running(watcher)
+    try:
+        with pytest.raises(OpalError) as refused:
+            guest.client.call(cpu0, "step_syncStep", {"steps": 25_000, "unit": "cycle"})
+        assert refused.value.code_name == "E_stepping_blocked"
+        assert guest.client.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == 0
+    finally:
+        stop_and_wait(watcher)
+
+
+def test_a_synchronous_step_ends_its_count_with_its_answer(board, guest, watcher):
+    other = board.client("e2e.nearer-count")
+    cpu0 = guest.cores[0].inst_id
+    # Another debugger's nearer count stops the board first: the step is
+    # answered at that stop, and the rest of its count goes with it.
+    other.call(cpu0, "step_setup", {"steps": 1000, "unit": "cycle"})
+    start = watcher.call(1, "simulationTime_get")["ticks"]
+    answer = returns_in_bounded_time(
+        watcher, lambda: guest.client.call(cpu0, "step_syncStep", {"steps": 2500, "unit": "cycle"}))
+    stopped = watcher.call(1, "simulationTime_get")["ticks"]
+    assert answer == {"events": []}
+    assert abs(stopped - start - 1000 * 2 * HALF_A_CYCLE) <= HALF_A_CYCLE
+    assert guest.client.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == 0
+    # So a later run is not stopped 1,500 cycles in.
+    later = returns_in_bounded_time(watcher, lambda: Guest(watcher).run_for(0.001)) * PICOSECONDS
+    assert abs(later - stopped - PICOSECONDS // 1000) <= HALF_A_CYCLE
 
 
 def test_the_count_of_a_debugger_that_has_gone_stops_nothing(board, guest, watcher):

@@ -213,21 +213,34 @@ TEST(PythonScript, BytesResultsAreCopiedUpToTheLengthAndZeroFilled) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(echoed), 4), std::string("\1\2\3\4", 4));
 }
 
-TEST(PythonScript, MissingFunctionPrintsItsLineAtEveryCallAndStoresNothing) {
+TEST(PythonScript, EachFunctionsFailureIsPrintedOnceAndTheRestCountedAtTheEnd) {
     ScriptDir dir;
-    dir.writeModule("sparse", "def init():\n    pass\nnotCallable = 3\n");
+    dir.writeModule("sparse", "def init():\n    pass\nnotCallable = 3\ndef none():\n    return None\n");
     PythonScript script;
     script.load("test_bridge", dir.path(), "sparse", "failed");
     uint32_t value = 77;
     testing::internal::CaptureStdout();
-    script.callInt("rdRegs", {1}, &value);
-    script.callInt("rdRegs", {1}, &value);
+    testing::internal::CaptureStderr();
+    for (int call = 0; call < 3; ++call) script.callInt("rdRegs", {1}, &value);
     script.callInt("notCallable", {}, &value);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "C :       [ERROR]\tPython function rdRegs failed\n"
-              "C :       [ERROR]\tPython function rdRegs failed\n"
-              "C :       [ERROR]\tPython function notCallable failed\n");
     EXPECT_EQ(value, 77u);
+    for (int call = 0; call < 4; ++call) script.callInt("none", {}, &value);
+    EXPECT_EQ(value, 0xFFFFFFFFu);
+    const std::string atCalls = testing::internal::GetCapturedStdout();
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(atCalls,
+              "C :       [ERROR]\tPython function rdRegs failed\n"
+              "C :       [ERROR]\tPython function notCallable failed\n"
+              "C :       [ERROR]\tPython function none failed\n");
+    // The conversion's error, once.
+    const size_t first = shown.find("TypeError");
+    ASSERT_NE(first, std::string::npos) << shown;
+    EXPECT_EQ(shown.find("TypeError", first + 1), std::string::npos) << shown;
+    testing::internal::CaptureStdout();
+    script.unload();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "C :       [ERROR]\tPython function none: 3 more failures after the first (not shown)\n"
+              "C :       [ERROR]\tPython function rdRegs: 2 more failures after the first (not shown)\n");
 }
 
 TEST(PythonScript, RaisingFunctionPrintsTheErrorAndTheNextCallSucceeds) {

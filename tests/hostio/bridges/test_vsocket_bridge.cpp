@@ -115,47 +115,66 @@ TEST(SocketBridgeRows, EachOperationAtItsRegister) {
     EXPECT_EQ(rows, operations);
 }
 
-// The width of each word a request block holds after word 0, by operation
-// register: ports are 16-bit values at the start of their word.
-const std::vector<std::pair<uint32_t, std::vector<uint32_t>>> kBlockWordBits = {
-    {0x04, {32, 32, 32}},
-    {0x08, {32, 32, 32, 16}},
-    {0x0C, {32, 32}},
-    {0x10, {32, 32, 32, 32}},
-    {0x14, {32, 32, 32, 16}},
-    {0x18, {32, 32, 32}},
-    {0x1C, {32, 32, 32, 32, 32, 32}},
-    {0x20, {32, 32, 32}},
-    {0x24, {32, 32, 32, 32, 32, 16}},
-    {0x28, {32, 32, 32, 32}},
-    {0x2C, {32, 32, 32, 32}},
-    {0x30, {32, 32, 32, 32}},
-    {0x34, {32, 32, 32, 32}},
-    {0x38, {32}},
-    {0x3C, {32, 32, 32, 32, 32}},
+// Each word a request block holds after word 0, by operation register: what
+// it is, and its width (ports are 16-bit values at the start of their word).
+struct BlockWord {
+    const char* role;
+    uint32_t bits = 32;
+};
+
+const std::vector<std::pair<uint32_t, std::vector<BlockWord>>> kBlockWords = {
+    {0x04, {{"family"}, {"type"}, {"protocol"}}},
+    {0x08, {{"handle"}, {"address pointer"}, {"address length"}, {"port", 16}}},
+    {0x0C, {{"handle"}, {"backlog"}}},
+    {0x10, {{"handle"}, {"address pointer"}, {"length pointer"}, {"port pointer"}}},
+    {0x14, {{"handle"}, {"address pointer"}, {"address length"}, {"port", 16}}},
+    {0x18, {{"handle"}, {"buffer pointer"}, {"buffer length"}}},
+    {0x1C,
+     {{"handle"},
+      {"buffer pointer"},
+      {"buffer length"},
+      {"address pointer"},
+      {"length pointer"},
+      {"port pointer"}}},
+    {0x20, {{"handle"}, {"buffer pointer"}, {"length"}}},
+    {0x24,
+     {{"handle"}, {"buffer pointer"}, {"length"}, {"address pointer"}, {"address length"}, {"port", 16}}},
+    {0x28, {{"handle"}, {"address pointer"}, {"length pointer"}, {"port pointer"}}},
+    {0x2C, {{"handle"}, {"address pointer"}, {"length pointer"}, {"port pointer"}}},
+    {0x30, {{"handle"}, {"option"}, {"value pointer"}, {"length pointer"}}},
+    {0x34, {{"handle"}, {"option"}, {"value pointer"}, {"value length"}}},
+    {0x38, {{"handle"}}},
+    {0x3C, {{"name pointer"}, {"name length"}, {"family"}, {"address pointer"}, {"length pointer"}}},
 };
 
 // The words the reference lists for each operation are those the bridge
-// reads from the block, in order and at their widths: a block of zeros
-// (no pointers) makes every operation read all its words and nothing else.
+// reads from the block, in order and at their widths, each named for what
+// it is: a block of zeros (no pointers) makes every operation read all its
+// words and nothing else.
 TEST_F(SocketBridgeBench, TheReferenceListsTheWordsEachOperationReads) {
     constexpr uint32_t kBlock = 0x1000;
-    for (const auto& [operation, bits] : kBlockWordBits) {
+    for (const auto& [operation, words] : kBlockWords) {
+        SCOPED_TRACE("operation 0x" + std::to_string(operation));
+        std::vector<uint32_t> bits;
+        for (const BlockWord& word : words) bits.push_back(word.bits);
         for (uint32_t word = 0; word < 8; ++word) rig.poke32(kBlock + 4 * word, 0);
         rig.ram.accesses.clear();
         ASSERT_EQ(rig.writeRegister(operation, kBlock), qfx::Tx_Result::OK);
         std::vector<uint32_t> read;
         for (const periph_rig::SlaveAccess& access : rig.ram.accesses) {
             if (access.write) continue;
-            EXPECT_EQ(access.address, kBlock + 4 * (read.size() + 1))
-                << "operation 0x" << std::hex << operation;
+            EXPECT_EQ(access.address, kBlock + 4 * (read.size() + 1));
             read.push_back(8 * access.size);
         }
-        EXPECT_EQ(read, bits) << "operation 0x" << std::hex << operation;
+        EXPECT_EQ(read, bits);
         const vsocket_registers::Block& listed = vsocket_registers::kBlocks[operation / 4];
-        std::vector<uint32_t> listedBits;
-        for (size_t word = 0; word < listed.count; ++word) listedBits.push_back(listed.words[word].bits);
-        EXPECT_EQ(listedBits, bits) << listed.name;
+        ASSERT_EQ(listed.count, words.size()) << listed.name;
+        for (size_t word = 0; word < words.size(); ++word) {
+            const std::string meaning = listed.words[word].meaning;
+            EXPECT_NE(meaning.find(words[word].role), std::string::npos)
+                << listed.name << " word " << word + 1 << ": " << meaning;
+            EXPECT_EQ(listed.words[word].bits, words[word].bits) << listed.name << " word " << word + 1;
+        }
     }
 }
 
@@ -256,6 +275,36 @@ TEST_F(SocketBridgeBench, ARequestThatMeetsAHoleFailsWithMinusThree) {
     rig.ram.failRange(kHole + 0x200, kHole + 0x203);
     EXPECT_NE(rig.writeRegister(SOCKET, kHole + 0x200), qfx::Tx_Result::OK);
     EXPECT_EQ(run(SOCKET, 0x100, {1, 2, 0}), 1);
+}
+
+// The most a datagram carries over UDP: 65,535 bytes of IPv4 packet less its
+// 20-byte header and the 8-byte UDP header; 65,535 bytes of IPv6 payload less
+// the UDP header. A longer one answers -1 although the bridge takes 65,536.
+TEST_F(SocketBridgeBench, ADatagramLongerThanTheHostSendsAnswersMinusOne) {
+    struct Family {
+        uint32_t family;
+        std::string loopback;
+        uint32_t most;
+    };
+    const Family families[] = {
+        {1, std::string("\x7f\x00\x00\x01", 4), 65507},
+        {2, std::string(15, '\0') + '\1', 65527},
+    };
+    const uint32_t port = zrk_test::freePort();
+    for (const Family& family : families) {
+        SCOPED_TRACE(family.most);
+        const int32_t handle = run(SOCKET, 0x100, {family.family, 2, 0});
+        ASSERT_GE(handle, 0);
+        rig.pokeBytes(0x1000, family.loopback);
+        const auto sendTo = [&](uint32_t bytes) {
+            return run(SENDTO, 0x100,
+                       {uint32_t(handle), 0x2000, bytes, 0x1000, uint32_t(family.loopback.size()), port});
+        };
+        EXPECT_EQ(sendTo(family.most), int32_t(family.most));
+        EXPECT_EQ(sendTo(family.most + 1), -1);
+        EXPECT_EQ(sendTo(65536), -1);
+        EXPECT_EQ(run(CLOSE, 0x100, {uint32_t(handle)}), 0);
+    }
 }
 
 TEST_F(SocketBridgeBench, AnAcceptedConnectionThatCannotBeDeliveredIsClosed) {

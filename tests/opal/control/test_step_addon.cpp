@@ -118,14 +118,15 @@ TEST(Step, DefaultDelegatesAnswerNotImplementedAndSetupStoresTheIdBeforeChecking
     EXPECT_EQ(f.control.runs, 0);
 }
 
-TEST(Step, ASyncStepWhileTimeRunsIsRefusedWithTheCountLeftSet) {
+TEST(Step, ASyncStepWhileTimeRunsIsRefusedAndSetsNoCount) {
     StepFixture f;
     DelegateLog log;
     f.install(log);
     f.control.isRunning = true;
     EXPECT_EQ(f.call("step_syncStep", "{steps:3}").text,
               "E_stepping_blocked: Cannot synchronously single step when simulation time is running.");
-    EXPECT_EQ(log.calls, std::vector<std::string>{"set(3,instruction)"});
+    // A count set here would stop the next run of whoever runs it.
+    EXPECT_TRUE(log.calls.empty());
     EXPECT_EQ(f.control.runs, 0);
     EXPECT_EQ(f.target.deferredStepRequestId, ~uint64_t{0});
 }
@@ -179,7 +180,8 @@ TEST(Step, ASyncStepIsAnsweredOnceAtTheStopWithTheBuffersRecords) {
     const Answer answer = f.call("step_syncStep", "{steps:10}");
     EXPECT_EQ(answer.text, R"({"events":[{"fields":{"ADDR":9,"DELTA":-2,"FLAG":true,"NAME":"ab"},"time":7,)"
                            R"("esInfoId":0}]})");
-    EXPECT_EQ(log.calls, std::vector<std::string>{"set(10,instruction)"});
+    // The count ends with the answer, whatever stopped time first.
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"set(10,instruction)", "set(0,instruction)"}));
     EXPECT_EQ(f.control.runs, 1);
     EXPECT_EQ(f.target.deferredStepRequestId, ~uint64_t{0});
 }
@@ -191,6 +193,7 @@ TEST(Step, ARefusedRunIsAnsweredAtOnceAndNeverAgainAtTheNextStop) {
     f.control.runRefusal = "Not now.";
     EXPECT_EQ(f.call("step_syncStep").text, "E_not_supported_while_instance_is_blocked: Not now.");
     EXPECT_EQ(f.target.deferredStepRequestId, ~uint64_t{0});
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"set(1,instruction)", "set(0,instruction)"}));
     // A later stop finds no record to answer.
     f.control.runRefusal.clear();
     f.services.time.runStateChanged(true);

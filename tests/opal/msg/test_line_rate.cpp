@@ -1,5 +1,6 @@
 // A line a peer can repeat: the first at once, then at most one per
-// interval, each telling how many were held back since the last.
+// interval, each telling how many were held back since the last; a known
+// writer's first in the interval is written all the same, up to four writers.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -64,6 +65,65 @@ TEST(LineRate, TheCountHeldBackIsSaidOnceItsIntervalIsOverOrAtTheEnd) {
     ASSERT_TRUE(rate.takeHeld(held, start + milliseconds(10002), true));
     EXPECT_EQ(held, 1u);
     EXPECT_EQ(heldBackLine("Dropped responses", 3), "Dropped responses: 3 more since the last line");
+}
+
+TEST(LineRate, EachWritersFirstLineInAnIntervalIsWrittenWhileAnothersAreHeld) {
+    OpalLineRate rate(std::chrono::seconds(10));
+    const OpalLineRate::Clock::time_point start{};
+    constexpr uint64_t kNoisy = 7, kQuiet = 8;
+    struct Step {
+        milliseconds at;
+        const uint64_t* source;  // null: a line of no known writer
+        bool written;
+        uint64_t held;  // when written
+    };
+    const Step steps[] = {
+        {milliseconds(0), &kNoisy, true, 0},     {milliseconds(1), &kNoisy, false, 0},
+        {milliseconds(2), &kNoisy, false, 0},    {milliseconds(3), nullptr, false, 0},
+        {milliseconds(4), &kQuiet, true, 3},     {milliseconds(5), &kQuiet, false, 0},
+        {milliseconds(10000), &kNoisy, true, 1}, {milliseconds(10001), &kNoisy, false, 0},
+        {milliseconds(10002), &kQuiet, true, 1}, {milliseconds(20002), nullptr, true, 0},
+        {milliseconds(20003), &kNoisy, true, 0},
+    };
+    for (const Step& step : steps) {
+        uint64_t held = 99;
+        const bool written = step.source ? rate.admitFrom(*step.source, held, start + step.at)
+                                         : rate.admit(held, start + step.at);
+        EXPECT_EQ(written, step.written) << step.at.count();
+        if (step.written) {
+            EXPECT_EQ(held, step.held) << step.at.count();
+        }
+    }
+}
+
+TEST(LineRate, AtMostFourWritersLinesAreWrittenInAnIntervalAndTheCountHeldStaysSaid) {
+    OpalLineRate rate(std::chrono::seconds(10));
+    const OpalLineRate::Clock::time_point start{};
+    uint64_t held = 0;
+    for (uint64_t source = 0; source < 4; ++source)
+        EXPECT_TRUE(rate.admitFrom(source, held, start + milliseconds(source))) << source;
+    EXPECT_FALSE(rate.admitFrom(4, held, start + milliseconds(40)));
+    EXPECT_FALSE(rate.admitFrom(0, held, start + milliseconds(41)));
+    // The count held back is said once the interval is over, which begins
+    // the next: each writer has one line in it again.
+    EXPECT_EQ(rate.due(), start + milliseconds(10000));
+    ASSERT_TRUE(rate.takeHeld(held, start + milliseconds(10000)));
+    EXPECT_EQ(held, 2u);
+    EXPECT_TRUE(rate.admitFrom(4, held, start + milliseconds(10001)));
+    EXPECT_TRUE(rate.admitFrom(0, held, start + milliseconds(10002)));
+    EXPECT_FALSE(rate.admitFrom(0, held, start + milliseconds(10003)));
+}
+
+TEST(LineSource, EveryWriterIsASourceOfItsOwnEvenWhereAnEarlierOneWas) {
+    uint64_t earlier = 0;
+    {
+        const OpalLogger logger("L");
+        earlier = logger.lineSource.id();
+    }
+    const OpalLogger logger("L");
+    const OpalLogger copy(logger);
+    EXPECT_NE(logger.lineSource.id(), earlier);
+    EXPECT_NE(copy.lineSource.id(), logger.lineSource.id());
 }
 
 std::string said(OpalLineRate::Clock::time_point now, bool final = false) {
