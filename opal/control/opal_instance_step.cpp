@@ -125,7 +125,7 @@ void OpalInstanceStep::step_syncStepSetup(OpalReceivedRequest& request) {
     // Stored before it is checked: an unknown id is kept all the same.
     syncStepEventBufferId_ = evBufId;
     if (syncStepEventBufferId_ != kNoEventBuffer &&
-        !instance_->isKnownEventBufferId(syncStepEventBufferId_)) {
+        !instance_->isKnownEventBufferId(syncStepEventBufferId_, request.owner())) {
         answerError(*instance_, request, E_unknown_event_buffer_id,
                     "Unknown event buffer id (in step_syncStepSetup())");
         return;
@@ -141,7 +141,7 @@ void OpalInstanceStep::step_syncStep(OpalReceivedRequest& request) {
         return;
     }
     instance_->setDeferredStepResponse(request.isNotification() ? 0 : request.getRequestId(),
-                                       syncStepEventBufferId_);
+                                       syncStepEventBufferId_, request.owner());
     OpalOutgoingRequest run;
     run.beginRequest(kRunMethod, kSimulationTimeInstId);
     try {
