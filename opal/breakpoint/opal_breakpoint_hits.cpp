@@ -97,9 +97,11 @@ bool OpalInstanceBreakpoint::beginBreakpointHit(uint64_t bptId, uint64_t time, u
     }
     const auto action = actions_.find(bptId);
     if (action != actions_.end()) {
-        // A copy: a failing action takes its entry away.
-        const std::string text = action->second.action.action;
-        const OpalErrorCode code = runAction(action->second);
+        // A copy: a failing action, or a request delivered while it waits,
+        // takes its entry (and the owner it keeps) away.
+        const FiledAction filed = action->second;
+        const std::string& text = filed.action.action;
+        const OpalErrorCode code = runAction(filed);
         if (uint64_t held = 0; code != E_ok) {
             // Each breakpoint fails once, but a debugger may set any number.
             if (kindLineRate(OpalLineKind::FailedBreakpointActions).admit(held))
