@@ -188,7 +188,10 @@ void TraceStreamLink::sendEvent(TraceSourceStream& stream, uint64_t time) {
                                       ? stream.sourceInstIdOverride
                                       : stream.instance->getInstId();
     plan.end(event, fields, stream.esId, sourceInstId);
-    if (send) stream.instance->sendRequest(event, opal::r0main::OpalRequestChannel::Event);
+    if (!send) return;
+    // The program's own emission, whichever request caused the event.
+    const opal::r0main::OpalProgramWork emission(nullptr);
+    stream.instance->sendRequest(event, opal::r0main::OpalRequestChannel::Event);
 }
 
 }  // namespace loom

@@ -51,6 +51,7 @@ void OpalInstanceBreakpoint::setEventHandler(OpalInstanceEvent* events) {
         source.info.addField(field.name, field.type, field.size, field.description);
     source.streamCreateDelegate.set(this, &OpalInstanceBreakpoint::createHitEventStream);
     hitStreams_ = std::make_unique<EventStreamSet>();
+    events_ = events;
 }
 
 OpalErrorCode OpalInstanceBreakpoint::createHitEventStream(void* self, EventStream*& stream,
@@ -60,7 +61,8 @@ OpalErrorCode OpalInstanceBreakpoint::createHitEventStream(void* self, EventStre
     return E_ok;
 }
 
-OpalErrorCode OpalInstanceBreakpoint::runAction(const BreakpointAction& action) {
+OpalErrorCode OpalInstanceBreakpoint::runAction(const FiledAction& filed) {
+    const BreakpointAction& action = filed.action;
     const std::string& text = action.action;
     if (text.rfind(kActionPrefix, 0) != 0) return E_unsupported_argument_combination;
     const uint64_t self = instance_->getInstId();
@@ -77,6 +79,8 @@ OpalErrorCode OpalInstanceBreakpoint::runAction(const BreakpointAction& action) 
         params.countMember();
     }
     request.finishMessage();
+    // At hit time, whoever's request caused the hit.
+    const OpalProgramWork acting(filed.owner.get());
     try {
         return instance_->sendRequest(request, OpalRequestChannel::Event) ? E_ok : request.errorCode;
     } catch (const OpalErrorException& failure) {
@@ -93,9 +97,11 @@ bool OpalInstanceBreakpoint::beginBreakpointHit(uint64_t bptId, uint64_t time, u
     }
     const auto action = actions_.find(bptId);
     if (action != actions_.end()) {
-        // A copy: a failing action takes its entry away.
-        const std::string text = action->second.action;
-        const OpalErrorCode code = runAction(action->second);
+        // A copy: a failing action, or a request delivered while it waits,
+        // takes its entry (and the owner it keeps) away.
+        const FiledAction filed = action->second;
+        const std::string& text = filed.action.action;
+        const OpalErrorCode code = runAction(filed);
         if (uint64_t held = 0; code != E_ok) {
             // Each breakpoint fails once, but a debugger may set any number.
             if (kindLineRate(OpalLineKind::FailedBreakpointActions).admitFrom(logger.lineSource.id(), held))

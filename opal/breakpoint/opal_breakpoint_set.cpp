@@ -103,6 +103,12 @@ bool OpalInstanceBreakpoint::readAction(OpalReceivedRequest& request, Breakpoint
                     "The action must be eventStream_*");
         return false;
     }
+    // It will act on that stream for the caller: one the caller may touch.
+    if (hasAction && !(events_ && events_->holdsStreamFor(request, action.esId))) {
+        answerError(*instance_, request, E_unsupported_argument_combination,
+                    "The action's esId must name an event stream of the caller on this instance");
+        return false;
+    }
     return true;
 }
 
@@ -226,7 +232,8 @@ void OpalInstanceBreakpoint::breakpoint_set(OpalReceivedRequest& request) {
     info.bptId = bptId;
     breakpoints_[bptId] = info;
     setBy_[info.instId].insert(bptId);
-    if (hasAction) actions_[bptId] = action;
+    if (hasAction)
+        actions_[bptId] = FiledAction{action, request.origin() ? request.origin()->keep() : nullptr};
     if (share.counted()) shares_[bptId] = std::move(share);
     answerResult(*instance_, request, [&](OpalWordJsonWriter& writer) { writer.writeU64(bptId); });
 }

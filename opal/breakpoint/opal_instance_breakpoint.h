@@ -77,7 +77,7 @@ public:
 
     // Registers the hit source with the event add-on and creates the set of
     // its enabled streams; a second call throws OpalInternalError. The
-    // add-on keeps no pointer to the event add-on.
+    // add-on keeps the event add-on to check the streams actions name.
     void setEventHandler(OpalInstanceEvent* events);
     // The hit source's stream-creation function: an OpalEventStream of the
     // hit-stream set.
@@ -128,8 +128,15 @@ private:
     // with the error answered, past that budget.
     bool takeShare(OpalReceivedRequest& request, OpalConnectionBudget::Share& share);
 
+    // An action as it was set: it acts for the connection that set it (a
+    // kept copy of its origin; null: the program's), whose streams alone it
+    // may touch, whatever its esId names by the time it runs.
+    struct FiledAction {
+        BreakpointAction action;
+        std::shared_ptr<const OpalRequestOrigin> owner;
+    };
     // The action's request to the own instance; its answer's code.
-    OpalErrorCode runAction(const BreakpointAction& action);
+    OpalErrorCode runAction(const FiledAction& filed);
 
     void subscribeInstanceRegistryChanged();
     OpalErrorCode handleInstanceRegistryChanged(const std::map<std::string, OpalValue>& fields);
@@ -142,7 +149,8 @@ private:
     std::unordered_map<uint64_t, std::set<uint64_t>> setBy_;
     // Freed ids, reused last freed first.
     std::vector<uint64_t> freeIds_;
-    std::map<uint64_t, BreakpointAction> actions_;
+    std::map<uint64_t, FiledAction> actions_;
+    OpalInstanceEvent* events_ = nullptr;
     // What the breakpoints set by debuggers in other processes take of
     // their connections' budgets.
     std::map<uint64_t, OpalConnectionBudget::Share> shares_;

@@ -131,7 +131,7 @@ void OpalInstanceStep::step_syncStepSetup(OpalReceivedRequest& request) {
     // Stored before it is checked: an unknown id is kept all the same.
     syncStepEventBufferId_ = evBufId;
     if (syncStepEventBufferId_ != kNoEventBuffer &&
-        !instance_->isKnownEventBufferId(syncStepEventBufferId_)) {
+        !instance_->isKnownEventBufferId(syncStepEventBufferId_, request.owner())) {
         answerError(*instance_, request, E_unknown_event_buffer_id,
                     "Unknown event buffer id (in step_syncStepSetup())");
         return;
@@ -157,7 +157,7 @@ void OpalInstanceStep::step_syncStep(OpalReceivedRequest& request) {
     // (another debugger's count, a breakpoint), the rest of this count does
     // not stay armed to stop a later run.
     instance_->setDeferredStepResponse(request.isNotification() ? 0 : request.getRequestId(),
-                                       syncStepEventBufferId_,
+                                       syncStepEventBufferId_, request.owner(),
                                        [this, origin, unit] { endSyncStep(origin, unit); });
     OpalOutgoingRequest run;
     run.beginRequest(kRunMethod, kSimulationTimeInstId);

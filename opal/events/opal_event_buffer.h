@@ -6,12 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "opal/core/opal_wordjson_writer.h"
 #include "opal/msg/opal_connection_budget.h"
+#include "opal/msg/opal_request_origin.h"
 
 namespace opal {
 namespace r0main {
@@ -83,8 +85,11 @@ public:
     const std::string callbackFunction;
     const uint64_t callbackInstance;
     const bool syncEbc;
-    // The connection that made it (see OpalReceivedRequest::owner).
+    // The connection that made it (see OpalReceivedRequest::owner), and a
+    // kept copy of its origin (null: the program's): the buffer's streams
+    // are made and dropped for it alone.
     uint64_t owner = 0;
+    std::shared_ptr<const OpalRequestOrigin> ownerOrigin;
     // (esId, source instance id) of each stream made for the buffer; the
     // position is the esInfoId of its events.
     std::vector<std::pair<uint64_t, uint64_t>> streams;

@@ -57,9 +57,11 @@ void OpalInstanceEvent::answerBufferCreated(OpalReceivedRequest& request, uint64
 }
 
 void OpalInstanceEvent::askForBufferStream(const std::shared_ptr<BufferCreation>& creation) {
-    // The buffer's streams are the program's: they call the buffer back.
-    // What they ask of a debugger counts for the buffer's connection.
-    const OpalProgramWork program(creation->request.origin());
+    // The buffer's streams are the program's work for the buffer's
+    // connection: they call the buffer back, and are its, where they live, so
+    // that only it may touch them and a drop of their ids touches nothing
+    // else. What they ask of a debugger counts for it.
+    const OpalProgramWork program(creation->buffer->ownerOrigin.get());
     EventStreamInfo& info = creation->infos[creation->next];
     auto ask = std::make_shared<OpalOutgoingRequest>();
     if (info.evSrcId == kAllOnes) {
@@ -102,7 +104,7 @@ void OpalInstanceEvent::takeBufferStreamAnswer(BufferCreation& creation, OpalOut
             if (!sourceAsked && answered.errorCode == E_ok) {
                 uint64_t esId = 0;
                 answered.result.readU64(esId);
-                instance_->dropEventStream(info.instId, esId);
+                instance_->dropEventStream(info.instId, esId, creation.buffer->ownerOrigin.get());
             }
             failBufferCreation(creation, E_unknown_event_buffer_id,
                                "Unknown event buffer id (in eventBuffer_create())");

@@ -187,6 +187,7 @@ void OpalInstanceEvent::eventBuffer_create(OpalReceivedRequest& request) {
     }
     created->adoptShare(std::move(share));
     created->owner = request.owner();
+    if (request.origin()) created->ownerOrigin = request.origin()->keep();
 
     if (freeEventBufferIds_.empty()) {
         eventBuffers_.emplace_back();
@@ -227,6 +228,12 @@ void OpalInstanceEvent::ec_eventBuffer(OpalReceivedRequest& request) {
         const auto found = bufferStreams_.find(stream);
         lastBufferStream_ = found == bufferStreams_.end() ? nullptr : &*found;
     }
+    // Records come from the buffer's streams, emitted by the program or by
+    // the debugger whose instance holds the stream's source, or from the
+    // buffer's own connection: another's are as stray as those of no stream.
+    if (lastBufferStream_ && !request.isCallersInstance(sInstId) &&
+        !request.mayTouch(eventBuffers_[lastBufferStream_->second.first]->owner))
+        lastBufferStream_ = nullptr;
     uint64_t held = 0;
     if (!lastBufferStream_) {
         if (kindLineRate(OpalLineKind::StrayEvents).admitFrom(logger.lineSource.id(), held))
@@ -273,6 +280,8 @@ void OpalInstanceEvent::sendEventBuffer(uint64_t evBufId, EventBufferReason reas
     request.requestWriter.notification = !waited;
     request.expectsResponse = waited;
     request.waitEndsAtStop = waited;
+    // The program's own emission, whichever request filled or flushed it.
+    const OpalProgramWork emission(nullptr);
     try {
         if (!instance_->sendRequest(request, OpalRequestChannel::Event) && waited)
             instance_->noteWaitedCallback(buffer->callbackInstance, request.errorCode);
@@ -289,9 +298,14 @@ void OpalInstanceEvent::destroyEventBuffer(uint64_t evBufId) {
     const std::shared_ptr<EventBuffer> buffer = std::move(eventBuffers_[evBufId]);
     freeEventBufferIds_.push_back(evBufId);
     buffersByCallbackInstance_.remove(evBufId);
-    for (const auto& [esId, sInstId] : buffer->streams) bufferStreams_.erase({sInstId, esId});
+    // A stream id the buffer kept may route another buffer's records by now.
+    for (const auto& [esId, sInstId] : buffer->streams) {
+        const auto routed = bufferStreams_.find({sInstId, esId});
+        if (routed != bufferStreams_.end() && routed->second.first == evBufId) bufferStreams_.erase(routed);
+    }
     lastBufferStream_ = nullptr;
-    for (const auto& [esId, sInstId] : buffer->streams) instance_->dropEventStream(sInstId, esId);
+    for (const auto& [esId, sInstId] : buffer->streams)
+        instance_->dropEventStream(sInstId, esId, buffer->ownerOrigin.get());
 }
 
 }  // namespace r0main

@@ -249,7 +249,7 @@ void OpalInstanceEvent::removeProxySource(uint64_t evSrcId) {
 void OpalInstanceEvent::dropShadow(uint64_t esId) {
     EventStream* stream = getStream(esId);
     if (!stream || !stream->proxy) return;
-    instance_->dropEventStream(stream->proxyTargetInstId, esId);
+    instance_->dropEventStream(stream->proxyTargetInstId, esId, stream->proxyOwner.get());
     destroyStream(esId);
 }
 
@@ -351,7 +351,7 @@ void OpalInstanceEvent::addShadow(OpalReceivedRequest& request, const ShadowPlan
     }
     if (refusal) {
         answerError(*instance_, request, code, refusal);
-        instance_->dropEventStream(plan.targetInstId, esId);
+        instance_->dropEventStream(plan.targetInstId, esId, request.origin());
         return;
     }
     source->proxyEsIds.push_back(esId);
@@ -360,6 +360,7 @@ void OpalInstanceEvent::addShadow(OpalReceivedRequest& request, const ShadowPlan
     shadow->proxyTargetInstId = plan.targetInstId;
     shadow->setStreamProperties(instance_, &source->info, plan.ecInstId, plan.ecFunc, esId, plan.syncEc);
     shadow->owner = request.owner();
+    if (request.origin()) shadow->proxyOwner = request.origin()->keep();
     if (esId >= streams_.size()) {
         for (uint64_t id = streams_.size(); id < esId; ++id) freeStreamIds_.push_back(id);
         streams_.resize(esId + 1, nullptr);

@@ -207,6 +207,9 @@ bool EventStream::endEvent(bool send) {
 }
 
 bool EventStream::sendPendingEvent() {
+    // The program's own emission, whichever request caused the event: the
+    // callback carries no connection's authority.
+    const OpalProgramWork emission(nullptr);
     if (!pendingEvent->expectsResponse) {
         instance->sendRequest(*pendingEvent, OpalRequestChannel::Event);
         return true;

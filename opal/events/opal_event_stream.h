@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "opal/msg/opal_kind_lines.h"
 #include "opal/msg/opal_logger.h"
 #include "opal/msg/opal_outgoing_request.h"
+#include "opal/msg/opal_request_origin.h"
 #include "opal/records/opal_breakpoint_action.h"
 #include "opal/records/opal_event_counter_mode.h"
 #include "opal/records/opal_event_source_info.h"
@@ -100,6 +102,9 @@ public:
     // A shadow of a stream that lives in a proxy source's target instance.
     bool proxy = false;
     uint64_t proxyTargetInstId = 0;
+    // The connection the shadow was made for (a kept copy of its origin;
+    // null: the program's): its target's stream is dropped for it alone.
+    std::shared_ptr<const OpalRequestOrigin> proxyOwner;
     // The reported sInstId; all ones: the instance's own id.
     uint64_t sourceInstIdOverride = kNoValue;
     // Where the first lost callback is reported; null: only counted.

@@ -24,17 +24,17 @@ void answerStreamCode(OpalInstance& instance, OpalReceivedRequest& request, Opal
 
 }  // namespace
 
-EventStream* OpalInstanceEvent::findRequestedStream(OpalReceivedRequest& request, uint64_t& esId,
-                                                    StreamUse use) {
+EventStream* OpalInstanceEvent::findRequestedStream(OpalReceivedRequest& request, uint64_t& esId) {
     request.getMandatoryArgU64(kEsId, esId);
     EventStream* stream = getStream(esId);
-    if (stream && use == StreamUse::Change && !request.mayTouch(stream->owner)) stream = nullptr;
+    // Another connection's stream is as unknown as none, to read as to change.
+    if (stream && !request.mayTouch(stream->owner)) stream = nullptr;
     if (!stream) answerError(*instance_, request, E_unknown_event_stream_id, "Unknown event stream id");
     return stream;
 }
 
-EventStream* OpalInstanceEvent::findLocalStream(OpalReceivedRequest& request, uint64_t& esId, StreamUse use) {
-    EventStream* stream = findRequestedStream(request, esId, use);
+EventStream* OpalInstanceEvent::findLocalStream(OpalReceivedRequest& request, uint64_t& esId) {
+    EventStream* stream = findRequestedStream(request, esId);
     if (!stream || !stream->proxy) return stream;
     proxyEventStreamForward(request, *stream);
     return nullptr;
@@ -42,7 +42,7 @@ EventStream* OpalInstanceEvent::findLocalStream(OpalReceivedRequest& request, ui
 
 void OpalInstanceEvent::eventStream_destroy(OpalReceivedRequest& request) {
     uint64_t esId = 0;
-    EventStream* stream = findRequestedStream(request, esId, StreamUse::Change);
+    EventStream* stream = findRequestedStream(request, esId);
     if (!stream) return;
     if (stream->proxy) {
         proxyEventStreamDestroy(request, esId);
@@ -61,7 +61,7 @@ void OpalInstanceEvent::eventStream_destroy(OpalReceivedRequest& request) {
 
 void OpalInstanceEvent::eventStream_enable(OpalReceivedRequest& request) {
     uint64_t esId = 0;
-    EventStream* stream = findLocalStream(request, esId, StreamUse::Change);
+    EventStream* stream = findLocalStream(request, esId);
     if (!stream) return;
     answerStreamCode(*instance_, request, stream->enabled ? E_ok : stream->enable(),
                      "Failed to enable event stream");
@@ -69,7 +69,7 @@ void OpalInstanceEvent::eventStream_enable(OpalReceivedRequest& request) {
 
 void OpalInstanceEvent::eventStream_disable(OpalReceivedRequest& request) {
     uint64_t esId = 0;
-    EventStream* stream = findLocalStream(request, esId, StreamUse::Change);
+    EventStream* stream = findLocalStream(request, esId);
     if (!stream) return;
     answerStreamCode(*instance_, request, stream->enabled ? stream->disable() : E_ok,
                      "Failed to disable event stream");
@@ -77,7 +77,7 @@ void OpalInstanceEvent::eventStream_disable(OpalReceivedRequest& request) {
 
 void OpalInstanceEvent::eventStream_getCounter(OpalReceivedRequest& request) {
     uint64_t esId = 0;
-    EventStream* stream = findLocalStream(request, esId, StreamUse::Read);
+    EventStream* stream = findLocalStream(request, esId);
     if (!stream) return;
     if (!stream->counter) {
         answerError(*instance_, request, E_not_a_counter, "Not a counter");
@@ -89,7 +89,7 @@ void OpalInstanceEvent::eventStream_getCounter(OpalReceivedRequest& request) {
 
 void OpalInstanceEvent::eventStream_setTraceRanges(OpalReceivedRequest& request) {
     uint64_t esId = 0;
-    EventStream* stream = findRequestedStream(request, esId, StreamUse::Change);
+    EventStream* stream = findRequestedStream(request, esId);
     if (!stream) return;
     std::vector<uint64_t> ranges;
     std::string aspect;
@@ -118,7 +118,7 @@ bool OpalInstanceEvent::countTraceRanges(OpalReceivedRequest& request, uint64_t 
 
 void OpalInstanceEvent::eventStream_getState(OpalReceivedRequest& request) {
     uint64_t esId = 0;
-    EventStream* stream = findLocalStream(request, esId, StreamUse::Read);
+    EventStream* stream = findLocalStream(request, esId);
     if (!stream) return;
     std::map<std::string, OpalValue> state;
     answerDelegateResult(*instance_, request, stream->getState(state), "Failed to get the current state",
@@ -127,7 +127,7 @@ void OpalInstanceEvent::eventStream_getState(OpalReceivedRequest& request) {
 
 void OpalInstanceEvent::eventStream_flush(OpalReceivedRequest& request) {
     uint64_t esId = 0;
-    EventStream* stream = findLocalStream(request, esId, StreamUse::Change);
+    EventStream* stream = findLocalStream(request, esId);
     if (!stream) return;
     const uint64_t requestId = request.isNotification() ? 0 : request.getRequestId();
     answerStreamCode(*instance_, request, stream->flush(requestId), "Failed to flush event stream");
@@ -135,7 +135,7 @@ void OpalInstanceEvent::eventStream_flush(OpalReceivedRequest& request) {
 
 void OpalInstanceEvent::eventStream_setOptions(OpalReceivedRequest& request) {
     uint64_t esId = 0;
-    EventStream* stream = findLocalStream(request, esId, StreamUse::Change);
+    EventStream* stream = findLocalStream(request, esId);
     if (!stream) return;
     std::map<std::string, OpalValue> options;
     request.getMandatoryArgWith(kOptions, options,
@@ -150,7 +150,7 @@ void OpalInstanceEvent::eventStream_setOptions(OpalReceivedRequest& request) {
 
 void OpalInstanceEvent::eventStream_action(OpalReceivedRequest& request) {
     uint64_t esId = 0;
-    EventStream* stream = findLocalStream(request, esId, StreamUse::Change);
+    EventStream* stream = findLocalStream(request, esId);
     if (!stream) return;
     BreakpointAction action;
     request.getMandatoryArgWith(kAction, action, [](OpalWordJsonReader& reader, BreakpointAction& out) {

@@ -22,6 +22,11 @@ EventStream* OpalInstanceEvent::getStream(uint64_t esId) const {
     return esId < streams_.size() ? streams_[esId] : nullptr;
 }
 
+bool OpalInstanceEvent::holdsStreamFor(const OpalReceivedRequest& request, uint64_t esId) const {
+    const EventStream* stream = getStream(esId);
+    return stream && request.mayTouch(stream->owner);
+}
+
 uint64_t OpalInstanceEvent::allocateStreamId(uint64_t minEsId) {
     if (minEsId >= kMaxStreamIds) {
         throw OpalErrorExceptionString(E_unsupported_argument_value, "minEsId must be below 65536",

@@ -111,6 +111,8 @@ public:
 
     // Null for an id beyond the table or a free slot.
     EventStream* getStream(uint64_t esId) const;
+    // Whether esId names a stream here that the request may touch.
+    bool holdsStreamFor(const OpalReceivedRequest& request, uint64_t esId) const;
     // The first free id not below minEsId, else a new one at the table's end
     // (the ids skipped on the way become free). Throws OpalErrorException
     // E_unsupported_argument_value for minEsId beyond the id range and
@@ -121,6 +123,7 @@ public:
 
     // The event buffers, for the instance's step answers.
     bool hasEventBuffer(uint64_t evBufId) const override;
+    uint64_t eventBufferOwner(uint64_t evBufId) const override { return eventBuffers_[evBufId]->owner; }
     const uint64_t* takeEventBufferResponse(uint64_t evBufId, uint64_t requestId) override;
     void clearEventBuffer(uint64_t evBufId) override;
 
@@ -158,13 +161,10 @@ private:
     void eventBuffer_flush(OpalReceivedRequest& request);
     void eventBuffer_destroy(OpalReceivedRequest& request);
 
-    // Whether a function reads a stream or changes it; a change is allowed
-    // over a socket only for a stream whose receiver is registered on the
-    // caller's connection.
-    enum class StreamUse { Read, Change };
     // Reads "esId"; the stream, or null after answering "Unknown event
-    // stream id" (also for a change the caller may not make).
-    EventStream* findRequestedStream(OpalReceivedRequest& request, uint64_t& esId, StreamUse use);
+    // stream id" (also for another connection's stream, whether read or
+    // changed).
+    EventStream* findRequestedStream(OpalReceivedRequest& request, uint64_t& esId);
     // What a debugger's stream takes of its budget: the stream here (a
     // proxy's target counts its own stream where it lives); and the bytes
     // taken at its creation.
@@ -188,7 +188,7 @@ private:
     void freeStreamSlot(uint64_t esId);
 
     // A stream call for the proxy's target, whose streams live there.
-    EventStream* findLocalStream(OpalReceivedRequest& request, uint64_t& esId, StreamUse use);
+    EventStream* findLocalStream(OpalReceivedRequest& request, uint64_t& esId);
 
     // The registry entry of a shadow stream's proxy source, reached through
     // the stream's own entry. Throws OpalInternalError for a stream that is

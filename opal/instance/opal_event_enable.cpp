@@ -75,7 +75,7 @@ void OpalInstance::enableEvent(const std::string& spec, EnabledEventCallback cal
                                        std::string());
     }
     // The instance's own streams, also when a debugger's request needs them.
-    const OpalProgramWork program;
+    const OpalProgramWork program(nullptr);
     for (EventStreamInfo& record : records) {
         const std::string name =
             freeCallbackName(functionDecoder, record.evSrcInfo.instId, record.evSrcInfo.name);
@@ -121,7 +121,7 @@ void OpalInstance::enableEvent(const std::string& spec, std::function<void()> ca
 void OpalInstance::disableEvent(const std::string& spec) {
     std::vector<EventStreamInfo> records;
     parseEventSpec(spec, records, 0);
-    const OpalProgramWork program;
+    const OpalProgramWork program(nullptr);
     for (const EventStreamInfo& record : records) {
         // Names first: deliveries while a destroy waits may change the table.
         std::vector<std::string> names;

@@ -168,10 +168,10 @@ bool OpalInstance::sendRequest(OpalOutgoingRequest& request, OpalRequestChannel 
     return (channel == OpalRequestChannel::Raising ? throwingCaller : reportingCaller).sendRequest(request);
 }
 
-void OpalInstance::dropEventStream(uint64_t instId, uint64_t esId) {
-    // The stream is the program's (an event buffer's or a proxy's), whoever
-    // its end comes for.
-    const OpalProgramWork program;
+void OpalInstance::dropEventStream(uint64_t instId, uint64_t esId, const OpalRequestOrigin* owner) {
+    // Whoever's request ends it, the drop has the authority of the stream's
+    // owner alone.
+    const OpalProgramWork program(owner);
     auto request = std::make_shared<OpalOutgoingRequest>();
     beginEventStreamDestroy(*request, instId, esId);
     requestSender.sendRequestThen(std::move(request), [this, instId, esId](OpalOutgoingRequest& answered) {
@@ -197,10 +197,17 @@ void OpalInstance::noteWaitedCallback(uint64_t receiver, OpalErrorCode code) {
         std::lock_guard<std::mutex> lock(lateReceiversMutex_);
         if (!lateReceivers_.insert(receiver).second) return;
     }
-    logger.warning(
-        "Instance %llu let a callback pass the answer time: its later callbacks are sent without "
-        "waiting.\n",
-        static_cast<unsigned long long>(receiver));
+    // A debugger makes one per instance it registers and instance it asks.
+    if (uint64_t held = 0; kindLineRate(OpalLineKind::LateCallbacks).admit(held))
+        logger.warning(
+            "Instance %llu let a callback pass the answer time: its later callbacks are sent without "
+            "waiting.%s\n",
+            static_cast<unsigned long long>(receiver), heldBackText(held).c_str());
+}
+
+void OpalInstance::forgetLateReceiver(uint64_t receiver) {
+    std::lock_guard<std::mutex> lock(lateReceiversMutex_);
+    lateReceivers_.erase(receiver);
 }
 
 void OpalInstance::adoptInstanceId(uint64_t instId, uint64_t channel) {

@@ -155,15 +155,21 @@ public:
     // A built request through throwingCaller or reportingCaller.
     bool sendRequest(OpalOutgoingRequest& request, OpalRequestChannel channel = OpalRequestChannel::Raising);
     // "eventStream_destroy" to instId for a stream whose end nobody waits
-    // for: no thread waits for the answer, and a refusal is printed as an
-    // error line when it comes.
-    void dropEventStream(uint64_t instId, uint64_t esId);
+    // for, done for owner, the connection the stream was made for (a kept
+    // copy of its origin; null: the program's own stream): the id may name
+    // another's stream by now, which the target then refuses. No thread
+    // waits for the answer, and a refusal is printed as an error line (at
+    // most one every 10 s) when it comes.
+    void dropEventStream(uint64_t instId, uint64_t esId, const OpalRequestOrigin* owner);
     // A callback a receiver asked to be waited for (syncEc, syncEbc) is
     // waited for until the receiver lets one of this instance's pass the
     // answer time; its later callbacks from here go without waiting.
     bool waitsForCallbacksOf(uint64_t receiver);
-    // After a waited callback: a timeout marks its receiver so, with one line.
+    // After a waited callback: a timeout marks its receiver so, with one line
+    // (at most one every 10 s over the process, the next with the count).
     void noteWaitedCallback(uint64_t receiver, OpalErrorCode code);
+    // The receiver has left the registry: its mark goes with it.
+    void forgetLateReceiver(uint64_t receiver);
     // "image_loadDataRead" to instId, not waited for: up to size bytes of the
     // image tag from position ("end" sent only when set); then runs with the
     // answer once it has come.
@@ -262,13 +268,18 @@ public:
     uint64_t getSimulationTicks();
 
     // The step answer to send when simulation time next stops; requestId all
-    // ones withdraws it. onAnswered, when given, runs just before the answer
-    // goes (the step ends what it armed); a withdrawn answer does not run it.
-    void setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId,
+    // ones withdraws it. It holds the buffer's events only while the buffer
+    // under that id is one owner (the connection that stepped; 0: the
+    // program) may use: the id may name another's buffer by then.
+    // onAnswered, when given, runs just before the answer goes (the step
+    // ends what it armed); a withdrawn answer does not run it.
+    void setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId, uint64_t owner = 0,
                                  std::function<void()> onAnswered = {});
-    // False without an event add-on.
-    bool isKnownEventBufferId(uint64_t eventBufferId) const {
-        return instanceEvent && instanceEvent->hasEventBuffer(eventBufferId);
+    // Whether the buffer exists and owner (0: the program) may use it;
+    // false without an event add-on.
+    bool isKnownEventBufferId(uint64_t eventBufferId, uint64_t owner = 0) const {
+        return instanceEvent && instanceEvent->hasEventBuffer(eventBufferId) &&
+               (owner == 0 || instanceEvent->eventBufferOwner(eventBufferId) == owner);
     }
 
     // Registers an "ec_" or event-buffer callback function with its delegate
@@ -350,6 +361,7 @@ public:
     void tellWhoLeftWhileWatchPending();
     uint64_t deferredStepRequestId = ~uint64_t{0};
     uint64_t deferredStepEventBufferId = 0;
+    uint64_t deferredStepOwner = 0;
     std::function<void()> deferredStepAnswered;
     // The event add-on's buffers, set by the add-on while it is attached.
     OpalEventBufferHost* instanceEvent = nullptr;

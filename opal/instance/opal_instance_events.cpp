@@ -56,6 +56,17 @@ void appendEmptyEventsResponse(OpalWordJsonWriter& out, uint64_t requestId) {
     out.endResponseMessage(header);
 }
 
+// Whether a registry change is the removal of an instance, and which.
+bool removedInstance(const std::map<std::string, OpalValue>& fields, uint64_t& instId) {
+    const auto event = fields.find("EVENT");
+    const auto removed = fields.find("INST_ID");
+    if (event == fields.end() || removed == fields.end() || event->second.getType() != OpalValue::String ||
+        event->second.getAsString() != "removed")
+        return false;
+    instId = removed->second.toU64();
+    return true;
+}
+
 OpalErrorCode callUserCallback(const EventCallback& callback, uint64_t esId,
                                const std::map<std::string, OpalValue>& fields, uint64_t time,
                                uint64_t sInstId, bool syncEc, std::string& errorText) {
@@ -184,6 +195,8 @@ OpalErrorCode OpalInstance::ec_OpalInstance_OPAL_SHUTDOWN_LEAVE(
 OpalErrorCode OpalInstance::ec_OpalInstance_OPAL_INSTANCE_REGISTRY_CHANGED(
     uint64_t esId, const std::map<std::string, OpalValue>& fields, uint64_t time, uint64_t sInstId,
     bool syncEc, std::string& errorText) {
+    // What this instance keeps for an instance goes with it.
+    if (uint64_t removed = 0; removedInstance(fields, removed)) forgetLateReceiver(removed);
     OpalErrorCode status = E_ok;
     for (const EventCallback& callback : registryChangedCallbacks) {
         try {
@@ -216,10 +229,11 @@ OpalErrorCode OpalInstance::ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT(
     return callUserCallback(simulationTimeCallback, esId, fields, time, sInstId, syncEc, errorText);
 }
 
-void OpalInstance::setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId,
+void OpalInstance::setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId, uint64_t owner,
                                            std::function<void()> onAnswered) {
     deferredStepRequestId = requestId;
     deferredStepEventBufferId = eventBufferId;
+    deferredStepOwner = owner;
     deferredStepAnswered = std::move(onAnswered);
 }
 
@@ -227,6 +241,7 @@ void OpalInstance::sendDeferredStepResponse() {
     if (deferredStepRequestId == kNoEventStream || !sendInterface) return;
     const uint64_t requestId = deferredStepRequestId;
     const uint64_t evBufId = deferredStepEventBufferId;
+    const uint64_t owner = deferredStepOwner;
     // Withdrawn before the step's own end runs, which may call back here.
     const std::function<void()> answered = std::move(deferredStepAnswered);
     deferredStepAnswered = nullptr;
@@ -234,8 +249,8 @@ void OpalInstance::sendDeferredStepResponse() {
     if (answered) answered();
     // Without an event add-on no buffer is known: the step is answered all
     // the same, without events or with the unknown-buffer error.
-    const uint64_t* response =
-        instanceEvent ? instanceEvent->takeEventBufferResponse(evBufId, requestId) : nullptr;
+    const bool usable = isKnownEventBufferId(evBufId, owner);
+    const uint64_t* response = usable ? instanceEvent->takeEventBufferResponse(evBufId, requestId) : nullptr;
     if (response) {
         sendInterface->opalHandleMessage(response);
     } else {
@@ -248,15 +263,16 @@ void OpalInstance::sendDeferredStepResponse() {
         }
         sendInterface->opalHandleMessage(answer.data());
     }
-    if (instanceEvent) instanceEvent->clearEventBuffer(evBufId);
+    if (usable) instanceEvent->clearEventBuffer(evBufId);
     deferredStepEventBufferId = 0;
+    deferredStepOwner = 0;
 }
 
 void OpalInstance::subscribe(uint64_t instId, const std::string& source, const std::string& ecFunc,
                              const std::vector<std::string>* fields, uint64_t& esId) {
     if (esId != kNoEventStream) return;
     // The instance's own stream, also when a debugger's request needs it.
-    const OpalProgramWork program;
+    const OpalProgramWork program(nullptr);
     EventSourceInfo info;
     throwingCaller.event_getEventSource(instId, info, source);
     OpalEventStreamCreateArgs args;
@@ -293,7 +309,7 @@ void OpalInstance::subscribeInstanceRegistryChanged() {
 }
 
 bool OpalInstance::holdsWatchedInstance(const OpalReceivedRequest& request, uint64_t instId) {
-    if (!request.origin()) return true;
+    if (!request.origin() || request.origin()->programWork()) return true;
     subscribeInstanceRegistryChanged();
     if (registryWatchPending) checkedWhileWatchPending.emplace_back(request.origin()->keep(), instId);
     return request.isCallersInstance(instId);
@@ -365,7 +381,7 @@ void OpalInstance::unsubscribeSimulationTime() {
         std::swap(esId, simulationTimeEsId);
         running = false;
     }
-    const OpalProgramWork program;
+    const OpalProgramWork program(nullptr);
     if (esId != kNoEventStream) throwingCaller.eventStream_destroy(kSimulationTimeInstId, esId);
 }
 
@@ -383,11 +399,7 @@ void OpalInstance::addInstanceRemovedCallback(std::function<void(uint64_t)> gone
     addInstanceRegistryChangedCallback(
         [gone = std::move(gone)](uint64_t, const std::map<std::string, OpalValue>& fields, uint64_t, uint64_t,
                                  bool, std::string&) {
-            const auto event = fields.find("EVENT");
-            const auto instId = fields.find("INST_ID");
-            if (event != fields.end() && instId != fields.end() &&
-                event->second.getType() == OpalValue::String && event->second.getAsString() == "removed")
-                gone(instId->second.toU64());
+            if (uint64_t removed = 0; removedInstance(fields, removed)) gone(removed);
             return E_ok;
         });
 }
@@ -408,7 +420,7 @@ void OpalInstance::destroyGlobalEventStreams() {
         {kGlobalInstId, &shutdownLeaveEsId},
         {kGlobalInstId, &registryChangedEsId},
     };
-    const OpalProgramWork program;
+    const OpalProgramWork program(nullptr);
     for (const auto& [instId, esId] : streams) {
         if (*esId != kNoEventStream) reportingCaller.eventStream_destroy(instId, *esId);
         *esId = kNoEventStream;

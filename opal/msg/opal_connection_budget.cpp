@@ -141,12 +141,14 @@ uint64_t OpalConnectionBudget::streamsOf(uint64_t connection, uint64_t instId) c
 
 bool takeForOrigin(const OpalRequestOrigin* origin, uint64_t bytes, OpalConnectionBudget::Share& share,
                    OpalConnectionBudget::Refusal& refusal) {
-    return !origin || origin->budget()->take(origin->connectionId(), bytes, share, refusal);
+    return !origin || origin->programWork() ||
+           origin->budget()->take(origin->connectionId(), bytes, share, refusal);
 }
 
 bool takeStreamForOrigin(const OpalRequestOrigin* origin, uint64_t instId, uint64_t bytes,
                          OpalConnectionBudget::Share& share, OpalConnectionBudget::Refusal& refusal) {
-    return !origin || origin->budget()->takeStream(origin->connectionId(), instId, bytes, share, refusal);
+    return !origin || origin->programWork() ||
+           origin->budget()->takeStream(origin->connectionId(), instId, bytes, share, refusal);
 }
 
 std::string budgetBoundText(const OpalConnectionBudget::Refusal& refusal) {

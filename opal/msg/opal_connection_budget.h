@@ -100,7 +100,8 @@ private:
 };
 
 // Takes bytes for the connection a request came over into share; a request
-// from inside the process (no origin) takes nothing and succeeds.
+// from inside the process (no origin, or the program's work on something it
+// counted when it filed it) takes nothing and succeeds.
 bool takeForOrigin(const OpalRequestOrigin* origin, uint64_t bytes, OpalConnectionBudget::Share& share,
                    OpalConnectionBudget::Refusal& refusal);
 // The same for a stream on instId.

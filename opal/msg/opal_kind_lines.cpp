@@ -22,6 +22,7 @@ constexpr const char* kKindNames[kKinds] = {
     "Event streams that lost their first callback",
     "Event streams that lost callbacks, told at their end",
     "Breakpoint actions that failed",
+    "Instances that let a callback pass the answer time",
 };
 
 std::vector<OpalHeldLines::Line> heldLinesOf(OpalLineRate (&rates)[kKinds]) {

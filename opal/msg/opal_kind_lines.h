@@ -19,6 +19,7 @@ enum class OpalLineKind {
     LostFirstCallback,        // a stream's first lost callback
     LostCallbacks,            // how many a stream lost, told at its end
     FailedBreakpointActions,  // a breakpoint's action that failed at its hit
+    LateCallbacks,            // a receiver let a waited callback pass the answer time
     Count
 };
 

@@ -45,21 +45,26 @@ public:
     // Whether it is a connection's notification, which names none of the
     // connection's instances: nothing it makes could be owned by, go with or
     // call back its caller, so whatever would be is refused (or dropped).
-    bool namesNoCaller() const { return origin_ && isNotification(); }
+    bool namesNoCaller() const { return origin_ && !origin_->programWork() && isNotification(); }
     // Whether instId is one of the caller's instances (registered on the
     // connection the request came over, or was made for); true for every id
-    // when the program made it for itself. What a request makes to call back one of
-    // the caller's instances is checked with it once, at creation.
-    bool isCallersInstance(uint64_t instId) const { return !origin_ || origin_->holdsInstance(instId); }
+    // when the program made it, for itself or as its work on something filed
+    // for a connection (an event buffer's streams call the buffer back). What
+    // a request makes to call back one of the caller's instances is checked
+    // with it once, at creation.
+    bool isCallersInstance(uint64_t instId) const {
+        return !origin_ || origin_->programWork() || origin_->holdsInstance(instId);
+    }
     // The connection the request came over, or null.
     const OpalRequestOrigin* origin() const { return origin_; }
     // The owner of what the request makes: the connection it came over, 0
     // from inside the process (connections are numbered from 1).
     uint64_t owner() const { return origin_ ? origin_->connectionId() : 0; }
     // The one ownership check of what requests make: whether this request
-    // may change, remove, list or clear a thing owner made. A request the
-    // program made for itself may touch everything, one a connection's
-    // action caused only what that connection made.
+    // may read, change, remove, list or clear a thing owner made. A request
+    // the program made for itself may touch everything; one a connection's
+    // action caused, or the program's work on something filed for a
+    // connection, only what that connection made.
     bool mayTouch(uint64_t owner) const { return !origin_ || origin_->connectionId() == owner; }
     OpalWordJsonObjectReader& getParams() { return request_.getParams(); }
     // The request id; a notification has none and throws OpalInternalError.

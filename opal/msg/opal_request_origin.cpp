@@ -45,8 +45,8 @@ private:
 
 }  // namespace
 
-OpalProgramWork::OpalProgramWork(const OpalRequestOrigin* payer)
-    : mark_(payer), serving_(payer ? &mark_ : nullptr) {}
+OpalProgramWork::OpalProgramWork(const OpalRequestOrigin* owner)
+    : mark_(owner), serving_(owner ? &mark_ : nullptr) {}
 
 const OpalRequestOrigin* OpalServing::unknown() {
     static const UnknownOrigin mark;

@@ -28,9 +28,11 @@ public:
     virtual const std::shared_ptr<OpalConnectionBudget>& budget() const = 0;
     // A copy that outlives the delivery, for a request answered later.
     virtual std::shared_ptr<const OpalRequestOrigin> keep() const = 0;
-    // Whether the program does the work for itself, on the connection's
-    // behalf (OpalProgramWork): what it sends carries no connection, but
-    // what it asks of debuggers counts for this one.
+    // Whether the program does the work on something filed for the
+    // connection (OpalProgramWork): it acts with the connection's authority,
+    // may name the program's own instances as receivers, charges nothing
+    // where it lands (the program counted it when it filed it) and is done
+    // also once the connection has closed.
     virtual bool programWork() const { return false; }
 
 protected:
@@ -69,14 +71,18 @@ private:
     const OpalRequestOrigin* const outer_;
 };
 
-// Marks what the calling thread sends meanwhile as the program's own, where
-// the program makes it for itself, on something it owns (an event buffer's
-// streams, which call the buffer back): sent with no connection's
-// authority, while what it asks of debuggers still counts for the
-// connection whose request it serves (payer; none for none).
+// Marks what the calling thread sends meanwhile as the program's work, where
+// the program does it, with the authority of the owner of what it touches.
+// For something filed for a connection (its buffer's streams, a shadow's
+// stream at its target, a breakpoint's action, a drop), owner is a kept copy
+// of that connection's origin: what it sends touches only what that
+// connection owns, counts against it in the router, and is still done once
+// it has closed (the program cleans up after it). Only what no connection
+// made (start-up, the program's own emission, global events) passes null
+// and is unrestricted; there is no default.
 class OpalProgramWork {
 public:
-    explicit OpalProgramWork(const OpalRequestOrigin* payer = OpalServing::current());
+    explicit OpalProgramWork(const OpalRequestOrigin* owner);
     OpalProgramWork(const OpalProgramWork&) = delete;
     OpalProgramWork& operator=(const OpalProgramWork&) = delete;
 

@@ -287,7 +287,8 @@ size_t OpalEventService::emit(uint64_t evSrcId, const std::map<std::string, Opal
         if (ticks_) time = ticks_();
     }
     const EventSourceInfo& source = sources_[evSrcId];
-    const opal::r0main::OpalProgramWork program;
+    // Global events are the program's own emission.
+    const opal::r0main::OpalProgramWork program(nullptr);
     for (const auto& [esId, stream] : reached) {
         OpalOutgoingRequest event;
         event.beginRequest(stream.ecFunc, stream.receiver);

@@ -303,15 +303,19 @@ void OpalRouter::route(const uint64_t* message, Origin origin) {
 }
 
 inline bool OpalRouter::madeForClosed(const Origin& origin) const {
-    return !origin.peer && origin.peerChannel && !channels_.count(origin.peerChannel);
+    // The program's work on what a closed connection left is still done.
+    return !origin.peer && origin.peerChannel && !origin.programWork && !channels_.count(origin.peerChannel);
 }
 
 inline bool OpalRouter::actingFor(Origin& origin) {
     const opal::r0main::OpalRequestOrigin* acting = opal::r0main::OpalServing::current();
-    if (!acting || acting->programWork()) return true;  // the program's own
+    if (!acting) return true;  // the program's own
     const uint64_t connection = acting->connectionId();
     if (connection == opal::r0main::OpalServing::kUnknownConnection) return false;
+    // A connection's action, or the program's work on what was filed for it:
+    // either has that connection's authority, no more.
     origin.peerChannel = connection;
+    origin.programWork = acting->programWork();
     return true;
 }
 
@@ -532,7 +536,7 @@ void OpalRouter::deliver(Channel& channel, Kind kind, const uint64_t* words, con
         // notification's connection (none for the program's own), the
         // program for a task, and nobody known for an answer until its
         // continuation resumes the request it serves.
-        const PeerOrigin peerOrigin(*this, origin.peerChannel);
+        const PeerOrigin peerOrigin(*this, origin.peerChannel, origin.programWork);
         const opal::r0main::OpalRequestOrigin* delivered = origin.peerChannel ? &peerOrigin : nullptr;
         const opal::r0main::OpalServing acting(kind == Kind::Response ? opal::r0main::OpalServing::unknown()
                                                                       : delivered);

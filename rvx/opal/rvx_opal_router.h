@@ -217,12 +217,18 @@ private:
         // How often the message was forwarded within the process on its way
         // (a proxy function's call passed on to its target; zeroed alike).
         unsigned hops;
+        // Made as the program's work on something filed for peerChannel
+        // (OpalProgramWork): done with its authority, also once it has
+        // closed.
+        bool programWork;
     };
     // The mark of a request delivered from a peer's channel.
     class PeerOrigin final : public opal::r0main::OpalRequestOrigin {
     public:
-        PeerOrigin(const OpalRouter& router, uint64_t channelId) : router_(router), channelId_(channelId) {}
+        PeerOrigin(const OpalRouter& router, uint64_t channelId, bool programWork)
+            : router_(router), channelId_(channelId), programWork_(programWork) {}
         uint64_t connectionId() const override { return channelId_; }
+        bool programWork() const override { return programWork_; }
         bool holdsInstance(uint64_t instId) const override;
         bool connected() const override;
         const std::shared_ptr<opal::r0main::OpalConnectionBudget>& budget() const override {
@@ -235,6 +241,7 @@ private:
     private:
         const OpalRouter& router_;
         uint64_t channelId_;
+        bool programWork_;
     };
     // A request routed to a peer and not answered yet.
     struct Owed {
@@ -433,7 +440,9 @@ private:
     void refuseForward(Kind kind, const uint64_t* message);
     // The one door of authority for a request or notification made in this
     // process: it carries the connection the calling thread acts for
-    // (OpalServing), none when the thread acts for the program; false when
+    // (OpalServing), or the program's work on something filed for it
+    // (OpalProgramWork, with that connection's authority), none when the
+    // thread acts for the program; false when
     // the thread acts for nobody known, and the message is refused ...
     static bool actingFor(Origin& origin);
     // ... so: a request answered, a notification dropped with a line.

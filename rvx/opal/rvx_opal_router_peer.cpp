@@ -144,7 +144,7 @@ void OpalRouter::receivePeerCall(Channel& channel, const uint64_t* message,
             return refuse(E_unknown_callback_instance_id, kForeignReceiverText);
         if (isRequest) countAsking(channel, requestId);
         lock.unlock();
-        route(message, Origin{peer, {}, channel.id, 0});
+        route(message, Origin{peer, {}, channel.id, 0, false});
     } catch (const OpalErrorException& failure) {
         // An unreadable message, or a registration argument of a wrong type.
         refuse(failure.getErrorCode(), failure.getMessage());
@@ -196,7 +196,7 @@ void OpalRouter::routePeerRegistration(Channel& channel, OpalReceivedRequest& re
     if (isRequest && message[1] >> 32 != 0) countAsking(channel, message[1]);
     lock.unlock();
     if (isRequest) peer->registering(message[1]);
-    route(words, Origin{peer, {}, channelId, 0});
+    route(words, Origin{peer, {}, channelId, 0, false});
 }
 
 void OpalRouter::detachPeer(uint64_t channelId) {
@@ -277,7 +277,8 @@ void OpalRouter::runOnGlobalThread(std::function<void()> work, uint64_t behind) 
     if (!global) return;
     if (global->queue == mine) {
         lock.unlock();
-        const opal::r0main::OpalProgramWork program;
+        // A task is the program's own (what a closed connection leaves).
+        const opal::r0main::OpalProgramWork program(nullptr);
         work();
         return;
     }
@@ -286,7 +287,7 @@ void OpalRouter::runOnGlobalThread(std::function<void()> work, uint64_t behind) 
                     work();
                     return false;
                 },
-                0, 0};
+                0, 0, false};
     enqueue(Envelope{global, Kind::Task, {}, std::move(task)}, behind, lock);
 }
 

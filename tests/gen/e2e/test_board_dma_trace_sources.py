@@ -71,16 +71,16 @@ def test_the_sources_are_listed_and_streamed_and_the_run_ends(start_board):
     left_behind = register_write_stream(first, inst_id, "ec_first", [])
     second = board.client("e2e.second")
 
-    def freed():
-        try:
-            second.call(inst_id, "eventStream_getCounter", {"esId": left_behind})
-        except OpalError as error:
-            return error.code_name == "E_unknown_event_stream_id"
-        return False
-    assert not freed()
+    def took_its_id():
+        # Another's stream is as unknown to the second client as none: it
+        # has gone once the second client's next stream takes its id.
+        made = register_write_stream(second, inst_id, "ec_second", [])
+        if made != left_behind:
+            second.call(inst_id, "eventStream_destroy", {"esId": made})
+        return made == left_behind
+    assert not took_its_id()
     first.close()
-    wait_until(freed, second, timeout=TIMEOUT)
-    assert register_write_stream(second, inst_id, "ec_second", []) == left_behind
+    wait_until(took_its_id, second, timeout=TIMEOUT)
 
     board.run(second)
     assert ended(board.process, within=TIMEOUT) == 0

@@ -16,6 +16,7 @@ from opal_program import resident_bytes
 from progress import clock_of, wait_on_progress
 from referee_checks import BUFFER_REFUSAL
 from zrkopal import ErrorResponse
+from zrkopal.error_codes import CODES
 
 
 # ---------------------------------------------------------------- payloads
@@ -107,6 +108,13 @@ def flood_through(board, victim, target, kind):
         asked_before = victim.questions
         for _ in range(FLOOD):
             flooder.send_template(template, target, "eventStream_getCounter")
+        if kind == "its forwarded stream":
+            # Another's stream is as unknown to the flooder as none: the
+            # victim is asked nothing (answers come in order).
+            last = answered(flooder, flooder.send(target, "eventStream_getCounter", {"esId": stream}))
+            assert (isinstance(last, ErrorResponse), last.code, victim.questions - asked_before) == \
+                (True, CODES["E_unknown_event_stream_id"], 0), last
+            return flooder
     wait_on_progress(lambda: victim.questions - asked_before >= 16384, board.process.pid,
                      f"{victim.questions - asked_before} of the 16384 questions came")
     return flooder

@@ -227,16 +227,18 @@ def test_a_second_client_can_touch_neither_stream_nor_buffer_of_the_first(two_cl
 
 def test_a_clients_streams_and_buffers_go_when_it_disconnects(two_clients):
     first, second, inst_id, es_id, ev_buf_id = two_clients
+    tick = second.call(inst_id, "event_getEventSource", {"name": "TICK"})["evSrcId"]
 
-    def gone():
-        # Reading is allowed to anyone: a stream that is no counter answers so.
-        try:
-            second.call(inst_id, "eventStream_getCounter", {"esId": es_id})
-        except OpalError as error:
-            return error.code_name == "E_unknown_event_stream_id"
-        return False
-    assert not gone()
+    def took_its_id():
+        # Another's stream is as unknown to the second client as none, to
+        # read as to change: it has gone once a stream of the second takes
+        # its id (ids are given first free).
+        made = second.call(inst_id, "eventStream_create",
+                           {"evSrcId": tick, "ecInstId": second.inst_id, "minEsId": es_id})
+        if made != es_id:
+            second.call(inst_id, "eventStream_destroy", {"esId": made})
+        return made == es_id
+    assert not took_its_id()
     first.close()
-    wait_until(gone, second)
-    assert second.subscribe(inst_id, "TICK") == es_id
+    wait_until(took_its_id, second)
     assert create_buffer(second, inst_id)["evBufId"] == ev_buf_id

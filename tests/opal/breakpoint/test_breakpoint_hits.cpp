@@ -146,7 +146,11 @@ TEST(BreakpointHits, AnActionEnablingAStreamRunsBeforeTheEventBegins) {
 TEST(BreakpointHits, AFailedActionDeletesTheBreakpointAndTheHitIsStillReported) {
     HitFixture f;
     const uint64_t esId = f.stream();
-    const uint64_t bptId = f.setId("{type:'register',rscId:4,action:{action:'eventStream_enable',esId:77}}");
+    // The action's stream goes after the breakpoint was set.
+    const uint64_t gone = f.stream();
+    const uint64_t bptId =
+        f.setId("{type:'register',rscId:4,action:{action:'eventStream_enable',esId:" + id(gone) + "}}");
+    f.events.destroyStream(gone);
     testing::internal::CaptureStdout();
     f.breakpoints.reportRegisterBreakpointHit(bptId, 5, 0x40, 0, "r", {});
     f.breakpoints.reportBreakpointHit(bptId, 6, 0x40, 0);
@@ -169,8 +173,9 @@ TEST(BreakpointHits, AFailedActionDeletesTheBreakpointAndTheHitIsStillReported) 
 TEST(BreakpointHits, AFailedActionWhoseBreakpointCannotGoIsDropped) {
     HitFixture f;
     f.component.refusedDeletes = {0};
-    const uint64_t bptId =
-        f.setId("{type:'code',address:0,spaceId:0,action:{action:'eventStream_flush',esId:9}}");
+    // A hit stream has nothing to flush: the action fails.
+    const uint64_t bptId = f.setId(
+        "{type:'code',address:0,spaceId:0,action:{action:'eventStream_flush',esId:" + id(f.stream()) + "}}");
     testing::internal::CaptureStdout();
     f.breakpoints.reportBreakpointHit(bptId, 1, 0, 0);
     f.breakpoints.reportBreakpointHit(bptId, 2, 0, 0);

@@ -48,8 +48,11 @@ TEST(BreakpointSet, AnswersAndListedRecordsByCase) {
          R"("opcodeInfo":{"pattern":231,"mask":255,"instructionSet":"T32"}}])"},
         {"declared condition", "{type:'code',address:1,spaceId:0,conditions:{minCount:5}}", E_ok, "0",
          R"([{"bptId":0,"instId":$C,"type":"code","address":1,"spaceId":0,"size":0,"conditions":{"minCount":5}}])"},
-        {"action without esId", "{type:'code',address:1,spaceId:0,action:{action:'eventStream_'}}", E_ok, "0",
-         R"([{"bptId":0,"instId":$C,"type":"code","address":1,"spaceId":0,"size":0}])"},
+        {"action without esId, and no stream 0",
+         "{type:'code',address:1,spaceId:0,action:{action:'eventStream_'}}", E_ok,
+         "E_unsupported_argument_combination: The action's esId must name an event stream of the caller on "
+         "this instance",
+         "[]"},
         {"type case", "{type:'Code',address:1,spaceId:0}", E_ok,
          "E_unsupported_breakpoint_type: Breakpoint type must be one of: code, data, register or opcode",
          "[]"},

@@ -4,6 +4,7 @@
 // answer.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -256,31 +257,36 @@ TEST(EventBufferStep, TheDeferredStepAnswerHoldsTheCollectedRecords) {
     f.emit(7, 9);
     const std::map<std::string, OpalValue> stopped{{"RUNNING", OpalValue::fromBool(false)}};
     const uint64_t requestId = uint64_t{5} << 32 | 3;
+    const std::string unknown =
+        "{\"jsonrpc\":\"2.0\",\"id\":21474836483,\"error\":{\"code\":57688,\"message\":\"Unknown event "
+        "buffer id (in OPAL_SIMULATION_TIME_EVENT)\"}}";
+    // The connection that stepped (0: the program, which made the buffer).
     const struct {
         uint64_t evBufId;
+        uint64_t owner;
         std::string answer;
     } cases[] = {
-        {evBufId,
+        // Another connection's step neither gets nor clears the records.
+        {evBufId, 7, unknown},
+        {evBufId, 0,
          "{\"jsonrpc\":\"2.0\",\"id\":21474836483,\"result\":{\"events\":[" + f.record(7, 9) + "]}}"},
-        // The records went with the first answer.
-        {evBufId, "{\"jsonrpc\":\"2.0\",\"id\":21474836483,\"result\":{\"events\":[]}}"},
-        {~uint64_t{0}, "{\"jsonrpc\":\"2.0\",\"id\":21474836483,\"result\":{\"events\":[]}}"},
-        {9,
-         "{\"jsonrpc\":\"2.0\",\"id\":21474836483,\"error\":{\"code\":57688,\"message\":\"Unknown event "
-         "buffer id (in OPAL_SIMULATION_TIME_EVENT)\"}}"},
+        // The records went with that answer.
+        {evBufId, 0, "{\"jsonrpc\":\"2.0\",\"id\":21474836483,\"result\":{\"events\":[]}}"},
+        {~uint64_t{0}, 0, "{\"jsonrpc\":\"2.0\",\"id\":21474836483,\"result\":{\"events\":[]}}"},
+        {9, 0, unknown},
     };
     CapturingSink sink;
     OpalInterface* const kept = f.target.sendInterface;
     f.target.sendInterface = &sink;
     std::string error;
     for (const auto& c : cases) {
-        f.target.setDeferredStepResponse(requestId, c.evBufId);
+        f.target.setDeferredStepResponse(requestId, c.evBufId, c.owner);
         f.target.ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT(0, stopped, 0, 1, false, error);
         EXPECT_EQ(f.target.deferredStepRequestId, ~uint64_t{0});
     }
     f.target.sendInterface = kept;
-    ASSERT_EQ(sink.texts.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(sink.texts[i], cases[i].answer);
+    ASSERT_EQ(sink.texts.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(sink.texts[i], cases[i].answer);
 }
 
 TEST(EventBufferDescription, TheIngressPortTextIsAssembledFromTheEventCallbackTemplate) {

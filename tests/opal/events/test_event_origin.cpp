@@ -117,7 +117,8 @@ TEST(EventOrigin, StreamsCallBackOnlyTheCallersConnectionAndOnlyItChangesThem) {
         f.first->call(f.a, f.target.getInstId(), "eventStream_create", "evSrcId:0,ecInstId:" + id(f.a))));
     for (const char* method :
          {"eventStream_destroy", "eventStream_enable", "eventStream_disable", "eventStream_flush",
-          "eventStream_setOptions", "eventStream_action", "eventStream_setTraceRanges"}) {
+          "eventStream_setOptions", "eventStream_action", "eventStream_setTraceRanges",
+          "eventStream_getCounter", "eventStream_getState"}) {
         EXPECT_EQ(
             errorMessage(f.second->call(f.b, f.target.getInstId(), method,
                                         "esId:0,options:{},action:{action:'x'},aspect:':pc',ranges:[]")),
@@ -125,8 +126,8 @@ TEST(EventOrigin, StreamsCallBackOnlyTheCallersConnectionAndOnlyItChangesThem) {
             << method;
     }
     EXPECT_NE(f.events.getStream(0), nullptr);
-    // Reading is allowed; the owner changes it.
-    EXPECT_EQ(errorMessage(f.second->call(f.b, f.target.getInstId(), "eventStream_getCounter", "esId:0")),
+    // The owner reads and changes it.
+    EXPECT_EQ(errorMessage(f.first->call(f.a, f.target.getInstId(), "eventStream_getCounter", "esId:0")),
               "Not a counter");
     EXPECT_TRUE(succeeded(f.first->call(f.a, f.target.getInstId(), "eventStream_disable", "esId:0")));
     // In-process callers are not checked.

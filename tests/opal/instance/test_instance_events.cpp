@@ -261,6 +261,18 @@ TEST_F(GlobalEventFixture, RegistryChangedStatusesAreTheFirstFailureOrAThrownCod
     testing::internal::GetCapturedStdout();
 }
 
+TEST_F(GlobalEventFixture, AReceiverMarkedLateGoesWithItsInstance) {
+    testing::internal::CaptureStdout();
+    instance->noteWaitedCallback(9, E_timeout);
+    instance->noteWaitedCallback(10, E_timeout);
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(instance->waitsForCallbacksOf(9));
+    const std::string removed = ",esId:2,fields:{EVENT:'removed',INST_ID:9},time:0,sInstId:0";
+    EXPECT_EQ(call("ec_OpalInstance_OPAL_INSTANCE_REGISTRY_CHANGED", removed), result("null"));
+    EXPECT_TRUE(instance->waitsForCallbacksOf(9));
+    EXPECT_FALSE(instance->waitsForCallbacksOf(10));
+}
+
 TEST_F(GlobalEventFixture, TimeEventsSetTheRunStateAndShutdownLeavesUnregistered) {
     std::vector<bool> seen;
     instance->simulationTimeCallback = [&](uint64_t, const std::map<std::string, OpalValue>& fields, uint64_t,
