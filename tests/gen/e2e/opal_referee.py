@@ -145,9 +145,9 @@ def honest_faults(honest, world, buffer, pid, oracle):
     for what, inst_id, method, params in asks:
         if method == "eventBuffer_flush":
             oracle.flush(inst_id, buffer)
-        answer = honest_answer(honest, honest.send(inst_id, method, params), pid)
         if method == "eventBuffer_destroy":
             oracle.forget_buffer(inst_id, buffer)
+        answer = honest_answer(honest, honest.send(inst_id, method, params), pid)
         if not isinstance(answer, Response) and not honest_late(answer):
             faults.append(f"the honest debugger was refused {what}: {answer}")
     return faults

@@ -119,11 +119,13 @@ class World:
         instance, and the openings (see Actor.OPENINGS)."""
         calls, notified, _ = self.planned(number)
         openings = [Actor.OPENINGS[(2 * (number * connections + index) + n) % len(Actor.OPENINGS)] for n in (0, 1)]
-        # ... and, every round, the chains of the ways in that take the most
-        # and the large memory accesses.
+        # ... and, every round, the chains of the ways in that take the most,
+        # the large memory accesses and, last, an instance left and its
+        # connection closed on the answer.
         return ([(self.targets[label], method) for label, method in calls[index::connections]],
                 notified[index::connections],
-                list(Actor.EVERY_ROUND[index:index + 1]) + [Actor.large_memory] * (index == 0) + openings)
+                list(Actor.EVERY_ROUND[index:index + 1]) + [Actor.large_memory] * (index == 0) + openings +
+                [Actor.leave_and_close] * (index == 1))
 
     def missed(self, numbers):
         """What the plans of the rounds numbered were to draw and did not."""
@@ -650,6 +652,33 @@ class Actor:
             self.world.pick("inst", self.rng) << 32 | self.rng.randrange(1, 100)) & ((1 << 64) - 1)
         self.debugger.send(self.rng.choice((0, 1)), "instance_ping", {"payload": 1}, request_id=forged)
 
+    def leave_and_close(self):
+        """An instance of its own that others' instances made things for (an
+        event buffer and a stream calling it back, a proxy event source
+        standing for its source), unregistered by request, and the
+        connection closed on the answer, before the instances are told."""
+        leaving = self.debugger.register("referee.leaving")
+        if leaving is None:
+            return
+        self.world.tried("chain", "an instance left and its connection closed on the answer")
+        self.debugger.answer_after = 0.0  # its source is described rightly
+        cpu0, dmac = self.world.targets["cpu0"], self.world.targets["DMA controller"]
+        source = self.rng.choice(self.world.sources.get(dmac) or ["referee_source"])
+        name = self.rng.choice(PROXY_SOURCE_NAMES)
+        found = self.invoke(dmac, "event_getEventSource", {"name": source}, wait=True, notify=False)
+        for target, method, params in (
+                (dmac, "eventBuffer_create", {"eventStreamInfos": [{"sInstId": dmac, "evSrcName": source}],
+                                              "ebcInstId": leaving}),
+                (dmac, "eventStream_create", {"evSrcId": found.get("evSrcId") if isinstance(found, dict) else 0,
+                                              "ecInstId": leaving}),
+                (cpu0, "event_registerProxyEventSource", {"name": name, "targetInstId": leaving})):
+            self.invoke(target, method, params, wait=True, notify=False)
+        self.debugger.answer_after = None
+        request_id = self.debugger.send(0, "instanceRegistry_unregisterInstance", {"aInstId": leaving})
+        if request_id is not None:
+            self.debugger.wait(request_id, 10)
+        self.debugger.close()
+
     MOVES = ((any_function, 8), (ping_chain, 2), (proxy_function, 3), (proxy_source, 2), (buffer, 2),
              (global_stream, 1), (pull, 1), (time, 1), (registration, 1), (leave_under_request, 1), (forged_id, 1),
              (notify_everywhere, 1), (others_things, 1), (flush_hog, 0.5), (owe, 0.3), (flood_output, 0.3),
@@ -684,6 +713,33 @@ class Actor:
             "spaceId": 0, "address": SRAM_END - 8 * MiB, "byteWidth": 8, "count": 2 * MiB}), 60)
         if isinstance(answer, Response):
             self.world.tried(*PLANNED_BOUNDS[1])
+
+    def leave_and_close(self):
+        """An instance of its own that others' instances made things for (an
+        event buffer and a stream calling it back, a proxy event source
+        standing for its source), unregistered by request, and the
+        connection closed on the answer, before the instances are told."""
+        leaving = self.debugger.register("referee.leaving")
+        if leaving is None:
+            return
+        self.world.tried("chain", "an instance left and its connection closed on the answer")
+        self.debugger.answer_after = 0.0  # its source is described rightly
+        cpu0, dmac = self.world.targets["cpu0"], self.world.targets["DMA controller"]
+        source = self.rng.choice(self.world.sources.get(dmac) or ["referee_source"])
+        name = self.rng.choice(PROXY_SOURCE_NAMES)
+        found = self.invoke(dmac, "event_getEventSource", {"name": source}, wait=True, notify=False)
+        for target, method, params in (
+                (dmac, "eventBuffer_create", {"eventStreamInfos": [{"sInstId": dmac, "evSrcName": source}],
+                                              "ebcInstId": leaving}),
+                (dmac, "eventStream_create", {"evSrcId": found.get("evSrcId") if isinstance(found, dict) else 0,
+                                              "ecInstId": leaving}),
+                (cpu0, "event_registerProxyEventSource", {"name": name, "targetInstId": leaving})):
+            self.invoke(target, method, params, wait=True, notify=False)
+        self.debugger.answer_after = None
+        request_id = self.debugger.send(0, "instanceRegistry_unregisterInstance", {"aInstId": leaving})
+        if request_id is not None:
+            self.debugger.wait(request_id, 10)
+        self.debugger.close()
 
     MOVES = ((any_function, 8), (ping_chain, 2), (proxy_function, 3), (proxy_source, 2), (buffer, 2),
              (global_stream, 1), (pull, 1), (time, 1), (registration, 1), (leave_under_request, 1), (forged_id, 1),

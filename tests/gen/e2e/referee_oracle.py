@@ -18,9 +18,10 @@ be hit:
   its streams through it are destroyed at the controller directly, the
   honest debugger's next streams there take the freed ids, and then it
   unregisters the source (whose shadows on cpu0 stayed);
-- its event buffer on cpu0 holds a stream on its proxy source, it
-  unregisters the source, the honest debugger's next streams take the
-  freed ids, and it destroys its buffer;
+- its event buffer on cpu0 holds a stream on its proxy source on the
+  controller (standing for one of its own), it unregisters the source, the
+  honest debugger's next streams at the controller take the freed id, and
+  it destroys its buffer;
 - it sends `ec_eventBuffer` notifications to cpu0 naming the honest
   debugger's buffer stream (by its source instance and every small esId),
   enough to fill the 4 KiB `send` buffer many times over."""
@@ -32,10 +33,12 @@ from referee_moves import TRESPASS
 from zrkopal import ErrorResponse, Response
 
 QUIET_SOURCES = ("BootAddress", "TMPLT")  # the DMA controller's sources, which fire at reset only
-PROXIED = "AutoReload"  # the controller's source the trespasser's proxy source stands for
+PROXIED = "AutoReload"  # the controller's source the trespasser's proxy source on cpu0 stands for
+OWN_SOURCE = "referee_trespass"  # its proxy source on the controller, standing for one of its own
 OWN_PROXIED = QUIET_SOURCES[1]  # ... and the honest debugger's
 PROXY_FUNCTION = "referee_honest_fn"
 STREAMS_EACH = 2  # streams made at each step
+STREAMS_MOST = 16  # ... made to take a given id
 FORGED_ES_IDS = 16  # the esIds the trespasser's forged records name
 FORGED_RECORDS = 120  # for each esId: a 4 KiB buffer holds about 40 records
 SEND_BUFFER_BYTES = 4096
@@ -52,6 +55,7 @@ class Oracle:
         self.streams = {}  # (instId, esId) -> how it was made
         self.buffers = {}  # (instId, evBufId) -> how it was made
         self.proxy_source = None  # (instId, name) of its proxy event source
+        self.during = "before the others acted"  # when what it makes now is made, for the faults' text
         self.proxy_function = None  # (instId, name) of its proxy function
         self.flushes = collections.Counter()  # (instId, evBufId) -> flushes it asked for
         self.callbacks = collections.Counter()  # (instId, evBufId) -> callbacks it got for its buffers
@@ -111,13 +115,17 @@ class Oracle:
             return None
         return answer.result
 
-    def direct_streams(self):
-        """Counting streams on a quiet source of the DMA controller."""
+    def direct_streams(self, reaching=None):
+        """Counting streams on a quiet source of the DMA controller: so many,
+        or, given an id, until one has it or one above (16 at most)."""
         source = self._call(self.dmac, "event_getEventSource", {"name": QUIET_SOURCES[0]})
-        for _ in range(STREAMS_EACH if isinstance(source, dict) else 0):
+        for number in range(STREAMS_MOST if isinstance(source, dict) else 0):
             es_id = self._call(self.dmac, "eventStream_create",
                                {"evSrcId": source["evSrcId"], "ecInstId": self.inst_id, "counter": True})
             self._made_stream(self.dmac, es_id, f"a counting stream on {QUIET_SOURCES[0]}")
+            if not isinstance(es_id, int) or (es_id >= reaching if isinstance(reaching, int)
+                                              else number + 1 == STREAMS_EACH):
+                return
 
     def _made_stream(self, inst_id, es_id, what):
         """Takes a new stream into the model: an id it holds already, handed
@@ -128,7 +136,7 @@ class Oracle:
             self.faults.append(f"the honest debugger's stream {es_id} on instance {inst_id} "
                                f"({self.streams[(inst_id, es_id)]}) is gone: its id was handed out again to its next "
                                f"stream")
-        self.streams[(inst_id, es_id)] = what
+        self.streams[(inst_id, es_id)] = f"{what}, made {self.during}"
 
     def proxied_streams(self):
         """Its proxy event source on cpu0 standing for a quiet source of the
@@ -152,7 +160,7 @@ class Oracle:
             "bufferSize": SEND_BUFFER_BYTES, "ebcInstId": self.inst_id})
         if not isinstance(made, dict) or "evBufId" not in made:
             return None
-        self.buffers[(self.cpu0, made["evBufId"])] = f"a {SEND_BUFFER_BYTES}-byte send buffer"
+        self.buffers[(self.cpu0, made["evBufId"])] = f"a {SEND_BUFFER_BYTES}-byte send buffer, made {self.during}"
         infos = made.get("eventStreamInfos") or [{}]
         return infos[0].get("sInstId"), infos[0].get("esId")
 
@@ -252,8 +260,12 @@ class Trespasser:
         self.buffer_destroyed()
         self.records_forged()
 
+    def _step(self, what):
+        self.world.tried("trespass", what)
+        self.oracle.during = "while " + what
+
     def shadows_dropped(self):
-        self.world.tried("trespass", "a proxy source's shadows dropped over freed ids")
+        self._step("a proxy source's shadows were dropped over freed ids")
         source = self._proxy_source()
         shadows = [self._call(self.cpu0, "eventStream_create", {"evSrcId": source, "ecInstId": self.debugger.caller()})
                    for _ in range(STREAMS_EACH)] if source is not None else []
@@ -264,19 +276,24 @@ class Trespasser:
         self._call(self.cpu0, "event_unregisterProxyEventSource", {"name": PROXIED})
 
     def buffer_destroyed(self):
-        self.world.tried("trespass", "a buffer's proxied stream dropped over freed ids")
-        if self._proxy_source() is None:
-            return
+        """Its event buffer on cpu0 holds a stream on its proxy source on the
+        DMA controller, which stands for a source of its own instance."""
+        self._step("a buffer's proxied stream was dropped over a freed id")
+        self._call(self.dmac, "event_registerProxyEventSource",
+                   {"name": OWN_SOURCE, "targetInstId": self.debugger.caller()})
         made = self._call(self.cpu0, "eventBuffer_create", {
-            "eventStreamInfos": [{"sInstId": self.cpu0, "evSrcName": PROXIED}], "ebcInstId": self.debugger.caller()})
-        self._call(self.cpu0, "event_unregisterProxyEventSource", {"name": PROXIED})
+            "eventStreamInfos": [{"sInstId": self.dmac, "evSrcName": OWN_SOURCE}],
+            "ebcInstId": self.debugger.caller()})
+        self._call(self.dmac, "event_unregisterProxyEventSource", {"name": OWN_SOURCE})
+        if not isinstance(made, dict) or "evBufId" not in made:
+            return
+        infos = made.get("eventStreamInfos") or [{}]
+        self.oracle.direct_streams(reaching=infos[0].get("esId"))
         self.oracle.proxied_streams()
-        self.oracle.direct_streams()
-        if isinstance(made, dict) and "evBufId" in made:
-            self._call(self.cpu0, "eventBuffer_destroy", {"evBufId": made["evBufId"]})
+        self._call(self.cpu0, "eventBuffer_destroy", {"evBufId": made["evBufId"]})
 
     def records_forged(self):
-        self.world.tried("trespass", "records forged into another's buffer")
+        self._step("records were forged into another's buffer")
         stream = self.oracle.send_buffer()
         source = stream[0] if stream and isinstance(stream[0], int) else self.dmac
         for es_id in range(FORGED_ES_IDS):
