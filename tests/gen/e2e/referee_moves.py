@@ -121,11 +121,12 @@ class World:
         openings = [Actor.OPENINGS[(2 * (number * connections + index) + n) % len(Actor.OPENINGS)] for n in (0, 1)]
         # ... and, every round, the chains of the ways in that take the most,
         # the large memory accesses and, last, an instance left and its
-        # connection closed on the answer.
+        # connection closed on the answer, and a registration under nested
+        # waits.
         return ([(self.targets[label], method) for label, method in calls[index::connections]],
                 notified[index::connections],
                 list(Actor.EVERY_ROUND[index:index + 1]) + [Actor.large_memory] * (index == 0) + openings +
-                [Actor.leave_and_close] * (index == 1))
+                [Actor.leave_and_close] * (index == 1) + [Actor.registration_under_nested_waits] * (index == 2))
 
     def missed(self, numbers):
         """What the plans of the rounds numbered were to draw and did not."""
@@ -652,6 +653,35 @@ class Actor:
             self.world.pick("inst", self.rng) << 32 | self.rng.randrange(1, 100)) & ((1 << 64) - 1)
         self.debugger.send(self.rng.choice((0, 1)), "instance_ping", {"payload": 1}, request_id=forged)
 
+    def registration_under_nested_waits(self):
+        """Flushes of a buffer whose callbacks to its calling instance are
+        waited for and left unanswered, nested up to its share; then a
+        registration asked under that instance (refused, nested too deep),
+        the instance unregistered by a notification, and the newest callback
+        answered: every flush must still be answered to it."""
+        inst_id = self.world.targets["DMA controller"]
+        caller = self.debugger.caller()
+        created = self.invoke(inst_id, "eventBuffer_create", {"eventStreamInfos": [], "syncEbc": True,
+                                                              "ebcInstId": caller}, wait=True, notify=False)
+        if not self.debugger.inst_ids or not isinstance(created, dict) or "evBufId" not in created:
+            return
+        self.world.tried("chain", "a registration under its own nested waits, its instance gone meanwhile")
+        self.debugger.silent = True
+        for _ in range(20):
+            self.debugger.send(inst_id, "eventBuffer_flush", {"evBufId": created["evBufId"]})
+        ends = time.monotonic() + 2.0
+        while len(self.debugger.held()) < 16 and time.monotonic() < ends and not self.debugger.closed:
+            time.sleep(0.02)
+        registration = self.debugger.send(0, "instanceRegistry_registerInstance",
+                                          {"instName": "referee.nested", "channelId": 0, "uniquify": True})
+        if registration is not None:
+            self.debugger.wait(registration, 1.0)
+        self.debugger.notify(0, "instanceRegistry_unregisterInstance", {"aInstId": caller})
+        self.debugger.silent = False
+        held = self.debugger.held()
+        if held:
+            self.debugger.answer(held[-1])
+
     def leave_and_close(self):
         """An instance of its own that others' instances made things for (an
         event buffer and a stream calling it back, a proxy event source
@@ -713,6 +743,35 @@ class Actor:
             "spaceId": 0, "address": SRAM_END - 8 * MiB, "byteWidth": 8, "count": 2 * MiB}), 60)
         if isinstance(answer, Response):
             self.world.tried(*PLANNED_BOUNDS[1])
+
+    def registration_under_nested_waits(self):
+        """Flushes of a buffer whose callbacks to its calling instance are
+        waited for and left unanswered, nested up to its share; then a
+        registration asked under that instance (refused, nested too deep),
+        the instance unregistered by a notification, and the newest callback
+        answered: every flush must still be answered to it."""
+        inst_id = self.world.targets["DMA controller"]
+        caller = self.debugger.caller()
+        created = self.invoke(inst_id, "eventBuffer_create", {"eventStreamInfos": [], "syncEbc": True,
+                                                              "ebcInstId": caller}, wait=True, notify=False)
+        if not self.debugger.inst_ids or not isinstance(created, dict) or "evBufId" not in created:
+            return
+        self.world.tried("chain", "a registration under its own nested waits, its instance gone meanwhile")
+        self.debugger.silent = True
+        for _ in range(20):
+            self.debugger.send(inst_id, "eventBuffer_flush", {"evBufId": created["evBufId"]})
+        ends = time.monotonic() + 2.0
+        while len(self.debugger.held()) < 16 and time.monotonic() < ends and not self.debugger.closed:
+            time.sleep(0.02)
+        registration = self.debugger.send(0, "instanceRegistry_registerInstance",
+                                          {"instName": "referee.nested", "channelId": 0, "uniquify": True})
+        if registration is not None:
+            self.debugger.wait(registration, 1.0)
+        self.debugger.notify(0, "instanceRegistry_unregisterInstance", {"aInstId": caller})
+        self.debugger.silent = False
+        held = self.debugger.held()
+        if held:
+            self.debugger.answer(held[-1])
 
     def leave_and_close(self):
         """An instance of its own that others' instances made things for (an
