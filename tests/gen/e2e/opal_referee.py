@@ -5,7 +5,10 @@ referee_moves.py and hostile_debugger.py), beside one honest debugger whose
 instance the hostile ones name. Each round it holds the program to the
 README's threat model (referee_checks.py): a fresh debugger is served while
 they act and after they have gone; the honest debugger is served within its
-own allowance, and what it made stays its own; every request of a
+own allowance, and what it made stays its own and answers as made, and it
+is sent nothing for it that it did not ask for (its model of what it made,
+checked against a trespasser that plays the program's own work over reused
+ids: referee_oracle.py); every request of a
 connection gets exactly one answer before or at its close (or is cut by the
 program's close of it, as the README's bounds close a connection); the
 program's memory stays within the bounds and goes back, its CPU rests once
@@ -15,8 +18,12 @@ debuggers may keep) is as it was before the round, its log grows by a
 bounded number of lines, and who pays for what it asks and keeps on a
 connection's behalf is as its ledger reads (referee_ledger.py); once they
 have gone, what a close, a large pull and connections acting together cost
-(referee_costs.py). Each run ends with its coverage: the functions drawn on
-each target against those it lists.
+(referee_costs.py). Each round draws its share of a plan first, however
+long it takes, and a run plays at least the plan's rounds: every function of
+every target, every function notified to every instance, and the large
+memory accesses. Each run ends with its coverage, the functions drawn on
+each target against those it lists, and fails, naming them, when it drew
+less than its plan.
 
     python3 tests/gen/e2e/opal_referee.py --seed 126 --seconds 120
     python3 tests/gen/e2e/opal_referee.py --seed random --seconds 1800
@@ -284,7 +291,7 @@ def play_round(board, world, seed, number, base):
         oracle.adopt_buffer(dmac, ev_buf_id, "one it made before the others acted")
     trespasser = HostileDebugger(board.host, board.port, random.Random(rng.random()), rightly)
     Trespasser(trespasser, oracle).play()
-    for inst_id, es_id in oracle.streams:
+    for _, es_id in oracle.streams:
         world.add("es", es_id)
         world.honest["es"] = es_id
     together = rng.random() < TOGETHER and ACTING_TOGETHER not in world.around_open
