@@ -685,8 +685,9 @@ class Actor:
     def leave_and_close(self):
         """An instance of its own that others' instances made things for (an
         event buffer and a stream calling it back, a proxy event source
-        standing for its source), unregistered by request, and the
-        connection closed on the answer, before the instances are told."""
+        standing for its source), unregistered by request with pings queued
+        behind, and the connection closed on the answer, before the
+        instances are told."""
         leaving = self.debugger.register("referee.leaving")
         if leaving is None:
             return
@@ -704,7 +705,12 @@ class Actor:
                 (cpu0, "event_registerProxyEventSource", {"name": name, "targetInstId": leaving})):
             self.invoke(target, method, params, wait=True, notify=False)
         self.debugger.answer_after = None
+        # Pings queued behind the unregistration, so that what the registry
+        # tells of the leaving waits behind them when the answer comes.
         request_id = self.debugger.send(0, "instanceRegistry_unregisterInstance", {"aInstId": leaving})
+        template = request_template(0, "instance_ping", {"payload": b"\xa5" * MiB})
+        for _ in range(32):
+            self.debugger.send_template(template, 0, "instance_ping")
         if request_id is not None:
             self.debugger.wait(request_id, 10)
         self.debugger.close()
@@ -776,8 +782,9 @@ class Actor:
     def leave_and_close(self):
         """An instance of its own that others' instances made things for (an
         event buffer and a stream calling it back, a proxy event source
-        standing for its source), unregistered by request, and the
-        connection closed on the answer, before the instances are told."""
+        standing for its source), unregistered by request with pings queued
+        behind, and the connection closed on the answer, before the
+        instances are told."""
         leaving = self.debugger.register("referee.leaving")
         if leaving is None:
             return
@@ -795,7 +802,12 @@ class Actor:
                 (cpu0, "event_registerProxyEventSource", {"name": name, "targetInstId": leaving})):
             self.invoke(target, method, params, wait=True, notify=False)
         self.debugger.answer_after = None
+        # Pings queued behind the unregistration, so that what the registry
+        # tells of the leaving waits behind them when the answer comes.
         request_id = self.debugger.send(0, "instanceRegistry_unregisterInstance", {"aInstId": leaving})
+        template = request_template(0, "instance_ping", {"payload": b"\xa5" * MiB})
+        for _ in range(32):
+            self.debugger.send_template(template, 0, "instance_ping")
         if request_id is not None:
             self.debugger.wait(request_id, 10)
         self.debugger.close()
