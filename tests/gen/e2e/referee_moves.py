@@ -45,6 +45,7 @@ PLANNED_BOUNDS = (("bound", "failed elements listed"), ("bound", "a 16 MiB memor
 # and nothing answers past it.
 FAILED_LISTED = 1048576
 SRAM_END = 0x20800000
+UNANSWERED = 0x70000000  # where nothing answers on cpu0's bus
 # The ways in found and not mended yet, each a kind of move the referee can
 # steer clear of (--around-open) to referee the rest of a program that still
 # has them.
@@ -660,10 +661,10 @@ class Actor:
         the instance unregistered by a notification, and the newest callback
         answered: every flush must still be answered to it."""
         inst_id = self.world.targets["DMA controller"]
-        caller = self.debugger.caller()
+        caller = self.debugger.caller() if self.debugger.inst_ids else self.debugger.register("referee.nesting")
         created = self.invoke(inst_id, "eventBuffer_create", {"eventStreamInfos": [], "syncEbc": True,
                                                               "ebcInstId": caller}, wait=True, notify=False)
-        if not self.debugger.inst_ids or not isinstance(created, dict) or "evBufId" not in created:
+        if caller is None or not isinstance(created, dict) or "evBufId" not in created:
             return
         self.world.tried("chain", "a registration under its own nested waits, its instance gone meanwhile")
         self.debugger.silent = True
@@ -685,8 +686,8 @@ class Actor:
     def leave_and_close(self):
         """An instance of its own that others' instances made things for (an
         event buffer and a stream calling it back, a proxy event source
-        standing for its source), unregistered by request with pings queued
-        behind, and the connection closed on the answer, before the
+        standing for its source), unregistered by request between long
+        writes, and the connection closed on the answer, before the
         instances are told."""
         leaving = self.debugger.register("referee.leaving")
         if leaving is None:
@@ -705,14 +706,17 @@ class Actor:
                 (cpu0, "event_registerProxyEventSource", {"name": name, "targetInstId": leaving})):
             self.invoke(target, method, params, wait=True, notify=False)
         self.debugger.answer_after = None
-        # Pings queued behind the unregistration, so that what the registry
-        # tells of the leaving waits behind them when the answer comes.
+        # Long writes to where nothing answers queued before and behind the
+        # unregistration, so that what the registry tells of the leaving
+        # waits behind the second when the answer comes.
+        count = 16 * MiB
+        template = request_template(cpu0, "memory_write", {"spaceId": 0, "address": UNANSWERED, "byteWidth": 1,
+                                                           "count": count, "data": U64Array([0] * (count // 8))})
+        self.debugger.send_template(template, cpu0, "memory_write")
         request_id = self.debugger.send(0, "instanceRegistry_unregisterInstance", {"aInstId": leaving})
-        template = request_template(0, "instance_ping", {"payload": b"\xa5" * MiB})
-        for _ in range(32):
-            self.debugger.send_template(template, 0, "instance_ping")
+        self.debugger.send_template(template, cpu0, "memory_write")
         if request_id is not None:
-            self.debugger.wait(request_id, 10)
+            self.debugger.wait(request_id, 30)
         self.debugger.close()
 
     MOVES = ((any_function, 8), (ping_chain, 2), (proxy_function, 3), (proxy_source, 2), (buffer, 2),
@@ -757,10 +761,10 @@ class Actor:
         the instance unregistered by a notification, and the newest callback
         answered: every flush must still be answered to it."""
         inst_id = self.world.targets["DMA controller"]
-        caller = self.debugger.caller()
+        caller = self.debugger.caller() if self.debugger.inst_ids else self.debugger.register("referee.nesting")
         created = self.invoke(inst_id, "eventBuffer_create", {"eventStreamInfos": [], "syncEbc": True,
                                                               "ebcInstId": caller}, wait=True, notify=False)
-        if not self.debugger.inst_ids or not isinstance(created, dict) or "evBufId" not in created:
+        if caller is None or not isinstance(created, dict) or "evBufId" not in created:
             return
         self.world.tried("chain", "a registration under its own nested waits, its instance gone meanwhile")
         self.debugger.silent = True
@@ -782,8 +786,8 @@ class Actor:
     def leave_and_close(self):
         """An instance of its own that others' instances made things for (an
         event buffer and a stream calling it back, a proxy event source
-        standing for its source), unregistered by request with pings queued
-        behind, and the connection closed on the answer, before the
+        standing for its source), unregistered by request between long
+        writes, and the connection closed on the answer, before the
         instances are told."""
         leaving = self.debugger.register("referee.leaving")
         if leaving is None:
@@ -802,14 +806,17 @@ class Actor:
                 (cpu0, "event_registerProxyEventSource", {"name": name, "targetInstId": leaving})):
             self.invoke(target, method, params, wait=True, notify=False)
         self.debugger.answer_after = None
-        # Pings queued behind the unregistration, so that what the registry
-        # tells of the leaving waits behind them when the answer comes.
+        # Long writes to where nothing answers queued before and behind the
+        # unregistration, so that what the registry tells of the leaving
+        # waits behind the second when the answer comes.
+        count = 16 * MiB
+        template = request_template(cpu0, "memory_write", {"spaceId": 0, "address": UNANSWERED, "byteWidth": 1,
+                                                           "count": count, "data": U64Array([0] * (count // 8))})
+        self.debugger.send_template(template, cpu0, "memory_write")
         request_id = self.debugger.send(0, "instanceRegistry_unregisterInstance", {"aInstId": leaving})
-        template = request_template(0, "instance_ping", {"payload": b"\xa5" * MiB})
-        for _ in range(32):
-            self.debugger.send_template(template, 0, "instance_ping")
+        self.debugger.send_template(template, cpu0, "memory_write")
         if request_id is not None:
-            self.debugger.wait(request_id, 10)
+            self.debugger.wait(request_id, 30)
         self.debugger.close()
 
     MOVES = ((any_function, 8), (ping_chain, 2), (proxy_function, 3), (proxy_source, 2), (buffer, 2),
