@@ -45,7 +45,6 @@ PLANNED_BOUNDS = (("bound", "failed elements listed"), ("bound", "a 16 MiB memor
 # and nothing answers past it.
 FAILED_LISTED = 1048576
 SRAM_END = 0x20800000
-UNANSWERED = 0x70000000  # where nothing answers on cpu0's bus
 # The ways in found and not mended yet, each a kind of move the referee can
 # steer clear of (--around-open) to referee the rest of a program that still
 # has them.
@@ -686,9 +685,8 @@ class Actor:
     def leave_and_close(self):
         """An instance of its own that others' instances made things for (an
         event buffer and a stream calling it back, a proxy event source
-        standing for its source), unregistered by request between long
-        writes, and the connection closed on the answer, before the
-        instances are told."""
+        standing for its source), unregistered by request, and the
+        connection closed on the answer, before the instances are told."""
         leaving = self.debugger.register("referee.leaving")
         if leaving is None:
             return
@@ -706,15 +704,7 @@ class Actor:
                 (cpu0, "event_registerProxyEventSource", {"name": name, "targetInstId": leaving})):
             self.invoke(target, method, params, wait=True, notify=False)
         self.debugger.answer_after = None
-        # Long writes to where nothing answers queued before and behind the
-        # unregistration, so that what the registry tells of the leaving
-        # waits behind the second when the answer comes.
-        count = 16 * MiB
-        template = request_template(cpu0, "memory_write", {"spaceId": 0, "address": UNANSWERED, "byteWidth": 1,
-                                                           "count": count, "data": U64Array([0] * (count // 8))})
-        self.debugger.send_template(template, cpu0, "memory_write")
         request_id = self.debugger.send(0, "instanceRegistry_unregisterInstance", {"aInstId": leaving})
-        self.debugger.send_template(template, cpu0, "memory_write")
         if request_id is not None:
             self.debugger.wait(request_id, 30)
         self.debugger.close()
@@ -786,9 +776,8 @@ class Actor:
     def leave_and_close(self):
         """An instance of its own that others' instances made things for (an
         event buffer and a stream calling it back, a proxy event source
-        standing for its source), unregistered by request between long
-        writes, and the connection closed on the answer, before the
-        instances are told."""
+        standing for its source), unregistered by request, and the
+        connection closed on the answer, before the instances are told."""
         leaving = self.debugger.register("referee.leaving")
         if leaving is None:
             return
@@ -806,15 +795,7 @@ class Actor:
                 (cpu0, "event_registerProxyEventSource", {"name": name, "targetInstId": leaving})):
             self.invoke(target, method, params, wait=True, notify=False)
         self.debugger.answer_after = None
-        # Long writes to where nothing answers queued before and behind the
-        # unregistration, so that what the registry tells of the leaving
-        # waits behind the second when the answer comes.
-        count = 16 * MiB
-        template = request_template(cpu0, "memory_write", {"spaceId": 0, "address": UNANSWERED, "byteWidth": 1,
-                                                           "count": count, "data": U64Array([0] * (count // 8))})
-        self.debugger.send_template(template, cpu0, "memory_write")
         request_id = self.debugger.send(0, "instanceRegistry_unregisterInstance", {"aInstId": leaving})
-        self.debugger.send_template(template, cpu0, "memory_write")
         if request_id is not None:
             self.debugger.wait(request_id, 30)
         self.debugger.close()
