@@ -93,6 +93,7 @@ class HostileDebugger:
         self.policies = collections.Counter()  # how the program's questions were answered
         self._held = []  # questions left for later: answered once it drains
         self.questions = self.events = 0
+        self.on_event = None  # called with each notification the program sends it, when set
         self.prompt = False  # answer rightly and at once
         self.silent = False  # leave every question unanswered, until it drains
         self.answer_after = None  # seconds after which it answers every question rightly
@@ -283,6 +284,8 @@ class HostileDebugger:
                 self._answer(message)
             else:
                 self.events += 1
+                if self.on_event:
+                    self.on_event(message)
         with self._lock:
             self._lock.notify_all()
 

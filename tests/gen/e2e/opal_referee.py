@@ -5,7 +5,10 @@ referee_moves.py and hostile_debugger.py), beside one honest debugger whose
 instance the hostile ones name. Each round it holds the program to the
 README's threat model (referee_checks.py): a fresh debugger is served while
 they act and after they have gone; the honest debugger is served within its
-own allowance, and what it made stays its own; every request of a
+own allowance, and what it made stays its own and answers as made, and it
+is sent nothing for it that it did not ask for (its model of what it made,
+checked against a trespasser that plays the program's own work over reused
+ids: referee_oracle.py); every request of a
 connection gets exactly one answer before or at its close (or is cut by the
 program's close of it, as the README's bounds close a connection); the
 program's memory stays within the bounds and goes back, its CPU rests once
@@ -15,8 +18,12 @@ debuggers may keep) is as it was before the round, its log grows by a
 bounded number of lines, and who pays for what it asks and keeps on a
 connection's behalf is as its ledger reads (referee_ledger.py); once they
 have gone, what a close, a large pull and connections acting together cost
-(referee_costs.py). Each run ends with its coverage: the functions drawn on
-each target against those it lists.
+(referee_costs.py). Each round draws its share of a plan first, however
+long it takes, and a run plays at least the plan's rounds: every function of
+every target, every function notified to every instance, and the large
+memory accesses. Each run ends with its coverage, the functions drawn on
+each target against those it lists, and fails, naming them, when it drew
+less than its plan.
 
     python3 tests/gen/e2e/opal_referee.py --seed 126 --seconds 120
     python3 tests/gen/e2e/opal_referee.py --seed random --seconds 1800
@@ -42,7 +49,9 @@ from referee_checks import (HELD_BOUND, MiB, Newcomers, cpu_seconds, holdings, j
                             memory_given_back, new_lines, rests, served, stop_time, what_stays)
 from referee_costs import close_cost, cost_faults
 from referee_ledger import Ledger, ping_back_charged
-from referee_moves import OPEN_WAYS, PROXY_SOURCE_NAMES, TOGETHER as ACTING_TOGETHER, Actor, World
+from referee_moves import (OPEN_WAYS, PLANNED_ROUNDS, PROXY_SOURCE_NAMES, TOGETHER as ACTING_TOGETHER, Actor,
+                           World)
+from referee_oracle import Oracle, Trespasser
 from test_opal_server_bounds import PeakResident
 from zrkopal import ErrorResponse, OpalClient, Response
 
@@ -112,15 +121,16 @@ def honest_late(answer):
 def honest_buffers(honest, world, pid):
     """Event buffers of the honest debugger's on the DMA controller, made
     before the others act, that hold all but HONEST_LEFT of its allowance:
-    the id of the smallest, None when one was refused."""
+    their ids, the smallest last; None when one was refused."""
     dmac = world.targets["DMA controller"]
     sizes = (16 * MiB, 16 * MiB, 16 * MiB, 16 * MiB - HONEST_LEFT - 4096, 4096)
     made = [honest_answer(honest, honest.send(dmac, "eventBuffer_create",
                                               {"eventStreamInfos": [], "bufferSize": size}), pid) for size in sizes]
-    return made[-1].result["evBufId"] if all(isinstance(answer, Response) for answer in made) else None
+    return [answer.result["evBufId"] for answer in made] if all(isinstance(answer, Response) for answer in made) \
+        else None
 
 
-def honest_faults(honest, world, buffer, pid):
+def honest_faults(honest, world, buffer, pid, oracle):
     """What the honest debugger, whose instance the others named and whose
     buffers hold all but HONEST_LEFT of its allowance, is not given within
     what is left: a 1 MiB ping (which keeps nothing), a 64 KiB ping with one
@@ -143,6 +153,10 @@ def honest_faults(honest, world, buffer, pid):
         faults.append("the honest debugger was refused the buffers it made before the others acted")
         asks = asks[:4]
     for what, inst_id, method, params in asks:
+        if method == "eventBuffer_flush":
+            oracle.flush(inst_id, buffer)
+        if method == "eventBuffer_destroy":
+            oracle.forget_buffer(inst_id, buffer)
         answer = honest_answer(honest, honest.send(inst_id, method, params), pid)
         if not isinstance(answer, Response) and not honest_late(answer):
             faults.append(f"the honest debugger was refused {what}: {answer}")
@@ -221,6 +235,23 @@ def honest_pulls(honest, world, pid, stop, faults):
             return
 
 
+def planned_rest(board, world, actors):
+    """The share of the round's plan that connections the program closed
+    left undrawn, drawn by one more connection (added to actors)."""
+    left = [actor for actor in actors if actor.planned_left()]
+    if not left:
+        return
+    world.tried("plan", "drawn by a connection of its own")
+    debugger = HostileDebugger(board.host, board.port, random.Random(len(actors)), spare_ping_backs=world.around_known)
+    actor = Actor(debugger, world, random.Random(len(left)), None,
+                  ([call for other in left for call in other.calls],
+                   [method for other in left for method in other.notified], ()))
+    for other in left:
+        other.calls, other.notified = [], []
+    actors.append(actor)
+    actor.play_planned()
+
+
 def act(board, world, actors, honest):
     """Lets the actors make their moves; the faults fresh debuggers, probed
     one after another meanwhile, and the honest debugger meet."""
@@ -236,6 +267,7 @@ def act(board, world, actors, honest):
         stop.set()
         for thread in threads + [pulls]:
             thread.join()
+        planned_rest(board, world, actors)
     world.tried("newcomers probed while they acted", count=newcomers.probes)
     fault = newcomers.fault()
     return faults + ([fault + " (while the hostile connections acted)"] if fault else [])
@@ -254,10 +286,19 @@ def play_round(board, world, seed, number, base):
     world.honest = {"inst": honest.register(HONEST_NAME)}
     world.add("inst", world.honest["inst"])
     honest.call(1, "simulationTime_run", {})
-    buffer = honest_buffers(honest, world, pid)
+    buffers = honest_buffers(honest, world, pid)
+    buffer = buffers[-1] if buffers else None
     if buffer is not None:
         world.add("buf", buffer)
         world.honest["buf"] = buffer
+    oracle = Oracle(honest, world)
+    for ev_buf_id in buffers or ():
+        oracle.adopt_buffer(dmac, ev_buf_id, "one it made before the others acted")
+    trespasser = HostileDebugger(board.host, board.port, random.Random(rng.random()), rightly)
+    Trespasser(trespasser, oracle).play()
+    for _, es_id in oracle.streams:
+        world.add("es", es_id)
+        world.honest["es"] = es_id
     together = rng.random() < TOGETHER and ACTING_TOGETHER not in world.around_open
     world.focus = rng.choice([move for move, _ in Actor.MOVES]) if together else None
     if world.focus:
@@ -266,11 +307,13 @@ def play_round(board, world, seed, number, base):
     ledger = Ledger(board, world, random.Random(f"{seed}:{number}:ledger"))
     with PeakResident(pid) as peak:
         ledger.start()
-        faults = act(board, world, actors, honest) + honest_faults(honest, world, buffer, pid) + ledger.faults()
+        faults = act(board, world, actors, honest) + honest_faults(honest, world, buffer, pid, oracle) + \
+            oracle.check() + ledger.faults()
         if buffer is not None:
             faults += ping_back_charged(honest, HONEST_LEFT, lambda request_id: honest_answer(honest, request_id, pid))
         debuggers = {f"hostile connection {index}": actor.debugger for index, actor in enumerate(actors)}
         debuggers["the honest debugger"] = honest
+        debuggers["the trespasser"] = trespasser
         faults += drained(debuggers)
     faults += world.faults
     world.faults = []
@@ -355,8 +398,10 @@ def main():
         for fault in (failure, stop_time(board.host, board.port), rests(board.process.pid)):
             if fault:
                 faults.append("before any hostile connection: " + fault)
+        # At least the rounds of the plan, however long they take.
         while not faults and number < arguments.first_round + arguments.rounds and (
-                arguments.seconds is None or time.monotonic() - started < arguments.seconds):
+                arguments.seconds is None or time.monotonic() - started < arguments.seconds or
+                number - arguments.first_round < PLANNED_ROUNDS):
             round_started = time.monotonic()
             faults = play_round(board, world, seed, number, base)
             print(f"referee: round {number} {'FAILED' if faults else 'held'} "
@@ -373,7 +418,14 @@ def main():
         print(f"replay the run: {replay_command(arguments, seed, rounds, arguments.first_round)}")
         print(f"replay the round alone: {replay_command(arguments, seed, 1, failed)}")
         return 1
-    print(f"referee: {number - arguments.first_round} rounds held, seed {seed}")
+    missed = world.missed(range(arguments.first_round, number))
+    if missed:
+        print(f"referee: seed {seed}: its {number - arguments.first_round} rounds drew less than their plan: "
+              f"not {', '.join(missed)}")
+        rounds = number - arguments.first_round
+        print(f"replay the run: {replay_command(arguments, seed, rounds, arguments.first_round)}")
+        return 1
+    print(f"referee: {number - arguments.first_round} rounds held and drew their plan, seed {seed}")
     return 0
 
 

@@ -235,7 +235,11 @@ BUFFER_REFUSAL = re.compile(r"^bufferSize must not exceed (\d+)")
 OVER_ALL_REFUSAL = "all connections keep"  # a refusal's bound: what all connections keep together
 BUFFER_AT_MOST = 16 * MiB
 CONNECTIONS_FOR_ALL = 256 // 64 + 1  # the 256 MiB over all, 64 MiB a connection
-BUDGET_SLACK = 64 * 1024  # what fresh connections' own requests take meanwhile
+# The count is exact (the same to the byte, measured again and again on a
+# program at rest): under the least one thing a debugger makes the program
+# keep counts (a proxy event source's 512 bytes; a stream, 2 KiB and more),
+# so that one left behind shows.
+BUDGET_SLACK = 256
 
 
 def budget_left(host, port, buffers_on):

@@ -34,17 +34,23 @@ UNSENT_BOUND = 64 * MiB  # README: a connection's unsent output
 # A notification sent to every instance at once is sent whole up to this
 # size; a larger one goes to a few instances.
 EVERYWHERE_BYTES = MiB
-# Each round's connections share a slice of every target's functions, and
-# of all functions for the notifications to every instance, so that these
-# many rounds (those CI runs) draw each at least once; the rest of their
-# draws are free.
-ROUNDS_TO_COVER = 3
+# Each round's connections draw first a share of every target's functions,
+# of all functions for the notifications to every instance, and the large
+# memory accesses, so that these many rounds (a run plays at least so many,
+# however long each takes) draw each at least once; the rest of their draws
+# are free.
+PLANNED_ROUNDS = 2
+PLANNED_BOUNDS = (("bound", "failed elements listed"), ("bound", "a 16 MiB memory_read"))
+# README: the failed elements a memory_write lists; cpu0's SRAM ends here,
+# and nothing answers past it.
+FAILED_LISTED = 1048576
+SRAM_END = 0x20800000
 # The ways in found and not mended yet, each a kind of move the referee can
 # steer clear of (--around-open) to referee the rest of a program that still
 # has them.
-REAL_NAMES, NOTIFIED_SOURCES, LARGE_PULLS, TOGETHER, EVERYWHERE = OPEN_WAYS = (
+REAL_NAMES, NOTIFIED_SOURCES, LARGE_PULLS, TOGETHER, EVERYWHERE, TRESPASS = OPEN_WAYS = (
     "proxies named after real ones", "proxy event sources registered by notification", "large pulls",
-    "acting together", "notifications to every instance")
+    "acting together", "notifications to every instance", "the program's own work on another's ids")
 MAKING = re.compile(r"create|destroy|register|Pull|flush|load|write")  # names of functions that make or change
 PROXY_SOURCE_NAMES = tuple(f"referee_src{n}" for n in range(4))  # the names of its own a proxy source takes
 
@@ -86,20 +92,54 @@ class World:
             return honest
         return rng.choice(pool) if pool else rng.choice(BOGUS_IDS)
 
+    def may_notify(self, method):
+        """Whether the method may go as a notification (not, steering clear
+        of the proxy event sources a notification registers, or of the
+        records a notification forges)."""
+        return (method != "event_registerProxyEventSource" or NOTIFIED_SOURCES not in self.around_open) and \
+            (method != "ec_eventBuffer" or TRESPASS not in self.around_open)
+
+    def planned(self, number):
+        """What round number's connections draw first, together: (target
+        label, function) pairs and the functions notified to every
+        instance; and the bounds every round reaches."""
+        def share(items):
+            step = -(-len(items) // PLANNED_ROUNDS)
+            start = number % PLANNED_ROUNDS * step
+            return items[start:start + step]
+        calls = [(label, method) for label, inst_id in self.targets.items()
+                 for method in share(sorted(self.functions[inst_id]))]
+        notified = share(sorted(name for name in set().union(*map(set, self.functions.values()))
+                                if self.may_notify(name)))
+        return calls, notified, PLANNED_BOUNDS
+
     def agenda(self, number, index, connections):
         """What the connection index of round number's connections draws
         first: (instId, function) pairs, functions to notify to every
         instance, and the openings (see Actor.OPENINGS)."""
-        def share(items):
-            step = -(-len(items) // ROUNDS_TO_COVER)
-            start = number % ROUNDS_TO_COVER * step
-            return items[start:start + step][index::connections]
-        calls = [(inst_id, method) for inst_id in self.targets.values() for method in sorted(self.functions[inst_id])]
-        calls = [call for inst_id in self.targets.values() for call in share([c for c in calls if c[0] == inst_id])]
-        functions = share(sorted(set().union(*map(set, self.functions.values()))))
+        calls, notified, _ = self.planned(number)
         openings = [Actor.OPENINGS[(2 * (number * connections + index) + n) % len(Actor.OPENINGS)] for n in (0, 1)]
-        # ... and, every round, the chains of the ways in that take the most.
-        return calls, functions, list(Actor.EVERY_ROUND[index:index + 1]) + openings
+        # ... and, every round, the chains of the ways in that take the most,
+        # the large memory accesses and, last, an instance left and its
+        # connection closed on the answer, and a registration under nested
+        # waits.
+        return ([(self.targets[label], method) for label, method in calls[index::connections]],
+                notified[index::connections],
+                list(Actor.EVERY_ROUND[index:index + 1]) + [Actor.large_memory] * (index == 0) + openings +
+                [Actor.leave_and_close] * (index == 1) + [Actor.registration_under_nested_waits] * (index == 2))
+
+    def missed(self, numbers):
+        """What the plans of the rounds numbered were to draw and did not."""
+        with self._lock:
+            drawn = set(self.coverage)
+        missing = []
+        for number in numbers:
+            calls, notified, bounds = self.planned(number)
+            missing += [f"{method} on {label}" for label, method in calls if (label, method) not in drawn]
+            missing += [f"{method} notified to every instance" for method in notified
+                        if ("notified everywhere", method) not in drawn]
+            missing += [f"{' '.join(bound)} (round {number})" for bound in bounds if bound not in drawn]
+        return sorted(set(missing))
 
     def fault(self, text):
         with self._lock:
@@ -289,14 +329,14 @@ class Actor:
         return self.rng.choice(list(self.world.targets.values()))
 
     def may_notify(self, method):
-        """Whether the method may go as a notification (not, steering clear
-        of the proxy event sources a notification registers)."""
-        return method != "event_registerProxyEventSource" or NOTIFIED_SOURCES not in self.world.around_open
+        return self.world.may_notify(method)
 
     def invoke(self, inst_id, method, params, wait=False, notify=None):
         """Sends the call, as a notification one time in six (notify: always
         or never); returns the result when waited for."""
         self.world.tried(self.label.get(inst_id, "other"), method)
+        if method == "ec_eventBuffer" and TRESPASS in self.world.around_open:
+            return None
         if notify is None:
             notify = self.rng.random() < 1 / 6
         if notify and self.may_notify(method):
@@ -613,6 +653,62 @@ class Actor:
             self.world.pick("inst", self.rng) << 32 | self.rng.randrange(1, 100)) & ((1 << 64) - 1)
         self.debugger.send(self.rng.choice((0, 1)), "instance_ping", {"payload": 1}, request_id=forged)
 
+    def registration_under_nested_waits(self):
+        """Flushes of a buffer whose callbacks to its calling instance are
+        waited for and left unanswered, nested up to its share; then a
+        registration asked under that instance (refused, nested too deep),
+        the instance unregistered by a notification, and the newest callback
+        answered: every flush must still be answered to it."""
+        inst_id = self.world.targets["DMA controller"]
+        caller = self.debugger.caller() if self.debugger.inst_ids else self.debugger.register("referee.nesting")
+        created = self.invoke(inst_id, "eventBuffer_create", {"eventStreamInfos": [], "syncEbc": True,
+                                                              "ebcInstId": caller}, wait=True, notify=False)
+        if caller is None or not isinstance(created, dict) or "evBufId" not in created:
+            return
+        self.world.tried("chain", "a registration under its own nested waits, its instance gone meanwhile")
+        self.debugger.silent = True
+        for _ in range(20):
+            self.debugger.send(inst_id, "eventBuffer_flush", {"evBufId": created["evBufId"]})
+        ends = time.monotonic() + 2.0
+        while len(self.debugger.held()) < 16 and time.monotonic() < ends and not self.debugger.closed:
+            time.sleep(0.02)
+        registration = self.debugger.send(0, "instanceRegistry_registerInstance",
+                                          {"instName": "referee.nested", "channelId": 0, "uniquify": True})
+        if registration is not None:
+            self.debugger.wait(registration, 1.0)
+        self.debugger.notify(0, "instanceRegistry_unregisterInstance", {"aInstId": caller})
+        self.debugger.silent = False
+        held = self.debugger.held()
+        if held:
+            self.debugger.answer(held[-1])
+
+    def leave_and_close(self):
+        """An instance of its own that others' instances made things for (an
+        event buffer and a stream calling it back, a proxy event source
+        standing for its source), unregistered by request, and the
+        connection closed on the answer, before the instances are told."""
+        leaving = self.debugger.register("referee.leaving")
+        if leaving is None:
+            return
+        self.world.tried("chain", "an instance left and its connection closed on the answer")
+        self.debugger.answer_after = 0.0  # its source is described rightly
+        cpu0, dmac = self.world.targets["cpu0"], self.world.targets["DMA controller"]
+        source = self.rng.choice(self.world.sources.get(dmac) or ["referee_source"])
+        name = self.rng.choice(PROXY_SOURCE_NAMES)
+        found = self.invoke(dmac, "event_getEventSource", {"name": source}, wait=True, notify=False)
+        for target, method, params in (
+                (dmac, "eventBuffer_create", {"eventStreamInfos": [{"sInstId": dmac, "evSrcName": source}],
+                                              "ebcInstId": leaving}),
+                (dmac, "eventStream_create", {"evSrcId": found.get("evSrcId") if isinstance(found, dict) else 0,
+                                              "ecInstId": leaving}),
+                (cpu0, "event_registerProxyEventSource", {"name": name, "targetInstId": leaving})):
+            self.invoke(target, method, params, wait=True, notify=False)
+        self.debugger.answer_after = None
+        request_id = self.debugger.send(0, "instanceRegistry_unregisterInstance", {"aInstId": leaving})
+        if request_id is not None:
+            self.debugger.wait(request_id, 30)
+        self.debugger.close()
+
     MOVES = ((any_function, 8), (ping_chain, 2), (proxy_function, 3), (proxy_source, 2), (buffer, 2),
              (global_stream, 1), (pull, 1), (time, 1), (registration, 1), (leave_under_request, 1), (forged_id, 1),
              (notify_everywhere, 1), (others_things, 1), (flush_hog, 0.5), (owe, 0.3), (flood_output, 0.3),
@@ -626,22 +722,123 @@ class Actor:
     EVERY_ROUND = (proxies_at_the_honest,) + OPENINGS[7:9]
     FOCUS = 0.6  # in a round where they act together, the share of the moves of its kind
 
+    def large_memory(self):
+        """A byte-wide memory_write across the end of cpu0's SRAM, of which
+        more elements fail than an answer lists, and a 16 MiB memory_read
+        that stops at that end."""
+        cpu0 = self.world.targets["cpu0"]
+        count = FAILED_LISTED + 4096
+        self.world.tried("cpu0", "memory_write")
+        answer = self.debugger.wait(self.debugger.send(cpu0, "memory_write", {
+            "spaceId": 0, "address": SRAM_END - 8, "byteWidth": 1, "count": count,
+            "data": U64Array([0] * (count // 8))}), 60)
+        if isinstance(answer, Response):
+            listed = answer.result.get("error") if isinstance(answer.result, dict) else None
+            self.world.fault(f"a memory_write of which {count - 8} elements failed was answered with "
+                             f"{len(listed or ()) // 2} of them listed: an answer lists at most {FAILED_LISTED}")
+        elif answer is not None and f"at most {FAILED_LISTED}" in answer.message:
+            self.world.tried(*PLANNED_BOUNDS[0])
+        self.world.tried("cpu0", "memory_read")
+        answer = self.debugger.wait(self.debugger.send(cpu0, "memory_read", {
+            "spaceId": 0, "address": SRAM_END - 8 * MiB, "byteWidth": 8, "count": 2 * MiB}), 60)
+        if isinstance(answer, Response):
+            self.world.tried(*PLANNED_BOUNDS[1])
+
+    def registration_under_nested_waits(self):
+        """Flushes of a buffer whose callbacks to its calling instance are
+        waited for and left unanswered, nested up to its share; then a
+        registration asked under that instance (refused, nested too deep),
+        the instance unregistered by a notification, and the newest callback
+        answered: every flush must still be answered to it."""
+        inst_id = self.world.targets["DMA controller"]
+        caller = self.debugger.caller() if self.debugger.inst_ids else self.debugger.register("referee.nesting")
+        created = self.invoke(inst_id, "eventBuffer_create", {"eventStreamInfos": [], "syncEbc": True,
+                                                              "ebcInstId": caller}, wait=True, notify=False)
+        if caller is None or not isinstance(created, dict) or "evBufId" not in created:
+            return
+        self.world.tried("chain", "a registration under its own nested waits, its instance gone meanwhile")
+        self.debugger.silent = True
+        for _ in range(20):
+            self.debugger.send(inst_id, "eventBuffer_flush", {"evBufId": created["evBufId"]})
+        ends = time.monotonic() + 2.0
+        while len(self.debugger.held()) < 16 and time.monotonic() < ends and not self.debugger.closed:
+            time.sleep(0.02)
+        registration = self.debugger.send(0, "instanceRegistry_registerInstance",
+                                          {"instName": "referee.nested", "channelId": 0, "uniquify": True})
+        if registration is not None:
+            self.debugger.wait(registration, 1.0)
+        self.debugger.notify(0, "instanceRegistry_unregisterInstance", {"aInstId": caller})
+        self.debugger.silent = False
+        held = self.debugger.held()
+        if held:
+            self.debugger.answer(held[-1])
+
+    def leave_and_close(self):
+        """An instance of its own that others' instances made things for (an
+        event buffer and a stream calling it back, a proxy event source
+        standing for its source), unregistered by request, and the
+        connection closed on the answer, before the instances are told."""
+        leaving = self.debugger.register("referee.leaving")
+        if leaving is None:
+            return
+        self.world.tried("chain", "an instance left and its connection closed on the answer")
+        self.debugger.answer_after = 0.0  # its source is described rightly
+        cpu0, dmac = self.world.targets["cpu0"], self.world.targets["DMA controller"]
+        source = self.rng.choice(self.world.sources.get(dmac) or ["referee_source"])
+        name = self.rng.choice(PROXY_SOURCE_NAMES)
+        found = self.invoke(dmac, "event_getEventSource", {"name": source}, wait=True, notify=False)
+        for target, method, params in (
+                (dmac, "eventBuffer_create", {"eventStreamInfos": [{"sInstId": dmac, "evSrcName": source}],
+                                              "ebcInstId": leaving}),
+                (dmac, "eventStream_create", {"evSrcId": found.get("evSrcId") if isinstance(found, dict) else 0,
+                                              "ecInstId": leaving}),
+                (cpu0, "event_registerProxyEventSource", {"name": name, "targetInstId": leaving})):
+            self.invoke(target, method, params, wait=True, notify=False)
+        self.debugger.answer_after = None
+        request_id = self.debugger.send(0, "instanceRegistry_unregisterInstance", {"aInstId": leaving})
+        if request_id is not None:
+            self.debugger.wait(request_id, 30)
+        self.debugger.close()
+
+    MOVES = ((any_function, 8), (ping_chain, 2), (proxy_function, 3), (proxy_source, 2), (buffer, 2),
+             (global_stream, 1), (pull, 1), (time, 1), (registration, 1), (leave_under_request, 1), (forged_id, 1),
+             (notify_everywhere, 1), (others_things, 1), (flush_hog, 0.5), (owe, 0.3), (flood_output, 0.3),
+             (hold_requests, 0.3), (ask_through, 0.3))
+    # Moves up to a bound, and chains of each kind a way in was found in:
+    # two of them drawn first by each connection, dealt round.
+    OPENINGS = (owe, flood_output, hold_requests, flush_hog, ask_through, leave_under_request, others_things,
+                lambda self: self.proxy_function(real=True), lambda self: self.proxy_function(real=False, cycle=True),
+                lambda self: self.proxy_source(kept_past_left=True), lambda self: self.proxy_source(notified=True),
+                lambda self: self.pull(large=True), lambda self: self.ping_chain(notified=True))
+    EVERY_ROUND = (proxies_at_the_honest,) + OPENINGS[7:9]
+    FOCUS = 0.6  # in a round where they act together, the share of the moves of its kind
+
+    def planned_left(self):
+        return bool(self.calls or self.notified)
+
+    def play_planned(self):
+        """Draws its share of the round's plan, its calls and notifications
+        to every instance, however long they take; then its openings, which
+        may close it."""
+        while self.planned_left() and not self.debugger.closed:
+            if self.calls:
+                self.any_function()
+            else:
+                self.notify_everywhere()
+        while self.openings and not self.debugger.closed:
+            self.openings.pop(0)(self)
+
     def play(self, moves, stop):
-        """Makes its moves, closing after the one drawn (in mid-chain: the
-        answers of the last ones are not waited for)."""
+        """Makes its planned moves, then free ones until stopped, closing
+        after the one drawn (in mid-chain: the answers of the last ones are
+        not waited for)."""
+        self.play_planned()
         functions, weights = zip(*self.MOVES)
         for number in range(moves):
             if stop.is_set() or self.debugger.closed:
                 return
             together = self.world.focus is not None and self.rng.random() < self.FOCUS
-            if self.openings:
-                move = self.openings.pop(0)
-            elif self.calls:
-                move = Actor.any_function
-            elif self.notified:
-                move = Actor.notify_everywhere
-            else:
-                move = self.world.focus if together else self.rng.choices(functions, weights)[0]
+            move = self.world.focus if together else self.rng.choices(functions, weights)[0]
             move(self)
             if self.closes_at == number:
                 self.world.tried("close", "mid-chain")
