@@ -3,6 +3,7 @@
 #include "cores/tessel_core.h"
 
 #include <exception>
+#include <new>
 
 namespace velk {
 
@@ -24,6 +25,8 @@ uint32_t TesselCoreFactory::instantiate(loom::ComponentBase** component, const s
     try {
         *component = new TesselCore(name, engine, params);
         return 0;
+    } catch (const std::bad_alloc&) {
+        throw;  // the run ends as out of memory, not as the core's refusal
     } catch (const std::exception& e) {
         if (error) *error = e.what();
         return 1;

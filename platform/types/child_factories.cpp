@@ -1,6 +1,7 @@
 #include "platform/types/child_factories.h"
 
 #include <exception>
+#include <new>
 
 namespace ZRK_TQB2_Tessel_Z44_UVO_NMS {
 
@@ -11,6 +12,8 @@ ChildFactories::ChildFactories(const ComponentTypeTable& types, const char* cons
             if (!type) continue;
             try {
                 factories_.emplace_back(type->typeName, type->makeFactory());
+            } catch (const std::bad_alloc&) {
+                throw;
             } catch (const std::exception& error) {
                 failures_.emplace_back(type->typeName, error.what());
             }

@@ -1,5 +1,6 @@
 #include "platform/types/typed_child.h"
 
+#include <new>
 #include <stdexcept>
 
 #include "framework/generated/filtered_child.h"
@@ -50,6 +51,8 @@ loom::ComponentBase* createTypedChild(const ChildFactories& factories, const std
     try {
         component.reset(loom::instantiateFilteredChild(*factory, parentPath, parentProperties, parentValues,
                                                        generatedRow(child, type), filter, engine));
+    } catch (const std::bad_alloc&) {
+        throw;  // the run ends as out of memory, not as this child's fault
     } catch (const std::exception& error) {
         throw notCreated(error.what());
     }

@@ -143,6 +143,8 @@ void rvx_xsm_base::before_end_of_elaboration() {
     std::string failure;
     try {
         top_ = factory_->instantiate(name_, engine_.get(), session.params);
+    } catch (const std::bad_alloc&) {
+        throw;  // the run ends as out of memory, not as the tree's fault
     } catch (const std::exception& error) {
         failure = error.what();
         while (!failure.empty() && std::isspace(static_cast<unsigned char>(failure.back())))

@@ -38,6 +38,8 @@ def test_running_out_of_memory_ends_with_status_one_and_a_line(run):
         assert result.returncode in (0, 1), f"{kib} KiB: {result.returncode}\n{result.stderr}"
         if result.returncode == 1:
             assert result.stderr.endswith("\n") and result.stderr.strip(), f"{kib} KiB"
+            # Memory that runs out is said as such, never blamed on a part.
+            assert "bad_alloc" not in result.stderr, f"{kib} KiB: {result.stderr}"
             out_of_memory += result.stderr.endswith("error: out of memory\n")
     assert out_of_memory > 0
 
