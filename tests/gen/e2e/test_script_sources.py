@@ -1,15 +1,18 @@
 """Where a bridge's script and its Python come from: a script that is there
-but cannot be read is an error naming it (only a missing one is no script),
-and the python3 on PATH, a virtual environment's included, serves the
-scripts when it is the very Python of the program's library."""
+but cannot be read is an error naming it, after which the run goes on
+without it and ends with status 1 (only a missing one is no script), and
+the python3 on PATH, a virtual environment's included, serves the scripts
+when it is the very Python of the program's library."""
 import os
 import re
+import shutil
 import subprocess
+import tempfile
 
 import pytest
 
-from board_program import settings
-from test_ends import bridges, start  # noqa: F401 - start is a fixture
+from board_program import NO_TERMINAL_PROGRAMS, settings
+from test_ends import STOPPED, bridges, start  # noqa: F401 - start is a fixture
 
 BRIDGE = "ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2.kpx_vio"
 
@@ -17,6 +20,7 @@ BRIDGE = "ZRK_TQB2_Tessel_Z44_UVO.zrk_tqb2.kpx_vio"
 @pytest.mark.parametrize("kind, reason", [
     ("missing", None),
     ("folder", "not a regular file"),
+    ("FIFO", "not a regular file"),
     ("link loop", "Too many levels of symbolic links"),
     ("link to nothing", "No such file or directory"),
 ])
@@ -26,17 +30,41 @@ def test_only_a_missing_script_is_no_script(start, tmp_path, kind, reason):
     script = folder / "velk_vio.py"
     if kind == "folder":
         script.mkdir()
+    elif kind == "FIFO":
+        os.mkfifo(script)
     elif kind == "link loop":
         script.symlink_to(script)
     elif kind == "link to nothing":
         script.symlink_to(folder / "gone.py")
     process = start(*settings(**{"zrk_tqb2.v_path": folder}), "--run-time", "0.001")
-    _, err = process.communicate(timeout=60)
+    out, err = process.communicate(timeout=60)
+    # The run went on to its end.
+    assert STOPPED in out.splitlines(), err
     if reason is None:
         assert (process.returncode, err) == (0, "")
     else:
         assert process.returncode == 1, err
-        assert f"error: {BRIDGE} cannot read its script '{script}': {reason}" in err.splitlines()
+        assert err.splitlines() == [f"error: {BRIDGE} cannot read its script '{script}': {reason}"]
+
+
+def test_a_script_without_read_permission_is_named(program):
+    """Run by a user other than root, who reads a file whatever its mode."""
+    runuser = shutil.which("runuser")
+    if os.geteuid() != 0 or runuser is None:
+        pytest.skip("needs root and runuser to run the program as another user")
+    with tempfile.TemporaryDirectory() as folder:
+        os.chmod(folder, 0o755)
+        script = os.path.join(folder, "velk_vio.py")
+        with open(script, "w") as out:
+            out.write("def init():\n    pass\n")
+        os.chmod(script, 0)
+        done = subprocess.run([runuser, "-u", "nobody", "--", program, *NO_TERMINAL_PROGRAMS,
+                               *settings(**{"zrk_tqb2.v_path": folder}), "--run-time", "0.001"],
+                              cwd=folder, capture_output=True, text=True, timeout=60,
+                              env=dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1"))
+    assert STOPPED in done.stdout.splitlines(), done.stderr
+    assert done.returncode == 1, done.stderr
+    assert done.stderr.splitlines() == [f"error: {BRIDGE} cannot read its script '{script}': Permission denied"]
 
 
 # Shows the Python the script runs in and whether the module only the
