@@ -93,30 +93,52 @@ def python_shown(start, folder, path):
     return shown[0], err
 
 
-@pytest.mark.parametrize("micro", ["the same", "another"])
-def test_a_virtual_environment_first_on_path_serves_the_scripts(start, tmp_path, micro):
+# How the virtual environment first on PATH is changed, and whether it
+# serves the scripts: where its Python lives decides, not its version line.
+ENVIRONMENTS = ["as made", "a stale version line", "another install's home", "no home and another version",
+                "a pyvenv.cfg that is a folder", "a PATH entry ending in /."]
+
+
+@pytest.mark.parametrize("change", ENVIRONMENTS)
+def test_a_virtual_environment_first_on_path_serves_the_scripts(start, tmp_path, change):
     # Without python3 on PATH the script runs with the library's own program.
     (_, own, _), _ = python_shown(start, tmp_path / "own", "/nonexistent")
     version = subprocess.run([own, "-c", "import sys; print('%d.%d.%d' % sys.version_info[:3])"],
                              capture_output=True, text=True, check=True).stdout.strip()
     environment = tmp_path / "venv"
-    subprocess.run([own, "-m", "venv", "--without-pip", str(environment)], check=True)
+    # A copied program leads nowhere: only the version line is left to judge by.
+    copies = ["--copies"] if change == "no home and another version" else []
+    subprocess.run([own, "-m", "venv", "--without-pip", *copies, str(environment)], check=True)
     major, minor, patch = version.split(".")
     site = environment / "lib" / f"python{major}.{minor}" / "site-packages"
     (site / "venv_only.py").write_text("WHERE = 'venv'\n")
-    if micro == "another":
-        other = f"{major}.{minor}.{int(patch) + 1}"
-        config = environment / "pyvenv.cfg"
-        config.write_text(re.sub(r"(?m)^version\s*=.*$", f"version = {other}", config.read_text()))
-    path = f"{environment / 'bin'}:{os.environ['PATH']}"
-    (prefix, executable, found), err = python_shown(start, tmp_path / "scripts", path)
+    config = environment / "pyvenv.cfg"
+    other, home = f"{major}.{minor}.{int(patch) + 1}", tmp_path / "other" / "bin"
+    lines = config.read_text()
+    stale = re.sub(r"(?m)^version\s*=.*$", f"version = {other}", lines)
+    if change == "a stale version line":
+        config.write_text(stale)
+    elif change == "another install's home":
+        config.write_text(re.sub(r"(?m)^home\s*=.*$", f"home = {home}", lines))
+    elif change == "no home and another version":
+        config.write_text(re.sub(r"(?m)^home\s*=.*\n", "", stale))
+    elif change == "a pyvenv.cfg that is a folder":
+        config.unlink()
+        config.mkdir()
+    bin_folder = f"{environment / 'bin'}{'/.' if change.startswith('a PATH entry') else ''}"
+    (prefix, executable, found), err = python_shown(start, tmp_path / "scripts", f"{bin_folder}:{os.environ['PATH']}")
     program = environment / "bin" / "python3"
-    if micro == "the same":
+    instead = f"; scripts run with '{own}' instead"
+    turned_down = {
+        "another install's home": f"was made from '{home}', not from the program's Python {version}",
+        "no home and another version": f"is Python {other}, not the program's {version}",
+        "a pyvenv.cfg that is a folder": f"cannot be used: '{config}' cannot be read: not a regular file",
+    }
+    if change not in turned_down:
         assert (os.path.realpath(prefix), executable, found) == (os.path.realpath(environment), str(program),
                                                                  "venv"), err
         assert "warning" not in err
     else:
         assert (executable, found) == (own, "ImportError"), err
-        assert err.splitlines() == [f"warning: the virtual environment of python3 on PATH ('{program}') is "
-                                    f"Python {other}, not the program's {version}; scripts run with '{own}' "
-                                    "instead"]
+        assert err.splitlines() == [f"warning: the virtual environment of python3 on PATH ('{program}') "
+                                    + turned_down[change] + instead]
