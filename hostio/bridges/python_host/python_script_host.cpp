@@ -70,9 +70,10 @@ bool opensForReading(PyObject* mode, PyObject* flags) {
 // one line on standard error, as the script may catch the error. Called
 // with the interpreter lock held, which guards the files named.
 void refuseRead(PyObject* path, const std::string& file, const std::string& reason) {
-    static std::set<std::pair<dev_t, ino_t>> named;
+    // Kept past static destruction: a script's thread may still read then.
+    static auto* const named = new std::set<std::pair<dev_t, ino_t>>;
     struct stat status {};
-    if (::stat(file.c_str(), &status) != 0 || named.insert({status.st_dev, status.st_ino}).second) {
+    if (::stat(file.c_str(), &status) != 0 || named->insert({status.st_dev, status.st_ino}).second) {
         std::fprintf(stderr, "error: a script may not read %s: %s\n", glr::quoted(file).c_str(),
                      reason.c_str());
         std::fflush(stderr);
