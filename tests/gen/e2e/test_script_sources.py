@@ -7,6 +7,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 
 import pytest
@@ -91,6 +92,22 @@ def python_shown(start, folder, path):
     shown = [line.split()[1:] for line in out.splitlines() if line.startswith("python: ")]
     assert len(shown) == 1, out
     return shown[0], err
+
+
+def test_without_path_the_default_search_path_is_searched(program, tmp_path):
+    """As a shell does: not the current folder, here a virtual environment
+    with a python3 beside its pyvenv.cfg."""
+    environment = tmp_path / "venv"
+    subprocess.run(["/usr/bin/python3", "-m", "venv", "--without-pip", str(environment)], check=True)
+    (environment / "python3").symlink_to("bin/python3")
+    bridges(tmp_path, vio=SHOW_PYTHON)
+    env = {name: value for name, value in os.environ.items() if name != "PATH"}
+    done = subprocess.run([program, *NO_TERMINAL_PROGRAMS, *settings(**{"zrk_tqb2.v_path": tmp_path / "bridges"}),
+                           "--run-time", "0.001"], cwd=environment, capture_output=True, text=True,
+                          timeout=60, env=dict(env, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1"))
+    assert done.returncode == 0, done.stderr
+    shown = [line.split()[1:] for line in done.stdout.splitlines() if line.startswith("python: ")]
+    assert [prefix for prefix, _, _ in shown] == [sys.base_prefix], done.stdout
 
 
 # How the virtual environment first on PATH is changed, and whether it
