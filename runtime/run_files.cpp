@@ -44,6 +44,9 @@ struct RunOutput {
     int fd = -1;
     // A descriptor the program was given: never truncated.
     bool given = false;
+    // Its file held data when it joined: truncating it destroys what a read
+    // would have found.
+    bool heldData = false;
     int writers = 1;
     State state = State::open;
     // What was written while it waited (the first kMostKeptBytes in memory,
@@ -63,8 +66,14 @@ struct RunFiles {
     std::mutex mutex;
     bool keeping = false;
     bool inputsKnown = false;
+    // The run's start (runStarts()): an end before it says nothing of the
+    // outputs it leaves as they were.
+    bool runStarted = false;
     std::set<Identity> inputs;
-    // Reads of the run's outputs refused.
+    // The files whose data the run truncated, for the life of the process:
+    // what a read of one would find is gone.
+    std::set<Identity> destroyed;
+    // Reads refused or that failed.
     int readsRefused = 0;
     std::list<RunOutput> outputs;
 };
@@ -120,10 +129,12 @@ void dropKept(RunOutput& output) {
 // Settles the waiting `output`: refused when it is an input (its file left as
 // it is), else truncated and given what it kept. False when refused.
 bool settle(RunFiles& files, RunOutput& output) {
-    if (files.inputs.count(output.identity))
+    if (files.inputs.count(output.identity)) {
         output.refusal = kIsInput;
-    else if (!writeKept(output))
-        output.refusal = std::strerror(errno);
+    } else {
+        if (output.heldData && !output.given) files.destroyed.insert(output.identity);
+        if (!writeKept(output)) output.refusal = std::strerror(errno);
+    }
     output.state = output.refusal.empty() ? RunOutput::State::open : RunOutput::State::refused;
     dropKept(output);
     return output.refusal.empty();
@@ -164,11 +175,13 @@ std::string settleAll(RunFiles& files) {
     return line;
 }
 
-// Whether `output` still waits while the inputs are not all known: its file
-// is left as it was at an end, since it may be one of the inputs the run did
-// not reach, and its line says so.
-bool leftAsItWas(const RunFiles& files, const RunOutput& output) {
-    return !files.inputsKnown && output.state == RunOutput::State::waiting;
+// Whether the waiting `output` may be settled before every input is known:
+// its file was created by the run or held nothing (no data is at risk), or
+// it is a descriptor the program was given (only appended to). Any other is
+// left as it was at an end before then, as it may be an input the run did
+// not reach.
+bool settlesEarly(const RunOutput& output) {
+    return output.state == RunOutput::State::waiting && (output.given || !output.heldData);
 }
 
 // Writes `line` on standard error from a signal handler that ends the
@@ -179,21 +192,23 @@ void writeWithoutWaiting(const std::string& line) {
         static_cast<void>(writeAll(STDERR_FILENO, line.data(), line.size()));
 }
 
-// An exit step: what still waits reaches its file once every input is
-// known, unless another thread holds the record (the end waits for no
-// thread); an output refused says so, as what it kept is dropped. Before
-// then nothing is settled: each such file is left as it was, and says so.
+// An exit step, unless another thread holds the record (the end waits for
+// no thread). Once every input is known nothing waits. Before then, an end
+// settles the outputs that may be settled early and leaves every other as
+// it was, saying so when the run had started.
 void settleAtExit() {
     RunFiles& files = runFiles();
     const std::unique_lock<std::mutex> lock(files.mutex, std::try_to_lock);
-    if (!lock) return;
-    if (!files.inputsKnown) {
-        for (const RunOutput& output : files.outputs)
-            if (leftAsItWas(files, output)) std::fputs(output.leftLine.c_str(), stderr);
-        return;
+    if (!lock || files.inputsKnown) return;
+    for (RunOutput& output : files.outputs) {
+        if (settlesEarly(output)) {
+            if (!settle(files, output) && output.refusal == kIsInput)
+                std::fprintf(stderr, "error: cannot write the output file %s: %s\n",
+                             glr::quoted(output.name).c_str(), output.refusal.c_str());
+        } else if (output.state == RunOutput::State::waiting && files.runStarted) {
+            std::fputs(output.leftLine.c_str(), stderr);
+        }
     }
-    const std::string refusal = settleAll(files);
-    if (!refusal.empty()) std::fprintf(stderr, "error: %s\n", refusal.c_str());
 }
 
 }  // namespace
@@ -249,8 +264,9 @@ std::string admitRunRead(const std::string& path) {
     const std::lock_guard<std::mutex> lock(files.mutex);
     if (!files.keeping || !S_ISREG(status.st_mode)) return "";
     const Identity identity = identityOf(status);
-    for (const RunOutput& output : files.outputs) {
-        if (output.identity != identity || output.state != RunOutput::State::open) continue;
+    // What the file held is gone; one the run created, or appended to, is
+    // read as written so far.
+    if (files.destroyed.count(identity)) {
         ++files.readsRefused;
         return kIsOutput;
     }
@@ -258,10 +274,22 @@ std::string admitRunRead(const std::string& path) {
     return "";
 }
 
+void countFailedRunRead() {
+    RunFiles& files = runFiles();
+    const std::lock_guard<std::mutex> lock(files.mutex);
+    ++files.readsRefused;
+}
+
 int runReadsRefused() {
     RunFiles& files = runFiles();
     const std::lock_guard<std::mutex> lock(files.mutex);
     return files.readsRefused;
+}
+
+void runStarts() {
+    RunFiles& files = runFiles();
+    const std::lock_guard<std::mutex> lock(files.mutex);
+    files.runStarted = true;
 }
 
 std::string runInputsKnown() {
@@ -290,6 +318,8 @@ RunOutput* joinRunOutput(int& fd, const struct stat& status, const std::string& 
     output.name = name;
     output.fd = own;
     output.given = given;
+    struct stat opened {};
+    output.heldData = ::fstat(own, &opened) == 0 && opened.st_size > 0;
     output.state = RunOutput::State::waiting;
     if (!files.keeping || files.inputsKnown)
         settle(files, output);
@@ -333,10 +363,10 @@ void settleWaitingOutputsNow() {
     RunFiles& files = runFiles();
     if (!files.mutex.try_lock()) return;
     for (const RunOutput& output : files.outputs) {
-        if (leftAsItWas(files, output))
-            writeWithoutWaiting(output.leftLine);
-        else if (output.state == RunOutput::State::waiting && !files.inputs.count(output.identity))
+        if (settlesEarly(output) && !files.inputs.count(output.identity))
             writeKept(output);
+        else if (output.state == RunOutput::State::waiting && files.runStarted)
+            writeWithoutWaiting(output.leftLine);
     }
     files.mutex.unlock();
 }

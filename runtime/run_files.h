@@ -15,13 +15,16 @@
 // rest in an unlinked file of its own (beside it, else in the temporary
 // folder). Then each one is checked again, refused when it has become an
 // input since (its file left untouched), else truncated (unless it is a
-// descriptor the program was given) and given what waited. An output whose
-// last writer leaves still waits; one whose overflow has no file is refused,
-// its file untouched. An end of the process once every input is known
-// settles what still waits, a forced one included; an end before then
-// leaves each waiting output's file as it was, with one line on standard
-// error for each. A file read after its output was written is refused to
-// the reader (admitRunRead): what it held is gone.
+// descriptor the program was given) and given what waited; from then on
+// none waits. An output whose last writer leaves still waits; one whose
+// overflow has no file is refused, its file untouched. An end of the
+// process before every input is known, a forced one included, settles the
+// outputs whose files held nothing (created by the run or empty) and the
+// descriptors the program was given; it leaves every other output's file
+// as it was, as it may be an input the run did not reach, with one line on
+// standard error for each once the run has started (runStarts()). A read
+// of a file whose data the run destroyed (an output that held data, since
+// truncated) is refused to the reader (admitRunRead).
 #pragma once
 
 #include <sys/stat.h>
@@ -52,10 +55,19 @@ std::string runFileRefusal(const struct stat& status, bool reading);
 // A read by name of the file at `path` by code the program does not check
 // otherwise (a script's): "" when it may go on, the file noted as an input
 // when it is a regular file, or why it is refused: it is one of the run's
-// outputs, written since its inputs were known. Each refusal is counted.
+// outputs, whose file held data that the run truncated. Each refusal is
+// counted.
 std::string admitRunRead(const std::string& path);
-// How many reads admitRunRead refused: a run with any ends with status 1.
+// A read of one of the run's inputs failed, and its reader said so: counted
+// with the refused ones.
+void countFailedRunRead();
+// How many reads admitRunRead refused or failed: a run with any ends with
+// status 1.
 int runReadsRefused();
+
+// The run starts (the components are being built): an end from now on says
+// which outputs it leaves as they were.
+void runStarts();
 
 // Every input is known: each waiting output is settled. "" or, for the
 // first output refused as an input, the line that says so.
@@ -80,10 +92,11 @@ void leaveRunOutput(RunOutput* output);
 // `refusal` says why the output was refused.
 bool keepWhileWaiting(RunOutput& output, const char* data, size_t size, std::string& refusal);
 
-// For a process that ends at once, from a signal handler: once every input
-// is known, each output that still waits is settled (refused ones left
-// untouched); before then each is left as it was, with its line on standard
-// error. Nothing is done while another thread holds the record. Takes no
+// For a process that ends at once, from a signal handler, before every
+// input is known (after, no output waits): each waiting output that may be
+// settled early, and is no known input, gets what it kept; every other is
+// left as it was, with its line on standard error once the run has
+// started. Nothing is done while another thread holds the record. Takes no
 // lock it waits for and allocates nothing.
 void settleWaitingOutputsNow();
 

@@ -7,12 +7,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "hostio/bridges/python_instance.h"
 #include "runtime/elf_check.h"
 #include "runtime/file_kind.h"
 #include "runtime/library_loader.h"
 #include "runtime/process_exit.h"
+#include "runtime/run_files.h"
 #include "runtime/text/shown_text.h"
 
 namespace KPX {
@@ -34,6 +37,27 @@ std::string scriptProblem(const std::string& name) {
     if (opened.fd < 0) return opened.reason;
     ::close(opened.fd);
     return "";
+}
+
+// The most entries of a script's folder looked at for its modules.
+constexpr size_t kMostFolderEntries = 10000;
+
+// Notes the modules a script in `folder` may import, now or at any time of
+// the run, as the run's inputs: the .py files there and every file of its
+// packages (folders with __init__.py), so that no output truncates them.
+void noteScriptModules(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error);
+    for (size_t looked = 0; !error && entry != fs::end(entry) && looked < kMostFolderEntries; ++looked) {
+        const fs::path& name = entry->path();
+        std::error_code ignored;
+        if (name.extension() == ".py")
+            glr::noteRunInputAt(name);
+        else if (fs::is_regular_file(name / "__init__.py", ignored))
+            glr::noteRunInputsBelow(name);
+        entry.increment(error);
+    }
 }
 
 // The interpreter's module as the first script found it: its entry, or
@@ -96,13 +120,18 @@ void callHost(PythonScriptHost* host, const char* function, Call call) {
 void PythonScript::load(const std::string& bridge, const std::string& path, const std::string& moduleName,
                         const std::string& failureText) {
     const std::string file = path + "/" + moduleName + ".py";
-    // Only a script that is not there is no script.
+    // Only a script that is not there is no script; one that cannot be read
+    // is named once here, and the run goes on without it (each access says
+    // so), to end with status 1.
     if (!named(file)) return;
     if (const std::string problem = scriptProblem(file); !problem.empty()) {
         std::fprintf(stderr, "error: %s cannot read its script %s: %s\n", glr::escaped(bridge).c_str(),
                      glr::quoted(file).c_str(), glr::escaped(problem).c_str());
-        exitProcess(1);
+        std::fflush(stderr);
+        glr::countFailedRunRead();
+        return;
     }
+    noteScriptModules(path);
     if (!host_) {
         const HostModule& module = hostModule();
         std::string problem = module.problem;

@@ -26,9 +26,11 @@ public:
     // Imports `moduleName` from `path` and calls its "init". A missing file
     // leaves the host empty and a failed import leaves it without module,
     // both silently; a file that is there but cannot be read (a folder, a
-    // link that loops, no permission) is one line on standard error naming
-    // `bridge` and the file, and status 1, as is a module without a callable
-    // "init", which prints `failureText`. When the
+    // FIFO, a link that loops, no permission) leaves the host empty too,
+    // with one line on standard error naming `bridge`, the file and why, and
+    // counts as a failed read of the run's (status 1). A module without a
+    // callable "init" prints `failureText` and ends the process with status
+    // 1. The modules in `path` are noted as the run's inputs. When the
     // interpreter's module beside the program is missing or refused, one
     // line on standard error names `bridge`, the script and the reason, and
     // the host stays empty.

@@ -123,6 +123,8 @@ void rvx_xsm_base::request_shutdown() {
 }
 
 void rvx_xsm_base::before_end_of_elaboration() {
+    // The components are built from here on, and read their inputs.
+    glr::runStarts();
     build_heap_ = std::make_unique<HugePageHeapReserve>(kBuildHeapBytes);
     rvx_get_opal_router();
     rvx_simcontrol_if* controller = rvx_get_simcontroller();

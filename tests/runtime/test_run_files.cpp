@@ -149,4 +149,43 @@ TEST_F(RunFiles, AnOutputLeftStillWaitsAndAWrittenOneIsNoLaterRead) {
     });
 }
 
+// Only a file whose data the run destroyed is refused to a reader, for as
+// long as the process lives: one the run created, or that was empty, is
+// read as written.
+TEST_F(RunFiles, OnlyAReadOfDestroyedDataIsRefused) {
+    const std::string held = file("held.txt", "an older run's line\n");
+    const std::string empty = file("empty.txt", "");
+    const std::string created = folder_ + "/created.txt";
+    EXPECT_IN_FRESH_PROCESS({
+        glr::keepRunFiles();
+        EXPECT_EQ(glr::runInputsKnown(), "");
+        {
+            glr::HeldOutputFile heldOutput(held);
+            glr::HeldOutputFile emptyOutput(empty);
+            glr::HeldOutputFile createdOutput(created);
+            for (const std::string& path : {empty, created}) EXPECT_EQ(glr::admitRunRead(path), "") << path;
+            EXPECT_EQ(glr::admitRunRead(held), "it is one of the run's outputs");
+        }
+        EXPECT_EQ(glr::admitRunRead(held), "it is one of the run's outputs") << "once its writer left too";
+        EXPECT_EQ(glr::runReadsRefused(), 2);
+    });
+}
+
+// A forced end before every input is known writes what waited to the files
+// that held nothing, and leaves a file that held data as it was.
+TEST_F(RunFiles, AnEarlyForcedEndWritesOnlyTheFilesThatHeldNothing) {
+    const std::string held = file("held.txt", "an older run's line\n");
+    const std::string created = folder_ + "/created.txt";
+    EXPECT_IN_FRESH_PROCESS({
+        glr::keepRunFiles();
+        glr::HeldOutputFile heldOutput(held);
+        glr::HeldOutputFile createdOutput(created);
+        EXPECT_TRUE(heldOutput.write("early\n", 6));
+        EXPECT_TRUE(createdOutput.write("early\n", 6));
+        glr::settleWaitingOutputsNow();
+        EXPECT_EQ(fileText(held), "an older run's line\n");
+        EXPECT_EQ(fileText(created), "early\n");
+    });
+}
+
 }  // namespace

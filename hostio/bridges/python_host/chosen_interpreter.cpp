@@ -3,16 +3,18 @@
 #include <Python.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <sstream>
 #include <system_error>
 
+#include "runtime/file_kind.h"
 #include "runtime/text/shown_text.h"
 
 namespace KPX {
@@ -50,18 +52,28 @@ std::string libraryInterpreter() {
     return "";
 }
 
-// The first python3 on PATH that can be run, as an absolute path (links
-// kept: a virtual environment's program is one); "" when there is none.
+// The folders PATH names, or the default search path when PATH is not set
+// (as execvp searches).
+std::string searchPath() {
+    if (const char* search = std::getenv("PATH")) return search;
+    std::string folders(::confstr(_CS_PATH, nullptr, 0), '\0');
+    if (!folders.empty()) folders.resize(::confstr(_CS_PATH, folders.data(), folders.size()) - 1);
+    return folders;
+}
+
+// The first python3 on the search path that can be run, as an absolute
+// path in normal form (links kept: a virtual environment's program is one);
+// "" when there is none.
 std::string pythonOnPath() {
-    const char* search = std::getenv("PATH");
-    std::string folders = search != nullptr ? search : "";
+    const std::string folders = searchPath();
     for (size_t begin = 0; begin <= folders.size();) {
         const size_t end = std::min(folders.find(':', begin), folders.size());
         const std::string folder = folders.substr(begin, end - begin);
         begin = end + 1;
         std::error_code error;
-        const std::filesystem::path program = std::filesystem::absolute(
-            std::filesystem::path(folder.empty() ? "." : folder) / "python3", error);
+        const std::filesystem::path program =
+            std::filesystem::absolute(std::filesystem::path(folder.empty() ? "." : folder) / "python3", error)
+                .lexically_normal();
         if (!error && std::filesystem::is_regular_file(program, error) &&
             ::access(program.c_str(), X_OK) == 0)
             return program;
@@ -79,30 +91,96 @@ std::string microVersion(const std::string& text) {
     return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(micro);
 }
 
-// The Python version "X.Y.Z" that the virtual environment of `program`
-// records (its pyvenv.cfg beside the program or a folder above, where
-// Python looks), "?" when it records none or cannot be read, or nullopt
-// when `program` is in no virtual environment.
-std::optional<std::string> environmentVersion(const std::filesystem::path& program) {
+// What the virtual environment of a program records of its Python: the
+// folder of the program it was made from and its version (each "" when
+// not recorded), or why its pyvenv.cfg cannot be read.
+struct Environment {
+    std::string home;
+    std::string version;
+    std::string problem;
+};
+
+// The words of pyvenv.cfg that say which Python made the environment.
+Environment readEnvironment(const std::filesystem::path& config) {
+    Environment environment;
+    const glr::OpenedFile opened =
+        glr::openFileOfKind(AT_FDCWD, config.string(), O_RDONLY, glr::FileKinds::regular);
+    if (opened.fd < 0) {
+        environment.problem = opened.reason;
+        return environment;
+    }
+    std::string text;
+    char block[4096];
+    for (ssize_t count; (count = ::read(opened.fd, block, sizeof block)) != 0;) {
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            environment.problem = std::strerror(errno);
+            break;
+        }
+        text.append(block, static_cast<size_t>(count));
+    }
+    ::close(opened.fd);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        std::istringstream key(line.substr(0, equals));
+        std::string word;
+        key >> word;
+        std::string value = line.substr(equals + 1);
+        value.erase(0, value.find_first_not_of(" \t"));
+        value.erase(value.find_last_not_of(" \t\r") + 1);
+        if (word == "home")
+            environment.home = value;
+        else if (word == "version" || word == "version_info")
+            environment.version = microVersion(value);
+    }
+    if (environment.problem.empty() && environment.home.empty() && environment.version.empty())
+        environment.problem = "it records neither home nor version";
+    return environment;
+}
+
+// The pyvenv.cfg of the virtual environment of `program` (beside the
+// program or in the folder above, where Python looks), or "" when
+// `program` is in no virtual environment.
+std::filesystem::path environmentConfig(const std::filesystem::path& program) {
     for (const std::filesystem::path& folder : {program.parent_path(), program.parent_path().parent_path()}) {
         std::error_code error;
         const std::filesystem::file_status found =
             std::filesystem::symlink_status(folder / "pyvenv.cfg", error);
-        if (error && error != std::errc::no_such_file_or_directory) return "?";
-        if (!std::filesystem::exists(found)) continue;
-        std::ifstream config(folder / "pyvenv.cfg");
-        std::string version = "?";
-        for (std::string line; std::getline(config, line);) {
-            const size_t equals = line.find('=');
-            std::istringstream key(line.substr(0, equals));
-            std::string word;
-            key >> word;
-            if (equals != std::string::npos && (word == "version" || word == "version_info"))
-                version = microVersion(line.substr(equals + 1));
-        }
-        return version;
+        if (error.value() != ENOENT && (error || std::filesystem::exists(found)))
+            return folder / "pyvenv.cfg";
     }
-    return std::nullopt;
+    return {};
+}
+
+// Whether `first` and `second` name one file or folder.
+bool same(const std::filesystem::path& first, const std::filesystem::path& second) {
+    std::error_code error;
+    return !first.empty() && !second.empty() && std::filesystem::equivalent(first, second, error);
+}
+
+// Why the virtual environment whose pyvenv.cfg is `config`, of the program
+// `onPath`, is not of the library's own Python `own` (its program
+// `program`, "" when unknown), or "". Where its Python lives decides: the
+// folder it records as home, which Python itself takes, else the program
+// its python3 leads to; only an environment with neither is judged by its
+// version.
+std::string otherEnvironment(const std::filesystem::path& config, const std::string& onPath,
+                             const std::string& program, const std::string& own) {
+    const Environment environment = readEnvironment(config);
+    if (!environment.problem.empty())
+        return "the virtual environment of python3 on PATH (" + glr::quoted(onPath) +
+               ") cannot be used: " + glr::quoted(config.string()) +
+               " cannot be read: " + environment.problem;
+    if (!environment.home.empty()) {
+        if (same(environment.home, std::filesystem::path(program).parent_path())) return "";
+        return "the virtual environment of python3 on PATH (" + glr::quoted(onPath) + ") was made from " +
+               glr::quoted(environment.home) + ", not from the program's Python " + own;
+    }
+    if (same(onPath, program) || environment.version == own) return "";
+    return "the virtual environment of python3 on PATH (" + glr::quoted(onPath) + ") is Python " +
+           environment.version + ", not the program's " + own;
 }
 
 }  // namespace
@@ -114,14 +192,14 @@ ChosenInterpreter chooseInterpreter() {
     const std::string own = libraryVersion();
     const std::string instead =
         chosen.program.empty() ? "" : "; scripts run with " + glr::quoted(chosen.program) + " instead";
-    if (const std::optional<std::string> version = environmentVersion(onPath)) {
-        if (*version == own) return {onPath, ""};
-        chosen.note = "the virtual environment of python3 on PATH (" + glr::quoted(onPath) + ") is Python " +
-                      *version + ", not the program's " + own + instead;
+    if (const std::filesystem::path config = environmentConfig(onPath); !config.empty()) {
+        chosen.note = otherEnvironment(config, onPath, chosen.program, own);
+        if (chosen.note.empty()) return {onPath, ""};
+        chosen.note += instead;
         return chosen;
     }
     std::error_code error;
-    if (!chosen.program.empty() && std::filesystem::equivalent(onPath, chosen.program, error)) return chosen;
+    if (same(onPath, chosen.program)) return chosen;
     const std::filesystem::path prefix =
         std::filesystem::canonical(onPath, error).parent_path().parent_path();
     if (!error && std::filesystem::is_regular_file(prefix / "lib" / libraryFolderName() / "os.py", error))

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,10 +16,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "hostio/bridges/python_host/chosen_interpreter.h"
@@ -64,11 +67,18 @@ bool opensForReading(PyObject* mode, PyObject* flags) {
 }
 
 // Refuses the open of `path`, the file `file`, for `reason`: a
-// PermissionError that names the file, and one line on standard error, as
-// the script may catch the error.
+// PermissionError that names the file, and, the first time for that file,
+// one line on standard error, as the script may catch the error. Called
+// with the interpreter lock held, which guards the files named.
 void refuseRead(PyObject* path, const std::string& file, const std::string& reason) {
-    std::fprintf(stderr, "error: a script may not read %s: %s\n", glr::quoted(file).c_str(), reason.c_str());
-    std::fflush(stderr);
+    // Kept past static destruction: a script's thread may still read then.
+    static auto* const named = new std::set<std::pair<dev_t, ino_t>>;
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0 || named->insert({status.st_dev, status.st_ino}).second) {
+        std::fprintf(stderr, "error: a script may not read %s: %s\n", glr::quoted(file).c_str(),
+                     reason.c_str());
+        std::fflush(stderr);
+    }
     PyObject* error = PyObject_CallFunction(PyExc_PermissionError, "isO", EACCES, reason.c_str(), path);
     if (error != nullptr) PyErr_SetObject(PyExc_PermissionError, error);
     Py_XDECREF(error);

@@ -1,6 +1,7 @@
 """Every end of a run finishes what it started: trace plug-ins end as
-libraries do at a normal exit, outputs a start-up left as they were are
-settled, loaded scripts end at a failure, a stop ends a script's end that
+libraries do at a normal exit, a start-up cut short leaves as they were
+only the outputs that held data (they may be inputs not yet known) and
+settles the rest, loaded scripts end at a failure, a stop ends a script's end that
 waits for ever, lines of one run on one file keep their order, an output is
 never an input however it is named, and programs the simulator starts get the
 signals a shell gives. Each case starts the program as a user would and reads
@@ -241,6 +242,21 @@ def test_an_end_before_the_uarts_open_their_files_keeps_an_input_named_as_the_lo
     assert left_as_it_was(both) in err.splitlines()
 
 
+@pytest.mark.parametrize("end", ["--version", "a script without init"])
+def test_an_early_end_settles_a_log_it_created_without_a_line(start, tmp_path, end):
+    """A file the run created loses nothing when settled: only one that held
+    data is left as it was (the cases above)."""
+    fresh = tmp_path / "fresh.log"
+    if end == "--version":
+        process = start("--log", str(fresh), "--version")
+    else:
+        process = start("--log", str(fresh), *bridges(tmp_path, vio="x = 1\n"), "--run-time", "0.001")
+    _, err = process.communicate(timeout=60)
+    assert process.returncode == (0 if end == "--version" else 1), err
+    assert fresh.exists()
+    assert "is left as it was" not in err, err
+
+
 # --- Loaded scripts end at a failure --------------------------------------------------------------------
 
 # An I/O bridge script that writes through a buffered file, and once more at its end.
@@ -419,9 +435,8 @@ def test_a_module_the_script_imports_is_refused_as_the_log(start, tmp_path):
     assert helper.read_text() == "VALUE = 1\n"
 
 
-# Imports helper once the run has begun, which the log's file emptied: a
-# thread of init waits for the file to change (a stat, which reads nothing),
-# and the run's end waits for the thread.
+# Imports helper, beside the script, once the run has begun (once the log's
+# file changed: a stat, which reads nothing) from a thread of init.
 LATE_IMPORT = """\
 import os, threading, time
 HELPER = os.path.join(os.path.dirname(__file__), "helper.py")
@@ -429,24 +444,84 @@ BEFORE = os.stat(HELPER).st_size
 def later():
     while os.stat(HELPER).st_size == BEFORE:
         time.sleep(0.01)
-    try:
-        import helper
-        print("imported:", vars(helper).get("VALUE"), flush=True)
-    except OSError as error:
-        print("refused:", type(error).__name__, error.filename, error.strerror, flush=True)
+    import helper
 def init():
-    threading.Thread(target=later).start()
+    threading.Thread(target=later, daemon=True).start()
 """
 
 
-def test_a_module_imported_after_the_log_emptied_it_is_refused(start, tmp_path):
+def test_a_module_beside_the_script_is_refused_as_the_log_before_it_is_imported(start, tmp_path):
     options = bridges(tmp_path, vio=LATE_IMPORT, helper="VALUE = 1\n")
     helper = tmp_path / "bridges" / "helper.py"
     process = start("--log", str(helper), *options, "--run-time", "0.001")
-    out, err = process.communicate(timeout=60)
+    _, err = process.communicate(timeout=60)
     assert process.returncode == 1, err
-    assert f"refused: PermissionError {helper} it is one of the run's outputs" in out.splitlines()
-    assert f"error: a script may not read '{helper}': it is one of the run's outputs" in err.splitlines()
+    assert f"error: cannot write the output file '{helper}': it is one of the run's inputs" in err.splitlines()
+    assert helper.read_text() == "VALUE = 1\n"
+
+
+REFUSED = "it is one of the run's outputs"
+
+
+# Once the file "go" appears in its folder, a daemon thread of init reads a
+# file 1000 times, prints what the reads found and renames "go" to "done".
+READS_DURING_THE_RUN = """\
+import importlib, os, sys, threading, time
+FOLDER, READ = os.path.dirname(__file__), os.environ["ZRK_TEST_READ"]
+def read():
+    if READ.endswith(".py"):
+        sys.path.insert(0, os.path.dirname(READ))
+        importlib.import_module("elsewhere")
+        return "imported"
+    with open(READ) as f:
+        return "read " + repr(f.read())
+def later():
+    while not os.path.exists(os.path.join(FOLDER, "go")):
+        time.sleep(0.01)
+    found = set()
+    for _ in range(1000):
+        try:
+            found.add(read())
+        except Exception as error:
+            found.add(f"refused: {type(error).__name__} {error.filename} {getattr(error, 'strerror', '')}")
+    os.rename(os.path.join(FOLDER, "go"), os.path.join(FOLDER, "done"))
+    print("found:", sorted(found), flush=True)
+def init():
+    threading.Thread(target=later, daemon=True).start()
+"""
+
+
+@pytest.mark.parametrize("kind", ["a file this run created", "a file that held data", "a module the log emptied"])
+def test_a_script_reads_an_output_unless_the_run_destroyed_its_data(start_board, tmp_path, kind):
+    """During the run, a read of a file whose data the run truncated is
+    refused, with one line however often it is tried; a file the run made
+    is read as it is."""
+    read = tmp_path / "uart0.txt"
+    options = []
+    if kind == "a module the log emptied":
+        read = tmp_path / "elsewhere" / "elsewhere.py"
+        read.parent.mkdir()
+        read.write_text("VALUE = 'old data'\n")
+        options = ["--log", str(read)]
+    elif kind == "a file that held data":
+        read.write_text("old data\n")
+    board = start_board(*bridges(tmp_path, vio=READS_DURING_THE_RUN), *options,
+                        *settings(**{"zrk_tqb2.UART0.out_file": tmp_path / "uart0.txt"}),
+                        env={"ZRK_TEST_READ": str(read)})
+    board.run(board.client("e2e.run"))
+    (tmp_path / "bridges" / "go").touch()
+    poll_until((tmp_path / "bridges" / "done").exists, "the script's reads")
+    board.process.send_signal(signal.SIGINT)
+    lines = lines_until_the_end(board)
+    refusals = [line for line in lines if "a script may not read" in line]
+    if kind == "a file this run created":
+        # The stop's own status: no error.
+        assert (board.process.returncode, refusals) == (128 + signal.SIGINT, []), lines
+        assert f"found: {['read ' + repr('')]}" in lines
+    else:
+        assert board.process.returncode == 1, lines
+        assert f"found: {[f'refused: PermissionError {read} ' + REFUSED]}" in lines
+        assert refusals == [f"error: a script may not read '{read}': " + REFUSED]
 
 
 @pytest.mark.parametrize("uarts", [("UART0", "UART0"), ("UART1", "UART0")], ids=["one UART", "two UARTs"])

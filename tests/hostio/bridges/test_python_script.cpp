@@ -13,6 +13,7 @@
 
 #include "hostio/bridges/python_instance.h"
 #include "hostio/bridges/python_script.h"
+#include "runtime/run_files.h"
 #include "script_dir.h"
 
 namespace bridges_test {
@@ -297,20 +298,42 @@ TEST(PythonScript, ScriptThreadStartedAndJoinedWithinOneCall) {
     EXPECT_EQ(value, 9u);
 }
 
-// What is there but is no regular file is refused at once, naming the file:
-// a FIFO nobody writes to would hold the open for ever.
-TEST(PythonScriptDeathTest, AScriptThatIsNoFileEndsWithALineNamingIt) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+// A script that is there but cannot be read is named once, with `reason`,
+// and counted as a failed read of the run; the bridge goes on without it,
+// each access saying so.
+void expectUnreadScript(const ScriptDir& dir, const std::string& module, const std::string& reason) {
+    SCOPED_TRACE(module);
+    const int failedBefore = glr::runReadsRefused();
+    PythonScript script;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    script.load("test_bridge", dir.path(), module, "failed");
+    uint32_t value = 7;
+    script.callInt("get", {}, &value);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "C :       [ERROR]\tPython function get failed\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "error: test_bridge cannot read its script '" + dir.path() + "/" + module + ".py': " + reason + "\n");
+    EXPECT_FALSE(script.hasModule());
+    EXPECT_EQ(value, 7u);
+    EXPECT_EQ(glr::runReadsRefused(), failedBefore + 1);
+}
+
+// A FIFO nobody writes to would hold the open for ever.
+TEST(PythonScript, AScriptThatIsNoFileIsNamedAndEachAccessFails) {
     ScriptDir dir;
     ASSERT_EQ(::mkfifo((dir.path() + "/fifo.py").c_str(), 0600), 0);
     ASSERT_TRUE(std::filesystem::create_directory(dir.path() + "/folder.py"));
-    for (const std::string module : {"fifo", "folder"}) {
-        PythonScript script;
-        EXPECT_EXIT(script.load("test_bridge", dir.path(), module, "failed"), testing::ExitedWithCode(1),
-                    // The child makes a folder of its own.
-                    "^error: test_bridge cannot read its script '/tmp/[^/]*/" + module +
-                        "\\.py': not a regular file\n$");
-    }
+    for (const char* module : {"fifo", "folder"}) expectUnreadScript(dir, module, "not a regular file");
+}
+
+TEST(PythonScript, AScriptWithoutReadPermissionIsNamedAndEachAccessFails) {
+    ScriptDir dir;
+    dir.writeModule("unreadable", "def init():\n    pass\ndef get():\n    return 1\n");
+    const std::string file = dir.path() + "/unreadable.py";
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    if (::access(file.c_str(), R_OK) == 0) GTEST_SKIP() << "this user reads a file whatever its mode";
+    expectUnreadScript(dir, "unreadable", "Permission denied");
 }
 
 TEST(PythonScriptDeathTest, ModuleWithoutInitPrintsTheFailureTextAndExits) {
