@@ -250,7 +250,7 @@ void OpalRouter::deliverToChannel(uint64_t channelId, const uint64_t* message) {
     push(*found->second, Kind::Response, message, lock);
 }
 
-void OpalRouter::route(const uint64_t* message, Origin origin) {
+void OpalRouter::route(const uint64_t* message, Origin origin, uint64_t answeredBy) {
     const uint64_t header = message[0];
     const unsigned type = wordjson::topByte(header);
     if (type < 0xE0 || type > 0xE2 || (header & wordjson::kLow48) < 3) {
@@ -290,7 +290,7 @@ void OpalRouter::route(const uint64_t* message, Origin origin) {
             deliverAtOnce(*channel, message, lock);
             return;
         }
-        push(*channel, kind, message, lock, std::move(origin));
+        push(*channel, kind, message, lock, std::move(origin), answeredBy);
         return;
     }
     lock.unlock();
@@ -330,7 +330,7 @@ void OpalRouter::refuseUnknown(Kind kind, const uint64_t* message) {
 }
 
 void OpalRouter::push(Channel& channel, Kind kind, const uint64_t* message,
-                      std::unique_lock<std::mutex>& lock, Origin&& origin) {
+                      std::unique_lock<std::mutex>& lock, Origin&& origin, uint64_t answeredBy) {
     if (channel.peer) {
         // Written at once; the gate of a peer's message is for local targets.
         if (kind == Kind::Request && payerOf(channel, message[1]).charged.size() >= kMaxOwedByPeer) {
@@ -358,7 +358,7 @@ void OpalRouter::push(Channel& channel, Kind kind, const uint64_t* message,
         envelope.origin.peer->hold(keptBytes(envelope));
         ++queuedFrom_[envelope.origin.peerChannel];
     }
-    const uint64_t turn = envelope.origin.peerChannel;
+    const uint64_t turn = kind == Kind::Response ? answeredBy : envelope.origin.peerChannel;
     enqueue(std::move(envelope), turn, lock);
 }
 

@@ -337,12 +337,12 @@ private:
     };
 
     // The sink's body: routes a message by its words.
-    void route(const uint64_t* message, Origin origin = {});
+    void route(const uint64_t* message, Origin origin = {}, uint64_t answeredBy = 0);
     // Copies message into the channel's queue (lock held) and wakes its
     // thread when the queue was empty, or writes it to the channel's peer;
     // returns with the lock released.
     void push(Channel& channel, Kind kind, const uint64_t* message, std::unique_lock<std::mutex>& lock,
-              Origin&& origin = Origin());
+              Origin&& origin = Origin(), uint64_t answeredBy = 0);
     // Appends the envelope to its channel's queue (lock held), in the turn
     // of connection `turn`, and wakes the queue's thread when the queue was
     // empty; returns with the lock released.

@@ -93,7 +93,7 @@ void OpalRouter::receivePeerResponse(Channel& channel, const uint64_t* message,
     const uint64_t channelId = channel.id;
     lock.unlock();
     if (taken) {
-        route(message);
+        route(message, {}, channelId);
         return;
     }
     if (known) return;  // too late: its caller was answered E_timeout

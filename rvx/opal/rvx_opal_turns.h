@@ -22,13 +22,19 @@ public:
     // Queues item at the back of the lane of turn (a connection; 0 for the
     // program's own); a lane that held nothing joins behind the others.
     void push(uint64_t turn, Item&& item) {
-        auto lane = laneOf(turn);
-        if (lane == waiting_.end()) {
-            waiting_.push_back(spareLane());
-            waiting_.back()->turn = turn;
-            lane = std::prev(waiting_.end());
+        const auto lane = laneOf(turn);
+        if (lane != waiting_.end()) {
+            (*lane)->items.push_back(std::move(item));
+            (*lane)->peak = std::max((*lane)->peak, (*lane)->items.size());
+            return;
         }
-        (*lane)->items.push_back(std::move(item));
+        // Room first, so that a lane joins the turns only with its item.
+        waiting_.reserve(waiting_.size() + 1);
+        std::unique_ptr<Lane> joining = spareLane();
+        joining->turn = turn;
+        joining->items.push_back(std::move(item));
+        joining->peak = 1;
+        waiting_.push_back(std::move(joining));
     }
 
     // Whether some lane holds an item that takes (its first that does).
@@ -82,11 +88,14 @@ private:
     struct Lane {
         uint64_t turn = 0;
         std::deque<Item> items;
+        size_t peak = 0;  // the most items it held since it joined
     };
     using Lanes = std::vector<std::unique_ptr<Lane>>;
     // Emptied lanes kept for the next connection that queues, so that
-    // passing messages one at a time allocates no lane each.
+    // passing messages one at a time allocates no lane each; one that held
+    // more items than kSmallLane gives its room back first.
     static constexpr size_t kSpareLanes = 8;
+    static constexpr size_t kSmallLane = 64;
 
     // The lane's position and the item in it, the position size() for none.
     template <typename Takes>
@@ -131,7 +140,10 @@ private:
 
     // Takes an emptied lane out of the turns; the next lane's position.
     typename Lanes::iterator retire(typename Lanes::iterator lane) {
-        if (spares_.size() < kSpareLanes) spares_.push_back(std::move(*lane));
+        if (spares_.size() < kSpareLanes) {
+            if ((*lane)->peak > kSmallLane) (*lane)->items = std::deque<Item>();
+            spares_.push_back(std::move(*lane));
+        }
         return waiting_.erase(lane);
     }
 

@@ -626,4 +626,76 @@ TEST_F(PeerFixture, TheTopLevelsWaitForNoDebugger) {
     for (const auto& [depth, waits] : seen) EXPECT_EQ(waits, depth <= 30) << "at depth " << depth;
 }
 
+// Records what reaches its instance: a notification's n, or "answer".
+class OrderRecorder : public opal::r0main::OpalInterface {
+public:
+    explicit OrderRecorder(std::function<std::string()> onAnswer) : onAnswer_(std::move(onAnswer)) {}
+    void opalHandleMessage(const uint64_t* message) override {
+        if (opal::r0main::wordjson::topByte(message[0]) == 0xE2) {
+            seen.push_back(onAnswer_());
+            return;
+        }
+        OpalReceivedRequest request(message);
+        seen.push_back(std::to_string(TestInstance::argN(request)));
+    }
+    std::vector<std::string> seen;
+
+private:
+    std::function<std::string()> onAnswer_;
+};
+
+// A peer's answer keeps its place among what that peer sent after
+// it, and its removal comes after its answer.
+TEST_F(PeerFixture, APeersAnswerKeepsItsPlaceInThePeersOrder) {
+    const uint64_t mine = registerOnPeer("peer.a");
+    for (const bool leaves : {false, true}) {
+        SCOPED_TRACE(leaves ? "the peer leaves after its answer" : "the peer notifies after its answer");
+        OrderRecorder recorder([&] { return router.peerRegistered(channelId) ? "answer" : "answer after removal"; });
+        const uint64_t asker = leaves ? 601 : 600;
+        const uint64_t recorderChannel = router.registerChannel(&recorder);
+        ASSERT_TRUE(router.bindRoute(recorderChannel, asker));
+        const uint64_t requestId = asker << 32 | 1;
+        const Words ask = messageWords("{jsonrpc:'2.0',id:" + hex(requestId) + ",method:'g',params:{instId:" +
+                                       std::to_string(mine) + "}}");
+        router.getSendInterface()->opalHandleMessage(ask.data());
+        ASSERT_EQ(peer->takeSent().size(), 1u);
+        const auto note = [&](int n) {
+            return messageWords("{jsonrpc:'2.0',method:'note',params:{instId:" + std::to_string(asker) +
+                                ",n:" + std::to_string(n) + "}}");
+        };
+        router.receiveFromPeer(channelId, note(1).data());
+        router.getSendInterface()->opalHandleMessage(note(100).data());  // the program's own
+        router.receiveFromPeer(channelId, responseWords(requestId, "result:7").data());
+        if (leaves)
+            std::thread([&] { router.detachPeer(channelId); }).join();  // as the server thread does
+        else
+            router.receiveFromPeer(channelId, note(2).data());
+        router.processPendingMessages(false);
+        const std::vector<std::string> expected =
+            leaves ? std::vector<std::string>{"1", "100", "answer"} : std::vector<std::string>{"1", "100", "answer", "2"};
+        EXPECT_EQ(recorder.seen, expected);
+        router.unregisterChannel(recorderChannel);
+    }
+}
+
+// A leaving peer's notifications are delivered before its removal.
+TEST_F(PeerFixture, ALeavingPeersNotificationsComeBeforeItsRemoval) {
+    registerOnPeer("peer.a");
+    std::vector<std::string> seen;
+    local.offer("note", [&](OpalReceivedRequest& request) {
+        seen.push_back(std::to_string(TestInstance::argN(request)) +
+                       (router.peerRegistered(channelId) ? "" : " after removal"));
+    });
+    const auto note = [&](int n) {
+        return messageWords("{jsonrpc:'2.0',method:'note',params:{instId:" +
+                            std::to_string(local.thisInstanceInfo.instId) + ",n:" + std::to_string(n) + "}}");
+    };
+    local.notify(local.thisInstanceInfo.instId, "note", 100);  // the program's own
+    router.receiveFromPeer(channelId, note(1).data());
+    router.receiveFromPeer(channelId, note(2).data());
+    std::thread([&] { router.detachPeer(channelId); }).join();
+    router.processPendingMessages(false);
+    EXPECT_EQ(seen, (std::vector<std::string>{"100", "1", "2"}));
+}
+
 }  // namespace
