@@ -239,7 +239,7 @@ def test_a_stop_before_the_end_bounds_an_exit_step_that_waits_for_ever(program, 
             process.send_signal(signal.SIGTERM)
         _, err = ended(process, "a SIGTERM never ended an exit step that waits for ever")
     finally:
-        os.close(keep)
+        os.close(keep)  # the end, still held, reads the FIFO's end and goes on
     assert process.returncode == 143, err
     assert err.endswith("summary plug-in: ending\n" + HELD_END_LEFT), err
 
