@@ -12,11 +12,10 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include <fcntl.h>
@@ -124,22 +123,29 @@ bool ignored(int number) {
 }
 
 // The processor time, in clock ticks, of the thread `id`; -1 when it cannot
-// be read.
+// be read. Read without a C stream: the thread watched may hold the C
+// library's list of streams for ever (a final flush to a pipe nobody reads),
+// and opening a stream takes that list.
 long thread_ticks(pid_t id) {
-    std::ifstream stat("/proc/self/task/" + std::to_string(id) + "/stat");
-    std::string text;
-    std::getline(stat, text);
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(id));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char text[1024];
+    const ssize_t count = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (count <= 0) return -1;
+    text[count] = '\0';
     // The fields after the command name in parentheses, from the state on:
     // user and system time are the 12th and 13th of them.
-    const size_t name_end = text.rfind(')');
-    if (name_end == std::string::npos) return -1;
-    std::istringstream fields(text.substr(name_end + 1));
-    std::string skipped;
-    for (int field = 0; field < 11; ++field) fields >> skipped;
-    long user = 0;
-    long system = 0;
-    fields >> user >> system;
-    return fields ? user + system : -1;
+    const char* field = std::strrchr(text, ')');
+    if (field == nullptr) return -1;
+    for (int skipped = 0; skipped < 12 && field != nullptr; ++skipped) field = std::strchr(field + 1, ' ');
+    if (field == nullptr) return -1;
+    char* end = nullptr;
+    const long user = std::strtol(field + 1, &end, 10);
+    const long system = std::strtol(end, &end, 10);
+    return end != field + 1 ? user + system : -1;
 }
 
 // Whether `done` comes true while the thread `id` works: false once it has

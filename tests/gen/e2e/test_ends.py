@@ -17,7 +17,7 @@ import pytest
 from board_program import NO_TERMINAL_PROGRAMS, settings, start_board  # noqa: F401 - start_board is a fixture
 from test_board_terminal import RX_ENABLE, TX_ENABLE, TX_FULL, poll_until
 from test_hostile_files import lines_until_the_end
-from test_signals import fill, starting
+from test_signals import fill, full_pipe, starting
 
 # UART0 and UART1 at platform type 0 (their non-secure aliases), with their
 # data, state and control registers at 0x0, 0x4 and 0x8.
@@ -206,17 +206,32 @@ def test_standard_output_failing_in_the_exit_steps_is_an_error(held_end, tmp_pat
     assert summary_written(tmp_path / "summary.txt"), (tmp_path / "summary.txt").read_text()
 
 
-HELD_END_LEFT = ("error: interrupted while ending: the trace plug-ins' end made no progress after the stop "
-                 "and was left unfinished\n")
+def left_unfinished(what):
+    return f"error: interrupted while ending: {what} made no progress after the stop and was left unfinished\n"
 
 
-def test_a_stop_bounds_an_exit_step_that_waits_for_ever(held_end):
-    """The plug-in's end is never released: one SIGTERM ends the process
-    once the end has stopped working, with one line naming it."""
-    process, _ = held_end(env={})
-    process.send_signal(signal.SIGTERM)
-    _, err = ended(process, "a SIGTERM never ended an exit step that waits for ever")
-    assert (process.returncode, err) == (143, HELD_END_LEFT)
+HELD_END_LEFT = left_unfinished("the trace plug-ins' end")
+
+
+@pytest.mark.parametrize("held", ["plug-in's end", "final flush"])
+def test_a_stop_bounds_an_exit_step_that_waits_for_ever(held_end, held):
+    """One SIGTERM while the plug-in's end holds the exit steps: when the end
+    is never released, or when it is and its summary then waits in the final
+    flush on a pipe nobody reads, the process ends once the step has stopped
+    working, with one line naming it."""
+    reader, writer = full_pipe()
+    try:
+        process, release = held_end(env={"ZRK_TEST_SUMMARY_STREAM": f"/proc/{os.getpid()}/fd/{writer}"})
+        process.send_signal(signal.SIGTERM)
+        await_delivery(process, signal.SIGTERM)
+        if held == "final flush":
+            release()
+        _, err = ended(process, f"a SIGTERM never ended the {held} that waits for ever")
+    finally:
+        os.close(reader)
+        os.close(writer)
+    left = {"plug-in's end": HELD_END_LEFT, "final flush": left_unfinished("the final flush of the output streams")}
+    assert (process.returncode, err) == (143, left[held])
 
 
 @pytest.mark.parametrize("when", ["during the run", "under timeout"])
