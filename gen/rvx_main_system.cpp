@@ -131,9 +131,9 @@ bool openLog(const std::string& name) {
     if (settings.version_only) GLWEnvironmentVariables::unset_env(kBannerVariable);
 
     rvx::rvx_simcontroller* controller = rvx::rvx_simcontroller::instance();
-    // Kept until the process ends: a stop during the exit steps is taken as
+    // Lives until the process ends: a stop during the exit steps is taken as
     // one during the run is.
-    const rvx::signal_stop interrupts(*controller);
+    new rvx::signal_stop(*controller);
     rvx::rvx_initialize(kPlatformName, controller);
     rvx::rvx_set_single_xsm();
     soften_error_actions();
@@ -160,15 +160,12 @@ bool openLog(const std::string& name) {
         rvx::rvx_get_error_count()};
     int exit_code = rvx::compute_exit_code(errors, settings.exitcode_retrieval, rvx::rvx_get_exitcode_list(),
                                            rvx::rvx_get_curr_report_handler());
-    // The banner, the statistics, the log up to the reports of the exit code
-    // just made: output that did not arrive is an error, unless a stop gave
-    // it up (the stop decides the status, as it does for one received until
-    // the process ends: signal_stop.h).
-    const bool stdoutWritten = standardOutputWritten() || glr::standardOutputGivenUp();
-    if (!stdoutWritten || rvx::report_log_failed()) exit_code = std::max(exit_code, 1);
+    // The log up to the reports of the exit code just made: a write that
+    // failed is an error (standard output is judged at the very end).
+    if (rvx::report_log_failed()) exit_code = std::max(exit_code, 1);
     // The tree is not taken apart and host threads its components started
     // may still run: the process ends here, through its exit steps, without
-    // static destructors.
+    // static destructors; they settle the status (process_exit.h).
     exitProcess(rvx::process_exit_status(exit_code));
 }
 

@@ -12,15 +12,13 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 namespace rvx {
@@ -40,13 +38,13 @@ constexpr int kFailedWriteSignals[] = {SIGPIPE, SIGXFSZ};
 // group). A repeat within this grace of the first signal is the same stop.
 constexpr int64_t kSameStopGraceNs = 1'000'000'000;
 constexpr char kShutdown = 1;
-constexpr char kEnd = 0;
 // A start-up that a signal interrupted goes on to the run, where the stop is
-// taken, while its thread works; the process ends without it once that
-// thread has used no processor time for kStartupStall (it waits for
-// something that does not come), or after kStartupLimit in all.
-constexpr std::chrono::milliseconds kStartupStall{3000};
-constexpr std::chrono::milliseconds kStartupLimit{60000};
+// taken, while its thread works; an ending after a stop goes on while the
+// thread that runs the exit steps works. The process ends without the thread
+// once it has used no processor time for kStall (it waits for something
+// that does not come), or after kLimit in all.
+constexpr std::chrono::milliseconds kStall{3000};
+constexpr std::chrono::milliseconds kLimit{60000};
 constexpr int kRunCheckMs = 50;
 
 // Shared with the handler, which may only touch lock-free atomics.
@@ -124,23 +122,72 @@ bool ignored(int number) {
     exitProcess(128 + g_received.load());
 }
 
-// The processor time, in clock ticks, of the process's first thread, which
-// runs start-up; -1 when it cannot be read.
-long main_thread_ticks() {
-    std::ifstream stat("/proc/self/task/" + std::to_string(::getpid()) + "/stat");
-    std::string text;
-    std::getline(stat, text);
+// The processor time, in clock ticks, of the thread `id`; -1 when it cannot
+// be read. Read without a C stream: the thread watched may hold the C
+// library's list of streams for ever (a final flush to a pipe nobody reads),
+// and opening a stream takes that list.
+long thread_ticks(pid_t id) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(id));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char text[1024];
+    const ssize_t count = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (count <= 0) return -1;
+    text[count] = '\0';
     // The fields after the command name in parentheses, from the state on:
     // user and system time are the 12th and 13th of them.
-    const size_t name_end = text.rfind(')');
-    if (name_end == std::string::npos) return -1;
-    std::istringstream fields(text.substr(name_end + 1));
-    std::string skipped;
-    for (int field = 0; field < 11; ++field) fields >> skipped;
-    long user = 0;
-    long system = 0;
-    fields >> user >> system;
-    return fields ? user + system : -1;
+    const char* field = std::strrchr(text, ')');
+    if (field == nullptr) return -1;
+    for (int skipped = 0; skipped < 12 && field != nullptr; ++skipped) field = std::strchr(field + 1, ' ');
+    if (field == nullptr) return -1;
+    char* end = nullptr;
+    const long user = std::strtol(field + 1, &end, 10);
+    const long system = std::strtol(end, &end, 10);
+    return end != field + 1 ? user + system : -1;
+}
+
+// Whether `done` comes true while the thread `id` works: false once it has
+// used no processor time for kStall, or after kLimit in all.
+template <typename Done>
+bool works_until(pid_t id, Done done) {
+    using clock = std::chrono::steady_clock;
+    const auto began = clock::now();
+    auto worked = began;
+    long ticks = thread_ticks(id);
+    while (!done()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRunCheckMs));
+        const auto now = clock::now();
+        const long used = thread_ticks(id);
+        if (used != ticks) worked = now;
+        ticks = used;
+        if (now - worked >= kStall || now - began >= kLimit) return false;
+    }
+    return true;
+}
+
+// Whether the run begins, or the process ends, while start-up (the process's
+// first thread) works.
+bool startup_goes_on() {
+    return works_until(::getpid(), [] { return rvx_run_began() || exitingThroughExitProcess(); });
+}
+
+// Once the process ends through exitProcess, ends it when the thread that
+// runs the exit steps stops working: the outputs still left as they were
+// are settled (or left as they were, with their lines, while the run's
+// inputs are not all known), one line names the step left unfinished, and
+// the status is the signal's.
+[[noreturn]] void bound_the_ending() {
+    pid_t ending = 0;
+    while ((ending = endingThreadId()) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(kRunCheckMs));
+    works_until(ending, [] { return false; });
+    glr::settleWaitingOutputsNow();
+    const char* what = exitStepUnderway();
+    const std::string line = std::string("error: interrupted while ending: ") + (what ? what : "the exit steps") +
+                             " made no progress after the stop and was left unfinished\n";
+    glr::HeldOutputFile(glr::HeldOutputFile::GivenDescriptor{STDERR_FILENO}).write(line.data(), line.size());
+    _exit(128 + g_received.load());
 }
 
 [[noreturn]] void fail(const char* what) {
@@ -161,24 +208,8 @@ signal_stop::signal_stop(rvx_simcontrol_if& controller) : controller_(controller
     watcher_ = std::thread([this] { watch(); });
     for (int number : kFailedWriteSignals)
         if (!ignored(number)) set_action(number, on_failed_write_signal);
-    for (size_t i = 0; i < std::size(kStopSignals); ++i) {
-        ::sigaction(kStopSignals[i], nullptr, &inherited_[i]);
-        if (!ignored(inherited_[i])) set_action(kStopSignals[i], on_stop_signal);
-    }
-}
-
-signal_stop::~signal_stop() {
-    // After a stop the handler stays until the process ends: a repeat that
-    // comes while the run's last output is written is the same stop still.
-    if (received() == 0)
-        for (size_t i = 0; i < std::size(kStopSignals); ++i)
-            ::sigaction(kStopSignals[i], &inherited_[i], nullptr);
-    const char byte = kEnd;
-    [[maybe_unused]] const ssize_t written = ::write(wake_[1], &byte, 1);
-    watcher_.join();
-    g_wake_fd.store(-1);
-    ::close(wake_[0]);
-    ::close(wake_[1]);
+    for (int number : kStopSignals)
+        if (!ignored(number)) set_action(number, on_stop_signal);
 }
 
 int signal_stop::received() const {
@@ -186,35 +217,19 @@ int signal_stop::received() const {
 }
 
 void signal_stop::watch() {
-    for (;;) {
-        char byte = kEnd;
-        const ssize_t count = ::read(wake_[0], &byte, 1);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0 || byte == kEnd) return;
-        // The process ends already: the stop, noted, only lets what waits
-        // give up.
-        if (exitingThroughExitProcess()) continue;
+    char byte = 0;
+    ssize_t count = 0;
+    while ((count = ::read(wake_[0], &byte, 1)) < 0 && errno == EINTR) {
+    }
+    if (count != 1) return;
+    // While the process ends already, the stop, noted, lets what waits give
+    // up; else the run is shut down, and a start-up that no longer works is
+    // ended on a thread of its own, bound as any ending is.
+    if (!exitingThroughExitProcess()) {
         controller_.shutdown();
-        if (!rvx_run_began() && !startup_goes_on()) end_startup();
+        if (!rvx_run_began() && !startup_goes_on()) std::thread(end_startup).detach();
     }
-}
-
-bool signal_stop::startup_goes_on() const {
-    using clock = std::chrono::steady_clock;
-    const auto interrupted = clock::now();
-    auto worked = interrupted;
-    long ticks = main_thread_ticks();
-    while (!rvx_run_began() && !exitingThroughExitProcess()) {
-        // The end byte: the program ends by itself.
-        pollfd wake{wake_[0], POLLIN, 0};
-        if (::poll(&wake, 1, kRunCheckMs) > 0) return true;
-        const auto now = clock::now();
-        const long used = main_thread_ticks();
-        if (used != ticks) worked = now;
-        ticks = used;
-        if (now - worked >= kStartupStall || now - interrupted >= kStartupLimit) return false;
-    }
-    return true;
+    bound_the_ending();
 }
 
 int exit_code_after_signal(int exit_code, int signal_number) {

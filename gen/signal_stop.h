@@ -14,12 +14,16 @@
 // While the process ends through its exit steps (exitProcess) the handlers
 // stay: a stop then lets the steps finish (what waits on a reader that takes
 // nothing gives up) and gives the process the signal's status unless another
-// status was decided; a second one forces the end as during the run.
+// status was decided; a second one forces the end as during the run. After a
+// stop, the ending is held to start-up's rule: once the thread that runs the
+// exit steps has stopped working (a plug-in's end that waits for ever, a
+// flush to a pipe nobody reads), the outputs still left as they were are
+// settled and the process ends with one line naming the step left
+// unfinished and the signal's status.
 #pragma once
 
 #include "rvx/rvx_simcontrol_if.h"
 
-#include <array>
 #include <csignal>
 #include <iterator>
 #include <thread>
@@ -34,11 +38,10 @@ public:
     // write rather than the end of the program; the programs it starts get
     // them at their default action. Makes a stop received until the process
     // ends through exitProcess decide its status (exit_code_after_signal).
-    // One object at a time; the program keeps it until the process ends.
+    // One object per process, made with new: it lives until the process
+    // ends.
     explicit signal_stop(rvx_simcontrol_if& controller);
-    // Gives the stop signals the actions they had before, unless one was
-    // received.
-    ~signal_stop();
+    ~signal_stop() = delete;
     signal_stop(const signal_stop&) = delete;
     signal_stop& operator=(const signal_stop&) = delete;
 
@@ -48,14 +51,11 @@ public:
 private:
     static constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-    // Asks `controller_` to shut down on each wake-up until told to end.
+    // Waits for the first stop, asks `controller_` to shut down and bounds
+    // the start-up and the ending that follow.
     void watch();
-    // Whether the run begins, or the process ends, while start-up works.
-    bool startup_goes_on() const;
 
     rvx_simcontrol_if& controller_;
-    // The actions of kStopSignals before.
-    std::array<struct sigaction, std::size(kStopSignals)> inherited_{};
     int wake_[2];  // read end, write end
     std::thread watcher_;
 };

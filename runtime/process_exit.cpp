@@ -14,19 +14,25 @@ namespace {
 
 // The last registered step not yet run, taken off the list so that it runs
 // once, whichever ending comes first and whichever copy of this code runs it.
-ExitStep takeLastStep() {
+glr::ProcessEnding::Step takeLastStep() {
     glr::ProcessEnding& ending = glr::processEnding();
     const std::lock_guard<std::mutex> lock(ending.stepsMutex);
-    return ending.stepCount > 0 ? ending.steps[--ending.stepCount] : nullptr;
+    return ending.stepCount > 0 ? ending.steps[--ending.stepCount] : glr::ProcessEnding::Step{};
 }
 
 void runExitSteps() {
-    while (const ExitStep step = takeLastStep()) step();
+    glr::ProcessEnding& ending = glr::processEnding();
+    for (auto step = takeLastStep(); step.run; step = takeLastStep()) {
+        ending.underway.store(step.what);
+        step.run();
+    }
 }
 
 // Flushes every stream; the status `status` settles to (process_exit.h).
 int flushStreams(int status) {
-    // Output a stop gave up is no failure: the stop decides the status.
+    glr::processEnding().underway.store("the final flush of the output streams");
+    // Output a stop gave up is no failure: the stop decides the status. A
+    // write that failed is one, whatever stop came.
     if (status == 0 && !standardOutputWritten() && !glr::standardOutputGivenUp()) status = 1;
     std::cout.flush();
     std::clog.flush();
@@ -38,14 +44,14 @@ int flushStreams(int status) {
 
 }  // namespace
 
-void addExitStep(ExitStep step) {
+void addExitStep(ExitStep step, const char* what) {
     glr::ProcessEnding& ending = glr::processEnding();
     const std::lock_guard<std::mutex> lock(ending.stepsMutex);
     if (ending.stepCount == kMaxExitSteps) {
         std::fputs("error: too many exit steps\n", stderr);
         std::abort();
     }
-    ending.steps[ending.stepCount++] = step;
+    ending.steps[ending.stepCount++] = {step, what};
     // Once per process: the handler runs every copy's steps.
     if (!ending.atExitRegistered) ending.atExitRegistered = std::atexit(runExitSteps) == 0;
 }
@@ -54,11 +60,20 @@ bool exitingThroughExitProcess() {
     return glr::processEnding().ending.load();
 }
 
+pid_t endingThreadId() {
+    return glr::processEnding().endingThreadId.load();
+}
+
+const char* exitStepUnderway() {
+    return glr::processEnding().underway.load();
+}
+
 void exitProcess(int status) {
     glr::ProcessEnding& ending = glr::processEnding();
     const pthread_t self = pthread_self();
     if (!ending.ending.exchange(true)) {
         ending.endingThread.store(self);
+        ending.endingThreadId.store(::gettid());
         runExitSteps();
     } else if (!pthread_equal(ending.endingThread.load(), self)) {
         // Another thread ends the process: this one waits for it.

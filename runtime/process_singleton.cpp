@@ -53,7 +53,7 @@ ObjectTable* findOrCreatePrivateTable() {
     ObjectTable* table = createPrivateTable();
     directory.addOwnTable(table);
     if (!exitStepAdded) {
-        addExitStep(leaveDirectoryAtExit);
+        addExitStep(leaveDirectoryAtExit, "leaving the process object directory");
         exitStepAdded = true;
     }
     directory.close(false);

@@ -220,7 +220,7 @@ void keepRunFiles() {
         if (files.keeping) return;
         files.keeping = true;
     }
-    addExitStep(settleAtExit);
+    addExitStep(settleAtExit, "the settling of the run's output files");
 }
 
 void noteRunInput(const struct stat& status) {

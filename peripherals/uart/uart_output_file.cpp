@@ -96,7 +96,7 @@ void UartOutputFile::standardOutputFailed() {
 
 void UartOutputFile::holdAtExit() {
     static std::once_flag stepAdded;
-    std::call_once(stepAdded, [] { addExitStep(flushAllAtExit); });
+    std::call_once(stepAdded, [] { addExitStep(flushAllAtExit, "the UART files' end"); });
     const std::lock_guard<std::mutex> lock(g_heldMutex);
     nextHeld_ = g_firstHeld;
     if (nextHeld_) nextHeld_->previousHeld_ = this;

@@ -10,7 +10,6 @@
 #include "runtime/layer_version.h"
 #include "runtime/out_of_memory.h"
 #include "runtime/run_files.h"
-#include "runtime/standard_output.h"
 
 #include <systemc>
 
@@ -39,12 +38,6 @@ std::string one_line(const char* text) {
     return line;
 }
 
-// A listing that did not reach standard output is no success.
-[[noreturn]] void finish(int status) {
-    if (!standardOutputWritten()) status = 1;
-    exitProcess(status);
-}
-
 // What the run will read, known before any output is opened: no output may
 // be one of these files (configuration files are noted as they are read).
 void note_inputs(const rvx_session& session) {
@@ -56,7 +49,7 @@ void note_inputs(const rvx_session& session) {
 void apply(const rvx_options& options, const char* program, const char* usage) {
     if (options.help) {
         std::cout << "Usage: " << program << " [options]\n" << (usage ? usage : "") << options_help();
-        finish(0);
+        exitProcess(0);
     }
     rvx_xsm_base* xsm = rvx_get_current_xsm();
     if (!xsm) throw rvx_usage_error("no subsystem to configure");
@@ -89,7 +82,7 @@ void apply(const rvx_options& options, const char* program, const char* usage) {
         catalog.list_parameters_text(std::cout);
     else if (options.list_parameters == listing_format::json)
         catalog.list_parameters_json(std::cout);
-    finish(0);
+    exitProcess(0);
 }
 
 // Printed unless GLW_RVX_DISABLE_BANNER is set.
@@ -121,7 +114,7 @@ void rvx_parse_and_configure(int argc, char** argv, const char* usage, bool exit
         exitOutOfMemory();
     } catch (const std::exception& e) {
         std::cerr << "error: " << one_line(e.what()) << std::endl;
-        if (exit_on_error) finish(1);
+        if (exit_on_error) exitProcess(1);
         rvx_add_error();
     }
 }

@@ -65,7 +65,7 @@ void end_trace_plugins() {
 // A library given again is the one already loaded: the same handle.
 void note_loaded(LibraryHandle library) {
     const std::lock_guard<std::mutex> lock(g_loaded_mutex);
-    if (g_loaded->empty()) addExitStep(end_trace_plugins);
+    if (g_loaded->empty()) addExitStep(end_trace_plugins, "the trace plug-ins' end");
     if (std::find(g_loaded->begin(), g_loaded->end(), library) == g_loaded->end())
         g_loaded->push_back(library);
 }

@@ -81,23 +81,23 @@ void endFromStep() {
 TEST(ProcessExitDeathTest, StepsRunOnceLastFirstAtEveryEnding) {
     EXPECT_EXIT(
         {
-            addExitStep(printFirst);
-            addExitStep(printSecond);
+            addExitStep(printFirst, "printFirst");
+            addExitStep(printSecond, "printSecond");
             exitProcess(0);
         },
         ::testing::ExitedWithCode(0), "^second first $");
     EXPECT_EXIT(
         {
-            addExitStep(printFirst);
-            addExitStep(printSecond);
+            addExitStep(printFirst, "printFirst");
+            addExitStep(printSecond, "printSecond");
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "^second first $");
     // A step that ends the process ends it at once, with its own status.
     EXPECT_EXIT(
         {
-            addExitStep(printFirst);
-            addExitStep(endFromStep);
+            addExitStep(printFirst, "printFirst");
+            addExitStep(endFromStep, "endFromStep");
             exitProcess(1);
         },
         ::testing::ExitedWithCode(4), "^ending $");
@@ -114,7 +114,7 @@ void raceFromStep() {
 TEST(ProcessExitDeathTest, ASecondEndingWaitsForTheFirst) {
     EXPECT_EXIT(
         {
-            addExitStep(raceFromStep);
+            addExitStep(raceFromStep, "raceFromStep");
             exitProcess(6);
         },
         ::testing::ExitedWithCode(6), "^step done $");
@@ -147,15 +147,15 @@ TEST(ProcessExitDeathTest, ASecondCopyOfTheCodeEndingRunsTheProcesssSteps) {
     startDeathTestsAfresh();
     EXPECT_EXIT(
         {
-            addExitStep(printFirst);
-            addExitStep(printSecond);
+            addExitStep(printFirst, "printFirst");
+            addExitStep(printSecond, "printSecond");
             secondCopyExit()(7);
         },
         ::testing::ExitedWithCode(7), "^second first $");
     EXPECT_EXIT(
         {
-            addExitStep(printFirst);
-            addExitStep(endInSecondCopyFromStep);
+            addExitStep(printFirst, "printFirst");
+            addExitStep(endInSecondCopyFromStep, "endInSecondCopyFromStep");
             exitProcess(1);
         },
         ::testing::ExitedWithCode(8), "^step $");

@@ -18,7 +18,7 @@ from board_program import NO_TERMINAL_PROGRAMS, settings, start_board  # noqa: F
 from progress import communicate, let_pass
 from test_board_terminal import RX_ENABLE, TX_ENABLE, TX_FULL, poll_until
 from test_hostile_files import lines_until_the_end
-from test_signals import fill, starting
+from test_signals import fill, full_pipe, starting
 
 # UART0 and UART1 at platform type 0 (their non-secure aliases), with their
 # data, state and control registers at 0x0, 0x4 and 0x8.
@@ -161,6 +161,15 @@ def test_a_stop_during_the_exit_steps_lets_them_finish(held_end, tmp_path, signa
     assert vio.read_text() == "vio: loaded\nvio: atexit\n"
 
 
+def ended(process, why):
+    """The program's standard output and error once it has ended; a test
+    failure naming `why` when it does not end within a generous limit."""
+    try:
+        return process.communicate(timeout=120)
+    except subprocess.TimeoutExpired:
+        pytest.fail(f"the program never ended: {why}")
+
+
 def test_a_stop_ends_a_final_flush_whose_reader_takes_nothing(held_end, tmp_path):
     """The plug-in's end prints its summary on standard output, whose reader
     stays and has taken nothing since the run's end."""
@@ -171,25 +180,84 @@ def test_a_stop_ends_a_final_flush_whose_reader_takes_nothing(held_end, tmp_path
         process.send_signal(signal.SIGTERM)
         await_delivery(process, signal.SIGTERM)
         release()
-        err = process.stderr.read()
-        assert process.wait(timeout=60) == 143, err
+        _, err = ended(process, "the final flush was never given up")
     finally:
         os.close(reader)
         os.close(writer)
+    assert process.returncode == 143, err
     assert err == "error: cannot write standard output: it took no output for 1 s after the stop\n"
     assert summary_written(tmp_path / "summary.txt"), (tmp_path / "summary.txt").read_text()
 
 
-def test_standard_output_failing_in_the_exit_steps_is_an_error(held_end, tmp_path):
+# A failed write is a failure whatever stop came: a stop decides the status
+# only of output it gave up.
+@pytest.mark.parametrize("stopped", [False, True], ids=["", "and a stop"])
+def test_standard_output_failing_in_the_exit_steps_is_an_error(held_end, tmp_path, stopped):
     """The plug-in's end prints its summary on standard output, whose reader
     has gone by then (`| head -c 3000`)."""
     process, release = held_end(env={"ZRK_TEST_SUMMARY_ECHO": "1"})
     process.stdout.close()
+    if stopped:
+        process.send_signal(signal.SIGTERM)
+        await_delivery(process, signal.SIGTERM)
     release()
-    err = process.stderr.read()
-    assert process.wait(timeout=60) == 1, err
+    _, err = ended(process, "the exit steps never finished")
+    assert process.returncode == 1, err
     assert err == "error: cannot write standard output: Broken pipe\n"
     assert summary_written(tmp_path / "summary.txt"), (tmp_path / "summary.txt").read_text()
+
+
+def left_unfinished(what):
+    return f"error: interrupted while ending: {what} made no progress after the stop and was left unfinished\n"
+
+
+HELD_END_LEFT = left_unfinished("the trace plug-ins' end")
+
+
+@pytest.mark.parametrize("held", ["plug-in's end", "final flush"])
+def test_a_stop_bounds_an_exit_step_that_waits_for_ever(held_end, held):
+    """One SIGTERM while the plug-in's end holds the exit steps: when the end
+    is never released, or when it is and its summary then waits in the final
+    flush on a pipe nobody reads, the process ends once the step has stopped
+    working, with one line naming it."""
+    reader, writer = full_pipe()
+    try:
+        process, release = held_end(env={"ZRK_TEST_SUMMARY_STREAM": f"/proc/{os.getpid()}/fd/{writer}"})
+        process.send_signal(signal.SIGTERM)
+        await_delivery(process, signal.SIGTERM)
+        if held == "final flush":
+            release()
+        _, err = ended(process, f"a SIGTERM never ended the {held} that waits for ever")
+    finally:
+        os.close(reader)
+        os.close(writer)
+    left = {"plug-in's end": HELD_END_LEFT, "final flush": left_unfinished("the final flush of the output streams")}
+    assert (process.returncode, err) == (143, left[held])
+
+
+@pytest.mark.parametrize("when", ["during the run", "under timeout"])
+def test_a_stop_before_the_end_bounds_an_exit_step_that_waits_for_ever(program, tmp_path, when):
+    """The stop comes before the plug-in's end holds the exit steps: during
+    the run, or from `timeout`, which sends SIGTERM to the program and then
+    to its group (one stop)."""
+    hold = tmp_path / "hold"
+    os.mkfifo(hold)
+    keep = os.open(hold, os.O_RDWR)
+    env = dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1", ZRK_TEST_SUMMARY_HOLD=str(hold),
+               ZRK_TEST_SUMMARY_FILE=str(tmp_path / "summary.txt"))
+    command = [program, *NO_TERMINAL_PROGRAMS, "--trace-plugin", os.environ["ZRK_SUMMARY_PLUGIN"]]
+    if when == "under timeout":
+        command = ["timeout", "--preserve-status", "3", *command]
+    try:
+        process = subprocess.Popen(command, text=True, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if when == "during the run":
+            poll_until((tmp_path / "summary.txt").exists, "the plug-in's start")
+            process.send_signal(signal.SIGTERM)
+        _, err = ended(process, "a SIGTERM never ended an exit step that waits for ever")
+    finally:
+        os.close(keep)  # the end, still held, reads the FIFO's end and goes on
+    assert process.returncode == 143, err
+    assert err.endswith("summary plug-in: ending\n" + HELD_END_LEFT), err
 
 
 # --- An end before every input is known leaves the outputs as they were ------------------------------

@@ -226,6 +226,22 @@ def test_a_signal_ends_a_run_held_in_a_standard_output_write(start, tmp_path, he
     assert checkpoint.is_dir() and any(checkpoint.iterdir())
 
 
+def test_a_signal_decides_the_status_of_a_listing_whose_output_it_gave_up(start):
+    """A listing to a reader that takes nothing: the stop gives its output up
+    and decides the status, as for a run."""
+    process, reader = held_in_start_up(start, "--list-parameters")
+    try:
+        process.send_signal(signal.SIGTERM)
+        try:
+            _, err = process.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            pytest.fail("the listing never ended at the stop")
+    finally:
+        os.close(reader)
+    assert process.returncode == 143, err
+    assert err == "error: cannot write standard output: it took no output for 1 s after the stop\n"
+
+
 def test_a_sigterm_ends_a_run_whose_standard_output_and_error_share_a_stalled_reader(start, tmp_path):
     """2>&1 into a reader that takes nothing: the line that reports the
     given-up standard output write is given up too, and the run still ends

@@ -5,12 +5,16 @@
 #include "gen/signal_stop.h"
 #include "tests/support/process_clock.h"
 
+#include "runtime/process_exit.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -40,23 +44,35 @@ public:
     }
 };
 
+// The program makes one and keeps it until the process ends: each test makes
+// its own in a process of its own (a death test), which it ends.
+const rvx::signal_stop& installed(CountingController& controller) {
+    return *new rvx::signal_stop(controller);
+}
+
 // Each test starts from the default actions, whatever the test program was
 // started with or the tests before left.
 void start_from_default_actions() {
     for (int number : {SIGINT, SIGTERM, SIGHUP}) std::signal(number, SIG_DFL);
 }
 
+// Each case runs in a process of its own, which keeps its object to the end.
 TEST(SignalStop, FirstSignalAsksForShutdownAndIsKept) {
     for (int number : {SIGINT, SIGTERM, SIGHUP}) {
-        start_from_default_actions();
-        CountingController controller;
-        const rvx::signal_stop interrupts(controller);
-        EXPECT_EQ(interrupts.received(), 0);
-        ASSERT_EQ(std::raise(number), 0);
-        EXPECT_TRUE(controller.awaits_shutdown()) << number;
-        EXPECT_EQ(interrupts.received(), number);
-        ASSERT_EQ(std::raise(SIGPIPE), 0);  // ignored
-        ASSERT_EQ(std::raise(SIGXFSZ), 0);  // ignored
+        EXPECT_EXIT(
+            {
+                start_from_default_actions();
+                CountingController controller;
+                const rvx::signal_stop& interrupts = installed(controller);
+                if (interrupts.received() != 0) std::_Exit(1);
+                std::raise(number);
+                if (!controller.awaits_shutdown() || interrupts.received() != number) std::_Exit(2);
+                std::raise(SIGPIPE);  // caught, does nothing
+                std::raise(SIGXFSZ);  // caught, does nothing
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << number;
     }
 }
 
@@ -70,13 +86,17 @@ bool handled(int number) {
 }
 
 TEST(SignalStop, RepeatsWithinTheGraceAreTheSameStop) {
-    start_from_default_actions();
-    CountingController controller;
-    const rvx::signal_stop interrupts(controller);
-    for (int number : {SIGHUP, SIGHUP, SIGTERM, SIGINT}) ASSERT_EQ(std::raise(number), 0);
-    EXPECT_TRUE(controller.awaits_shutdown());
-    EXPECT_EQ(interrupts.received(), SIGHUP);
-    EXPECT_EQ(controller.shutdowns.load(), 1);
+    EXPECT_EXIT(
+        {
+            start_from_default_actions();
+            CountingController controller;
+            const rvx::signal_stop& interrupts = installed(controller);
+            for (int number : {SIGHUP, SIGHUP, SIGTERM, SIGINT}) std::raise(number);
+            if (!controller.awaits_shutdown() || interrupts.received() != SIGHUP) std::_Exit(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::_Exit(controller.shutdowns.load() == 1 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SignalStop, OnlyADeliberateSigintOrSigtermAfterTheGraceEndsTheProcessAtOnce) {
@@ -90,7 +110,7 @@ TEST(SignalStop, OnlyADeliberateSigintOrSigtermAfterTheGraceEndsTheProcessAtOnce
             {
                 start_from_default_actions();
                 CountingController controller;
-                const rvx::signal_stop interrupts(controller);
+                installed(controller);
                 std::raise(c.first);
                 std::this_thread::sleep_for(kAfterTheGrace);
                 std::raise(c.second);
@@ -99,43 +119,6 @@ TEST(SignalStop, OnlyADeliberateSigintOrSigtermAfterTheGraceEndsTheProcessAtOnce
             ::testing::KilledBySignal(c.ends ? c.second : SIGKILL), "")
             << c.first << " then " << c.second;
     }
-}
-
-TEST(SignalStop, InheritedActionsReturnAfterwards) {
-    EXPECT_EXIT(
-        {
-            start_from_default_actions();
-            CountingController controller;
-            { const rvx::signal_stop interrupts(controller); }
-            std::raise(SIGINT);
-            std::_Exit(0);
-        },
-        ::testing::KilledBySignal(SIGINT), "");
-    EXPECT_EXIT(
-        {
-            start_from_default_actions();
-            std::signal(SIGTERM, [](int) { std::_Exit(7); });
-            CountingController controller;
-            { const rvx::signal_stop interrupts(controller); }
-            std::raise(SIGTERM);
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(7), "");
-}
-
-TEST(SignalStop, AfterAStopARepeatIsTheSameStopUntilTheProcessEnds) {
-    EXPECT_EXIT(
-        {
-            start_from_default_actions();
-            CountingController controller;
-            {
-                const rvx::signal_stop interrupts(controller);
-                std::raise(SIGHUP);
-            }
-            std::raise(SIGHUP);
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 // `nohup` ignores SIGHUP, a shell ignores SIGINT in a background job: the
@@ -147,18 +130,61 @@ TEST(SignalStop, ASignalIgnoredAtTheStartStaysIgnored) {
                 start_from_default_actions();
                 std::signal(number, SIG_IGN);
                 CountingController controller;
-                {
-                    const rvx::signal_stop interrupts(controller);
-                    if (handled(number) || !handled(SIGTERM)) std::_Exit(1);
-                    std::raise(number);
-                    if (interrupts.received() != 0) std::_Exit(2);
-                }
+                const rvx::signal_stop& interrupts = installed(controller);
+                if (handled(number) || !handled(SIGTERM)) std::_Exit(1);
                 std::raise(number);
+                if (interrupts.received() != 0) std::_Exit(2);
                 std::_Exit(0);
             },
             ::testing::ExitedWithCode(0), "")
             << number;
     }
+}
+
+// An exit step that waits for what never comes, using no processor time.
+void waitForEver() {
+    for (;;) pause();
+}
+
+// A stop that comes while the process ends, or before it begins to, bounds
+// the exit steps: one that stops working is left, the process ends with one
+// line naming it and the signal's status. One that works is let finish.
+TEST(SignalStop, AStopBoundsAnEndingThatStopsWorking) {
+    for (const bool stopBefore : {false, true}) {
+        EXPECT_EXIT(
+            {
+                start_from_default_actions();
+                CountingController controller;
+                installed(controller);
+                addExitStep(waitForEver, "the step that waits");
+                addExitStep([] { std::raise(SIGTERM); }, "the step that stops");
+                if (stopBefore) {
+                    std::raise(SIGTERM);
+                    if (!controller.awaits_shutdown()) std::_Exit(3);
+                }
+                exitProcess(0);
+            },
+            ::testing::ExitedWithCode(128 + SIGTERM),
+            "^error: interrupted while ending: the step that waits made no progress after the stop and was left "
+            "unfinished\n$")
+            << stopBefore;
+    }
+    EXPECT_EXIT(
+        {
+            start_from_default_actions();
+            CountingController controller;
+            installed(controller);
+            addExitStep(
+                [] {
+                    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                    while (std::chrono::steady_clock::now() < end) {
+                    }
+                },
+                "the step that works");
+            addExitStep([] { std::raise(SIGINT); }, "the step that stops");
+            exitProcess(0);
+        },
+        ::testing::ExitedWithCode(128 + SIGINT), "^$");
 }
 
 TEST(SignalStop, ExitCodeIs128PlusTheSignalOnlyWhenNothingElseSetOne) {

@@ -9,6 +9,8 @@
 //   from the FIFO;
 // - ZRK_TEST_SUMMARY_ECHO: the static destructor prints the summary on
 //   standard output too;
+// - ZRK_TEST_SUMMARY_STREAM: a file the static destructor prints the summary
+//   to as well, through a C stream opened at the start and never flushed;
 // - ZRK_TEST_SUMMARY_ENDS: a file its destructor function appends a line to
 //   each time it runs;
 // - ZRK_TEST_SUMMARY_THROW: its start throws once it has done all the above.
@@ -27,10 +29,12 @@ namespace {
 
 struct Summary {
     std::ofstream out;
+    std::FILE* stream = nullptr;
     int interfaces = 0;
     ~Summary() {
         out << "summary: " << interfaces << " debug interfaces\n";
         if (std::getenv("ZRK_TEST_SUMMARY_ECHO")) std::printf("summary: %d debug interfaces\n", interfaces);
+        if (stream) std::fprintf(stream, "summary: %d debug interfaces\n", interfaces);
     }
 };
 
@@ -66,6 +70,7 @@ extern "C" int32_t rvx_trace_plugin_init(const rvx::rvx_trace_plugin_host* host)
     const char* file = std::getenv("ZRK_TEST_SUMMARY_FILE");
     if (!file) return 1;
     g_summary.out.open(file);
+    if (const char* stream = std::getenv("ZRK_TEST_SUMMARY_STREAM")) g_summary.stream = std::fopen(stream, "w");
     for (const auto& entry : *host->debug_interfaces) {
         g_summary.out << "interface: " << entry.first << '\n';
         ++g_summary.interfaces;
