@@ -9,13 +9,14 @@ the bytes on disk."""
 import os
 import re
 import signal
+import subprocess
 import sys
 import time
 
 import pytest
 
 from board_program import NO_TERMINAL_PROGRAMS, settings, start_board  # noqa: F401 - start_board is a fixture
-from progress import communicate, let_pass
+from progress import communicate, let_pass, wait_within
 from test_board_terminal import RX_ENABLE, TX_ENABLE, TX_FULL, poll_until
 from test_hostile_files import lines_until_the_end
 from test_signals import fill, full_pipe, starting
@@ -99,7 +100,7 @@ def test_a_plugin_given_twice_ends_once(start, tmp_path):
     plugin = os.environ["ZRK_SUMMARY_PLUGIN"]
     process = start("--trace-plugin", plugin, "--trace-plugin", plugin, "--run-time", "0.001",
                     env={"ZRK_TEST_SUMMARY_FILE": str(summary), "ZRK_TEST_SUMMARY_ENDS": str(ends)})
-    _, err = process.communicate(timeout=60)
+    _, err = communicate(process, within=60)
     assert process.returncode == 0, err
     assert ends.read_text() == "destructor function: ran\n"
 
@@ -107,14 +108,13 @@ def test_a_plugin_given_twice_ends_once(start, tmp_path):
 def await_delivery(process, number):
     """Waits until the signal sent to the process is no longer pending: a
     handler took it, or it ended the process."""
-    deadline = time.monotonic() + 60
-    while process.poll() is None:
+    def taken():
+        if process.poll() is not None:
+            return True
         with open(f"/proc/{process.pid}/status") as status:
             pending = next(int(line.split()[1], 16) for line in status if line.startswith("ShdPnd:"))
-        if not pending >> (number - 1) & 1:
-            return
-        assert time.monotonic() < deadline, f"signal {number} was never delivered"
-        time.sleep(0.01)
+        return not pending >> (number - 1) & 1
+    wait_within(taken, process.pid, f"signal {number} delivered", within=60)
 
 
 @pytest.fixture
@@ -155,7 +155,7 @@ def test_a_stop_during_the_exit_steps_lets_them_finish(held_end, tmp_path, signa
         process.send_signal(number)
         await_delivery(process, number)
     release()
-    _, err = process.communicate(timeout=60)
+    _, err = communicate(process, within=60)
     assert process.returncode == status, err
     assert summary_written(tmp_path / "summary.txt") == (status > 0), (tmp_path / "summary.txt").read_text()
     assert vio.read_text() == "vio: loaded\nvio: atexit\n"
@@ -164,10 +164,7 @@ def test_a_stop_during_the_exit_steps_lets_them_finish(held_end, tmp_path, signa
 def ended(process, why):
     """The program's standard output and error once it has ended; a test
     failure naming `why` when it does not end within a generous limit."""
-    try:
-        return process.communicate(timeout=120)
-    except subprocess.TimeoutExpired:
-        pytest.fail(f"the program never ended: {why}")
+    return communicate(process, within=120, what=f"the program never ended: {why}")
 
 
 def test_a_stop_ends_a_final_flush_whose_reader_takes_nothing(held_end, tmp_path):
@@ -300,7 +297,7 @@ def test_an_end_before_the_uarts_open_their_files_keeps_an_input_named_as_the_lo
     process = start("--log", str(both), *bridges(tmp_path, vio=script),
                     *settings(**{"zrk_tqb2.UART0.in_file": both}), "--run-time", "0.001")
     if end == "a script without init":
-        _, err = process.communicate(timeout=60)
+        _, err = communicate(process, within=60)
         returned = process.returncode
     else:
         wait_for_line(process, "init: waiting")
@@ -319,7 +316,7 @@ def test_an_early_end_settles_a_log_it_created_without_a_line(start, tmp_path, e
         process = start("--log", str(fresh), "--version")
     else:
         process = start("--log", str(fresh), *bridges(tmp_path, vio="x = 1\n"), "--run-time", "0.001")
-    _, err = process.communicate(timeout=60)
+    _, err = communicate(process, within=60)
     assert process.returncode == (0 if end == "--version" else 1), err
     assert fresh.exists()
     assert "is left as it was" not in err, err
@@ -522,7 +519,7 @@ def test_a_module_beside_the_script_is_refused_as_the_log_before_it_is_imported(
     options = bridges(tmp_path, vio=LATE_IMPORT, helper="VALUE = 1\n")
     helper = tmp_path / "bridges" / "helper.py"
     process = start("--log", str(helper), *options, "--run-time", "0.001")
-    _, err = process.communicate(timeout=60)
+    _, err = communicate(process, within=60)
     assert process.returncode == 1, err
     assert f"error: cannot write the output file '{helper}': it is one of the run's inputs" in err.splitlines()
     assert helper.read_text() == "VALUE = 1\n"
