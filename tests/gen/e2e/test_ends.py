@@ -248,7 +248,7 @@ def test_a_stop_before_the_end_bounds_an_exit_step_that_waits_for_ever(program, 
     try:
         process = subprocess.Popen(command, text=True, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         if when == "during the run":
-            poll_until((tmp_path / "summary.txt").exists, "the plug-in's start")
+            poll_until((tmp_path / "summary.txt").exists, "the plug-in's start", process.pid)
             process.send_signal(signal.SIGTERM)
         _, err = ended(process, "a SIGTERM never ended an exit step that waits for ever")
     finally:
@@ -575,7 +575,7 @@ def test_a_script_reads_an_output_unless_the_run_destroyed_its_data(start_board,
                         env={"ZRK_TEST_READ": str(read)})
     board.run(board.client("e2e.run"))
     (tmp_path / "bridges" / "go").touch()
-    poll_until((tmp_path / "bridges" / "done").exists, "the script's reads")
+    poll_until((tmp_path / "bridges" / "done").exists, "the script's reads", board.process.pid)
     board.process.send_signal(signal.SIGINT)
     lines = lines_until_the_end(board)
     refusals = [line for line in lines if "a script may not read" in line]
