@@ -193,7 +193,8 @@ void OpalFunctionDecoder::answerFailure(OpalReceivedRequest& request, const Opal
         uint64_t held = 0;
         if (!kindLineRate(OpalLineKind::UnansweredFailures).admitFrom(logger->lineSource.id(), held)) return;
         std::string call = wordJsonToJsonText(request.getMessage(), Annotated);
-        if (call.size() > kLoggedCallBytes) call.replace(utf8CutBefore(call, kLoggedCallBytes), std::string::npos, "...");
+        if (call.size() > kLoggedCallBytes)
+            call.replace(utf8CutBefore(call, kLoggedCallBytes), std::string::npos, "...");
         logger->error("Caught exception in OpalFunctionDecoder::opalHandleRequest(): %s\nCall was: %s%s\n",
                       failure.what(), call.c_str(), heldBackText(held).c_str());
         return;

@@ -64,7 +64,8 @@ std::string OpalLogger::formatMessageLine(const uint64_t* message) const {
         } else {
             const uint64_t id = *request.getRequestIdPosition();
             text << "REQ:" << (id & 0xFFFFFFFFULL) << ":";
-            if (request.getMethodName() != kRegisterInstanceMethod) escaped(text << " ", getInstanceName(id >> 32));
+            if (request.getMethodName() != kRegisterInstanceMethod)
+                escaped(text << " ", getInstanceName(id >> 32));
         }
         escaped(text << " -> ", getInstanceName(message[2])) << " ";
         escaped(text, request.getMethodName()) << "(" << annotatedParamsText(request) << ")";

@@ -161,7 +161,8 @@ TEST_F(DecoderFixture, FailingNotificationsAreLoggedAtMostOncePer10s) {
     for (int n = 0; n < 1500; ++n) junk += "\xE2\x82\xAC";
     std::string call;
     for (int pad = 0; pad < 3 && call.empty(); ++pad) {
-        const std::string candidate = notificationTo("nothing", "instId:5,junk:'" + std::string(pad, 'j') + junk + "'");
+        const std::string candidate =
+            notificationTo("nothing", "instId:5,junk:'" + std::string(pad, 'j') + junk + "'");
         const std::string text = wordJsonToJsonText(messageWords(candidate).data(), Annotated);
         if ((text[1024] & 0xC0) == 0x80) call = candidate;
     }

@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const OpalErrorException&) {
         std::abort();
     }
-    if (!std::equal(again.data(), again.data() + again.size(), settled.data(), settled.data() + settled.size()))
+    if (!std::equal(again.data(), again.data() + again.size(), settled.data(),
+                    settled.data() + settled.size()))
         std::abort();
     return 0;
 }

@@ -82,7 +82,8 @@ TEST(MessageTraceText, PeerGivenTextIsEscaped) {
                   messageFrom("{jsonrpc:'2.0',id:0x500000007,method:'m\x1b\xc3',params:{instId:5}}").data()),
               "REQ:7: cpu\\u001b[2J\\ufffd -> cpu\\u001b[2J\\ufffd m\\u001b\\ufffd(instId:5, instId:5)");
     EXPECT_EQ(logger.formatMessageLine(
-                  messageFrom("{jsonrpc:'2.0',id:0x500000007,error:{code:-176,message:'\x1b\x9b\xe2\x82'}}").data()),
+                  messageFrom("{jsonrpc:'2.0',id:0x500000007,error:{code:-176,message:'\x1b\x9b\xe2\x82'}}")
+                      .data()),
               "RES:7: cpu\\u001b[2J\\ufffd <- error.code=E_wordjson_encoding_error (0xffffff50), "
               "error.message=\\u001b\\ufffd\\ufffd\\ufffd");
 }
