@@ -196,7 +196,7 @@ void OpalFunctionDecoder::answerFailure(OpalReceivedRequest& request, const Opal
         if (call.size() > kLoggedCallBytes)
             call.replace(utf8CutBefore(call, kLoggedCallBytes), std::string::npos, "...");
         logger->error("Caught exception in OpalFunctionDecoder::opalHandleRequest(): %s\nCall was: %s%s\n",
-                      failure.what(), call.c_str(), heldBackText(held).c_str());
+                      quoteString(failure.what(), false).c_str(), call.c_str(), heldBackText(held).c_str());
         return;
     }
     const uint64_t* response;

@@ -142,14 +142,19 @@ TEST_F(DecoderFixture, UnknownFunctionIsAnsweredOrLogged) {
         errorAnswer(E_function_not_supported_by_instance,
                     "OpalFunctionDecoder::opalHandleRequest(): Function 'nothing' not supported by instance "
                     "instId=5"));
+    // The name a peer gave reaches the log escaped, an ESC and a byte that
+    // starts no UTF-8 sequence too.
     testing::internal::CaptureStdout();
-    EXPECT_EQ(deliver(notificationTo("nothing")), "");
+    EXPECT_EQ(deliver(notificationTo("no\x1b[2Jthing\xff")), "");
     const std::string log = capturedStdout();
     EXPECT_EQ(log.rfind("decoder:Error:Caught exception in OpalFunctionDecoder::opalHandleRequest(): ", 0),
               0u);
-    EXPECT_NE(log.find("Function 'nothing' not supported by instance instId=5"), std::string::npos);
+    EXPECT_NE(log.find("Function 'no\\u001b[2Jthing\\ufffd' not supported by instance instId=5"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("\nCall was: "), std::string::npos);
-    EXPECT_NE(log.find("nothing"), std::string::npos);
+    EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+    EXPECT_TRUE(isValidUtf8(log)) << log;
 }
 
 // A debugger can send failing notifications without end: one line per 10 s,
