@@ -210,8 +210,10 @@ Tx_Result BusDecoder::route(DownstreamRequest<Access>* request,
     const uint64_t page = address & ~kPageOffsetMask;
     RouteSpan span{page, page + kPageOffsetMask};
     BusMapping* mapping = lookup(address, span);
-    uint64_t target = 0;
-    if (mapping == nullptr || !translate(*mapping, address, span, target)) {
+    // The default route covers the whole space, its top address too, and
+    // moves no address.
+    uint64_t target = address;
+    if (mapping == nullptr || (mapping != default_ && !translate(*mapping, address, span, target))) {
         channel.remap(span.first, span.last, span.first);
         return aborting.terminateChannel(request);
     }

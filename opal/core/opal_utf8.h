@@ -24,5 +24,15 @@ size_t utf8SequenceLength(const char* chars, size_t length);
 // that is no surrogate); anything else appends U+FFFD.
 void appendUtf8(std::string& out, uint32_t codePoint);
 
+// The largest length up to `limit` that cuts `text` before a character
+// rather than inside one: a cut at a continuation byte steps back to the
+// byte that starts its sequence.
+inline size_t utf8CutBefore(const std::string& text, size_t limit) {
+    if (limit >= text.size()) return text.size();
+    size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return cut;
+}
+
 }  // namespace r0main
 }  // namespace opal

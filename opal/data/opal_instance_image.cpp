@@ -36,6 +36,24 @@ void writeImageMetaInfo(OpalWordJsonWriter& writer, const ImageMetaInfo& meta) {
     if (meta.rawSpaceId != kAllOnes) object.addU64(kRawSpaceId, meta.rawSpaceId);
 }
 
+// The code of the first failed element in a write's error list (an address,
+// then a code, for each element), E_ok for an empty list. Only those two
+// words are read of the list our own memory_write gives: a piece over a
+// hole lists 128 K of them.
+OpalErrorCode firstFailedElementCode(OpalWordJsonReader& reader) {
+    const auto code = [](uint64_t word) { return static_cast<OpalErrorCode>(static_cast<int32_t>(word)); };
+    const OpalWordJsonReader list = reader.readRawValue();
+    const uint64_t* const at = list.getPosition();
+    if (wordjson::topByte(*at) == wordjson::topByte(wordjson::kU64ArrayHeader)) {
+        const uint64_t count = *at & wordjson::kLow56;
+        reader.skipValue();
+        return count >= 2 ? code(at[2]) : E_ok;
+    }
+    std::vector<uint64_t> errors;
+    reader.readU64Array(errors);
+    return errors.size() >= 2 ? code(errors[1]) : E_ok;
+}
+
 // What a listed image keeps beside its path: its entry and the list's spare
 // room for it.
 constexpr uint64_t kListedBytes = 256;
@@ -163,16 +181,28 @@ OpalInstanceImage::RawWrite OpalInstanceImage::writeRawData(uint64_t size, const
     // piece is written whatever the pieces before it came to, as one write
     // of the whole image would try every byte; the answer is the first
     // failure's code.
+    // A refusal that would meet every later piece as well ends the load: an
+    // unknown space, whatever the address, and an address out of range
+    // above one that was in range, as the pieces' addresses only grow.
     std::vector<uint64_t> words;
     PieceWrite first;
     bool someWritten = false;
+    bool inRange = false;
     for (uint64_t done = 0; done < size; done += kRawPieceBytes) {
         const size_t count = static_cast<size_t>(std::min<uint64_t>(kRawPieceBytes, size - done));
         const uint8_t* const piece = pieces(count);
-        if (!piece) return {E_io_error, "Failed to read the image"};
-        const PieceWrite written = writeRawPiece(piece, count, rawAddr + done, rawSpaceId, words);
+        if (!piece) {
+            if (first.code == E_ok) return {E_io_error, "Failed to read the image"};
+            break;
+        }
+        const uint64_t address = rawAddr + done;
+        const PieceWrite written = writeRawPiece(piece, count, address, rawSpaceId, words);
         someWritten = someWritten || !written.refused;
         if (first.code == E_ok) first = written;
+        if (written.refused && written.code == E_unknown_memory_space_id) break;
+        const bool outOfRange = written.refused && written.code == E_address_out_of_range;
+        if (outOfRange && inRange && address > rawAddr) break;
+        inRange = inRange || !outOfRange;
     }
     if (first.code == E_ok) return {};
     // A load whose every piece was refused wrote nothing.
@@ -194,12 +224,10 @@ OpalInstanceImage::PieceWrite OpalInstanceImage::writeRawPiece(const uint8_t* by
     writeU64Array(*params.getWriter(), words);
     params.countMember();
     if (!instance_->sendRequest(write, OpalRequestChannel::Event)) return {write.errorCode, true};
-    std::vector<uint64_t> errors;
     OpalWordJsonObjectReader result = write.result.beginObject();
-    readOptionalMember(result, kError, [&](OpalWordJsonReader& r) { r.readU64Array(errors); });
-    // The first failed element: its address, then its code.
-    if (errors.size() >= 2) return {static_cast<OpalErrorCode>(static_cast<int32_t>(errors[1])), false};
-    return {};
+    OpalErrorCode code = E_ok;
+    readOptionalMember(result, kError, [&](OpalWordJsonReader& r) { code = firstFailedElementCode(r); });
+    return {code, false};
 }
 
 void OpalInstanceImage::answerRawWrite(OpalReceivedRequest& request, const RawWrite& written) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "opal/core/opal_key.h"
+#include "opal/core/opal_text_utils.h"
 #include "opal/events/opal_event_stream_set.h"
 #include "opal/records/opal_record_keys.h"
 
@@ -238,7 +239,7 @@ void EventStream::noteLostCallback(const OpalOutgoingRequest& request) {
         logger->warning("Event stream %llu of source '%s' lost a callback to instance %llu: %s: %s%s",
                         static_cast<unsigned long long>(esId), source ? source->name.c_str() : "",
                         static_cast<unsigned long long>(receivingInstance),
-                        getErrorCodeName(request.errorCode), request.errorMessage.c_str(),
+                        getErrorCodeName(request.errorCode), quoteString(request.errorMessage, false).c_str(),
                         heldBackText(held).c_str());
     }
 }

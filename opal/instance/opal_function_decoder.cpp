@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "opal/core/opal_text_utils.h"
+#include "opal/core/opal_utf8.h"
 #include "opal/core/opal_wordjson.h"
 #include "opal/json/opal_json_parser.h"
 #include "opal/json/opal_json_printer.h"
@@ -192,9 +193,10 @@ void OpalFunctionDecoder::answerFailure(OpalReceivedRequest& request, const Opal
         uint64_t held = 0;
         if (!kindLineRate(OpalLineKind::UnansweredFailures).admitFrom(logger->lineSource.id(), held)) return;
         std::string call = wordJsonToJsonText(request.getMessage(), Annotated);
-        if (call.size() > kLoggedCallBytes) call.replace(kLoggedCallBytes, std::string::npos, "...");
+        if (call.size() > kLoggedCallBytes)
+            call.replace(utf8CutBefore(call, kLoggedCallBytes), std::string::npos, "...");
         logger->error("Caught exception in OpalFunctionDecoder::opalHandleRequest(): %s\nCall was: %s%s\n",
-                      failure.what(), call.c_str(), heldBackText(held).c_str());
+                      quoteString(failure.what(), false).c_str(), call.c_str(), heldBackText(held).c_str());
         return;
     }
     const uint64_t* response;

@@ -44,7 +44,7 @@ void OpalRequestSender::setConnection(OpalConnectionInterface* newConnection,
 
 std::string OpalRequestSender::getLastErrorText() const {
     std::lock_guard<std::mutex> lock(lastErrorMutex);
-    return lastErrorText;
+    return lastError ? lastError->fullMessage() : std::string();
 }
 
 uint64_t OpalRequestSender::nextRequestId() {
@@ -156,7 +156,7 @@ bool OpalRequestSender::finish(OpalOutgoingRequest& request, bool throwOnError) 
         makeRequestException(request, logger->name, logger->getInstanceName(targetOf(request.messageBuffer)));
     if (throwOnError) throw failure;
     std::lock_guard<std::mutex> lock(lastErrorMutex);
-    lastErrorText = failure.fullMessage();
+    lastError.emplace(std::move(failure));
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "opal/instance/opal_connection_interface.h"
@@ -28,7 +29,7 @@ public:
 
     // True when a response without error was read; false for a notification,
     // a noWait request, or (throwOnError false) an error response, whose
-    // full text lastErrorText then holds. Without an instId the request is
+    // full text getLastErrorText then gives. Without an instId the request is
     // answered here with E_not_connected and nothing is sent. While waiting
     // it lets the connection deliver on this thread, or, on a thread without
     // a message queue, waits on the pending set; a record seen abandoned, or
@@ -40,7 +41,7 @@ public:
     using Continuation = OpalPendingRequestSet::Continuation;
     // The same for a caller that does not wait: returns once the request has
     // left, and then runs with the outcome read into the record (its code,
-    // message and result; lastErrorText stays) once its response has come, or an error in its
+    // message and result; the last error stays) once its response has come, or an error in its
     // place (no instId, the target gone, no answer in time), on the thread
     // that delivers the instance's messages.
     void sendRequestThen(std::shared_ptr<OpalOutgoingRequest> request, Continuation then);
@@ -52,7 +53,9 @@ public:
     OpalConnectionInterface* connection = nullptr;
     OpalInterface* sendInterface = nullptr;
     OpalPendingRequestSet pendingRequests;
-    std::string lastErrorText;  // under lastErrorMutex
+    // The last error outcome (under lastErrorMutex); its text, which prints
+    // the whole request, is made only when asked for.
+    std::optional<OpalErrorExceptionRequest> lastError;
     mutable std::mutex lastErrorMutex;
     // Lower and upper half of the next request id; atomic, so that sends of
     // one instance from several threads never share an id.
@@ -72,7 +75,7 @@ private:
     void waitForResponse(OpalOutgoingRequest& request);
     // Reads the stored response into the record's outcome fields.
     void readResponse(OpalOutgoingRequest& request);
-    // Throws, or records lastErrorText, for an error outcome.
+    // Throws, or records lastError, for an error outcome.
     bool finish(OpalOutgoingRequest& request, bool throwOnError);
 };
 

@@ -6,6 +6,7 @@
 
 #include "opal/core/opal_error_code.h"
 #include "opal/core/opal_error_exception.h"
+#include "opal/core/opal_text_utils.h"
 #include "opal/core/opal_wordjson.h"
 #include "opal/core/opal_wordjson_reader.h"
 #include "opal/json/opal_json_printer.h"
@@ -26,6 +27,12 @@ constexpr const char* kRegisterInstanceMethod = "instanceRegistry_registerInstan
 // The value from position on in the annotated one-line form.
 void printAnnotated(std::ostream& out, const uint64_t* position, const uint64_t* end) {
     printJsonAnnotated(position, end, out, 0, true);
+}
+
+// A text a peer gave (a method or instance name, an error's message),
+// escaped as the log's JSON strings are, without quotes.
+std::ostream& escaped(std::ostream& out, const std::string& text) {
+    return writeJsonString(out, text.data(), text.size(), false);
 }
 
 }  // namespace
@@ -57,17 +64,18 @@ std::string OpalLogger::formatMessageLine(const uint64_t* message) const {
         } else {
             const uint64_t id = *request.getRequestIdPosition();
             text << "REQ:" << (id & 0xFFFFFFFFULL) << ":";
-            if (request.getMethodName() != kRegisterInstanceMethod) text << " " << getInstanceName(id >> 32);
+            if (request.getMethodName() != kRegisterInstanceMethod)
+                escaped(text << " ", getInstanceName(id >> 32));
         }
-        text << " -> " << getInstanceName(message[2]) << " " << request.getMethodName() << "("
-             << annotatedParamsText(request) << ")";
+        escaped(text << " -> ", getInstanceName(message[2])) << " ";
+        escaped(text, request.getMethodName()) << "(" << annotatedParamsText(request) << ")";
         return text.str();
     }
     if (type != 0xE2) throw OpalErrorTypeMismatch("Expected response.");
     OpalWordJsonReader reader(message, message + (header & kLow48));
     OpalWordJsonResponseReader response = reader.beginResponse();
     const uint64_t* const end = response.getEnd();
-    text << "RES:" << (message[1] & 0xFFFFFFFFULL) << ": " << getInstanceName(message[2]) << " <- ";
+    escaped(text << "RES:" << (message[1] & 0xFFFFFFFFULL) << ": ", getInstanceName(message[2])) << " <- ";
     const int32_t code = static_cast<int32_t>(static_cast<uint32_t>(message[3]));
     if (code == 0) {
         text << "result=";
@@ -78,7 +86,8 @@ std::string OpalLogger::formatMessageLine(const uint64_t* message) const {
     std::string errorMessage;
     error.readString(errorMessage);
     text << "error.code=" << errorCodeToString(static_cast<OpalErrorCode>(code)) << " (0x" << std::hex
-         << static_cast<uint32_t>(code) << std::dec << "), error.message=" << errorMessage;
+         << static_cast<uint32_t>(code) << std::dec << "), error.message=";
+    escaped(text, errorMessage);
     if (!error.atEnd()) printAnnotated(text, error.getPosition(), end);
     return text.str();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "opal/core/opal_text_utils.h"
 #include "opal/core/opal_wordjson.h"
 #include "opal/json/opal_json_printer.h"
 #include "opal/msg/opal_request_open.h"
@@ -89,8 +90,9 @@ std::string describeRequestCall(const std::vector<uint64_t>& words, const std::s
     OpalWordJsonReader reader(words.data(), words.data() + length);
     OpalWordJsonRequestReader request = openRequest(reader);
     std::string text = request.isNotification() ? "Notification:" : "";
-    return text + callerName + "->" + targetName + "." + request.getMethodName() + "(" +
-           annotatedParamsText(request) + ")";
+    // The names as the log's JSON strings are escaped: a peer gave them.
+    return text + quoteString(callerName, false) + "->" + quoteString(targetName, false) + "." +
+           quoteString(request.getMethodName(), false) + "(" + annotatedParamsText(request) + ")";
 }
 
 }  // namespace r0main

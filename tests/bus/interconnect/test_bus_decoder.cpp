@@ -110,7 +110,8 @@ TEST_F(DecoderTest, RangesRouteWithTranslation) {
         const char* name;
         uint64_t base, top, targetBase, targetTop;
         uint64_t address;
-        const char* reached;  // the slave's log line, or null for ABORT
+        const char* reached;      // the slave's log line, or null for ABORT
+        bool viaDefault = false;  // the default route, mapped after the range
     };
     const Case cases[] = {
         {"shifted 4 MiB window", 0x400000, 0x7FFFFF, 0, 0x3FFFFF, 0x400010, "read 10 4x1"},
@@ -140,12 +141,20 @@ TEST_F(DecoderTest, RangesRouteWithTranslation) {
         {"window running past the top, inside", 0x1000, 0x1FFF, 0xFFFFFFFFFFFFF800, 0, 0x17F0,
          "read fffffffffffffff0 4x1"},
         {"window running past the top, past it", 0x1000, 0x1FFF, 0xFFFFFFFFFFFFF800, 0, 0x1810, nullptr},
+        {"the default route, top address", 0, 0, 0, 0, ~uint64_t{0}, "read ffffffffffffffff 4x1", true},
+        {"the default route, below the top", 0, 0, 0, 0, 0xFFFFFFFFFFFFFFF0, "read fffffffffffffff0 4x1",
+         true},
+        // Accesses are not split: one that runs past its window or its
+        // range's end goes whole to where its first byte goes.
+        {"an access wider than what is left of its window", 0, 0xFFF, 0x100, 0x103, 0x2, "read 102 4x1"},
+        {"an access crossing the range's end", 0x1000, 0x1802, 0x1000, 0, 0x1800, "read 1800 4x1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BusDecoder local("board:local");
         FakeMemory memory(0x100000);
         local.mapRange(c.base, c.top, c.targetBase, c.targetTop)->connectTo(&memory.port);
+        if (c.viaDefault) local.mapDefault()->connectTo(&memory.port);
         const Tx_Result result = readOnce(local, c.address);
         if (c.reached == nullptr) {
             EXPECT_EQ(result, Tx_Result::ABORT);

@@ -18,7 +18,7 @@ import pytest
 from board_program import CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
 from hostile_debugger import HostileDebugger, request_template, with_id
 from opal_program import closes_handled, crowded_and_calm, new_lines, simulation_thread_seconds
-from progress import let_pass, wait_on_progress, wait_within
+from progress import cpu_seconds, let_pass, wait_on_progress, wait_within
 from referee_checks import settle
 from zrkopal import ImagePullServer, OpalClient, OpalError, Response, U64Array, load_image_pull
 from zrkopal.connection import ProtocolError
@@ -95,6 +95,27 @@ def test_a_raw_load_that_fails_in_part_costs_at_most_its_image(start_board, tmp_
             client, server, cpu0, str(image), timeout=120, rawAddr=PARTLY_WRITABLE, rawSpaceId=SECURE)))
     assert pulled <= 3 * PULLED_BYTES, f"a {PULLED_BYTES // MiB} MiB pull rose {pulled // MiB} MiB"
     assert read <= FILE_BYTES // 2, f"a {FILE_BYTES // MiB} MiB file's raw load rose {read // MiB} MiB"
+
+
+def test_a_raw_load_into_an_unknown_space_ends_at_its_first_piece(start_board, tmp_path):
+    """A space id the target does not have refuses every piece alike: the
+    load ends at the first. Sending all 1024 pieces of a 64 MiB file took
+    the program 2.4 s of CPU time; one takes next to none."""
+    board = start_board()
+    file = tmp_path / "file.bin"
+    file.write_bytes(bytes(FILE_BYTES))
+    pid = board.process.pid
+    with OpalClient(board.host, board.port, timeout=120) as client:
+        client.register("e2e.loader")
+        cpu0 = client.resolve(CPU0)
+        before = cpu_seconds(pid)
+        with pytest.raises(OpalError) as refused:
+            client.call(cpu0, "image_loadFile", {"path": str(file), "rawAddr": 0, "rawSpaceId": 12345},
+                        timeout=120)
+        spent = cpu_seconds(pid) - before
+    assert (refused.value.code_name, refused.value.message) == ("E_unknown_memory_space_id",
+                                                                 "Failed to write memory")
+    assert spent < 0.5, f"a raw load into an unknown space took the program {spent:.2f} s of CPU time"
 
 
 WRITTEN_BYTES = 16 * MiB

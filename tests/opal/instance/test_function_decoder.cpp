@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "opal/core/opal_error_exception.h"
+#include "opal/core/opal_text_utils.h"
 #include "opal/instance/opal_function_decoder.h"
 #include "opal/json/opal_json_printer.h"
 #include "opal/records/opal_function_info.h"
@@ -141,25 +142,43 @@ TEST_F(DecoderFixture, UnknownFunctionIsAnsweredOrLogged) {
         errorAnswer(E_function_not_supported_by_instance,
                     "OpalFunctionDecoder::opalHandleRequest(): Function 'nothing' not supported by instance "
                     "instId=5"));
+    // The name a peer gave reaches the log escaped, an ESC and a byte that
+    // starts no UTF-8 sequence too.
     testing::internal::CaptureStdout();
-    EXPECT_EQ(deliver(notificationTo("nothing")), "");
+    EXPECT_EQ(deliver(notificationTo("no\x1b[2Jthing\xff")), "");
     const std::string log = capturedStdout();
     EXPECT_EQ(log.rfind("decoder:Error:Caught exception in OpalFunctionDecoder::opalHandleRequest(): ", 0),
               0u);
-    EXPECT_NE(log.find("Function 'nothing' not supported by instance instId=5"), std::string::npos);
+    EXPECT_NE(log.find("Function 'no\\u001b[2Jthing\\ufffd' not supported by instance instId=5"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("\nCall was: "), std::string::npos);
-    EXPECT_NE(log.find("nothing"), std::string::npos);
+    EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+    EXPECT_TRUE(isValidUtf8(log)) << log;
 }
 
 // A debugger can send failing notifications without end: one line per 10 s,
-// with at most 1 KiB of the call.
+// with at most 1 KiB of the call, cut before a character, not inside one.
 TEST_F(DecoderFixture, FailingNotificationsAreLoggedAtMostOncePer10s) {
+    // Three-byte characters from an offset that puts the 1024th byte of the
+    // call's text inside one.
+    std::string junk;
+    for (int n = 0; n < 1500; ++n) junk += "\xE2\x82\xAC";
+    std::string call;
+    for (int pad = 0; pad < 3 && call.empty(); ++pad) {
+        const std::string candidate =
+            notificationTo("nothing", "instId:5,junk:'" + std::string(pad, 'j') + junk + "'");
+        const std::string text = wordJsonToJsonText(messageWords(candidate).data(), Annotated);
+        if ((text[1024] & 0xC0) == 0x80) call = candidate;
+    }
+    ASSERT_FALSE(call.empty());
     testing::internal::CaptureStdout();
-    for (int n = 0; n < 100; ++n)
-        EXPECT_EQ(deliver(notificationTo("nothing", "instId:5,junk:'" + std::string(4096, 'j') + "'")), "");
+    for (int n = 0; n < 100; ++n) EXPECT_EQ(deliver(call), "");
     const std::string log = capturedStdout();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << "one line and its call";
     EXPECT_LT(log.size(), 2048u);
+    EXPECT_NE(log.find("..."), std::string::npos);
+    EXPECT_TRUE(isValidUtf8(log)) << log;
 }
 
 TEST_F(DecoderFixture, WithoutSendInterfaceErrorsAreLogged) {

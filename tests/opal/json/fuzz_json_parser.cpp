@@ -1,7 +1,10 @@
 // Runs arbitrary text through the JSON text parser. Syntax errors and the
 // conversion errors of message objects are expected; when the text parses,
-// its compact print must print without error and parse again.
+// its compact print must print without error and parse again. The print is
+// UTF-8 with every control character escaped, and, but for a message, a
+// second print and parse changes nothing.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,11 +12,39 @@
 #include <string>
 
 #include "opal/core/opal_error_exception.h"
+#include "opal/core/opal_text_utils.h"
+#include "opal/core/opal_wordjson.h"
 #include "opal/core/opal_wordjson_writer.h"
 #include "opal/json/opal_json_parser.h"
 #include "opal/json/opal_json_printer.h"
 
 using namespace opal::r0main;
+
+namespace {
+
+std::string printed(const OpalWordJsonWriter& words) {
+    std::ostringstream text;
+    if (printWordJsonAsJson(Compact, words.data(), words.size(), text) != 0) std::abort();
+    return text.str();
+}
+
+// C0, DEL and the C1 controls (U+0080-U+009F, 0xC2 0x80-0x9F in UTF-8).
+bool holdsRawControl(const std::string& text) {
+    for (size_t k = 0; k < text.size(); ++k) {
+        const auto byte = static_cast<unsigned char>(text[k]);
+        if (byte < 0x20 || byte == 0x7F) return true;
+        if (byte == 0xC2 && k + 1 < text.size() && (static_cast<unsigned char>(text[k + 1]) & 0xE0) == 0x80)
+            return true;
+    }
+    return false;
+}
+
+bool isMessage(const OpalWordJsonWriter& words) {
+    const unsigned type = wordjson::topByte(words.data()[0]);
+    return type >= 0xE0 && type <= 0xE2;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -23,13 +54,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const OpalErrorException&) {
         return 0;
     }
-    std::ostringstream printed;
-    if (printWordJsonAsJson(Compact, words.data(), words.size(), printed) != 0) std::abort();
+    const std::string first = printed(words);
+    if (!isValidUtf8(first) || holdsRawControl(first)) std::abort();
     OpalWordJsonWriter again;
     try {
-        OpalJsonParser().parseInto(printed.str(), again);
+        OpalJsonParser().parseInto(first, again);
     } catch (const OpalErrorException&) {
         std::abort();
     }
+    // The first print settles the value: a byte that starts no UTF-8
+    // sequence became U+FFFD, which prints as itself from then on. A
+    // message's parse adds its instId member each time, by design.
+    if (isMessage(again)) return 0;
+    OpalWordJsonWriter settled;
+    try {
+        OpalJsonParser().parseInto(printed(again), settled);
+    } catch (const OpalErrorException&) {
+        std::abort();
+    }
+    if (!std::equal(again.data(), again.data() + again.size(), settled.data(),
+                    settled.data() + settled.size()))
+        std::abort();
     return 0;
 }

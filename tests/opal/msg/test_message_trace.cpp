@@ -73,6 +73,21 @@ TEST_F(MessageTrace, OneLineSummaries) {
     EXPECT_EQ(logger.formatMessageLine(nullptr), "(null message)");
 }
 
+// Names and messages a peer gave reach the log escaped: no ESC, no byte
+// that starts no UTF-8 sequence.
+TEST(MessageTraceText, PeerGivenTextIsEscaped) {
+    OpalLogger logger("L");
+    logger.instanceNameResolver = [](uint64_t instId) { return instId == 5 ? "cpu\x1b[2J\xff" : ""; };
+    EXPECT_EQ(logger.formatMessageLine(
+                  messageFrom("{jsonrpc:'2.0',id:0x500000007,method:'m\x1b\xc3',params:{instId:5}}").data()),
+              "REQ:7: cpu\\u001b[2J\\ufffd -> cpu\\u001b[2J\\ufffd m\\u001b\\ufffd(instId:5, instId:5)");
+    EXPECT_EQ(logger.formatMessageLine(
+                  messageFrom("{jsonrpc:'2.0',id:0x500000007,error:{code:-176,message:'\x1b\x9b\xe2\x82'}}")
+                      .data()),
+              "RES:7: cpu\\u001b[2J\\ufffd <- error.code=E_wordjson_encoding_error (0xffffff50), "
+              "error.message=\\u001b\\ufffd\\ufffd\\ufffd");
+}
+
 TEST_F(MessageTrace, SummaryRefusesWhatItCannotRead) {
     const Words other{0xE320000000000005, 1, 0, 0, 0xCD00000000000000};
     try {
