@@ -126,7 +126,7 @@ def test_two_debuggers_pipelining_steps_each_get_an_answer(testbed_program):
     answers = {}
     for round_ in range(3):
         sent = [(name, client, client.send_call(inst_id, "step_syncStep", {"steps": steps}))
-                for name, client, steps in (("first", first, 1000), ("second", second, 1))]
+                for name, client, steps in (("first", first, 200000), ("second", second, 1))]
         for name, client, request_id in sent:
             try:
                 client.wait_result(request_id, timeout=30)
