@@ -79,7 +79,8 @@ OpalErrorCode OpalInstanceBreakpoint::runAction(const FiledAction& filed) {
         params.countMember();
     }
     request.finishMessage();
-    // At hit time, whoever's request caused the hit.
+    // For the connection that set the breakpoint (null: the program's own),
+    // whichever request caused the hit: its streams are all it may touch.
     const OpalProgramWork acting(filed.owner.get());
     try {
         return instance_->sendRequest(request, OpalRequestChannel::Event) ? E_ok : request.errorCode;

@@ -128,15 +128,23 @@ void OpalInstanceStep::step_getStepCounterValue(OpalReceivedRequest& request) {
 void OpalInstanceStep::step_syncStepSetup(OpalReceivedRequest& request) {
     uint64_t evBufId = kNoEventBuffer;
     request.getArgU64(controlkeys::kEvBufId, evBufId);
-    // Stored before it is checked: an unknown id is kept all the same.
-    syncStepEventBufferId_ = evBufId;
-    if (syncStepEventBufferId_ != kNoEventBuffer &&
-        !instance_->isKnownEventBufferId(syncStepEventBufferId_, request.owner())) {
+    // A refused setup keeps the caller's earlier choice.
+    if (evBufId != kNoEventBuffer && !instance_->isKnownEventBufferId(evBufId, request.owner())) {
         answerError(*instance_, request, E_unknown_event_buffer_id,
                     "Unknown event buffer id (in step_syncStepSetup())");
         return;
     }
+    if (evBufId == kNoEventBuffer) {
+        syncStepEventBufferIds_.erase(request.owner());
+    } else {
+        syncStepEventBufferIds_[request.owner()] = evBufId;
+    }
     answerResult(*instance_, request, [](OpalWordJsonWriter& out) { out.beginObject().close(); });
+}
+
+uint64_t OpalInstanceStep::syncStepEventBufferId(uint64_t owner) const {
+    const auto chosen = syncStepEventBufferIds_.find(owner);
+    return chosen == syncStepEventBufferIds_.end() ? kNoEventBuffer : chosen->second;
 }
 
 void OpalInstanceStep::step_syncStep(OpalReceivedRequest& request) {
@@ -150,6 +158,13 @@ void OpalInstanceStep::step_syncStep(OpalReceivedRequest& request) {
                     "Cannot synchronously single step when simulation time is running.");
         return;
     }
+    // One step answer waits at a time, whoever asked: a second one sent
+    // before the first's run began would take the first's place.
+    if (instance_->awaitsStepResponse()) {
+        answerError(*instance_, request, E_stepping_blocked,
+                    "Cannot synchronously single step while another step is being answered.");
+        return;
+    }
     if (!setRemainingSteps(request, steps, unit)) return;
     const OpalRequestOrigin* asking = OpalServing::current();
     const std::shared_ptr<const OpalRequestOrigin> origin = asking ? asking->keep() : nullptr;
@@ -157,7 +172,7 @@ void OpalInstanceStep::step_syncStep(OpalReceivedRequest& request) {
     // (another debugger's count, a breakpoint), the rest of this count does
     // not stay armed to stop a later run.
     instance_->setDeferredStepResponse(request.isNotification() ? 0 : request.getRequestId(),
-                                       syncStepEventBufferId_, request.owner(),
+                                       syncStepEventBufferId(request.owner()), request.owner(),
                                        [this, origin, unit] { endSyncStep(origin, unit); });
     OpalOutgoingRequest run;
     run.beginRequest(kRunMethod, kSimulationTimeInstId);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_logger.h"
@@ -55,8 +56,9 @@ public:
         stepCounterValueGetDelegate_.set(object, function);
     }
 
-    // The event buffer whose events answer each synchronous step.
-    uint64_t syncStepEventBufferId() const { return syncStepEventBufferId_; }
+    // The event buffer whose events answer owner's synchronous steps (0:
+    // the program's); kNoEventBuffer when it chose none.
+    uint64_t syncStepEventBufferId(uint64_t owner = 0) const;
 
     OpalLogger logger{""};
 
@@ -85,7 +87,10 @@ private:
     RemainingStepsSetDelegate remainingStepsSetDelegate_;
     StepCountGetDelegate remainingStepsGetDelegate_;
     StepCountGetDelegate stepCounterValueGetDelegate_;
-    uint64_t syncStepEventBufferId_ = kNoEventBuffer;
+    // Each connection chooses its own steps' buffer, by owner: another's
+    // setup never changes my answer. An entry whose connection went names
+    // a buffer nobody else may use, which the answer checks again.
+    std::unordered_map<uint64_t, uint64_t> syncStepEventBufferIds_;
 };
 
 }  // namespace r0main

@@ -128,8 +128,22 @@ void OpalInstanceEvent::takeBufferStreamAnswer(BufferCreation& creation, OpalOut
     EventBuffer& buffer = *creation.buffer;
     buffer.streams.emplace_back(info.esId, info.instId);
     buffer.streamShares.push_back(std::move(creation.share));
-    bufferStreams_[{info.instId, info.esId}] = {creation.evBufId, creation.next};
+    bufferStreams_[{info.instId, info.esId}] =
+        routeFor(creation.evBufId, creation.next, info.instId, info.evSrcId);
     ++creation.next;
+}
+
+OpalInstanceEvent::BufferRoute OpalInstanceEvent::routeFor(uint64_t evBufId, uint64_t esInfoId,
+                                                           uint64_t instId, uint64_t evSrcId) const {
+    BufferRoute route{evBufId, esInfoId, instId, 0};
+    // A proxy's streams live at its target, whose holder emits their
+    // records under the proxy's instance.
+    const auto entry = instId == instance_->getInstId() ? entries_.find(evSrcId) : entries_.end();
+    if (entry == entries_.end() || !entry->second.inUse || !entry->second.isProxy) return route;
+    route.emitterInstId = entry->second.proxyTargetInstId;
+    const auto share = proxyShares_.find(evSrcId);
+    if (share != proxyShares_.end()) route.proxyOwner = share->second.owner;
+    return route;
 }
 
 void OpalInstanceEvent::failBufferCreation(BufferCreation& creation, OpalErrorCode code,

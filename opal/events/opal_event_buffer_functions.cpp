@@ -228,12 +228,17 @@ void OpalInstanceEvent::ec_eventBuffer(OpalReceivedRequest& request) {
         const auto found = bufferStreams_.find(stream);
         lastBufferStream_ = found == bufferStreams_.end() ? nullptr : &*found;
     }
-    // Records come from the buffer's streams, emitted by the program or by
-    // the debugger whose instance holds the stream's source, or from the
-    // buffer's own connection: another's are as stray as those of no stream.
-    if (lastBufferStream_ && !request.isCallersInstance(sInstId) &&
-        !request.mayTouch(eventBuffers_[lastBufferStream_->second.first]->owner))
-        lastBufferStream_ = nullptr;
+    // Records come from the buffer's streams, emitted by the program, by
+    // the debugger that holds the stream's emitting instance or registered
+    // its proxy source, or from the buffer's own connection: another's are
+    // as stray as those of no stream.
+    if (lastBufferStream_) {
+        const BufferRoute& route = lastBufferStream_->second;
+        const bool proxyOwners = route.proxyOwner != 0 && request.owner() == route.proxyOwner;
+        if (!request.isCallersInstance(route.emitterInstId) && !proxyOwners &&
+            !request.mayTouch(eventBuffers_[route.evBufId]->owner))
+            lastBufferStream_ = nullptr;
+    }
     uint64_t held = 0;
     if (!lastBufferStream_) {
         if (kindLineRate(OpalLineKind::StrayEvents).admitFrom(logger.lineSource.id(), held))
@@ -243,9 +248,9 @@ void OpalInstanceEvent::ec_eventBuffer(OpalReceivedRequest& request) {
                 "event stream.%s\n",
                 static_cast<long long>(sInstId), static_cast<long long>(esId), heldBackText(held).c_str());
     } else {
-        const auto [evBufId, esInfoId] = lastBufferStream_->second;
+        const BufferRoute& route = lastBufferStream_->second;
         const uint64_t time = scannedU64(request, event.time, kTime);
-        addBufferEvent(evBufId, esInfoId, time, event.fields, event.fieldsCount);
+        addBufferEvent(route.evBufId, route.esInfoId, time, event.fields, event.fieldsCount);
     }
     // A caller that waits for an answer gets one.
     if (!request.isNotification()) answerNull(*instance_, request);
@@ -301,7 +306,7 @@ void OpalInstanceEvent::destroyEventBuffer(uint64_t evBufId) {
     // A stream id the buffer kept may route another buffer's records by now.
     for (const auto& [esId, sInstId] : buffer->streams) {
         const auto routed = bufferStreams_.find({sInstId, esId});
-        if (routed != bufferStreams_.end() && routed->second.first == evBufId) bufferStreams_.erase(routed);
+        if (routed != bufferStreams_.end() && routed->second.evBufId == evBufId) bufferStreams_.erase(routed);
     }
     lastBufferStream_ = nullptr;
     for (const auto& [esId, sInstId] : buffer->streams)

@@ -331,13 +331,22 @@ private:
     // Shared: a buffer being sent outlives its destruction during the send.
     std::vector<std::shared_ptr<EventBuffer>> eventBuffers_;
     std::vector<uint64_t> freeEventBufferIds_;
-    // Where a buffer's stream delivers: (source instance id, esId) to
-    // (evBufId, esInfoId). No id sizes anything.
-    std::map<std::pair<uint64_t, uint64_t>, std::pair<uint64_t, uint64_t>> bufferStreams_;
+    // Where a buffer's stream delivers, and who may emit its records: the
+    // instance whose holder sends them (the source's, or a proxy source's
+    // target) and the connection that registered that proxy (0: none).
+    struct BufferRoute {
+        uint64_t evBufId;
+        uint64_t esInfoId;
+        uint64_t emitterInstId;
+        uint64_t proxyOwner;
+    };
+    // The route of a stream of the source evSrcId at instId, filed now.
+    BufferRoute routeFor(uint64_t evBufId, uint64_t esInfoId, uint64_t instId, uint64_t evSrcId) const;
+    // (source instance id, esId) to its route. No id sizes anything.
+    std::map<std::pair<uint64_t, uint64_t>, BufferRoute> bufferStreams_;
     // The entry the last event found, where a stream's next event looks
     // first; null once an entry is erased.
-    const std::pair<const std::pair<uint64_t, uint64_t>, std::pair<uint64_t, uint64_t>>* lastBufferStream_ =
-        nullptr;
+    const std::pair<const std::pair<uint64_t, uint64_t>, BufferRoute>* lastBufferStream_ = nullptr;
 };
 
 // Sets the aspect (":pc" or a "uint", "int" or "bool" field of the stream's

@@ -275,6 +275,8 @@ public:
     // ends what it armed); a withdrawn answer does not run it.
     void setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId, uint64_t owner = 0,
                                  std::function<void()> onAnswered = {});
+    // Whether a step answer waits for simulation time to stop.
+    bool awaitsStepResponse() const { return deferredStepRequestId != ~uint64_t{0}; }
     // Whether the buffer exists and owner (0: the program) may use it;
     // false without an event add-on.
     bool isKnownEventBufferId(uint64_t eventBufferId, uint64_t owner = 0) const {

@@ -101,6 +101,44 @@ def test_a_synchronous_step_answers_with_the_hits_it_collected(testbed):
     client.call(1, "simulationTime_stop")
 
 
+def test_each_debugger_steps_with_the_buffer_it_chose(testbed_program):
+    """Another debugger's setup, taken or refused, leaves my steps' buffer."""
+    mine, other = testbed_program.client("e2e.mine"), testbed_program.client("e2e.other")
+    inst_id = mine.resolve("component.testbed")
+    hits = mine.call(inst_id, "eventBuffer_create",
+                     {"eventStreamInfos": [{"sInstId": inst_id, "evSrcName": "OPAL_BREAKPOINT_HIT"}]})
+    mine.call(inst_id, "breakpoint_set", {"type": "data", "address": 0x100, "size": 4, "spaceId": 0, "dontStop": True})
+    assert mine.call(inst_id, "step_syncStepSetup", {"evBufId": hits["evBufId"]}) == {}
+    empty = other.call(inst_id, "eventBuffer_create", {"eventStreamInfos": []})
+    assert other.call(inst_id, "step_syncStepSetup", {"evBufId": empty["evBufId"]}) == {}
+    with pytest.raises(OpalError) as refused:
+        other.call(inst_id, "step_syncStepSetup", {"evBufId": 77})
+    assert refused.value.code_name == "E_unknown_event_buffer_id"
+    assert len(mine.call(inst_id, "step_syncStep", {"steps": 3}, timeout=30)["events"]) == 3
+    assert other.call(inst_id, "step_syncStep", {"steps": 3}, timeout=30)["events"] == []
+
+
+def test_two_debuggers_pipelining_steps_each_get_an_answer(testbed_program):
+    """Steps sent together by two debuggers: one waits for its stop, the
+    other is refused while it does; neither goes unanswered."""
+    first, second = testbed_program.client("e2e.first"), testbed_program.client("e2e.second")
+    inst_id = second.resolve("component.testbed")
+    answers = {}
+    for round_ in range(3):
+        sent = [(name, client, client.send_call(inst_id, "step_syncStep", {"steps": steps}))
+                for name, client, steps in (("first", first, 200000), ("second", second, 1))]
+        for name, client, request_id in sent:
+            try:
+                client.wait_result(request_id, timeout=30)
+                answers[round_, name] = "stepped"
+            except OpalError as error:
+                answers[round_, name] = error.code_name
+            except TimeoutError:
+                answers[round_, name] = "no answer"
+        second.call(1, "simulationTime_stop")
+    assert set(answers.values()) <= {"stepped", "E_stepping_blocked"}, answers
+
+
 def test_semihosting_output_comes_as_bytes_then_as_words(testbed):
     client, inst_id = testbed
     outputs = []

@@ -14,6 +14,7 @@ import pytest
 
 from board_program import BOARD, CPU0, GuestMemory, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import new_lines, wait_until
+from test_opal_owners import serving
 from test_opal_testbed import testbed_program  # noqa: F401 - a fixture
 from zrkopal import OpalError
 
@@ -123,6 +124,39 @@ def test_only_a_buffers_streams_and_its_connection_put_records_in_it(start_board
     assert not [event for event in records if "FORGED" in event["fields"]]
 
 
+def test_a_proxy_served_by_a_debugger_feeds_another_debuggers_buffer(start_board):
+    """The provider's proxy on cpu0 targets the provider's own instance,
+    which then emits the records of the streams made through it, under the
+    instance that asked (cpu0): the owner's buffer takes them, and still no
+    third debugger's."""
+    board = start_board()
+    provider, owner = board.client("e2e.provider"), board.client("e2e.owner")
+    forger = board.client("e2e.forger")
+    cpu0 = owner.resolve(CPU0)
+    askers = []
+    provider.serve("event_getEventSource",
+                   lambda _client, params, _message: {"name": params["name"], "fields": [], "evSrcId": 3})
+
+    def create(_client, _params, message):
+        askers.append(message.id >> 32)
+        return 40 + len(askers)
+    provider.serve("eventStream_create", create)
+    provider.call(cpu0, "event_registerProxyEventSource", {"name": "served", "targetInstId": provider.inst_id})
+    with serving(provider):
+        made = owner.call(cpu0, "eventBuffer_create",
+                          {"eventStreamInfos": [{"sInstId": cpu0, "evSrcName": "served"}], "mode": "overwrite"})
+    es_id = made["eventStreamInfos"][0]["esId"]
+    for sender, time_ in ((provider, 7), (forger, 8)):
+        sender.notify(cpu0, "ec_eventBuffer", {"sInstId": askers[0], "esId": es_id, "time": time_, "fields": {}})
+        # Answered after the record above.
+        sender.call(cpu0, "instance_ping", {"payload": 1})
+    sent = []
+    owner.serve("ebc_default", lambda _client, params, _message: sent.append(params))
+    owner.call(cpu0, "eventBuffer_flush", {"evBufId": made["evBufId"]})
+    wait_until(lambda: sent, owner)
+    assert [event["time"] for params in sent for event in params["events"]] == [7], sent
+
+
 def test_another_debuggers_stream_is_unknown_to_reads_too(start_board):
     board = start_board()
     owner, other = board.client("e2e.owner"), board.client("e2e.other")
@@ -191,7 +225,13 @@ def test_a_breakpoints_action_acts_for_the_debugger_that_set_it(testbed_program)
     hostile.call(inst_id, "breakpoint_set", disabling(own))
     hostile.call(inst_id, "eventStream_destroy", {"esId": own})
     assert stream_at(victim, inst_id, source, min_es_id=own, ecFunc="ec_hit", syncEc=True) == own
+    # A second stream of the victim's, made later, that no action names: its
+    # hit comes after the first stream's.
+    witnessed = []
+    victim.on_event("ec_witness", lambda event: witnessed.append(event["fields"]))
+    stream_at(victim, inst_id, source, min_es_id=own + 1, ecFunc="ec_witness", syncEc=True)
     victim.call(1, "simulationTime_run")
-    wait_until(lambda: hits, victim, timeout=60)
+    wait_until(lambda: witnessed, victim, timeout=60)
     victim.call(1, "simulationTime_stop")
+    assert hits, f"the victim's stream {own} had no hit: another's breakpoint action disabled it"
     assert still_own(victim, inst_id, [own]) == {own: True}

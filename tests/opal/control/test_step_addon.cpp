@@ -106,13 +106,13 @@ TEST(Step, ArgumentsDefaultUnitsCompareExactlyAndDelegatesAnswer) {
     runCases<StepFixture>(cases, [](StepFixture& f, DelegateLog& log) { f.install(log); });
 }
 
-TEST(Step, DefaultDelegatesAnswerNotImplementedAndSetupStoresTheIdBeforeCheckingIt) {
+TEST(Step, DefaultDelegatesAnswerNotImplementedAndARefusedSetupStoresNothing) {
     StepFixture f;
     EXPECT_EQ(f.call("step_setup").text, "E_not_implemented: Failed to set the remaining step count");
     EXPECT_EQ(f.call("step_getRemainingSteps").text,
               "E_not_implemented: Failed to get the remaining step count");
     EXPECT_EQ(f.call("step_syncStepSetup", "{evBufId:5}").code, E_unknown_event_buffer_id);
-    EXPECT_EQ(f.addon.syncStepEventBufferId(), 5u);
+    EXPECT_EQ(f.addon.syncStepEventBufferId(), OpalInstanceStep::kNoEventBuffer);
     EXPECT_EQ(f.call("step_syncStepSetup").text, "{}");
     EXPECT_EQ(f.addon.syncStepEventBufferId(), OpalInstanceStep::kNoEventBuffer);
     EXPECT_EQ(f.control.runs, 0);
