@@ -189,7 +189,7 @@ def test_a_debugger_that_lets_a_waited_callback_pass_the_answer_time_is_waited_f
     for n in (2, 3):
         callback, _, took = flush(n)
         assert isinstance(callback, Notification), callback
-        assert took < 2.9, f"answered after {took:.1f} s of the program's time"
+        assert took < 1.5, f"answered after {took:.1f} s of the program's time"
 
 
 LOOP = "e2e_loop"
