@@ -1,7 +1,9 @@
 """The clock and the waits of progress.py against processes whose share of a
 processor the test sets: one that rests or ticks sees the clock run as the
 wall's and makes no progress; one that shares a core with three others
-sees it run at about a quarter of the wall's."""
+sees it run at about a quarter of the wall's, however often it is read and
+however many threads it runs, and never below its floor; a wait for what a
+program busy with something else never brings ends."""
 
 import os
 import subprocess
