@@ -11,9 +11,13 @@
 namespace zrk_test {
 namespace {
 
-// The clock reads every thread's figures at most this often: a wait that
-// looks more often sees it stand meanwhile.
-constexpr auto kReadAtMostEvery = std::chrono::milliseconds(10);
+// Each thread's delay is measured over windows at least this long: over a
+// short one the most delayed of many runnable threads is nearly always one
+// that waited throughout, and a clock read often would all but stop.
+constexpr auto kWindow = std::chrono::seconds(1);
+// The clock never runs slower than this share of the wall's, so every wait
+// ends in bounded wall time.
+constexpr double kFloor = 1.0 / 20;
 
 // Nanoseconds each thread of this process has waited for a processor
 // (the second field of its schedstat).
@@ -41,18 +45,22 @@ ProcessClock::ProcessClock() : wall_(std::chrono::steady_clock::now()), waited_(
 
 double ProcessClock::seconds() {
     const auto wall = std::chrono::steady_clock::now();
-    if (wall - wall_ < kReadAtMostEvery) return seconds_;
-    std::map<long, uint64_t> waited = waitedByThread();
-    uint64_t delayed = 0;  // a thread seen for the first time counts from now
-    for (const auto& [thread, nanoseconds] : waited) {
-        const auto before = waited_.find(thread);
-        if (before != waited_.end()) delayed = std::max(delayed, nanoseconds - before->second);
+    double span = std::chrono::duration<double>(wall - wall_).count();
+    if (wall - wall_ >= kWindow) {
+        std::map<long, uint64_t> waited = waitedByThread();
+        uint64_t delayed = 0;  // a thread seen for the first time counts from now
+        for (const auto& [thread, nanoseconds] : waited) {
+            const auto before = waited_.find(thread);
+            if (before != waited_.end()) delayed = std::max(delayed, nanoseconds - before->second);
+        }
+        rate_ = std::clamp(1.0 - static_cast<double>(delayed) / 1e9 / span, kFloor, 1.0);
+        seconds_ += span * rate_;
+        wall_ = wall;
+        waited_ = std::move(waited);
+        span = 0;
     }
-    const double span = std::chrono::duration<double>(wall - wall_).count();
-    seconds_ += std::max(0.0, span - static_cast<double>(delayed) / 1e9);
-    wall_ = wall;
-    waited_ = std::move(waited);
-    return seconds_;
+    given_ = std::max(given_, seconds_ + span * rate_);
+    return given_;
 }
 
 bool waitWithin(const std::function<bool()>& done, std::chrono::milliseconds within,

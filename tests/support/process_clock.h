@@ -2,10 +2,13 @@
 //
 // A loaded machine stretches what the threads a test waits for do, so a
 // wall-clock limit fails code that did nothing wrong. ProcessClock runs as
-// the wall clock less the time the most delayed thread of this process spent
-// runnable but waiting for a processor: a busy machine slows it as much as it
-// slows the threads, while a thread that is stuck, or waits for nothing that
-// comes, sees it run as fast as the wall's.
+// the wall clock less the share the most delayed thread of this process spent
+// runnable but waiting for a processor, measured over windows of a second or
+// more (so however often it is read) and never slower than 1/20 of the
+// wall's (so every wait ends): a busy machine slows it as much as it slows
+// the threads, while a thread that is stuck, or waits for nothing that comes,
+// sees it run as fast as the wall's. Within a window it runs at the rate of
+// the last one.
 #pragma once
 
 #include <chrono>
@@ -22,9 +25,11 @@ public:
     double seconds();
 
 private:
-    std::chrono::steady_clock::time_point wall_;
+    std::chrono::steady_clock::time_point wall_;  // the window's start
     std::map<long, uint64_t> waited_;  // thread id -> nanoseconds it waited for a processor
-    double seconds_ = 0;
+    double seconds_ = 0;  // at the window's start
+    double rate_ = 1;  // of the last window
+    double given_ = 0;  // the last reading
 };
 
 // Waits until done() holds, asking again every `every`; false once `within`

@@ -16,6 +16,9 @@ DMAC = f"component.{BOARD}.zrk_tqb2.tqb2_uvo_dmac"
 DEVICE = f"component.{BOARD}.zrk_tqb2.tqb2_timer0"
 BLOCKED = CODES["E_not_supported_while_instance_is_blocked"]  # README: a request past the nesting share
 SERVED_WITHIN = 5.0  # s of the program's time for a newcomer to register and be answered
+# What a newcomer served at once takes at most: far below the program's own
+# answer time (5 s of the wall), which a loaded machine can make read shorter.
+SERVED_AT_ONCE = 2.5
 
 
 def debugger(board, name, policy=rightly):
@@ -35,8 +38,8 @@ def resolve(board, name):
 
 def newcomer_refusal(board, target):
     """None when a new debugger registers and is answered by the target and
-    instance 0 within SERVED_WITHIN seconds of the program's time, else what
-    it met."""
+    instance 0 within SERVED_AT_ONCE seconds of the program's time, else
+    what it met."""
     clock = clock_of(board.process.pid)
     started = clock()
     try:
@@ -47,7 +50,7 @@ def newcomer_refusal(board, target):
     except Exception as error:  # noqa: BLE001 - a refusal, a timeout or a closed connection: not served
         return repr(error)
     took = clock() - started
-    return None if took < SERVED_WITHIN else f"served after {took:.1f} s"
+    return None if took < SERVED_AT_ONCE else f"served after {took:.1f} s"
 
 
 def assert_newcomers_served(board, target, attempts, misses=1):

@@ -6,13 +6,25 @@ wall clock less the time that the program, or this test, waited for a
 processor: a busy machine slows it as much as it slows them, while an idle
 program, or one that keeps a debugger waiting with nothing to do, sees it
 run as fast as the wall's. Every connection's timeout is read on it (see
-program_started), and so is every wait here:
+program_started), and so is every wait here.
+
+What it promises: over any second or more, it runs at least at the share
+of a processor that the least served thread of the program got while it
+could run (on C cores shared fairly by N runnable threads, C/N), however
+often it is read, and never slower than 1/20 of the wall's. So a wall span
+W reads as at least W times that share: a 15 s lock-out beside 8 threads
+spinning on 2 cores reads as more than 2 s, and reads as less only where
+the machine gave the program less than 2/15 of a core. Every wait thus
+ends within 20 times its span of the wall clock, and one that fails while
+the program was starved below 1/20 says so.
 
 - wait_within(done, program, what, within): for what comes promptly, within
   so many seconds of the program's clock (program: its process id, or a
   client's clock);
-- wait_on_progress(done, pid, what): for long work, as long as the program
-  works towards it; it fails once the program has rested for a while;
+- wait_on_progress(done, pid, what, progress=None): for long work, as long
+  as the program works towards it (by the caller's measure, else its
+  processor time); it fails once that rests for a while, and once it has
+  taken ten times that however busy the program is;
 - let_pass(pid, seconds): a window in which something must not happen;
 - ended(process), communicate(process) and run_to_end(command): a
   process's end.
@@ -52,36 +64,61 @@ def _waiting_seconds(pids):
     return waited
 
 
-# The clock reads every thread's figures at most this often: a wait that
-# looks more often sees it stand meanwhile.
-READ_AT_MOST_EVERY = 0.02
+# Each thread's delay is measured over windows at least this long: over a
+# short one the most delayed of many runnable threads is nearly always one
+# that waited throughout, and a clock read often would all but stop.
+WINDOW = 1.0
+# The clock never runs slower than this share of the wall's, so every wait
+# ends in bounded wall time; a wait that fails while the clock ran at it
+# says the machine starved the program.
+FLOOR = 1 / 20
 
 
 class ProgramClock:
-    """Seconds as they pass for the program: each moment of the wall clock
-    less the share of it that the most delayed thread of the program or of
-    this process spent runnable but waiting for a processor. Callable from
-    any thread; monotonic."""
+    """Seconds as they pass for the program: over each window of the wall
+    clock of at least WINDOW seconds, the share of it that the most delayed
+    thread of the program or of this process ran or slept rather than
+    waited for a processor, and never less than FLOOR of it. Within a
+    window it runs at the rate of the last one. Callable from any thread;
+    monotonic; how often it is read does not change its rate (the module's
+    docstring gives what it promises)."""
 
     def __init__(self, pid):
         self.pid = pid
         self._pids = (pid, os.getpid())
         self._lock = threading.Lock()
-        self._wall, self._waited, self._seconds = time.monotonic(), _waiting_seconds(self._pids), 0.0
+        self._wall, self._waited = time.monotonic(), _waiting_seconds(self._pids)
+        self._seconds = self._given = 0.0  # at the window's start; the last reading given
+        self._rate = 1.0  # of the last window
+        self.starved = 0.0  # seconds of the clock that ran at FLOOR
 
     def __call__(self):
         with self._lock:
             wall = time.monotonic()
-            if wall - self._wall < READ_AT_MOST_EVERY:
-                return self._seconds
-            waited = _waiting_seconds(self._pids)
             span = wall - self._wall
-            # A thread seen for the first time counts from now.
-            delayed = max((seconds - self._waited.get(thread, seconds) for thread, seconds in waited.items()),
-                          default=0.0)
-            self._seconds += max(0.0, span - delayed)
-            self._wall, self._waited = wall, waited
-            return self._seconds
+            if span >= WINDOW:
+                waited = _waiting_seconds(self._pids)
+                # A thread seen for the first time counts from now.
+                delayed = max((seconds - self._waited.get(thread, seconds) for thread, seconds in waited.items()),
+                              default=0.0)
+                share = 1.0 - delayed / span
+                self._rate = min(1.0, max(FLOOR, share))
+                if share < FLOOR:
+                    self.starved += span * FLOOR
+                self._seconds += span * self._rate
+                self._wall, self._waited, span = wall, waited, 0.0
+            self._given = max(self._given, self._seconds + span * self._rate)
+            return self._given
+
+
+def starved_note(clock, starved_before):
+    """What a failed wait adds where the machine starved the program
+    meanwhile (starved_before: clock.starved as the wait began)."""
+    starved = getattr(clock, "starved", 0.0) - starved_before
+    if starved <= 0:
+        return ""
+    return (f"; the machine gave the program less than {FLOOR:.0%} of a processor "
+            f"for {starved / FLOOR:.0f} s of the wall clock meanwhile")
 
 
 _clocks = {}  # port -> the clock of the program serving it
@@ -122,10 +159,11 @@ def wait_within(done, program, what, within=30.0, step=None, look_every=LOOK_EVE
     `within` seconds have passed on the program's clock (program: as
     clock_of takes it)."""
     clock = clock_of(program)
-    deadline = clock() + within
+    deadline, starved = clock() + within, getattr(clock, "starved", 0.0)
     while not done():
         if clock() > deadline:
-            raise AssertionError(f"{what} (not within {within:.0f} s of the program's time)")
+            raise AssertionError(f"{what} (not within {within:.0f} s of the program's time"
+                                 f"{starved_note(clock, starved)})")
         if step:
             step()
         time.sleep(look_every)
@@ -137,23 +175,39 @@ def wait_within(done, program, what, within=30.0, step=None, look_every=LOOK_EVE
 STALLED_CPU = 0.2
 
 
-def wait_on_progress(done, pid, what, stalled=30.0, step=None):
+def wait_on_progress(done, pid, what, stalled=30.0, step=None, progress=None, limit=None):
     """Waits until done(), calling step() meanwhile, for as long as the
-    program works; fails with `what` once it has used less than STALLED_CPU
-    of a core over the last `stalled` seconds of its clock: a loaded
-    machine slows the work on the way, it does not stop it, and an idle
-    program makes none."""
-    clock, window = clock_of(pid), []  # (clock's seconds, the program's processor seconds)
+    program works towards it; fails with `what` once its progress over the
+    last `stalled` seconds of its clock falls short, and in any case once
+    `limit` of them (10 x stalled) have passed: a loaded machine slows the
+    work on the way, it does not stop it, and an idle program makes none.
+
+    progress, where the caller can say what brings done() closer (answers
+    or questions counted, the processor seconds of the thread that does
+    the work): a measure that grows with it, and any growth counts. Without
+    it, the program's processor time counts, at least STALLED_CPU of a core,
+    which a program busy with something else (running simulated time, a
+    spinning fault) also meets: the limit ends that wait."""
+    measure = progress or (lambda: cpu_seconds(pid))
+    limit = stalled * 10 if limit is None else limit
+    clock = clock_of(pid)
+    began, starved = clock(), getattr(clock, "starved", 0.0)
+    window = []  # (clock's seconds, the measure)
     while not done():
         try:
-            now, used = clock(), cpu_seconds(pid)
+            now, made = clock(), measure()
         except OSError:
             raise AssertionError(f"{what}: the program ended") from None
-        window = [sample for sample in window if now - sample[0] <= stalled] + [(now, used)]
+        window = [sample for sample in window if now - sample[0] <= stalled] + [(now, made)]
         span = now - window[0][0]
-        if span >= stalled * 0.95 and used - window[0][1] < STALLED_CPU * span:
+        grew = made - window[0][1]
+        if span >= stalled * 0.95 and (grew <= 0 if progress else grew < STALLED_CPU * span):
+            measured = "its progress did not grow" if progress else f"{grew:.2f} s of processor time"
             raise AssertionError(f"{what}: the program did nothing towards it for {stalled:.0f} s "
-                                 f"({used - window[0][1]:.2f} s of processor time)")
+                                 f"({measured}){starved_note(clock, starved)}")
+        if now - began > limit:
+            raise AssertionError(f"{what}: not within {limit:.0f} s of the program's time, though it kept "
+                                 f"working{starved_note(clock, starved)}")
         if step:
             step()
         time.sleep(LOOK_EVERY)
@@ -175,7 +229,7 @@ def communicate(process, within=60.0, what="the program did not end", input=None
     ended, within so many seconds of its time; else it is killed and the
     wait fails with `what` and what it wrote."""
     clock = clock_of(process.pid)
-    deadline = clock() + within
+    deadline, starved = clock() + within, getattr(clock, "starved", 0.0)
     while True:
         try:
             # Input goes with the first call only: a call again goes on with it.
@@ -185,7 +239,8 @@ def communicate(process, within=60.0, what="the program did not end", input=None
             if clock() > deadline:
                 process.kill()
                 out, err = process.communicate()
-                raise AssertionError(f"{what} within {within:.0f} s of its time; it wrote:\n{out}\n{err}") \
+                raise AssertionError(f"{what} within {within:.0f} s of its time{starved_note(clock, starved)}; "
+                                     f"it wrote:\n{out}\n{err}") \
                     from None
 
 
@@ -194,7 +249,7 @@ def ended(process, within=60.0, what="the program did not end"):
     once it has ended within so many seconds of its time; else it is
     killed and the wait fails with `what`."""
     clock = clock_of(process.pid)
-    deadline = clock() + within
+    deadline, starved = clock() + within, getattr(clock, "starved", 0.0)
     while True:
         try:
             return process.wait(timeout=LOOK_EVERY * 5)
@@ -202,7 +257,8 @@ def ended(process, within=60.0, what="the program did not end"):
             if clock() > deadline:
                 process.kill()
                 process.wait()
-                raise AssertionError(f"{what} within {within:.0f} s of its time") from None
+                raise AssertionError(f"{what} within {within:.0f} s of its time{starved_note(clock, starved)}") \
+                    from None
 
 
 def run_to_end(command, within=120.0, input=None, capture_output=False, check=False, **popen):

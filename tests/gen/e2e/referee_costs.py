@@ -233,7 +233,8 @@ def close_beside_holdings(board, world, calm):
             connection.send_bytes(b"".join(with_id(template, caller << 32 | sequence)
                                            for sequence in range(1, OWED_EACH + 1)))
         wait_on_progress(lambda: owing.reached(ASKERS * OWED_EACH),
-                         board.process.pid, "the requests owed reaching the connection that owes them")
+                         board.process.pid, "the requests owed reaching the connection that owes them",
+                         progress=lambda: owing.questions)
         crowded = close_cost(board)
     finally:
         for connection in askers:

@@ -227,7 +227,8 @@ def test_a_close_costs_what_the_closing_connection_holds(start_board):
         for sender in senders:
             sender.join()
         wait_on_progress(lambda: silent.policies["never"] >= ASKERS * OWED_EACH, board.process.pid,
-                         f"only {silent.policies['never']} requests reached the silent debugger")
+                         f"only {silent.policies['never']} requests reached the silent debugger",
+                         progress=lambda: silent.policies["never"])
 
     crowded, calm = crowded_and_calm(lambda: connect_and_close(board, CLOSES), gather,
                                      lambda: disperse(board, crowd))

@@ -114,7 +114,8 @@ def assert_others_served(board, target, observer):
         newcomer = board.client(f"e2e.newcomer{n}")
         assert newcomer.call(target_id, "instance_ping", {"payload": n}) == n
         took = observer.clock() - started
-        assert took < 5, f"newcomer {n} served after {took:.1f} s of the program's time"
+        # Far below the answer time (5 s of the wall), which a loaded machine can make read shorter.
+        assert took < 2.5, f"newcomer {n} served after {took:.1f} s of the program's time"
         board.clients.remove(newcomer)
         newcomer.close()
     assert_simulated_time_moves(observer)
@@ -189,7 +190,7 @@ def test_a_debugger_that_lets_a_waited_callback_pass_the_answer_time_is_waited_f
     for n in (2, 3):
         callback, _, took = flush(n)
         assert isinstance(callback, Notification), callback
-        assert took < 2.9, f"answered after {took:.1f} s of the program's time"
+        assert took < 1.5, f"answered after {took:.1f} s of the program's time"
 
 
 LOOP = "e2e_loop"

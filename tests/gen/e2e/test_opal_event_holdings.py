@@ -15,12 +15,14 @@ import pytest
 
 from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import resident_bytes
+from test_opal_costs import peak_growth
 from test_opal_server_bounds import settled_resident
 from zrkopal import Notification, OpalError, encode
 
 MiB = 1 << 20
 PER_CONNECTION = 64 * MiB
 SLACK = 32 * MiB  # what the program may take beyond a bound (messages in flight, allocator)
+KEPT_BLOCKS = 64 * MiB  # the large blocks of messages the allocator keeps a few seconds for reuse
 STREAMS_PER_INSTANCE = 1024
 DMAC = f"component.{BOARD}.zrk_tqb2.tqb2_uvo_dmac"
 REFUSED_BY_THE_CONNECTION = re.compile(
@@ -110,15 +112,20 @@ def test_records_a_debugger_puts_in_its_own_buffers_count_in_its_bound(start_boa
         # Each buffer is offered an 8 MiB record through the callback of its
         # stream; 20 of them would hold 160 MiB.
         send_record = record_sender(client, host, dmac)
-        for stream in streams:
-            send_record(stream["esId"])
-            if not keeps:
-                client.call(host, "instance_getProperties")
-        # Answered after the records: they have all arrived. The messages'
-        # large blocks are kept for reuse a few seconds after the last (64 MiB
-        # at most, more of them the faster the records came); what stays is
-        # what the buffers keep.
-        client.call(host, "instance_getProperties")
+
+        def offer_records():
+            for stream in streams:
+                send_record(stream["esId"])
+                if not keeps:
+                    client.call(host, "instance_getProperties")
+            # Answered after the records: they have all arrived.
+            client.call(host, "instance_getProperties")
+        # Never more than the bound at any moment, the messages' large blocks
+        # kept for reuse a few seconds after the last (more of them the
+        # faster the records came) beside it...
+        peak = peak_growth(pid, offer_records)
+        assert peak < PER_CONNECTION + SLACK + KEPT_BLOCKS, f"{mode}: {peak // MiB} MiB above the base at its peak"
+        # ...and once those are given back, what stays is what the buffers keep.
         grown = settled_resident(pid, base + PER_CONNECTION + SLACK, timeout=15) - base
         assert grown < PER_CONNECTION + SLACK, f"{mode}: {grown // MiB} MiB above the base"
         # What they keep leaves no room for another large buffer.

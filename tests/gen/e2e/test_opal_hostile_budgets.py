@@ -54,7 +54,8 @@ def test_payload_copies_count_in_the_bound(start_board):
         nonlocal peak
         peak = max(peak, resident_bytes(pid))
     wait_on_progress(lambda: sum(asker.questions for asker in askers) == len(askers), pid,
-                     "not every ping back came", step=sample)
+                     "not every ping back came", step=sample,
+                     progress=lambda: sum(asker.questions for asker in askers))
     held = resident_low(pid) - base
     dmac = resolve(board, DMAC)
     for asker in askers:
@@ -116,7 +117,8 @@ def flood_through(board, victim, target, kind):
                 (True, CODES["E_unknown_event_stream_id"], 0), last
             return flooder
     wait_on_progress(lambda: victim.questions - asked_before >= 16384, board.process.pid,
-                     f"{victim.questions - asked_before} of the 16384 questions came")
+                     f"{victim.questions - asked_before} of the 16384 questions came",
+                     progress=lambda: victim.questions)
     return flooder
 
 

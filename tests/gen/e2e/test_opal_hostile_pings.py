@@ -23,7 +23,8 @@ def start_ping_chain(board, target, payload_bytes, n_calls=100000):
     template = request_template(target, "instance_ping2",
                                 {"payload": b"\xa5" * payload_bytes, "recursive": 1, "nCalls": n_calls})
     asker.send_template(template, target, "instance_ping2")
-    wait_on_progress(lambda: asker.questions > 0, board.process.pid, "no ping back came")
+    wait_on_progress(lambda: asker.questions > 0, board.process.pid, "no ping back came",
+                     progress=lambda: asker.questions)
     asker.close()
 
 

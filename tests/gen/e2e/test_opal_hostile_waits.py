@@ -106,7 +106,8 @@ def test_waited_callbacks_of_one_debugger_leave_the_others_served(start_board, t
     observer.call(1, "simulationTime_run", {})
     hog = FlushHog(board, target, outstanding, answer_after)
     try:
-        wait_on_progress(lambda: hog.callbacks, board.process.pid, "no flush of the hog's called it back")
+        wait_on_progress(lambda: hog.callbacks, board.process.pid, "no flush of the hog's called it back",
+                         progress=lambda: hog.callbacks)
         assert_newcomers_served(board, target_id, 6, misses=2)
         # A debugger registered before is not refused either.
         for _ in range(3):
@@ -127,14 +128,15 @@ def test_a_ping_whose_ping_back_is_answered_wrongly_is_answered(start_board, ans
     target = resolve(board, target)
     request_id = asker.send(target, "instance_ping2", {"payload": 3, "recursive": 1, "nCalls": 1})
     # Held, not only counted: the count goes up before the question is kept.
-    wait_on_progress(lambda: asker.held(), board.process.pid, "no ping back came")
+    wait_on_progress(lambda: asker.held(), board.process.pid, "no ping back came",
+                     progress=lambda: asker.questions)
     asker.connection.send(encode(Response(asker.held()[-1].id, answer)))
     answered(asker, request_id, timeout=10)
 
 
 def waits_for_question(board, connection, count):
     wait_on_progress(lambda: connection.questions >= count, board.process.pid,
-                     f"{connection.questions} of {count} questions came")
+                     f"{connection.questions} of {count} questions came", progress=lambda: connection.questions)
 
 
 @pytest.mark.parametrize("answerer", ["the program", "another debugger"])
@@ -180,15 +182,17 @@ def test_a_registration_refused_under_its_own_nested_waits_leaves_its_callers_an
     flushes = [asker.send(dmac, "eventBuffer_flush", {"evBufId": buffer["evBufId"]}) for _ in range(20)]
     waits_for_question(board, asker, 16)
     wait_on_progress(lambda: all(flush in asker.results for flush in flushes[16:]), board.process.pid,
-                     "the flushes past the share were not refused")
+                     "the flushes past the share were not refused", progress=lambda: len(asker.results))
     registration = asker.send(0, "instanceRegistry_registerInstance",
                               {"instName": "e2e.asker.more", "channelId": 0, "uniquify": True})
-    wait_on_progress(lambda: registration in asker.results, board.process.pid, "the registration answered")
+    wait_on_progress(lambda: registration in asker.results, board.process.pid, "the registration answered",
+                     progress=lambda: len(asker.results))
     refusal = asker.results[registration]
     assert isinstance(refusal, ErrorResponse) and refusal.code == BLOCKED, refusal
     asker.notify(0, "instanceRegistry_unregisterInstance", {"aInstId": caller})
     asker.answer(asker.held()[-1])
     try:
-        wait_on_progress(lambda: not asker.unanswered(), board.process.pid, "its requests answered")
+        wait_on_progress(lambda: not asker.unanswered(), board.process.pid, "its requests answered",
+                         progress=lambda: len(asker.results))
     except AssertionError as stalled:
         raise AssertionError(f"never answered: {sorted(map(hex, asker.unanswered()))}") from stalled

@@ -14,6 +14,7 @@ import pytest
 from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import resident_bytes
 from progress import let_pass
+from test_opal_costs import peak_growth
 from test_opal_server_bounds import DMAC, DMAC_BASE, DMAC_WORDS, base_resident, settled_resident
 from zrkopal import ErrorResponse, OpalError, Request, decode, encode
 from zrkopal.errors import code_name
@@ -23,6 +24,7 @@ PER_CONNECTION = 64 * MiB
 NAME_BOUND = 1024
 OWED_BOUND = 16384
 GIVEN_BACK = 32 * MiB
+KEPT_BLOCKS = 64 * MiB  # the large blocks of messages the allocator keeps a few seconds for reuse
 FILLING_READS = 16 * MiB // (16 * DMAC_WORDS) * 3 // 2
 # A description of 2 MiB: the budget holds at most 32 such proxy functions.
 DESCRIPTION = "d" * (2 * MiB)
@@ -57,13 +59,19 @@ def test_proxy_functions_are_bounded_per_connection_and_go_with_it(start_board, 
         debugger.call(inst_id, "instance_registerProxyFunction", {"name": "p" * (NAME_BOUND + 1)})
     assert refused.value.code_name == "E_unsupported_argument_value"
     registered, refusals = [], []
-    for n in range(40):
-        name = f"proxy{n}_" + "n" * (NAME_BOUND - 10)
-        try:
-            debugger.call(inst_id, "instance_registerProxyFunction", {"name": name})
-            registered.append(name)
-        except OpalError as error:
-            refusals.append(error.code_name)
+
+    def register_all():
+        for n in range(40):
+            name = f"proxy{n}_" + "n" * (NAME_BOUND - 10)
+            try:
+                debugger.call(inst_id, "instance_registerProxyFunction", {"name": name})
+                registered.append(name)
+            except OpalError as error:
+                refusals.append(error.code_name)
+    # Never more than the bound at any moment, the messages' kept blocks
+    # beside it; once those are given back, what stays is what it keeps.
+    peak = peak_growth(board.process.pid, register_all)
+    assert peak < PER_CONNECTION + GIVEN_BACK + KEPT_BLOCKS, f"{peak / MiB:.0f} MiB above the base at its peak"
     assert 0 < len(registered) * len(DESCRIPTION) <= PER_CONNECTION
     assert set(refusals) == {"E_unsupported_argument_value"}
     held = settled_resident(board.process.pid, base + PER_CONNECTION + GIVEN_BACK, timeout=15)

@@ -18,6 +18,7 @@ import pytest
 from board_program import CPU0, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import resident_bytes
 from progress import let_pass
+from test_opal_costs import peak_growth
 from test_opal_server_bounds import DMAC, PeakResident, base_resident, settled_resident
 from zrkopal import ErrorResponse, Notification, OpalError, Request, Response, decode, encode
 from zrkopal.errors import code_name
@@ -30,6 +31,7 @@ OWED_BOUND = 16384
 CHUNK = 1 * MiB
 GIVEN_BACK = 32 * MiB
 SLACK = 32 * MiB
+KEPT_BLOCKS = 64 * MiB  # the large blocks of messages the allocator keeps a few seconds for reuse
 # A request's path may be long; the list keeps it until cleared or its
 # connection goes.
 LONG_PATH = "p" * (4 * MiB)
@@ -163,9 +165,15 @@ def test_listed_images_count_in_their_connection_and_go_with_it(start_board):
     load = encode(Request(loader.inst_id << 32 | 1, cpu0, "image_loadData",
                           {"data": b"", "path": LONG_PATH, "rawAddr": 0, "rawSpaceId": 0}))
     data = struct.pack(f"<{len(load)}Q", *load)
-    for _ in range(LOADS):
-        loader.connection.send_bytes(data)
-    results = [decode(loader.connection.receive(60)) for _ in range(LOADS)]
+    results = []
+
+    def load_all():
+        for _ in range(LOADS):
+            loader.connection.send_bytes(data)
+        results.extend(decode(loader.connection.receive(60)) for _ in range(LOADS))
+    # Never more than the bound at any moment, the messages' kept blocks beside it.
+    peak = peak_growth(pid, load_all)
+    assert peak < PER_CONNECTION + SLACK + KEPT_BLOCKS, f"{peak / MiB:.0f} MiB above the base at its peak"
     listed = [result for result in results if isinstance(result, Response)]
     refused = [result for result in results if isinstance(result, ErrorResponse)]
     assert 0 < len(listed) * len(LONG_PATH) <= PER_CONNECTION

@@ -1,7 +1,9 @@
 """The clock and the waits of progress.py against processes whose share of a
 processor the test sets: one that rests or ticks sees the clock run as the
 wall's and makes no progress; one that shares a core with three others
-sees it run at about a quarter of the wall's."""
+sees it run at about a quarter of the wall's, however often it is read and
+however many threads it runs, and never below its floor; a wait for what a
+program busy with something else never brings ends."""
 
 import os
 import subprocess
@@ -10,12 +12,24 @@ import time
 
 import pytest
 
-from progress import ProgramClock, wait_on_progress
+from progress import FLOOR, WINDOW as CLOCK_WINDOW, ProgramClock, wait_on_progress
 
 SPIN = "while True: pass"
+# So many threads spinning at once, pinned to the cores given in argv: hashing
+# a large buffer lets go of the interpreter's lock, so all can run.
+SPINNING_THREADS = """import hashlib, os, sys, threading
+os.sched_setaffinity(0, {int(core) for core in sys.argv[2:]})
+block = bytes(1 << 20)
+def spin():
+    while True:
+        hashlib.sha256(block).digest()
+for _ in range(int(sys.argv[1])):
+    threading.Thread(target=spin).start()
+"""
 # Its timers and polls, as an idle program has them: a few percent of a core.
 TICK = "import time\nwhile True:\n    sum(range(20000))\n    time.sleep(0.02)"
 WINDOW = 4.0  # s of the wall clock the clock is read over
+READ_FOR = 5.0  # s of the wall clock a crowded program's clock is read over, every 50 ms
 
 
 @pytest.fixture
@@ -24,9 +38,9 @@ def started():
     the core when one is given; all are killed at the end."""
     processes = []
 
-    def start(code, core=None):
+    def start(code, core=None, args=()):
         pinned = ["taskset", "-c", str(core)] if core is not None else []
-        processes.append(subprocess.Popen([*pinned, sys.executable, "-c", code]))
+        processes.append(subprocess.Popen([*pinned, sys.executable, "-c", code, *map(str, args)]))
         return processes[-1].pid
     yield start
     for process in processes:
@@ -60,7 +74,57 @@ def test_a_program_that_only_ticks_makes_no_progress(started):
         wait_on_progress(lambda: time.monotonic() - began > 60, pid, "ticks", stalled=3)
 
 
+# A program busy with something else: its processor time grows, the
+# caller's own measure of the work does not.
+BUSY_ELSEWHERE = [({"limit": 4}, "spins: not within 4 s of the program's time, though it kept working"),
+                  ({"progress": lambda: 0}, "spins: the program did nothing towards it for 3 s")]
+
+
+@pytest.mark.parametrize("bounds, failure", BUSY_ELSEWHERE, ids=["the limit", "the caller's measure"])
+def test_a_program_busy_with_something_else_fails_the_wait(started, bounds, failure):
+    with pytest.raises(AssertionError, match=failure):
+        wait_on_progress(lambda: False, started(SPIN), "spins", stalled=3, **bounds)
+
+
 def test_a_program_that_works_makes_progress_until_done(started):
     pid = started(SPIN)
     began = time.monotonic()
     wait_on_progress(lambda: time.monotonic() - began > 6, pid, "spins", stalled=3)
+
+
+def run_seconds(pid):
+    """{thread id: seconds it has run on a processor}."""
+    ran = {}
+    for thread in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{thread}/schedstat") as schedstat:
+            ran[thread] = int(schedstat.read().split()[0]) / 1e9
+    return ran
+
+
+# (threads, cores): a fair share of a quarter of a core each, and one of a
+# thirty-second, below the clock's floor.
+CROWDS = [(8, 2), (32, 1)]
+
+
+@pytest.mark.parametrize("threads, cores", CROWDS, ids=["8 threads on 2 cores", "32 threads on 1 core"])
+def test_the_clock_read_often_keeps_the_least_share_of_a_crowded_program(started, threads, cores):
+    usable = sorted(os.sched_getaffinity(0))
+    if len(usable) < cores:
+        pytest.skip(f"needs {cores} cores")
+    pid = started(SPINNING_THREADS, args=(threads, *usable[-cores:]))
+    clock = ProgramClock(pid)
+    time.sleep(CLOCK_WINDOW * 1.1)  # its threads started, and the clock's first window (at the wall's rate) gone
+    ran, began, first = run_seconds(pid), time.monotonic(), clock()
+    while time.monotonic() - began < READ_FOR:
+        time.sleep(0.05)
+        clock()
+    wall = time.monotonic() - began
+    rate = (clock() - first) / wall
+    shares = sorted((seconds - ran.get(thread, seconds)) / wall for thread, seconds in run_seconds(pid).items())
+    least = shares[-threads]  # of the spinning threads, not the one that waits for them
+    assert rate >= 0.9 * max(least, FLOOR), \
+        f"{rate:.3f} of the wall's, where its least served thread had {least:.3f} of a core"
+    # A 15 s lock-out reads as more than 2 s unless the machine gave less than 2/15.
+    assert 15 * rate > 2 or least < 2 / 15
+    if least < 0.8 * FLOOR:
+        assert clock.starved > 0, "the clock ran at its floor unnoticed"
