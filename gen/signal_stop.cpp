@@ -180,11 +180,13 @@ bool startup_goes_on() {
 // the status is the signal's.
 [[noreturn]] void bound_the_ending() {
     pid_t ending = 0;
-    while ((ending = endingThreadId()) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(kRunCheckMs));
+    while ((ending = endingThreadId()) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRunCheckMs));
     works_until(ending, [] { return false; });
     glr::settleWaitingOutputsNow();
     const char* what = exitStepUnderway();
-    const std::string line = std::string("error: interrupted while ending: ") + (what ? what : "the exit steps") +
+    const std::string line = std::string("error: interrupted while ending: ") +
+                             (what ? what : "the exit steps") +
                              " made no progress after the stop and was left unfinished\n";
     glr::HeldOutputFile(glr::HeldOutputFile::GivenDescriptor{STDERR_FILENO}).write(line.data(), line.size());
     _exit(128 + g_received.load());

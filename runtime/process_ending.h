@@ -27,7 +27,7 @@ struct ProcessEnding {
 
     std::atomic<bool> ending{false};
     std::atomic<pthread_t> endingThread{};
-    std::atomic<pid_t> endingThreadId{0};    // its id, set once endingThread is
+    std::atomic<pid_t> endingThreadId{0};        // its id, set once endingThread is
     std::atomic<const char*> underway{nullptr};  // what it does now
     std::atomic<bool> interrupted{false};
     std::atomic<ExitStatusRule> statusRule{nullptr};

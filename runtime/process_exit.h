@@ -49,6 +49,6 @@ void setExitStatusRule(ExitStatusRule rule);
 // process with `status`, settled: a status of 0 becomes 1 when standard
 // output did not take what was written to it (with the line of
 // standard_output.h) and no stop gave it up, then the status rule answers (a failed write is a
-// failure whatever stop came). A second thread that calls it meanwhile waits for the end; a step that calls it ends the
-// process at once with its status, settled the same way.
+// failure whatever stop came). A second thread that calls it meanwhile waits for the end; a step that calls
+// it ends the process at once with its status, settled the same way.
 [[noreturn]] void exitProcess(int status);

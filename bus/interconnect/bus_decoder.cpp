@@ -33,13 +33,14 @@ uint64_t addSaturated(uint64_t a, uint64_t b) {
 // move past the top of the address space (a window that runs past it); span
 // then holds only addresses that would.
 inline bool translate(const BusDecoder::BusMapping& mapping, uint64_t address, BusDecoder::RouteSpan& span,
-               uint64_t& target) {
+                      uint64_t& target) {
     const uint64_t offset = address - mapping.start;
     const uint64_t inWindow = mapping.targetSize == 0 ? offset : offset % mapping.targetSize;
     const uint64_t repetition = address - inWindow;
     span.first = std::max(span.first, repetition);
     span.last = std::min(span.last, mapping.end - 1);
-    if (mapping.targetSize != 0) span.last = std::min(span.last, addSaturated(repetition, mapping.targetSize - 1));
+    if (mapping.targetSize != 0)
+        span.last = std::min(span.last, addSaturated(repetition, mapping.targetSize - 1));
     // The largest offset into the window whose target is an address.
     const uint64_t room = kTopAddress - mapping.targetBase;
     if (inWindow > room) {

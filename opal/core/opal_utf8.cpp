@@ -46,7 +46,8 @@ size_t utf8SequenceLength(const char* chars, size_t length) {
 }
 
 void appendUtf8(std::string& out, uint32_t codePoint) {
-    if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) codePoint = kReplacementCharacter;
+    if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        codePoint = kReplacementCharacter;
     if (codePoint <= 0x7F) {
         out += static_cast<char>(codePoint);
         return;

@@ -112,7 +112,8 @@ void start(const std::string& path, const rvx_trace_plugin_host& host) {
         const Starting starting(library);
         status = reinterpret_cast<entry_t>(entry)(&host);
     } catch (const std::exception& e) {
-        throw std::runtime_error("trace plug-in " + quoted(path) + " failed in its start: " + escaped(e.what()));
+        throw std::runtime_error("trace plug-in " + quoted(path) +
+                                 " failed in its start: " + escaped(e.what()));
     } catch (...) {
         throw std::runtime_error("trace plug-in " + quoted(path) + " failed in its start");
     }

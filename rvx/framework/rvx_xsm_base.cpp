@@ -82,7 +82,9 @@ rvx_xsm_base::rvx_xsm_base(const std::string& name, loom::ComponentFactory* fact
     }
     g_current_xsm = this;
     static std::once_flag end_step_added;
-    std::call_once(end_step_added, [] { addExitStep(run_program_end_steps, "the components' end (the host bridges' scripts)"); });
+    std::call_once(end_step_added, [] {
+        addExitStep(run_program_end_steps, "the components' end (the host bridges' scripts)");
+    });
     // Components below the debug-interface base get their trace-only debug
     // interfaces from here on.
     glr::installTraceStubMaker();

@@ -26,10 +26,10 @@ public:
 
 private:
     std::chrono::steady_clock::time_point wall_;  // the window's start
-    std::map<long, uint64_t> waited_;  // thread id -> nanoseconds it waited for a processor
-    double seconds_ = 0;  // at the window's start
-    double rate_ = 1;  // of the last window
-    double given_ = 0;  // the last reading
+    std::map<long, uint64_t> waited_;             // thread id -> nanoseconds it waited for a processor
+    double seconds_ = 0;                          // at the window's start
+    double rate_ = 1;                             // of the last window
+    double given_ = 0;                            // the last reading
 };
 
 // Waits until done() holds, asking again every `every`; false once `within`

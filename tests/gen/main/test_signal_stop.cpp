@@ -165,7 +165,8 @@ TEST(SignalStop, AStopBoundsAnEndingThatStopsWorking) {
                 exitProcess(0);
             },
             ::testing::ExitedWithCode(128 + SIGTERM),
-            "^error: interrupted while ending: the step that waits made no progress after the stop and was left "
+            "^error: interrupted while ending: the step that waits made no progress after the stop and was "
+            "left "
             "unfinished\n$")
             << stopBefore;
     }

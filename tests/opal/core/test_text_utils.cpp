@@ -191,13 +191,15 @@ TEST(OpalText, JsonStringsKeepUtf8AndReplaceOtherBytes) {
         {"\xC2\x80 \xC2\x9B", "\\u0080 \\u009b"},  // C1 controls, escaped
         {"\xE0\xA0\x80 \xEF\xBF\xBF", "\xE0\xA0\x80 \xEF\xBF\xBF"},
         {"\xF0\x90\x80\x80 \xF4\x8F\xBF\xBF", "\xF0\x90\x80\x80 \xF4\x8F\xBF\xBF"},
-        {"\x80" "A", "\\ufffdA"},                                     // stray continuation
-        {"\xC0\x80", "\\ufffd\\ufffd"},                               // overlong
-        {"\xE0\x9F\xBF", "\\ufffd\\ufffd\\ufffd"},                    // overlong
-        {"\xED\xA0\x80", "\\ufffd\\ufffd\\ufffd"},                    // surrogate
-        {"\xF4\x90\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd"},         // above U+10FFFF
-        {"\xF5\x80", "\\ufffd\\ufffd"},                               // no lead byte
-        {"\xE2\x82", "\\ufffd\\ufffd"},                               // cut short
+        {"\x80"
+         "A",
+         "\\ufffdA"},                                          // stray continuation
+        {"\xC0\x80", "\\ufffd\\ufffd"},                        // overlong
+        {"\xE0\x9F\xBF", "\\ufffd\\ufffd\\ufffd"},             // overlong
+        {"\xED\xA0\x80", "\\ufffd\\ufffd\\ufffd"},             // surrogate
+        {"\xF4\x90\x80\x80", "\\ufffd\\ufffd\\ufffd\\ufffd"},  // above U+10FFFF
+        {"\xF5\x80", "\\ufffd\\ufffd"},                        // no lead byte
+        {"\xE2\x82", "\\ufffd\\ufffd"},                        // cut short
         {"\xE2\x82\xAC\xFF", "\xE2\x82\xAC\\ufffd"},
     };
     for (const Case& c : cases) EXPECT_EQ(quoteString(c.bytes, false), c.written) << c.written;

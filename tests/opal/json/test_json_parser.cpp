@@ -43,13 +43,16 @@ const ParseCase kParseCases[] = {
     {"\"\\u00e9\"", stringWords("\xC3\xA9")},
     {"\"\\u20ac\"", stringWords("\xE2\x82\xAC")},
     {"\"\\ud83d\\ude00\"", stringWords("\xF0\x9F\x98\x80")},
-    {"\"\\uD83D\\uDE00\\u0041\"", stringWords("\xF0\x9F\x98\x80" "A")},
+    {"\"\\uD83D\\uDE00\\u0041\"", stringWords("\xF0\x9F\x98\x80"
+                                              "A")},
     // Surrogates left alone, or a high one followed by no low one.
     {"\"\\ud83d\"", stringWords("\xEF\xBF\xBD")},
     {"\"\\ude00\\ud83d\"", stringWords("\xEF\xBF\xBD\xEF\xBF\xBD")},
-    {"\"\\ud83d\\u0041\"", stringWords("\xEF\xBF\xBD" "A")},
+    {"\"\\ud83d\\u0041\"", stringWords("\xEF\xBF\xBD"
+                                       "A")},
     {"\"\\ud83d\\ud83d\\ude00\"", stringWords("\xEF\xBF\xBD\xF0\x9F\x98\x80")},
-    {"\"\\ud83dx\"", stringWords("\xEF\xBF\xBD" "x")},
+    {"\"\\ud83dx\"", stringWords("\xEF\xBF\xBD"
+                                 "x")},
     {"\"\x01\xFF\"", stringWords("\x01\xFF")},
     {"[1,2,3]", {0x8000000000000003, 1, 2, 3}},
     {"[ 1, 2,3]", {0x8000000000000003, 1, 2, 3}},

@@ -71,7 +71,10 @@ TEST(JsonRoundTrip, Utf8TextSurvivesAPrintAndAParse) {
     };
     const Case cases[] = {
         {"'\\u00e9'", "\xC3\xA9"},
-        {"'Temperature in \xC2\xB0" "C, \\u20ac'", "Temperature in \xC2\xB0" "C, \xE2\x82\xAC"},
+        {"'Temperature in \xC2\xB0"
+         "C, \\u20ac'",
+         "Temperature in \xC2\xB0"
+         "C, \xE2\x82\xAC"},
         {"'\\ud83d\\ude00 \xF4\x8F\xBF\xBF'", "\xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"},
         {"'caf\xC3\xA9 argument'", "caf\xC3\xA9 argument"},
     };

@@ -650,13 +650,14 @@ TEST_F(PeerFixture, APeersAnswerKeepsItsPlaceInThePeersOrder) {
     const uint64_t mine = registerOnPeer("peer.a");
     for (const bool leaves : {false, true}) {
         SCOPED_TRACE(leaves ? "the peer leaves after its answer" : "the peer notifies after its answer");
-        OrderRecorder recorder([&] { return router.peerRegistered(channelId) ? "answer" : "answer after removal"; });
+        OrderRecorder recorder(
+            [&] { return router.peerRegistered(channelId) ? "answer" : "answer after removal"; });
         const uint64_t asker = leaves ? 601 : 600;
         const uint64_t recorderChannel = router.registerChannel(&recorder);
         ASSERT_TRUE(router.bindRoute(recorderChannel, asker));
         const uint64_t requestId = asker << 32 | 1;
-        const Words ask = messageWords("{jsonrpc:'2.0',id:" + hex(requestId) + ",method:'g',params:{instId:" +
-                                       std::to_string(mine) + "}}");
+        const Words ask = messageWords("{jsonrpc:'2.0',id:" + hex(requestId) +
+                                       ",method:'g',params:{instId:" + std::to_string(mine) + "}}");
         router.getSendInterface()->opalHandleMessage(ask.data());
         ASSERT_EQ(peer->takeSent().size(), 1u);
         const auto note = [&](int n) {
@@ -671,8 +672,9 @@ TEST_F(PeerFixture, APeersAnswerKeepsItsPlaceInThePeersOrder) {
         else
             router.receiveFromPeer(channelId, note(2).data());
         router.processPendingMessages(false);
-        const std::vector<std::string> expected =
-            leaves ? std::vector<std::string>{"1", "100", "answer"} : std::vector<std::string>{"1", "100", "answer", "2"};
+        const std::vector<std::string> expected = leaves
+                                                      ? std::vector<std::string>{"1", "100", "answer"}
+                                                      : std::vector<std::string>{"1", "100", "answer", "2"};
         EXPECT_EQ(recorder.seen, expected);
         router.unregisterChannel(recorderChannel);
     }

@@ -70,7 +70,8 @@ extern "C" int32_t rvx_trace_plugin_init(const rvx::rvx_trace_plugin_host* host)
     const char* file = std::getenv("ZRK_TEST_SUMMARY_FILE");
     if (!file) return 1;
     g_summary.out.open(file);
-    if (const char* stream = std::getenv("ZRK_TEST_SUMMARY_STREAM")) g_summary.stream = std::fopen(stream, "w");
+    if (const char* stream = std::getenv("ZRK_TEST_SUMMARY_STREAM"))
+        g_summary.stream = std::fopen(stream, "w");
     for (const auto& entry : *host->debug_interfaces) {
         g_summary.out << "interface: " << entry.first << '\n';
         ++g_summary.interfaces;
