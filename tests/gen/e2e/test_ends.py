@@ -500,6 +500,37 @@ def test_a_module_the_script_imports_is_refused_as_the_log(start, tmp_path):
     assert helper.read_text() == "VALUE = 1\n"
 
 
+# Imports ZRK_TEST_MODULE from the folder ZRK_TEST_LIB as it loads.
+CACHED_IMPORT = """\
+import importlib, os, sys
+sys.path.insert(0, os.environ["ZRK_TEST_LIB"])
+importlib.import_module(os.environ["ZRK_TEST_MODULE"])
+def init():
+    pass
+"""
+
+
+@pytest.mark.parametrize("module, source", [("shared", "shared.py"), ("space.shared", "space/shared.py")],
+                         ids=["a module", "a namespace package's module"])
+def test_a_module_imported_from_its_cache_is_refused_as_the_log(start, tmp_path, module, source):
+    """Python reads such a module from __pycache__ and only looks at its source."""
+    lib = tmp_path / "lib"
+    path = lib / source
+    path.parent.mkdir(parents=True)
+    path.write_text("VALUE = 1\n")
+    options = bridges(tmp_path, vio=CACHED_IMPORT)
+    env = {"ZRK_TEST_LIB": str(lib), "ZRK_TEST_MODULE": module, "PYTHONDONTWRITEBYTECODE": ""}
+    cached = start(*options, "--run-time", "0.001", env=env)
+    _, err = communicate(cached, within=60)
+    assert cached.returncode == 0, err
+    assert list((path.parent / "__pycache__").glob("shared.*.pyc")), "the first run caches the module"
+    process = start("--log", str(path), *options, "--run-time", "0.001", env=env)
+    _, err = communicate(process, within=60)
+    assert process.returncode == 1, err
+    assert f"error: cannot write the output file '{path}': it is one of the run's inputs" in err.splitlines()
+    assert path.read_text() == "VALUE = 1\n"
+
+
 # Imports helper, beside the script, once the run has begun (once the log's
 # file changed: a stat, which reads nothing) from a thread of init.
 LATE_IMPORT = """\
