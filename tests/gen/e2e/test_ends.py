@@ -556,6 +556,52 @@ def test_a_module_beside_the_script_is_refused_as_the_log_before_it_is_imported(
     assert helper.read_text() == "VALUE = 1\n"
 
 
+def module_in_a_namespace_package(folder):
+    (folder / "space").mkdir()
+    return folder / "space" / "helper.py"
+
+
+def module_linked_from_a_package(folder):
+    (folder / "package").mkdir()
+    (folder / "package" / "__init__.py").write_text("")
+    target = folder.parent / "elsewhere" / "helper.py"
+    target.parent.mkdir()
+    (folder / "package" / "helper.py").symlink_to(target)
+    return target
+
+
+def module_among_many_files(folder):
+    for number in range(30000):
+        (folder / f"data{number}.txt").touch()
+    return folder / "helper.py"
+
+
+@pytest.mark.parametrize("place", [module_in_a_namespace_package, module_linked_from_a_package,
+                                   module_among_many_files])
+def test_a_module_below_the_script_s_folder_is_refused_as_the_log(start, tmp_path, place):
+    options = bridges(tmp_path, vio="def init():\n    pass\n")
+    helper = place(tmp_path / "bridges")
+    helper.write_text("VALUE = 1\n")
+    process = start("--log", str(helper), *options, "--run-time", "0.001")
+    _, err = communicate(process, within=120)
+    assert process.returncode == 1, err
+    assert f"error: cannot write the output file '{helper}': it is one of the run's inputs" in err.splitlines()
+    assert helper.read_text() == "VALUE = 1\n"
+
+
+def test_a_log_inside_a_package_of_the_script_s_folder_is_written(start, tmp_path):
+    options = bridges(tmp_path, vio="def init():\n    pass\n")
+    package = tmp_path / "bridges" / "package"
+    package.mkdir()
+    (package / "__init__.py").write_text("")
+    log = package / "run.log"
+    log.write_text("an earlier run's log\n")
+    process = start("--log", str(log), *options, "--run-time", "0.001")
+    _, err = communicate(process, within=60)
+    assert process.returncode == 0, err
+    assert "earlier" not in log.read_text() and "Simulation stopped by user" in log.read_text()
+
+
 REFUSED = "it is one of the run's outputs"
 
 
