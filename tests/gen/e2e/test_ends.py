@@ -308,16 +308,18 @@ def test_an_end_before_the_uarts_open_their_files_keeps_an_input_named_as_the_lo
 
 
 @pytest.mark.parametrize("end", ["--version", "a script without init"])
-def test_an_early_end_settles_a_log_it_created_without_a_line(start, tmp_path, end):
+def test_an_early_end_settles_a_log_it_created_without_a_line(run, tmp_path, end):
     """A file the run created loses nothing when settled: only one that held
     data is left as it was (the cases above)."""
     fresh = tmp_path / "fresh.log"
+    # --version ends before a start that waits for the SIGINT handler sees it.
     if end == "--version":
-        process = start("--log", str(fresh), "--version")
+        result = run("--log", str(fresh), "--version", timeout=60)
     else:
-        process = start("--log", str(fresh), *bridges(tmp_path, vio="x = 1\n"), "--run-time", "0.001")
-    _, err = communicate(process, within=60)
-    assert process.returncode == (0 if end == "--version" else 1), err
+        result = run(*NO_TERMINAL_PROGRAMS, "--log", str(fresh), *bridges(tmp_path, vio="x = 1\n"),
+                     "--run-time", "0.001", timeout=60)
+    err = result.stderr
+    assert result.returncode == (0 if end == "--version" else 1), err
     assert fresh.exists()
     assert "is left as it was" not in err, err
 
