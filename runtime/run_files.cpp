@@ -202,7 +202,9 @@ void settleAtExit() {
     if (!lock || files.inputsKnown) return;
     for (RunOutput& output : files.outputs) {
         if (settlesEarly(output)) {
-            if (!settle(files, output) && output.refusal == kIsInput)
+            // Its writer is gone by now: the refusal, an input's or a
+            // failed write's, is said here.
+            if (!settle(files, output))
                 std::fprintf(stderr, "error: cannot write the output file %s: %s\n",
                              glr::quoted(output.name).c_str(), output.refusal.c_str());
         } else if (output.state == RunOutput::State::waiting && files.runStarted) {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "hostio/bridges/python_instance.h"
@@ -39,24 +41,40 @@ std::string scriptProblem(const std::string& name) {
     return "";
 }
 
-// The most entries of a script's folder looked at for its modules.
-constexpr size_t kMostFolderEntries = 10000;
+// The most module files noted, and entries listed, below the folders of
+// all scripts together: a bound on the start-up's cost.
+constexpr size_t kMostModulesNoted = 10000;
+constexpr size_t kMostEntriesListed = 1000000;
+
+// Whether the file named `name` may be a module (importlib's suffixes:
+// source, compiled, extension).
+bool moduleFile(const std::filesystem::path& name) {
+    const std::filesystem::path suffix = name.extension();
+    return suffix == ".py" || suffix == ".pyc" || suffix == ".so";
+}
 
 // Notes the modules a script in `folder` may import, now or at any time of
-// the run, as the run's inputs: the .py files there and every file of its
-// packages (folders with __init__.py), so that no output truncates them.
+// the run, as the run's inputs, so that no output truncates them: each
+// module file there and in the folders below (packages, with __init__.py
+// or without), a link noted by the file it leads to. Other files there (a
+// log the run writes) are no inputs. Each folder is looked at once.
 void noteScriptModules(const std::string& folder) {
     namespace fs = std::filesystem;
+    static std::mutex mutex;
+    static std::set<std::pair<dev_t, ino_t>> looked;
+    static size_t noted = 0;
+    static size_t listed = 0;
+    const std::lock_guard<std::mutex> lock(mutex);
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0 || !looked.insert({status.st_dev, status.st_ino}).second) return;
     std::error_code error;
-    fs::directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error);
-    for (size_t looked = 0; !error && entry != fs::end(entry) && looked < kMostFolderEntries; ++looked) {
-        const fs::path& name = entry->path();
-        std::error_code ignored;
-        if (name.extension() == ".py")
-            glr::noteRunInputAt(name);
-        else if (fs::is_regular_file(name / "__init__.py", ignored))
-            glr::noteRunInputsBelow(name);
-        entry.increment(error);
+    fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error);
+    for (; !error && entry != fs::end(entry) && noted < kMostModulesNoted && listed < kMostEntriesListed;
+         ++listed, entry.increment(error)) {
+        if (moduleFile(entry->path()) && ::stat(entry->path().c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+            glr::noteRunInput(status);
+            ++noted;
+        }
     }
 }
 

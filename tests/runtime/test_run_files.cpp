@@ -2,16 +2,19 @@
 
 #include "runtime/file_kind.h"
 #include "runtime/output_file.h"
+#include "runtime/process_exit.h"
 #include "tests/runtime/fixtures/fresh_process.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -186,6 +189,28 @@ TEST_F(RunFiles, AnEarlyForcedEndWritesOnlyTheFilesThatHeldNothing) {
         EXPECT_EQ(fileText(held), "an older run's line\n");
         EXPECT_EQ(fileText(created), "early\n");
     });
+}
+
+// Fails before the inputs are known, with `created` (a file the run
+// creates) waiting, under a file size limit its write exceeds (and the
+// lines on standard error do not).
+[[noreturn]] void failWithAnOutputTooLarge(const std::string& created) {
+    glr::keepRunFiles();
+    glr::HeldOutputFile output(created);
+    const std::string kept(64 * 1024, 'x');
+    output.write(kept.data(), kept.size());
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16 * 1024, 16 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    exitProcess(1);
+}
+
+// An end before the inputs are known settles a file the run created; a
+// write refused then is said, its writer being gone.
+TEST_F(RunFiles, AnEarlyEndSaysWhyAnOutputItSettlesCannotBeWritten) {
+    startDeathTestsAfresh();
+    EXPECT_EXIT(failWithAnOutputTooLarge(folder_ + "/created.txt"), ::testing::ExitedWithCode(1),
+                "cannot write the output file '.*created.txt': File too large");
 }
 
 }  // namespace

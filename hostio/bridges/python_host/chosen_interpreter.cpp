@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +128,8 @@ Environment readEnvironment(const std::filesystem::path& config) {
         std::istringstream key(line.substr(0, equals));
         std::string word;
         key >> word;
+        // Python reads the keys in any case.
+        std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
         std::string value = line.substr(equals + 1);
         value.erase(0, value.find_first_not_of(" \t"));
         value.erase(value.find_last_not_of(" \t\r") + 1);
@@ -135,8 +138,6 @@ Environment readEnvironment(const std::filesystem::path& config) {
         else if (word == "version" || word == "version_info")
             environment.version = microVersion(value);
     }
-    if (environment.problem.empty() && environment.home.empty() && environment.version.empty())
-        environment.problem = "it records neither home nor version";
     return environment;
 }
 
@@ -178,7 +179,10 @@ std::string otherEnvironment(const std::filesystem::path& config, const std::str
         return "the virtual environment of python3 on PATH (" + glr::quoted(onPath) + ") was made from " +
                glr::quoted(environment.home) + ", not from the program's Python " + own;
     }
-    if (same(onPath, program) || environment.version == own) return "";
+    if (same(onPath, program) || (!environment.version.empty() && environment.version == own)) return "";
+    if (environment.version.empty())
+        return "the virtual environment of python3 on PATH (" + glr::quoted(onPath) +
+               ") records neither home nor version, and its python3 is not the program's Python " + own;
     return "the virtual environment of python3 on PATH (" + glr::quoted(onPath) + ") is Python " +
            environment.version + ", not the program's " + own;
 }

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -84,10 +85,22 @@ void refuseRead(PyObject* path, const std::string& file, const std::string& reas
     Py_XDECREF(error);
 }
 
+// The source of the module whose compiled form is `file` in a __pycache__
+// folder (<folder>/__pycache__/<name>.<tag>.pyc comes from <folder>/<name>.py),
+// else "". A module imported from its cache is read from there: its source
+// is only looked at.
+std::string sourceOfCached(const std::string& file) {
+    const std::filesystem::path path(file);
+    const std::filesystem::path cache = path.parent_path();
+    if (path.extension() != ".pyc" || cache.filename() != "__pycache__") return "";
+    const std::string name = path.filename().string();
+    return (cache.parent_path() / (name.substr(0, name.find('.')) + ".py")).string();
+}
+
 // An audit hook: each file a script opens for reading, the modules it
-// imports among them, is one of the run's inputs, which no output may be.
-// One that is an output already written is no longer what the user gave:
-// its open is refused.
+// imports among them (a module read from its cache, its source), is one of
+// the run's inputs, which no output may be. One that is an output already
+// written is no longer what the user gave: its open is refused.
 int admitFilesRead(const char* event, PyObject* arguments, void*) {
     if (std::strcmp(event, "open") != 0 || !PyTuple_Check(arguments) || PyTuple_GET_SIZE(arguments) < 3)
         return 0;
@@ -100,6 +113,11 @@ int admitFilesRead(const char* event, PyObject* arguments, void*) {
         PyUnicode_FSConverter(path, &name) != 0) {
         file = PyBytes_AS_STRING(name);
         refusal = glr::admitRunRead(file);
+        const std::string source = sourceOfCached(file);
+        if (refusal.empty() && !source.empty()) {
+            file = source;
+            refusal = glr::admitRunRead(file);
+        }
     }
     Py_XDECREF(name);
     PyErr_Clear();

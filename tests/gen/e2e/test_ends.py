@@ -308,16 +308,18 @@ def test_an_end_before_the_uarts_open_their_files_keeps_an_input_named_as_the_lo
 
 
 @pytest.mark.parametrize("end", ["--version", "a script without init"])
-def test_an_early_end_settles_a_log_it_created_without_a_line(start, tmp_path, end):
+def test_an_early_end_settles_a_log_it_created_without_a_line(run, tmp_path, end):
     """A file the run created loses nothing when settled: only one that held
     data is left as it was (the cases above)."""
     fresh = tmp_path / "fresh.log"
+    # --version ends before a start that waits for the SIGINT handler sees it.
     if end == "--version":
-        process = start("--log", str(fresh), "--version")
+        result = run("--log", str(fresh), "--version", timeout=60)
     else:
-        process = start("--log", str(fresh), *bridges(tmp_path, vio="x = 1\n"), "--run-time", "0.001")
-    _, err = communicate(process, within=60)
-    assert process.returncode == (0 if end == "--version" else 1), err
+        result = run(*NO_TERMINAL_PROGRAMS, "--log", str(fresh), *bridges(tmp_path, vio="x = 1\n"),
+                     "--run-time", "0.001", timeout=60)
+    err = result.stderr
+    assert result.returncode == (0 if end == "--version" else 1), err
     assert fresh.exists()
     assert "is left as it was" not in err, err
 
@@ -500,6 +502,37 @@ def test_a_module_the_script_imports_is_refused_as_the_log(start, tmp_path):
     assert helper.read_text() == "VALUE = 1\n"
 
 
+# Imports ZRK_TEST_MODULE from the folder ZRK_TEST_LIB as it loads.
+CACHED_IMPORT = """\
+import importlib, os, sys
+sys.path.insert(0, os.environ["ZRK_TEST_LIB"])
+importlib.import_module(os.environ["ZRK_TEST_MODULE"])
+def init():
+    pass
+"""
+
+
+@pytest.mark.parametrize("module, source", [("shared", "shared.py"), ("space.shared", "space/shared.py")],
+                         ids=["a module", "a namespace package's module"])
+def test_a_module_imported_from_its_cache_is_refused_as_the_log(start, tmp_path, module, source):
+    """Python reads such a module from __pycache__ and only looks at its source."""
+    lib = tmp_path / "lib"
+    path = lib / source
+    path.parent.mkdir(parents=True)
+    path.write_text("VALUE = 1\n")
+    options = bridges(tmp_path, vio=CACHED_IMPORT)
+    env = {"ZRK_TEST_LIB": str(lib), "ZRK_TEST_MODULE": module, "PYTHONDONTWRITEBYTECODE": ""}
+    cached = start(*options, "--run-time", "0.001", env=env)
+    _, err = communicate(cached, within=60)
+    assert cached.returncode == 0, err
+    assert list((path.parent / "__pycache__").glob("shared.*.pyc")), "the first run caches the module"
+    process = start("--log", str(path), *options, "--run-time", "0.001", env=env)
+    _, err = communicate(process, within=60)
+    assert process.returncode == 1, err
+    assert f"error: cannot write the output file '{path}': it is one of the run's inputs" in err.splitlines()
+    assert path.read_text() == "VALUE = 1\n"
+
+
 # Imports helper, beside the script, once the run has begun (once the log's
 # file changed: a stat, which reads nothing) from a thread of init.
 LATE_IMPORT = """\
@@ -523,6 +556,52 @@ def test_a_module_beside_the_script_is_refused_as_the_log_before_it_is_imported(
     assert process.returncode == 1, err
     assert f"error: cannot write the output file '{helper}': it is one of the run's inputs" in err.splitlines()
     assert helper.read_text() == "VALUE = 1\n"
+
+
+def module_in_a_namespace_package(folder):
+    (folder / "space").mkdir()
+    return folder / "space" / "helper.py"
+
+
+def module_linked_from_a_package(folder):
+    (folder / "package").mkdir()
+    (folder / "package" / "__init__.py").write_text("")
+    target = folder.parent / "elsewhere" / "helper.py"
+    target.parent.mkdir()
+    (folder / "package" / "helper.py").symlink_to(target)
+    return target
+
+
+def module_among_many_files(folder):
+    for number in range(30000):
+        (folder / f"data{number}.txt").touch()
+    return folder / "helper.py"
+
+
+@pytest.mark.parametrize("place", [module_in_a_namespace_package, module_linked_from_a_package,
+                                   module_among_many_files])
+def test_a_module_below_the_script_s_folder_is_refused_as_the_log(start, tmp_path, place):
+    options = bridges(tmp_path, vio="def init():\n    pass\n")
+    helper = place(tmp_path / "bridges")
+    helper.write_text("VALUE = 1\n")
+    process = start("--log", str(helper), *options, "--run-time", "0.001")
+    _, err = communicate(process, within=120)
+    assert process.returncode == 1, err
+    assert f"error: cannot write the output file '{helper}': it is one of the run's inputs" in err.splitlines()
+    assert helper.read_text() == "VALUE = 1\n"
+
+
+def test_a_log_inside_a_package_of_the_script_s_folder_is_written(start, tmp_path):
+    options = bridges(tmp_path, vio="def init():\n    pass\n")
+    package = tmp_path / "bridges" / "package"
+    package.mkdir()
+    (package / "__init__.py").write_text("")
+    log = package / "run.log"
+    log.write_text("an earlier run's log\n")
+    process = start("--log", str(log), *options, "--run-time", "0.001")
+    _, err = communicate(process, within=60)
+    assert process.returncode == 0, err
+    assert "earlier" not in log.read_text() and "Simulation stopped by user" in log.read_text()
 
 
 REFUSED = "it is one of the run's outputs"

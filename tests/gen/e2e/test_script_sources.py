@@ -113,7 +113,8 @@ def test_without_path_the_default_search_path_is_searched(program, tmp_path):
 # How the virtual environment first on PATH is changed, and whether it
 # serves the scripts: where its Python lives decides, not its version line.
 ENVIRONMENTS = ["as made", "a stale version line", "another install's home", "no home and another version",
-                "a pyvenv.cfg that is a folder", "a PATH entry ending in /."]
+                "a pyvenv.cfg that is a folder", "a PATH entry ending in /.", "neither home nor version",
+                "keys in capitals and a stale version"]
 
 
 @pytest.mark.parametrize("change", ENVIRONMENTS)
@@ -139,6 +140,10 @@ def test_a_virtual_environment_first_on_path_serves_the_scripts(start, tmp_path,
         config.write_text(re.sub(r"(?m)^home\s*=.*$", f"home = {home}", lines))
     elif change == "no home and another version":
         config.write_text(re.sub(r"(?m)^home\s*=.*\n", "", stale))
+    elif change == "neither home nor version":
+        config.write_text(re.sub(r"(?m)^(home|version)\s*=.*\n", "", lines))
+    elif change == "keys in capitals and a stale version":
+        config.write_text(re.sub(r"(?m)^(home|version)\b", lambda key: key[1].title(), stale))
     elif change == "a pyvenv.cfg that is a folder":
         config.unlink()
         config.mkdir()
