@@ -190,7 +190,7 @@ void OpalFunctionDecoder::resume(const OpalHeldRequest& held,
 void OpalFunctionDecoder::answerFailure(OpalReceivedRequest& request, const OpalErrorException& failure) {
     if (request.isNotification() || !opalInterface) {
         uint64_t held = 0;
-        if (!kindLineRate(OpalLineKind::UnansweredFailures).admitFrom(logger->lineSource.id(), held)) return;
+        if (!kindLineRate(OpalLineKind::UnansweredFailures).admitFrom(logger->lineSource.writer(), held)) return;
         std::string call = wordJsonToJsonText(request.getMessage(), Annotated);
         if (call.size() > kLoggedCallBytes) call.replace(kLoggedCallBytes, std::string::npos, "...");
         logger->error("Caught exception in OpalFunctionDecoder::opalHandleRequest(): %s\nCall was: %s%s\n",
