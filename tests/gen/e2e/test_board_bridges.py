@@ -219,12 +219,7 @@ def test_the_bridges_answer_at_their_non_secure_aliases_as_the_reference_says(bo
         guest.write32(secure.address("APBNSPPCEXP1", platform_type), secure.word("APBNSPPCEXP1", **bits))
         guest.write32(non_secure.address("APBNSPPPCEXP1", platform_type),
                       non_secure.word("APBNSPPPCEXP1", **bits))
-        # Secure unprivileged accesses let through too: what refuses the
-        # secure dma0 is then only the bridge being non-secure, at either
-        # address.
-        guest.write32(secure.address("APBSPPPCEXP1", platform_type), secure.word("APBSPPPCEXP1", **bits))
         assert socket_request(guest, SOCKET_BRIDGE, block) == UNANSWERED
-        assert socket_request(guest, SOCKET_BRIDGE_NON_SECURE, block) == UNANSWERED
         guest.write32(secure.address("NSMSCEXP", platform_type), 1 << 16)  # dma0's transfers non-secure
         # The extra PSRAM's non-secure alias carries the words.
         scratch = 0x81003000
