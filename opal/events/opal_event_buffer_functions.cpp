@@ -241,7 +241,7 @@ void OpalInstanceEvent::ec_eventBuffer(OpalReceivedRequest& request) {
     }
     uint64_t held = 0;
     if (!lastBufferStream_) {
-        if (kindLineRate(OpalLineKind::StrayEvents).admitFrom(logger.lineSource.id(), held))
+        if (kindLineRate(OpalLineKind::StrayEvents).admitFrom(logger.lineSource.writer(), held))
             logger.warning(
                 "Ignoring stray ec_eventBuffer(sInstId=%lld, esId=%lld) call from unknown source instance or "
                 "unknown "

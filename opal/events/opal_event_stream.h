@@ -135,7 +135,7 @@ private:
     // Whether a line about lost callbacks is written now, and how many were
     // held back before it.
     bool admitLostLine(OpalLineKind kind, uint64_t& held) const {
-        return !rateLostLines || kindLineRate(kind).admitFrom(logger->lineSource.id(), held);
+        return !rateLostLines || kindLineRate(kind).admitFrom(logger->lineSource.writer(), held);
     }
     void releaseEvent();
     void closeFields();

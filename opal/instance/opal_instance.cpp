@@ -177,7 +177,7 @@ void OpalInstance::dropEventStream(uint64_t instId, uint64_t esId, const OpalReq
     requestSender.sendRequestThen(std::move(request), [this, instId, esId](OpalOutgoingRequest& answered) {
         uint64_t held = 0;
         if (answered.errorCode == E_ok ||
-            !kindLineRate(OpalLineKind::RefusedStreamDrops).admitFrom(logger.lineSource.id(), held))
+            !kindLineRate(OpalLineKind::RefusedStreamDrops).admitFrom(logger.lineSource.writer(), held))
             return;
         logger.error("eventStream_destroy of stream %llu at instance %llu failed: %s: %s%s\n",
                      static_cast<unsigned long long>(esId), static_cast<unsigned long long>(instId),
@@ -198,7 +198,7 @@ void OpalInstance::noteWaitedCallback(uint64_t receiver, OpalErrorCode code) {
         if (!lateReceivers_.insert(receiver).second) return;
     }
     // A debugger makes one per instance it registers and instance it asks.
-    if (uint64_t held = 0; kindLineRate(OpalLineKind::LateCallbacks).admitFrom(logger.lineSource.id(), held))
+    if (uint64_t held = 0; kindLineRate(OpalLineKind::LateCallbacks).admitFrom(logger.lineSource.writer(), held))
         logger.warning(
             "Instance %llu let a callback pass the answer time: its later callbacks are sent without "
             "waiting.%s\n",

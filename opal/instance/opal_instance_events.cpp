@@ -146,7 +146,7 @@ void OpalInstance::dispatchEventCallback(OpalReceivedRequest& request) {
     if (request.isNotification()) {
         if (uint64_t held = 0;
             status != E_ok &&
-            kindLineRate(OpalLineKind::FailedEventCallbacks).admitFrom(logger.lineSource.id(), held))
+            kindLineRate(OpalLineKind::FailedEventCallbacks).admitFrom(logger.lineSource.writer(), held))
             logger.error("%s returned %s: %s%s\n", name.c_str(), getErrorCodeName(status), errorText.c_str(),
                          heldBackText(held).c_str());
         return;
@@ -173,7 +173,7 @@ void OpalInstance::dispatchEventBufferCallback(OpalReceivedRequest& request) {
     if (request.isNotification()) {
         if (uint64_t held = 0;
             status != E_ok &&
-            kindLineRate(OpalLineKind::FailedEventCallbacks).admitFrom(logger.lineSource.id(), held))
+            kindLineRate(OpalLineKind::FailedEventCallbacks).admitFrom(logger.lineSource.writer(), held))
             logger.error("%s returned %s%s\n", name.c_str(), getErrorCodeName(status),
                          heldBackText(held).c_str());
         return;
@@ -208,7 +208,7 @@ OpalErrorCode OpalInstance::ec_OpalInstance_OPAL_INSTANCE_REGISTRY_CHANGED(
     }
     if (uint64_t held = 0;
         status != E_ok &&
-        kindLineRate(OpalLineKind::BadRegistryStatus).admitFrom(logger.lineSource.id(), held))
+        kindLineRate(OpalLineKind::BadRegistryStatus).admitFrom(logger.lineSource.writer(), held))
         logger.warning(
             "Bad status from one or more callback functions for OPAL_INSTANCE_REGISTRY_CHANGED event%s\n",
             heldBackText(held).c_str());

@@ -13,6 +13,8 @@
 #include <string>
 #include <utility>
 
+#include "opal/msg/opal_line_rate.h"
+
 namespace opal {
 namespace r0main {
 
@@ -83,6 +85,10 @@ public:
     // What the connection holds: bytes, and streams on instId.
     uint64_t bytesOf(uint64_t connection) const;
     uint64_t streamsOf(uint64_t connection, uint64_t instId) const;
+    // Numbers the connections it serves apart from those of another
+    // budget's router (as where tests make several), as writers of rated
+    // lines.
+    uint64_t connectionSpace() const { return space_.id(); }
 
 private:
     // The bytes the connection may still take (lock held), and the bound
@@ -97,6 +103,7 @@ private:
     std::map<uint64_t, uint64_t> bytes_;
     uint64_t bytesOverAll_ = 0;
     std::map<std::pair<uint64_t, uint64_t>, uint64_t> streams_;
+    const OpalLineSource space_;
 };
 
 // Takes bytes for the connection a request came over into share; a request

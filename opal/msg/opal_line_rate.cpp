@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 
+#include "opal/msg/opal_connection_budget.h"
 #include "opal/msg/opal_held_lines.h"
+#include "opal/msg/opal_request_origin.h"
 #include "runtime/singleton_registry.h"
 
 namespace opal {
@@ -20,15 +22,25 @@ struct LineSources {
 OpalLineSource::OpalLineSource()
     : id_(findOrMakeSingleton<LineSources>("OpalLineSources")->next.fetch_add(1)) {}
 
+OpalLineWriter OpalLineSource::writer() const {
+    const OpalRequestOrigin* serving = OpalServing::current();
+    // While an answer is delivered the connection is not yet known: the
+    // line is the instance's, whose request it answers.
+    if (!serving || serving->connectionId() == OpalServing::kUnknownConnection)
+        return OpalLineWriter::instance(id_);
+    const auto& budget = serving->budget();
+    return OpalLineWriter::connection(serving->connectionId(), budget ? budget->connectionSpace() : ~uint64_t{0});
+}
+
 bool OpalLineRate::admit(uint64_t& held, Clock::time_point now) {
     return admitLine(nullptr, held, now);
 }
 
-bool OpalLineRate::admitFrom(uint64_t source, uint64_t& held, Clock::time_point now) {
-    return admitLine(&source, held, now);
+bool OpalLineRate::admitFrom(OpalLineWriter writer, uint64_t& held, Clock::time_point now) {
+    return admitLine(&writer, held, now);
 }
 
-bool OpalLineRate::admitLine(const uint64_t* source, uint64_t& held, Clock::time_point now) {
+bool OpalLineRate::admitLine(const OpalLineWriter* writer, uint64_t& held, Clock::time_point now) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const bool intervalOver = !written_ || now - last_ >= interval_;
@@ -36,19 +48,26 @@ bool OpalLineRate::admitLine(const uint64_t* source, uint64_t& held, Clock::time
             written_ = true;
             restart(now);
         }
-        if (source) {
-            const auto seen = sources_.begin() + sourceCount_;
-            if (std::find(sources_.begin(), seen, *source) == seen && sourceCount_ < kSourcesPerInterval) {
-                sources_[sourceCount_++] = *source;
-                return write(held);
-            }
-        }
-        if (intervalOver) return write(held);
+        if ((writer && firstOf(*writer)) || intervalOver) return write(held);
         if (held_++ != 0 || !group_) return false;
     }
     // Outside the lock: the group's teller takes its own lock, then this.
     group_->holding();
     return false;
+}
+
+bool OpalLineRate::firstOf(const OpalLineWriter& writer) {
+    if (!writer.isConnection) {
+        if (std::find(instances_.begin(), instances_.end(), writer.id) != instances_.end()) return false;
+        instances_.push_back(writer.id);
+        return true;
+    }
+    const std::pair<uint64_t, uint64_t> connection(writer.space, writer.id);
+    const auto seen = connections_.begin() + connectionCount_;
+    if (std::find(connections_.begin(), seen, connection) != seen || connectionCount_ == kConnectionsPerInterval)
+        return false;
+    connections_[connectionCount_++] = connection;
+    return true;
 }
 
 bool OpalLineRate::write(uint64_t& held) {
@@ -59,7 +78,8 @@ bool OpalLineRate::write(uint64_t& held) {
 
 void OpalLineRate::restart(Clock::time_point now) {
     last_ = now;
-    sourceCount_ = 0;
+    connectionCount_ = 0;
+    instances_.clear();
 }
 
 bool OpalLineRate::takeHeld(uint64_t& held, Clock::time_point now, bool final) {

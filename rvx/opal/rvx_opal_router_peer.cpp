@@ -99,7 +99,7 @@ void OpalRouter::receivePeerResponse(Channel& channel, const uint64_t* message,
     if (known) return;  // too late: its caller was answered E_timeout
     uint64_t held = 0;
     // Each channel's first in the interval: one peer's flood mutes no other's.
-    if (!strayResponses_.admitFrom(channelId, held)) return;
+    if (!strayResponses_.admitFrom(opal::r0main::OpalLineWriter::connection(channelId), held)) return;
     logger_.warning(
         "Dropped a response with request id 0x%016llx from peer channel %llu: no such request was "
         "routed to it.%s\n",

@@ -455,7 +455,8 @@ private:
     // By function, how often it failed after its first failure: a function
     // that fails at every call (a timer's, a register's read) would
     // otherwise flood the output. As many entries as functions the bridge
-    // calls; held by entry_.
+    // calls; held by failuresMutex_, which an end takes without entry_.
+    std::mutex failuresMutex_;
     std::map<std::string, uint64_t> heldFailures_;
 };
 
@@ -525,8 +526,10 @@ bool ScriptHost::end() {
     std::unique_lock<std::recursive_timed_mutex> entry(entry_, std::defer_lock);
     // A script that another thread is in (a call that does not return), or
     // this one (an end from within a call), is left as it is.
-    if (!entry.try_lock_for(kInUseWait) || inScript_) return false;
+    // First, whatever follows: an end cut short, or left while another
+    // thread is in the script, still tells what the failures held back.
     sayHeldFailures();
+    if (!entry.try_lock_for(kInUseWait) || inScript_) return false;
     if (threadState_ == nullptr) return true;
     // An end that began on this thread and ends the process on the way.
     if (ending_) return false;
@@ -605,6 +608,7 @@ void ScriptHost::call(const char* function, MakeArguments makeArguments, Convert
 }
 
 bool ScriptHost::firstFailure(const char* function) {
+    const std::lock_guard<std::mutex> lock(failuresMutex_);
     const auto [held, first] = heldFailures_.try_emplace(function, 0);
     if (!first) ++held->second;
     return first;
@@ -620,6 +624,7 @@ void ScriptHost::reportFailure(const char* function) {
 }
 
 void ScriptHost::sayHeldFailures() {
+    const std::lock_guard<std::mutex> lock(failuresMutex_);
     for (auto& [function, held] : heldFailures_) {
         if (held != 0)
             printScriptErrorLine("Python function " + function + ": " + std::to_string(held) +

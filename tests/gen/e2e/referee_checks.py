@@ -54,7 +54,7 @@ REST_WINDOW = 12.0
 RESTING_CPU = 0.1  # of one core, on average over the window
 RESTING_WITHIN = 12.0  # s of the program's time after the closes for the memory to go back
 PROBE_PAUSE = 0.25  # s between the probes that follow each other
-LOG_LINES_PER_ROUND = 60  # each kind of a peer's line once every 10 s, and up to four instances' first
+LOG_LINES_PER_ROUND = 60  # each kind of a peer's line once every 10 s, and each connection's first
 
 
 class Probe:

@@ -16,6 +16,7 @@ import threading
 import pytest
 
 from board_program import BoardProgram, settings
+from progress import wait_within
 from zrkopal import OpalError
 from zrkopal.guest import Guest, MemoryAccessError
 
@@ -244,7 +245,18 @@ def test_a_synchronous_step_refused_while_the_board_runs_arms_nothing(board, gue
         with pytest.raises(OpalError) as refused:
             guest.client.call(cpu0, "step_syncStep", {"steps": 25_000, "unit": "cycle"})
         assert refused.value.code_name == "E_stepping_blocked"
+        refused_at = watcher.call(1, "simulationTime_get")["ticks"]
         assert guest.client.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == 0
+        # Past where a count armed by the refused step would have stopped
+        # it, however far the clock moved meanwhile, the board still runs.
+        past = refused_at + (25_000 + 1) * 2 * HALF_A_CYCLE
+        state = {}
+
+        def past_or_stopped():
+            state.update(watcher.call(1, "simulationTime_get"))
+            return state["ticks"] >= past or not state["running"]
+        wait_within(past_or_stopped, watcher.clock, "simulated time did not pass the refused step's count")
+        assert state["running"], f"stopped at {state['ticks']} ps, the refusal at {refused_at} ps"
     finally:
         stop_and_wait(watcher)
 

@@ -311,8 +311,8 @@ HELD_FAILURES = re.compile(r"Caught exceptions in OpalFunctionDecoder::opalHandl
 
 def test_one_debuggers_notifications_to_every_instance_write_a_line_of_each_kind(start_board):
     """Each kind once, sent to every instance, then again within the rate's
-    10 s: of each kind the first lines of four instances in all, whatever the
-    number of instances."""
+    10 s: of each kind one line, the connection's first, whatever the number
+    of instances it reaches."""
     board = start_board()
     noisy = HostileDebugger(board.host, board.port, random.Random(0))
     assert noisy.register("e2e.noisy") is not None
@@ -330,10 +330,10 @@ def test_one_debuggers_notifications_to_every_instance_write_a_line_of_each_kind
     lines = new_lines(board)
     noisy.close()
     # A machine so loaded that the rounds took longer than the rate's 10 s
-    # may write four more lines of a kind for each 10 s.
+    # may write one more line of a kind for each 10 s.
     rates = 1 + int((time.monotonic() - started) / 10)
     counts = {kind: sum(line_text in line for line in lines) for kind, (_m, _p, line_text) in KINDS.items()}
-    assert all(4 <= count <= 4 * rates for count in counts.values()), \
+    assert all(1 <= count <= rates for count in counts.values()), \
         f"lines of each kind for {len(instances)} instances: {counts}"
     if rates > 1:
         return  # the count held back is then told in parts

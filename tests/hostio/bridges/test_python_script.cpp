@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
+#include <thread>
 
 #include "hostio/bridges/python_instance.h"
 #include "hostio/bridges/python_script.h"
@@ -350,6 +352,34 @@ TEST(PythonScriptDeathTest, ModuleWithoutInitPrintsTheFailureTextAndExits) {
         },
         testing::ExitedWithCode(1),
         "^C :       \\[ERROR\\]\tPython function init\\(\\) failed\\. Bridge constructor failed\\.\n$");
+}
+
+TEST(PythonScriptDeathTest, AnEndThatLeavesTheScriptInUseStillCountsTheFailuresHeldBack) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScriptDir dir;
+    const std::string entered = dir.path() + "/entered";
+    dir.writeModule("holding", "import time\ndef init():\n    pass\ndef hold():\n    open('" + entered +
+                                   "', 'w').close()\n    while True:\n        time.sleep(0.01)\n");
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            PythonScript script;
+            script.load("test_bridge", dir.path(), "holding", "failed");
+            uint32_t value = 0;
+            for (int call = 0; call < 3; ++call) script.callInt("rdRegs", {1}, &value);
+            // A call that never returns keeps the script in use: the end
+            // leaves it as it is.
+            std::thread([&script] {
+                uint32_t held = 0;
+                script.callInt("hold", {}, &held);
+            }).detach();
+            while (!std::filesystem::exists(entered)) std::this_thread::yield();
+            script.unload();
+            std::cout.flush();
+            std::fflush(nullptr);
+            _exit(0);
+        },
+        testing::ExitedWithCode(0), "Python function rdRegs: 2 more failures after the first \\(not shown\\)\n");
 }
 
 }  // namespace

@@ -277,6 +277,18 @@ TEST_F(SocketBridgeBench, ARequestThatMeetsAHoleFailsWithMinusThree) {
     EXPECT_EQ(run(SOCKET, 0x100, {1, 2, 0}), 1);
 }
 
+// Whether the host opens an IPv6 datagram socket on its loopback.
+bool hostTakesIPv6() {
+    const int probe = ::socket(AF_INET6, SOCK_DGRAM, 0);
+    if (probe < 0) return false;
+    sockaddr_in6 loopback{};
+    loopback.sin6_family = AF_INET6;
+    loopback.sin6_addr = in6addr_loopback;
+    const bool bound = ::bind(probe, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) == 0;
+    ::close(probe);
+    return bound;
+}
+
 // The most a datagram carries over UDP: 65,535 bytes of IPv4 packet less its
 // 20-byte header and the 8-byte UDP header; 65,535 bytes of IPv6 payload less
 // the UDP header. A longer one answers -1 although the bridge takes 65,536.
@@ -293,6 +305,8 @@ TEST_F(SocketBridgeBench, ADatagramLongerThanTheHostSendsAnswersMinusOne) {
     const uint32_t port = zrk_test::freePort();
     for (const Family& family : families) {
         SCOPED_TRACE(family.most);
+        if (family.family == 2 && !hostTakesIPv6())
+            GTEST_SKIP() << "the host refuses IPv6 sockets: its datagram limit is not tried";
         const int32_t handle = run(SOCKET, 0x100, {family.family, 2, 0});
         ASSERT_GE(handle, 0);
         rig.pokeBytes(0x1000, family.loopback);

@@ -1,6 +1,8 @@
 // A line a peer can repeat: the first at once, then at most one per
 // interval, each telling how many were held back since the last; a known
-// writer's first in the interval is written all the same, up to four writers.
+// writer's first in the interval is written all the same: each instance's,
+// and up to 64 connections', a connection counting once however many
+// instances write for it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +13,7 @@
 
 #include "opal/msg/opal_held_lines.h"
 #include "opal/msg/opal_line_rate.h"
+#include "opal/msg/opal_request_origin.h"
 
 namespace {
 
@@ -18,6 +21,7 @@ using opal::r0main::heldBackLine;
 using opal::r0main::heldBackText;
 using opal::r0main::OpalHeldLines;
 using opal::r0main::OpalLineRate;
+using opal::r0main::OpalLineWriter;
 using opal::r0main::OpalLogger;
 using std::chrono::milliseconds;
 
@@ -87,7 +91,7 @@ TEST(LineRate, EachWritersFirstLineInAnIntervalIsWrittenWhileAnothersAreHeld) {
     };
     for (const Step& step : steps) {
         uint64_t held = 99;
-        const bool written = step.source ? rate.admitFrom(*step.source, held, start + step.at)
+        const bool written = step.source ? rate.admitFrom(OpalLineWriter::instance(*step.source), held, start + step.at)
                                          : rate.admit(held, start + step.at);
         EXPECT_EQ(written, step.written) << step.at.count();
         if (step.written) {
@@ -96,22 +100,71 @@ TEST(LineRate, EachWritersFirstLineInAnIntervalIsWrittenWhileAnothersAreHeld) {
     }
 }
 
-TEST(LineRate, AtMostFourWritersLinesAreWrittenInAnIntervalAndTheCountHeldStaysSaid) {
+TEST(LineRate, AtMost64ConnectionsLinesAreWrittenInAnIntervalAndTheCountHeldStaysSaid) {
     OpalLineRate rate(std::chrono::seconds(10));
     const OpalLineRate::Clock::time_point start{};
     uint64_t held = 0;
-    for (uint64_t source = 0; source < 4; ++source)
-        EXPECT_TRUE(rate.admitFrom(source, held, start + milliseconds(source))) << source;
-    EXPECT_FALSE(rate.admitFrom(4, held, start + milliseconds(40)));
-    EXPECT_FALSE(rate.admitFrom(0, held, start + milliseconds(41)));
+    for (uint64_t source = 0; source < 64; ++source)
+        EXPECT_TRUE(rate.admitFrom(OpalLineWriter::connection(source), held, start + milliseconds(source))) << source;
+    EXPECT_FALSE(rate.admitFrom(OpalLineWriter::connection(64), held, start + milliseconds(70)));
+    EXPECT_FALSE(rate.admitFrom(OpalLineWriter::connection(0), held, start + milliseconds(71)));
+    // Another router's connection of the same number is another writer.
+    EXPECT_FALSE(rate.admitFrom(OpalLineWriter::connection(0, 1), held, start + milliseconds(72)));
     // The count held back is said once the interval is over, which begins
     // the next: each writer has one line in it again.
     EXPECT_EQ(rate.due(), start + milliseconds(10000));
     ASSERT_TRUE(rate.takeHeld(held, start + milliseconds(10000)));
-    EXPECT_EQ(held, 2u);
-    EXPECT_TRUE(rate.admitFrom(4, held, start + milliseconds(10001)));
-    EXPECT_TRUE(rate.admitFrom(0, held, start + milliseconds(10002)));
-    EXPECT_FALSE(rate.admitFrom(0, held, start + milliseconds(10003)));
+    EXPECT_EQ(held, 3u);
+    EXPECT_TRUE(rate.admitFrom(OpalLineWriter::connection(64), held, start + milliseconds(10001)));
+    EXPECT_TRUE(rate.admitFrom(OpalLineWriter::connection(0), held, start + milliseconds(10002)));
+    EXPECT_TRUE(rate.admitFrom(OpalLineWriter::connection(0, 1), held, start + milliseconds(10003)));
+    EXPECT_FALSE(rate.admitFrom(OpalLineWriter::connection(0), held, start + milliseconds(10004)));
+}
+
+TEST(LineRate, EveryInstancesFirstLineIsWrittenHoweverManyWriteInAnInterval) {
+    OpalLineRate rate(std::chrono::seconds(10));
+    const OpalLineRate::Clock::time_point start{};
+    uint64_t held = 0;
+    for (uint64_t source = 0; source < 12; ++source)
+        EXPECT_TRUE(rate.admitFrom(OpalLineWriter::instance(source), held, start + milliseconds(source))) << source;
+    EXPECT_FALSE(rate.admitFrom(OpalLineWriter::instance(3), held, start + milliseconds(20)));
+    // An instance and a connection numbered alike are two writers.
+    EXPECT_TRUE(rate.admitFrom(OpalLineWriter::connection(3), held, start + milliseconds(21)));
+}
+
+class FakeOrigin : public opal::r0main::OpalRequestOrigin {
+public:
+    explicit FakeOrigin(uint64_t id) : id_(id) {}
+    uint64_t connectionId() const override { return id_; }
+    bool holdsInstance(uint64_t) const override { return false; }
+    bool connected() const override { return true; }
+    const std::shared_ptr<opal::r0main::OpalConnectionBudget>& budget() const override { return budget_; }
+    std::shared_ptr<const OpalRequestOrigin> keep() const override { return nullptr; }
+
+private:
+    uint64_t id_;
+    std::shared_ptr<opal::r0main::OpalConnectionBudget> budget_;
+};
+
+TEST(LineSource, ALineCausedByAConnectionIsThatConnectionsWhicheverInstanceWritesIt) {
+    OpalLineRate rate(std::chrono::seconds(10));
+    const OpalLineRate::Clock::time_point start{};
+    const OpalLogger first("A"), second("B"), third("C");
+    uint64_t held = 0;
+    const FakeOrigin flooder(5), other(6);
+    {
+        const opal::r0main::OpalServing serving(&flooder);
+        EXPECT_TRUE(rate.admitFrom(first.lineSource.writer(), held, start));
+        EXPECT_FALSE(rate.admitFrom(second.lineSource.writer(), held, start + milliseconds(1)));
+        EXPECT_FALSE(rate.admitFrom(third.lineSource.writer(), held, start + milliseconds(2)));
+    }
+    {
+        const opal::r0main::OpalServing serving(&other);
+        EXPECT_TRUE(rate.admitFrom(second.lineSource.writer(), held, start + milliseconds(3)));
+    }
+    // Acting for the program, an instance writes as itself.
+    EXPECT_TRUE(rate.admitFrom(third.lineSource.writer(), held, start + milliseconds(4)));
+    EXPECT_EQ(held, 0u);
 }
 
 TEST(LineSource, EveryWriterIsASourceOfItsOwnEvenWhereAnEarlierOneWas) {
