@@ -71,7 +71,8 @@ void noteScriptModules(const std::string& folder) {
     fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error);
     for (; !error && entry != fs::end(entry) && noted < kMostModulesNoted && listed < kMostEntriesListed;
          ++listed, entry.increment(error)) {
-        if (moduleFile(entry->path()) && ::stat(entry->path().c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        if (moduleFile(entry->path()) && ::stat(entry->path().c_str(), &status) == 0 &&
+            S_ISREG(status.st_mode)) {
             glr::noteRunInput(status);
             ++noted;
         }

@@ -105,7 +105,8 @@ bool OpalInstanceBreakpoint::beginBreakpointHit(uint64_t bptId, uint64_t time, u
         const OpalErrorCode code = runAction(filed);
         if (uint64_t held = 0; code != E_ok) {
             // Each breakpoint fails once, but a debugger may set any number.
-            if (kindLineRate(OpalLineKind::FailedBreakpointActions).admitFrom(logger.lineSource.writer(), held))
+            if (kindLineRate(OpalLineKind::FailedBreakpointActions)
+                    .admitFrom(logger.lineSource.writer(), held))
                 logger.warning(
                     "OpalInstanceBreakpoint::beginBreakpointHit(): breakpoint action '%s' failed (%s), "
                     "deleting breakpoint%s\n",

@@ -191,7 +191,8 @@ void OpalFunctionDecoder::resume(const OpalHeldRequest& held,
 void OpalFunctionDecoder::answerFailure(OpalReceivedRequest& request, const OpalErrorException& failure) {
     if (request.isNotification() || !opalInterface) {
         uint64_t held = 0;
-        if (!kindLineRate(OpalLineKind::UnansweredFailures).admitFrom(logger->lineSource.writer(), held)) return;
+        if (!kindLineRate(OpalLineKind::UnansweredFailures).admitFrom(logger->lineSource.writer(), held))
+            return;
         std::string call = wordJsonToJsonText(request.getMessage(), Annotated);
         if (call.size() > kLoggedCallBytes)
             call.replace(utf8CutBefore(call, kLoggedCallBytes), std::string::npos, "...");

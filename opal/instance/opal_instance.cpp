@@ -198,7 +198,8 @@ void OpalInstance::noteWaitedCallback(uint64_t receiver, OpalErrorCode code) {
         if (!lateReceivers_.insert(receiver).second) return;
     }
     // A debugger makes one per instance it registers and instance it asks.
-    if (uint64_t held = 0; kindLineRate(OpalLineKind::LateCallbacks).admitFrom(logger.lineSource.writer(), held))
+    if (uint64_t held = 0;
+        kindLineRate(OpalLineKind::LateCallbacks).admitFrom(logger.lineSource.writer(), held))
         logger.warning(
             "Instance %llu let a callback pass the answer time: its later callbacks are sent without "
             "waiting.%s\n",

@@ -29,7 +29,8 @@ OpalLineWriter OpalLineSource::writer() const {
     if (!serving || serving->connectionId() == OpalServing::kUnknownConnection)
         return OpalLineWriter::instance(id_);
     const auto& budget = serving->budget();
-    return OpalLineWriter::connection(serving->connectionId(), budget ? budget->connectionSpace() : ~uint64_t{0});
+    return OpalLineWriter::connection(serving->connectionId(),
+                                      budget ? budget->connectionSpace() : ~uint64_t{0});
 }
 
 bool OpalLineRate::admit(uint64_t& held, Clock::time_point now) {
@@ -64,7 +65,8 @@ bool OpalLineRate::firstOf(const OpalLineWriter& writer) {
     }
     const std::pair<uint64_t, uint64_t> connection(writer.space, writer.id);
     const auto seen = connections_.begin() + connectionCount_;
-    if (std::find(connections_.begin(), seen, connection) != seen || connectionCount_ == kConnectionsPerInterval)
+    if (std::find(connections_.begin(), seen, connection) != seen ||
+        connectionCount_ == kConnectionsPerInterval)
         return false;
     connections_[connectionCount_++] = connection;
     return true;

@@ -554,7 +554,8 @@ void OpalRouter::deliver(Channel& channel, Kind kind, const uint64_t* words, con
     }
     if (framed) queue.frames.pop_back();
     if (code == E_ok) return;
-    if (uint64_t held = 0; deliveryErrors_.admitFrom(opal::r0main::OpalLineWriter::connection(channel.id), held))
+    if (uint64_t held = 0;
+        deliveryErrors_.admitFrom(opal::r0main::OpalLineWriter::connection(channel.id), held))
         logger_.error("Exception while delivering a message to channel %llu: %s%s\n",
                       static_cast<unsigned long long>(channel.id), text.c_str(),
                       opal::r0main::heldBackText(held).c_str());

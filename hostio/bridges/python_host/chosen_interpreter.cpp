@@ -129,7 +129,8 @@ Environment readEnvironment(const std::filesystem::path& config) {
         std::string word;
         key >> word;
         // Python reads the keys in any case.
-        std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(word.begin(), word.end(), word.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         std::string value = line.substr(equals + 1);
         value.erase(0, value.find_first_not_of(" \t"));
         value.erase(value.find_last_not_of(" \t\r") + 1);

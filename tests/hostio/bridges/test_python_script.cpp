@@ -379,7 +379,8 @@ TEST(PythonScriptDeathTest, AnEndThatLeavesTheScriptInUseStillCountsTheFailuresH
             std::fflush(nullptr);
             _exit(0);
         },
-        testing::ExitedWithCode(0), "Python function rdRegs: 2 more failures after the first \\(not shown\\)\n");
+        testing::ExitedWithCode(0),
+        "Python function rdRegs: 2 more failures after the first \\(not shown\\)\n");
 }
 
 }  // namespace

@@ -91,8 +91,9 @@ TEST(LineRate, EachWritersFirstLineInAnIntervalIsWrittenWhileAnothersAreHeld) {
     };
     for (const Step& step : steps) {
         uint64_t held = 99;
-        const bool written = step.source ? rate.admitFrom(OpalLineWriter::instance(*step.source), held, start + step.at)
-                                         : rate.admit(held, start + step.at);
+        const bool written =
+            step.source ? rate.admitFrom(OpalLineWriter::instance(*step.source), held, start + step.at)
+                        : rate.admit(held, start + step.at);
         EXPECT_EQ(written, step.written) << step.at.count();
         if (step.written) {
             EXPECT_EQ(held, step.held) << step.at.count();
@@ -105,7 +106,8 @@ TEST(LineRate, AtMost64ConnectionsLinesAreWrittenInAnIntervalAndTheCountHeldStay
     const OpalLineRate::Clock::time_point start{};
     uint64_t held = 0;
     for (uint64_t source = 0; source < 64; ++source)
-        EXPECT_TRUE(rate.admitFrom(OpalLineWriter::connection(source), held, start + milliseconds(source))) << source;
+        EXPECT_TRUE(rate.admitFrom(OpalLineWriter::connection(source), held, start + milliseconds(source)))
+            << source;
     EXPECT_FALSE(rate.admitFrom(OpalLineWriter::connection(64), held, start + milliseconds(70)));
     EXPECT_FALSE(rate.admitFrom(OpalLineWriter::connection(0), held, start + milliseconds(71)));
     // Another router's connection of the same number is another writer.
@@ -126,7 +128,8 @@ TEST(LineRate, EveryInstancesFirstLineIsWrittenHoweverManyWriteInAnInterval) {
     const OpalLineRate::Clock::time_point start{};
     uint64_t held = 0;
     for (uint64_t source = 0; source < 12; ++source)
-        EXPECT_TRUE(rate.admitFrom(OpalLineWriter::instance(source), held, start + milliseconds(source))) << source;
+        EXPECT_TRUE(rate.admitFrom(OpalLineWriter::instance(source), held, start + milliseconds(source)))
+            << source;
     EXPECT_FALSE(rate.admitFrom(OpalLineWriter::instance(3), held, start + milliseconds(20)));
     // An instance and a connection numbered alike are two writers.
     EXPECT_TRUE(rate.admitFrom(OpalLineWriter::connection(3), held, start + milliseconds(21)));
