@@ -17,10 +17,15 @@ struct LineSources {
     std::atomic<uint64_t> next{0};
 };
 
+// Held for the process, as every copy of this code shares it.
+std::atomic<uint64_t>& nextLineSource() {
+    static LineSources* const sources = findOrMakeSingleton<LineSources>("OpalLineSources");
+    return sources->next;
+}
+
 }  // namespace
 
-OpalLineSource::OpalLineSource()
-    : id_(findOrMakeSingleton<LineSources>("OpalLineSources")->next.fetch_add(1)) {}
+OpalLineSource::OpalLineSource() : id_(nextLineSource().fetch_add(1)) {}
 
 OpalLineWriter OpalLineSource::writer() const {
     const OpalRequestOrigin* serving = OpalServing::current();
