@@ -202,7 +202,7 @@ def main(paths):
                 print(figures_line(area, name, repetitions, baseline))
             lines = goals(area, name, repetitions, baseline, failed)
             goal_lines += lines
-            if any("unresolved" in line for line in lines):
+            if any("unresolved" in line for line in lines) and longer_run(path, name) not in unresolved:
                 unresolved.append(longer_run(path, name))
     if goal_lines:
         print("goals (figures, never pass/fail):")
