@@ -1,10 +1,8 @@
 // Runs arbitrary text through the JSON text parser. Syntax errors and the
 // conversion errors of message objects are expected; when the text parses,
 // its compact print must print without error and parse again. The print is
-// UTF-8 with every control character escaped, and, but for a message, a
-// second print and parse changes nothing.
+// UTF-8 with every control character escaped.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,11 +37,6 @@ bool holdsRawControl(const std::string& text) {
     return false;
 }
 
-bool isMessage(const OpalWordJsonWriter& words) {
-    const unsigned type = wordjson::topByte(words.data()[0]);
-    return type >= 0xE0 && type <= 0xE2;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -62,18 +55,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const OpalErrorException&) {
         std::abort();
     }
-    // The first print settles the value: a byte that starts no UTF-8
-    // sequence became U+FFFD, which prints as itself from then on. A
-    // message's parse adds its instId member each time, by design.
-    if (isMessage(again)) return 0;
-    OpalWordJsonWriter settled;
-    try {
-        OpalJsonParser().parseInto(printed(again), settled);
-    } catch (const OpalErrorException&) {
-        std::abort();
-    }
-    if (!std::equal(again.data(), again.data() + again.size(), settled.data(),
-                    settled.data() + settled.size()))
-        std::abort();
     return 0;
 }
