@@ -38,7 +38,7 @@ void CompositeWiring::runStep(uint32_t number) {
 }
 
 CompositeWiring::EndKey CompositeWiring::keyOf(const WiringEnd& end, uint32_t run) {
-    return {end.isOwn() ? std::string() : std::string(end.instance), end.port, end.elementAt(run)};
+    return {end.isOwn() ? std::string_view() : std::string_view(end.instance), end.port, end.elementAt(run)};
 }
 
 loom::Port* CompositeWiring::portOf(const WiringEnd& end, uint32_t run) {
@@ -127,7 +127,7 @@ void CompositeWiring::runWindow(const WiringRow& row) {
 
 const SignalJunction* CompositeWiring::junctionBefore(const char* instance, const char* port,
                                                       int32_t element) const {
-    const auto found = junctions_.find({instance == nullptr ? std::string() : instance, port, element});
+    const auto found = junctions_.find({instance == nullptr ? std::string_view() : instance, port, element});
     return found == junctions_.end() ? nullptr : found->second.junction.get();
 }
 
