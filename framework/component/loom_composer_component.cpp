@@ -5,7 +5,9 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "debug/core/debug_adapter_maker.h"
 #include "debug/core/qedi_base_view.h"
@@ -46,6 +48,39 @@ const loom::Params& sharedStaticProperties(const loom::StaticProperty* table) {
     return *shared->insert(std::move(properties)).first;
 }
 
+// The same, looked up by the table's address first: a type hands the same
+// table, whose texts do not change, to each of its instances. The entries
+// seen at that address are kept beside the map, so another table made at a
+// freed table's address (with entries pointing elsewhere) is read anew.
+const loom::Params& staticPropertiesOf(const loom::StaticProperty* table) {
+    struct Seen {
+        std::vector<loom::StaticProperty> entries;
+        const loom::Params* properties;
+    };
+    static std::mutex mutex;
+    static auto* const seen = new std::unordered_map<const loom::StaticProperty*, Seen>;
+    const auto sameEntries = [table](const std::vector<loom::StaticProperty>& entries) {
+        size_t i = 0;
+        for (const loom::StaticProperty* entry = table; entry && entry->key; ++entry, ++i) {
+            if (i == entries.size() || entries[i].key != entry->key || entries[i].value != entry->value ||
+                entries[i].length != entry->length)
+                return false;
+        }
+        return i == entries.size();
+    };
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto found = seen->find(table);
+        if (found != seen->end() && sameEntries(found->second.entries)) return *found->second.properties;
+    }
+    const loom::Params& properties = sharedStaticProperties(table);
+    Seen entry{{}, &properties};
+    for (const loom::StaticProperty* at = table; at && at->key; ++at) entry.entries.push_back(*at);
+    const std::lock_guard<std::mutex> lock(mutex);
+    (*seen)[table] = std::move(entry);
+    return properties;
+}
+
 // The text register every generated type has, read through the accessor
 // record that the component hands with it.
 loom::QEDIRegisterTableEntry extendedTargetFeatureRegister(uint32_t registerNumber) {
@@ -71,7 +106,7 @@ LoomComposerComponent::LoomComposerComponent(const char* qualifiedName, loom::Si
                                              const loom::Params& parameters,
                                              const loom::StaticProperty* staticProperties)
     : loom::ComponentWithPorts(loom::splitQualifiedName(orEmpty(qualifiedName)).nodeName,
-                               sharedStaticProperties(staticProperties)),
+                               staticPropertiesOf(staticProperties)),
       engine_(engine),
       parameters_(parameters),
       namePrefix_(getName() + "."),
