@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -30,10 +31,11 @@ const char* orEmpty(const char* text) {
     return text ? text : "";
 }
 
-std::string propertyValue(const loom::StaticProperty& entry) {
+// The value's bytes as the map keeps them, without a copy.
+std::string_view propertyText(const loom::StaticProperty& entry) {
     const char* value = static_cast<const char*>(entry.value);
     if (!value) return {};
-    return entry.length == 0 ? std::string(value) : std::string(value, entry.length);
+    return entry.length == 0 ? std::string_view(value) : std::string_view(value, entry.length);
 }
 
 // The table as a map, shared by every component whose table holds the same
@@ -41,7 +43,7 @@ std::string propertyValue(const loom::StaticProperty& entry) {
 const loom::Params& sharedStaticProperties(const loom::StaticProperty* table) {
     loom::Params properties;
     for (const loom::StaticProperty* entry = table; entry && entry->key; ++entry)
-        properties[entry->key] = propertyValue(*entry);
+        properties[entry->key] = std::string(propertyText(*entry));
     static std::mutex mutex;
     static auto* const shared = new std::set<loom::Params>;
     const std::lock_guard<std::mutex> lock(mutex);
@@ -49,33 +51,33 @@ const loom::Params& sharedStaticProperties(const loom::StaticProperty* table) {
 }
 
 // The same, looked up by the table's address first: a type hands the same
-// table, whose texts do not change, to each of its instances. The entries
-// seen at that address are kept beside the map, so another table made at a
-// freed table's address (with entries pointing elsewhere) is read anew.
+// table to each of its instances. The texts seen at that address are kept
+// beside the map and compared, so another table made at a freed table's
+// address, or one whose texts were rewritten in place, is read anew.
 const loom::Params& staticPropertiesOf(const loom::StaticProperty* table) {
     struct Seen {
-        std::vector<loom::StaticProperty> entries;
+        std::vector<std::pair<std::string, std::string>> texts;
         const loom::Params* properties;
     };
     static std::mutex mutex;
     static auto* const seen = new std::unordered_map<const loom::StaticProperty*, Seen>;
-    const auto sameEntries = [table](const std::vector<loom::StaticProperty>& entries) {
+    const auto sameTexts = [table](const std::vector<std::pair<std::string, std::string>>& texts) {
         size_t i = 0;
         for (const loom::StaticProperty* entry = table; entry && entry->key; ++entry, ++i) {
-            if (i == entries.size() || entries[i].key != entry->key || entries[i].value != entry->value ||
-                entries[i].length != entry->length)
+            if (i == texts.size() || texts[i].first != entry->key || texts[i].second != propertyText(*entry))
                 return false;
         }
-        return i == entries.size();
+        return i == texts.size();
     };
     {
         const std::lock_guard<std::mutex> lock(mutex);
         const auto found = seen->find(table);
-        if (found != seen->end() && sameEntries(found->second.entries)) return *found->second.properties;
+        if (found != seen->end() && sameTexts(found->second.texts)) return *found->second.properties;
     }
     const loom::Params& properties = sharedStaticProperties(table);
     Seen entry{{}, &properties};
-    for (const loom::StaticProperty* at = table; at && at->key; ++at) entry.entries.push_back(*at);
+    for (const loom::StaticProperty* at = table; at && at->key; ++at)
+        entry.texts.emplace_back(at->key, propertyText(*at));
     const std::lock_guard<std::mutex> lock(mutex);
     (*seen)[table] = std::move(entry);
     return properties;
