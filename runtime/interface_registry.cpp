@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace quorix {
@@ -13,12 +15,17 @@ namespace {
 
 // The process's one copy of each interface name ever registered: names are
 // the interfaces' fixed names, so the set stays small, and a copy outlives
-// every registry that points to it.
+// every registry that points to it. A name already kept is found without a
+// copy of it being made.
 const char* internName(const char* name) {
     static std::mutex* const lock = new std::mutex;
-    static auto* const names = new std::unordered_set<std::string>;
+    static auto* const kept = new std::deque<std::string>;  // its elements stay where they are
+    static auto* const names = new std::unordered_set<std::string_view>;
     const std::lock_guard<std::mutex> held(*lock);
-    return names->emplace(name).first->c_str();
+    const auto found = names->find(name);
+    if (found != names->end()) return found->data();
+    names->insert(kept->emplace_back(name));
+    return kept->back().c_str();
 }
 
 }  // namespace

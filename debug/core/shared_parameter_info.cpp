@@ -15,10 +15,30 @@ std::string_view bytesOf(const Record& record) {
     return {reinterpret_cast<const char*>(&record), sizeof(Record)};
 }
 
+std::string_view textOf(const char (&field)[quorix::kTextFieldSize]) {
+    return {field, strnlen(field, sizeof field)};
+}
+
+// Hashes a record's texts up to their ends and its values, not the 3 KiB of
+// its bytes: records that are equal byte for byte hash alike, and the pool
+// still compares them whole.
+struct RecordHash {
+    size_t operator()(std::string_view bytes) const {
+        const Record& record = *reinterpret_cast<const Record*>(bytes.data());
+        const std::hash<std::string_view> text;
+        size_t hash = text(textOf(record.name));
+        for (const size_t part : {text(textOf(record.description)), text(textOf(record.defaultString)),
+                                  static_cast<size_t>(record.id), static_cast<size_t>(record.dataType),
+                                  static_cast<size_t>(record.defaultValue)})
+            hash = hash * 31 + part;
+        return hash;
+    }
+};
+
 // The shared records by their bytes (the key views the record it names).
 struct Pool {
     std::mutex lock;
-    std::unordered_map<std::string_view, std::weak_ptr<const Record>> records;
+    std::unordered_map<std::string_view, std::weak_ptr<const Record>, RecordHash> records;
 };
 
 Pool& pool() {

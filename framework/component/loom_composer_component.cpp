@@ -5,7 +5,10 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "debug/core/debug_adapter_maker.h"
 #include "debug/core/qedi_base_view.h"
@@ -28,10 +31,11 @@ const char* orEmpty(const char* text) {
     return text ? text : "";
 }
 
-std::string propertyValue(const loom::StaticProperty& entry) {
+// The value's bytes as the map keeps them, without a copy.
+std::string_view propertyText(const loom::StaticProperty& entry) {
     const char* value = static_cast<const char*>(entry.value);
     if (!value) return {};
-    return entry.length == 0 ? std::string(value) : std::string(value, entry.length);
+    return entry.length == 0 ? std::string_view(value) : std::string_view(value, entry.length);
 }
 
 // The table as a map, shared by every component whose table holds the same
@@ -39,11 +43,44 @@ std::string propertyValue(const loom::StaticProperty& entry) {
 const loom::Params& sharedStaticProperties(const loom::StaticProperty* table) {
     loom::Params properties;
     for (const loom::StaticProperty* entry = table; entry && entry->key; ++entry)
-        properties[entry->key] = propertyValue(*entry);
+        properties[entry->key] = std::string(propertyText(*entry));
     static std::mutex mutex;
     static auto* const shared = new std::set<loom::Params>;
     const std::lock_guard<std::mutex> lock(mutex);
     return *shared->insert(std::move(properties)).first;
+}
+
+// The same, looked up by the table's address first: a type hands the same
+// table to each of its instances. The texts seen at that address are kept
+// beside the map and compared, so another table made at a freed table's
+// address, or one whose texts were rewritten in place, is read anew.
+const loom::Params& staticPropertiesOf(const loom::StaticProperty* table) {
+    struct Seen {
+        std::vector<std::pair<std::string, std::string>> texts;
+        const loom::Params* properties;
+    };
+    static std::mutex mutex;
+    static auto* const seen = new std::unordered_map<const loom::StaticProperty*, Seen>;
+    const auto sameTexts = [table](const std::vector<std::pair<std::string, std::string>>& texts) {
+        size_t i = 0;
+        for (const loom::StaticProperty* entry = table; entry && entry->key; ++entry, ++i) {
+            if (i == texts.size() || texts[i].first != entry->key || texts[i].second != propertyText(*entry))
+                return false;
+        }
+        return i == texts.size();
+    };
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto found = seen->find(table);
+        if (found != seen->end() && sameTexts(found->second.texts)) return *found->second.properties;
+    }
+    const loom::Params& properties = sharedStaticProperties(table);
+    Seen entry{{}, &properties};
+    for (const loom::StaticProperty* at = table; at && at->key; ++at)
+        entry.texts.emplace_back(at->key, propertyText(*at));
+    const std::lock_guard<std::mutex> lock(mutex);
+    (*seen)[table] = std::move(entry);
+    return properties;
 }
 
 // The text register every generated type has, read through the accessor
@@ -71,7 +108,7 @@ LoomComposerComponent::LoomComposerComponent(const char* qualifiedName, loom::Si
                                              const loom::Params& parameters,
                                              const loom::StaticProperty* staticProperties)
     : loom::ComponentWithPorts(loom::splitQualifiedName(orEmpty(qualifiedName)).nodeName,
-                               sharedStaticProperties(staticProperties)),
+                               staticPropertiesOf(staticProperties)),
       engine_(engine),
       parameters_(parameters),
       namePrefix_(getName() + "."),

@@ -26,8 +26,13 @@ constexpr size_t kLoggedCallBytes = 1024;
 constexpr size_t kParsedDescriptionBytes = size_t{1} << 20;
 
 struct ParsedDescriptions {
+    using Values = std::unordered_map<std::string, std::shared_ptr<const OpalValue>>;
     std::mutex mutex;
-    std::unordered_map<std::string, std::shared_ptr<const OpalValue>> values;
+    Values values;
+    // Each kept text also by the address it was first registered from: a
+    // kind's functions come with the same literal texts each time, which
+    // are then compared rather than copied and hashed.
+    std::unordered_map<const char*, const Values::value_type*> byAddress;
     size_t bytes = 0;
 };
 
@@ -37,18 +42,23 @@ ParsedDescriptions& parsedDescriptions() {
 }
 
 // The shared description parsed from `text` before, or null.
-std::shared_ptr<const OpalValue> findParsed(const std::string& text) {
+std::shared_ptr<const OpalValue> findParsed(std::string_view text) {
     ParsedDescriptions& parsed = parsedDescriptions();
     const std::lock_guard<std::mutex> lock(parsed.mutex);
-    const auto found = parsed.values.find(text);
+    const auto known = parsed.byAddress.find(text.data());
+    if (known != parsed.byAddress.end() && known->second->first == text) return known->second->second;
+    const auto found = parsed.values.find(std::string(text));
     return found == parsed.values.end() ? nullptr : found->second;
 }
 
-void keepParsed(const std::string& text, const std::shared_ptr<const OpalValue>& value) {
+void keepParsed(std::string_view text, const std::shared_ptr<const OpalValue>& value) {
     ParsedDescriptions& parsed = parsedDescriptions();
     const std::lock_guard<std::mutex> lock(parsed.mutex);
     if (parsed.bytes + text.size() > kParsedDescriptionBytes) return;
-    if (parsed.values.emplace(text, value).second) parsed.bytes += text.size();
+    const auto [kept, added] = parsed.values.emplace(std::string(text), value);
+    if (!added) return;
+    parsed.bytes += text.size();
+    parsed.byAddress[text.data()] = &*kept;
 }
 
 }  // namespace
@@ -58,7 +68,7 @@ OpalFunctionDecoder::~OpalFunctionDecoder() {
 }
 
 void OpalFunctionDecoder::addEntry(const std::string& name, std::unique_ptr<FunctionMapEntry> entry,
-                                   const std::string& functionInfoJson, const std::string& className) {
+                                   std::string_view functionInfoJson, std::string_view className) {
     if (functionMap.count(name)) {
         throw OpalInternalError("OpalFunctionDecoder::registerFunction(" + name +
                                 "): function is already registered");
@@ -68,11 +78,12 @@ void OpalFunctionDecoder::addEntry(const std::string& name, std::unique_ptr<Func
         OpalWordJsonWriter parsed;
         bool whole = true;
         try {
-            OpalJsonParser().parseInto(functionInfoJson, parsed);
+            OpalJsonParser().parseInto(std::string(functionInfoJson), parsed);
         } catch (const OpalErrorException& failure) {
             whole = false;
-            OpalLogger(className).error("Error while parsing FunctionInfo JSON for function '%s':\n%s\n",
-                                        name.c_str(), failure.what());
+            OpalLogger(std::string(className))
+                .error("Error while parsing FunctionInfo JSON for function '%s':\n%s\n", name.c_str(),
+                       failure.what());
         }
         // A value completed before the fault is kept; an empty or unfinished
         // one throws the reader's encoding error and nothing is registered.

@@ -89,7 +89,7 @@ public:
     // leaves the call).
     template <class T>
     void registerFunction(T* object, const std::string& name, void (T::*function)(OpalReceivedRequest&),
-                          const std::string& functionInfoJson, const std::string& className) {
+                          std::string_view functionInfoJson, std::string_view className) {
         addEntry(name, std::make_unique<FunctionMapEntryFunctionoid<T>>(object, function), functionInfoJson,
                  className);
     }
@@ -129,7 +129,7 @@ public:
 private:
     // The non-template body of registerFunction.
     void addEntry(const std::string& name, std::unique_ptr<FunctionMapEntry> entry,
-                  const std::string& functionInfoJson, const std::string& className);
+                  std::string_view functionInfoJson, std::string_view className);
     // Removes an entry from the map; deletes it now or, while a call runs
     // through it, when that call returns.
     void retireEntry(FunctionMap::iterator position);

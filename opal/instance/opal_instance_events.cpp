@@ -88,16 +88,21 @@ std::string eventCallbackInfo(const std::string& description) {
 }
 
 void OpalInstance::registerGlobalEventCallbacks() {
-    registerEventCallback(
-        kShutdownLeaveFunction, memberDelegate<&OpalInstance::ec_OpalInstance_OPAL_SHUTDOWN_LEAVE>(this),
-        eventCallbackInfo("Internal function to mark instance as unregistered when the system "
-                          "shuts down."));
+    // Every instance registers these three with the same texts, made once.
+    static const std::string kShutdownLeaveInfo =
+        eventCallbackInfo("Internal function to mark instance as unregistered when the system shuts down.");
+    static const std::string kSimulationTimeInfo = eventCallbackInfo("Keep track of run state.");
+    static const std::string kRegistryChangedInfo =
+        eventCallbackInfo("calls attached functions when instance registry has changed");
+    registerEventCallback(kShutdownLeaveFunction,
+                          memberDelegate<&OpalInstance::ec_OpalInstance_OPAL_SHUTDOWN_LEAVE>(this),
+                          kShutdownLeaveInfo);
     registerEventCallback(kSimulationTimeFunction,
                           memberDelegate<&OpalInstance::ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT>(this),
-                          eventCallbackInfo("Keep track of run state."));
+                          kSimulationTimeInfo);
     registerEventCallback(kRegistryChangedFunction,
                           memberDelegate<&OpalInstance::ec_OpalInstance_OPAL_INSTANCE_REGISTRY_CHANGED>(this),
-                          eventCallbackInfo("calls attached functions when instance registry has changed"));
+                          kRegistryChangedInfo);
 }
 
 void OpalInstance::registerEventCallback(const std::string& name, EventCallbackDelegate delegate,

@@ -1,7 +1,10 @@
 #include "platform/wiring/composite_wiring.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
+#include <unordered_map>
+#include <utility>
 
 #include "framework/port/port.h"
 
@@ -38,7 +41,7 @@ void CompositeWiring::runStep(uint32_t number) {
 }
 
 CompositeWiring::EndKey CompositeWiring::keyOf(const WiringEnd& end, uint32_t run) {
-    return {end.isOwn() ? std::string() : std::string(end.instance), end.port, end.elementAt(run)};
+    return {end.isOwn() ? std::string_view() : std::string_view(end.instance), end.port, end.elementAt(run)};
 }
 
 loom::Port* CompositeWiring::portOf(const WiringEnd& end, uint32_t run) {
@@ -63,7 +66,14 @@ void CompositeWiring::prepareJunctions() {
         uint32_t run;
         std::vector<EndKey> drivers;
     };
-    std::map<EndKey, Receiver> receivers;
+    struct EndKeyHash {
+        size_t operator()(const EndKey& key) const {
+            const std::hash<std::string_view> text;
+            return (text(std::get<0>(key)) * 31 + text(std::get<1>(key))) * 31 +
+                   static_cast<size_t>(std::get<2>(key));
+        }
+    };
+    std::unordered_map<EndKey, Receiver, EndKeyHash> receivers;
     for (size_t r = 0; r < table_.rowCount; ++r) {
         const WiringRow& row = table_.rows[r];
         if (row.isWindow()) continue;
@@ -75,13 +85,17 @@ void CompositeWiring::prepareJunctions() {
                 receiver.drivers.push_back(driver);
         }
     }
-    for (auto& [key, receiver] : receivers) {
-        if (receiver.drivers.size() < 2) continue;
-        loom::Port* port = quietPortOf(*receiver.end, receiver.run);
+    // The junctions are made in the order of their inputs' keys.
+    std::vector<std::pair<const EndKey*, Receiver*>> driven;
+    for (auto& [key, receiver] : receivers)
+        if (receiver.drivers.size() >= 2) driven.emplace_back(&key, &receiver);
+    std::sort(driven.begin(), driven.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    for (const auto& [key, receiver] : driven) {
+        loom::Port* port = quietPortOf(*receiver->end, receiver->run);
         if (port == nullptr || port->getProtocolName() != kSignalProtocol) continue;
-        auto junction = std::make_unique<SignalJunction>(static_cast<uint32_t>(receiver.drivers.size()));
+        auto junction = std::make_unique<SignalJunction>(static_cast<uint32_t>(receiver->drivers.size()));
         junction->output().connectTo(port);
-        junctions_.emplace(key, Junction{std::move(junction), std::move(receiver.drivers)});
+        junctions_.emplace(*key, Junction{std::move(junction), std::move(receiver->drivers)});
     }
 }
 
@@ -127,7 +141,7 @@ void CompositeWiring::runWindow(const WiringRow& row) {
 
 const SignalJunction* CompositeWiring::junctionBefore(const char* instance, const char* port,
                                                       int32_t element) const {
-    const auto found = junctions_.find({instance == nullptr ? std::string() : instance, port, element});
+    const auto found = junctions_.find({instance == nullptr ? std::string_view() : instance, port, element});
     return found == junctions_.end() ? nullptr : found->second.junction.get();
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -56,8 +57,9 @@ public:
     size_t junctionCount() const { return junctions_.size(); }
 
 private:
-    // (instance, empty for an own port; port; element).
-    using EndKey = std::tuple<std::string, std::string, int32_t>;
+    // (instance, empty for an own port; port; element), viewing the texts of
+    // the table's rows.
+    using EndKey = std::tuple<std::string_view, std::string_view, int32_t>;
     struct Junction {
         std::unique_ptr<SignalJunction> junction;
         // The distinct drivers, each bound to the input of its position.

@@ -1,6 +1,5 @@
 #include "platform/wiring/typed_wiring_host.h"
 
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -18,9 +17,13 @@ loom::Port* TypedWiringHost::ownPort(uint32_t row, uint32_t element) {
 }
 
 loom::ComponentBase* TypedWiringHost::wiredChild(const char* instance) {
-    for (size_t c = 0; c < childCount_; ++c) {
-        if (std::strcmp(children_[c].instanceName, instance) == 0) return composite_.child(c);
+    if (rowByName_.empty()) {
+        rowByName_.reserve(childCount_);
+        // The first row of a name wins, as a walk of the table would find it.
+        for (size_t c = 0; c < childCount_; ++c) rowByName_.emplace(children_[c].instanceName, c);
     }
+    const auto found = rowByName_.find(instance);
+    if (found != rowByName_.end()) return composite_.child(found->second);
     throw std::logic_error(compositeName_ + " has no child '" + instance + "'");
 }
 

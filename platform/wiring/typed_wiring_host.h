@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/types/typed_child.h"
 #include "platform/types/typed_composite.h"
@@ -28,6 +30,9 @@ private:
     const TypedChildRow* children_;
     size_t childCount_;
     std::string compositeName_;
+    // The child table's rows by instance name, made on the first lookup:
+    // the wiring asks for a child once per end of every row.
+    std::unordered_map<std::string_view, size_t> rowByName_;
 };
 
 }  // namespace ZRK_TQB2_Tessel_Z44_UVO_NMS

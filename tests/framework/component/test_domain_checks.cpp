@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -56,6 +57,21 @@ TEST(DomainChecks, ValidPropertiesFillTheDomains) {
     ASSERT_EQ(checked.result.domains[0].members.size(), 2u);
     EXPECT_EQ(checked.result.domains[0].members[1].text, "timer");
     EXPECT_EQ(checked.result.domains[0].members[1].position, 11u);
+}
+
+// A table made again at one address with other texts (a buffer reused in
+// place, as a caller filling one table per component does) is read anew.
+TEST(DomainChecks, ATableRewrittenInPlaceIsReadAnew) {
+    char text[16];
+    const loom::StaticProperty table[] = {{"mtdomains_tool_config", text, 0}, {nullptr, nullptr, 0}};
+    for (const char* name : {"aa", "bb"}) {
+        snprintf(text, sizeof text, "%s(x)", name);
+        GenComponent gen("top:gen", nullptr, {}, table);
+        loom::MTDomainsResult result;
+        gen.parseMTDomains(result);
+        ASSERT_EQ(result.domains.size(), 1u);
+        EXPECT_EQ(result.domains[0].name, name);
+    }
 }
 
 TEST(DomainChecks, UndefinedParameterInTheToolConfiguration) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -99,6 +100,18 @@ TEST_F(DecoderFixture, RegistersDescriptionsAndRefusesASecondRegistration) {
     }
     EXPECT_NE(deliver(requestTo("instance_getFunctionInfo", "instId:5,prefix:'f'")).find("A test function."),
               std::string::npos);
+}
+
+// Descriptions are shared by their text, also when a buffer that held one
+// holds another at the same address.
+TEST_F(DecoderFixture, ADescriptionRewrittenInPlaceIsReadAnew) {
+    char text[] = "{description:'first text'}";
+    decoder.registerFunction(&handlers, "f1", &Handlers::run, text, "Handlers");
+    std::memcpy(text, "{description:'other text'}", sizeof text);
+    decoder.registerFunction(&handlers, "f2", &Handlers::run, text, "Handlers");
+    const std::string listed = deliver(requestTo("instance_getFunctionInfo", "instId:5,prefix:'f'"));
+    EXPECT_NE(listed.find("\"f1\":{\"description\":\"first text\"}"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\"f2\":{\"description\":\"other text\"}"), std::string::npos) << listed;
 }
 
 TEST_F(DecoderFixture, DescriptionTextsThatDoNotParse) {
