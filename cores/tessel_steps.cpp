@@ -86,11 +86,13 @@ OpalErrorCode TesselCycleStop::counted(uint64_t& cycles, const std::string& unit
     return E_ok;
 }
 
-bool TesselCycleStop::dropDueAndOrphaned(uint64_t now) {
+bool TesselCycleStop::dropDueAndOrphaned(uint64_t now,
+                                         std::shared_ptr<const opal::r0main::OpalRequestOrigin>* dueFor) {
     bool due = false;
     for (auto count = counts_.begin(); count != counts_.end();) {
         const bool closed = count->second.origin && !count->second.origin->connected();
         if (closed || count->second.stopAt <= now) {
+            if (!closed && !due && dueFor) *dueFor = count->second.origin;
             due = due || !closed;
             count = counts_.erase(count);
         } else {
@@ -113,11 +115,14 @@ void TesselCycleStop::rearm(uint64_t now) {
 
 uint64_t TesselCycleStop::timerCallback() {
     const uint64_t now = core_.currentTicks();
-    const bool due = dropDueAndOrphaned(now);
+    std::shared_ptr<const opal::r0main::OpalRequestOrigin> owner;
+    const bool due = dropDueAndOrphaned(now, &owner);
     // The timer is armed again by what is left; a non-zero answer would
     // replace that arming.
     rearm(now);
     if (!due) return 0;
+    // The program's work for the connection whose count ran out.
+    const opal::r0main::OpalProgramWork work(owner.get());
     opal::r0main::OpalOutgoingRequest stop;
     stop.beginRequest("simulationTime_stop", kSimulationTimeInstId);
     try {

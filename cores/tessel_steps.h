@@ -55,8 +55,10 @@ private:
     uint64_t timerCallback() override;
 
     // Drops the counts of closed connections and those due by now; true when
-    // a live one among them was due.
-    bool dropDueAndOrphaned(uint64_t now);
+    // a live one among them was due, whose connection dueFor then holds
+    // when given.
+    bool dropDueAndOrphaned(uint64_t now,
+                            std::shared_ptr<const opal::r0main::OpalRequestOrigin>* dueFor = nullptr);
     // The timer armed for the earliest count, disarmed without one.
     void rearm(uint64_t now);
 

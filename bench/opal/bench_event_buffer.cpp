@@ -16,6 +16,7 @@
 #include "opal/records/opal_event_stream_info.h"
 #include "opal/records/opal_record_codec.h"
 #include "opal/records/opal_record_keys.h"
+#include "opal/msg/opal_request_origin.h"
 #include "bench/simulation/opal_router.h"
 
 using namespace opal::r0main;
@@ -75,6 +76,8 @@ struct Setup {
 };
 
 void BM_EventBufferAdd(benchmark::State& state) {
+    // The bench plays the program's own host code.
+    const opal::r0main::OpalProgramWork program(nullptr);
     Setup setup;
     const std::vector<uint64_t> message = setup.eventMessage();
     uint64_t count = 0;

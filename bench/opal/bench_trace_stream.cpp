@@ -17,6 +17,7 @@
 #include "opal/core/opal_wordjson_writer.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_received_request.h"
+#include "opal/msg/opal_request_origin.h"
 #include "bench/simulation/opal_router.h"
 
 using namespace opal::r0main;
@@ -72,6 +73,8 @@ struct TraceSetup {
 };
 
 void BM_TraceEventToOpalStream(benchmark::State& state) {
+    // The bench plays the program's own host code.
+    const opal::r0main::OpalProgramWork program(nullptr);
     TraceSetup setup;
     EventStream* stream = nullptr;
     loom::createTraceSourceStream(&setup.access, stream, setup.info, {"ADDR", "DATA", "NAME"});

@@ -20,6 +20,7 @@
 #include "bench/rvx/opal_socket_peer.h"
 #include "bench/rvx/program_usage.h"
 #include "opal/core/opal_wordjson_writer.h"
+#include "opal/msg/opal_request_origin.h"
 #include "bench/simulation/opal_router.h"
 
 using namespace opal::r0main;
@@ -33,6 +34,8 @@ using zrkbench::SocketClient;
 constexpr uint64_t kTarget = 3;
 
 void BM_OpalLocalPing(benchmark::State& state) {
+    // The bench plays the program's own host code.
+    const opal::r0main::OpalProgramWork program(nullptr);
     bench::OpalRouterWithEvents router;
     OpalInstance caller(&router, "bench.caller", OpalInstance::FLAG_THROW_ON_ERROR);
     OpalInstance target(&router, "bench.target", OpalInstance::FLAG_THROW_ON_ERROR);

@@ -170,6 +170,9 @@ void OpalInstanceBreakpoint::handleBreakpointHit(const BreakpointHitRecord& hit)
         return;
     }
     if (hit.bptId >= breakpoints_.size() || breakpoints_[hit.bptId].dontStop) return;
+    // The board's own stop, which every connection may ask for: it carries
+    // no connection's authority, whichever request ran into the hit.
+    const OpalProgramWork program(nullptr);
     OpalOutgoingRequest stop;
     stop.beginRequest(kStopMethod, kSimulationTimeInstId);
     instance_->sendRequest(stop, OpalRequestChannel::Raising);

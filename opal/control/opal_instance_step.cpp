@@ -134,17 +134,27 @@ void OpalInstanceStep::step_syncStepSetup(OpalReceivedRequest& request) {
                     "Unknown event buffer id (in step_syncStepSetup())");
         return;
     }
+    forgetClosedConnections();
     if (evBufId == kNoEventBuffer) {
-        syncStepEventBufferIds_.erase(request.owner());
+        syncStepBuffers_.erase(request.owner());
     } else {
-        syncStepEventBufferIds_[request.owner()] = evBufId;
+        syncStepBuffers_[request.owner()] =
+            ChosenBuffer{evBufId, instance_->eventBufferSerial(evBufId),
+                         request.origin() ? request.origin()->keep() : nullptr};
     }
     answerResult(*instance_, request, [](OpalWordJsonWriter& out) { out.beginObject().close(); });
 }
 
 uint64_t OpalInstanceStep::syncStepEventBufferId(uint64_t owner) const {
-    const auto chosen = syncStepEventBufferIds_.find(owner);
-    return chosen == syncStepEventBufferIds_.end() ? kNoEventBuffer : chosen->second;
+    const auto chosen = syncStepBuffers_.find(owner);
+    return chosen == syncStepBuffers_.end() ? kNoEventBuffer : chosen->second.evBufId;
+}
+
+void OpalInstanceStep::forgetClosedConnections() {
+    for (auto chosen = syncStepBuffers_.begin(); chosen != syncStepBuffers_.end();) {
+        const auto& origin = chosen->second.origin;
+        chosen = origin && !origin->connected() ? syncStepBuffers_.erase(chosen) : std::next(chosen);
+    }
 }
 
 void OpalInstanceStep::step_syncStep(OpalReceivedRequest& request) {
@@ -171,8 +181,10 @@ void OpalInstanceStep::step_syncStep(OpalReceivedRequest& request) {
     // The step ends with its answer: whatever stops simulated time first
     // (another debugger's count, a breakpoint), the rest of this count does
     // not stay armed to stop a later run.
-    instance_->setDeferredStepResponse(request.isNotification() ? 0 : request.getRequestId(),
-                                       syncStepEventBufferId(request.owner()), request.owner(),
+    const auto chosen = syncStepBuffers_.find(request.owner());
+    const ChosenBuffer buffer = chosen == syncStepBuffers_.end() ? ChosenBuffer{} : chosen->second;
+    instance_->setDeferredStepResponse(request.isNotification() ? 0 : request.getRequestId(), buffer.evBufId,
+                                       buffer.serial, request.owner(),
                                        [this, origin, unit] { endSyncStep(origin, unit); });
     OpalOutgoingRequest run;
     run.beginRequest(kRunMethod, kSimulationTimeInstId);
@@ -181,7 +193,7 @@ void OpalInstanceStep::step_syncStep(OpalReceivedRequest& request) {
     } catch (const OpalErrorException& failure) {
         // Answered here, so the instance must not answer it again at the
         // next stop.
-        instance_->setDeferredStepResponse(kNoEventBuffer, 0);
+        instance_->setDeferredStepResponse(kNoEventBuffer, 0, 0);
         endSyncStep(origin, unit);
         answerError(*instance_, request, failure.getErrorCode(), failure.getMessage().c_str());
     }

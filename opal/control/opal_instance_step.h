@@ -87,10 +87,21 @@ private:
     RemainingStepsSetDelegate remainingStepsSetDelegate_;
     StepCountGetDelegate remainingStepsGetDelegate_;
     StepCountGetDelegate stepCounterValueGetDelegate_;
+    // A connection's choice of its steps' buffer: the buffer's id and serial
+    // (a buffer made later under that id is not the one chosen, and the
+    // answer finds it unknown), and the connection, whose choice goes at the
+    // next setup once it has closed.
+    struct ChosenBuffer {
+        uint64_t evBufId = kNoEventBuffer;
+        uint64_t serial = 0;
+        std::shared_ptr<const OpalRequestOrigin> origin;
+    };
+    // Forgets the choices of connections that have closed.
+    void forgetClosedConnections();
+
     // Each connection chooses its own steps' buffer, by owner: another's
-    // setup never changes my answer. An entry whose connection went names
-    // a buffer nobody else may use, which the answer checks again.
-    std::unordered_map<uint64_t, uint64_t> syncStepEventBufferIds_;
+    // setup never changes my answer.
+    std::unordered_map<uint64_t, ChosenBuffer> syncStepBuffers_;
 };
 
 }  // namespace r0main

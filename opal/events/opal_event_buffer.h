@@ -90,6 +90,10 @@ public:
     // are made and dropped for it alone.
     uint64_t owner = 0;
     std::shared_ptr<const OpalRequestOrigin> ownerOrigin;
+    // Its number among the instance's buffers, never given to another: its
+    // id is given again once it is destroyed, so an id kept for later is
+    // checked against it.
+    uint64_t serial = 0;
     // (esId, source instance id) of each stream made for the buffer; the
     // position is the esInfoId of its events.
     std::vector<std::pair<uint64_t, uint64_t>> streams;

@@ -188,6 +188,7 @@ void OpalInstanceEvent::eventBuffer_create(OpalReceivedRequest& request) {
     created->adoptShare(std::move(share));
     created->owner = request.owner();
     if (request.origin()) created->ownerOrigin = request.origin()->keep();
+    created->serial = ++lastBufferSerial_;
 
     if (freeEventBufferIds_.empty()) {
         eventBuffers_.emplace_back();

@@ -80,6 +80,8 @@ bool EventStream::countEvent() {
     if (counterMode.overflowDisableTrace) disable();
     if (counterMode.overflowReload) counterValue = startVal;
     if (counterMode.overflowStopSim) {
+        // The board's own stop, which every connection may ask for.
+        const OpalProgramWork program(nullptr);
         OpalOutgoingRequest stop;
         stop.beginRequest(kSimulationTimeStop, kSimulationTimeInstId);
         stop.expectsResponse = !stopWithoutWaiting;

@@ -76,7 +76,12 @@ void OpalInstanceEvent::destroyStream(uint64_t esId) {
     const uint64_t evSrcId = shadow ? stream.source->evSrcId : 0;
     destroyEventStream(streams_[esId]);
     freeStreamSlot(esId);
-    if (shadow) forgetProxyStream(evSrcId, esId);
+    if (!shadow) return;
+    forgetProxyStream(evSrcId, esId);
+    // A buffer's route through the shadow goes with it: the proxy's holder
+    // sends no more records under its id.
+    bufferStreams_.erase({instance_->getInstId(), esId});
+    lastBufferStream_ = nullptr;
 }
 
 void OpalInstanceEvent::subscribeInstanceRegistryChanged() {

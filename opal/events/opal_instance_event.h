@@ -124,6 +124,9 @@ public:
     // The event buffers, for the instance's step answers.
     bool hasEventBuffer(uint64_t evBufId) const override;
     uint64_t eventBufferOwner(uint64_t evBufId) const override { return eventBuffers_[evBufId]->owner; }
+    uint64_t eventBufferSerial(uint64_t evBufId) const override {
+        return hasEventBuffer(evBufId) ? eventBuffers_[evBufId]->serial : 0;
+    }
     const uint64_t* takeEventBufferResponse(uint64_t evBufId, uint64_t requestId) override;
     void clearEventBuffer(uint64_t evBufId) override;
 
@@ -331,6 +334,7 @@ private:
     // Shared: a buffer being sent outlives its destruction during the send.
     std::vector<std::shared_ptr<EventBuffer>> eventBuffers_;
     std::vector<uint64_t> freeEventBufferIds_;
+    uint64_t lastBufferSerial_ = 0;
     // Where a buffer's stream delivers, and who may emit its records: the
     // instance whose holder sends them (the source's, or a proxy source's
     // target) and the connection that registered that proxy (0: none).

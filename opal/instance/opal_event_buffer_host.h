@@ -13,6 +13,9 @@ public:
     virtual bool hasEventBuffer(uint64_t evBufId) const = 0;
     // The connection that made a known buffer (0: the program).
     virtual uint64_t eventBufferOwner(uint64_t evBufId) const = 0;
+    // A known buffer's serial, never another buffer's of the instance (ids
+    // are given again); 0 for an unknown evBufId.
+    virtual uint64_t eventBufferSerial(uint64_t evBufId) const = 0;
     // The success response to requestId whose result holds the buffer's
     // events; the words stay owned by the buffer until it changes. Null for
     // an unknown evBufId.

@@ -67,6 +67,8 @@ std::string freeCallbackName(const OpalFunctionDecoder& decoder, uint64_t instId
 }  // namespace
 
 void OpalInstance::enableEvent(const std::string& spec, EnabledEventCallback callback, bool syncEc) {
+    // The instance's own streams, also when a debugger's request needs them.
+    const OpalProgramWork program(nullptr);
     std::vector<EventStreamInfo> records;
     parseEventSpec(spec, records, 0);
     if (records.empty()) {
@@ -74,8 +76,6 @@ void OpalInstance::enableEvent(const std::string& spec, EnabledEventCallback cal
                                        "The event spec '" + spec + "' did not match any event source.",
                                        std::string());
     }
-    // The instance's own streams, also when a debugger's request needs them.
-    const OpalProgramWork program(nullptr);
     for (EventStreamInfo& record : records) {
         const std::string name =
             freeCallbackName(functionDecoder, record.evSrcInfo.instId, record.evSrcInfo.name);
@@ -119,9 +119,9 @@ void OpalInstance::enableEvent(const std::string& spec, std::function<void()> ca
 }
 
 void OpalInstance::disableEvent(const std::string& spec) {
+    const OpalProgramWork program(nullptr);
     std::vector<EventStreamInfo> records;
     parseEventSpec(spec, records, 0);
-    const OpalProgramWork program(nullptr);
     for (const EventStreamInfo& record : records) {
         // Names first: deliveries while a destroy waits may change the table.
         std::vector<std::string> names;

@@ -181,7 +181,7 @@ void OpalFunctionDecoder::opalHandleRequest(const uint64_t* message, const OpalR
             }
             FunctionMapEntry& entry;
         } active(entry);
-        const OpalServing serving(origin);
+        const OpalServing serving(OpalServing::of(origin));
         entry.call(request);
     } catch (const OpalErrorException& failure) {
         answerFailure(request, failure);
@@ -191,7 +191,7 @@ void OpalFunctionDecoder::opalHandleRequest(const uint64_t* message, const OpalR
 void OpalFunctionDecoder::resume(const OpalHeldRequest& held,
                                  const std::function<void(OpalReceivedRequest&)>& body) {
     OpalReceivedRequest request = held.open();
-    const OpalServing serving(request.origin());
+    const OpalServing serving(OpalServing::of(request.origin()));
     try {
         body(request);
     } catch (const OpalErrorException& failure) {

@@ -88,6 +88,8 @@ OpalErrorCode OpalInstance::registerInstance(const std::string& instName, uint64
     channelId = connectionInterface->registerChannel(&functionDecoder);
     channelHeld_ = true;
     channelThread_ = std::this_thread::get_id();
+    // The program registers its own instance, whoever's request made it.
+    const OpalProgramWork program(nullptr);
 
     OpalOutgoingRequest request;
     request.beginRequest("instanceRegistry_registerInstance", kRegistryInstId);
@@ -143,6 +145,7 @@ OpalErrorCode OpalInstance::unregisterInstance() {
         std::lock_guard<std::mutex> lock(runStateMutex);
         simulationTimeEsId = kNoStream;
     }
+    const OpalProgramWork program(nullptr);
     OpalOutgoingRequest request;
     request.beginRequest("instanceRegistry_unregisterInstance", kRegistryInstId);
     request.getParams().addU64(kRegistryInstIdKey, thisInstanceInfo.instId);

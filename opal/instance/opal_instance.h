@@ -269,12 +269,13 @@ public:
 
     // The step answer to send when simulation time next stops; requestId all
     // ones withdraws it. It holds the buffer's events only while the buffer
-    // under that id is one owner (the connection that stepped; 0: the
-    // program) may use: the id may name another's buffer by then.
-    // onAnswered, when given, runs just before the answer goes (the step
-    // ends what it armed); a withdrawn answer does not run it.
-    void setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId, uint64_t owner = 0,
-                                 std::function<void()> onAnswered = {});
+    // under that id is the one of that serial (eventBufferSerial: the id
+    // may have been given again by then) and one owner (the connection
+    // that stepped; 0: the program) may use. onAnswered, when given, runs
+    // just before the answer goes (the step ends what it armed); a
+    // withdrawn answer does not run it.
+    void setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId, uint64_t eventBufferSerial,
+                                 uint64_t owner = 0, std::function<void()> onAnswered = {});
     // Whether a step answer waits for simulation time to stop.
     bool awaitsStepResponse() const { return deferredStepRequestId != ~uint64_t{0}; }
     // Whether the buffer exists and owner (0: the program) may use it;
@@ -282,6 +283,11 @@ public:
     bool isKnownEventBufferId(uint64_t eventBufferId, uint64_t owner = 0) const {
         return instanceEvent && instanceEvent->hasEventBuffer(eventBufferId) &&
                (owner == 0 || instanceEvent->eventBufferOwner(eventBufferId) == owner);
+    }
+    // The serial of the buffer under that id (0: none), which no later
+    // buffer under the id has.
+    uint64_t eventBufferSerial(uint64_t eventBufferId) const {
+        return instanceEvent ? instanceEvent->eventBufferSerial(eventBufferId) : 0;
     }
 
     // Registers an "ec_" or event-buffer callback function with its delegate
@@ -363,6 +369,7 @@ public:
     void tellWhoLeftWhileWatchPending();
     uint64_t deferredStepRequestId = ~uint64_t{0};
     uint64_t deferredStepEventBufferId = 0;
+    uint64_t deferredStepEventBufferSerial = 0;
     uint64_t deferredStepOwner = 0;
     std::function<void()> deferredStepAnswered;
     // The event add-on's buffers, set by the add-on while it is attached.

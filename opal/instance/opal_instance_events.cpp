@@ -234,10 +234,12 @@ OpalErrorCode OpalInstance::ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT(
     return callUserCallback(simulationTimeCallback, esId, fields, time, sInstId, syncEc, errorText);
 }
 
-void OpalInstance::setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId, uint64_t owner,
+void OpalInstance::setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId,
+                                           uint64_t eventBufferSerial, uint64_t owner,
                                            std::function<void()> onAnswered) {
     deferredStepRequestId = requestId;
     deferredStepEventBufferId = eventBufferId;
+    deferredStepEventBufferSerial = eventBufferSerial;
     deferredStepOwner = owner;
     deferredStepAnswered = std::move(onAnswered);
 }
@@ -246,6 +248,7 @@ void OpalInstance::sendDeferredStepResponse() {
     if (deferredStepRequestId == kNoEventStream || !sendInterface) return;
     const uint64_t requestId = deferredStepRequestId;
     const uint64_t evBufId = deferredStepEventBufferId;
+    const uint64_t serial = deferredStepEventBufferSerial;
     const uint64_t owner = deferredStepOwner;
     // Withdrawn before the step's own end runs, which may call back here.
     const std::function<void()> answered = std::move(deferredStepAnswered);
@@ -254,7 +257,7 @@ void OpalInstance::sendDeferredStepResponse() {
     if (answered) answered();
     // Without an event add-on no buffer is known: the step is answered all
     // the same, without events or with the unknown-buffer error.
-    const bool usable = isKnownEventBufferId(evBufId, owner);
+    const bool usable = isKnownEventBufferId(evBufId, owner) && eventBufferSerial(evBufId) == serial;
     const uint64_t* response = usable ? instanceEvent->takeEventBufferResponse(evBufId, requestId) : nullptr;
     if (response) {
         sendInterface->opalHandleMessage(response);
@@ -270,6 +273,7 @@ void OpalInstance::sendDeferredStepResponse() {
     }
     if (usable) instanceEvent->clearEventBuffer(evBufId);
     deferredStepEventBufferId = 0;
+    deferredStepEventBufferSerial = 0;
     deferredStepOwner = 0;
 }
 
@@ -314,7 +318,8 @@ void OpalInstance::subscribeInstanceRegistryChanged() {
 }
 
 bool OpalInstance::holdsWatchedInstance(const OpalReceivedRequest& request, uint64_t instId) {
-    if (!request.origin() || request.origin()->programWork()) return true;
+    if (!request.origin()) return true;
+    if (request.origin()->programWork()) return request.isCallersInstance(instId);
     subscribeInstanceRegistryChanged();
     if (registryWatchPending) checkedWhileWatchPending.emplace_back(request.origin()->keep(), instId);
     return request.isCallersInstance(instId);

@@ -203,7 +203,7 @@ void OpalInstance::pingOn(const std::shared_ptr<PingRound>& round) {
     round->answeredWhileSending = false;
     requestSender.sendRequestThen(round->ping, [this, round](OpalOutgoingRequest& answered) {
         // The next ping back is made for the ping's asker, as the first was.
-        const OpalServing serving(round->request.origin());
+        const OpalServing serving(OpalServing::of(round->request.origin()));
         countPing(*round, answered);
         if (round->sending) {
             round->answeredWhileSending = true;

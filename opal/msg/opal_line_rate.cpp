@@ -29,9 +29,10 @@ OpalLineSource::OpalLineSource() : id_(nextLineSource().fetch_add(1)) {}
 
 OpalLineWriter OpalLineSource::writer() const {
     const OpalRequestOrigin* serving = OpalServing::current();
-    // While an answer is delivered the connection is not yet known: the
-    // line is the instance's, whose request it answers.
-    if (!serving || serving->connectionId() == OpalServing::kUnknownConnection)
+    // The program's own line, or one while an answer is delivered (the
+    // connection is not yet known): the instance's, whose request it answers.
+    if (!serving || serving->connectionId() == OpalServing::kUnknownConnection ||
+        serving->connectionId() == OpalServing::kProgramConnection)
         return OpalLineWriter::instance(id_);
     const auto& budget = serving->budget();
     return OpalLineWriter::connection(serving->connectionId(),

@@ -48,12 +48,14 @@ public:
     bool namesNoCaller() const { return origin_ && !origin_->programWork() && isNotification(); }
     // Whether instId is one of the caller's instances (registered on the
     // connection the request came over, or was made for); true for every id
-    // when the program made it, for itself or as its work on something filed
-    // for a connection (an event buffer's streams call the buffer back). What
-    // a request makes to call back one of the caller's instances is checked
-    // with it once, at creation.
+    // when the program made it for itself, and for the program's own
+    // instances too when it does its work on something filed for a
+    // connection (an event buffer's streams call the buffer back), never
+    // for another connection's. What a request makes to call back one of
+    // the caller's instances is checked with it once, at creation.
     bool isCallersInstance(uint64_t instId) const {
-        return !origin_ || origin_->programWork() || origin_->holdsInstance(instId);
+        return !origin_ || origin_->holdsInstance(instId) ||
+               (origin_->programWork() && origin_->isProgramInstance(instId));
     }
     // The connection the request came over, or null.
     const OpalRequestOrigin* origin() const { return origin_; }

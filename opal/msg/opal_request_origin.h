@@ -4,8 +4,9 @@
 // argument of the delivery, into whichever library serves the instance: the
 // router sets it where the message enters (from the peer, or made while the
 // calling thread acts for that connection). A message the program makes
-// for itself carries none; one made where the router cannot tell for whom
-// is refused.
+// for itself, on a thread marked as its own, carries none; one made where
+// the router cannot tell for whom (a thread nobody marked included) is
+// refused.
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,10 @@ public:
     virtual uint64_t connectionId() const = 0;
     // Whether instId is an instance registered on the same connection.
     virtual bool holdsInstance(uint64_t instId) const = 0;
+    // Whether instId is one of the program's own instances, registered on
+    // no connection: what the program's work for a connection may name
+    // besides that connection's.
+    virtual bool isProgramInstance(uint64_t instId) const = 0;
     // Whether the connection is still open (a kept copy outlives it).
     virtual bool connected() const = 0;
     // What the connections of the process may make it keep: one budget for
@@ -30,7 +35,8 @@ public:
     virtual std::shared_ptr<const OpalRequestOrigin> keep() const = 0;
     // Whether the program does the work on something filed for the
     // connection (OpalProgramWork): it acts with the connection's authority,
-    // may name the program's own instances as receivers, charges nothing
+    // may name the program's own instances as receivers (never another
+    // connection's), charges nothing
     // where it lands (the program counted it when it filed it) and is done
     // also once the connection has closed.
     virtual bool programWork() const { return false; }
@@ -41,17 +47,29 @@ protected:
 
 // For whom the calling thread acts: the connection whose request it serves
 // (set while a request is handled, or resumed once an answer it waited for
-// has come), null while it acts for the program itself (a delivery from
-// inside the process, or work the program marks as its own where it makes
-// it), or unknown(): while an answer is delivered, until its continuation
-// resumes the request it serves. What the thread sends meanwhile carries it.
+// has come), program() while it acts for the program itself (a delivery of
+// a message the program made, or work the program marks as its own where it
+// does it: OpalProgramWork), or unknown(): while an answer is delivered,
+// until its continuation resumes the request it serves. A thread nobody
+// marked (null) acts for nobody known either. What the thread sends
+// meanwhile carries it.
 class OpalServing {
 public:
     // The connection id of unknown(): no connection is ever numbered so.
     static constexpr uint64_t kUnknownConnection = ~uint64_t{0};
+    // The connection id of program(): connections are numbered from 1.
+    static constexpr uint64_t kProgramConnection = 0;
     // The mark of work done for nobody known; any copy's mark is told by
     // its connection id.
     static const OpalRequestOrigin* unknown();
+    // The mark of the program's own work, unrestricted: told by its
+    // connection id too.
+    static const OpalRequestOrigin* program() { return programMark_; }
+    // The mark of a thread that serves a delivered message: its origin, or
+    // program() for one the program made (which carries none).
+    static const OpalRequestOrigin* of(const OpalRequestOrigin* delivered) {
+        return delivered ? delivered : program();
+    }
 
     // Every request delivered opens one: the slot is looked up once.
     explicit OpalServing(const OpalRequestOrigin* origin) : slot_(slot()), outer_(slot_) { slot_ = origin; }
@@ -67,6 +85,9 @@ private:
     // library's copy counts for its connection in the program's router.
     static const OpalRequestOrigin*& slot();
 
+    // This copy's mark of program(), constant from the start.
+    static const OpalRequestOrigin* const programMark_;
+
     const OpalRequestOrigin*& slot_;
     const OpalRequestOrigin* const outer_;
 };
@@ -78,8 +99,9 @@ private:
 // of that connection's origin: what it sends touches only what that
 // connection owns, counts against it in the router, and is still done once
 // it has closed (the program cleans up after it). Only what no connection
-// made (start-up, the program's own emission, global events) passes null
-// and is unrestricted; there is no default.
+// made (start-up, the program's own emission, global events), or what the
+// program filed for itself, passes null: the thread is marked program(),
+// unrestricted. A thread nobody marked is not the program's.
 class OpalProgramWork {
 public:
     explicit OpalProgramWork(const OpalRequestOrigin* owner);
@@ -93,6 +115,7 @@ private:
         explicit Mark(const OpalRequestOrigin* payer) : payer_(payer) {}
         uint64_t connectionId() const override { return payer_->connectionId(); }
         bool holdsInstance(uint64_t instId) const override { return payer_->holdsInstance(instId); }
+        bool isProgramInstance(uint64_t instId) const override { return payer_->isProgramInstance(instId); }
         bool connected() const override { return payer_->connected(); }
         const std::shared_ptr<OpalConnectionBudget>& budget() const override { return payer_->budget(); }
         std::shared_ptr<const OpalRequestOrigin> keep() const override { return payer_->keep(); }

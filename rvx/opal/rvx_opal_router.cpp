@@ -308,10 +308,17 @@ inline bool OpalRouter::madeForClosed(const Origin& origin) const {
 }
 
 inline bool OpalRouter::actingFor(Origin& origin) {
-    const opal::r0main::OpalRequestOrigin* acting = opal::r0main::OpalServing::current();
-    if (!acting) return true;  // the program's own
+    using opal::r0main::OpalServing;
+    const opal::r0main::OpalRequestOrigin* acting = OpalServing::current();
+    // A thread nobody marked acts for nobody known: the program's own work
+    // is marked as such where it is done.
+    if (!acting) return false;
+    // The program's own work: this copy's mark, or the processor-model
+    // library's, told by its id.
+    if (acting == OpalServing::program()) return true;
     const uint64_t connection = acting->connectionId();
-    if (connection == opal::r0main::OpalServing::kUnknownConnection) return false;
+    if (connection == OpalServing::kProgramConnection) return true;
+    if (connection == OpalServing::kUnknownConnection) return false;
     // A connection's action, or the program's work on what was filed for it:
     // either has that connection's authority, no more.
     origin.peerChannel = connection;
@@ -538,8 +545,9 @@ void OpalRouter::deliver(Channel& channel, Kind kind, const uint64_t* words, con
         // continuation resumes the request it serves.
         const PeerOrigin peerOrigin(*this, origin.peerChannel, origin.programWork);
         const opal::r0main::OpalRequestOrigin* delivered = origin.peerChannel ? &peerOrigin : nullptr;
-        const opal::r0main::OpalServing acting(kind == Kind::Response ? opal::r0main::OpalServing::unknown()
-                                                                      : delivered);
+        const opal::r0main::OpalServing acting(kind == Kind::Response
+                                                   ? opal::r0main::OpalServing::unknown()
+                                                   : opal::r0main::OpalServing::of(delivered));
         const bool admitted = !origin.gate || origin.gate();
         if (admitted && kind != Kind::Task) channel.decoder->opalHandleDelivery(words, delivered);
     } catch (const OpalErrorException& failure) {

@@ -230,6 +230,7 @@ private:
         uint64_t connectionId() const override { return channelId_; }
         bool programWork() const override { return programWork_; }
         bool holdsInstance(uint64_t instId) const override;
+        bool isProgramInstance(uint64_t instId) const override;
         bool connected() const override;
         const std::shared_ptr<opal::r0main::OpalConnectionBudget>& budget() const override {
             return router_.budget_;
@@ -442,8 +443,9 @@ private:
     // process: it carries the connection the calling thread acts for
     // (OpalServing), or the program's work on something filed for it
     // (OpalProgramWork, with that connection's authority), none when the
-    // thread acts for the program; false when
-    // the thread acts for nobody known, and the message is refused ...
+    // thread is marked as the program's own; false when the thread acts for
+    // nobody known (unmarked, or between an answer and its continuation),
+    // and the message is refused ...
     static bool actingFor(Origin& origin);
     // ... so: a request answered, a notification dropped with a line.
     void refuseUnknown(Kind kind, const uint64_t* message);

@@ -157,6 +157,12 @@ bool OpalRouter::PeerOrigin::holdsInstance(uint64_t instId) const {
     return found != router_.channels_.end() && holds(*found->second, instId);
 }
 
+bool OpalRouter::PeerOrigin::isProgramInstance(uint64_t instId) const {
+    std::lock_guard<std::mutex> lock(router_.mutex_);
+    const Channel* channel = router_.routeOf(instId);
+    return channel && !channel->peer;
+}
+
 bool OpalRouter::PeerOrigin::connected() const {
     std::lock_guard<std::mutex> lock(router_.mutex_);
     return router_.channels_.count(channelId_) != 0;

@@ -186,6 +186,30 @@ TEST(Step, ASyncStepIsAnsweredOnceAtTheStopWithTheBuffersRecords) {
     EXPECT_EQ(f.target.deferredStepRequestId, ~uint64_t{0});
 }
 
+TEST(Step, ABufferMadeLaterUnderTheChosenIdIsNotTheStepsBuffer) {
+    StepFixture f;
+    DelegateLog log;
+    f.install(log);
+    f.receiver.watch("ebc_default");
+    const std::string chosen = std::to_string(f.createBuffer());
+    ASSERT_EQ(f.call("step_syncStepSetup", "{evBufId:" + chosen + "}").text, "{}");
+    ASSERT_EQ(f.call("eventBuffer_destroy", "{evBufId:" + chosen + "}").text, "null");
+    // A buffer made for another use takes the freed id and collects a record.
+    ASSERT_EQ(std::to_string(f.createBuffer()), chosen);
+    f.control.onRun = [&] {
+        f.emit(7, 9);
+        f.services.time.runStateChanged(true);
+        f.services.time.runStateChanged(false);
+    };
+    EXPECT_EQ(f.call("step_syncStep").text,
+              "E_unknown_event_buffer_id: Unknown event buffer id (in OPAL_SIMULATION_TIME_EVENT)");
+    // The record stays in the new buffer for its own flush.
+    ASSERT_EQ(f.call("eventBuffer_flush", "{evBufId:" + chosen + "}").text, "null");
+    f.services.router.drainCurrentThread();
+    ASSERT_EQ(f.receiver.received.size(), 1u);
+    EXPECT_NE(f.receiver.received[0].find("\"time\":7"), std::string::npos) << f.receiver.received[0];
+}
+
 TEST(Step, ARefusedRunIsAnsweredAtOnceAndNeverAgainAtTheNextStop) {
     StepFixture f;
     DelegateLog log;

@@ -280,7 +280,8 @@ TEST(EventBufferStep, TheDeferredStepAnswerHoldsTheCollectedRecords) {
     f.target.sendInterface = &sink;
     std::string error;
     for (const auto& c : cases) {
-        f.target.setDeferredStepResponse(requestId, c.evBufId, c.owner);
+        f.target.setDeferredStepResponse(requestId, c.evBufId, f.target.eventBufferSerial(c.evBufId),
+                                         c.owner);
         f.target.ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT(0, stopped, 0, 1, false, error);
         EXPECT_EQ(f.target.deferredStepRequestId, ~uint64_t{0});
     }

@@ -449,4 +449,36 @@ TEST(EventOrigin, ProxySourceChurnKeepsNothingAndNeverReusesAnId) {
     EXPECT_EQ(errorMessage(f.onHost("event_getEventSource", "name:'INST'")), "Unknown event source");
 }
 
+// Records of a buffer's stream on a proxy source come from the proxy's
+// holder only while its proxy stands: once it is unregistered, what that
+// debugger sends under the stream's id is as stray as any.
+TEST(EventOrigin, AProxysHolderFillsABufferOnlyWhileItsProxyStands) {
+    ProxyHostFixture f;
+    ASSERT_TRUE(succeeded(f.registerProxy("INST")));
+    const std::string host = id(f.host.getInstId());
+    const std::string created =
+        f.second->call(f.b, f.host.getInstId(), "eventBuffer_create",
+                       "eventStreamInfos:[{sInstId:" + host + ",evSrcName:'INST'}],ebcInstId:" + id(f.b));
+    ASSERT_TRUE(succeeded(created)) << created;
+    const size_t at = created.find("\"esId\":");
+    const std::string esId = created.substr(at + 7, created.find_first_of(",}", at + 7) - at - 7);
+    const auto recordFromHolder = [&](uint64_t time) {
+        f.first->call(f.a, f.host.getInstId(), "ec_eventBuffer",
+                      "esId:" + esId + ",sInstId:" + host + ",time:" + id(time) + ",fields:{ADDR:5}");
+    };
+    const auto flushed = [&] {
+        f.second->sent.clear();
+        f.second->call(f.b, f.host.getInstId(), "eventBuffer_flush", "evBufId:0");
+        std::string all;
+        for (const std::string& message : f.second->sent) all += message;
+        return all;
+    };
+    recordFromHolder(77);
+    EXPECT_NE(flushed().find("\"time\":77"), std::string::npos);
+    ASSERT_TRUE(succeeded(f.unregisterProxy("INST")));
+    recordFromHolder(88);
+    const std::string after = flushed();
+    EXPECT_EQ(after.find("\"time\":88"), std::string::npos) << after;
+}
+
 }  // namespace

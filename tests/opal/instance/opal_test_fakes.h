@@ -21,6 +21,7 @@
 #include "opal/instance/opal_request_sender.h"
 #include "opal/msg/opal_interface.h"
 #include "opal/msg/opal_logger.h"
+#include "tests/opal/instance/program_thread.h"
 
 namespace opal_instance_test {
 

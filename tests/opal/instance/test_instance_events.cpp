@@ -305,12 +305,12 @@ TEST_F(GlobalEventFixture, TimeEventsSetTheRunStateAndShutdownLeavesUnregistered
             "(in OPAL_SIMULATION_TIME_EVENT)\"}}"},
     };
     for (const auto& step : steps) {
-        instance->setDeferredStepResponse(0x200000011, step.evBufId);
+        instance->setDeferredStepResponse(0x200000011, step.evBufId, 0);
         EXPECT_EQ(deliver(stopped), (std::vector<std::string>{step.answer, result("null")}));
         EXPECT_EQ(instance->deferredStepRequestId, ~uint64_t{0});
     }
     // A withdrawn record sends nothing.
-    instance->setDeferredStepResponse(~uint64_t{0}, 0);
+    instance->setDeferredStepResponse(~uint64_t{0}, 0, 0);
     EXPECT_EQ(deliver(stopped), std::vector<std::string>{result("null")});
 
     EXPECT_EQ(call("ec_OpalInstance_OPAL_SHUTDOWN_LEAVE", ",esId:1,fields:{},time:7,sInstId:0"),

@@ -140,6 +140,7 @@ public:
     explicit FakeOrigin(uint64_t id) : id_(id) {}
     uint64_t connectionId() const override { return id_; }
     bool holdsInstance(uint64_t) const override { return false; }
+    bool isProgramInstance(uint64_t) const override { return false; }
     bool connected() const override { return true; }
     const std::shared_ptr<opal::r0main::OpalConnectionBudget>& budget() const override { return budget_; }
     std::shared_ptr<const OpalRequestOrigin> keep() const override { return nullptr; }
@@ -165,8 +166,11 @@ TEST(LineSource, ALineCausedByAConnectionIsThatConnectionsWhicheverInstanceWrite
         const opal::r0main::OpalServing serving(&other);
         EXPECT_TRUE(rate.admitFrom(second.lineSource.writer(), held, start + milliseconds(3)));
     }
-    // Acting for the program, an instance writes as itself.
-    EXPECT_TRUE(rate.admitFrom(third.lineSource.writer(), held, start + milliseconds(4)));
+    {
+        // Acting for the program, an instance writes as itself.
+        const opal::r0main::OpalProgramWork program(nullptr);
+        EXPECT_TRUE(rate.admitFrom(third.lineSource.writer(), held, start + milliseconds(4)));
+    }
     EXPECT_EQ(held, 0u);
 }
 

@@ -7,6 +7,7 @@
 
 #include "opal/builder/opal_instance_builder.h"
 #include "opal/core/opal_error_exception.h"
+#include "opal/msg/opal_request_origin.h"
 #include "tests/opal/testbed/testbed_component.h"
 
 namespace opal_testbed {
@@ -108,6 +109,8 @@ void TestbedComponent::afterIteration() {
     serveSemihosting();
     if (remainingSteps_ == 0 || --remainingSteps_ != 0) return;
     stepsUsedUp_ = true;
+    // The component's own stop, whichever debugger set the count.
+    const opal::r0main::OpalProgramWork program(nullptr);
     OpalOutgoingRequest stop;
     stop.beginRequest("simulationTime_stop", kSimulationTimeInstId);
     try {

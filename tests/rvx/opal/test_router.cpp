@@ -303,7 +303,9 @@ TEST(OpalRouterThreads, SendsOfOneInstanceFromTwoThreadsGetDistinctIdsAndTheirOw
         }
         --running;
     };
-    std::thread first(sender, std::ref(ids[0]), 0), second(sender, std::ref(ids[1]), 1u << 20);
+    // Each thread does the program's own work.
+    std::thread first = opal_instance_test::programThread([&] { sender(ids[0], 0); });
+    std::thread second = opal_instance_test::programThread([&] { sender(ids[1], 1u << 20); });
     // The instances' owner delivers.
     while (running) router.processPendingMessages(true);
     first.join();
@@ -312,6 +314,32 @@ TEST(OpalRouterThreads, SendsOfOneInstanceFromTwoThreadsGetDistinctIdsAndTheirOw
     std::set<uint64_t> distinct(ids[0].begin(), ids[0].end());
     distinct.insert(ids[1].begin(), ids[1].end());
     EXPECT_EQ(distinct.size(), 2 * kSends);
+}
+
+TEST(OpalRouterThreads, WhatAThreadNobodyMarkedSendsIsRefused) {
+    rvx::OpalRouter router;
+    TestInstance a(router, "test.A");
+    TestInstance b(router, "test.B");
+    int calls = 0;
+    b.offer("f", [&](OpalReceivedRequest& request) {
+        ++calls;
+        b.answer(request, 1);
+    });
+    OpalOutgoingRequest request;
+    std::atomic<bool> sent{false};
+    // A host thread that acts for nobody: neither the program's nor a
+    // connection's.
+    std::thread unmarked([&] {
+        a.notify(b.getInstId(), "f");
+        request.beginRequest("f", b.getInstId());
+        a.reportingCaller.sendRequest(request);
+        sent = true;
+    });
+    while (!sent) router.processPendingMessages(true);
+    unmarked.join();
+    router.processPendingMessages(false);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(request.errorCode, E_internal_error);
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ TEST_F(PeerFixture, OwnInstancesMayBeNamed) {
 
 TEST_F(PeerFixture, OnlyResponsesOwedToThePeerAreTaken) {
     const uint64_t mine = registerOnPeer("peer.a");
-    std::thread caller([&] {
+    std::thread caller = opal_instance_test::programThread([&] {
         // The local instance lives on this test thread; another instance waits here.
         EXPECT_EQ(local.call(mine, "g", 1), 7u);
     });
@@ -430,7 +430,7 @@ TEST_F(PeerFixture, AnOverdueRequestIsAnsweredToItsCallerAndThenForgotten) {
         const Clock::time_point before = Clock::now();
         std::atomic<bool> done{false};
         ErrorAnswer failed{0, std::string()};
-        std::thread caller([&] {
+        std::thread caller = opal_instance_test::programThread([&] {
             try {
                 local.call(mine, "g");
             } catch (const OpalErrorExceptionRequest& failure) {
@@ -472,7 +472,7 @@ TEST_F(PeerFixture, ARequestAnsweredOrAbandonedLeavesNothingOverdue) {
         SCOPED_TRACE(answered ? "answered" : "peer gone");
         std::atomic<bool> done{false};
         int64_t code = 0;
-        std::thread caller([&] {
+        std::thread caller = opal_instance_test::programThread([&] {
             try {
                 local.call(mine, "g");
             } catch (const OpalErrorExceptionRequest& failure) {

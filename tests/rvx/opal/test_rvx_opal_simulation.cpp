@@ -110,7 +110,7 @@ protected:
     void simulate(const std::function<void()>& build, const std::function<void()>& debugger,
                   const std::function<void()>& after = {}) {
         auto* module = new TopModule("ZRK_OPAL_SIM", build);
-        std::thread acting([&] {
+        std::thread acting = opal_instance_test::programThread([&] {
             debugger();
             controller->shutdown();
         });

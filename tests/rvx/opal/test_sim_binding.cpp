@@ -54,7 +54,7 @@ struct BindingFixture : testing::Test {
         instance.offer("hit", [this](OpalReceivedRequest&) { ++hits; });
     }
     void notifyFromAnotherThread(int count) {
-        std::thread([&] {
+        opal_instance_test::programThread([&] {
             for (int i = 0; i < count; ++i) {
                 const Words note = opal_instance_test::messageWords(
                     "{jsonrpc:'2.0',method:'hit',params:{instId:" + std::to_string(instance.getInstId()) +

@@ -119,7 +119,7 @@ TEST_F(SimulationTimeTest, WaitsFromAnotherThreadEndOnTheEvents) {
     bool stoppedAtOnce = true;
     bool stopped = false;
     bool timedOut = true;
-    std::thread debugger([&] {
+    std::thread debugger = opal_instance_test::programThread([&] {
         stoppedAtOnce = client.simulationTimeStopAndWait();  // not running: nothing sent
         client.simulationTimeRunAndWait();
         stopped = client.simulationTimeStopAndWait();
