@@ -9,6 +9,7 @@
 #include "gen/rvx_report_handler.h"
 #include "gen/rvx_simcontroller.h"
 #include "gen/signal_stop.h"
+#include "gen/systemc_scratch_pages.h"
 #include "platform/top/top_factory.h"
 #include "runtime/core_loader.h"
 #include "runtime/environment.h"
@@ -176,6 +177,7 @@ extern "C" int sc_main(int argc, char** argv) {
     glr::holdStandardStreams();
     glr::keepRunFiles();
     exitWhenOutOfMemory();
+    releaseSystemCScratchPages();
     try {
         run_program(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -71,13 +71,19 @@ HugePageHeapReserve::HugePageHeapReserve(size_t bytes) {
         (reinterpret_cast<uintptr_t>(before) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
     const uintptr_t end = reinterpret_cast<uintptr_t>(heapEnd()) & ~(kHugePageBytes - 1);
     // Refused where huge pages are off: a hint only.
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    if (end > start && madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) == 0) {
+        advised_ = reinterpret_cast<void*>(start);
+        advisedBytes_ = end - start;
+    }
 }
 
 // The build leaves free blocks all over the heap (its temporaries), and a
 // huge page stays resident whole while any of it is touched: the pages of
-// free blocks go back, so that what stays resident is what is in use.
+// free blocks go back, so that what stays resident is what is in use. The
+// advice goes first: the kernel's background collapsing would otherwise make
+// any 2 MiB of it with one page in use resident whole again, at rest.
 HugePageHeapReserve::~HugePageHeapReserve() {
+    if (advised_ != nullptr) madvise(advised_, advisedBytes_, MADV_NOHUGEPAGE);
     std::free(top_);
     malloc_trim(0);
 }

@@ -12,7 +12,7 @@ class HugePageHeapReserve {
 public:
     explicit HugePageHeapReserve(size_t bytes);
     // What is left of the reserve goes back to the system, and so do the
-    // free pages within the heap.
+    // free pages within the heap; the advised range takes no more huge pages.
     ~HugePageHeapReserve();
     HugePageHeapReserve(const HugePageHeapReserve&) = delete;
     HugePageHeapReserve& operator=(const HugePageHeapReserve&) = delete;
@@ -21,4 +21,7 @@ private:
     // The block that keeps the reserve below it from merging into the
     // heap's top while the reserve is held.
     void* top_ = nullptr;
+    // The range advised to take huge pages, if any.
+    void* advised_ = nullptr;
+    size_t advisedBytes_ = 0;
 };

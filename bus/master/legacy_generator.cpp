@@ -117,9 +117,12 @@ ChannelCache<AccessWrite>& TransactionGeneratorImpl::cache<AccessWrite>() {
 
 // --- accesses ---
 
+// Flattened: every access takes the stored channel's forwarding, which the
+// compiler leaves out of line once the growth it allows a large unit (the
+// library's unity batches) runs out.
 template <typename Access>
-bool TransactionGeneratorImpl::access(uint64_t address, int32_t size, uint8_t* data, bool debug,
-                                      uint8_t* status) {
+__attribute__((flatten)) bool TransactionGeneratorImpl::access(uint64_t address, int32_t size, uint8_t* data,
+                                                               bool debug, uint8_t* status) {
     if (debug != attributes_.has(attr::DEBUG)) setFlag(attr::DEBUG, debug);
 
     request_.data = data;

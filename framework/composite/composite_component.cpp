@@ -187,9 +187,14 @@ void CompositeComponent::addChild(ComponentBase* child, const std::string& insta
     child->setParent(this);
     addChildComponent(child);
     childrenControl().connectTo(child->findPort("$control"));
+    children_.push_back(Child{instanceName, child});
+    // A composite, built whole before it is added, passes idle on to its own
+    // probes only: with none, telling it would do nothing.
+    const auto* composite = dynamic_cast<const CompositeComponent*>(child);
+    if (composite != nullptr && composite->idleProbes_.empty()) return;
     static const InternedName kIdle("idle");
-    children_.push_back(
-        Child{instanceName, child, std::make_unique<IdleProbe>(kIdle, child->findPort("$control"))});
+    auto probe = std::make_unique<IdleProbe>(kIdle, child->findPort("$control"));
+    if (!probe->connector.isUnbound()) idleProbes_.push_back(std::move(probe));
 }
 
 ChildrenControlPort& CompositeComponent::childrenControl() {
@@ -210,8 +215,8 @@ void CompositeComponent::fanOut(Connector ChildrenControlPort::Connectors::*beha
 }
 
 void CompositeComponent::idle() {
-    for (const Child& child : children_)
-        if (!child.idle->connector.isUnbound()) child.idle->connector();
+    for (const auto& probe : idleProbes_)
+        if (!probe->connector.isUnbound()) probe->connector();
 }
 
 void CompositeComponent::forwardQuit() {

@@ -126,14 +126,16 @@ protected:
     virtual void serializeState(const char* name, cp::SerializationInterface* serializer);
 
 private:
-    // "idle" is a peer behaviour: each child has a probe of its own, held
-    // for the composite's life, so that the calls go in child order and a
-    // child's own call reaches no sibling.
+    // "idle" is a peer behaviour: each child with idle work has a probe of
+    // its own, held for the composite's life, so that the calls go in child
+    // order and a child's own call reaches no sibling. A child with none when
+    // it is added (its "$control" does not implement "idle", or it is a
+    // composite without probes) gets no probe, and an idle walk passes it by
+    // at no cost.
     using IdleProbe = ControlProbe<void(), PeerConnector>;
     struct Child {
         std::string name;
         ComponentBase* component;
-        std::unique_ptr<IdleProbe> idle;
     };
     struct ParameterValue {
         uint64_t bits = 0;
@@ -188,6 +190,8 @@ private:
     const CompositeDescription description_;
     std::vector<ParameterValue> values_;
     std::vector<Child> children_;
+    // The idle probes of the children with idle work, in child order.
+    std::vector<std::unique_ptr<IdleProbe>> idleProbes_;
     std::unique_ptr<ChildrenControlPort> childrenControl_;
     TextMap applicationFiles_;
 };

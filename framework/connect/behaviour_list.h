@@ -3,8 +3,6 @@
 // behaviours.
 #pragma once
 
-#include <vector>
-
 #include "framework/connect/binding.h"
 #include "framework/connect/small_list.h"
 
@@ -13,29 +11,22 @@ namespace loom {
 // Bindings a connector registers: one or none in nearly every case.
 using BindingList = SmallList<Binding>;
 
-struct RegisteredBehaviours {
+// The bindings a connector registers, and the list a call walks: a
+// connector's own when it follows nobody, else one joined from its own and
+// those of the connectors it follows. One binding is held inline, so that a
+// list of one allocates nothing.
+struct BehaviourList {
     BindingList callId;
     BindingList normal;
-
-    bool empty() const { return callId.empty() && normal.empty(); }
-};
-
-// The list a call walks: plain arrays, so that a broadcast reads one
-// pointer per binding.
-struct BehaviourList {
-    std::vector<Binding> callId;
-    std::vector<Binding> normal;
 
     bool empty() const { return callId.empty() && normal.empty(); }
     void clear() {
         callId.clear();
         normal.clear();
     }
-    // Appends a registered or an active list.
-    template <class Behaviours>
-    void append(const Behaviours& other) {
-        callId.insert(callId.end(), other.callId.begin(), other.callId.end());
-        normal.insert(normal.end(), other.normal.begin(), other.normal.end());
+    void append(const BehaviourList& other) {
+        callId.append(other.callId);
+        normal.append(other.normal);
     }
 };
 

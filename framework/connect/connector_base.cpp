@@ -18,7 +18,7 @@ ConnectorBase::ConnectorBase() : Connectable(unusedConnectorName()) {}
 
 ConnectorBase::~ConnectorBase() = default;
 
-ConnectorBase::Registry::~Registry() {
+ConnectorBase::RareParts::~RareParts() {
     for (BindingAdapter* adapter : adapters) delete adapter;
 }
 
@@ -35,20 +35,20 @@ void ConnectorBase::removeBehaviourBinding(const Binding& binding) {
 void ConnectorBase::addBindingAdapter(std::unique_ptr<BindingAdapter> adapter) {
     if (!adapter) return;
     const Binding binding = adapter->binding;
-    Registry& record = registry();
-    record.adapters.push_back(adapter.release());
-    record.own.normal.push_back(binding);
+    rareRegistry().adapters.push_back(adapter.release());
+    registry().own.normal.push_back(binding);
     addPrecallBinding(binding);
 }
 
 void ConnectorBase::removeBindingAdapter(const BindingAdapter& adapter) {
-    Registry& record = registry();
-    auto owned = std::find_if(record.adapters.begin(), record.adapters.end(),
+    RareParts* rare = rarePartsMade();
+    if (rare == nullptr) return;
+    auto owned = std::find_if(rare->adapters.begin(), rare->adapters.end(),
                               [&](const BindingAdapter* a) { return a->sameTarget(adapter); });
-    if (owned == record.adapters.end()) return;
+    if (owned == rare->adapters.end()) return;
     const std::unique_ptr<BindingAdapter> removed(*owned);
-    record.adapters.removeFirst(removed.get());
-    record.own.normal.removeFirst(removed->binding);
+    rare->adapters.removeFirst(removed.get());
+    registry().own.normal.removeFirst(removed->binding);
     removePrecallBinding(removed->binding);
 }
 
@@ -63,18 +63,18 @@ void ConnectorBase::removeCallIdBinding(const Binding& binding) {
 }
 
 ConnectorBase::CallIds& ConnectorBase::callIds() {
-    MadeOnFirstUse<CallIds>& ids = registry().callIds;
+    MadeOnFirstUse<CallIds>& ids = rareRegistry().callIds;
     if (ids.made() == nullptr) ids.make().current = CallId{this, 1};
     return ids.make();
 }
 
 CallId ConnectorBase::currentCallId() const {
-    const CallIds* ids = registered().callIds.made();
+    const CallIds* ids = rarelyRegistered().callIds.made();
     return ids != nullptr ? ids->current : CallId{this, 1};
 }
 
 CallId ConnectorBase::nextCallId() const {
-    const CallIds* ids = registered().callIds.made();
+    const CallIds* ids = rarelyRegistered().callIds.made();
     return CallId{this, ids != nullptr ? ids->nextSequence : 2};
 }
 
@@ -86,8 +86,8 @@ CallId ConnectorBase::takeCallId() {
 }
 
 void ConnectorBase::restoreCurrentCallId() {
-    const Registry* own = registry_.made();
-    if (CallIds* ids = own != nullptr ? own->callIds.made() : nullptr)
+    const RareParts* rare = rarePartsMade();
+    if (CallIds* ids = rare != nullptr ? rare->callIds.made() : nullptr)
         ids->current = CallId{this, ids->nextSequence - 1};
 }
 
@@ -168,12 +168,12 @@ void ConnectorBase::refreshAfterDefaultChange() {
 }
 
 void ConnectorBase::addDefaultBinding(const Binding& binding) {
-    registry().defaults.normal.push_back(binding);
+    rareRegistry().defaults.normal.push_back(binding);
     refreshAfterDefaultChange();
 }
 
 void ConnectorBase::removeDefaultBinding(const Binding& binding) {
-    registry().defaults.normal.removeFirst(binding);
+    rareRegistry().defaults.normal.removeFirst(binding);
     refreshAfterDefaultChange();
 }
 

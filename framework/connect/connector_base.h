@@ -1,8 +1,10 @@
 // The virtual base of every connector: the registry of bindings, the cached
 // active behaviour list and the call identities. Most connectors of a board
 // are never bound, so the registry is made with the first registration and
-// an unbound connector carries one pointer for it; the call identities,
-// which only call-id behaviours need, are made inside it on first use.
+// an unbound connector carries one pointer for it. A bound one nearly always
+// has its own bindings only: the defaults, adapters, call identities (which
+// only call-id behaviours need) and joined list are made inside it on first
+// use.
 #pragma once
 
 #include <cstdint>
@@ -77,9 +79,9 @@ public:
 
     const BindingList& normalBindings() const { return registered().own.normal; }
     const BindingList& callIdBindings() const { return registered().own.callId; }
-    const BindingList& defaultBindings() const { return registered().defaults.normal; }
-    const BindingList& callIdDefaultBindings() const { return registered().defaults.callId; }
-    size_t adapterCount() const { return registered().adapters.size(); }
+    const BindingList& defaultBindings() const { return rarelyRegistered().defaults.normal; }
+    const BindingList& callIdDefaultBindings() const { return rarelyRegistered().defaults.callId; }
+    size_t adapterCount() const { return rarelyRegistered().adapters.size(); }
     const BehaviourList* activeListCache() const { return activeListCache_; }
     CallId currentCallId() const;
     // The id the next call-id call takes: this connector and its sequence.
@@ -113,13 +115,13 @@ protected:
     // Resolves, caches the result and answers it.
     const BehaviourList* refreshActiveList();
     // The bindings registered here (normal ones and adapters'), in order.
-    const RegisteredBehaviours& ownBindings() const { return registered().own; }
+    const BehaviourList& ownBindings() const { return registered().own; }
     // callId: defaults that take an id (nothing adds to it; it is tested).
-    const RegisteredBehaviours& defaults() const { return registered().defaults; }
+    const BehaviourList& defaults() const { return rarelyRegistered().defaults; }
     // Room for a link layer's active list when it joins several lists; made
     // on first use and kept while the connector lives, since a call may be
     // walking it.
-    BehaviourList& joinedList() { return registry().joined.make(); }
+    BehaviourList& joinedList() { return rareRegistry().joined.make(); }
 
     // The id a call-id call hands on; the next call takes the next one.
     CallId takeCallId();
@@ -144,19 +146,32 @@ private:
         CallId current;
         uint64_t nextSequence = 2;
     };
-    struct Registry {
-        RegisteredBehaviours own;
-        RegisteredBehaviours defaults;
+    // What few connectors have: defaults, adapters, call identities and a
+    // joined list.
+    struct RareParts {
+        BehaviourList defaults;
         // Owned; each one's binding is among the normal bindings.
         SmallList<BindingAdapter*> adapters;
         MadeOnFirstUse<CallIds> callIds;
         MadeOnFirstUse<BehaviourList> joined;
 
-        ~Registry();
+        ~RareParts();
+    };
+    // A bound connector's: its own bindings, and the rare parts once needed.
+    struct Registry {
+        BehaviourList own;
+        MadeOnFirstUse<RareParts> rare;
     };
 
     Registry& registry() { return registry_.make(); }
     const Registry& registered() const { return registry_.view(); }
+    RareParts& rareRegistry() { return registry().rare.make(); }
+    const RareParts& rarelyRegistered() const { return registered().rare.view(); }
+    // The rare parts, or null while none were made.
+    RareParts* rarePartsMade() const {
+        const Registry* own = registry_.made();
+        return own != nullptr ? own->rare.made() : nullptr;
+    }
     CallIds& callIds();
     void refreshAfterDefaultChange();
     Binding observerBinding();

@@ -52,9 +52,9 @@ const BehaviourList* DirectedConnectorBase::getActiveBehaviourList() {
 }
 
 const BehaviourList* DirectedConnectorBase::resolve() {
-    const RegisteredBehaviours& bound = ownBindings();
+    const BehaviourList& bound = ownBindings();
     const size_t follows = localOnly_ ? 0 : followed().size();
-    if (bound.empty() && follows == 0) return &kNoBehaviours;
+    if (follows == 0) return bound.empty() ? &kNoBehaviours : &bound;
     if (bound.empty() && follows == 1) return followed().front()->getActiveBehaviourList();
     BehaviourList& joined = joinedList();
     joined.clear();

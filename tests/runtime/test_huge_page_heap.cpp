@@ -53,6 +53,30 @@ TEST(HugePageHeapReserve, TheHeapGrowsByTheReserveAdvisedToTakeHugePages) {
     std::free(block);
 }
 
+// The kernel fills in a whole huge page of an advised range where one page of
+// it is in use, in the background and at any time: once the build is done,
+// no part of the heap keeps the advice. In a child, with a reserve beyond
+// what earlier tests left free within the heap, so that the heap grows.
+TEST(HugePageHeapReserve, DroppingItWithdrawsTheHugePageAdvice) {
+#if defined(ZRK_UNDER_ASAN)
+    GTEST_SKIP() << "the sanitizer's allocator keeps no heap of the C library";
+#endif
+    enum Outcome { kWithdrawn, kNeverAdvised, kStillAdvised };
+    const pid_t child = fork();
+    if (child == 0) {
+        size_t advised = 0;
+        {
+            HugePageHeapReserve reserve(size_t{64} << 20);
+            advised = advisedHeapKiB();
+        }
+        _exit(advised == 0 ? kNeverAdvised : advisedHeapKiB() == 0 ? kWithdrawn : kStillAdvised);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kWithdrawn) << "1: never advised, 2: still advised after the drop";
+}
+
 // Whether each of two blocks of `blockBytes`, taken and given back one after
 // the other, was a mapping of its own (bits 0 and 1), in a child of this
 // process that first held and dropped a reserve of `reserveBytes` (none

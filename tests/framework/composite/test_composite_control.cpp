@@ -49,6 +49,25 @@ TEST_F(CompositeControl, AChildsOwnIdleReachesOnlyItAndTheFanOutKeepsChildOrder)
     EXPECT_EQ(log, (Log{"a:idle", "b:idle"}));
 }
 
+// A composite child is passed by when nothing below it idles, and told when
+// something does: its children are told in their order.
+TEST(CompositeIdle, ReachesTheChildrenOfANestedCompositeInOrder) {
+    class Outer : public loom::CompositeComponent {
+    public:
+        explicit Outer(Log& log)
+            : CompositeComponent("top:outer", nullptr, {}, composite_test::kPairDescription) {
+            addChild(new Pair({}, log), "pair");
+        }
+    };
+    setup_test::ScopedTestAdapterMaker maker;
+    Log log;
+    Outer outer(log);
+    loom::LOOMControlProtocol control;
+    control.connectTo(outer.findPort("$control"));
+    control.connector.idle();
+    EXPECT_EQ(log, (Log{"a:idle", "b:idle"}));
+}
+
 TEST_F(CompositeControl, EachChildsQuitReachesTheCompositesController) {
     struct Receiver {
         int calls = 0;
