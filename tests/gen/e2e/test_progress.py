@@ -12,7 +12,7 @@ import time
 
 import pytest
 
-from progress import FLOOR, WINDOW as CLOCK_WINDOW, ProgramClock, wait_on_progress
+from progress import FLOOR, WINDOW as CLOCK_WINDOW, ProgramClock, timed, wait_on_progress
 
 SPIN = "while True: pass"
 # So many threads spinning at once, pinned to the cores given in argv: hashing
@@ -90,6 +90,21 @@ def test_a_program_that_works_makes_progress_until_done(started):
     pid = started(SPIN)
     began = time.monotonic()
     wait_on_progress(lambda: time.monotonic() - began > 6, pid, "spins", stalled=3)
+
+
+def test_a_span_reads_as_the_time_the_program_could_run(started):
+    """A request kept by a resting program reads as long as it was kept;
+    one answered by a program that shares its core with three others reads
+    as the share it got."""
+    _, kept = timed(lambda: time.sleep(2), started(TICK))
+    assert kept > 1.6
+    core = sorted(os.sched_getaffinity(0))[-1]
+    for _ in range(3):
+        started(SPIN, core)
+    crowded = started(SPIN, core)
+    time.sleep(0.5)  # running, the first of its delays behind it
+    _, kept = timed(lambda: time.sleep(2), crowded)
+    assert FLOOR * 2 <= kept < 1.0
 
 
 def run_seconds(pid):
