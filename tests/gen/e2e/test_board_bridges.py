@@ -285,20 +285,8 @@ def test_a_script_functions_failures_are_printed_once_and_counted_at_the_end(pro
             assert guest.read32(SCRATCH[0]) == 0xFFFFFFFF
     finally:
         guest.stop_program()
-    printed = everything_printed(guest.program)
+    printed = guest.program.all_output()
     assert [line for line in printed if "Python function rdRegs" in line] == [
         "C :       [ERROR]\tPython function rdRegs failed",
         "C :       [ERROR]\tPython function rdRegs: 2 more failures after the first (not shown)"]
     assert sum("TypeError" in line for line in printed) == 1
-
-
-def everything_printed(board):
-    """Every line the ended program wrote, on either stream."""
-    printed, ended = list(board.output), 0
-    while ended < 2:
-        line = board.lines.get(timeout=30)
-        if line is None:
-            ended += 1
-        else:
-            printed.append(line)
-    return printed
