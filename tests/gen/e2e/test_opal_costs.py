@@ -1,8 +1,9 @@
 """What a debugger's request, its close and its junk cost the program, each
 measured as the program meets it: the resident peak a raw image pull causes
 beside the image, the simulation thread's CPU time for a registering
-connection's close beside the requests other debuggers are owed, and the
-lines one debugger's notifications write, whatever the number of instances.
+connection's close beside the requests other debuggers are owed
+(test_opal_instance_costs.py: beside what they registered), and the lines
+one debugger's notifications write, whatever the number of instances.
 Each bound is a count or the program's own CPU time, which a loaded machine
 does not stretch: the faults cost hundreds of MiB, ten times the calm cost,
 or a line for each of the board's instances."""
@@ -20,7 +21,7 @@ from hostile_debugger import HostileDebugger, request_template, with_id
 from opal_program import closes_handled, crowded_and_calm, new_lines, simulation_thread_seconds
 from progress import cpu_seconds, let_pass, wait_on_progress, wait_within
 from referee_checks import settle
-from zrkopal import ImagePullServer, OpalClient, OpalError, Response, U64Array, load_image_pull
+from zrkopal import ImagePullServer, OpalClient, OpalError, U64Array, load_image_pull
 from zrkopal.connection import ProtocolError
 
 MiB = 1 << 20
@@ -243,57 +244,6 @@ def disperse(board, connections):
     for connection in connections:
         connection.close()
     settle(board.process.pid)
-
-
-# ---------------------------------------------------------------- an instance's removal
-
-HOLDERS = 2
-HELD_EACH = 60000  # about 36 MiB of a holder's 64 MiB
-BATCH = 8000  # the program's questions, each answered, stay within the 16384 a connection may owe
-REGISTRATIONS = {
-    "proxy functions": lambda holder, n: ("instance_registerProxyFunction",
-                                          {"name": f"e2e_f{holder.caller()}_{n}", "targetInstId": holder.caller()}),
-    "proxy event sources": lambda holder, n: ("event_registerProxyEventSource",
-                                              {"name": f"e2e_s{holder.caller()}_{n}", "targetInstId": holder.caller()}),
-}
-
-
-def hold(holder, target, registration, count):
-    """count registrations of the holder on the target, each described by
-    the holder when the program asks; every one registered."""
-    for first in range(0, count, BATCH):
-        for n in range(first, min(first + BATCH, count)):
-            last = holder.send(target, *registration(holder, n))
-        assert holder.wait(last, timeout=300) is not None, "a registration was never answered"
-    registered = sum(isinstance(answer, Response) for answer in holder.results.values()) - 1
-    assert registered == count, f"{count - registered} registrations refused"
-
-
-@pytest.mark.parametrize("kind", REGISTRATIONS)
-def test_a_close_costs_what_the_closing_instance_holds_whatever_others_registered(start_board, kind):
-    """A registering connect-and-close, calm and beside what other debuggers
-    registered on cpu0: two of them with 60,000 proxy functions, or proxy
-    event sources, each. The instance that goes takes along only what it
-    registered: the simulation thread's time for the close stays within a
-    few times its calm cost."""
-    board = start_board()
-    holders = []
-
-    def gather():
-        with OpalClient(board.host, board.port, timeout=30) as client:
-            client.register("e2e.resolver")
-            cpu0 = client.resolve(CPU0)
-        for n in range(HOLDERS):
-            holder = HostileDebugger(board.host, board.port, random.Random(n), lambda question: "right")
-            assert holder.register(f"e2e.holder{n}") is not None
-            holders.append(holder)
-            hold(holder, cpu0, REGISTRATIONS[kind], HELD_EACH)
-
-    crowded, calm = crowded_and_calm(lambda: connect_and_close(board, CLOSES), gather,
-                                     lambda: disperse(board, holders))
-    assert crowded <= 3 * calm, \
-        f"a connect-and-close costs the simulation thread {crowded * 1e6:.0f} us beside " \
-        f"{HOLDERS * HELD_EACH} {kind} of others on cpu0, {calm * 1e6:.0f} us calm"
 
 
 # ---------------------------------------------------------------- the log
