@@ -1,7 +1,7 @@
 """What a registering connection's close costs the program beside what other
-debuggers registered on cpu0 (test_opal_costs.py has the other costs): the
-simulation thread's CPU time for it, which a loaded machine does not
-stretch, stays within a few times its calm cost."""
+debuggers registered on cpu0 (test_opal_close_costs.py: beside what they
+are owed): the simulation thread's CPU time for it, which a loaded machine
+does not stretch, stays within a few times its calm cost."""
 
 import random
 
@@ -10,7 +10,7 @@ import pytest
 from board_program import CPU0, start_board  # noqa: F401 - start_board is a fixture
 from hostile_debugger import HostileDebugger
 from opal_program import crowded_and_calm
-from test_opal_costs import CLOSES, connect_and_close, disperse
+from test_opal_close_costs import CLOSES, connect_and_close, disperse
 from zrkopal import OpalClient, Response
 
 
