@@ -7,7 +7,7 @@ import random
 
 from board_program import BOARD
 from hostile_debugger import HostileDebugger, rightly
-from progress import clock_of
+from progress import LOOK_EVERY, timed, wait_on_progress
 from zrkopal import OpalClient, Response
 from zrkopal.error_codes import CODES
 
@@ -40,16 +40,15 @@ def newcomer_refusal(board, target):
     """None when a new debugger registers and is answered by the target and
     instance 0 within SERVED_AT_ONCE seconds of the program's time, else
     what it met."""
-    clock = clock_of(board.process.pid)
-    started = clock()
-    try:
+    def serve():
         with OpalClient(board.host, board.port, timeout=SERVED_WITHIN) as client:
             client.register("e2e.newcomer")
             for inst_id in (target, 0):
                 client.call(inst_id, "instance_ping", {"payload": 1}, timeout=SERVED_WITHIN)
+    try:
+        _, took = timed(serve, board.process.pid)
     except Exception as error:  # noqa: BLE001 - a refusal, a timeout or a closed connection: not served
         return repr(error)
-    took = clock() - started
     return None if took < SERVED_AT_ONCE else f"served after {took:.1f} s"
 
 
@@ -60,13 +59,19 @@ def assert_newcomers_served(board, target, attempts, misses=1):
     assert len(refusals) <= misses, f"{len(refusals)} of {attempts} newcomers not served: {refusals[:2]}"
 
 
-def answered(connection, request_id, timeout=15):
-    answer = connection.wait(request_id, timeout)
-    assert answer is not None, f"request 0x{request_id:x} was never answered"
+def answered(connection, request_id, stalled=15):
+    """The request's first answer, waited for as long as the program works
+    (progress.wait_on_progress): the wait fails once the program has spent
+    `stalled` seconds of its time without working or answering."""
+    wait_on_progress(lambda: request_id in connection.results or connection.gone(), connection.clock.pid,
+                     f"request 0x{request_id:x} was never answered", stalled=stalled,
+                     step=lambda: connection.wait(request_id, LOOK_EVERY), look_every=0)
+    answer = connection.results.get(request_id)
+    assert answer is not None, f"request 0x{request_id:x} was never answered: the connection closed"
     return answer
 
 
-def succeeded(connection, request_id, timeout=15):
-    answer = answered(connection, request_id, timeout)
+def succeeded(connection, request_id, stalled=15):
+    answer = answered(connection, request_id, stalled)
     assert isinstance(answer, Response), answer
     return answer.result

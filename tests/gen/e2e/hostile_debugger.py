@@ -243,6 +243,10 @@ class HostileDebugger:
         """Whether every request has had its answer, or none can come."""
         return not self.unanswered() or not self._reader.is_alive()
 
+    def gone(self):
+        """Whether no answer can come any more: it closed, or the program did."""
+        return self.closed or not self._reader.is_alive()
+
     def close(self):
         with self._send_lock:
             self.closed = True

@@ -13,7 +13,7 @@ import pytest
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
-from progress import LOOK_EVERY, clock_of, program_started  # noqa: E402 - after zrkopal's path
+from progress import LOOK_EVERY, clock_of, program_started, wait_within  # noqa: E402 - after zrkopal's path
 from zrkopal import OpalClient  # noqa: E402
 
 LISTENING = re.compile(r"^Opal debug server listening on (\S+):(\d+)$")
@@ -49,8 +49,10 @@ class OpalProgram:
         self.lines = queue.Queue()
         self.output = []
         self.clients = []
-        for stream in (self.process.stdout, self.process.stderr):
-            threading.Thread(target=self._read, args=(stream,), daemon=True).start()
+        self._readers = [threading.Thread(target=self._read, args=(stream,), daemon=True)
+                         for stream in (self.process.stdout, self.process.stderr)]
+        for reader in self._readers:
+            reader.start()
         found = self.wait_for_line(LISTENING)
         self.host, self.port = found.group(1), int(found.group(2))
         program_started(self.port, self.process.pid)
@@ -82,6 +84,18 @@ class OpalProgram:
             if found:
                 return found
         raise AssertionError(f"no line matching {pattern!r}; the program wrote:\n" + "\n".join(self.output))
+
+    def all_output(self, within=30):
+        """Every line the program wrote (output, with the lines not yet
+        taken), once both its streams have ended: it has ended or been
+        stopped. Fails when they have not within so many seconds of its
+        time."""
+        def drained():
+            ended = not any(reader.is_alive() for reader in self._readers)
+            new_lines(self)
+            return ended
+        wait_within(drained, self.process.pid, "the program's output did not end", within)
+        return self.output
 
     def client(self, name="e2e.client", register=True):
         client = OpalClient(self.host, self.port, timeout=30)

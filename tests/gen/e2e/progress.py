@@ -25,13 +25,18 @@ the program was starved below 1/20 says so.
   as the program works towards it (by the caller's measure, else its
   processor time); it fails once that rests for a while, and once it has
   taken ten times that however busy the program is;
+- wait_readable(source, program, what, within): wait_within for a socket's
+  or a descriptor's bytes;
 - let_pass(pid, seconds): a window in which something must not happen;
+- timed(action, program): how long an action took of the program's time,
+  for what must be prompt (a newcomer served);
 - ended(process), communicate(process) and run_to_end(command): a
   process's end.
 
 Each fails with its `what`, never by running into ctest's timeout."""
 
 import os
+import select
 import subprocess
 import threading
 import time
@@ -47,12 +52,13 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def _waiting_seconds(pids):
-    """{(pid, thread id): seconds the thread has waited for a processor}."""
+def _waiting_seconds(pids, threads_of=None):
+    """{(pid, thread id): seconds the thread has waited for a processor};
+    threads_of: {pid: the thread ids to read} where not all of its."""
     waited = {}
     for pid in pids:
         try:
-            threads = os.listdir(f"/proc/{pid}/task")
+            threads = (threads_of or {}).get(pid) or os.listdir(f"/proc/{pid}/task")
         except OSError:  # the process has ended
             continue
         for thread in threads:
@@ -121,6 +127,30 @@ def starved_note(clock, starved_before):
             f"for {starved / FLOOR:.0f} s of the wall clock meanwhile")
 
 
+def timed(action, program):
+    """action()'s result and the seconds of the program's time it took
+    (program: its process id, or a clock as clock_for gives; the wall's
+    seconds for a server the tests did not start). Its time is the wall
+    clock's span less the longest any thread of the program, or the thread
+    that runs action, waited for a processor meanwhile, and at least FLOOR
+    of the span: read over exactly the span, however short, where the
+    clock's rate is its last window's. A prompt answer on a loaded machine
+    so reads as prompt, while a request kept waiting, by a program that
+    rests or that works for others, reads as long as it was kept."""
+    pid = getattr(program, "pid", program)
+    if not isinstance(pid, int):
+        began = time.monotonic()
+        return action(), time.monotonic() - began
+    threads_of = {os.getpid(): [str(threading.get_native_id())]}
+    pids = (pid, os.getpid())
+    began, waited_before = time.monotonic(), _waiting_seconds(pids, threads_of)
+    result = action()
+    span, waited = time.monotonic() - began, _waiting_seconds(pids, threads_of)
+    # A thread that began meanwhile counts from its start.
+    delayed = max((seconds - waited_before.get(thread, 0.0) for thread, seconds in waited.items()), default=0.0)
+    return result, max(span - delayed, span * FLOOR)
+
+
 _clocks = {}  # port -> the clock of the program serving it
 _clocks_by_pid = {}
 
@@ -128,9 +158,8 @@ _clocks_by_pid = {}
 def program_started(port, pid):
     """From now on a client of the port waits on the clock of the program,
     whose process is pid."""
-    clock = _clocks_by_pid.setdefault(pid, ProgramClock(pid))
-    _clocks[port] = clock
-    return clock
+    _clocks[port] = clock_of(pid)
+    return _clocks[port]
 
 
 def clock_of(program):
@@ -138,7 +167,9 @@ def clock_of(program):
     (a client's: OpalClient.clock)."""
     if callable(program):
         return program
-    return _clocks_by_pid.setdefault(program, ProgramClock(program))
+    if program not in _clocks_by_pid:  # made once: a new clock reads every thread's delay
+        _clocks_by_pid[program] = ProgramClock(program)
+    return _clocks_by_pid[program]
 
 
 def clock_for(host, port):
@@ -175,7 +206,7 @@ def wait_within(done, program, what, within=30.0, step=None, look_every=LOOK_EVE
 STALLED_CPU = 0.2
 
 
-def wait_on_progress(done, pid, what, stalled=30.0, step=None, progress=None, limit=None):
+def wait_on_progress(done, pid, what, stalled=30.0, step=None, progress=None, limit=None, look_every=LOOK_EVERY):
     """Waits until done(), calling step() meanwhile, for as long as the
     program works towards it; fails with `what` once its progress over the
     last `stalled` seconds of its clock falls short, and in any case once
@@ -187,7 +218,8 @@ def wait_on_progress(done, pid, what, stalled=30.0, step=None, progress=None, li
     the work): a measure that grows with it, and any growth counts. Without
     it, the program's processor time counts, at least STALLED_CPU of a core,
     which a program busy with something else (running simulated time, a
-    spinning fault) also meets: the limit ends that wait."""
+    spinning fault) also meets: the limit ends that wait. A step that waits
+    for done() itself (on a condition) may set look_every to 0."""
     measure = progress or (lambda: cpu_seconds(pid))
     limit = stalled * 10 if limit is None else limit
     clock = clock_of(pid)
@@ -210,7 +242,19 @@ def wait_on_progress(done, pid, what, stalled=30.0, step=None, progress=None, li
                                  f"working{starved_note(clock, starved)}")
         if step:
             step()
-        time.sleep(LOOK_EVERY)
+        time.sleep(look_every)
+
+
+def readable(source):
+    """Whether a read of the socket or descriptor would not block: bytes,
+    a connection to accept or the end are there."""
+    return bool(select.select([source], [], [], 0)[0])
+
+
+def wait_readable(source, program, what, within=30.0):
+    """wait_within for a socket or descriptor to become readable."""
+    wait_within(lambda: readable(source), program, what, within,
+                step=lambda: select.select([source], [], [], LOOK_EVERY), look_every=0)
 
 
 def let_pass(program, seconds):

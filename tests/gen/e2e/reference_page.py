@@ -2,6 +2,7 @@
 tests read it: the machine-readable rows its tables carry as data
 attributes."""
 
+import functools
 import os
 from collections import namedtuple
 from html.parser import HTMLParser
@@ -82,6 +83,10 @@ class ReferencePage(HTMLParser):
             self.touch_lines[found["data-name"]] = (int(found["data-bit"]), int(found["data-reset"]))
 
 
+@functools.lru_cache(maxsize=None)
 def read_page(path=PAGE):
+    """The page, parsed once per test process (parsing it takes seconds on
+    a busy machine, and scenarios read it at every step): not to be
+    changed."""
     with open(path, encoding="utf-8") as page_file:
         return ReferencePage(page_file.read())

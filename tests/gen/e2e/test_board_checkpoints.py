@@ -61,14 +61,7 @@ def expected_patterns(platform_type):
 def everything_written(board):
     """Every line the program wrote, once it has been stopped and has ended."""
     board.stop()
-    ended = 0
-    while ended < 2:
-        line = board.lines.get(timeout=30)
-        if line is None:
-            ended += 1
-        else:
-            board.output.append(line)
-    return board.output
+    return board.all_output()
 
 
 def problems(board):

@@ -157,7 +157,7 @@ def _uart_receive(guest, base, output):
     overrun = output == "rxOvrInt"
     guest.write32(base + 0x008, 0x22 if overrun else 0xA)
     terminal = "telnetterminal" + _instance_at(guest, base).removeprefix("UART")
-    client, _ = telnet_client(guest.program.terminal_ports[terminal])
+    client, _ = telnet_client(guest.program.terminal_ports[terminal], guest.client.clock)
     TERMINAL_CLIENTS[id(guest), base] = client
     client.sendall(b"AB" if overrun else b"A")
     state = 0x8 if overrun else 0x2  # STATE: RX overrun, RX buffer full

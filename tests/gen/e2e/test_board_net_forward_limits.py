@@ -10,9 +10,9 @@ import resource
 import socket
 
 from board_program import CPU0, settings, start_board  # noqa: F401 - start_board is a fixture
-from progress import cpu_seconds, let_pass, wait_within
+from progress import cpu_seconds, let_pass, wait_readable, wait_within
 
-TIMEOUT = 30
+TIMEOUT = 30  # s of the program's time
 # Host connections one forward holds at once.
 BOUND = 64
 
@@ -55,7 +55,9 @@ def answers(board, debugger):
     board.clients.remove(newcomer)
 
 
-def closed_by_peer(client):
+def closed_by_peer(client, pid):
+    """Whether the other end closed the connection, once something came."""
+    wait_readable(client, pid, "nothing came on a connection beyond the bound", TIMEOUT)
     try:
         return client.recv(1) == b""
     except ConnectionResetError:
@@ -85,7 +87,7 @@ def test_a_forward_holds_its_bound_and_closes_the_rest(start_board):
             wait_for(lambda: len(descriptors(pid)) == baseline + count, pid, f"accepted connection {count}")
         for _ in range(16):
             with socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT) as beyond:
-                assert closed_by_peer(beyond)
+                assert closed_by_peer(beyond, pid)
         assert len(descriptors(pid)) == baseline + BOUND
         answers(board, debugger)
     finally:

@@ -18,7 +18,7 @@ from board_program import settings, start_board  # noqa: F401 - start_board is a
 from guest_eth import GuestEthernet
 from guest_ip import GuestHost, GuestTcp
 from guest_namespaces import may_unshare, with_file_bound_over
-from progress import ended
+from progress import ended, wait_readable, wait_within
 
 TIMEOUT = 60
 GUEST = socket.inet_aton("172.20.51.1")
@@ -134,31 +134,51 @@ def test_a_name_query_to_the_gateway_reaches_the_hosts_name_server_through_the_r
     assert stub.asked == ["guest.example"]
 
 
+def on_the_host(action, host):
+    """Runs action() in a thread of its own (the host's side, while the
+    guest's stack is driven here); returns a join that waits for its end on
+    the program's clock."""
+    thread = threading.Thread(target=action)
+    thread.start()
+    return lambda: wait_within(lambda: not thread.is_alive(), host.link.clock, "the host's side did not end",
+                               within=TIMEOUT)
+
+
+def receive_all(peer, host, count):
+    """Up to count bytes, once they or the end have come."""
+    data = b""
+    while len(data) < count:
+        wait_readable(peer, host.link.clock, f"{data!r} of {count} bytes came", TIMEOUT)
+        chunk = peer.recv(count - len(data))
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
 def test_the_guest_exchanges_data_with_a_host_loopback_server(boot_guest):
     with socket.socket() as listener:
         listener.bind(("127.0.0.1", 0))
         listener.listen(1)
-        listener.settimeout(TIMEOUT)
         served = {}
+        host, _, _ = boot_guest()
 
         def serve():
+            wait_readable(listener, host.link.clock, "the guest did not connect", TIMEOUT)
             peer, _ = listener.accept()
             with peer:
-                peer.settimeout(TIMEOUT)
-                served["request"] = peer.recv(100)
+                served["request"] = receive_all(peer, host, len(b"from the guest"))
                 peer.sendall(b"from the host")
-        server = threading.Thread(target=serve)
-        server.start()
+        joined = on_the_host(serve, host)
         try:
-            host, _, _ = boot_guest()
             connection = GuestTcp.connect(host, LOOPBACK, listener.getsockname()[1], timeout=TIMEOUT)
             connection.send(b"from the guest")
             assert connection.receive(13) == b"from the host"
             connection.wait_closed_by_peer()
             connection.close()
         finally:
-            server.join(timeout=TIMEOUT)
-    assert served["request"] == b"from the guest"
+            joined()
+    assert served == {"request": b"from the guest"}
 
 
 def test_a_host_client_on_a_forwarded_port_reaches_the_guests_listener(boot_guest):
@@ -167,11 +187,10 @@ def test_a_host_client_on_a_forwarded_port_reaches_the_guests_listener(boot_gues
     answered = {}
 
     def connect():
-        with socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT) as client:
+        with socket.create_connection(("127.0.0.1", port)) as client:
             client.sendall(b"from the host")
-            answered["reply"] = client.recv(100)
-    client = threading.Thread(target=connect)
-    client.start()
+            answered["reply"] = receive_all(client, host, 100)
+    joined = on_the_host(connect, host)
     try:
         connection = GuestTcp.accept(host, 8022, timeout=TIMEOUT)
         assert connection.remote == socket.inet_aton("172.20.51.253")
@@ -179,8 +198,8 @@ def test_a_host_client_on_a_forwarded_port_reaches_the_guests_listener(boot_gues
         connection.send(b"from the guest")
         connection.close()
     finally:
-        client.join(timeout=TIMEOUT)
-    assert answered["reply"] == b"from the guest"
+        joined()
+    assert answered == {"reply": b"from the guest"}
 
 
 def test_a_host_client_that_sends_nothing_and_half_closes_gets_the_guests_answer(boot_guest):
@@ -190,19 +209,15 @@ def test_a_host_client_that_sends_nothing_and_half_closes_gets_the_guests_answer
 
     def connect():
         # As a client that only reads a banner does (nc -N with no input).
-        with socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT) as client:
+        with socket.create_connection(("127.0.0.1", port)) as client:
             client.shutdown(socket.SHUT_WR)
-            reply = b""
-            while chunk := client.recv(100):
-                reply += chunk
-            answered["reply"] = reply
-    client = threading.Thread(target=connect)
-    client.start()
+            answered["reply"] = receive_all(client, host, 100)
+    joined = on_the_host(connect, host)
     try:
         connection = GuestTcp.accept(host, 8022, timeout=TIMEOUT)
         connection.wait_closed_by_peer()
         connection.send(b"banner from the guest")
         connection.close()
     finally:
-        client.join(timeout=TIMEOUT)
-    assert answered["reply"] == b"banner from the guest"
+        joined()
+    assert answered == {"reply": b"banner from the guest"}

@@ -47,7 +47,7 @@ def uart0_with_client(start_board, *options):
     board = start_board(*options)
     port = board.terminal_ports["telnetterminal0"]
     assert listening_addresses(port) == ["127.0.0.1"]
-    client, negotiation = telnet_client(port)
+    client, negotiation = telnet_client(port, board.process.pid)
     assert len(negotiation) == 15
     guest = board.guest()
     guest.write32(CTRL, TX_ENABLE | RX_ENABLE)
@@ -71,7 +71,7 @@ def test_bytes_cross_between_uart0_and_a_telnet_client(start_board):
     for byte in sent:
         poll_until(lambda: not guest.read32(STATE) & TX_FULL, "the transmit holding register", guest.client.clock)
         guest.write32(DATA, byte)
-    assert receive_exactly(client, len(sent)) == sent
+    assert receive_exactly(client, len(sent), guest.client.clock) == sent
 
     # Keys typed one at a time, each read before the next.
     for key in b"typed":
@@ -119,7 +119,7 @@ def test_a_run_ends_cleanly_leaving_the_terminal_program_nothing_of_the_board(st
                         *settings(**{"zrk_tqb2.telnetterminal0.start_telnet": True,
                                      "zrk_tqb2.telnetterminal0.terminal_command":
                                          f"{sys.executable} {script} {record} %port"}))
-    other_client, _ = telnet_client(board.terminal_ports["telnetterminal1"])
+    other_client, _ = telnet_client(board.terminal_ports["telnetterminal1"], board.process.pid)
     board.guest().write32(CTRL, TX_ENABLE | RX_ENABLE)
     board.run(board.client("e2e.run"))
     launched = json.loads(poll_until(lambda: record.exists() and record.read_text(), "the terminal program",

@@ -2,13 +2,14 @@
 checksums, messages parsed back, and a TCP exchange between two guest hosts
 joined by an in-memory cable."""
 
+import os
 import queue
 import socket
 import threading
-import time
 
 import guest_frames as f
 from guest_ip import GuestHost, GuestTcp
+from progress import clock_of
 
 
 def test_checksum_of_the_rfc_1071_example_and_of_an_odd_length():
@@ -39,7 +40,7 @@ def test_messages_parse_back():
 
 class _CableEnd:
     # Two threads of this test at the ends, no program: its own clock.
-    clock = staticmethod(time.monotonic)
+    clock = clock_of(os.getpid())
 
     def __init__(self, inbox, outbox):
         self.inbox, self.outbox = inbox, outbox

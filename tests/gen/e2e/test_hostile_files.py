@@ -121,14 +121,7 @@ def test_a_uart_input_file_may_be_a_device(run):
 def lines_until_the_end(board, timeout=60):
     """Every line the board wrote, once it has ended."""
     ended(board.process, within=timeout)
-    lines, streams_ended = list(board.output), 0
-    while streams_ended < 2:
-        line = board.lines.get(timeout=timeout)
-        if line is None:
-            streams_ended += 1
-        else:
-            lines.append(line)
-    return lines
+    return board.all_output()
 
 
 def send_from_uart0(board, data):

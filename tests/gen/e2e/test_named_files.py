@@ -5,7 +5,6 @@ the input untouched); standard output on a terminal's master side or a
 socket, by its own names too; and a standard output the program cannot
 write says why."""
 import os
-import select
 import shutil
 import socket
 import tty
@@ -13,7 +12,7 @@ import tty
 import pytest
 
 from board_program import settings, start_board  # noqa: F401 - start_board is a fixture
-from progress import run_to_end
+from progress import run_to_end, wait_readable
 from test_board_terminal import STATE, TX_ENABLE, TX_FULL, UART0, poll_until
 from test_hostile_files import elf
 
@@ -162,11 +161,14 @@ def test_an_output_that_is_one_of_the_run_s_inputs_is_refused_untouched(run, tmp
     assert path.read_bytes() == before
 
 
-def read_until_quiet(fd, timeout=30):
-    """What fd gives until it has nothing more for a second (the first byte
-    waited for up to timeout)."""
+def read_to(fd, wanted=None):
+    """What fd gives once `wanted` is among it (a terminal's reader, which
+    sees no end while the test holds the other side), else until its end.
+    A program that has ended wrote it all: the wait is for this test's turn
+    and the kernel's."""
     got = b""
-    while select.select([fd], [], [], 1 if got else timeout)[0]:
+    while wanted is None or wanted not in got:
+        wait_readable(fd, os.getpid(), f"the reader got {got!r} and no more", within=30)
         chunk = os.read(fd, 65536)
         if not chunk:
             break
@@ -181,12 +183,11 @@ def test_standard_output_on_a_terminal_s_master_side_reaches_its_reader(run):
     try:
         tty.setraw(terminal)
         result = run("--version", stdout=controller, timeout=60)
-        shown = read_until_quiet(terminal)
+        read_to(terminal, b"SystemC export layer")  # fails when the reader never sees it
     finally:
         os.close(controller)
         os.close(terminal)
     assert result.returncode == 0, result.stderr
-    assert b"SystemC export layer" in shown
 
 
 @pytest.mark.parametrize("name", ["/dev/stdout", "/dev//stdout", "/proc/self/fd/1"])
@@ -198,7 +199,7 @@ def test_standard_output_given_as_a_socket_is_written_by_its_names(run, option, 
     try:
         result = run(*args, *RUN, stdout=theirs.fileno(), timeout=60)
         theirs.close()
-        shown = read_until_quiet(ours.fileno()).decode()
+        shown = read_to(ours.fileno()).decode()
     finally:
         ours.close()
         theirs.close()

@@ -1,8 +1,8 @@
 """What a debugger's request, its close and its junk cost the program, each
 measured as the program meets it: the resident peak a raw image pull causes
-beside the image, the simulation thread's CPU time for a registering
-connection's close beside the requests other debuggers are owed, and the
-lines one debugger's notifications write, whatever the number of instances.
+beside the image and the lines one debugger's notifications write, whatever
+the number of instances (test_opal_close_costs.py and
+test_opal_instance_costs.py: what a close costs).
 Each bound is a count or the program's own CPU time, which a loaded machine
 does not stretch: the faults cost hundreds of MiB, ten times the calm cost,
 or a line for each of the board's instances."""
@@ -10,17 +10,15 @@ or a line for each of the board's instances."""
 import random
 import re
 import struct
-import threading
 import time
 
 import pytest
 
 from board_program import CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
-from hostile_debugger import HostileDebugger, request_template, with_id
-from opal_program import closes_handled, crowded_and_calm, new_lines, simulation_thread_seconds
-from progress import cpu_seconds, let_pass, wait_on_progress, wait_within
-from referee_checks import settle
-from zrkopal import ImagePullServer, OpalClient, OpalError, Response, U64Array, load_image_pull
+from hostile_debugger import HostileDebugger
+from opal_program import new_lines
+from progress import cpu_seconds, let_pass, wait_within
+from zrkopal import ImagePullServer, OpalClient, OpalError, U64Array, load_image_pull
 from zrkopal.connection import ProtocolError
 
 MiB = 1 << 20
@@ -155,145 +153,6 @@ def test_a_failed_writes_answer_lists_a_bounded_number_of_elements(start_board):
         head = client.call(client.resolve(CPU0), "memory_read", {"spaceId": SECURE, "address": PARTLY_WRITABLE,
                                                                  "byteWidth": 1, "count": 8})
     assert head["data"] == [0x0706050403020100]
-
-
-# ---------------------------------------------------------------- a close
-
-ASKERS = 40
-OWED_EACH = 16384  # all an asking connection may be owed
-CLOSES = 300
-
-
-def connect_and_close(board, closes):
-    with OpalClient(board.host, board.port, timeout=30) as meter:
-        meter.register("e2e.meter")
-        started = simulation_thread_seconds(board.process.pid)
-        for _ in range(closes):
-            with OpalClient(board.host, board.port, timeout=30) as client:
-                client.register("e2e.closer")
-        closes_handled(meter)
-        return (simulation_thread_seconds(board.process.pid) - started) / closes
-
-
-def owe(asker, target, count):
-    """count requests of the asker, all sent, to a target that never
-    answers."""
-    template = request_template(target, "instance_ping", {"payload": 1})
-    caller = asker.caller() << 32
-    batch = b"".join(with_id(template, caller | sequence) for sequence in range(1, count + 1))
-    asker.connection.send_bytes(batch)
-
-
-LISTED = 100000
-
-
-def list_images(lister, target, count):
-    """count empty raw loads on the target, each listed for the lister; the
-    last one is waited for."""
-    params = {"data": b"", "rawAddr": 0, "rawSpaceId": SECURE}
-    template = request_template(target, "image_loadData", params)
-    caller = lister.caller() << 32
-    lister.connection.send_bytes(b"".join(with_id(template, caller | n) for n in range(1, count)))
-    last = lister.send(target, "image_loadData", params, request_id=caller | count)
-    assert lister.wait(last, timeout=300) is not None, "the last load was never answered"
-
-
-def test_a_close_costs_what_the_closing_connection_holds(start_board):
-    """A registering connect-and-close, calm and beside what other debuggers
-    hold: 40 of them each owed all 16384 requests by one that never
-    answers, and one with 100,000 images listed on cpu0. The simulation
-    thread's time for it stays within a few times its calm cost."""
-    board = start_board()
-    crowd = []
-
-    def gather():
-        lister = HostileDebugger(board.host, board.port, random.Random(0))
-        assert lister.register("e2e.lister") is not None
-        with OpalClient(board.host, board.port, timeout=30) as client:
-            client.register("e2e.resolver")
-            cpu0 = client.resolve(CPU0)
-        list_images(lister, cpu0, LISTED)
-        silent = HostileDebugger(board.host, board.port, random.Random(0), lambda question: "never")
-        assert silent.register("e2e.silent") is not None
-        askers = []
-        for n in range(ASKERS):
-            asker = HostileDebugger(board.host, board.port, random.Random(n))
-            assert asker.register(f"e2e.asker{n}") is not None
-            askers.append(asker)
-        crowd.extend([silent, lister, *askers])
-        senders = [threading.Thread(target=owe, args=(asker, silent.caller(), OWED_EACH)) for asker in askers]
-        for sender in senders:
-            sender.start()
-        for sender in senders:
-            sender.join()
-        wait_on_progress(lambda: silent.policies["never"] >= ASKERS * OWED_EACH, board.process.pid,
-                         f"only {silent.policies['never']} requests reached the silent debugger",
-                         progress=lambda: silent.policies["never"])
-
-    crowded, calm = crowded_and_calm(lambda: connect_and_close(board, CLOSES), gather,
-                                     lambda: disperse(board, crowd))
-    assert crowded <= 3 * calm, \
-        f"a connect-and-close costs the simulation thread {crowded * 1e6:.0f} us beside " \
-        f"{ASKERS * OWED_EACH} requests owed to others and {LISTED} images listed, {calm * 1e6:.0f} us calm"
-
-
-def disperse(board, connections):
-    """Closes the connections and returns once the program has let go of
-    what they held."""
-    for connection in connections:
-        connection.close()
-    settle(board.process.pid)
-
-
-# ---------------------------------------------------------------- an instance's removal
-
-HOLDERS = 2
-HELD_EACH = 60000  # about 36 MiB of a holder's 64 MiB
-BATCH = 8000  # the program's questions, each answered, stay within the 16384 a connection may owe
-REGISTRATIONS = {
-    "proxy functions": lambda holder, n: ("instance_registerProxyFunction",
-                                          {"name": f"e2e_f{holder.caller()}_{n}", "targetInstId": holder.caller()}),
-    "proxy event sources": lambda holder, n: ("event_registerProxyEventSource",
-                                              {"name": f"e2e_s{holder.caller()}_{n}", "targetInstId": holder.caller()}),
-}
-
-
-def hold(holder, target, registration, count):
-    """count registrations of the holder on the target, each described by
-    the holder when the program asks; every one registered."""
-    for first in range(0, count, BATCH):
-        for n in range(first, min(first + BATCH, count)):
-            last = holder.send(target, *registration(holder, n))
-        assert holder.wait(last, timeout=300) is not None, "a registration was never answered"
-    registered = sum(isinstance(answer, Response) for answer in holder.results.values()) - 1
-    assert registered == count, f"{count - registered} registrations refused"
-
-
-@pytest.mark.parametrize("kind", REGISTRATIONS)
-def test_a_close_costs_what_the_closing_instance_holds_whatever_others_registered(start_board, kind):
-    """A registering connect-and-close, calm and beside what other debuggers
-    registered on cpu0: two of them with 60,000 proxy functions, or proxy
-    event sources, each. The instance that goes takes along only what it
-    registered: the simulation thread's time for the close stays within a
-    few times its calm cost."""
-    board = start_board()
-    holders = []
-
-    def gather():
-        with OpalClient(board.host, board.port, timeout=30) as client:
-            client.register("e2e.resolver")
-            cpu0 = client.resolve(CPU0)
-        for n in range(HOLDERS):
-            holder = HostileDebugger(board.host, board.port, random.Random(n), lambda question: "right")
-            assert holder.register(f"e2e.holder{n}") is not None
-            holders.append(holder)
-            hold(holder, cpu0, REGISTRATIONS[kind], HELD_EACH)
-
-    crowded, calm = crowded_and_calm(lambda: connect_and_close(board, CLOSES), gather,
-                                     lambda: disperse(board, holders))
-    assert crowded <= 3 * calm, \
-        f"a connect-and-close costs the simulation thread {crowded * 1e6:.0f} us beside " \
-        f"{HOLDERS * HELD_EACH} {kind} of others on cpu0, {calm * 1e6:.0f} us calm"
 
 
 # ---------------------------------------------------------------- the log

@@ -4,7 +4,8 @@ description a proxy registration asks for, the chunks of a pulled image,
 the source, streams and stream calls a proxy event source passes on, the
 source of an event buffer's stream, the pings back of a recursive ping) and
 ask again as soon as one is answered keep neither a new debugger nor
-simulated time waiting, on instance 0, cpu0 and the DMA controller; and a
+simulated time waiting, on instance 0, cpu0 and the DMA controller (those
+through event sources in test_opal_proxy_questions.py); and a
 call that two proxy functions pass between them is answered with an error."""
 
 import threading
@@ -128,15 +129,9 @@ def running_board(start_board):
     return board, observer
 
 
-# Instance 0 offers no proxy event sources: its events are served apart.
-ASKED = [(ask, name) for ask in ("registration", "ping back") for name in TARGETS] + [
-    (ask, name) for ask in ("proxy source", "proxy stream", "proxy call", "buffer stream")
-    for name in ("cpu0", "DMA controller")]
-
-
-@pytest.mark.parametrize("ask, target", ASKED, ids=[f"{ask} on {name}" for ask, name in ASKED])
-@pytest.mark.parametrize("askers, count", [(1, 40), (32, 1)], ids=["one keeps 40 open", "32 keep one open"])
-def test_questions_left_open_keep_nobody_waiting(start_board, ask, target, askers, count):
+def questions_left_open(start_board, ask, target, askers, count):
+    """So many askers keep so many of the asked questions open each, while
+    others are served."""
     target = TARGETS[target]
     board, observer = running_board(start_board)
     blockers = [Asker(board, target, count, f"e2e.asker{n}", ask) for n in range(askers)]
@@ -146,6 +141,20 @@ def test_questions_left_open_keep_nobody_waiting(start_board, ask, target, asker
     for blocker in blockers:
         board.clients.remove(blocker.client)
         blocker.close()
+
+
+# Of every target; test_opal_proxy_questions.py asks cpu0 and the DMA
+# controller through event sources (instance 0 offers no proxy event
+# sources: its events are served apart). Each case starts a board of its own.
+ASKED = [(ask, name) for ask in ("registration", "ping back") for name in TARGETS]
+OPEN = [(1, 40), (32, 1)]
+OPEN_IDS = ["one keeps 40 open", "32 keep one open"]
+
+
+@pytest.mark.parametrize("ask, target", ASKED, ids=[f"{ask} on {name}" for ask, name in ASKED])
+@pytest.mark.parametrize("askers, count", OPEN, ids=OPEN_IDS)
+def test_questions_left_open_keep_nobody_waiting(start_board, ask, target, askers, count):
+    questions_left_open(start_board, ask, target, askers, count)
 
 
 def test_pulls_left_open_keep_nobody_waiting(start_board):

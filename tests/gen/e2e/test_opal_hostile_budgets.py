@@ -130,7 +130,7 @@ def test_what_the_program_asks_for_one_debugger_is_not_charged_to_another(start_
     flood_through(board, victim, cpu0, kind)
     # The victim's own pull still has its allowance.
     succeeded(victim, victim.send(cpu0, "image_loadDataPull", {"tag": 1, "rawAddr": 0x20000000, "rawSpaceId": 0}),
-              timeout=20)
+              stalled=20)
 
 
 # ---------------------------------------------------------------- a name kept

@@ -32,7 +32,7 @@ def test_the_refused_destroys_of_a_closing_debuggers_streams_are_rate_limited(st
     dmac = resolve(board, DMAC)
     owner = debugger(board, "e2e.owner")
     infos = [{"sInstId": owner.caller(), "evSrcName": "e2e_source"}] * 50
-    succeeded(owner, owner.send(dmac, "eventBuffer_create", {"eventStreamInfos": infos}), timeout=30)
+    succeeded(owner, owner.send(dmac, "eventBuffer_create", {"eventStreamInfos": infos}), stalled=30)
     new_lines(board)
     owner.close()
     settle(board.process.pid)  # the close's destroys refused
@@ -101,7 +101,7 @@ def hold_streams(holder, count):
     sent = [holder.send(0, "eventStream_create", {"evSrcId": 0, "ecInstId": receivers[n % len(receivers)]})
             for n in range(count)]
     for request_id in sent:
-        succeeded(holder, request_id, timeout=60)
+        succeeded(holder, request_id, stalled=60)
 
 
 def test_what_a_registration_and_its_close_cost_the_simulation_does_not_grow_with_what_others_hold(start_board):

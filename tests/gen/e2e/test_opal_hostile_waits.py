@@ -131,7 +131,7 @@ def test_a_ping_whose_ping_back_is_answered_wrongly_is_answered(start_board, ans
     wait_on_progress(lambda: asker.held(), board.process.pid, "no ping back came",
                      progress=lambda: asker.questions)
     asker.connection.send(encode(Response(asker.held()[-1].id, answer)))
-    answered(asker, request_id, timeout=10)
+    answered(asker, request_id, stalled=10)
 
 
 def waits_for_question(board, connection, count):

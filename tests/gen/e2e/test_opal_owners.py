@@ -301,14 +301,7 @@ def lines_at_its_end(board):
     """Every line the program wrote (its standard output reaches a pipe in
     blocks: all of it has come once it has ended)."""
     board.stop()
-    lines, ended = [], 0
-    while ended < 2:  # standard output and standard error
-        line = board.lines.get(timeout=30)
-        if line is None:
-            ended += 1
-        else:
-            lines.append(line)
-    return lines
+    return board.all_output()
 
 
 @pytest.mark.parametrize("stray, repeat, line", [

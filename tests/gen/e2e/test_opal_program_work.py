@@ -8,12 +8,12 @@ streams gone or disabled, records it did not make, callbacks it did not ask
 for, a line per instance in the log."""
 
 import re
-import time
 
 import pytest
 
 from board_program import BOARD, CPU0, GuestMemory, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import new_lines, wait_until
+from progress import wait_within
 from test_opal_owners import serving
 from test_opal_testbed import testbed_program  # noqa: F401 - a fixture
 from zrkopal import OpalError
@@ -189,12 +189,13 @@ def test_callbacks_past_the_answer_time_are_one_line_per_interval(start_board):
     # goes on serving.
     driver = board.client("e2e.driver")
     held = []
-    deadline = time.monotonic() + 60
-    while not held:
-        assert time.monotonic() < deadline, "no count of the lines held back:\n" + "\n".join(board.output)
+
+    def serve():
         driver.call(cpu0, "instance_ping", {"payload": 1})
         driver.poll(0.1)
-        held = [found for line in new_lines(board) for found in [LATE_HELD.search(line)] if found]
+        held.extend(found for line in new_lines(board) for found in [LATE_HELD.search(line)] if found)
+    wait_within(lambda: held, board.process.pid, "no count of the lines held back", within=60, step=serve,
+                look_every=0)
     late = [line for line in board.output if LATE_LINE.search(line)]
     assert (len(late), int(held[0].group(1))) == (1, len(silent) - 1), late
 

@@ -15,6 +15,7 @@ to answer."""
 
 import contextlib
 import re
+import select
 import socket
 import struct
 import subprocess
@@ -26,7 +27,7 @@ import pytest
 
 from board_program import BOARD, CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import new_lines, resident_bytes
-from progress import clock_of, let_pass
+from progress import LOOK_EVERY, clock_of, let_pass, readable, wait_on_progress
 from zrkopal import ErrorResponse, Notification, OpalError, Request, Response, decode, encode
 from zrkopal.connection import ConnectionClosed
 from zrkopal.errors import code_name
@@ -90,7 +91,7 @@ class RawDebugger:
     them as bytes, without decoding them, or reads nothing at all."""
 
     def __init__(self, board, name, receive_buffer=None):
-        self.client = board.client(name)
+        self.client, self.name, self.pid = board.client(name), name, board.process.pid
         found = [info["instId"] for info in self.client.list_instances(prefix=CPU0) if info["instName"] == CPU0]
         self.cpu0 = found[0]
         self.sock = self.client.connection.sock
@@ -104,9 +105,9 @@ class RawDebugger:
                           {"spaceId": SECURE, "address": READ_BASE, "byteWidth": 4, "count": byte_count // 4})
         self.client.connection.send(encode(request))
 
-    def read_answers(self, count, timeout=60):
-        """Reads count messages; the size of each in bytes."""
-        self.sock.settimeout(timeout)
+    def read_answers(self, count):
+        """Reads count messages, for as long as the program works towards
+        them; the size of each in bytes."""
         sizes = []
         scratch = bytearray(1 << 20)
         for _ in range(count):
@@ -114,6 +115,7 @@ class RawDebugger:
             length = struct.unpack("<Q", header)[0] & ((1 << 48) - 1)
             left = 8 * length - 8
             while left:
+                self._wait_for_bytes()
                 got = self.sock.recv_into(scratch, min(left, len(scratch)))
                 if not got:
                     raise ConnectionClosed("closed in an answer")
@@ -124,11 +126,16 @@ class RawDebugger:
     def _exactly(self, size):
         data = b""
         while len(data) < size:
+            self._wait_for_bytes()
             got = self.sock.recv(size - len(data))
             if not got:
                 raise ConnectionClosed("the server closed the connection")
             data += got
         return data
+
+    def _wait_for_bytes(self):
+        wait_on_progress(lambda: readable(self.sock), self.pid, f"{self.name}: the rest of its answers did not come",
+                         step=lambda: select.select([self.sock], [], [], LOOK_EVERY), look_every=0)
 
     def close(self):
         self.client.close()

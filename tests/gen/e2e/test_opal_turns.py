@@ -6,11 +6,11 @@ progress meanwhile (the flooders' requests it answered, the simulation
 thread's CPU), never by the wall clock."""
 
 import threading
-import time
 
 from board_program import CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
 from hostile_debugger import request_template, with_id
 from opal_program import simulation_thread_seconds
+from progress import wait_on_progress
 from zrkopal import OpalClient, U64Array
 
 MiB = 1 << 20
@@ -74,11 +74,9 @@ def test_a_newcomer_waits_for_one_of_a_flooders_costly_writes_at_a_time(start_bo
     board = start_board()
     flood = CostlyFlood(board)
     try:
-        deadline = time.monotonic() + 300
-        while flood.answered < 2:
-            assert flood.thread.is_alive(), "the flood ended"
-            assert time.monotonic() < deadline, "no write of the flood was answered in 300 s"
-            time.sleep(0.05)
+        wait_on_progress(lambda: flood.answered >= 2 or not flood.thread.is_alive(), board.process.pid,
+                         "no write of the flood was answered")
+        assert flood.thread.is_alive(), "the flood ended"
         before = flood.answered
         with OpalClient(board.host, board.port, timeout=300) as newcomer:
             newcomer.register("e2e.newcomer")

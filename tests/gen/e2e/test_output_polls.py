@@ -18,7 +18,7 @@ import tty
 import pytest
 
 from board_program import NO_TERMINAL_PROGRAMS
-from progress import communicate, let_pass
+from progress import communicate, let_pass, run_to_end
 from test_signals import start  # noqa: F401 - start is a fixture
 
 LINES = 3000
@@ -107,10 +107,10 @@ def traced_run(program, tmp_path, given):
     trace = tmp_path / "trace.txt"
     try:
         reader = drain(read) if read is not None else None
-        result = subprocess.run(
+        result = run_to_end(
             ["strace", "-f", "-qq", "-e", "trace=write,sendto,poll,ppoll", "-e", "signal=none", "-o", str(trace),
              program, "--run-time", "0.001", "--set", f"zrk_tqb2.v_path={bridges}", *NO_TERMINAL_PROGRAMS],
-            stdout=written, stderr=subprocess.PIPE, text=True, timeout=300,
+            within=300, stdout=written, stderr=subprocess.PIPE, text=True,
             env=dict(os.environ, SYSTEMC_DISABLE_COPYRIGHT_MESSAGE="1"))
     finally:
         os.close(written)

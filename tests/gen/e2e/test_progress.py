@@ -1,6 +1,6 @@
 """The clock and the waits of progress.py against processes whose share of a
-processor the test sets: one that rests or ticks sees the clock run as the
-wall's and makes no progress; one that shares a core with three others
+processor the test sets: one that rests sees the clock run as the wall's,
+one that ticks makes no progress; one that shares a core with three others
 sees it run at about a quarter of the wall's, however often it is read and
 however many threads it runs, and never below its floor; a wait for what a
 program busy with something else never brings ends."""
@@ -12,7 +12,7 @@ import time
 
 import pytest
 
-from progress import FLOOR, WINDOW as CLOCK_WINDOW, ProgramClock, wait_on_progress
+from progress import FLOOR, WINDOW as CLOCK_WINDOW, ProgramClock, timed, wait_on_progress
 
 SPIN = "while True: pass"
 # So many threads spinning at once, pinned to the cores given in argv: hashing
@@ -28,6 +28,9 @@ for _ in range(int(sys.argv[1])):
 """
 # Its timers and polls, as an idle program has them: a few percent of a core.
 TICK = "import time\nwhile True:\n    sum(range(20000))\n    time.sleep(0.02)"
+# A program that waits for nothing but time: however busy the machine, it
+# never waits for a processor (a ticking one does, on a busy machine).
+REST = "import time\ntime.sleep(600)"
 WINDOW = 4.0  # s of the wall clock the clock is read over
 READ_FOR = 5.0  # s of the wall clock a crowded program's clock is read over, every 50 ms
 
@@ -56,7 +59,7 @@ def clock_over_wall(pid):
 
 
 def test_the_clock_runs_as_the_wall_for_a_program_that_waits(started):
-    assert clock_over_wall(started(TICK)) > 0.7
+    assert clock_over_wall(started(REST)) > 0.7
 
 
 def test_the_clock_runs_with_the_share_of_a_core_the_program_gets(started):
@@ -90,6 +93,21 @@ def test_a_program_that_works_makes_progress_until_done(started):
     pid = started(SPIN)
     began = time.monotonic()
     wait_on_progress(lambda: time.monotonic() - began > 6, pid, "spins", stalled=3)
+
+
+def test_a_span_reads_as_the_time_the_program_could_run(started):
+    """A request kept by a resting program reads as long as it was kept;
+    one answered by a program that shares its core with three others reads
+    as the share it got."""
+    _, kept = timed(lambda: time.sleep(2), started(REST))
+    assert kept > 1.6
+    core = sorted(os.sched_getaffinity(0))[-1]
+    for _ in range(3):
+        started(SPIN, core)
+    crowded = started(SPIN, core)
+    time.sleep(0.5)  # running, the first of its delays behind it
+    _, kept = timed(lambda: time.sleep(2), crowded)
+    assert FLOOR * 2 <= kept < 1.0
 
 
 def run_seconds(pid):

@@ -6,9 +6,9 @@
 #include "debug/core/qedi_runnable.h"
 #include "framework/connect/behaviour_binding.h"
 #include "framework/protocol/execution_ports.h"
+#include "tests/support/process_clock.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -42,21 +42,22 @@ public:
     void record(const std::string& event) {
         std::lock_guard<std::mutex> lock(mutex_);
         events_.push_back(event);
-        changed_.notify_all();
     }
     std::vector<std::string> events() {
         std::lock_guard<std::mutex> lock(mutex_);
         return events_;
     }
     // Waits until `event` has been recorded `count` times in all; false after
-    // a generous guard time.
+    // a generous guard of the process's time.
     bool await(const std::string& event, size_t count = 1) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(60), [&] {
-            size_t seen = 0;
-            for (const std::string& e : events_) seen += e == event;
-            return seen >= count;
-        });
+        return zrk_test::waitWithin(
+            [&] {
+                std::lock_guard<std::mutex> lock(mutex_);
+                size_t seen = 0;
+                for (const std::string& e : events_) seen += e == event;
+                return seen >= count;
+            },
+            std::chrono::seconds(60));
     }
 
     loom::QEDIExecutionControlProtocolLoomComposer port;
@@ -69,7 +70,6 @@ private:
     void onMessage(const std::string& text) { record("message " + text); }
 
     std::mutex mutex_;
-    std::condition_variable changed_;
     std::vector<std::string> events_;
 };
 

@@ -7,8 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/process_clock.h"
+
 #include <chrono>
-#include <condition_variable>
 #include <future>
 #include <limits>
 #include <mutex>
@@ -22,8 +23,14 @@ using quorix::QEDI_RET_OK;
 using quorix::QEDI_RET_TARGET_BUSY;
 using rvx::rvx_run_state;
 
-// Generous: only a guard against a test that would hang.
+// Generous, of the process's time: only a guard against a test that would hang.
 constexpr auto kGuard = std::chrono::seconds(60);
+
+template <class T>
+bool ready(std::future<T>& future) {
+    return zrk_test::waitWithin(
+        [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, kGuard);
+}
 
 TEST(RvxRunState, RefusalsBySituation) {
     struct situation {
@@ -113,12 +120,10 @@ protected:
     void wake() {
         std::lock_guard<std::mutex> lock(mutex_);
         ++wakes_;
-        woken_.notify_all();
     }
     // Waits until the queue has been woken `count` times in all.
     void await_wakes(int count) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ASSERT_TRUE(woken_.wait_for(lock, kGuard, [&] { return wakes_ >= count; }));
+        ASSERT_TRUE(zrk_test::waitWithin([&] { return wakes() >= count; }, kGuard));
     }
     int wakes() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -126,7 +131,6 @@ protected:
     }
 
     std::mutex mutex_;
-    std::condition_variable woken_;
     int wakes_ = 0;
     rvx::rvx_handover_queue queue{[this] { wake(); }};
 };
@@ -145,7 +149,7 @@ TEST_F(HandoverQueue, ACallFromAnotherThreadRunsOnTheDrainingThreadAndWaits) {
     await_wakes(1);
     EXPECT_EQ(caller.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     queue.drain();
-    ASSERT_EQ(caller.wait_for(kGuard), std::future_status::ready);
+    ASSERT_TRUE(ready(caller));
     EXPECT_TRUE(caller.get());
     EXPECT_EQ(ran_on, std::this_thread::get_id());
 }
@@ -169,13 +173,13 @@ TEST_F(HandoverQueue, ClosingRefusesWhatIsQueuedAndEverythingLater) {
     auto waiting = std::async(std::launch::async, [&] { return queue.call([&] { ran = true; }); });
     await_wakes(1);
     queue.close();
-    ASSERT_EQ(waiting.wait_for(kGuard), std::future_status::ready);
+    ASSERT_TRUE(ready(waiting));
     EXPECT_FALSE(waiting.get());
 
     int refusals = 0;
     EXPECT_FALSE(queue.post({[&] { ran = true; }, [&] { ++refusals; }}));
     auto late = std::async(std::launch::async, [&] { return queue.call([&] { ran = true; }); });
-    ASSERT_EQ(late.wait_for(kGuard), std::future_status::ready);
+    ASSERT_TRUE(ready(late));
     EXPECT_FALSE(late.get());
     queue.drain();
     EXPECT_FALSE(ran);

@@ -14,6 +14,7 @@
 #include "rvx/rvx_layer.h"
 #include "tests/debug/qedi/fake_debugger_callback.h"
 #include "tests/rvx/framework/exec_test_client.h"
+#include "tests/support/process_clock.h"
 #include "tests/support/release_text.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,9 @@ protected:
             body();
         });
         auto handed = std::async(std::launch::async, [&] { return exec.runRunnable(runnable); });
-        if (handed.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        if (!zrk_test::waitWithin(
+                [&] { return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                std::chrono::seconds(60))) {
             ADD_FAILURE() << "the runnable did not run; running the simulation to release it";
             exec.run();
         }

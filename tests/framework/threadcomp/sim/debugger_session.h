@@ -8,7 +8,6 @@
 #include <systemc>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <future>
 #include <mutex>
@@ -23,6 +22,7 @@
 #include "rvx/rvx_layer.h"
 #include "tests/debug/qedi/fake_debugger_callback.h"
 #include "tests/debug/qedi/register_table_fixture.h"
+#include "tests/support/process_clock.h"
 
 namespace sim_test {
 
@@ -63,13 +63,17 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             lines_.push_back(line);
             ticks_.push_back(sc_core::sc_time_stamp().value());
-            changed_.notify_all();
         };
     }
-    // Waits until `count` mode changes have come; false after a generous guard time.
+    // Waits until `count` mode changes have come; false after a generous guard
+    // of the process's time.
     bool await(size_t count) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return lines_.size() >= count; });
+        return zrk_test::waitWithin(
+            [&] {
+                std::lock_guard<std::mutex> lock(mutex_);
+                return lines_.size() >= count;
+            },
+            std::chrono::seconds(60));
     }
     std::vector<std::string> lines() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -84,7 +88,6 @@ public:
 
 private:
     std::mutex mutex_;
-    std::condition_variable changed_;
     std::vector<std::string> lines_;
     std::vector<uint64_t> ticks_;
 };
