@@ -25,7 +25,11 @@ it, each against a figure the README states or the program's own calm cost:
   together, six connections each keep 40 flushes of a buffer whose
   callbacks they never answer, so that their waits fill the nesting, while
   fresh debuggers are probed one after another: they must be served (the
-  README: "whatever up to 63 other local peers do")."""
+  README: "whatever up to 63 other local peers do").
+- one connection's share of the nesting: alone, a connection that keeps 40
+  flushes waiting for callbacks it never answers has at most 16 of them
+  waited for at once (the README: half of the depth the others leave); the
+  rest are refused."""
 
 import random
 import socket
@@ -296,6 +300,36 @@ def nesting_lockout(board, world):
            f"never answered)" if fault else None
 
 
+# README: one debugger's deliveries nest at most half of the depth the
+# others leave (of 32), 16 alone.
+SHARE_ALONE = 16
+
+
+def nesting_share(board, world):
+    """A fault when one connection alone, keeping FLUSHES_EACH flushes of a
+    buffer waiting for callbacks it never answers, had more of them waited
+    for at once than its share of the nesting: the rest must be refused."""
+    dmac = world.targets["DMA controller"]
+    connection, buffer = flusher(board, dmac, "alone")
+    try:
+        if buffer is None:
+            return "a connection alone was refused a buffer whose callbacks are waited for"
+        flushes = [connection.send(dmac, "eventBuffer_flush", {"evBufId": buffer}) for _ in range(FLUSHES_EACH)]
+        def told():  # each flush either nests, waiting for its callback, or is refused
+            return connection.questions + sum(flush in connection.results for flush in flushes)
+
+        wait_on_progress(lambda: told() >= FLUSHES_EACH, board.process.pid,
+                         "a connection's flushes were neither waited for nor refused", progress=told)
+        nested = connection.questions
+    finally:
+        connection.close()
+    world.tried("bound", "one connection's share of the nesting")
+    if nested <= SHARE_ALONE:
+        return None
+    return f"one connection alone had {nested} of its {FLUSHES_EACH} flushes wait at once for callbacks it never " \
+        f"answered on the thread that serves instance 0: its share of the nesting is {SHARE_ALONE}"
+
+
 def cost_faults(board, world, calm, memory_measured=True):
     """The faults of the costs measured once the round's hostile connections
     have gone, with time stopped so that the simulation thread's CPU time is
@@ -304,7 +338,7 @@ def cost_faults(board, world, calm, memory_measured=True):
     where the connections act together."""
     if stop_time(board.host, board.port):
         return []
-    checks = [lambda: close_beside_holdings(board, world, calm)]
+    checks = [lambda: close_beside_holdings(board, world, calm), lambda: nesting_share(board, world)]
     if memory_measured:
         checks.append(lambda: pull_peak(board, world))
     if world.focus:

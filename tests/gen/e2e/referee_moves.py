@@ -568,8 +568,8 @@ class Actor:
         if not isinstance(created, dict) or "evBufId" not in created:
             return
         self.debugger.answer_after, flushes = 1.0, []
-        ends = time.monotonic() + self.rng.uniform(4.0, 10.0)
-        while time.monotonic() < ends and not self.debugger.closed:
+        ends = self.debugger.clock() + self.rng.uniform(4.0, 10.0)
+        while self.debugger.clock() < ends and not self.debugger.closed:
             left = self.debugger.unanswered()
             flushes = [request_id for request_id in flushes if request_id in left]
             for _ in range(40 - len(flushes)):
@@ -669,8 +669,8 @@ class Actor:
         self.debugger.silent = True
         for _ in range(20):
             self.debugger.send(inst_id, "eventBuffer_flush", {"evBufId": created["evBufId"]})
-        ends = time.monotonic() + 2.0
-        while len(self.debugger.held()) < 16 and time.monotonic() < ends and not self.debugger.closed:
+        ends = self.debugger.clock() + 2.0
+        while len(self.debugger.held()) < 16 and self.debugger.clock() < ends and not self.debugger.closed:
             time.sleep(0.02)
         registration = self.debugger.send(0, "instanceRegistry_registerInstance",
                                           {"instName": "referee.nested", "channelId": 0, "uniquify": True})
