@@ -243,11 +243,13 @@ def planned_rest(board, world, actors):
         return
     world.tried("plan", "drawn by a connection of its own")
     debugger = HostileDebugger(board.host, board.port, random.Random(len(actors)), spare_ping_backs=world.around_known)
+    debugger.register("referee.rest")  # some openings act through an instance of their own
     actor = Actor(debugger, world, random.Random(len(left)), None,
                   ([call for other in left for call in other.calls],
-                   [method for other in left for method in other.notified], ()))
+                   [method for other in left for method in other.notified],
+                   [opening for other in left for opening in other.openings]))
     for other in left:
-        other.calls, other.notified = [], []
+        other.calls, other.notified, other.openings = [], [], []
     actors.append(actor)
     actor.play_planned()
 

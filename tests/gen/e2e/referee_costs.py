@@ -21,11 +21,10 @@ it, each against a figure the README states or the program's own calm cost:
   against the same measured calm at the round's start.
   Thread CPU time, not wall time, with time stopped: a loaded machine
   stretches the two measures alike.
-- connections acting together: in the rounds where the connections act
-  together, six connections each keep 40 flushes of a buffer whose
-  callbacks they never answer, so that their waits fill the nesting, while
-  fresh debuggers are probed one after another: they must be served (the
-  README: "whatever up to 63 other local peers do").
+- connections filling the nesting together: six connections each keep 40
+  flushes of a buffer whose callbacks they never answer, so that their waits
+  fill the nesting, while fresh debuggers are probed one after another: they
+  must be served (the README: "whatever up to 63 other local peers do").
 - one connection's share of the nesting: alone, a connection that keeps 40
   flushes waiting for callbacks it never answers has at most 16 of them
   waited for at once (the README: half of the depth the others leave); the
@@ -256,7 +255,7 @@ def close_beside_holdings(board, world, calm):
            f"of {CLOSES} closes)"
 
 
-# ---------------------------------------------------------------- acting together
+# ---------------------------------------------------------------- the nesting
 
 FLUSHERS = 6
 FLUSHES_EACH = 40
@@ -334,13 +333,11 @@ def cost_faults(board, world, calm, memory_measured=True):
     """The faults of the costs measured once the round's hostile connections
     have gone, with time stopped so that the simulation thread's CPU time is
     the closes' own (a round whose time cannot be stopped fails on that);
-    the pull's peak where memory is measured, the nesting filled in rounds
-    where the connections act together."""
+    the pull's peak where memory is measured."""
     if stop_time(board.host, board.port):
         return []
-    checks = [lambda: close_beside_holdings(board, world, calm), lambda: nesting_share(board, world)]
+    checks = [lambda: close_beside_holdings(board, world, calm), lambda: nesting_share(board, world),
+              lambda: nesting_lockout(board, world)]
     if memory_measured:
         checks.append(lambda: pull_peak(board, world))
-    if world.focus:
-        checks.append(lambda: nesting_lockout(board, world))
     return [fault for fault in (check() for check in checks) if fault]
