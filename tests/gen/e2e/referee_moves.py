@@ -31,6 +31,8 @@ WRONG_TYPED = ("text", -7, 1.5, [1, "two"], {"x": None}, b"\x00", None, True)
 STRING_LENGTHS = (0, 1, 12, 1024, 1025, 70000)
 OWED_BOUND = 16384  # README: requests a connection leaves unanswered
 UNSENT_BOUND = 64 * MiB  # README: a connection's unsent output
+CONNECTION_KEEPS = 64 * MiB  # README: what one connection may make the program keep
+KEPT_WITHIN = 30.0  # s of the program's time for its registrations to be kept or refused
 # A notification sent to every instance at once is sent whole up to this
 # size; a larger one goes to a few instances.
 EVERYWHERE_BYTES = MiB
@@ -550,13 +552,41 @@ class Actor:
         and are kept until it answers, which it does not: up to and past
         what a connection may keep."""
         self.world.tried("bound", "requests kept until an answer")
+        if not self.debugger.inst_ids:
+            self.debugger.register("referee.keeping")  # the instance asked about each function
         self.debugger.silent = True
-        padding = 8 * MiB
+        padding, most, tag = 8 * MiB, 0, self.rng.randrange(1 << 30)
+        sent = {}  # name -> request id
         for number in range(8 * UNSENT_BOUND // padding):
-            if self.debugger.send(self.target(), "instance_registerProxyFunction", {
-                    "name": f"referee_held{number}", "targetInstId": self.debugger.caller(),
-                    "padding": b"\x00" * padding}) is None:
+            name = f"referee_held{tag}_{number}"
+            sent[name] = self.debugger.send(self.target(), "instance_registerProxyFunction", {
+                "name": name, "targetInstId": self.debugger.caller(), "padding": b"\x00" * padding})
+            if sent[name] is None:
                 return
+            most = max(most, self.kept_at_once(sent))
+        # Each is kept, asking this connection about its function, or
+        # refused; one kept is let go (answered) once the answer time passes.
+        ends = self.debugger.clock() + KEPT_WITHIN
+        while len(self.asked_about(sent)) + sum(request_id in self.debugger.results for request_id in sent.values()) < \
+                len(sent) and self.debugger.clock() < ends and not self.debugger.closed_by_server:
+            most = max(most, self.kept_at_once(sent))
+            time.sleep(0.1)
+        if most * padding > CONNECTION_KEEPS and not self.debugger.closed_by_server:
+            self.world.fault(f"a connection had {most} proxy registrations of {padding // MiB} MiB each kept at once "
+                             f"until it answered, past the {CONNECTION_KEEPS // MiB} MiB a connection may make the "
+                             f"program keep")
+
+    def asked_about(self, sent):
+        """Of the registrations sent (name -> request id), the names of those
+        whose function the program has asked this connection about."""
+        asked = {str((question.params or {}).get("prefix", "")) for question in self.debugger.held()
+                 if question.method == "instance_getFunctionInfo"}
+        return [name for name in sent if name in asked]
+
+    def kept_at_once(self, sent):
+        """How many of the registrations sent the program keeps now: asked
+        about and not answered."""
+        return sum(sent[name] not in self.debugger.results for name in self.asked_about(sent))
 
     def flush_hog(self):
         """Keeps 40 flushes out of a buffer whose callbacks to its own
