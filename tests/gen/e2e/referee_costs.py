@@ -276,6 +276,20 @@ def flusher(board, dmac, index):
     return connection, created.get("evBufId") if isinstance(created, dict) else None
 
 
+def nest_flushes(board, dmac, connection, buffer):
+    """Sends FLUSHES_EACH flushes of the connection's buffer and returns,
+    once each has nested, waiting for its callback, or been answered, how
+    many callbacks wait."""
+    flushes = [connection.send(dmac, "eventBuffer_flush", {"evBufId": buffer}) for _ in range(FLUSHES_EACH)]
+
+    def told():
+        return connection.questions + sum(flush in connection.results for flush in flushes)
+
+    wait_on_progress(lambda: told() >= FLUSHES_EACH, board.process.pid,
+                     "a connection's flushes were neither waited for nor refused", progress=told)
+    return connection.questions
+
+
 def nesting_lockout(board, world):
     """A fault when fresh debuggers are kept out while FLUSHERS connections
     each keep FLUSHES_EACH flushes of a buffer waiting for callbacks they
@@ -285,9 +299,11 @@ def nesting_lockout(board, world):
         for index in range(FLUSHERS):
             flushers.append(flusher(board, dmac, index))
         with Newcomers(board.host, board.port, world.targets["cpu0"]) as newcomers:
+            # One after another, so that each takes its share of what the
+            # others leave and together they fill the nesting.
             for connection, buffer in flushers:
-                for _ in range(FLUSHES_EACH if buffer is not None else 0):
-                    connection.send(dmac, "eventBuffer_flush", {"evBufId": buffer})
+                if buffer is not None:
+                    nest_flushes(board, dmac, connection, buffer)
             wait_within(lambda: newcomers.probes >= NESTED_PROBES or newcomers.fault(), board.process.pid,
                         f"{NESTED_PROBES} newcomers were not probed", within=NESTED_WITHIN)
     finally:
@@ -313,13 +329,7 @@ def nesting_share(board, world):
     try:
         if buffer is None:
             return "a connection alone was refused a buffer whose callbacks are waited for"
-        flushes = [connection.send(dmac, "eventBuffer_flush", {"evBufId": buffer}) for _ in range(FLUSHES_EACH)]
-        def told():  # each flush either nests, waiting for its callback, or is refused
-            return connection.questions + sum(flush in connection.results for flush in flushes)
-
-        wait_on_progress(lambda: told() >= FLUSHES_EACH, board.process.pid,
-                         "a connection's flushes were neither waited for nor refused", progress=told)
-        nested = connection.questions
+        nested = nest_flushes(board, dmac, connection, buffer)
     finally:
         connection.close()
     world.tried("bound", "one connection's share of the nesting")
