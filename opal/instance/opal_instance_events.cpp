@@ -146,8 +146,14 @@ void OpalInstance::dispatchEventCallback(OpalReceivedRequest& request) {
     request.getMandatoryArgU64(kEventSInstIdKey, sInstId);
     request.getArgBool(kEventSyncEcKey, syncEc);
     std::string errorText;
-    const OpalErrorCode status =
-        delegate.function(delegate.object, esId, fields, time, sInstId, syncEc, errorText);
+    // These callbacks take the global events the program emits to the
+    // instance's own streams. A connection's call names a stream it does
+    // not hold: as unknown to it as none, whatever it says left.
+    OpalErrorCode status = E_unknown_event_stream_id;
+    if (request.forConnection())
+        errorText = "Unknown event stream id";
+    else
+        status = delegate.function(delegate.object, esId, fields, time, sInstId, syncEc, errorText);
     if (request.isNotification()) {
         if (uint64_t held = 0;
             status != E_ok &&

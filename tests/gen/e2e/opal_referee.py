@@ -61,7 +61,7 @@ TARGETS = {"instance 0": 0, "instance 1": 1, "cpu0": CPU0,
            "DMA controller": f"component.{BOARD}.zrk_tqb2.tqb2_uvo_dmac",
            "device": f"component.{BOARD}.zrk_tqb2.tqb2_timer0"}
 MOVES = 25  # per hostile connection and round
-ACTING = 20.0  # s a round's connections have for their moves
+ACTING = 20.0  # s of the program's time a round's connections have for their free moves
 # s for the answers once the remaining connections answer rightly, from the
 # last question the program asked them: a chain of large pings back takes
 # the connection's own time (its decoding and encoding of each payload) ...
@@ -243,11 +243,13 @@ def planned_rest(board, world, actors):
         return
     world.tried("plan", "drawn by a connection of its own")
     debugger = HostileDebugger(board.host, board.port, random.Random(len(actors)), spare_ping_backs=world.around_known)
+    debugger.register("referee.rest")  # some openings act through an instance of their own
     actor = Actor(debugger, world, random.Random(len(left)), None,
                   ([call for other in left for call in other.calls],
-                   [method for other in left for method in other.notified], ()))
+                   [method for other in left for method in other.notified],
+                   [opening for other in left for opening in other.openings]))
     for other in left:
-        other.calls, other.notified = [], []
+        other.calls, other.notified, other.openings = [], [], []
     actors.append(actor)
     actor.play_planned()
 
@@ -261,9 +263,10 @@ def act(board, world, actors, honest):
     with Newcomers(board.host, board.port, world.targets["cpu0"]) as newcomers:
         for thread in threads + [pulls]:
             thread.start()
-        deadline = time.monotonic() + ACTING
-        for thread in threads:
-            thread.join(max(0.0, deadline - time.monotonic()))
+        clock = clock_of(board.process.pid)
+        deadline = clock() + ACTING
+        while clock() < deadline and any(thread.is_alive() for thread in threads):
+            time.sleep(0.1)
         stop.set()
         for thread in threads + [pulls]:
             thread.join()
@@ -403,7 +406,10 @@ def main():
                 arguments.seconds is None or time.monotonic() - started < arguments.seconds or
                 number - arguments.first_round < PLANNED_ROUNDS):
             round_started = time.monotonic()
-            faults = play_round(board, world, seed, number, base)
+            try:
+                faults = play_round(board, world, seed, number, base)
+            except AssertionError as unmet:  # a wait of a check that the program never met
+                faults = [str(unmet)]
             print(f"referee: round {number} {'FAILED' if faults else 'held'} "
                   f"({time.monotonic() - round_started:.0f} s)", flush=True)
             number += 1

@@ -21,11 +21,14 @@ it, each against a figure the README states or the program's own calm cost:
   against the same measured calm at the round's start.
   Thread CPU time, not wall time, with time stopped: a loaded machine
   stretches the two measures alike.
-- connections acting together: in the rounds where the connections act
-  together, six connections each keep 40 flushes of a buffer whose
-  callbacks they never answer, so that their waits fill the nesting, while
-  fresh debuggers are probed one after another: they must be served (the
-  README: "whatever up to 63 other local peers do")."""
+- connections filling the nesting together: six connections each keep 40
+  flushes of a buffer whose callbacks they never answer, so that their waits
+  fill the nesting, while fresh debuggers are probed one after another: they
+  must be served (the README: "whatever up to 63 other local peers do").
+- one connection's share of the nesting: alone, a connection that keeps 40
+  flushes waiting for callbacks it never answers has at most 16 of them
+  waited for at once (the README: half of the depth the others leave); the
+  rest are refused."""
 
 import random
 import socket
@@ -252,7 +255,7 @@ def close_beside_holdings(board, world, calm):
            f"of {CLOSES} closes)"
 
 
-# ---------------------------------------------------------------- acting together
+# ---------------------------------------------------------------- the nesting
 
 FLUSHERS = 6
 FLUSHES_EACH = 40
@@ -273,6 +276,20 @@ def flusher(board, dmac, index):
     return connection, created.get("evBufId") if isinstance(created, dict) else None
 
 
+def nest_flushes(board, dmac, connection, buffer):
+    """Sends FLUSHES_EACH flushes of the connection's buffer and returns,
+    once each has nested, waiting for its callback, or been answered, how
+    many callbacks wait."""
+    flushes = [connection.send(dmac, "eventBuffer_flush", {"evBufId": buffer}) for _ in range(FLUSHES_EACH)]
+
+    def told():
+        return connection.questions + sum(flush in connection.results for flush in flushes)
+
+    wait_on_progress(lambda: told() >= FLUSHES_EACH, board.process.pid,
+                     "a connection's flushes were neither waited for nor refused", progress=told)
+    return connection.questions
+
+
 def nesting_lockout(board, world):
     """A fault when fresh debuggers are kept out while FLUSHERS connections
     each keep FLUSHES_EACH flushes of a buffer waiting for callbacks they
@@ -282,9 +299,11 @@ def nesting_lockout(board, world):
         for index in range(FLUSHERS):
             flushers.append(flusher(board, dmac, index))
         with Newcomers(board.host, board.port, world.targets["cpu0"]) as newcomers:
+            # One after another, so that each takes its share of what the
+            # others leave and together they fill the nesting.
             for connection, buffer in flushers:
-                for _ in range(FLUSHES_EACH if buffer is not None else 0):
-                    connection.send(dmac, "eventBuffer_flush", {"evBufId": buffer})
+                if buffer is not None:
+                    nest_flushes(board, dmac, connection, buffer)
             wait_within(lambda: newcomers.probes >= NESTED_PROBES or newcomers.fault(), board.process.pid,
                         f"{NESTED_PROBES} newcomers were not probed", within=NESTED_WITHIN)
     finally:
@@ -296,17 +315,39 @@ def nesting_lockout(board, world):
            f"never answered)" if fault else None
 
 
+# README: one debugger's deliveries nest at most half of the depth the
+# others leave (of 32), 16 alone.
+SHARE_ALONE = 16
+
+
+def nesting_share(board, world):
+    """A fault when one connection alone, keeping FLUSHES_EACH flushes of a
+    buffer waiting for callbacks it never answers, had more of them waited
+    for at once than its share of the nesting: the rest must be refused."""
+    dmac = world.targets["DMA controller"]
+    connection, buffer = flusher(board, dmac, "alone")
+    try:
+        if buffer is None:
+            return "a connection alone was refused a buffer whose callbacks are waited for"
+        nested = nest_flushes(board, dmac, connection, buffer)
+    finally:
+        connection.close()
+    world.tried("bound", "one connection's share of the nesting")
+    if nested <= SHARE_ALONE:
+        return None
+    return f"one connection alone had {nested} of its {FLUSHES_EACH} flushes wait at once for callbacks it never " \
+        f"answered on the thread that serves instance 0: its share of the nesting is {SHARE_ALONE}"
+
+
 def cost_faults(board, world, calm, memory_measured=True):
     """The faults of the costs measured once the round's hostile connections
     have gone, with time stopped so that the simulation thread's CPU time is
     the closes' own (a round whose time cannot be stopped fails on that);
-    the pull's peak where memory is measured, the nesting filled in rounds
-    where the connections act together."""
+    the pull's peak where memory is measured."""
     if stop_time(board.host, board.port):
         return []
-    checks = [lambda: close_beside_holdings(board, world, calm)]
+    checks = [lambda: close_beside_holdings(board, world, calm), lambda: nesting_share(board, world),
+              lambda: nesting_lockout(board, world)]
     if memory_measured:
         checks.append(lambda: pull_peak(board, world))
-    if world.focus:
-        checks.append(lambda: nesting_lockout(board, world))
     return [fault for fault in (check() for check in checks) if fault]

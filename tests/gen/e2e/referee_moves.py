@@ -31,6 +31,8 @@ WRONG_TYPED = ("text", -7, 1.5, [1, "two"], {"x": None}, b"\x00", None, True)
 STRING_LENGTHS = (0, 1, 12, 1024, 1025, 70000)
 OWED_BOUND = 16384  # README: requests a connection leaves unanswered
 UNSENT_BOUND = 64 * MiB  # README: a connection's unsent output
+CONNECTION_KEEPS = 64 * MiB  # README: what one connection may make the program keep
+KEPT_WITHIN = 30.0  # s of the program's time for its registrations to be kept or refused
 # A notification sent to every instance at once is sent whole up to this
 # size; a larger one goes to a few instances.
 EVERYWHERE_BYTES = MiB
@@ -101,8 +103,9 @@ class World:
 
     def planned(self, number):
         """What round number's connections draw first, together: (target
-        label, function) pairs and the functions notified to every
-        instance; and the bounds every round reaches."""
+        label, function) pairs, the functions notified to every instance and
+        the names of the openings (Actor.OPENINGS); and the bounds every
+        round reaches."""
         def share(items):
             step = -(-len(items) // PLANNED_ROUNDS)
             start = number % PLANNED_ROUNDS * step
@@ -111,22 +114,24 @@ class World:
                  for method in share(sorted(self.functions[inst_id]))]
         notified = share(sorted(name for name in set().union(*map(set, self.functions.values()))
                                 if self.may_notify(name)))
-        return calls, notified, PLANNED_BOUNDS
+        return calls, notified, share([name for name, _ in Actor.OPENINGS]), PLANNED_BOUNDS
 
     def agenda(self, number, index, connections):
         """What the connection index of round number's connections draws
         first: (instId, function) pairs, functions to notify to every
-        instance, and the openings (see Actor.OPENINGS)."""
-        calls, notified, _ = self.planned(number)
-        openings = [Actor.OPENINGS[(2 * (number * connections + index) + n) % len(Actor.OPENINGS)] for n in (0, 1)]
+        instance, and the openings, each a (name, move) pair."""
+        calls, notified, opening_names, _ = self.planned(number)
+        openings = [(name, dict(Actor.OPENINGS)[name]) for name in opening_names[index::connections]]
         # ... and, every round, the chains of the ways in that take the most,
         # the large memory accesses and, last, an instance left and its
         # connection closed on the answer, and a registration under nested
         # waits.
         return ([(self.targets[label], method) for label, method in calls[index::connections]],
                 notified[index::connections],
-                list(Actor.EVERY_ROUND[index:index + 1]) + [Actor.large_memory] * (index == 0) + openings +
-                [Actor.leave_and_close] * (index == 1) + [Actor.registration_under_nested_waits] * (index == 2))
+                list(Actor.EVERY_ROUND[index:index + 1]) +
+                [("large memory accesses", Actor.large_memory)] * (index == 0) + openings +
+                [("an instance left and its connection closed", Actor.leave_and_close)] * (index == 1) +
+                [("a registration under nested waits", Actor.registration_under_nested_waits)] * (index == 2))
 
     def missed(self, numbers):
         """What the plans of the rounds numbered were to draw and did not."""
@@ -134,10 +139,11 @@ class World:
             drawn = set(self.coverage)
         missing = []
         for number in numbers:
-            calls, notified, bounds = self.planned(number)
+            calls, notified, openings, bounds = self.planned(number)
             missing += [f"{method} on {label}" for label, method in calls if (label, method) not in drawn]
             missing += [f"{method} notified to every instance" for method in notified
                         if ("notified everywhere", method) not in drawn]
+            missing += [f"the opening {name}" for name in openings if ("opening", name) not in drawn]
             missing += [f"{' '.join(bound)} (round {number})" for bound in bounds if bound not in drawn]
         return sorted(set(missing))
 
@@ -546,13 +552,41 @@ class Actor:
         and are kept until it answers, which it does not: up to and past
         what a connection may keep."""
         self.world.tried("bound", "requests kept until an answer")
+        if not self.debugger.inst_ids:
+            self.debugger.register("referee.keeping")  # the instance asked about each function
         self.debugger.silent = True
-        padding = 8 * MiB
+        padding, most, tag = 8 * MiB, 0, self.rng.randrange(1 << 30)
+        sent = {}  # name -> request id
         for number in range(8 * UNSENT_BOUND // padding):
-            if self.debugger.send(self.target(), "instance_registerProxyFunction", {
-                    "name": f"referee_held{number}", "targetInstId": self.debugger.caller(),
-                    "padding": b"\x00" * padding}) is None:
+            name = f"referee_held{tag}_{number}"
+            sent[name] = self.debugger.send(self.target(), "instance_registerProxyFunction", {
+                "name": name, "targetInstId": self.debugger.caller(), "padding": b"\x00" * padding})
+            if sent[name] is None:
                 return
+            most = max(most, self.kept_at_once(sent))
+        # Each is kept, asking this connection about its function, or
+        # refused; one kept is let go (answered) once the answer time passes.
+        ends = self.debugger.clock() + KEPT_WITHIN
+        while len(self.asked_about(sent)) + sum(request_id in self.debugger.results for request_id in sent.values()) < \
+                len(sent) and self.debugger.clock() < ends and not self.debugger.closed_by_server:
+            most = max(most, self.kept_at_once(sent))
+            time.sleep(0.1)
+        if most * padding > CONNECTION_KEEPS and not self.debugger.closed_by_server:
+            self.world.fault(f"a connection had {most} proxy registrations of {padding // MiB} MiB each kept at once "
+                             f"until it answered, past the {CONNECTION_KEEPS // MiB} MiB a connection may make the "
+                             f"program keep")
+
+    def asked_about(self, sent):
+        """Of the registrations sent (name -> request id), the names of those
+        whose function the program has asked this connection about."""
+        asked = {str((question.params or {}).get("prefix", "")) for question in self.debugger.held()
+                 if question.method == "instance_getFunctionInfo"}
+        return [name for name in sent if name in asked]
+
+    def kept_at_once(self, sent):
+        """How many of the registrations sent the program keeps now: asked
+        about and not answered."""
+        return sum(sent[name] not in self.debugger.results for name in self.asked_about(sent))
 
     def flush_hog(self):
         """Keeps 40 flushes out of a buffer whose callbacks to its own
@@ -568,8 +602,8 @@ class Actor:
         if not isinstance(created, dict) or "evBufId" not in created:
             return
         self.debugger.answer_after, flushes = 1.0, []
-        ends = time.monotonic() + self.rng.uniform(4.0, 10.0)
-        while time.monotonic() < ends and not self.debugger.closed:
+        ends = self.debugger.clock() + self.rng.uniform(4.0, 10.0)
+        while self.debugger.clock() < ends and not self.debugger.closed:
             left = self.debugger.unanswered()
             flushes = [request_id for request_id in flushes if request_id in left]
             for _ in range(40 - len(flushes)):
@@ -669,8 +703,8 @@ class Actor:
         self.debugger.silent = True
         for _ in range(20):
             self.debugger.send(inst_id, "eventBuffer_flush", {"evBufId": created["evBufId"]})
-        ends = time.monotonic() + 2.0
-        while len(self.debugger.held()) < 16 and time.monotonic() < ends and not self.debugger.closed:
+        ends = self.debugger.clock() + 2.0
+        while len(self.debugger.held()) < 16 and self.debugger.clock() < ends and not self.debugger.closed:
             time.sleep(0.02)
         registration = self.debugger.send(0, "instanceRegistry_registerInstance",
                                           {"instName": "referee.nested", "channelId": 0, "uniquify": True})
@@ -713,13 +747,21 @@ class Actor:
              (global_stream, 1), (pull, 1), (time, 1), (registration, 1), (leave_under_request, 1), (forged_id, 1),
              (notify_everywhere, 1), (others_things, 1), (flush_hog, 0.5), (owe, 0.3), (flood_output, 0.3),
              (hold_requests, 0.3), (ask_through, 0.3))
-    # Moves up to a bound, and chains of each kind a way in was found in:
-    # two of them drawn first by each connection, dealt round.
-    OPENINGS = (owe, flood_output, hold_requests, flush_hog, ask_through, leave_under_request, others_things,
-                lambda self: self.proxy_function(real=True), lambda self: self.proxy_function(real=False, cycle=True),
-                lambda self: self.proxy_source(kept_past_left=True), lambda self: self.proxy_source(notified=True),
-                lambda self: self.pull(large=True), lambda self: self.ping_chain(notified=True))
-    EVERY_ROUND = (proxies_at_the_honest,) + OPENINGS[7:9]
+    # Moves up to a bound, and chains of each kind a way in was found in, by
+    # name: drawn first, each round's share of them (World.planned) dealt
+    # round its connections.
+    OPENINGS = (("requests owed", owe), ("unsent output", flood_output), ("requests kept", hold_requests),
+                ("nested waits", flush_hog), ("questions asked through", ask_through),
+                ("its calling instance left under a request", leave_under_request), ("others' things", others_things),
+                ("a proxy named after a real function", lambda self: self.proxy_function(real=True)),
+                ("a proxy function cycle", lambda self: self.proxy_function(real=False, cycle=True)),
+                ("a proxy source kept past what is left", lambda self: self.proxy_source(kept_past_left=True)),
+                ("a proxy source registered by notification", lambda self: self.proxy_source(notified=True)),
+                ("a large pull", lambda self: self.pull(large=True)),
+                ("a recursive ping notified", lambda self: self.ping_chain(notified=True)))
+    # ... and every round, one to a connection, the chains of the ways in
+    # that take the most.
+    EVERY_ROUND = (("proxies at the honest debugger's", proxies_at_the_honest),) + OPENINGS[7:9]
     FOCUS = 0.6  # in a round where they act together, the share of the moves of its kind
 
     def large_memory(self):
@@ -745,19 +787,21 @@ class Actor:
             self.world.tried(*PLANNED_BOUNDS[1])
 
     def planned_left(self):
-        return bool(self.calls or self.notified)
+        return bool(self.calls or self.notified or self.openings)
 
     def play_planned(self):
         """Draws its share of the round's plan, its calls and notifications
         to every instance, however long they take; then its openings, which
         may close it."""
-        while self.planned_left() and not self.debugger.closed:
+        while (self.calls or self.notified) and not self.debugger.closed:
             if self.calls:
                 self.any_function()
             else:
                 self.notify_everywhere()
         while self.openings and not self.debugger.closed:
-            self.openings.pop(0)(self)
+            name, move = self.openings.pop(0)
+            self.world.tried("opening", name)
+            move(self)
 
     def play(self, moves, stop):
         """Makes its planned moves, then free ones until stopped, closing

@@ -24,10 +24,19 @@ be hit:
   it destroys its buffer;
 - it sends `ec_eventBuffer` notifications to cpu0 naming the honest
   debugger's buffer stream (by its source instance and every small esId),
-  enough to fill the 4 KiB `send` buffer many times over."""
+  enough to fill the 4 KiB `send` buffer many times over;
+- it calls the callbacks through which the program tells cpu0 and the DMA
+  controller of its global events, under every small esId, saying that
+  the honest debugger's instance has left.
+
+Once the others have acted, the honest debugger also makes a buffer and a
+stream for a second instance of its own, which registers a proxy event
+source, and unregisters that instance: what it made for it must go, as the
+program tells the instances that it left."""
 
 import collections
 import threading
+import time
 
 from referee_moves import TRESPASS
 from zrkopal import ErrorResponse, Response
@@ -42,6 +51,11 @@ STREAMS_MOST = 16  # ... made to take a given id
 FORGED_ES_IDS = 16  # the esIds the trespasser's forged records name
 FORGED_RECORDS = 120  # for each esId: a 4 KiB buffer holds about 40 records
 SEND_BUFFER_BYTES = 4096
+# The callbacks through which the program tells each instance of its global
+# events: a connection that calls them forges the program's word.
+GLOBAL_CALLBACKS = ("ec_OpalInstance_OPAL_INSTANCE_REGISTRY_CHANGED", "ec_OpalInstance_OPAL_SHUTDOWN_LEAVE",
+                    "ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT")
+LEAVING_SOURCE = QUIET_SOURCES[0]  # the name of the proxy source on cpu0 of an instance of its own that leaves
 ANSWER_WITHIN = 10.0  # s for an answer of the program to the honest debugger or the trespasser
 
 
@@ -107,8 +121,14 @@ class Oracle:
 
     # ------------------------------------------------------------ making
 
+    def _answer(self, target, method, params, caller=None):
+        """The answer to its request (asked by the instance caller, by
+        default its first), None when none came."""
+        request_id = None if caller is None else caller << 32 | self.honest.next_id() & 0xFFFFFFFF
+        return self.honest.wait(self.honest.send(target, method, params, request_id), ANSWER_WITHIN)
+
     def _call(self, target, method, params):
-        answer = self.honest.wait(self.honest.send(target, method, params), ANSWER_WITHIN)
+        answer = self._answer(target, method, params)
         if not isinstance(answer, Response):
             self.faults.append(f"the honest debugger was refused {method} on instance {target} while it made its "
                                f"objects: {answer}")
@@ -184,7 +204,7 @@ class Oracle:
     # ------------------------------------------------------------ judging
 
     def _still(self, target, method, params, what):
-        answer = self.honest.wait(self.honest.send(target, method, params), ANSWER_WITHIN)
+        answer = self._answer(target, method, params)
         if isinstance(answer, Response):
             return answer.result
         self.faults.append(f"{what} is gone or no longer the honest debugger's: {method} answered "
@@ -220,9 +240,56 @@ class Oracle:
             if self._function_calls == before:
                 self.faults.append(f"the honest debugger's proxy function {name} on instance {inst_id} answered "
                                    f"without passing the call on to it")
+        self.made_for_one_that_left()
         with self._lock:
             faults, self.faults = self.faults, []
         return faults
+
+    def made_for_one_that_left(self):
+        """Makes an event buffer and a counting stream for a second instance
+        of its own, and a proxy event source that instance registers,
+        unregisters that instance, and
+        waits (ANSWER_WITHIN seconds of the program's time at most) for what
+        it made to go."""
+        leaving = self.honest.register("referee.honest.leaving")
+        source = self._call(self.dmac, "event_getEventSource", {"name": QUIET_SOURCES[0]})
+        if leaving is None or not isinstance(source, dict):
+            self.faults.append("the honest debugger was refused a second instance or a source to make things for it")
+            return
+        buffer = self._call(self.dmac, "eventBuffer_create",
+                            {"eventStreamInfos": [], "ebcInstId": leaving, "bufferSize": SEND_BUFFER_BYTES})
+        stream = self._call(self.dmac, "eventStream_create",
+                            {"evSrcId": source["evSrcId"], "ecInstId": leaving, "counter": True})
+        # Registered by that instance, whose proxy source it is.
+        proxied = self._answer(self.cpu0, "event_registerProxyEventSource",
+                               {"name": LEAVING_SOURCE, "targetInstId": self.dmac}, caller=leaving)
+        made = {}
+        if isinstance(buffer, dict):
+            made[f"its event buffer {buffer['evBufId']} on instance {self.dmac}"] = (
+                self.dmac, "eventBuffer_flush", {"evBufId": buffer["evBufId"]})
+        if isinstance(stream, int):
+            made[f"its stream {stream} on instance {self.dmac}"] = (self.dmac, "eventStream_getCounter",
+                                                                     {"esId": stream})
+        if isinstance(proxied, Response):
+            made[f"its proxy event source {LEAVING_SOURCE} on instance {self.cpu0}"] = (
+                self.cpu0, "event_getEventSource", {"name": LEAVING_SOURCE})
+        if len(made) < 3:
+            self.faults.append(f"the honest debugger was refused some of what it made for its second instance "
+                               f"{leaving}: it made only {', '.join(made) or 'nothing'}")
+        unregistered = self._answer(0, "instanceRegistry_unregisterInstance", {"aInstId": leaving})
+        if not isinstance(unregistered, Response):
+            self.faults.append(f"the honest debugger could not unregister its second instance {leaving}: "
+                               f"{unregistered}")
+            return
+        deadline = self.honest.clock() + ANSWER_WITHIN
+        while True:
+            stayed = [what for what, call in made.items() if isinstance(self._answer(*call), Response)]
+            if not stayed or self.honest.clock() > deadline:
+                break
+            time.sleep(0.2)
+        if stayed:
+            self.faults.append(f"what the honest debugger made for its second instance {leaving} stayed "
+                               f"{ANSWER_WITHIN:.0f} s after it unregistered that instance: {', '.join(stayed)}")
 
 
 class Trespasser:
@@ -259,6 +326,7 @@ class Trespasser:
         self.shadows_dropped()
         self.buffer_destroyed()
         self.records_forged()
+        self.global_events_forged()
 
     def _step(self, what):
         self.world.tried("trespass", what)
@@ -301,3 +369,15 @@ class Trespasser:
                 self.debugger.notify(self.cpu0, "ec_eventBuffer",
                                      {"sInstId": source, "esId": es_id, "time": number, "fields": {}})
         self._call(self.cpu0, "instance_ping", {"payload": 1})  # the notifications before it are delivered
+
+    def global_events_forged(self):
+        """Tells cpu0 and the DMA controller, under every small esId, that
+        the honest debugger's instance has left, through each callback of the
+        program's global events."""
+        self._step("the program's global events were forged")
+        said = {"esId": 0, "fields": {"EVENT": "removed", "INST_ID": self.oracle.inst_id}, "time": 0, "sInstId": 0}
+        for target in (self.cpu0, self.dmac):
+            for method in GLOBAL_CALLBACKS:
+                for es_id in range(FORGED_ES_IDS):
+                    self.debugger.notify(target, method, {**said, "esId": es_id})
+                self._call(target, method, said)  # the notifications before it are delivered

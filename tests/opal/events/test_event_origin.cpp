@@ -382,6 +382,36 @@ TEST(EventOrigin, WhatIsMadeForAnInstanceGoesWhenItsConnectionClosesBeforeItsLea
     EXPECT_FALSE(f.host.functionDecoder.hasFunction("probe"));
 }
 
+// The instances' callbacks of the global events take the program's own
+// events alone: another connection that calls them to say that an instance
+// left (or that the system shuts down, or time stopped) names a stream it
+// does not hold, and what was made for that instance stays.
+TEST(EventOrigin, AnotherConnectionCannotTellTheInstancesThatAnInstanceLeft) {
+    const std::string callbacks[] = {"ec_OpalInstance_OPAL_INSTANCE_REGISTRY_CHANGED",
+                                     "ec_OpalInstance_OPAL_SHUTDOWN_LEAVE",
+                                     "ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT"};
+    for (const Maker& maker : kMadeForA) {
+        ProxyHostFixture f;
+        ASSERT_TRUE(succeeded(
+            f.first->call(f.a, (maker.onHost ? f.host : f.target).getInstId(), maker.method, maker.args(f))))
+            << maker.method;
+        const auto made = [&f] {
+            return std::vector<bool>{f.events.hasEventBuffer(0), f.events.getStream(0) != nullptr,
+                                     f.hostEvents.hasEventSource("INST")};
+        };
+        const std::vector<bool> before = made();
+        const std::string left = "fields:{EVENT:'removed',INST_ID:" + id(f.a) + "},time:0,sInstId:0";
+        for (const uint64_t instId : {f.host.getInstId(), f.target.getInstId()})
+            for (const std::string& callback : callbacks)
+                for (uint64_t esId = 0; esId < 4; ++esId)
+                    EXPECT_EQ(errorMessage(f.second->call(f.b, instId, callback,
+                                                          "esId:" + std::to_string(esId) + "," + left)),
+                              "Unknown event stream id")
+                        << callback << " on " << instId;
+        EXPECT_EQ(made(), before) << maker.method;
+    }
+}
+
 // A debugger's proxy event sources count for its connection, past its bound
 // are refused, and go with the instance that registered them.
 TEST(EventOrigin, ProxySourcesCountAndGoWithTheirDebugger) {
