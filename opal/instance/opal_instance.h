@@ -267,7 +267,8 @@ public:
     // Instance 1's ticks; all ones without an answer.
     uint64_t getSimulationTicks();
 
-    // The step answer to send when simulation time next stops; requestId all
+    // The step answer to send when simulation time next stops after running
+    // (a stop without a run seen since is an earlier run's); requestId all
     // ones withdraws it. It holds the buffer's events only while the buffer
     // under that id is one owner (the connection that stepped; 0: the
     // program) may use: the id may name another's buffer by then.
@@ -365,6 +366,8 @@ public:
     uint64_t deferredStepEventBufferId = 0;
     uint64_t deferredStepOwner = 0;
     std::function<void()> deferredStepAnswered;
+    // Whether simulation time has run since the step answer was recorded.
+    bool deferredStepRunSeen = false;
     // The event add-on's buffers, set by the add-on while it is attached.
     OpalEventBufferHost* instanceEvent = nullptr;
     // The instance builder with its add-ons, made by the first getBuilder

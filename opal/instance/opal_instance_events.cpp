@@ -225,7 +225,13 @@ OpalErrorCode OpalInstance::ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT(
         (running ? sawRunning : sawStopped) = true;
     }
     runStateChanged.notify_all();
-    if (!running) sendDeferredStepResponse();
+    // A step is answered at a stop of a run that began after it was
+    // recorded: a stop still on its way from an earlier run would answer
+    // it before its own run, which then runs on without its count.
+    if (running)
+        deferredStepRunSeen = true;
+    else if (deferredStepRunSeen)
+        sendDeferredStepResponse();
     return callUserCallback(simulationTimeCallback, esId, fields, time, sInstId, syncEc, errorText);
 }
 
@@ -235,6 +241,10 @@ void OpalInstance::setDeferredStepResponse(uint64_t requestId, uint64_t eventBuf
     deferredStepEventBufferId = eventBufferId;
     deferredStepOwner = owner;
     deferredStepAnswered = std::move(onAnswered);
+    // A run whose start was seen between the step's check and here is the
+    // step's own: the board runs on into it.
+    std::lock_guard<std::mutex> lock(runStateMutex);
+    deferredStepRunSeen = running;
 }
 
 void OpalInstance::sendDeferredStepResponse() {

@@ -8,7 +8,9 @@ processor clock (20 ns) of the time asked for, through cpu0's steps, which
 count cycles only: counted from the request on a board another debugger runs,
 each debugger's count its own, the largest count that fits taken and one
 past the end of simulated time refused; a synchronous step refused while the
-board runs arms nothing, and one answered early leaves nothing armed."""
+board runs arms nothing, one answered early leaves nothing armed, and a
+step sent just behind another debugger's run is answered only at a stop
+after its own run began."""
 
 import os
 import threading
@@ -22,6 +24,7 @@ from zrkopal.guest import Guest, MemoryAccessError
 
 PICOSECONDS = 10 ** 12
 HALF_A_CYCLE = PICOSECONDS // 25_000_000 // 2  # of the processor clock, in picoseconds
+CYCLE = 2 * HALF_A_CYCLE
 LAST_WORD = 0x50002FFC  # the block's component identification 3: 0xB1
 HOLE = 0x50003000
 
@@ -289,3 +292,45 @@ def test_the_count_of_a_debugger_that_has_gone_stops_nothing(board, guest, watch
     start = watcher.call(1, "simulationTime_get")["ticks"]
     stopped = guest.run_for(0.001) * PICOSECONDS
     assert abs(stopped - start - PICOSECONDS // 1000) <= HALF_A_CYCLE
+
+
+def wait_stopped_by(watcher, latest, what):
+    """Where the board stops, waiting as long as simulated time moves; fails
+    once it has run past `latest` without stopping."""
+    state = {}
+
+    def stopped_or_past():
+        state.update(watcher.call(1, "simulationTime_get"))
+        return not state["running"] or state["ticks"] > latest
+
+    wait_within(stopped_or_past, watcher.clock, f"the board neither stopped nor ran past {latest} ps ({what})")
+    if state["running"]:
+        watcher.call(1, "simulationTime_stop")
+        stop_and_wait(watcher)
+        pytest.fail(f"the board ran past {latest} ps ({what})")
+    return state["ticks"]
+
+
+def test_pipelined_steps_and_runs_answer_each_step_at_a_stop_after_its_run(board, guest, watcher):
+    """Another debugger runs the board for one cycle and my step follows at
+    once, so the other's run and stop may still be on their way to cpu0 as
+    my step arrives. Refused or taken, my step is answered, and only at a
+    stop that comes after its own run began: the board stops by then within
+    one cycle and my count from where it stood, and my count is gone once
+    the answer has come."""
+    other = board.client("e2e.one-cycle-runs")
+    cpu0 = guest.cores[0].inst_id
+    for round_ in range(40):
+        start = watcher.call(1, "simulationTime_get")["ticks"]
+        other.call(cpu0, "step_setup", {"steps": 1, "unit": "cycle"})
+        run = other.send_call(1, "simulationTime_run")
+        step = guest.client.send_call(cpu0, "step_syncStep", {"steps": 1000, "unit": "cycle"})
+        other.wait_result(run)
+        try:
+            answer = returns_in_bounded_time(watcher, lambda: guest.client.wait_result(step))
+            assert answer == {"events": []}, f"round {round_}"
+        except OpalError as refused:
+            assert refused.code_name == "E_stepping_blocked", f"round {round_}"
+        stopped = wait_stopped_by(watcher, start + 1001 * CYCLE + HALF_A_CYCLE, f"round {round_}")
+        assert stopped >= start + CYCLE - HALF_A_CYCLE, f"round {round_}"
+        assert guest.client.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == 0, f"round {round_}"

@@ -186,6 +186,31 @@ TEST(Step, ASyncStepIsAnsweredOnceAtTheStopWithTheBuffersRecords) {
     EXPECT_EQ(f.target.deferredStepRequestId, ~uint64_t{0});
 }
 
+TEST(Step, AStopOfAnEarlierRunStillOnItsWayDoesNotAnswerTheStep) {
+    StepFixture f;
+    DelegateLog log;
+    f.install(log);
+    const uint64_t evBufId = f.createBuffer();
+    ASSERT_EQ(f.call("step_syncStepSetup", "{evBufId:" + std::to_string(evBufId) + "}").text, "{}");
+    const std::map<std::string, OpalValue> stopped{{"RUNNING", OpalValue::fromBool(false)}};
+    f.control.onRun = [&] {
+        // Another run's stop arrives once the step is recorded, before the
+        // step's own run has begun.
+        std::string error;
+        f.target.ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT(0, stopped, 0, 1, false, error);
+        EXPECT_EQ(log.calls, std::vector<std::string>{"set(10,instruction)"});
+        f.emit(7, 9);
+        f.services.time.runStateChanged(true);
+        f.services.time.runStateChanged(false);
+    };
+    // Answered at its own run's stop, with what that run recorded.
+    EXPECT_EQ(
+        f.call("step_syncStep", "{steps:10}").text,
+        R"({"events":[{"fields":{"ADDR":9,"DELTA":-2,"FLAG":true,"NAME":"ab"},"time":7,"esInfoId":0}]})");
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"set(10,instruction)", "set(0,instruction)"}));
+    EXPECT_EQ(f.target.deferredStepRequestId, ~uint64_t{0});
+}
+
 TEST(Step, ARefusedRunIsAnsweredAtOnceAndNeverAgainAtTheNextStop) {
     StepFixture f;
     DelegateLog log;
