@@ -143,8 +143,8 @@ def returns_in_bounded_time(watcher, call):
 
 
 def wait_until_running(watcher):
-    while not watcher.call(1, "simulationTime_get")["running"]:
-        pass
+    wait_within(lambda: watcher.call(1, "simulationTime_get")["running"], watcher.clock,
+                "the board did not run")
 
 
 def counted_from(guest):
@@ -218,26 +218,29 @@ def test_each_debugger_keeps_a_count_of_its_own(board, guest):
 def test_a_count_past_the_end_of_simulated_time_is_refused_and_the_count_before_stays(guest):
     cpu0 = guest.cores[0].inst_id
     guest.client.call(cpu0, "step_setup", {"steps": 25, "unit": "cycle"})
-    # The board stands: the largest count that ends before 2^64 ps, in
-    # cycles of 40,000 ps, is taken; one more ends past it.
-    now = guest.client.call(1, "simulationTime_get")["ticks"]
-    largest = (2 ** 64 - 1 - now) // (2 * HALF_A_CYCLE)
-    guest.client.call(cpu0, "step_setup", {"steps": largest, "unit": "cycle"})
-    assert guest.client.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == largest
-    guest.client.call(cpu0, "step_setup", {"steps": 25, "unit": "cycle"})
-    # From time 0, 2^64 ps over a cycle; and the most a count can ask.
-    for steps in (largest + 1, 461_168_601_842_739, 2 ** 64 - 1):
-        with pytest.raises(OpalError) as refused:
-            guest.client.call(cpu0, "step_setup", {"steps": steps, "unit": "cycle"})
-        assert refused.value.code_name == "E_unsupported_argument_value"
-        assert guest.client.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == 25
-    guest.client.call(cpu0, "step_setup", {"steps": 0, "unit": "cycle"})
+    try:
+        # The board stands: the largest count that ends before 2^64 ps, in
+        # cycles of 40,000 ps, is taken; one more ends past it.
+        now = guest.client.call(1, "simulationTime_get")["ticks"]
+        largest = (2 ** 64 - 1 - now) // CYCLE
+        guest.client.call(cpu0, "step_setup", {"steps": largest, "unit": "cycle"})
+        assert guest.client.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == largest
+        guest.client.call(cpu0, "step_setup", {"steps": 25, "unit": "cycle"})
+        # From time 0, 2^64 ps over a cycle; and the most a count can ask.
+        for steps in (largest + 1, 461_168_601_842_739, 2 ** 64 - 1):
+            with pytest.raises(OpalError) as refused:
+                guest.client.call(cpu0, "step_setup", {"steps": steps, "unit": "cycle"})
+            assert refused.value.code_name == "E_unsupported_argument_value"
+            assert guest.client.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == 25
+    finally:
+        # Left armed, the count would stop the next test's run.
+        guest.client.call(cpu0, "step_setup", {"steps": 0, "unit": "cycle"})
 
 
 def stop_and_wait(watcher):
     watcher.call(1, "simulationTime_stop")
-    while watcher.call(1, "simulationTime_get")["running"]:
-        pass
+    wait_within(lambda: not watcher.call(1, "simulationTime_get")["running"], watcher.clock,
+                "the board did not stop")
 
 
 def test_a_synchronous_step_refused_while_the_board_runs_arms_nothing(board, guest, watcher):
@@ -287,8 +290,9 @@ def test_the_count_of_a_debugger_that_has_gone_stops_nothing(board, guest, watch
     cpu0 = guest.cores[0].inst_id
     leaving.call(cpu0, "step_setup", {"steps": 1000, "unit": "cycle"})
     leaving.close()
-    while any(info["instId"] == leaving.inst_id for info in watcher.call(0, "instanceRegistry_getList")):
-        pass
+    def gone():
+        return all(info["instId"] != leaving.inst_id for info in watcher.call(0, "instanceRegistry_getList"))
+    wait_within(gone, watcher.clock, "the closed debugger's instance stayed registered")
     start = watcher.call(1, "simulationTime_get")["ticks"]
     stopped = guest.run_for(0.001) * PICOSECONDS
     assert abs(stopped - start - PICOSECONDS // 1000) <= HALF_A_CYCLE
