@@ -153,7 +153,8 @@ void OpalInstanceStep::step_syncStep(OpalReceivedRequest& request) {
     if (!readSteps(request, steps, unit)) return;
     // Asked before the count is set: a refused step arms nothing, which
     // would otherwise stop every debugger's run.
-    if (instance_->isSimulationRunning()) {
+    uint64_t stoodAt = 0;
+    if (instance_->isSimulationRunning(&stoodAt)) {
         answerError(*instance_, request, E_stepping_blocked,
                     "Cannot synchronously single step when simulation time is running.");
         return;
@@ -171,9 +172,9 @@ void OpalInstanceStep::step_syncStep(OpalReceivedRequest& request) {
     // The step ends with its answer: whatever stops simulated time first
     // (another debugger's count, a breakpoint), the rest of this count does
     // not stay armed to stop a later run.
-    instance_->setDeferredStepResponse(request.isNotification() ? 0 : request.getRequestId(),
-                                       syncStepEventBufferId(request.owner()), request.owner(),
-                                       [this, origin, unit] { endSyncStep(origin, unit); });
+    instance_->setDeferredStepResponse(
+        request.isNotification() ? 0 : request.getRequestId(), syncStepEventBufferId(request.owner()),
+        request.owner(), [this, origin, unit] { endSyncStep(origin, unit); }, stoodAt);
     OpalOutgoingRequest run;
     run.beginRequest(kRunMethod, kSimulationTimeInstId);
     try {

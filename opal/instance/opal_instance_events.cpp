@@ -223,28 +223,31 @@ OpalErrorCode OpalInstance::ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT(
         auto field = fields.find("RUNNING");
         running = field != fields.end() && field->second.toBool();
         (running ? sawRunning : sawStopped) = true;
+        if (running) runningSince = time;
     }
     runStateChanged.notify_all();
-    // A step is answered at a stop of a run that began after it was
-    // recorded: a stop still on its way from an earlier run would answer
-    // it before its own run, which then runs on without its count.
-    if (running)
+    // A step is answered at the stop of a run that began where time stood
+    // as it was taken, or later: a stop still on its way from an earlier run
+    // would answer it before its own run, which then runs on without its
+    // count.
+    if (running && time >= deferredStepStoodAt)
         deferredStepRunSeen = true;
-    else if (deferredStepRunSeen)
+    else if (!running && deferredStepRunSeen)
         sendDeferredStepResponse();
     return callUserCallback(simulationTimeCallback, esId, fields, time, sInstId, syncEc, errorText);
 }
 
 void OpalInstance::setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId, uint64_t owner,
-                                           std::function<void()> onAnswered) {
+                                           std::function<void()> onAnswered, uint64_t stoodAt) {
     deferredStepRequestId = requestId;
     deferredStepEventBufferId = eventBufferId;
     deferredStepOwner = owner;
     deferredStepAnswered = std::move(onAnswered);
+    deferredStepStoodAt = stoodAt;
     // A run whose start was seen between the step's check and here is the
-    // step's own: the board runs on into it.
+    // step's own when it began where time stood: the board runs on into it.
     std::lock_guard<std::mutex> lock(runStateMutex);
-    deferredStepRunSeen = running;
+    deferredStepRunSeen = running && runningSince >= stoodAt;
 }
 
 void OpalInstance::sendDeferredStepResponse() {
