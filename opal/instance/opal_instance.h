@@ -271,8 +271,9 @@ public:
     // The step answer to send when simulation time next stops after a run
     // that began at or after stoodAt, the ticks at which time stood when the
     // step was taken (a run that began earlier, and its stop, are an earlier
-    // run's, which may still be on their way); requestId all ones withdraws
-    // it. It holds the buffer's events only while the buffer
+    // run's, which may still be on their way; one that began and stopped at
+    // stoodAt cannot be told from the step's own and answers it); requestId
+    // all ones withdraws it. It holds the buffer's events only while the buffer
     // under that id is one owner (the connection that stepped; 0: the
     // program) may use: the id may name another's buffer by then.
     // onAnswered, when given, runs just before the answer goes (the step
@@ -366,6 +367,9 @@ public:
     bool registryWatchPending = false;
     std::vector<std::pair<std::shared_ptr<const OpalRequestOrigin>, uint64_t>> checkedWhileWatchPending;
     void tellWhoLeftWhileWatchPending();
+    // The step answer waiting for a stop (setDeferredStepResponse): read and
+    // written only on the thread that delivers this instance's requests and
+    // events, so without a lock.
     uint64_t deferredStepRequestId = ~uint64_t{0};
     uint64_t deferredStepEventBufferId = 0;
     uint64_t deferredStepOwner = 0;

@@ -246,8 +246,12 @@ void OpalInstance::setDeferredStepResponse(uint64_t requestId, uint64_t eventBuf
     deferredStepStoodAt = stoodAt;
     // A run whose start was seen between the step's check and here is the
     // step's own when it began where time stood: the board runs on into it.
-    std::lock_guard<std::mutex> lock(runStateMutex);
-    deferredStepRunSeen = running && runningSince >= stoodAt;
+    bool ownRunGoing = false;
+    {
+        std::lock_guard<std::mutex> lock(runStateMutex);
+        ownRunGoing = running && runningSince >= stoodAt;
+    }
+    deferredStepRunSeen = ownRunGoing;
 }
 
 void OpalInstance::sendDeferredStepResponse() {

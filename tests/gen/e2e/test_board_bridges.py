@@ -199,14 +199,14 @@ def board_at(program, tmp_path):
 
 # The non-secure aliases, 0x10000000 below the bridges' addresses.
 SOCKET_BRIDGE, SOCKET_BRIDGE_NON_SECURE = 0x5FEE0000, 0x4FEE0000
-STREAMING_BRIDGE_NON_SECURE = 0x4FF00000  # the I/O bridge's: VIO_VALUE0's
+STREAMING_BRIDGE_NON_SECURE = 0x4FF00000  # kpx_vsi0's (the I/O bridge's holds VIO_VALUE0)
 STREAMING_USER0 = 0x300  # a streaming bridge's first user register
 # At types 1 to 3 the Tarn secure control register block, in its secure map
 # and in its non-secure one, guards the bridges through its expansion 1 APB
 # controls: bit 14 the socket bridge, 13 the I/O bridge, 12 the streaming
 # bridges; NSMSCEXP bit 16 makes dma0's transfers non-secure.
 TARN_SECURE, TARN_NON_SECURE = 0x50080000, 0x40080000
-APBNSPPCEXP1, APBSPPPCEXP1, NSMSCEXP = TARN_SECURE + 0x084, TARN_SECURE + 0x0C4, TARN_SECURE + 0x0D0
+APBNSPPCEXP1, NSMSCEXP = TARN_SECURE + 0x084, TARN_SECURE + 0x0D0
 APBNSPPPCEXP1 = TARN_NON_SECURE + 0x0C4
 BRIDGE_BITS = 1 << 14 | 1 << 13 | 1 << 12
 DMA0_NON_SECURE = 1 << 16

@@ -18,7 +18,7 @@ import threading
 import pytest
 
 from board_program import BoardProgram, settings
-from progress import wait_within
+from progress import wait_on_progress, wait_within
 from zrkopal import OpalError
 from zrkopal.guest import Guest, MemoryAccessError
 
@@ -119,7 +119,9 @@ BOUND = 10 ** 4 * PICOSECONDS
 
 def returns_in_bounded_time(watcher, call):
     """call()'s result, called on a thread of its own; fails, stopping the
-    board, if the board has run BOUND past the start without it returning."""
+    board, if the board has run BOUND past the start without it returning,
+    and fails as well if simulated time stands still on the program's clock
+    for a while without it returning."""
     outcome = {}
 
     def run():
@@ -128,15 +130,21 @@ def returns_in_bounded_time(watcher, call):
         except BaseException as error:  # noqa: BLE001 - raised on the test's thread
             outcome["error"] = error
 
-    start = watcher.call(1, "simulationTime_get")["ticks"]
+    ticks = {"now": watcher.call(1, "simulationTime_get")["ticks"]}
+    start = ticks["now"]
+
+    def returned_or_past():
+        ticks["now"] = watcher.call(1, "simulationTime_get")["ticks"]
+        return not thread.is_alive() or ticks["now"] - start > BOUND
+
     thread = threading.Thread(target=run, daemon=True)
     thread.start()
-    while thread.is_alive():
-        if watcher.call(1, "simulationTime_get")["ticks"] - start > BOUND:
-            watcher.call(1, "simulationTime_stop")
-            thread.join()
-            pytest.fail("the call had not returned after the board ran on unbounded")
-        thread.join(0.01)
+    wait_on_progress(returned_or_past, watcher.clock, "the call had not returned while simulated time stood still",
+                     progress=lambda: ticks["now"])
+    if thread.is_alive():
+        watcher.call(1, "simulationTime_stop")
+        thread.join()
+        pytest.fail("the call had not returned after the board ran on unbounded")
     if "error" in outcome:
         raise outcome["error"]
     return outcome["value"]
@@ -316,9 +324,9 @@ def wait_stopped_by(watcher, latest, what):
 
 
 def test_pipelined_steps_and_runs_answer_each_step_at_a_stop_after_its_run(board, guest, watcher):
-    """Another debugger runs the board for one cycle and my step follows at
-    once, so the other's run and stop may still be on their way to cpu0 as
-    my step arrives. Refused or taken, my step is answered, and only at a
+    """Another debugger runs the board for one cycle and my step follows as
+    soon as that run is answered, so the other's run and stop may still be
+    on their way to cpu0 as my step arrives. Refused or taken, my step is answered, and only at a
     stop that comes after its own run began: the board stops by then within
     one cycle and my count from where it stood, and my count is gone once
     the answer has come."""
@@ -327,9 +335,10 @@ def test_pipelined_steps_and_runs_answer_each_step_at_a_stop_after_its_run(board
     for round_ in range(40):
         start = watcher.call(1, "simulationTime_get")["ticks"]
         other.call(cpu0, "step_setup", {"steps": 1, "unit": "cycle"})
-        run = other.send_call(1, "simulationTime_run")
+        # The run is answered before my step goes, so that it is taken
+        # first; its start and stop still reach cpu0 through the board.
+        other.call(1, "simulationTime_run")
         step = guest.client.send_call(cpu0, "step_syncStep", {"steps": 1000, "unit": "cycle"})
-        other.wait_result(run)
         try:
             answer = returns_in_bounded_time(watcher, lambda: guest.client.wait_result(step))
             assert answer == {"events": []}, f"round {round_}"
