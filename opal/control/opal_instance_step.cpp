@@ -163,7 +163,8 @@ void OpalInstanceStep::step_syncStep(OpalReceivedRequest& request) {
     if (!readSteps(request, steps, unit)) return;
     // Asked before the count is set: a refused step arms nothing, which
     // would otherwise stop every debugger's run.
-    if (instance_->isSimulationRunning()) {
+    uint64_t stoodAt = 0;
+    if (instance_->isSimulationRunning(&stoodAt)) {
         answerError(*instance_, request, E_stepping_blocked,
                     "Cannot synchronously single step when simulation time is running.");
         return;
@@ -183,9 +184,9 @@ void OpalInstanceStep::step_syncStep(OpalReceivedRequest& request) {
     // not stay armed to stop a later run.
     const auto chosen = syncStepBuffers_.find(request.owner());
     const ChosenBuffer buffer = chosen == syncStepBuffers_.end() ? ChosenBuffer{} : chosen->second;
-    instance_->setDeferredStepResponse(request.isNotification() ? 0 : request.getRequestId(), buffer.evBufId,
-                                       buffer.serial, request.owner(),
-                                       [this, origin, unit] { endSyncStep(origin, unit); });
+    instance_->setDeferredStepResponse(
+        request.isNotification() ? 0 : request.getRequestId(), buffer.evBufId, buffer.serial, request.owner(),
+        [this, origin, unit] { endSyncStep(origin, unit); }, stoodAt);
     OpalOutgoingRequest run;
     run.beginRequest(kRunMethod, kSimulationTimeInstId);
     try {

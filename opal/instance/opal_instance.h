@@ -250,8 +250,9 @@ public:
     void subscribeSimulationTime();
     void unsubscribeSimulationTime();
 
-    // Run state, as instance 1 last reported it.
-    bool isSimulationRunning();
+    // Run state, as instance 1 last reported it. stoodAt, when given, receives
+    // the ticks at which time stands when instance 1 says so (0 when unknown).
+    bool isSimulationRunning(uint64_t* stoodAt = nullptr);
     // The three waits throw E_thread_error on the thread that delivers this
     // instance's messages, where they would wait for ever.
     void simulationTimeRunAndWait();
@@ -267,15 +268,19 @@ public:
     // Instance 1's ticks; all ones without an answer.
     uint64_t getSimulationTicks();
 
-    // The step answer to send when simulation time next stops; requestId all
-    // ones withdraws it. It holds the buffer's events only while the buffer
-    // under that id is the one of that serial (eventBufferSerial: the id
-    // may have been given again by then) and one owner (the connection
+    // The step answer to send when simulation time next stops after a run
+    // that began at or after stoodAt, the ticks at which time stood when the
+    // step was taken (a run that began earlier, and its stop, are an earlier
+    // run's, which may still be on their way; one that began and stopped at
+    // stoodAt cannot be told from the step's own and answers it); requestId
+    // all ones withdraws it. It holds the buffer's events only while the
+    // buffer under that id is the one of that serial (eventBufferSerial: the
+    // id may have been given again by then) and one owner (the connection
     // that stepped; 0: the program) may use. onAnswered, when given, runs
-    // just before the answer goes (the step ends what it armed); a
-    // withdrawn answer does not run it.
+    // just before the answer goes (the step ends what it armed); a withdrawn
+    // answer does not run it.
     void setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId, uint64_t eventBufferSerial,
-                                 uint64_t owner = 0, std::function<void()> onAnswered = {});
+                                 uint64_t owner = 0, std::function<void()> onAnswered = {}, uint64_t stoodAt = 0);
     // Whether a step answer waits for simulation time to stop.
     bool awaitsStepResponse() const { return deferredStepRequestId != ~uint64_t{0}; }
     // Whether the buffer exists and owner (0: the program) may use it;
@@ -352,6 +357,7 @@ public:
     // Run state, guarded by runStateMutex and signalled by runStateChanged;
     // simulationTimeSubscriber marks a subscription under way.
     bool running = false;
+    uint64_t runningSince = 0;  // the time of the last run's start
     bool sawRunning = false;
     bool sawStopped = false;
     std::mutex runStateMutex;
@@ -367,11 +373,17 @@ public:
     bool registryWatchPending = false;
     std::vector<std::pair<std::shared_ptr<const OpalRequestOrigin>, uint64_t>> checkedWhileWatchPending;
     void tellWhoLeftWhileWatchPending();
+    // The step answer waiting for a stop (setDeferredStepResponse): read and
+    // written only on the thread that delivers this instance's requests and
+    // events, so without a lock.
     uint64_t deferredStepRequestId = ~uint64_t{0};
     uint64_t deferredStepEventBufferId = 0;
     uint64_t deferredStepEventBufferSerial = 0;
     uint64_t deferredStepOwner = 0;
     std::function<void()> deferredStepAnswered;
+    // Where time stood as the step was taken, and whether its run was seen.
+    uint64_t deferredStepStoodAt = 0;
+    bool deferredStepRunSeen = false;
     // The event add-on's buffers, set by the add-on while it is attached.
     OpalEventBufferHost* instanceEvent = nullptr;
     // The instance builder with its add-ons, made by the first getBuilder

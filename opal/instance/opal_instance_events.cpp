@@ -234,20 +234,37 @@ OpalErrorCode OpalInstance::ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT(
         auto field = fields.find("RUNNING");
         running = field != fields.end() && field->second.toBool();
         (running ? sawRunning : sawStopped) = true;
+        if (running) runningSince = time;
     }
     runStateChanged.notify_all();
-    if (!running) sendDeferredStepResponse();
+    // A step is answered at the stop of a run that began where time stood
+    // as it was taken, or later: a stop still on its way from an earlier run
+    // would answer it before its own run, which then runs on without its
+    // count.
+    if (running && time >= deferredStepStoodAt)
+        deferredStepRunSeen = true;
+    else if (!running && deferredStepRunSeen)
+        sendDeferredStepResponse();
     return callUserCallback(simulationTimeCallback, esId, fields, time, sInstId, syncEc, errorText);
 }
 
 void OpalInstance::setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId,
                                            uint64_t eventBufferSerial, uint64_t owner,
-                                           std::function<void()> onAnswered) {
+                                           std::function<void()> onAnswered, uint64_t stoodAt) {
     deferredStepRequestId = requestId;
     deferredStepEventBufferId = eventBufferId;
     deferredStepEventBufferSerial = eventBufferSerial;
     deferredStepOwner = owner;
     deferredStepAnswered = std::move(onAnswered);
+    deferredStepStoodAt = stoodAt;
+    // A run whose start was seen between the step's check and here is the
+    // step's own when it began where time stood: the board runs on into it.
+    bool ownRunGoing = false;
+    {
+        std::lock_guard<std::mutex> lock(runStateMutex);
+        ownRunGoing = running && runningSince >= stoodAt;
+    }
+    deferredStepRunSeen = ownRunGoing;
 }
 
 void OpalInstance::sendDeferredStepResponse() {

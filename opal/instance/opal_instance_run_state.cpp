@@ -63,7 +63,7 @@ uint64_t OpalInstance::getSimulationTicks() {
     return requestSimulationTime(kTimeInstId, ticks, tickHz, isRunning) == E_ok ? ticks : ~uint64_t{0};
 }
 
-bool OpalInstance::isSimulationRunning() {
+bool OpalInstance::isSimulationRunning(uint64_t* stoodAt) {
     subscribeSimulationTime();
     {
         std::lock_guard<std::mutex> lock(runStateMutex);
@@ -76,7 +76,9 @@ bool OpalInstance::isSimulationRunning() {
     uint64_t ticks = 0;
     uint64_t tickHz = 0;
     bool nowRunning = false;
-    return requestSimulationTime(kTimeInstId, ticks, tickHz, nowRunning) == E_ok && nowRunning;
+    const bool answered = requestSimulationTime(kTimeInstId, ticks, tickHz, nowRunning) == E_ok;
+    if (stoodAt) *stoodAt = answered && !nowRunning ? ticks : 0;
+    return answered && nowRunning;
 }
 
 void OpalInstance::refuseWaitOnDeliveringThread() const {

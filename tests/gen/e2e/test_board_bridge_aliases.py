@@ -9,8 +9,8 @@ import pytest
 from guest_devices import Guest
 from page_fields import PageFields
 from reference_page import read_page
-from test_board_bridges import BRIDGES, INDEX_SCRIPT, SCRATCH, UNANSWERED, VIO_SCRIPT, VIO_VALUE, _dma_word, \
-    socket_request
+from test_board_bridges import BRIDGES, INDEX_SCRIPT, SCRATCH, UNANSWERED, VIO_SCRIPT, VIO_VALUE, VIO_VALUE0, \
+    _dma_word, socket_request
 
 
 @pytest.fixture
@@ -32,7 +32,17 @@ def board_at(program, tmp_path):
 
 # The non-secure aliases, 0x10000000 below the bridges' addresses.
 SOCKET_BRIDGE, SOCKET_BRIDGE_NON_SECURE = 0x5FEE0000, 0x4FEE0000
-IO_BRIDGE_NON_SECURE, STREAMING_BRIDGE_NON_SECURE = 0x4FEF0000, 0x4FF00000
+STREAMING_BRIDGE_NON_SECURE = 0x4FF00000  # kpx_vsi0's (the I/O bridge's holds VIO_VALUE0)
+STREAMING_USER0 = 0x300  # a streaming bridge's first user register
+# At types 1 to 3 the Tarn secure control register block, in its secure map
+# and in its non-secure one, guards the bridges through its expansion 1 APB
+# controls: bit 14 the socket bridge, 13 the I/O bridge, 12 the streaming
+# bridges; NSMSCEXP bit 16 makes dma0's transfers non-secure.
+TARN_SECURE, TARN_NON_SECURE = 0x50080000, 0x40080000
+APBNSPPCEXP1, NSMSCEXP = TARN_SECURE + 0x084, TARN_SECURE + 0x0D0
+APBNSPPPCEXP1 = TARN_NON_SECURE + 0x0C4
+BRIDGE_BITS = 1 << 14 | 1 << 13 | 1 << 12
+DMA0_NON_SECURE = 1 << 16
 
 
 @pytest.mark.parametrize("platform_type", (0, 1, 2, 3))
@@ -42,28 +52,21 @@ def test_the_bridges_answer_at_their_non_secure_aliases_as_the_reference_says(bo
     a non-secure dma0 (its NSMSCEXP bit) once APBNSPPPCEXP1 lets non-secure
     unprivileged accesses reach them."""
     guest = board_at(platform_type)
-    page = read_page()
-    assert page.instances["kpx_vsocket"].bases[platform_type] == SOCKET_BRIDGE
+    assert read_page().instances["kpx_vsocket"].bases[platform_type] == SOCKET_BRIDGE
     block, scratch = SCRATCH[platform_type] + 0x100, SCRATCH[platform_type]
     if platform_type:
-        secure = PageFields("tarn_secure_map", "hlx200.secure_control_register_block")
-        non_secure = PageFields("tarn_non_secure_map", "hlx200.secure_control_register_block:nonsecure")
-        bits = {"kpx_vsi0 to kpx_vsi7": 1, "kpx_vio": 1, "kpx_vsocket": 1}
-        guest.write32(secure.address("APBNSPPCEXP1", platform_type), secure.word("APBNSPPCEXP1", **bits))
-        guest.write32(non_secure.address("APBNSPPPCEXP1", platform_type),
-                      non_secure.word("APBNSPPPCEXP1", **bits))
+        guest.write32(APBNSPPCEXP1, BRIDGE_BITS)
+        guest.write32(APBNSPPPCEXP1, BRIDGE_BITS)
         assert socket_request(guest, SOCKET_BRIDGE, block) == UNANSWERED
-        guest.write32(secure.address("NSMSCEXP", platform_type), 1 << 16)  # dma0's transfers non-secure
+        guest.write32(NSMSCEXP, DMA0_NON_SECURE)
         # The extra PSRAM's non-secure alias carries the words.
         scratch = 0x81003000
         assert socket_request(guest, SOCKET_BRIDGE, block, scratch) == UNANSWERED
     assert socket_request(guest, SOCKET_BRIDGE_NON_SECURE, block, scratch) < 64
-    vsi, vio = PageFields("streaming_bridge"), PageFields("io_bridge")
     for index in range(8):
-        user0 = STREAMING_BRIDGE_NON_SECURE + 0x10000 * index + vsi.offsets["USER0 to USER63"]
-        _dma_word(guest, user0, scratch)
+        _dma_word(guest, STREAMING_BRIDGE_NON_SECURE + 0x10000 * index + STREAMING_USER0, scratch)
         assert guest.read32(scratch) == index, f"kpx_vsi{index}"
-    _dma_word(guest, IO_BRIDGE_NON_SECURE + vio.offsets["VALUE0 to VALUE63"] + 4 * 3, scratch)
+    _dma_word(guest, VIO_VALUE0 + 4 * 3, scratch)
     assert guest.read32(scratch) == VIO_VALUE + 3
 
 

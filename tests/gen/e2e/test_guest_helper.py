@@ -8,7 +8,9 @@ processor clock (20 ns) of the time asked for, through cpu0's steps, which
 count cycles only: counted from the request on a board another debugger runs,
 each debugger's count its own, the largest count that fits taken and one
 past the end of simulated time refused; a synchronous step refused while the
-board runs arms nothing, and one answered early leaves nothing armed."""
+board runs arms nothing, one answered early leaves nothing armed, and a
+step sent just behind another debugger's run is answered only at a stop
+after its own run began."""
 
 import os
 import threading
@@ -16,12 +18,13 @@ import threading
 import pytest
 
 from board_program import BoardProgram, settings
-from progress import wait_within
+from progress import wait_on_progress, wait_within
 from zrkopal import OpalError
 from zrkopal.guest import Guest, MemoryAccessError
 
 PICOSECONDS = 10 ** 12
 HALF_A_CYCLE = PICOSECONDS // 25_000_000 // 2  # of the processor clock, in picoseconds
+CYCLE = 2 * HALF_A_CYCLE
 LAST_WORD = 0x50002FFC  # the block's component identification 3: 0xB1
 HOLE = 0x50003000
 
@@ -116,7 +119,9 @@ BOUND = 10 ** 4 * PICOSECONDS
 
 def returns_in_bounded_time(watcher, call):
     """call()'s result, called on a thread of its own; fails, stopping the
-    board, if the board has run BOUND past the start without it returning."""
+    board, if the board has run BOUND past the start without it returning,
+    and fails as well if simulated time stands still on the program's clock
+    for a while without it returning."""
     outcome = {}
 
     def run():
@@ -125,23 +130,29 @@ def returns_in_bounded_time(watcher, call):
         except BaseException as error:  # noqa: BLE001 - raised on the test's thread
             outcome["error"] = error
 
-    start = watcher.call(1, "simulationTime_get")["ticks"]
+    ticks = {"now": watcher.call(1, "simulationTime_get")["ticks"]}
+    start = ticks["now"]
+
+    def returned_or_past():
+        ticks["now"] = watcher.call(1, "simulationTime_get")["ticks"]
+        return not thread.is_alive() or ticks["now"] - start > BOUND
+
     thread = threading.Thread(target=run, daemon=True)
     thread.start()
-    while thread.is_alive():
-        if watcher.call(1, "simulationTime_get")["ticks"] - start > BOUND:
-            watcher.call(1, "simulationTime_stop")
-            thread.join()
-            pytest.fail("the call had not returned after the board ran on unbounded")
-        thread.join(0.01)
+    wait_on_progress(returned_or_past, watcher.clock, "the call had not returned while simulated time stood still",
+                     progress=lambda: ticks["now"])
+    if thread.is_alive():
+        watcher.call(1, "simulationTime_stop")
+        thread.join()
+        pytest.fail("the call had not returned after the board ran on unbounded")
     if "error" in outcome:
         raise outcome["error"]
     return outcome["value"]
 
 
 def wait_until_running(watcher):
-    while not watcher.call(1, "simulationTime_get")["running"]:
-        pass
+    wait_within(lambda: watcher.call(1, "simulationTime_get")["running"], watcher.clock,
+                "the board did not run")
 
 
 def counted_from(guest):
@@ -215,26 +226,29 @@ def test_each_debugger_keeps_a_count_of_its_own(board, guest):
 def test_a_count_past_the_end_of_simulated_time_is_refused_and_the_count_before_stays(guest):
     cpu0 = guest.cores[0].inst_id
     guest.client.call(cpu0, "step_setup", {"steps": 25, "unit": "cycle"})
-    # The board stands: the largest count that ends before 2^64 ps, in
-    # cycles of 40,000 ps, is taken; one more ends past it.
-    now = guest.client.call(1, "simulationTime_get")["ticks"]
-    largest = (2 ** 64 - 1 - now) // (2 * HALF_A_CYCLE)
-    guest.client.call(cpu0, "step_setup", {"steps": largest, "unit": "cycle"})
-    assert guest.client.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == largest
-    guest.client.call(cpu0, "step_setup", {"steps": 25, "unit": "cycle"})
-    # From time 0, 2^64 ps over a cycle; and the most a count can ask.
-    for steps in (largest + 1, 461_168_601_842_739, 2 ** 64 - 1):
-        with pytest.raises(OpalError) as refused:
-            guest.client.call(cpu0, "step_setup", {"steps": steps, "unit": "cycle"})
-        assert refused.value.code_name == "E_unsupported_argument_value"
-        assert guest.client.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == 25
-    guest.client.call(cpu0, "step_setup", {"steps": 0, "unit": "cycle"})
+    try:
+        # The board stands: the largest count that ends before 2^64 ps, in
+        # cycles of 40,000 ps, is taken; one more ends past it.
+        now = guest.client.call(1, "simulationTime_get")["ticks"]
+        largest = (2 ** 64 - 1 - now) // CYCLE
+        guest.client.call(cpu0, "step_setup", {"steps": largest, "unit": "cycle"})
+        assert guest.client.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == largest
+        guest.client.call(cpu0, "step_setup", {"steps": 25, "unit": "cycle"})
+        # From time 0, 2^64 ps over a cycle; and the most a count can ask.
+        for steps in (largest + 1, 461_168_601_842_739, 2 ** 64 - 1):
+            with pytest.raises(OpalError) as refused:
+                guest.client.call(cpu0, "step_setup", {"steps": steps, "unit": "cycle"})
+            assert refused.value.code_name == "E_unsupported_argument_value"
+            assert guest.client.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == 25
+    finally:
+        # Left armed, the count would stop the next test's run.
+        guest.client.call(cpu0, "step_setup", {"steps": 0, "unit": "cycle"})
 
 
 def stop_and_wait(watcher):
     watcher.call(1, "simulationTime_stop")
-    while watcher.call(1, "simulationTime_get")["running"]:
-        pass
+    wait_within(lambda: not watcher.call(1, "simulationTime_get")["running"], watcher.clock,
+                "the board did not stop")
 
 
 def test_a_synchronous_step_refused_while_the_board_runs_arms_nothing(board, guest, watcher):
@@ -284,8 +298,52 @@ def test_the_count_of_a_debugger_that_has_gone_stops_nothing(board, guest, watch
     cpu0 = guest.cores[0].inst_id
     leaving.call(cpu0, "step_setup", {"steps": 1000, "unit": "cycle"})
     leaving.close()
-    while any(info["instId"] == leaving.inst_id for info in watcher.call(0, "instanceRegistry_getList")):
-        pass
+    def gone():
+        return all(info["instId"] != leaving.inst_id for info in watcher.call(0, "instanceRegistry_getList"))
+    wait_within(gone, watcher.clock, "the closed debugger's instance stayed registered")
     start = watcher.call(1, "simulationTime_get")["ticks"]
     stopped = guest.run_for(0.001) * PICOSECONDS
     assert abs(stopped - start - PICOSECONDS // 1000) <= HALF_A_CYCLE
+
+
+def wait_stopped_by(watcher, latest, what):
+    """Where the board stops, waiting as long as simulated time moves; fails
+    once it has run past `latest` without stopping."""
+    state = {}
+
+    def stopped_or_past():
+        state.update(watcher.call(1, "simulationTime_get"))
+        return not state["running"] or state["ticks"] > latest
+
+    wait_within(stopped_or_past, watcher.clock, f"the board neither stopped nor ran past {latest} ps ({what})")
+    if state["running"]:
+        watcher.call(1, "simulationTime_stop")
+        stop_and_wait(watcher)
+        pytest.fail(f"the board ran past {latest} ps ({what})")
+    return state["ticks"]
+
+
+def test_pipelined_steps_and_runs_answer_each_step_at_a_stop_after_its_run(board, guest, watcher):
+    """Another debugger runs the board for one cycle and my step follows as
+    soon as that run is answered, so the other's run and stop may still be
+    on their way to cpu0 as my step arrives. Refused or taken, my step is answered, and only at a
+    stop that comes after its own run began: the board stops by then within
+    one cycle and my count from where it stood, and my count is gone once
+    the answer has come."""
+    other = board.client("e2e.one-cycle-runs")
+    cpu0 = guest.cores[0].inst_id
+    for round_ in range(40):
+        start = watcher.call(1, "simulationTime_get")["ticks"]
+        other.call(cpu0, "step_setup", {"steps": 1, "unit": "cycle"})
+        # The run is answered before my step goes, so that it is taken
+        # first; its start and stop still reach cpu0 through the board.
+        other.call(1, "simulationTime_run")
+        step = guest.client.send_call(cpu0, "step_syncStep", {"steps": 1000, "unit": "cycle"})
+        try:
+            answer = returns_in_bounded_time(watcher, lambda: guest.client.wait_result(step))
+            assert answer == {"events": []}, f"round {round_}"
+        except OpalError as refused:
+            assert refused.code_name == "E_stepping_blocked", f"round {round_}"
+        stopped = wait_stopped_by(watcher, start + 1001 * CYCLE + HALF_A_CYCLE, f"round {round_}")
+        assert stopped >= start + CYCLE - HALF_A_CYCLE, f"round {round_}"
+        assert guest.client.call(cpu0, "step_getRemainingSteps", {"unit": "cycle"}) == 0, f"round {round_}"

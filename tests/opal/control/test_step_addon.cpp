@@ -210,6 +210,50 @@ TEST(Step, ABufferMadeLaterUnderTheChosenIdIsNotTheStepsBuffer) {
     EXPECT_NE(f.receiver.received[0].find("\"time\":7"), std::string::npos) << f.receiver.received[0];
 }
 
+TEST(Step, AnEarlierRunsEventsStillOnTheirWayDoNotAnswerTheStep) {
+    // Time stands at 140 ps as the step is taken. Another run's events
+    // arrive once the step is recorded, before the step's own run begins.
+    struct Event {
+        bool running;
+        uint64_t time;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Event> earlier;
+    };
+    const Case cases[] = {
+        {"a stop", {{false, 140}}},
+        {"a run from 100 ps and its stop", {{true, 100}, {false, 140}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StepFixture f;
+        DelegateLog log;
+        f.install(log);
+        const uint64_t evBufId = f.createBuffer();
+        ASSERT_EQ(f.call("step_syncStepSetup", "{evBufId:" + std::to_string(evBufId) + "}").text, "{}");
+        f.control.currentTicks = 140;
+        f.control.onRun = [&] {
+            std::string error;
+            for (const Event& event : c.earlier)
+                f.target.ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT(
+                    0, {{"RUNNING", OpalValue::fromBool(event.running)}}, event.time, 1, false, error);
+            EXPECT_EQ(log.calls, std::vector<std::string>{"set(10,instruction)"});
+            // The step's own run, from 140 ps.
+            f.services.time.runStateChanged(true);
+            f.emit(7, 9);
+            f.control.currentTicks = 150;
+            f.services.time.runStateChanged(false);
+        };
+        // Answered at its own run's stop, with what that run recorded.
+        EXPECT_EQ(
+            f.call("step_syncStep", "{steps:10}").text,
+            R"({"events":[{"fields":{"ADDR":9,"DELTA":-2,"FLAG":true,"NAME":"ab"},"time":7,"esInfoId":0}]})");
+        EXPECT_EQ(log.calls, (std::vector<std::string>{"set(10,instruction)", "set(0,instruction)"}));
+        EXPECT_EQ(f.target.deferredStepRequestId, ~uint64_t{0});
+    }
+}
+
 TEST(Step, ARefusedRunIsAnsweredAtOnceAndNeverAgainAtTheNextStop) {
     StepFixture f;
     DelegateLog log;

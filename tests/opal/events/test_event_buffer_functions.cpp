@@ -255,6 +255,7 @@ TEST(EventBufferStep, TheDeferredStepAnswerHoldsTheCollectedRecords) {
     EXPECT_TRUE(f.target.isKnownEventBufferId(evBufId));
     EXPECT_FALSE(f.target.isKnownEventBufferId(evBufId + 1));
     f.emit(7, 9);
+    const std::map<std::string, OpalValue> runs{{"RUNNING", OpalValue::fromBool(true)}};
     const std::map<std::string, OpalValue> stopped{{"RUNNING", OpalValue::fromBool(false)}};
     const uint64_t requestId = uint64_t{5} << 32 | 3;
     const std::string unknown =
@@ -282,6 +283,7 @@ TEST(EventBufferStep, TheDeferredStepAnswerHoldsTheCollectedRecords) {
     for (const auto& c : cases) {
         f.target.setDeferredStepResponse(requestId, c.evBufId, f.target.eventBufferSerial(c.evBufId),
                                          c.owner);
+        f.target.ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT(0, runs, 0, 1, false, error);
         f.target.ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT(0, stopped, 0, 1, false, error);
         EXPECT_EQ(f.target.deferredStepRequestId, ~uint64_t{0});
     }

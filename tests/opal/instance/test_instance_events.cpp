@@ -291,11 +291,15 @@ TEST_F(GlobalEventFixture, TimeEventsSetTheRunStateAndShutdownLeavesUnregistered
     EXPECT_TRUE(instance->sawStopped);
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
     // With no event add-on no buffer is known, yet a deferred step is
-    // answered at the stop: without events for the id all ones, else with
-    // the unknown-buffer error; then the record is cleared.
+    // answered at the stop of the next run: without events for the id all
+    // ones, else with the unknown-buffer error; then the record is cleared.
+    // A stop with no run seen since the record is an earlier run's.
     EXPECT_FALSE(instance->isKnownEventBufferId(0));
-    const std::string stopped = "{jsonrpc:'2.0',id:0x200000009,method:'" + time +
-                                "',params:{instId:5,esId:1,fields:{RUNNING:false},time:6,sInstId:1}}";
+    const auto timeEvent = [&](const char* running) {
+        return "{jsonrpc:'2.0',id:0x200000009,method:'" + time +
+               "',params:{instId:5,esId:1,fields:{RUNNING:" + running + "},time:6,sInstId:1}}";
+    };
+    const std::string runs = timeEvent("true"), stopped = timeEvent("false");
     const struct {
         uint64_t evBufId;
         std::string answer;
@@ -306,6 +310,8 @@ TEST_F(GlobalEventFixture, TimeEventsSetTheRunStateAndShutdownLeavesUnregistered
     };
     for (const auto& step : steps) {
         instance->setDeferredStepResponse(0x200000011, step.evBufId, 0);
+        EXPECT_EQ(deliver(stopped), std::vector<std::string>{result("null")});
+        EXPECT_EQ(deliver(runs), std::vector<std::string>{result("null")});
         EXPECT_EQ(deliver(stopped), (std::vector<std::string>{step.answer, result("null")}));
         EXPECT_EQ(instance->deferredStepRequestId, ~uint64_t{0});
     }
