@@ -153,6 +153,9 @@ TEST_F(CoreRun, AhbsAbortsAndCountsEveryAccess) {
     qfx::AccessDescriptor descriptor;
     descriptor.size = 0;  // single bytes: 0x20FFFFFF is no aligned word
     descriptor.data = &data;
+    // Counted, no access's answer stands for another's.
+    qfx::AddressRange alike;
+    descriptor.abortsAlike = &alike;
     // The second access to the same page comes back too.
     for (uint64_t address : {0x10800000u, 0x10800004u, 0x20FFFFFFu}) {
         qfx::RequestContext context;
@@ -160,6 +163,7 @@ TEST_F(CoreRun, AhbsAbortsAndCountsEveryAccess) {
     }
     qfx::RequestContext context;
     EXPECT_EQ(bus.write(&attributes, &context, 0x30000000, descriptor), qfx::Tx_Result::ABORT);
+    EXPECT_TRUE(alike.empty());
     EXPECT_EQ(core.readDebugRegister(0x303), 4u);           // AHBS_ACCESSES
     EXPECT_EQ(core.readDebugRegister(0x304), 0x30000000u);  // AHBS_LAST_ADDRESS
 }
