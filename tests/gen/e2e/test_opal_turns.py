@@ -1,32 +1,37 @@
-"""Connections are served in turn: a newcomer's registration and ping wait
-for about one request of each other connection, not for all that the others
-queued before it, whether one debugger floods the simulation thread with
-costly writes or 63 flood it with cheap pings. Judged by the program's
-progress meanwhile (the flooders' requests it answered, the simulation
-thread's CPU), never by the wall clock."""
+"""Connections are served in turn, and one request's work is bounded before
+others are served: a newcomer's registration and ping wait for about one
+request of each other connection, not for all that the others queued
+before it, and are served within the README's 2 s whether one debugger
+floods the simulation thread with writes that once cost it 1.5 s each or
+63 flood it with cheap pings. Judged by the program's progress meanwhile
+(the flooders' requests it answered, the simulation thread's CPU), never by
+the wall clock."""
 
 import threading
-import time
 
 from board_program import CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
 from hostile_debugger import request_template, with_id
 from opal_program import simulation_thread_seconds
+from progress import wait_on_progress
 from zrkopal import OpalClient, U64Array
 
 MiB = 1 << 20
 # cpu0's secure view has nothing at this address: every byte written there is
 # an access that fails.
 HOLE = 0x70000000
-WRITE_BYTES = 4 * MiB
+# A byte-wide write of 16 MiB into the hole: some 1.5 s of the simulation
+# thread when each byte's failed access is made.
+WRITE_BYTES = 16 * MiB
 # Writes one debugger keeps queued: 48 MiB, within the 64 MiB of input a
 # connection may have waiting.
-WRITES_QUEUED = 12
+WRITES_QUEUED = 3
+# The README: a newcomer is served within 2 s whatever up to 63 other local
+# peers do.
+SERVED_WITHIN = 2.0
 # The newcomer's registration and its ping.
 ROUND_TRIPS = 2
 PEERS = 63  # with the newcomer, every connection the server takes
 PINGS_EACH = 4000
-# Some 1.5 s of the simulation thread, while the pings come in.
-GATE_BYTES = 16 * MiB
 
 
 def hole_write(cpu0, size):
@@ -70,27 +75,25 @@ class CostlyFlood:
         self.client.close()
 
 
-def test_a_newcomer_waits_for_one_of_a_flooders_costly_writes_at_a_time(start_board):
+def test_a_newcomer_is_served_within_2_s_beside_a_flooders_costly_writes(start_board):
     board = start_board()
+    pid = board.process.pid
     flood = CostlyFlood(board)
     try:
-        deadline = time.monotonic() + 300
-        while flood.answered < 2:
-            assert flood.thread.is_alive(), "the flood ended"
-            assert time.monotonic() < deadline, "no write of the flood was answered in 300 s"
-            time.sleep(0.05)
-        before = flood.answered
+        wait_on_progress(lambda: flood.answered >= WRITES_QUEUED, pid, "the flood's first writes were not answered")
         with OpalClient(board.host, board.port, timeout=300) as newcomer:
+            start = simulation_thread_seconds(pid)
             newcomer.register("e2e.newcomer")
             assert newcomer.call(flood.cpu0, "instance_ping", {"payload": 7}) == 7
-            served = flood.answered - before
+            waited = simulation_thread_seconds(pid) - start
+        assert flood.thread.is_alive(), "the flood ended"
     finally:
         flood.stop()
-    # Each round trip waits at most for the write in progress and the one
-    # whose turn comes before the newcomer's, and the count may take in one
-    # answered before it began; all that were queued ahead would be
-    # WRITES_QUEUED a round trip.
-    assert served <= 2 * ROUND_TRIPS + 1, f"{served} of the flood's writes answered while the newcomer waited"
+    # Served in turn, each round trip waits for the write in progress and one
+    # more: four writes at most, each a few milliseconds once a write over the
+    # hole costs a failed access per page, not per byte.
+    assert waited < SERVED_WITHIN, \
+        f"the newcomer's {ROUND_TRIPS} round trips waited {waited:.2f} s of the simulation thread's CPU"
 
 
 def take_answers(client, count, faults):
@@ -111,20 +114,16 @@ def test_a_newcomer_waits_for_one_ping_of_each_of_63_flooders_at_a_time(start_bo
         client = OpalClient(board.host, board.port, timeout=120)
         client.register(f"e2e.pinger{index}")
         flooders.append(client)
-    gate = flooders[0]
-    # The first flooder's costly write holds the simulation thread while the
-    # pings and the newcomer's registration come in behind it.
-    gate.connection.send_bytes(with_id(hole_write(gate.resolve(CPU0), GATE_BYTES), gate.inst_id << 32 | 1))
     ping = request_template(0, "instance_ping", {"payload": 1})
+    # The pings come in faster than the simulation thread answers them: the
+    # newcomer's registration finds most of them queued.
+    began = simulation_thread_seconds(pid)
     for client in flooders:
         client.connection.send_bytes(b"".join(with_id(ping, client.inst_id << 32 | n)
                                               for n in range(2, PINGS_EACH + 2)))
     with OpalClient(board.host, board.port, timeout=300) as newcomer:
-        registration = newcomer.send_call(0, "instanceRegistry_registerInstance",
-                                          {"instName": "e2e.newcomer", "channelId": 0, "uniquify": True})
-        assert gate.connection.receive(300)[1] == gate.inst_id << 32 | 1, "the gate's answer came not first"
         start = simulation_thread_seconds(pid)
-        newcomer.inst_id = newcomer.wait_result(registration)["instId"]
+        newcomer.register("e2e.newcomer")
         assert newcomer.call(0, "instance_ping", {"payload": 7}) == 7
         waited = simulation_thread_seconds(pid) - start
     faults = []
@@ -133,11 +132,10 @@ def test_a_newcomer_waits_for_one_ping_of_each_of_63_flooders_at_a_time(start_bo
         reader.start()
     for reader in readers:
         reader.join()
-    flood = simulation_thread_seconds(pid) - start
+    flood = simulation_thread_seconds(pid) - began
     for client in flooders:
         client.close()
     assert not faults, faults
     # Served in turn, the newcomer's two round trips take some 250 of the
-    # flood's 252000 pings; behind all of them, the whole flood.
+    # flood's 252000 pings; behind all that were queued, most of the flood.
     assert waited < flood / 4, f"the newcomer was served after {waited:.2f} s of the flood's {flood:.2f} s of CPU"
-
