@@ -2,10 +2,10 @@
 others are served: a newcomer's registration and ping wait for about one
 request of each other connection, not for all that the others queued
 before it, and are served within the README's 2 s whether one debugger
-floods the simulation thread with writes that once cost it 1.5 s each or
-63 flood it with cheap pings. Judged by the program's progress meanwhile
-(the flooders' requests it answered, the simulation thread's CPU), never by
-the wall clock."""
+floods the simulation thread with byte-wide 16 MiB writes where nothing
+answers or 63 flood it with cheap pings. Judged by the program's progress
+meanwhile (the flooders' requests it answered, the simulation thread's
+CPU), never by the wall clock."""
 
 import threading
 
@@ -19,8 +19,8 @@ MiB = 1 << 20
 # cpu0's secure view has nothing at this address: every byte written there is
 # an access that fails.
 HOLE = 0x70000000
-# A byte-wide write of 16 MiB into the hole: some 1.5 s of the simulation
-# thread when each byte's failed access is made.
+# A byte-wide write of 16 MiB into the hole: 16 Mi elements that fail, some
+# 1.5 s of the simulation thread were each a failed access of its own.
 WRITE_BYTES = 16 * MiB
 # Writes one debugger keeps queued: 48 MiB, within the 64 MiB of input a
 # connection may have waiting.
@@ -90,7 +90,7 @@ def test_a_newcomer_is_served_within_2_s_beside_a_flooders_costly_writes(start_b
     finally:
         flood.stop()
     # Served in turn, each round trip waits for the write in progress and one
-    # more: four writes at most, each a few milliseconds once a write over the
+    # more: four writes at most, each a few milliseconds as a write over the
     # hole costs a failed access per page, not per byte.
     assert waited < SERVED_WITHIN, \
         f"the newcomer's {ROUND_TRIPS} round trips waited {waited:.2f} s of the simulation thread's CPU"
