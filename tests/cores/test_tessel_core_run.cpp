@@ -5,6 +5,7 @@
 #include "opal/control/opal_shutdown_signal.h"
 #include "tests/cores/core_tree.h"
 #include "tests/cores/elf_fixture.h"
+#include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -58,19 +59,24 @@ TEST_F(CoreRun, BootsFromTheVectorTableWithAPrivilegedSecureDataFetch) {
 
 // The core asks the scheduler whether a stop is pending before each piece
 // it writes: a shutdown under way ends the load before its first write.
+// The shutdown signal is never lowered in its process, where it would stop
+// every later load: the case runs in a child process.
 TEST_F(CoreRun, AShutdownUnderWayEndsALoad) {
-    const std::string path = core_test::writeFile(core_test::elfImage({}, {{0, 0x10002000, {1, 2}, 0x2000}}));
-    start();
-    velk::ElfLoadResult result;
-    atStart([&] {
-        opal::r0main::raiseShutdownSignal();
-        result = core.loadImage(path);
+    zrk_test::inChildProcess([&] {
+        const std::string path =
+            core_test::writeFile(core_test::elfImage({}, {{0, 0x10002000, {1, 2}, 0x2000}}));
+        start();
+        velk::ElfLoadResult result;
+        atStart([&] {
+            opal::r0main::raiseShutdownSignal();
+            result = core.loadImage(path);
+        });
+        zrk_test::runFor(sc_time(1, SC_US));
+        ::unlink(path.c_str());
+        EXPECT_EQ(result.error, velk::ElfLoadError::stopped);
+        EXPECT_EQ(result.reason, "stopped at 0x10002000");
+        for (const auto& access : memory.accesses) EXPECT_TRUE(access.read) << std::hex << access.address;
     });
-    zrk_test::runFor(sc_time(1, SC_US));
-    EXPECT_EQ(result.error, velk::ElfLoadError::stopped);
-    EXPECT_EQ(result.reason, "stopped at 0x10002000");
-    for (const auto& access : memory.accesses) EXPECT_TRUE(access.read) << std::hex << access.address;
-    ::unlink(path.c_str());
 }
 
 TEST_F(CoreRun, InitsvtorTakesEffectAtAWarmResetAndIsForgottenByAPowerOnReset) {
