@@ -28,6 +28,8 @@ private:
             port_.count(request->address);
             return qfx::AbortingDownStreamRequestEndpoint<Access>::handleRequest(request);
         }
+        // Each request is counted: none may be taken for another.
+        bool abortsEveryRequest() const override { return false; }
 
     private:
         AbortingSlavePort& port_;

@@ -83,12 +83,14 @@ qfx::Tx_Result TesselBusAccess::fetchWord(uint64_t address, uint32_t& value) {
 
 template <bool IsWrite>
 qfx::Tx_Result TesselBusAccess::beat(const qfx::TransactionAttributes& debug, uint64_t address, uint8_t* data,
-                                     int32_t sizeCode, qfx::DirectAccessResult* direct) {
+                                     int32_t sizeCode, qfx::DirectAccessResult* direct,
+                                     qfx::AddressRange* abortsAlike) {
     qfx::AccessDescriptor descriptor;
     descriptor.size = sizeCode;
     descriptor.beats = 1;
     descriptor.data = data;
     descriptor.directAccess = direct;
+    descriptor.abortsAlike = abortsAlike;
     qfx::RequestContext context;
     return IsWrite ? port_.write(&debug, &context, address, descriptor)
                    : port_.read(&debug, &context, address, descriptor);
@@ -96,18 +98,20 @@ qfx::Tx_Result TesselBusAccess::beat(const qfx::TransactionAttributes& debug, ui
 
 template <bool IsWrite>
 qfx::Tx_Result TesselBusAccess::element(const qfx::TransactionAttributes& debug, uint64_t address,
-                                        uint8_t* data, uint64_t bytes, uint64_t width, DirectWindow& window) {
+                                        uint8_t* data, uint64_t bytes, uint64_t width, DirectWindow& window,
+                                        qfx::AddressRange* abortsAlike) {
     const int32_t code = bytes == width ? tesselElementSizeCode(address, width) : -1;
     if (code >= 0) {
         // The access's first element in each page asks for a grant.
-        if (!window.asks(address)) return beat<IsWrite>(debug, address, data, code, nullptr);
+        if (!window.asks(address)) return beat<IsWrite>(debug, address, data, code, nullptr, abortsAlike);
         qfx::DirectAccessResult granted;
-        const qfx::Tx_Result result = beat<IsWrite>(debug, address, data, code, &granted);
+        const qfx::Tx_Result result = beat<IsWrite>(debug, address, data, code, &granted, abortsAlike);
         if (result.isOK()) window.take(granted, IsWrite);
         return result;
     }
     for (uint64_t k = 0; k < bytes; ++k) {
-        const qfx::Tx_Result result = beat<IsWrite>(debug, address + k, data + k, kByteSizeCode, nullptr);
+        const qfx::Tx_Result result =
+            beat<IsWrite>(debug, address + k, data + k, kByteSizeCode, nullptr, abortsAlike);
         if (!result.isOK()) return result;
     }
     return qfx::Tx_Result::OK;
@@ -144,6 +148,19 @@ TesselAccessResult TesselBusAccess::debugWrite(TesselView view, uint64_t address
     width = std::max<uint64_t>(width, 1);
     DirectWindow window;
     TesselAccessResult outcome;
+    // Counts `count` elements from `at` on that failed with `result`.
+    const auto fail = [&](qfx::Tx_Result result, uint64_t at, uint64_t count) {
+        if (outcome.failedElements == 0) {
+            outcome.result = result;
+            outcome.failedAddress = at;
+        }
+        outcome.failedElements += count;
+        for (uint64_t k = 0; failed != nullptr && k < count && failed->size() < listAtMost; ++k)
+            failed->push_back(at + k * width);
+    };
+    // Where an end point that found an element failed answers every access
+    // ABORT: whole elements there fail without being sent.
+    qfx::AddressRange aborting;
     for (uint64_t done = 0; done < length;) {
         // The port's write and the copy only read the buffer.
         uint8_t* const source = const_cast<uint8_t*>(data) + done;
@@ -151,17 +168,19 @@ TesselAccessResult TesselBusAccess::debugWrite(TesselView view, uint64_t address
             done += copied;
             continue;
         }
-        const uint64_t bytes = std::min(width, length - done);
-        const qfx::Tx_Result result = answers
-                                          ? element<true>(debug, address + done, source, bytes, width, window)
-                                          : qfx::Tx_Result(qfx::Tx_Result::DECODEABORT);
-        if (!result.isOK()) {
-            if (outcome.failedElements++ == 0) {
-                outcome.result = result;
-                outcome.failedAddress = address + done;
+        if (aborting.contains(address + done)) {
+            const uint64_t within = std::min(aborting.last - (address + done) + 1, length - done);
+            if (const uint64_t count = within / width) {
+                fail(qfx::Tx_Result::ABORT, address + done, count);
+                done += count * width;
+                continue;
             }
-            if (failed != nullptr && failed->size() < listAtMost) failed->push_back(address + done);
         }
+        const uint64_t bytes = std::min(width, length - done);
+        const qfx::Tx_Result result =
+            answers ? element<true>(debug, address + done, source, bytes, width, window, &aborting)
+                    : qfx::Tx_Result(qfx::Tx_Result::DECODEABORT);
+        if (!result.isOK()) fail(result, address + done, 1);
         done += bytes;
     }
     return outcome;

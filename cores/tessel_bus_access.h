@@ -13,7 +13,11 @@
 // The first element of each page asks for direct access: where the bus
 // grants host memory (plain RAM), the access's further elements inside the
 // granted range are copied to or from it, as the bus allows for memory that
-// takes every access whole.
+// takes every access whole. Where an element of a write aborts at an end
+// point that aborts every access and does nothing else (where nothing is
+// mapped), the write's further elements inside the range that end point
+// serves are failed without being sent: they would abort alike. So a write
+// over a hole costs a transaction per page, not per element.
 #pragma once
 
 #include "bus/channel/direct_access.h"
@@ -105,15 +109,17 @@ private:
     };
 
     // One transaction of one beat of 2^sizeCode bytes; with `direct`, it
-    // asks for direct access too.
+    // asks for direct access too. `abortsAlike` as the port's descriptor
+    // takes it.
     template <bool IsWrite>
     qfx::Tx_Result beat(const qfx::TransactionAttributes& debug, uint64_t address, uint8_t* data,
-                        int32_t sizeCode, qfx::DirectAccessResult* direct);
+                        int32_t sizeCode, qfx::DirectAccessResult* direct, qfx::AddressRange* abortsAlike);
     // One element that `window` does not hold: `bytes` of the access's
     // `width`, one beat when whole and carried, else bytes.
     template <bool IsWrite>
     qfx::Tx_Result element(const qfx::TransactionAttributes& debug, uint64_t address, uint8_t* data,
-                           uint64_t bytes, uint64_t width, DirectWindow& window);
+                           uint64_t bytes, uint64_t width, DirectWindow& window,
+                           qfx::AddressRange* abortsAlike = nullptr);
 
     qfx::qfxbusmaster_t& port_;
     uint32_t masterId_;

@@ -34,6 +34,9 @@ public:
         virtual void detachChannel(Channel* /*channel*/) {}
         // Asked when the handler joins the chain as an end-point observer.
         virtual bool shouldRecordEndPointOffset() const { return false; }
+        // True for an end point that answers every request ABORT and does
+        // nothing else.
+        virtual bool abortsEveryRequest() const { return false; }
     };
 
     class Observer {
@@ -146,6 +149,12 @@ public:
 
     // --- handler chain ---
     ChainState chainState() const { return chainState_; }
+    // Whether the chain is an end point alone that answers every request
+    // ABORT and does nothing else: every access the channel serves aborts
+    // alike, and one access's answer is every other's.
+    bool abortsEveryRequest() const {
+        return chainState_ == CHAIN_TERMINATED && chain_.size() == 1 && chain_[0]->abortsEveryRequest();
+    }
     std::size_t handlerCount() const { return chain_.size(); }
     Handler* handlerAt(std::size_t position) const { return chain_[position]; }
     // No handler, state CHAIN_EMPTY.

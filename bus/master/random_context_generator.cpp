@@ -45,11 +45,19 @@ Tx_Result refuseEveryBeat(RequestRecord& request, Tx_Result::Code code) {
 
 template <typename Access>
 ZRK_HOT Tx_Result channelAccess(ChannelBusMaster& bus, uint64_t address, RequestRecord& request,
-                                const TransactionAttributes& attributes) {
+                                const TransactionAttributes& attributes,
+                                AddressRange* abortsAlike = nullptr) {
     if (!busCarries(request.size) ||
         (address & (kContextPageBytes - 1)) + accessBytes(request.size, request.beats) > kContextPageBytes)
         return refuseEveryBeat(request, Tx_Result::ABORT);
-    return cacheOf<Access>(bus).access(&bus, address, &request, attributes).result;
+    const auto [result, channel] = cacheOf<Access>(bus).access(&bus, address, &request, attributes);
+    // The channel left serving the address answers every later access there
+    // (a slab's 64 MiB hold the page, so none passes it by the fast RAM).
+    if (abortsAlike != nullptr && !result.isOK() && channel != nullptr && channel->abortsEveryRequest()) {
+        const uint64_t page = address & ~(kContextPageBytes - 1);
+        *abortsAlike = loom::intersect(channel->upstream, AddressRange{page, page + (kContextPageBytes - 1)});
+    }
+    return result;
 }
 
 // The grant narrowed to the metadata view's range, or the grant alone when
@@ -172,8 +180,9 @@ ZRK_HOT Tx_Result RandomContextTransactionGeneratorImpl::busAccess(const Transac
         request.writeToo = descriptor.writeToo & 1u;
     }
 
-    const Tx_Result response = crossesPage ? splitAccess<Access>(attributes, address, request)
-                                           : channelAccess<Access>(*bus_, address, request, attributes);
+    const Tx_Result response =
+        crossesPage ? splitAccess<Access>(attributes, address, request)
+                    : channelAccess<Access>(*bus_, address, request, attributes, descriptor.abortsAlike);
 
     context.copyFrom(request);
     descriptor.granted = Access::isRead ? request.readGranted : request.writeGranted;

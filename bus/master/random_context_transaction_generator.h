@@ -27,6 +27,12 @@ struct AccessDescriptor {
     // When given, the access also asks for direct access and the result is
     // filled afterwards.
     DirectAccessResult* directAccess = nullptr;
+    // When given and the access, within one page, was answered ABORT by an
+    // end point that answers every request so and does nothing else: set to
+    // the part of the page that its route serves. Every access there with
+    // the same attributes would be answered alike, so a caller may take this
+    // answer for theirs without making them. Left as it is otherwise.
+    AddressRange* abortsAlike = nullptr;
     uint32_t writeToo = 0;  // bit 0: ask for write too with direct access
     uint8_t* tags = nullptr;
     MetaDataView* metadataResult = nullptr;  // receives the view of the granted range

@@ -460,8 +460,10 @@ inline void OpalRouter::endDelivery(Channel& channel) {
 
 bool OpalRouter::deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
     bool delivered = false;
+    // One envelope that each message taken is moved into: the last look,
+    // which finds none, makes and destroys nothing.
+    Envelope envelope;
     for (;;) {
-        Envelope envelope;
         if (!queue.messages.takeNext([&queue](const Envelope& queued) { return deliverable(queue, queued); },
                                      envelope))
             return delivered;

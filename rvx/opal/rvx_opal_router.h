@@ -428,7 +428,15 @@ private:
     // ... which counts it back (lock held); the channel to
     // take it: the instance's, else the peer's whose instance it was when
     // it asked (null for none).
-    Channel* answerTaker(uint64_t instId);
+    Channel* answerTaker(uint64_t instId) {
+        Channel* route = routeOf(instId);
+        // Only a peer's instances ask from outside, and ids are never reused:
+        // an answer to this process's own instance has nothing to count.
+        if ((route && !route->peer) || asking_.empty()) return route;
+        return countAnswer(instId, route);
+    }
+    // Its count for a peer's instance, route being the instance's channel.
+    Channel* countAnswer(uint64_t instId, Channel* route);
     // Marks the calling thread's innermost delivery of requestId answered.
     void markAnswered(uint64_t requestId);
     // The words of a request's or notification's method name (0 when the

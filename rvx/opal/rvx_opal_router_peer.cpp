@@ -366,11 +366,7 @@ void OpalRouter::answerDisconnected(const std::vector<uint64_t>& requestIds) {
     for (uint64_t requestId : requestIds) answerError(requestId, E_not_connected, kDisconnectedText);
 }
 
-OpalRouter::Channel* OpalRouter::answerTaker(uint64_t instId) {
-    Channel* route = routeOf(instId);
-    // Only a peer's instances ask from outside, and ids are never reused:
-    // an answer to this process's own instance has nothing to count.
-    if ((route && !route->peer) || asking_.empty()) return route;
+OpalRouter::Channel* OpalRouter::countAnswer(uint64_t instId, Channel* route) {
     const auto asking = asking_.find(instId);
     if (asking == asking_.end()) return route;
     const uint64_t channelId = asking->second.channelId;

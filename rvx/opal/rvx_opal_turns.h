@@ -17,30 +17,32 @@ namespace rvx {
 template <typename Item>
 class TurnQueue {
 public:
-    bool empty() const { return waiting_.empty(); }
+    bool empty() const { return waiting_ == 0; }
 
     // Queues item at the back of the lane of turn (a connection; 0 for the
     // program's own); a lane that held nothing joins behind the others.
     void push(uint64_t turn, Item&& item) {
-        const auto lane = laneOf(turn);
-        if (lane != waiting_.end()) {
-            (*lane)->items.push_back(std::move(item));
-            (*lane)->peak = std::max((*lane)->peak, (*lane)->items.size());
+        const size_t lane = laneOf(turn);
+        if (lane != waiting_) {
+            Lane& joined = *lanes_[lane];
+            joined.items.push_back(std::move(item));
+            joined.peak = std::max(joined.peak, joined.items.size());
             return;
         }
-        // Room first, so that a lane joins the turns only with its item.
-        waiting_.reserve(waiting_.size() + 1);
-        std::unique_ptr<Lane> joining = spareLane();
-        joining->turn = turn;
-        joining->items.push_back(std::move(item));
-        joining->peak = 1;
-        waiting_.push_back(std::move(joining));
+        // A spare lane, made first when there is none, so that a lane joins
+        // the turns only with its item.
+        if (waiting_ == lanes_.size()) lanes_.push_back(std::make_unique<Lane>());
+        Lane& joining = *lanes_[waiting_];
+        joining.turn = turn;
+        joining.items.push_back(std::move(item));
+        joining.peak = 1;
+        ++waiting_;
     }
 
     // Whether some lane holds an item that takes (its first that does).
     template <typename Takes>
     bool has(Takes takes) {
-        return find(takes).first != waiting_.size();
+        return find(takes).first != waiting_;
     }
 
     // Moves into taken the first item that takes of the first lane in turn
@@ -49,18 +51,17 @@ public:
     template <typename Takes>
     bool takeNext(Takes takes, Item& taken) {
         const auto [lane, item] = find(takes);
-        if (lane == waiting_.size()) return false;
-        std::deque<Item>& items = waiting_[lane]->items;
+        if (lane == waiting_) return false;
+        std::deque<Item>& items = lanes_[lane]->items;
         taken = std::move(*item);
         if (item == items.begin())
             items.pop_front();
         else
             items.erase(item);
-        const auto served = waiting_.begin() + static_cast<std::ptrdiff_t>(lane);
         if (items.empty())
-            retire(served);
+            retire(lane);
         else
-            std::rotate(served, served + 1, waiting_.end());
+            behindTheOthers(lane);
         return true;
     }
 
@@ -68,15 +69,15 @@ public:
     // handing each to gone in the lane's order; whether any left.
     template <typename Leaves, typename Gone>
     bool removeFrom(uint64_t turn, Leaves leaves, Gone gone) {
-        const auto lane = laneOf(turn);
-        return lane != waiting_.end() && removeIn(lane, leaves, gone).first;
+        const size_t lane = laneOf(turn);
+        return lane != waiting_ && removeIn(lane, leaves, gone).first;
     }
 
     // The same over every lane.
     template <typename Leaves, typename Gone>
     bool removeAll(Leaves leaves, Gone gone) {
         bool removed = false;
-        for (auto lane = waiting_.begin(); lane != waiting_.end();) {
+        for (size_t lane = 0; lane < waiting_;) {
             const auto [left, next] = removeIn(lane, leaves, gone);
             removed |= left;
             lane = next;
@@ -90,30 +91,28 @@ private:
         std::deque<Item> items;
         size_t peak = 0;  // the most items it held since it joined
     };
-    using Lanes = std::vector<std::unique_ptr<Lane>>;
     // Emptied lanes kept for the next connection that queues, so that
     // passing messages one at a time allocates no lane each; one that held
     // more items than kSmallLane gives its room back first.
     static constexpr size_t kSpareLanes = 8;
     static constexpr size_t kSmallLane = 64;
 
-    // The lane's position and the item in it, the position size() for none.
+    // The lane's position and the item in it, the position waiting_ for none.
     template <typename Takes>
     std::pair<size_t, typename std::deque<Item>::iterator> find(Takes takes) {
-        for (size_t lane = 0; lane < waiting_.size(); ++lane) {
-            std::deque<Item>& items = waiting_[lane]->items;
+        for (size_t lane = 0; lane < waiting_; ++lane) {
+            std::deque<Item>& items = lanes_[lane]->items;
             const auto item = std::find_if(items.begin(), items.end(), takes);
             if (item != items.end()) return {lane, item};
         }
-        return {waiting_.size(), {}};
+        return {waiting_, {}};
     }
 
     // Takes the leaving items out of the lane, retiring it when emptied:
     // whether any left, and the position of the lane after it.
     template <typename Leaves, typename Gone>
-    std::pair<bool, typename Lanes::iterator> removeIn(typename Lanes::iterator lane, Leaves leaves,
-                                                       Gone gone) {
-        std::deque<Item>& items = (*lane)->items;
+    std::pair<bool, size_t> removeIn(size_t lane, Leaves leaves, Gone gone) {
+        std::deque<Item>& items = lanes_[lane]->items;
         if (std::none_of(items.begin(), items.end(), leaves)) return {false, lane + 1};
         std::deque<Item> kept;
         for (Item& item : items) {
@@ -123,32 +122,35 @@ private:
                 kept.push_back(std::move(item));
         }
         items.swap(kept);
-        return {true, items.empty() ? retire(lane) : lane + 1};
+        if (!items.empty()) return {true, lane + 1};
+        retire(lane);
+        return {true, lane};
     }
 
-    typename Lanes::iterator laneOf(uint64_t turn) {
-        return std::find_if(waiting_.begin(), waiting_.end(),
-                            [turn](const std::unique_ptr<Lane>& waiting) { return waiting->turn == turn; });
-    }
-
-    std::unique_ptr<Lane> spareLane() {
-        if (spares_.empty()) return std::make_unique<Lane>();
-        std::unique_ptr<Lane> lane = std::move(spares_.back());
-        spares_.pop_back();
+    size_t laneOf(uint64_t turn) const {
+        size_t lane = 0;
+        while (lane < waiting_ && lanes_[lane]->turn != turn) ++lane;
         return lane;
     }
 
-    // Takes an emptied lane out of the turns; the next lane's position.
-    typename Lanes::iterator retire(typename Lanes::iterator lane) {
-        if (spares_.size() < kSpareLanes) {
-            if ((*lane)->peak > kSmallLane) (*lane)->items = std::deque<Item>();
-            spares_.push_back(std::move(*lane));
-        }
-        return waiting_.erase(lane);
+    // Moves the lane behind every other that waits.
+    void behindTheOthers(size_t lane) {
+        const auto at = lanes_.begin() + static_cast<std::ptrdiff_t>(lane);
+        std::rotate(at, at + 1, lanes_.begin() + static_cast<std::ptrdiff_t>(waiting_));
     }
 
-    Lanes waiting_;  // the lanes that hold items, the next in turn first
-    Lanes spares_;
+    // Takes an emptied lane out of the turns, keeping it as a spare.
+    void retire(size_t lane) {
+        if (lanes_[lane]->peak > kSmallLane) lanes_[lane]->items = std::deque<Item>();
+        behindTheOthers(lane);
+        --waiting_;
+        if (lanes_.size() - waiting_ > kSpareLanes) lanes_.pop_back();
+    }
+
+    // The lanes that hold items, the next in turn first, then up to
+    // kSpareLanes emptied ones.
+    std::vector<std::unique_ptr<Lane>> lanes_;
+    size_t waiting_ = 0;
 };
 
 }  // namespace rvx

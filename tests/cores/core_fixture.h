@@ -1,9 +1,10 @@
 // Test parts around the processor core: a memory behind a slave bus port
 // that records every access with its attributes (channels are not
-// terminated, so each access arrives) and aborts chosen addresses, and a
-// recorder of the values driven on a signal output.
+// terminated, so each access arrives), aborts chosen addresses and may hold
+// a hole, and a recorder of the values driven on a signal output.
 #pragma once
 
+#include "bus/interconnect/aborting_request_endpoint.h"
 #include "bus/protocol/bus_ports.h"
 #include "bus/records/downstream_request.h"
 #include "bus/records/request_record.h"
@@ -59,8 +60,37 @@ public:
     // An access that touches one of these addresses aborts and moves nothing.
     std::set<uint64_t> failing;
     std::vector<Access> accesses;
+    // Where nothing is mapped: an access there is not recorded; its route,
+    // narrowed to the hole's part of its page, ends at an end point that
+    // aborts every request and counts those it answers in holeAnswers. It
+    // says it does nothing else when holeAbortsAlike.
+    qfx::AddressRange hole;
+    bool holeAbortsAlike = true;
+    uint64_t holeAnswers = 0;
 
 private:
+    template <typename Access_>
+    class HoleEnd : public qfx::AbortingDownStreamRequestEndpoint<Access_> {
+    public:
+        explicit HoleEnd(RecordingMemory& memory) : memory_(memory) {}
+        qfx::Tx_Result handleRequest(qfx::DownstreamRequest<Access_>* request) override {
+            ++memory_.holeAnswers;
+            return qfx::AbortingDownStreamRequestEndpoint<Access_>::handleRequest(request);
+        }
+        bool abortsEveryRequest() const override { return memory_.holeAbortsAlike; }
+
+    private:
+        RecordingMemory& memory_;
+    };
+
+    template <typename Access_>
+    qfx::Tx_Result endInHole(qfx::DownstreamRequest<Access_>* request, HoleEnd<Access_>& end) {
+        const uint64_t page = request->address & ~uint64_t{0xFFF};
+        const qfx::AddressRange part = loom::intersect(hole, qfx::AddressRange{page, page + 0xFFF});
+        request->channel->remap(part.first, part.last, part.first);
+        return end.terminateChannel(request);
+    }
+
     template <typename Access_>
     qfx::Tx_Result serve(qfx::DownstreamRequest<Access_>* request) {
         qfx::RequestRecord& record = *request->request;
@@ -90,8 +120,15 @@ private:
         record.moveToBeat(record.beats);
         return result;
     }
-    qfx::Tx_Result doRead(qfx::DownstreamRequest<qfx::AccessRead>* request) { return serve(request); }
-    qfx::Tx_Result doWrite(qfx::DownstreamRequest<qfx::AccessWrite>* request) { return serve(request); }
+    qfx::Tx_Result doRead(qfx::DownstreamRequest<qfx::AccessRead>* request) {
+        return hole.contains(request->address) ? endInHole(request, holeRead_) : serve(request);
+    }
+    qfx::Tx_Result doWrite(qfx::DownstreamRequest<qfx::AccessWrite>* request) {
+        return hole.contains(request->address) ? endInHole(request, holeWrite_) : serve(request);
+    }
+
+    HoleEnd<qfx::AccessRead> holeRead_{*this};
+    HoleEnd<qfx::AccessWrite> holeWrite_{*this};
 };
 
 class SignalRecorder {

@@ -303,6 +303,74 @@ TEST(CoreMemoryViews, AnElementThatIsRefusedIsNamedAndTheOthersAreWritten) {
     EXPECT_EQ(failed, (std::vector<uint64_t>{0x1000, 0x1008}));
 }
 
+// Where nothing is mapped, a write's elements fail as each would alone: one
+// that starts there fails whole, one that runs into it keeps its bytes
+// before it, and the rest are written. An end point that aborts every
+// access and does nothing else is asked about once a page; any other end
+// point once an element, with the same answer.
+TEST(CoreMemoryViews, AWriteOverAHoleFailsItsElementsThereAndAsksOnceAPage) {
+    constexpr uint64_t kHoleFirst = 0x20000FF8, kHoleLast = 0x20011007;
+    struct Range {
+        uint64_t first, last;
+    };
+    struct Case {
+        const char* name;
+        uint64_t address, length, width;
+        Range failedElements;  // from its first to its last, every width bytes
+        Range written;         // the bytes of the write that reach memory
+        uint64_t answersAlike;
+    };
+    const std::vector<Case> cases = {
+        {"bytes into it", 0x20000FF0, 0x20, 1, {0x20000FF8, 0x2000100F}, {0x20000FF0, 0x20000FF7}, 2},
+        {"words into it", 0x20000FF0, 0x20, 4, {0x20000FF8, 0x2000100C}, {0x20000FF0, 0x20000FF7}, 2},
+        // FFE's element runs into the next page: not in the first page's
+        // part of the hole, it goes to the bus.
+        {"unaligned words into it",
+         0x20000FF2,
+         0x20,
+         4,
+         {0x20000FF6, 0x2000100E},
+         {0x20000FF2, 0x20000FF7},
+         3},
+        {"unaligned words out of it",
+         0x20011002,
+         0x10,
+         4,
+         {0x20011002, 0x20011006},
+         {0x2001100A, 0x20011011},
+         2},
+        {"64 KiB of bytes", 0x20001000, 0x10000, 1, {0x20001000, 0x20010FFF}, {1, 0}, 16},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint64_t> expected;
+        for (uint64_t at = c.failedElements.first; at <= c.failedElements.last; at += c.width)
+            expected.push_back(at);
+        std::vector<uint8_t> data(c.length);
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(0x40 + i);
+        for (const bool alike : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (alike ? ", aborting alike" : ", aborting each"));
+            CoreOnMemory rig;
+            rig.memory.hole = {kHoleFirst, kHoleLast};
+            rig.memory.holeAbortsAlike = alike;
+            std::vector<uint64_t> failed;
+            const velk::TesselAccessResult result = rig.core.busAccess().debugWrite(
+                velk::TesselView::secure, c.address, data.data(), c.length, c.width, &failed);
+            EXPECT_EQ(result.result, qfx::Tx_Result::ABORT);
+            EXPECT_EQ(result.failedAddress, expected.front());
+            EXPECT_EQ(result.failedElements, expected.size());
+            EXPECT_EQ(failed, expected);
+            EXPECT_EQ(rig.memory.holeAnswers, alike ? c.answersAlike : expected.size());
+            for (uint64_t i = 0; i < c.length; ++i) {
+                const uint64_t at = c.address + i;
+                if (at >= c.written.first && at <= c.written.last)
+                    EXPECT_EQ(rig.memory.byteAt(at), data[i]) << std::hex << at;
+                else
+                    EXPECT_EQ(rig.memory.bytes.count(at), 0u) << std::hex << at;
+            }
+        }
+    }
+}
+
 // Where the bus grants host memory, the first element of each page goes to
 // the bus and the access's further elements in the grant are copied.
 TEST(CoreMemoryViews, ElementsInGrantedHostMemoryAreCopied) {

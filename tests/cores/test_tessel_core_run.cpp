@@ -5,6 +5,7 @@
 #include "opal/control/opal_shutdown_signal.h"
 #include "tests/cores/core_tree.h"
 #include "tests/cores/elf_fixture.h"
+#include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -58,19 +59,24 @@ TEST_F(CoreRun, BootsFromTheVectorTableWithAPrivilegedSecureDataFetch) {
 
 // The core asks the scheduler whether a stop is pending before each piece
 // it writes: a shutdown under way ends the load before its first write.
+// The shutdown signal is never lowered in its process, where it would stop
+// every later load: the case runs in a child process.
 TEST_F(CoreRun, AShutdownUnderWayEndsALoad) {
-    const std::string path = core_test::writeFile(core_test::elfImage({}, {{0, 0x10002000, {1, 2}, 0x2000}}));
-    start();
-    velk::ElfLoadResult result;
-    atStart([&] {
-        opal::r0main::raiseShutdownSignal();
-        result = core.loadImage(path);
+    zrk_test::inChildProcess([&] {
+        const std::string path =
+            core_test::writeFile(core_test::elfImage({}, {{0, 0x10002000, {1, 2}, 0x2000}}));
+        start();
+        velk::ElfLoadResult result;
+        atStart([&] {
+            opal::r0main::raiseShutdownSignal();
+            result = core.loadImage(path);
+        });
+        zrk_test::runFor(sc_time(1, SC_US));
+        ::unlink(path.c_str());
+        EXPECT_EQ(result.error, velk::ElfLoadError::stopped);
+        EXPECT_EQ(result.reason, "stopped at 0x10002000");
+        for (const auto& access : memory.accesses) EXPECT_TRUE(access.read) << std::hex << access.address;
     });
-    zrk_test::runFor(sc_time(1, SC_US));
-    EXPECT_EQ(result.error, velk::ElfLoadError::stopped);
-    EXPECT_EQ(result.reason, "stopped at 0x10002000");
-    for (const auto& access : memory.accesses) EXPECT_TRUE(access.read) << std::hex << access.address;
-    ::unlink(path.c_str());
 }
 
 TEST_F(CoreRun, InitsvtorTakesEffectAtAWarmResetAndIsForgottenByAPowerOnReset) {
@@ -153,6 +159,9 @@ TEST_F(CoreRun, AhbsAbortsAndCountsEveryAccess) {
     qfx::AccessDescriptor descriptor;
     descriptor.size = 0;  // single bytes: 0x20FFFFFF is no aligned word
     descriptor.data = &data;
+    // Counted, no access's answer stands for another's.
+    qfx::AddressRange alike;
+    descriptor.abortsAlike = &alike;
     // The second access to the same page comes back too.
     for (uint64_t address : {0x10800000u, 0x10800004u, 0x20FFFFFFu}) {
         qfx::RequestContext context;
@@ -160,6 +169,7 @@ TEST_F(CoreRun, AhbsAbortsAndCountsEveryAccess) {
     }
     qfx::RequestContext context;
     EXPECT_EQ(bus.write(&attributes, &context, 0x30000000, descriptor), qfx::Tx_Result::ABORT);
+    EXPECT_TRUE(alike.empty());
     EXPECT_EQ(core.readDebugRegister(0x303), 4u);           // AHBS_ACCESSES
     EXPECT_EQ(core.readDebugRegister(0x304), 0x30000000u);  // AHBS_LAST_ADDRESS
 }

@@ -2,8 +2,8 @@
 for about one request of each other connection, not for all that the others
 queued before it, whether one debugger floods the simulation thread with
 costly writes or 63 flood it with cheap pings. Judged by the program's
-progress meanwhile (the flooders' requests it answered, the simulation
-thread's CPU), never by the wall clock."""
+progress meanwhile (the simulation thread's CPU, measured against what one
+of the flood's requests costs it), never by the wall clock."""
 
 import threading
 
@@ -13,39 +13,43 @@ from opal_program import simulation_thread_seconds
 from progress import wait_on_progress
 from zrkopal import OpalClient, U64Array
 
-MiB = 1 << 20
-# cpu0's secure view has nothing at this address: every byte written there is
-# an access that fails.
-HOLE = 0x70000000
-WRITE_BYTES = 4 * MiB
-# Writes one debugger keeps queued: 48 MiB, within the 64 MiB of input a
-# connection may have waiting.
+# The frame buffer: a device that takes each byte written as an access of
+# its own, so that a byte-wide write of it all (a costly write) holds the
+# simulation thread for some 0.2 s.
+FRAME_BUFFER = 0x51000000
+FRAME_BUFFER_BYTES = 0x140000
+# Costly writes one debugger keeps queued: 15 MiB, within the 64 MiB of input
+# a connection may have waiting. Behind all of them, each of the newcomer's
+# round trips would wait for twelve.
 WRITES_QUEUED = 12
 # The newcomer's registration and its ping.
 ROUND_TRIPS = 2
 PEERS = 63  # with the newcomer, every connection the server takes
 PINGS_EACH = 4000
-# Some 1.5 s of the simulation thread, while the pings come in.
-GATE_BYTES = 16 * MiB
+# The flooders whose first request is a costly write, holding the simulation
+# thread while the pings and the newcomer's registration queue.
+GATES = 8
 
 
-def hole_write(cpu0, size):
-    """The bytes of a byte-wide write of size bytes into the hole (with_id
+def costly_write(cpu0):
+    """The bytes of a byte-wide write of the whole frame buffer (with_id
     gives it an id)."""
     return request_template(cpu0, "memory_write", {
-        "spaceId": SECURE, "address": HOLE, "byteWidth": 1, "count": size, "data": U64Array([0] * (size // 8))})
+        "spaceId": SECURE, "address": FRAME_BUFFER, "byteWidth": 1, "count": FRAME_BUFFER_BYTES,
+        "data": U64Array([0] * (FRAME_BUFFER_BYTES // 8))})
 
 
 class CostlyFlood:
-    """One debugger that keeps WRITES_QUEUED byte-wide writes into the hole
-    queued, counting their answers."""
+    """One debugger that keeps WRITES_QUEUED costly writes queued, noting
+    the simulation thread's CPU as each answer comes."""
 
     def __init__(self, board):
+        self.pid = board.process.pid
         self.client = OpalClient(board.host, board.port, timeout=120)
         self.client.register("e2e.flooder")
         self.cpu0 = self.client.resolve(CPU0)
-        self.template = hole_write(self.cpu0, WRITE_BYTES)
-        self.answered = 0
+        self.template = costly_write(self.cpu0)
+        self.answered_at = []
         self.sent = 0
         self.stopping = threading.Event()
         self.thread = threading.Thread(target=self._run, daemon=True)
@@ -61,8 +65,14 @@ class CostlyFlood:
         while not self.stopping.is_set():
             if self.client.connection.receive(1) is None:
                 continue
-            self.answered += 1
+            self.answered_at.append(simulation_thread_seconds(self.pid))
             self._send()
+
+    def per_write(self):
+        """The simulation thread's CPU for one write, from the first answer
+        to the last."""
+        spans = len(self.answered_at) - 1
+        return (self.answered_at[-1] - self.answered_at[0]) / spans
 
     def stop(self):
         self.stopping.set()
@@ -72,23 +82,28 @@ class CostlyFlood:
 
 def test_a_newcomer_waits_for_one_of_a_flooders_costly_writes_at_a_time(start_board):
     board = start_board()
+    pid = board.process.pid
     flood = CostlyFlood(board)
     try:
-        wait_on_progress(lambda: flood.answered >= 2 or not flood.thread.is_alive(), board.process.pid,
-                         "no write of the flood was answered")
+        wait_on_progress(lambda: len(flood.answered_at) >= 2 or not flood.thread.is_alive(), pid,
+                         "the flood's first writes were not answered")
         assert flood.thread.is_alive(), "the flood ended"
-        before = flood.answered
         with OpalClient(board.host, board.port, timeout=300) as newcomer:
+            start = simulation_thread_seconds(pid)
             newcomer.register("e2e.newcomer")
             assert newcomer.call(flood.cpu0, "instance_ping", {"payload": 7}) == 7
-            served = flood.answered - before
+            waited = simulation_thread_seconds(pid) - start
+        measured = len(flood.answered_at)
+        wait_on_progress(lambda: len(flood.answered_at) >= measured + 2, pid,
+                         "the flood's writes were no longer answered")
+        assert flood.thread.is_alive(), "the flood ended"
     finally:
         flood.stop()
-    # Each round trip waits at most for the write in progress and the one
-    # whose turn comes before the newcomer's, and the count may take in one
-    # answered before it began; all that were queued ahead would be
-    # WRITES_QUEUED a round trip.
-    assert served <= 2 * ROUND_TRIPS + 1, f"{served} of the flood's writes answered while the newcomer waited"
+    per_write = flood.per_write()
+    # Served in turn, each round trip waits for the write in progress and at
+    # most one more; behind all that were queued, WRITES_QUEUED a round trip.
+    assert waited < (2 * ROUND_TRIPS + 1) * per_write, \
+        f"the newcomer's {ROUND_TRIPS} round trips waited {waited / per_write:.1f} of the flood's writes"
 
 
 def take_answers(client, count, faults):
@@ -109,18 +124,23 @@ def test_a_newcomer_waits_for_one_ping_of_each_of_63_flooders_at_a_time(start_bo
         client = OpalClient(board.host, board.port, timeout=120)
         client.register(f"e2e.pinger{index}")
         flooders.append(client)
-    gate = flooders[0]
-    # The first flooder's costly write holds the simulation thread while the
-    # pings and the newcomer's registration come in behind it.
-    gate.connection.send_bytes(with_id(hole_write(gate.resolve(CPU0), GATE_BYTES), gate.inst_id << 32 | 1))
     ping = request_template(0, "instance_ping", {"payload": 1})
-    for client in flooders:
-        client.connection.send_bytes(b"".join(with_id(ping, client.inst_id << 32 | n)
-                                              for n in range(2, PINGS_EACH + 2)))
+    pings = [b"".join(with_id(ping, client.inst_id << 32 | n) for n in range(2, PINGS_EACH + 2))
+             for client in flooders]
+    gates = flooders[:GATES]
+    gate_write = costly_write(gates[0].resolve(CPU0))
+    for gate in gates:
+        gate.connection.send_bytes(with_id(gate_write, gate.inst_id << 32 | 1))
+    for client, sent in zip(flooders, pings):
+        client.connection.send_bytes(sent)
     with OpalClient(board.host, board.port, timeout=300) as newcomer:
         registration = newcomer.send_call(0, "instanceRegistry_registerInstance",
                                           {"instName": "e2e.newcomer", "channelId": 0, "uniquify": True})
-        assert gate.connection.receive(300)[1] == gate.inst_id << 32 | 1, "the gate's answer came not first"
+        # The last gate still unanswered: at most one ping of each flooder
+        # was answered between two gates, so nearly all are queued.
+        assert gates[-1].connection.receive(0) is None, "the gates ended before the registration was queued"
+        for gate in gates:
+            assert gate.connection.receive(300)[1] == gate.inst_id << 32 | 1, "a gate's answer came not first"
         start = simulation_thread_seconds(pid)
         newcomer.inst_id = newcomer.wait_result(registration)["instId"]
         assert newcomer.call(0, "instance_ping", {"payload": 7}) == 7
@@ -135,7 +155,6 @@ def test_a_newcomer_waits_for_one_ping_of_each_of_63_flooders_at_a_time(start_bo
     for client in flooders:
         client.close()
     assert not faults, faults
-    # Served in turn, the newcomer's two round trips take some 250 of the
+    # Served in turn, the newcomer's two round trips take some 126 of the
     # flood's 252000 pings; behind all of them, the whole flood.
     assert waited < flood / 4, f"the newcomer was served after {waited:.2f} s of the flood's {flood:.2f} s of CPU"
-

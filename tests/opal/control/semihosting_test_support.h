@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +12,7 @@
 #include "opal/events/opal_instance_event.h"
 #include "tests/opal/control/control_test_support.h"
 #include "tests/opal/events/event_test_support.h"
+#include "tests/support/child_process.h"
 
 namespace opal_control_test {
 
@@ -112,25 +110,6 @@ inline std::string eventParams(uint64_t receiver, uint64_t esId, uint64_t target
            ",\"sInstId\":" + std::to_string(target) + "}}";
 }
 
-// Runs body, writes its failures on stderr and exits with 1 if it failed.
-[[noreturn]] inline void runAndExit(const std::function<void()>& body) {
-    body();
-    const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
-    for (int i = 0; i < result.total_part_count(); ++i) {
-        const testing::TestPartResult& part = result.GetTestPartResult(i);
-        if (part.failed())
-            std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "?", part.line_number(),
-                         part.message());
-    }
-    std::exit(result.Failed() ? 1 : 0);
-}
-
-// Runs body in a child process, which passes when body's expectations hold
-// (the parent's report shows the child's failures): for a body that raises
-// the shutdown signal, which stays raised in its process and would end the
-// waits of every later test there.
-inline void inChildProcess(const std::function<void()>& body) {
-    EXPECT_EXIT(runAndExit(body), ::testing::ExitedWithCode(0), "");
-}
+using zrk_test::inChildProcess;
 
 }  // namespace opal_control_test
