@@ -158,11 +158,11 @@ bool DirectedConnectorBase::disconnect(Connectable* other) {
 void DirectedConnectorBase::unlinkAll(bool notifySelf) {
     if (!notifySelf) resolved_ = false;  // keeps the partners' invalidation from reaching back here
     for (DirectedConnectorBase* master : connectedFrom()) {
-        master->links_.removeFirst(kTo, this);
+        master->links_.removeLast(kTo, this);
         if (kind_ == kSlave && !master->localOnly_) master->markStale();
     }
     for (DirectedConnectorBase* slave : connectedTo()) {
-        slave->links_.removeFirst(kFrom, this);
+        slave->links_.removeLast(kFrom, this);
         if (kind_ == kMaster && !slave->localOnly_) slave->markStale();
     }
     links_.clear();
