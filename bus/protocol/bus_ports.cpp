@@ -9,7 +9,7 @@ Bus::Bus(bool withoutDvmDiscovery) {
         ZRK_QFX_BUS_DVM_DISCOVERY(ZRK_ADD_BEHAVIOUR, )
     }
     ZRK_QFX_BUS_SNOOPS_AND_CHANNELS(ZRK_ADD_BEHAVIOUR, )
-    setOptionalProtocolName(ZRK_QFX_BUS_PROTOCOL_NAME);
+    ZRK_SET_PROTOCOL_NAME(ZRK_QFX_BUS_PROTOCOL_NAME)
 }
 
 Bus::~Bus() = default;

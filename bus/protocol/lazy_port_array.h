@@ -29,6 +29,7 @@ template <class PortT>
 class PortStandIn final : public loom::Port {
 public:
     std::string getTypeName() const override { return loom::runtimeTypeName(typeid(PortT)); }
+    using loom::Port::setOptionalProtocolName;
 };
 
 // Owner is the component class that publishes the ports (publishPeerPort,
@@ -47,8 +48,9 @@ public:
           count_(count),
           setup_(std::move(setup)),
           standIns_(std::make_unique<PortStandIn<PortT>[]>(count)) {
+        const loom::InternedName protocol = loom::Port::optionalProtocolName(protocolName);
         for (uint32_t index = 0; index < count_; ++index) {
-            standIns_[index].setProtocolName(protocolName);
+            standIns_[index].setOptionalProtocolName(protocol);
             owner_.publishPeerPort(portName(index), &standIns_[index]);
         }
     }

@@ -86,15 +86,25 @@ bool DirectedConnectorBase::isCompatibleWith(Connectable* other) {
     return peer != nullptr && sameDynamicType(*this, *peer) && peer->kind_ == kind_;
 }
 
+// A walk over the followed links. They form no cycle, so the walk ends
+// without remembering where it was; it remembers the connectors with more
+// than one dependent, the only ones it can reach twice, so that it crosses
+// a shared part of the graph once. The work lists are kept between calls.
 bool DirectedConnectorBase::resolutionReaches(const DirectedConnectorBase* target) const {
-    std::vector<const DirectedConnectorBase*> pending{this};
-    std::vector<const DirectedConnectorBase*> seen;
+    if (this == target) return true;
+    if (followed().empty()) return false;
+    thread_local std::vector<const DirectedConnectorBase*> pending;
+    thread_local std::vector<const DirectedConnectorBase*> shared;
+    pending.assign(1, this);
+    shared.clear();
     while (!pending.empty()) {
         const DirectedConnectorBase* current = pending.back();
         pending.pop_back();
         if (current == target) return true;
-        if (std::find(seen.begin(), seen.end(), current) != seen.end()) continue;
-        seen.push_back(current);
+        if (current->dependents().size() > 1) {
+            if (std::find(shared.begin(), shared.end(), current) != shared.end()) continue;
+            shared.push_back(current);
+        }
         pending.insert(pending.end(), current->followed().begin(), current->followed().end());
     }
     return false;
@@ -148,11 +158,11 @@ bool DirectedConnectorBase::disconnect(Connectable* other) {
 void DirectedConnectorBase::unlinkAll(bool notifySelf) {
     if (!notifySelf) resolved_ = false;  // keeps the partners' invalidation from reaching back here
     for (DirectedConnectorBase* master : connectedFrom()) {
-        master->links_.removeFirst(kTo, this);
+        master->links_.removeLast(kTo, this);
         if (kind_ == kSlave && !master->localOnly_) master->markStale();
     }
     for (DirectedConnectorBase* slave : connectedTo()) {
-        slave->links_.removeFirst(kFrom, this);
+        slave->links_.removeLast(kFrom, this);
         if (kind_ == kMaster && !slave->localOnly_) slave->markStale();
     }
     links_.clear();

@@ -76,6 +76,20 @@ public:
         return false;
     }
 
+    // Removes the last element of the list equal to `value`; false when
+    // there is none. Links taken down in the reverse order of their making
+    // are found at once.
+    bool removeLast(Which which, const T& value) {
+        const ListView<T> items = list(which);
+        for (std::size_t i = items.size(); i-- > 0;) {
+            if (items[i] == value) {
+                eraseAt(which, static_cast<std::uint32_t>(items.begin() + i - data()));
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Removes every element of the list equal to `value`; answers how many
     // there were.
     std::size_t removeAll(Which which, const T& value) {

@@ -54,8 +54,12 @@ void Port::setProtocolNameChecked(const std::string& name) {
     setProtocolName(name);
 }
 
-void Port::setOptionalProtocolName(const char* name) {
-    if (*name != '\0') setProtocolNameChecked(name);
+InternedName Port::optionalProtocolName(const char* name) {
+    return *name != '\0' && isProtocolName(name) ? InternedName(name) : InternedName();
+}
+
+void Port::setOptionalProtocolName(const InternedName& name) {
+    if (!name.str().empty()) protocolName_ = name;
 }
 
 const Port::Behaviour* Port::findEntry(const std::string& name) const {

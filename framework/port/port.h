@@ -38,6 +38,11 @@ public:
     bool setProtocolName(const std::string& name);
     void setProtocolNameChecked(const std::string& name);
     const std::string& getProtocolName() const override { return protocolName_.str(); }
+    // For port classes whose protocol may have no name (an empty text): the
+    // name as setProtocolName takes it, made once and handed to each port by
+    // setOptionalProtocolName; empty when the text is empty or not of that
+    // form.
+    static InternedName optionalProtocolName(const char* name);
 
     // Binds this port, as master, to `peer`: each behaviour of this port to
     // the first same-named behaviour of the peer; behaviours without a
@@ -75,9 +80,8 @@ public:
 protected:
     // Makes room for `count` behaviours, for port classes that know theirs.
     void reserveBehaviours(std::size_t count) { behaviours_.reserve(count); }
-    // For port classes whose protocol may have no name: an empty name keeps
-    // the port's empty protocol name.
-    void setOptionalProtocolName(const char* name);
+    // An empty name keeps the port's protocol name.
+    void setOptionalProtocolName(const InternedName& name);
 
 private:
     const Behaviour* findEntry(const std::string& name) const;

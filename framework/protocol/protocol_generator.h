@@ -69,6 +69,13 @@
         static const ::loom::InternedName kBehaviourName_(#name); \
         addBehaviour(kBehaviourName_, &connector.name);           \
     }
+// The protocol name (a text, empty for none) is checked and interned once
+// per port class.
+#define ZRK_SET_PROTOCOL_NAME(PROTOCOL_NAME)                                                    \
+    {                                                                                           \
+        static const ::loom::InternedName kProtocolName_ = optionalProtocolName(PROTOCOL_NAME); \
+        setOptionalProtocolName(kProtocolName_);                                                \
+    }
 #define ZRK_COUNT_BEHAVIOUR(C, side, name, R, ARGS) +1
 #define ZRK_PURE_OPERATION(C, side, name, R, ARGS) virtual R name(ZRK_PARAMETERS ARGS) = 0;
 #define ZRK_FORWARDER_DECLARATION(C, side, name, R, ARGS) R name(ZRK_PARAMETERS ARGS) override;
@@ -123,7 +130,7 @@
     PortClass::PortClass() {                                  \
         reserveBehaviours(0 TABLE(ZRK_COUNT_BEHAVIOUR, ));    \
         TABLE(ZRK_ADD_BEHAVIOUR, )                            \
-        setOptionalProtocolName(PROTOCOL_NAME);               \
+        ZRK_SET_PROTOCOL_NAME(PROTOCOL_NAME)                  \
         __VA_ARGS__                                           \
     }                                                         \
     PortClass::~PortClass() = default;
@@ -135,7 +142,7 @@
         implementation.port = this;                                              \
         reserveBehaviours(0 TABLE(ZRK_COUNT_BEHAVIOUR, ));                       \
         TABLE(ZRK_ADD_BEHAVIOUR, )                                               \
-        setOptionalProtocolName(PROTOCOL_NAME);                                  \
+        ZRK_SET_PROTOCOL_NAME(PROTOCOL_NAME)                                     \
         __VA_ARGS__                                                              \
     }                                                                            \
     PortClass::~PortClass() = default;

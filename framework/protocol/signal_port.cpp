@@ -7,8 +7,9 @@ ZRK_DEFINE_PORT(Signal, ZRK_LOOM_SIGNAL, "VELK::loom.Signal",
                     decltype(connector.setValue)::binding<&Signal::defaultSetValue>(this));)
 
 StateSignal::StateSignal() {
-    addBehaviour("getValue", &stateConnector.getValue);
-    setProtocolNameChecked("VELK::loom.StateSignal");
+    static const InternedName kGetValue("getValue");
+    addBehaviour(kGetValue, &stateConnector.getValue);
+    ZRK_SET_PROTOCOL_NAME("VELK::loom.StateSignal")
 }
 
 StateSignal::~StateSignal() = default;

@@ -1,6 +1,7 @@
 // Directed connectors: links, lazy resolution in the direction of the
 // connector kind, staleness, local-only, dumps and the refused cycle.
 #include <sstream>
+#include <utility>
 
 #include "connect_fixture.h"
 
@@ -183,6 +184,23 @@ TEST(DirectedConnector, MasterKindCycleIsRefused) {
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("would close a cycle"), std::string::npos);
     // A second parallel link is no cycle.
     EXPECT_TRUE(a.bindTo(&b));
+}
+
+TEST(DirectedConnector, CyclesAreFoundThroughSharedConnectors) {
+    // a follows b and c, which both follow d; d follows e.
+    Slave a, b, c, d, e;
+    const std::pair<Slave*, Slave*> links[] = {{&a, &b}, {&a, &c}, {&b, &d}, {&c, &d}, {&d, &e}};
+    for (const auto& [from, to] : links) ASSERT_TRUE(from->bindTo(to));
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(e.bindTo(&a));
+    EXPECT_FALSE(d.bindTo(&c));
+    ::testing::internal::GetCapturedStderr();
+    // Shortcuts and links across the diamond close none.
+    EXPECT_TRUE(a.bindTo(&e));
+    EXPECT_TRUE(b.bindTo(&c));
+    EXPECT_TRUE(e.connectedTo().empty());
+    EXPECT_EQ(d.connectedTo().size(), 1u);
 }
 
 std::string address(const loom::ConnectorBase& connector) {

@@ -41,6 +41,30 @@ TEST(Node, TypeNamesTellSignaturesAndClassesApart) {
     EXPECT_NE(slave.getTypeName(), loom::SlaveConnector<void(int)>().getTypeName());
 }
 
+// Another class under the slave's type name, as the slave class reads when
+// a second shared object holds its own copy of it.
+class SlaveOfAnotherCopy final : public Slave {
+public:
+    std::string getTypeName() const override { return loom::runtimeTypeName(typeid(Slave)); }
+};
+
+TEST(Connectable, SameDynamicTypeIsTheClassOrElseTheTypeName) {
+    Slave slave, otherSlave;
+    SlaveOfAnotherCopy copy;
+    Master master;
+    loom::SlaveConnector<void(int)> otherSignature;
+    const struct {
+        const loom::Connectable& a;
+        const loom::Connectable& b;
+        bool same;
+    } cases[] = {
+        {slave, otherSlave, true},      {slave, copy, true},   {copy, slave, true}, {slave, master, false},
+        {slave, otherSignature, false}, {copy, master, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(loom::sameDynamicType(c.a, c.b), c.same) << c.a.getTypeName() << " / " << c.b.getTypeName();
+}
+
 TEST(Connectable, ViewsAnswerOnlyTheirOwnKind) {
     Slave slave;
     Peer peer;

@@ -15,8 +15,9 @@ Values contentsOf(const Lists& lists, Lists::Which which) {
     return Values(view.begin(), view.end());
 }
 
-// Runs "+1" (append 1 to the first list), "-1" (remove it), "*1" (remove
-// every 1) and the same with "2:" before the value for the second list.
+// Runs "+1" (append 1 to the first list), "-1" (remove the first 1), "<1"
+// (remove the last 1), "*1" (remove every 1) and the same with "2:" before
+// the value for the second list.
 void apply(Lists& lists, const std::vector<std::string>& steps) {
     for (const std::string& step : steps) {
         const bool second = step.size() > 2 && step[2] == ':';
@@ -24,6 +25,7 @@ void apply(Lists& lists, const std::vector<std::string>& steps) {
         const long value = std::stol(step.substr(second ? 3 : 1));
         if (step[0] == '+') lists.push_back(which, value);
         if (step[0] == '-') lists.removeFirst(which, value);
+        if (step[0] == '<') lists.removeLast(which, value);
         if (step[0] == '*') lists.removeAll(which, value);
     }
 }
@@ -44,6 +46,8 @@ TEST(LinkLists, EachListKeepsItsOrderWhateverTheOtherHolds) {
         {"removal from the first", {"+1", "+2", "+2:10", "+3", "-2"}, {1, 3}, {10}},
         {"removal from the second", {"+2:10", "+1", "+2:20", "+2:30", "-2:20"}, {1}, {10, 30}},
         {"first equal one only", {"+2:5", "+2:6", "+2:5", "-2:5"}, {}, {6, 5}},
+        {"last equal one only", {"+2:5", "+2:6", "+2:5", "+1", "+5", "<2:5"}, {1, 5}, {5, 6}},
+        {"last of the first list, not of the second", {"+1", "+2:1", "+2", "<1"}, {2}, {1}},
         {"a value of the other list stays", {"+1", "+2:1", "-1", "-1"}, {}, {1}},
         {"every equal one", {"+5", "+2:5", "+5", "+6", "+5", "*5"}, {6}, {5}},
         {"back to one, inline", {"+1", "+2:10", "+2", "-1", "-2"}, {}, {10}},
@@ -62,6 +66,7 @@ TEST(LinkLists, RemovalAnswersWhatItFound) {
     Lists lists;
     apply(lists, {"+1", "+1", "+2:1"});
     EXPECT_FALSE(lists.removeFirst(Lists::kSecond, 2));
+    EXPECT_FALSE(lists.removeLast(Lists::kSecond, 2));
     EXPECT_EQ(lists.removeAll(Lists::kFirst, 1), 2u);
     EXPECT_EQ(lists.removeAll(Lists::kFirst, 1), 0u);
     EXPECT_TRUE(lists.removeFirst(Lists::kSecond, 1));

@@ -28,6 +28,9 @@ namespace {
 
 ZRK_PROTOCOL_CLASSES(SampleProtocol, SampleProtocol_45, ZRK_SAMPLE_PROTOCOL)
 ZRK_DEFINE_PROTOCOL(SampleProtocol, SampleProtocol_45, ZRK_SAMPLE_PROTOCOL, "test.SampleProtocol")
+// The same table under a text that is no protocol name (two dots).
+ZRK_PORT_CLASS(MisnamedSamplePort, ZRK_SAMPLE_PROTOCOL)
+ZRK_DEFINE_PORT(MisnamedSamplePort, ZRK_SAMPLE_PROTOCOL, "test.Sample.Protocol")
 
 struct Meter {
     unsigned long scale;
@@ -48,6 +51,13 @@ TEST(LocalProtocol, ItsPortsBindAndCallThroughItsOwnSignatures) {
     Sample sample{1};
     slave.implementation.deliver(&sample);
     EXPECT_EQ(masterSide.delivered, &sample);
+}
+
+TEST(LocalProtocol, EachPortClassKeepsItsOwnProtocolNameAndAMalformedOneIsNone) {
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(MisnamedSamplePort().getProtocolName(), "");
+        EXPECT_EQ(SampleProtocol_45().getProtocolName(), "test.SampleProtocol");
+    }
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ TEST(PortStructure, ProtocolNamesMustBeScopedNamesWithOneDottedPart) {
         EXPECT_EQ(port.getProtocolName(), "Checked::Name.X");
         port.setProtocolNameChecked(c.valid ? "Not::Valid" : c.name);
         EXPECT_EQ(port.getProtocolName(), "Checked::Name.X") << c.name;
+        EXPECT_EQ(loom::Port::optionalProtocolName(c.name).str(), c.valid ? c.name : "") << c.name;
     }
 }
 
