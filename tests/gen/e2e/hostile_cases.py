@@ -59,13 +59,20 @@ def assert_newcomers_served(board, target, attempts, misses=1):
     assert len(refusals) <= misses, f"{len(refusals)} of {attempts} newcomers not served: {refusals[:2]}"
 
 
+def received(connection):
+    """How many messages the connection has had from the program."""
+    return len(connection.results) + connection.questions + connection.events
+
+
 def answered(connection, request_id, stalled=15):
-    """The request's first answer, waited for as long as the program works
-    (progress.wait_on_progress): the wait fails once the program has spent
-    `stalled` seconds of its time without working or answering."""
+    """The request's first answer, waited for as long as the program sends
+    the connection something (progress.wait_on_progress): the wait fails
+    once `stalled` seconds of the program's time bring nothing, busy as it
+    may be, and once three times that have passed without the answer."""
     wait_on_progress(lambda: request_id in connection.results or connection.gone(), connection.clock.pid,
                      f"request 0x{request_id:x} was never answered", stalled=stalled,
-                     step=lambda: connection.wait(request_id, LOOK_EVERY), look_every=0)
+                     step=lambda: connection.wait(request_id, LOOK_EVERY), progress=lambda: received(connection),
+                     limit=3 * stalled, look_every=0)
     answer = connection.results.get(request_id)
     assert answer is not None, f"request 0x{request_id:x} was never answered: the connection closed"
     return answer

@@ -169,6 +169,8 @@ def test_the_guest_exchanges_data_with_a_host_loopback_server(boot_guest):
             with peer:
                 served["request"] = receive_all(peer, host, len(b"from the guest"))
                 peer.sendall(b"from the host")
+                peer.shutdown(socket.SHUT_WR)
+                served["after"] = receive_all(peer, host, 100)  # up to the guest's close: nothing more
         joined = on_the_host(serve, host)
         try:
             connection = GuestTcp.connect(host, LOOPBACK, listener.getsockname()[1], timeout=TIMEOUT)
@@ -178,7 +180,7 @@ def test_the_guest_exchanges_data_with_a_host_loopback_server(boot_guest):
             connection.close()
         finally:
             joined()
-    assert served == {"request": b"from the guest"}
+    assert served == {"request": b"from the guest", "after": b""}
 
 
 def test_a_host_client_on_a_forwarded_port_reaches_the_guests_listener(boot_guest):

@@ -173,6 +173,7 @@ def read_to(fd, wanted=None):
         if not chunk:
             break
         got += chunk
+    assert wanted is None or wanted in got, f"the reader got {got!r} and then the end"
     return got
 
 
@@ -183,11 +184,12 @@ def test_standard_output_on_a_terminal_s_master_side_reaches_its_reader(run):
     try:
         tty.setraw(terminal)
         result = run("--version", stdout=controller, timeout=60)
-        read_to(terminal, b"SystemC export layer")  # fails when the reader never sees it
+        shown = read_to(terminal, b"SystemC export layer")
     finally:
         os.close(controller)
         os.close(terminal)
     assert result.returncode == 0, result.stderr
+    assert b"SystemC export layer" in shown
 
 
 @pytest.mark.parametrize("name", ["/dev/stdout", "/dev//stdout", "/proc/self/fd/1"])

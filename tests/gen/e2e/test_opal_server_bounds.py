@@ -27,7 +27,7 @@ import pytest
 
 from board_program import BOARD, CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
 from opal_program import new_lines, resident_bytes
-from progress import LOOK_EVERY, clock_of, let_pass, readable, wait_on_progress
+from progress import LOOK_EVERY, clock_of, let_pass, wait_on_progress
 from zrkopal import ErrorResponse, Notification, OpalError, Request, Response, decode, encode
 from zrkopal.connection import ConnectionClosed
 from zrkopal.errors import code_name
@@ -41,6 +41,7 @@ SPARE_IDLE = 5  # seconds after which a spare that no connection keeps goes back
 SLACK = 64 * MiB  # what the program may take beyond its base and the bound
 # A 16 MiB stretch of cpu0's secure view that reads (the largest memory_read).
 READ_BASE = 0x60000000
+READ_STALLED = 30  # seconds of the program's time a reader waits for the next bytes of its answers
 CLOSING = r"^Opal debug server: closing connection from 127\.0\.0\.1:(\d+): "
 CLOSED_BY_THE_BOUND = re.compile(CLOSING + "all connections together kept more than 256 MiB")
 DROPPED_AFTER_CLOSE = re.compile(
@@ -106,36 +107,34 @@ class RawDebugger:
         self.client.connection.send(encode(request))
 
     def read_answers(self, count):
-        """Reads count messages, for as long as the program works towards
-        them; the size of each in bytes."""
-        sizes = []
+        """Reads count messages, for as long as bytes of them come: the
+        read fails once READ_STALLED seconds of the program's time bring
+        none, busy as it may be, and once three times that have passed
+        however many came. The size of each in bytes."""
+        sizes, header, left, read = [], b"", 0, 0
         scratch = bytearray(1 << 20)
-        for _ in range(count):
-            header = self._exactly(8)
-            length = struct.unpack("<Q", header)[0] & ((1 << 48) - 1)
-            left = 8 * length - 8
-            while left:
-                self._wait_for_bytes()
-                got = self.sock.recv_into(scratch, min(left, len(scratch)))
-                if not got:
-                    raise ConnectionClosed("closed in an answer")
-                left -= got
-            sizes.append(8 * length)
-        return sizes
 
-    def _exactly(self, size):
-        data = b""
-        while len(data) < size:
-            self._wait_for_bytes()
-            got = self.sock.recv(size - len(data))
+        def step():
+            nonlocal header, left, read
+            if not select.select([self.sock], [], [], LOOK_EVERY)[0]:
+                return
+            if left:
+                got = self.sock.recv_into(scratch, min(left, len(scratch)))
+                left -= got
+            else:
+                chunk = self.sock.recv(8 - len(header))
+                header, got = header + chunk, len(chunk)
+                if len(header) == 8:
+                    sizes.append(8 * (struct.unpack("<Q", header)[0] & ((1 << 48) - 1)))
+                    header, left = b"", sizes[-1] - 8
             if not got:
                 raise ConnectionClosed("the server closed the connection")
-            data += got
-        return data
+            read += got
 
-    def _wait_for_bytes(self):
-        wait_on_progress(lambda: readable(self.sock), self.pid, f"{self.name}: the rest of its answers did not come",
-                         step=lambda: select.select([self.sock], [], [], LOOK_EVERY), look_every=0)
+        wait_on_progress(lambda: len(sizes) == count and not left, self.pid,
+                         f"{self.name}: the rest of its answers did not come", stalled=READ_STALLED,
+                         step=step, progress=lambda: read, limit=3 * READ_STALLED, look_every=0)
+        return sizes
 
     def close(self):
         self.client.close()

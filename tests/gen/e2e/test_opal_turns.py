@@ -68,6 +68,10 @@ class CostlyFlood:
             self.answered_at.append(simulation_thread_seconds(self.pid))
             self._send()
 
+    def answers(self):
+        """How many of its writes have been answered."""
+        return len(self.answered_at)
+
     def per_write(self):
         """The simulation thread's CPU for one write, from the first answer
         to the last."""
@@ -86,7 +90,7 @@ def test_a_newcomer_waits_for_one_of_a_flooders_costly_writes_at_a_time(start_bo
     flood = CostlyFlood(board)
     try:
         wait_on_progress(lambda: len(flood.answered_at) >= 2 or not flood.thread.is_alive(), pid,
-                         "the flood's first writes were not answered")
+                         "the flood's first writes were not answered", progress=flood.answers)
         assert flood.thread.is_alive(), "the flood ended"
         with OpalClient(board.host, board.port, timeout=300) as newcomer:
             start = simulation_thread_seconds(pid)
@@ -95,7 +99,7 @@ def test_a_newcomer_waits_for_one_of_a_flooders_costly_writes_at_a_time(start_bo
             waited = simulation_thread_seconds(pid) - start
         measured = len(flood.answered_at)
         wait_on_progress(lambda: len(flood.answered_at) >= measured + 2, pid,
-                         "the flood's writes were no longer answered")
+                         "the flood's writes were no longer answered", progress=flood.answers)
         assert flood.thread.is_alive(), "the flood ended"
     finally:
         flood.stop()
