@@ -280,7 +280,8 @@ public:
     // just before the answer goes (the step ends what it armed); a withdrawn
     // answer does not run it.
     void setDeferredStepResponse(uint64_t requestId, uint64_t eventBufferId, uint64_t eventBufferSerial,
-                                 uint64_t owner = 0, std::function<void()> onAnswered = {}, uint64_t stoodAt = 0);
+                                 uint64_t owner = 0, std::function<void()> onAnswered = {},
+                                 uint64_t stoodAt = 0);
     // Whether a step answer waits for simulation time to stop.
     bool awaitsStepResponse() const { return deferredStepRequestId != ~uint64_t{0}; }
     // Whether the buffer exists and owner (0: the program) may use it;
