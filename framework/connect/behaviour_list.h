@@ -11,10 +11,10 @@ namespace loom {
 // Bindings a connector registers: one or none in nearly every case.
 using BindingList = SmallList<Binding>;
 
-// The bindings a connector registers, and the list a call walks: a
-// connector's own when it follows nobody, else one joined from its own and
-// those of the connectors it follows. One binding is held inline, so that a
-// list of one allocates nothing.
+// The bindings a connector registers, and the list a call reaches: a
+// connector's own when it follows nobody and holds one normal binding, else
+// a copy joined from its own and those of the connectors it follows. One
+// binding is held inline, so that a list of one allocates nothing.
 struct BehaviourList {
     BindingList callId;
     BindingList normal;

@@ -51,10 +51,15 @@ const BehaviourList* DirectedConnectorBase::getActiveBehaviourList() {
     return activeListCache_;
 }
 
+// A list a call walks (every call-id list, two normal bindings or more) is
+// a copy fixed until the next resolve: a binding that adds or removes one
+// while it runs changes the next call, never the one walking. A list of
+// one normal binding is never walked, and is the connector's own.
 const BehaviourList* DirectedConnectorBase::resolve() {
     const BehaviourList& bound = ownBindings();
     const size_t follows = localOnly_ ? 0 : followed().size();
-    if (follows == 0) return bound.empty() ? &kNoBehaviours : &bound;
+    const bool walked = !bound.callId.empty() || bound.normal.size() > 1;
+    if (follows == 0 && !walked) return bound.empty() ? &kNoBehaviours : &bound;
     if (bound.empty() && follows == 1) return followed().front()->getActiveBehaviourList();
     BehaviourList& joined = joinedList();
     joined.clear();

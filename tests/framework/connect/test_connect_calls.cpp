@@ -1,6 +1,7 @@
 // Calls through typed connectors: the strategies, call ids, argument copies,
 // adapters, member bindings and the undefined-behaviour report.
 #include <stdexcept>
+#include <utility>
 
 #include "connect_fixture.h"
 #include "framework/connect/behaviour_binding.h"
@@ -472,6 +473,65 @@ TEST(TypedConnector, ObserverBindingCountsAddAndRemove) {
     EXPECT_EQ(calls(connector, log), (Strings{"r:1"}));
     connector.removeDefaultBehaviour();
     EXPECT_TRUE(connector.entryIs(&Slave::resolveAndCall));
+}
+
+// A binding that edits the list of the connector calling it: it removes
+// itself or adds `other` once.
+struct Editor {
+    IntSlave* connector;
+    Strings* log;
+    const char* name;
+    bool removeSelf = false;
+    const loom::Binding* other = nullptr;
+
+    int give(int) {
+        log->push_back(name);
+        if (removeSelf) connector->removeBehaviourBinding(IntSlave::binding<&Editor::give>(this));
+        if (other != nullptr) connector->addBehaviourBinding(*std::exchange(other, nullptr));
+        return 0;
+    }
+    int giveWithId(loom::CallId, int value) { return give(value); }
+};
+
+// A broadcast walks the list as it was when the call began; the next call
+// sees the change.
+TEST(ConnectorCall, ABroadcastIsNotChangedByItsOwnBindings) {
+    Strings log;
+    IntSlave connector;
+    Editor a{&connector, &log, "a"}, b{&connector, &log, "b"}, d{&connector, &log, "d"},
+        x{&connector, &log, "x"};
+    const loom::Binding addX = IntSlave::binding<&Editor::give>(&x);
+
+    a.removeSelf = true;
+    for (Editor* e : {&a, &b, &d}) connector.addBehaviourBinding(IntSlave::binding<&Editor::give>(e));
+    connector(0);
+    EXPECT_EQ(log, (Strings{"a", "b", "d"})) << "a removing itself skipped the next binding";
+    log.clear();
+    connector(0);
+    EXPECT_EQ(log, (Strings{"b", "d"}));
+
+    log.clear();
+    b.other = &addX;
+    connector(0);
+    EXPECT_EQ(log, (Strings{"b", "d"})) << "a binding added during a call was called by it";
+    log.clear();
+    connector(0);
+    EXPECT_EQ(log, (Strings{"b", "d", "x"}));
+}
+
+// One call-id binding is walked too: one it adds waits for the next call.
+TEST(ConnectorCall, ACallIdBroadcastOfOneIsNotChangedByItsBinding) {
+    Strings log;
+    IntSlave connector;
+    Editor a{&connector, &log, "a"}, x{&connector, &log, "x"};
+    const loom::Binding addX = IntSlave::binding<&Editor::give>(&x);
+    a.other = &addX;
+    connector.addCallIdBindingNotify(IntSlave::callIdBinding<&Editor::giveWithId>(&a));
+    connector(0);
+    EXPECT_EQ(log, (Strings{"a"}));
+    log.clear();
+    connector(0);
+    EXPECT_EQ(log, (Strings{"a", "x"}));
 }
 
 }  // namespace

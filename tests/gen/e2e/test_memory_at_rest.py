@@ -11,7 +11,14 @@ the connects, so the test holds it to 39 MB, which the first two faults
 break, and reports the goal as missed (xfail) until it is met.
 
 Resident memory only falls at rest (the heap is trimmed after closes), so
-each look waits, on the program's clock, for it to be within the bound."""
+each look waits, on the program's clock, for it to be within the bound.
+
+The bound assumes the host fills huge pages only where asked. A host that
+fills them in every large anonymous mapping (transparent huge pages
+"always") can keep several MiB more in arenas and thread stacks, whatever
+the program does, so there the test is skipped."""
+
+from pathlib import Path
 
 import pytest
 
@@ -24,6 +31,22 @@ GOAL_BYTES = 36_000_000
 HELD_BYTES = 39_000_000
 CONNECTS = 1000
 MiB = 1 << 20
+HUGE_PAGE_MODE = Path("/sys/kernel/mm/transparent_hugepage/enabled")
+
+
+def huge_pages_everywhere():
+    """Whether the host's transparent huge pages are "always" (the chosen
+    mode is the bracketed one)."""
+    try:
+        return "[always]" in HUGE_PAGE_MODE.read_text()
+    except OSError:
+        return False
+
+
+pytestmark = pytest.mark.skipif(
+    huge_pages_everywhere(),
+    reason=f"{HUGE_PAGE_MODE} is [always]: the kernel fills 2 MiB pages in any large mapping, "
+           "so the resident bound measures the host, not the program")
 
 
 def resident_within(board, bound, what):
