@@ -349,6 +349,25 @@ def play_round(board, world, seed, number, base):
     return faults
 
 
+def give_up(board, arguments, run):
+    """Ends a run that has gone on past its last resort: names the round
+    it was in and what the plan of the rounds begun has not drawn yet, then
+    stops the program and the referee."""
+    number = run.get("round")
+    if number is None:
+        where = "before its first round"
+    else:
+        missed = run["world"].missed(range(run["first"], number + 1))
+        where = f"in round {number}; " + (f"its plan has not drawn {', '.join(missed)}" if missed else
+                                          "its plan was drawn")
+    print(f"referee: seed {run['seed']}: still running after {arguments.last_resort:.0f} s, {where}", flush=True)
+    if number is not None:
+        print(f"replay the round alone: {replay_command(arguments, run['seed'], 1, number)}", flush=True)
+    threading.excepthook = lambda failed: None  # the other threads' failures as the program goes are no news
+    board.stop()
+    os._exit(1)
+
+
 def replay_command(arguments, seed, rounds, first_round=0):
     command = [sys.executable, os.path.relpath(__file__, ROOT), "--program", arguments.program,
                "--seed", str(seed), "--first-round", str(first_round), "--rounds", str(rounds),
@@ -367,6 +386,9 @@ def main():
     parser.add_argument("--first-round", type=int, default=0)
     parser.add_argument("--rounds", type=int, default=1000, help="at most so many rounds")
     parser.add_argument("--seconds", type=float, default=None, help="no round begins after so many seconds")
+    parser.add_argument("--last-resort", type=float, default=None,
+                        help="the run fails with its own words once it has gone on so many seconds, whatever it "
+                             "waits for (below a timeout that would end it without them)")
     parser.add_argument("--max-payload-mib", type=int, default=56, help="the largest payload drawn")
     parser.add_argument("--sanitized", action="store_true",
                         help="the program is built with AddressSanitizer: its memory is not measured (the "
@@ -390,12 +412,19 @@ def main():
     print(f"referee: seed {seed}, program {arguments.program}", flush=True)
     board = BoardProgram(arguments.program)
     faults, number = [], arguments.first_round
+    run = {"seed": seed, "first": number}
+    overdue = threading.Timer(arguments.last_resort - (time.monotonic() - started), give_up,
+                              (board, arguments, run)) if arguments.last_resort else None
+    if overdue:
+        overdue.daemon = True
+        overdue.start()
     if arguments.sanitized:
         judge_sanitized()
     try:
         world = discover(board, arguments.max_payload_mib * MiB)
         world.around_known = arguments.around_known
         world.around_open = set(OPEN_WAYS if arguments.around_known else arguments.around_open)
+        run["world"] = world
         failure = served(board.host, board.port, world.targets["cpu0"])
         base = None if arguments.sanitized else resident_bytes(board.process.pid)
         for fault in (failure, stop_time(board.host, board.port), rests(board.process.pid)):
@@ -405,7 +434,7 @@ def main():
         while not faults and number < arguments.first_round + arguments.rounds and (
                 arguments.seconds is None or time.monotonic() - started < arguments.seconds or
                 number - arguments.first_round < PLANNED_ROUNDS):
-            round_started = time.monotonic()
+            round_started, run["round"] = time.monotonic(), number
             try:
                 faults = play_round(board, world, seed, number, base)
             except AssertionError as unmet:  # a wait of a check that the program never met
@@ -414,6 +443,8 @@ def main():
                   f"({time.monotonic() - round_started:.0f} s)", flush=True)
             number += 1
     finally:
+        if overdue:
+            overdue.cancel()
         board.stop()
     if "world" in locals():
         print("referee: coverage:", *world.report(), sep="\n  ")

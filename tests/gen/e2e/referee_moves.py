@@ -55,6 +55,10 @@ REAL_NAMES, NOTIFIED_SOURCES, LARGE_PULLS, TOGETHER, EVERYWHERE, TRESPASS = OPEN
     "acting together", "notifications to every instance", "the program's own work on another's ids")
 MAKING = re.compile(r"create|destroy|register|Pull|flush|load|write")  # names of functions that make or change
 PROXY_SOURCE_NAMES = tuple(f"referee_src{n}" for n in range(4))  # the names of its own a proxy source takes
+# The DMA controller's source the honest debugger's leaving instance stands
+# for on cpu0 (referee_oracle.py): no proxy source takes its name, which
+# would refuse that instance its own.
+LEAVING_SOURCE = "BootAddress"
 
 
 class World:
@@ -439,8 +443,8 @@ class Actor:
     def proxy_source(self, kept_past_left=None, notified=False):
         inst_id = self.rng.choice([self.world.targets[label] for label in ("cpu0", "DMA controller")])
         target, real = self.forwarded_to()
-        real = real and bool(self.world.sources.get(target))
-        name = self.rng.choice(self.world.sources[target] if real else PROXY_SOURCE_NAMES)
+        reals = [name for name in self.world.sources.get(target, ()) if name != LEAVING_SOURCE]
+        name = self.rng.choice(reals if real and reals else PROXY_SOURCE_NAMES)
         self.world.add("name", name)
         self.world.tried("chain", "proxy event source")
         registration = {"name": name, "targetInstId": target}

@@ -38,10 +38,10 @@ import collections
 import threading
 import time
 
-from referee_moves import TRESPASS
+from referee_moves import LEAVING_SOURCE, TRESPASS
 from zrkopal import ErrorResponse, Response
 
-QUIET_SOURCES = ("BootAddress", "TMPLT")  # the DMA controller's sources, which fire at reset only
+QUIET_SOURCES = (LEAVING_SOURCE, "TMPLT")  # the DMA controller's sources, which fire at reset only
 PROXIED = "AutoReload"  # the controller's source the trespasser's proxy source on cpu0 stands for
 OWN_SOURCE = "referee_trespass"  # its proxy source on the controller, standing for one of its own
 OWN_PROXIED = QUIET_SOURCES[1]  # ... and the honest debugger's
@@ -55,7 +55,6 @@ SEND_BUFFER_BYTES = 4096
 # events: a connection that calls them forges the program's word.
 GLOBAL_CALLBACKS = ("ec_OpalInstance_OPAL_INSTANCE_REGISTRY_CHANGED", "ec_OpalInstance_OPAL_SHUTDOWN_LEAVE",
                     "ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT")
-LEAVING_SOURCE = QUIET_SOURCES[0]  # the name of the proxy source on cpu0 of an instance of its own that leaves
 ANSWER_WITHIN = 10.0  # s for an answer of the program to the honest debugger or the trespasser
 
 
