@@ -6,6 +6,8 @@
 #include "opal/core/opal_wordjson.h"
 #include "opal/core/opal_wordjson_reader.h"
 #include "opal/instance/opal_error_response.h"
+#include "opal/msg/opal_line_rate.h"
+#include "opal/msg/opal_request_origin.h"
 #include "runtime/interruption.h"
 
 namespace opal {
@@ -19,6 +21,12 @@ const char kNoInstIdMessage[] =
     "functions.";
 const char kAbandonedMessage[] = "Request abandoned while waiting for its response.";
 const char kStoppedMessage[] = "Callback given up at a stop from outside while waiting for its answer.";
+const char kUnknownOriginMessage[] =
+    "Request made on a thread that acts for nobody known, neither a connection nor the program: refused, "
+    "never sent.";
+
+// One rate for the refusals of every sender in the process.
+OpalLineRate unknownOrigins;
 
 bool hasNoInstId(uint64_t callerIdBase) {
     return (callerIdBase >> 32) == (OpalRequestSender::kNoInstIdBase >> 32);
@@ -103,13 +111,27 @@ bool OpalRequestSender::number(OpalOutgoingRequest& request) {
     request.messageBuffer[request.requestWriter.headerIndex + 1] = id;
     request.requestWriter.notification = false;
     request.finishMessage();
-    if (!hasNoInstId(id) && sendInterface) return true;
+    if (hasNoInstId(id) || !sendInterface) {
+        answerHere(request, E_not_connected, kNoInstIdMessage);
+        return false;
+    }
+    // Answered here, never routed: the answer to a request sent without an
+    // id of its own (a registration's) would reach another instance.
+    if (!OpalServing::actsForSomeone()) {
+        if (uint64_t held = 0; unknownOrigins.admit(held))
+            logger->error("%s%s\n", kUnknownOriginMessage, heldBackText(held).c_str());
+        answerHere(request, E_internal_error, kUnknownOriginMessage);
+        return false;
+    }
+    return true;
+}
+
+void OpalRequestSender::answerHere(OpalOutgoingRequest& request, OpalErrorCode code, const char* text) {
     OpalWordJsonWriter answer;
-    appendErrorResponse(answer, id, E_not_connected, kNoInstIdMessage);
+    appendErrorResponse(answer, request.requestId, code, text);
     uint64_t* words = new uint64_t[answer.size()];
     std::memcpy(words, answer.data(), answer.size() * sizeof(uint64_t));
     request.response.store(words, std::memory_order_release);
-    return false;
 }
 
 void OpalRequestSender::waitForResponse(OpalOutgoingRequest& request) {

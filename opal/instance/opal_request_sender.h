@@ -68,9 +68,12 @@ public:
 
 private:
     uint64_t nextRequestId();
-    // Gives the request its id and closes it; false, with the E_not_connected
-    // answer stored, when the instance cannot send it.
+    // Gives the request its id and closes it; false, with the answer stored,
+    // when it may not be sent: E_not_connected while the instance cannot
+    // send, E_internal_error from a thread that acts for nobody known.
     bool number(OpalOutgoingRequest& request);
+    // Stores an error answer to the request, as if it had come.
+    static void answerHere(OpalOutgoingRequest& request, OpalErrorCode code, const char* text);
     // Waits until the record holds its response, or it is abandoned.
     void waitForResponse(OpalOutgoingRequest& request);
     // Reads the stored response into the record's outcome fields.

@@ -78,6 +78,12 @@ public:
     OpalServing& operator=(const OpalServing&) = delete;
 
     static const OpalRequestOrigin* current() { return slot(); }
+    // Whether what the calling thread sends is made for someone known: the
+    // program, or a connection. Else it is refused, never trusted.
+    static bool actsForSomeone() {
+        const OpalRequestOrigin* acting = current();
+        return acting && (acting == program() || acting->connectionId() != kUnknownConnection);
+    }
 
 private:
     // The calling thread's slot: one for every copy of this layer loaded

@@ -309,16 +309,15 @@ inline bool OpalRouter::madeForClosed(const Origin& origin) const {
 
 inline bool OpalRouter::actingFor(Origin& origin) {
     using opal::r0main::OpalServing;
-    const opal::r0main::OpalRequestOrigin* acting = OpalServing::current();
     // A thread nobody marked acts for nobody known: the program's own work
     // is marked as such where it is done.
-    if (!acting) return false;
+    if (!OpalServing::actsForSomeone()) return false;
+    const opal::r0main::OpalRequestOrigin* acting = OpalServing::current();
     // The program's own work: this copy's mark, or the processor-model
     // library's, told by its id.
     if (acting == OpalServing::program()) return true;
     const uint64_t connection = acting->connectionId();
     if (connection == OpalServing::kProgramConnection) return true;
-    if (connection == OpalServing::kUnknownConnection) return false;
     // A connection's action, or the program's work on what was filed for it:
     // either has that connection's authority, no more.
     origin.peerChannel = connection;
@@ -327,13 +326,11 @@ inline bool OpalRouter::actingFor(Origin& origin) {
 }
 
 void OpalRouter::refuseUnknown(Kind kind, const uint64_t* message) {
-    if (kind == Kind::Request) {
-        answerError(message[1], E_internal_error, kUnknownOriginText);
-        return;
-    }
+    const bool request = kind == Kind::Request;
     if (uint64_t held = 0; unknownOrigins_.admit(held))
-        logger_.error("Dropped a notification: %s%s\n", kUnknownOriginText,
-                      opal::r0main::heldBackText(held).c_str());
+        logger_.error("%s: %s%s\n", request ? "Refused a request" : "Dropped a notification",
+                      kUnknownOriginText, opal::r0main::heldBackText(held).c_str());
+    if (request) answerError(message[1], E_internal_error, kUnknownOriginText);
 }
 
 void OpalRouter::push(Channel& channel, Kind kind, const uint64_t* message,
@@ -622,7 +619,7 @@ OpalRouter::Clock::time_point OpalRouter::sayHeldBack(Clock::time_point now, boo
         {&lostResponses_, "Dropped responses with no instance to take them"},
         {&deliveryErrors_, "Exceptions while delivering messages"},
         {&droppedForwards_, "Dropped notifications forwarded too often"},
-        {&unknownOrigins_, "Dropped notifications made for nobody known"},
+        {&unknownOrigins_, "Refused messages made for nobody known"},
     };
     auto due = Clock::time_point::max();
     for (const auto& [rate, kind] : kinds) {

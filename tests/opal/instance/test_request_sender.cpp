@@ -355,7 +355,7 @@ TEST(RequestSender, SendsFromTwoThreadsNeverShareAnId) {
             EXPECT_TRUE(rig.sender.sendRequest(request, true));
         }
     };
-    std::thread other(sendMany);
+    std::thread other = opal_instance_test::programThread(sendMany);
     sendMany();
     other.join();
     ASSERT_EQ(echo.ids.size(), 2u * kSendsPerThread);

@@ -316,7 +316,24 @@ TEST(OpalRouterThreads, SendsOfOneInstanceFromTwoThreadsGetDistinctIdsAndTheirOw
     EXPECT_EQ(distinct.size(), 2 * kSends);
 }
 
-TEST(OpalRouterThreads, WhatAThreadNobodyMarkedSendsIsRefused) {
+// Sends the request on a thread nobody marked, serving the router meanwhile;
+// whether the send came back. A send that waits for an answer which never
+// comes is given up after a bound, so that the test ends.
+bool sendsFromAnUnmarkedThread(rvx::OpalRouter& router, TestInstance& sender, OpalOutgoingRequest& request) {
+    std::atomic<bool> sent{false};
+    std::thread unmarked([&] {
+        sender.reportingCaller.sendRequest(request);
+        sent = true;
+    });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!sent && std::chrono::steady_clock::now() < giveUp) router.processPendingMessages(true);
+    const bool cameBack = sent;
+    if (!cameBack) request.abandon();
+    unmarked.join();
+    return cameBack;
+}
+
+TEST(OpalRouterThreads, WhatAThreadNobodyMarkedSendsIsRefusedAtOnceWithALine) {
     rvx::OpalRouter router;
     TestInstance a(router, "test.A");
     TestInstance b(router, "test.B");
@@ -325,21 +342,41 @@ TEST(OpalRouterThreads, WhatAThreadNobodyMarkedSendsIsRefused) {
         ++calls;
         b.answer(request, 1);
     });
-    OpalOutgoingRequest request;
-    std::atomic<bool> sent{false};
-    // A host thread that acts for nobody: neither the program's nor a
-    // connection's.
-    std::thread unmarked([&] {
-        a.notify(b.getInstId(), "f");
-        request.beginRequest("f", b.getInstId());
-        a.reportingCaller.sendRequest(request);
-        sent = true;
-    });
-    while (!sent) router.processPendingMessages(true);
-    unmarked.join();
+    // A request of the global instance's own, pending under the id that a
+    // request sent with id base 0 (a registration's) takes.
+    constexpr uint32_t kCounter = 77;
+    OpalOutgoingRequest globals;
+    globals.requestId = kCounter;
+    auto& globalPending = router.globalInstance().requestSender.pendingRequests;
+    globalPending.insert(globals);
+    struct Case {
+        const char* name;
+        uint64_t callerIdBase;
+        const char* function;
+        uint64_t target;
+    };
+    const Case cases[] = {
+        {"a request", a.getInstId() << 32, "f", b.getInstId()},
+        {"a registration, whose id base is 0", 0, "instanceRegistry_registerInstance", 0},
+    };
+    testing::internal::CaptureStdout();
+    std::thread([&] { a.notify(b.getInstId(), "f"); }).join();
+    for (const Case& c : cases) {
+        a.requestSender.callerIdBase = c.callerIdBase;
+        a.requestSender.requestCounter = kCounter;
+        OpalOutgoingRequest request;
+        request.beginRequest(c.function, c.target);
+        EXPECT_TRUE(sendsFromAnUnmarkedThread(router, a, request)) << c.name << " waited for an answer";
+        EXPECT_EQ(request.errorCode, E_internal_error) << c.name;
+    }
+    a.requestSender.callerIdBase = a.getInstId() << 32;
     router.processPendingMessages(false);
+    const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(request.errorCode, E_internal_error);
+    EXPECT_EQ(globals.response.load(), nullptr) << "another's refusal answered the global instance's request";
+    globalPending.forgetRequest(globals);
+    EXPECT_NE(log.find("Dropped a notification: made for nobody known"), std::string::npos) << log;
+    EXPECT_NE(log.find("Request made on a thread that acts for nobody known"), std::string::npos) << log;
 }
 
 }  // namespace
