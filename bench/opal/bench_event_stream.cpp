@@ -12,6 +12,7 @@
 #include "opal/events/opal_event_stream_set.h"
 #include "opal/instance/opal_instance.h"
 #include "opal/msg/opal_received_request.h"
+#include "opal/msg/opal_request_origin.h"
 #include "bench/simulation/opal_router.h"
 
 using namespace opal::r0main;
@@ -50,6 +51,8 @@ struct Setup {
 };
 
 void BM_EventStreamEmit(benchmark::State& state) {
+    // The bench plays the program's own host code.
+    const opal::r0main::OpalProgramWork program(nullptr);
     Setup setup;
     EventStreamSet set;
     OpalEventStream stream(&set);
@@ -71,6 +74,7 @@ void BM_EventStreamEmit(benchmark::State& state) {
 BENCHMARK(BM_EventStreamEmit);
 
 void BM_Baseline_EventStreamEmit(benchmark::State& state) {
+    const opal::r0main::OpalProgramWork program(nullptr);
     Setup setup;
     const uint64_t target = setup.receiver.getInstId();
     OpalWordJsonWriter writer;

@@ -137,6 +137,7 @@ struct HandWrittenConsumer {
 };
 
 void BM_Baseline_TraceEventToOpalStream(benchmark::State& state) {
+    const opal::r0main::OpalProgramWork program(nullptr);
     TraceSetup setup;
     HandWrittenConsumer consumer;
     consumer.setup = &setup;
