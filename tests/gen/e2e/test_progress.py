@@ -16,10 +16,14 @@ from progress import FLOOR, WINDOW as CLOCK_WINDOW, ProgramClock, timed, wait_on
 
 SPIN = "while True: pass"
 # So many threads spinning at once, pinned to the cores given in argv: hashing
-# a large buffer lets go of the interpreter's lock, so all can run.
+# a large buffer lets go of the interpreter's lock, so all can run. The
+# buffer is large enough (a hash takes a second or more at a thirty-second
+# of a core) that the lock is taken seldom: on a busy core a thread that
+# holds it is often preempted, and its waiters then sleep rather than wait
+# for a processor, which the clock rightly does not count as the machine's.
 SPINNING_THREADS = """import hashlib, os, sys, threading
 os.sched_setaffinity(0, {int(core) for core in sys.argv[2:]})
-block = bytes(1 << 20)
+block = bytes(1 << 24)
 def spin():
     while True:
         hashlib.sha256(block).digest()
