@@ -157,7 +157,10 @@ void ConnectorBase::removeDefaultBehaviour() {
     removeCallIdBinding(observerBinding());
 }
 
+// A cached list is valid while the connector is resolved: every change that
+// could alter it (a binding, a link, a group) resets the cache or the flag.
 const BehaviourList* ConnectorBase::refreshActiveList() {
+    if (resolved_ && activeListCache_ != nullptr) return activeListCache_;
     activeListCache_ = resolveBindings();
     return activeListCache_;
 }
