@@ -182,7 +182,9 @@ void ConnectorBase::removeDefaultBinding(const Binding& binding) {
 
 bool ConnectorBase::isUnbound() {
     const BehaviourList* active = refreshActiveList();
-    return (active == nullptr || active->empty()) && defaults().empty();
+    if (active != nullptr && !active->empty()) return false;
+    const RareParts* rare = rarePartsMade();
+    return rare == nullptr || rare->defaults.empty();
 }
 
 bool ConnectorBase::isImplemented() {
