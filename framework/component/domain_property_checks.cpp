@@ -1,5 +1,6 @@
 // The checks of the multi-threading domain properties "mtdomains_tool_config"
 // and "mtdomains" of generated components.
+#include <optional>
 #include <sstream>
 
 #include "framework/component/loom_composer_component.h"
@@ -16,25 +17,42 @@ constexpr const char* kDomainsProperty = "mtdomains";
 
 // Collects the problems of one check as one message. Property values are
 // echoed escaped, and a caret points at a byte of the value echoed last.
+// The message is begun with the first problem: most components have none.
 class DomainReport {
 public:
-    explicit DomainReport(const std::string& componentName) { text_ << componentName << ": "; }
+    explicit DomainReport(const std::string& componentName) : componentName_(componentName) {}
 
-    std::ostream& text() { return text_; }
+    std::ostream& text() {
+        if (!text_) {
+            text_.emplace();
+            *text_ << componentName_ << ": ";
+        }
+        return *text_;
+    }
     void echo(const std::string& value) {
         echoed_ = value;
-        text_ << "    " << glr::escaped(value) << "\n";
+        text() << "    " << glr::escaped(value) << "\n";
     }
-    void caret(uint64_t at) { text_ << "    " << glr::escapedIndent(echoed_, at) << "^--- HERE\n"; }
+    void caret(uint64_t at) { text() << "    " << glr::escapedIndent(echoed_, at) << "^--- HERE\n"; }
     void markError() { failed_ = true; }
     bool failed() const { return failed_; }
-    std::string str() const { return text_.str(); }
+    std::string str() const { return text_ ? text_->str() : std::string(); }
 
 private:
-    std::ostringstream text_;
+    const std::string& componentName_;
+    std::optional<std::ostringstream> text_;
     std::string echoed_;
     bool failed_ = false;
 };
+
+// The parser's message for a text it refused: the text is read again, this
+// time with a stream for the message, which a text it takes never needs.
+std::string parserMessage(const std::string& text) {
+    std::vector<glr::DomainEntry> ignored;
+    std::ostringstream message;
+    glr::parseDomainExpression(text, ignored, &message, 0, std::string::npos);
+    return message.str();
+}
 
 loom::MTDomainsResult::Domain toDomain(const glr::DomainEntry& entry) {
     loom::MTDomainsResult::Domain domain{entry.name.text, static_cast<uint32_t>(entry.name.begin), {}};
@@ -55,16 +73,15 @@ void checkToolConfig(const std::string& value, const loom::Params& parameters, l
         report.markError();
     }
     std::vector<glr::DomainEntry> entries;
-    std::ostringstream parserText;
     const std::string& substituted = result.substitutedToolConfig;
-    if (!glr::parseDomainExpression(substituted, entries, &parserText, 0, std::string::npos).first) {
+    if (!glr::parseDomainExpression(substituted, entries, nullptr, 0, std::string::npos).first) {
         report.text() << "Couldn't parse the mtdomains_tools_config property:-\n";
         report.echo(value);
         if (substituted != value) {
             report.text() << "which after substituting parameters is:-\n";
             report.echo(substituted);
         }
-        report.text() << parserText.str();
+        report.text() << parserMessage(substituted);
         report.markError();
     }
     for (const glr::DomainEntry& entry : entries) result.domains.push_back(toDomain(entry));
@@ -72,11 +89,10 @@ void checkToolConfig(const std::string& value, const loom::Params& parameters, l
 
 void checkDomains(const std::string& value, const loom::Params& parameters, DomainReport& report) {
     std::vector<glr::DomainEntry> entries;
-    std::ostringstream parserText;
-    if (!glr::parseDomainExpression(value, entries, &parserText, 0, std::string::npos).first) {
+    if (!glr::parseDomainExpression(value, entries, nullptr, 0, std::string::npos).first) {
         report.text() << "Having difficulty parsing the mtdomains property:-\n";
         report.echo(value);
-        report.text() << parserText.str() << "\n";
+        report.text() << parserMessage(value) << "\n";
         report.markError();
         return;
     }

@@ -19,12 +19,11 @@ bool PublishedPorts::publish(const std::string& name, Port* port, Node* owner) {
         std::cout << "publishPeerPort(" << name << ") : refusing to publish a null port" << std::endl;
         return true;
     }
-    if (ports_.count(name)) {
+    if (!ports_.try_emplace(name, port).second) {
         std::cout << "publishPeerPort(" << name << ", " << port->getHierarchicalName() << " @"
                   << static_cast<const void*>(port) << ") : a port with that name already exists!"
                   << std::endl;
     }
-    ports_.emplace(name, port);
     port->setName(name);
     port->setParent(owner);
     return true;

@@ -157,7 +157,10 @@ void ConnectorBase::removeDefaultBehaviour() {
     removeCallIdBinding(observerBinding());
 }
 
+// A cached list is valid while the connector is resolved: every change that
+// could alter it (a binding, a link, a group) resets the cache or the flag.
 const BehaviourList* ConnectorBase::refreshActiveList() {
+    if (resolved_ && activeListCache_ != nullptr) return activeListCache_;
     activeListCache_ = resolveBindings();
     return activeListCache_;
 }
@@ -179,7 +182,9 @@ void ConnectorBase::removeDefaultBinding(const Binding& binding) {
 
 bool ConnectorBase::isUnbound() {
     const BehaviourList* active = refreshActiveList();
-    return (active == nullptr || active->empty()) && defaults().empty();
+    if (active != nullptr && !active->empty()) return false;
+    const RareParts* rare = rarePartsMade();
+    return rare == nullptr || rare->defaults.empty();
 }
 
 bool ConnectorBase::isImplemented() {

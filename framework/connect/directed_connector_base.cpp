@@ -97,7 +97,8 @@ bool DirectedConnectorBase::isCompatibleWith(Connectable* other) {
 // a shared part of the graph once. The work lists are kept between calls.
 bool DirectedConnectorBase::resolutionReaches(const DirectedConnectorBase* target) const {
     if (this == target) return true;
-    if (followed().empty()) return false;
+    // The walk arrives at `target` over a link that follows it.
+    if (followed().empty() || target->dependents().empty()) return false;
     thread_local std::vector<const DirectedConnectorBase*> pending;
     thread_local std::vector<const DirectedConnectorBase*> shared;
     pending.assign(1, this);

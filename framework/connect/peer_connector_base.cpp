@@ -28,20 +28,26 @@ void PeerConnectorBase::dissolveGroup(bool notifySelf) {
     delete group;
 }
 
+// The work lists are kept between calls; the group's member list is made
+// once, at its final size.
 void PeerConnectorBase::formGroup() {
     auto* group = new PeerGroup;
-    std::vector<PeerConnectorBase*> pending{this};
+    thread_local std::vector<PeerConnectorBase*> pending;
+    thread_local std::vector<PeerConnectorBase*> members;
+    pending.assign(1, this);
+    members.clear();
     while (!pending.empty()) {
         PeerConnectorBase* member = pending.back();
         pending.pop_back();
         if (member->group_ == group) continue;
         member->group_ = group;
-        group->members.push_back(member);
+        members.push_back(member);
         // Depth first, in list order: the first peer is visited next.
         const PeerList& peers = member->peers_;
         pending.insert(pending.end(), std::make_reverse_iterator(peers.end()),
                        std::make_reverse_iterator(peers.begin()));
     }
+    group->members.assign(members.begin(), members.end());
 }
 
 const BehaviourList* PeerConnectorBase::getActiveBehaviourList() {

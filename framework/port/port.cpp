@@ -41,7 +41,7 @@ void Port::addBehaviour(const InternedName& name, Connectable* connector) {
     }
     connector->setName(name);
     connector->setParent(this);
-    behaviours_.push_back(Behaviour{connector->ownName(), connector});
+    behaviours_.push_back(Behaviour{connector});
 }
 
 bool Port::setProtocolName(const std::string& name) {
@@ -64,9 +64,19 @@ void Port::setOptionalProtocolName(const InternedName& name) {
 
 const Port::Behaviour* Port::findEntry(const std::string& name) const {
     for (const Behaviour& entry : behaviours_) {
-        if (entry.name == name) return &entry;
+        if (entry.name() == name) return &entry;
     }
     return nullptr;
+}
+
+// Equal names kept by one pool are one object; a port made by the
+// processor-model library keeps its names in that library's own pool, so
+// the texts are compared when no name is the same object.
+const Port::Behaviour* Port::findCounterpart(const Behaviour& source) const {
+    for (const Behaviour& entry : behaviours_) {
+        if (&entry.name() == &source.name()) return &entry;
+    }
+    return findEntry(source.name());
 }
 
 Connectable* Port::findBehaviour(const std::string& name) const {
@@ -82,7 +92,7 @@ bool Port::connectTo(Port* peer, const EdgeLabelRef& label) {
         if (decision == Interceptor::kRefused) return false;
     }
     for (const Behaviour& source : behaviours_) {
-        const Behaviour* target = peer->findEntry(source.name);
+        const Behaviour* target = peer->findCounterpart(source);
         if (target == nullptr) continue;
         if (!source.connector->connectLabelled(target->connector, label)) failBinding(source, *target);
     }
@@ -92,10 +102,10 @@ bool Port::connectTo(Port* peer, const EdgeLabelRef& label) {
 void Port::failBinding(const Behaviour& source, const Behaviour& target) {
     const std::string from = source.connector->getHierarchicalName();
     const std::string to = target.connector->getHierarchicalName();
-    std::cout << "Connecting '" << source.name << "' from " << from << " to " << to << " : FAILED"
+    std::cout << "Connecting '" << source.name() << "' from " << from << " to " << to << " : FAILED"
               << std::endl;
     std::cout << std::endl;
-    std::cout << "*** ERROR: incompatible '" << source.name << "' behavior in port protocols." << std::endl;
+    std::cout << "*** ERROR: incompatible '" << source.name() << "' behavior in port protocols." << std::endl;
     std::cout << "  Cannot connect the following two behaviors:" << std::endl;
     std::cout << "    Source: \"" << from << "\" (" << source.connector->getTypeName() << ")" << std::endl;
     std::cout << "    Target: \"" << to << "\" (" << target.connector->getTypeName() << ")" << std::endl;
@@ -112,7 +122,7 @@ bool Port::disconnectFrom(Port* peer) {
     if (peer == nullptr) return false;
     if (interceptor() != nullptr) interceptor()->onDisconnectPorts(this, peer);
     for (const Behaviour& source : behaviours_) {
-        if (const Behaviour* target = peer->findEntry(source.name))
+        if (const Behaviour* target = peer->findCounterpart(source))
             source.connector->disconnect(target->connector);
     }
     return true;
@@ -133,7 +143,7 @@ bool Port::isCompatibleWith(Connectable* other) {
     Port* peer = other != nullptr ? other->asPort() : nullptr;
     if (peer == nullptr) return false;
     for (const Behaviour& source : behaviours_) {
-        const Behaviour* target = peer->findEntry(source.name);
+        const Behaviour* target = peer->findCounterpart(source);
         if (target == nullptr || !source.connector->isCompatibleWith(target->connector)) return false;
     }
     return true;
@@ -163,7 +173,7 @@ Connectable* Port::clone() {
     copy->ownsConnectors_ = true;
     for (const Behaviour& entry : behaviours_) {
         std::unique_ptr<Connectable> connector(entry.connector->clone());
-        copy->addBehaviour(entry.name, connector.get());
+        copy->addBehaviour(entry.name(), connector.get());
         connector.release();
     }
     copy->protocolName_ = protocolName_;

@@ -14,10 +14,11 @@ namespace loom {
 
 class Port : public Connectable, public InvokeBase {
 public:
-    // The name is the connector's own, kept once per process.
+    // A behaviour is its connector: the behaviour's name is the connector's
+    // own, kept once per process.
     struct Behaviour {
-        const std::string& name;
         Connectable* connector;
+        const std::string& name() const { return connector->ownName(); }
     };
 
     Port();
@@ -85,6 +86,8 @@ protected:
 
 private:
     const Behaviour* findEntry(const std::string& name) const;
+    // The first behaviour with the name of `source` (another port's).
+    const Behaviour* findCounterpart(const Behaviour& source) const;
     [[noreturn]] static void failBinding(const Behaviour& source, const Behaviour& target);
 
     std::vector<Behaviour> behaviours_;

@@ -181,9 +181,9 @@ TEST(StateSignalPort, CarriesSetValueThenGetValue) {
     loom::StateSignal port;
     EXPECT_EQ(port.getProtocolName(), "VELK::loom.StateSignal");
     ASSERT_EQ(port.behaviours().size(), 2u);
-    EXPECT_EQ(port.behaviours()[0].name, "setValue");
+    EXPECT_EQ(port.behaviours()[0].name(), "setValue");
     EXPECT_EQ(port.behaviours()[0].connector, &port.connector.setValue);
-    EXPECT_EQ(port.behaviours()[1].name, "getValue");
+    EXPECT_EQ(port.behaviours()[1].name(), "getValue");
     EXPECT_EQ(port.behaviours()[1].connector, &port.stateConnector.getValue);
     EXPECT_EQ(port.stateConnector.getValue.getParent(), &port);
     EXPECT_TRUE(port.isCompatibleWith(std::make_unique<nms::StateSignal_45>().get()));

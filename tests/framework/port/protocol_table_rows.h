@@ -68,9 +68,9 @@ inline void expectPortMatchesRow(const ExpectedPort& expected) {
     ASSERT_EQ(port.behaviours().size(), expected.behaviours.size());
     for (size_t i = 0; i < expected.behaviours.size(); ++i) {
         const loom::Port::Behaviour& entry = port.behaviours()[i];
-        EXPECT_EQ(entry.name, expected.behaviours[i].name) << "position " << i + 1;
-        EXPECT_EQ(entry.connector->getTypeName(), expected.behaviours[i].connectorType) << entry.name;
-        EXPECT_EQ(entry.connector->getName(), entry.name);
+        EXPECT_EQ(entry.name(), expected.behaviours[i].name) << "position " << i + 1;
+        EXPECT_EQ(entry.connector->getTypeName(), expected.behaviours[i].connectorType) << entry.name();
+        EXPECT_EQ(entry.connector->getName(), entry.name());
         EXPECT_EQ(entry.connector->getParent(), &port);
     }
     if (expected.implementationPointsAtPort != nullptr) {

@@ -109,8 +109,8 @@ TEST(PortStructure, ACloneIsAPlainPortThatOwnsFreshConnectors) {
         EXPECT_EQ(copy->getProtocolName(), "VELK::loom.Signal");
         EXPECT_TRUE(copy->ownsConnectors());
         ASSERT_EQ(copy->behaviours().size(), 2u);
-        EXPECT_EQ(copy->behaviours()[0].name, "b");
-        EXPECT_EQ(copy->behaviours()[1].name, "c");
+        EXPECT_EQ(copy->behaviours()[0].name(), "b");
+        EXPECT_EQ(copy->behaviours()[1].name(), "c");
         auto* clonedB = dynamic_cast<CountedSlave*>(copy->behaviours()[0].connector);
         ASSERT_NE(clonedB, nullptr);
         EXPECT_EQ(clonedB->getParent(), copy);
