@@ -181,6 +181,9 @@ public:
                           const quorix::QEDIParameterInfo_t* parameterInfos,
                           uint32_t parameterInfoCount) override;
     bool AddRegister(const QEDIRegisterTableEntry& entry, const QEDIRegisterAccessFuncs& record);
+    // Room for `count` more registers and fields, asked by an interface that
+    // adds a table of known length, so that its lists keep no spare room.
+    void reserveRegisters(std::size_t count);
     bool addRegisterWithAccessors(const char* name, const char* groups, uint32_t registerNumber,
                                   uint32_t bitsWide, uint32_t display, const char* description,
                                   uint32_t accessMode, QEDIReadViaPointer readViaPointer,

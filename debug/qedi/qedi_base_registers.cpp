@@ -150,10 +150,7 @@ void QEDIBase::buildRegisterMap(const QEDIRegisterTableEntry* table, uint32_t en
     featureCountsDone = true;
     targetFeatures.memorySpaceCount = static_cast<uint32_t>(memorySpaces.size());
     if (table != nullptr) {
-        // The per-register lists take their final size at once.
-        registerTable.reserve(registerTable.size() + entryCount);
-        subRegisterCounts.reserve(subRegisterCounts.size() + entryCount);
-        registerForwards.reserve(registerForwards.size() + entryCount);
+        reserveRegisters(entryCount);
         uint32_t nextAccessRecord = 0;
         for (uint32_t j = 0; j < entryCount; ++j) {
             const QEDIRegisterTableEntry& entry = table[j];
@@ -165,6 +162,12 @@ void QEDIBase::buildRegisterMap(const QEDIRegisterTableEntry* table, uint32_t en
         }
     }
     addParameters(parameterAccessRecords, parameterAccessCount, parameterInfoRecords, parameterInfoCount);
+}
+
+void QEDIBase::reserveRegisters(std::size_t count) {
+    registerTable.reserve(registerTable.size() + count);
+    subRegisterCounts.reserve(subRegisterCounts.size() + count);
+    registerForwards.reserve(registerForwards.size() + count);
 }
 
 bool QEDIBase::AddRegister(const QEDIRegisterTableEntry& entry, const QEDIRegisterAccessFuncs& record) {
