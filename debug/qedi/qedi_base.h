@@ -343,7 +343,7 @@ protected:
     // Per register, its count of sub-registers (a compound register has
     // some); its debugger record is made from its table entry when asked for.
     std::vector<uint32_t> subRegisterCounts;
-    std::map<std::string, QEDIOwnRegisterGroup> registerGroupsByName;
+    std::map<std::string, QEDIOwnRegisterGroup, std::less<>> registerGroupsByName;
     std::vector<std::vector<uint32_t>> groupRegisters;
     std::vector<QEDIParameterAccess> parameterAccess;
     std::vector<SharedParameterInfo> parameterInfos;

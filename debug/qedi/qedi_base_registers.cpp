@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "debug/core/text_field.h"
@@ -109,22 +110,21 @@ quorix::QEDIRegisterInfo_t makeRegisterInfo(const QEDIRegisterTableEntry& entry,
     return info;
 }
 
-// The names of a comma-separated group list, trimmed, empty ones left out.
-std::vector<std::string> splitGroupNames(const char* groups) {
-    static constexpr const char* kBlanks = " \t\r\n\f\v";
-    std::vector<std::string> names;
-    const std::string text = groups != nullptr ? groups : "";
+// Calls visit with each name of a comma-separated group list, trimmed, in
+// order; empty ones are left out. The names point into `groups`.
+template <class Visit>
+void forEachGroupName(const char* groups, Visit visit) {
+    static constexpr std::string_view kBlanks = " \t\r\n\f\v";
+    const std::string_view text = groups != nullptr ? groups : "";
     std::size_t begin = 0;
     while (begin <= text.size()) {
         const std::size_t comma = std::min(text.find(',', begin), text.size());
-        const std::string piece = text.substr(begin, comma - begin);
+        const std::string_view piece = text.substr(begin, comma - begin);
         const std::size_t first = piece.find_first_not_of(kBlanks);
-        if (first != std::string::npos) {
-            names.push_back(piece.substr(first, piece.find_last_not_of(kBlanks) - first + 1));
-        }
+        if (first != std::string_view::npos)
+            visit(piece.substr(first, piece.find_last_not_of(kBlanks) - first + 1));
         begin = comma + 1;
     }
-    return names;
 }
 
 AccessFuncResult reportMissingRegisterAccessor(const char* operation, const std::string& instanceName) {
@@ -205,21 +205,21 @@ bool QEDIBase::AddRegister(const QEDIRegisterTableEntry& entry, const QEDIRegist
     registerTable.push_back(copy);
     registerForwards.emplace_back();
 
-    for (const std::string& name : splitGroupNames(copy.groups)) {
+    forEachGroupName(copy.groups, [&](std::string_view name) {
         auto group = registerGroupsByName.find(name);
         if (group != registerGroupsByName.end()) {
             ++group->second.registerCount;
         } else {
             const QEDIOwnRegisterGroup created{static_cast<uint32_t>(registerGroupsByName.size()), 1,
                                                copy.groupPropertiesFlag};
-            group = registerGroupsByName.emplace(name, created).first;
+            group = registerGroupsByName.emplace(std::string(name), created).first;
             groupForwards.emplace_back();
             groupRegisterIdBase.push_back(0);
             ++targetFeatures.registerGroupCount;
             groupRegisters.emplace_back();
         }
         groupRegisters[group->second.groupId].push_back(index);
-    }
+    });
     return true;
 }
 
