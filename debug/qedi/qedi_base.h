@@ -29,6 +29,7 @@
 #include "debug/qedi/qedi_base_records.h"
 #include "debug/qedi/qedi_callback_obj.h"
 #include "debug/qedi/qedi_feature_set.h"
+#include "debug/qedi/qedi_register_index.h"
 #include "debug/qedi/sqedi.h"
 #include "debug/core/shared_parameter_info.h"
 #include "framework/protocol/execution_ports.h"
@@ -365,7 +366,7 @@ protected:
     CallbackObj callbacks;
     bool subcomponentImportRequested = false;
     bool subcomponentRegistersImported = false;
-    std::map<uint32_t, std::vector<uint32_t>> registersById;
+    QEDIRegisterIndex registersById;
     std::map<uint32_t, uint32_t> memorySpaceIndexById;
     std::map<uint32_t, uint32_t> parameterIndexById;
     std::unique_ptr<QEDIParameterStore> parameterStore;

@@ -167,6 +167,7 @@ void QEDIBase::buildRegisterMap(const QEDIRegisterTableEntry* table, uint32_t en
 void QEDIBase::reserveRegisters(std::size_t count) {
     registerTable.reserve(registerTable.size() + count);
     subRegisterCounts.reserve(subRegisterCounts.size() + count);
+    registersById.reserve(count);
     registerForwards.reserve(registerForwards.size() + count);
 }
 
@@ -182,10 +183,11 @@ bool QEDIBase::AddRegister(const QEDIRegisterTableEntry& entry, const QEDIRegist
     copy.writeString = record.writeString;
 
     if (copy.compoundRegisterNumber == kNoCompoundRegister) {
-        registersById[copy.registerNumber].push_back(index);
+        registersById.add(copy.registerNumber, index);
     } else {
-        const auto parts = registersById.find(static_cast<uint32_t>(copy.compoundRegisterNumber));
-        if (parts == registersById.end()) {
+        const auto compoundNumber = static_cast<uint32_t>(copy.compoundRegisterNumber);
+        const QEDIRegisterIndex::Registers parts = registersById.of(compoundNumber);
+        if (parts.empty()) {
             std::printf(
                 "QEDIBase::construct, component '%s':  Component register '%s' references no existing "
                 "compound register with registerId %d. The register is not added.\n",
@@ -193,9 +195,9 @@ bool QEDIBase::AddRegister(const QEDIRegisterTableEntry& entry, const QEDIRegist
                 static_cast<int>(copy.compoundRegisterNumber));
             return false;
         }
-        const uint32_t compound = parts->second.front();
+        const uint32_t compound = parts.front();
         ++subRegisterCounts[compound];
-        parts->second.push_back(index);
+        registersById.add(compoundNumber, index);
         copy.groups = registerTable[compound].groups;
         copy.flagH = registerTable[compound].flagH;
     }
