@@ -32,6 +32,13 @@ constexpr MonitorRegisterRow kMonitorRegisters[] = {
 // clang-format on
 static_assert(std::size(kMonitorRegisters) == QFXBusExclusiveMonitorQEDI::kRegistersPerMonitor);
 
+// Registers and fields of one monitor.
+constexpr std::size_t entriesPerMonitor() {
+    std::size_t entries = 0;
+    for (const MonitorRegisterRow& row : kMonitorRegisters) entries += row.fieldName != nullptr ? 2 : 1;
+    return entries;
+}
+
 enum RegisterSlot : uint32_t { kMasterId, kState, kAddress, kSecureState, kExtent };
 
 // The access settings of every register: read-only, so a debugger's write
@@ -53,6 +60,7 @@ QFXBusExclusiveMonitorQEDI::QFXBusExclusiveMonitorQEDI(const std::string& instan
     copyToField1024(targetFeatures.featureVersion, exclusive_monitor::kDescription.version);
     const auto read =
         glr::QEDIRegisterReadAccess::bind<&QFXBusExclusiveMonitorQEDI::readMonitorRegister>(this);
+    reserveRegisters(numberOfMonitors * entriesPerMonitor());
     for (uint32_t i = 0; i < numberOfMonitors; ++i) {
         setRegisterAccessors("GLOBAL_MONITOR_" + std::to_string(i), read, {}, 0);
         for (uint32_t slot = 0; slot < kRegistersPerMonitor; ++slot) {

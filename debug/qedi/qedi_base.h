@@ -29,6 +29,7 @@
 #include "debug/qedi/qedi_base_records.h"
 #include "debug/qedi/qedi_callback_obj.h"
 #include "debug/qedi/qedi_feature_set.h"
+#include "debug/qedi/qedi_register_index.h"
 #include "debug/qedi/sqedi.h"
 #include "debug/core/shared_parameter_info.h"
 #include "framework/protocol/execution_ports.h"
@@ -181,6 +182,9 @@ public:
                           const quorix::QEDIParameterInfo_t* parameterInfos,
                           uint32_t parameterInfoCount) override;
     bool AddRegister(const QEDIRegisterTableEntry& entry, const QEDIRegisterAccessFuncs& record);
+    // Room for `count` more registers and fields, asked by an interface that
+    // adds a table of known length, so that its lists keep no spare room.
+    void reserveRegisters(std::size_t count);
     bool addRegisterWithAccessors(const char* name, const char* groups, uint32_t registerNumber,
                                   uint32_t bitsWide, uint32_t display, const char* description,
                                   uint32_t accessMode, QEDIReadViaPointer readViaPointer,
@@ -340,7 +344,7 @@ protected:
     // Per register, its count of sub-registers (a compound register has
     // some); its debugger record is made from its table entry when asked for.
     std::vector<uint32_t> subRegisterCounts;
-    std::map<std::string, QEDIOwnRegisterGroup> registerGroupsByName;
+    std::map<std::string, QEDIOwnRegisterGroup, std::less<>> registerGroupsByName;
     std::vector<std::vector<uint32_t>> groupRegisters;
     std::vector<QEDIParameterAccess> parameterAccess;
     std::vector<SharedParameterInfo> parameterInfos;
@@ -362,7 +366,7 @@ protected:
     CallbackObj callbacks;
     bool subcomponentImportRequested = false;
     bool subcomponentRegistersImported = false;
-    std::map<uint32_t, std::vector<uint32_t>> registersById;
+    QEDIRegisterIndex registersById;
     std::map<uint32_t, uint32_t> memorySpaceIndexById;
     std::map<uint32_t, uint32_t> parameterIndexById;
     std::unique_ptr<QEDIParameterStore> parameterStore;

@@ -138,12 +138,11 @@ quorix::QEDIReturn_t QEDIBase::bypassGetDwarfIndex(const char* number, uint32_t 
                                                    char* response) {
     if (response == nullptr) return quorix::QEDI_RET_INVALID_ARGUMENT;
     const unsigned long long registerNumber = std::strtoull(number, nullptr, 0);
-    const auto registers = registerNumber <= std::numeric_limits<uint32_t>::max()
-                               ? registersById.find(static_cast<uint32_t>(registerNumber))
-                               : registersById.end();
-    if (registers == registersById.end()) return quorix::QEDI_RET_BAD_VALUE;
+    if (registerNumber > std::numeric_limits<uint32_t>::max()) return quorix::QEDI_RET_BAD_VALUE;
+    const QEDIRegisterIndex::Registers registers = registersById.of(static_cast<uint32_t>(registerNumber));
+    if (registers.empty()) return quorix::QEDI_RET_BAD_VALUE;
     if (responseSize < sizeof(int32_t) + 1) return quorix::QEDI_RET_BUFFER_TOO_SMALL;
-    const int32_t dwarfIndex = registerTable[registers->second.front()].dwarfIndex;
+    const int32_t dwarfIndex = registerTable[registers.front()].dwarfIndex;
     std::memcpy(response, &dwarfIndex, sizeof dwarfIndex);
     response[sizeof dwarfIndex] = '\0';
     return quorix::QEDI_RET_OK;

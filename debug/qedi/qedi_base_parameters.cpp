@@ -73,7 +73,7 @@ quorix::QEDIReturn_t QEDIBase::QEDIGetParameters(uint32_t start, uint32_t count,
     if (parameterInfos.empty()) return quorix::QEDI_RET_NOT_SUPPORTED;
     const uint64_t end = std::min<uint64_t>(uint64_t{start} + count, parameterInfos.size());
     *outCount = 0;
-    for (uint64_t i = start; i < end; ++i) infos[(*outCount)++] = *parameterInfos[i];
+    for (uint64_t i = start; i < end; ++i) parameterInfos[i]->copyTo(infos[(*outCount)++]);
     return quorix::QEDI_RET_OK;
 }
 
@@ -84,9 +84,9 @@ quorix::QEDIReturn_t QEDIBase::QEDIGetParameterInfo(const char* name, quorix::QE
     if (parameterInfos.empty()) return quorix::QEDI_RET_NOT_SUPPORTED;
     auto found = std::find_if(
         parameterInfos.begin(), parameterInfos.end(),
-        [&](const SharedParameterInfo& candidate) { return std::strcmp(candidate->name, name) == 0; });
+        [&](const SharedParameterInfo& candidate) { return std::strcmp(candidate->name(), name) == 0; });
     if (found == parameterInfos.end()) return quorix::QEDI_RET_GENERAL_ERROR;
-    *info = **found;
+    (*found)->copyTo(*info);
     return quorix::QEDI_RET_OK;
 }
 

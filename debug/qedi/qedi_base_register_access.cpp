@@ -25,14 +25,13 @@ constexpr bool registerReadRefused(uint32_t accessField) {
 // Bits of storage that an own register's accessors move: its own bits, and
 // all of the register that its number names or that it is a part of.
 std::size_t ownRegisterStorageBytes(const std::vector<QEDIRegisterTableEntry>& table,
-                                    const std::map<uint32_t, std::vector<uint32_t>>& registersById,
-                                    uint32_t index) {
+                                    const QEDIRegisterIndex& registersById, uint32_t index) {
     const QEDIRegisterTableEntry& entry = table[index];
     uint64_t bitEnd = uint64_t{entry.lsbOffset} + entry.bitsWide;
     const auto widenTo = [&](uint32_t registerNumber) {
-        const auto list = registersById.find(registerNumber);
-        if (list != registersById.end()) {
-            const QEDIRegisterTableEntry& whole = table[list->second.front()];
+        const QEDIRegisterIndex::Registers list = registersById.of(registerNumber);
+        if (!list.empty()) {
+            const QEDIRegisterTableEntry& whole = table[list.front()];
             bitEnd = std::max(bitEnd, uint64_t{whole.lsbOffset} + whole.bitsWide);
         }
     };

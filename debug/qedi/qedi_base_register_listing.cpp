@@ -206,11 +206,7 @@ quorix::QEDIReturn_t QEDIBase::QEDIGetSubRegisters(uint32_t registerId, uint32_t
     *outCount = 0;
     refreshCaches();
     if (registerId < registerTable.size()) {
-        const auto parts = registersById.find(registerTable[registerId].registerNumber);
-        if (parts == registersById.end()) {
-            return quorix::QEDI_RET_OK;
-        }
-        const std::vector<uint32_t>& list = parts->second;
+        const QEDIRegisterIndex::Registers list = registersById.of(registerTable[registerId].registerNumber);
         uint32_t written = 0;
         for (uint64_t position = uint64_t{start} + 1; written < count && position < list.size(); ++position) {
             ids[written++] = list[position];

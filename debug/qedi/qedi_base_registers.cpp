@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "debug/core/text_field.h"
@@ -109,22 +110,21 @@ quorix::QEDIRegisterInfo_t makeRegisterInfo(const QEDIRegisterTableEntry& entry,
     return info;
 }
 
-// The names of a comma-separated group list, trimmed, empty ones left out.
-std::vector<std::string> splitGroupNames(const char* groups) {
-    static constexpr const char* kBlanks = " \t\r\n\f\v";
-    std::vector<std::string> names;
-    const std::string text = groups != nullptr ? groups : "";
+// Calls visit with each name of a comma-separated group list, trimmed, in
+// order; empty ones are left out. The names point into `groups`.
+template <class Visit>
+void forEachGroupName(const char* groups, Visit visit) {
+    static constexpr std::string_view kBlanks = " \t\r\n\f\v";
+    const std::string_view text = groups != nullptr ? groups : "";
     std::size_t begin = 0;
     while (begin <= text.size()) {
         const std::size_t comma = std::min(text.find(',', begin), text.size());
-        const std::string piece = text.substr(begin, comma - begin);
+        const std::string_view piece = text.substr(begin, comma - begin);
         const std::size_t first = piece.find_first_not_of(kBlanks);
-        if (first != std::string::npos) {
-            names.push_back(piece.substr(first, piece.find_last_not_of(kBlanks) - first + 1));
-        }
+        if (first != std::string_view::npos)
+            visit(piece.substr(first, piece.find_last_not_of(kBlanks) - first + 1));
         begin = comma + 1;
     }
-    return names;
 }
 
 AccessFuncResult reportMissingRegisterAccessor(const char* operation, const std::string& instanceName) {
@@ -150,10 +150,7 @@ void QEDIBase::buildRegisterMap(const QEDIRegisterTableEntry* table, uint32_t en
     featureCountsDone = true;
     targetFeatures.memorySpaceCount = static_cast<uint32_t>(memorySpaces.size());
     if (table != nullptr) {
-        // The per-register lists take their final size at once.
-        registerTable.reserve(registerTable.size() + entryCount);
-        subRegisterCounts.reserve(subRegisterCounts.size() + entryCount);
-        registerForwards.reserve(registerForwards.size() + entryCount);
+        reserveRegisters(entryCount);
         uint32_t nextAccessRecord = 0;
         for (uint32_t j = 0; j < entryCount; ++j) {
             const QEDIRegisterTableEntry& entry = table[j];
@@ -165,6 +162,13 @@ void QEDIBase::buildRegisterMap(const QEDIRegisterTableEntry* table, uint32_t en
         }
     }
     addParameters(parameterAccessRecords, parameterAccessCount, parameterInfoRecords, parameterInfoCount);
+}
+
+void QEDIBase::reserveRegisters(std::size_t count) {
+    registerTable.reserve(registerTable.size() + count);
+    subRegisterCounts.reserve(subRegisterCounts.size() + count);
+    registersById.reserve(count);
+    registerForwards.reserve(registerForwards.size() + count);
 }
 
 bool QEDIBase::AddRegister(const QEDIRegisterTableEntry& entry, const QEDIRegisterAccessFuncs& record) {
@@ -179,10 +183,11 @@ bool QEDIBase::AddRegister(const QEDIRegisterTableEntry& entry, const QEDIRegist
     copy.writeString = record.writeString;
 
     if (copy.compoundRegisterNumber == kNoCompoundRegister) {
-        registersById[copy.registerNumber].push_back(index);
+        registersById.add(copy.registerNumber, index);
     } else {
-        const auto parts = registersById.find(static_cast<uint32_t>(copy.compoundRegisterNumber));
-        if (parts == registersById.end()) {
+        const auto compoundNumber = static_cast<uint32_t>(copy.compoundRegisterNumber);
+        const QEDIRegisterIndex::Registers parts = registersById.of(compoundNumber);
+        if (parts.empty()) {
             std::printf(
                 "QEDIBase::construct, component '%s':  Component register '%s' references no existing "
                 "compound register with registerId %d. The register is not added.\n",
@@ -190,9 +195,9 @@ bool QEDIBase::AddRegister(const QEDIRegisterTableEntry& entry, const QEDIRegist
                 static_cast<int>(copy.compoundRegisterNumber));
             return false;
         }
-        const uint32_t compound = parts->second.front();
+        const uint32_t compound = parts.front();
         ++subRegisterCounts[compound];
-        parts->second.push_back(index);
+        registersById.add(compoundNumber, index);
         copy.groups = registerTable[compound].groups;
         copy.flagH = registerTable[compound].flagH;
     }
@@ -202,21 +207,21 @@ bool QEDIBase::AddRegister(const QEDIRegisterTableEntry& entry, const QEDIRegist
     registerTable.push_back(copy);
     registerForwards.emplace_back();
 
-    for (const std::string& name : splitGroupNames(copy.groups)) {
+    forEachGroupName(copy.groups, [&](std::string_view name) {
         auto group = registerGroupsByName.find(name);
         if (group != registerGroupsByName.end()) {
             ++group->second.registerCount;
         } else {
             const QEDIOwnRegisterGroup created{static_cast<uint32_t>(registerGroupsByName.size()), 1,
                                                copy.groupPropertiesFlag};
-            group = registerGroupsByName.emplace(name, created).first;
+            group = registerGroupsByName.emplace(std::string(name), created).first;
             groupForwards.emplace_back();
             groupRegisterIdBase.push_back(0);
             ++targetFeatures.registerGroupCount;
             groupRegisters.emplace_back();
         }
         groupRegisters[group->second.groupId].push_back(index);
-    }
+    });
     return true;
 }
 

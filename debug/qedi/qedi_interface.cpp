@@ -143,6 +143,11 @@ uint32_t QEDIInterface::addRegisterField(const std::string& name, uint32_t lsbOf
                              valueNames);
 }
 
+void QEDIInterface::reserveRegisters(std::size_t count) {
+    loom::QEDIBase::reserveRegisters(count);
+    registerDescriptions.reserve(registerDescriptions.size() + count);
+}
+
 std::string QEDIInterface::registerName(uint32_t index) const {
     const QEDIRegisterDescription* description = descriptionAt(index);
     return description != nullptr ? description->registerName.str() : std::string();

@@ -5,6 +5,7 @@
 // number, never the id the debugger sees.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -81,6 +82,10 @@ public:
     uint32_t addRegisterField(const std::string& name, uint32_t lsbOffset, uint32_t bitWidth,
                               const std::string& description, const std::string& valueNames,
                               uint8_t tableFlag);
+
+    // Room for `count` more registers and fields, for an interface that adds
+    // a table of known length: its lists keep no spare room.
+    void reserveRegisters(std::size_t count);
 
     // The name of the register or field with this id; empty beyond the last.
     std::string registerName(uint32_t index) const;

@@ -37,6 +37,7 @@ void uvo_dmac::init() {
     initialised_ = true;
 
     qedi_->beginRegisterGroup("Default", qedi_->tableReadAccess(), qedi_->tableWriteAccess(), 0);
+    qedi_->reserveRegisters(allRegs.size());
     for (const auto& [offset, reg] : allRegs)
         qedi_->addRegister(reg->getName(), static_cast<uint32_t>(offset), 32, reg->getDescription(), 0, 0, 0,
                            -1);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "framework/trace/event_source_base.h"
+#include "framework/trace/literal_text.h"
 
 namespace loom {
 
@@ -11,7 +12,7 @@ namespace {
 
 InternedName requiredText(const char* text, const char* what) {
     if (text == nullptr) throw std::invalid_argument(std::string("trace field: null ") + what);
-    return InternedName(text);
+    return internLiteral(text);
 }
 
 bool valueBelow(const QTX::v1::EnumElement& element, uint32_t value) {

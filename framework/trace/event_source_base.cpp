@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "framework/trace/component_trace.h"
+#include "framework/trace/literal_text.h"
 #include "framework/trace/opal_trace_stream.h"
 
 namespace loom {
@@ -27,8 +28,8 @@ int32_t removeFirst(std::vector<T*>& list, T* item) {
 }  // namespace
 
 EventSourceBase::EventSourceBase(const char* name, const char* description)
-    : name_(std::string(requireText(name, "name"))),
-      description_(std::string(requireText(description, "description"))) {}
+    : name_(internLiteral(requireText(name, "name"))),
+      description_(internLiteral(requireText(description, "description"))) {}
 
 EventSourceBase::~EventSourceBase() {
     // Streams outlive the source in their event add-on, disabled.
@@ -129,13 +130,13 @@ void EventSourceBase::activationChanged(bool) {}
 void EventSourceBase::consumersChanged(uint8_t, uint8_t) {}
 
 void EventSourceBase::setName(const char* name) {
-    const InternedName newName(requireText(name, "name"));
+    const InternedName newName = internLiteral(requireText(name, "name"));
     renameOpalEntry(newName.str());
     name_ = newName;
 }
 
 void EventSourceBase::setDescription(const char* description) {
-    const InternedName newDescription(requireText(description, "description"));
+    const InternedName newDescription = internLiteral(requireText(description, "description"));
     describeOpalEntry(newDescription.str());
     description_ = newDescription;
 }

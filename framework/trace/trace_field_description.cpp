@@ -1,11 +1,14 @@
 #include "framework/trace/trace_field_description.h"
 
-#include "framework/connect/interned_name.h"
+#include "framework/trace/literal_text.h"
+
+TraceFieldDescription::TraceFieldDescription(const char* description)
+    : description_(loom::internLiteral(description != nullptr ? description : "")) {}
 
 // Enum names repeat across every instance of a component type: each is kept
 // once per process, valid until the process ends.
 TraceFieldDescription& TraceFieldDescription::addEnumValue(int32_t value, const char* name) {
-    enumValues_.emplace_back(value, loom::InternedName(name != nullptr ? name : "").str().c_str());
+    enumValues_.emplace_back(value, loom::internLiteral(name != nullptr ? name : "").str().c_str());
     return *this;
 }
 

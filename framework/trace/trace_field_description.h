@@ -8,12 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "framework/connect/interned_name.h"
+
 class TraceFieldDescription {
 public:
     using EnumValue = std::pair<int32_t, const char*>;
 
-    explicit TraceFieldDescription(std::string description = std::string())
-        : description_(std::move(description)) {}
+    TraceFieldDescription() = default;
+    // The text is kept once per process (null: empty).
+    explicit TraceFieldDescription(const char* description);
+    explicit TraceFieldDescription(const std::string& description) : description_(description) {}
 
     // Appends a named value; the name is copied into a store that lives until
     // the process ends. Calls chain.
@@ -22,7 +26,7 @@ public:
         return addEnumValue(value, name.c_str());
     }
 
-    const std::string& description() const { return description_; }
+    const std::string& description() const { return description_.str(); }
     const std::vector<EnumValue>& enumValues() const { return enumValues_; }
     // Name of the first entry with that value, or null.
     const char* enumValueName(int32_t value) const;
@@ -30,6 +34,6 @@ public:
     const EnumValue& enumValueAt(std::size_t index) const { return enumValues_.at(index); }
 
 private:
-    std::string description_;
+    loom::InternedName description_;
     std::vector<EnumValue> enumValues_;
 };

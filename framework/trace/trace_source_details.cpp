@@ -66,17 +66,21 @@ void base::addField(loom::EventSourceBase& source, const char* name, const Trace
         auto it = overrides_->find(name);
         if (it != overrides_->end()) override = &it->second;
     }
-    const std::string fieldName = override->newName.empty() ? std::string(name) : override->newName;
-    const std::string& fieldDescription =
-        override->replaceDescription ? override->description : description.description();
+    const char* fieldName = override->newName.empty() ? name : override->newName.c_str();
+    const char* fieldDescription =
+        (override->replaceDescription ? override->description : description.description()).c_str();
     const auto values = enumValuesToAdd(description, *override);
     if (values.empty()) {
         source.addField(fieldName, fieldDescription, type, size, maxSize);
         return;
     }
+    // The description's own names live as long as the process; an override's
+    // may change, so the field gets copies of those.
+    const bool ownNames = override->appendEnums && override->enumEntries.empty();
     const auto index = static_cast<int32_t>(source.addField(fieldName, fieldDescription, 3, size, maxSize));
     for (const auto& value : values)
-        source.addEnumElement(index, static_cast<uint32_t>(value.first), keepName(value.second));
+        source.addEnumElement(index, static_cast<uint32_t>(value.first),
+                              ownNames ? value.second : keepName(value.second));
 }
 
 }  // namespace trace_source_details

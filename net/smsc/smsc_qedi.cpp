@@ -34,6 +34,7 @@ SMSC_QEDI::SMSC_QEDI(SMSC& component, loom::SimulationContext* context)
     : QEDIInterface(component.getName(), context), component_(component) {
     copyToField1024(targetFeatures.featureName, kSmscType);
     copyToField1024(targetFeatures.featureVersion, kSmscVersion);
+    reserveRegisters(kSmscRegisters.size());
     std::string group;
     for (const SmscRegisterRow& row : kSmscRegisters) {
         if (group != row.group) {

@@ -67,10 +67,12 @@ OpalFunctionDecoder::~OpalFunctionDecoder() {
     for (auto& entry : functionMap) delete entry.second;
 }
 
-void OpalFunctionDecoder::addEntry(const std::string& name, std::unique_ptr<FunctionMapEntry> entry,
+void OpalFunctionDecoder::addEntry(std::string_view name, std::unique_ptr<FunctionMapEntry> entry,
                                    std::string_view functionInfoJson, std::string_view className) {
-    if (functionMap.count(name)) {
-        throw OpalInternalError("OpalFunctionDecoder::registerFunction(" + name +
+    // One walk finds both a registration of the name and the new entry's place.
+    const auto place = functionMap.lower_bound(name);
+    if (place != functionMap.end() && place->first == name) {
+        throw OpalInternalError("OpalFunctionDecoder::registerFunction(" + std::string(name) +
                                 "): function is already registered");
     }
     entry->functionInfo = findParsed(functionInfoJson);
@@ -82,8 +84,8 @@ void OpalFunctionDecoder::addEntry(const std::string& name, std::unique_ptr<Func
         } catch (const OpalErrorException& failure) {
             whole = false;
             OpalLogger(std::string(className))
-                .error("Error while parsing FunctionInfo JSON for function '%s':\n%s\n", name.c_str(),
-                       failure.what());
+                .error("Error while parsing FunctionInfo JSON for function '%s':\n%s\n",
+                       std::string(name).c_str(), failure.what());
         }
         // A value completed before the fault is kept; an empty or unfinished
         // one throws the reader's encoding error and nothing is registered.
@@ -93,7 +95,7 @@ void OpalFunctionDecoder::addEntry(const std::string& name, std::unique_ptr<Func
         entry->functionInfo = std::move(value);
         if (whole) keepParsed(functionInfoJson, entry->functionInfo);
     }
-    functionMap.emplace(name, entry.release());
+    functionMap.emplace_hint(place, std::string(name), entry.release());
 }
 
 void OpalFunctionDecoder::retireEntry(FunctionMap::iterator position) {

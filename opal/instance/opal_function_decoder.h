@@ -88,7 +88,7 @@ public:
     // value was read before the fault, not registered (the reader's error
     // leaves the call).
     template <class T>
-    void registerFunction(T* object, const std::string& name, void (T::*function)(OpalReceivedRequest&),
+    void registerFunction(T* object, std::string_view name, void (T::*function)(OpalReceivedRequest&),
                           std::string_view functionInfoJson, std::string_view className) {
         addEntry(name, std::make_unique<FunctionMapEntryFunctionoid<T>>(object, function), functionInfoJson,
                  className);
@@ -128,7 +128,7 @@ public:
 
 private:
     // The non-template body of registerFunction.
-    void addEntry(const std::string& name, std::unique_ptr<FunctionMapEntry> entry,
+    void addEntry(std::string_view name, std::unique_ptr<FunctionMapEntry> entry,
                   std::string_view functionInfoJson, std::string_view className);
     // Removes an entry from the map; deletes it now or, while a call runs
     // through it, when that call returns.

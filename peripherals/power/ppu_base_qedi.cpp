@@ -42,6 +42,8 @@ void PPUBase_QEDI::describeAs(const loom::ComponentInstanceInfo& entry, const lo
 void PPUBase_QEDI::buildRegisterGroup(const KitsNS::RegisterMap& map) {
     beginRegisterGroup("Default", glr::QEDIRegisterReadAccess::bind<&PPUBase_QEDI::registerReadAccess>(this),
                        glr::QEDIRegisterWriteAccess::bind<&PPUBase_QEDI::registerWriteAccess>(this), 0);
+    reserveRegisters(map.entries().size());
+    offsets_.reserve(map.entries().size());
     for (const auto& [offset, reg] : map.entries()) {
         offsets_.push_back(static_cast<uint32_t>(offset));
         addRegister(reg->name, static_cast<uint32_t>(offset), kRegisterBits, reg->description,

@@ -1,5 +1,6 @@
 // Shared parameter records: equal records are one copy, any differing byte
-// makes another, and a record outlives the source it was copied from.
+// of a field makes another, and a record outlives the source it was copied
+// from and reads back as it was given.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +16,24 @@ QEDIParameterInfo_t countRecord() {
     return {0x10000001, "count", quorix::QEDI_PARAM_INT, "A number", 1, 0, 100, 7, ""};
 }
 
+// The shared copy read back has every field of `record`, texts byte for byte
+// (past their terminators too).
+void expectSameRecord(const loom::SharedParameterInfo& shared, const QEDIParameterInfo_t& record) {
+    QEDIParameterInfo_t back;
+    std::memset(back.description, '?', sizeof back.description);
+    shared->copyTo(back);
+    EXPECT_EQ(back.id, record.id);
+    EXPECT_EQ(back.dataType, record.dataType);
+    EXPECT_EQ(back.isRunTime, record.isRunTime);
+    EXPECT_EQ(back.minValue, record.minValue);
+    EXPECT_EQ(back.maxValue, record.maxValue);
+    EXPECT_EQ(back.defaultValue, record.defaultValue);
+    EXPECT_EQ(std::memcmp(back.name, record.name, sizeof back.name), 0);
+    EXPECT_EQ(std::memcmp(back.description, record.description, sizeof back.description), 0);
+    EXPECT_EQ(std::memcmp(back.defaultString, record.defaultString, sizeof back.defaultString), 0);
+    EXPECT_STREQ(shared->name(), record.name);
+}
+
 TEST(SharedParameterInfo, EqualRecordsShareOneCopyThatOutlivesItsSource) {
     auto source = std::make_unique<QEDIParameterInfo_t>(countRecord());
     loom::SharedParameterInfo first = loom::shareParameterInfo(*source);
@@ -23,7 +42,7 @@ TEST(SharedParameterInfo, EqualRecordsShareOneCopyThatOutlivesItsSource) {
     source.reset();
     loom::SharedParameterInfo second = loom::shareParameterInfo(same);
     EXPECT_EQ(first.get(), second.get());
-    EXPECT_EQ(std::memcmp(first.get(), &same, sizeof same), 0);
+    expectSameRecord(first, same);
 }
 
 TEST(SharedParameterInfo, AnyDifferenceMakesASeparateCopy) {
@@ -36,7 +55,7 @@ TEST(SharedParameterInfo, AnyDifferenceMakesASeparateCopy) {
     for (const QEDIParameterInfo_t* other : {&otherDefault, &otherText}) {
         loom::SharedParameterInfo copy = loom::shareParameterInfo(*other);
         EXPECT_NE(copy.get(), held.get());
-        EXPECT_EQ(std::memcmp(copy.get(), other, sizeof *other), 0);
+        expectSameRecord(copy, *other);
     }
 }
 
@@ -45,7 +64,7 @@ TEST(SharedParameterInfo, ARecordLetGoIsMadeAgainOnTheNextShare) {
     loom::shareParameterInfo(record).reset();
     loom::SharedParameterInfo again = loom::shareParameterInfo(record);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(std::memcmp(again.get(), &record, sizeof record), 0);
+    expectSameRecord(again, record);
     EXPECT_EQ(loom::shareParameterInfo(record).get(), again.get());
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
+#include <tuple>
 
 #include "framework/trace/trace_source.h"
 #include "trace_test_support.h"
@@ -164,6 +166,42 @@ TEST(TraceSource, OverridesOfNamesDescriptionsAndValues) {
     trace.describeFields();
     EXPECT_EQ(trace.getField(1)->getType(), 3);
     EXPECT_STREQ(trace.getField(1)->getEnumName(0xffffffffu), "DOWN");
+}
+
+// Describes its source and its one field from texts in buffers that the
+// test rewrites in place between two sources.
+class BufferTrace : public trace_source_t<void(uint32_t)> {
+public:
+    BufferTrace(const char* text, const char* valueName) : text_(text), valueName_(valueName) {}
+    void describeFields() override {
+        describeSource(text_, text_);
+        describeField<0>(text_, TraceFieldDescription(text_).addEnumValue(1, valueName_));
+    }
+
+private:
+    const char* text_;
+    const char* valueName_;
+};
+
+TEST(TraceSource, TextsRewrittenAtTheSameAddressAreReadAnew) {
+    char text[] = "FIRST";
+    char valueName[] = "one";
+    BufferTrace first(text, valueName);
+    first.describeFields();
+    std::memcpy(text, "OTHER", sizeof text);
+    std::memcpy(valueName, "two", sizeof valueName);
+    BufferTrace second(text, valueName);
+    second.describeFields();
+    for (const auto& [source, expected, value] :
+         {std::tuple<BufferTrace*, const char*, const char*>{&first, "FIRST", "one"},
+          {&second, "OTHER", "two"}}) {
+        SCOPED_TRACE(expected);
+        EXPECT_STREQ(source->getName(), expected);
+        EXPECT_STREQ(source->getDescription(), expected);
+        EXPECT_STREQ(source->getField(0)->getName(), expected);
+        EXPECT_STREQ(source->getField(0)->getDescription(), expected);
+        EXPECT_STREQ(source->getField(0)->getEnumName(1), value);
+    }
 }
 
 TEST(TraceFieldDescription, NamedValues) {
