@@ -15,7 +15,8 @@ namespace loom {
 class Port : public Connectable, public InvokeBase {
 public:
     // A behaviour is its connector: the behaviour's name is the connector's
-    // own, kept once per process.
+    // own, kept once per process. So a connector, once added, belongs to this
+    // port alone and keeps its name for the port's life.
     struct Behaviour {
         Connectable* connector;
         const std::string& name() const { return connector->ownName(); }

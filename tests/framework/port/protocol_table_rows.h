@@ -70,7 +70,7 @@ inline void expectPortMatchesRow(const ExpectedPort& expected) {
         const loom::Port::Behaviour& entry = port.behaviours()[i];
         EXPECT_EQ(entry.name(), expected.behaviours[i].name) << "position " << i + 1;
         EXPECT_EQ(entry.connector->getTypeName(), expected.behaviours[i].connectorType) << entry.name();
-        EXPECT_EQ(entry.connector->getName(), entry.name());
+        EXPECT_EQ(entry.connector->getName(), expected.behaviours[i].name);
         EXPECT_EQ(entry.connector->getParent(), &port);
     }
     if (expected.implementationPointsAtPort != nullptr) {
