@@ -91,7 +91,9 @@ void OpalInstance::instance_getProperties(OpalReceivedRequest& request) {
     request.finishResponse(*sendInterface);
 }
 
-void OpalInstance::instance_ping(OpalReceivedRequest& request) {
+// Flattened: the search for the payload is inlined whatever else shares the
+// unit, so that a ping pays no call for it.
+__attribute__((flatten)) void OpalInstance::instance_ping(OpalReceivedRequest& request) {
     OpalWordJsonObjectReader& params = request.getParams();
     OpalWordJsonWriter& response = request.beginResponse();
     if (params.findMember(kPingPayloadKey)) {

@@ -8,6 +8,7 @@
 // the router cannot tell for whom (a thread nobody marked included) is
 // refused.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -61,7 +62,7 @@ public:
     static constexpr uint64_t kProgramConnection = 0;
     // The mark of work done for nobody known; any copy's mark is told by
     // its connection id.
-    static const OpalRequestOrigin* unknown();
+    static const OpalRequestOrigin* unknown() { return unknownMark_; }
     // The mark of the program's own work, unrestricted: told by its
     // connection id too.
     static const OpalRequestOrigin* program() { return programMark_; }
@@ -80,19 +81,33 @@ public:
     static const OpalRequestOrigin* current() { return slot(); }
     // Whether what the calling thread sends is made for someone known: the
     // program, or a connection. Else it is refused, never trusted.
-    static bool actsForSomeone() {
-        const OpalRequestOrigin* acting = current();
+    static bool actsForSomeone() { return isSomeone(current()); }
+    // The same of a mark already looked up.
+    static bool isSomeone(const OpalRequestOrigin* acting) {
         return acting && (acting == program() || acting->connectionId() != kUnknownConnection);
     }
 
 private:
     // The calling thread's slot: one for every copy of this layer loaded
     // into the process, so that a request served by the processor-model
-    // library's copy counts for its connection in the program's router.
-    static const OpalRequestOrigin*& slot();
+    // library's copy counts for its connection in the program's router. The
+    // copy whose slots the process uses reaches its own without a call.
+    static const OpalRequestOrigin*& slot() {
+        return ownSlotServes_.load(std::memory_order_relaxed) ? ownServing_ : slotElsewhere();
+    }
+    // The first look of every copy, and each look of a copy that uses
+    // another's slots.
+    static const OpalRequestOrigin*& slotElsewhere();
+    static const OpalRequestOrigin*& ownSlot();
+    // This copy's slot of the calling thread, and whether the process uses
+    // this copy's slots (set once, at the first look). Hidden: every copy has
+    // its own, which no other copy's symbols replace.
+    [[gnu::visibility("hidden")]] static inline thread_local const OpalRequestOrigin* ownServing_ = nullptr;
+    [[gnu::visibility("hidden")]] static inline std::atomic<bool> ownSlotServes_{false};
 
-    // This copy's mark of program(), constant from the start.
+    // This copy's marks of program() and unknown(), constant from the start.
     static const OpalRequestOrigin* const programMark_;
+    static const OpalRequestOrigin* const unknownMark_;
 
     const OpalRequestOrigin*& slot_;
     const OpalRequestOrigin* const outer_;
@@ -110,7 +125,8 @@ private:
 // unrestricted. A thread nobody marked is not the program's.
 class OpalProgramWork {
 public:
-    explicit OpalProgramWork(const OpalRequestOrigin* owner);
+    explicit OpalProgramWork(const OpalRequestOrigin* owner)
+        : mark_(owner), serving_(owner ? &mark_ : OpalServing::program()) {}
     OpalProgramWork(const OpalProgramWork&) = delete;
     OpalProgramWork& operator=(const OpalProgramWork&) = delete;
 

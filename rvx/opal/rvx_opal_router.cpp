@@ -311,8 +311,8 @@ inline bool OpalRouter::actingFor(Origin& origin) {
     using opal::r0main::OpalServing;
     // A thread nobody marked acts for nobody known: the program's own work
     // is marked as such where it is done.
-    if (!OpalServing::actsForSomeone()) return false;
     const opal::r0main::OpalRequestOrigin* acting = OpalServing::current();
+    if (!OpalServing::isSomeone(acting)) return false;
     // The program's own work: this copy's mark, or the processor-model
     // library's, told by its id.
     if (acting == OpalServing::program()) return true;
@@ -457,13 +457,11 @@ inline void OpalRouter::endDelivery(Channel& channel) {
 
 bool OpalRouter::deliverAll(ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
     bool delivered = false;
-    // One envelope that each message taken is moved into: the last look,
-    // which finds none, makes and destroys nothing.
-    Envelope envelope;
     for (;;) {
-        if (!queue.messages.takeNext([&queue](const Envelope& queued) { return deliverable(queue, queued); },
-                                     envelope))
-            return delivered;
+        const auto next =
+            queue.messages.next([&queue](const Envelope& queued) { return deliverable(queue, queued); });
+        if (!queue.messages.holds(next)) return delivered;
+        Envelope envelope = queue.messages.take(next);
         // Queued envelopes name live channels: removing a channel takes its
         // envelopes out of the queue.
         Channel& channel = *envelope.channel;

@@ -31,7 +31,7 @@ public:
         }
         // A spare lane, made first when there is none, so that a lane joins
         // the turns only with its item.
-        if (waiting_ == lanes_.size()) lanes_.push_back(std::make_unique<Lane>());
+        if (waiting_ == lanes_.size()) addSpare();
         Lane& joining = *lanes_[waiting_];
         joining.turn = turn;
         joining.items.push_back(std::move(item));
@@ -39,30 +39,48 @@ public:
         ++waiting_;
     }
 
-    // Whether some lane holds an item that takes (its first that does).
+    // Where an item is: its lane's position and the item in it, valid until
+    // the queue changes.
+    struct Place {
+        size_t lane;
+        typename std::deque<Item>::iterator item;
+    };
+
+    // Whether some lane holds an item that takes.
     template <typename Takes>
     bool has(Takes takes) {
-        return find(takes).first != waiting_;
+        return holds(next(takes));
     }
 
-    // Moves into taken the first item that takes of the first lane in turn
-    // that holds one, and sends that lane behind the others; whether there
-    // was one.
+    // The place of the first item that takes of the first lane in turn that
+    // holds one; holds() tells whether there is one ... A lane's first item
+    // mostly takes: it is looked at before the search.
     template <typename Takes>
-    bool takeNext(Takes takes, Item& taken) {
-        const auto [lane, item] = find(takes);
-        if (lane == waiting_) return false;
-        std::deque<Item>& items = lanes_[lane]->items;
-        taken = std::move(*item);
-        if (item == items.begin())
+    Place next(Takes takes) {
+        for (size_t lane = 0; lane < waiting_; ++lane) {
+            std::deque<Item>& items = lanes_[lane]->items;
+            if (takes(items.front())) return {lane, items.begin()};  // a waiting lane holds items
+            const auto item = std::find_if(std::next(items.begin()), items.end(), takes);
+            if (item != items.end()) return {lane, item};
+        }
+        return {waiting_, {}};
+    }
+    bool holds(const Place& place) const { return place.lane != waiting_; }
+
+    // ... and take() moves it out, sending its lane behind the others. Made
+    // where the caller keeps it: a look that finds none makes nothing.
+    Item take(const Place& place) {
+        std::deque<Item>& items = lanes_[place.lane]->items;
+        Item taken(std::move(*place.item));
+        if (place.item == items.begin())
             items.pop_front();
         else
-            items.erase(item);
+            items.erase(place.item);
         if (items.empty())
-            retire(lane);
+            retire(place.lane);
         else
-            behindTheOthers(lane);
-        return true;
+            behindTheOthers(place.lane);
+        return taken;
     }
 
     // Takes out the items of the lane of turn for which leaves holds,
@@ -97,17 +115,6 @@ private:
     static constexpr size_t kSpareLanes = 8;
     static constexpr size_t kSmallLane = 64;
 
-    // The lane's position and the item in it, the position waiting_ for none.
-    template <typename Takes>
-    std::pair<size_t, typename std::deque<Item>::iterator> find(Takes takes) {
-        for (size_t lane = 0; lane < waiting_; ++lane) {
-            std::deque<Item>& items = lanes_[lane]->items;
-            const auto item = std::find_if(items.begin(), items.end(), takes);
-            if (item != items.end()) return {lane, item};
-        }
-        return {waiting_, {}};
-    }
-
     // Takes the leaving items out of the lane, retiring it when emptied:
     // whether any left, and the position of the lane after it.
     template <typename Leaves, typename Gone>
@@ -135,17 +142,24 @@ private:
 
     // Moves the lane behind every other that waits.
     void behindTheOthers(size_t lane) {
+        if (lane + 1 == waiting_) return;
         const auto at = lanes_.begin() + static_cast<std::ptrdiff_t>(lane);
         std::rotate(at, at + 1, lanes_.begin() + static_cast<std::ptrdiff_t>(waiting_));
     }
 
     // Takes an emptied lane out of the turns, keeping it as a spare.
     void retire(size_t lane) {
-        if (lanes_[lane]->peak > kSmallLane) lanes_[lane]->items = std::deque<Item>();
+        if (lanes_[lane]->peak > kSmallLane) shrink(*lanes_[lane]);
         behindTheOthers(lane);
         --waiting_;
-        if (lanes_.size() - waiting_ > kSpareLanes) lanes_.pop_back();
+        if (lanes_.size() - waiting_ > kSpareLanes) dropSpare();
     }
+
+    // The rare steps, out of line: the way of every item pays no room for
+    // them.
+    [[gnu::noinline]] void addSpare() { lanes_.push_back(std::make_unique<Lane>()); }
+    [[gnu::noinline]] void dropSpare() { lanes_.pop_back(); }
+    [[gnu::noinline]] static void shrink(Lane& emptied) { emptied.items = std::deque<Item>(); }
 
     // The lanes that hold items, the next in turn first, then up to
     // kSpareLanes emptied ones.
