@@ -20,6 +20,25 @@ start_programs_with_default_stop_signals()
 
 from guest_devices import guest, started_guests  # noqa: F401 - fixtures of the device scenarios
 from progress import run_to_end
+from shares import share_of
+
+
+def pytest_addoption(parser):
+    parser.addoption("--part", metavar="K/N", default=None,
+                     help="run the K-th share (from 0) of N of the cases collected: every N-th from the K-th, so that "
+                          "a file's costly cases, often side by side, are dealt round the shares")
+
+
+def pytest_collection_modifyitems(config, items):
+    if config.getoption("--part") is None:
+        return
+    try:
+        index, parts = share_of(config.getoption("--part"))
+    except ValueError as wrong:
+        raise pytest.UsageError(f"--part: {wrong}") from None
+    kept = items[index::parts]
+    config.hook.pytest_deselected(items=[item for number, item in enumerate(items) if number % parts != index])
+    items[:] = kept
 
 
 @pytest.fixture

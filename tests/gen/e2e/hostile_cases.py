@@ -23,7 +23,7 @@ SERVED_AT_ONCE = 2.5
 
 def debugger(board, name, policy=rightly):
     connection = HostileDebugger(board.host, board.port, random.Random(name), policy)
-    assert connection.register(name) is not None, f"{name} did not register"
+    registered(connection, name)
     return connection
 
 
@@ -82,3 +82,11 @@ def succeeded(connection, request_id, stalled=15):
     answer = answered(connection, request_id, stalled)
     assert isinstance(answer, Response), answer
     return answer.result
+
+
+def registered(connection, name, stalled=15):
+    """The id of the instance the connection registered under the name,
+    its answer waited for as answered() waits."""
+    inst_id = connection.register(name, lambda request_id: answered(connection, request_id, stalled))
+    assert inst_id is not None, f"the registration of {name} was refused"
+    return inst_id

@@ -189,9 +189,14 @@ class HostileDebugger:
     def call(self, target, method, params, timeout=3.0):
         return self.result(self.send(target, method, params), timeout)
 
-    def register(self, name):
-        result = self.call(REGISTRY, "instanceRegistry_registerInstance",
-                           {"instName": name, "channelId": 0, "uniquify": True})
+    def register(self, name, answer=None):
+        """The id of the instance it registered under the name, None when
+        refused or not answered; answer(request_id) waits for the answer (by
+        default up to 3 s of the program's time)."""
+        request_id = self.send(REGISTRY, "instanceRegistry_registerInstance",
+                               {"instName": name, "channelId": 0, "uniquify": True})
+        reply = None if request_id is None else (answer or (lambda sent: self.wait(sent, 3.0)))(request_id)
+        result = reply.result if isinstance(reply, Response) else None
         if isinstance(result, dict) and isinstance(result.get("instId"), int):
             self.inst_ids.append(result["instId"])
             return result["instId"]

@@ -25,8 +25,12 @@ memory accesses. Each run ends with its coverage, the functions drawn on
 each target against those it lists, and fails, naming them, when it drew
 less than its plan.
 
-    python3 tests/gen/e2e/opal_referee.py --seed 126 --seconds 120
+    python3 tests/gen/e2e/opal_referee.py --seed 126 --shard 0/2 --seconds 60
     python3 tests/gen/e2e/opal_referee.py --seed random --seconds 1800
+
+A shard K/N of a run (--shard) cuts the plan in N parts and plays only the
+rounds numbered K modulo N, which draw part K: the N shards of a seed, run
+side by side, draw the whole plan.
 
 A failure prints the seed and the command that replays it. A round draws
 its moves from the seed and its number alone; what the moves name (the ids
@@ -34,6 +38,7 @@ other connections got) and when the program's questions come depend on
 timing, so a replay makes the same moves on ids that may differ."""
 
 import argparse
+import itertools
 import os
 import random
 import shlex
@@ -49,9 +54,10 @@ from referee_checks import (HELD_BOUND, MiB, Newcomers, cpu_seconds, holdings, j
                             memory_given_back, new_lines, rests, served, stop_time, what_stays)
 from referee_costs import close_cost, cost_faults
 from referee_ledger import Ledger, ping_back_charged
-from referee_moves import (OPEN_WAYS, PLANNED_ROUNDS, PROXY_SOURCE_NAMES, TOGETHER as ACTING_TOGETHER, Actor,
+from referee_moves import (OPEN_WAYS, PLAN_PARTS, PROXY_SOURCE_NAMES, TOGETHER as ACTING_TOGETHER, Actor,
                            World)
 from referee_oracle import Oracle, Trespasser
+from shares import share_of
 from test_opal_server_bounds import PeakResident
 from zrkopal import ErrorResponse, OpalClient, Response
 
@@ -357,7 +363,7 @@ def give_up(board, arguments, run):
     if number is None:
         where = "before its first round"
     else:
-        missed = run["world"].missed(range(run["first"], number + 1))
+        missed = run["world"].missed(run["played"] + [number])
         where = f"in round {number}; " + (f"its plan has not drawn {', '.join(missed)}" if missed else
                                           "its plan was drawn")
     print(f"referee: seed {run['seed']}: still running after {arguments.last_resort:.0f} s, {where}", flush=True)
@@ -368,14 +374,22 @@ def give_up(board, arguments, run):
     os._exit(1)
 
 
-def replay_command(arguments, seed, rounds, first_round=0):
+def replay_command(arguments, seed, rounds, first_round):
     command = [sys.executable, os.path.relpath(__file__, ROOT), "--program", arguments.program,
                "--seed", str(seed), "--first-round", str(first_round), "--rounds", str(rounds),
-               "--max-payload-mib", str(arguments.max_payload_mib)] + [
+               "--max-payload-mib", str(arguments.max_payload_mib)] + (
+                   ["--shard", arguments.shard_text] if arguments.shard else []) + [
                    option for option, given in (("--around-known", arguments.around_known),
                                                 ("--sanitized", arguments.sanitized)) if given] + (
                    ["--around-open", ",".join(arguments.around_open)] if arguments.around_open else [])
     return f"(cd {shlex.quote(ROOT)} && {shlex.join(command)})"
+
+
+def shard(text):
+    try:
+        return share_of(text)
+    except ValueError as wrong:
+        raise argparse.ArgumentTypeError(str(wrong)) from None
 
 
 def main():
@@ -383,7 +397,13 @@ def main():
     parser.add_argument("--program", default=os.environ.get("ZRK_PROGRAM") or os.path.join(
         ROOT, "build", "gen", "ZRK_TQB2_Tessel_Z44_UVO"), help="the program to referee")
     parser.add_argument("--seed", default="126", help="a whole number, or 'random'")
-    parser.add_argument("--first-round", type=int, default=0)
+    parser.add_argument("--shard", metavar="K/N", type=shard, default=None,
+                        help="play the K-th (from 0) of N shards of the run: its plan cut in N parts and, of its "
+                             "rounds, only those numbered K modulo N, which draw part K; at least one round (a run "
+                             f"that is not sharded cuts its plan in {PLAN_PARTS} and plays at least as many rounds)")
+    parser.add_argument("--first-round", type=int, default=None,
+                        help="the number of the first round (by default 0, or K of a shard; a shard's must be K "
+                             "modulo N)")
     parser.add_argument("--rounds", type=int, default=1000, help="at most so many rounds")
     parser.add_argument("--seconds", type=float, default=None, help="no round begins after so many seconds")
     parser.add_argument("--last-resort", type=float, default=None,
@@ -407,12 +427,22 @@ def main():
     unknown = set(arguments.around_open) - set(OPEN_WAYS)
     if unknown:
         parser.error(f"--around-open: no such way in: {', '.join(sorted(unknown))}")
+    index, parts = arguments.shard or (None, PLAN_PARTS)
+    arguments.shard_text = f"{index}/{parts}" if arguments.shard else None
+    if arguments.first_round is None:
+        arguments.first_round = index or 0
+    elif index is not None and arguments.first_round % parts != index:
+        parser.error(f"--first-round {arguments.first_round}: shard {index}/{parts} plays only rounds numbered "
+                     f"{index} modulo {parts}")
+    # Its rounds, and how many of them at least draw its whole plan.
+    numbers = itertools.count(arguments.first_round, parts if arguments.shard else 1)
+    planned_rounds = 1 if arguments.shard else parts
     seed = random.SystemRandom().randrange(1 << 32) if arguments.seed == "random" else int(arguments.seed)
     started = time.monotonic()
     print(f"referee: seed {seed}, program {arguments.program}", flush=True)
     board = BoardProgram(arguments.program)
-    faults, number = [], arguments.first_round
-    run = {"seed": seed, "first": number}
+    faults, played = [], []
+    run = {"seed": seed, "played": played}
     overdue = threading.Timer(arguments.last_resort - (time.monotonic() - started), give_up,
                               (board, arguments, run)) if arguments.last_resort else None
     if overdue:
@@ -424,6 +454,7 @@ def main():
         world = discover(board, arguments.max_payload_mib * MiB)
         world.around_known = arguments.around_known
         world.around_open = set(OPEN_WAYS if arguments.around_known else arguments.around_open)
+        world.parts = parts
         run["world"] = world
         failure = served(board.host, board.port, world.targets["cpu0"])
         base = None if arguments.sanitized else resident_bytes(board.process.pid)
@@ -431,9 +462,10 @@ def main():
             if fault:
                 faults.append("before any hostile connection: " + fault)
         # At least the rounds of the plan, however long they take.
-        while not faults and number < arguments.first_round + arguments.rounds and (
+        while not faults and len(played) < arguments.rounds and (
                 arguments.seconds is None or time.monotonic() - started < arguments.seconds or
-                number - arguments.first_round < PLANNED_ROUNDS):
+                len(played) < planned_rounds):
+            number = next(numbers)
             round_started, run["round"] = time.monotonic(), number
             try:
                 faults = play_round(board, world, seed, number, base)
@@ -441,28 +473,26 @@ def main():
                 faults = [str(unmet)]
             print(f"referee: round {number} {'FAILED' if faults else 'held'} "
                   f"({time.monotonic() - round_started:.0f} s)", flush=True)
-            number += 1
+            played.append(number)
     finally:
         if overdue:
             overdue.cancel()
         board.stop()
     if "world" in locals():
-        print("referee: coverage:", *world.report(), sep="\n  ")
+        print("referee: coverage:", world.plan_report(played), *world.report(), sep="\n  ")
     if faults:
-        failed = number - 1 if number > arguments.first_round else number
+        failed = played[-1] if played else arguments.first_round
         print(f"referee: seed {seed}, round {failed}:", *faults, sep="\n  ")
-        rounds = failed + 1 - arguments.first_round
-        print(f"replay the run: {replay_command(arguments, seed, rounds, arguments.first_round)}")
+        print(f"replay the run: {replay_command(arguments, seed, max(len(played), 1), arguments.first_round)}")
         print(f"replay the round alone: {replay_command(arguments, seed, 1, failed)}")
         return 1
-    missed = world.missed(range(arguments.first_round, number))
+    missed = world.missed(played)
     if missed:
-        print(f"referee: seed {seed}: its {number - arguments.first_round} rounds drew less than their plan: "
-              f"not {', '.join(missed)}")
-        rounds = number - arguments.first_round
-        print(f"replay the run: {replay_command(arguments, seed, rounds, arguments.first_round)}")
+        print(f"referee: seed {seed}: its {len(played)} rounds drew less than their plan: not {', '.join(missed)}")
+        print(f"replay the run: {replay_command(arguments, seed, len(played), arguments.first_round)}")
         return 1
-    print(f"referee: {number - arguments.first_round} rounds held and drew their plan, seed {seed}")
+    print(f"referee: {len(played)} rounds held and drew their plan, seed {seed}" +
+          (f", shard {arguments.shard_text}" if arguments.shard else ""))
     return 0
 
 

@@ -37,11 +37,13 @@ KEPT_WITHIN = 30.0  # s of the program's time for its registrations to be kept o
 # size; a larger one goes to a few instances.
 EVERYWHERE_BYTES = MiB
 # Each round's connections draw first a share of every target's functions,
-# of all functions for the notifications to every instance, and the large
-# memory accesses, so that these many rounds (a run plays at least so many,
-# however long each takes) draw each at least once; the rest of their draws
-# are free.
-PLANNED_ROUNDS = 2
+# of all functions for the notifications to every instance, and of the
+# openings: the plan is cut in so many parts (by default; a sharded run cuts
+# it in as many as there are shards), round number n draws part n modulo
+# their number, so that a run of as many rounds (it plays at least so many,
+# however long each takes) draws each at least once; the rest of their draws
+# are free. Every round reaches the bounds of the large memory accesses.
+PLAN_PARTS = 2
 PLANNED_BOUNDS = (("bound", "failed elements listed"), ("bound", "a 16 MiB memory_read"))
 # README: the failed elements a memory_write lists; cpu0's SRAM ends here,
 # and nothing answers past it.
@@ -71,6 +73,7 @@ class World:
         self.sources = sources  # instId -> [source name]
         self.max_payload = max_payload
         self.instances = list(instances)  # every instance of the program
+        self.parts = PLAN_PARTS  # the plan's parts, one a round
         self.focus = None  # the kind of move the round's connections make together, if any
         self.pools = {kind: set() for kind in ("inst", "es", "buf", "src", "bpt", "name")}
         self.honest = {}  # kind -> what the round's honest debugger made of it
@@ -111,8 +114,8 @@ class World:
         the names of the openings (Actor.OPENINGS); and the bounds every
         round reaches."""
         def share(items):
-            step = -(-len(items) // PLANNED_ROUNDS)
-            start = number % PLANNED_ROUNDS * step
+            step = -(-len(items) // self.parts)
+            start = number % self.parts * step
             return items[start:start + step]
         calls = [(label, method) for label, inst_id in self.targets.items()
                  for method in share(sorted(self.functions[inst_id]))]
@@ -137,19 +140,37 @@ class World:
                 [("an instance left and its connection closed", Actor.leave_and_close)] * (index == 1) +
                 [("a registration under nested waits", Actor.registration_under_nested_waits)] * (index == 2))
 
-    def missed(self, numbers):
-        """What the plans of the rounds numbered were to draw and did not."""
+    def _plan_drawn(self, numbers):
+        """What the plans of the rounds numbered were to draw: (kind, what
+        is missed when not drawn, whether it was drawn)."""
         with self._lock:
             drawn = set(self.coverage)
-        missing = []
+        items = []
         for number in numbers:
             calls, notified, openings, bounds = self.planned(number)
-            missing += [f"{method} on {label}" for label, method in calls if (label, method) not in drawn]
-            missing += [f"{method} notified to every instance" for method in notified
-                        if ("notified everywhere", method) not in drawn]
-            missing += [f"the opening {name}" for name in openings if ("opening", name) not in drawn]
-            missing += [f"{' '.join(bound)} (round {number})" for bound in bounds if bound not in drawn]
-        return sorted(set(missing))
+            items += [("functions on the targets", f"{method} on {label}", (label, method) in drawn)
+                      for label, method in calls]
+            items += [("functions notified to every instance", f"{method} notified to every instance",
+                       ("notified everywhere", method) in drawn) for method in notified]
+            items += [("openings", f"the opening {name}", ("opening", name) in drawn) for name in openings]
+            items += [("bounds", f"{' '.join(bound)} (round {number})", bound in drawn) for bound in bounds]
+        return sorted(set(items))
+
+    def missed(self, numbers):
+        """What the plans of the rounds numbered were to draw and did not."""
+        return [what for _, what, drawn in self._plan_drawn(numbers) if not drawn]
+
+    def plan_report(self, numbers):
+        """How much of the plan of the rounds numbered (the parts they
+        drew) was drawn, kind by kind."""
+        if not numbers:
+            return "its plan: no round played"
+        items = self._plan_drawn(numbers)
+        kinds = sorted({kind for kind, _, _ in items})
+        parts = sorted({number % self.parts for number in numbers})
+        return f"its plan (part {', '.join(map(str, parts))} of {self.parts}): " + ", ".join(
+            f"{sum(drawn for kind_, _, drawn in items if kind_ == kind)} of "
+            f"{sum(kind_ == kind for kind_, _, _ in items)} {kind}" for kind in kinds)
 
     def fault(self, text):
         with self._lock:

@@ -8,6 +8,7 @@ import random
 import threading
 
 from board_program import CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
+from hostile_cases import registered
 from hostile_debugger import HostileDebugger, request_template, with_id
 from opal_program import closes_handled, crowded_and_calm, simulation_thread_seconds
 from progress import wait_on_progress
@@ -64,17 +65,17 @@ def test_a_close_costs_what_the_closing_connection_holds(start_board):
 
     def gather():
         lister = HostileDebugger(board.host, board.port, random.Random(0))
-        assert lister.register("e2e.lister") is not None
+        registered(lister, "e2e.lister")
         with OpalClient(board.host, board.port, timeout=30) as client:
             client.register("e2e.resolver")
             cpu0 = client.resolve(CPU0)
         list_images(lister, cpu0, LISTED)
         silent = HostileDebugger(board.host, board.port, random.Random(0), lambda question: "never")
-        assert silent.register("e2e.silent") is not None
+        registered(silent, "e2e.silent")
         askers = []
         for n in range(ASKERS):
             asker = HostileDebugger(board.host, board.port, random.Random(n))
-            assert asker.register(f"e2e.asker{n}") is not None
+            registered(asker, f"e2e.asker{n}")
             askers.append(asker)
         crowd.extend([silent, lister, *askers])
         senders = [threading.Thread(target=owe, args=(asker, silent.caller(), OWED_EACH)) for asker in askers]

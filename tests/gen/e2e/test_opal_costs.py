@@ -15,6 +15,7 @@ import time
 import pytest
 
 from board_program import CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
+from hostile_cases import registered
 from hostile_debugger import HostileDebugger
 from opal_program import new_lines
 from progress import cpu_seconds, let_pass, wait_within
@@ -174,7 +175,7 @@ def test_one_debuggers_notifications_to_every_instance_write_a_line_of_each_kind
     of instances it reaches."""
     board = start_board()
     noisy = HostileDebugger(board.host, board.port, random.Random(0))
-    assert noisy.register("e2e.noisy") is not None
+    registered(noisy, "e2e.noisy")
     instances = board_instances(board)
     assert len(instances) > 100
     new_lines(board)

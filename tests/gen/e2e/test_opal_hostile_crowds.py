@@ -10,7 +10,7 @@ import re
 import threading
 
 from board_program import CPU0, start_board  # noqa: F401 - start_board is a fixture
-from hostile_cases import DEVICE, DMAC, MiB, assert_newcomers_served, debugger, resolve, succeeded
+from hostile_cases import DEVICE, DMAC, MiB, assert_newcomers_served, debugger, registered, resolve, succeeded
 from opal_program import closes_handled, crowded_and_calm, simulation_thread_seconds
 from progress import let_pass, wait_within
 from referee_checks import holdings, new_lines, settle, stop_time, what_stays
@@ -117,7 +117,7 @@ def test_what_a_registration_and_its_close_cost_the_simulation_does_not_grow_wit
         holders.extend(debugger(board, "e2e.storm") for _ in range(HELD_NAMES // 256))
         for holder in holders:
             for _ in range(255):
-                assert holder.register("e2e.storm") is not None
+                registered(holder, "e2e.storm")
             hold_streams(holder, 1024)
 
     def disperse():
@@ -170,7 +170,8 @@ def test_no_notification_is_answered_and_none_makes_what_outlives_its_connection
                "the DMA controller": dmac}
     before = holdings(board.host, board.port, targets, dmac)
     sender = debugger(board, "e2e.notifier")
-    functions = {inst_id: sender.call(inst_id, "instance_getFunctionInfo", {}) for inst_id in targets.values()}
+    functions = {inst_id: succeeded(sender, sender.send(inst_id, "instance_getFunctionInfo", {}))
+                 for inst_id in targets.values()}
     world = World(targets, functions, {}, MiB)
     actor = Actor(sender, world, random.Random(126), closes_at=None)
     for target, method, params in notified_creations(sender, cpu0, dmac):
@@ -182,12 +183,12 @@ def test_no_notification_is_answered_and_none_makes_what_outlives_its_connection
     # The notifications may have unregistered its instance: it registers
     # anew, as a newcomer, answered once instance 0 has taken them.
     sender.inst_ids.clear()
-    assert sender.register("e2e.notifier") is not None, "the connection could no longer register"
+    registered(sender, "e2e.notifier")
     for inst_id in targets.values():
         succeeded(sender, sender.send(inst_id, "instance_ping", {"payload": 1}))
     let_pass(board.process.pid, 1)  # what an answer to a notification would take
     assert not sender.strays, f"{len(sender.strays)} answers to notifications: {sender.strays[:3]}"
-    assert sender.call(0, "instanceRegistry_getList", {"prefix": "e2e.notified"}) == []
+    assert succeeded(sender, sender.send(0, "instanceRegistry_getList", {"prefix": "e2e.notified"})) == []
     sender.close()
     assert stop_time(board.host, board.port) is None  # a notification may have run it
     settle(board.process.pid)

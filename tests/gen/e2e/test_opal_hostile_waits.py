@@ -12,7 +12,8 @@ import time
 import pytest
 
 from board_program import CPU0, start_board  # noqa: F401 - start_board is a fixture
-from hostile_cases import BLOCKED, DEVICE, DMAC, answered, assert_newcomers_served, debugger, resolve, succeeded
+from hostile_cases import (BLOCKED, DEVICE, DMAC, answered, assert_newcomers_served, debugger, registered, resolve,
+                           succeeded)
 from progress import wait_on_progress
 from zrkopal import ErrorResponse, OpalClient, Request, Response, decode, encode
 
@@ -147,7 +148,7 @@ def test_an_answer_reaches_its_connection_once_its_caller_is_unregistered(start_
     still comes to that connection."""
     board = start_board()
     asker = debugger(board, "e2e.asker", policy=lambda question: "never")
-    caller, keeper = asker.caller(), asker.register("e2e.keeper")
+    caller, keeper = asker.caller(), registered(asker, "e2e.keeper")
     if answerer == "the program":
         request_id = asker.send(0, "instance_ping2", {"payload": 3, "recursive": 1, "nCalls": 1})
         waits_for_question(board, asker, 1)

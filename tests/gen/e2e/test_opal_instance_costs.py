@@ -8,6 +8,7 @@ import random
 import pytest
 
 from board_program import CPU0, start_board  # noqa: F401 - start_board is a fixture
+from hostile_cases import registered
 from hostile_debugger import HostileDebugger
 from opal_program import crowded_and_calm
 from test_opal_close_costs import CLOSES, connect_and_close, disperse
@@ -56,7 +57,7 @@ def test_a_close_costs_what_the_closing_instance_holds_whatever_others_registere
             cpu0 = client.resolve(CPU0)
         for n in range(HOLDERS):
             holder = HostileDebugger(board.host, board.port, random.Random(n), lambda question: "right")
-            assert holder.register(f"e2e.holder{n}") is not None
+            registered(holder, f"e2e.holder{n}")
             holders.append(holder)
             hold(holder, cpu0, REGISTRATIONS[kind], HELD_EACH)
 
