@@ -28,6 +28,18 @@ uint64_t TesselBusAccess::DirectWindow::copyHeld(uint64_t address, uint8_t* data
     return bytes;
 }
 
+void TesselFailedElements::add(uint64_t at, uint64_t count, uint64_t width) {
+    count = std::min(count, room_ - listed_);
+    if (count == 0) return;
+    listed_ += count;
+    if (!runs_.empty() && runs_.back().first + runs_.back().count * width_ == at) {
+        runs_.back().count += count;
+        return;
+    }
+    width_ = width;
+    runs_.push_back({at, count});
+}
+
 bool TesselBusAccess::DirectWindow::asks(uint64_t address) {
     const uint64_t page = address / kPageBytes;
     if (asked_ && page == askedPage_) return false;
@@ -141,8 +153,8 @@ TesselAccessResult TesselBusAccess::debugRead(TesselView view, uint64_t address,
 }
 
 TesselAccessResult TesselBusAccess::debugWrite(TesselView view, uint64_t address, const uint8_t* data,
-                                               uint64_t length, uint64_t width, std::vector<uint64_t>* failed,
-                                               uint64_t listAtMost) {
+                                               uint64_t length, uint64_t width,
+                                               TesselFailedElements* failed) {
     const qfx::TransactionAttributes debug = debugAttributes(view);
     const bool answers = bound();
     width = std::max<uint64_t>(width, 1);
@@ -155,8 +167,7 @@ TesselAccessResult TesselBusAccess::debugWrite(TesselView view, uint64_t address
             outcome.failedAddress = at;
         }
         outcome.failedElements += count;
-        for (uint64_t k = 0; failed != nullptr && k < count && failed->size() < listAtMost; ++k)
-            failed->push_back(at + k * width);
+        if (failed != nullptr) failed->add(at, count, width);
     };
     // Where an end point that found an element failed answers every access
     // ABORT: whole elements there fail without being sent.

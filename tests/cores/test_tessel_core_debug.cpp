@@ -36,6 +36,13 @@ constexpr uint32_t kXpsr = 16, kPcMemspace = 17, kNmi = 18, kIrqLevel = 0x100, k
                    kState = 0x300, kDebugEnables = 0x302, kIdauInvalidations = 0x305, kIdauLastValue = 0x306;
 }
 
+// The addresses a write's failed list names, in order.
+std::vector<uint64_t> listed(const velk::TesselFailedElements& failed) {
+    std::vector<uint64_t> addresses;
+    failed.forEach([&](uint64_t at) { addresses.push_back(at); });
+    return addresses;
+}
+
 struct CoreOnMemory {
     explicit CoreOnMemory(loom::Params params = {}) : core("top:cpu0", nullptr, params) {
         core.findPort("qfxbus_m")->connectTo(&memory.port);
@@ -271,14 +278,14 @@ TEST(CoreMemoryViews, AnElementThatIsRefusedIsNamedAndTheOthersAreWritten) {
     CoreOnMemory rig;
     rig.memory.failing.insert(0x10001006);
     const uint8_t words[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    std::vector<uint64_t> failed;
+    velk::TesselFailedElements failed;
     const velk::TesselAccessResult written =
         rig.core.busAccess().debugWrite(velk::TesselView::secure, 0x10000FF8, words, 16, 4, &failed);
     EXPECT_FALSE(written.ok());
     EXPECT_EQ(written.result, qfx::Tx_Result::ABORT);
     EXPECT_EQ(written.failedAddress, 0x10001004u);
     EXPECT_EQ(written.failedElements, 1u);
-    EXPECT_EQ(failed, std::vector<uint64_t>{0x10001004});
+    EXPECT_EQ(listed(failed), std::vector<uint64_t>{0x10001004});
     for (const uint64_t at : {0x10000FF8, 0x10000FFF, 0x10001000, 0x10001003})
         EXPECT_EQ(rig.memory.byteAt(at), words[at - 0x10000FF8]) << std::hex << at;
     EXPECT_EQ(rig.memory.bytes.count(0x10001004), 0u);
@@ -295,12 +302,12 @@ TEST(CoreMemoryViews, AnElementThatIsRefusedIsNamedAndTheOthersAreWritten) {
 
     // Unbound, every element fails.
     velk::TesselCore alone("top:cpu1", nullptr, {});
-    failed.clear();
+    velk::TesselFailedElements unboundFailed;
     const velk::TesselAccessResult unbound =
-        alone.busAccess().debugWrite(velk::TesselView::secure, 0x1000, words, 16, 8, &failed);
+        alone.busAccess().debugWrite(velk::TesselView::secure, 0x1000, words, 16, 8, &unboundFailed);
     EXPECT_EQ(unbound.result, qfx::Tx_Result::DECODEABORT);
     EXPECT_EQ(unbound.failedElements, 2u);
-    EXPECT_EQ(failed, (std::vector<uint64_t>{0x1000, 0x1008}));
+    EXPECT_EQ(listed(unboundFailed), (std::vector<uint64_t>{0x1000, 0x1008}));
 }
 
 // Where nothing is mapped, a write's elements fail as each would alone: one
@@ -352,13 +359,13 @@ TEST(CoreMemoryViews, AWriteOverAHoleFailsItsElementsThereAndAsksOnceAPage) {
             CoreOnMemory rig;
             rig.memory.hole = {kHoleFirst, kHoleLast};
             rig.memory.holeAbortsAlike = alike;
-            std::vector<uint64_t> failed;
+            velk::TesselFailedElements failed;
             const velk::TesselAccessResult result = rig.core.busAccess().debugWrite(
                 velk::TesselView::secure, c.address, data.data(), c.length, c.width, &failed);
             EXPECT_EQ(result.result, qfx::Tx_Result::ABORT);
             EXPECT_EQ(result.failedAddress, expected.front());
             EXPECT_EQ(result.failedElements, expected.size());
-            EXPECT_EQ(failed, expected);
+            EXPECT_EQ(listed(failed), expected);
             EXPECT_EQ(rig.memory.holeAnswers, alike ? c.answersAlike : expected.size());
             for (uint64_t i = 0; i < c.length; ++i) {
                 const uint64_t at = c.address + i;
@@ -368,6 +375,32 @@ TEST(CoreMemoryViews, AWriteOverAHoleFailsItsElementsThereAndAsksOnceAPage) {
                     EXPECT_EQ(rig.memory.bytes.count(at), 0u) << std::hex << at;
             }
         }
+    }
+}
+
+// A failed list keeps consecutive elements as one run and lists no more
+// elements than it has room for, whatever the runs they came in.
+TEST(CoreMemoryViews, AFailedListNamesEachElementInOrderUpToItsRoom) {
+    struct Added {
+        uint64_t at, count;
+    };
+    struct Case {
+        const char* name;
+        uint64_t room, width;
+        std::vector<Added> added;
+        std::vector<uint64_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"runs that join", 10, 4, {{0x100, 2}, {0x108, 1}, {0x110, 1}}, {0x100, 0x104, 0x108, 0x110}},
+        {"full in a run's middle", 3, 2, {{0x10, 1}, {0x20, 5}, {0x30, 1}}, {0x10, 0x20, 0x22}},
+        {"no room", 0, 1, {{0x10, 4}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        velk::TesselFailedElements failed(c.room);
+        for (const Added& added : c.added) failed.add(added.at, added.count, c.width);
+        EXPECT_EQ(listed(failed), c.expected);
+        EXPECT_EQ(failed.listed(), c.expected.size());
     }
 }
 

@@ -16,8 +16,8 @@ import pytest
 
 from board_program import CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
 from hostile_debugger import HostileDebugger
-from opal_program import new_lines
-from progress import cpu_seconds, let_pass, wait_within
+from opal_program import new_lines, simulation_thread_seconds
+from progress import let_pass, wait_within
 from zrkopal import ImagePullServer, OpalClient, OpalError, U64Array, load_image_pull
 from zrkopal.connection import ProtocolError
 
@@ -95,25 +95,44 @@ def test_a_raw_load_that_fails_in_part_costs_at_most_its_image(start_board, tmp_
     assert read <= FILE_BYTES // 2, f"a {FILE_BYTES // MiB} MiB file's raw load rose {read // MiB} MiB"
 
 
-def test_a_raw_load_into_an_unknown_space_ends_at_its_first_piece(start_board, tmp_path):
-    """A space id the target does not have refuses every piece alike: the
-    load ends at the first. Sending all 1024 pieces of a 64 MiB file took
-    the program 2.4 s of CPU time; one takes next to none."""
+# A quarter of the largest image a load may name, and where cpu0's secure
+# view has nothing for all of it (0x70000000 to 0x7FFFFFFF).
+HOLE_IMAGE = 256 * MiB
+HOLE = 0x70000000
+
+
+@pytest.mark.parametrize("image_bytes, address, space, refusal, within", [
+    # A space id the target does not have refuses every piece alike: the
+    # load ends at the first. Sending all 1024 pieces of a 64 MiB file took
+    # the program 2.4 s of CPU time; one takes next to none.
+    (FILE_BYTES, 0, 12345, "E_unknown_memory_space_id", 0.5),
+    # Over a hole every piece is tried and fails whole: listing each 64 KiB
+    # piece's failed bytes one by one took the simulation thread some 3.8 s
+    # of CPU time for 256 MiB; now about 0.25 s, most of it the image's bytes.
+    (HOLE_IMAGE, HOLE, SECURE, "E_error_memory_abort", 1.5),
+], ids=["into an unknown space", "over a hole"])
+def test_a_raw_load_that_fails_every_piece_costs_little_beside_its_bytes(start_board, tmp_path, image_bytes,
+                                                                         address, space, refusal, within):
     board = start_board()
     file = tmp_path / "file.bin"
-    file.write_bytes(bytes(FILE_BYTES))
+    with open(file, "wb") as zeros:
+        zeros.truncate(image_bytes)
+    # Read once, so that the load's reads find the zeros in the page cache
+    # rather than cost what the kernel's filling it with them costs.
+    with open(file, "rb") as zeros:
+        while zeros.read(MiB):
+            pass
     pid = board.process.pid
     with OpalClient(board.host, board.port, timeout=120) as client:
         client.register("e2e.loader")
         cpu0 = client.resolve(CPU0)
-        before = cpu_seconds(pid)
+        before = simulation_thread_seconds(pid)
         with pytest.raises(OpalError) as refused:
-            client.call(cpu0, "image_loadFile", {"path": str(file), "rawAddr": 0, "rawSpaceId": 12345},
-                        timeout=120)
-        spent = cpu_seconds(pid) - before
-    assert (refused.value.code_name, refused.value.message) == ("E_unknown_memory_space_id",
-                                                                 "Failed to write memory")
-    assert spent < 0.5, f"a raw load into an unknown space took the program {spent:.2f} s of CPU time"
+            client.call(cpu0, "image_loadFile", {"path": str(file), "rawAddr": address, "rawSpaceId": space},
+                        timeout=300)
+        spent = simulation_thread_seconds(pid) - before
+    assert (refused.value.code_name, refused.value.message) == (refusal, "Failed to write memory")
+    assert spent < within, f"the raw load took the simulation thread {spent:.2f} s of CPU time"
 
 
 WRITTEN_BYTES = 16 * MiB
