@@ -169,9 +169,12 @@ TesselAccessResult TesselBusAccess::debugWrite(TesselView view, uint64_t address
         outcome.failedElements += count;
         if (failed != nullptr) failed->add(at, count, width);
     };
-    // Where an end point that found an element failed answers every access
-    // ABORT: whole elements there fail without being sent.
+    // Where the end point that failed an element fails every access alike,
+    // with the code that element got: whole elements there fail so without
+    // being sent. Only the last element sent can have set the range (the
+    // elements' addresses grow), so its code is the range's.
     qfx::AddressRange aborting;
+    qfx::Tx_Result alike;
     for (uint64_t done = 0; done < length;) {
         // The port's write and the copy only read the buffer.
         uint8_t* const source = const_cast<uint8_t*>(data) + done;
@@ -182,7 +185,7 @@ TesselAccessResult TesselBusAccess::debugWrite(TesselView view, uint64_t address
         if (aborting.contains(address + done)) {
             const uint64_t within = std::min(aborting.last - (address + done) + 1, length - done);
             if (const uint64_t count = within / width) {
-                fail(qfx::Tx_Result::ABORT, address + done, count);
+                fail(alike, address + done, count);
                 done += count * width;
                 continue;
             }
@@ -191,7 +194,10 @@ TesselAccessResult TesselBusAccess::debugWrite(TesselView view, uint64_t address
         const qfx::Tx_Result result =
             answers ? element<true>(debug, address + done, source, bytes, width, window, &aborting)
                     : qfx::Tx_Result(qfx::Tx_Result::DECODEABORT);
-        if (!result.isOK()) fail(result, address + done, 1);
+        if (!result.isOK()) {
+            fail(result, address + done, 1);
+            alike = result;
+        }
         done += bytes;
     }
     return outcome;

@@ -13,11 +13,12 @@
 // The first element of each page asks for direct access: where the bus
 // grants host memory (plain RAM), the access's further elements inside the
 // granted range are copied to or from it, as the bus allows for memory that
-// takes every access whole. Where an element of a write aborts at an end
-// point that aborts every access and does nothing else (where nothing is
-// mapped), the write's further elements inside the range that end point
-// serves are failed without being sent: they would abort alike. So a write
-// over a hole costs a transaction per page, not per element.
+// takes every access whole. Where an element of a write fails at an end
+// point that fails every such access alike and does nothing else (where
+// nothing is mapped, or at a device that offers no debug access), the
+// write's further elements inside the range that end point serves in the
+// element's page are failed alike without being sent. So a write over a hole
+// or such a device costs a transaction per page, not per element.
 #pragma once
 
 #include "bus/channel/direct_access.h"

@@ -1,5 +1,6 @@
 // What debuggers see of the processor core, without a simulation: its
 // registers, interrupt words, memory views, counts and image loading.
+#include "bus/slave/bus_slave.h"
 #include "cores/tessel_core.h"
 #include "cores/tessel_core_adapter.h"
 #include "opal/instance/opal_instance.h"
@@ -375,6 +376,71 @@ TEST(CoreMemoryViews, AWriteOverAHoleFailsItsElementsThereAndAsksOnceAPage) {
                 else
                     EXPECT_EQ(rig.memory.bytes.count(at), 0u) << std::hex << at;
             }
+        }
+    }
+}
+
+// A 64 KiB bus slave that hands every access to a device which answers debug
+// writes ABORT, counting them, or offers no debug write at all: then each
+// one the slave hands it is reported as a call nobody answers, and fails.
+struct CoreOnDevice {
+    explicit CoreOnDevice(bool offersDebugWrite) : core("top:cpu0", nullptr, {}) {
+        slave.setAccess(0, ~0ul, qfx::ACCESS_READ_WRITE, qfx::DO_DOWNSTREAM_BUS_ACCESS);
+        if (offersDebugWrite)
+            loom::bindBehaviour<&CoreOnDevice::debugWrite>(device.connector.debugWrite, this);
+        slave.devicePort().connectTo(&device);
+        core.findPort("qfxbus_m")->connectTo(&slave.busPort());
+    }
+    qfx::Tx_Result debugWrite(qfx::WriteTransaction) {
+        ++debugWrites;
+        return qfx::Tx_Result::ABORT;
+    }
+
+    qfx::BusSlave slave{"top:device", nullptr, 0x10000, 3};
+    qfx::Device device;
+    uint64_t debugWrites = 0;
+    TesselCore core;
+};
+
+// A write to such a device fails every element whether or not the device
+// offers debug writes; without them it makes one call a page, not one an
+// element.
+TEST(CoreMemoryViews, AWriteToADeviceWithoutDebugWritesFailsEachElementAndCallsOnceAPage) {
+    struct Case {
+        const char* name;
+        uint64_t address, length, width;
+        uint64_t pages;
+    };
+    const std::vector<Case> cases = {
+        {"bytes over four pages", 0x0FF0, 0x2020, 1, 4},
+        // FFE's element runs into the next page: it goes as bytes and fails
+        // at its first.
+        {"unaligned words over two pages", 0x0FFE, 0x10, 4, 2},
+    };
+    const std::string report = "*** Call to undefined behaviour:";
+    for (const Case& c : cases) {
+        std::vector<uint64_t> expected;
+        for (uint64_t at = c.address; at < c.address + c.length; at += c.width) expected.push_back(at);
+        const std::vector<uint8_t> data(c.length, 0x5A);
+        for (const bool offered : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (offered ? ", debug writes offered" : ", none offered"));
+            CoreOnDevice rig(offered);
+            velk::TesselFailedElements failed;
+            ::testing::internal::CaptureStdout();
+            ::testing::internal::CaptureStderr();
+            const velk::TesselAccessResult result = rig.core.busAccess().debugWrite(
+                velk::TesselView::secure, c.address, data.data(), c.length, c.width, &failed);
+            const std::string err = ::testing::internal::GetCapturedStderr();
+            ::testing::internal::GetCapturedStdout();
+            EXPECT_FALSE(result.ok());
+            EXPECT_EQ(result.failedAddress, c.address);
+            EXPECT_EQ(result.failedElements, expected.size());
+            EXPECT_EQ(listed(failed), expected);
+            uint64_t reports = 0;
+            for (size_t at = err.find(report); at != std::string::npos; at = err.find(report, at + 1))
+                ++reports;
+            EXPECT_EQ(rig.debugWrites, offered ? expected.size() : 0u);
+            EXPECT_EQ(reports, offered ? 0u : c.pages);
         }
     }
 }
