@@ -29,7 +29,9 @@ private:
             return qfx::AbortingDownStreamRequestEndpoint<Access>::handleRequest(request);
         }
         // Each request is counted: none may be taken for another.
-        bool abortsEveryRequest() const override { return false; }
+        bool failsEveryRequestAlike(const qfx::TransactionAttributes& /*key*/) const override {
+            return false;
+        }
 
     private:
         AbortingSlavePort& port_;

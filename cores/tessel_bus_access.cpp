@@ -28,6 +28,18 @@ uint64_t TesselBusAccess::DirectWindow::copyHeld(uint64_t address, uint8_t* data
     return bytes;
 }
 
+void TesselFailedElements::add(uint64_t at, uint64_t count, uint64_t width) {
+    count = std::min(count, room_ - listed_);
+    if (count == 0) return;
+    listed_ += count;
+    if (!runs_.empty() && runs_.back().first + runs_.back().count * width_ == at) {
+        runs_.back().count += count;
+        return;
+    }
+    width_ = width;
+    runs_.push_back({at, count});
+}
+
 bool TesselBusAccess::DirectWindow::asks(uint64_t address) {
     const uint64_t page = address / kPageBytes;
     if (asked_ && page == askedPage_) return false;
@@ -141,8 +153,8 @@ TesselAccessResult TesselBusAccess::debugRead(TesselView view, uint64_t address,
 }
 
 TesselAccessResult TesselBusAccess::debugWrite(TesselView view, uint64_t address, const uint8_t* data,
-                                               uint64_t length, uint64_t width, std::vector<uint64_t>* failed,
-                                               uint64_t listAtMost) {
+                                               uint64_t length, uint64_t width,
+                                               TesselFailedElements* failed) {
     const qfx::TransactionAttributes debug = debugAttributes(view);
     const bool answers = bound();
     width = std::max<uint64_t>(width, 1);
@@ -155,12 +167,14 @@ TesselAccessResult TesselBusAccess::debugWrite(TesselView view, uint64_t address
             outcome.failedAddress = at;
         }
         outcome.failedElements += count;
-        for (uint64_t k = 0; failed != nullptr && k < count && failed->size() < listAtMost; ++k)
-            failed->push_back(at + k * width);
+        if (failed != nullptr) failed->add(at, count, width);
     };
-    // Where an end point that found an element failed answers every access
-    // ABORT: whole elements there fail without being sent.
+    // Where the end point that failed an element fails every access alike,
+    // with the code that element got: whole elements there fail so without
+    // being sent. Only the last element sent can have set the range (the
+    // elements' addresses grow), so its code is the range's.
     qfx::AddressRange aborting;
+    qfx::Tx_Result alike;
     for (uint64_t done = 0; done < length;) {
         // The port's write and the copy only read the buffer.
         uint8_t* const source = const_cast<uint8_t*>(data) + done;
@@ -171,7 +185,7 @@ TesselAccessResult TesselBusAccess::debugWrite(TesselView view, uint64_t address
         if (aborting.contains(address + done)) {
             const uint64_t within = std::min(aborting.last - (address + done) + 1, length - done);
             if (const uint64_t count = within / width) {
-                fail(qfx::Tx_Result::ABORT, address + done, count);
+                fail(alike, address + done, count);
                 done += count * width;
                 continue;
             }
@@ -180,7 +194,10 @@ TesselAccessResult TesselBusAccess::debugWrite(TesselView view, uint64_t address
         const qfx::Tx_Result result =
             answers ? element<true>(debug, address + done, source, bytes, width, window, &aborting)
                     : qfx::Tx_Result(qfx::Tx_Result::DECODEABORT);
-        if (!result.isOK()) fail(result, address + done, 1);
+        if (!result.isOK()) {
+            fail(result, address + done, 1);
+            alike = result;
+        }
         done += bytes;
     }
     return outcome;

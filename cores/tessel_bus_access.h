@@ -13,11 +13,12 @@
 // The first element of each page asks for direct access: where the bus
 // grants host memory (plain RAM), the access's further elements inside the
 // granted range are copied to or from it, as the bus allows for memory that
-// takes every access whole. Where an element of a write aborts at an end
-// point that aborts every access and does nothing else (where nothing is
-// mapped), the write's further elements inside the range that end point
-// serves are failed without being sent: they would abort alike. So a write
-// over a hole costs a transaction per page, not per element.
+// takes every access whole. Where an element of a write fails at an end
+// point that fails every such access alike and does nothing else (where
+// nothing is mapped, or at a device that offers no debug access), the
+// write's further elements inside the range that end point serves in the
+// element's page are failed alike without being sent. So a write over a hole
+// or such a device costs a transaction per page, not per element.
 #pragma once
 
 #include "bus/channel/direct_access.h"
@@ -51,6 +52,35 @@ inline constexpr uint64_t kTesselViewBytes = uint64_t{1} << 32;
 // aligned, else -1: the element goes as bytes.
 int32_t tesselElementSizeCode(uint64_t address, uint64_t width);
 
+// The elements of a write that did not answer OK, in address order, kept as
+// runs of consecutive elements: a write over a hole lists a run a page, not
+// an entry an element. At most `listAtMost` elements are listed.
+class TesselFailedElements {
+public:
+    explicit TesselFailedElements(uint64_t listAtMost = UINT64_MAX) : room_(listAtMost) {}
+
+    // `count` elements of `width` bytes from `at` on, as many as there is
+    // room for.
+    void add(uint64_t at, uint64_t count, uint64_t width);
+    // Calls visit(address) for each listed element, in order.
+    template <typename Visit>
+    void forEach(Visit&& visit) const {
+        for (const Run& run : runs_)
+            for (uint64_t k = 0; k < run.count; ++k) visit(run.first + k * width_);
+    }
+    uint64_t listed() const { return listed_; }
+
+private:
+    struct Run {
+        uint64_t first;
+        uint64_t count;
+    };
+    std::vector<Run> runs_;
+    uint64_t width_ = 1;
+    uint64_t listed_ = 0;
+    uint64_t room_;
+};
+
 struct TesselAccessResult {
     // The code of the first element that did not answer OK.
     qfx::Tx_Result result = qfx::Tx_Result::OK;
@@ -74,12 +104,10 @@ public:
     TesselAccessResult debugRead(TesselView view, uint64_t address, uint8_t* data, uint64_t length,
                                  uint64_t width = 1);
     // `length` bytes to `address` as elements of `width` bytes. Every element
-    // is tried; the address of each that does not answer OK is appended to
-    // `failed` when given, up to `listAtMost` of them (failedElements
-    // counts them all).
+    // is tried; each that does not answer OK is added to `failed` when given
+    // (failedElements counts them all).
     TesselAccessResult debugWrite(TesselView view, uint64_t address, const uint8_t* data, uint64_t length,
-                                  uint64_t width = 1, std::vector<uint64_t>* failed = nullptr,
-                                  uint64_t listAtMost = UINT64_MAX);
+                                  uint64_t width = 1, TesselFailedElements* failed = nullptr);
 
 private:
     // Whether anything answers behind the port; an unbound port answers

@@ -79,10 +79,9 @@ OpalErrorCode TesselOpalInstance::writeMemory(const MemorySpaceInfo& space, uint
                                               const uint64_t* data, MemoryWriteResult& result) {
     const uint64_t bytes = byteWidth * count;
     if (!withinView(address, bytes)) return E_address_out_of_range;
-    std::vector<uint64_t> failed;
-    const TesselAccessResult access =
-        core_.busAccess().debugWrite(viewOf(space), address, reinterpret_cast<const uint8_t*>(data), bytes,
-                                     byteWidth, &failed, kMaxListedFailures);
+    TesselFailedElements failed(kMaxListedFailures);
+    const TesselAccessResult access = core_.busAccess().debugWrite(
+        viewOf(space), address, reinterpret_cast<const uint8_t*>(data), bytes, byteWidth, &failed);
     // No element written: the write failed. Some: each failed element is
     // reported by its address and the code of an aborted access, as long as
     // their list stays within what one answer may list.
@@ -95,11 +94,11 @@ OpalErrorCode TesselOpalInstance::writeMemory(const MemorySpaceInfo& space, uint
                          "; the others were written";
         return E_error_memory_abort;
     }
-    result.error.reserve(2 * failed.size());
-    for (const uint64_t element : failed) {
+    result.error.reserve(2 * failed.listed());
+    failed.forEach([&](uint64_t element) {
         result.error.push_back(element);
         result.error.push_back(E_error_memory_abort);
-    }
+    });
     return E_ok;
 }
 

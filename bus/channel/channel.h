@@ -34,9 +34,11 @@ public:
         virtual void detachChannel(Channel* /*channel*/) {}
         // Asked when the handler joins the chain as an end-point observer.
         virtual bool shouldRecordEndPointOffset() const { return false; }
-        // True for an end point that answers every request ABORT and does
-        // nothing else.
-        virtual bool abortsEveryRequest() const { return false; }
+        // True for an end point that fails every request of a channel keyed
+        // `key` alike (ABORT where nothing is mapped, or the answer of a
+        // device behaviour nobody offers) and does nothing else, so that one
+        // request's answer is every other's.
+        virtual bool failsEveryRequestAlike(const TransactionAttributes& /*key*/) const { return false; }
     };
 
     class Observer {
@@ -149,11 +151,12 @@ public:
 
     // --- handler chain ---
     ChainState chainState() const { return chainState_; }
-    // Whether the chain is an end point alone that answers every request
-    // ABORT and does nothing else: every access the channel serves aborts
-    // alike, and one access's answer is every other's.
-    bool abortsEveryRequest() const {
-        return chainState_ == CHAIN_TERMINATED && chain_.size() == 1 && chain_[0]->abortsEveryRequest();
+    // Whether the chain is an end point alone that fails every request of
+    // this channel alike and does nothing else: one access's answer is every
+    // other's.
+    bool failsEveryRequestAlike() const {
+        return chainState_ == CHAIN_TERMINATED && chain_.size() == 1 &&
+               chain_[0]->failsEveryRequestAlike(key);
     }
     std::size_t handlerCount() const { return chain_.size(); }
     Handler* handlerAt(std::size_t position) const { return chain_[position]; }

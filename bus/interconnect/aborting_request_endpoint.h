@@ -14,7 +14,7 @@ class AbortingDownStreamRequestEndpoint : public DownstreamRequestEndpoint<Acces
 public:
     // ABORT, every beat's response ABORT, every beat done.
     Tx_Result handleRequest(DownstreamRequest<Access>* request) override;
-    bool abortsEveryRequest() const override { return true; }
+    bool failsEveryRequestAlike(const TransactionAttributes& /*key*/) const override { return true; }
 };
 
 extern template class AbortingDownStreamRequestEndpoint<AccessRead>;

@@ -53,7 +53,7 @@ ZRK_HOT Tx_Result channelAccess(ChannelBusMaster& bus, uint64_t address, Request
     const auto [result, channel] = cacheOf<Access>(bus).access(&bus, address, &request, attributes);
     // The channel left serving the address answers every later access there
     // (a slab's 64 MiB hold the page, so none passes it by the fast RAM).
-    if (abortsAlike != nullptr && !result.isOK() && channel != nullptr && channel->abortsEveryRequest()) {
+    if (abortsAlike != nullptr && !result.isOK() && channel != nullptr && channel->failsEveryRequestAlike()) {
         const uint64_t page = address & ~(kContextPageBytes - 1);
         *abortsAlike = loom::intersect(channel->upstream, AddressRange{page, page + (kContextPageBytes - 1)});
     }

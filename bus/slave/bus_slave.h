@@ -104,6 +104,11 @@ public:
     Tx_Result downstreamWrite(WriteTransaction tx) { return device_.connector.write(tx); }
     Tx_Result downstreamDebugRead(ReadTransaction tx) { return device_.connector.debugRead(tx); }
     Tx_Result downstreamDebugWrite(WriteTransaction tx) { return device_.connector.debugWrite(tx); }
+    // Whether nothing (no behaviour, no default, no observer) answers the
+    // device port's debug reads or writes.
+    bool offersNoDebugAccess(bool read) {
+        return read ? device_.connector.debugRead.isUnbound() : device_.connector.debugWrite.isUnbound();
+    }
 
     // Trace events; nothing happens without a debug interface.
     void traceDirectAccess(uint32_t operation, uint64_t address, uint32_t size, uint64_t storage);

@@ -63,6 +63,9 @@ public:
     explicit MemoryPageHandler(MemoryPage& page) : page_(&page) {}
     // The page guard, the common path, and otherwise the page's full steps.
     ZRK_HOT Tx_Result handleRequest(DownstreamRequest<Access>* request) override;
+    // A debug channel to a page that hands its accesses to a device with no
+    // debug behaviour: each such access only calls what nobody offers.
+    bool failsEveryRequestAlike(const TransactionAttributes& key) const override;
 
 private:
     MemoryPage* page_;

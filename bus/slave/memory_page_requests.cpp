@@ -273,6 +273,13 @@ Tx_Result MemoryPageHandler<Access>::handleRequest(DownstreamRequest<Access>* re
         return page.handleWrite(attributes, record, request->address);
 }
 
+template <typename Access>
+bool MemoryPageHandler<Access>::failsEveryRequestAlike(const TransactionAttributes& key) const {
+    return key.has(attr::DEBUG) && !page_->hasTable() &&
+           Side<Access>::decision(page_->wholePage()) == DO_DOWNSTREAM_BUS_ACCESS &&
+           page_->slave().offersNoDebugAccess(Access::isRead);
+}
+
 template class MemoryPageHandler<AccessRead>;
 template class MemoryPageHandler<AccessWrite>;
 

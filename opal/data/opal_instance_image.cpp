@@ -3,6 +3,7 @@
 #include "opal/data/opal_instance_image.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "opal/data/opal_data_keys.h"
 #include "opal/msg/opal_outgoing_request.h"
@@ -20,10 +21,12 @@ namespace {
 constexpr size_t kRawPieceBytes = 64 * 1024;
 
 // The bytes packed little-endian, eight to a word, the last word padded with
-// zeros, into words.
+// zeros, into words: on this host, the words are the bytes in order.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the words are written as bytes");
 void packBytes(const uint8_t* bytes, size_t count, std::vector<uint64_t>& words) {
-    words.assign(count / 8 + (count % 8 != 0), 0);
-    for (size_t k = 0; k < count; ++k) words[k / 8] |= uint64_t{bytes[k]} << (8 * (k % 8));
+    words.resize(count / 8 + (count % 8 != 0));
+    words.back() = 0;
+    std::memcpy(words.data(), bytes, count);
 }
 
 void writeImageMetaInfo(OpalWordJsonWriter& writer, const ImageMetaInfo& meta) {

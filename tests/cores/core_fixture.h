@@ -77,7 +77,9 @@ private:
             ++memory_.holeAnswers;
             return qfx::AbortingDownStreamRequestEndpoint<Access_>::handleRequest(request);
         }
-        bool abortsEveryRequest() const override { return memory_.holeAbortsAlike; }
+        bool failsEveryRequestAlike(const qfx::TransactionAttributes& /*key*/) const override {
+            return memory_.holeAbortsAlike;
+        }
 
     private:
         RecordingMemory& memory_;

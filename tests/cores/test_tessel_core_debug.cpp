@@ -1,5 +1,6 @@
 // What debuggers see of the processor core, without a simulation: its
 // registers, interrupt words, memory views, counts and image loading.
+#include "bus/slave/bus_slave.h"
 #include "cores/tessel_core.h"
 #include "cores/tessel_core_adapter.h"
 #include "opal/instance/opal_instance.h"
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +36,13 @@ using velk::TesselCore;
 namespace reg {
 constexpr uint32_t kXpsr = 16, kPcMemspace = 17, kNmi = 18, kIrqLevel = 0x100, kIrqPending = 0x200,
                    kState = 0x300, kDebugEnables = 0x302, kIdauInvalidations = 0x305, kIdauLastValue = 0x306;
+}
+
+// The addresses a write's failed list names, in order.
+std::vector<uint64_t> listed(const velk::TesselFailedElements& failed) {
+    std::vector<uint64_t> addresses;
+    failed.forEach([&](uint64_t at) { addresses.push_back(at); });
+    return addresses;
 }
 
 struct CoreOnMemory {
@@ -271,14 +280,14 @@ TEST(CoreMemoryViews, AnElementThatIsRefusedIsNamedAndTheOthersAreWritten) {
     CoreOnMemory rig;
     rig.memory.failing.insert(0x10001006);
     const uint8_t words[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    std::vector<uint64_t> failed;
+    velk::TesselFailedElements failed;
     const velk::TesselAccessResult written =
         rig.core.busAccess().debugWrite(velk::TesselView::secure, 0x10000FF8, words, 16, 4, &failed);
     EXPECT_FALSE(written.ok());
     EXPECT_EQ(written.result, qfx::Tx_Result::ABORT);
     EXPECT_EQ(written.failedAddress, 0x10001004u);
     EXPECT_EQ(written.failedElements, 1u);
-    EXPECT_EQ(failed, std::vector<uint64_t>{0x10001004});
+    EXPECT_EQ(listed(failed), std::vector<uint64_t>{0x10001004});
     for (const uint64_t at : {0x10000FF8, 0x10000FFF, 0x10001000, 0x10001003})
         EXPECT_EQ(rig.memory.byteAt(at), words[at - 0x10000FF8]) << std::hex << at;
     EXPECT_EQ(rig.memory.bytes.count(0x10001004), 0u);
@@ -295,12 +304,12 @@ TEST(CoreMemoryViews, AnElementThatIsRefusedIsNamedAndTheOthersAreWritten) {
 
     // Unbound, every element fails.
     velk::TesselCore alone("top:cpu1", nullptr, {});
-    failed.clear();
+    velk::TesselFailedElements unboundFailed;
     const velk::TesselAccessResult unbound =
-        alone.busAccess().debugWrite(velk::TesselView::secure, 0x1000, words, 16, 8, &failed);
+        alone.busAccess().debugWrite(velk::TesselView::secure, 0x1000, words, 16, 8, &unboundFailed);
     EXPECT_EQ(unbound.result, qfx::Tx_Result::DECODEABORT);
     EXPECT_EQ(unbound.failedElements, 2u);
-    EXPECT_EQ(failed, (std::vector<uint64_t>{0x1000, 0x1008}));
+    EXPECT_EQ(listed(unboundFailed), (std::vector<uint64_t>{0x1000, 0x1008}));
 }
 
 // Where nothing is mapped, a write's elements fail as each would alone: one
@@ -352,13 +361,13 @@ TEST(CoreMemoryViews, AWriteOverAHoleFailsItsElementsThereAndAsksOnceAPage) {
             CoreOnMemory rig;
             rig.memory.hole = {kHoleFirst, kHoleLast};
             rig.memory.holeAbortsAlike = alike;
-            std::vector<uint64_t> failed;
+            velk::TesselFailedElements failed;
             const velk::TesselAccessResult result = rig.core.busAccess().debugWrite(
                 velk::TesselView::secure, c.address, data.data(), c.length, c.width, &failed);
             EXPECT_EQ(result.result, qfx::Tx_Result::ABORT);
             EXPECT_EQ(result.failedAddress, expected.front());
             EXPECT_EQ(result.failedElements, expected.size());
-            EXPECT_EQ(failed, expected);
+            EXPECT_EQ(listed(failed), expected);
             EXPECT_EQ(rig.memory.holeAnswers, alike ? c.answersAlike : expected.size());
             for (uint64_t i = 0; i < c.length; ++i) {
                 const uint64_t at = c.address + i;
@@ -368,6 +377,97 @@ TEST(CoreMemoryViews, AWriteOverAHoleFailsItsElementsThereAndAsksOnceAPage) {
                     EXPECT_EQ(rig.memory.bytes.count(at), 0u) << std::hex << at;
             }
         }
+    }
+}
+
+// A 64 KiB bus slave that hands every access to a device which answers debug
+// writes ABORT, counting them, or offers no debug write at all: then each
+// one the slave hands it is reported as a call nobody answers, and fails.
+struct CoreOnDevice {
+    explicit CoreOnDevice(bool offersDebugWrite) : core("top:cpu0", nullptr, {}) {
+        slave.setAccess(0, ~0ul, qfx::ACCESS_READ_WRITE, qfx::DO_DOWNSTREAM_BUS_ACCESS);
+        if (offersDebugWrite)
+            loom::bindBehaviour<&CoreOnDevice::debugWrite>(device.connector.debugWrite, this);
+        slave.devicePort().connectTo(&device);
+        core.findPort("qfxbus_m")->connectTo(&slave.busPort());
+    }
+    qfx::Tx_Result debugWrite(qfx::WriteTransaction) {
+        ++debugWrites;
+        return qfx::Tx_Result::ABORT;
+    }
+
+    qfx::BusSlave slave{"top:device", nullptr, 0x10000, 3};
+    qfx::Device device;
+    uint64_t debugWrites = 0;
+    TesselCore core;
+};
+
+// A write to such a device fails every element whether or not the device
+// offers debug writes; without them it makes one call a page, not one an
+// element.
+TEST(CoreMemoryViews, AWriteToADeviceWithoutDebugWritesFailsEachElementAndCallsOnceAPage) {
+    struct Case {
+        const char* name;
+        uint64_t address, length, width;
+        uint64_t pages;
+    };
+    const std::vector<Case> cases = {
+        {"bytes over four pages", 0x0FF0, 0x2020, 1, 4},
+        // FFE's element runs into the next page: it goes as bytes and fails
+        // at its first.
+        {"unaligned words over two pages", 0x0FFE, 0x10, 4, 2},
+    };
+    const std::string report = "*** Call to undefined behaviour:";
+    for (const Case& c : cases) {
+        std::vector<uint64_t> expected;
+        for (uint64_t at = c.address; at < c.address + c.length; at += c.width) expected.push_back(at);
+        const std::vector<uint8_t> data(c.length, 0x5A);
+        for (const bool offered : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (offered ? ", debug writes offered" : ", none offered"));
+            CoreOnDevice rig(offered);
+            velk::TesselFailedElements failed;
+            ::testing::internal::CaptureStdout();
+            ::testing::internal::CaptureStderr();
+            const velk::TesselAccessResult result = rig.core.busAccess().debugWrite(
+                velk::TesselView::secure, c.address, data.data(), c.length, c.width, &failed);
+            const std::string err = ::testing::internal::GetCapturedStderr();
+            ::testing::internal::GetCapturedStdout();
+            EXPECT_FALSE(result.ok());
+            EXPECT_EQ(result.failedAddress, c.address);
+            EXPECT_EQ(result.failedElements, expected.size());
+            EXPECT_EQ(listed(failed), expected);
+            uint64_t reports = 0;
+            for (size_t at = err.find(report); at != std::string::npos; at = err.find(report, at + 1))
+                ++reports;
+            EXPECT_EQ(rig.debugWrites, offered ? expected.size() : 0u);
+            EXPECT_EQ(reports, offered ? 0u : c.pages);
+        }
+    }
+}
+
+// A failed list keeps consecutive elements as one run and lists no more
+// elements than it has room for, whatever the runs they came in.
+TEST(CoreMemoryViews, AFailedListNamesEachElementInOrderUpToItsRoom) {
+    struct Added {
+        uint64_t at, count;
+    };
+    struct Case {
+        const char* name;
+        uint64_t room, width;
+        std::vector<Added> added;
+        std::vector<uint64_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"runs that join", 10, 4, {{0x100, 2}, {0x108, 1}, {0x110, 1}}, {0x100, 0x104, 0x108, 0x110}},
+        {"full in a run's middle", 3, 2, {{0x10, 1}, {0x20, 5}, {0x30, 1}}, {0x10, 0x20, 0x22}},
+        {"no room", 0, 1, {{0x10, 4}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        velk::TesselFailedElements failed(c.room);
+        for (const Added& added : c.added) failed.add(added.at, added.count, c.width);
+        EXPECT_EQ(listed(failed), c.expected);
+        EXPECT_EQ(failed.listed(), c.expected.size());
     }
 }
 
@@ -506,6 +606,34 @@ TEST(CoreImages, LoadsTheSegmentsOrReportsWhyNot) {
             }
             ::unlink(path.c_str());
         }
+    }
+}
+
+// A load given something to do meanwhile does it after each 64 KiB written,
+// from a file and from bytes alike, and the image is written whole.
+TEST(CoreImages, ALoadTakesATurnAfterEach64KiBWritten) {
+    constexpr uint64_t kBase = 0x10000000, kTurn = 0x10000, kSize = 0x28000;
+    const std::vector<uint8_t> image =
+        elfImage({}, {{0, static_cast<uint32_t>(kBase), std::vector<uint8_t>(kSize, 0x5A), kSize}});
+    for (const bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile ? "from a file" : "from memory");
+        CoreOnMemory rig;
+        rig.memory.grantBlock(kBase, kSize);
+        // How much of the image each turn found written.
+        std::vector<uint64_t> writtenAtTurns;
+        const auto meanwhile = [&] {
+            const auto& block = rig.memory.block;
+            writtenAtTurns.push_back(std::find(block.begin(), block.end(), 0) - block.begin());
+        };
+        const std::string path = writeFile(image);
+        const velk::ElfLoadResult result =
+            fromFile ? rig.core.loadImage(path, meanwhile)
+                     : rig.core.loadImageData(image.data(), image.size(), meanwhile);
+        ::unlink(path.c_str());
+        EXPECT_EQ(result.error, ElfLoadError::none);
+        EXPECT_EQ(writtenAtTurns, (std::vector<uint64_t>{kTurn, 2 * kTurn}));
+        EXPECT_EQ(std::count(rig.memory.block.begin(), rig.memory.block.end(), 0x5A),
+                  static_cast<long>(kSize));
     }
 }
 

@@ -14,11 +14,11 @@ import time
 
 import pytest
 
-from board_program import CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
+from board_program import CPU0, NON_SECURE, SECURE, start_board  # noqa: F401 - start_board is a fixture
 from hostile_cases import registered
 from hostile_debugger import HostileDebugger
-from opal_program import new_lines
-from progress import cpu_seconds, let_pass, wait_within
+from opal_program import new_lines, simulation_thread_seconds
+from progress import let_pass, wait_within
 from zrkopal import ImagePullServer, OpalClient, OpalError, U64Array, load_image_pull
 from zrkopal.connection import ProtocolError
 
@@ -96,28 +96,80 @@ def test_a_raw_load_that_fails_in_part_costs_at_most_its_image(start_board, tmp_
     assert read <= FILE_BYTES // 2, f"a {FILE_BYTES // MiB} MiB file's raw load rose {read // MiB} MiB"
 
 
-def test_a_raw_load_into_an_unknown_space_ends_at_its_first_piece(start_board, tmp_path):
-    """A space id the target does not have refuses every piece alike: the
-    load ends at the first. Sending all 1024 pieces of a 64 MiB file took
-    the program 2.4 s of CPU time; one takes next to none."""
+# A quarter of the largest image a load may name, and where cpu0's secure
+# view has nothing for all of it (0x70000000 to 0x7FFFFFFF).
+HOLE_IMAGE = 256 * MiB
+HOLE = 0x70000000
+WRITTEN_BYTES = 16 * MiB
+# The socket bridge's and the eight streaming bridges' windows of 64 KiB,
+# which take no debug access: each access there that reaches them prints
+# the framework's report of a call nobody answers.
+BRIDGE_PAGES = 9 * 16
+REPORT = "*** Call to undefined behaviour:"
+
+
+def raw_load(image_bytes, address, space):
+    """A raw image_loadFile of a file of image_bytes zeros, read once, so
+    that the load's reads find them in the page cache rather than cost what
+    the kernel's filling it with them costs."""
+    def request(tmp_path):
+        file = tmp_path / "file.bin"
+        with open(file, "wb") as zeros:
+            zeros.truncate(image_bytes)
+        with open(file, "rb") as zeros:
+            while zeros.read(MiB):
+                pass
+        return "image_loadFile", {"path": str(file), "rawAddr": address, "rawSpaceId": space}
+    return request
+
+
+def byte_wide_write(address, space):
+    def request(_tmp_path):
+        return "memory_write", {"spaceId": space, "address": address, "byteWidth": 1, "count": WRITTEN_BYTES,
+                                "data": U64Array([0] * (WRITTEN_BYTES // 8))}
+    return request
+
+
+@pytest.mark.parametrize("request_of, refusal, message, within", [
+    # A space id the target does not have refuses every piece alike: the
+    # load ends at the first. Sending all 1024 pieces of a 64 MiB file took
+    # the program 2.4 s of CPU time; one takes next to none.
+    (raw_load(FILE_BYTES, 0, 12345), "E_unknown_memory_space_id", "Failed to write memory", 0.5),
+    # Over a hole every piece is tried and fails whole: listing each 64 KiB
+    # piece's failed bytes one by one took the simulation thread some 3.8 s
+    # of CPU time for 256 MiB; now about 0.25 s, most of it the image's bytes.
+    (raw_load(HOLE_IMAGE, HOLE, SECURE), "E_error_memory_abort", "Failed to write memory", 1.5),
+    # Across the bridges (in either view) every element is tried: each that
+    # reached a bridge was a call nobody answers and printed a report, some
+    # 12 us of the thread each and 7.5 s in all; now one call a page does.
+    *[(byte_wide_write(address, space), "E_error_memory_abort",
+       rf"\d+ of 16777216 elements failed, the first at 0x{address:08X}: an answer lists at most 1048576; the "
+       r"others were written", 0.5) for address, space in ((0x5F000000, SECURE), (0x4F000000, NON_SECURE))],
+], ids=["a load into an unknown space", "a load over a hole", "a write across the bridges",
+        "a non-secure write across the bridges"])
+def test_a_request_that_fails_where_nothing_answers_costs_little_beside_its_bytes(start_board, tmp_path,
+                                                                                   request_of, refusal, message,
+                                                                                   within):
+    """The simulation thread's CPU time, and the program's lines: at most a
+    report a page of the bridges' windows."""
     board = start_board()
-    file = tmp_path / "file.bin"
-    file.write_bytes(bytes(FILE_BYTES))
+    method, params = request_of(tmp_path)
     pid = board.process.pid
     with OpalClient(board.host, board.port, timeout=120) as client:
-        client.register("e2e.loader")
+        client.register("e2e.requester")
         cpu0 = client.resolve(CPU0)
-        before = cpu_seconds(pid)
+        new_lines(board)
+        before = simulation_thread_seconds(pid)
         with pytest.raises(OpalError) as refused:
-            client.call(cpu0, "image_loadFile", {"path": str(file), "rawAddr": 0, "rawSpaceId": 12345},
-                        timeout=120)
-        spent = cpu_seconds(pid) - before
-    assert (refused.value.code_name, refused.value.message) == ("E_unknown_memory_space_id",
-                                                                 "Failed to write memory")
-    assert spent < 0.5, f"a raw load into an unknown space took the program {spent:.2f} s of CPU time"
-
-
-WRITTEN_BYTES = 16 * MiB
+            client.call(cpu0, method, params, timeout=300)
+        spent = simulation_thread_seconds(pid) - before
+    let_pass(pid, 1)  # its lines read from its output
+    lines = new_lines(board)
+    assert refused.value.code_name == refusal and re.fullmatch(message, refused.value.message), refused.value
+    assert spent < within, f"the request took the simulation thread {spent:.2f} s of CPU time"
+    reports = sum(line.startswith(REPORT) for line in lines)
+    assert reports <= BRIDGE_PAGES and len(lines) <= 16 * BRIDGE_PAGES, \
+        f"the request wrote {len(lines)} lines, {reports} reports"
 
 
 def test_a_failed_writes_answer_lists_a_bounded_number_of_elements(start_board):
