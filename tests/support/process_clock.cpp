@@ -1,6 +1,7 @@
 #include "tests/support/process_clock.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,41 +20,50 @@ constexpr auto kWindow = std::chrono::seconds(1);
 // ends in bounded wall time.
 constexpr double kFloor = 1.0 / 20;
 
-// Nanoseconds each thread of this process has waited for a processor
-// (the second field of its schedstat).
-std::map<long, uint64_t> waitedByThread() {
+// Nanoseconds each thread of the processes has waited for a processor (the
+// second field of its schedstat); a process that has ended has none.
+std::map<long, uint64_t> waitedByThread(const std::vector<pid_t>& pids) {
     std::map<long, uint64_t> waited;
-    DIR* tasks = ::opendir("/proc/self/task");
-    if (tasks == nullptr) return waited;
-    while (const dirent* entry = ::readdir(tasks)) {
-        if (entry->d_name[0] == '.') continue;
-        const std::string path = std::string("/proc/self/task/") + entry->d_name + "/schedstat";
-        if (std::FILE* file = std::fopen(path.c_str(), "r")) {
-            unsigned long long ran = 0, queued = 0;
-            if (std::fscanf(file, "%llu %llu", &ran, &queued) == 2)
-                waited[std::strtol(entry->d_name, nullptr, 10)] = queued;
-            std::fclose(file);
+    for (const pid_t pid : pids) {
+        const std::string taskDir = "/proc/" + std::to_string(pid) + "/task/";
+        DIR* tasks = ::opendir(taskDir.c_str());
+        if (tasks == nullptr) continue;
+        while (const dirent* entry = ::readdir(tasks)) {
+            if (entry->d_name[0] == '.') continue;
+            const std::string path = taskDir + entry->d_name + "/schedstat";
+            if (std::FILE* file = std::fopen(path.c_str(), "r")) {
+                unsigned long long ran = 0, queued = 0;
+                if (std::fscanf(file, "%llu %llu", &ran, &queued) == 2)
+                    waited[std::strtol(entry->d_name, nullptr, 10)] = queued;
+                std::fclose(file);
+            }
         }
+        ::closedir(tasks);
     }
-    ::closedir(tasks);
     return waited;
 }
 
 }  // namespace
 
-ProcessClock::ProcessClock() : wall_(std::chrono::steady_clock::now()), waited_(waitedByThread()) {}
+ProcessClock::ProcessClock(std::vector<pid_t> others)
+    : pids_(std::move(others)), made_(std::chrono::steady_clock::now()), wall_(made_) {
+    pids_.push_back(::getpid());
+    waited_ = waitedByThread(pids_);
+}
 
 double ProcessClock::seconds() {
     const auto wall = std::chrono::steady_clock::now();
     double span = std::chrono::duration<double>(wall - wall_).count();
     if (wall - wall_ >= kWindow) {
-        std::map<long, uint64_t> waited = waitedByThread();
+        std::map<long, uint64_t> waited = waitedByThread(pids_);
         uint64_t delayed = 0;  // a thread seen for the first time counts from now
         for (const auto& [thread, nanoseconds] : waited) {
             const auto before = waited_.find(thread);
             if (before != waited_.end()) delayed = std::max(delayed, nanoseconds - before->second);
         }
-        rate_ = std::clamp(1.0 - static_cast<double>(delayed) / 1e9 / span, kFloor, 1.0);
+        const double share = 1.0 - static_cast<double>(delayed) / 1e9 / span;
+        if (share < kFloor) starvedWall_ += span;
+        rate_ = std::clamp(share, kFloor, 1.0);
         seconds_ += span * rate_;
         wall_ = wall;
         waited_ = std::move(waited);
@@ -63,10 +73,30 @@ double ProcessClock::seconds() {
     return given_;
 }
 
+std::string ProcessClock::notWithin(double within) const {
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - made_).count();
+    char note[200];
+    std::snprintf(note, sizeof note, "not within %.1f s of the processes' time (%.1f s of the wall clock",
+                  within, wall);
+    std::string text = note;
+    if (starvedWall_ > 0) {
+        std::snprintf(note, sizeof note,
+                      "; for %.1f s of it the machine gave them less than %.0f%% of a processor",
+                      starvedWall_, kFloor * 100);
+        text += note;
+    }
+    return text + ")";
+}
+
 bool waitWithin(const std::function<bool()>& done, std::chrono::milliseconds within,
                 std::chrono::microseconds every) {
     ProcessClock clock;
-    const double limit = std::chrono::duration<double>(within).count();
+    return waitWithin(clock, done, within, every);
+}
+
+bool waitWithin(ProcessClock& clock, const std::function<bool()>& done, std::chrono::milliseconds within,
+                std::chrono::microseconds every) {
+    const double limit = clock.seconds() + std::chrono::duration<double>(within).count();
     while (!done()) {
         if (clock.seconds() > limit) return done();
         std::this_thread::sleep_for(every);
@@ -76,9 +106,10 @@ bool waitWithin(const std::function<bool()>& done, std::chrono::milliseconds wit
 
 void awaitOrEnd(const std::function<bool()>& done, std::chrono::milliseconds within, const char* what,
                 std::chrono::microseconds every) {
-    if (waitWithin(done, within, every)) return;
-    std::fprintf(stderr, "%s: not within %lld s of the process's time\n", what,
-                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(within).count()));
+    ProcessClock clock;
+    if (waitWithin(clock, done, within, every)) return;
+    std::fprintf(stderr, "%s: %s\n", what,
+                 clock.notWithin(std::chrono::duration<double>(within).count()).c_str());
     std::_Exit(1);
 }
 

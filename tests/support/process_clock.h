@@ -8,33 +8,50 @@
 // wall's (so every wait ends): a busy machine slows it as much as it slows
 // the threads, while a thread that is stuck, or waits for nothing that comes,
 // sees it run as fast as the wall's. Within a window it runs at the rate of
-// the last one.
+// the last one. It may watch other processes beside this one (a server the
+// test started), whose threads count as this process's own.
 #pragma once
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace zrk_test {
 
 class ProcessClock {
 public:
-    ProcessClock();
-    // Seconds of this process's time since the clock was made.
+    // Over this process and `others`.
+    explicit ProcessClock(std::vector<pid_t> others = {});
+    // Seconds of the watched processes' time since the clock was made.
     double seconds();
+    // Why a wait of `within` seconds on this clock was not met: how long it
+    // took of the wall clock, and for how much of that the machine gave the
+    // processes less than the clock's floor.
+    std::string notWithin(double within) const;
 
 private:
+    std::vector<pid_t> pids_;
+    std::chrono::steady_clock::time_point made_;
     std::chrono::steady_clock::time_point wall_;  // the window's start
     std::map<long, uint64_t> waited_;             // thread id -> nanoseconds it waited for a processor
     double seconds_ = 0;                          // at the window's start
     double rate_ = 1;                             // of the last window
     double given_ = 0;                            // the last reading
+    double starvedWall_ = 0;                      // wall seconds of windows that ran at the floor
 };
 
 // Waits until done() holds, asking again every `every`; false once `within`
 // of this process's time has passed without it.
 bool waitWithin(const std::function<bool()>& done, std::chrono::milliseconds within,
+                std::chrono::microseconds every = std::chrono::milliseconds(1));
+// As waitWithin, on the caller's clock (one that also watches other
+// processes), its time counted from this call.
+bool waitWithin(ProcessClock& clock, const std::function<bool()>& done, std::chrono::milliseconds within,
                 std::chrono::microseconds every = std::chrono::milliseconds(1));
 
 // As waitWithin, for a wait whose failure would leave other threads waiting

@@ -17,7 +17,7 @@ using vis_test::Xvfb;
 TEST(SDLWindowX11, WindowWithItsTitleShowsAFilledRectangle) {
     if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (package xvfb): no X11 check";
     Xvfb server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    ASSERT_FALSE(server.display().empty()) << server.failure();
     setenv("DISPLAY", server.display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
 
@@ -33,14 +33,15 @@ TEST(SDLWindowX11, WindowWithItsTitleShowsAFilledRectangle) {
     Display* display = XOpenDisplay(server.display().c_str());
     ASSERT_NE(display, nullptr);
     // The rectangle's corners in red, the pixels just beyond them black.
-    const vis_test::ProbeResult result = vis_test::waitForPixels(
-        display, title, 200, 100, {{20, 10, 0xFF0000}, {69, 39, 0xFF0000}, {19, 9, 0}, {70, 40, 0}}, [&vis] {
-            VisEvent event;
-            while (vis.poll(event)) {
-            }
-        });
+    const vis_test::ProbeResult result =
+        vis_test::waitForPixels(server, display, title, 200, 100,
+                                {{20, 10, 0xFF0000}, {69, 39, 0xFF0000}, {19, 9, 0}, {70, 40, 0}}, [&vis] {
+                                    VisEvent event;
+                                    while (vis.poll(event)) {
+                                    }
+                                });
     EXPECT_NE(result.window, 0u) << "no window titled " << title;
-    EXPECT_TRUE(result.shown) << "pixels seen at the probes:" << result.seen;
+    EXPECT_TRUE(result.shown) << result.failure << "; pixels seen at the probes:" << result.seen;
     XCloseDisplay(display);
     delete region;
 }

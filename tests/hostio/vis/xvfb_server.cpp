@@ -9,9 +9,22 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
+
+#include "tests/support/process_clock.h"
 
 namespace vis_test {
+namespace {
+
+// How long the server may take to start, and a window to show its pixels,
+// on the clock of the server and the test.
+constexpr std::chrono::milliseconds kStartWithin(10000);
+constexpr std::chrono::milliseconds kShowWithin(5000);
+
+double seconds(std::chrono::milliseconds span) {
+    return std::chrono::duration<double>(span).count();
+}
+
+}  // namespace
 
 bool onPath(const std::string& program) {
     const char* path = std::getenv("PATH");
@@ -41,11 +54,28 @@ Xvfb::Xvfb(int width, int height) {
     // The server writes its display number, then a newline, once it
     // accepts clients; the pipe stays open while it runs, since the
     // server ends when its second write finds the reader gone.
+    if (pid_ < 0) {
+        failure_ = "Xvfb could not be started";
+        return;
+    }
     std::string number;
-    pollfd ready{numberPipe_, POLLIN, 0};
-    char c = 0;
-    while (pid_ > 0 && poll(&ready, 1, 10000) == 1 && read(numberPipe_, &c, 1) == 1 && c != '\n') number += c;
-    if (!number.empty()) display_ = ":" + number;
+    bool ended = false;  // the newline, or the server's end
+    zrk_test::ProcessClock clock({pid_});
+    const auto readNumber = [&] {
+        pollfd ready{numberPipe_, POLLIN, 0};
+        char c = 0;
+        while (!ended && poll(&ready, 1, 20) == 1) {
+            ended = read(numberPipe_, &c, 1) != 1 || c == '\n';
+            if (!ended) number += c;
+        }
+        return ended;
+    };
+    if (!zrk_test::waitWithin(clock, readNumber, kStartWithin, std::chrono::microseconds(0)))
+        failure_ = "Xvfb gave no display number: " + clock.notWithin(seconds(kStartWithin));
+    else if (number.empty())
+        failure_ = "Xvfb ended before it gave a display number";
+    else
+        display_ = ":" + number;
 }
 
 Xvfb::~Xvfb() {
@@ -73,12 +103,14 @@ Window findWindow(Display* display, Window parent, const std::string& title) {
     return found;
 }
 
-ProbeResult waitForPixels(Display* display, const std::string& title, int width, int height,
-                          const std::vector<PixelProbe>& probes, const std::function<void()>& pump) {
+ProbeResult waitForPixels(const Xvfb& server, Display* display, const std::string& title, int width,
+                          int height, const std::vector<PixelProbe>& probes,
+                          const std::function<void()>& pump) {
     const Window root = DefaultRootWindow(display);
     ProbeResult result;
+    zrk_test::ProcessClock clock({server.pid()});
     // The server shows the window once mapped; exposures bring presents again.
-    for (int attempt = 0; attempt < 50 && !result.shown; ++attempt) {
+    const auto look = [&] {
         pump();
         XSync(display, False);
         if (!result.window) result.window = findWindow(display, root, title);
@@ -98,8 +130,10 @@ ProbeResult waitForPixels(Display* display, const std::string& title, int width,
             }
             XDestroyImage(image);
         }
-        if (!result.shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+        return result.shown;
+    };
+    if (!zrk_test::waitWithin(clock, look, kShowWithin, std::chrono::milliseconds(100)))
+        result.failure = clock.notWithin(seconds(kShowWithin));
     return result;
 }
 

@@ -25,11 +25,15 @@ public:
 
     // ":N", or empty when the server did not start.
     const std::string& display() const { return display_; }
+    // Why the server did not start (empty when it did).
+    const std::string& failure() const { return failure_; }
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
     int numberPipe_ = -1;
     std::string display_;
+    std::string failure_;
 };
 
 // The first window below `parent` titled `title`, or 0.
@@ -42,15 +46,19 @@ struct PixelProbe {
 };
 
 struct ProbeResult {
-    Window window = 0;   // 0 when no window had the title
-    bool shown = false;  // every probe had its colour
-    std::string seen;    // the pixels last read at the probes
+    Window window = 0;    // 0 when no window had the title
+    bool shown = false;   // every probe had its colour
+    std::string seen;     // the pixels last read at the probes
+    std::string failure;  // how long the wait took, when they did not
 };
 
-// Waits up to five seconds, calling `pump` before each look (the window's
-// owner presents its pictures there), until the window titled `title` shows
-// every probe's colour within its top-left `width` x `height`.
-ProbeResult waitForPixels(Display* display, const std::string& title, int width, int height,
-                          const std::vector<PixelProbe>& probes, const std::function<void()>& pump);
+// Waits up to five seconds of the time of the server and this process (a
+// loaded machine slows the clock as it slows them), calling `pump` before
+// each look (the window's owner presents its pictures there), until the
+// window titled `title` shows every probe's colour within its top-left
+// `width` x `height`.
+ProbeResult waitForPixels(const Xvfb& server, Display* display, const std::string& title, int width,
+                          int height, const std::vector<PixelProbe>& probes,
+                          const std::function<void()>& pump);
 
 }  // namespace vis_test

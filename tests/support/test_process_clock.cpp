@@ -1,0 +1,89 @@
+// The clock of watched processes against children whose share of a processor
+// the test sets: each is pinned to one core, beside a crowd of spinning
+// children on that core or alone.
+#include "tests/support/process_clock.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A child pinned to `core` that spins, or rests until killed.
+pid_t pinnedChild(int core, bool spins) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        sched_setaffinity(0, sizeof one, &one);
+        for (;;)
+            if (!spins) pause();
+    }
+    return pid;
+}
+
+int firstAllowedCore() {
+    cpu_set_t allowed;
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    for (int core = 0; core < CPU_SETSIZE; ++core)
+        if (CPU_ISSET(core, &allowed)) return core;
+    return 0;
+}
+
+struct ShareCase {
+    const char* name;
+    int crowd;           // spinning children beside the watched one on its core
+    bool watchedSpins;   // else it rests
+    double least, most;  // the clock's seconds per second of the wall
+};
+
+TEST(ProcessClock, RunsAtTheShareTheWatchedProcessGot) {
+    // Resting: the wall's rate. Beside 3 spinners: about a quarter of it.
+    const ShareCase cases[] = {
+        {"resting", 3, false, 0.8, 1.05},
+        {"crowded", 3, true, 0.1, 0.6},
+    };
+    const int core = firstAllowedCore();
+    for (const ShareCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t watched = pinnedChild(core, c.watchedSpins);
+        std::vector<pid_t> children{watched};
+        for (int i = 0; i < c.crowd; ++i) children.push_back(pinnedChild(core, true));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // each pinned itself
+
+        zrk_test::ProcessClock clock({watched});
+        const auto began = std::chrono::steady_clock::now();
+        // Read as a wait does: often, over a few of its windows (a thread's
+        // delay counts once its wait ends, so a window may miss the last).
+        double seconds = 0;
+        while (std::chrono::steady_clock::now() - began < std::chrono::seconds(2)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            seconds = clock.seconds();
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        for (const pid_t child : children) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        EXPECT_GE(seconds / wall, c.least);
+        EXPECT_LE(seconds / wall, c.most);
+    }
+}
+
+TEST(ProcessClock, AnEndedProcessLeavesTheClockRunning) {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    zrk_test::ProcessClock clock({gone});
+    EXPECT_TRUE(zrk_test::waitWithin(
+        clock, [&] { return clock.seconds() > 1.2; }, std::chrono::milliseconds(5000)));
+}
+
+}  // namespace
