@@ -43,7 +43,39 @@ std::map<long, uint64_t> waitedByThread(const std::vector<pid_t>& pids) {
     return waited;
 }
 
+// The processes `pid` started, and theirs (each thread's children file).
+void addDescendants(pid_t pid, std::vector<pid_t>& into) {
+    const std::string taskDir = "/proc/" + std::to_string(pid) + "/task/";
+    DIR* tasks = ::opendir(taskDir.c_str());
+    if (tasks == nullptr) return;
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        std::FILE* file = std::fopen((taskDir + entry->d_name + "/children").c_str(), "r");
+        if (file == nullptr) continue;
+        int child = 0;
+        while (std::fscanf(file, "%d", &child) == 1) {
+            into.push_back(child);
+            addDescendants(child, into);
+        }
+        std::fclose(file);
+    }
+    ::closedir(tasks);
+}
+
 }  // namespace
+
+ProcessClock ProcessClock::withDescendants() {
+    ProcessClock clock;
+    clock.descendants_ = true;
+    clock.waited_ = waitedByThread(clock.watched());
+    return clock;
+}
+
+std::vector<pid_t> ProcessClock::watched() const {
+    std::vector<pid_t> pids = pids_;
+    if (descendants_) addDescendants(::getpid(), pids);
+    return pids;
+}
 
 ProcessClock::ProcessClock(std::vector<pid_t> others)
     : pids_(std::move(others)), made_(std::chrono::steady_clock::now()), wall_(made_) {
@@ -55,7 +87,7 @@ double ProcessClock::seconds() {
     const auto wall = std::chrono::steady_clock::now();
     double span = std::chrono::duration<double>(wall - wall_).count();
     if (wall - wall_ >= kWindow) {
-        std::map<long, uint64_t> waited = waitedByThread(pids_);
+        std::map<long, uint64_t> waited = waitedByThread(watched());
         uint64_t delayed = 0;  // a thread seen for the first time counts from now
         for (const auto& [thread, nanoseconds] : waited) {
             const auto before = waited_.find(thread);

@@ -9,7 +9,9 @@
 // the threads, while a thread that is stuck, or waits for nothing that comes,
 // sees it run as fast as the wall's. Within a window it runs at the rate of
 // the last one. It may watch other processes beside this one (a server the
-// test started), whose threads count as this process's own.
+// test started), whose threads count as this process's own, and the
+// processes this one starts, found anew each window (a command the code
+// under test runs).
 #pragma once
 
 #include <sys/types.h>
@@ -27,6 +29,8 @@ class ProcessClock {
 public:
     // Over this process and `others`.
     explicit ProcessClock(std::vector<pid_t> others = {});
+    // Over this process and every process it has started and they start.
+    static ProcessClock withDescendants();
     // Seconds of the watched processes' time since the clock was made.
     double seconds();
     // Why a wait of `within` seconds on this clock was not met: how long it
@@ -35,7 +39,11 @@ public:
     std::string notWithin(double within) const;
 
 private:
+    // The watched processes now: pids_, and the descendants when asked.
+    std::vector<pid_t> watched() const;
+
     std::vector<pid_t> pids_;
+    bool descendants_ = false;
     std::chrono::steady_clock::time_point made_;
     std::chrono::steady_clock::time_point wall_;  // the window's start
     std::map<long, uint64_t> waited_;             // thread id -> nanoseconds it waited for a processor

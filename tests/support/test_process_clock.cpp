@@ -42,13 +42,17 @@ struct ShareCase {
     int crowd;           // spinning children beside the watched one on its core
     bool watchedSpins;   // else it rests
     double least, most;  // the clock's seconds per second of the wall
+    bool asDescendant;   // found as this process's child, not named
 };
 
 TEST(ProcessClock, RunsAtTheShareTheWatchedProcessGot) {
-    // Resting: the wall's rate. Beside 3 spinners: about a quarter of it.
+    // Resting: the wall's rate. Beside 3 spinners: about a quarter of it,
+    // whether named or found among the children (the spinners, children
+    // too, count only when the clock looks for children).
     const ShareCase cases[] = {
-        {"resting", 3, false, 0.8, 1.05},
-        {"crowded", 3, true, 0.1, 0.6},
+        {"resting", 3, false, 0.8, 1.05, false},
+        {"crowded", 3, true, 0.1, 0.6, false},
+        {"crowded, found as a child", 3, true, 0.1, 0.6, true},
     };
     const int core = firstAllowedCore();
     for (const ShareCase& c : cases) {
@@ -58,7 +62,8 @@ TEST(ProcessClock, RunsAtTheShareTheWatchedProcessGot) {
         for (int i = 0; i < c.crowd; ++i) children.push_back(pinnedChild(core, true));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // each pinned itself
 
-        zrk_test::ProcessClock clock({watched});
+        zrk_test::ProcessClock clock =
+            c.asDescendant ? zrk_test::ProcessClock::withDescendants() : zrk_test::ProcessClock({watched});
         const auto began = std::chrono::steady_clock::now();
         // Read as a wait does: often, over a few of its windows (a thread's
         // delay counts once its wait ends, so a window may miss the last).

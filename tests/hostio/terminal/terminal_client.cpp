@@ -21,8 +21,10 @@ loom::Params quietProperties(const loom::Params& extra) {
     return properties;
 }
 
+// The terminal's command runs in processes of its own: their delays count.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    return zrk_test::waitWithin(condition, limit);
+    zrk_test::ProcessClock clock = zrk_test::ProcessClock::withDescendants();
+    return zrk_test::waitWithin(clock, condition, limit);
 }
 
 TerminalClient::TerminalClient(int port, int receiveBuffer)
