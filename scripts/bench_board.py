@@ -48,7 +48,7 @@ PLATFORM_TYPES = (0, 1, 2, 3)
 LAST_TRIM_AFTER_CLOSE_SECONDS = 4.0
 # At rest: no processor time used over this long.
 IDLE_SECONDS = 1.0
-IDLE_TIMEOUT_SECONDS = 120.0
+IDLE_TIMEOUT_SECONDS = 300.0
 # What a debugger lists of each instance.
 LISTINGS = ("instance_getProperties", "instance_getFunctionInfo", "resource_getListOfResourceGroups",
             "resource_getList", "table_getList", "memory_getMemorySpaces", "event_getEventSources")
