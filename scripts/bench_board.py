@@ -3,11 +3,21 @@
 time to the first simulated step. Figures only, never pass/fail.
 
 Usage: scripts/bench_board.py [--program PATH] [--runs N]
+       scripts/bench_board.py --debuggers [--program PATH] [--runs N] [--connects N]
 
 Memory at rest: the program starts with its debug server on a free port and
 stopped (no display); once the server listens and a second has passed, the
 resident set of the process is read from /proc (total, anonymous, file-backed
 and the heap mapping).
+
+With --debuggers, the resident set (VmRSS, MiB) at each platform type instead,
+in three states of one program, N runs each (default 3): at rest; after a
+debugger registered, listed every instance and, for each, what a debugger
+lists of it (properties, functions, resources and their groups, tables,
+memory spaces, event sources), and closed; and after so many more debuggers
+(default 1,000) each connected, registered and closed. A state after closes
+is read once the program is at rest again: past the server's last heap trim
+after a close, and once the program has used no processor time for a while.
 
 Start-up: the median of N runs (default 5) of `--run-time 0`, wall time and
 the user and system CPU time of the child, which are steadier on a loaded
@@ -15,7 +25,9 @@ machine than the wall time.
 """
 
 import argparse
+import contextlib
 import os
+import re
 import resource
 import statistics
 import subprocess
@@ -23,9 +35,23 @@ import sys
 import tempfile
 import time
 
-LISTENING = b"Opal debug server listening"
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+
+from zrkopal import OpalClient, OpalError  # noqa: E402 - after its path
+
+LISTENING = re.compile(rb"Opal debug server listening on (\S+):(\d+)")
 SETTLE_SECONDS = 1.0
 START_TIMEOUT_SECONDS = 120.0
+PLATFORM_TYPES = (0, 1, 2, 3)
+# The server trims the heap up to this long after a connection closed.
+LAST_TRIM_AFTER_CLOSE_SECONDS = 4.0
+# At rest: no processor time used over this long.
+IDLE_SECONDS = 1.0
+IDLE_TIMEOUT_SECONDS = 300.0
+# What a debugger lists of each instance.
+LISTINGS = ("instance_getProperties", "instance_getFunctionInfo", "resource_getListOfResourceGroups",
+            "resource_getList", "table_getList", "memory_getMemorySpaces", "event_getEventSources")
 
 
 def status_kib(pid, fields):
@@ -50,26 +76,90 @@ def heap_kib(pid):
     return rss
 
 
-def memory_at_rest(program):
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat", encoding="ascii") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime and stime
+
+
+@contextlib.contextmanager
+def board_at_rest(program, *options):
+    """The program stopped with its debug server listening, a second after
+    it said so: yields (process, port)."""
     with tempfile.TemporaryFile() as out:
-        child = subprocess.Popen([program, "--debug-server=0", "--debug-start-stopped"], stdout=out,
+        child = subprocess.Popen([program, "--debug-server=0", "--debug-start-stopped", *options], stdout=out,
                                  stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         try:
             deadline = time.monotonic() + START_TIMEOUT_SECONDS
             while time.monotonic() < deadline and child.poll() is None:
                 out.seek(0)
-                if LISTENING in out.read():
+                listening = LISTENING.search(out.read())
+                if listening:
                     break
                 time.sleep(0.1)
             else:
                 sys.exit(f"{program} did not reach rest")
             time.sleep(SETTLE_SECONDS)
-            figures = status_kib(child.pid, {"VmRSS", "RssAnon", "RssFile", "Threads"})
-            figures["heap"] = heap_kib(child.pid)
-            return figures
+            yield child, int(listening.group(2))
         finally:
             child.kill()
             child.wait()
+
+
+def memory_at_rest(program):
+    with board_at_rest(program) as (child, _):
+        figures = status_kib(child.pid, {"VmRSS", "RssAnon", "RssFile", "Threads"})
+        figures["heap"] = heap_kib(child.pid)
+        return figures
+
+
+def resident_after_closes(pid):
+    """VmRSS (KiB) once the program is at rest after its last close."""
+    time.sleep(LAST_TRIM_AFTER_CLOSE_SECONDS)
+    deadline = time.monotonic() + IDLE_TIMEOUT_SECONDS
+    ticks = cpu_ticks(pid)
+    while True:
+        time.sleep(IDLE_SECONDS)
+        ticks, before = cpu_ticks(pid), ticks
+        if ticks == before:
+            return status_kib(pid, {"VmRSS"})["VmRSS"]
+        if time.monotonic() > deadline:
+            sys.exit(f"the program did not come to rest within {IDLE_TIMEOUT_SECONDS:.0f} s")
+
+
+def list_as_a_debugger(port):
+    with OpalClient(port=port) as client:
+        client.register("bench.lister")
+        for instance in client.call(0, "instanceRegistry_getList"):
+            for method in LISTINGS:
+                with contextlib.suppress(OpalError):
+                    client.call(instance["instId"], method, {"instId": instance["instId"]})
+
+
+def connect_and_close(port, times):
+    for _ in range(times):
+        with OpalClient(port=port) as client:
+            client.register("bench.visitor")
+
+
+def resident_with_debuggers(program, platform_type, connects):
+    """VmRSS (KiB) at rest, after a listing and after so many connects."""
+    with board_at_rest(program, "--set", f"zrk_tqb2.platform_type={platform_type}") as (child, port):
+        rest = status_kib(child.pid, {"VmRSS"})["VmRSS"]
+        list_as_a_debugger(port)
+        listed = resident_after_closes(child.pid)
+        connect_and_close(port, connects)
+        return rest, listed, resident_after_closes(child.pid)
+
+
+def print_debugger_table(program, runs, connects):
+    states = ("at rest", "listed", f"{connects} connects")
+    print(f"resident MiB (VmRSS) by platform type, {runs} runs each")
+    print(f"{'type':<6}" + "".join(f"{state:>28}" for state in states))
+    for platform_type in PLATFORM_TYPES:
+        figures = [resident_with_debuggers(program, platform_type, connects) for _ in range(runs)]
+        cells = (" ".join(f"{run[state] / 1024:.2f}" for run in figures) for state in range(len(states)))
+        print(f"{platform_type:<6}" + "".join(f"{cell:>28}" for cell in cells), flush=True)
 
 
 def start_up(program, runs):
@@ -87,11 +177,18 @@ def start_up(program, runs):
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--program", default=os.path.join(root, "build/gen/ZRK_TQB2_Tessel_Z44_UVO"))
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--program", default=os.path.join(ROOT, "build/gen/ZRK_TQB2_Tessel_Z44_UVO"))
+    parser.add_argument("--runs", type=int)
+    parser.add_argument("--debuggers", action="store_true",
+                        help="resident memory by platform type at rest, listed and after connects")
+    parser.add_argument("--connects", type=int, default=1000)
     args = parser.parse_args()
+
+    if args.debuggers:
+        print_debugger_table(args.program, args.runs or 3, args.connects)
+        return
+    args.runs = args.runs or 5
 
     rest = memory_at_rest(args.program)
     mib = lambda kib: kib / 1024

@@ -1,6 +1,7 @@
 #include "framework/generated/parameter_filter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -10,7 +11,7 @@ namespace {
 
 // Lowers `value` to the entry's maximum, then raises it to its minimum; an
 // empty range (maximum below minimum) leaves it as it is.
-int64_t clampToEntryRange(int64_t value, const quorix::QEDIParameterInfo_t& entry) {
+int64_t clampToEntryRange(int64_t value, const loom::ParameterRow& entry) {
     if (entry.maxValue < entry.minValue) return value;
     if (value > entry.maxValue) value = entry.maxValue;
     if (value < entry.minValue) value = entry.minValue;
@@ -26,11 +27,16 @@ bool sameRow(const loom::ParameterRow& a, const loom::ParameterRow& b) {
 ParameterFilter::Table makeTable(const loom::ParameterRow* rows, std::size_t count) {
     ParameterFilter::Table table;
     for (std::size_t i = 0; i < count; ++i) {
-        quorix::QEDIParameterInfo_t record = loom::parameterRecord(rows[i]);
-        record.isRunTime = 0;
-        table[rows[i].name] = record;
+        loom::ParameterRow& entry = table.insert_or_assign(rows[i].name, rows[i]).first->second;
+        entry.isRunTime = 0;
     }
     return table;
+}
+
+// A text as a record's field holds it: at most its first 1023 characters,
+// empty for none.
+std::string fieldText(const char* text) {
+    return text == nullptr ? std::string() : std::string(text, strnlen(text, quorix::kTextFieldSize - 1));
 }
 
 // The table of `rows`, made once and kept for the life of the process: a
@@ -66,28 +72,26 @@ void ParameterFilter::filterParameterList(const quorix::QEDIParameterInfo_t* rec
     const std::string prefix = path.empty() ? std::string() : path + ".";
     for (uint32_t i = 0; i < count; ++i) {
         const quorix::QEDIParameterInfo_t& record = records[i];
-        const quorix::QEDIParameterInfo_t* entry = find(prefix + record.name);
+        const loom::ParameterRow* entry = find(prefix + record.name);
         if (entry == nullptr) {
             out.push_back(record);
         } else if (!hides(*entry)) {
-            out.push_back(*entry);
-            out.back().id = record.id;
-            copyToField1024(out.back().name, record.name);
+            out.push_back(published(*entry, record));
         }
     }
 }
 
 void ParameterFilter::getOverriddenDefault(loom::PropertyRef& target, const std::string& name) const {
-    const quorix::QEDIParameterInfo_t* entry = find(name);
+    const loom::ParameterRow* entry = find(name);
     if (entry == nullptr) return;
     if (entry->dataType == quorix::QEDI_PARAM_STRING)
-        loom::setPropertyCString(target, entry->defaultString);
+        loom::setPropertyCString(target, fieldText(entry->defaultString).c_str());
     else
         loom::setPropertyInt64(target, entry->defaultValue);
 }
 
 void ParameterFilter::clampToOverriddenRange(loom::PropertyRef& target, const std::string& name) const {
-    const quorix::QEDIParameterInfo_t* entry = find(name);
+    const loom::ParameterRow* entry = find(name);
     if (entry == nullptr || entry->dataType != quorix::QEDI_PARAM_INT) return;
     const auto value = static_cast<int64_t>(loom::getPropertyU64Ex(target));
     loom::setPropertyInt64(target, clampToEntryRange(value, *entry));
@@ -101,11 +105,19 @@ void ParameterFilter::clampParameterValue(quorix::QEDIParameterValue_t& value) c
     }
 }
 
-const quorix::QEDIParameterInfo_t* ParameterFilter::find(const std::string& key) const {
+const loom::ParameterRow* ParameterFilter::find(const std::string& key) const {
     const auto it = table_->find(key);
     return it == table_->end() ? nullptr : &it->second;
 }
 
-bool ParameterFilter::hides(const quorix::QEDIParameterInfo_t& entry) {
+bool ParameterFilter::hides(const loom::ParameterRow& entry) {
     return (entry.id & loom::kParameterKindMask) != 0;
+}
+
+quorix::QEDIParameterInfo_t ParameterFilter::published(const loom::ParameterRow& entry,
+                                                       const quorix::QEDIParameterInfo_t& own) {
+    quorix::QEDIParameterInfo_t record = loom::parameterRecord(entry);
+    record.id = own.id;
+    copyToField1024(record.name, own.name);
+    return record;
 }

@@ -3,7 +3,9 @@
 // proxy) and which values the child receives. Keys are parameter paths
 // relative to the child ("NUMIRQ", "tarnss_systemcontrol.cpu0wait"), kept in
 // byte-wise order. A filter is read-only once constructed; the filters of
-// one class share one table, made on the first.
+// one class share one table, made on the first. An entry is kept as its row,
+// whose texts are the class's constants; the record a parent publishes is
+// made from it when asked for (its texts cut to the record's fields).
 #pragma once
 
 #include <cstddef>
@@ -19,7 +21,7 @@
 
 class ParameterFilter {
 public:
-    using Table = std::map<std::string, quorix::QEDIParameterInfo_t>;
+    using Table = std::map<std::string, loom::ParameterRow>;
 
     ParameterFilter(const ParameterFilter&) = delete;
     ParameterFilter& operator=(const ParameterFilter&) = delete;
@@ -32,7 +34,8 @@ public:
     void filterParameterList(const quorix::QEDIParameterInfo_t* records, uint32_t count,
                              const std::string& path, std::vector<quorix::QEDIParameterInfo_t>& out) const;
     // Writes the entry's default into `target`: the default text of a string
-    // entry, else the integer default in decimal ("1", never "true").
+    // entry (cut as in a record), else the integer default in decimal ("1",
+    // never "true").
     void getOverriddenDefault(loom::PropertyRef& target, const std::string& name) const;
     // Rewrites an integer entry's target value clamped to the entry's range,
     // in decimal, also when unchanged ("0x10" becomes "16").
@@ -44,9 +47,13 @@ public:
     const Table& table() const { return *table_; }
     bool empty() const { return table_->empty(); }
     // The entry under `key`, or null.
-    const quorix::QEDIParameterInfo_t* find(const std::string& key) const;
+    const loom::ParameterRow* find(const std::string& key) const;
     // Either kind bit set: the parent supplies the value.
-    static bool hides(const quorix::QEDIParameterInfo_t& entry);
+    static bool hides(const loom::ParameterRow& entry);
+    // The entry's record as the parent publishes it for the child's record
+    // `own`: the entry's, with the child's id and name.
+    static quorix::QEDIParameterInfo_t published(const loom::ParameterRow& entry,
+                                                 const quorix::QEDIParameterInfo_t& own);
 
 protected:
     // Fills the table from `rows`, every entry fixed at run time; a later row

@@ -47,14 +47,11 @@ bool visitChild(const loom::GeneratedChildRow& child, const std::string& rest, c
     const loom::FactoryHandle factory(child.makeFactory());
     if (child.makeFilter == nullptr) return visitPublished(*factory, rest, visit);
     const std::unique_ptr<ParameterFilter> filter = child.makeFilter();
-    const Record* entry = filter->find(rest);
+    const loom::ParameterRow* entry = filter->find(rest);
     if (entry == nullptr) return visitPublished(*factory, rest, visit);
     if (ParameterFilter::hides(*entry)) return false;
     return visitPublished(*factory, rest, [&](const Record& record) {
-        Record published = *entry;
-        published.id = record.id;
-        copyToField1024(published.name, record.name);
-        return visit(published);
+        return visit(ParameterFilter::published(*entry, record));
     });
 }
 

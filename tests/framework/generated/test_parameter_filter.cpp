@@ -74,19 +74,28 @@ TEST(ParameterFilter, TableIsInByteWiseKeyOrderAndEveryEntryIsFixedAtRunTime) {
     EXPECT_EQ(keys, expected);
 }
 
-TEST(ParameterFilter, LaterRowReplacesEarlierAndTextsAreCut) {
+TEST(ParameterFilter, LaterRowReplacesEarlierAndPublishedTextsAreCut) {
     static const std::string kLong(2000, 'd');
     static const ParameterRow kRows[] = {
         overrideEntry(intParameter("NUMIRQ", 1, 2, 1, "1", false, "first")),
         overrideEntry(intParameter("NUMIRQ", 3, 4, 3, "3", false, kLong.c_str())),
+        overrideEntry(stringParameter("platform_type", kLong.c_str(), false, "Board")),
     };
     ZRK_PARAMETER_FILTER(TwiceFilter, kRows)
     const TwiceFilter filter;
-    ASSERT_EQ(filter.table().size(), 1u);
-    const quorix::QEDIParameterInfo_t* entry = filter.find("NUMIRQ");
+    ASSERT_EQ(filter.table().size(), 2u);
+    const ParameterRow* entry = filter.find("NUMIRQ");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->minValue, 3);
-    EXPECT_EQ(std::strlen(entry->description), 1023u);
+
+    const auto out = filtered(filter, {childRecord("NUMIRQ", 0x10000004)}, "");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(std::strlen(out[0].description), 1023u);
+
+    loom::Params map;
+    loom::PropertyRef target(map, "platform_type");
+    filter.getOverriddenDefault(target, "platform_type");
+    EXPECT_EQ(valueOf(map, "platform_type"), std::string(1023, 'd')) << "a default as its record holds it";
 }
 
 TEST(ParameterFilter, PublishesOverridesHidesEitherKindAndKeepsTheRest) {

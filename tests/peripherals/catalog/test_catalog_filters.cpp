@@ -58,7 +58,7 @@ TEST(CatalogFilters, EachTableHoldsItsOneHiddenEntry) {
         SCOPED_TRACE(c.name);
         const std::unique_ptr<ParameterFilter> filter = c.make();
         ASSERT_EQ(filter->table().size(), 1u);
-        const quorix::QEDIParameterInfo_t* entry = filter->find(c.key);
+        const loom::ParameterRow* entry = filter->find(c.key);
         ASSERT_NE(entry, nullptr);
         EXPECT_TRUE(ParameterFilter::hides(*entry));
         EXPECT_EQ(entry->id, c.id);

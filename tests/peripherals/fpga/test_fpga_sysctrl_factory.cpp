@@ -49,7 +49,7 @@ TEST(FpgaSysCtrlFactory, DividerFilterEntries) {
         uint32_t id;
     };
     for (const Row& row : {Row{"div", 0x90000056}, Row{"mul", 0x90000057}}) {
-        const quorix::QEDIParameterInfo_t* entry = filter.find(row.key);
+        const loom::ParameterRow* entry = filter.find(row.key);
         ASSERT_NE(entry, nullptr) << row.key;
         EXPECT_EQ(entry->id, row.id);
         EXPECT_EQ(entry->dataType, quorix::QEDI_PARAM_INT);

@@ -80,7 +80,7 @@ TEST(SecureCtrlFactory, OneEntryWithSixteenParametersInOrder) {
 template <class Filter>
 void expectHiddenSize() {
     Filter filter;
-    const quorix::QEDIParameterInfo_t* size = filter.find("size");
+    const loom::ParameterRow* size = filter.find("size");
     ASSERT_NE(size, nullptr);
     EXPECT_EQ(size->id, 0x90000077u);
     EXPECT_EQ(size->minValue, loom::kNoMinimum);

@@ -71,7 +71,7 @@ TEST(MpcFactory, OwnEntryWithFourParametersAndTheThreadEvent) {
 TEST(MpcFactory, TheBusSlaveSizeIsSetByTheParent) {
     ZRK_TQB2_Tessel_Z44_UVO_NMS::ParameterFilter_busslave_of_QFXBusSlave_to_TarnSS_MemoryProtectionController
         filter;
-    const quorix::QEDIParameterInfo_t* size = filter.find("size");
+    const loom::ParameterRow* size = filter.find("size");
     ASSERT_NE(size, nullptr);
     EXPECT_EQ(size->id, 0x90000077u);
     EXPECT_STREQ(size->description, "Addressable range of device (0 means 2^64)");

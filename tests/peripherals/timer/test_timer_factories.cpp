@@ -117,7 +117,7 @@ TEST(TimerFactories, BusSlaveFiltersHideTheWindowSizeAsSetByTheParent) {
     };
     for (const auto& filter : filters) {
         ASSERT_EQ(filter->table().size(), 1u);
-        const quorix::QEDIParameterInfo_t* size = filter->find("size");
+        const loom::ParameterRow* size = filter->find("size");
         ASSERT_NE(size, nullptr);
         EXPECT_EQ(size->id, 0x90000077u);
         EXPECT_TRUE(ParameterFilter::hides(*size));

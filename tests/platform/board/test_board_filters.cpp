@@ -107,7 +107,7 @@ void expectTable(const ParameterFilter& filter, const Records& expected) {
     size_t i = 0;
     for (const auto& [key, record] : filter.table()) {
         EXPECT_EQ(key, expected[i].name);
-        expectRecord(record, expected[i++]);
+        expectRecord(loom::parameterRecord(record), expected[i++]);
     }
 }
 

@@ -140,9 +140,9 @@ TEST(HLX200Filters, EveryTableHoldsTheRecordsOfItsChild) {
         const auto filter = child.makeFilter();
         EXPECT_EQ(filter->table().size(), expected->second.size());
         for (const Record& record : expected->second) {
-            const quorix::QEDIParameterInfo_t* entry = filter->find(record.name);
+            const loom::ParameterRow* entry = filter->find(record.name);
             ASSERT_NE(entry, nullptr) << record.name;
-            hlx200_test::expectRecord(*entry, record);
+            hlx200_test::expectRecord(loom::parameterRecord(*entry), record);
             EXPECT_TRUE(ParameterFilter::hides(*entry));
         }
     }
