@@ -5,7 +5,7 @@
 // process that maps and touches as much memory as the program keeps. Counters
 // per start: the program's page faults, CPU time and resident memory (the
 // peak of a run, or what it keeps at rest), and the goals the program keeps:
-// start-up within 0.10 s, at most 48 MB resident at rest (as figures beside
+// start-up within 0.10 s, at most 36 MB resident at rest (as figures beside
 // the measure, never pass/fail). ZRK_PROGRAM names another program to start.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -29,7 +29,7 @@ namespace {
 
 // The goals start-up and rest are held to.
 constexpr double kStartUpGoalSeconds = 0.10;
-constexpr double kAtRestGoalBytes = 48e6;
+constexpr double kAtRestGoalBytes = 36e6;
 // A process that starts and exits.
 constexpr char kProcessThatEndsAtOnce[] = "/bin/true";
 
