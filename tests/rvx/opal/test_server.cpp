@@ -19,6 +19,7 @@
 #include <iterator>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -169,15 +170,16 @@ std::string capturedSoFar() {
 }
 
 // Whether the server at `port` holds `count` connections and has read all
-// that came on each.
+// that came on each. The kernel's table, read while it changes, may list a
+// connection twice: each counts once, by its peer's port.
 bool readAllOf(uint16_t port, size_t count) {
-    size_t read = 0;
+    std::set<uint16_t> peers;
     for (const zrk_test::TcpSocketEntry& entry : zrk_test::tcpSockets())
         if (entry.localPort == port && entry.state == zrk_test::kTcpEstablished) {
             if (entry.unread != 0) return false;
-            ++read;
+            peers.insert(entry.remotePort);
         }
-    return read == count;
+    return peers.size() == count;
 }
 
 class ServerFixture : public testing::Test {
@@ -263,10 +265,25 @@ TEST_F(ServerFixture, ADebuggerRegisteringAmongSilentConnectionsIsNeverEvicted) 
     testing::internal::GetCapturedStdout();
 }
 
+// Limits that no loaded machine reaches while a test opens its connections,
+// so that only the connection bound closes them.
+class PatientFixture : public testing::Test {
+protected:
+    static rvx::OpalServerLimits limits() {
+        rvx::OpalServerLimits limits;
+        limits.stalledMessage = std::chrono::hours(1);
+        limits.registration = std::chrono::hours(1);
+        return limits;
+    }
+    rvx::OpalRouter router;
+    TestInstance local{router, "component.local"};
+    rvx::OpalServer server{router, "127.0.0.1", 0, limits()};
+};
+
 // Connections that each sent half a header and stall hold every slot but
 // one, which a registered, idle debugger holds: a debugger that registers at
 // once takes the place of the oldest of them, and the idle one is kept.
-TEST_F(ServerFixture, ADebuggerTakesThePlaceOfAStalledUnregisteredConnection) {
+TEST_F(PatientFixture, ADebuggerTakesThePlaceOfAStalledUnregisteredConnection) {
     Client idle(router, server.port());
     const uint64_t idleId = idle.registerAs("client.idle");
     ASSERT_GE(idleId, 2u);
