@@ -87,32 +87,45 @@ void simulate(Driver driver) {
     delete top;
 }
 
-// Calls of "gui_callback" and idle notifications over one second.
+// Calls of "gui_callback" and idle notifications until the window has been
+// called `calls` times (or 10 s of the process's time have passed), and the
+// seconds that took of the wall clock and of the process's.
 struct Rates {
     int guiCalls = 0;
     int idleCalls = 0;
+    double wallSeconds = 0;
+    double processSeconds = 0;
 };
 
-Rates countForOneSecond() {
+Rates countCalls(int calls) {
     const int gui = g_guiCalls;
     const int idle = g_idleCalls;
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    return {g_guiCalls - gui, g_idleCalls - idle};
+    const auto wall = Clock::now();
+    zrk_test::ProcessClock clock;
+    zrk_test::waitWithin(
+        clock, [&] { return g_guiCalls - gui >= calls; }, std::chrono::seconds(10));
+    return {g_guiCalls - gui, g_idleCalls - idle, std::chrono::duration<double>(Clock::now() - wall).count(),
+            clock.seconds()};
 }
 
-// A period of 50 ms gives 20 calls a second; the bounds leave room for a
-// loaded machine but not for a call per idle notification (one every 20 ms).
-constexpr int kMostCallsPerSecond = 23;
-constexpr int kFewestCallsPerSecond = 8;
+// A period of 50 ms gives 20 calls a second. The wall clock paces the calls,
+// so a loaded machine makes fewer of them a wall second, never more: the
+// most leaves no room for a call per idle notification (one every 20 ms).
+// The fewest are counted a second of the process's time, which a loaded
+// machine stretches as it delays the poller.
+constexpr int kCalls = 20;
+constexpr double kMostCallsPerSecond = 23;
+constexpr double kFewestCallsPerSecond = 8;
 
 TEST(GUIPollSimulation, WhileRunningTheWindowIsCalledAboutTwentyTimesASecond) {
     Rates running;
     simulate([&](rvx::rvx_simcontrol_if&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        running = countForOneSecond();
+        running = countCalls(kCalls);
     });
-    EXPECT_LE(running.guiCalls, kMostCallsPerSecond);
-    EXPECT_GE(running.guiCalls, kFewestCallsPerSecond);
+    EXPECT_EQ(running.guiCalls, kCalls);
+    EXPECT_LE(running.guiCalls / running.wallSeconds, kMostCallsPerSecond);
+    EXPECT_GE(running.guiCalls / running.processSeconds, kFewestCallsPerSecond);
     EXPECT_EQ(running.idleCalls, 0);
 }
 
@@ -122,11 +135,12 @@ TEST(GUIPollSimulation, WhileStoppedIdleNotificationsCallTheWindowOncePerPeriod)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         controller.stop();
         zrk_test::waitWithin([] { return g_idleCalls != 0; }, std::chrono::seconds(10));
-        stopped = countForOneSecond();
+        stopped = countCalls(kCalls);
     });
-    EXPECT_LE(stopped.guiCalls, kMostCallsPerSecond);
-    EXPECT_GE(stopped.guiCalls, kFewestCallsPerSecond);
-    EXPECT_GT(stopped.idleCalls, stopped.guiCalls);
+    EXPECT_EQ(stopped.guiCalls, kCalls);
+    EXPECT_LE(stopped.guiCalls / stopped.wallSeconds, kMostCallsPerSecond);
+    EXPECT_GE(stopped.guiCalls / stopped.processSeconds, kFewestCallsPerSecond);
+    EXPECT_GE(stopped.idleCalls, stopped.guiCalls - 1) << "the window is called only on idle notifications";
 }
 
 }  // namespace

@@ -19,12 +19,12 @@
 #include "net/usernet/user_net_world.h"
 #include "runtime/environment.h"
 #include "tests/net/usernet/stack_fixture.h"
+#include "tests/support/process_clock.h"
 
 namespace {
 
 using usernet_test::LocalSocket;
 using UserNetProxy::kNoDeadline;
-using Clock = std::chrono::steady_clock;
 
 // A receiver that records its events and runs a hook on each.
 struct Probe : UserNetProxy::socket_callback_receiver {
@@ -64,11 +64,12 @@ struct WorldFixture {
         close(wake[0]);
         close(wake[1]);
     }
-    // Polls until `done` holds, failing after ten seconds.
+    // Polls until `done` holds, failing after ten seconds of the process's
+    // time.
     void pollUntil(const std::function<bool()>& done) {
-        const auto end = Clock::now() + std::chrono::seconds(10);
+        zrk_test::ProcessClock clock;
         while (!done()) {
-            ASSERT_LT(Clock::now(), end) << "nothing happened";
+            ASSERT_LT(clock.seconds(), 10) << "nothing happened: " << clock.notWithin(10);
             // A deadline keeps one cycle from waiting for ever.
             limiter.deadline = world.now() + 100;
             ASSERT_TRUE(world.poll(wake[0]));
@@ -167,11 +168,10 @@ struct ConnectedPair {
     // Waits until `count` bytes are queued at the world's side.
     void awaitBytes(int count) {
         const int fd = static_cast<glintrun_tcp_socket&>(*socket).descriptor();
-        const auto end = Clock::now() + std::chrono::seconds(10);
         int queued = 0;
-        while ((ioctl(fd, FIONREAD, &queued), queued) < count && Clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_GE(queued, count);
+        ASSERT_TRUE(zrk_test::waitWithin([&] { return (ioctl(fd, FIONREAD, &queued), queued) >= count; },
+                                         std::chrono::seconds(10)))
+            << queued << " of " << count << " bytes queued";
     }
 
     LocalSocket listener;

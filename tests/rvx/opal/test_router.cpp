@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -318,15 +317,15 @@ TEST(OpalRouterThreads, SendsOfOneInstanceFromTwoThreadsGetDistinctIdsAndTheirOw
 
 // Sends the request on a thread nobody marked, serving the router meanwhile;
 // whether the send came back. A send that waits for an answer which never
-// comes is given up after a bound, so that the test ends.
+// comes is given up after 20 s of the process's time, so that the test ends.
 bool sendsFromAnUnmarkedThread(rvx::OpalRouter& router, TestInstance& sender, OpalOutgoingRequest& request) {
     std::atomic<bool> sent{false};
     std::thread unmarked([&] {
         sender.reportingCaller.sendRequest(request);
         sent = true;
     });
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!sent && std::chrono::steady_clock::now() < giveUp) router.processPendingMessages(true);
+    zrk_test::ProcessClock clock;
+    while (!sent && clock.seconds() < 20) router.processPendingMessages(true);
     const bool cameBack = sent;
     if (!cameBack) request.abandon();
     unmarked.join();

@@ -16,6 +16,7 @@
 #include "opal/records/opal_instance_info.h"
 #include "rvx/opal/rvx_opal_router.h"
 #include "tests/rvx/opal/router_test_support.h"
+#include "tests/support/process_clock.h"
 
 namespace {
 
@@ -243,7 +244,8 @@ TEST_F(PeerFixture, APeerGoneOrUnregisteredLeavesNoCallerWaiting) {
         // The caller waits on this thread, which delivers instance 0: the
         // peer's departure is handled here while the call waits.
         auto depart = [&] {
-            while (peer->takeSent().empty()) std::this_thread::yield();
+            zrk_test::awaitOrEnd([&] { return !peer->takeSent().empty(); }, std::chrono::seconds(30),
+                                 "the call never reached the peer");
             if (wholePeer) {
                 router.detachPeer(channelId);
             } else {

@@ -12,9 +12,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -26,6 +31,7 @@
 #include "rvx/opal/rvx_opal_server.h"
 #include "tests/rvx/opal/router_test_support.h"
 #include "tests/support/process_clock.h"
+#include "tests/support/tcp_table.h"
 
 namespace {
 
@@ -99,6 +105,12 @@ public:
         }
         return false;
     }
+    // Whether a ping of mine to instance 0 is answered.
+    bool answersPing(uint64_t mine) {
+        sendWords(messageWords("{jsonrpc:'2.0',id:" + std::to_string(mine << 32 | 2) +
+                               ",method:'instance_ping',params:{instId:0,payload:7}}"));
+        return receive() == responseWords(mine << 32 | 2, "result:7");
+    }
     uint64_t registerAs(const std::string& name) {
         sendRegistration(name);
         return registeredId();
@@ -134,7 +146,6 @@ private:
     int fd_;
 };
 
-// User and system time of the process so far.
 // A ping of mine to instance 0 whose payload is a string of about the size.
 Words bigPing(uint64_t mine, uint64_t request, size_t payloadBytes) {
     return messageWords("{jsonrpc:'2.0',id:" + std::to_string(mine << 32 | request) +
@@ -142,11 +153,33 @@ Words bigPing(uint64_t mine, uint64_t request, size_t payloadBytes) {
                         std::string(payloadBytes, 'x') + "'}}");
 }
 
+// User and system time of the process so far.
 double cpuSeconds() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// What this process wrote to its standard output since the capture began,
+// read while the capture goes on.
+std::string capturedSoFar() {
+    std::fflush(stdout);
+    std::ifstream captured("/proc/self/fd/1");
+    return {std::istreambuf_iterator<char>(captured), std::istreambuf_iterator<char>()};
+}
+
+// Whether the server at `port` holds `count` connections and has read all
+// that came on each. The kernel's table, read while it changes, may list a
+// connection twice: each counts once, by its peer's port.
+bool readAllOf(uint16_t port, size_t count) {
+    std::set<uint16_t> peers;
+    for (const zrk_test::TcpSocketEntry& entry : zrk_test::tcpSockets())
+        if (entry.localPort == port && entry.state == zrk_test::kTcpEstablished) {
+            if (entry.unread != 0) return false;
+            peers.insert(entry.remotePort);
+        }
+    return peers.size() == count;
 }
 
 class ServerFixture : public testing::Test {
@@ -178,6 +211,7 @@ TEST_F(ServerFixture, InputOutOfBoundsClosesTheConnectionsWithOneLinePer10s) {
         {0xE020000001000000ULL, 0, 0, 0},
     };
     testing::internal::CaptureStdout();
+    const auto began = std::chrono::steady_clock::now();
     for (int round = 0; round < 20; ++round) {
         for (const Words& input : cases) {
             Client client(router, server.port());
@@ -185,9 +219,11 @@ TEST_F(ServerFixture, InputOutOfBoundsClosesTheConnectionsWithOneLinePer10s) {
             EXPECT_TRUE(client.closedByServer());
         }
     }
+    // One line, and one more for each 10 s a loaded machine took.
+    const auto intervals = (std::chrono::steady_clock::now() - began) / std::chrono::seconds(10);
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(log.rfind("Opal debug server: closing connection from 127.0.0.1:", 0), 0u) << log;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 1 + intervals) << log;
 }
 
 TEST_F(ServerFixture, AtTheBoundANewConnectionTakesThePlaceOfTheOldestUnregisteredOne) {
@@ -229,10 +265,25 @@ TEST_F(ServerFixture, ADebuggerRegisteringAmongSilentConnectionsIsNeverEvicted) 
     testing::internal::GetCapturedStdout();
 }
 
+// Limits that no loaded machine reaches while a test opens its connections,
+// so that only the connection bound closes them.
+class PatientFixture : public testing::Test {
+protected:
+    static rvx::OpalServerLimits limits() {
+        rvx::OpalServerLimits limits;
+        limits.stalledMessage = std::chrono::hours(1);
+        limits.registration = std::chrono::hours(1);
+        return limits;
+    }
+    rvx::OpalRouter router;
+    TestInstance local{router, "component.local"};
+    rvx::OpalServer server{router, "127.0.0.1", 0, limits()};
+};
+
 // Connections that each sent half a header and stall hold every slot but
 // one, which a registered, idle debugger holds: a debugger that registers at
 // once takes the place of the oldest of them, and the idle one is kept.
-TEST_F(ServerFixture, ADebuggerTakesThePlaceOfAStalledUnregisteredConnection) {
+TEST_F(PatientFixture, ADebuggerTakesThePlaceOfAStalledUnregisteredConnection) {
     Client idle(router, server.port());
     const uint64_t idleId = idle.registerAs("client.idle");
     ASSERT_GE(idleId, 2u);
@@ -242,8 +293,10 @@ TEST_F(ServerFixture, ADebuggerTakesThePlaceOfAStalledUnregisteredConnection) {
         stalled.push_back(std::make_unique<Client>(router, server.port()));
         ASSERT_EQ(::send(stalled.back()->fd(), &halfHeader, sizeof halfHeader, MSG_NOSIGNAL), 4);
     }
-    // Every half header is in before the debugger comes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The server has taken every half header before the debugger comes.
+    ASSERT_TRUE(zrk_test::waitWithin(
+        [&] { return readAllOf(server.port(), rvx::OpalServer::kMaxConnections); }, std::chrono::seconds(5)))
+        << "the server did not read every connection's half header";
     testing::internal::CaptureStdout();
     Client debugger(router, server.port());
     EXPECT_GE(debugger.registerAs("client.debugger"), 2u);
@@ -252,9 +305,7 @@ TEST_F(ServerFixture, ADebuggerTakesThePlaceOfAStalledUnregisteredConnection) {
     EXPECT_NE(log.find(": the oldest connection not registered, closed to make room for a new one\n"),
               std::string::npos)
         << log;
-    idle.sendWords(messageWords("{jsonrpc:'2.0',id:" + std::to_string(idleId << 32 | 2) +
-                                ",method:'instance_ping',params:{instId:0,payload:7}}"));
-    EXPECT_EQ(idle.receive(), responseWords(idleId << 32 | 2, "result:7"));
+    EXPECT_TRUE(idle.answersPing(idleId));
 }
 
 // Out of descriptors, the server rests its listener rather than spin on it,
@@ -268,6 +319,9 @@ TEST_F(ServerFixture, OutOfDescriptorsTheListenerRestsAndWarnsOnce) {
     const rlimit none{static_cast<rlim_t>(waiting.fd()) + 1, saved.rlim_max};
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
     waiting.connectTo(server.port());
+    // A second of the wall clock: with no descriptor left the process's
+    // clock cannot be read, and a loaded machine only makes a spinning
+    // thread spend less, never a resting one more.
     const double before = cpuSeconds();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const double spent = cpuSeconds() - before;
@@ -325,10 +379,16 @@ TEST_F(ShortLimitsFixture, AConnectionThatDoesNotRegisterIsClosedWithOneLine) {
     testing::internal::CaptureStdout();
     Client silent(router, server.port());
     Client registered(router, server.port());
-    ASSERT_GE(registered.registerAs("client.registered"), 2u);
+    const uint64_t mine = registered.registerAs("client.registered");
+    ASSERT_GE(mine, 2u);
     EXPECT_TRUE(silent.closedByServer());
+    // Past its own 600 ms, however slowly the server ran, the registered
+    // client is still open and served.
     pollfd open{registered.fd(), POLLIN, 0};
-    EXPECT_EQ(::poll(&open, 1, 700), 0) << "the registered client is served on";
+    EXPECT_FALSE(
+        zrk_test::waitWithin([&] { return ::poll(&open, 1, 0) != 0; }, std::chrono::milliseconds(700)))
+        << "the registered client was closed";
+    EXPECT_TRUE(registered.answersPing(mine)) << "the registered client is served on";
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(log.rfind("Opal debug server: closing connection from 127.0.0.1:", 0), 0u) << log;
     EXPECT_NE(log.find(": not registered within 600 ms\n"), std::string::npos) << log;
@@ -347,22 +407,34 @@ TEST_F(ShortLimitsFixture, RefusalsPrintOneLineAndThenTheirCount) {
         Client refused(router, server.port());
         EXPECT_TRUE(refused.closedByServer());
     }
-    // Past the interval, the count of the refusals after the first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    std::istringstream log(testing::internal::GetCapturedStdout());
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(log, line);) lines.push_back(line);
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_LT(lines.size(), static_cast<size_t>(kRefused)) << "fewer lines than refusals";
-    EXPECT_EQ(lines[0].rfind("Opal debug server: closing connection from 127.0.0.1:", 0), 0u) << lines[0];
-    const std::regex count("Opal debug server: closed ([0-9]+) more connections?: more than 64 connections");
-    int counted = 0;
-    for (size_t n = 1; n < lines.size(); ++n) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(lines[n], match, count)) << lines[n];
-        counted += std::stoi(match[1]);
-    }
-    EXPECT_EQ(counted, kRefused - 1);
+    // Past the interval, the count of the refusals after the first: the
+    // refusals the lines after the first count, and whether each of them is
+    // such a count.
+    const auto countsIn = [](const std::string& log, bool& allCounts) {
+        const std::regex count(
+            "Opal debug server: closed ([0-9]+) more connections?: more than 64 connections");
+        std::istringstream lines(log);
+        std::string line;
+        std::getline(lines, line);
+        int counted = 0;
+        allCounts = true;
+        for (std::smatch match; std::getline(lines, line);) {
+            if (std::regex_match(line, match, count))
+                counted += std::stoi(match[1]);
+            else
+                allCounts = false;
+        }
+        return counted;
+    };
+    bool allCounts = true;
+    EXPECT_TRUE(zrk_test::waitWithin([&] { return countsIn(capturedSoFar(), allCounts) >= kRefused - 1; },
+                                     std::chrono::seconds(5), std::chrono::milliseconds(10)))
+        << "the count of the later refusals never came";
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.rfind("Opal debug server: closing connection from 127.0.0.1:", 0), 0u) << log;
+    EXPECT_LT(std::count(log.begin(), log.end(), '\n'), kRefused) << "fewer lines than refusals";
+    EXPECT_EQ(countsIn(log, allCounts), kRefused - 1) << log;
+    EXPECT_TRUE(allCounts) << log;
 }
 
 // A bound over all connections of the given MiB, far below each one's own.
@@ -393,15 +465,28 @@ protected:
     // request, a large answer.
     void offerBig() {
         local.offer("test_big", [this](OpalReceivedRequest& request) {
+            ++bigAsked;
             request.beginResponse().writeString(std::string(TestInstance::argN(request), 'x'));
             request.finishResponse(*local.sendInterface);
         });
+    }
+    // Delivers the router's messages on this thread until `done` holds;
+    // false after 5 s of the process's time without it.
+    bool deliverUntil(const std::function<bool()>& done) {
+        return zrk_test::waitWithin(
+            [&] {
+                router.processPendingMessages(false);
+                return done();
+            },
+            std::chrono::seconds(5));
     }
     Words askBig(uint64_t mine, uint64_t request, size_t bytes) {
         return messageWords("{jsonrpc:'2.0',id:" + std::to_string(mine << 32 | request) +
                             ",method:'test_big',params:{instId:" + std::to_string(local.getInstId()) +
                             ",n:" + std::to_string(bytes) + "}}");
     }
+    // The test_big requests the local instance has answered.
+    size_t bigAsked = 0;
     rvx::OpalRouter router;
     TestInstance local{router, "component.local"};
     rvx::OpalServer server{router, "127.0.0.1", 0, limits()};
@@ -449,25 +534,25 @@ TEST_F(KeptBytesFixture, UnsentOutputOverAllConnectionsClosesTheOneThatReadsNoth
     // Small requests for large answers, so that what the client keeps is its
     // unsent output, beyond what the sockets take.
     offerBig();
+    const auto gone = [&] {
+        pollfd gone{deaf.fd(), POLLRDHUP, 0};
+        return ::poll(&gone, 1, 0) > 0;
+    };
     bool closed = false;
     for (uint64_t request = 2; request < 200 && !closed; ++request) {
         const Words ask = askBig(deafId, request, 256 << 10);
         const size_t bytes = ask.size() * sizeof(uint64_t);
         closed = ::send(deaf.fd(), ask.data(), bytes, MSG_NOSIGNAL) != static_cast<ssize_t>(bytes);
-        // Delivered and answered for a while before the next.
-        for (int n = 0; n < 20 && !closed; ++n) {
-            router.processPendingMessages(false);
-            pollfd gone{deaf.fd(), POLLRDHUP, 0};
-            closed = ::poll(&gone, 1, 1) > 0;
-        }
+        // Answered before the next.
+        ASSERT_TRUE(deliverUntil([&] { return closed || gone() || bigAsked == request - 1; }))
+            << "request " << request << " was not answered";
+        closed = closed || gone();
     }
-    EXPECT_TRUE(closed);
+    EXPECT_TRUE(closed || deliverUntil(gone))
+        << "the deaf client was not closed after " << bigAsked << " answers";
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(closedForTheBound(log, "stalled")) << log;
-    const Words ping = messageWords("{jsonrpc:'2.0',id:" + std::to_string(idleId << 32 | 2) +
-                                    ",method:'instance_ping',params:{instId:0,payload:7}}");
-    idle.sendWords(ping);
-    EXPECT_EQ(idle.receive(), responseWords(idleId << 32 | 2, "result:7"));
+    EXPECT_TRUE(idle.answersPing(idleId));
 }
 
 // Three clients ask for answers and read none; then a client that reads asks
@@ -477,12 +562,6 @@ TEST_F(KeptBytesFixture, UnsentOutputOverAllConnectionsClosesTheOneThatReadsNoth
 // its answer.
 TEST_F(ReaderFixture, TheBoundClosesThoseWhosePeerTakesNothingAndServesTheReader) {
     offerBig();
-    const auto deliver = [this] {
-        for (int n = 0; n < 20; ++n) {
-            router.processPendingMessages(false);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    };
     std::vector<std::unique_ptr<Client>> deaf;
     const int small = 4096;
     for (int n = 0; n < 3; ++n) {
@@ -492,7 +571,8 @@ TEST_F(ReaderFixture, TheBoundClosesThoseWhosePeerTakesNothingAndServesTheReader
         const uint64_t id = deaf.back()->registerAs("client.deaf" + std::to_string(n));
         ASSERT_GE(id, 2u);
         deaf.back()->sendWords(askBig(id, 2, 7 << 20));
-        deliver();
+        ASSERT_TRUE(deliverUntil([&] { return bigAsked == deaf.size(); }))
+            << "the local instance answered " << bigAsked << " of " << deaf.size();
     }
     // The reader's socket takes as little as the others', so that its answer
     // waits in the server as theirs do.
