@@ -28,16 +28,6 @@ struct BehaviourList {
         callId.append(other.callId);
         normal.append(other.normal);
     }
-    // Whether a call walks this list: every call-id list, and two normal
-    // bindings or more. A list of one normal binding becomes the call entry
-    // itself.
-    bool walkedByACall() const { return !callId.empty() || normal.size() > 1; }
 };
-
-// The active list of a connector that reaches nothing.
-inline const BehaviourList kNoBehaviours;
-
-// One of a list's two parts.
-using BehaviourPart = BindingList BehaviourList::*;
 
 }  // namespace loom

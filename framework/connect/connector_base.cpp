@@ -62,12 +62,6 @@ void ConnectorBase::removeCallIdBinding(const Binding& binding) {
     removeCallIdPrecallBinding(binding);
 }
 
-void ConnectorBase::blankInJoinedList(BehaviourPart part, const Binding& binding) {
-    const RareParts* rare = rarePartsMade();
-    if (BehaviourList* joined = rare != nullptr ? rare->joined.made() : nullptr)
-        (joined->*part).replaceLast(binding, Binding{});
-}
-
 ConnectorBase::CallIds& ConnectorBase::callIds() {
     MadeOnFirstUse<CallIds>& ids = rareRegistry().callIds;
     if (ids.made() == nullptr) ids.make().current = CallId{this, 1};

@@ -120,14 +120,8 @@ protected:
     const BehaviourList& defaults() const { return rarelyRegistered().defaults; }
     // Room for a link layer's active list when it joins several lists; made
     // on first use and kept while the connector lives, since a call may be
-    // walking it. Every list a call walks is such a copy, the walking
-    // connector's own, fixed until its next resolve.
+    // walking it.
     BehaviourList& joinedList() { return rareRegistry().joined.make(); }
-    // A binding unbound (or gone with its connector) while a call may be
-    // walking this connector's copy: its last entry there is blanked (a null
-    // function), which the call skips. The copy is stale by then, and the
-    // next resolve makes it again.
-    void blankInJoinedList(BehaviourPart part, const Binding& binding);
 
     // The id a call-id call hands on; the next call takes the next one.
     CallId takeCallId();

@@ -10,6 +10,8 @@ namespace {
 
 using LinkList = DirectedConnectorBase::LinkList;
 
+const BehaviourList kNoBehaviours;
+
 void dumpLinks(LinkList links, const char* what) {
     std::cout << links.size() << what;
     if (links.empty()) {
@@ -50,19 +52,15 @@ const BehaviourList* DirectedConnectorBase::getActiveBehaviourList() {
 }
 
 // A list a call walks (every call-id list, two normal bindings or more) is
-// this connector's own copy, fixed until its next resolve: a binding that
-// adds one while it runs changes the next call, never the one walking, and
-// one removed before its turn is blanked there. A list that no call walks
-// (one normal binding) is shared: the connector's own bindings, or those of
-// the one connector it follows.
+// a copy fixed until the next resolve: a binding that adds or removes one
+// while it runs changes the next call, never the one walking. A list of
+// one normal binding is never walked, and is the connector's own.
 const BehaviourList* DirectedConnectorBase::resolve() {
     const BehaviourList& bound = ownBindings();
     const size_t follows = localOnly_ ? 0 : followed().size();
-    if (follows == 0 && !bound.walkedByACall()) return bound.empty() ? &kNoBehaviours : &bound;
-    if (bound.empty() && follows == 1) {
-        const BehaviourList* only = followed().front()->getActiveBehaviourList();
-        if (!only->walkedByACall()) return only;
-    }
+    const bool walked = !bound.callId.empty() || bound.normal.size() > 1;
+    if (follows == 0 && !walked) return bound.empty() ? &kNoBehaviours : &bound;
+    if (bound.empty() && follows == 1) return followed().front()->getActiveBehaviourList();
     BehaviourList& joined = joinedList();
     joined.clear();
     joined.append(bound);
@@ -70,44 +68,22 @@ const BehaviourList* DirectedConnectorBase::resolve() {
     return &joined;
 }
 
-// A dependent of the other kind (a link an interceptor admitted) does not
-// follow this connector.
-void DirectedConnectorBase::blankInFollowers(BehaviourPart part, const Binding& binding) {
-    for (DirectedConnectorBase* dependent : dependents()) {
-        if (dependent->localOnly_ || dependent->kind_ != kind_) continue;
-        dependent->blankInJoinedList(part, binding);
-        dependent->blankInFollowers(part, binding);
-    }
-}
-
-void DirectedConnectorBase::unbindInCopies(BehaviourPart part, const Binding& binding) {
-    markStale();
-    blankInJoinedList(part, binding);
-    blankInFollowers(part, binding);
-}
-
-void DirectedConnectorBase::withdrawOwnBindings() {
-    for (const BehaviourPart part : {&BehaviourList::normal, &BehaviourList::callId})
-        for (const Binding& binding : ownBindings().*part) blankInFollowers(part, binding);
-}
-
-// The precall bindings are the registry's own: a change there makes this
-// connector and its dependents stale, and a removal reaches the copies that
-// calls may be walking.
+// The precall bindings are the registry's own: a change there only makes
+// this connector and its dependents stale.
 void DirectedConnectorBase::addPrecallBinding(const Binding&) {
     markStale();
 }
 
-void DirectedConnectorBase::removePrecallBinding(const Binding& binding) {
-    unbindInCopies(&BehaviourList::normal, binding);
+void DirectedConnectorBase::removePrecallBinding(const Binding&) {
+    markStale();
 }
 
 void DirectedConnectorBase::addCallIdPrecallBinding(const Binding&) {
     markStale();
 }
 
-void DirectedConnectorBase::removeCallIdPrecallBinding(const Binding& binding) {
-    unbindInCopies(&BehaviourList::callId, binding);
+void DirectedConnectorBase::removeCallIdPrecallBinding(const Binding&) {
+    markStale();
 }
 
 bool DirectedConnectorBase::isCompatibleWith(Connectable* other) {

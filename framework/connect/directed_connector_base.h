@@ -55,9 +55,6 @@ protected:
     // Marks this connector and every resolved dependent that is not
     // local-only stale, resetting their call entries.
     void markStale();
-    // Before the connector goes: its own bindings are blanked in the copies
-    // of the connectors that follow it.
-    void withdrawOwnBindings();
 
 private:
     // The connectors whose lists resolution appends (kind 1: connected to;
@@ -71,11 +68,6 @@ private:
     // Whether resolving this connector would reach `target`.
     bool resolutionReaches(const DirectedConnectorBase* target) const;
     bool wouldCloseCycle(const DirectedConnectorBase* other) const;
-    // Blanks `binding` in the copy of each connector that follows this one,
-    // once for each path, as resolution appended it once for each.
-    void blankInFollowers(BehaviourPart part, const Binding& binding);
-    // An own binding removed: this connector's copy and its followers'.
-    void unbindInCopies(BehaviourPart part, const Binding& binding);
     // Removes every link in both directions; `notifySelf` also resets this
     // connector (not possible once its typed part is gone).
     void unlinkAll(bool notifySelf);

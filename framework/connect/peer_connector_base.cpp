@@ -50,50 +50,27 @@ void PeerConnectorBase::formGroup() {
     group->members.assign(members.begin(), members.end());
 }
 
-// As for directed connectors, a list a call walks is the calling member's
-// own copy, fixed until its next resolve, so that a change of the net while
-// the call runs (the group dissolved, a member gone) leaves it whole. A list
-// that no call walks is the one bound member's own.
 const BehaviourList* PeerConnectorBase::getActiveBehaviourList() {
     if (group_ == nullptr) formGroup();
-    const std::vector<PeerConnectorBase*>& members = group_->members;
-    const BehaviourList* bound = &kNoBehaviours;
-    std::size_t boundMembers = 0;
-    for (const PeerConnectorBase* member : members) {
-        if (member->ownBindings().empty()) continue;
-        bound = &member->ownBindings();
-        ++boundMembers;
+    PeerGroup& group = *group_;
+    if (!group.resolved) {
+        group.active.clear();
+        for (const PeerConnectorBase* member : group.members) group.active.append(member->ownBindings());
+        group.resolved = true;
     }
-    if (boundMembers <= 1 && !bound->walkedByACall()) return bound;
-    BehaviourList& joined = joinedList();
-    joined.clear();
-    for (const PeerConnectorBase* member : members) joined.append(member->ownBindings());
-    return &joined;
-}
-
-void PeerConnectorBase::blankInNet(BehaviourPart part, const Binding& binding) {
-    if (group_ == nullptr) formGroup();
-    for (PeerConnectorBase* member : group_->members) member->blankInJoinedList(part, binding);
-}
-
-void PeerConnectorBase::withdrawOwnBindings() {
-    if (ownBindings().empty()) return;
-    for (const BehaviourPart part : {&BehaviourList::normal, &BehaviourList::callId})
-        for (const Binding& binding : ownBindings().*part) blankInNet(part, binding);
+    return &group.active;
 }
 
 void PeerConnectorBase::addPrecallBinding(const Binding&) {
     changeGroup();
 }
-void PeerConnectorBase::removePrecallBinding(const Binding& binding) {
-    blankInNet(&BehaviourList::normal, binding);
+void PeerConnectorBase::removePrecallBinding(const Binding&) {
     changeGroup();
 }
 void PeerConnectorBase::addCallIdPrecallBinding(const Binding&) {
     changeGroup();
 }
-void PeerConnectorBase::removeCallIdPrecallBinding(const Binding& binding) {
-    blankInNet(&BehaviourList::callId, binding);
+void PeerConnectorBase::removeCallIdPrecallBinding(const Binding&) {
     changeGroup();
 }
 

@@ -1,6 +1,6 @@
 // The link layer of peer connectors: symmetric links, and a peer group formed
-// on demand as the connected set of linked connectors, whose members' own
-// bindings make the active behaviour list of each member.
+// on demand as the connected set of linked connectors, whose active behaviour
+// list serves every member.
 #pragma once
 
 #include <vector>
@@ -14,6 +14,8 @@ class PeerConnectorBase;
 
 struct PeerGroup {
     std::vector<PeerConnectorBase*> members;
+    BehaviourList active;
+    bool resolved = false;
 };
 
 class PeerConnectorBase : public virtual ConnectorBase, public InvokeBase {
@@ -46,15 +48,7 @@ public:
     const PeerList& peers() const { return peers_; }
     const PeerGroup* group() const { return group_; }
 
-protected:
-    // Before the connector goes: its own bindings are blanked in the copies
-    // of the members of its net.
-    void withdrawOwnBindings();
-
 private:
-    // Blanks `binding` in the copy of each member of this connector's net,
-    // this one included.
-    void blankInNet(BehaviourPart part, const Binding& binding);
     // Dissolves the group, or resets this connector's call entry when it
     // belongs to none.
     void changeGroup();

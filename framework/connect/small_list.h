@@ -70,19 +70,6 @@ public:
         return false;
     }
 
-    // Overwrites the last element equal to `value` with `with`; false when
-    // there is none.
-    bool replaceLast(const T& value, const T& with) {
-        T* items = data();
-        for (std::uint32_t i = size_; i-- > 0;) {
-            if (items[i] == value) {
-                items[i] = with;
-                return true;
-            }
-        }
-        return false;
-    }
-
     // Removes every element equal to `value`; answers how many there were.
     std::size_t removeAll(const T& value) {
         T* items = data();

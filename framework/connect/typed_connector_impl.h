@@ -38,8 +38,7 @@ R ConcreteConnectorBaseN<R(A...)>::resolveAndCall(void* self, A... args) {
 }
 
 // Each binding gets the caller's arguments afresh (a by-value class argument
-// is copied for each); the last binding called gives the call's result. A
-// binding blanked during the call (unbound before its turn) is skipped.
+// is copied for each); the last binding's result is the call's result.
 // Inlined into each broadcast strategy, so that the arguments stay in
 // registers rather than being passed by reference through a call.
 template <class R, class... A>
@@ -47,12 +46,10 @@ template <class List>
 __attribute__((always_inline)) inline R ConcreteConnectorBaseN<R(A...)>::callEach(const List& list,
                                                                                   A&... args) {
     if constexpr (std::is_void_v<R>) {
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i].function != nullptr) invokeBoundMember(list[i], args...);
+        for (size_t i = 0; i < list.size(); ++i) invokeBoundMember(list[i], args...);
     } else {
         R result{};
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i].function != nullptr) result = invokeBoundMember(list[i], args...);
+        for (size_t i = 0; i < list.size(); ++i) result = invokeBoundMember(list[i], args...);
         return result;
     }
 }
@@ -81,13 +78,11 @@ R ConcreteConnectorBaseN<R(A...)>::callWithCallIds(void* self, A... args) {
         return reinterpret_cast<CallIdFunction>(binding.function)(binding.object, id, args...);
     };
     if constexpr (std::is_void_v<R>) {
-        for (size_t i = 0; i < active.callId.size(); ++i)
-            if (active.callId[i].function != nullptr) callWithId(active.callId[i]);
+        for (size_t i = 0; i < active.callId.size(); ++i) callWithId(active.callId[i]);
         callEach(active.normal, args...);
     } else {
         R result{};
-        for (size_t i = 0; i < active.callId.size(); ++i)
-            if (active.callId[i].function != nullptr) result = callWithId(active.callId[i]);
+        for (size_t i = 0; i < active.callId.size(); ++i) result = callWithId(active.callId[i]);
         if (!active.normal.empty()) result = callEach(active.normal, args...);
         return result;
     }
@@ -132,7 +127,6 @@ DirectedConnectorN<R(A...)>::DirectedConnectorN(int32_t kind) : DirectedConnecto
 
 template <class R, class... A>
 DirectedConnectorN<R(A...)>::~DirectedConnectorN() {
-    withdrawOwnBindings();
     disconnectAll();
 }
 
@@ -160,7 +154,6 @@ PeerConnectorN<R(A...)>::PeerConnectorN() = default;
 
 template <class R, class... A>
 PeerConnectorN<R(A...)>::~PeerConnectorN() {
-    withdrawOwnBindings();
     disconnectAll();
 }
 
