@@ -4,8 +4,8 @@
 // up to a tail of pairs added since the last lookup: most numbers have one
 // register, and a table adds them in ascending order, which only appends.
 // Pairs added out of order wait in the tail, which the next lookup sorts
-// and merges in one pass, so that adding n registers in any order costs
-// O(n log n).
+// and merges in one pass, so that adding n registers in any order, with no
+// lookup between the out-of-order adds, costs O(n log n).
 #pragma once
 
 #include <algorithm>

@@ -74,7 +74,9 @@ TEST(QEDIRegisterIndex, AnyOrderOfAddingListsEachNumbersRegistersInOrder) {
             std::map<uint32_t, std::vector<uint32_t>> expected;
             for (uint32_t i = 0; i < order.numbers.size(); ++i) {
                 const uint32_t number = order.numbers[i];
-                if (lookUpBetween) ASSERT_EQ(registersOf(index, number), expected[number]);
+                if (lookUpBetween) {
+                    ASSERT_EQ(registersOf(index, number), expected[number]);
+                }
                 index.add(number, i);
                 expected[number].push_back(i);
             }
