@@ -97,15 +97,23 @@ struct Rates {
     double processSeconds = 0;
 };
 
+// The calls and their times as the wait sees the count reach calls (more
+// where the waiting thread was held off past a period).
 Rates countCalls(int calls) {
     const int gui = g_guiCalls;
     const int idle = g_idleCalls;
     const auto wall = Clock::now();
     zrk_test::ProcessClock clock;
+    Rates seen;
     zrk_test::waitWithin(
-        clock, [&] { return g_guiCalls - gui >= calls; }, std::chrono::seconds(10));
-    return {g_guiCalls - gui, g_idleCalls - idle, std::chrono::duration<double>(Clock::now() - wall).count(),
-            clock.seconds()};
+        clock,
+        [&] {
+            seen = {g_guiCalls - gui, g_idleCalls - idle, std::chrono::duration<double>(Clock::now() - wall).count(),
+                    clock.seconds()};
+            return seen.guiCalls >= calls;
+        },
+        std::chrono::seconds(10));
+    return seen;
 }
 
 // A period of 50 ms gives 20 calls a second. The wall clock paces the calls,
@@ -123,7 +131,7 @@ TEST(GUIPollSimulation, WhileRunningTheWindowIsCalledAboutTwentyTimesASecond) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         running = countCalls(kCalls);
     });
-    EXPECT_EQ(running.guiCalls, kCalls);
+    EXPECT_GE(running.guiCalls, kCalls);
     EXPECT_LE(running.guiCalls / running.wallSeconds, kMostCallsPerSecond);
     EXPECT_GE(running.guiCalls / running.processSeconds, kFewestCallsPerSecond);
     EXPECT_EQ(running.idleCalls, 0);
@@ -137,7 +145,7 @@ TEST(GUIPollSimulation, WhileStoppedIdleNotificationsCallTheWindowOncePerPeriod)
         zrk_test::waitWithin([] { return g_idleCalls != 0; }, std::chrono::seconds(10));
         stopped = countCalls(kCalls);
     });
-    EXPECT_EQ(stopped.guiCalls, kCalls);
+    EXPECT_GE(stopped.guiCalls, kCalls);
     EXPECT_LE(stopped.guiCalls / stopped.wallSeconds, kMostCallsPerSecond);
     EXPECT_GE(stopped.guiCalls / stopped.processSeconds, kFewestCallsPerSecond);
     EXPECT_GE(stopped.idleCalls, stopped.guiCalls - 1) << "the window is called only on idle notifications";
