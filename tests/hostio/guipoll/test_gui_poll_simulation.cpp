@@ -108,8 +108,8 @@ Rates countCalls(int calls) {
     zrk_test::waitWithin(
         clock,
         [&] {
-            seen = {g_guiCalls - gui, g_idleCalls - idle, std::chrono::duration<double>(Clock::now() - wall).count(),
-                    clock.seconds()};
+            seen = {g_guiCalls - gui, g_idleCalls - idle,
+                    std::chrono::duration<double>(Clock::now() - wall).count(), clock.seconds()};
             return seen.guiCalls >= calls;
         },
         std::chrono::seconds(10));
