@@ -1,6 +1,7 @@
 #include "tests/support/process_clock.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -143,6 +144,17 @@ void awaitOrEnd(const std::function<bool()>& done, std::chrono::milliseconds wit
     std::fprintf(stderr, "%s: %s\n", what,
                  clock.notWithin(std::chrono::duration<double>(within).count()).c_str());
     std::_Exit(1);
+}
+
+bool readableWithin(int fd, std::chrono::milliseconds within) {
+    pollfd ready{fd, POLLIN, 0};
+    return waitWithin([&] { return ::poll(&ready, 1, 0) == 1; }, within);
+}
+
+void endAfter(std::chrono::milliseconds within, const char* what) {
+    std::thread([within, what] {
+        awaitOrEnd([] { return false; }, within, what, std::chrono::milliseconds(10));
+    }).detach();
 }
 
 }  // namespace zrk_test

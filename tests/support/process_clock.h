@@ -68,4 +68,12 @@ bool waitWithin(ProcessClock& clock, const std::function<bool()>& done, std::chr
 void awaitOrEnd(const std::function<bool()>& done, std::chrono::milliseconds within, const char* what,
                 std::chrono::microseconds every = std::chrono::milliseconds(1));
 
+// Whether `fd` has input (or its end) within `within` of this process's
+// time.
+bool readableWithin(int fd, std::chrono::milliseconds within);
+
+// Ends the process with `what` once `within` of its time has passed, from a
+// thread of its own: the guard of a process that might hang rather than end.
+void endAfter(std::chrono::milliseconds within, const char* what);
+
 }  // namespace zrk_test

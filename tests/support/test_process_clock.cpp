@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -89,6 +90,36 @@ TEST(ProcessClock, AnEndedProcessLeavesTheClockRunning) {
     zrk_test::ProcessClock clock({gone});
     EXPECT_TRUE(zrk_test::waitWithin(
         clock, [&] { return clock.seconds() > 1.2; }, std::chrono::milliseconds(5000)));
+}
+
+TEST(ReadableWithin, SeesInputAndTheEndButWaitsOutSilence) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    EXPECT_FALSE(zrk_test::readableWithin(ends[0], std::chrono::milliseconds(50))) << "nothing was written";
+    ASSERT_EQ(write(ends[1], "x", 1), 1);
+    EXPECT_TRUE(zrk_test::readableWithin(ends[0], std::chrono::milliseconds(50))) << "a byte waits";
+    char byte;
+    ASSERT_EQ(read(ends[0], &byte, 1), 1);
+    close(ends[1]);
+    EXPECT_TRUE(zrk_test::readableWithin(ends[0], std::chrono::milliseconds(50))) << "the writer is gone";
+    close(ends[0]);
+}
+
+TEST(EndAfterDeathTest, EndsAHungProcessWithItsMessageAndSparesOneThatEnds) {
+    EXPECT_EXIT(
+        {
+            zrk_test::endAfter(std::chrono::milliseconds(100), "the step hung");
+            // Far past the guard's time; a guard that never fires ends here.
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+            std::_Exit(3);
+        },
+        testing::ExitedWithCode(1), "^the step hung: not within 0.1 s");
+    EXPECT_EXIT(
+        {
+            zrk_test::endAfter(std::chrono::seconds(30), "the step hung");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
