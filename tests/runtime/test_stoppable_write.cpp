@@ -5,6 +5,7 @@
 // goes on taking gets every byte.
 #include "runtime/interruption.h"
 #include "runtime/output_file.h"
+#include "tests/support/process_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ using namespace std::chrono_literals;
 const std::string kBlock(64 * 1024, 'x');
 
 // Each scenario runs in a process of its own; a failed check ends it with
-// its own status, and a write held for good by the alarm.
+// its own status, and a write held for good by the guard.
 void requireOfTerminal(bool holds, int status) {
     if (!holds) std::_Exit(status);
 }
@@ -47,7 +48,7 @@ struct RawTerminal {
 // the write went through, and whether it was given up.
 template <class Reader>
 std::pair<bool, bool> writeThroughAStop(Reader reader) {
-    ::alarm(60);
+    zrk_test::endAfter(std::chrono::seconds(60), "a write held for good");
     RawTerminal terminal;
     glr::HeldOutputFile output(glr::HeldOutputFile::GivenDescriptor{terminal.master});
     std::thread stop([] {

@@ -3,6 +3,7 @@
 #include "bus/fastram/fast_ram.h"
 #include "bus/fastram/fast_ram_config.h"
 #include "runtime/process_singleton.h"
+#include "tests/support/process_clock.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -147,9 +148,9 @@ TEST_F(FastRamConfigExit, GoodFileIsReadAndReturns) {
 // Acquires the fast RAM as the first bus master of a run does, with
 // GLINTRUN_FASTRAM naming `fileName`, in a process of its own (which makes
 // its configuration record here); exits with 0 when the file was taken. The
-// alarm ends a process that hangs instead of ending.
+// guard ends a process that hangs instead of ending.
 void acquireFastRam(const std::string& fileName) {
-    ::alarm(30);
+    zrk_test::endAfter(std::chrono::seconds(30), "the fast RAM's acquisition hung");
     ::setenv(kVariable, fileName.c_str(), 1);
     if (!FastRAM::getConfig().valid()) std::_Exit(2);
     const ProcessSingleton::Pointer<FastRAM::BusMaster> fastRam(FastRAM::kFastRAMSingletonName);

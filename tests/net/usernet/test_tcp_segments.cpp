@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "tests/net/usernet/tcp_fixture.h"
+#include "tests/support/process_clock.h"
 
 namespace usernet_test {
 namespace {
@@ -182,7 +183,7 @@ TEST(UserNetTcpSegments, AWindowScaleAbove14CountsAs14) {
 TEST(UserNetTcpSegments, AnMssOfZeroIsIgnoredAndNeverStopsTheStack) {
     EXPECT_EXIT(
         {
-            alarm(5);
+            zrk_test::endAfter(std::chrono::seconds(5), "the stack hung");
             TcpFixture f;
             TcpFields syn;
             syn.sequence = TcpFixture::kGuestIsn;
@@ -230,7 +231,7 @@ TEST(UserNetTcpSegments, AForwardedConnectionSendsItsSynAndTakesATakenKey) {
 TEST(UserNetTcpSegments, AForwardedConnectionAnsweredWithAPlainAckStillMovesData) {
     EXPECT_EXIT(
         {
-            alarm(5);
+            zrk_test::endAfter(std::chrono::seconds(5), "the stack hung");
             TcpFixture f(ip("172.20.51.253"), 50000);
             f.world.connectState = host_tcp_socket::kConnected;
             f.stack.tcp.set_options({"tcp.recv_limit", "4k"});
