@@ -1,6 +1,7 @@
 #include "runtime/output_file.h"
 
 #include "runtime/interruption.h"
+#include "tests/support/process_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -186,9 +187,8 @@ TEST_F(OutputFile, ATerminalsMasterSideIsWrittenThroughTheDescriptorGiven) {
         glr::HeldOutputFile output(glr::HeldOutputFile::GivenDescriptor{master});
         EXPECT_TRUE(output.write("shown\n", 6));
     }
-    pollfd state{terminal, POLLIN, 0};
     char shown[16] = {};
-    ASSERT_EQ(poll(&state, 1, 10000), 1);
+    ASSERT_TRUE(zrk_test::readableWithin(terminal, std::chrono::seconds(10)));
     EXPECT_EQ(read(terminal, shown, sizeof shown), 6);
     EXPECT_STREQ(shown, "shown\n");
     close(terminal);

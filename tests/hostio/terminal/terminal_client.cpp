@@ -79,7 +79,7 @@ Bytes TerminalClient::receiveUntilQuiet(std::chrono::milliseconds quiet) {
     Bytes bytes;
     for (;;) {
         pollfd wait{fd_, POLLIN, 0};
-        if (::poll(&wait, 1, static_cast<int>(quiet.count())) <= 0) return bytes;
+        if (!waitUntil([&] { return ::poll(&wait, 1, 0) > 0; }, quiet)) return bytes;
         uint8_t buffer[4096];
         const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
         if (got <= 0) return bytes;
@@ -89,7 +89,7 @@ Bytes TerminalClient::receiveUntilQuiet(std::chrono::milliseconds quiet) {
 
 bool TerminalClient::closedByPeer(std::chrono::milliseconds limit) {
     pollfd wait{fd_, POLLIN, 0};
-    if (::poll(&wait, 1, static_cast<int>(limit.count())) <= 0) return false;
+    if (!waitUntil([&] { return ::poll(&wait, 1, 0) > 0; }, limit)) return false;
     uint8_t byte;
     return recv(fd_, &byte, 1, MSG_PEEK) == 0;
 }

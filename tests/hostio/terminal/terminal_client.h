@@ -21,7 +21,8 @@ loom::Params quietProperties(const loom::Params& extra = {});
 
 using zrk_test::freePort;
 
-// Polls `condition` every millisecond for up to `limit`.
+// Polls `condition` every millisecond for up to `limit` of the time of this
+// process and those it started.
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
 
@@ -35,7 +36,8 @@ public:
 
     void send(const std::string& text);
     void send(const Bytes& bytes);
-    // Reads until `count` bytes arrived or `limit` passed.
+    // Reads until `count` bytes arrived or `limit` passed; times are
+    // counted as waitUntil counts them.
     Bytes receive(std::size_t count, std::chrono::milliseconds limit = std::chrono::milliseconds(3000));
     // Reads what arrives until nothing came for `quiet`.
     Bytes receiveUntilQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(300));

@@ -1,4 +1,5 @@
 #include "tests/net/pipe/pipe_peer.h"
+#include "tests/support/process_clock.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -27,8 +28,7 @@ PipePeer::~PipePeer() {
 }
 
 bool PipePeer::accept(int milliseconds) {
-    pollfd ready{listener_, POLLIN, 0};
-    if (poll(&ready, 1, milliseconds) != 1) return false;
+    if (!zrk_test::readableWithin(listener_, std::chrono::milliseconds(milliseconds))) return false;
     connection_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     return connection_ >= 0;
 }
@@ -56,8 +56,7 @@ void PipePeer::sendData(uint16_t status, const Bytes& frame) {
 
 bool PipePeer::readExactly(uint8_t* into, std::size_t count, int milliseconds) {
     for (std::size_t have = 0; have < count;) {
-        pollfd ready{connection_, POLLIN, 0};
-        if (poll(&ready, 1, milliseconds) != 1) return false;
+        if (!zrk_test::readableWithin(connection_, std::chrono::milliseconds(milliseconds))) return false;
         const ssize_t got = recv(connection_, into + have, count - have, 0);
         if (got <= 0) return false;
         have += static_cast<std::size_t>(got);

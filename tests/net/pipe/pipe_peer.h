@@ -17,14 +17,14 @@ public:
     ~PipePeer();
 
     uint16_t port() const { return port_; }
-    // Waits for the client; false after `milliseconds`.
+    // Waits for the client; false after `milliseconds` of the process's time.
     bool accept(int milliseconds = 5000);
     void sendRaw(const Bytes& bytes);
     void sendMessage(uint8_t type, const Bytes& payload);
     void sendWelcome();
     void sendData(uint16_t status, const Bytes& frame);
     // The next whole message, header included; nullopt when none comes in
-    // `milliseconds` or the connection ended.
+    // `milliseconds` of the process's time or the connection ended.
     std::optional<Bytes> readMessage(int milliseconds = 5000);
     // Closes the accepted connection.
     void closeConnection();

@@ -1,4 +1,5 @@
 #include "tests/net/tun/tap_namespace.h"
+#include "tests/support/process_clock.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -125,8 +126,7 @@ bool PacketSocket::send(const Bytes& frame) {
 std::optional<Bytes> PacketSocket::receive(uint16_t etherType, int milliseconds) {
     Bytes frame(65536);
     for (;;) {
-        pollfd ready{fd_, POLLIN, 0};
-        if (poll(&ready, 1, milliseconds) != 1) return std::nullopt;
+        if (!zrk_test::readableWithin(fd_, std::chrono::milliseconds(milliseconds))) return std::nullopt;
         const ssize_t got = recv(fd_, frame.data(), frame.size(), 0);
         if (got >= 14 && (frame[12] << 8 | frame[13]) == etherType) {
             frame.resize(static_cast<std::size_t>(got));

@@ -12,6 +12,7 @@
 #include "peripherals/uart/uart_output_file.h"
 #include "runtime/process_exit.h"
 #include "tests/peripherals/uart/temp_files.h"
+#include "tests/support/process_clock.h"
 
 namespace {
 
@@ -23,11 +24,10 @@ void put(UartOutputFile& output, const std::string& text) {
     for (const char c : text) ASSERT_TRUE(output.put(static_cast<uint8_t>(c), false));
 }
 
-// What the terminal's other side reads within `ms`.
+// What the terminal's other side reads within `ms` of the process's time.
 std::string readWithin(int fd, int ms) {
-    pollfd state{fd, POLLIN, 0};
     char bytes[64];
-    if (::poll(&state, 1, ms) != 1) return "";
+    if (!zrk_test::readableWithin(fd, std::chrono::milliseconds(ms))) return "";
     const ssize_t got = ::read(fd, bytes, sizeof bytes);
     return got > 0 ? std::string(bytes, static_cast<size_t>(got)) : "";
 }
