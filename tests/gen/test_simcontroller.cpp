@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/process_clock.h"
+
 namespace {
 
 using rvx::rvx_simcontroller;
@@ -87,7 +89,8 @@ TEST(SimController, StopWhileStoppedDoesNothingAndRunResumes) {
     RecordingCallback callback;
     controller.add_callback(&callback);
     std::thread simulation([&] { controller.stop_acknowledge(nullptr); });
-    while (controller.state() != rvx_simcontroller::kStopped) std::this_thread::yield();
+    zrk_test::awaitOrEnd([&] { return controller.state() == rvx_simcontroller::kStopped; },
+                         std::chrono::seconds(30), "the controller never stopped");
     controller.stop();
     EXPECT_EQ(controller.state(), rvx_simcontroller::kStopped);
     controller.run();
@@ -116,7 +119,8 @@ TEST(SimController, RemovalWaitsForACallUnderWay) {
     slow.finished = &finished;
     controller.add_callback(&slow);
     std::thread notifier([&] { controller.notify_debuggable_all(); });
-    while (!entered) std::this_thread::yield();
+    zrk_test::awaitOrEnd([&] { return entered.load(); }, std::chrono::seconds(30),
+                         "the callback was never called");
     controller.remove_callback(&slow);
     EXPECT_TRUE(finished);
     notifier.join();

@@ -17,6 +17,7 @@
 #include "hostio/bridges/python_script.h"
 #include "runtime/run_files.h"
 #include "script_dir.h"
+#include "tests/support/process_clock.h"
 
 namespace bridges_test {
 namespace {
@@ -373,7 +374,8 @@ TEST(PythonScriptDeathTest, AnEndThatLeavesTheScriptInUseStillCountsTheFailuresH
                 uint32_t held = 0;
                 script.callInt("hold", {}, &held);
             }).detach();
-            while (!std::filesystem::exists(entered)) std::this_thread::yield();
+            zrk_test::awaitOrEnd([&] { return std::filesystem::exists(entered); }, std::chrono::seconds(30),
+                                 "the script's call never began");
             script.unload();
             std::cout.flush();
             std::fflush(nullptr);

@@ -264,7 +264,8 @@ TEST(RequestSender, ThreadWithoutQueueWaitsForAResponseDeliveredElsewhere) {
     OpalOutgoingRequest request;
     beginPing(request);
     std::thread deliverer([&] {
-        while (request.pendingIn.load() == nullptr) std::this_thread::yield();
+        zrk_test::awaitOrEnd([&] { return request.pendingIn.load() != nullptr; }, std::chrono::seconds(30),
+                             "the request never waited for its response");
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         rig.sender.pendingRequests.opalHandleMessage(responseWords(request.requestId, "result:9").data());
     });
@@ -283,7 +284,8 @@ TEST(RequestSender, AbandonedWaitEndsAsInterruptedByPolicy) {
         OpalOutgoingRequest request;
         beginPing(request);
         std::thread abandoner([&] {
-            while (request.pendingIn.load() == nullptr) std::this_thread::yield();
+            zrk_test::awaitOrEnd([&] { return request.pendingIn.load() != nullptr; },
+                                 std::chrono::seconds(30), "the request never waited for its response");
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             request.abandon();
         });
