@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
-#include <thread>
 
 #include "net/pipe/pkt_pipe.h"
 #include "tests/net/pipe/pipe_peer.h"
 #include "tests/support/fuzz_input.h"
 #include "tests/support/fuzz_network.h"
+#include "tests/support/process_clock.h"
 
 namespace {
 
@@ -40,12 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         peer.sendRaw(pipe_test::Bytes(data, data + size));
         peer.closeConnection();
     }
-    // The peer gone, the receive thread must end by itself.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (threadCount() > threads) {
-        require(std::chrono::steady_clock::now() < deadline);
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
+    // The peer gone, the receive thread must end by itself, within 5 s of
+    // the process's time.
+    require(zrk_test::waitWithin([&] { return threadCount() <= threads; }, std::chrono::seconds(5),
+                                 std::chrono::microseconds(100)));
     pipe.Stop();
     for (uint32_t frames = 0; pipe.RxPending(); ++frames) {
         require(frames < PktPipe::kQueueSlots);

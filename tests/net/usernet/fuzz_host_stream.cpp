@@ -11,7 +11,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -21,6 +20,7 @@
 #include "tests/net/usernet/tcp_fixture.h"
 #include "tests/support/fuzz_input.h"
 #include "tests/support/fuzz_network.h"
+#include "tests/support/process_clock.h"
 
 namespace {
 
@@ -32,13 +32,12 @@ using usernet_test::kStackMac;
 using usernet_test::Parsed;
 using zrk_fuzz::FuzzInput;
 using zrk_fuzz::require;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kMaxRecords = 64;
 constexpr uint16_t kGuestPort = 41000;
-// Long enough for every timer but the retransmission's, which a guest that
-// acknowledges everything never needs.
-constexpr auto kLongestWait = std::chrono::seconds(5);
+// Seconds of the process's time, long enough for every timer but the
+// retransmission's, which a guest that acknowledges everything never needs.
+constexpr double kLongestWait = 5;
 
 enum Record : uint8_t { kHostBytes, kHostUrgent, kHostClose, kGuestWindow, kGuestBytes, kCycles, kRecords };
 
@@ -76,9 +75,9 @@ public:
     // false when it did not complete.
     bool connect() {
         input(guest_.segment(kSyn));
-        const auto end = Clock::now() + kLongestWait;
+        zrk_test::ProcessClock clock;
         while (peer_ < 0 || !answered_) {
-            if (Clock::now() > end) return false;
+            if (clock.seconds() > kLongestWait) return false;
             if (peer_ < 0) peer_ = accept4(server, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             cycle();
         }
@@ -114,9 +113,9 @@ public:
         hostCloses();
         window_ = 0xFFFF;
         acknowledge();
-        const auto end = Clock::now() + kLongestWait;
+        zrk_test::ProcessClock clock;
         while (!guest_.finReceived) {
-            require(Clock::now() < end);
+            require(clock.seconds() < kLongestWait);
             cycle();
         }
         require(guest_.received == sent_);
