@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "hostio/bridges/vsocket_host.h"
 #include "tests/support/free_port.h"
 #include "tests/support/open_descriptors.h"
+#include "tests/support/process_clock.h"
 
 namespace bridges_test {
 namespace {
@@ -44,6 +46,11 @@ public:
     ~Listener() { ::close(fd_); }
     uint16_t port() const { return port_; }
     int accept() { return ::accept(fd_, nullptr, nullptr); }
+    // Whether a connection waits to be accepted.
+    bool pending() const {
+        pollfd ready{fd_, POLLIN, 0};
+        return ::poll(&ready, 1, 0) == 1;
+    }
 
 private:
     int fd_;
@@ -67,15 +74,19 @@ int32_t localAddress(VSocketHost& host, int32_t handle, uint8_t* buffer, uint32_
     return host.getsockname(handle, sink);
 }
 
-// Repeats `request` while it answers -6, for at most five seconds.
+// Repeats `request` every 10 ms while it answers `pending`, for at most five
+// seconds of the process's time; its last answer.
+template <class Request>
+int32_t untilNot(int32_t pending, Request request) {
+    int32_t result = pending;
+    zrk_test::waitWithin([&] { return (result = request()) != pending; }, std::chrono::seconds(5),
+                         std::chrono::milliseconds(10));
+    return result;
+}
+
 template <class Request>
 int32_t untilNotBlocking(Request request) {
-    int32_t result = KPX::kVSocketWouldBlock;
-    for (int n = 0; n < 500 && result == KPX::kVSocketWouldBlock; ++n) {
-        result = request();
-        if (result == KPX::kVSocketWouldBlock) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return result;
+    return untilNot(KPX::kVSocketWouldBlock, request);
 }
 
 TEST(VSocketCodes, HostErrorsTranslateThroughTheTable) {
@@ -138,16 +149,13 @@ TEST(VSocketHost, ConnectReportsProgressThenAlreadyThenConnected) {
     Listener listener(0);
     const int32_t filler = host.socket(kIPv4, kStream, 0);
     host.connect(filler, kLoopback, 4, listener.port());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(zrk_test::waitWithin([&] { return listener.pending(); }, std::chrono::seconds(5)))
+        << "the first connection never reached the accept queue";
     const int32_t handle = host.socket(kIPv4, kStream, 0);
     EXPECT_EQ(host.connect(handle, kLoopback, 4, listener.port()), -7);
     EXPECT_EQ(host.connect(handle, kLoopback, 4, listener.port()), -14);
     const int first = listener.accept();
-    int32_t result = -14;
-    for (int n = 0; n < 500 && result == -14; ++n) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        result = host.connect(handle, kLoopback, 4, listener.port());
-    }
+    const int32_t result = untilNot(-14, [&] { return host.connect(handle, kLoopback, 4, listener.port()); });
     // The call that sees the handshake complete answers 0, every later one -9.
     EXPECT_EQ(result, 0);
     EXPECT_EQ(host.connect(handle, kLoopback, 4, listener.port()), -9);

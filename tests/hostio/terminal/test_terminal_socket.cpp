@@ -256,9 +256,15 @@ TEST(TerminalOverflow, DropsWhileSendingNeitherRepeatNorSkipBytes) {
         received.insert(received.end(), part.begin(), part.end());
     }
     producer.join();
+    // The ring drains as the client reads; then the last bytes are on their way.
+    ASSERT_TRUE(waitUntil([&] {
+        const Bytes part = client.receive(4096, milliseconds(5));
+        received.insert(received.end(), part.begin(), part.end());
+        return ring.empty();
+    })) << ring.used()
+        << " bytes left in the ring";
     const Bytes rest = client.receiveUntilQuiet(milliseconds(500));
     received.insert(received.end(), rest.begin(), rest.end());
-    ASSERT_TRUE(ring.empty());
 
     std::size_t next = 0;
     for (std::size_t i = 0; i < written.size(); ++i) {

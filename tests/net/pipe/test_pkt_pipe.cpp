@@ -13,12 +13,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "net/pipe/pkt_pipe.h"
 #include "net/pktif/hsif.h"
@@ -27,6 +29,7 @@
 #include "tests/net/pipe/pipe_peer.h"
 #include "tests/support/open_descriptors.h"
 #include "tests/support/process_clock.h"
+#include "tests/support/tcp_table.h"
 
 namespace pipe_test {
 namespace {
@@ -169,7 +172,8 @@ TEST(PipeStart, AFailedConnectionAndTheStopAfterIt) {
 // A signal that cuts the connect short (a timer's, a profiler's) leaves the
 // connection going on: Start waits for it. The peer's full backlog holds the
 // handshake back until its retry, a second later; a helper signals the
-// waiting thread meanwhile, then takes every connection that comes.
+// waiting thread once its handshake is under way, then takes every
+// connection that comes.
 TEST(PipeStart, AConnectCutShortByASignalStillConnects) {
     struct sigaction ignore {};
     ignore.sa_handler = [](int) {};
@@ -189,7 +193,16 @@ TEST(PipeStart, AConnectCutShortByASignalStillConnects) {
     const pthread_t waiting = pthread_self();
     std::atomic<bool> connected{false};
     std::thread helper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const uint16_t port = ntohs(address.sin_port);
+        zrk_test::awaitOrEnd(
+            [&] {
+                const std::vector<zrk_test::TcpSocketEntry> sockets = zrk_test::tcpSockets();
+                return std::any_of(
+                    sockets.begin(), sockets.end(), [&](const zrk_test::TcpSocketEntry& entry) {
+                        return entry.remotePort == port && entry.state == zrk_test::kTcpSynSent;
+                    });
+            },
+            std::chrono::seconds(30), "the pipe never began its connection");
         pthread_kill(waiting, SIGUSR1);
         std::vector<int> taken;
         while (!connected) {
