@@ -2,9 +2,9 @@
 // the program's host threads (GUI poller, debug server, terminals) keep using
 // SystemC's and the libraries' state. An ending that runs static destructors
 // while the thread runs destroys the object under it: the object's
-// destructor waits (up to ten seconds) for the thread to notice, and the
-// thread then aborts the process with "host thread used torn-down state". An
-// ending that tears nothing down keeps its own status.
+// destructor waits (up to ten seconds of the process's time) for the thread
+// to notice, and the thread then aborts the process with "host thread used
+// torn-down state". An ending that tears nothing down keeps its own status.
 #pragma once
 
 #include <atomic>
@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include "tests/support/process_clock.h"
 
 namespace zrk_test {
 
@@ -23,9 +25,9 @@ inline std::atomic<bool> g_noticed{false};
 struct UsedState {
     ~UsedState() {
         g_destroyed = true;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!g_noticed && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Up to 10 s of the process's time for the witness to notice.
+        ProcessClock clock;
+        while (!g_noticed && clock.seconds() < 10) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 };
 

@@ -21,6 +21,7 @@
 #include "hostio/bridges/vsocket_bridge_factory.h"
 #include "tests/support/free_port.h"
 #include "tests/support/open_descriptors.h"
+#include "tests/support/process_clock.h"
 
 namespace bridges_test {
 namespace {
@@ -86,13 +87,16 @@ protected:
         return static_cast<int32_t>(rig.peek32(block));
     }
 
-    // Repeats the request while it answers -6 (would block) or -7/-14 (connecting).
+    // Repeats the request every 10 ms while it answers -6 (would block) or
+    // -7/-14 (connecting), for at most five seconds of the process's time.
     int32_t runUntilSettled(uint32_t operation, uint32_t block, std::initializer_list<uint32_t> fields) {
-        int32_t result = run(operation, block, fields);
-        for (int n = 0; n < 500 && (result == -6 || result == -7 || result == -14); ++n) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            result = run(operation, block, fields);
-        }
+        int32_t result = 0;
+        zrk_test::waitWithin(
+            [&] {
+                result = run(operation, block, fields);
+                return result != -6 && result != -7 && result != -14;
+            },
+            std::chrono::seconds(5), std::chrono::milliseconds(10));
         return result;
     }
 

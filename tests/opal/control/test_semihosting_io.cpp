@@ -229,7 +229,10 @@ TEST(SemihostingInput, AWaitingReadSleepsBetweenItsRounds) {
     f.first.onCallback = [&](OpalReceivedRequest&) { requested.set_value(); };
     std::thread unblocker([&] {
         requested.get_future().wait();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        // A second of the process's time, which a loaded machine stretches
+        // as it stretches a spinning read's.
+        for (zrk_test::ProcessClock clock; clock.seconds() < 1;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         f.addon.unblockRead();
     });
     const double before = processorSeconds();

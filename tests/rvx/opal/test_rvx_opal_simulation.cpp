@@ -331,26 +331,32 @@ bool runningOf(const Debugger::Event& event) {
     return event.fields.at("RUNNING").toBool();
 }
 
+// The simulated time in ticks, as a debugger asks it.
+uint64_t ticksOf(Debugger& debugger) {
+    return debugger.callForObject(kTimeInstance, "simulationTime_get").at("ticks").toU64();
+}
+
 TEST_F(OpalSimulation, SimulationTimeFollowsTheControllerAndTellsItsStreams) {
     std::vector<std::map<std::string, opal::r0main::OpalValue>> times;
     std::vector<bool> changes;
-    simulate([] {},
-             [&] {
-                 ASSERT_TRUE(awaitRunning(controller, true));
-                 Debugger debugger("test.debugger");
-                 debugger.subscribe(kTimeInstance, 0, "ec_time");
-                 debugger.callForNull(kTimeInstance, "simulationTime_stop");
-                 ASSERT_TRUE(debugger.awaitEvents(1));
-                 times.push_back(debugger.callForObject(kTimeInstance, "simulationTime_get"));
-                 debugger.callForNull(kTimeInstance, "simulationTime_run");
-                 ASSERT_TRUE(debugger.awaitEvents(2));
-                 // Time moves while it runs.
-                 while (debugger.callForObject(kTimeInstance, "simulationTime_get").at("ticks").toU64() <=
-                        times[0].at("ticks").toU64())
-                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                 times.push_back(debugger.callForObject(kTimeInstance, "simulationTime_get"));
-                 for (const Debugger::Event& event : debugger.events) changes.push_back(runningOf(event));
-             });
+    simulate(
+        [] {},
+        [&] {
+            ASSERT_TRUE(awaitRunning(controller, true));
+            Debugger debugger("test.debugger");
+            debugger.subscribe(kTimeInstance, 0, "ec_time");
+            debugger.callForNull(kTimeInstance, "simulationTime_stop");
+            ASSERT_TRUE(debugger.awaitEvents(1));
+            times.push_back(debugger.callForObject(kTimeInstance, "simulationTime_get"));
+            debugger.callForNull(kTimeInstance, "simulationTime_run");
+            ASSERT_TRUE(debugger.awaitEvents(2));
+            // Time moves while it runs.
+            ASSERT_TRUE(zrk_test::waitWithin([&] { return ticksOf(debugger) > times[0].at("ticks").toU64(); },
+                                             std::chrono::seconds(30)))
+                << "simulated time did not move while running";
+            times.push_back(debugger.callForObject(kTimeInstance, "simulationTime_get"));
+            for (const Debugger::Event& event : debugger.events) changes.push_back(runningOf(event));
+        });
     ASSERT_EQ(times.size(), 2u);
     EXPECT_FALSE(times[0].at("running").toBool());
     EXPECT_TRUE(times[1].at("running").toBool());
@@ -378,8 +384,9 @@ TEST_F(OpalSimulation, ARunStartedStoppedWaitsAtTimeZeroUntilADebuggerRunsIt) {
             times.push_back(debugger.callForObject(kTimeInstance, "simulationTime_get"));
             debugger.callForNull(kTimeInstance, "simulationTime_run");
             ASSERT_TRUE(awaitRunning(controller, true));
-            while (debugger.callForObject(kTimeInstance, "simulationTime_get").at("ticks").toU64() == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_TRUE(
+                zrk_test::waitWithin([&] { return ticksOf(debugger) != 0; }, std::chrono::seconds(30)))
+                << "simulated time did not move once run";
         },
         [&] {
             for (const Debugger::Event& event : watcher->events) changes.push_back(runningOf(event));
