@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -30,19 +31,47 @@ pid_t pinnedChild(int core, bool spins) {
     return pid;
 }
 
-int firstAllowedCore() {
-    cpu_set_t allowed;
-    sched_getaffinity(0, sizeof allowed, &allowed);
-    for (int core = 0; core < CPU_SETSIZE; ++core)
-        if (CPU_ISSET(core, &allowed)) return core;
-    return 0;
+// The children's core, the last this thread may use; the thread itself keeps
+// to the others meanwhile, so that the spinners there delay the children
+// alone, not the thread that reads the clock (whose delays count too).
+class ChildrenCore {
+public:
+    ChildrenCore() {
+        sched_getaffinity(0, sizeof allowed_, &allowed_);
+        for (int core = 0; core < CPU_SETSIZE; ++core)
+            if (CPU_ISSET(core, &allowed_)) core_ = core;
+        cpu_set_t others = allowed_;
+        CPU_CLR(core_, &others);
+        apart_ = CPU_COUNT(&others) > 0 && sched_setaffinity(0, sizeof others, &others) == 0;
+    }
+    ~ChildrenCore() { sched_setaffinity(0, sizeof allowed_, &allowed_); }
+    int core() const { return core_; }
+    bool apart() const { return apart_; }
+
+private:
+    cpu_set_t allowed_;
+    int core_ = 0;
+    bool apart_ = false;
+};
+
+// Seconds this thread has waited for a processor (its schedstat's second
+// field): the clock watches this process too, so a machine that delays the
+// thread reading it slows the clock by as much.
+double waitedByThisThread() {
+    std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+    unsigned long long ran = 0, queued = 0;
+    if (file != nullptr) {
+        if (std::fscanf(file, "%llu %llu", &ran, &queued) != 2) queued = 0;
+        std::fclose(file);
+    }
+    return static_cast<double>(queued) / 1e9;
 }
 
 struct ShareCase {
     const char* name;
     int crowd;           // spinning children beside the watched one on its core
     bool watchedSpins;   // else it rests
-    double least, most;  // the clock's seconds per second of the wall
+    double least, most;  // the clock's seconds per second of the wall, this thread undelayed
     bool asDescendant;   // found as this process's child, not named
 };
 
@@ -55,7 +84,9 @@ TEST(ProcessClock, RunsAtTheShareTheWatchedProcessGot) {
         {"crowded", 3, true, 0.1, 0.6, false},
         {"crowded, found as a child", 3, true, 0.1, 0.6, true},
     };
-    const int core = firstAllowedCore();
+    const ChildrenCore placement;
+    if (!placement.apart()) GTEST_SKIP() << "needs two cores: one for the children, one for this thread";
+    const int core = placement.core();
     for (const ShareCase& c : cases) {
         SCOPED_TRACE(c.name);
         const pid_t watched = pinnedChild(core, c.watchedSpins);
@@ -63,9 +94,11 @@ TEST(ProcessClock, RunsAtTheShareTheWatchedProcessGot) {
         for (int i = 0; i < c.crowd; ++i) children.push_back(pinnedChild(core, true));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // each pinned itself
 
+        // The wall's time from before the clock's own, however long making it took.
+        const auto began = std::chrono::steady_clock::now();
+        const double waitedBefore = waitedByThisThread();
         zrk_test::ProcessClock clock =
             c.asDescendant ? zrk_test::ProcessClock::withDescendants() : zrk_test::ProcessClock({watched});
-        const auto began = std::chrono::steady_clock::now();
         // Read as a wait does: often, over a few of its windows (a thread's
         // delay counts once its wait ends, so a window may miss the last).
         double seconds = 0;
@@ -74,11 +107,14 @@ TEST(ProcessClock, RunsAtTheShareTheWatchedProcessGot) {
             seconds = clock.seconds();
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        const double ownDelay = (waitedByThisThread() - waitedBefore) / wall;
         for (const pid_t child : children) {
             kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
         }
-        EXPECT_GE(seconds / wall, c.least);
+        // What the machine kept from this thread the clock may lose too.
+        EXPECT_GE(seconds / wall, c.least - ownDelay)
+            << "this thread waited for " << ownDelay << " of the wall";
         EXPECT_LE(seconds / wall, c.most);
     }
 }
