@@ -1,9 +1,10 @@
 // The router's queue of turns on its own: connections take turns, each
-// keeps its items' order, and an item that may not be taken yet waits
-// without holding back the others.
+// keeps its items' order, an item that may not be taken yet waits without
+// holding back the others, and a lane set aside goes back in its order.
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,25 @@ TEST(TurnQueue, AnItemThatMayNotBeTakenWaitsWithoutHoldingBackTheOthers) {
     EXPECT_FALSE(queue.turns.has(takes));
     EXPECT_FALSE(queue.turns.empty());
     EXPECT_EQ(queue.drain(), (std::vector<std::string>{"bx1", "ax1", "cx2", "bx2"}));
+}
+
+// A lane taken out whole and put back later keeps its items' order before
+// what came to it meanwhile; put back with nothing there, it joins behind
+// the lanes that wait.
+TEST(TurnQueue, ALaneTakenOutAndPutBackKeepsItsOrderBeforeWhatCameMeanwhile) {
+    Queue queue;
+    queue.push({"a1", "a2", "b1"});
+    std::deque<std::string> aside = queue.turns.takeLane('a');
+    EXPECT_EQ(aside, (std::deque<std::string>{"a1", "a2"}));
+    EXPECT_TRUE(queue.turns.takeLane('c').empty());
+    queue.push({"a3", "c1"});
+    queue.turns.putBack('a', std::move(aside));
+    EXPECT_EQ(queue.drain(), (std::vector<std::string>{"b1", "a1", "c1", "a2", "a3"}));
+    queue.push({"a1", "b1", "b2"});
+    aside = queue.turns.takeLane('a');
+    queue.push({"c1"});
+    queue.turns.putBack('a', std::move(aside));
+    EXPECT_EQ(queue.drain(), (std::vector<std::string>{"b1", "c1", "a1", "b2"}));
 }
 
 }  // namespace
