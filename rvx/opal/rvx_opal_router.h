@@ -120,6 +120,13 @@ public:
     // True at most kMaxWaitingDepth deep on the calling thread, or for an
     // instance that is no peer's.
     bool mayWaitFor(uint64_t instId) override;
+    // On the calling thread's queue: what waits in the connection's turn as
+    // the hold starts (all came after the request served), and then its
+    // requests and notifications and the work queued behind it (its
+    // removal), wait aside in their order until the last hold of it ends,
+    // and then go back to the front of its turn.
+    uint64_t holdServedConnection() override;
+    void releaseServedConnection(uint64_t connection) override;
 
     // Called (on any thread) when thread's queue goes from empty to
     // non-empty; an empty function removes the hook.
@@ -312,6 +319,12 @@ private:
         uint64_t peerChannel;
         bool answered = false;
     };
+    // A connection's messages that wait for a request of it to end.
+    struct HeldTurn {
+        uint64_t connection;
+        unsigned count;  // the holds of it on the thread
+        std::deque<Envelope> waiting;
+    };
     struct ThreadQueue {
         std::thread::id thread;
         // By the connection each was sent or made for (origin.peerChannel),
@@ -327,6 +340,8 @@ private:
         bool sleeping = false;
         std::function<void()> wake;
         unsigned channels = 0;
+        // The connections held on the thread: few, often none.
+        std::vector<HeldTurn> heldTurns;
     };
     class Sink : public opal::r0main::OpalInterface {
     public:
@@ -383,6 +398,16 @@ private:
     bool recordOwed(Channel& channel, const uint64_t* request);
     // Answers each request E_not_connected, the target having left.
     void answerDisconnected(const std::vector<uint64_t>& requestIds);
+    // Whether the envelope, queued in the turn of a held connection, waits
+    // for the hold to end: what that connection sent but its answers, and
+    // the work behind it.
+    static bool waitsForHold(const Envelope& envelope);
+    // The held turn of connection on the queue, or null (lock held).
+    static HeldTurn* heldTurnOf(ThreadQueue& queue, uint64_t connection);
+    // Takes the envelopes of a held turn for which leaves holds out, handing
+    // each to gone in their order (lock held); whether any left.
+    static bool removeWaiting(HeldTurn& held, const std::function<bool(const Envelope&)>& leaves,
+                              const std::function<void(Envelope&)>& gone);
     // Releases the envelope's hold on its peer and keeps its words (lock held).
     void consume(Envelope& envelope);
     // What a queued envelope takes: its words as allocated and its place.

@@ -269,10 +269,12 @@ bool OpalRouter::dropSentBy(uint64_t channelId, bool requestsOnly) {
         return envelope.origin.peer && envelope.origin.peerChannel == channelId &&
                (!requestsOnly || envelope.kind == Kind::Request);
     };
+    const auto drop = [this](Envelope& envelope) { consume(envelope); };
     bool dropped = false;
-    for (auto& [thread, queue] : queues_)
-        dropped |= queue->messages.removeFrom(channelId, sentByIt,
-                                              [this](Envelope& envelope) { consume(envelope); });
+    for (auto& [thread, queue] : queues_) {
+        dropped |= queue->messages.removeFrom(channelId, sentByIt, drop);
+        if (HeldTurn* held = heldTurnOf(*queue, channelId)) dropped |= removeWaiting(*held, sentByIt, drop);
+    }
     return dropped;
 }
 

@@ -1,10 +1,12 @@
 // Peers of the router without sockets: registration bound to the peer's own
 // channel, the checks on what a peer sends, the responses it may give, the
-// hold on its queued messages, and what its departure answers.
+// hold on its queued messages, what its departure answers, and its later
+// messages waiting for a load of its that serves others between its pieces.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,8 +59,11 @@ Words paramsReplaced(Words message) {
 class FakePeer : public rvx::OpalPeer {
 public:
     void send(const uint64_t* message) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        sent_.push_back(copyMessage(message));
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            sent_.push_back(copyMessage(message));
+        }
+        if (answering && opal::r0main::wordjson::topByte(message[0]) == 0xE0) answering(message[1]);
     }
     void hold(size_t bytes) override { held += bytes; }
     void release(size_t bytes) override { held -= bytes; }
@@ -70,6 +75,8 @@ public:
     }
     std::atomic<size_t> held{0};
     opal::r0main::SpareOwner* owner = nullptr;
+    // Called with the id of each request sent to the peer, as it is sent.
+    std::function<void(uint64_t)> answering;
 
 private:
     std::mutex mutex_;
@@ -698,6 +705,81 @@ TEST_F(PeerFixture, ALeavingPeersNotificationsComeBeforeItsRemoval) {
     std::thread([&] { router.detachPeer(channelId); }).join();
     router.processPendingMessages(false);
     EXPECT_EQ(seen, (std::vector<std::string>{"100", "1", "2"}));
+}
+
+// A local "load" that asks the peer a question and then calls its own
+// "piece" twice, letting the thread serve others meanwhile, as a raw image's
+// load does; "note" records n.
+class HoldFixture : public PeerFixture {
+protected:
+    HoldFixture() {
+        local.offer("note", [this](OpalReceivedRequest& request) {
+            served.push_back(std::to_string(TestInstance::argN(request)) +
+                             (router.peerRegistered(channelId) ? "" : " after removal"));
+            if (!request.isNotification()) local.answer(request, 0);
+        });
+        local.offer("piece", [this](OpalReceivedRequest& request) {
+            served.push_back("piece " + std::to_string(TestInstance::argN(request)));
+            local.answer(request, 0);
+        });
+        local.offer("load", [this](OpalReceivedRequest& request) {
+            const opal::r0main::OpalServedConnectionHold held(&router);
+            if (asking) served.push_back("asked " + std::to_string(local.call(loader, "question")));
+            for (uint64_t n = 1; n <= 2; ++n) {
+                local.call(target, "piece", n);
+                if (n == 1 && betweenPieces) betweenPieces();
+            }
+            local.answer(request, 0);
+        });
+        peer->answering = [this](uint64_t requestId) {
+            router.receiveFromPeer(channelId, responseWords(requestId, "result:5").data());
+        };
+    }
+
+    // The loader's load, then its note 1 by request and note 2 by
+    // notification.
+    void sendLoadAndNotes() {
+        const std::string note = ",method:'note',params:{instId:" + std::to_string(target);
+        const Words request = messageWords("{jsonrpc:'2.0',id:" + hex(loader << 32 | 2) + note + ",n:1}}");
+        const Words notification = messageWords("{jsonrpc:'2.0'" + note + ",n:2}}");
+        for (const Words& message : {call(loader, target, "load"), request, notification})
+            router.receiveFromPeer(channelId, message.data());
+    }
+
+    const uint64_t target = local.thisInstanceInfo.instId;
+    const uint64_t loader = registerOnPeer("peer.loader");
+    bool asking = false;
+    std::function<void()> betweenPieces;
+    std::vector<std::string> served;
+};
+
+// While the load serves others, the loader's later request and notification
+// wait for its end and then come at once, in their order; another peer's
+// note and the loader's answer to the load's question pass meanwhile.
+TEST_F(HoldFixture, ALoadHoldsItsConnectionsLaterMessagesButNotItsAnswersUntilItEnds) {
+    const auto other = std::make_shared<FakePeer>();
+    const uint64_t otherChannel = router.attachPeer(other);
+    const uint64_t newcomer = registerOn(*other, otherChannel, "peer.newcomer");
+    asking = true;
+    sendLoadAndNotes();
+    router.receiveFromPeer(otherChannel, call(newcomer, target, "note", ",n:10").data());
+    router.processPendingMessages(false);
+    EXPECT_EQ(served, (std::vector<std::string>{"10", "asked 5", "piece 1", "piece 2", "1", "2"}));
+    const std::vector<Words> sent = peer->takeSent();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[1], responseWords(loader << 32 | 1, "result:0"));
+    EXPECT_EQ(sent[2], responseWords(loader << 32 | 2, "result:0"));
+}
+
+// The loader closes during its load: its waiting request is dropped, its
+// notification comes before its removal, and nothing it sent stays held.
+TEST_F(HoldFixture, ALoadersCloseDropsItsWaitingRequestsAndRemovesItAfterItsNotifications) {
+    betweenPieces = [this] { std::thread([this] { router.detachPeer(channelId); }).join(); };
+    sendLoadAndNotes();
+    router.processPendingMessages(false);
+    EXPECT_EQ(served, (std::vector<std::string>{"piece 1", "piece 2", "2"}));
+    EXPECT_FALSE(router.peerRegistered(channelId));
+    EXPECT_EQ(peer->held, 0u);
 }
 
 }  // namespace
