@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "opal/data/opal_data_keys.h"
+#include "opal/instance/opal_connection_interface.h"
 #include "opal/msg/opal_outgoing_request.h"
 #include "opal/records/opal_record_codec.h"
 
@@ -187,6 +188,9 @@ OpalInstanceImage::RawWrite OpalInstanceImage::writeRawData(uint64_t size, const
     // A refusal that would meet every later piece as well ends the load: an
     // unknown space, whatever the address, and an address out of range
     // above one that was in range, as the pieces' addresses only grow.
+    // While it waits for each piece the thread serves the others; what the
+    // loading connection sends meanwhile waits for the load, as it came after.
+    const OpalServedConnectionHold served(instance_->connectionInterface);
     std::vector<uint64_t> words;
     PieceWrite first;
     bool someWritten = false;

@@ -1,13 +1,14 @@
 """Connections are served in turn: a newcomer's registration and ping wait
 for about one request of each other connection, not for all that the others
 queued before it, whether one debugger floods the simulation thread with
-costly writes or 63 flood it with cheap pings. Judged by the program's
-progress meanwhile (the simulation thread's CPU, measured against what one
-of the flood's requests costs it), never by the wall clock."""
+costly writes or 63 flood it with cheap pings; a raw image's load lets the
+others be served between its pieces. Judged by the program's progress
+meanwhile (the simulation thread's CPU, measured against what one of the
+flood's requests costs it), never by the wall clock."""
 
 import threading
 
-from board_program import CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
+from board_program import CPU0, SECURE, settings, start_board  # noqa: F401 - start_board is a fixture
 from hostile_debugger import request_template, with_id
 from opal_program import simulation_thread_seconds
 from progress import wait_on_progress
@@ -29,6 +30,12 @@ PINGS_EACH = 4000
 # The flooders whose first request is a costly write, holding the simulation
 # thread while the pings and the newcomer's registration queue.
 GATES = 8
+# Platform type 2's extra PSRAM, filled by a raw image of zeros: a load of
+# some seconds of the simulation thread's CPU, in 4096 pieces.
+EXTRA_PSRAM = 0x81000000
+EXTRA_PSRAM_BYTES = 256 << 20
+# The simulation thread's CPU after which the load is under way.
+LOAD_UNDER_WAY = 0.05
 
 
 def costly_write(cpu0):
@@ -162,3 +169,31 @@ def test_a_newcomer_waits_for_one_ping_of_each_of_63_flooders_at_a_time(start_bo
     # Served in turn, the newcomer's two round trips take some 126 of the
     # flood's 252000 pings; behind all of them, the whole flood.
     assert waited < flood / 4, f"the newcomer was served after {waited:.2f} s of the flood's {flood:.2f} s of CPU"
+
+
+def test_a_newcomer_is_served_between_the_pieces_of_a_raw_load(start_board, tmp_path):
+    image = tmp_path / "zeros.bin"
+    with open(image, "wb") as zeros:
+        zeros.truncate(EXTRA_PSRAM_BYTES)
+    board = start_board(*settings(**{"zrk_tqb2.platform_type": 2, "zrk_tqb2.extra_psram_size": EXTRA_PSRAM_BYTES}))
+    pid = board.process.pid
+    loader = board.client("e2e.loader")
+    cpu0 = loader.resolve(CPU0)
+    start = simulation_thread_seconds(pid)
+    load = loader.send_call(cpu0, "image_loadFile",
+                            {"path": str(image), "rawAddr": EXTRA_PSRAM, "rawSpaceId": SECURE})
+    wait_on_progress(lambda: simulation_thread_seconds(pid) - start > LOAD_UNDER_WAY, pid, "the load did not start")
+    waits = []
+    with OpalClient(board.host, board.port, timeout=300) as newcomer:
+        for round_trip in (lambda: newcomer.register("e2e.newcomer"),
+                           lambda: newcomer.call(cpu0, "instance_ping", {"payload": 7})):
+            before = simulation_thread_seconds(pid)
+            round_trip()
+            waits.append(simulation_thread_seconds(pid) - before)
+    assert loader.wait_result(load, timeout=300) is None
+    cost = simulation_thread_seconds(pid) - start
+    # Served between the load's pieces of 64 KiB, each round trip waits for
+    # one piece; behind the whole load, for what was left of it.
+    assert max(waits) < cost / 4, \
+        f"the newcomer's registration and ping waited {waits[0]:.2f} s and {waits[1]:.2f} s of the " \
+        f"load's {cost:.2f} s of the simulation thread's CPU"
