@@ -107,6 +107,10 @@ void OpalInstanceImage::image_loadFile(OpalReceivedRequest& request) {
     OpalConnectionBudget::Share share;
     if (kind == LoadKind::Refused || !admit(request, meta, share)) return;
     if (kind == LoadKind::Raw) {
+        // While it waits for each piece, and for what listing the image
+        // asks, the thread serves the others; what the loading connection
+        // sends meanwhile waits until the load is answered, as it came after.
+        const OpalServedConnectionHold served(instance_->connectionInterface);
         // Read a piece at a time as it is written: the file, up to 1 GiB,
         // is never held whole.
         ImageFile file;
@@ -157,6 +161,10 @@ void OpalInstanceImage::loadImageData(OpalReceivedRequest& request, const std::v
     OpalConnectionBudget::Share share;
     if (kind == LoadKind::Refused || !admit(request, meta, share)) return;
     if (kind == LoadKind::Raw) {
+        // While it waits for each piece, and for what listing the image
+        // asks, the thread serves the others; what the loading connection
+        // sends meanwhile waits until the load is answered, as it came after.
+        const OpalServedConnectionHold served(instance_->connectionInterface);
         size_t taken = 0;
         const RawWrite written = writeRawData(
             bytes.size(),
@@ -188,9 +196,6 @@ OpalInstanceImage::RawWrite OpalInstanceImage::writeRawData(uint64_t size, const
     // A refusal that would meet every later piece as well ends the load: an
     // unknown space, whatever the address, and an address out of range
     // above one that was in range, as the pieces' addresses only grow.
-    // While it waits for each piece the thread serves the others; what the
-    // loading connection sends meanwhile waits for the load, as it came after.
-    const OpalServedConnectionHold served(instance_->connectionInterface);
     std::vector<uint64_t> words;
     PieceWrite first;
     bool someWritten = false;

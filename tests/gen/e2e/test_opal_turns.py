@@ -2,9 +2,10 @@
 for about one request of each other connection, not for all that the others
 queued before it, whether one debugger floods the simulation thread with
 costly writes or 63 flood it with cheap pings; a raw image's load lets the
-others be served between its pieces. Judged by the program's progress
-meanwhile (the simulation thread's CPU, measured against what one of the
-flood's requests costs it), never by the wall clock."""
+others be served between its pieces, but the loading debugger's own later
+requests wait for it. Judged by the program's progress meanwhile (the
+simulation thread's CPU, measured against what one of the flood's requests
+costs it), never by the wall clock."""
 
 import threading
 
@@ -30,6 +31,12 @@ PINGS_EACH = 4000
 # The flooders whose first request is a costly write, holding the simulation
 # thread while the pings and the newcomer's registration queue.
 GATES = 8
+# The board's PSRAM (platform type 0), 16 MiB, and a raw image of 128 of
+# the load's 64 KiB pieces for it: a write sent right behind the image
+# reaches the program while it loads.
+PSRAM = 0x21000000
+PIECE_BYTES = 64 << 10
+IMAGE_BYTES = 128 * PIECE_BYTES
 # Platform type 2's extra PSRAM, filled by a raw image of zeros: a load of
 # some seconds of the simulation thread's CPU, in 4096 pieces.
 EXTRA_PSRAM = 0x81000000
@@ -169,6 +176,31 @@ def test_a_newcomer_waits_for_one_ping_of_each_of_63_flooders_at_a_time(start_bo
     # Served in turn, the newcomer's two round trips take some 126 of the
     # flood's 252000 pings; behind all of them, the whole flood.
     assert waited < flood / 4, f"the newcomer was served after {waited:.2f} s of the flood's {flood:.2f} s of CPU"
+
+
+def test_a_write_sent_behind_a_raw_load_is_done_after_it(start_board):
+    """One debugger sends a raw load and, without waiting for it, a write
+    into the load's last piece: the write's bytes stay, and the answers come
+    in the order sent."""
+    board = start_board()
+    with OpalClient(board.host, board.port, timeout=120) as client:
+        client.register("e2e.loader")
+        cpu0 = client.resolve(CPU0)
+        address = PSRAM + IMAGE_BYTES - PIECE_BYTES + 0x100
+        pattern = [0xFEEDFACE00000000 | n for n in range(4)]
+        load = request_template(cpu0, "image_loadData", {
+            "data": bytes(range(256)) * (IMAGE_BYTES // 256), "rawAddr": PSRAM, "rawSpaceId": SECURE})
+        write = request_template(cpu0, "memory_write", {
+            "spaceId": SECURE, "address": address, "byteWidth": 8, "count": len(pattern),
+            "data": U64Array(pattern)})
+        ids = [client.inst_id << 32 | n for n in (1001, 1002)]
+        client.connection.send_bytes(with_id(load, ids[0]) + with_id(write, ids[1]))
+        answers = [client.connection.receive(120) for _ in ids]
+        assert [words and (words[1], words[3]) for words in answers] == [(ids[0], 0), (ids[1], 0)], \
+            f"answered (id, code): {[words and (hex(words[1]), hex(words[3])) for words in answers]}"
+        read = client.call(cpu0, "memory_read", {"spaceId": SECURE, "address": address, "byteWidth": 8,
+                                                 "count": len(pattern)})
+    assert list(read["data"]) == pattern, "the load overwrote the write sent behind it"
 
 
 def test_a_newcomer_is_served_between_the_pieces_of_a_raw_load(start_board, tmp_path):
