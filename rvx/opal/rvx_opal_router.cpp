@@ -375,7 +375,7 @@ void OpalRouter::enqueue(Envelope&& envelope, uint64_t turn, std::unique_lock<st
     ThreadQueue& queue = *envelope.channel->queue;
     if (!queue.heldTurns.empty()) {
         HeldTurn* held = heldTurnOf(queue, turn);
-        if (held && waitsForHold(envelope)) {
+        if (held && !held->lifted && waitsForHold(envelope) && !passesHold(turn)) {
             held->waiting.push_back(std::move(envelope));
             lock.unlock();
             return;
@@ -430,7 +430,10 @@ uint64_t OpalRouter::holdServedConnection() {
         ++held->count;
         return connection;
     }
-    queue->heldTurns.push_back(HeldTurn{connection, 1, queue->messages.takeLane(connection)});
+    HeldTurn& held = queue->heldTurns.emplace_back(HeldTurn{connection, 1, {}});
+    ++heldTurnCount_;
+    queue->messages.removeFrom(connection, waitsForHold,
+                               [&held](Envelope& envelope) { held.waiting.push_back(std::move(envelope)); });
     return connection;
 }
 
@@ -443,6 +446,7 @@ void OpalRouter::releaseServedConnection(uint64_t connection) {
     const bool wasEmpty = queue->messages.empty();
     queue->messages.putBack(connection, std::move(held->waiting));
     queue->heldTurns.erase(queue->heldTurns.begin() + (held - queue->heldTurns.data()));
+    --heldTurnCount_;
     // The thread delivers them as its drain goes on; one woken here, with
     // nothing else queued, drains even where no delivery runs below.
     std::function<void()> wake = wasEmpty && !queue->messages.empty() ? queue->wake : nullptr;
@@ -452,6 +456,25 @@ void OpalRouter::releaseServedConnection(uint64_t connection) {
 
 bool OpalRouter::waitsForHold(const Envelope& envelope) {
     return envelope.kind == Kind::Task || (envelope.origin.peer && envelope.kind != Kind::Response);
+}
+
+void OpalRouter::liftHolds(uint64_t connection, std::vector<std::function<void()>>& wakes) {
+    for (auto& [thread, queue] : queues_) {
+        HeldTurn* held = heldTurnOf(*queue, connection);
+        if (!held || held->lifted) continue;
+        held->lifted = true;
+        const bool wasEmpty = queue->messages.empty();
+        queue->messages.putBack(connection, std::move(held->waiting));
+        held->waiting.clear();
+        if (queue->messages.empty()) continue;
+        if (queue->sleeping) queue->arrived.notify_one();
+        if (wasEmpty && queue->wake) wakes.push_back(queue->wake);
+    }
+}
+
+bool OpalRouter::passesHold(uint64_t connection) const {
+    const auto channel = channels_.find(connection);
+    return channel != channels_.end() && channel->second->awaited != 0;
 }
 
 OpalRouter::HeldTurn* OpalRouter::heldTurnOf(ThreadQueue& queue, uint64_t connection) {

@@ -296,6 +296,7 @@ private:
         std::vector<uint64_t> instIds = {};  // at most one unless a peer's
         // A peer's: requests routed to it and not answered, by request id.
         std::unordered_map<uint64_t, Owed> owed = {};
+        unsigned awaited = 0;  // of owed, those in awaited_
         // Requests routed to peers and not answered that count against this
         // channel (those it asked, and those the process asked it), by the
         // owing channel and request id: its close looks at these alone.
@@ -324,6 +325,9 @@ private:
         uint64_t connection;
         unsigned count;  // the holds of it on the thread
         std::deque<Envelope> waiting;
+        // Lifted for the rest of its holds once the connection has gone:
+        // what waited aside came back, and nothing more waits.
+        bool lifted = false;
     };
     struct ThreadQueue {
         std::thread::id thread;
@@ -402,6 +406,14 @@ private:
     // for the hold to end: what that connection sent but its answers, and
     // the work behind it.
     static bool waitsForHold(const Envelope& envelope);
+    // Whether what the connection sends now passes its hold: while a thread
+    // of this process waits for its answer, which it may need answers of
+    // its own to give (lock held).
+    bool passesHold(uint64_t connection) const;
+    // Lifts the holds of connection on every thread: what waits aside goes
+    // back to the front of its turn (lock held); the wake of each queue
+    // that was empty is added to wakes.
+    void liftHolds(uint64_t connection, std::vector<std::function<void()>>& wakes);
     // The held turn of connection on the queue, or null (lock held).
     static HeldTurn* heldTurnOf(ThreadQueue& queue, uint64_t connection);
     // Takes the envelopes of a held turn for which leaves holds out, handing
@@ -516,6 +528,8 @@ private:
     std::unordered_map<std::thread::id, std::unique_ptr<ThreadQueue>> queues_;
     std::vector<opal::r0main::OpalWords> spareBuffers_;  // recycled envelope words
     std::function<void()> awaitedHook_;
+    // The held turns on every thread: none, nearly always.
+    size_t heldTurnCount_ = 0;
     // The owed requests threads of this process wait for, oldest first, so
     // that finding the overdue ones looks at those alone.
     std::set<Awaited> awaited_;

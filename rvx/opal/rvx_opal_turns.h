@@ -35,16 +35,6 @@ public:
         joining.peak = 1;
     }
 
-    // Takes out every item of the lane of turn, in its order.
-    std::deque<Item> takeLane(uint64_t turn) {
-        std::deque<Item> taken;
-        const size_t lane = laneOf(turn);
-        if (lane == waiting_) return taken;
-        taken.swap(lanes_[lane]->items);
-        retire(lane);
-        return taken;
-    }
-
     // Puts items back in the lane of turn, before those it holds and in
     // their order; a lane that held nothing joins behind the others.
     void putBack(uint64_t turn, std::deque<Item>&& items) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "opal/records/opal_instance_info.h"
 #include "rvx/opal/rvx_opal_router.h"
 #include "tests/rvx/opal/router_test_support.h"
+#include "tests/support/process_clock.h"
 
 namespace {
 
@@ -63,7 +65,9 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             sent_.push_back(copyMessage(message));
         }
-        if (answering && opal::r0main::wordjson::topByte(message[0]) == 0xE0) answering(message[1]);
+        const auto kind = opal::r0main::wordjson::topByte(message[0]);
+        if (answering && kind == 0xE0) answering(message[1]);
+        if (answered && kind == 0xE2) answered(message[1]);
     }
     void hold(size_t bytes) override { held += bytes; }
     void release(size_t bytes) override { held -= bytes; }
@@ -77,6 +81,8 @@ public:
     opal::r0main::SpareOwner* owner = nullptr;
     // Called with the id of each request sent to the peer, as it is sent.
     std::function<void(uint64_t)> answering;
+    // Called with the id of each answer sent to the peer, as it is sent.
+    std::function<void(uint64_t)> answered;
 
 private:
     std::mutex mutex_;
@@ -134,9 +140,10 @@ protected:
         return info.instId;
     }
     // A request of the peer's instance caller to target.
+    // The caller's request number (1 by default) to target.
     static Words call(uint64_t caller, uint64_t target, const std::string& method,
-                      const std::string& args = "") {
-        return messageWords("{jsonrpc:'2.0',id:" + hex(caller << 32 | 1) + ",method:'" + method +
+                      const std::string& args = "", uint64_t number = 1) {
+        return messageWords("{jsonrpc:'2.0',id:" + hex(caller << 32 | number) + ",method:'" + method +
                             "',params:{instId:" + std::to_string(target) + args + "}}");
     }
 
@@ -746,6 +753,24 @@ protected:
             router.receiveFromPeer(channelId, message.data());
     }
 
+    // Runs the loader's load; whether it ended without the overdue sweep,
+    // which a watch runs when it has not within 3 s of this process's time:
+    // a hold that keeps back what the load waits for ends only so.
+    bool loadEndsWithoutTheSweep() {
+        std::atomic<bool> ended{false};
+        bool swept = false;
+        std::thread watch([&] {
+            if (zrk_test::waitWithin([&ended] { return ended.load(); }, std::chrono::seconds(3))) return;
+            swept = true;
+            router.answerOverdue(rvx::OpalRouter::Clock::now(), "3 s");
+        });
+        router.receiveFromPeer(channelId, call(loader, target, "load").data());
+        router.processPendingMessages(false);
+        ended = true;
+        watch.join();
+        return !swept;
+    }
+
     const uint64_t target = local.thisInstanceInfo.instId;
     const uint64_t loader = registerOnPeer("peer.loader");
     bool asking = false;
@@ -772,13 +797,67 @@ TEST_F(HoldFixture, ALoadHoldsItsConnectionsLaterMessagesButNotItsAnswersUntilIt
 }
 
 // The loader closes during its load: its waiting request is dropped, its
-// notification comes before its removal, and nothing it sent stays held.
+// notification comes before its removal, which comes at once, and the
+// load's later work for it is refused; nothing it sent stays held.
 TEST_F(HoldFixture, ALoadersCloseDropsItsWaitingRequestsAndRemovesItAfterItsNotifications) {
     betweenPieces = [this] { std::thread([this] { router.detachPeer(channelId); }).join(); };
     sendLoadAndNotes();
     router.processPendingMessages(false);
-    EXPECT_EQ(served, (std::vector<std::string>{"piece 1", "piece 2", "2"}));
+    EXPECT_EQ(served, (std::vector<std::string>{"piece 1", "2"}));
     EXPECT_FALSE(router.peerRegistered(channelId));
+    EXPECT_EQ(peer->held, 0u);
+}
+
+// The loader answers the load's question only once a request it sends
+// meanwhile is answered: while the program waits for the loader, what the
+// loader sends is served, and the load goes on.
+TEST_F(HoldFixture, ALoaderAskedByTheLoadIsServedWhileItOwesTheAnswer) {
+    asking = true;
+    const uint64_t own = loader << 32 | 7;
+    uint64_t question = 0;
+    peer->answering = [&](uint64_t requestId) {
+        question = requestId;
+        router.receiveFromPeer(channelId, call(loader, target, "note", ",n:4", 7).data());
+    };
+    peer->answered = [&](uint64_t requestId) {
+        if (requestId == own) router.receiveFromPeer(channelId, responseWords(question, "result:5").data());
+    };
+    EXPECT_TRUE(loadEndsWithoutTheSweep());
+    EXPECT_EQ(served, (std::vector<std::string>{"4", "asked 5", "piece 1", "piece 2"}));
+}
+
+// The loader closes during its load, which then asks it something: its
+// removal answers at once, not the overdue sweep.
+TEST_F(HoldFixture, AQuestionToALoaderThatClosedIsAnsweredByItsRemoval) {
+    peer->answering = nullptr;
+    int64_t code = 0;
+    betweenPieces = [&] {
+        std::thread([this] { router.detachPeer(channelId); }).join();
+        try {
+            local.call(loader, "question");
+        } catch (const OpalErrorExceptionRequest& failure) {
+            code = failure.getErrorCode();
+        }
+    };
+    EXPECT_TRUE(loadEndsWithoutTheSweep());
+    EXPECT_EQ(code, E_not_connected);
+}
+
+// A request held for an instance that leaves during the load is refused as
+// to an unknown instance once the load ends, and nothing stays held.
+TEST_F(HoldFixture, ARequestHeldForAnInstanceThatLeavesIsRefused) {
+    auto other = std::make_unique<TestInstance>(router, "component.other");
+    other->offer("note", [this](OpalReceivedRequest&) { served.push_back("other's note"); });
+    const uint64_t otherId = other->thisInstanceInfo.instId;
+    betweenPieces = [&other] { other.reset(); };
+    router.receiveFromPeer(channelId, call(loader, target, "load").data());
+    router.receiveFromPeer(channelId, call(loader, otherId, "note", ",n:1", 2).data());
+    router.processPendingMessages(false);
+    EXPECT_EQ(served, (std::vector<std::string>{"piece 1", "piece 2"}));
+    const std::vector<Words> sent = peer->takeSent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0][1], loader << 32 | 2);
+    EXPECT_EQ(static_cast<int64_t>(sent[0][3]), static_cast<int64_t>(E_unknown_instance_id));
     EXPECT_EQ(peer->held, 0u);
 }
 

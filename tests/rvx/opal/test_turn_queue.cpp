@@ -1,6 +1,6 @@
 // The router's queue of turns on its own: connections take turns, each
 // keeps its items' order, an item that may not be taken yet waits without
-// holding back the others, and a lane set aside goes back in its order.
+// holding back the others, and items set aside go back in their order.
 
 #include <gtest/gtest.h>
 
@@ -59,23 +59,30 @@ TEST(TurnQueue, AnItemThatMayNotBeTakenWaitsWithoutHoldingBackTheOthers) {
     EXPECT_EQ(queue.drain(), (std::vector<std::string>{"bx1", "ax1", "cx2", "bx2"}));
 }
 
-// A lane taken out whole and put back later keeps its items' order before
-// what came to it meanwhile; put back with nothing there, it joins behind
-// the lanes that wait.
-TEST(TurnQueue, ALaneTakenOutAndPutBackKeepsItsOrderBeforeWhatCameMeanwhile) {
+// Items set aside from a lane and put back later keep their order before
+// what came to it meanwhile; the lane's others keep their place; put back
+// with nothing there, they join behind the lanes that wait.
+TEST(TurnQueue, ItemsSetAsideAndPutBackKeepTheirOrderBeforeWhatCameMeanwhile) {
     Queue queue;
-    queue.push({"a1", "a2", "b1"});
-    std::deque<std::string> aside = queue.turns.takeLane('a');
-    EXPECT_EQ(aside, (std::deque<std::string>{"a1", "a2"}));
-    EXPECT_TRUE(queue.turns.takeLane('c').empty());
-    queue.push({"a3", "c1"});
+    const auto setAside = [&queue](char lane, char kind) {
+        std::deque<std::string> aside;
+        queue.turns.removeFrom(
+            static_cast<uint64_t>(lane), [kind](const std::string& item) { return item[1] == kind; },
+            [&aside](std::string& item) { aside.push_back(std::move(item)); });
+        return aside;
+    };
+    queue.push({"ax1", "ay2", "ax3", "b1"});
+    std::deque<std::string> aside = setAside('a', 'x');
+    EXPECT_EQ(aside, (std::deque<std::string>{"ax1", "ax3"}));
+    EXPECT_TRUE(setAside('c', 'x').empty());
+    queue.push({"ax4", "c1"});
     queue.turns.putBack('a', std::move(aside));
-    EXPECT_EQ(queue.drain(), (std::vector<std::string>{"b1", "a1", "c1", "a2", "a3"}));
-    queue.push({"a1", "b1", "b2"});
-    aside = queue.turns.takeLane('a');
+    EXPECT_EQ(queue.drain(), (std::vector<std::string>{"ax1", "b1", "c1", "ax3", "ay2", "ax4"}));
+    queue.push({"ax1", "b1", "b2"});
+    aside = setAside('a', 'x');
     queue.push({"c1"});
     queue.turns.putBack('a', std::move(aside));
-    EXPECT_EQ(queue.drain(), (std::vector<std::string>{"b1", "c1", "a1", "b2"}));
+    EXPECT_EQ(queue.drain(), (std::vector<std::string>{"b1", "c1", "ax1", "b2"}));
 }
 
 }  // namespace
