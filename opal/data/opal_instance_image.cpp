@@ -106,11 +106,11 @@ void OpalInstanceImage::image_loadFile(OpalReceivedRequest& request) {
     const LoadKind kind = readRawTarget(request, meta);
     OpalConnectionBudget::Share share;
     if (kind == LoadKind::Refused || !admit(request, meta, share)) return;
+    // Between the load's pieces, and while it waits for what listing the
+    // image asks, the thread serves the others; what the loading connection
+    // sends meanwhile waits until the load is answered, as it came after.
+    const OpalServedConnectionHold served(instance_->connectionInterface);
     if (kind == LoadKind::Raw) {
-        // While it waits for each piece, and for what listing the image
-        // asks, the thread serves the others; what the loading connection
-        // sends meanwhile waits until the load is answered, as it came after.
-        const OpalServedConnectionHold served(instance_->connectionInterface);
         // Read a piece at a time as it is written: the file, up to 1 GiB,
         // is never held whole.
         ImageFile file;
@@ -160,11 +160,11 @@ void OpalInstanceImage::loadImageData(OpalReceivedRequest& request, const std::v
     const LoadKind kind = readRawTarget(request, meta);
     OpalConnectionBudget::Share share;
     if (kind == LoadKind::Refused || !admit(request, meta, share)) return;
+    // Between the load's pieces, and while it waits for what listing the
+    // image asks, the thread serves the others; what the loading connection
+    // sends meanwhile waits until the load is answered, as it came after.
+    const OpalServedConnectionHold served(instance_->connectionInterface);
     if (kind == LoadKind::Raw) {
-        // While it waits for each piece, and for what listing the image
-        // asks, the thread serves the others; what the loading connection
-        // sends meanwhile waits until the load is answered, as it came after.
-        const OpalServedConnectionHold served(instance_->connectionInterface);
         size_t taken = 0;
         const RawWrite written = writeRawData(
             bytes.size(),
