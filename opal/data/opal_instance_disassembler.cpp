@@ -2,6 +2,7 @@
 #include "opal/data/opal_instance_disassembler.h"
 
 #include "opal/data/opal_data_keys.h"
+#include "opal/instance/opal_connection_interface.h"
 #include "opal/msg/opal_outgoing_request.h"
 #include "opal/records/opal_record_codec.h"
 
@@ -68,6 +69,9 @@ MemoryReadResult OpalInstanceDisassembler::readMemory(uint64_t spaceId, uint64_t
     params.addU64(kByteWidth, 1);
     params.addU64(kCount, count);
     MemoryReadResult memory;
+    // The thread serves the others while it waits for the read; what the
+    // asking connection sends meanwhile waits, as it came after.
+    const OpalServedConnectionHold served(instance_->connectionInterface);
     if (instance_->sendRequest(read, memoryReadChannel)) {
         OpalWordJsonObjectReader result = read.result.beginObject();
         readMandatoryMember(result, kData, [&](OpalWordJsonReader& r) { r.readU64Array(memory.data); });

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "opal/data/opal_data_keys.h"
+#include "opal/instance/opal_connection_interface.h"
 #include "opal/msg/opal_outgoing_request.h"
 #include "opal/records/opal_record_codec.h"
 
@@ -105,6 +106,10 @@ void OpalInstanceImage::image_loadFile(OpalReceivedRequest& request) {
     const LoadKind kind = readRawTarget(request, meta);
     OpalConnectionBudget::Share share;
     if (kind == LoadKind::Refused || !admit(request, meta, share)) return;
+    // Between the load's pieces, and while it waits for what listing the
+    // image asks, the thread serves the others; what the loading connection
+    // sends meanwhile waits until the load is answered, as it came after.
+    const OpalServedConnectionHold served(instance_->connectionInterface);
     if (kind == LoadKind::Raw) {
         // Read a piece at a time as it is written: the file, up to 1 GiB,
         // is never held whole.
@@ -155,6 +160,10 @@ void OpalInstanceImage::loadImageData(OpalReceivedRequest& request, const std::v
     const LoadKind kind = readRawTarget(request, meta);
     OpalConnectionBudget::Share share;
     if (kind == LoadKind::Refused || !admit(request, meta, share)) return;
+    // Between the load's pieces, and while it waits for what listing the
+    // image asks, the thread serves the others; what the loading connection
+    // sends meanwhile waits until the load is answered, as it came after.
+    const OpalServedConnectionHold served(instance_->connectionInterface);
     if (kind == LoadKind::Raw) {
         size_t taken = 0;
         const RawWrite written = writeRawData(

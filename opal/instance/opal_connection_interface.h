@@ -34,7 +34,32 @@ public:
         static_cast<void>(instId);
         return true;
     }
+    // While the calling thread serves a connection's request that lets the
+    // thread serve others before it ends (a raw image's load, between its
+    // pieces), that connection's own later requests and notifications wait
+    // for its end: holdServedConnection starts that for the connection the
+    // thread acts for and returns it, 0 for none (the program's own work);
+    // releaseServedConnection(it) ends it. Its answers to what the program
+    // asks it, and all that the others send, still pass.
+    virtual uint64_t holdServedConnection() { return 0; }
+    virtual void releaseServedConnection(uint64_t connection) { static_cast<void>(connection); }
     virtual ~OpalConnectionInterface() = default;
+};
+
+// The hold of holdServedConnection for a scope.
+class OpalServedConnectionHold {
+public:
+    explicit OpalServedConnectionHold(OpalConnectionInterface* connection)
+        : connection_(connection), held_(connection ? connection->holdServedConnection() : 0) {}
+    ~OpalServedConnectionHold() {
+        if (held_) connection_->releaseServedConnection(held_);
+    }
+    OpalServedConnectionHold(const OpalServedConnectionHold&) = delete;
+    OpalServedConnectionHold& operator=(const OpalServedConnectionHold&) = delete;
+
+private:
+    OpalConnectionInterface* connection_;
+    uint64_t held_;
 };
 
 }  // namespace r0main

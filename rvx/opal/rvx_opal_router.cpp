@@ -123,12 +123,13 @@ OpalErrorCode OpalRouter::unregisterChannel(uint64_t channelId) {
         for (uint64_t instId : channel.instIds)
             if (routeOf(instId) == &channel) routes_.erase(instId);
         ThreadQueue& queue = *channel.queue;
-        queue.messages.removeAll(
-            [&channel](const Envelope& envelope) { return envelope.channel == &channel; },
-            [&](Envelope& envelope) {
-                if (envelope.kind == Kind::Request) refusedRequests.push_back(envelope.words[1]);
-                consume(envelope);
-            });
+        const auto forChannel = [&channel](const Envelope& envelope) { return envelope.channel == &channel; };
+        const auto refuse = [&](Envelope& envelope) {
+            if (envelope.kind == Kind::Request) refusedRequests.push_back(envelope.words[1]);
+            consume(envelope);
+        };
+        queue.messages.removeAll(forChannel, refuse);
+        for (HeldTurn& held : queue.heldTurns) removeWaiting(held, forChannel, refuse);
         --queue.channels;
         if (channel.active)
             channel.removed = true;
@@ -144,7 +145,7 @@ OpalErrorCode OpalRouter::unregisterChannel(uint64_t channelId) {
 
 void OpalRouter::releaseQueueIfIdle(ThreadQueue& queue) {
     if (queue.thread != std::this_thread::get_id() || queue.channels || queue.depth ||
-        !queue.messages.empty() || queue.wake)
+        !queue.messages.empty() || !queue.heldTurns.empty() || queue.wake)
         return;
     if (routerQueueCache.serial == serial_) routerQueueCache = QueueCache();
     queues_.erase(queue.thread);
@@ -372,6 +373,14 @@ size_t OpalRouter::keptBytes(const Envelope& envelope) {
 
 void OpalRouter::enqueue(Envelope&& envelope, uint64_t turn, std::unique_lock<std::mutex>& lock) {
     ThreadQueue& queue = *envelope.channel->queue;
+    if (!queue.heldTurns.empty()) {
+        HeldTurn* held = heldTurnOf(queue, turn);
+        if (held && !held->lifted && waitsForHold(envelope) && !passesHold(turn)) {
+            held->waiting.push_back(std::move(envelope));
+            lock.unlock();
+            return;
+        }
+    }
     const bool wasEmpty = queue.messages.empty();
     queue.messages.push(turn, std::move(envelope));
     if (queue.sleeping) queue.arrived.notify_one();
@@ -409,6 +418,84 @@ inline bool OpalRouter::deliverable(const ThreadQueue& queue, const Envelope& en
 
 inline bool OpalRouter::holdsDeliverable(ThreadQueue& queue) {
     return queue.messages.has([&queue](const Envelope& envelope) { return deliverable(queue, envelope); });
+}
+
+uint64_t OpalRouter::holdServedConnection() {
+    ThreadQueue* queue = currentQueue();
+    Origin acting{};
+    if (!queue || !actingFor(acting) || acting.peerChannel == 0) return 0;
+    const uint64_t connection = acting.peerChannel;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (HeldTurn* held = heldTurnOf(*queue, connection)) {
+        ++held->count;
+        return connection;
+    }
+    HeldTurn& held = queue->heldTurns.emplace_back(HeldTurn{connection, 1, {}});
+    ++heldTurnCount_;
+    queue->messages.removeFrom(connection, waitsForHold,
+                               [&held](Envelope& envelope) { held.waiting.push_back(std::move(envelope)); });
+    return connection;
+}
+
+void OpalRouter::releaseServedConnection(uint64_t connection) {
+    ThreadQueue* queue = currentQueue();
+    if (!queue) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    HeldTurn* held = heldTurnOf(*queue, connection);
+    if (!held || --held->count > 0) return;
+    const bool wasEmpty = queue->messages.empty();
+    queue->messages.putBack(connection, std::move(held->waiting));
+    queue->heldTurns.erase(queue->heldTurns.begin() + (held - queue->heldTurns.data()));
+    --heldTurnCount_;
+    // The thread delivers them as its drain goes on; one woken here, with
+    // nothing else queued, drains even where no delivery runs below.
+    std::function<void()> wake = wasEmpty && !queue->messages.empty() ? queue->wake : nullptr;
+    lock.unlock();
+    if (wake) wake();
+}
+
+bool OpalRouter::waitsForHold(const Envelope& envelope) {
+    return envelope.kind == Kind::Task || (envelope.origin.peer && envelope.kind != Kind::Response);
+}
+
+void OpalRouter::liftHolds(uint64_t connection, std::vector<std::function<void()>>& wakes) {
+    for (auto& [thread, queue] : queues_) {
+        HeldTurn* held = heldTurnOf(*queue, connection);
+        if (!held || held->lifted) continue;
+        held->lifted = true;
+        const bool wasEmpty = queue->messages.empty();
+        queue->messages.putBack(connection, std::move(held->waiting));
+        held->waiting.clear();
+        if (queue->messages.empty()) continue;
+        if (queue->sleeping) queue->arrived.notify_one();
+        if (wasEmpty && queue->wake) wakes.push_back(queue->wake);
+    }
+}
+
+bool OpalRouter::passesHold(uint64_t connection) const {
+    const auto channel = channels_.find(connection);
+    return channel != channels_.end() && channel->second->awaited != 0;
+}
+
+OpalRouter::HeldTurn* OpalRouter::heldTurnOf(ThreadQueue& queue, uint64_t connection) {
+    const auto held =
+        std::find_if(queue.heldTurns.begin(), queue.heldTurns.end(),
+                     [connection](const HeldTurn& turn) { return turn.connection == connection; });
+    return held == queue.heldTurns.end() ? nullptr : &*held;
+}
+
+bool OpalRouter::removeWaiting(HeldTurn& held, const std::function<bool(const Envelope&)>& leaves,
+                               const std::function<void(Envelope&)>& gone) {
+    std::deque<Envelope> kept;
+    for (Envelope& envelope : held.waiting) {
+        if (leaves(envelope))
+            gone(envelope);
+        else
+            kept.push_back(std::move(envelope));
+    }
+    const bool removed = kept.size() != held.waiting.size();
+    held.waiting.swap(kept);
+    return removed;
 }
 
 bool OpalRouter::mayWaitFor(uint64_t instId) {

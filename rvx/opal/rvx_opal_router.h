@@ -120,6 +120,13 @@ public:
     // True at most kMaxWaitingDepth deep on the calling thread, or for an
     // instance that is no peer's.
     bool mayWaitFor(uint64_t instId) override;
+    // On the calling thread's queue: what waits in the connection's turn as
+    // the hold starts (all came after the request served), and then its
+    // requests and notifications and the work queued behind it (its
+    // removal), wait aside in their order until the last hold of it ends,
+    // and then go back to the front of its turn.
+    uint64_t holdServedConnection() override;
+    void releaseServedConnection(uint64_t connection) override;
 
     // Called (on any thread) when thread's queue goes from empty to
     // non-empty; an empty function removes the hook.
@@ -289,6 +296,7 @@ private:
         std::vector<uint64_t> instIds = {};  // at most one unless a peer's
         // A peer's: requests routed to it and not answered, by request id.
         std::unordered_map<uint64_t, Owed> owed = {};
+        unsigned awaited = 0;  // of owed, those in awaited_
         // Requests routed to peers and not answered that count against this
         // channel (those it asked, and those the process asked it), by the
         // owing channel and request id: its close looks at these alone.
@@ -312,6 +320,15 @@ private:
         uint64_t peerChannel;
         bool answered = false;
     };
+    // A connection's messages that wait for a request of it to end.
+    struct HeldTurn {
+        uint64_t connection;
+        unsigned count;  // the holds of it on the thread
+        std::deque<Envelope> waiting;
+        // Lifted for the rest of its holds once the connection has gone:
+        // what waited aside came back, and nothing more waits.
+        bool lifted = false;
+    };
     struct ThreadQueue {
         std::thread::id thread;
         // By the connection each was sent or made for (origin.peerChannel),
@@ -327,6 +344,8 @@ private:
         bool sleeping = false;
         std::function<void()> wake;
         unsigned channels = 0;
+        // The connections held on the thread: few, often none.
+        std::vector<HeldTurn> heldTurns;
     };
     class Sink : public opal::r0main::OpalInterface {
     public:
@@ -383,6 +402,24 @@ private:
     bool recordOwed(Channel& channel, const uint64_t* request);
     // Answers each request E_not_connected, the target having left.
     void answerDisconnected(const std::vector<uint64_t>& requestIds);
+    // Whether the envelope, queued in the turn of a held connection, waits
+    // for the hold to end: what that connection sent but its answers, and
+    // the work behind it.
+    static bool waitsForHold(const Envelope& envelope);
+    // Whether what the connection sends now passes its hold: while a thread
+    // of this process waits for its answer, which it may need answers of
+    // its own to give (lock held).
+    bool passesHold(uint64_t connection) const;
+    // Lifts the holds of connection on every thread: what waits aside goes
+    // back to the front of its turn (lock held); the wake of each queue
+    // that was empty is added to wakes.
+    void liftHolds(uint64_t connection, std::vector<std::function<void()>>& wakes);
+    // The held turn of connection on the queue, or null (lock held).
+    static HeldTurn* heldTurnOf(ThreadQueue& queue, uint64_t connection);
+    // Takes the envelopes of a held turn for which leaves holds out, handing
+    // each to gone in their order (lock held); whether any left.
+    static bool removeWaiting(HeldTurn& held, const std::function<bool(const Envelope&)>& leaves,
+                              const std::function<void(Envelope&)>& gone);
     // Releases the envelope's hold on its peer and keeps its words (lock held).
     void consume(Envelope& envelope);
     // What a queued envelope takes: its words as allocated and its place.
@@ -491,6 +528,8 @@ private:
     std::unordered_map<std::thread::id, std::unique_ptr<ThreadQueue>> queues_;
     std::vector<opal::r0main::OpalWords> spareBuffers_;  // recycled envelope words
     std::function<void()> awaitedHook_;
+    // The held turns on every thread: none, nearly always.
+    size_t heldTurnCount_ = 0;
     // The owed requests threads of this process wait for, oldest first, so
     // that finding the overdue ones looks at those alone.
     std::set<Awaited> awaited_;

@@ -206,10 +206,14 @@ void OpalRouter::routePeerRegistration(Channel& channel, OpalReceivedRequest& re
 }
 
 void OpalRouter::detachPeer(uint64_t channelId) {
+    std::vector<std::function<void()>> wakes;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         dropSentBy(channelId, true);
+        // Its removal answers what it owes: it waits for no request of it.
+        if (heldTurnCount_) liftHolds(channelId, wakes);
     }
+    for (const std::function<void()>& wake : wakes) wake();
     // Behind its notifications still waiting, which are delivered first.
     runOnGlobalThread([this, channelId] { removePeer(channelId); }, channelId);
 }
@@ -269,10 +273,12 @@ bool OpalRouter::dropSentBy(uint64_t channelId, bool requestsOnly) {
         return envelope.origin.peer && envelope.origin.peerChannel == channelId &&
                (!requestsOnly || envelope.kind == Kind::Request);
     };
+    const auto drop = [this](Envelope& envelope) { consume(envelope); };
     bool dropped = false;
-    for (auto& [thread, queue] : queues_)
-        dropped |= queue->messages.removeFrom(channelId, sentByIt,
-                                              [this](Envelope& envelope) { consume(envelope); });
+    for (auto& [thread, queue] : queues_) {
+        dropped |= queue->messages.removeFrom(channelId, sentByIt, drop);
+        if (HeldTurn* held = heldTurnOf(*queue, channelId)) dropped |= removeWaiting(*held, sentByIt, drop);
+    }
     return dropped;
 }
 
@@ -322,12 +328,16 @@ bool OpalRouter::recordOwed(Channel& channel, const uint64_t* request) {
     const Clock::time_point now = Clock::now();
     channel.owed.emplace(requestId, Owed{request[2], payer.id, now});
     awaited_.insert(Awaited{now, channel.id, requestId});
+    ++channel.awaited;
     return awaited_.size() == 1;
 }
 
 bool OpalRouter::forgetOwed(Channel& channel, std::unordered_map<uint64_t, Owed>::iterator owed) {
     const bool unanswered = !owed->second.givenUp;
-    if (owed->second.awaited()) awaited_.erase(Awaited{owed->second.awaitedSince, channel.id, owed->first});
+    if (owed->second.awaited()) {
+        awaited_.erase(Awaited{owed->second.awaitedSince, channel.id, owed->first});
+        --channel.awaited;
+    }
     const auto payer = channels_.find(owed->second.payer);
     if (payer != channels_.end()) payer->second->charged.erase(OwedKey{channel.id, owed->first});
     channel.owed.erase(owed);
@@ -342,8 +352,10 @@ OpalRouter::Clock::time_point OpalRouter::answerOverdue(Clock::time_point sentBe
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto first = awaited_.begin(); first != awaited_.end() && first->since <= sentBefore;
              first = awaited_.erase(first)) {
-            Owed& owed = channels_.at(first->channelId)->owed.at(first->requestId);
+            Channel& owing = *channels_.at(first->channelId);
+            Owed& owed = owing.owed.at(first->requestId);
             owed.givenUp = true;
+            --owing.awaited;
             overdue.emplace_back(first->requestId, owed.target);
         }
         if (!awaited_.empty()) oldest = awaited_.begin()->since;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -29,14 +30,20 @@ public:
             joined.peak = std::max(joined.peak, joined.items.size());
             return;
         }
-        // A spare lane, made first when there is none, so that a lane joins
-        // the turns only with its item.
-        if (waiting_ == lanes_.size()) addSpare();
-        Lane& joining = *lanes_[waiting_];
-        joining.turn = turn;
+        Lane& joining = join(turn);
         joining.items.push_back(std::move(item));
         joining.peak = 1;
-        ++waiting_;
+    }
+
+    // Puts items back in the lane of turn, before those it holds and in
+    // their order; a lane that held nothing joins behind the others.
+    void putBack(uint64_t turn, std::deque<Item>&& items) {
+        if (items.empty()) return;
+        const size_t at = laneOf(turn);
+        Lane& lane = at == waiting_ ? join(turn) : *lanes_[at];
+        std::move(lane.items.begin(), lane.items.end(), std::back_inserter(items));
+        lane.items.swap(items);
+        lane.peak = std::max(lane.peak, lane.items.size());
     }
 
     // Where an item is: its lane's position and the item in it, valid until
@@ -132,6 +139,16 @@ private:
         if (!items.empty()) return {true, lane + 1};
         retire(lane);
         return {true, lane};
+    }
+
+    // A spare lane for turn behind those that wait, made first when there is
+    // none, so that a lane joins the turns only with its items.
+    Lane& join(uint64_t turn) {
+        if (waiting_ == lanes_.size()) addSpare();
+        Lane& joining = *lanes_[waiting_++];
+        joining.turn = turn;
+        joining.peak = 0;
+        return joining;
     }
 
     size_t laneOf(uint64_t turn) const {

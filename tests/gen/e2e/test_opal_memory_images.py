@@ -8,9 +8,10 @@ import struct
 
 import pytest
 
+from hostile_debugger import request_template, with_id
 from opal_program import wait_until
 from test_opal_testbed import testbed, testbed_program  # noqa: F401 (fixtures)
-from zrkopal import ImagePullServer, OpalError, U64Array, load_image_pull
+from zrkopal import ImagePullServer, OpalError, U64Array, decode, load_image_pull
 
 RAM, ALIAS = 0, 1
 ALIAS_BASE = 0x20000000
@@ -134,6 +135,24 @@ def test_memory_disassembles_as_words(testbed):
         [(0x6000, ".word 0x11111111"), (0x6004, ".word 0x22222222"), (0x6008, "")]
     assert client.call(inst_id, "disassembler_disassembleOpcode", {"address": 0, "opcode": U64Array([0xAB]),
                                                                    "mode": "byte"})["disass"] == ".byte 0xab"
+
+
+def test_a_write_sent_behind_a_disassembly_is_done_after_it(testbed):
+    """A write of the disassembled word sent right behind the disassembly,
+    without waiting for it, is done after the disassembly's own read: its
+    lines show the word as it was, and the answers come in the order sent."""
+    client, inst_id = testbed
+    word = {"spaceId": RAM, "address": 0x7000, "byteWidth": 4, "count": 1}
+    client.call(inst_id, "memory_write", {**word, "data": U64Array([0x11111111])})
+    ids = [client.inst_id << 32 | n for n in (1001, 1002)]
+    disassemble = request_template(inst_id, "disassembler_getDisassembly",
+                                   {"spaceId": RAM, "address": 0x7000, "count": 4, "mode": "word"})
+    write = request_template(inst_id, "memory_write", {**word, "data": U64Array([0x99999999])})
+    client.connection.send_bytes(with_id(disassemble, ids[0]) + with_id(write, ids[1]))
+    answers = [decode(client.connection.receive(60)) for _ in ids]
+    assert [answer.id for answer in answers] == ids, "the write was answered before the disassembly"
+    assert answers[0].result[0]["disass"] == ".word 0x11111111", "the write came before the disassembly's read"
+    assert list(client.call(inst_id, "memory_read", word)["data"]) == [0x99999999]
 
 
 def test_history_lists_the_last_iterations_and_takes_count_cells(testbed):

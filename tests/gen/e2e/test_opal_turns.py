@@ -1,16 +1,21 @@
 """Connections are served in turn: a newcomer's registration and ping wait
 for about one request of each other connection, not for all that the others
 queued before it, whether one debugger floods the simulation thread with
-costly writes or 63 flood it with cheap pings. Judged by the program's
-progress meanwhile (the simulation thread's CPU, measured against what one
-of the flood's requests costs it), never by the wall clock."""
+costly writes or 63 flood it with cheap pings; an image's load, raw or ELF,
+lets the others be served between its pieces, but the loading debugger's own
+later requests wait for it. Judged by the program's progress meanwhile (the
+simulation thread's CPU, measured against what one of the flood's requests
+costs it), never by the wall clock."""
 
 import threading
 
-from board_program import CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
+import pytest
+
+from board_program import CPU0, SECURE, settings, start_board  # noqa: F401 - start_board is a fixture
 from hostile_debugger import request_template, with_id
 from opal_program import simulation_thread_seconds
 from progress import wait_on_progress
+from test_hostile_files import elf
 from zrkopal import OpalClient, U64Array
 
 # The frame buffer: a device that takes each byte written as an access of
@@ -29,6 +34,18 @@ PINGS_EACH = 4000
 # The flooders whose first request is a costly write, holding the simulation
 # thread while the pings and the newcomer's registration queue.
 GATES = 8
+# The board's PSRAM (platform type 0), 16 MiB, and an image of 128 of the
+# load's 64 KiB pieces for it: a write sent right behind the image reaches
+# the program while it loads.
+PSRAM = 0x21000000
+PIECE_BYTES = 64 << 10
+IMAGE_BYTES = 128 * PIECE_BYTES
+# Platform type 2's extra PSRAM, filled by an image of zeros: a load of
+# some seconds of the simulation thread's CPU, in 4096 pieces.
+EXTRA_PSRAM = 0x81000000
+EXTRA_PSRAM_BYTES = 256 << 20
+# The simulation thread's CPU after which the load is under way.
+LOAD_UNDER_WAY = 0.05
 
 
 def costly_write(cpu0):
@@ -162,3 +179,77 @@ def test_a_newcomer_waits_for_one_ping_of_each_of_63_flooders_at_a_time(start_bo
     # Served in turn, the newcomer's two round trips take some 126 of the
     # flood's 252000 pings; behind all of them, the whole flood.
     assert waited < flood / 4, f"the newcomer was served after {waited:.2f} s of the flood's {flood:.2f} s of CPU"
+
+
+def raw_image(path, address, size):
+    """The arguments of a raw load of size bytes of zeros at address, from a
+    file written at path."""
+    with open(path, "wb") as zeros:
+        zeros.truncate(size)
+    return {"path": str(path), "rawAddr": address, "rawSpaceId": SECURE}
+
+
+def elf_image(path, address, size):
+    """The arguments of an ELF load whose one segment fills size bytes at
+    address with zeros, from a file written at path."""
+    path.write_bytes(elf([(address, size)]))
+    return {"path": str(path)}
+
+
+IMAGE_KINDS = pytest.mark.parametrize("image", [raw_image, elf_image], ids=["raw", "ELF"])
+
+
+@IMAGE_KINDS
+@pytest.mark.parametrize("method", ["image_loadFile", "image_loadData"])
+def test_a_write_sent_behind_a_load_is_done_after_it(start_board, tmp_path, image, method):
+    """One debugger sends an image's load, from a file or as data, and,
+    without waiting for it, a write into the load's last piece: the write's
+    bytes stay, and the answers come in the order sent."""
+    board = start_board()
+    load_args = image(tmp_path / "image", PSRAM, IMAGE_BYTES)
+    if method == "image_loadData":
+        load_args["data"] = (tmp_path / "image").read_bytes()
+        del load_args["path"]
+    with OpalClient(board.host, board.port, timeout=120) as client:
+        client.register("e2e.loader")
+        cpu0 = client.resolve(CPU0)
+        address = PSRAM + IMAGE_BYTES - PIECE_BYTES + 0x100
+        pattern = [0xFEEDFACE00000000 | n for n in range(4)]
+        load = request_template(cpu0, method, load_args)
+        write = request_template(cpu0, "memory_write", {
+            "spaceId": SECURE, "address": address, "byteWidth": 8, "count": len(pattern),
+            "data": U64Array(pattern)})
+        ids = [client.inst_id << 32 | n for n in (1001, 1002)]
+        client.connection.send_bytes(with_id(load, ids[0]) + with_id(write, ids[1]))
+        answers = [client.connection.receive(120) for _ in ids]
+        assert [words and (words[1], words[3]) for words in answers] == [(ids[0], 0), (ids[1], 0)], \
+            f"answered (id, code): {[words and (hex(words[1]), hex(words[3])) for words in answers]}"
+        read = client.call(cpu0, "memory_read", {"spaceId": SECURE, "address": address, "byteWidth": 8,
+                                                 "count": len(pattern)})
+    assert list(read["data"]) == pattern, "the load overwrote the write sent behind it"
+
+
+@IMAGE_KINDS
+def test_a_newcomer_is_served_between_the_pieces_of_a_load(start_board, tmp_path, image):
+    load_args = image(tmp_path / "image", EXTRA_PSRAM, EXTRA_PSRAM_BYTES)
+    board = start_board(*settings(**{"zrk_tqb2.platform_type": 2, "zrk_tqb2.extra_psram_size": EXTRA_PSRAM_BYTES}))
+    pid = board.process.pid
+    loader = board.client("e2e.loader")
+    cpu0 = loader.resolve(CPU0)
+    start = simulation_thread_seconds(pid)
+    load = loader.send_call(cpu0, "image_loadFile", load_args)
+    wait_on_progress(lambda: simulation_thread_seconds(pid) - start > LOAD_UNDER_WAY, pid, "the load did not start")
+    waits = []
+    with OpalClient(board.host, board.port, timeout=300) as newcomer:
+        for round_trip in (lambda: newcomer.register("e2e.newcomer"),
+                           lambda: newcomer.call(cpu0, "instance_ping", {"payload": 7})):
+            before = simulation_thread_seconds(pid)
+            round_trip()
+            waits.append(simulation_thread_seconds(pid) - before)
+    assert loader.wait_result(load, timeout=300) is None
+    cost = simulation_thread_seconds(pid) - start
+    # Served between the load's pieces of 64 KiB, each round trip waits for
+    # one piece; behind the whole load, for what was left of it.
+    assert max(waits) < cost / 4, \
+        f"the newcomer's registration and ping waited {waits[0]:.2f} s and {waits[1]:.2f} s of the " \
+        f"load's {cost:.2f} s of the simulation thread's CPU"

@@ -1,10 +1,13 @@
 // Peers of the router without sockets: registration bound to the peer's own
 // channel, the checks on what a peer sends, the responses it may give, the
-// hold on its queued messages, and what its departure answers.
+// hold on its queued messages, what its departure answers, and its later
+// messages waiting for a load of its that serves others between its pieces.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,8 +61,13 @@ Words paramsReplaced(Words message) {
 class FakePeer : public rvx::OpalPeer {
 public:
     void send(const uint64_t* message) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        sent_.push_back(copyMessage(message));
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            sent_.push_back(copyMessage(message));
+        }
+        const auto kind = opal::r0main::wordjson::topByte(message[0]);
+        if (answering && kind == 0xE0) answering(message[1]);
+        if (answered && kind == 0xE2) answered(message[1]);
     }
     void hold(size_t bytes) override { held += bytes; }
     void release(size_t bytes) override { held -= bytes; }
@@ -71,6 +79,10 @@ public:
     }
     std::atomic<size_t> held{0};
     opal::r0main::SpareOwner* owner = nullptr;
+    // Called with the id of each request sent to the peer, as it is sent.
+    std::function<void(uint64_t)> answering;
+    // Called with the id of each answer sent to the peer, as it is sent.
+    std::function<void(uint64_t)> answered;
 
 private:
     std::mutex mutex_;
@@ -128,9 +140,10 @@ protected:
         return info.instId;
     }
     // A request of the peer's instance caller to target.
+    // The caller's request number (1 by default) to target.
     static Words call(uint64_t caller, uint64_t target, const std::string& method,
-                      const std::string& args = "") {
-        return messageWords("{jsonrpc:'2.0',id:" + hex(caller << 32 | 1) + ",method:'" + method +
+                      const std::string& args = "", uint64_t number = 1) {
+        return messageWords("{jsonrpc:'2.0',id:" + hex(caller << 32 | number) + ",method:'" + method +
                             "',params:{instId:" + std::to_string(target) + args + "}}");
     }
 
@@ -700,6 +713,153 @@ TEST_F(PeerFixture, ALeavingPeersNotificationsComeBeforeItsRemoval) {
     std::thread([&] { router.detachPeer(channelId); }).join();
     router.processPendingMessages(false);
     EXPECT_EQ(seen, (std::vector<std::string>{"100", "1", "2"}));
+}
+
+// A local "load" that asks the peer a question and then calls its own
+// "piece" twice, letting the thread serve others meanwhile, as a raw image's
+// load does; "note" records n.
+class HoldFixture : public PeerFixture {
+protected:
+    HoldFixture() {
+        local.offer("note", [this](OpalReceivedRequest& request) {
+            served.push_back(std::to_string(TestInstance::argN(request)) +
+                             (router.peerRegistered(channelId) ? "" : " after removal"));
+            if (!request.isNotification()) local.answer(request, 0);
+        });
+        local.offer("piece", [this](OpalReceivedRequest& request) {
+            served.push_back("piece " + std::to_string(TestInstance::argN(request)));
+            local.answer(request, 0);
+        });
+        local.offer("load", [this](OpalReceivedRequest& request) {
+            const opal::r0main::OpalServedConnectionHold held(&router);
+            if (asking) served.push_back("asked " + std::to_string(local.call(loader, "question")));
+            for (uint64_t n = 1; n <= 2; ++n) {
+                local.call(target, "piece", n);
+                if (n == 1 && betweenPieces) betweenPieces();
+            }
+            local.answer(request, 0);
+        });
+        peer->answering = [this](uint64_t requestId) {
+            router.receiveFromPeer(channelId, responseWords(requestId, "result:5").data());
+        };
+    }
+
+    // The loader's load, then its note 1 by request and note 2 by
+    // notification.
+    void sendLoadAndNotes() {
+        const std::string note = ",method:'note',params:{instId:" + std::to_string(target);
+        const Words request = messageWords("{jsonrpc:'2.0',id:" + hex(loader << 32 | 2) + note + ",n:1}}");
+        const Words notification = messageWords("{jsonrpc:'2.0'" + note + ",n:2}}");
+        for (const Words& message : {call(loader, target, "load"), request, notification})
+            router.receiveFromPeer(channelId, message.data());
+    }
+
+    // Runs the loader's load; whether it ended without the overdue sweep,
+    // which a watch runs when it has not within 3 s of this process's time:
+    // a hold that keeps back what the load waits for ends only so.
+    bool loadEndsWithoutTheSweep() {
+        std::atomic<bool> ended{false};
+        bool swept = false;
+        std::thread watch([&] {
+            if (zrk_test::waitWithin([&ended] { return ended.load(); }, std::chrono::seconds(3))) return;
+            swept = true;
+            router.answerOverdue(rvx::OpalRouter::Clock::now(), "3 s");
+        });
+        router.receiveFromPeer(channelId, call(loader, target, "load").data());
+        router.processPendingMessages(false);
+        ended = true;
+        watch.join();
+        return !swept;
+    }
+
+    const uint64_t target = local.thisInstanceInfo.instId;
+    const uint64_t loader = registerOnPeer("peer.loader");
+    bool asking = false;
+    std::function<void()> betweenPieces;
+    std::vector<std::string> served;
+};
+
+// While the load serves others, the loader's later request and notification
+// wait for its end and then come at once, in their order; another peer's
+// note and the loader's answer to the load's question pass meanwhile.
+TEST_F(HoldFixture, ALoadHoldsItsConnectionsLaterMessagesButNotItsAnswersUntilItEnds) {
+    const auto other = std::make_shared<FakePeer>();
+    const uint64_t otherChannel = router.attachPeer(other);
+    const uint64_t newcomer = registerOn(*other, otherChannel, "peer.newcomer");
+    asking = true;
+    sendLoadAndNotes();
+    router.receiveFromPeer(otherChannel, call(newcomer, target, "note", ",n:10").data());
+    router.processPendingMessages(false);
+    EXPECT_EQ(served, (std::vector<std::string>{"10", "asked 5", "piece 1", "piece 2", "1", "2"}));
+    const std::vector<Words> sent = peer->takeSent();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[1], responseWords(loader << 32 | 1, "result:0"));
+    EXPECT_EQ(sent[2], responseWords(loader << 32 | 2, "result:0"));
+}
+
+// The loader closes during its load: its waiting request is dropped, its
+// notification comes before its removal, which comes at once, and the
+// load's later work for it is refused; nothing it sent stays held.
+TEST_F(HoldFixture, ALoadersCloseDropsItsWaitingRequestsAndRemovesItAfterItsNotifications) {
+    betweenPieces = [this] { std::thread([this] { router.detachPeer(channelId); }).join(); };
+    sendLoadAndNotes();
+    router.processPendingMessages(false);
+    EXPECT_EQ(served, (std::vector<std::string>{"piece 1", "2"}));
+    EXPECT_FALSE(router.peerRegistered(channelId));
+    EXPECT_EQ(peer->held, 0u);
+}
+
+// The loader answers the load's question only once a request it sends
+// meanwhile is answered: while the program waits for the loader, what the
+// loader sends is served, and the load goes on.
+TEST_F(HoldFixture, ALoaderAskedByTheLoadIsServedWhileItOwesTheAnswer) {
+    asking = true;
+    const uint64_t own = loader << 32 | 7;
+    uint64_t question = 0;
+    peer->answering = [&](uint64_t requestId) {
+        question = requestId;
+        router.receiveFromPeer(channelId, call(loader, target, "note", ",n:4", 7).data());
+    };
+    peer->answered = [&](uint64_t requestId) {
+        if (requestId == own) router.receiveFromPeer(channelId, responseWords(question, "result:5").data());
+    };
+    EXPECT_TRUE(loadEndsWithoutTheSweep());
+    EXPECT_EQ(served, (std::vector<std::string>{"4", "asked 5", "piece 1", "piece 2"}));
+}
+
+// The loader closes during its load, which then asks it something: its
+// removal answers at once, not the overdue sweep.
+TEST_F(HoldFixture, AQuestionToALoaderThatClosedIsAnsweredByItsRemoval) {
+    peer->answering = nullptr;
+    int64_t code = 0;
+    betweenPieces = [&] {
+        std::thread([this] { router.detachPeer(channelId); }).join();
+        try {
+            local.call(loader, "question");
+        } catch (const OpalErrorExceptionRequest& failure) {
+            code = failure.getErrorCode();
+        }
+    };
+    EXPECT_TRUE(loadEndsWithoutTheSweep());
+    EXPECT_EQ(code, E_not_connected);
+}
+
+// A request held for an instance that leaves during the load is refused as
+// to an unknown instance once the load ends, and nothing stays held.
+TEST_F(HoldFixture, ARequestHeldForAnInstanceThatLeavesIsRefused) {
+    auto other = std::make_unique<TestInstance>(router, "component.other");
+    other->offer("note", [this](OpalReceivedRequest&) { served.push_back("other's note"); });
+    const uint64_t otherId = other->thisInstanceInfo.instId;
+    betweenPieces = [&other] { other.reset(); };
+    router.receiveFromPeer(channelId, call(loader, target, "load").data());
+    router.receiveFromPeer(channelId, call(loader, otherId, "note", ",n:1", 2).data());
+    router.processPendingMessages(false);
+    EXPECT_EQ(served, (std::vector<std::string>{"piece 1", "piece 2"}));
+    const std::vector<Words> sent = peer->takeSent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0][1], loader << 32 | 2);
+    EXPECT_EQ(static_cast<int64_t>(sent[0][3]), static_cast<int64_t>(E_unknown_instance_id));
+    EXPECT_EQ(peer->held, 0u);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The router's queue of turns on its own: connections take turns, each
-// keeps its items' order, and an item that may not be taken yet waits
-// without holding back the others.
+// keeps its items' order, an item that may not be taken yet waits without
+// holding back the others, and items set aside go back in their order.
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,32 @@ TEST(TurnQueue, AnItemThatMayNotBeTakenWaitsWithoutHoldingBackTheOthers) {
     EXPECT_FALSE(queue.turns.has(takes));
     EXPECT_FALSE(queue.turns.empty());
     EXPECT_EQ(queue.drain(), (std::vector<std::string>{"bx1", "ax1", "cx2", "bx2"}));
+}
+
+// Items set aside from a lane and put back later keep their order before
+// what came to it meanwhile; the lane's others keep their place; put back
+// with nothing there, they join behind the lanes that wait.
+TEST(TurnQueue, ItemsSetAsideAndPutBackKeepTheirOrderBeforeWhatCameMeanwhile) {
+    Queue queue;
+    const auto setAside = [&queue](char lane, char kind) {
+        std::deque<std::string> aside;
+        queue.turns.removeFrom(
+            static_cast<uint64_t>(lane), [kind](const std::string& item) { return item[1] == kind; },
+            [&aside](std::string& item) { aside.push_back(std::move(item)); });
+        return aside;
+    };
+    queue.push({"ax1", "ay2", "ax3", "b1"});
+    std::deque<std::string> aside = setAside('a', 'x');
+    EXPECT_EQ(aside, (std::deque<std::string>{"ax1", "ax3"}));
+    EXPECT_TRUE(setAside('c', 'x').empty());
+    queue.push({"ax4", "c1"});
+    queue.turns.putBack('a', std::move(aside));
+    EXPECT_EQ(queue.drain(), (std::vector<std::string>{"ax1", "b1", "c1", "ax3", "ay2", "ax4"}));
+    queue.push({"ax1", "b1", "b2"});
+    aside = setAside('a', 'x');
+    queue.push({"c1"});
+    queue.turns.putBack('a', std::move(aside));
+    EXPECT_EQ(queue.drain(), (std::vector<std::string>{"b1", "c1", "ax1", "b2"}));
 }
 
 }  // namespace
