@@ -55,8 +55,10 @@ def judge_sanitized():
     SERVED_WITHIN *= SANITIZER_SLOWDOWN
 PROBES = 3
 # README: 256 MiB over all connections; freed message blocks kept, at most
-# 64 MiB; and what the allocator and messages in flight add.
-HELD_BOUND = 256 * MiB + 64 * MiB + 64 * MiB
+# 64 MiB in the program and as many in the processor-model library; and
+# what the allocator and the work in flight add (the message being
+# delivered, no longer counted as input, and the answer it builds).
+HELD_BOUND = 256 * MiB + 2 * 64 * MiB + 64 * MiB
 # Once every hostile connection has closed: the kept message blocks and the
 # allocator, after the heap went back (0.25, 1 and 4 s after a close).
 LEFT_BOUND = 64 * MiB + 32 * MiB
