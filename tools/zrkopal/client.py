@@ -12,6 +12,7 @@ from .wordjson import decode, encode
 
 REGISTRY = 0
 _SEQUENCE_MASK = 0xFFFFFFFF
+GIVE_UP_EVERY = 0.1  # s of the client's clock between a waiting caller's looks
 
 
 class OpalClient:
@@ -67,16 +68,22 @@ class OpalClient:
         self.connection.send(encode(request))
         return request.id
 
-    def wait_result(self, request_id, timeout=None):
+    def wait_result(self, request_id, timeout=None, give_up=None):
         """The result of the request, serving incoming requests meanwhile;
-        an error answer raises OpalError, no answer in time TimeoutError."""
+        an error answer raises OpalError, no answer in time TimeoutError.
+        give_up, called at least every GIVE_UP_EVERY seconds while no
+        answer came, may end the wait sooner: the text it returns is the
+        TimeoutError's."""
         deadline = self.clock() + (self.timeout if timeout is None else timeout)
         try:
             while request_id not in self._answers:
                 remaining = deadline - self.clock()
                 if remaining <= 0:
                     raise TimeoutError(f"no answer to request 0x{request_id:x}")
-                self._receive_one(remaining)
+                reason = give_up() if give_up else None
+                if reason:
+                    raise TimeoutError(reason)
+                self._receive_one(min(remaining, GIVE_UP_EVERY) if give_up else remaining)
         finally:
             self._pending.discard(request_id)
         answer = self._answers.pop(request_id)

@@ -30,6 +30,8 @@ the program was starved below 1/20 says so.
 - let_pass(pid, seconds): a window in which something must not happen;
 - timed(action, program): how long an action took of the program's time,
   for what must be prompt (a newcomer served);
+- MainThreadWork(pid): how long the program's simulation thread has worked
+  since, however long the wait for it was for the one who asked;
 - ended(process), communicate(process) and run_to_end(command): a
   process's end.
 
@@ -55,7 +57,13 @@ def cpu_seconds(pid):
 def _waiting_seconds(pids, threads_of=None):
     """{(pid, thread id): seconds the thread has waited for a processor};
     threads_of: {pid: the thread ids to read} where not all of its."""
-    waited = {}
+    return _thread_seconds(pids, 1, threads_of)
+
+
+def _thread_seconds(pids, field, threads_of=None):
+    """{(pid, thread id): seconds} of a field of each thread's schedstat:
+    0, the time it ran; 1, the time it waited for a processor."""
+    seconds = {}
     for pid in pids:
         try:
             threads = (threads_of or {}).get(pid) or os.listdir(f"/proc/{pid}/task")
@@ -64,10 +72,28 @@ def _waiting_seconds(pids, threads_of=None):
         for thread in threads:
             try:
                 with open(f"/proc/{pid}/task/{thread}/schedstat") as schedstat:
-                    waited[pid, thread] = int(schedstat.read().split()[1]) / 1e9
+                    seconds[pid, thread] = int(schedstat.read().split()[field]) / 1e9
             except (OSError, IndexError, ValueError):  # the thread has ended
                 continue
-    return waited
+    return seconds
+
+
+class MainThreadWork:
+    """The processor seconds that a process's main thread (the program's
+    simulation thread, which serves instance 0, the cores and the devices)
+    has run since this was made: what it worked meanwhile, however loaded
+    the machine; neither its waits for a processor nor its sleep count, nor
+    the time the one who reads this took to get to it."""
+
+    def __init__(self, pid):
+        self._pid = pid
+        self._began = self._ran()
+
+    def _ran(self):
+        return sum(_thread_seconds((self._pid,), 0, {self._pid: [str(self._pid)]}).values())
+
+    def __call__(self):
+        return self._ran() - self._began
 
 
 # Each thread's delay is measured over windows at least this long: over a

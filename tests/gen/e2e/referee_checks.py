@@ -4,17 +4,24 @@ README's bounds and its CPU rests once the hostile connections have gone and
 time is stopped, what it holds for debuggers is as it was before they came,
 and its log grows by a bounded number of lines.
 
-Served within 2 s of the program's time (progress.py: the wall clock less
-what a loaded machine kept the program or this referee waiting for a
-processor): a debugger kept out is kept out for
-as long as its adversaries hold on (the faults found so far held newcomers
-out for tens of seconds), while a loaded machine delays one attempt now and
-then. So a probe is a fresh debugger that registers, pings instance 0, reads
-cpu0's memory and runs and stops instance 1, each step answered within 2 s
-and without a refusal; while the hostile connections act, probes follow each
-other for as long as they act, so that a lock-out that builds late is seen
-while it lasts. Three misses in a row are a lock-out; every step's time is
-kept for the report.
+Served within 2 s: a debugger kept out is kept out for as long as its
+adversaries hold on (the faults found so far held newcomers out for tens of
+seconds), while a loaded machine delays one attempt now and then. A newcomer
+is kept out by the program's work for others before it, which the thread
+that serves it (the simulation thread: instance 0, cpu0 and instance 1)
+shows as processor time, whatever else runs on the machine;
+the wall clock, even less what the machine kept the program waiting for a
+processor (progress.py), also counts this referee's own threads, which
+decode the others' large payloads under one interpreter lock while the
+newcomer's answer waits to be read: seconds on a loaded machine, with the
+program idle. So a step fails once the program has worked 2 s before its
+answer, or once KEPT_WITHIN seconds of the program's time have passed
+without one (a program that keeps it waiting with nothing to do). A probe
+is a fresh debugger that registers, pings instance 0, reads cpu0's memory
+and runs and stops instance 1, each step served so and without a refusal;
+while the hostile connections act, probes follow each other for as long as
+they act, so that a lock-out that builds late is seen while it lasts. Three
+misses in a row are a lock-out; every step's time is kept for the report.
 
 At rest: the program's CPU over the whole window after the closes, not over
 its quietest second, so that work done in bursts for a connection that has
@@ -25,11 +32,18 @@ import threading
 import time
 
 from opal_program import new_lines, resident_bytes  # noqa: F401 - new_lines is the checks' too
-from progress import clock_for, clock_of, cpu_seconds  # noqa: F401 - cpu_seconds is the checks' too
+from progress import MainThreadWork, clock_for, clock_of, cpu_seconds  # noqa: F401 - cpu_seconds is the checks' too
 from zrkopal import OpalClient, OpalError
 
 MiB = 1 << 20
+# s of the program's work, on the simulation thread that serves it, before
+# a newcomer is answered ...
 SERVED_WITHIN = 2.0
+# ... and of its time, working or not: the time one of its waits for a
+# debugger's answer may take (5 s) and what a loaded machine adds to this
+# referee's reading of the answer (its connections' threads share one
+# interpreter: seconds behind their large payloads).
+KEPT_WITHIN = 10.0
 # A sanitized program does its work several times slower: a large pull
 # that a newcomer waits behind takes seconds, not a fraction of one.
 SANITIZER_SLOWDOWN = 3.0
@@ -41,8 +55,10 @@ def judge_sanitized():
     SERVED_WITHIN *= SANITIZER_SLOWDOWN
 PROBES = 3
 # README: 256 MiB over all connections; freed message blocks kept, at most
-# 64 MiB; and what the allocator and messages in flight add.
-HELD_BOUND = 256 * MiB + 64 * MiB + 64 * MiB
+# 64 MiB in the program and as many in the processor-model library; and
+# what the allocator and the work in flight add (the message being
+# delivered, no longer counted as input, and the answer it builds).
+HELD_BOUND = 256 * MiB + 2 * 64 * MiB + 64 * MiB
 # Once every hostile connection has closed: the kept message blocks and the
 # allocator, after the heap went back (0.25, 1 and 4 s after a close).
 LEFT_BOUND = 64 * MiB + 32 * MiB
@@ -64,34 +80,39 @@ class Probe:
         self.steps, self.failure, self._clock = [], None, clock_for(host, port)
         client = None
         try:
-            client = self._step("connect and register", lambda: self._register(host, port))
-            self._step("instance_ping on instance 0",
-                       lambda: client.call(0, "instance_ping", {"payload": 5}, timeout=SERVED_WITHIN))
-            self._step("memory_read of cpu0", lambda: client.call(
-                cpu0, "memory_read", {"spaceId": 0, "address": 0x20000000, "byteWidth": 4, "count": 1},
-                timeout=SERVED_WITHIN))
-            self._step("simulationTime_run", lambda: client.call(1, "simulationTime_run", timeout=SERVED_WITHIN))
-            self._step("simulationTime_stop", lambda: client.call(1, "simulationTime_stop", timeout=SERVED_WITHIN))
+            client = OpalClient(host, port, timeout=KEPT_WITHIN)
+            info = self._step(client, "connect and register", 0, "instanceRegistry_registerInstance",
+                              {"instName": "referee.probe", "channelId": 0, "uniquify": True})
+            client.inst_id, client.inst_name = info["instId"], info["instName"]
+            self._step(client, "instance_ping on instance 0", 0, "instance_ping", {"payload": 5})
+            self._step(client, "memory_read of cpu0", cpu0, "memory_read",
+                       {"spaceId": 0, "address": 0x20000000, "byteWidth": 4, "count": 1})
+            self._step(client, "simulationTime_run", 1, "simulationTime_run")
+            self._step(client, "simulationTime_stop", 1, "simulationTime_stop")
         except (OpalError, TimeoutError, ConnectionError, OSError) as error:
             self.failure = f"{self.steps[-1][0] if self.steps else 'connect'}: {error}"
         finally:
             if client is not None:
                 client.close()
 
-    @staticmethod
-    def _register(host, port):
-        client = OpalClient(host, port, timeout=SERVED_WITHIN)
-        client.register("referee.probe")
-        return client
-
-    def _step(self, name, action):
-        started = self._clock()
+    def _step(self, client, name, target, method, params=None):
+        """The answer to one request, which fails the probe once the program
+        has worked SERVED_WITHIN seconds before it (for others: its own
+        work is next to none), or once KEPT_WITHIN seconds of the program's
+        time have passed without it."""
+        started, worked = self._clock(), MainThreadWork(self._clock.pid)
         self.steps.append((name, None))
-        result = action()
-        took = self._clock() - started
+
+        def late():
+            spent = worked()
+            return f"not answered after the program worked {spent:.2f} s ({self._clock() - started:.2f} s of its " \
+                "time)" if spent > SERVED_WITHIN else None
+
+        result = client.wait_result(client.send_call(target, method, params), give_up=late)
+        took, spent = self._clock() - started, worked()
         self.steps[-1] = (name, took)
-        if took > SERVED_WITHIN:
-            raise TimeoutError(f"answered after {took:.2f} s")
+        if spent > SERVED_WITHIN:
+            raise TimeoutError(f"answered after the program worked {spent:.2f} s ({took:.2f} s of its time)")
         return result
 
 

@@ -49,6 +49,13 @@ PLANNED_BOUNDS = (("bound", "failed elements listed"), ("bound", "a 16 MiB memor
 # and nothing answers past it.
 FAILED_LISTED = 1048576
 SRAM_END = 0x20800000
+# A hole in cpu0's map, where a byte-wide write fails a page's part at
+# once, with no access for each element (README: 16 MiB in about 20 ms;
+# an access for each would keep the simulation thread seconds), and how
+# many such writes of HOLE_WRITE_BYTES one connection keeps queued.
+HOLE = 0x70000000
+HOLE_WRITE_BYTES = 32 * MiB
+HOLE_WRITES_QUEUED = 2
 # The ways in found and not mended yet, each a kind of move the referee can
 # steer clear of (--around-open) to referee the rest of a program that still
 # has them.
@@ -130,13 +137,14 @@ class World:
         calls, notified, opening_names, _ = self.planned(number)
         openings = [(name, dict(Actor.OPENINGS)[name]) for name in opening_names[index::connections]]
         # ... and, every round, the chains of the ways in that take the most,
-        # the large memory accesses and, last, an instance left and its
-        # connection closed on the answer, and a registration under nested
-        # waits.
+        # the large memory accesses, writes to a hole queued and, last, an
+        # instance left and its connection closed on the answer, and a
+        # registration under nested waits.
         return ([(self.targets[label], method) for label, method in calls[index::connections]],
                 notified[index::connections],
                 list(Actor.EVERY_ROUND[index:index + 1]) +
-                [("large memory accesses", Actor.large_memory)] * (index == 0) + openings +
+                [("large memory accesses", Actor.large_memory)] * (index == 0) +
+                [("writes to a hole queued", Actor.hole_writes)] * (index == 1) + openings +
                 [("an instance left and its connection closed", Actor.leave_and_close)] * (index == 1) +
                 [("a registration under nested waits", Actor.registration_under_nested_waits)] * (index == 2))
 
@@ -612,6 +620,27 @@ class Actor:
         """How many of the registrations sent the program keeps now: asked
         about and not answered."""
         return sum(sent[name] not in self.debugger.results for name in self.asked_about(sent))
+
+    def hole_writes(self):
+        """Keeps HOLE_WRITES_QUEUED byte-wide writes to a hole of cpu0's map
+        queued for a few seconds, sending the next as each is answered:
+        what one of them may cost before the others are served is bounded,
+        so the others are served between them."""
+        self.world.tried("chain", "writes to a hole queued")
+        cpu0 = self.world.targets["cpu0"]
+        template = request_template(cpu0, "memory_write", {
+            "spaceId": 0, "address": HOLE, "byteWidth": 1, "count": HOLE_WRITE_BYTES,
+            "data": U64Array([0] * (HOLE_WRITE_BYTES // 8))})
+        writes = []
+        ends = self.debugger.clock() + self.rng.uniform(6.0, 10.0)
+        while self.debugger.clock() < ends and not self.debugger.closed:
+            writes = [request_id for request_id in writes if not self.debugger.answers[request_id]]
+            for _ in range(HOLE_WRITES_QUEUED - len(writes)):
+                request_id = self.debugger.send_template(template, cpu0, "memory_write")
+                if request_id is None:
+                    return
+                writes.append(request_id)
+            time.sleep(0.01)
 
     def flush_hog(self):
         """Keeps 40 flushes out of a buffer whose callbacks to its own

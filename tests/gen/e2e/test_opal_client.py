@@ -125,6 +125,23 @@ def test_the_program_goes_on_when_a_client_leaves_without_answering(start_opal):
     wait_until(lambda: other.call(1, "simulationTime_get")["ticks"] > first, other)
 
 
+def test_a_wait_ends_when_its_caller_gives_up_and_takes_an_answer_that_comes(start_opal):
+    opal = start_opal("--debug-start-stopped")
+    asker, silent = opal.client("e2e.asker"), opal.client("e2e.silent")
+    asker.timeout = 60.0  # far past what the looks take
+    looks = []
+
+    def give_up():
+        looks.append(asker.clock())
+        return "gave up" if len(looks) == 3 else None
+
+    # The silent client reads nothing: only the looks end the wait.
+    with pytest.raises(TimeoutError, match="^gave up$"):
+        asker.wait_result(asker.send_call(silent.inst_id, "instance_ping", {"payload": 1}), give_up=give_up)
+    assert looks[-1] - looks[0] < 10.0
+    assert asker.wait_result(asker.send_call(0, "instance_ping", {"payload": 7}), give_up=lambda: None) == 7
+
+
 def test_a_target_is_an_instance_id_or_name(start_opal):
     client = start_opal("--debug-start-stopped").client()
     assert client.call("framework.SimulationTime", "instance_ping", {"payload": 3}) == 3
