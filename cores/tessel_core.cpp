@@ -298,16 +298,9 @@ void TesselCore::report(const std::string& text, int32_t severity) {
     reportMessage(getHierarchicalName() + ": " + text, severity);
 }
 
-ElfPieceWriter TesselCore::secureWriter(const LoadTurn& meanwhile) {
-    return [this, meanwhile, sinceTurn = uint64_t{0}](uint64_t address, const uint8_t* data,
-                                                      size_t length) mutable {
-        const bool written = busAccess_.debugWrite(TesselView::secure, address, data, length).ok();
-        sinceTurn += length;
-        if (meanwhile && sinceTurn >= kLoadTurnBytes) {
-            sinceTurn = 0;
-            meanwhile();
-        }
-        return written;
+ElfPieceWriter TesselCore::secureWriter() {
+    return [this](uint64_t address, const uint8_t* data, size_t length) {
+        return busAccess_.debugWrite(TesselView::secure, address, data, length).ok();
     };
 }
 
@@ -324,12 +317,12 @@ ElfLoadResult TesselCore::reportedLoad(const std::string& what, ElfLoadResult re
     return result;
 }
 
-ElfLoadResult TesselCore::loadImage(const std::string& file, const LoadTurn& meanwhile) {
-    return reportedLoad(glr::quoted(file), loadElfImage(file, secureWriter(meanwhile), stopQuery()));
+ElfLoadResult TesselCore::loadImage(const std::string& file) {
+    return reportedLoad(glr::quoted(file), loadElfImage(file, secureWriter(), stopQuery()));
 }
 
-ElfLoadResult TesselCore::loadImageData(const uint8_t* bytes, size_t size, const LoadTurn& meanwhile) {
-    return reportedLoad("the image data", loadElfImage(bytes, size, secureWriter(meanwhile), stopQuery()));
+ElfLoadResult TesselCore::loadImageData(const uint8_t* bytes, size_t size) {
+    return reportedLoad("the image data", loadElfImage(bytes, size, secureWriter(), stopQuery()));
 }
 
 void TesselCore::loadApplicationOwnPart(const std::string& file) {

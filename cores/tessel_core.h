@@ -57,13 +57,9 @@ public:
     TesselBusAccess& busAccess() { return busAccess_; }
 
     // Loads an ELF image, from a file or from bytes, through the Secure view.
-    // A failure is also reported through "message" as an error. `meanwhile`,
-    // when given, is called after each kLoadTurnBytes written: a debugger's
-    // load lets the others be served between its parts.
-    using LoadTurn = std::function<void()>;
-    static constexpr uint64_t kLoadTurnBytes = 64 * 1024;
-    ElfLoadResult loadImage(const std::string& file, const LoadTurn& meanwhile = {});
-    ElfLoadResult loadImageData(const uint8_t* bytes, size_t size, const LoadTurn& meanwhile = {});
+    // A failure is also reported through "message" as an error.
+    ElfLoadResult loadImage(const std::string& file);
+    ElfLoadResult loadImageData(const uint8_t* bytes, size_t size);
     // Reports `text` as "<path>: <text>" through "message".
     void report(const std::string& text, int32_t severity);
 
@@ -134,7 +130,7 @@ private:
     loom::v1_scheduler::FrequencySource* clockSource();
     unsigned int runState() { return running_ ? 1u : 0u; }
     uint64_t cyclesSince(uint64_t startTicks);
-    ElfPieceWriter secureWriter(const LoadTurn& meanwhile);
+    ElfPieceWriter secureWriter();
     // Whether the scheduler has a stop pending, which ends a load early.
     ElfStopQuery stopQuery();
     // Reports a failed load of `what` with its reason; answers the result.

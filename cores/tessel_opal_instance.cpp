@@ -4,8 +4,7 @@
 
 namespace velk {
 
-TesselOpalInstance::TesselOpalInstance(TesselCore& core, opal::r0main::OpalInstance& instance)
-    : core_(core), instance_(instance) {
+TesselOpalInstance::TesselOpalInstance(TesselCore& core, opal::r0main::OpalInstance& instance) : core_(core) {
     opal::r0main::OpalInstanceBuilder& builder = opal::r0main::getBuilder(instance);
     describeResources(builder);
     describeMemory(*builder.getInstanceMemory());

@@ -426,6 +426,9 @@ uint64_t OpalRouter::holdServedConnection() {
     if (!queue || !actingFor(acting) || acting.peerChannel == 0) return 0;
     const uint64_t connection = acting.peerChannel;
     std::lock_guard<std::mutex> lock(mutex_);
+    // A closed connection's removal, and what it owes, come at once.
+    const auto channel = channels_.find(connection);
+    if (channel == channels_.end() || channel->second->closing) return 0;
     if (HeldTurn* held = heldTurnOf(*queue, connection)) {
         ++held->count;
         return connection;

@@ -306,6 +306,7 @@ private:
         std::vector<uint64_t> asking = {};
         unsigned active = 0;   // deliveries running through it
         bool removed = false;  // unregistered while active: freed when active is 0
+        bool closing = false;  // a peer's, detached: its removal is on its way
     };
     // A request or notification being delivered: a request is answered
     // once its response leaves on the delivering thread. What its delivery

@@ -210,7 +210,10 @@ void OpalRouter::detachPeer(uint64_t channelId) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         dropSentBy(channelId, true);
-        // Its removal answers what it owes: it waits for no request of it.
+        // Its removal answers what it owes: it waits for no request of it,
+        // held now or by a hold taken later.
+        const auto channel = channels_.find(channelId);
+        if (channel != channels_.end()) channel->second->closing = true;
         if (heldTurnCount_) liftHolds(channelId, wakes);
     }
     for (const std::function<void()>& wake : wakes) wake();

@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -606,34 +605,6 @@ TEST(CoreImages, LoadsTheSegmentsOrReportsWhyNot) {
             }
             ::unlink(path.c_str());
         }
-    }
-}
-
-// A load given something to do meanwhile does it after each 64 KiB written,
-// from a file and from bytes alike, and the image is written whole.
-TEST(CoreImages, ALoadTakesATurnAfterEach64KiBWritten) {
-    constexpr uint64_t kBase = 0x10000000, kTurn = 0x10000, kSize = 0x28000;
-    const std::vector<uint8_t> image =
-        elfImage({}, {{0, static_cast<uint32_t>(kBase), std::vector<uint8_t>(kSize, 0x5A), kSize}});
-    for (const bool fromFile : {true, false}) {
-        SCOPED_TRACE(fromFile ? "from a file" : "from memory");
-        CoreOnMemory rig;
-        rig.memory.grantBlock(kBase, kSize);
-        // How much of the image each turn found written.
-        std::vector<uint64_t> writtenAtTurns;
-        const auto meanwhile = [&] {
-            const auto& block = rig.memory.block;
-            writtenAtTurns.push_back(std::find(block.begin(), block.end(), 0) - block.begin());
-        };
-        const std::string path = writeFile(image);
-        const velk::ElfLoadResult result =
-            fromFile ? rig.core.loadImage(path, meanwhile)
-                     : rig.core.loadImageData(image.data(), image.size(), meanwhile);
-        ::unlink(path.c_str());
-        EXPECT_EQ(result.error, ElfLoadError::none);
-        EXPECT_EQ(writtenAtTurns, (std::vector<uint64_t>{kTurn, 2 * kTurn}));
-        EXPECT_EQ(std::count(rig.memory.block.begin(), rig.memory.block.end(), 0x5A),
-                  static_cast<long>(kSize));
     }
 }
 

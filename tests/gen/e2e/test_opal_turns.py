@@ -1,11 +1,11 @@
 """Connections are served in turn: a newcomer's registration and ping wait
 for about one request of each other connection, not for all that the others
 queued before it, whether one debugger floods the simulation thread with
-costly writes or 63 flood it with cheap pings; an image's load, raw or ELF,
-lets the others be served between its pieces, but the loading debugger's own
-later requests wait for it. Judged by the program's progress meanwhile (the
-simulation thread's CPU, measured against what one of the flood's requests
-costs it), never by the wall clock."""
+costly writes or 63 flood it with cheap pings; a raw image's load lets the
+others be served between its pieces; and the loading debugger's own later
+requests wait for its load, raw or ELF. Judged by the program's progress
+meanwhile (the simulation thread's CPU, measured against what one of the
+flood's requests costs it), never by the wall clock."""
 
 import threading
 
@@ -40,7 +40,7 @@ GATES = 8
 PSRAM = 0x21000000
 PIECE_BYTES = 64 << 10
 IMAGE_BYTES = 128 * PIECE_BYTES
-# Platform type 2's extra PSRAM, filled by an image of zeros: a load of
+# Platform type 2's extra PSRAM, filled by a raw image of zeros: a load of
 # some seconds of the simulation thread's CPU, in 4096 pieces.
 EXTRA_PSRAM = 0x81000000
 EXTRA_PSRAM_BYTES = 256 << 20
@@ -229,9 +229,8 @@ def test_a_write_sent_behind_a_load_is_done_after_it(start_board, tmp_path, imag
     assert list(read["data"]) == pattern, "the load overwrote the write sent behind it"
 
 
-@IMAGE_KINDS
-def test_a_newcomer_is_served_between_the_pieces_of_a_load(start_board, tmp_path, image):
-    load_args = image(tmp_path / "image", EXTRA_PSRAM, EXTRA_PSRAM_BYTES)
+def test_a_newcomer_is_served_between_the_pieces_of_a_raw_load(start_board, tmp_path):
+    load_args = raw_image(tmp_path / "image", EXTRA_PSRAM, EXTRA_PSRAM_BYTES)
     board = start_board(*settings(**{"zrk_tqb2.platform_type": 2, "zrk_tqb2.extra_psram_size": EXTRA_PSRAM_BYTES}))
     pid = board.process.pid
     loader = board.client("e2e.loader")

@@ -139,8 +139,8 @@ protected:
         opal::r0main::readInstanceInfo(reader, info);
         return info.instId;
     }
-    // A request of the peer's instance caller to target.
-    // The caller's request number (1 by default) to target.
+    // The request number (1 by default) of the peer's instance caller to
+    // target.
     static Words call(uint64_t caller, uint64_t target, const std::string& method,
                       const std::string& args = "", uint64_t number = 1) {
         return messageWords("{jsonrpc:'2.0',id:" + hex(caller << 32 | number) + ",method:'" + method +
@@ -754,10 +754,10 @@ protected:
             router.receiveFromPeer(channelId, message.data());
     }
 
-    // Runs the loader's load; whether it ended without the overdue sweep,
+    // Runs what the loader sent; whether it ended without the overdue sweep,
     // which a watch runs when it has not within 3 s of this process's time:
     // a hold that keeps back what the load waits for ends only so.
-    bool loadEndsWithoutTheSweep() {
+    bool endsWithoutTheSweep() {
         std::atomic<bool> ended{false};
         bool swept = false;
         std::thread watch([&] {
@@ -765,11 +765,18 @@ protected:
             swept = true;
             router.answerOverdue(rvx::OpalRouter::Clock::now(), "3 s");
         });
-        router.receiveFromPeer(channelId, call(loader, target, "load").data());
-        router.processPendingMessages(false);
+        try {
+            router.processPendingMessages(false);
+        } catch (const OpalErrorExceptionRequest&) {
+            // A notification's load whose question failed.
+        }
         ended = true;
         watch.join();
         return !swept;
+    }
+    bool loadEndsWithoutTheSweep() {
+        router.receiveFromPeer(channelId, call(loader, target, "load").data());
+        return endsWithoutTheSweep();
     }
 
     const uint64_t target = local.thisInstanceInfo.instId;
@@ -860,6 +867,36 @@ TEST_F(HoldFixture, ARequestHeldForAnInstanceThatLeavesIsRefused) {
     EXPECT_EQ(sent[0][1], loader << 32 | 2);
     EXPECT_EQ(static_cast<int64_t>(sent[0][3]), static_cast<int64_t>(E_unknown_instance_id));
     EXPECT_EQ(peer->held, 0u);
+}
+
+// A load sent by notification just before its connection closed takes no
+// hold: its question to the gone loader is answered by the removal at once.
+TEST_F(HoldFixture, ALoadDeliveredAfterItsConnectionClosedTakesNoHold) {
+    asking = true;
+    peer->answering = nullptr;
+    router.receiveFromPeer(
+        channelId,
+        messageWords("{jsonrpc:'2.0',method:'load',params:{instId:" + std::to_string(target) + "}}").data());
+    std::thread([this] { router.detachPeer(channelId); }).join();
+    EXPECT_TRUE(endsWithoutTheSweep());
+    EXPECT_FALSE(router.peerRegistered(channelId));
+}
+
+// Questions to the loader answered or given up on before its load leave no
+// trace: its later messages still wait for the load.
+TEST_F(HoldFixture, QuestionsAnsweredOrGivenUpOnLeaveTheHoldWhole) {
+    EXPECT_EQ(local.call(loader, "question"), 5u);
+    peer->answering = [this](uint64_t) { router.answerOverdue(rvx::OpalRouter::Clock::now(), "0 s"); };
+    EXPECT_THROW(local.call(loader, "question"), OpalErrorExceptionRequest);
+    peer->answering = [this](uint64_t requestId) {
+        router.receiveFromPeer(channelId, responseWords(requestId, "result:5").data());
+    };
+    betweenPieces = [this] {
+        router.receiveFromPeer(channelId, call(loader, target, "note", ",n:1", 2).data());
+    };
+    router.receiveFromPeer(channelId, call(loader, target, "load").data());
+    router.processPendingMessages(false);
+    EXPECT_EQ(served, (std::vector<std::string>{"piece 1", "piece 2", "1"}));
 }
 
 }  // namespace
