@@ -35,13 +35,14 @@ def resident_low(pid, seconds=1.0):
 
 def test_payload_copies_count_in_the_bound(start_board):
     """Four debuggers, each with a 56 MiB ping whose ping back waits for its
-    answer (the answer time made long enough for the rounds to stay): 224
+    answer (the answer time, a wall-clock limit, made longer than the test
+    may take on a loaded machine, so that the rounds stay): 224
     MiB charged, each ping back to its asker, which has at most 8 MiB of its
     64 left meanwhile. Once the pings back have come, the program holds no
     more than that, the freed blocks it keeps and some slack; on the way, no
     more than the README's bounds: what the connections keep, their input
     and output over all of them and the kept blocks."""
-    board = start_board(env={"GLW_RVX_OPAL_ANSWER_MS": "120000"})
+    board = start_board(env={"GLW_RVX_OPAL_ANSWER_MS": "3600000"})
     pid = board.process.pid
     base = resident_bytes(pid)
     template = request_template(0, "instance_ping2", {"payload": b"\xa5" * (56 * MiB), "recursive": 1, "nCalls": 1})

@@ -175,14 +175,17 @@ TEST_F(ExecSimulation, RunnablesFromAnotherThreadRunOnTheSimulationThreadRunning
         ASSERT_TRUE(client.await("run"));
         EXPECT_TRUE(exec.getProxyingOK());
         onSimulationThread(observe);
-        // Queued as the stop arrives: run in the stop loop, without a run.
+        // Queued as the stop arrives: run before the stop takes hold or in
+        // the stop loop, without a run.
         EXPECT_EQ(exec.stop(), QEDI_RET_OK);
         onSimulationThread(observe);
         ASSERT_TRUE(client.await("stop"));
         onSimulationThread(observe);
         EXPECT_EQ(exec.getExecMode(), 0u);
     });
-    EXPECT_EQ(modes, (std::vector<unsigned int>{1, 0, 0}));
+    ASSERT_EQ(modes.size(), 3u);
+    EXPECT_EQ(modes.front(), 1u);
+    EXPECT_EQ(modes.back(), 0u);
     EXPECT_EQ(proxying, (std::vector<bool>{false, false, false}));
 }
 
