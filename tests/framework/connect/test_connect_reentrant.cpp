@@ -157,6 +157,23 @@ TEST(ReentrantBroadcast, ChangesDuringACallTakeEffectAtTheirPlace) {
     }
 }
 
+// Two bindings of one connector unbound in turn: the first removal moves
+// the second down a slot, and the second removal must still find it.
+TEST(ReentrantBroadcast, UnbindingInTurnFollowsTheMovedSlots) {
+    for (const Kind kind : {Kind::kPeer, Kind::kDirected}) {
+        SCOPED_TRACE(kind == Kind::kPeer ? "peer" : "directed");
+        Net net(kind, kABC);
+        net.bind(1, "y");
+        ASSERT_EQ(net.call(), (Strings{"a", "b", "y", "c"}));
+        net.actor("a").onFirstCall = [&net] {
+            net.unbind(1, "b");
+            net.unbind(1, "y");
+        };
+        EXPECT_EQ(net.call(), (Strings{"a", "c"}));
+        EXPECT_EQ(net.call(), (Strings{"a", "c"}));
+    }
+}
+
 // The call-id behaviours and then the normal ones, walked as one list.
 TEST(ReentrantBroadcast, CallIdBehavioursAndNormalOnesShareTheWalk) {
     Strings log;
