@@ -28,6 +28,7 @@ struct BroadcastWalk::Copy {
     std::vector<Origin> origins[kPartCount];
 
     void add(const ConnectorBase& owner, const BehaviourList& registered) {
+        owner.copied_ = true;
         for (size_t p = 0; p < kPartCount; ++p) {
             const BindingList& registry = registered.*kParts[p];
             (list.*kParts[p]).append(registry);
@@ -64,6 +65,7 @@ void BroadcastWalk::takeCopy() {
         caller_->appendSources(sources);
         for (const ConnectorBase* source : sources) copy->add(*source, source->ownBindings());
     }
+    caller_->copied_ = true;
     list_ = &copy->list;
     copy_ = copy.release();
 }
@@ -73,8 +75,8 @@ void BroadcastWalk::dropCopy() {
 }
 
 void BroadcastWalk::copyShared() {
-    for (BroadcastWalk* walk = inFlight_; walk != nullptr; walk = walk->older_)
-        if (walk->copy_ == nullptr) walk->takeCopy();
+    for (BroadcastWalk* walk = inFlight_; walk != nullptr && walk->copy_ == nullptr; walk = walk->older_)
+        walk->takeCopy();
 }
 
 void BroadcastWalk::blankSlot(const BindingList& registry, size_t slot) {
@@ -89,7 +91,11 @@ void BroadcastWalk::blankSlot(const BindingList& registry, size_t slot) {
     }
 }
 
+// A connector goes only after every walk in flight took its copy (its link
+// layer unlinks it first), and each copy marked its caller and sources: an
+// unmarked connector is in no walk.
 void BroadcastWalk::forget(const ConnectorBase& connector) {
+    if (!connector.copied_) return;
     for (BroadcastWalk* walk = inFlight_; walk != nullptr; walk = walk->older_) {
         if (walk->caller_ == &connector) walk->caller_ = nullptr;
         if (walk->copy_ != nullptr)

@@ -39,9 +39,10 @@ public:
     const BehaviourList& list() const { return *list_; }
 
     // Before a connector's bindings or links change: each walk in flight
-    // takes its copy.
+    // takes its copy. The walks without one are the newest: every walk
+    // older than the last change has one.
     static void beforeChange() {
-        if (inFlight_ != nullptr) copyShared();
+        if (inFlight_ != nullptr && inFlight_->copy_ == nullptr) copyShared();
     }
     // The registration at `slot` of `registry` was removed: walks no longer
     // call it, and later slots moved down one.

@@ -28,7 +28,9 @@ ConnectorBase::RareParts::~RareParts() {
 
 // A walk in flight takes its copy before the registry changes, and skips
 // the registration removed from then on.
-void ConnectorBase::registerIn(BindingList& list, const Binding& binding) {
+// Inlined: registering is most of what start-up does with connectors.
+__attribute__((always_inline)) inline void ConnectorBase::registerIn(BindingList& list,
+                                                                     const Binding& binding) {
     BroadcastWalk::beforeChange();
     list.push_back(binding);
 }

@@ -121,9 +121,12 @@ protected:
 
     const BehaviourList* activeListCache_ = nullptr;
     // The flags of this base, of the typed part and of the directed link
-    // layer, kept together in one word here. `calling_` is a broadcast's
-    // (BroadcastWalk).
+    // layer, kept together in one word here. `calling_` and `copied_` are
+    // the broadcasts' (BroadcastWalk).
     bool calling_ = false;
+    // A walk took a copy of this connector's bindings, or a copy of its own
+    // through this connector (BroadcastWalk).
+    mutable bool copied_ = false;
     // The typed part's (ConcreteConnectorBaseN).
     bool takesCallId_ = true;
     // The directed link layer's (DirectedConnectorBase).
