@@ -8,14 +8,6 @@ namespace loom {
 
 namespace {
 
-// Where an entry of a copy came from: a connector's registry and the slot
-// there. Cleared when the entry is blanked.
-struct Origin {
-    const ConnectorBase* owner = nullptr;
-    const BindingList* registry = nullptr;
-    uint32_t slot = 0;
-};
-
 using BehaviourPart = BindingList BehaviourList::*;
 constexpr BehaviourPart kParts[] = {&BehaviourList::callId, &BehaviourList::normal};
 constexpr size_t kPartCount = sizeof kParts / sizeof kParts[0];
@@ -23,6 +15,14 @@ constexpr size_t kPartCount = sizeof kParts / sizeof kParts[0];
 }  // namespace
 
 struct BroadcastWalk::Copy {
+    // Where an entry came from: a connector's registry and the slot there.
+    // Cleared when the entry is blanked.
+    struct Origin {
+        const ConnectorBase* owner = nullptr;
+        const BindingList* registry = nullptr;
+        uint32_t slot = 0;
+    };
+
     BehaviourList list;
     // The origin of each entry of each part of `list`, in kParts' order.
     std::vector<Origin> origins[kPartCount];
@@ -82,7 +82,7 @@ void BroadcastWalk::copyShared() {
 void BroadcastWalk::blankSlot(const BindingList& registry, size_t slot) {
     for (BroadcastWalk* walk = inFlight_; walk != nullptr; walk = walk->older_) {
         if (walk->copy_ == nullptr) continue;
-        walk->copy_->blankWhere([&](Origin& origin) {
+        walk->copy_->blankWhere([&](Copy::Origin& origin) {
             if (origin.registry != &registry || origin.slot < slot) return false;
             if (origin.slot == slot) return true;
             --origin.slot;
@@ -99,7 +99,7 @@ void BroadcastWalk::forget(const ConnectorBase& connector) {
     for (BroadcastWalk* walk = inFlight_; walk != nullptr; walk = walk->older_) {
         if (walk->caller_ == &connector) walk->caller_ = nullptr;
         if (walk->copy_ != nullptr)
-            walk->copy_->blankWhere([&](const Origin& origin) { return origin.owner == &connector; });
+            walk->copy_->blankWhere([&](const Copy::Origin& origin) { return origin.owner == &connector; });
     }
 }
 

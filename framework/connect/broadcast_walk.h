@@ -63,6 +63,12 @@ private:
     static void copyShared();
     static void blankSlot(const BindingList& registry, size_t slot);
     static void forget(const ConnectorBase& connector);
+    // Whether a walk in flight has `connector` for its caller.
+    static bool walking(const ConnectorBase& connector) {
+        for (const BroadcastWalk* walk = inFlight_; walk != nullptr; walk = walk->older_)
+            if (walk->caller_ == &connector) return true;
+        return false;
+    }
 
     ConnectorBase* caller_;  // null once the caller is gone
     const BehaviourList* list_;
@@ -71,25 +77,26 @@ private:
     // behaviour that waits in a thread lets another thread's walk end).
     BroadcastWalk* older_;
     BroadcastWalk* newer_ = nullptr;
-    bool callerWasCalling_;
 
     static inline BroadcastWalk* inFlight_ = nullptr;
 };
 
 inline BroadcastWalk::BroadcastWalk(ConnectorBase& caller, const BehaviourList& list)
-    : caller_(&caller), list_(&list), older_(inFlight_), callerWasCalling_(caller.calling_) {
+    : caller_(&caller), list_(&list), older_(inFlight_) {
     if (older_ != nullptr) older_->newer_ = this;
     inFlight_ = this;
     caller.calling_ = true;
 }
 
+// The caller calls on while another walk of it is in flight: a nested one,
+// or another thread's, whichever began first.
 inline void BroadcastWalk::leave() {
-    if (caller_ != nullptr) caller_->calling_ = callerWasCalling_;
     if (newer_ != nullptr)
         newer_->older_ = older_;
     else
         inFlight_ = older_;
     if (older_ != nullptr) older_->newer_ = newer_;
+    if (caller_ != nullptr) caller_->calling_ = walking(*caller_);
 }
 
 }  // namespace loom

@@ -4,11 +4,14 @@
 // when the call began is called once, in order. The same for peer nets and
 // directed connectors. Run under AddressSanitizer or valgrind, these also
 // show that no call reads a list or a connector that the change freed.
+#include <ucontext.h>
+
 #include <array>
 #include <functional>
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "connect_fixture.h"
 #include "framework/connect/behaviour_binding.h"
@@ -69,6 +72,7 @@ public:
     }
     void destroyCaller() { caller_.reset(); }
 
+    const Strings& log() const { return log_; }
     Strings call() {
         log_.clear();
         (*caller_)(1);
@@ -152,7 +156,9 @@ TEST(ReentrantBroadcast, ChangesDuringACallTakeEffectAtTheirPlace) {
             ASSERT_EQ(net.call(), (Strings{c.bound.begin(), c.bound.end()}));
             net.actor(c.actor).onFirstCall = [&net, &c] { apply(net, c); };
             EXPECT_EQ(net.call(), c.during);
-            if (net.caller() != nullptr) EXPECT_EQ(net.call(), c.after);
+            if (net.caller() != nullptr) {
+                EXPECT_EQ(net.call(), c.after);
+            }
         }
     }
 }
@@ -217,6 +223,77 @@ TEST(ReentrantBroadcast, DefaultsWalkOutlivesTheirConnector) {
     log.clear();
     (*connector)(1);
     EXPECT_EQ(log, (Strings{"d"}));
+}
+
+// A defaults walk during which another connector gains a binding goes on
+// with the rest of the defaults.
+TEST(ReentrantBroadcast, DefaultsWalkGoesOnAfterAnotherConnectorChanges) {
+    Strings log;
+    Actor d{"d", &log}, e{"e", &log}, r{"r", &log};
+    Slave connector, other;
+    connector.addDefaultBinding(Slave::binding<&Actor::take>(&d));
+    connector.addDefaultBinding(Slave::binding<&Actor::take>(&e));
+    d.onFirstCall = [&] { loom::bindBehaviour<&Actor::take>(other, &r); };
+    EXPECT_EQ(calls(connector, log), (Strings{"d", "e"}));
+}
+
+// A call run as in a thread of its own (a coroutine): a behaviour may
+// suspend it, as one that waits, and resume() goes on with it.
+class CallInFlight {
+public:
+    explicit CallInFlight(Typed& caller) : caller_(caller), stack_(1 << 16) {
+        getcontext(&self_);
+        self_.uc_stack = {stack_.data(), 0, stack_.size()};
+        self_.uc_link = &back_;
+        makecontext(&self_, &CallInFlight::run, 0);
+    }
+    // Runs the call until a behaviour suspends it or it ends.
+    void resume() {
+        current_ = this;
+        swapcontext(&back_, &self_);
+    }
+    // From a behaviour of the call running: back to where it was resumed.
+    static void suspend() {
+        CallInFlight* call = current_;
+        swapcontext(&call->self_, &call->back_);
+    }
+
+private:
+    static void run() { current_->caller_(1); }
+
+    Typed& caller_;
+    std::vector<char> stack_;
+    ucontext_t self_{}, back_{};
+    static inline CallInFlight* current_ = nullptr;
+};
+
+// A caller calls while any walk of it is in flight: a nested one that ends
+// first, or two of two threads that end in the order they began.
+TEST(ReentrantBroadcast, ACallerCallsWhileAnyOfItsWalksIsInFlight) {
+    for (const Kind kind : {Kind::kPeer, Kind::kDirected}) {
+        SCOPED_TRACE(kind == Kind::kPeer ? "peer" : "directed");
+        Net nested(kind, {"a", "b", "c"});
+        Typed& caller = *nested.caller();
+        nested.actor("a").onFirstCall = [&caller] {
+            caller(1);
+            EXPECT_TRUE(caller.isCalling()) << "the outer walk is in flight";
+        };
+        caller(1);
+        EXPECT_FALSE(caller.isCalling());
+
+        Net threads(kind, {"a", "b", "c"});
+        Typed& both = *threads.caller();
+        CallInFlight first(both), second(both);
+        for (CallInFlight* call : {&first, &second}) {
+            threads.actor("a").onFirstCall = &CallInFlight::suspend;
+            call->resume();
+        }
+        first.resume();
+        EXPECT_TRUE(both.isCalling()) << "the second walk is in flight";
+        second.resume();
+        EXPECT_FALSE(both.isCalling());
+        EXPECT_EQ(threads.log(), (Strings{"a", "a", "b", "c", "b", "c"}));
+    }
 }
 
 }  // namespace
