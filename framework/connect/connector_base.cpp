@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "framework/connect/broadcast_walk.h"
+
 namespace loom {
 
 namespace {
@@ -16,19 +18,38 @@ const InternedName& unusedConnectorName() {
 
 ConnectorBase::ConnectorBase() : Connectable(unusedConnectorName()) {}
 
-ConnectorBase::~ConnectorBase() = default;
+ConnectorBase::~ConnectorBase() {
+    BroadcastWalk::connectorGone(*this);
+}
 
 ConnectorBase::RareParts::~RareParts() {
     for (BindingAdapter* adapter : adapters) delete adapter;
 }
 
+// A walk in flight takes its copy before the registry changes, and skips
+// the registration removed from then on.
+// Inlined: registering is most of what start-up does with connectors.
+__attribute__((always_inline)) inline void ConnectorBase::registerIn(BindingList& list,
+                                                                     const Binding& binding) {
+    BroadcastWalk::beforeChange();
+    list.push_back(binding);
+}
+
+void ConnectorBase::unregisterFrom(BindingList& list, const Binding& binding) {
+    BroadcastWalk::beforeChange();
+    const size_t slot = list.indexOf(binding);
+    if (slot == list.size()) return;
+    list.eraseAt(slot);
+    BroadcastWalk::unregistered(list, slot);
+}
+
 void ConnectorBase::addBehaviourBinding(const Binding& binding) {
-    registry().own.normal.push_back(binding);
+    registerIn(registry().own.normal, binding);
     addPrecallBinding(binding);
 }
 
 void ConnectorBase::removeBehaviourBinding(const Binding& binding) {
-    registry().own.normal.removeFirst(binding);
+    unregisterFrom(registry().own.normal, binding);
     removePrecallBinding(binding);
 }
 
@@ -36,7 +57,7 @@ void ConnectorBase::addBindingAdapter(std::unique_ptr<BindingAdapter> adapter) {
     if (!adapter) return;
     const Binding binding = adapter->binding;
     rareRegistry().adapters.push_back(adapter.release());
-    registry().own.normal.push_back(binding);
+    registerIn(registry().own.normal, binding);
     addPrecallBinding(binding);
 }
 
@@ -48,17 +69,17 @@ void ConnectorBase::removeBindingAdapter(const BindingAdapter& adapter) {
     if (owned == rare->adapters.end()) return;
     const std::unique_ptr<BindingAdapter> removed(*owned);
     rare->adapters.removeFirst(removed.get());
-    registry().own.normal.removeFirst(removed->binding);
+    unregisterFrom(registry().own.normal, removed->binding);
     removePrecallBinding(removed->binding);
 }
 
 void ConnectorBase::addCallIdBindingNotify(const Binding& binding) {
-    registry().own.callId.push_back(binding);
+    registerIn(registry().own.callId, binding);
     addCallIdPrecallBinding(binding);
 }
 
 void ConnectorBase::removeCallIdBinding(const Binding& binding) {
-    registry().own.callId.removeFirst(binding);
+    unregisterFrom(registry().own.callId, binding);
     removeCallIdPrecallBinding(binding);
 }
 
@@ -171,12 +192,12 @@ void ConnectorBase::refreshAfterDefaultChange() {
 }
 
 void ConnectorBase::addDefaultBinding(const Binding& binding) {
-    rareRegistry().defaults.normal.push_back(binding);
+    registerIn(rareRegistry().defaults.normal, binding);
     refreshAfterDefaultChange();
 }
 
 void ConnectorBase::removeDefaultBinding(const Binding& binding) {
-    rareRegistry().defaults.normal.removeFirst(binding);
+    unregisterFrom(rareRegistry().defaults.normal, binding);
     refreshAfterDefaultChange();
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "framework/connect/behaviour_list.h"
 #include "framework/connect/connectable.h"
@@ -57,6 +58,9 @@ public:
     void removeDefaultBehaviour() override;
     // The list a call through this connector must reach, rebuilt when stale.
     virtual const BehaviourList* resolveBindings() = 0;
+    // The connectors whose own bindings, one after the other, make that list
+    // while it is resolved.
+    virtual void appendSources(std::vector<const ConnectorBase*>& sources) const = 0;
 
     void addBehaviourBinding(const Binding& binding);
     void removeBehaviourBinding(const Binding& binding);
@@ -98,20 +102,6 @@ protected:
     void reportUndefinedCall();
     static void reportForeignTarget();
 
-    // Sets the calling flag for the lifetime of a broadcast.
-    class CallingScope {
-    public:
-        explicit CallingScope(ConnectorBase& connector) : connector_(connector) {
-            connector_.calling_ = true;
-        }
-        ~CallingScope() { connector_.calling_ = false; }
-        CallingScope(const CallingScope&) = delete;
-        CallingScope& operator=(const CallingScope&) = delete;
-
-    private:
-        ConnectorBase& connector_;
-    };
-
     // Resolves, caches the result and answers it.
     const BehaviourList* refreshActiveList();
     // The bindings registered here (normal ones and adapters'), in order.
@@ -119,8 +109,7 @@ protected:
     // callId: defaults that take an id (nothing adds to it; it is tested).
     const BehaviourList& defaults() const { return rarelyRegistered().defaults; }
     // Room for a link layer's active list when it joins several lists; made
-    // on first use and kept while the connector lives, since a call may be
-    // walking it.
+    // on first use and kept while the connector lives.
     BehaviourList& joinedList() { return rareRegistry().joined.make(); }
 
     // The id a call-id call hands on; the next call takes the next one.
@@ -132,8 +121,12 @@ protected:
 
     const BehaviourList* activeListCache_ = nullptr;
     // The flags of this base, of the typed part and of the directed link
-    // layer, kept together in one word here.
+    // layer, kept together in one word here. `calling_` and `copied_` are
+    // the broadcasts' (BroadcastWalk).
     bool calling_ = false;
+    // A walk took a copy of this connector's bindings, or a copy of its own
+    // through this connector (BroadcastWalk).
+    mutable bool copied_ = false;
     // The typed part's (ConcreteConnectorBaseN).
     bool takesCallId_ = true;
     // The directed link layer's (DirectedConnectorBase).
@@ -172,7 +165,13 @@ private:
         const Registry* own = registry_.made();
         return own != nullptr ? own->rare.made() : nullptr;
     }
+    friend class BroadcastWalk;
+
     CallIds& callIds();
+    // Registers `binding` in `list`, one of this connector's registries.
+    static void registerIn(BindingList& list, const Binding& binding);
+    // Removes the first registration equal to `binding` from `list`.
+    static void unregisterFrom(BindingList& list, const Binding& binding);
     void refreshAfterDefaultChange();
     Binding observerBinding();
 

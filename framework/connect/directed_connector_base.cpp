@@ -4,6 +4,8 @@
 #include <iostream>
 #include <vector>
 
+#include "framework/connect/broadcast_walk.h"
+
 namespace loom {
 
 namespace {
@@ -52,9 +54,9 @@ const BehaviourList* DirectedConnectorBase::getActiveBehaviourList() {
 }
 
 // A list a call walks (every call-id list, two normal bindings or more) is
-// a copy fixed until the next resolve: a binding that adds or removes one
-// while it runs changes the next call, never the one walking. A list of
-// one normal binding is never walked, and is the connector's own.
+// a joined copy, made again at the next resolve; a call that walks it while
+// that happens walks its own copy (BroadcastWalk). A list of one normal
+// binding is never walked, and is the connector's own.
 const BehaviourList* DirectedConnectorBase::resolve() {
     const BehaviourList& bound = ownBindings();
     const size_t follows = localOnly_ ? 0 : followed().size();
@@ -66,6 +68,14 @@ const BehaviourList* DirectedConnectorBase::resolve() {
     joined.append(bound);
     for (size_t i = 0; i < follows; ++i) joined.append(*followed()[i]->getActiveBehaviourList());
     return &joined;
+}
+
+// In the order resolve() joins them.
+void DirectedConnectorBase::appendSources(std::vector<const ConnectorBase*>& sources) const {
+    sources.push_back(this);
+    if (localOnly_) return;
+    for (const DirectedConnectorBase* source : followed())
+        source->DirectedConnectorBase::appendSources(sources);
 }
 
 // The precall bindings are the registry's own: a change there only makes
@@ -143,6 +153,7 @@ bool DirectedConnectorBase::connectLabelled(Connectable* other, const EdgeLabelR
                   << std::endl;
         return false;
     }
+    BroadcastWalk::beforeChange();
     links_.push_back(kTo, peer);
     peer->links_.push_back(kFrom, this);
     DirectedConnectorBase* changed = kind_ == kMaster ? peer : this;
@@ -154,6 +165,7 @@ bool DirectedConnectorBase::disconnect(Connectable* other) {
     DirectedConnectorBase* peer = other != nullptr ? other->asDirectedConnector() : nullptr;
     if (peer == nullptr) return false;
     if (interceptor() != nullptr && interceptor()->onDisconnectDirected(this, peer)) return true;
+    BroadcastWalk::beforeChange();
     const size_t removed = links_.removeAll(kTo, peer);
     for (size_t i = 0; i < removed; ++i) peer->links_.removeFirst(kFrom, this);
     DirectedConnectorBase* changed = kind_ == kMaster ? peer : this;
@@ -162,6 +174,7 @@ bool DirectedConnectorBase::disconnect(Connectable* other) {
 }
 
 void DirectedConnectorBase::unlinkAll(bool notifySelf) {
+    BroadcastWalk::beforeChange();
     if (!notifySelf) resolved_ = false;  // keeps the partners' invalidation from reaching back here
     for (DirectedConnectorBase* master : connectedFrom()) {
         master->links_.removeLast(kTo, this);
@@ -181,6 +194,7 @@ void DirectedConnectorBase::disconnectAll() {
 }
 
 void DirectedConnectorBase::setLocalOnly(bool localOnly) {
+    BroadcastWalk::beforeChange();
     localOnly_ = localOnly;
     markStale();
     if (interceptor() != nullptr) interceptor()->onLocalOnlyChanged(*this, localOnly);

@@ -29,6 +29,7 @@ public:
     void disconnectAll() override;
 
     const BehaviourList* resolveBindings() override { return getActiveBehaviourList(); }
+    void appendSources(std::vector<const ConnectorBase*>& sources) const override;
 
     DirectedConnectorBase* asDirectedConnector() override { return this; }
     const DirectedConnectorBase* asDirectedConnector() const override { return this; }

@@ -3,6 +3,8 @@
 #include <iostream>
 #include <iterator>
 
+#include "framework/connect/broadcast_walk.h"
+
 namespace loom {
 
 PeerConnectorBase::PeerConnectorBase() = default;
@@ -11,7 +13,10 @@ PeerConnectorBase::~PeerConnectorBase() {
     unlinkAll(false);
 }
 
+// Every change of a net (a binding, a link, a member going) starts here or
+// in unlinkAll, before the group goes.
 void PeerConnectorBase::changeGroup() {
+    BroadcastWalk::beforeChange();
     if (group_ != nullptr)
         dissolveGroup(true);
     else
@@ -59,6 +64,11 @@ const BehaviourList* PeerConnectorBase::getActiveBehaviourList() {
         group.resolved = true;
     }
     return &group.active;
+}
+
+// Only a resolved connector's list is walked, so it has its group.
+void PeerConnectorBase::appendSources(std::vector<const ConnectorBase*>& sources) const {
+    sources.insert(sources.end(), group_->members.begin(), group_->members.end());
 }
 
 void PeerConnectorBase::addPrecallBinding(const Binding&) {
@@ -111,6 +121,7 @@ bool PeerConnectorBase::disconnect(Connectable* other) {
 }
 
 void PeerConnectorBase::unlinkAll(bool notifySelf) {
+    BroadcastWalk::beforeChange();
     if (group_ != nullptr)
         dissolveGroup(notifySelf);
     else if (notifySelf)

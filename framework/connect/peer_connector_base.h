@@ -32,6 +32,7 @@ public:
     void disconnectAll() override;
 
     const BehaviourList* resolveBindings() override { return getActiveBehaviourList(); }
+    void appendSources(std::vector<const ConnectorBase*>& sources) const override;
 
     PeerConnectorBase* asPeerConnector() override { return this; }
     const PeerConnectorBase* asPeerConnector() const override { return this; }

@@ -58,16 +58,27 @@ public:
         size_ += count;
     }
 
+    // The index of the first element equal to `value`; size() when none is.
+    std::size_t indexOf(const T& value) const {
+        const T* items = data();
+        std::uint32_t i = 0;
+        while (i < size_ && !(items[i] == value)) ++i;
+        return i;
+    }
+
     // Removes the first element equal to `value`; false when there is none.
     bool removeFirst(const T& value) {
+        const std::size_t i = indexOf(value);
+        if (i == size_) return false;
+        eraseAt(i);
+        return true;
+    }
+
+    // Removes the element at `i`, which is below size().
+    void eraseAt(std::size_t i) {
         T* items = data();
-        for (std::uint32_t i = 0; i < size_; ++i) {
-            if (items[i] == value) {
-                eraseAt(i);
-                return true;
-            }
-        }
-        return false;
+        std::memmove(static_cast<void*>(items + i), items + i + 1, (size_ - i - 1) * sizeof(T));
+        --size_;
     }
 
     // Removes every element equal to `value`; answers how many there were.
@@ -89,12 +100,6 @@ public:
     }
 
 private:
-    void eraseAt(std::uint32_t i) {
-        T* items = data();
-        std::memmove(static_cast<void*>(items + i), items + i + 1, (size_ - i - 1) * sizeof(T));
-        --size_;
-    }
-
     // Room for `wanted` elements: the inline slot holds one, a heap array
     // starts at two and doubles.
     void reserve(std::uint32_t wanted) {

@@ -36,6 +36,8 @@ struct ConnectorInstances {
     static constexpr bool kPeer = false;
 };
 
+class BroadcastWalk;
+
 template <class Signature>
 class ConcreteConnectorBaseN;
 
@@ -114,8 +116,13 @@ protected:
 
 private:
     void* selfObject() const { return const_cast<ConcreteConnectorBaseN*>(this); }
-    template <class List>
-    static R callEach(const List& list, A&... args);
+    // What a broadcast keeps of its results (nothing for void).
+    using Result = std::conditional_t<std::is_void_v<R>, int, R>;
+    // Calls `call` with each binding of `part` of the walked list that is
+    // not blanked; each result replaces `result`.
+    template <class Call>
+    static void callEach(const BroadcastWalk& walk, BindingList BehaviourList::*part, Call call,
+                         Result& result);
 
     Binding entry_;
 };

@@ -5,6 +5,7 @@
 
 #include <tuple>
 
+#include "framework/connect/broadcast_walk.h"
 #include "framework/connect/connector_instances.h"
 
 namespace loom {
@@ -38,54 +39,59 @@ R ConcreteConnectorBaseN<R(A...)>::resolveAndCall(void* self, A... args) {
 }
 
 // Each binding gets the caller's arguments afresh (a by-value class argument
-// is copied for each); the last binding's result is the call's result.
+// is copied for each); the last binding called gives the call's result
+// (call-id behaviours come before the normal ones). The part is read from
+// the walk for each binding: a behaviour may make the walk take its copy,
+// and blank a binding unbound before its turn.
 // Inlined into each broadcast strategy, so that the arguments stay in
 // registers rather than being passed by reference through a call.
 template <class R, class... A>
-template <class List>
-__attribute__((always_inline)) inline R ConcreteConnectorBaseN<R(A...)>::callEach(const List& list,
-                                                                                  A&... args) {
-    if constexpr (std::is_void_v<R>) {
-        for (size_t i = 0; i < list.size(); ++i) invokeBoundMember(list[i], args...);
-    } else {
-        R result{};
-        for (size_t i = 0; i < list.size(); ++i) result = invokeBoundMember(list[i], args...);
-        return result;
+template <class Call>
+__attribute__((always_inline)) inline void ConcreteConnectorBaseN<R(A...)>::callEach(
+    const BroadcastWalk& walk, BindingList BehaviourList::*part, Call call, Result& result) {
+    for (size_t i = 0; i < (walk.list().*part).size(); ++i) {
+        const Binding& binding = (walk.list().*part)[i];
+        if (binding.function == nullptr) continue;
+        if constexpr (std::is_void_v<R>)
+            call(binding);
+        else
+            result = call(binding);
     }
 }
 
 template <class R, class... A>
 R ConcreteConnectorBaseN<R(A...)>::callNormalBehaviours(void* self, A... args) {
     auto* connector = static_cast<ConcreteConnectorBaseN*>(self);
-    const CallingScope calling(*connector);
-    return callEach(connector->activeListCache_->normal, args...);
+    const BroadcastWalk walk(*connector, *connector->activeListCache_);
+    Result result{};
+    auto callNormal = [&](const Binding& binding) { return invokeBoundMember(binding, args...); };
+    callEach(walk, &BehaviourList::normal, callNormal, result);
+    if constexpr (!std::is_void_v<R>) return result;
 }
 
 template <class R, class... A>
 R ConcreteConnectorBaseN<R(A...)>::callDefaultBindings(void* self, A... args) {
     auto* connector = static_cast<ConcreteConnectorBaseN*>(self);
-    const CallingScope calling(*connector);
-    return callEach(connector->defaults().normal, args...);
+    const BroadcastWalk walk(*connector, connector->defaults());
+    Result result{};
+    auto callNormal = [&](const Binding& binding) { return invokeBoundMember(binding, args...); };
+    callEach(walk, &BehaviourList::normal, callNormal, result);
+    if constexpr (!std::is_void_v<R>) return result;
 }
 
 template <class R, class... A>
 R ConcreteConnectorBaseN<R(A...)>::callWithCallIds(void* self, A... args) {
     auto* connector = static_cast<ConcreteConnectorBaseN*>(self);
     const CallId id = connector->takeCallId();
-    const CallingScope calling(*connector);
-    const BehaviourList& active = *connector->activeListCache_;
+    const BroadcastWalk walk(*connector, *connector->activeListCache_);
+    Result result{};
     auto callWithId = [&](const Binding& binding) {
         return reinterpret_cast<CallIdFunction>(binding.function)(binding.object, id, args...);
     };
-    if constexpr (std::is_void_v<R>) {
-        for (size_t i = 0; i < active.callId.size(); ++i) callWithId(active.callId[i]);
-        callEach(active.normal, args...);
-    } else {
-        R result{};
-        for (size_t i = 0; i < active.callId.size(); ++i) result = callWithId(active.callId[i]);
-        if (!active.normal.empty()) result = callEach(active.normal, args...);
-        return result;
-    }
+    callEach(walk, &BehaviourList::callId, callWithId, result);
+    auto callNormal = [&](const Binding& binding) { return invokeBoundMember(binding, args...); };
+    callEach(walk, &BehaviourList::normal, callNormal, result);
+    if constexpr (!std::is_void_v<R>) return result;
 }
 
 template <class R, class... A>
