@@ -7,7 +7,8 @@ ZRK_INSTANTIATE_CONNECTORS(const loom::PortMap*, (), 1, 0, 0)
 namespace loom {
 
 PortMapPort::PortMapPort() {
-    addBehaviour(kPortMapBehaviour, &getPortMap);
+    static const MemberLayout kLayout(*this, {{kPortMapBehaviour, &getPortMap}});
+    useMemberLayout(kLayout);
 }
 
 PortMapPort::~PortMapPort() = default;
