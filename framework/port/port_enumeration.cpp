@@ -7,7 +7,8 @@ ZRK_INSTANTIATE_CONNECTORS(const loom::PortMap*, (), 1, 0, 0)
 namespace loom {
 
 PortMapPort::PortMapPort() {
-    static const MemberLayout kLayout(*this, {{kPortMapBehaviour, &getPortMap}});
+    // Never destroyed, as every port class's layout.
+    static const auto& kLayout = *new MemberLayout(*this, {{kPortMapBehaviour, &getPortMap}});
     useMemberLayout(kLayout);
 }
 

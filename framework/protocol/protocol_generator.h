@@ -66,11 +66,12 @@
 // One behaviour of a port class's member layout.
 #define ZRK_LAYOUT_MEMBER(C, side, name, R, ARGS) {#name, &connector.name},
 // The table's behaviours as the port's whole list: their layout is made once
-// per port class, so each port keeps no list of its own.
-#define ZRK_USE_LAYOUT(TABLE)                                                                  \
-    {                                                                                          \
-        static const ::loom::Port::MemberLayout kLayout_(*this, {TABLE(ZRK_LAYOUT_MEMBER, )}); \
-        useMemberLayout(kLayout_);                                                             \
+// per port class, so each port keeps no list of its own. Never destroyed:
+// ports with static storage may still use it as the process ends.
+#define ZRK_USE_LAYOUT(TABLE)                                                                               \
+    {                                                                                                       \
+        static const auto& kLayout_ = *new ::loom::Port::MemberLayout(*this, {TABLE(ZRK_LAYOUT_MEMBER, )}); \
+        useMemberLayout(kLayout_);                                                                          \
     }
 // The protocol name (a text, empty for none) is checked and interned once
 // per port class.
@@ -128,9 +129,15 @@
 
 // Constructor and destructor of a port class. PROTOCOL_NAME is a text, empty
 // for none; the trailing statements add the class's default bindings.
-#define ZRK_DEFINE_PORT(PortClass, TABLE, PROTOCOL_NAME, ...)                         \
-    PortClass::PortClass(){ZRK_USE_LAYOUT(TABLE) ZRK_SET_PROTOCOL_NAME(PROTOCOL_NAME) \
-                               __VA_ARGS__} PortClass::~PortClass() = default;
+// clang-format off
+#define ZRK_DEFINE_PORT(PortClass, TABLE, PROTOCOL_NAME, ...) \
+    PortClass::PortClass() {                                  \
+        ZRK_USE_LAYOUT(TABLE)                                 \
+        ZRK_SET_PROTOCOL_NAME(PROTOCOL_NAME)                  \
+        __VA_ARGS__                                           \
+    }                                                         \
+    PortClass::~PortClass() = default;
+// clang-format on
 
 #define ZRK_DEFINE_PROTOCOL(X, PortClass, TABLE, PROTOCOL_NAME, ...)             \
     protocol_##X::~protocol_##X() = default;                                     \

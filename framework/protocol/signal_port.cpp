@@ -8,7 +8,8 @@ ZRK_DEFINE_PORT(Signal, ZRK_LOOM_SIGNAL, "VELK::loom.Signal",
 
 // The signal's behaviours, then "getValue".
 StateSignal::StateSignal() {
-    static const MemberLayout kLayout(
+    // Never destroyed, as every port class's layout.
+    static const auto& kLayout = *new MemberLayout(
         *this, {ZRK_LOOM_SIGNAL(ZRK_LAYOUT_MEMBER, ){"getValue", &stateConnector.getValue}});
     useMemberLayout(kLayout);
     ZRK_SET_PROTOCOL_NAME("VELK::loom.StateSignal")
