@@ -2,13 +2,17 @@
 
 namespace qfx {
 
+// The bus behaviours but the two of DVM discovery, in protocol order.
+#define ZRK_QFX_BUS_WITHOUT_DVM_DISCOVERY(B, C) \
+    ZRK_QFX_BUS_ACCESSES(B, C)                  \
+    ZRK_QFX_BUS_SNOOPS_AND_CHANNELS(B, C)
+
 Bus::Bus(bool withoutDvmDiscovery) {
-    reserveBehaviours(0 ZRK_QFX_BUS(ZRK_COUNT_BEHAVIOUR, ));
-    ZRK_QFX_BUS_ACCESSES(ZRK_ADD_BEHAVIOUR, )
-    if (!withoutDvmDiscovery) {
-        ZRK_QFX_BUS_DVM_DISCOVERY(ZRK_ADD_BEHAVIOUR, )
+    if (withoutDvmDiscovery) {
+        ZRK_USE_LAYOUT(ZRK_QFX_BUS_WITHOUT_DVM_DISCOVERY)
+    } else {
+        ZRK_USE_LAYOUT(ZRK_QFX_BUS)
     }
-    ZRK_QFX_BUS_SNOOPS_AND_CHANNELS(ZRK_ADD_BEHAVIOUR, )
     ZRK_SET_PROTOCOL_NAME(ZRK_QFX_BUS_PROTOCOL_NAME)
 }
 

@@ -18,17 +18,23 @@ bool isTargetOutputStream(uint32_t stream) {
 
 }  // namespace
 
-QEDIBaseCallbackObj::QEDIBaseCallbackObj() : interfaces_("QEDIBase::CallbackObj") {
-    interfaces_.registerInterface("quorix.CAInterface", 0, &interfaces_);
-    interfaces_.registerInterface("quorix.CAInterfaceRegistry", 0, &interfaces_);
-    interfaces_.registerInterface("quorix.QEDICallbackObj2", 0, this);
-}
+QEDIBaseCallbackObj::QEDIBaseCallbackObj() = default;
 
 QEDIBaseCallbackObj::~QEDIBaseCallbackObj() = default;
 
+quorix::CAInterfaceRegistry& QEDIBaseCallbackObj::interfaces() {
+    std::call_once(interfacesMade_, [this] {
+        interfaces_ = std::make_unique<quorix::CAInterfaceRegistry>("QEDIBase::CallbackObj");
+        interfaces_->registerInterface("quorix.CAInterface", 0, interfaces_.get());
+        interfaces_->registerInterface("quorix.CAInterfaceRegistry", 0, interfaces_.get());
+        interfaces_->registerInterface("quorix.QEDICallbackObj2", 0, this);
+    });
+    return *interfaces_;
+}
+
 quorix::CAInterface* QEDIBaseCallbackObj::findInterface(const char* name, uint32_t minRevision,
                                                         uint32_t* revision) {
-    return interfaces_.findInterface(name, minRevision, revision);
+    return interfaces().findInterface(name, minRevision, revision);
 }
 
 quorix::QEDIReturn_t QEDIBaseCallbackObj::addCallback(quorix::QEDICallbackObj* callback,

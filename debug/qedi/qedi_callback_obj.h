@@ -94,12 +94,17 @@ private:
     // Delivers `text` to the callbacks with the message flag; answers how many received it.
     std::size_t deliverMessage(const char* text);
 
+    // The object's interfaces, made on the first lookup: most fan-outs are
+    // never asked for one.
+    quorix::CAInterfaceRegistry& interfaces();
+
     std::mutex lock_;
     std::list<EntryPtr> entries_;
     // Signalled whenever a call of an entry returns.
     std::condition_variable callReturned_;
     QEDIBase* owner_ = nullptr;
-    quorix::CAInterfaceRegistry interfaces_;
+    std::once_flag interfacesMade_;
+    std::unique_ptr<quorix::CAInterfaceRegistry> interfaces_;
 };
 
 }  // namespace loom

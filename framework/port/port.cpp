@@ -25,7 +25,26 @@ Port::Port() : Connectable(unpublishedPortName()) {}
 
 Port::~Port() {
     if (ownsConnectors_) {
-        for (const Behaviour& entry : behaviours_) delete entry.connector;
+        for (const Behaviour& entry : added_) delete entry.connector;
+    }
+}
+
+Port::MemberLayout::MemberLayout(const Port& port, std::initializer_list<Member> members) {
+    slots_.reserve(members.size());
+    const char* const base = reinterpret_cast<const char*>(&port);
+    for (const Member& member : members) {
+        slots_.push_back(
+            Slot{InternedName(member.behaviour), reinterpret_cast<const char*>(member.connector) - base});
+    }
+}
+
+void Port::useMemberLayout(const MemberLayout& layout) {
+    added_.clear();
+    layout_ = &layout;
+    for (const MemberLayout::Slot& slot : layout.slots_) {
+        Connectable* connector = memberAt(slot.offset);
+        connector->setName(slot.name);
+        connector->setParent(this);
     }
 }
 
@@ -39,9 +58,14 @@ void Port::addBehaviour(const InternedName& name, Connectable* connector) {
                   << "' has no connector; ignored" << std::endl;
         return;
     }
+    if (layout_ != nullptr) {
+        // The port leaves its class's layout: its list becomes its own.
+        for (const Behaviour entry : behaviours()) added_.push_back(entry);
+        layout_ = nullptr;
+    }
     connector->setName(name);
     connector->setParent(this);
-    behaviours_.push_back(Behaviour{connector});
+    added_.push_back(Behaviour{connector});
 }
 
 bool Port::setProtocolName(const std::string& name) {
@@ -62,9 +86,9 @@ void Port::setOptionalProtocolName(const InternedName& name) {
     if (!name.str().empty()) protocolName_ = name;
 }
 
-const Port::Behaviour* Port::findEntry(const std::string& name) const {
-    for (const Behaviour& entry : behaviours_) {
-        if (entry.name() == name) return &entry;
+Connectable* Port::findEntry(const std::string& name) const {
+    for (const Behaviour entry : behaviours()) {
+        if (entry.name() == name) return entry.connector;
     }
     return nullptr;
 }
@@ -72,16 +96,22 @@ const Port::Behaviour* Port::findEntry(const std::string& name) const {
 // Equal names kept by one pool are one object; a port made by the
 // processor-model library keeps its names in that library's own pool, so
 // the texts are compared when no name is the same object.
-const Port::Behaviour* Port::findCounterpart(const Behaviour& source) const {
-    for (const Behaviour& entry : behaviours_) {
-        if (&entry.name() == &source.name()) return &entry;
+Connectable* Port::findCounterpart(const Behaviour& source) const {
+    const std::string* const name = &source.name();
+    if (layout_ != nullptr) {
+        for (const MemberLayout::Slot& slot : layout_->slots_) {
+            if (&slot.name.str() == name) return memberAt(slot.offset);
+        }
+    } else {
+        for (const Behaviour& entry : added_) {
+            if (&entry.name() == name) return entry.connector;
+        }
     }
-    return findEntry(source.name());
+    return findEntry(*name);
 }
 
 Connectable* Port::findBehaviour(const std::string& name) const {
-    const Behaviour* entry = findEntry(name);
-    return entry != nullptr ? entry->connector : nullptr;
+    return findEntry(name);
 }
 
 bool Port::connectTo(Port* peer, const EdgeLabelRef& label) {
@@ -91,10 +121,10 @@ bool Port::connectTo(Port* peer, const EdgeLabelRef& label) {
         if (decision == Interceptor::kDone) return true;
         if (decision == Interceptor::kRefused) return false;
     }
-    for (const Behaviour& source : behaviours_) {
-        const Behaviour* target = peer->findCounterpart(source);
+    for (const Behaviour source : behaviours()) {
+        Connectable* target = peer->findCounterpart(source);
         if (target == nullptr) continue;
-        if (!source.connector->connectLabelled(target->connector, label)) failBinding(source, *target);
+        if (!source.connector->connectLabelled(target, label)) failBinding(source, Behaviour{target});
     }
     return true;
 }
@@ -121,9 +151,8 @@ void Port::failBinding(const Behaviour& source, const Behaviour& target) {
 bool Port::disconnectFrom(Port* peer) {
     if (peer == nullptr) return false;
     if (interceptor() != nullptr) interceptor()->onDisconnectPorts(this, peer);
-    for (const Behaviour& source : behaviours_) {
-        if (const Behaviour* target = peer->findCounterpart(source))
-            source.connector->disconnect(target->connector);
+    for (const Behaviour source : behaviours()) {
+        if (Connectable* target = peer->findCounterpart(source)) source.connector->disconnect(target);
     }
     return true;
 }
@@ -142,9 +171,9 @@ bool Port::connectLabelled(Connectable* other, const EdgeLabelRef& label) {
 bool Port::isCompatibleWith(Connectable* other) {
     Port* peer = other != nullptr ? other->asPort() : nullptr;
     if (peer == nullptr) return false;
-    for (const Behaviour& source : behaviours_) {
-        const Behaviour* target = peer->findCounterpart(source);
-        if (target == nullptr || !source.connector->isCompatibleWith(target->connector)) return false;
+    for (const Behaviour source : behaviours()) {
+        Connectable* target = peer->findCounterpart(source);
+        if (target == nullptr || !source.connector->isCompatibleWith(target)) return false;
     }
     return true;
 }
@@ -156,13 +185,13 @@ bool Port::disconnect(Connectable* other) {
 
 void Port::disconnectAll() {
     if (interceptor() != nullptr) interceptor()->onDisconnectAll(identity());
-    for (const Behaviour& entry : behaviours_) entry.connector->disconnectAll();
+    for (const Behaviour entry : behaviours()) entry.connector->disconnectAll();
 }
 
 void Port::dump() {
     const std::string name = getHierarchicalName();
     std::cout << "<<< Port: " << name << std::endl;
-    for (const Behaviour& entry : behaviours_) entry.connector->dump();
+    for (const Behaviour entry : behaviours()) entry.connector->dump();
     if (!getProtocolName().empty())
         std::cout << "ProtocolID : Protocol[" << getProtocolName() << "]" << std::endl;
     std::cout << ">>> Port: " << name << std::endl;
@@ -171,7 +200,7 @@ void Port::dump() {
 Connectable* Port::clone() {
     auto copy = std::make_unique<Port>();
     copy->ownsConnectors_ = true;
-    for (const Behaviour& entry : behaviours_) {
+    for (const Behaviour entry : behaviours()) {
         std::unique_ptr<Connectable> connector(entry.connector->clone());
         copy->addBehaviour(entry.name(), connector.get());
         connector.release();

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "framework/connect/connectable.h"
+#include "framework/connect/interned_name.h"
 #include "framework/connect/invoke_base.h"
 
 namespace loom {
@@ -20,6 +22,58 @@ public:
     struct Behaviour {
         Connectable* connector;
         const std::string& name() const { return connector->ownName(); }
+    };
+
+    // The behaviours of a port class whose connectors are members of the
+    // port object: each behaviour's name and its connector's place in the
+    // object. A class makes its layout once, from its first port, and every
+    // port of the class shares it instead of keeping a list of its own.
+    class MemberLayout {
+    public:
+        struct Member {
+            const char* behaviour;
+            Connectable* connector;  // a member of `port`
+        };
+        MemberLayout(const Port& port, std::initializer_list<Member> members);
+
+    private:
+        friend class Port;
+        struct Slot {
+            InternedName name;
+            std::ptrdiff_t offset;  // of the connector from the port
+        };
+        std::vector<Slot> slots_;
+    };
+
+    // The behaviours in the order they were added.
+    class BehaviourList {
+    public:
+        class Iterator {
+        public:
+            Behaviour operator*() const { return port_->behaviourAt(index_); }
+            Iterator& operator++() {
+                ++index_;
+                return *this;
+            }
+            bool operator!=(const Iterator& other) const { return index_ != other.index_; }
+
+        private:
+            friend class BehaviourList;
+            Iterator(const Port* port, std::size_t index) : port_(port), index_(index) {}
+            const Port* port_;
+            std::size_t index_;
+        };
+
+        std::size_t size() const { return port_->behaviourCount(); }
+        bool empty() const { return size() == 0; }
+        Behaviour operator[](std::size_t index) const { return port_->behaviourAt(index); }
+        Iterator begin() const { return Iterator(port_, 0); }
+        Iterator end() const { return Iterator(port_, size()); }
+
+    private:
+        friend class Port;
+        explicit BehaviourList(const Port* port) : port_(port) {}
+        const Port* port_;
     };
 
     Port();
@@ -74,26 +128,46 @@ public:
     void addDefaultBehaviour() override {}
     void removeDefaultBehaviour() override {}
 
-    const std::vector<Behaviour>& behaviours() const { return behaviours_; }
+    BehaviourList behaviours() const { return BehaviourList(this); }
     // The connector of the first behaviour called `name`, or null.
     Connectable* findBehaviour(const std::string& name) const;
     bool ownsConnectors() const { return ownsConnectors_; }
 
 protected:
-    // Makes room for `count` behaviours, for port classes that know theirs.
-    void reserveBehaviours(std::size_t count) { behaviours_.reserve(count); }
+    // Makes `layout` the whole behaviour list, naming and parenting each of
+    // its connectors; a derived class that adds behaviours passes a layout
+    // that also holds its base's.
+    void useMemberLayout(const MemberLayout& layout);
     // An empty name keeps the port's protocol name.
     void setOptionalProtocolName(const InternedName& name);
 
 private:
-    const Behaviour* findEntry(const std::string& name) const;
-    // The first behaviour with the name of `source` (another port's).
-    const Behaviour* findCounterpart(const Behaviour& source) const;
+    std::size_t behaviourCount() const { return layout_ != nullptr ? layout_->slots_.size() : added_.size(); }
+    Behaviour behaviourAt(std::size_t index) const;
+    // The connector that lies `offset` bytes into this port object.
+    Connectable* memberAt(std::ptrdiff_t offset) const;
+    // The connector of the first behaviour called `name`, or null.
+    Connectable* findEntry(const std::string& name) const;
+    // The connector of the first behaviour with the name of `source`
+    // (another port's), or null.
+    Connectable* findCounterpart(const Behaviour& source) const;
     [[noreturn]] static void failBinding(const Behaviour& source, const Behaviour& target);
 
-    std::vector<Behaviour> behaviours_;
+    // The behaviours come from the shared layout when there is one, else
+    // from the port's own list; never from both.
+    const MemberLayout* layout_ = nullptr;
+    std::vector<Behaviour> added_;
     InternedName protocolName_;
     bool ownsConnectors_ = false;
 };
+
+inline Connectable* Port::memberAt(std::ptrdiff_t offset) const {
+    char* const base = reinterpret_cast<char*>(const_cast<Port*>(this));
+    return reinterpret_cast<Connectable*>(base + offset);
+}
+
+inline Port::Behaviour Port::behaviourAt(std::size_t index) const {
+    return layout_ != nullptr ? Behaviour{memberAt(layout_->slots_[index].offset)} : added_[index];
+}
 
 }  // namespace loom

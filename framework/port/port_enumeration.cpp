@@ -7,7 +7,9 @@ ZRK_INSTANTIATE_CONNECTORS(const loom::PortMap*, (), 1, 0, 0)
 namespace loom {
 
 PortMapPort::PortMapPort() {
-    addBehaviour(kPortMapBehaviour, &getPortMap);
+    // Never destroyed, as every port class's layout.
+    static const auto& kLayout = *new MemberLayout(*this, {{kPortMapBehaviour, &getPortMap}});
+    useMemberLayout(kLayout);
 }
 
 PortMapPort::~PortMapPort() = default;

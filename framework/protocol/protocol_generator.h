@@ -63,11 +63,15 @@
 
 // Table callbacks.
 #define ZRK_CONNECTOR_MEMBER(C, side, name, R, ARGS) ZRK_CONNECTOR_##side<R ARGS> name;
-// Each behaviour's name is interned once per process, not once per port.
-#define ZRK_ADD_BEHAVIOUR(C, side, name, R, ARGS)                 \
-    {                                                             \
-        static const ::loom::InternedName kBehaviourName_(#name); \
-        addBehaviour(kBehaviourName_, &connector.name);           \
+// One behaviour of a port class's member layout.
+#define ZRK_LAYOUT_MEMBER(C, side, name, R, ARGS) {#name, &connector.name},
+// The table's behaviours as the port's whole list: their layout is made once
+// per port class, so each port keeps no list of its own. Never destroyed:
+// ports with static storage may still use it as the process ends.
+#define ZRK_USE_LAYOUT(TABLE)                                                                               \
+    {                                                                                                       \
+        static const auto& kLayout_ = *new ::loom::Port::MemberLayout(*this, {TABLE(ZRK_LAYOUT_MEMBER, )}); \
+        useMemberLayout(kLayout_);                                                                          \
     }
 // The protocol name (a text, empty for none) is checked and interned once
 // per port class.
@@ -76,7 +80,6 @@
         static const ::loom::InternedName kProtocolName_ = optionalProtocolName(PROTOCOL_NAME); \
         setOptionalProtocolName(kProtocolName_);                                                \
     }
-#define ZRK_COUNT_BEHAVIOUR(C, side, name, R, ARGS) +1
 #define ZRK_PURE_OPERATION(C, side, name, R, ARGS) virtual R name(ZRK_PARAMETERS ARGS) = 0;
 #define ZRK_FORWARDER_DECLARATION(C, side, name, R, ARGS) R name(ZRK_PARAMETERS ARGS) override;
 #define ZRK_FORWARDER_DEFINITION(C, side, name, R, ARGS) \
@@ -126,22 +129,22 @@
 
 // Constructor and destructor of a port class. PROTOCOL_NAME is a text, empty
 // for none; the trailing statements add the class's default bindings.
+// clang-format off
 #define ZRK_DEFINE_PORT(PortClass, TABLE, PROTOCOL_NAME, ...) \
     PortClass::PortClass() {                                  \
-        reserveBehaviours(0 TABLE(ZRK_COUNT_BEHAVIOUR, ));    \
-        TABLE(ZRK_ADD_BEHAVIOUR, )                            \
+        ZRK_USE_LAYOUT(TABLE)                                 \
         ZRK_SET_PROTOCOL_NAME(PROTOCOL_NAME)                  \
         __VA_ARGS__                                           \
     }                                                         \
     PortClass::~PortClass() = default;
+// clang-format on
 
 #define ZRK_DEFINE_PROTOCOL(X, PortClass, TABLE, PROTOCOL_NAME, ...)             \
     protocol_##X::~protocol_##X() = default;                                     \
     protocol_##X##__Implementation::~protocol_##X##__Implementation() = default; \
     PortClass::PortClass() {                                                     \
         implementation.port = this;                                              \
-        reserveBehaviours(0 TABLE(ZRK_COUNT_BEHAVIOUR, ));                       \
-        TABLE(ZRK_ADD_BEHAVIOUR, )                                               \
+        ZRK_USE_LAYOUT(TABLE)                                                    \
         ZRK_SET_PROTOCOL_NAME(PROTOCOL_NAME)                                     \
         __VA_ARGS__                                                              \
     }                                                                            \

@@ -6,9 +6,12 @@ ZRK_DEFINE_PORT(Signal, ZRK_LOOM_SIGNAL, "VELK::loom.Signal",
                 connector.setValue.addDefaultBinding(
                     decltype(connector.setValue)::binding<&Signal::defaultSetValue>(this));)
 
+// The signal's behaviours, then "getValue".
 StateSignal::StateSignal() {
-    static const InternedName kGetValue("getValue");
-    addBehaviour(kGetValue, &stateConnector.getValue);
+    // Never destroyed, as every port class's layout.
+    static const auto& kLayout = *new MemberLayout(
+        *this, {ZRK_LOOM_SIGNAL(ZRK_LAYOUT_MEMBER, ){"getValue", &stateConnector.getValue}});
+    useMemberLayout(kLayout);
     ZRK_SET_PROTOCOL_NAME("VELK::loom.StateSignal")
 }
 

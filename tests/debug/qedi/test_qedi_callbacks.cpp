@@ -143,6 +143,10 @@ TEST_F(QEDICallbacks, FindsItsInterfacesByName) {
     uint32_t revision = 9;
     EXPECT_EQ(fanOut.findInterface("quorix.QEDICallbackObj2", 0, &revision), &fanOut);
     EXPECT_EQ(revision, 0u);
+    // The registry the first lookup found is the object's for good.
+    registry->registerInterface("test.Added", 2, registry);
+    EXPECT_EQ(fanOut.findInterface("test.Added", 2, &revision), registry);
+    EXPECT_EQ(revision, 2u);
     struct Miss {
         const char* name;
         uint32_t minRevision;

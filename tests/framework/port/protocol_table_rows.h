@@ -58,11 +58,9 @@ ExpectedPort generated(const char* className, const char* protocolName,
     return expected;
 }
 
-// A freshly made port against its row: name, protocol name, behaviour order,
+// One made port against its row: name, protocol name, behaviour order,
 // connector classes, connector names and parents, and the implementation.
-inline void expectPortMatchesRow(const ExpectedPort& expected) {
-    std::unique_ptr<loom::Port> made = expected.make();
-    loom::Port& port = *made;
+inline void expectMadePortMatchesRow(const ExpectedPort& expected, loom::Port& port) {
     EXPECT_EQ(port.getName(), "(unpublished port)");
     EXPECT_EQ(port.getProtocolName(), expected.protocolName);
     ASSERT_EQ(port.behaviours().size(), expected.behaviours.size());
@@ -76,7 +74,17 @@ inline void expectPortMatchesRow(const ExpectedPort& expected) {
     if (expected.implementationPointsAtPort != nullptr) {
         EXPECT_TRUE(expected.implementationPointsAtPort(port));
     }
-    EXPECT_TRUE(port.isCompatibleWith(expected.make().get()));
+}
+
+// Freshly made ports against their row: one, and one more made while the
+// first lives (ports of a class share what the class makes once), which
+// are compatible.
+inline void expectPortMatchesRow(const ExpectedPort& expected) {
+    std::unique_ptr<loom::Port> first = expected.make();
+    std::unique_ptr<loom::Port> second = expected.make();
+    expectMadePortMatchesRow(expected, *first);
+    expectMadePortMatchesRow(expected, *second);
+    EXPECT_TRUE(first->isCompatibleWith(second.get()));
 }
 
 // A test name made of a row's class name ("::" becomes "__").

@@ -1,4 +1,5 @@
 // A port's own state: behaviour table, protocol name, dump and clone.
+#include "framework/protocol/signal_port.h"
 #include "tests/framework/port/port_test_support.h"
 
 namespace port_test {
@@ -76,6 +77,24 @@ TEST(PortStructure, DumpListsConnectorsBetweenPortLines) {
     const std::string end = "ProtocolID : Protocol[VELK::loom.Signal]\n>>> Port: p\n";
     ASSERT_GE(named.size(), end.size());
     EXPECT_EQ(named.substr(named.size() - end.size()), end);
+}
+
+// A port class shares one behaviour list among its ports; a behaviour added
+// to one of them is that port's alone.
+TEST(PortStructure, ABehaviourAddedToAClassPortStaysWithThatPort) {
+    loom::Signal grown;
+    VoidPeer extra;
+    grown.addBehaviour("extra", &extra);
+    ASSERT_EQ(grown.behaviours().size(), 2u);
+    EXPECT_EQ(grown.behaviours()[0].connector, &grown.connector.setValue);
+    EXPECT_EQ(grown.behaviours()[1].connector, &extra);
+    EXPECT_EQ(grown.findBehaviour("extra"), &extra);
+    EXPECT_EQ(extra.getParent(), &grown);
+
+    loom::Signal plain;
+    ASSERT_EQ(plain.behaviours().size(), 1u);
+    EXPECT_EQ(plain.behaviours()[0].connector, &plain.connector.setValue);
+    EXPECT_EQ(plain.findBehaviour("extra"), nullptr);
 }
 
 // Counts live instances, so the test sees which connectors a port deletes.

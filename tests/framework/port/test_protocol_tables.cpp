@@ -1,6 +1,7 @@
 // Every protocol port class against one table of the protocols: behaviour
 // order, names, connector class and signature (one connector type per side
 // and signature), protocol name, and the implementation object's port.
+#include "framework/port/port_enumeration.h"
 #include "framework/protocol/control_protocols.h"
 #include "framework/protocol/device_protocols.h"
 #include "framework/protocol/execution_ports.h"
@@ -107,6 +108,9 @@ const std::vector<ExpectedPort>& protocolTable() {
         port<loom::LOOMControlProtocol>("loom::LOOMControlProtocol", "VELK::Builtin.ControlProtocol",
                                         loomControlBehaviours()),
         port<loom::Signal>("loom::Signal", "VELK::loom.Signal", {b<P<void(SignalState)>>("setValue")}),
+        port<loom::StateSignal>("loom::StateSignal", "VELK::loom.StateSignal",
+                                {b<P<void(SignalState)>>("setValue"), b<P<SignalState()>>("getValue")}),
+        port<loom::PortMapPort>("loom::PortMapPort", "", {b<S<const loom::PortMap*()>>("getPortMap")}),
         port<loom::ValuePort>("loom::ValuePort", "", {b<P<void(unsigned int)>>("setValue")}),
         port<loom::QEDIExecutionControlProtocolLoomComposer>(
             "loom::QEDIExecutionControlProtocolLoomComposer", "",
