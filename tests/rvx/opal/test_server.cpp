@@ -265,20 +265,24 @@ TEST_F(ServerFixture, ADebuggerRegisteringAmongSilentConnectionsIsNeverEvicted) 
     testing::internal::GetCapturedStdout();
 }
 
-// Limits that no loaded machine reaches while a test opens its connections,
-// so that only the connection bound closes them.
-class PatientFixture : public testing::Test {
+// A server with the limits `limits` gives, beside a local instance.
+template <rvx::OpalServerLimits (*limits)()>
+class LimitsFixture : public testing::Test {
 protected:
-    static rvx::OpalServerLimits limits() {
-        rvx::OpalServerLimits limits;
-        limits.stalledMessage = std::chrono::hours(1);
-        limits.registration = std::chrono::hours(1);
-        return limits;
-    }
     rvx::OpalRouter router;
     TestInstance local{router, "component.local"};
     rvx::OpalServer server{router, "127.0.0.1", 0, limits()};
 };
+
+// Limits that no loaded machine reaches while a test opens its connections,
+// so that only the connection bound closes them.
+rvx::OpalServerLimits patientLimits() {
+    rvx::OpalServerLimits limits;
+    limits.stalledMessage = std::chrono::hours(1);
+    limits.registration = std::chrono::hours(1);
+    return limits;
+}
+using PatientFixture = LimitsFixture<patientLimits>;
 
 // Connections that each sent half a header and stall hold every slot but
 // one, which a registered, idle debugger holds: a debugger that registers at
@@ -336,21 +340,16 @@ TEST_F(ServerFixture, OutOfDescriptorsTheListenerRestsAndWarnsOnce) {
 }
 
 // Short limits, so that the tests wait for them in well under a second.
-class ShortLimitsFixture : public testing::Test {
-protected:
-    static rvx::OpalServerLimits limits() {
-        rvx::OpalServerLimits limits;
-        // Far above the 100 ms between the bytes of a trickled message, which
-        // a loaded machine stretches.
-        limits.stalledMessage = std::chrono::milliseconds(1500);
-        limits.registration = std::chrono::milliseconds(600);
-        limits.noticeInterval = std::chrono::milliseconds(1000);
-        return limits;
-    }
-    rvx::OpalRouter router;
-    TestInstance local{router, "component.local"};
-    rvx::OpalServer server{router, "127.0.0.1", 0, limits()};
-};
+rvx::OpalServerLimits shortLimits() {
+    rvx::OpalServerLimits limits;
+    // Far above the 100 ms between the bytes of a trickled message, which a
+    // loaded machine stretches.
+    limits.stalledMessage = std::chrono::milliseconds(1500);
+    limits.registration = std::chrono::milliseconds(600);
+    limits.noticeInterval = std::chrono::milliseconds(1000);
+    return limits;
+}
+using ShortLimitsFixture = LimitsFixture<shortLimits>;
 
 TEST_F(ShortLimitsFixture, AMessageThatStopsArrivingIsClosed) {
     Client stalled(router, server.port());
@@ -439,13 +438,15 @@ TEST_F(ShortLimitsFixture, RefusalsPrintOneLineAndThenTheirCount) {
 
 // A bound over all connections of the given MiB, far below each one's own.
 template <size_t BoundMiB>
-class BoundFixture : public testing::Test {
+rvx::OpalServerLimits boundLimits() {
+    rvx::OpalServerLimits limits;
+    limits.keptBytes = BoundMiB << 20;
+    return limits;
+}
+
+template <size_t BoundMiB>
+class BoundFixture : public LimitsFixture<boundLimits<BoundMiB>> {
 protected:
-    static rvx::OpalServerLimits limits() {
-        rvx::OpalServerLimits limits;
-        limits.keptBytes = BoundMiB << 20;
-        return limits;
-    }
     // Whether the log is the line closing a connection for the bound as
     // one that keeps the most for the longest, with input the program has
     // not taken ("unread") or output its peer has not ("stalled"), perhaps
@@ -464,10 +465,10 @@ protected:
     // The local instance answers test_big with a string of n bytes: a small
     // request, a large answer.
     void offerBig() {
-        local.offer("test_big", [this](OpalReceivedRequest& request) {
+        this->local.offer("test_big", [this](OpalReceivedRequest& request) {
             ++bigAsked;
             request.beginResponse().writeString(std::string(TestInstance::argN(request), 'x'));
-            request.finishResponse(*local.sendInterface);
+            request.finishResponse(*this->local.sendInterface);
         });
     }
     // Delivers the router's messages on this thread until `done` holds;
@@ -475,21 +476,18 @@ protected:
     bool deliverUntil(const std::function<bool()>& done) {
         return zrk_test::waitWithin(
             [&] {
-                router.processPendingMessages(false);
+                this->router.processPendingMessages(false);
                 return done();
             },
             std::chrono::seconds(5));
     }
     Words askBig(uint64_t mine, uint64_t request, size_t bytes) {
         return messageWords("{jsonrpc:'2.0',id:" + std::to_string(mine << 32 | request) +
-                            ",method:'test_big',params:{instId:" + std::to_string(local.getInstId()) +
+                            ",method:'test_big',params:{instId:" + std::to_string(this->local.getInstId()) +
                             ",n:" + std::to_string(bytes) + "}}");
     }
     // The test_big requests the local instance has answered.
     size_t bigAsked = 0;
-    rvx::OpalRouter router;
-    TestInstance local{router, "component.local"};
-    rvx::OpalServer server{router, "127.0.0.1", 0, limits()};
 };
 using KeptBytesFixture = BoundFixture<1>;
 // Room for answers of several MiB beyond what the sockets take (a few MB
