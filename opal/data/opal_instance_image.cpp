@@ -99,6 +99,8 @@ OpalInstanceImage::LoadKind OpalInstanceImage::readRawTarget(OpalReceivedRequest
 }
 
 void OpalInstanceImage::image_loadFile(OpalReceivedRequest& request) {
+    const OpalImageLoadTurn turn(instance_->connectionInterface, request.getRequestId());
+    if (turn.deferred()) return;
     ImageMetaInfo meta;
     meta.instanceSideFile = true;
     meta.instId = callerOf(request);
@@ -146,14 +148,24 @@ void OpalInstanceImage::image_loadFile(OpalReceivedRequest& request) {
 }
 
 void OpalInstanceImage::image_loadData(OpalReceivedRequest& request) {
+    // Deferred before its bytes are read: it may be delivered again.
+    const OpalImageLoadTurn turn(instance_->connectionInterface, request.getRequestId());
+    if (turn.deferred()) return;
     std::vector<uint8_t> bytes;
     request.getMandatoryArgWith(kData, bytes, [](OpalWordJsonReader& reader, std::vector<uint8_t>& out) {
         reader.readByteArray(out);
     });
-    loadImageData(request, bytes);
+    loadBytes(request, bytes);
 }
 
 void OpalInstanceImage::loadImageData(OpalReceivedRequest& request, const std::vector<uint8_t>& bytes) {
+    // A pull's load, in the continuation of its last chunk: with no delivery
+    // of it to defer, it starts a load, or runs within the one that runs.
+    const OpalImageLoadTurn turn(instance_->connectionInterface, request.getRequestId());
+    loadBytes(request, bytes);
+}
+
+void OpalInstanceImage::loadBytes(OpalReceivedRequest& request, const std::vector<uint8_t>& bytes) {
     ImageMetaInfo meta;
     meta.instId = callerOf(request);
     request.getArgString(kPath, meta.path);

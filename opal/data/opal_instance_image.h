@@ -97,7 +97,9 @@ public:
     void setLoadImageDataDelegate(void* object, LoadImageDataDelegate::Function function);
 
     // Reads path, rawAddr and rawSpaceId from the request and loads bytes
-    // raw or through the load-data delegate; answers the request.
+    // raw or through the load-data delegate; answers the request. One load
+    // at a time on the thread (OpalConnectionInterface::beginImageLoad): a
+    // connection's request that finds one running waits for it.
     void loadImageData(OpalReceivedRequest& request, const std::vector<uint8_t>& bytes);
     // What a raw load's write came to: E_ok, or the code and text to answer.
     struct RawWrite {
@@ -131,6 +133,8 @@ private:
     void image_getMetaInfoList(OpalReceivedRequest& request);
     void image_clearMetaInfoList(OpalReceivedRequest& request);
     void image_loadDataPull(OpalReceivedRequest& request);
+    // loadImageData within the load's turn.
+    void loadBytes(OpalReceivedRequest& request, const std::vector<uint8_t>& bytes);
     // What one piece's memory_write came to: E_ok, the code of its first
     // failed element, or the code of the write refused whole.
     struct PieceWrite {

@@ -43,6 +43,23 @@ public:
     // asks it, and all that the others send, still pass.
     virtual uint64_t holdServedConnection() { return 0; }
     virtual void releaseServedConnection(uint64_t connection) { static_cast<void>(connection); }
+    // One image load at a time on the calling thread, so that two loads never
+    // mix their images in a memory that the thread's instances share. The
+    // handler of the request with requestId calls beginImageLoad as its load
+    // starts: Started when no load runs on the thread (endImageLoad ends
+    // it); Deferred when one runs and the request, a connection's own, can
+    // wait for it: the handler returns without answering, and the request
+    // waits at the front of its connection's turn, with what that connection
+    // sends after it, until the running load ends, to be delivered again
+    // then; Nested when it cannot wait (the program's own, or a request made
+    // within this process, which the running load may be waiting for) and
+    // runs within the other.
+    enum class ImageLoad { Started, Deferred, Nested };
+    virtual ImageLoad beginImageLoad(uint64_t requestId) {
+        static_cast<void>(requestId);
+        return ImageLoad::Nested;
+    }
+    virtual void endImageLoad() {}
     virtual ~OpalConnectionInterface() = default;
 };
 
@@ -60,6 +77,26 @@ public:
 private:
     OpalConnectionInterface* connection_;
     uint64_t held_;
+};
+
+// The turn of beginImageLoad for a scope: a started load ends with it.
+class OpalImageLoadTurn {
+public:
+    OpalImageLoadTurn(OpalConnectionInterface* connection, uint64_t requestId)
+        : connection_(connection),
+          load_(connection ? connection->beginImageLoad(requestId)
+                           : OpalConnectionInterface::ImageLoad::Nested) {}
+    ~OpalImageLoadTurn() {
+        if (load_ == OpalConnectionInterface::ImageLoad::Started) connection_->endImageLoad();
+    }
+    OpalImageLoadTurn(const OpalImageLoadTurn&) = delete;
+    OpalImageLoadTurn& operator=(const OpalImageLoadTurn&) = delete;
+    // Whether the request waits for the running load: its handler returns.
+    bool deferred() const { return load_ == OpalConnectionInterface::ImageLoad::Deferred; }
+
+private:
+    OpalConnectionInterface* connection_;
+    OpalConnectionInterface::ImageLoad load_;
 };
 
 }  // namespace r0main

@@ -429,32 +429,86 @@ uint64_t OpalRouter::holdServedConnection() {
     // A closed connection's removal, and what it owes, come at once.
     const auto channel = channels_.find(connection);
     if (channel == channels_.end() || channel->second->closing) return 0;
-    if (HeldTurn* held = heldTurnOf(*queue, connection)) {
-        ++held->count;
-        return connection;
-    }
-    HeldTurn& held = queue->heldTurns.emplace_back(HeldTurn{connection, 1, {}});
-    ++heldTurnCount_;
-    queue->messages.removeFrom(connection, waitsForHold,
-                               [&held](Envelope& envelope) { held.waiting.push_back(std::move(envelope)); });
+    holdTurn(*queue, connection);
     return connection;
+}
+
+OpalRouter::HeldTurn& OpalRouter::holdTurn(ThreadQueue& queue, uint64_t connection) {
+    if (HeldTurn* held = heldTurnOf(queue, connection)) {
+        ++held->count;
+        return *held;
+    }
+    HeldTurn& held = queue.heldTurns.emplace_back(HeldTurn{connection, 1, {}});
+    ++heldTurnCount_;
+    queue.messages.removeFrom(connection, waitsForHold,
+                              [&held](Envelope& envelope) { held.waiting.push_back(std::move(envelope)); });
+    return held;
 }
 
 void OpalRouter::releaseServedConnection(uint64_t connection) {
     ThreadQueue* queue = currentQueue();
     if (!queue) return;
     std::unique_lock<std::mutex> lock(mutex_);
-    HeldTurn* held = heldTurnOf(*queue, connection);
-    if (!held || --held->count > 0) return;
     const bool wasEmpty = queue->messages.empty();
-    queue->messages.putBack(connection, std::move(held->waiting));
-    queue->heldTurns.erase(queue->heldTurns.begin() + (held - queue->heldTurns.data()));
-    --heldTurnCount_;
+    releaseTurn(*queue, connection);
     // The thread delivers them as its drain goes on; one woken here, with
     // nothing else queued, drains even where no delivery runs below.
     std::function<void()> wake = wasEmpty && !queue->messages.empty() ? queue->wake : nullptr;
     lock.unlock();
     if (wake) wake();
+}
+
+void OpalRouter::releaseTurn(ThreadQueue& queue, uint64_t connection) {
+    HeldTurn* held = heldTurnOf(queue, connection);
+    if (!held || --held->count > 0) return;
+    queue.messages.putBack(connection, std::move(held->waiting));
+    queue.heldTurns.erase(queue.heldTurns.begin() + (held - queue.heldTurns.data()));
+    --heldTurnCount_;
+}
+
+OpalRouter::ImageLoad OpalRouter::beginImageLoad(uint64_t requestId) {
+    // The queue's load and frames are its own thread's alone.
+    ThreadQueue* queue = currentQueue();
+    if (!queue) return ImageLoad::Nested;
+    if (!queue->imageLoading) {
+        queue->imageLoading = true;
+        return ImageLoad::Started;
+    }
+    Frame* serving = queue->frames.empty() ? nullptr : queue->frames.back();
+    if (!serving || !serving->mayWait || serving->requestId != requestId || serving->answered)
+        return ImageLoad::Nested;
+    serving->deferred = true;
+    return ImageLoad::Deferred;
+}
+
+void OpalRouter::endImageLoad() {
+    ThreadQueue* queue = currentQueue();
+    if (!queue) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    queue->imageLoading = false;
+    if (queue->deferredTurns.empty()) return;
+    const bool wasEmpty = queue->messages.empty();
+    // In the order they were deferred: each turn joins behind the others.
+    for (uint64_t connection : queue->deferredTurns) releaseTurn(*queue, connection);
+    queue->deferredTurns.clear();
+    std::function<void()> wake = wasEmpty && !queue->messages.empty() ? queue->wake : nullptr;
+    lock.unlock();
+    if (wake) wake();
+}
+
+bool OpalRouter::setAside(ThreadQueue& queue, Envelope& envelope, std::unique_lock<std::mutex>& lock) {
+    const uint64_t connection = envelope.origin.peerChannel;
+    const auto channel = channels_.find(connection);
+    if (channel == channels_.end() || channel->second->closing) return false;
+    if (envelope.channel->removed) {
+        lock.unlock();
+        answerError(envelope.words[1], E_unknown_instance_id, kUnknownInstanceText);
+        lock.lock();
+        return false;
+    }
+    holdTurn(queue, connection).waiting.push_front(std::move(envelope));
+    queue.deferredTurns.push_back(connection);
+    return true;
 }
 
 bool OpalRouter::waitsForHold(const Envelope& envelope) {
@@ -603,10 +657,14 @@ void OpalRouter::deliverOwned(ThreadQueue& queue, Channel& channel, Envelope& en
     lock.unlock();
     {
         const opal::r0main::SpareOwnerScope spares(peer ? peer->spareOwner() : nullptr);
-        deliver(channel, envelope.kind, envelope.words.data(), envelope.origin);
+        const bool deferred = deliver(channel, envelope.kind, envelope.words.data(), envelope.origin);
         lock.lock();
-        finishDelivery(channel, envelope);
-        opal::r0main::OpalWords().swap(envelope.words);
+        if (deferred && setAside(queue, envelope, lock)) {
+            endDelivery(channel);
+        } else {
+            finishDelivery(channel, envelope);
+            opal::r0main::OpalWords().swap(envelope.words);
+        }
     }
     queue.peerDeliveries -= ownDelivery;
 }
@@ -616,11 +674,12 @@ inline void OpalRouter::finishDelivery(Channel& channel, Envelope& envelope) {
     consume(envelope);
 }
 
-void OpalRouter::deliver(Channel& channel, Kind kind, const uint64_t* words, const Origin& origin) {
+bool OpalRouter::deliver(Channel& channel, Kind kind, const uint64_t* words, const Origin& origin) {
     const bool isRequest = kind == Kind::Request;
     const bool framed = isRequest || kind == Kind::Notification;
     // A task has no words: only requests and notifications name a method.
-    Frame frame{kind, isRequest ? words[1] : 0, words, origin.hops, origin.peerChannel};
+    Frame frame{kind,        isRequest ? words[1] : 0, words,
+                origin.hops, origin.peerChannel,       isRequest && origin.peer};
     ThreadQueue& queue = *channel.queue;
     if (framed) queue.frames.push_back(&frame);
     OpalErrorCode code = E_ok;
@@ -648,13 +707,14 @@ void OpalRouter::deliver(Channel& channel, Kind kind, const uint64_t* words, con
         text = "unknown exception";
     }
     if (framed) queue.frames.pop_back();
-    if (code == E_ok) return;
+    if (code == E_ok) return frame.deferred && !frame.answered;
     if (uint64_t held = 0;
         deliveryErrors_.admitFrom(opal::r0main::OpalLineWriter::connection(channel.id), held))
         logger_.error("Exception while delivering a message to channel %llu: %s%s\n",
                       static_cast<unsigned long long>(channel.id), text.c_str(),
                       opal::r0main::heldBackText(held).c_str());
     if (isRequest && !frame.answered) answerError(frame.requestId, code, text);
+    return false;
 }
 
 inline void OpalRouter::markAnswered(uint64_t requestId) {

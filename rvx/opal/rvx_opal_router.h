@@ -127,6 +127,13 @@ public:
     // and then go back to the front of its turn.
     uint64_t holdServedConnection() override;
     void releaseServedConnection(uint64_t connection) override;
+    // A request that can wait for the running load is a peer's, delivered
+    // from its queue: it goes aside in its connection's held turn (as
+    // holdServedConnection holds it) once its delivery returns, and back to
+    // the front of that turn when the load ends. Its connection's close
+    // drops it with the connection's other requests.
+    ImageLoad beginImageLoad(uint64_t requestId) override;
+    void endImageLoad() override;
 
     // Called (on any thread) when thread's queue goes from empty to
     // non-empty; an empty function removes the hook.
@@ -319,7 +326,11 @@ private:
         unsigned hops;
         // The peer's channel that sent it, 0 for this process.
         uint64_t peerChannel;
+        // A peer's request from its queue may wait for the image load the
+        // thread runs (deferred: beginImageLoad said it does).
+        bool mayWait;
         bool answered = false;
+        bool deferred = false;
     };
     // A connection's messages that wait for a request of it to end.
     struct HeldTurn {
@@ -347,6 +358,10 @@ private:
         unsigned channels = 0;
         // The connections held on the thread: few, often none.
         std::vector<HeldTurn> heldTurns;
+        // An image load runs on the thread, and the connections whose
+        // requests wait for its end, one hold of each for each request.
+        bool imageLoading = false;
+        std::vector<uint64_t> deferredTurns;
     };
     class Sink : public opal::r0main::OpalInterface {
     public:
@@ -417,6 +432,18 @@ private:
     void liftHolds(uint64_t connection, std::vector<std::function<void()>>& wakes);
     // The held turn of connection on the queue, or null (lock held).
     static HeldTurn* heldTurnOf(ThreadQueue& queue, uint64_t connection);
+    // One more hold of connection on the queue: a new one takes aside what
+    // waits for it in the connection's turn (lock held).
+    HeldTurn& holdTurn(ThreadQueue& queue, uint64_t connection);
+    // Ends one hold of connection on the queue: the last puts what waited
+    // aside back at the front of its turn (lock held).
+    void releaseTurn(ThreadQueue& queue, uint64_t connection);
+    // A delivered request that waits for the running image load: at the
+    // front of its connection's held turn (lock held). False when it is not
+    // kept: its connection has closed (it goes as the close drops the
+    // others), or its instance has gone (answered as unregisterChannel
+    // answers those queued; the lock released meanwhile).
+    bool setAside(ThreadQueue& queue, Envelope& envelope, std::unique_lock<std::mutex>& lock);
     // Takes the envelopes of a held turn for which leaves holds out, handing
     // each to gone in their order (lock held); whether any left.
     static bool removeWaiting(HeldTurn& held, const std::function<bool(const Envelope&)>& leaves,
@@ -445,7 +472,9 @@ private:
     // (lock held).
     void finishDelivery(Channel& channel, Envelope& envelope);
     // One delivery; answers a request left unanswered by an exception.
-    void deliver(Channel& channel, Kind kind, const uint64_t* words, const Origin& origin);
+    // Whether the request was deferred for the running image load and waits
+    // unanswered.
+    bool deliver(Channel& channel, Kind kind, const uint64_t* words, const Origin& origin);
     // Counts a delivery through the channel on its queue (lock held) ...
     static void beginDelivery(Channel& channel);
     // ... and uncounts it, freeing a channel removed meanwhile (lock held).

@@ -899,4 +899,100 @@ TEST_F(HoldFixture, QuestionsAnsweredOrGivenUpOnLeaveTheHoldWhole) {
     EXPECT_EQ(served, (std::vector<std::string>{"piece 1", "piece 2", "1"}));
 }
 
+// An image load on the thread, one at a time: "image" with n takes the
+// load's turn and writes two pieces, serving others between them; the first
+// loader's and a second peer's loader, and a third peer for other traffic.
+class ImageLoadFixture : public HoldFixture {
+protected:
+    ImageLoadFixture() {
+        local.offer("image", [this](OpalReceivedRequest& request) {
+            const opal::r0main::OpalImageLoadTurn turn(&router, request.getRequestId());
+            if (turn.deferred()) return;
+            const opal::r0main::OpalServedConnectionHold held(&router);
+            const std::string image = "image " + std::to_string(TestInstance::argN(request));
+            served.push_back(image);
+            for (uint64_t n = 1; n <= 2; ++n) {
+                local.call(target, "piece", n);
+                if (n == 1 && betweenPieces) betweenPieces();
+            }
+            served.push_back(image + " done");
+            local.answer(request, 0);
+        });
+    }
+    static Words image(uint64_t caller, uint64_t target, int n, uint64_t number = 1) {
+        return call(caller, target, "image", ",n:" + std::to_string(n), number);
+    }
+    // Whether the peer was sent exactly the answers with these request ids,
+    // each once.
+    static void expectAnswered(FakePeer& on, const std::vector<uint64_t>& requestIds) {
+        std::vector<uint64_t> answered;
+        for (const Words& sent : on.takeSent())
+            if (opal::r0main::wordjson::topByte(sent[0]) == 0xE2) answered.push_back(sent[1]);
+        EXPECT_EQ(answered, requestIds);
+    }
+
+    const std::shared_ptr<FakePeer> second = std::make_shared<FakePeer>();
+    const uint64_t secondChannel = router.attachPeer(second);
+    const uint64_t secondLoader = registerOn(*second, secondChannel, "peer.second");
+    const std::shared_ptr<FakePeer> third = std::make_shared<FakePeer>();
+    const uint64_t thirdChannel = router.attachPeer(third);
+    const uint64_t newcomer = registerOn(*third, thirdChannel, "peer.newcomer");
+};
+
+// A second connection's load waits for the running one, its later note
+// behind it; a third's note passes meanwhile; once the first is answered
+// the second runs whole, and each load is answered once.
+TEST_F(ImageLoadFixture, ASecondLoadWaitsForTheRunningOneWithItsConnectionsLaterMessagesBehindIt) {
+    peer->takeSent();
+    second->takeSent();
+    third->takeSent();
+    router.receiveFromPeer(channelId, image(loader, target, 1).data());
+    router.receiveFromPeer(secondChannel, image(secondLoader, target, 2).data());
+    router.receiveFromPeer(secondChannel, call(secondLoader, target, "note", ",n:20", 2).data());
+    router.receiveFromPeer(thirdChannel, call(newcomer, target, "note", ",n:10").data());
+    router.processPendingMessages(false);
+    EXPECT_EQ(served, (std::vector<std::string>{"image 1", "10", "piece 1", "piece 2", "image 1 done",
+                                                "image 2", "piece 1", "piece 2", "image 2 done", "20"}));
+    expectAnswered(*peer, {loader << 32 | 1});
+    expectAnswered(*second, {secondLoader << 32 | 1, secondLoader << 32 | 2});
+    expectAnswered(*third, {newcomer << 32 | 1});
+    EXPECT_EQ(second->held, 0u);
+}
+
+// The waiting loader closes while the first load runs: its load is dropped
+// unanswered with its other requests, its notification still comes before
+// its removal, and the next connection's load finds the thread free.
+TEST_F(ImageLoadFixture, AWaitingLoadersCloseDropsItsLoad) {
+    second->takeSent();
+    betweenPieces = [this] { std::thread([this] { router.detachPeer(secondChannel); }).join(); };
+    router.receiveFromPeer(channelId, image(loader, target, 1).data());
+    router.receiveFromPeer(secondChannel, image(secondLoader, target, 2).data());
+    const std::string note =
+        "{jsonrpc:'2.0',method:'note',params:{instId:" + std::to_string(target) + ",n:20}}";
+    router.receiveFromPeer(secondChannel, messageWords(note).data());
+    router.processPendingMessages(false);
+    betweenPieces = nullptr;
+    router.receiveFromPeer(thirdChannel, image(newcomer, target, 3).data());
+    router.processPendingMessages(false);
+    EXPECT_EQ(served, (std::vector<std::string>{"image 1", "piece 1", "20", "piece 2", "image 1 done",
+                                                "image 3", "piece 1", "piece 2", "image 3 done"}));
+    expectAnswered(*second, {});
+    EXPECT_EQ(second->held, 0u);
+}
+
+// A load made within the process while one runs cannot wait for it (the
+// running load may wait for it): it runs within, and both are answered.
+TEST_F(ImageLoadFixture, ALoadMadeWithinTheProcessRunsWithinTheRunningOne) {
+    peer->takeSent();
+    betweenPieces = [this] {
+        betweenPieces = nullptr;
+        local.call(target, "image", 2);
+    };
+    router.receiveFromPeer(channelId, image(loader, target, 1).data());
+    router.processPendingMessages(false);
+    EXPECT_EQ(served, (std::vector<std::string>{"image 1", "piece 1", "image 2", "piece 1", "piece 2",
+                                                "image 2 done", "piece 2", "image 1 done"}));
+    expectAnswered(*peer, {loader << 32 | 1});
+}
+
 }  // namespace
