@@ -1,10 +1,12 @@
 #include "cores/tessel_core.h"
 
+#include "cores/elf_load_turns.h"
 #include "cores/tessel_core_adapter.h"
 #include "framework/component/message_severity.h"
 #include "framework/connect/behaviour_binding.h"
 #include "framework/schedaccess/tick_conversion.h"
 #include "framework/sched/stop_query.h"
+#include "opal/control/opal_shutdown_signal.h"
 #include "opal/instance/opal_instance.h"
 #include "runtime/text/shown_text.h"
 
@@ -317,12 +319,25 @@ ElfLoadResult TesselCore::reportedLoad(const std::string& what, ElfLoadResult re
     return result;
 }
 
-ElfLoadResult TesselCore::loadImage(const std::string& file) {
-    return reportedLoad(glr::quoted(file), loadElfImage(file, secureWriter(), stopQuery()));
+ElfLoadResult TesselCore::load(
+    const std::string& what, const LoadTurn& meanwhile,
+    const std::function<ElfLoadResult(const ElfPieceWriter&, const ElfStopQuery&)>& body) {
+    if (!meanwhile) return reportedLoad(what, body(secureWriter(), stopQuery()));
+    ElfLoadTurns turns(secureWriter(), stopQuery(), opal::r0main::isShutdownSignalled, meanwhile,
+                       kLoadPartBytes);
+    return reportedLoad(what, body(turns.writer(), turns.stopQuery()));
 }
 
-ElfLoadResult TesselCore::loadImageData(const uint8_t* bytes, size_t size) {
-    return reportedLoad("the image data", loadElfImage(bytes, size, secureWriter(), stopQuery()));
+ElfLoadResult TesselCore::loadImage(const std::string& file, const LoadTurn& meanwhile) {
+    return load(glr::quoted(file), meanwhile, [&](const ElfPieceWriter& write, const ElfStopQuery& stop) {
+        return loadElfImage(file, write, stop);
+    });
+}
+
+ElfLoadResult TesselCore::loadImageData(const uint8_t* bytes, size_t size, const LoadTurn& meanwhile) {
+    return load("the image data", meanwhile, [&](const ElfPieceWriter& write, const ElfStopQuery& stop) {
+        return loadElfImage(bytes, size, write, stop);
+    });
 }
 
 void TesselCore::loadApplicationOwnPart(const std::string& file) {

@@ -30,6 +30,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,9 +58,13 @@ public:
     TesselBusAccess& busAccess() { return busAccess_; }
 
     // Loads an ELF image, from a file or from bytes, through the Secure view.
-    // A failure is also reported through "message" as an error.
-    ElfLoadResult loadImage(const std::string& file);
-    ElfLoadResult loadImageData(const uint8_t* bytes, size_t size);
+    // A failure is also reported through "message" as an error. `meanwhile`,
+    // when given, runs after each kLoadPartBytes written (ElfLoadTurns): a
+    // debugger's load lets the others be served between its parts.
+    using LoadTurn = std::function<void()>;
+    static constexpr uint64_t kLoadPartBytes = 64 * 1024;
+    ElfLoadResult loadImage(const std::string& file, const LoadTurn& meanwhile = {});
+    ElfLoadResult loadImageData(const uint8_t* bytes, size_t size, const LoadTurn& meanwhile = {});
     // Reports `text` as "<path>: <text>" through "message".
     void report(const std::string& text, int32_t severity);
 
@@ -133,6 +138,9 @@ private:
     ElfPieceWriter secureWriter();
     // Whether the scheduler has a stop pending, which ends a load early.
     ElfStopQuery stopQuery();
+    // A load's writer and stop query: the plain ones, or with turns.
+    ElfLoadResult load(const std::string& what, const LoadTurn& meanwhile,
+                       const std::function<ElfLoadResult(const ElfPieceWriter&, const ElfStopQuery&)>& body);
     // Reports a failed load of `what` with its reason; answers the result.
     ElfLoadResult reportedLoad(const std::string& what, ElfLoadResult result);
     AccessFuncResult readRegisterBytes(uint32_t number, uint8_t* out, bool doSideEffects);

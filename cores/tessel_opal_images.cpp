@@ -41,12 +41,21 @@ void TesselOpalInstance::describeImages(opal::r0main::OpalInstanceImage& images)
     });
 }
 
+// Between the parts of a load, the instance's thread serves the messages
+// waiting for it, as it does while a raw load waits for each piece's write:
+// a load of a large memory keeps no other debugger waiting for all of it.
+// The image add-on runs one load at a time and holds the loading
+// connection's later messages until the load is answered.
+TesselCore::LoadTurn TesselOpalInstance::loadTurn() {
+    return [this] { instance_.processPendingMessages(); };
+}
+
 OpalErrorCode TesselOpalInstance::loadFile(const std::string& path) {
-    return codeOf(core_.loadImage(path));
+    return codeOf(core_.loadImage(path, loadTurn()));
 }
 
 OpalErrorCode TesselOpalInstance::loadData(const std::vector<uint8_t>& bytes) {
-    return codeOf(core_.loadImageData(bytes.data(), bytes.size()));
+    return codeOf(core_.loadImageData(bytes.data(), bytes.size(), loadTurn()));
 }
 
 }  // namespace velk

@@ -4,7 +4,8 @@
 
 namespace velk {
 
-TesselOpalInstance::TesselOpalInstance(TesselCore& core, opal::r0main::OpalInstance& instance) : core_(core) {
+TesselOpalInstance::TesselOpalInstance(TesselCore& core, opal::r0main::OpalInstance& instance)
+    : core_(core), instance_(instance) {
     opal::r0main::OpalInstanceBuilder& builder = opal::r0main::getBuilder(instance);
     describeResources(builder);
     describeMemory(*builder.getInstanceMemory());

@@ -16,6 +16,7 @@
 #include "opal/services/opal_instance_resource.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,9 +75,12 @@ private:
     // The image delegates (tessel_opal_images.cpp): the core's ELF loader on
     // the file or on the bytes, its failure as an error code.
     opal::r0main::OpalErrorCode loadFile(const std::string& path);
+    // What a load does between its parts (TesselCore::LoadTurn).
+    std::function<void()> loadTurn();
     opal::r0main::OpalErrorCode loadData(const std::vector<uint8_t>& bytes);
 
     TesselCore& core_;
+    opal::r0main::OpalInstance& instance_;
     std::unique_ptr<TesselCycleStop> cycleStop_;
     // The row of each register this instance added.
     std::map<uint64_t, const TesselRegisterRow*> rowByRscId_;

@@ -1,6 +1,7 @@
 // What debuggers see of the processor core, without a simulation: its
 // registers, interrupt words, memory views, counts and image loading.
 #include "bus/slave/bus_slave.h"
+#include "cores/elf_load_turns.h"
 #include "cores/tessel_core.h"
 #include "cores/tessel_core_adapter.h"
 #include "opal/instance/opal_instance.h"
@@ -605,6 +606,51 @@ TEST(CoreImages, LoadsTheSegmentsOrReportsWhyNot) {
             }
             ::unlink(path.c_str());
         }
+    }
+}
+
+// A load with turns runs `meanwhile` after each 64 KiB part written; a stop
+// that becomes pending during a turn (asked by what the turn served) waits
+// for the load's end, while one pending from the start, or a shutdown
+// signal, ends the load at its next piece.
+TEST(CoreImages, ALoadWithTurnsFinishesPastAStopItsTurnsAsked) {
+    constexpr uint32_t kBase = 0x10000000, kPart = 0x10000, kSize = 0x28000;
+    const std::vector<uint8_t> image = elfImage({}, {{0, kBase, std::vector<uint8_t>(kSize, 0x5A), kSize}});
+    struct Case {
+        const char* name;
+        bool stopAtStart, stopInTurn, signalInTurn;
+        ElfLoadError error;
+        uint64_t written;
+        unsigned turns;
+    };
+    const Case cases[] = {
+        {"no stop", false, false, false, ElfLoadError::none, kSize, 2},
+        {"a stop asked during a turn", false, true, false, ElfLoadError::none, kSize, 2},
+        {"a stop pending from the start", true, false, false, ElfLoadError::stopped, 0, 0},
+        {"a shutdown signalled during a turn", false, false, true, ElfLoadError::stopped, kPart, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool stop = c.stopAtStart, signalled = false;
+        uint64_t written = 0;
+        unsigned turns = 0;
+        velk::ElfLoadTurns load(
+            [&](uint64_t, const uint8_t*, size_t length) {
+                written += length;
+                return true;
+            },
+            [&] { return stop || signalled; }, [&] { return signalled; },
+            [&] {
+                ++turns;
+                stop = stop || c.stopInTurn;
+                signalled = c.signalInTurn;
+            },
+            kPart);
+        const velk::ElfLoadResult result =
+            velk::loadElfImage(image.data(), image.size(), load.writer(), load.stopQuery());
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(turns, c.turns);
     }
 }
 
