@@ -1,0 +1,131 @@
+"""One image load at a time: two debuggers' loads into the same memory, raw
+or ELF, leave one whole image, never a mix; 40 debuggers' loads at once all
+succeed; an ELF load serves the others between its 64 KiB parts, and a stop
+another debugger asks for meanwhile does not cut it short. Judged by the
+program's answers and its progress, never by the wall clock."""
+
+import select
+import struct
+
+import pytest
+
+from board_program import CPU0, SECURE, settings, start_board  # noqa: F401 - start_board is a fixture
+from opal_program import simulation_thread_seconds
+from progress import wait_on_progress, wait_within
+from test_hostile_files import elf
+
+# The board's PSRAM (platform type 0), 16 MiB: images of 64 of a load's
+# 64 KiB parts go there.
+PSRAM = 0x21000000
+PART_BYTES = 64 << 10
+IMAGE_BYTES = 64 * PART_BYTES
+# Platform type 2's extra PSRAM, for an ELF load of some tenths of a second
+# of the simulation thread's CPU.
+EXTRA_PSRAM = 0x81000000
+EXTRA_PSRAM_BYTES = 128 << 20
+LOAD_UNDER_WAY = 0.05
+LOADERS = 40
+
+
+def elf_with(address, data):
+    """A 32-bit little-endian executable whose one PT_LOAD segment holds
+    data at address (page-aligned), its bytes from the file."""
+    offset = 0x1000
+    header = b"\x7fELF" + bytes([1, 1, 1]) + bytes(9)
+    header += struct.pack("<HHIIIIIHHHHHH", 2, 40, 1, 0, 52, 0, 0, 52, 32, 1, 40, 0, 0)
+    segment = struct.pack("<IIIIIIII", 1, offset, address, address, len(data), len(data), 7, 0x1000)
+    return (header + segment).ljust(offset, b"\0") + data
+
+
+def raw_load(data, address):
+    return {"data": data, "rawAddr": address, "rawSpaceId": SECURE}
+
+
+def elf_load(data, address):
+    return {"data": elf_with(address, data)}
+
+
+LOAD_KINDS = pytest.mark.parametrize("load", [raw_load, elf_load], ids=["raw", "ELF"])
+
+
+def fill_of_each_part(client, cpu0, address, parts):
+    """The first word of each 64 KiB part from address."""
+    return [client.call(cpu0, "memory_read", {"spaceId": SECURE, "address": address + n * PART_BYTES,
+                                              "byteWidth": 8, "count": 1})["data"][0] for n in range(parts)]
+
+
+@LOAD_KINDS
+def test_two_loads_into_the_same_memory_leave_one_whole_image(start_board, load):
+    board = start_board()
+    first, second = board.client("e2e.first"), board.client("e2e.second")
+    cpu0 = first.resolve(CPU0)
+    second.resolve(CPU0)
+    fills = [0x1111111111111111, 0x2222222222222222]
+    loads = [(client, client.send_call(cpu0, "image_loadData", load(bytes([fill & 0xFF]) * IMAGE_BYTES, PSRAM)))
+             for client, fill in zip((first, second), fills)]
+    for client, request in loads:
+        assert client.wait_result(request, timeout=300) is None
+    found = fill_of_each_part(first, cpu0, PSRAM, IMAGE_BYTES // PART_BYTES)
+    assert found in ([fills[0]] * len(found), [fills[1]] * len(found)), \
+        f"the parts hold a mix of both images: {sorted(set(map(hex, found)))}"
+
+
+def test_forty_debuggers_loading_at_once_all_succeed(start_board):
+    board = start_board()
+    loaders = [board.client(f"e2e.loader{n}") for n in range(LOADERS)]
+    cpu0 = loaders[0].resolve(CPU0)
+    # Two parts each: each load waits for its first part's write while the
+    # next debugger's load arrives.
+    size = 2 * PART_BYTES
+    requests = [(client, client.send_call(cpu0, "image_loadData", raw_load(bytes([n]) * size, PSRAM + n * size)))
+                for n, client in enumerate(loaders)]
+    for client, request in requests:
+        assert client.wait_result(request, timeout=300) is None
+    found = [loaders[0].call(cpu0, "memory_read", {"spaceId": SECURE, "address": PSRAM + n * size + size - 8,
+                                                   "byteWidth": 1, "count": 1})["data"][0] for n in range(LOADERS)]
+    assert found == list(range(LOADERS))
+
+
+def big_elf_board(start_board, tmp_path):
+    """A board with 128 MiB of extra PSRAM, its loader's client and the
+    arguments of an ELF load filling it with zeros from a file."""
+    image = tmp_path / "image.elf"
+    image.write_bytes(elf([(EXTRA_PSRAM, EXTRA_PSRAM_BYTES)]))
+    board = start_board(*settings(**{"zrk_tqb2.platform_type": 2, "zrk_tqb2.extra_psram_size": EXTRA_PSRAM_BYTES}))
+    return board, board.client("e2e.loader"), {"path": str(image)}
+
+
+def unanswered(client):
+    """Whether nothing has come for the client: its load not answered yet."""
+    return not select.select([client.connection.sock], [], [], 0)[0]
+
+
+def test_another_debuggers_stop_during_an_elf_load_waits_for_its_end(start_board, tmp_path):
+    board, loader, load_args = big_elf_board(start_board, tmp_path)
+    pid = board.process.pid
+    cpu0 = loader.resolve(CPU0)
+    stopper = board.client("e2e.stopper")
+    stopper.call(1, "simulationTime_run")
+    start = simulation_thread_seconds(pid)
+    load = loader.send_call(cpu0, "image_loadFile", load_args)
+    wait_on_progress(lambda: simulation_thread_seconds(pid) - start > LOAD_UNDER_WAY, pid, "the load did not start")
+    stop = stopper.send_call(1, "simulationTime_stop")
+    stopper.call(cpu0, "instance_ping", {"payload": 7})
+    during = unanswered(loader)
+    assert loader.wait_result(load, timeout=300) is None
+    stopper.wait_result(stop, timeout=300)
+    assert during, "the load ended before the stop was served: it ran too briefly to test"
+    wait_within(lambda: not stopper.call(1, "simulationTime_get")["running"], pid, "the stop did not take effect")
+
+
+def test_a_newcomer_is_served_between_the_parts_of_an_elf_load(start_board, tmp_path):
+    board, loader, load_args = big_elf_board(start_board, tmp_path)
+    pid = board.process.pid
+    cpu0 = loader.resolve(CPU0)
+    start = simulation_thread_seconds(pid)
+    load = loader.send_call(cpu0, "image_loadFile", load_args)
+    wait_on_progress(lambda: simulation_thread_seconds(pid) - start > LOAD_UNDER_WAY, pid, "the load did not start")
+    newcomer = board.client("e2e.newcomer")
+    assert newcomer.call(cpu0, "instance_ping", {"payload": 7}) == 7
+    assert unanswered(loader), "the newcomer was served only after the load"
+    assert loader.wait_result(load, timeout=300) is None
