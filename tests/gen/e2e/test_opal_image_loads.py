@@ -41,11 +41,19 @@ def raw_load(data, address):
     return {"data": data, "rawAddr": address, "rawSpaceId": SECURE}
 
 
-def elf_load(data, address):
-    return {"data": elf_with(address, data)}
+def raw_file(path, data, address):
+    """A raw load of data at address from a file written at path."""
+    path.write_bytes(data)
+    return {"path": str(path), "rawAddr": address, "rawSpaceId": SECURE}
 
 
-LOAD_KINDS = pytest.mark.parametrize("load", [raw_load, elf_load], ids=["raw", "ELF"])
+def elf_file(path, data, address):
+    """An ELF load of data at address from a file written at path."""
+    path.write_bytes(elf_with(address, data))
+    return {"path": str(path)}
+
+
+LOAD_KINDS = pytest.mark.parametrize("load", [raw_file, elf_file], ids=["raw", "ELF"])
 
 
 def fill_of_each_part(client, cpu0, address, parts):
@@ -55,14 +63,17 @@ def fill_of_each_part(client, cpu0, address, parts):
 
 
 @LOAD_KINDS
-def test_two_loads_into_the_same_memory_leave_one_whole_image(start_board, load):
+def test_two_loads_into_the_same_memory_leave_one_whole_image(start_board, tmp_path, load):
+    """Both loads from files, so that both requests are small and the
+    second arrives while the first runs."""
     board = start_board()
     first, second = board.client("e2e.first"), board.client("e2e.second")
     cpu0 = first.resolve(CPU0)
     second.resolve(CPU0)
     fills = [0x1111111111111111, 0x2222222222222222]
-    loads = [(client, client.send_call(cpu0, "image_loadData", load(bytes([fill & 0xFF]) * IMAGE_BYTES, PSRAM)))
-             for client, fill in zip((first, second), fills)]
+    args = [load(tmp_path / f"image{n}", bytes([fill & 0xFF]) * IMAGE_BYTES, PSRAM) for n, fill in enumerate(fills)]
+    loads = [(client, client.send_call(cpu0, "image_loadFile", load_args))
+             for client, load_args in zip((first, second), args)]
     for client, request in loads:
         assert client.wait_result(request, timeout=300) is None
     found = fill_of_each_part(first, cpu0, PSRAM, IMAGE_BYTES // PART_BYTES)
@@ -125,7 +136,14 @@ def test_a_newcomer_is_served_between_the_parts_of_an_elf_load(start_board, tmp_
     start = simulation_thread_seconds(pid)
     load = loader.send_call(cpu0, "image_loadFile", load_args)
     wait_on_progress(lambda: simulation_thread_seconds(pid) - start > LOAD_UNDER_WAY, pid, "the load did not start")
+    before = simulation_thread_seconds(pid)
     newcomer = board.client("e2e.newcomer")
     assert newcomer.call(cpu0, "instance_ping", {"payload": 7}) == 7
-    assert unanswered(loader), "the newcomer was served only after the load"
+    waited = simulation_thread_seconds(pid) - before
     assert loader.wait_result(load, timeout=300) is None
+    cost = simulation_thread_seconds(pid) - start
+    # Served between the load's parts of 64 KiB, the newcomer waits for a
+    # few; behind the whole load, for what was left of it.
+    assert waited < cost / 4, \
+        f"the newcomer's registration and ping waited {waited:.2f} s of the load's {cost:.2f} s of the " \
+        "simulation thread's CPU"
