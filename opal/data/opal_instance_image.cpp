@@ -99,7 +99,10 @@ OpalInstanceImage::LoadKind OpalInstanceImage::readRawTarget(OpalReceivedRequest
 }
 
 void OpalInstanceImage::image_loadFile(OpalReceivedRequest& request) {
-    const OpalImageLoadTurn turn(instance_->connectionInterface, request.getRequestId());
+    // Between the load's pieces, and while it waits for what listing the
+    // image asks, the thread serves the others; what the loading connection
+    // sends meanwhile waits until the load is answered, as it came after.
+    const OpalImageLoadTurn turn(instance_->connectionInterface, request.getMessage());
     if (turn.deferred()) return;
     ImageMetaInfo meta;
     meta.instanceSideFile = true;
@@ -108,10 +111,6 @@ void OpalInstanceImage::image_loadFile(OpalReceivedRequest& request) {
     const LoadKind kind = readRawTarget(request, meta);
     OpalConnectionBudget::Share share;
     if (kind == LoadKind::Refused || !admit(request, meta, share)) return;
-    // Between the load's pieces, and while it waits for what listing the
-    // image asks, the thread serves the others; what the loading connection
-    // sends meanwhile waits until the load is answered, as it came after.
-    const OpalServedConnectionHold served(instance_->connectionInterface);
     if (kind == LoadKind::Raw) {
         // Read a piece at a time as it is written: the file, up to 1 GiB,
         // is never held whole.
@@ -149,7 +148,7 @@ void OpalInstanceImage::image_loadFile(OpalReceivedRequest& request) {
 
 void OpalInstanceImage::image_loadData(OpalReceivedRequest& request) {
     // Deferred before its bytes are read: it may be delivered again.
-    const OpalImageLoadTurn turn(instance_->connectionInterface, request.getRequestId());
+    const OpalImageLoadTurn turn(instance_->connectionInterface, request.getMessage());
     if (turn.deferred()) return;
     std::vector<uint8_t> bytes;
     request.getMandatoryArgWith(kData, bytes, [](OpalWordJsonReader& reader, std::vector<uint8_t>& out) {
@@ -161,7 +160,7 @@ void OpalInstanceImage::image_loadData(OpalReceivedRequest& request) {
 void OpalInstanceImage::loadImageData(OpalReceivedRequest& request, const std::vector<uint8_t>& bytes) {
     // A pull's load, in the continuation of its last chunk: with no delivery
     // of it to defer, it starts a load, or runs within the one that runs.
-    const OpalImageLoadTurn turn(instance_->connectionInterface, request.getRequestId());
+    const OpalImageLoadTurn turn(instance_->connectionInterface, request.getMessage());
     loadBytes(request, bytes);
 }
 
@@ -172,10 +171,6 @@ void OpalInstanceImage::loadBytes(OpalReceivedRequest& request, const std::vecto
     const LoadKind kind = readRawTarget(request, meta);
     OpalConnectionBudget::Share share;
     if (kind == LoadKind::Refused || !admit(request, meta, share)) return;
-    // Between the load's pieces, and while it waits for what listing the
-    // image asks, the thread serves the others; what the loading connection
-    // sends meanwhile waits until the load is answered, as it came after.
-    const OpalServedConnectionHold served(instance_->connectionInterface);
     if (kind == LoadKind::Raw) {
         size_t taken = 0;
         const RawWrite written = writeRawData(

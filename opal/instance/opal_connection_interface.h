@@ -4,6 +4,7 @@
 // thread, and the sink every outgoing message leaves through.
 
 #include <cstdint>
+#include <optional>
 
 #include "opal/core/opal_error_code.h"
 #include "opal/msg/opal_interface.h"
@@ -45,18 +46,19 @@ public:
     virtual void releaseServedConnection(uint64_t connection) { static_cast<void>(connection); }
     // One image load at a time on the calling thread, so that two loads never
     // mix their images in a memory that the thread's instances share. The
-    // handler of the request with requestId calls beginImageLoad as its load
-    // starts: Started when no load runs on the thread (endImageLoad ends
-    // it); Deferred when one runs and the request, a connection's own, can
-    // wait for it: the handler returns without answering, and the request
-    // waits at the front of its connection's turn, with what that connection
-    // sends after it, until the running load ends, to be delivered again
-    // then; Nested when it cannot wait (the program's own, or a request made
-    // within this process, which the running load may be waiting for) and
-    // runs within the other.
+    // handler of the request or notification whose words are message calls
+    // beginImageLoad as its load starts: Started when no load runs on the
+    // thread (endImageLoad ends it); Deferred when one runs and the message,
+    // a connection's own being delivered, can wait for it: the handler
+    // returns without answering, and the message waits in its connection's
+    // turn, behind what waited there before it and ahead of what that
+    // connection sends after it, until the running load ends, to be
+    // delivered again then; Nested when it cannot wait (the program's own,
+    // or one made within this process, which the running load may be
+    // waiting for) and runs within the other.
     enum class ImageLoad { Started, Deferred, Nested };
-    virtual ImageLoad beginImageLoad(uint64_t requestId) {
-        static_cast<void>(requestId);
+    virtual ImageLoad beginImageLoad(const uint64_t* message) {
+        static_cast<void>(message);
         return ImageLoad::Nested;
     }
     virtual void endImageLoad() {}
@@ -79,24 +81,30 @@ private:
     uint64_t held_;
 };
 
-// The turn of beginImageLoad for a scope: a started load ends with it.
+// The turn of beginImageLoad for a scope, and the hold of the loading
+// connection's later messages until the load is answered. A started load
+// ends before the hold does, so the loads that waited for it rejoin the
+// turns ahead of what the loading connection sent after it.
 class OpalImageLoadTurn {
 public:
-    OpalImageLoadTurn(OpalConnectionInterface* connection, uint64_t requestId)
+    OpalImageLoadTurn(OpalConnectionInterface* connection, const uint64_t* message)
         : connection_(connection),
-          load_(connection ? connection->beginImageLoad(requestId)
-                           : OpalConnectionInterface::ImageLoad::Nested) {}
+          load_(connection ? connection->beginImageLoad(message)
+                           : OpalConnectionInterface::ImageLoad::Nested) {
+        if (!deferred()) served_.emplace(connection);
+    }
     ~OpalImageLoadTurn() {
         if (load_ == OpalConnectionInterface::ImageLoad::Started) connection_->endImageLoad();
     }
     OpalImageLoadTurn(const OpalImageLoadTurn&) = delete;
     OpalImageLoadTurn& operator=(const OpalImageLoadTurn&) = delete;
-    // Whether the request waits for the running load: its handler returns.
+    // Whether the message waits for the running load: its handler returns.
     bool deferred() const { return load_ == OpalConnectionInterface::ImageLoad::Deferred; }
 
 private:
     OpalConnectionInterface* connection_;
     OpalConnectionInterface::ImageLoad load_;
+    std::optional<OpalServedConnectionHold> served_;
 };
 
 }  // namespace r0main

@@ -466,7 +466,7 @@ void OpalRouter::releaseTurn(ThreadQueue& queue, uint64_t connection) {
     --heldTurnCount_;
 }
 
-OpalRouter::ImageLoad OpalRouter::beginImageLoad(uint64_t requestId) {
+OpalRouter::ImageLoad OpalRouter::beginImageLoad(const uint64_t* message) {
     // The queue's load and frames are its own thread's alone.
     ThreadQueue* queue = currentQueue();
     if (!queue) return ImageLoad::Nested;
@@ -475,7 +475,7 @@ OpalRouter::ImageLoad OpalRouter::beginImageLoad(uint64_t requestId) {
         return ImageLoad::Started;
     }
     Frame* serving = queue->frames.empty() ? nullptr : queue->frames.back();
-    if (!serving || !serving->mayWait || serving->requestId != requestId || serving->answered)
+    if (!serving || !serving->mayWait || serving->words != message || serving->answered)
         return ImageLoad::Nested;
     serving->deferred = true;
     return ImageLoad::Deferred;
@@ -501,12 +501,19 @@ bool OpalRouter::setAside(ThreadQueue& queue, Envelope& envelope, std::unique_lo
     const auto channel = channels_.find(connection);
     if (channel == channels_.end() || channel->second->closing) return false;
     if (envelope.channel->removed) {
-        lock.unlock();
-        answerError(envelope.words[1], E_unknown_instance_id, kUnknownInstanceText);
-        lock.lock();
+        if (envelope.kind == Kind::Request) {
+            lock.unlock();
+            answerError(envelope.words[1], E_unknown_instance_id, kUnknownInstanceText);
+            lock.lock();
+        }
         return false;
     }
-    holdTurn(queue, connection).waiting.push_front(std::move(envelope));
+    // Behind the connection's messages that waited for a load before it,
+    // ahead of what it sent after it.
+    HeldTurn& held = holdTurn(queue, connection);
+    held.deferredAhead = std::min(held.deferredAhead, held.waiting.size());
+    held.waiting.insert(held.waiting.begin() + static_cast<std::ptrdiff_t>(held.deferredAhead++),
+                        std::move(envelope));
     queue.deferredTurns.push_back(connection);
     return true;
 }
@@ -679,7 +686,7 @@ bool OpalRouter::deliver(Channel& channel, Kind kind, const uint64_t* words, con
     const bool framed = isRequest || kind == Kind::Notification;
     // A task has no words: only requests and notifications name a method.
     Frame frame{kind,        isRequest ? words[1] : 0, words,
-                origin.hops, origin.peerChannel,       isRequest && origin.peer};
+                origin.hops, origin.peerChannel,       framed && origin.peer};
     ThreadQueue& queue = *channel.queue;
     if (framed) queue.frames.push_back(&frame);
     OpalErrorCode code = E_ok;

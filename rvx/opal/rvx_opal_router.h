@@ -127,12 +127,13 @@ public:
     // and then go back to the front of its turn.
     uint64_t holdServedConnection() override;
     void releaseServedConnection(uint64_t connection) override;
-    // A request that can wait for the running load is a peer's, delivered
-    // from its queue: it goes aside in its connection's held turn (as
-    // holdServedConnection holds it) once its delivery returns, and back to
-    // the front of that turn when the load ends. Its connection's close
-    // drops it with the connection's other requests.
-    ImageLoad beginImageLoad(uint64_t requestId) override;
+    // A message that can wait for the running load is a peer's request or
+    // notification, delivered from its queue: it goes aside in its
+    // connection's held turn (as holdServedConnection holds it) once its
+    // delivery returns, behind the messages of that turn that waited for a
+    // load before it, and back to its turn when the load ends. Its
+    // connection's close drops it as it drops the connection's others.
+    ImageLoad beginImageLoad(const uint64_t* message) override;
     void endImageLoad() override;
 
     // Called (on any thread) when thread's queue goes from empty to
@@ -326,8 +327,8 @@ private:
         unsigned hops;
         // The peer's channel that sent it, 0 for this process.
         uint64_t peerChannel;
-        // A peer's request from its queue may wait for the image load the
-        // thread runs (deferred: beginImageLoad said it does).
+        // A peer's request or notification from its queue may wait for the
+        // image load the thread runs (deferred: beginImageLoad said it does).
         bool mayWait;
         bool answered = false;
         bool deferred = false;
@@ -340,6 +341,9 @@ private:
         // Lifted for the rest of its holds once the connection has gone:
         // what waited aside came back, and nothing more waits.
         bool lifted = false;
+        // How many at the front of waiting wait for an image load: one
+        // deferred later goes behind them.
+        size_t deferredAhead = 0;
     };
     struct ThreadQueue {
         std::thread::id thread;

@@ -611,23 +611,25 @@ TEST(CoreImages, LoadsTheSegmentsOrReportsWhyNot) {
 
 // A load with turns runs `meanwhile` after each 64 KiB part written; a stop
 // that becomes pending during a turn (asked by what the turn served) waits
-// for the load's end, while one pending from the start, or a shutdown
-// signal, ends the load at its next piece.
+// for the load's end, while one pending from the start or before a turn, or
+// a shutdown signal, ends the load at its next piece.
 TEST(CoreImages, ALoadWithTurnsFinishesPastAStopItsTurnsAsked) {
     constexpr uint32_t kBase = 0x10000000, kPart = 0x10000, kSize = 0x28000;
     const std::vector<uint8_t> image = elfImage({}, {{0, kBase, std::vector<uint8_t>(kSize, 0x5A), kSize}});
     struct Case {
         const char* name;
-        bool stopAtStart, stopInTurn, signalInTurn;
+        bool stopAtStart, stopInWrite, stopInTurn, signalInTurn;
         ElfLoadError error;
         uint64_t written;
         unsigned turns;
     };
     const Case cases[] = {
-        {"no stop", false, false, false, ElfLoadError::none, kSize, 2},
-        {"a stop asked during a turn", false, true, false, ElfLoadError::none, kSize, 2},
-        {"a stop pending from the start", true, false, false, ElfLoadError::stopped, 0, 0},
-        {"a shutdown signalled during a turn", false, false, true, ElfLoadError::stopped, kPart, 1},
+        {"no stop", false, false, false, false, ElfLoadError::none, kSize, 2},
+        {"a stop asked during a turn", false, false, true, false, ElfLoadError::none, kSize, 2},
+        {"a stop pending from the start", true, false, false, false, ElfLoadError::stopped, 0, 0},
+        {"a stop asked as a part is written, before its turn", false, true, false, false,
+         ElfLoadError::stopped, kPart, 1},
+        {"a shutdown signalled during a turn", false, false, false, true, ElfLoadError::stopped, kPart, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -637,6 +639,7 @@ TEST(CoreImages, ALoadWithTurnsFinishesPastAStopItsTurnsAsked) {
         velk::ElfLoadTurns load(
             [&](uint64_t, const uint8_t*, size_t length) {
                 written += length;
+                stop = stop || (c.stopInWrite && written == kPart);
                 return true;
             },
             [&] { return stop || signalled; }, [&] { return signalled; },

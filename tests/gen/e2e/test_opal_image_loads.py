@@ -4,7 +4,6 @@ succeed; an ELF load serves the others between its 64 KiB parts, and a stop
 another debugger asks for meanwhile does not cut it short. Judged by the
 program's answers and its progress, never by the wall clock."""
 
-import select
 import struct
 
 import pytest
@@ -13,6 +12,7 @@ from board_program import CPU0, SECURE, settings, start_board  # noqa: F401 - st
 from opal_program import simulation_thread_seconds
 from progress import wait_on_progress, wait_within
 from test_hostile_files import elf
+from zrkopal import U64Array
 
 # The board's PSRAM (platform type 0), 16 MiB: images of 64 of a load's
 # 64 KiB parts go there.
@@ -23,7 +23,9 @@ IMAGE_BYTES = 64 * PART_BYTES
 # of the simulation thread's CPU.
 EXTRA_PSRAM = 0x81000000
 EXTRA_PSRAM_BYTES = 128 << 20
-LOAD_UNDER_WAY = 0.05
+# Marks at the first and last word the ELF load writes (zeros).
+FIRST_WORD, LAST_WORD = EXTRA_PSRAM, EXTRA_PSRAM + EXTRA_PSRAM_BYTES - 8
+MARK = 0x5A5A5A5A5A5A5A5A
 LOADERS = 40
 
 
@@ -81,6 +83,20 @@ def test_two_loads_into_the_same_memory_leave_one_whole_image(start_board, tmp_p
         f"the parts hold a mix of both images: {sorted(set(map(hex, found)))}"
 
 
+@LOAD_KINDS
+def test_a_notified_load_is_done_after_the_running_one(start_board, tmp_path, load):
+    """A load sent as a notification takes its turn like an asked one."""
+    board = start_board()
+    first, notifier = board.client("e2e.first"), board.client("e2e.notifier")
+    cpu0 = first.resolve(CPU0)
+    notifier.resolve(CPU0)
+    running = first.send_call(cpu0, "image_loadFile", load(tmp_path / "first", bytes([0x11]) * IMAGE_BYTES, PSRAM))
+    notifier.notify(cpu0, "image_loadFile", load(tmp_path / "notified", bytes([0x22]) * IMAGE_BYTES, PSRAM))
+    assert first.wait_result(running, timeout=300) is None
+    wait_within(lambda: set(fill_of_each_part(first, cpu0, PSRAM, IMAGE_BYTES // PART_BYTES)) == {0x2222222222222222},
+                board.process.pid, "the notified load was not done whole after the running one")
+
+
 def test_forty_debuggers_loading_at_once_all_succeed(start_board):
     board = start_board()
     loaders = [board.client(f"e2e.loader{n}") for n in range(LOADERS)]
@@ -98,44 +114,56 @@ def test_forty_debuggers_loading_at_once_all_succeed(start_board):
 
 
 def big_elf_board(start_board, tmp_path):
-    """A board with 128 MiB of extra PSRAM, its loader's client and the
-    arguments of an ELF load filling it with zeros from a file."""
+    """A board with 128 MiB of extra PSRAM, marked at its first and last
+    word, its loader's client, a watcher's, and the arguments of an ELF load
+    filling it with zeros from a file."""
     image = tmp_path / "image.elf"
     image.write_bytes(elf([(EXTRA_PSRAM, EXTRA_PSRAM_BYTES)]))
     board = start_board(*settings(**{"zrk_tqb2.platform_type": 2, "zrk_tqb2.extra_psram_size": EXTRA_PSRAM_BYTES}))
-    return board, board.client("e2e.loader"), {"path": str(image)}
+    loader, watcher = board.client("e2e.loader"), board.client("e2e.watcher")
+    cpu0 = watcher.resolve(CPU0)
+    for address in (FIRST_WORD, LAST_WORD):
+        watcher.call(cpu0, "memory_write", {"spaceId": SECURE, "address": address, "byteWidth": 8, "count": 1,
+                                            "data": U64Array([MARK])})
+    return board, loader, watcher, {"path": str(image)}
 
 
-def unanswered(client):
-    """Whether nothing has come for the client: its load not answered yet."""
-    return not select.select([client.connection.sock], [], [], 0)[0]
+def word_at(client, cpu0, address):
+    return client.call(cpu0, "memory_read", {"spaceId": SECURE, "address": address, "byteWidth": 8,
+                                             "count": 1})["data"][0]
+
+
+def wait_under_way(watcher, cpu0, pid):
+    """Until the load has written its first part: the watcher's reads are
+    served between its parts."""
+    wait_on_progress(lambda: word_at(watcher, cpu0, FIRST_WORD) == 0, pid, "the load did not start")
 
 
 def test_another_debuggers_stop_during_an_elf_load_waits_for_its_end(start_board, tmp_path):
-    board, loader, load_args = big_elf_board(start_board, tmp_path)
+    board, loader, stopper, load_args = big_elf_board(start_board, tmp_path)
     pid = board.process.pid
     cpu0 = loader.resolve(CPU0)
-    stopper = board.client("e2e.stopper")
     stopper.call(1, "simulationTime_run")
-    start = simulation_thread_seconds(pid)
     load = loader.send_call(cpu0, "image_loadFile", load_args)
-    wait_on_progress(lambda: simulation_thread_seconds(pid) - start > LOAD_UNDER_WAY, pid, "the load did not start")
+    wait_under_way(stopper, cpu0, pid)
     stop = stopper.send_call(1, "simulationTime_stop")
-    stopper.call(cpu0, "instance_ping", {"payload": 7})
-    during = unanswered(loader)
+    # Served after the stop, in the stopper's turn: the load's last part not
+    # written yet, the stop was served between its parts.
+    assert word_at(stopper, cpu0, LAST_WORD) == MARK, \
+        "the load ended before the stop was served: it ran too briefly to test"
     assert loader.wait_result(load, timeout=300) is None
     stopper.wait_result(stop, timeout=300)
-    assert during, "the load ended before the stop was served: it ran too briefly to test"
+    assert word_at(stopper, cpu0, LAST_WORD) == 0
     wait_within(lambda: not stopper.call(1, "simulationTime_get")["running"], pid, "the stop did not take effect")
 
 
 def test_a_newcomer_is_served_between_the_parts_of_an_elf_load(start_board, tmp_path):
-    board, loader, load_args = big_elf_board(start_board, tmp_path)
+    board, loader, watcher, load_args = big_elf_board(start_board, tmp_path)
     pid = board.process.pid
     cpu0 = loader.resolve(CPU0)
     start = simulation_thread_seconds(pid)
     load = loader.send_call(cpu0, "image_loadFile", load_args)
-    wait_on_progress(lambda: simulation_thread_seconds(pid) - start > LOAD_UNDER_WAY, pid, "the load did not start")
+    wait_under_way(watcher, cpu0, pid)
     before = simulation_thread_seconds(pid)
     newcomer = board.client("e2e.newcomer")
     assert newcomer.call(cpu0, "instance_ping", {"payload": 7}) == 7

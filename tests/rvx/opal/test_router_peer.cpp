@@ -906,9 +906,8 @@ class ImageLoadFixture : public HoldFixture {
 protected:
     ImageLoadFixture() {
         local.offer("image", [this](OpalReceivedRequest& request) {
-            const opal::r0main::OpalImageLoadTurn turn(&router, request.getRequestId());
+            const opal::r0main::OpalImageLoadTurn turn(&router, request.getMessage());
             if (turn.deferred()) return;
-            const opal::r0main::OpalServedConnectionHold held(&router);
             const std::string image = "image " + std::to_string(TestInstance::argN(request));
             served.push_back(image);
             for (uint64_t n = 1; n <= 2; ++n) {
@@ -916,8 +915,16 @@ protected:
                 if (n == 1 && betweenPieces) betweenPieces();
             }
             served.push_back(image + " done");
-            local.answer(request, 0);
+            if (!request.isNotification()) local.answer(request, 0);
         });
+    }
+    // The loads in the order they started.
+    std::vector<std::string> starts() const {
+        std::vector<std::string> started;
+        for (const std::string& step : served)
+            if (step.rfind("image", 0) == 0 && step.find("done") == std::string::npos)
+                started.push_back(step);
+        return started;
     }
     static Words image(uint64_t caller, uint64_t target, int n, uint64_t number = 1) {
         return call(caller, target, "image", ",n:" + std::to_string(n), number);
@@ -993,6 +1000,47 @@ TEST_F(ImageLoadFixture, ALoadMadeWithinTheProcessRunsWithinTheRunningOne) {
     EXPECT_EQ(served, (std::vector<std::string>{"image 1", "piece 1", "image 2", "piece 1", "piece 2",
                                                 "image 2 done", "piece 2", "image 1 done"}));
     expectAnswered(*peer, {loader << 32 | 1});
+}
+
+// A load that waited goes before the running loader's next ones: the loads
+// that waited rejoin the turns ahead of what the loader sent after its load.
+TEST_F(ImageLoadFixture, AWaitingLoadRunsBeforeTheRunningLoadersNextLoad) {
+    router.receiveFromPeer(channelId, image(loader, target, 1).data());
+    router.receiveFromPeer(channelId, image(loader, target, 3, 2).data());
+    router.receiveFromPeer(channelId, image(loader, target, 5, 3).data());
+    router.receiveFromPeer(secondChannel, image(secondLoader, target, 2).data());
+    router.processPendingMessages(false);
+    EXPECT_EQ(starts(), (std::vector<std::string>{"image 1", "image 2", "image 3", "image 5"}));
+}
+
+// A waiting loader asked a question by the program sends a second load
+// before its answer: the second passes the hold, waits too, and stays
+// behind its first.
+TEST_F(ImageLoadFixture, AWaitingLoadersNextLoadStaysBehindItsFirst) {
+    betweenPieces = [this] {
+        betweenPieces = nullptr;
+        local.call(secondLoader, "question");
+    };
+    second->answering = [this](uint64_t requestId) {
+        second->answering = nullptr;
+        router.receiveFromPeer(secondChannel, image(secondLoader, target, 4, 3).data());
+        router.receiveFromPeer(secondChannel, responseWords(requestId, "result:5").data());
+    };
+    router.receiveFromPeer(channelId, image(loader, target, 1).data());
+    router.receiveFromPeer(secondChannel, image(secondLoader, target, 2).data());
+    router.processPendingMessages(false);
+    EXPECT_EQ(starts(), (std::vector<std::string>{"image 1", "image 2", "image 4"}));
+}
+
+// Another connection's load sent as a notification waits for the running one.
+TEST_F(ImageLoadFixture, ANotifiedLoadWaitsForTheRunningOne) {
+    router.receiveFromPeer(channelId, image(loader, target, 1).data());
+    const std::string load =
+        "{jsonrpc:'2.0',method:'image',params:{instId:" + std::to_string(target) + ",n:2}}";
+    router.receiveFromPeer(secondChannel, messageWords(load).data());
+    router.processPendingMessages(false);
+    EXPECT_EQ(served, (std::vector<std::string>{"image 1", "piece 1", "piece 2", "image 1 done", "image 2",
+                                                "piece 1", "piece 2", "image 2 done"}));
 }
 
 }  // namespace
