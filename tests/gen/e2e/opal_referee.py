@@ -327,6 +327,8 @@ def play_round(board, world, seed, number, base):
     faults += world.faults
     world.faults = []
     world.tried("close", "by the program", count=sum(debugger.closed_by_server for debugger in debuggers.values()))
+    if base is not None:
+        print(f"referee:   resident peak {(peak.peak - base) / MiB:.0f} MiB over its start", flush=True)
     if base is not None and peak.peak > base + HELD_BOUND:
         faults.append(f"resident memory reached {(peak.peak - base) / MiB:.0f} MiB over its start while the "
                       f"hostile connections acted (bound {HELD_BOUND // MiB} MiB)")

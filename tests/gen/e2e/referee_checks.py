@@ -54,11 +54,18 @@ def judge_sanitized():
     global SERVED_WITHIN
     SERVED_WITHIN *= SANITIZER_SLOWDOWN
 PROBES = 3
-# README: 256 MiB over all connections; freed message blocks kept, at most
-# 64 MiB in the program and as many in the processor-model library; and
-# what the allocator and the work in flight add (the message being
-# delivered, no longer counted as input, and the answer it builds).
-HELD_BOUND = 256 * MiB + 2 * 64 * MiB + 64 * MiB
+# README, as its bounds add up: "the 256 MiB of the connections' output and
+# input; beside them the 256 MiB over all connections of what they keep",
+# "the spare blocks (64 MiB in the program and as many in the
+# processor-model library)", and "on each thread that delivers to instances
+# (the board has one: the simulation thread), the work of the request it
+# serves ... at most 64 MiB"; what the heap keeps of these between its
+# trims is theirs.
+CONNECTIONS_IO = 256 * MiB
+CONNECTIONS_KEEP = 256 * MiB
+SPARE_BLOCKS = 2 * 64 * MiB
+WORK_IN_FLIGHT = 64 * MiB
+HELD_BOUND = CONNECTIONS_IO + CONNECTIONS_KEEP + SPARE_BLOCKS + WORK_IN_FLIGHT
 # Once every hostile connection has closed: the kept message blocks and the
 # allocator, after the heap went back (0.25, 1 and 4 s after a close).
 LEFT_BOUND = 64 * MiB + 32 * MiB

@@ -7,15 +7,17 @@ are the README's bounds: what a connection keeps 64 MiB, names of proxy
 functions at most 1024 bytes, 16384 requests owed by one connection, memory
 back within 32 MiB once a debugger has gone."""
 
+import random
 import time
 
 import pytest
 
 from board_program import BOARD, CPU0, start_board  # noqa: F401 - start_board is a fixture
+from hostile_debugger import HostileDebugger, request_template
 from opal_program import resident_bytes
-from progress import let_pass
+from progress import let_pass, wait_on_progress
 from test_opal_costs import peak_growth
-from test_opal_server_bounds import DMAC, DMAC_BASE, DMAC_WORDS, base_resident, settled_resident
+from test_opal_server_bounds import DMAC, DMAC_BASE, DMAC_WORDS, PeakResident, base_resident, settled_resident
 from zrkopal import ErrorResponse, OpalError, Request, decode, encode
 from zrkopal.errors import code_name
 
@@ -26,6 +28,16 @@ OWED_BOUND = 16384
 GIVEN_BACK = 32 * MiB
 KEPT_BLOCKS = 64 * MiB  # the large blocks of messages the allocator keeps a few seconds for reuse
 FILLING_READS = 16 * MiB // (16 * DMAC_WORDS) * 3 // 2
+# The bounds as they add up: output and input 256 MiB over all connections,
+# what connections keep another 256 MiB, the spare blocks 64 MiB in the
+# program and as many in the processor-model library, the request the
+# simulation thread serves at most 64 MiB.
+BOUNDS_ADDED_UP = 256 * MiB + 256 * MiB + 2 * 64 * MiB + 64 * MiB
+# Four connections keep 7 registrations of 8 MiB each, within their 64 MiB,
+# and four read nothing of 7 answers of 8 MiB each, within their unsent
+# 64 MiB and together within the 256 MiB of output.
+FILLERS = 4
+FILLER_MESSAGES = 7
 # A description of 2 MiB: the budget holds at most 32 such proxy functions.
 DESCRIPTION = "d" * (2 * MiB)
 
@@ -170,3 +182,45 @@ def test_filled_event_buffers_are_given_back_after_their_connection_closes(start
     owner.close()
     after = settled_resident(board.process.pid, base + GIVEN_BACK, timeout=15)
     assert after < base + GIVEN_BACK, f"{(after - base) / MiB:.0f} MiB above the base after it closed"
+
+
+def test_resident_memory_stays_within_the_bounds_as_they_add_up(start_board):
+    """Connections fill what they keep and their output at once, none past
+    a bound: the program refuses and closes none of them, and its resident
+    memory stays within the bounds added up (a leak of the messages passed
+    through takes it past them)."""
+    board = start_board()
+    cpu0 = instance_of(board.client("e2e.look"), CPU0)
+    base = base_resident(board)
+    keepers = [HostileDebugger(board.host, board.port, random.Random(k)) for k in range(FILLERS)]
+    readers = [HostileDebugger(board.host, board.port, random.Random(FILLERS + k)) for k in range(FILLERS)]
+    for number, debugger in enumerate(keepers + readers):
+        debugger.register(f"e2e.filler{number}")
+    registrations = [[request_template(cpu0, "instance_registerProxyFunction", {
+        "name": f"e2e_kept_{k}_{n}", "targetInstId": keeper.caller(), "padding": b"\0" * (8 * MiB)})
+        for n in range(FILLER_MESSAGES)] for k, keeper in enumerate(keepers)]
+    ping = request_template(0, "instance_ping2", {"payload": b"\xa5" * (8 * MiB)})
+    for keeper in keepers:
+        keeper.silent = True
+    for reader in readers:
+        reader.stop_reading(60.0)
+    with PeakResident(board.process.pid) as peak:
+        for n in range(FILLER_MESSAGES):
+            for keeper, templates in zip(keepers, registrations):
+                keeper.send_template(templates[n], cpu0, "instance_registerProxyFunction")
+            for reader in readers:
+                reader.send_template(ping, 0, "instance_ping2")
+        # Each registration is kept while the program asks its connection
+        # about the function.
+        wait_on_progress(lambda: all(keeper.questions >= FILLER_MESSAGES for keeper in keepers),
+                         board.process.pid, "the registrations were not all asked about",
+                         progress=lambda: sum(keeper.questions for keeper in keepers))
+    refused = [result for keeper in keepers for result in keeper.results.values()
+               if isinstance(result, ErrorResponse) and not result.message.startswith("no answer from")]
+    assert not refused, refused[:3]
+    assert not any(debugger.closed_by_server for debugger in keepers + readers)
+    assert peak.peak - base <= BOUNDS_ADDED_UP, \
+        f"resident memory reached {(peak.peak - base) / MiB:.0f} MiB over its start " \
+        f"(the bounds add up to {BOUNDS_ADDED_UP // MiB} MiB)"
+    for debugger in keepers + readers:
+        debugger.close()
