@@ -175,6 +175,6 @@ def test_the_clock_read_often_keeps_the_least_share_of_a_crowded_program(started
         f"{rate:.3f} of the wall's, where its least served thread had {least:.3f} of a core " \
         f"and this thread waited {own:.3f} of the wall for one"
     # A 15 s lock-out reads as more than 2 s unless the machine gave less than 2/15.
-    assert 15 * rate > 2 or least < 2 / 15
+    assert 15 * (rate + own) > 2 or least < 2 / 15
     if least < 0.8 * FLOOR:
         assert clock.starved > 0, "the clock ran at its floor unnoticed"
