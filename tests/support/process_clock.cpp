@@ -89,10 +89,12 @@ double ProcessClock::seconds() {
     double span = std::chrono::duration<double>(wall - wall_).count();
     if (wall - wall_ >= kWindow) {
         std::map<long, uint64_t> waited = waitedByThread(watched());
-        uint64_t delayed = 0;  // a thread seen for the first time counts from now
+        // A thread seen for the first time began within the window (every
+        // watched one was read at its start): it counts from its beginning.
+        uint64_t delayed = 0;
         for (const auto& [thread, nanoseconds] : waited) {
             const auto before = waited_.find(thread);
-            if (before != waited_.end()) delayed = std::max(delayed, nanoseconds - before->second);
+            delayed = std::max(delayed, nanoseconds - (before != waited_.end() ? before->second : 0));
         }
         const double share = 1.0 - static_cast<double>(delayed) / 1e9 / span;
         if (share < kFloor) starvedWall_ += span;

@@ -11,7 +11,7 @@
 // the last one. It may watch other processes beside this one (a server the
 // test started), whose threads count as this process's own, and the
 // processes this one starts, found anew each window (a command the code
-// under test runs).
+// under test runs, and those it runs), each counted from its start.
 #pragma once
 
 #include <sys/types.h>

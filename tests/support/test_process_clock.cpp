@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -73,6 +74,7 @@ struct ShareCase {
     bool watchedSpins;   // else it rests
     double least, most;  // the clock's seconds per second of the wall, this thread undelayed
     bool asDescendant;   // found as this process's child, not named
+    bool clockFirst;     // the clock made before the children began (found as they begin)
 };
 
 TEST(ProcessClock, RunsAtTheShareTheWatchedProcessGot) {
@@ -80,25 +82,33 @@ TEST(ProcessClock, RunsAtTheShareTheWatchedProcessGot) {
     // whether named or found among the children (the spinners, children
     // too, count only when the clock looks for children).
     const ShareCase cases[] = {
-        {"resting", 3, false, 0.8, 1.05, false},
-        {"crowded", 3, true, 0.1, 0.6, false},
-        {"crowded, found as a child", 3, true, 0.1, 0.6, true},
+        {"resting", 3, false, 0.8, 1.05, false, false},
+        {"crowded", 3, true, 0.1, 0.6, false, false},
+        {"crowded, found as a child", 3, true, 0.1, 0.6, true, false},
+        // A command the watched program runs: its delays count from its start.
+        {"crowded, a child begun after the clock", 3, true, 0.1, 0.6, true, true},
     };
     const ChildrenCore placement;
     if (!placement.apart()) GTEST_SKIP() << "needs two cores: one for the children, one for this thread";
     const int core = placement.core();
     for (const ShareCase& c : cases) {
         SCOPED_TRACE(c.name);
+        // The wall's time from before the clock's own, however long making it took.
+        auto began = std::chrono::steady_clock::now();
+        double waitedBefore = waitedByThisThread();
+        std::optional<zrk_test::ProcessClock> early;
+        if (c.clockFirst) early = zrk_test::ProcessClock::withDescendants();
         const pid_t watched = pinnedChild(core, c.watchedSpins);
         std::vector<pid_t> children{watched};
         for (int i = 0; i < c.crowd; ++i) children.push_back(pinnedChild(core, true));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // each pinned itself
-
-        // The wall's time from before the clock's own, however long making it took.
-        const auto began = std::chrono::steady_clock::now();
-        const double waitedBefore = waitedByThisThread();
-        zrk_test::ProcessClock clock =
-            c.asDescendant ? zrk_test::ProcessClock::withDescendants() : zrk_test::ProcessClock({watched});
+        if (!early) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // each pinned itself
+            began = std::chrono::steady_clock::now();
+            waitedBefore = waitedByThisThread();
+        }
+        zrk_test::ProcessClock clock = early            ? *early
+                                       : c.asDescendant ? zrk_test::ProcessClock::withDescendants()
+                                                        : zrk_test::ProcessClock({watched});
         // Read as a wait does: often, over a few of its windows (a thread's
         // delay counts once its wait ends, so a window may miss the last).
         double seconds = 0;

@@ -824,6 +824,7 @@ class Actor:
         that stops at that end."""
         cpu0 = self.world.targets["cpu0"]
         count = FAILED_LISTED + 4096
+        reached = []
         self.world.tried("cpu0", "memory_write")
         answer = self.debugger.wait(self.debugger.send(cpu0, "memory_write", {
             "spaceId": 0, "address": SRAM_END - 8, "byteWidth": 1, "count": count,
@@ -833,12 +834,19 @@ class Actor:
             self.world.fault(f"a memory_write of which {count - 8} elements failed was answered with "
                              f"{len(listed or ()) // 2} of them listed: an answer lists at most {FAILED_LISTED}")
         elif answer is not None and f"at most {FAILED_LISTED}" in answer.message:
-            self.world.tried(*PLANNED_BOUNDS[0])
+            reached.append(PLANNED_BOUNDS[0])
         self.world.tried("cpu0", "memory_read")
         answer = self.debugger.wait(self.debugger.send(cpu0, "memory_read", {
             "spaceId": 0, "address": SRAM_END - 8 * MiB, "byteWidth": 8, "count": 2 * MiB}), 60)
         if isinstance(answer, Response):
-            self.world.tried(*PLANNED_BOUNDS[1])
+            reached.append(PLANNED_BOUNDS[1])
+        for bound in reached:
+            self.world.tried(*bound)
+        if len(reached) < len(PLANNED_BOUNDS) and self.debugger.gone():
+            # The program closed the connection (a loaded machine slows its
+            # reader) before the answers came: the rest of the plan draws
+            # them again, on a connection of its own.
+            self.openings.insert(0, ("large memory accesses", Actor.large_memory))
 
     def planned_left(self):
         return bool(self.calls or self.notified or self.openings)
@@ -846,13 +854,14 @@ class Actor:
     def play_planned(self):
         """Draws its share of the round's plan, its calls and notifications
         to every instance, however long they take; then its openings, which
-        may close it."""
-        while (self.calls or self.notified) and not self.debugger.closed:
+        may close it. What a connection closed by either side leaves is left
+        to the plan's rest (opal_referee.planned_rest)."""
+        while (self.calls or self.notified) and not self.debugger.gone():
             if self.calls:
                 self.any_function()
             else:
                 self.notify_everywhere()
-        while self.openings and not self.debugger.closed:
+        while self.openings and not self.debugger.gone():
             name, move = self.openings.pop(0)
             self.world.tried("opening", name)
             move(self)

@@ -16,7 +16,7 @@ namespace vis_test {
 namespace {
 
 // How long the server may take to start, and a window to show its pixels,
-// on the clock of the server and the test.
+// on the clock of the server (with the programs it starts) and the test.
 constexpr std::chrono::milliseconds kStartWithin(10000);
 constexpr std::chrono::milliseconds kShowWithin(5000);
 
@@ -60,7 +60,9 @@ Xvfb::Xvfb(int width, int height) {
     }
     std::string number;
     bool ended = false;  // the newline, or the server's end
-    zrk_test::ProcessClock clock({pid_});
+    // Before it answers the server runs the keymap compiler and waits for
+    // it: its clock is that of the server and the programs it starts.
+    zrk_test::ProcessClock clock = zrk_test::ProcessClock::withDescendants();
     const auto readNumber = [&] {
         pollfd ready{numberPipe_, POLLIN, 0};
         char c = 0;
