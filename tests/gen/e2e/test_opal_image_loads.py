@@ -85,12 +85,15 @@ def test_two_loads_into_the_same_memory_leave_one_whole_image(start_board, tmp_p
 
 @LOAD_KINDS
 def test_a_notified_load_is_done_after_the_running_one(start_board, tmp_path, load):
-    """A load sent as a notification takes its turn like an asked one."""
+    """A load sent as a notification, once another load has begun, takes
+    its turn like an asked one."""
     board = start_board()
     first, notifier = board.client("e2e.first"), board.client("e2e.notifier")
     cpu0 = first.resolve(CPU0)
     notifier.resolve(CPU0)
     running = first.send_call(cpu0, "image_loadFile", load(tmp_path / "first", bytes([0x11]) * IMAGE_BYTES, PSRAM))
+    wait_on_progress(lambda: fill_of_each_part(notifier, cpu0, PSRAM, 1) == [0x1111111111111111],
+                     board.process.pid, "the first load did not begin")
     notifier.notify(cpu0, "image_loadFile", load(tmp_path / "notified", bytes([0x22]) * IMAGE_BYTES, PSRAM))
     assert first.wait_result(running, timeout=300) is None
     wait_within(lambda: set(fill_of_each_part(first, cpu0, PSRAM, IMAGE_BYTES // PART_BYTES)) == {0x2222222222222222},
