@@ -551,12 +551,17 @@ OpalRouter::HeldTurn* OpalRouter::heldTurnOf(ThreadQueue& queue, uint64_t connec
 bool OpalRouter::removeWaiting(HeldTurn& held, const std::function<bool(const Envelope&)>& leaves,
                                const std::function<void(Envelope&)>& gone) {
     std::deque<Envelope> kept;
-    for (Envelope& envelope : held.waiting) {
-        if (leaves(envelope))
+    size_t deferredLeft = 0;
+    for (size_t at = 0; at < held.waiting.size(); ++at) {
+        Envelope& envelope = held.waiting[at];
+        if (leaves(envelope)) {
             gone(envelope);
-        else
+            deferredLeft += at < held.deferredAhead;
+        } else {
             kept.push_back(std::move(envelope));
+        }
     }
+    held.deferredAhead = std::min(held.deferredAhead, held.waiting.size()) - deferredLeft;
     const bool removed = kept.size() != held.waiting.size();
     held.waiting.swap(kept);
     return removed;

@@ -242,8 +242,9 @@ def honest_pulls(honest, world, pid, stop, faults):
 
 
 def planned_rest(board, world, actors):
-    """The share of the round's plan that connections the program closed
-    left undrawn, drawn by one more connection (added to actors)."""
+    """The share of the round's plan that connections closed by either side
+    left undrawn, or drew without reaching its end, drawn by one more
+    connection (added to actors)."""
     left = [actor for actor in actors if actor.planned_left()]
     if not left:
         return
@@ -253,9 +254,9 @@ def planned_rest(board, world, actors):
     actor = Actor(debugger, world, random.Random(len(left)), None,
                   ([call for other in left for call in other.calls],
                    [method for other in left for method in other.notified],
-                   [opening for other in left for opening in other.openings]))
+                   [opening for other in left for opening in other.openings + other.left_to_rest]))
     for other in left:
-        other.calls, other.notified, other.openings = [], [], []
+        other.calls, other.notified, other.openings, other.left_to_rest = [], [], [], []
     actors.append(actor)
     actor.play_planned()
 

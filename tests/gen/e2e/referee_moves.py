@@ -231,6 +231,9 @@ class Actor:
         # The openings, the calls and the notifications to every instance it
         # makes first.
         self.calls, self.notified, self.openings = list(agenda[0]), list(agenda[1]), list(agenda[2])
+        # Openings of its plan it drew and could not bring to their end,
+        # left to the plan's rest.
+        self.left_to_rest = []
         self.label = {inst_id: label for label, inst_id in world.targets.items()}
 
     # ------------------------------------------------------------ values
@@ -842,14 +845,16 @@ class Actor:
             reached.append(PLANNED_BOUNDS[1])
         for bound in reached:
             self.world.tried(*bound)
-        if len(reached) < len(PLANNED_BOUNDS) and self.debugger.gone():
-            # The program closed the connection (a loaded machine slows its
-            # reader) before the answers came: the rest of the plan draws
-            # them again, on a connection of its own.
-            self.openings.insert(0, ("large memory accesses", Actor.large_memory))
+        if len(reached) < len(PLANNED_BOUNDS):
+            # No answer that reaches the bound: the program closed the
+            # connection (a loaded machine slows its reader), or refused it
+            # for what its other moves hold. The rest of the plan draws them
+            # again, on a connection of its own; what that one cannot reach
+            # stays missed.
+            self.left_to_rest.append(("large memory accesses", Actor.large_memory))
 
     def planned_left(self):
-        return bool(self.calls or self.notified or self.openings)
+        return bool(self.calls or self.notified or self.openings or self.left_to_rest)
 
     def play_planned(self):
         """Draws its share of the round's plan, its calls and notifications

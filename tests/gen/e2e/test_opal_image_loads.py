@@ -1,7 +1,8 @@
 """One image load at a time: two debuggers' loads into the same memory, raw
 or ELF, leave one whole image, never a mix; 40 debuggers' loads at once all
-succeed; an ELF load serves the others between its 64 KiB parts, and a stop
-another debugger asks for meanwhile does not cut it short. Judged by the
+succeed; a load sent as a notification waits like an asked one; an ELF load
+serves the others between its 64 KiB parts, and a stop another debugger asks
+for meanwhile does not cut it short. Judged by the
 program's answers and its progress, never by the wall clock."""
 
 import struct
@@ -83,23 +84,6 @@ def test_two_loads_into_the_same_memory_leave_one_whole_image(start_board, tmp_p
         f"the parts hold a mix of both images: {sorted(set(map(hex, found)))}"
 
 
-@LOAD_KINDS
-def test_a_notified_load_is_done_after_the_running_one(start_board, tmp_path, load):
-    """A load sent as a notification, once another load has begun, takes
-    its turn like an asked one."""
-    board = start_board()
-    first, notifier = board.client("e2e.first"), board.client("e2e.notifier")
-    cpu0 = first.resolve(CPU0)
-    notifier.resolve(CPU0)
-    running = first.send_call(cpu0, "image_loadFile", load(tmp_path / "first", bytes([0x11]) * IMAGE_BYTES, PSRAM))
-    wait_on_progress(lambda: fill_of_each_part(notifier, cpu0, PSRAM, 1) == [0x1111111111111111],
-                     board.process.pid, "the first load did not begin")
-    notifier.notify(cpu0, "image_loadFile", load(tmp_path / "notified", bytes([0x22]) * IMAGE_BYTES, PSRAM))
-    assert first.wait_result(running, timeout=300) is None
-    wait_within(lambda: set(fill_of_each_part(first, cpu0, PSRAM, IMAGE_BYTES // PART_BYTES)) == {0x2222222222222222},
-                board.process.pid, "the notified load was not done whole after the running one")
-
-
 def test_forty_debuggers_loading_at_once_all_succeed(start_board):
     board = start_board()
     loaders = [board.client(f"e2e.loader{n}") for n in range(LOADERS)]
@@ -158,6 +142,26 @@ def test_another_debuggers_stop_during_an_elf_load_waits_for_its_end(start_board
     stopper.wait_result(stop, timeout=300)
     assert word_at(stopper, cpu0, LAST_WORD) == 0
     wait_within(lambda: not stopper.call(1, "simulationTime_get")["running"], pid, "the stop did not take effect")
+
+
+def test_a_notified_load_waits_for_the_running_one(start_board, tmp_path):
+    """Another connection's load sent as a notification during an ELF load
+    takes its turn after it, as an asked one does: its image, where the
+    running load has yet to write, is not written over."""
+    board, loader, watcher, load_args = big_elf_board(start_board, tmp_path)
+    pid = board.process.pid
+    cpu0 = loader.resolve(CPU0)
+    notifier = board.client("e2e.notifier")
+    notifier.resolve(CPU0)
+    load = loader.send_call(cpu0, "image_loadFile", load_args)
+    wait_under_way(watcher, cpu0, pid)
+    last_part = EXTRA_PSRAM + EXTRA_PSRAM_BYTES - PART_BYTES
+    notifier.notify(cpu0, "image_loadFile", raw_file(tmp_path / "notified", bytes([0x22]) * PART_BYTES, last_part))
+    assert word_at(watcher, cpu0, LAST_WORD) == MARK, \
+        "the load ended before the notification came: it ran too briefly to test"
+    assert loader.wait_result(load, timeout=300) is None
+    wait_within(lambda: word_at(watcher, cpu0, LAST_WORD) == 0x2222222222222222, pid,
+                "the notified load was not done after the running one")
 
 
 def test_a_newcomer_is_served_between_the_parts_of_an_elf_load(start_board, tmp_path):
