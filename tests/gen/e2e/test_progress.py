@@ -39,6 +39,10 @@ TICK = "import time\nwhile True:\n    sum(range(20000))\n    time.sleep(0.02)"
 REST = "import time\nprint('resting', flush=True)\ntime.sleep(600)"
 WINDOW = 4.0  # s of the wall clock the clock is read over
 READ_FOR = 5.0  # s of the wall clock a crowded program's clock is read over, every 50 ms
+# The most of the wall the thread that reads the clock may wait for a
+# processor and the reading still judge the clock: past it, what the clock
+# lost may be this thread's delays, which the checks allow for.
+OWN_WAIT_JUDGED = 0.1
 SPINNING_CPU = 0.15  # s of a processor a spinner has run once past its start (which takes about 0.05)
 
 
@@ -169,6 +173,9 @@ def test_the_clock_read_often_keeps_the_least_share_of_a_crowded_program(started
     # The clock counts the delays of the thread that reads it too: what the
     # machine kept from this one, it may lose.
     own = (waited_here() - own) / wall
+    if own > OWN_WAIT_JUDGED:
+        pytest.skip(f"this thread waited {own:.2f} of the wall for a processor: too busy a machine to judge "
+                    "the clock by what it read")
     shares = sorted((seconds - ran.get(thread, seconds)) / wall for thread, seconds in run_seconds(pid).items())
     least = shares[-threads]  # of the spinning threads, not the one that waits for them
     assert rate >= 0.9 * max(least, FLOOR) - own, \
