@@ -438,11 +438,9 @@ OpalRouter::HeldTurn& OpalRouter::holdTurn(ThreadQueue& queue, uint64_t connecti
         ++held->count;
         return *held;
     }
-    HeldTurn& held = queue.heldTurns.emplace_back(HeldTurn{connection, 1, {}});
     ++heldTurnCount_;
-    queue.messages.removeFrom(connection, waitsForHold,
-                              [&held](Envelope& envelope) { held.waiting.push_back(std::move(envelope)); });
-    return held;
+    return queue.heldTurns.emplace_back(
+        HeldTurn{connection, 1, queue.messages.takeFrom(connection, waitsForHold)});
 }
 
 void OpalRouter::releaseServedConnection(uint64_t connection) {

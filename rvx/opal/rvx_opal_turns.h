@@ -98,6 +98,25 @@ public:
         return lane != waiting_ && removeIn(lane, leaves, gone).first;
     }
 
+    // The same, the items that leave returned in the lane's order. A lane
+    // whose every item leaves goes whole, moving none of them: a connection
+    // that queued many items and is held after each pays one look at each
+    // per hold, not a move.
+    template <typename Leaves>
+    std::deque<Item> takeFrom(uint64_t turn, Leaves leaves) {
+        std::deque<Item> taken;
+        const size_t lane = laneOf(turn);
+        if (lane == waiting_) return taken;
+        std::deque<Item>& items = lanes_[lane]->items;
+        if (std::all_of(items.begin(), items.end(), leaves)) {
+            taken.swap(items);
+            retire(lane);
+        } else {
+            removeIn(lane, leaves, [&taken](Item& item) { taken.push_back(std::move(item)); });
+        }
+        return taken;
+    }
+
     // The same over every lane.
     template <typename Leaves, typename Gone>
     bool removeAll(Leaves leaves, Gone gone) {

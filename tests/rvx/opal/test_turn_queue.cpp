@@ -65,11 +65,8 @@ TEST(TurnQueue, AnItemThatMayNotBeTakenWaitsWithoutHoldingBackTheOthers) {
 TEST(TurnQueue, ItemsSetAsideAndPutBackKeepTheirOrderBeforeWhatCameMeanwhile) {
     Queue queue;
     const auto setAside = [&queue](char lane, char kind) {
-        std::deque<std::string> aside;
-        queue.turns.removeFrom(
-            static_cast<uint64_t>(lane), [kind](const std::string& item) { return item[1] == kind; },
-            [&aside](std::string& item) { aside.push_back(std::move(item)); });
-        return aside;
+        return queue.turns.takeFrom(static_cast<uint64_t>(lane),
+                                    [kind](const std::string& item) { return item[1] == kind; });
     };
     queue.push({"ax1", "ay2", "ax3", "b1"});
     std::deque<std::string> aside = setAside('a', 'x');
