@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -68,26 +70,41 @@ double waitedByThisThread() {
     return static_cast<double>(queued) / 1e9;
 }
 
+// Seconds the process has run on a processor (its schedstat's first field);
+// none before it begins.
+double ranSeconds(pid_t pid) {
+    unsigned long long ran = 0;
+    if (std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/schedstat").c_str(), "r")) {
+        if (std::fscanf(file, "%llu", &ran) != 1) ran = 0;
+        std::fclose(file);
+    }
+    return static_cast<double>(ran) / 1e9;
+}
+
 struct ShareCase {
     const char* name;
-    int crowd;           // spinning children beside the watched one on its core
-    bool watchedSpins;   // else it rests
-    double least, most;  // the clock's seconds per second of the wall, this thread undelayed
-    bool asDescendant;   // found as this process's child, not named
-    bool clockFirst;     // the clock made before the children began (found as they begin)
+    int crowd;          // spinning children beside the watched one on its core
+    bool watchedSpins;  // else it rests, never kept from a processor
+    bool asDescendant;  // found as this process's child, not named
+    bool clockFirst;    // the clock made before the children began (found as they begin)
 };
 
 TEST(ProcessClock, RunsAtTheShareTheWatchedProcessGot) {
-    // Resting: the wall's rate. Beside 3 spinners: about a quarter of it,
-    // whether named or found among the children (the spinners, children
-    // too, count only when the clock looks for children).
+    // Resting: the wall's rate. Beside 3 spinners: the share of the wall
+    // the spinner ran, about a quarter, whether named or found among the
+    // children (the spinners, children too, count only when the clock
+    // looks for children: then the least share of them). The share is read
+    // off what each ran, not assumed: a machine that stalls the core keeps
+    // time running for the one it was running.
     const ShareCase cases[] = {
-        {"resting", 3, false, 0.8, 1.05, false, false},
-        {"crowded", 3, true, 0.1, 0.6, false, false},
-        {"crowded, found as a child", 3, true, 0.1, 0.6, true, false},
+        {"resting", 3, false, false, false},
+        {"crowded", 3, true, false, false},
+        {"crowded, found as a child", 3, true, true, false},
         // A command the watched program runs: its delays count from its start.
-        {"crowded, a child begun after the clock", 3, true, 0.1, 0.6, true, true},
+        {"crowded, a child begun after the clock", 3, true, true, true},
     };
+    // Around the share: the clock's first window runs at the wall's rate.
+    constexpr double kBelow = 0.2, kAbove = 0.35;
     const ChildrenCore placement;
     if (!placement.apart()) GTEST_SKIP() << "needs two cores: one for the children, one for this thread";
     const int core = placement.core();
@@ -101,10 +118,12 @@ TEST(ProcessClock, RunsAtTheShareTheWatchedProcessGot) {
         const pid_t watched = pinnedChild(core, c.watchedSpins);
         std::vector<pid_t> children{watched};
         for (int i = 0; i < c.crowd; ++i) children.push_back(pinnedChild(core, true));
+        std::vector<double> ranBefore(children.size(), 0.0);
         if (!early) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));  // each pinned itself
             began = std::chrono::steady_clock::now();
             waitedBefore = waitedByThisThread();
+            for (size_t i = 0; i < children.size(); ++i) ranBefore[i] = ranSeconds(children[i]);
         }
         zrk_test::ProcessClock clock = early            ? *early
                                        : c.asDescendant ? zrk_test::ProcessClock::withDescendants()
@@ -118,14 +137,18 @@ TEST(ProcessClock, RunsAtTheShareTheWatchedProcessGot) {
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         const double ownDelay = (waitedByThisThread() - waitedBefore) / wall;
+        double share = 1.0;
+        if (c.watchedSpins)
+            for (size_t i = 0; i < (c.asDescendant ? children.size() : 1); ++i)
+                share = std::min(share, (ranSeconds(children[i]) - ranBefore[i]) / wall);
         for (const pid_t child : children) {
             kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
         }
         // What the machine kept from this thread the clock may lose too.
-        EXPECT_GE(seconds / wall, c.least - ownDelay)
-            << "this thread waited for " << ownDelay << " of the wall";
-        EXPECT_LE(seconds / wall, c.most);
+        EXPECT_GE(seconds / wall, share - kBelow - ownDelay)
+            << "the watched ran " << share << " of the wall; this thread waited for " << ownDelay;
+        EXPECT_LE(seconds / wall, share + kAbove) << "the watched ran " << share << " of the wall";
     }
 }
 
