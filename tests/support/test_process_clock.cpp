@@ -27,7 +27,7 @@ pid_t pinnedChild(int core, bool spins) {
         cpu_set_t one;
         CPU_ZERO(&one);
         CPU_SET(core, &one);
-        sched_setaffinity(0, sizeof one, &one);
+        if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(1);
         for (;;)
             if (!spins) pause();
     }
@@ -89,13 +89,62 @@ struct ShareCase {
     bool clockFirst;    // the clock made before the children began (found as they begin)
 };
 
+// One look at the clock over about two seconds of the wall.
+struct Reading {
+    double seconds = 0;   // the clock's
+    double wall = 0;      // from before the clock's own, however long making it took
+    double ownDelay = 0;  // this thread's waits for a processor, a share of the wall
+    double share = 1.0;   // of the wall the counted spinners ran, the least of them
+    bool pinned = true;   // every child took its core
+};
+
+Reading readBeside(const ShareCase& c, int core) {
+    Reading reading;
+    auto began = std::chrono::steady_clock::now();
+    double waitedBefore = waitedByThisThread();
+    std::optional<zrk_test::ProcessClock> early;
+    if (c.clockFirst) early = zrk_test::ProcessClock::withDescendants();
+    const pid_t watched = pinnedChild(core, c.watchedSpins);
+    std::vector<pid_t> children{watched};
+    for (int i = 0; i < c.crowd; ++i) children.push_back(pinnedChild(core, true));
+    std::vector<double> ranBefore(children.size(), 0.0);
+    if (!early) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // each pinned itself
+        began = std::chrono::steady_clock::now();
+        waitedBefore = waitedByThisThread();
+        for (size_t i = 0; i < children.size(); ++i) ranBefore[i] = ranSeconds(children[i]);
+    }
+    zrk_test::ProcessClock clock = early            ? *early
+                                   : c.asDescendant ? zrk_test::ProcessClock::withDescendants()
+                                                    : zrk_test::ProcessClock({watched});
+    // Read as a wait does: often, over a few of its windows (a thread's
+    // delay counts once its wait ends, so a window may miss the last).
+    while (std::chrono::steady_clock::now() - began < std::chrono::seconds(2)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        reading.seconds = clock.seconds();
+    }
+    reading.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    reading.ownDelay = (waitedByThisThread() - waitedBefore) / reading.wall;
+    if (c.watchedSpins)
+        for (size_t i = 0; i < (c.asDescendant ? children.size() : 1); ++i)
+            reading.share = std::min(reading.share, (ranSeconds(children[i]) - ranBefore[i]) / reading.wall);
+    for (const pid_t child : children) {
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        reading.pinned = reading.pinned && WIFSIGNALED(status);  // one that could not pin ended itself
+    }
+    return reading;
+}
+
 TEST(ProcessClock, RunsAtTheShareTheWatchedProcessGot) {
     // Resting: the wall's rate. Beside 3 spinners: the share of the wall
     // the spinner ran, about a quarter, whether named or found among the
     // children (the spinners, children too, count only when the clock
     // looks for children: then the least share of them). The share is read
     // off what each ran, not assumed: a machine that stalls the core keeps
-    // time running for the one it was running.
+    // time running for the one it was running; a crowd that left the
+    // watched most of its core is read again.
     const ShareCase cases[] = {
         {"resting", 3, false, false, false},
         {"crowded", 3, true, false, false},
@@ -103,52 +152,27 @@ TEST(ProcessClock, RunsAtTheShareTheWatchedProcessGot) {
         // A command the watched program runs: its delays count from its start.
         {"crowded, a child begun after the clock", 3, true, true, true},
     };
-    // Around the share: the clock's first window runs at the wall's rate.
-    constexpr double kBelow = 0.2, kAbove = 0.35;
+    // Around the share, or above the clock's first window (its first
+    // second), which runs at the wall's rate; never past the wall's.
+    constexpr double kFirstWindow = 1.0, kBelow = 0.2, kAbove = 0.15, kWall = 1.05;
+    constexpr double kCrowded = 0.5;
+    constexpr int kAttempts = 5;
     const ChildrenCore placement;
     if (!placement.apart()) GTEST_SKIP() << "needs two cores: one for the children, one for this thread";
-    const int core = placement.core();
     for (const ShareCase& c : cases) {
         SCOPED_TRACE(c.name);
-        // The wall's time from before the clock's own, however long making it took.
-        auto began = std::chrono::steady_clock::now();
-        double waitedBefore = waitedByThisThread();
-        std::optional<zrk_test::ProcessClock> early;
-        if (c.clockFirst) early = zrk_test::ProcessClock::withDescendants();
-        const pid_t watched = pinnedChild(core, c.watchedSpins);
-        std::vector<pid_t> children{watched};
-        for (int i = 0; i < c.crowd; ++i) children.push_back(pinnedChild(core, true));
-        std::vector<double> ranBefore(children.size(), 0.0);
-        if (!early) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // each pinned itself
-            began = std::chrono::steady_clock::now();
-            waitedBefore = waitedByThisThread();
-            for (size_t i = 0; i < children.size(); ++i) ranBefore[i] = ranSeconds(children[i]);
-        }
-        zrk_test::ProcessClock clock = early            ? *early
-                                       : c.asDescendant ? zrk_test::ProcessClock::withDescendants()
-                                                        : zrk_test::ProcessClock({watched});
-        // Read as a wait does: often, over a few of its windows (a thread's
-        // delay counts once its wait ends, so a window may miss the last).
-        double seconds = 0;
-        while (std::chrono::steady_clock::now() - began < std::chrono::seconds(2)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            seconds = clock.seconds();
-        }
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-        const double ownDelay = (waitedByThisThread() - waitedBefore) / wall;
-        double share = 1.0;
+        Reading r = readBeside(c, placement.core());
+        for (int attempt = 1; c.watchedSpins && r.share >= kCrowded && attempt < kAttempts; ++attempt)
+            r = readBeside(c, placement.core());
+        ASSERT_TRUE(r.pinned) << "a child could not take core " << placement.core();
         if (c.watchedSpins)
-            for (size_t i = 0; i < (c.asDescendant ? children.size() : 1); ++i)
-                share = std::min(share, (ranSeconds(children[i]) - ranBefore[i]) / wall);
-        for (const pid_t child : children) {
-            kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
-        }
+            EXPECT_LT(r.share, kCrowded)
+                << "the crowd left the watched most of its core " << kAttempts << " times";
         // What the machine kept from this thread the clock may lose too.
-        EXPECT_GE(seconds / wall, share - kBelow - ownDelay)
-            << "the watched ran " << share << " of the wall; this thread waited for " << ownDelay;
-        EXPECT_LE(seconds / wall, share + kAbove) << "the watched ran " << share << " of the wall";
+        EXPECT_GE(r.seconds / r.wall, r.share - kBelow - r.ownDelay)
+            << "the watched ran " << r.share << " of the wall; this thread waited for " << r.ownDelay;
+        EXPECT_LE(r.seconds / r.wall, std::min(std::max(kFirstWindow / r.wall, r.share) + kAbove, kWall))
+            << "the watched ran " << r.share << " of the wall";
     }
 }
 

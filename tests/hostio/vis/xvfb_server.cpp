@@ -17,7 +17,7 @@ namespace {
 
 // How long the server may take to start, and a window to show its pixels,
 // on the clock of the server (with the programs it starts) and the test.
-constexpr std::chrono::milliseconds kStartWithin(30000);
+constexpr std::chrono::milliseconds kStartWithin(20000);
 constexpr std::chrono::milliseconds kShowWithin(5000);
 
 double seconds(std::chrono::milliseconds span) {
