@@ -438,9 +438,10 @@ OpalRouter::HeldTurn& OpalRouter::holdTurn(ThreadQueue& queue, uint64_t connecti
         ++held->count;
         return *held;
     }
+    HeldTurn& held = queue.heldTurns.emplace_back(HeldTurn{connection, 1, {}});
+    held.waiting = queue.messages.takeFrom(connection, waitsForHold);
     ++heldTurnCount_;
-    return queue.heldTurns.emplace_back(
-        HeldTurn{connection, 1, queue.messages.takeFrom(connection, waitsForHold)});
+    return held;
 }
 
 void OpalRouter::releaseServedConnection(uint64_t connection) {

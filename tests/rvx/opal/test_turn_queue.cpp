@@ -75,11 +75,11 @@ TEST(TurnQueue, ItemsSetAsideAndPutBackKeepTheirOrderBeforeWhatCameMeanwhile) {
     queue.push({"ax4", "c1"});
     queue.turns.putBack('a', std::move(aside));
     EXPECT_EQ(queue.drain(), (std::vector<std::string>{"ax1", "b1", "c1", "ax3", "ay2", "ax4"}));
-    queue.push({"ax1", "b1", "b2"});
+    queue.push({"ax1", "b1", "ax2", "b2"});
     aside = setAside('a', 'x');
     queue.push({"c1"});
     queue.turns.putBack('a', std::move(aside));
-    EXPECT_EQ(queue.drain(), (std::vector<std::string>{"b1", "c1", "ax1", "b2"}));
+    EXPECT_EQ(queue.drain(), (std::vector<std::string>{"b1", "c1", "ax1", "b2", "ax2"}));
 }
 
 }  // namespace
