@@ -6,6 +6,7 @@
 #include "tests/runtime/fixtures/fresh_process.h"
 #include "tests/runtime/fixtures/modules_dir.h"
 #include "tests/support/teardown_witness.h"
+#include "tests/support/scratch_path.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +49,8 @@ std::string contents(const std::string& path) {
 }
 
 TEST(ProcessExitDeathTest, WhatWasPrintedArrives) {
-    const std::string out = ::testing::TempDir() + "process_exit_stdout";
-    const std::string other = ::testing::TempDir() + "process_exit_other";
+    const std::string out = zrk_test::scratchPath("process_exit_stdout");
+    const std::string other = zrk_test::scratchPath("process_exit_other");
     EXPECT_EXIT(
         {
             const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -1,4 +1,5 @@
 #include "runtime/whole_file.h"
+#include "tests/support/scratch_path.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace {
 using Failure = glr::WholeFile::Failure;
 
 std::string madeFile(const std::string& name, const std::string& content) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = zrk_test::scratchPath(name);
     std::ofstream(path) << content;
     return path;
 }

@@ -13,14 +13,15 @@
 
 #include "bus/fastram/fast_ram.h"
 #include "runtime/system_helpers.h"
+#include "tests/support/scratch_path.h"
 
 namespace fastram_test {
 
 // Writes `text` to a file of this test's own and returns its path.
 inline std::string writeConfiguration(const std::string& text) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string path =
-        ::testing::TempDir() + "fastram_" + test->test_suite_name() + "_" + test->name() + ".cfg";
+    const std::string path = zrk_test::scratchPath(std::string("fastram_") + test->test_suite_name() + "_" +
+                                                   test->name() + ".cfg");
     std::ofstream(path) << text;
     return path;
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tests/framework/port/port_test_support.h"
+#include "tests/support/scratch_path.h"
 
 namespace port_test {
 namespace {
@@ -134,7 +135,7 @@ TEST_F(PortBinding, ANullConnectorIsNotRegistered) {
 // The pair "b" differs in signature; the report goes to standard output,
 // which the child writes to a file.
 TEST(PortBindingFailure, AnIncompatiblePairReportsAndEndsTheProcessWithStatusOne) {
-    const std::string reportFile = testing::TempDir() + "port_binding_failure.txt";
+    const std::string reportFile = zrk_test::scratchPath("port_binding_failure.txt");
     std::remove(reportFile.c_str());
     LoosePort master{"top"};
     master.add<VoidSlave>("a");

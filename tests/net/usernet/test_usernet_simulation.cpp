@@ -24,6 +24,7 @@
 #include "tests/net/usernet/stack_fixture.h"
 #include "tests/support/sc_harness.h"
 #include "tests/support/process_clock.h"
+#include "tests/support/scratch_path.h"
 
 namespace usernet_test {
 namespace {
@@ -80,7 +81,7 @@ bool exchange(net_test::GuestDriver& driver, const Bytes& frame,
 }
 
 std::string guestSession() {
-    const std::string resolver = "/tmp/zrk_usernet_sim_resolv";
+    const std::string resolver = zrk_test::scratchPath("usernet_sim_resolv");
     std::ofstream(resolver) << "nameserver 127.0.0.1\n";
     LoopbackServer nameServer(53, [](const Bytes& query) {
         Bytes answer = query;
