@@ -1,9 +1,11 @@
 """The program started with its Opal debug server, and clients of it, for the
 end-to-end tests of the server (test_opal_*.py)."""
 
+import collections
 import os
 import queue
 import re
+import statistics
 import subprocess
 import sys
 import threading
@@ -13,7 +15,7 @@ import pytest
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
-from progress import LOOK_EVERY, clock_of, program_started, wait_within  # noqa: E402 - after zrkopal's path
+from progress import LOOK_EVERY, clock_of, program_started, settle, wait_within  # noqa: E402 - after zrkopal's path
 from zrkopal import OpalClient  # noqa: E402
 
 LISTENING = re.compile(r"^Opal debug server listening on (\S+):(\d+)$")
@@ -148,19 +150,42 @@ def simulation_thread_seconds(pid):
         return int(schedstat.read().split()[0]) / 1e9
 
 
-def crowded_and_calm(measure, gather, disperse):
-    """(crowded, calm): what measure() costs beside a crowd, and without it,
-    on a machine whose load may change meanwhile. The calm cost is measured
-    before gather() and again after disperse() (the dearer kept), the
-    crowded one twice between them (the cheaper kept): a changing load
-    stretches one measure, not the verdict, while a cost that grows with
-    the crowd shows in both crowded ones. disperse() returns once the
-    program has let go of what the crowd held."""
-    calm_before = measure()
-    gather()
-    crowded = min(measure(), measure())
-    disperse()
-    return crowded, max(calm_before, measure())
+CostRatio = collections.namedtuple("CostRatio", "ratio crowded calm")
+
+PAIRED_ROUNDS = 9
+
+
+def one_cpu():
+    """A command prefix that runs a program on one of the CPUs this test may
+    use (which one goes by the test's process, so that tests run at once
+    spread over them)."""
+    cpus = sorted(os.sched_getaffinity(0))
+    return ("taskset", "-c", str(cpus[os.getpid() % len(cpus)]))
+
+
+def crowded_against_calm(start_board, measure, gather, **options):
+    """How much dearer measure(board) is on a board crowded by gather(board)
+    than on a calm one, both started by start_board(**options) on one CPU:
+    the median over PAIRED_ROUNDS rounds, each measuring both boards in turn (which one
+    first alternates), of the crowded cost over the calm one; with each
+    board's median cost. The rounds start once both boards rest from their
+    start and the crowd's gathering (the heap's trims after it among
+    others). Whatever a loaded machine does to a CPU for a while (a busy
+    neighbour on its core, a host that takes it away, which the thread's
+    time counts), it does to both boards within a round: it stretches a
+    round, not the verdict, while a cost that grows with the crowd shows in
+    every round."""
+    cpu = one_cpu()
+    calm_board, crowded_board = (start_board(prefix=cpu, **options) for _ in range(2))
+    gather(crowded_board)
+    for board in (calm_board, crowded_board):
+        settle(board.process.pid)
+    crowded, calm = [], []
+    for turn in range(PAIRED_ROUNDS):
+        for board in (calm_board, crowded_board)[::1 if turn % 2 else -1]:
+            (calm if board is calm_board else crowded).append(measure(board))
+    return CostRatio(statistics.median(dear / cheap for dear, cheap in zip(crowded, calm)),
+                     statistics.median(crowded), statistics.median(calm))
 
 
 def resident_bytes(pid):

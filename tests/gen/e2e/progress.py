@@ -28,6 +28,8 @@ the program was starved below 1/20 says so.
 - wait_readable(source, program, what, within): wait_within for a socket's
   or a descriptor's bytes;
 - let_pass(pid, seconds): a window in which something must not happen;
+- settle(pid): until the program rests, as what closed connections
+  started ends;
 - timed(action, program): how long an action took of the program's time,
   for what must be prompt (a newcomer served);
 - MainThreadWork(pid): how long the program's simulation thread has worked
@@ -292,6 +294,25 @@ def let_pass(program, seconds):
     until = clock() + seconds
     while clock() < until:
         time.sleep(LOOK_EVERY)
+
+
+RESTING_CPU = 0.1  # of one core, on average over the window
+
+
+def settle(pid, window=1.0, most=60.0):
+    """Returns once the program has used less than RESTING_CPU of a core
+    over `window` seconds of its time, so that what closed connections
+    started (a buffer's streams asked for on a connection's behalf, the
+    heap's trims) is done; or after `most` seconds of its time, leaving the
+    judgement to the checks that follow."""
+    clock = clock_of(pid)
+    deadline, last, looked = clock() + most, cpu_seconds(pid), clock()
+    while looked < deadline:
+        time.sleep(window)
+        now, seconds = cpu_seconds(pid), clock()
+        if now - last < RESTING_CPU * (seconds - looked):
+            return
+        last, looked = now, seconds
 
 
 def communicate(process, within=60.0, what="the program did not end", input=None):

@@ -32,7 +32,7 @@ import threading
 import time
 
 from opal_program import new_lines, resident_bytes  # noqa: F401 - new_lines is the checks' too
-from progress import MainThreadWork, clock_for, clock_of, cpu_seconds  # noqa: F401 - cpu_seconds is the checks' too
+from progress import RESTING_CPU, MainThreadWork, clock_for, clock_of, cpu_seconds  # noqa: F401 - cpu_seconds is the checks' too
 from zrkopal import OpalClient, OpalError
 
 MiB = 1 << 20
@@ -74,7 +74,6 @@ LEFT_BOUND = 64 * MiB + 32 * MiB
 # (at 0.25, 1 and 4 s), closed connections' notifications are delivered,
 # and then nothing is left to do.
 REST_WINDOW = 12.0
-RESTING_CPU = 0.1  # of one core, on average over the window
 RESTING_WITHIN = 12.0  # s of the program's time after the closes for the memory to go back
 PROBE_PAUSE = 0.25  # s between the probes that follow each other
 LOG_LINES_PER_ROUND = 60  # each kind of a peer's line once every 10 s, and each connection's first
@@ -213,22 +212,6 @@ def rests(pid):
     return f"the program went on working with every hostile connection closed and time stopped: " \
            f"{share:.0%} of a core over the {REST_WINDOW:.0f} s after the closes (bound {RESTING_CPU:.0%}; " \
            f"CPU seconds second by second: {' '.join(f'{seconds:.2f}' for seconds in used)})"
-
-
-def settle(pid, window=1.0, most=60.0):
-    """Returns once the program has used less than RESTING_CPU of a core
-    over `window` seconds of its time, so that what closed connections
-    started (a buffer's streams asked for on a connection's behalf) is done;
-    or after `most` seconds of its time, leaving the judgement to the checks
-    that follow."""
-    clock = clock_of(pid)
-    deadline, last, looked = clock() + most, cpu_seconds(pid), clock()
-    while looked < deadline:
-        time.sleep(window)
-        now, seconds = cpu_seconds(pid), clock()
-        if now - last < RESTING_CPU * (seconds - looked):
-            return
-        last, looked = now, seconds
 
 
 def memory_given_back(pid, base):

@@ -10,15 +10,14 @@ import threading
 from board_program import CPU0, SECURE, start_board  # noqa: F401 - start_board is a fixture
 from hostile_cases import registered
 from hostile_debugger import HostileDebugger, request_template, with_id
-from opal_program import closes_handled, crowded_and_calm, simulation_thread_seconds
+from opal_program import closes_handled, crowded_against_calm, simulation_thread_seconds
 from progress import wait_on_progress
-from referee_checks import settle
 from zrkopal import OpalClient
 
 
 ASKERS = 40
 OWED_EACH = 16384  # all an asking connection may be owed
-CLOSES = 300
+CLOSES = 100
 
 
 def connect_and_close(board, closes):
@@ -60,10 +59,7 @@ def test_a_close_costs_what_the_closing_connection_holds(start_board):
     hold: 40 of them each owed all 16384 requests by one that never
     answers, and one with 100,000 images listed on cpu0. The simulation
     thread's time for it stays within a few times its calm cost."""
-    board = start_board()
-    crowd = []
-
-    def gather():
+    def gather(board):
         lister = HostileDebugger(board.host, board.port, random.Random(0))
         registered(lister, "e2e.lister")
         with OpalClient(board.host, board.port, timeout=30) as client:
@@ -77,7 +73,6 @@ def test_a_close_costs_what_the_closing_connection_holds(start_board):
             asker = HostileDebugger(board.host, board.port, random.Random(n))
             registered(asker, f"e2e.asker{n}")
             askers.append(asker)
-        crowd.extend([silent, lister, *askers])
         senders = [threading.Thread(target=owe, args=(asker, silent.caller(), OWED_EACH)) for asker in askers]
         for sender in senders:
             sender.start()
@@ -87,16 +82,8 @@ def test_a_close_costs_what_the_closing_connection_holds(start_board):
                          f"only {silent.policies['never']} requests reached the silent debugger",
                          progress=lambda: silent.policies["never"])
 
-    crowded, calm = crowded_and_calm(lambda: connect_and_close(board, CLOSES), gather,
-                                     lambda: disperse(board, crowd))
-    assert crowded <= 3 * calm, \
-        f"a connect-and-close costs the simulation thread {crowded * 1e6:.0f} us beside " \
-        f"{ASKERS * OWED_EACH} requests owed to others and {LISTED} images listed, {calm * 1e6:.0f} us calm"
-
-
-def disperse(board, connections):
-    """Closes the connections and returns once the program has let go of
-    what they held."""
-    for connection in connections:
-        connection.close()
-    settle(board.process.pid)
+    costs = crowded_against_calm(start_board, lambda board: connect_and_close(board, CLOSES), gather)
+    assert costs.ratio <= 3, \
+        f"a connect-and-close costs the simulation thread {costs.crowded * 1e6:.0f} us beside " \
+        f"{ASKERS * OWED_EACH} requests owed to others and {LISTED} images listed, " \
+        f"{costs.calm * 1e6:.0f} us calm: {costs.ratio:.1f} times as much"

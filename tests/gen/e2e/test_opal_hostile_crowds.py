@@ -11,9 +11,9 @@ import threading
 
 from board_program import CPU0, start_board  # noqa: F401 - start_board is a fixture
 from hostile_cases import DEVICE, DMAC, MiB, assert_newcomers_served, debugger, registered, resolve, succeeded
-from opal_program import closes_handled, crowded_and_calm, simulation_thread_seconds
-from progress import let_pass, wait_within
-from referee_checks import holdings, new_lines, settle, stop_time, what_stays
+from opal_program import closes_handled, crowded_against_calm, simulation_thread_seconds
+from progress import let_pass, settle, wait_within
+from referee_checks import holdings, new_lines, stop_time, what_stays
 from referee_moves import Actor, World
 from zrkopal import OpalClient
 
@@ -63,7 +63,7 @@ def test_the_readmes_count_of_local_peers_leaves_a_newcomer_served(start_board):
             peer.close()
 
 
-STORM_REGISTRATIONS = 2000
+STORM_REGISTRATIONS = 1000
 HELD_NAMES = 16 * 256  # sixteen debuggers with as many instances as each may register
 
 
@@ -110,28 +110,18 @@ def test_what_a_registration_and_its_close_cost_the_simulation_does_not_grow_wit
     (each newcomer's name then needs a number) and 1024 streams of instance
     0 each: the simulation thread's time per registration and close stays
     within a few times its calm cost."""
-    board = start_board()
-    holders = []
-
-    def gather():
-        holders.extend(debugger(board, "e2e.storm") for _ in range(HELD_NAMES // 256))
-        for holder in holders:
+    def gather(board):
+        for _ in range(HELD_NAMES // 256):
+            holder = debugger(board, "e2e.storm")
             for _ in range(255):
                 registered(holder, "e2e.storm")
             hold_streams(holder, 1024)
 
-    def disperse():
-        for holder in holders:
-            holder.close()
-        with OpalClient(board.host, board.port, timeout=30) as client:
-            client.register("e2e.counter")
-            wait_within(lambda: not client.call(0, "instanceRegistry_getList", {"prefix": "e2e.storm"}),
-                        board.process.pid, "the others' instances outlived their connections", within=120)
-
-    stormy, calm = crowded_and_calm(lambda: storm_cost(board, "e2e.storm"), gather, disperse)
-    assert stormy <= 3 * calm, \
-        f"a registration and its close cost the simulation thread {stormy * 1e6:.0f} us beside " \
-        f"{HELD_NAMES} instances and streams of others, {calm * 1e6:.0f} us without"
+    costs = crowded_against_calm(start_board, lambda board: storm_cost(board, "e2e.storm"), gather)
+    assert costs.ratio <= 3, \
+        f"a registration and its close cost the simulation thread {costs.crowded * 1e6:.0f} us beside " \
+        f"{HELD_NAMES} instances and streams of others, {costs.calm * 1e6:.0f} us without: " \
+        f"{costs.ratio:.1f} times as much"
 
 
 # ---------------------------------------------------------------- notifications

@@ -10,8 +10,8 @@ import pytest
 from board_program import CPU0, start_board  # noqa: F401 - start_board is a fixture
 from hostile_cases import registered
 from hostile_debugger import HostileDebugger
-from opal_program import crowded_and_calm
-from test_opal_close_costs import CLOSES, connect_and_close, disperse
+from opal_program import crowded_against_calm
+from test_opal_close_costs import CLOSES, connect_and_close
 from zrkopal import OpalClient, Response
 
 
@@ -48,21 +48,18 @@ def test_a_close_costs_what_the_closing_instance_holds_whatever_others_registere
     few times its calm cost."""
     # The holders answer every question, each within the answer time however
     # long a loaded machine keeps their reader waiting.
-    board = start_board(env={"GLW_RVX_OPAL_ANSWER_MS": "120000"})
-    holders = []
-
-    def gather():
+    def gather(board):
         with OpalClient(board.host, board.port, timeout=30) as client:
             client.register("e2e.resolver")
             cpu0 = client.resolve(CPU0)
         for n in range(HOLDERS):
             holder = HostileDebugger(board.host, board.port, random.Random(n), lambda question: "right")
             registered(holder, f"e2e.holder{n}")
-            holders.append(holder)
             hold(holder, cpu0, REGISTRATIONS[kind], HELD_EACH)
 
-    crowded, calm = crowded_and_calm(lambda: connect_and_close(board, CLOSES), gather,
-                                     lambda: disperse(board, holders))
-    assert crowded <= 3 * calm, \
-        f"a connect-and-close costs the simulation thread {crowded * 1e6:.0f} us beside " \
-        f"{HOLDERS * HELD_EACH} {kind} of others on cpu0, {calm * 1e6:.0f} us calm"
+    costs = crowded_against_calm(start_board, lambda board: connect_and_close(board, CLOSES), gather,
+                                 env={"GLW_RVX_OPAL_ANSWER_MS": "120000"})
+    assert costs.ratio <= 3, \
+        f"a connect-and-close costs the simulation thread {costs.crowded * 1e6:.0f} us beside " \
+        f"{HOLDERS * HELD_EACH} {kind} of others on cpu0, {costs.calm * 1e6:.0f} us calm: " \
+        f"{costs.ratio:.1f} times as much"
