@@ -126,7 +126,7 @@ def test_records_a_debugger_puts_in_its_own_buffers_count_in_its_bound(start_boa
         peak = peak_growth(pid, offer_records)
         assert peak < PER_CONNECTION + SLACK + KEPT_BLOCKS, f"{mode}: {peak // MiB} MiB above the base at its peak"
         # ...and once those are given back, what stays is what the buffers keep.
-        grown = settled_resident(pid, base + PER_CONNECTION + SLACK, timeout=15) - base
+        grown = settled_resident(pid, base + PER_CONNECTION + SLACK, rest=15) - base
         assert grown < PER_CONNECTION + SLACK, f"{mode}: {grown // MiB} MiB above the base"
         # What they keep leaves no room for another large buffer.
         if keeps:

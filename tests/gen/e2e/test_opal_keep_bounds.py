@@ -86,7 +86,7 @@ def test_proxy_functions_are_bounded_per_connection_and_go_with_it(start_board, 
     assert peak < PER_CONNECTION + GIVEN_BACK + KEPT_BLOCKS, f"{peak / MiB:.0f} MiB above the base at its peak"
     assert 0 < len(registered) * len(DESCRIPTION) <= PER_CONNECTION
     assert set(refusals) == {"E_unsupported_argument_value"}
-    held = settled_resident(board.process.pid, base + PER_CONNECTION + GIVEN_BACK, timeout=15)
+    held = settled_resident(board.process.pid, base + PER_CONNECTION + GIVEN_BACK, rest=15)
     assert held < base + PER_CONNECTION + GIVEN_BACK, f"{(held - base) / MiB:.0f} MiB above the base"
     # Another debugger has a budget of its own, and sees them while their
     # owner is there, and not after.
@@ -180,7 +180,7 @@ def test_filled_event_buffers_are_given_back_after_their_connection_closes(start
     # What the reads gave back has been given to the system by now.
     let_pass(board.process.pid, 1)
     owner.close()
-    after = settled_resident(board.process.pid, base + GIVEN_BACK, timeout=15)
+    after = settled_resident(board.process.pid, base + GIVEN_BACK, rest=15)
     assert after < base + GIVEN_BACK, f"{(after - base) / MiB:.0f} MiB above the base after it closed"
 
 

@@ -181,12 +181,12 @@ def test_listed_images_count_in_their_connection_and_go_with_it(start_board):
     assert refused[0].message.startswith("path: the images listed for a connection keep at most 67108864 bytes")
     # The messages' large blocks are kept for reuse a few seconds after the
     # last; what stays is the list.
-    held = settled_resident(pid, base + PER_CONNECTION + SLACK, timeout=15)
+    held = settled_resident(pid, base + PER_CONNECTION + SLACK, rest=15)
     assert held < base + PER_CONNECTION + SLACK, f"{(held - base) / MiB:.0f} MiB above the base while listed"
     # Once it has gone, they are no longer listed, and their memory is back.
     let_pass(pid, 1)
     loader.close()
-    after = settled_resident(pid, base + GIVEN_BACK, timeout=15)
+    after = settled_resident(pid, base + GIVEN_BACK, rest=15)
     assert after < base + GIVEN_BACK, f"{(after - base) / MiB:.0f} MiB above the base after it closed"
     assert board.client("e2e.after").call(cpu0, "image_getMetaInfoList") == []
 

@@ -52,17 +52,16 @@ DMAC = f"component.{BOARD}.zrk_tqb2.tqb2_uvo_dmac"
 DMAC_BASE, DMAC_WORDS = 0x40025000, 2048
 
 
-def settled_resident(pid, below, timeout=10):
+def settled_resident(pid, below, rest=10):
     """The resident size once it falls below `below`, or the last one seen
-    when it does not within timeout seconds of the program's time (freed
-    memory goes back a little after)."""
-    clock = clock_of(pid)
-    deadline = clock() + timeout
-    while True:
-        size = resident_bytes(pid)
-        if size < below or clock() > deadline:
-            return size
-        time.sleep(0.1)
+    once the program has done nothing for `rest` seconds of its clock, or
+    worked ten times as long (wait_on_progress): what it frees goes back a
+    little after (the heap's trims, spare blocks idle for 5 s), and a loaded
+    machine slows the work that frees it, the delivery of what peers left
+    among others, without stopping it."""
+    with contextlib.suppress(AssertionError):
+        wait_on_progress(lambda: resident_bytes(pid) < below, pid, "the memory going back", stalled=rest)
+    return resident_bytes(pid)
 
 
 class PeakResident:
@@ -221,7 +220,7 @@ def test_peers_that_read_nothing_of_busy_event_streams_stay_within_the_bound(sta
     assert closed > 0, "the streams never reached the bound"
     for client in deaf:
         client.close()
-    after = settled_resident(pid, base + 32 * MiB, timeout=15)
+    after = settled_resident(pid, base + 32 * MiB, rest=15)
     assert after < base + 32 * MiB, f"{(after - base) / MiB:.0f} MiB above the base after they closed"
 
 
@@ -351,7 +350,7 @@ def test_messages_of_closed_connections_stay_within_the_bound_while_not_taken(st
     answer_all(blockers)
     debugger = board.client("e2e.debugger")
     assert debugger.call(0, "instance_ping", {"payload": 7}) == 7
-    after = settled_resident(pid, base + 32 * MiB, timeout=15)
+    after = settled_resident(pid, base + 32 * MiB, rest=15)
     assert after < base + 32 * MiB, f"{(after - base) / MiB:.0f} MiB above the base once delivered"
 
 
@@ -377,7 +376,7 @@ def test_input_not_yet_delivered_counts_the_memory_it_takes(start_board):
     assert peak.peak < base + 64 * MiB + SLACK, f"peak {(peak.peak - base) / MiB:.0f} MiB above the base"
     answer_all(blockers)
     peer.close()
-    after = settled_resident(pid, base + 32 * MiB, timeout=15)
+    after = settled_resident(pid, base + 32 * MiB, rest=15)
     assert after < base + 32 * MiB, f"{(after - base) / MiB:.0f} MiB above the base once delivered"
 
 
