@@ -9,6 +9,7 @@ import statistics
 import subprocess
 import sys
 import threading
+import time
 
 import pytest
 
@@ -150,32 +151,43 @@ def simulation_thread_seconds(pid):
         return int(schedstat.read().split()[0]) / 1e9
 
 
-CostRatio = collections.namedtuple("CostRatio", "ratio crowded calm")
+CostRatio = collections.namedtuple("CostRatio", "ratio crowded calm crowded_board")
 
 PAIRED_ROUNDS = 9
 
 
-def one_cpu():
-    """A command prefix that runs a program on one of the CPUs this test may
-    use (which one goes by the test's process, so that tests run at once
-    spread over them)."""
-    cpus = sorted(os.sched_getaffinity(0))
-    return ("taskset", "-c", str(cpus[os.getpid() % len(cpus)]))
+def idle_ticks():
+    """Each CPU's idle time so far, in the kernel's ticks, by number."""
+    with open("/proc/stat") as stat:
+        return {int(fields[0][3:]): int(fields[4]) + int(fields[5])
+                for fields in (line.split() for line in stat) if fields[0][3:].isdigit()}
+
+
+def quietest_cpu(look=0.25):
+    """A command prefix that runs a program on the CPU, of those this test
+    may use, that idled most over the next `look` seconds: one that other
+    work, pinned boards of tests run at once among it, keeps busy leaves
+    them less."""
+    before = idle_ticks()
+    time.sleep(look)
+    after = idle_ticks()
+    cpu = max(sorted(os.sched_getaffinity(0)), key=lambda n: after.get(n, 0) - before.get(n, 0))
+    return ("taskset", "-c", str(cpu))
 
 
 def crowded_against_calm(start_board, measure, gather, **options):
     """How much dearer measure(board) is on a board crowded by gather(board)
-    than on a calm one, both started by start_board(**options) on one CPU:
-    the median over PAIRED_ROUNDS rounds, each measuring both boards in turn (which one
-    first alternates), of the crowded cost over the calm one; with each
-    board's median cost. The rounds start once both boards rest from their
-    start and the crowd's gathering (the heap's trims after it among
-    others). Whatever a loaded machine does to a CPU for a while (a busy
-    neighbour on its core, a host that takes it away, which the thread's
-    time counts), it does to both boards within a round: it stretches a
-    round, not the verdict, while a cost that grows with the crowd shows in
-    every round."""
-    cpu = one_cpu()
+    than on a calm one, both started by start_board(**options) on one CPU,
+    the quietest: the median over PAIRED_ROUNDS rounds, each measuring both
+    boards in turn (which one first alternates), of the crowded cost over
+    the calm one; with each board's median cost, and the crowded board.
+    The rounds start once both boards rest from their start and the
+    crowd's gathering (the heap's trims after it among others). Whatever a
+    loaded machine does to a CPU for a while (a busy neighbour on its core,
+    a host that takes it away, which the thread's time counts), it does to
+    both boards within a round: it stretches a round, not the verdict,
+    while a cost that grows with the crowd shows in every round."""
+    cpu = quietest_cpu()
     calm_board, crowded_board = (start_board(prefix=cpu, **options) for _ in range(2))
     gather(crowded_board)
     for board in (calm_board, crowded_board):
@@ -185,7 +197,7 @@ def crowded_against_calm(start_board, measure, gather, **options):
         for board in (calm_board, crowded_board)[::1 if turn % 2 else -1]:
             (calm if board is calm_board else crowded).append(measure(board))
     return CostRatio(statistics.median(dear / cheap for dear, cheap in zip(crowded, calm)),
-                     statistics.median(crowded), statistics.median(calm))
+                     statistics.median(crowded), statistics.median(calm), crowded_board)
 
 
 def resident_bytes(pid):

@@ -28,8 +28,8 @@ the program was starved below 1/20 says so.
 - wait_readable(source, program, what, within): wait_within for a socket's
   or a descriptor's bytes;
 - let_pass(pid, seconds): a window in which something must not happen;
-- settle(pid): until the program rests, as what closed connections
-  started ends;
+- settle(pid): until the program rests, as what closed connections or a
+  crowd's gathering started ends;
 - timed(action, program): how long an action took of the program's time,
   for what must be prompt (a newcomer served);
 - MainThreadWork(pid): how long the program's simulation thread has worked
@@ -301,9 +301,9 @@ RESTING_CPU = 0.1  # of one core, on average over the window
 
 def settle(pid, window=1.0, most=60.0):
     """Returns once the program has used less than RESTING_CPU of a core
-    over `window` seconds of its time, so that what closed connections
-    started (a buffer's streams asked for on a connection's behalf, the
-    heap's trims) is done; or after `most` seconds of its time, leaving the
+    over `window` seconds of its time, so that what closed connections or
+    a crowd's gathering started (a buffer's streams asked for on a
+    connection's behalf, the heap's trims) is done; or after `most` seconds of its time, leaving the
     judgement to the checks that follow."""
     clock = clock_of(pid)
     deadline, last, looked = clock() + most, cpu_seconds(pid), clock()

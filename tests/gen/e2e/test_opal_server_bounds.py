@@ -54,11 +54,12 @@ DMAC_BASE, DMAC_WORDS = 0x40025000, 2048
 
 def settled_resident(pid, below, rest=10):
     """The resident size once it falls below `below`, or the last one seen
-    once the program has done nothing for `rest` seconds of its clock, or
-    worked ten times as long (wait_on_progress): what it frees goes back a
-    little after (the heap's trims, spare blocks idle for 5 s), and a loaded
-    machine slows the work that frees it, the delivery of what peers left
-    among others, without stopping it."""
+    once the program has used less than a fifth of a core over `rest`
+    seconds of its clock, or worked ten times as long (wait_on_progress,
+    whose failure the caller's check of the size replaces): what it frees
+    goes back a little after (the heap's trims, spare blocks idle for 5 s),
+    and a loaded machine slows the work that frees it, the delivery of what
+    peers left among others, without stopping it."""
     with contextlib.suppress(AssertionError):
         wait_on_progress(lambda: resident_bytes(pid) < below, pid, "the memory going back", stalled=rest)
     return resident_bytes(pid)
