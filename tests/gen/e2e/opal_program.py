@@ -2,6 +2,7 @@
 end-to-end tests of the server (test_opal_*.py)."""
 
 import collections
+import contextlib
 import os
 import queue
 import re
@@ -164,33 +165,40 @@ def idle_ticks():
 
 
 def quietest_cpu(look=0.25):
-    """A command prefix that runs a program on the CPU, of those this test
-    may use, that idled most over the next `look` seconds: one that other
-    work, pinned boards of tests run at once among it, keeps busy leaves
-    them less."""
+    """The CPU, of those this test may use, that idled most over the next
+    `look` seconds: one that other work, boards of tests run at once among
+    it, keeps busy leaves a program less."""
     before = idle_ticks()
     time.sleep(look)
     after = idle_ticks()
-    cpu = max(sorted(os.sched_getaffinity(0)), key=lambda n: after.get(n, 0) - before.get(n, 0))
-    return ("taskset", "-c", str(cpu))
+    return max(sorted(os.sched_getaffinity(0)), key=lambda n: after.get(n, 0) - before.get(n, 0))
+
+
+def pin(pid, cpu):
+    """Keeps every thread of the process, and each it starts, on the CPU."""
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with contextlib.suppress(ProcessLookupError):  # a thread that ended meanwhile
+            os.sched_setaffinity(int(task), {cpu})
 
 
 def crowded_against_calm(start_board, measure, gather, **options):
     """How much dearer measure(board) is on a board crowded by gather(board)
-    than on a calm one, both started by start_board(**options) on one CPU,
-    the quietest: the median over PAIRED_ROUNDS rounds, each measuring both
-    boards in turn (which one first alternates), of the crowded cost over
-    the calm one; with each board's median cost, and the crowded board.
-    The rounds start once both boards rest from their start and the
-    crowd's gathering (the heap's trims after it among others). Whatever a
-    loaded machine does to a CPU for a while (a busy neighbour on its core,
-    a host that takes it away, which the thread's time counts), it does to
-    both boards within a round: it stretches a round, not the verdict,
-    while a cost that grows with the crowd shows in every round."""
-    cpu = quietest_cpu()
-    calm_board, crowded_board = (start_board(prefix=cpu, **options) for _ in range(2))
+    than on a calm one, both started by start_board(**options) and then
+    kept on one CPU, the quietest: the median over PAIRED_ROUNDS rounds,
+    each measuring both boards in turn (which one first alternates), of the
+    crowded cost over the calm one; with each board's median cost, and the
+    crowded board. The rounds start once both boards rest from their start
+    and the crowd's gathering (the heap's trims after it among others),
+    which runs on any CPU. Whatever a loaded machine does to a CPU for a
+    while (a busy neighbour on its core, a host that takes it away, which
+    the thread's time counts), it does to both boards within a round: it
+    stretches a round, not the verdict, while a cost that grows with the
+    crowd shows in every round."""
+    calm_board, crowded_board = (start_board(**options) for _ in range(2))
     gather(crowded_board)
+    cpu = quietest_cpu()
     for board in (calm_board, crowded_board):
+        pin(board.process.pid, cpu)
         settle(board.process.pid)
     crowded, calm = [], []
     for turn in range(PAIRED_ROUNDS):
