@@ -152,59 +152,84 @@ def simulation_thread_seconds(pid):
         return int(schedstat.read().split()[0]) / 1e9
 
 
-CostRatio = collections.namedtuple("CostRatio", "ratio crowded calm crowded_board")
+class CostRatio(collections.namedtuple("CostRatio", "rounds crowded calm crowded_board")):
+    """What crowded_against_calm measured: each round's ratio of the crowded
+    cost to the calm one, each board's median cost, and the crowded board.
+    Its text tells the verdict's figure, the median ratio, and the rounds'."""
+
+    @property
+    def ratio(self):
+        return statistics.median(self.rounds)
+
+    def __str__(self):
+        rounds = " ".join(f"{ratio:.1f}" for ratio in self.rounds)
+        return f"{self.ratio:.1f} times as much (the median of the rounds' ratios {rounds})"
+
 
 PAIRED_ROUNDS = 9
 
 
 def idle_ticks():
-    """Each CPU's idle time so far, in the kernel's ticks, by number."""
+    """Each CPU's idle and waiting time so far (in the kernel's USER_HZ), by
+    number."""
     with open("/proc/stat") as stat:
         return {int(fields[0][3:]): int(fields[4]) + int(fields[5])
-                for fields in (line.split() for line in stat) if fields[0][3:].isdigit()}
+                for fields in (line.split() for line in stat)
+                if fields[0].startswith("cpu") and fields[0][3:].isdigit()}
 
 
 def quietest_cpu(look=0.25):
     """The CPU, of those this test may use, that idled most over the next
-    `look` seconds: one that other work, boards of tests run at once among
-    it, keeps busy leaves a program less."""
+    `look` seconds, so that other work, boards of tests run at once among
+    it, leaves a program most of it; among equals (a machine busy
+    throughout), one that goes by this test's process, so that tests run
+    at once spread over them."""
+    cpus = sorted(os.sched_getaffinity(0))
     before = idle_ticks()
     time.sleep(look)
     after = idle_ticks()
-    return max(sorted(os.sched_getaffinity(0)), key=lambda n: after.get(n, 0) - before.get(n, 0))
+    return max(cpus, key=lambda n: (after.get(n, 0) - before.get(n, 0), (n - os.getpid()) % len(cpus)))
 
 
 def pin(pid, cpu):
-    """Keeps every thread of the process, and each it starts, on the CPU."""
-    for task in os.listdir(f"/proc/{pid}/task"):
-        with contextlib.suppress(ProcessLookupError):  # a thread that ended meanwhile
-            os.sched_setaffinity(int(task), {cpu})
+    """Keeps every thread of the process on the CPU, and so each they start:
+    pinned again until no thread was started meanwhile."""
+    pinned = set()
+    while True:
+        tasks = set(os.listdir(f"/proc/{pid}/task"))
+        if tasks <= pinned:
+            return
+        for task in tasks - pinned:
+            with contextlib.suppress(ProcessLookupError):  # a thread that ended meanwhile
+                os.sched_setaffinity(int(task), {cpu})
+        pinned |= tasks
 
 
 def crowded_against_calm(start_board, measure, gather, **options):
     """How much dearer measure(board) is on a board crowded by gather(board)
     than on a calm one, both started by start_board(**options) and then
-    kept on one CPU, the quietest: the median over PAIRED_ROUNDS rounds,
-    each measuring both boards in turn (which one first alternates), of the
-    crowded cost over the calm one; with each board's median cost, and the
-    crowded board. The rounds start once both boards rest from their start
-    and the crowd's gathering (the heap's trims after it among others),
-    which runs on any CPU. Whatever a loaded machine does to a CPU for a
-    while (a busy neighbour on its core, a host that takes it away, which
-    the thread's time counts), it does to both boards within a round: it
-    stretches a round, not the verdict, while a cost that grows with the
-    crowd shows in every round."""
+    kept on one CPU, the quietest: over PAIRED_ROUNDS rounds, each measuring
+    both boards in turn (which one first alternates), the crowded cost over
+    the calm one (their median the verdict); with each board's median cost,
+    and the crowded board. The boards move to their CPU, and the rounds
+    start, once both rest from their start and the crowd's gathering (the
+    heap's trims after it among others), which runs on any CPU. Whatever a
+    loaded machine does to a CPU for a while (a busy neighbour on its core,
+    a host that takes it away, which the thread's time counts), it does to
+    both boards within a round: it stretches a round, not the verdict,
+    while a cost that grows with the crowd shows in every round."""
     calm_board, crowded_board = (start_board(**options) for _ in range(2))
     gather(crowded_board)
+    for board in (calm_board, crowded_board):
+        settle(board.process.pid)
     cpu = quietest_cpu()
     for board in (calm_board, crowded_board):
         pin(board.process.pid, cpu)
-        settle(board.process.pid)
     crowded, calm = [], []
     for turn in range(PAIRED_ROUNDS):
         for board in (calm_board, crowded_board)[::1 if turn % 2 else -1]:
             (calm if board is calm_board else crowded).append(measure(board))
-    return CostRatio(statistics.median(dear / cheap for dear, cheap in zip(crowded, calm)),
+    return CostRatio([dear / cheap for dear, cheap in zip(crowded, calm)],
                      statistics.median(crowded), statistics.median(calm), crowded_board)
 
 

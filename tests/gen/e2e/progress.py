@@ -303,8 +303,8 @@ def settle(pid, window=1.0, most=60.0):
     """Returns once the program has used less than RESTING_CPU of a core
     over `window` seconds of its time, so that what closed connections or
     a crowd's gathering started (a buffer's streams asked for on a
-    connection's behalf, the heap's trims) is done; or after `most` seconds of its time, leaving the
-    judgement to the checks that follow."""
+    connection's behalf, the heap's trims) is done; or after `most`
+    seconds of its time, leaving the judgement to the checks that follow."""
     clock = clock_of(pid)
     deadline, last, looked = clock() + most, cpu_seconds(pid), clock()
     while looked < deadline:

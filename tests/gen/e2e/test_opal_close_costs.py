@@ -86,4 +86,4 @@ def test_a_close_costs_what_the_closing_connection_holds(start_board):
     assert costs.ratio <= 3, \
         f"a connect-and-close costs the simulation thread {costs.crowded * 1e6:.0f} us beside " \
         f"{ASKERS * OWED_EACH} requests owed to others and {LISTED} images listed, " \
-        f"{costs.calm * 1e6:.0f} us calm: {costs.ratio:.1f} times as much (the median of the rounds' ratios)"
+        f"{costs.calm * 1e6:.0f} us calm: {costs}"

@@ -114,16 +114,13 @@ def test_what_a_registration_and_its_close_cost_the_simulation_does_not_grow_wit
 
     def gather(board):
         for _ in range(HELD_NAMES // 256):
-            holders.append(debugger(board, "e2e.storm"))
+            holder = debugger(board, "e2e.storm")
+            holders.append(holder)
             for _ in range(255):
-                registered(holders[-1], "e2e.storm")
-            hold_streams(holders[-1], 1024)
+                registered(holder, "e2e.storm")
+            hold_streams(holder, 1024)
 
     costs = crowded_against_calm(start_board, lambda board: storm_cost(board, "e2e.storm"), gather)
-    assert costs.ratio <= 3, \
-        f"a registration and its close cost the simulation thread {costs.crowded * 1e6:.0f} us beside " \
-        f"{HELD_NAMES} instances and streams of others, {costs.calm * 1e6:.0f} us without: " \
-        f"{costs.ratio:.1f} times as much (the median of the rounds' ratios)"
     for holder in holders:
         holder.close()
     board = costs.crowded_board
@@ -131,6 +128,9 @@ def test_what_a_registration_and_its_close_cost_the_simulation_does_not_grow_wit
         client.register("e2e.counter")
         wait_within(lambda: not client.call(0, "instanceRegistry_getList", {"prefix": "e2e.storm"}),
                     board.process.pid, "the others' instances outlived their connections", within=120)
+    assert costs.ratio <= 3, \
+        f"a registration and its close cost the simulation thread {costs.crowded * 1e6:.0f} us beside " \
+        f"{HELD_NAMES} instances and streams of others, {costs.calm * 1e6:.0f} us without: {costs}"
 
 
 # ---------------------------------------------------------------- notifications

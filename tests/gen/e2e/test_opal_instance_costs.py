@@ -61,5 +61,4 @@ def test_a_close_costs_what_the_closing_instance_holds_whatever_others_registere
                                  env={"GLW_RVX_OPAL_ANSWER_MS": "120000"})
     assert costs.ratio <= 3, \
         f"a connect-and-close costs the simulation thread {costs.crowded * 1e6:.0f} us beside " \
-        f"{HOLDERS * HELD_EACH} {kind} of others on cpu0, {costs.calm * 1e6:.0f} us calm: " \
-        f"{costs.ratio:.1f} times as much (the median of the rounds' ratios)"
+        f"{HOLDERS * HELD_EACH} {kind} of others on cpu0, {costs.calm * 1e6:.0f} us calm: {costs}"
