@@ -334,6 +334,11 @@ void OpalEventService::erase(std::map<uint64_t, Stream>::iterator stream) {
     streams_.erase(stream);
 }
 
+bool OpalEventService::hasStreams(uint64_t evSrcId) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return evSrcId < bySource_.size() && !bySource_[evSrcId].empty();
+}
+
 size_t OpalEventService::streamCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return streams_.size();
@@ -390,6 +395,8 @@ void OpalGlobalEvents::instanceRemoved(uint64_t instId, const std::string& name)
 }
 
 void OpalGlobalEvents::registryChanged(const char* event, uint64_t instId, const std::string& name) {
+    // Its fields are made only for a stream to send them to.
+    if (!service_.hasStreams(kRegistryChangedSource)) return;
     service_.emit(kRegistryChangedSource, {{"EVENT", OpalValue::fromString(event)},
                                            {"INST_ID", OpalValue::fromU64(instId)},
                                            {"INST_NAME", OpalValue::fromString(name)}});

@@ -60,6 +60,8 @@ public:
     // Destroys every stream whose receiving instance is instId.
     void closeStreamsOf(uint64_t instId);
     size_t streamCount() const;
+    // Whether the source has a stream to send its events to.
+    bool hasStreams(uint64_t evSrcId) const;
 
 private:
     struct Stream {
