@@ -29,7 +29,11 @@ public:
         point.setInterceptor(interceptor, cookie);
     }
 
-    Interceptor* interceptor() const { return interception().interceptor; }
+    // Read on every connection: without the shared empty state's guard.
+    Interceptor* interceptor() const {
+        const Interception* own = interception_.made();
+        return own != nullptr ? own->interceptor : nullptr;
+    }
     uintptr_t cookie() const { return interception().cookie; }
     // The port or connector this point belongs to; null once only this
     // part of it is left (while it goes away). A virtual function, not a
