@@ -27,8 +27,12 @@ void dumpLinks(LinkList links, const char* what) {
 
 }  // namespace
 
+// A new connector is stale: its call entry starts on `resolveAndCall` and it
+// has no cached list, so nothing is reset when its first binding or link
+// marks it stale.
 DirectedConnectorBase::DirectedConnectorBase(int32_t kind) {
     kind_ = static_cast<int8_t>(kind);
+    resolved_ = false;
 }
 
 DirectedConnectorBase::~DirectedConnectorBase() {
