@@ -33,8 +33,10 @@ Port::MemberLayout::MemberLayout(const Port& port, std::initializer_list<Member>
     slots_.reserve(members.size());
     const char* const base = reinterpret_cast<const char*>(&port);
     for (const Member& member : members) {
-        slots_.push_back(
-            Slot{InternedName(member.behaviour), reinterpret_cast<const char*>(member.connector) - base});
+        const InternedName name(member.behaviour);
+        for (const Slot& earlier : slots_)
+            distinctNames_ = distinctNames_ && &earlier.name.str() != &name.str();
+        slots_.push_back(Slot{name, reinterpret_cast<const char*>(member.connector) - base});
     }
 }
 
@@ -96,10 +98,13 @@ Connectable* Port::findEntry(const std::string& name) const {
 // Equal names kept by one pool are one object; a port made by the
 // processor-model library keeps its names in that library's own pool, so
 // the texts are compared when no name is the same object.
-Connectable* Port::findCounterpart(const Behaviour& source) const {
+Connectable* Port::findCounterpart(const Behaviour& source, std::size_t index) const {
     const std::string* const name = &source.name();
     if (layout_ != nullptr) {
-        for (const MemberLayout::Slot& slot : layout_->slots_) {
+        const std::vector<MemberLayout::Slot>& slots = layout_->slots_;
+        if (layout_->distinctNames_ && index < slots.size() && &slots[index].name.str() == name)
+            return memberAt(slots[index].offset);
+        for (const MemberLayout::Slot& slot : slots) {
             if (&slot.name.str() == name) return memberAt(slot.offset);
         }
     } else {
@@ -121,8 +126,9 @@ bool Port::connectTo(Port* peer, const EdgeLabelRef& label) {
         if (decision == Interceptor::kDone) return true;
         if (decision == Interceptor::kRefused) return false;
     }
-    for (const Behaviour source : behaviours()) {
-        Connectable* target = peer->findCounterpart(source);
+    for (std::size_t i = 0, count = behaviourCount(); i < count; ++i) {
+        const Behaviour source = behaviourAt(i);
+        Connectable* target = peer->findCounterpart(source, i);
         if (target == nullptr) continue;
         if (!source.connector->connectLabelled(target, label)) failBinding(source, Behaviour{target});
     }
@@ -151,8 +157,9 @@ void Port::failBinding(const Behaviour& source, const Behaviour& target) {
 bool Port::disconnectFrom(Port* peer) {
     if (peer == nullptr) return false;
     if (interceptor() != nullptr) interceptor()->onDisconnectPorts(this, peer);
-    for (const Behaviour source : behaviours()) {
-        if (Connectable* target = peer->findCounterpart(source)) source.connector->disconnect(target);
+    for (std::size_t i = 0, count = behaviourCount(); i < count; ++i) {
+        const Behaviour source = behaviourAt(i);
+        if (Connectable* target = peer->findCounterpart(source, i)) source.connector->disconnect(target);
     }
     return true;
 }
@@ -171,8 +178,9 @@ bool Port::connectLabelled(Connectable* other, const EdgeLabelRef& label) {
 bool Port::isCompatibleWith(Connectable* other) {
     Port* peer = other != nullptr ? other->asPort() : nullptr;
     if (peer == nullptr) return false;
-    for (const Behaviour source : behaviours()) {
-        Connectable* target = peer->findCounterpart(source);
+    for (std::size_t i = 0, count = behaviourCount(); i < count; ++i) {
+        const Behaviour source = behaviourAt(i);
+        Connectable* target = peer->findCounterpart(source, i);
         if (target == nullptr || !source.connector->isCompatibleWith(target)) return false;
     }
     return true;

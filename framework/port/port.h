@@ -43,6 +43,9 @@ public:
             std::ptrdiff_t offset;  // of the connector from the port
         };
         std::vector<Slot> slots_;
+        // No two slots share a name: a slot that carries a name is its
+        // first behaviour of that name.
+        bool distinctNames_ = true;
     };
 
     // The behaviours in the order they were added.
@@ -149,8 +152,9 @@ private:
     // The connector of the first behaviour called `name`, or null.
     Connectable* findEntry(const std::string& name) const;
     // The connector of the first behaviour with the name of `source`
-    // (another port's), or null.
-    Connectable* findCounterpart(const Behaviour& source) const;
+    // (another port's, at `index` there), or null. Ports of one class share
+    // their layout, so the behaviour at the same index is tried first.
+    Connectable* findCounterpart(const Behaviour& source, std::size_t index) const;
     [[noreturn]] static void failBinding(const Behaviour& source, const Behaviour& target);
 
     // The behaviours come from the shared layout when there is one, else

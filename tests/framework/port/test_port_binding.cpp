@@ -134,6 +134,25 @@ TEST_F(PortBinding, ANullConnectorIsNotRegistered) {
 
 // The pair "b" differs in signature; the report goes to standard output,
 // which the child writes to a file.
+// A port class whose layout names two behaviours alike.
+class TwinPort : public loom::Port {
+public:
+    TwinPort() {
+        static const MemberLayout kLayout(*this, {{"a", &first}, {"a", &second}});
+        useMemberLayout(kLayout);
+    }
+    VoidSlave first;
+    VoidSlave second;
+};
+
+TEST(PortBindingLayout, EachBehaviourBindsToThePeersFirstOfItsName) {
+    TwinPort master;
+    TwinPort slave;
+    ASSERT_TRUE(master.connectTo(&slave));
+    EXPECT_EQ(slave.first.connectedFrom().size(), 2u);
+    EXPECT_TRUE(slave.second.connectedFrom().empty());
+}
+
 TEST(PortBindingFailure, AnIncompatiblePairReportsAndEndsTheProcessWithStatusOne) {
     const std::string reportFile = zrk_test::scratchPath("port_binding_failure.txt");
     std::remove(reportFile.c_str());
