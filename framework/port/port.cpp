@@ -98,13 +98,10 @@ Connectable* Port::findEntry(const std::string& name) const {
 // Equal names kept by one pool are one object; a port made by the
 // processor-model library keeps its names in that library's own pool, so
 // the texts are compared when no name is the same object.
-Connectable* Port::findCounterpart(const Behaviour& source, std::size_t index) const {
+Connectable* Port::searchCounterpart(const Behaviour& source) const {
     const std::string* const name = &source.name();
     if (layout_ != nullptr) {
-        const std::vector<MemberLayout::Slot>& slots = layout_->slots_;
-        if (layout_->distinctNames_ && index < slots.size() && &slots[index].name.str() == name)
-            return memberAt(slots[index].offset);
-        for (const MemberLayout::Slot& slot : slots) {
+        for (const MemberLayout::Slot& slot : layout_->slots_) {
             if (&slot.name.str() == name) return memberAt(slot.offset);
         }
     } else {

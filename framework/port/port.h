@@ -155,6 +155,8 @@ private:
     // (another port's, at `index` there), or null. Ports of one class share
     // their layout, so the behaviour at the same index is tried first.
     Connectable* findCounterpart(const Behaviour& source, std::size_t index) const;
+    // The same without the index: the search by name.
+    Connectable* searchCounterpart(const Behaviour& source) const;
     [[noreturn]] static void failBinding(const Behaviour& source, const Behaviour& target);
 
     // The behaviours come from the shared layout when there is one, else
@@ -168,6 +170,13 @@ private:
 inline Connectable* Port::memberAt(std::ptrdiff_t offset) const {
     char* const base = reinterpret_cast<char*>(const_cast<Port*>(this));
     return reinterpret_cast<Connectable*>(base + offset);
+}
+
+inline Connectable* Port::findCounterpart(const Behaviour& source, std::size_t index) const {
+    if (layout_ != nullptr && layout_->distinctNames_ && index < layout_->slots_.size() &&
+        &layout_->slots_[index].name.str() == &source.name())
+        return memberAt(layout_->slots_[index].offset);
+    return searchCounterpart(source);
 }
 
 inline Port::Behaviour Port::behaviourAt(std::size_t index) const {
