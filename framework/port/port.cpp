@@ -123,12 +123,11 @@ bool Port::connectTo(Port* peer, const EdgeLabelRef& label) {
         if (decision == Interceptor::kDone) return true;
         if (decision == Interceptor::kRefused) return false;
     }
-    for (std::size_t i = 0, count = behaviourCount(); i < count; ++i) {
-        const Behaviour source = behaviourAt(i);
-        Connectable* target = peer->findCounterpart(source, i);
-        if (target == nullptr) continue;
-        if (!source.connector->connectLabelled(target, label)) failBinding(source, Behaviour{target});
-    }
+    forEachCounterpart(*peer, [&](const Behaviour& source, Connectable* target) {
+        if (target != nullptr && !source.connector->connectLabelled(target, label))
+            failBinding(source, Behaviour{target});
+        return true;
+    });
     return true;
 }
 
@@ -154,10 +153,10 @@ void Port::failBinding(const Behaviour& source, const Behaviour& target) {
 bool Port::disconnectFrom(Port* peer) {
     if (peer == nullptr) return false;
     if (interceptor() != nullptr) interceptor()->onDisconnectPorts(this, peer);
-    for (std::size_t i = 0, count = behaviourCount(); i < count; ++i) {
-        const Behaviour source = behaviourAt(i);
-        if (Connectable* target = peer->findCounterpart(source, i)) source.connector->disconnect(target);
-    }
+    forEachCounterpart(*peer, [](const Behaviour& source, Connectable* target) {
+        if (target != nullptr) source.connector->disconnect(target);
+        return true;
+    });
     return true;
 }
 
@@ -175,12 +174,9 @@ bool Port::connectLabelled(Connectable* other, const EdgeLabelRef& label) {
 bool Port::isCompatibleWith(Connectable* other) {
     Port* peer = other != nullptr ? other->asPort() : nullptr;
     if (peer == nullptr) return false;
-    for (std::size_t i = 0, count = behaviourCount(); i < count; ++i) {
-        const Behaviour source = behaviourAt(i);
-        Connectable* target = peer->findCounterpart(source, i);
-        if (target == nullptr || !source.connector->isCompatibleWith(target)) return false;
-    }
-    return true;
+    return forEachCounterpart(*peer, [](const Behaviour& source, Connectable* target) {
+        return target != nullptr && source.connector->isCompatibleWith(target);
+    });
 }
 
 bool Port::disconnect(Connectable* other) {

@@ -157,6 +157,10 @@ private:
     Connectable* findCounterpart(const Behaviour& source, std::size_t index) const;
     // The same without the index: the search by name.
     Connectable* searchCounterpart(const Behaviour& source) const;
+    // Calls visit(behaviour, peer's counterpart or null) for each behaviour
+    // in order until it answers false; whether none did.
+    template <typename Visit>
+    bool forEachCounterpart(const Port& peer, Visit&& visit) const;
     [[noreturn]] static void failBinding(const Behaviour& source, const Behaviour& target);
 
     // The behaviours come from the shared layout when there is one, else
@@ -177,6 +181,15 @@ inline Connectable* Port::findCounterpart(const Behaviour& source, std::size_t i
         &layout_->slots_[index].name.str() == &source.name())
         return memberAt(layout_->slots_[index].offset);
     return searchCounterpart(source);
+}
+
+template <typename Visit>
+bool Port::forEachCounterpart(const Port& peer, Visit&& visit) const {
+    for (std::size_t i = 0, count = behaviourCount(); i < count; ++i) {
+        const Behaviour source = behaviourAt(i);
+        if (!visit(source, peer.findCounterpart(source, i))) return false;
+    }
+    return true;
 }
 
 inline Port::Behaviour Port::behaviourAt(std::size_t index) const {

@@ -132,8 +132,6 @@ TEST_F(PortBinding, ANullConnectorIsNotRegistered) {
     EXPECT_EQ(err, "Port port: behaviour 'x' has no connector; ignored\n");
 }
 
-// The pair "b" differs in signature; the report goes to standard output,
-// which the child writes to a file.
 // A port class whose layout names two behaviours alike.
 class TwinPort : public loom::Port {
 public:
@@ -153,6 +151,39 @@ TEST(PortBindingLayout, EachBehaviourBindsToThePeersFirstOfItsName) {
     EXPECT_TRUE(slave.second.connectedFrom().empty());
 }
 
+// Two port classes with the same names in the other order.
+class PortAB : public loom::Port {
+public:
+    PortAB() {
+        static const MemberLayout kLayout(*this, {{"a", &a}, {"b", &b}});
+        useMemberLayout(kLayout);
+    }
+    VoidSlave a;
+    VoidSlave b;
+};
+
+class PortBA : public loom::Port {
+public:
+    PortBA() {
+        static const MemberLayout kLayout(*this, {{"b", &b}, {"a", &a}});
+        useMemberLayout(kLayout);
+    }
+    VoidSlave b;
+    VoidSlave a;
+};
+
+TEST(PortBindingLayout, BehavioursBindByNameWhateverTheirPlaceInThePeersClass) {
+    PortAB master;
+    PortBA slave;
+    ASSERT_TRUE(master.connectTo(&slave));
+    ASSERT_EQ(slave.a.connectedFrom().size(), 1u);
+    EXPECT_EQ(slave.a.connectedFrom()[0], static_cast<loom::DirectedConnectorBase*>(&master.a));
+    ASSERT_EQ(slave.b.connectedFrom().size(), 1u);
+    EXPECT_EQ(slave.b.connectedFrom()[0], static_cast<loom::DirectedConnectorBase*>(&master.b));
+}
+
+// The pair "b" differs in signature; the report goes to standard output,
+// which the child writes to a file.
 TEST(PortBindingFailure, AnIncompatiblePairReportsAndEndsTheProcessWithStatusOne) {
     const std::string reportFile = zrk_test::scratchPath("port_binding_failure.txt");
     std::remove(reportFile.c_str());
