@@ -132,16 +132,22 @@ TEST_F(PortBinding, ANullConnectorIsNotRegistered) {
     EXPECT_EQ(err, "Port port: behaviour 'x' has no connector; ignored\n");
 }
 
-// A port class whose layout names two behaviours alike.
-class TwinPort : public loom::Port {
+// A port class whose layout names its behaviours `first` and `second` as
+// its arguments say; each pair of names is a class of its own.
+template <const char* kFirst, const char* kSecond>
+class PairPort : public loom::Port {
 public:
-    TwinPort() {
-        static const MemberLayout kLayout(*this, {{"a", &first}, {"a", &second}});
+    PairPort() {
+        static const MemberLayout kLayout(*this, {{kFirst, &first}, {kSecond, &second}});
         useMemberLayout(kLayout);
     }
     VoidSlave first;
     VoidSlave second;
 };
+
+constexpr char kNameA[] = "a";
+constexpr char kNameB[] = "b";
+using TwinPort = PairPort<kNameA, kNameA>;
 
 TEST(PortBindingLayout, EachBehaviourBindsToThePeersFirstOfItsName) {
     TwinPort master;
@@ -152,34 +158,16 @@ TEST(PortBindingLayout, EachBehaviourBindsToThePeersFirstOfItsName) {
 }
 
 // Two port classes with the same names in the other order.
-class PortAB : public loom::Port {
-public:
-    PortAB() {
-        static const MemberLayout kLayout(*this, {{"a", &a}, {"b", &b}});
-        useMemberLayout(kLayout);
-    }
-    VoidSlave a;
-    VoidSlave b;
-};
-
-class PortBA : public loom::Port {
-public:
-    PortBA() {
-        static const MemberLayout kLayout(*this, {{"b", &b}, {"a", &a}});
-        useMemberLayout(kLayout);
-    }
-    VoidSlave b;
-    VoidSlave a;
-};
-
 TEST(PortBindingLayout, BehavioursBindByNameWhateverTheirPlaceInThePeersClass) {
-    PortAB master;
-    PortBA slave;
+    PairPort<kNameA, kNameB> master;
+    PairPort<kNameB, kNameA> slave;
     ASSERT_TRUE(master.connectTo(&slave));
-    ASSERT_EQ(slave.a.connectedFrom().size(), 1u);
-    EXPECT_EQ(slave.a.connectedFrom()[0], static_cast<loom::DirectedConnectorBase*>(&master.a));
-    ASSERT_EQ(slave.b.connectedFrom().size(), 1u);
-    EXPECT_EQ(slave.b.connectedFrom()[0], static_cast<loom::DirectedConnectorBase*>(&master.b));
+    VoidSlave& slaveA = slave.second;
+    VoidSlave& slaveB = slave.first;
+    ASSERT_EQ(slaveA.connectedFrom().size(), 1u);
+    EXPECT_EQ(slaveA.connectedFrom()[0], static_cast<loom::DirectedConnectorBase*>(&master.first));
+    ASSERT_EQ(slaveB.connectedFrom().size(), 1u);
+    EXPECT_EQ(slaveB.connectedFrom()[0], static_cast<loom::DirectedConnectorBase*>(&master.second));
 }
 
 // The pair "b" differs in signature; the report goes to standard output,
