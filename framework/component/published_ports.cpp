@@ -1,17 +1,35 @@
 #include "framework/component/published_ports.h"
 
+#include <charconv>
 #include <iostream>
 
 #include "framework/port/null_port.h"
 
 namespace loom {
 
+namespace {
+
+// Written into one string of its final size: a board names thousands of
+// array elements while it is built.
+template <class Index>
+std::string bracketed(const std::string& arrayName, Index index) {
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, index);
+    const size_t count = static_cast<size_t>(written.ptr - digits);
+    std::string name;
+    name.reserve(arrayName.size() + count + 2);
+    name.append(arrayName).append(1, '[').append(digits, count).append(1, ']');
+    return name;
+}
+
+}  // namespace
+
 std::string elementName(const std::string& arrayName, int32_t index) {
-    return arrayName + "[" + std::to_string(index) + "]";
+    return bracketed(arrayName, index);
 }
 
 std::string elementName(const std::string& arrayName, uint32_t index) {
-    return arrayName + "[" + std::to_string(index) + "]";
+    return bracketed(arrayName, index);
 }
 
 bool PublishedPorts::publish(const std::string& name, Port* port, Node* owner) {
