@@ -37,32 +37,23 @@ bool PublishedPorts::publish(const std::string& name, Port* port, Node* owner) {
         std::cout << "publishPeerPort(" << name << ") : refusing to publish a null port" << std::endl;
         return true;
     }
-    if (!ports_.try_emplace(name, port).second) {
+    const InternedName shared(name);
+    if (!ports_.insert(shared, port)) {
         std::cout << "publishPeerPort(" << name << ", " << port->getHierarchicalName() << " @"
                   << static_cast<const void*>(port) << ") : a port with that name already exists!"
                   << std::endl;
     }
-    port->setName(name);
+    port->setName(shared);
     port->setParent(owner);
     return true;
 }
 
 bool PublishedPorts::unpublish(Port* port) {
-    for (auto it = ports_.begin(); it != ports_.end(); ++it) {
-        if (it->second == port) {
-            ports_.erase(it);
-            return true;
-        }
-    }
-    return false;
+    return ports_.eraseFirst(port);
 }
 
 Port* PublishedPorts::unpublish(const std::string& name) {
-    auto it = ports_.find(name);
-    if (it == ports_.end()) return nullptr;
-    Port* port = it->second;
-    ports_.erase(it);
-    return port;
+    return ports_.erase(name);
 }
 
 void PublishedPorts::unpublishArray(const std::string& arrayName, uint32_t count) {
@@ -70,8 +61,7 @@ void PublishedPorts::unpublishArray(const std::string& arrayName, uint32_t count
 }
 
 Port* PublishedPorts::lookup(const std::string& name) const {
-    auto it = ports_.find(name);
-    return it == ports_.end() ? nullptr : it->second;
+    return ports_.portNamed(name);
 }
 
 Port* PublishedPorts::reportMissing(const std::string& name, const Node& owner) const {

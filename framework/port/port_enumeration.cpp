@@ -1,10 +1,53 @@
 #include "framework/port/port_enumeration.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "framework/connect/typed_connector_impl.h"
 
 ZRK_INSTANTIATE_CONNECTORS(const loom::PortMap*, (), 1, 0, 0)
 
 namespace loom {
+
+PortMap::Entries::const_iterator PortMap::lowerBound(const std::string& name) const {
+    return std::lower_bound(
+        entries_.begin(), entries_.end(), name,
+        [](const Entry& entry, const std::string& key) { return entry.name.str() < key; });
+}
+
+Port* PortMap::portNamed(const std::string& name) const {
+    const auto at = lowerBound(name);
+    return holds(at, name) ? at->port : nullptr;
+}
+
+Port* PortMap::at(const std::string& name) const {
+    Port* port = portNamed(name);
+    if (port == nullptr) throw std::out_of_range("no port named " + name);
+    return port;
+}
+
+bool PortMap::insert(const InternedName& name, Port* port) {
+    const auto at = lowerBound(name.str());
+    if (holds(at, name.str())) return false;
+    entries_.insert(at, Entry{name, port});
+    return true;
+}
+
+Port* PortMap::erase(const std::string& name) {
+    const auto at = lowerBound(name);
+    if (!holds(at, name)) return nullptr;
+    Port* port = at->port;
+    entries_.erase(at);
+    return port;
+}
+
+bool PortMap::eraseFirst(const Port* port) {
+    const auto at = std::find_if(entries_.begin(), entries_.end(),
+                                 [&](const Entry& entry) { return entry.port == port; });
+    if (at == entries_.end()) return false;
+    entries_.erase(at);
+    return true;
+}
 
 PortMapPort::PortMapPort() {
     // Never destroyed, as every port class's layout.

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "component_test_support.h"
 #include "framework/connect/behaviour_binding.h"
@@ -127,6 +129,26 @@ TEST(ComponentPorts, Unpublishing) {
     EXPECT_EQ(component.unpublishPort("irq[2]"), nullptr);
     component.unpublishPortArray("irq", 5);
     EXPECT_TRUE(component.publishedPorts().empty());
+}
+
+// The map lists its ports in the byte order of their names, whatever order
+// they came and went in, and finds each one that stays.
+TEST(ComponentPorts, PublishedPortsAreInNameOrder) {
+    loom::ComponentWithPorts component("c");
+    loom::Signal ports[6];
+    const char* const names[] = {"b", "a[2]", "B", "a[10]", "$x", "a"};
+    for (size_t i = 0; i < 6; ++i) component.publishPeerPort(names[i], &ports[i]);
+    EXPECT_EQ(component.unpublishPort("a[2]"), &ports[1]);
+    EXPECT_TRUE(component.unpublishPort(&ports[0]));
+    std::vector<std::string> listed;
+    for (const auto& [name, port] : component.publishedPorts()) {
+        listed.push_back(name);
+        EXPECT_EQ(component.lookupPort(name), port);
+        EXPECT_EQ(port->getName(), name);
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"$x", "B", "a", "a[10]"}));
+    EXPECT_EQ(component.lookupPort("b"), nullptr);
+    EXPECT_EQ(component.lookupPort("a[1"), nullptr);
 }
 
 TEST(ComponentTree, ParentsOwnAndDeleteTheirChildren) {
