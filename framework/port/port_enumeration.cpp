@@ -27,6 +27,10 @@ Port* PortMap::at(const std::string& name) const {
 }
 
 bool PortMap::insert(const InternedName& name, Port* port) {
+    // Most components publish a handful of ports: room for that many from
+    // the first one on spares the array its first regrowths.
+    constexpr size_t kFirstRoom = 8;
+    if (entries_.empty()) entries_.reserve(kFirstRoom);
     const auto at = lowerBound(name.str());
     if (holds(at, name.str())) return false;
     entries_.insert(at, Entry{name, port});
