@@ -106,19 +106,25 @@ OpalWordJsonReader mandatoryArrayArgument(OpalReceivedRequest& request, const Op
 
 }  // namespace
 
-OpalFunctionDecoder::OpalFunctionDecoder(OpalLogger* logger, OpalInstance* instance)
-    : logger(logger), instance(instance) {
-    registerFunction(this, "instance_checkFunctionSupport",
-                     &OpalFunctionDecoder::instance_checkFunctionSupport, kCheckFunctionSupportInfo,
-                     kDecoderClassName);
-    registerFunction(this, "instance_getFunctionInfo", &OpalFunctionDecoder::instance_getFunctionInfo,
-                     kGetFunctionInfoInfo, kDecoderClassName);
-    registerFunction(this, "instance_registerProxyFunction",
-                     &OpalFunctionDecoder::instance_registerProxyFunction, kRegisterProxyFunctionInfo,
-                     kDecoderClassName);
-    registerFunction(this, "instance_unregisterProxyFunction",
-                     &OpalFunctionDecoder::instance_unregisterProxyFunction, kUnregisterProxyFunctionInfo,
-                     kDecoderClassName);
+OpalFunctionDecoder::SharedFunctions::SharedFunctions() {
+    add<OpalFunctionDecoder, &OpalFunctionDecoder::instance_checkFunctionSupport>(
+        "instance_checkFunctionSupport", kCheckFunctionSupportInfo, kDecoderClassName);
+    add<OpalFunctionDecoder, &OpalFunctionDecoder::instance_getFunctionInfo>(
+        "instance_getFunctionInfo", kGetFunctionInfoInfo, kDecoderClassName);
+    add<OpalFunctionDecoder, &OpalFunctionDecoder::instance_registerProxyFunction>(
+        "instance_registerProxyFunction", kRegisterProxyFunctionInfo, kDecoderClassName);
+    add<OpalFunctionDecoder, &OpalFunctionDecoder::instance_unregisterProxyFunction>(
+        "instance_unregisterProxyFunction", kUnregisterProxyFunctionInfo, kDecoderClassName);
+}
+
+const OpalFunctionDecoder::SharedFunctions& OpalFunctionDecoder::builtinFunctions() {
+    static const auto* const functions = new SharedFunctions;  // outlives every static decoder
+    return *functions;
+}
+
+OpalFunctionDecoder::OpalFunctionDecoder(OpalLogger* logger, OpalInstance* instance,
+                                         const SharedFunctions& kind)
+    : kind(kind), logger(logger), instance(instance) {
     checkUnsupportedArguments = getEnvU64("OPAL_CHECK_UNSUPPORTED_ARGUMENTS", 0) != 0;
 }
 
@@ -149,8 +155,8 @@ void OpalFunctionDecoder::instance_checkFunctionSupport(OpalReceivedRequest& req
         OpalWordJsonObjectReader element = reader.beginObject();
         std::string name;
         element.getMandatoryString(kBuiltinNameKey, name);
-        const auto found = functionMap.find(name);
-        if (found == functionMap.end()) {
+        const FunctionMap::value_type* found = lookUp(name);
+        if (!found) {
             supported = false;
             break;
         }
@@ -174,8 +180,15 @@ void OpalFunctionDecoder::instance_getFunctionInfo(OpalReceivedRequest& request)
     request.getArgString(kBuiltinPrefixKey, prefix);
     OpalWordJsonWriter& response = request.beginResponse();
     OpalWordJsonObjectWriter functions = response.beginObject();
-    for (const auto& entry : functionMap) {
-        if (!startsWith(entry.first, prefix)) continue;
+    // The own functions and the kind's, in the order of their names; a
+    // kind's function removed here may have an own one of its name.
+    auto own = functionMap.begin();
+    auto offered = kind.functions.begin();
+    while (own != functionMap.end() || offered != kind.functions.end()) {
+        const bool kindFirst =
+            own == functionMap.end() || (offered != kind.functions.end() && offered->first < own->first);
+        const FunctionMap::value_type& entry = kindFirst ? *offered++ : *own++;
+        if ((kindFirst && hidden(entry)) || !startsWith(entry.first, prefix)) continue;
         response.writeString(entry.first);
         response.writeValue(*entry.second->functionInfo);
         functions.countMember();

@@ -67,11 +67,16 @@ OpalFunctionDecoder::~OpalFunctionDecoder() {
     for (auto& entry : functionMap) delete entry.second;
 }
 
-void OpalFunctionDecoder::addEntry(std::string_view name, std::unique_ptr<FunctionMapEntry> entry,
-                                   std::string_view functionInfoJson, std::string_view className) {
+OpalFunctionDecoder::SharedFunctions::~SharedFunctions() {
+    for (auto& entry : functions) delete entry.second;
+}
+
+void OpalFunctionDecoder::insertEntry(FunctionMap& map, std::string_view name,
+                                      std::unique_ptr<FunctionMapEntry> entry,
+                                      std::string_view functionInfoJson, std::string_view className) {
     // One walk finds both a registration of the name and the new entry's place.
-    const auto place = functionMap.lower_bound(name);
-    if (place != functionMap.end() && place->first == name) {
+    const auto place = map.lower_bound(name);
+    if (place != map.end() && place->first == name) {
         throw OpalInternalError("OpalFunctionDecoder::registerFunction(" + std::string(name) +
                                 "): function is already registered");
     }
@@ -95,11 +100,21 @@ void OpalFunctionDecoder::addEntry(std::string_view name, std::unique_ptr<Functi
         entry->functionInfo = std::move(value);
         if (whole) keepParsed(functionInfoJson, entry->functionInfo);
     }
-    functionMap.emplace_hint(place, std::string(name), entry.release());
+    map.emplace_hint(place, std::string(name), entry.release());
+}
+
+void OpalFunctionDecoder::addEntry(std::string_view name, std::unique_ptr<FunctionMapEntry> entry,
+                                   std::string_view functionInfoJson, std::string_view className) {
+    const auto offered = kind.functions.find(name);
+    if (offered != kind.functions.end() && !hidden(*offered)) {
+        throw OpalInternalError("OpalFunctionDecoder::registerFunction(" + std::string(name) +
+                                "): function is already registered");
+    }
+    insertEntry(functionMap, name, std::move(entry), functionInfoJson, className);
 }
 
 void OpalFunctionDecoder::retireEntry(FunctionMap::iterator position) {
-    if (position == lastFound) lastFound = functionMap.end();
+    if (&*position == lastFound) lastFound = nullptr;
     FunctionMapEntry* entry = position->second;
     functionMap.erase(position);
     if (entry->activeCalls_ == 0) {
@@ -109,20 +124,42 @@ void OpalFunctionDecoder::retireEntry(FunctionMap::iterator position) {
     }
 }
 
-OpalFunctionDecoder::FunctionMap::iterator OpalFunctionDecoder::findFunction(std::string_view name) {
-    if (lastFound != functionMap.end() && lastFound->first == name) return lastFound;
-    const auto found = functionMap.find(name);
-    if (found != functionMap.end()) lastFound = found;
+bool OpalFunctionDecoder::hidden(const FunctionMap::value_type& function) const {
+    for (const FunctionMap::value_type* removed : hiddenKindFunctions) {
+        if (removed == &function) return true;
+    }
+    return false;
+}
+
+const OpalFunctionDecoder::FunctionMap::value_type* OpalFunctionDecoder::lookUp(std::string_view name) const {
+    const auto own = functionMap.find(name);
+    if (own != functionMap.end()) return &*own;
+    const auto offered = kind.functions.find(name);
+    if (offered == kind.functions.end() || hidden(*offered)) return nullptr;
+    return &*offered;
+}
+
+const OpalFunctionDecoder::FunctionMap::value_type* OpalFunctionDecoder::findFunction(std::string_view name) {
+    if (lastFound && lastFound->first == name) return lastFound;
+    const FunctionMap::value_type* found = lookUp(name);
+    if (found) lastFound = found;
     return found;
 }
 
 void OpalFunctionDecoder::unregisterFunction(const std::string& name) {
     const auto found = functionMap.find(name);
-    if (found != functionMap.end()) retireEntry(found);
+    if (found != functionMap.end()) {
+        retireEntry(found);
+        return;
+    }
+    const FunctionMap::value_type* offered = lookUp(name);
+    if (!offered) return;
+    hiddenKindFunctions.push_back(offered);
+    if (offered == lastFound) lastFound = nullptr;
 }
 
 bool OpalFunctionDecoder::hasFunction(const std::string& name) const {
-    return functionMap.count(name) != 0;
+    return lookUp(name) != nullptr;
 }
 
 void OpalFunctionDecoder::forwardResponsesTo(OpalInterface* handler) {
@@ -159,8 +196,8 @@ void OpalFunctionDecoder::opalHandleRequest(const uint64_t* message, const OpalR
     // Throws E_malformatted_request for a message that is no readable request.
     OpalReceivedRequest request(message, origin);
     try {
-        const auto found = findFunction(request.getMethodNameView());
-        if (found == functionMap.end()) {
+        const FunctionMap::value_type* found = findFunction(request.getMethodNameView());
+        if (!found) {
             // A host interface the instance does not hold is refused as the
             // instance's own interface function refuses it.
             if (startsWith(request.getMethodName(), "instance_getCppInterface"))
@@ -174,17 +211,19 @@ void OpalFunctionDecoder::opalHandleRequest(const uint64_t* message, const OpalR
         }
         FunctionMapEntry& entry = *found->second;
         if (checkUnsupportedArguments) checkArguments(entry, request);
-        // Keeps the entry alive while the call runs, also when a nested
+        // Keeps an own entry alive while the call runs, also when a nested
         // delivery removes it from the map.
         struct ActiveCall {
-            explicit ActiveCall(FunctionMapEntry& e) : entry(e) { ++entry.activeCalls_; }
-            ~ActiveCall() {
-                if (--entry.activeCalls_ == 0 && entry.removed_) delete &entry;
+            explicit ActiveCall(FunctionMapEntry* e) : entry(e) {
+                if (entry) ++entry->activeCalls_;
             }
-            FunctionMapEntry& entry;
-        } active(entry);
+            ~ActiveCall() {
+                if (entry && --entry->activeCalls_ == 0 && entry->removed_) delete entry;
+            }
+            FunctionMapEntry* entry;
+        } active(entry.shared_ ? nullptr : &entry);
         const OpalServing serving(OpalServing::of(origin));
-        entry.call(request);
+        entry.call(*this, request);
     } catch (const OpalErrorException& failure) {
         answerFailure(request, failure);
     }

@@ -40,7 +40,8 @@ public:
     class FunctionMapEntry {
     public:
         virtual ~FunctionMapEntry() = default;
-        virtual void call(OpalReceivedRequest& request) = 0;
+        // decoder: the decoder that received the request.
+        virtual void call(OpalFunctionDecoder& decoder, OpalReceivedRequest& request) = 0;
 
         // The function's description, normally an Object; never null once
         // registered. Every instance of a kind shares one copy of it.
@@ -49,9 +50,12 @@ public:
     private:
         friend class OpalFunctionDecoder;
         // Calls running through the entry, and whether it left the map while
-        // one ran (it is deleted when the last returns).
+        // one ran (it is deleted when the last returns). An entry of a kind's
+        // shared functions is neither: it lives as long as the process, and
+        // decoders on other threads call it too.
         unsigned activeCalls_ = 0;
         bool removed_ = false;
+        bool shared_ = false;
     };
 
     using FunctionMap = std::map<std::string, FunctionMapEntry*, std::less<>>;
@@ -62,16 +66,49 @@ public:
     public:
         using Function = void (T::*)(OpalReceivedRequest&);
         FunctionMapEntryFunctionoid(T* o, Function f) : object(o), function(f) {}
-        void call(OpalReceivedRequest& request) override { (object->*function)(request); }
+        void call(OpalFunctionDecoder&, OpalReceivedRequest& request) override {
+            (object->*function)(request);
+        }
 
         T* object;
         Function function;
     };
 
-    // Registers the four built-in functions and reads
-    // OPAL_CHECK_UNSUPPORTED_ARGUMENTS once. instance may be null (proxy
-    // registration then cannot ask a target).
-    OpalFunctionDecoder(OpalLogger* logger, OpalInstance* instance);
+    // The functions that every decoder of one kind offers alike, the four
+    // built-in ones first: described once, never changed, and shared by the
+    // decoders of the kind, each of which may still remove one for itself
+    // (unregisterFunction) and add its own. A handler is a member function of
+    // the decoder or of its instance, called on the receiving decoder's.
+    class SharedFunctions {
+    public:
+        // The four built-in functions.
+        SharedFunctions();
+        ~SharedFunctions();
+        SharedFunctions(const SharedFunctions&) = delete;
+        SharedFunctions& operator=(const SharedFunctions&) = delete;
+
+        // Throws as registerFunction does.
+        template <class T, void (T::*Function)(OpalReceivedRequest&)>
+        void add(std::string_view name, std::string_view functionInfoJson, std::string_view className) {
+            insertEntry(functions, name, std::make_unique<SharedEntry<T, Function>>(), functionInfoJson,
+                        className);
+        }
+
+    private:
+        friend class OpalFunctionDecoder;
+        FunctionMap functions;  // owns the entries
+    };
+
+    // The kind of a decoder that offers the built-in functions alone; made
+    // once, it lasts as long as the process.
+    static const SharedFunctions& builtinFunctions();
+
+    // Offers the functions of kind and reads OPAL_CHECK_UNSUPPORTED_ARGUMENTS
+    // once. instance may be null (proxy registration then cannot ask a
+    // target, and kind may hold no function of the instance). kind must
+    // outlive the decoder.
+    OpalFunctionDecoder(OpalLogger* logger, OpalInstance* instance,
+                        const SharedFunctions& kind = builtinFunctions());
     // Deletes the entries.
     ~OpalFunctionDecoder() override;
     OpalFunctionDecoder(const OpalFunctionDecoder&) = delete;
@@ -93,7 +130,8 @@ public:
         addEntry(name, std::make_unique<FunctionMapEntryFunctionoid<T>>(object, function), functionInfoJson,
                  className);
     }
-    // An absent name is ignored.
+    // An absent name is ignored; a function of the kind is removed for this
+    // decoder alone.
     void unregisterFunction(const std::string& name);
     bool hasFunction(const std::string& name) const;
 
@@ -127,14 +165,35 @@ public:
                                                 uint64_t targetInstId);
 
 private:
+    // A handler of a kind's shared functions: Function of the receiving
+    // decoder or of its instance.
+    template <class T, void (T::*Function)(OpalReceivedRequest&)>
+    class SharedEntry : public FunctionMapEntry {
+    public:
+        SharedEntry() { shared_ = true; }
+        void call(OpalFunctionDecoder& decoder, OpalReceivedRequest& request) override {
+            (decoder.handlerObject(static_cast<T*>(nullptr)).*Function)(request);
+        }
+    };
+    OpalFunctionDecoder& handlerObject(OpalFunctionDecoder*) { return *this; }
+    OpalInstance& handlerObject(OpalInstance*) { return *instance; }
+
+    // Describes the entry (the description parsed as registerFunction says)
+    // and puts it into map under name; a name map holds already throws.
+    static void insertEntry(FunctionMap& map, std::string_view name, std::unique_ptr<FunctionMapEntry> entry,
+                            std::string_view functionInfoJson, std::string_view className);
     // The non-template body of registerFunction.
     void addEntry(std::string_view name, std::unique_ptr<FunctionMapEntry> entry,
                   std::string_view functionInfoJson, std::string_view className);
     // Removes an entry from the map; deletes it now or, while a call runs
     // through it, when that call returns.
     void retireEntry(FunctionMap::iterator position);
-    // The entry of a method name; the last one found is looked at first.
-    FunctionMap::iterator findFunction(std::string_view name);
+    // The function offered under name, own or the kind's, or null.
+    const FunctionMap::value_type* lookUp(std::string_view name) const;
+    // The same, the last one found looked at first.
+    const FunctionMap::value_type* findFunction(std::string_view name);
+    // Whether the kind's function was removed for this decoder.
+    bool hidden(const FunctionMap::value_type& function) const;
     // The error response to a failed request, or a log line for a
     // notification.
     void answerFailure(OpalReceivedRequest& request, const OpalErrorException& failure);
@@ -150,9 +209,13 @@ private:
                                  const std::string& name, uint64_t target);
     void instance_unregisterProxyFunction(OpalReceivedRequest& request);
 
-    FunctionMap functionMap;                              // owns the entries
-    FunctionMap::iterator lastFound = functionMap.end();  // end once its entry leaves
-    std::map<std::string, uint64_t> proxyFunctions;       // name -> target instId
+    const SharedFunctions& kind;
+    // The kind's functions removed for this decoder: few, nearly always none.
+    std::vector<const FunctionMap::value_type*> hiddenKindFunctions;
+    FunctionMap functionMap;  // the own functions; owns the entries
+    // Null once its function leaves.
+    const FunctionMap::value_type* lastFound = nullptr;
+    std::map<std::string, uint64_t> proxyFunctions;  // name -> target instId
     OpalInterface* responseHandler = nullptr;
     OpalInterface* opalInterface = nullptr;
     OpalLogger* logger;

@@ -20,7 +20,7 @@ constexpr uint64_t kNoStream = ~uint64_t{0};
 }  // namespace
 
 OpalInstance::OpalInstance(OpalConnectionInterface* connection, const std::string& instName, uint64_t flags)
-    : functionDecoder(&logger, this),
+    : functionDecoder(&logger, this, instanceFunctions()),
       requestSender(&logger),
       throwingCaller(&requestSender, true),
       reportingCaller(&requestSender, false),
@@ -50,11 +50,10 @@ void OpalInstance::init(OpalConnectionInterface* connection, const std::string& 
     setConnectionInterface(connection);
     functionDecoder.forwardResponsesTo(&requestSender.pendingRequests);
     functionDecoder.setOpalInterface(sendInterface);
-    registerBuiltinFunctions();
+    addOwnCppInterface();
     properties["pid"] = OpalValue::fromU64(static_cast<uint64_t>(getProcessId()));
     properties["opalWordJsonVersion"] = OpalValue::fromS64(1);
     if (sendInterface && !instName.empty()) registerInstance(instName, flags);
-    registerGlobalEventCallbacks();
 }
 
 void OpalInstance::setConnectionInterface(OpalConnectionInterface* connection) {

@@ -394,15 +394,18 @@ public:
 
 private:
     // Construction steps after the members: connection, decoder wiring,
-    // built-in functions, properties, registration.
+    // host interface, properties, registration.
     void init(OpalConnectionInterface* connection, const std::string& instName, uint64_t flags);
     // Removes the channel from the connection when one is held.
     void releaseChannel();
 
-    // Construction steps 3 and 4: "instance_getProperties",
-    // "instance_ping", "instance_ping2" and "instance_getCppInterface" +
-    // "OpalInstance", with the entry "OpalInstance" of cppInterfaces.
-    void registerBuiltinFunctions();
+    // The functions every instance offers: the decoder's built-in ones,
+    // "instance_getProperties", "instance_ping", "instance_ping2",
+    // "instance_getCppInterface" + "OpalInstance" and the three
+    // "ec_OpalInstance_" functions; made once.
+    static const OpalFunctionDecoder::SharedFunctions& instanceFunctions();
+    // Construction step 4: the entry "OpalInstance" of cppInterfaces.
+    void addOwnCppInterface();
     void instance_getProperties(OpalReceivedRequest& request);
     void instance_ping(OpalReceivedRequest& request);
     void instance_ping2(OpalReceivedRequest& request);
@@ -418,8 +421,16 @@ private:
     void answerPing(OpalReceivedRequest& request, const PingArgs& args, const OpalWordJsonReader& payload,
                     uint64_t numCallsOk, const std::vector<uint64_t>& errors);
     void instance_getCppInterface(OpalReceivedRequest& request);
-    // Construction step 7: the three "ec_OpalInstance_" functions.
-    void registerGlobalEventCallbacks();
+    // The three "ec_OpalInstance_" functions, into the instance's functions.
+    static void addGlobalEventCallbacks(OpalFunctionDecoder::SharedFunctions& functions);
+    // The handler of one of them: dispatchEventCallback with Handler.
+    using GlobalEventHandler = OpalErrorCode (OpalInstance::*)(uint64_t,
+                                                               const std::map<std::string, OpalValue>&,
+                                                               uint64_t, uint64_t, bool, std::string&);
+    template <GlobalEventHandler Handler>
+    void dispatchGlobalEvent(OpalReceivedRequest& request);
+    // The body of the dispatchers: delegate answers the event call.
+    void dispatchEventCallback(OpalReceivedRequest& request, EventCallbackDelegate delegate);
     // Asks instId for the source and creates a stream of it calling ecFunc;
     // the new esId goes to esId. Nothing when esId already names one.
     void subscribe(uint64_t instId, const std::string& source, const std::string& ecFunc,

@@ -71,16 +71,23 @@ const char kGetCppInterfaceInfo[] =
 
 }  // namespace
 
-void OpalInstance::registerBuiltinFunctions() {
-    functionDecoder.registerFunction(this, "instance_getProperties", &OpalInstance::instance_getProperties,
-                                     kGetPropertiesInfo, kInstanceClassName);
-    functionDecoder.registerFunction(this, "instance_ping", &OpalInstance::instance_ping, kPingInfo,
-                                     kInstanceClassName);
-    functionDecoder.registerFunction(this, "instance_ping2", &OpalInstance::instance_ping2, kPing2Info,
-                                     kInstanceClassName);
-    functionDecoder.registerFunction(this, std::string(kGetCppInterfacePrefix) + kOwnCppInterface,
-                                     &OpalInstance::instance_getCppInterface, kGetCppInterfaceInfo,
-                                     kInstanceClassName);
+const OpalFunctionDecoder::SharedFunctions& OpalInstance::instanceFunctions() {
+    static const auto* const functions = [] {
+        auto* made = new OpalFunctionDecoder::SharedFunctions;  // outlives every static instance
+        made->add<OpalInstance, &OpalInstance::instance_getProperties>(
+            "instance_getProperties", kGetPropertiesInfo, kInstanceClassName);
+        made->add<OpalInstance, &OpalInstance::instance_ping>("instance_ping", kPingInfo, kInstanceClassName);
+        made->add<OpalInstance, &OpalInstance::instance_ping2>("instance_ping2", kPing2Info,
+                                                               kInstanceClassName);
+        made->add<OpalInstance, &OpalInstance::instance_getCppInterface>(
+            std::string(kGetCppInterfacePrefix) + kOwnCppInterface, kGetCppInterfaceInfo, kInstanceClassName);
+        addGlobalEventCallbacks(*made);
+        return made;
+    }();
+    return *functions;
+}
+
+void OpalInstance::addOwnCppInterface() {
     cppInterfaces[kOwnCppInterface] = CppInterfacePointer{
         this, typeid(OpalInstance).name(), static_cast<uint64_t>(typeid(OpalInstance).hash_code()),
         sizeof(OpalInstance), static_cast<uint64_t>(getProcessId())};

@@ -87,22 +87,25 @@ std::string eventCallbackInfo(const std::string& description) {
            "behaviour.', optional:true},},retval:{type:'Null'}}";
 }
 
-void OpalInstance::registerGlobalEventCallbacks() {
-    // Every instance registers these three with the same texts, made once.
-    static const std::string kShutdownLeaveInfo =
-        eventCallbackInfo("Internal function to mark instance as unregistered when the system shuts down.");
-    static const std::string kSimulationTimeInfo = eventCallbackInfo("Keep track of run state.");
-    static const std::string kRegistryChangedInfo =
-        eventCallbackInfo("calls attached functions when instance registry has changed");
-    registerEventCallback(kShutdownLeaveFunction,
-                          memberDelegate<&OpalInstance::ec_OpalInstance_OPAL_SHUTDOWN_LEAVE>(this),
-                          kShutdownLeaveInfo);
-    registerEventCallback(kSimulationTimeFunction,
-                          memberDelegate<&OpalInstance::ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT>(this),
-                          kSimulationTimeInfo);
-    registerEventCallback(kRegistryChangedFunction,
-                          memberDelegate<&OpalInstance::ec_OpalInstance_OPAL_INSTANCE_REGISTRY_CHANGED>(this),
-                          kRegistryChangedInfo);
+template <OpalInstance::GlobalEventHandler Handler>
+void OpalInstance::dispatchGlobalEvent(OpalReceivedRequest& request) {
+    dispatchEventCallback(request, memberDelegate<Handler>(this));
+}
+
+void OpalInstance::addGlobalEventCallbacks(OpalFunctionDecoder::SharedFunctions& functions) {
+    functions.add<OpalInstance,
+                  &OpalInstance::dispatchGlobalEvent<&OpalInstance::ec_OpalInstance_OPAL_SHUTDOWN_LEAVE>>(
+        kShutdownLeaveFunction,
+        eventCallbackInfo("Internal function to mark instance as unregistered when the system shuts down."),
+        kEventClassName);
+    functions
+        .add<OpalInstance,
+             &OpalInstance::dispatchGlobalEvent<&OpalInstance::ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT>>(
+            kSimulationTimeFunction, eventCallbackInfo("Keep track of run state."), kEventClassName);
+    functions.add<OpalInstance, &OpalInstance::dispatchGlobalEvent<
+                                    &OpalInstance::ec_OpalInstance_OPAL_INSTANCE_REGISTRY_CHANGED>>(
+        kRegistryChangedFunction,
+        eventCallbackInfo("calls attached functions when instance registry has changed"), kEventClassName);
 }
 
 void OpalInstance::registerEventCallback(const std::string& name, EventCallbackDelegate delegate,
@@ -130,8 +133,11 @@ void OpalInstance::unregisterEventBufferCallback(const std::string& name) {
 }
 
 void OpalInstance::dispatchEventCallback(OpalReceivedRequest& request) {
+    dispatchEventCallback(request, eventCallbacks[request.getMethodName()]);
+}
+
+void OpalInstance::dispatchEventCallback(OpalReceivedRequest& request, const EventCallbackDelegate delegate) {
     const std::string& name = request.getMethodName();
-    const EventCallbackDelegate delegate = eventCallbacks[name];
     uint64_t esId = 0;
     uint64_t time = 0;
     uint64_t sInstId = 0;

@@ -79,7 +79,7 @@ bool OpalFunctionDecoder::takeProxyShare(OpalReceivedRequest& request, const std
 
 bool OpalFunctionDecoder::refuseTakenName(OpalReceivedRequest& request, const std::string& name,
                                           bool reserved) {
-    if (!reserved && !functionMap.count(name)) return false;
+    if (!reserved && !hasFunction(name)) return false;
     sendErrorResponse(request, *opalInterface, E_function_already_registered,
                       "function was already registered, either as a proxy or a non-proxy function");
     return true;

@@ -411,6 +411,37 @@ TEST_F(DecoderFixture, GetFunctionInfoListsByPrefixInNameOrder) {
               errorAnswer(E_argument_type_mismatch, "Value is not a string.", R"({"name":"prefix"})"));
 }
 
+// The decoders of a kind share its functions: one that removes a built-in
+// function, or registers its own under the name, does so for itself alone.
+TEST_F(DecoderFixture, ABuiltinFunctionRemovedFromOneDecoderStaysWithTheOthers) {
+    OpalFunctionDecoder other{&logger, nullptr};
+    connect(other);
+    const std::string check = requestTo("instance_checkFunctionSupport", "instId:5,functions:[]");
+    const std::string supported = R"({"jsonrpc":"2.0","id":8589934601,"result":true})";
+    decoder.unregisterFunction("instance_checkFunctionSupport");
+    EXPECT_FALSE(decoder.hasFunction("instance_checkFunctionSupport"));
+    EXPECT_EQ(deliver(check),
+              errorAnswer(E_function_not_supported_by_instance,
+                          "OpalFunctionDecoder::opalHandleRequest(): Function "
+                          "'instance_checkFunctionSupport' not supported by instance instId=5"));
+    EXPECT_EQ(deliver(other, check), supported);
+
+    handlers.body = [this](OpalReceivedRequest& request) {
+        request.setOkResponse();
+        request.finishResponse(sent);
+    };
+    registerHandler("instance_checkFunctionSupport");
+    EXPECT_EQ(deliver(check), kOkNull);
+    EXPECT_EQ(deliver(other, check), supported);
+    deliver(requestTo("instance_getFunctionInfo", "instId:5,prefix:'instance_check'"));
+    EXPECT_NE(compactText(sent.messages.back()).find("A test function."), std::string::npos);
+    EXPECT_EQ(listedFunctions(sent.messages.back()),
+              std::vector<std::string>{"instance_checkFunctionSupport"});
+    decoder.unregisterFunction("instance_checkFunctionSupport");
+    EXPECT_FALSE(decoder.hasFunction("instance_checkFunctionSupport"));
+    EXPECT_TRUE(other.hasFunction("instance_checkFunctionSupport"));
+}
+
 TEST_F(DecoderFixture, ProxyRegistrationDescriptionSurvivesTheRecordCodecs) {
     deliver(requestTo("instance_getFunctionInfo", "instId:5,prefix:'instance_registerProxyFunction'"));
     const Words& answer = sent.messages.back();
