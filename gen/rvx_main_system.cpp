@@ -13,6 +13,7 @@
 #include "platform/top/top_factory.h"
 #include "runtime/core_loader.h"
 #include "runtime/environment.h"
+#include "runtime/heap_arena.h"
 #include "runtime/held_standard_streams.h"
 #include "runtime/out_of_memory.h"
 #include "runtime/process_exit.h"
@@ -173,6 +174,7 @@ bool openLog(const std::string& name) {
 }  // namespace
 
 extern "C" int sc_main(int argc, char** argv) {
+    shareOneHeapArena();
     holdClosedStandardStreams();
     glr::holdStandardStreams();
     glr::keepRunFiles();

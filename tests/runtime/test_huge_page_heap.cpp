@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/resident_size.h"
 #include "tests/support/under_asan.h"
 
 namespace {
@@ -116,15 +117,6 @@ TEST(HugePageHeapReserve, ARepeatedLargeBlockComesFromTheHeapAsWithoutAReserve) 
     constexpr int kSecondMapped = 2;
     EXPECT_EQ(without & kSecondMapped, 0);
     EXPECT_EQ(with & kSecondMapped, without & kSecondMapped);
-}
-
-// Resident KiB of this process (VmRSS of /proc/self/status).
-long residentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, 6, "VmRSS:") == 0) return std::stol(line.substr(6));
-    return -1;
 }
 
 // What a build frees below blocks it keeps stays free within the heap, which

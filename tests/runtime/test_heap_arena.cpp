@@ -1,0 +1,48 @@
+#include "runtime/heap_arena.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "tests/runtime/fixtures/fresh_process.h"
+#include "tests/support/resident_size.h"
+#include "tests/support/under_asan.h"
+
+namespace {
+
+constexpr long kFreedKiB = 32 * 1024;
+constexpr size_t kPieceBytes = 64;
+
+// What a thread of its own takes in small pieces, touches and frees again,
+// as the debug server's thread does with a burst of a debugger's messages.
+void burstOnAnotherThread() {
+    std::thread([] {
+        std::vector<void*> pieces(kFreedKiB * 1024 / kPieceBytes);
+        for (void*& piece : pieces) {
+            piece = std::malloc(kPieceBytes);
+            std::memset(piece, 0x5A, kPieceBytes);
+        }
+        for (void* piece : pieces) std::free(piece);
+    }).join();
+}
+
+// In a fresh process: one that started no thread before it shares the heap.
+TEST(OneHeapArena, WhatAnotherThreadFreedGoesBackOnATrim) {
+#if defined(ZRK_UNDER_ASAN)
+    GTEST_SKIP() << "the sanitizer's allocator keeps no arenas of the C library";
+#endif
+    EXPECT_IN_FRESH_PROCESS({
+        shareOneHeapArena();
+        const long before = residentKiB();
+        burstOnAnotherThread();
+        malloc_trim(0);
+        EXPECT_LT(residentKiB() - before, kFreedKiB / 8) << "KiB resident after the trim";
+    });
+}
+
+}  // namespace
