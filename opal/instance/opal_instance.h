@@ -404,7 +404,7 @@ private:
     // "instance_getCppInterface" + "OpalInstance" and the three
     // "ec_OpalInstance_" functions; made once.
     static const OpalFunctionDecoder::SharedFunctions& instanceFunctions();
-    // Construction step 4: the entry "OpalInstance" of cppInterfaces.
+    // The entry "OpalInstance" of cppInterfaces, made at construction.
     void addOwnCppInterface();
     void instance_getProperties(OpalReceivedRequest& request);
     void instance_ping(OpalReceivedRequest& request);
@@ -423,10 +423,15 @@ private:
     void instance_getCppInterface(OpalReceivedRequest& request);
     // The three "ec_OpalInstance_" functions, into the instance's functions.
     static void addGlobalEventCallbacks(OpalFunctionDecoder::SharedFunctions& functions);
-    // The handler of one of them: dispatchEventCallback with Handler.
     using GlobalEventHandler = OpalErrorCode (OpalInstance::*)(uint64_t,
                                                                const std::map<std::string, OpalValue>&,
                                                                uint64_t, uint64_t, bool, std::string&);
+    // One of them, name, handled by Handler; its description's first
+    // sentence is description.
+    template <GlobalEventHandler Handler>
+    static void addGlobalEventCallback(OpalFunctionDecoder::SharedFunctions& functions, const char* name,
+                                       const std::string& description);
+    // The handler of one of them: dispatchEventCallback with Handler.
     template <GlobalEventHandler Handler>
     void dispatchGlobalEvent(OpalReceivedRequest& request);
     // The body of the dispatchers: delegate answers the event call.

@@ -92,20 +92,21 @@ void OpalInstance::dispatchGlobalEvent(OpalReceivedRequest& request) {
     dispatchEventCallback(request, memberDelegate<Handler>(this));
 }
 
+template <OpalInstance::GlobalEventHandler Handler>
+void OpalInstance::addGlobalEventCallback(OpalFunctionDecoder::SharedFunctions& functions, const char* name,
+                                          const std::string& description) {
+    functions.add<OpalInstance, &OpalInstance::dispatchGlobalEvent<Handler>>(
+        name, eventCallbackInfo(description), kEventClassName);
+}
+
 void OpalInstance::addGlobalEventCallbacks(OpalFunctionDecoder::SharedFunctions& functions) {
-    functions.add<OpalInstance,
-                  &OpalInstance::dispatchGlobalEvent<&OpalInstance::ec_OpalInstance_OPAL_SHUTDOWN_LEAVE>>(
-        kShutdownLeaveFunction,
-        eventCallbackInfo("Internal function to mark instance as unregistered when the system shuts down."),
-        kEventClassName);
-    functions
-        .add<OpalInstance,
-             &OpalInstance::dispatchGlobalEvent<&OpalInstance::ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT>>(
-            kSimulationTimeFunction, eventCallbackInfo("Keep track of run state."), kEventClassName);
-    functions.add<OpalInstance, &OpalInstance::dispatchGlobalEvent<
-                                    &OpalInstance::ec_OpalInstance_OPAL_INSTANCE_REGISTRY_CHANGED>>(
-        kRegistryChangedFunction,
-        eventCallbackInfo("calls attached functions when instance registry has changed"), kEventClassName);
+    addGlobalEventCallback<&OpalInstance::ec_OpalInstance_OPAL_SHUTDOWN_LEAVE>(
+        functions, kShutdownLeaveFunction,
+        "Internal function to mark instance as unregistered when the system shuts down.");
+    addGlobalEventCallback<&OpalInstance::ec_OpalInstance_OPAL_SIMULATION_TIME_EVENT>(
+        functions, kSimulationTimeFunction, "Keep track of run state.");
+    addGlobalEventCallback<&OpalInstance::ec_OpalInstance_OPAL_INSTANCE_REGISTRY_CHANGED>(
+        functions, kRegistryChangedFunction, "calls attached functions when instance registry has changed");
 }
 
 void OpalInstance::registerEventCallback(const std::string& name, EventCallbackDelegate delegate,
