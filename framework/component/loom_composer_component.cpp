@@ -357,7 +357,8 @@ void LoomComposerComponent::setUpDebugInterface(quorix::QEDI* made,
                           static_cast<uint32_t>(parameterAccess.size()));
 
     adapter->debugProtocolPort().connectTo(&qediPort_);
-    subtreeInterfaces_[getName()] = made;
+    // Made anew: what an earlier set-up entered has gone with its adapters.
+    subtreeInterfaces_ = {{getName(), made}};
     collectSubtreeInterfaces();
     for (loom::ComponentBase* child : children().list()) {
         adapter->addSubcomponentInterface(childDebugInterface(*child), child->getName());
@@ -389,10 +390,7 @@ void LoomComposerComponent::collectSubtreeInterfaces() {
         if (!control) continue;
         loom::ControlProbe<void(loom::InterfaceMap&, const std::string&)> probe(kPopulateQEDIMap, control);
         auto& populate = probe.connector;
-        if (populate.isUnbound()) continue;
-        loom::InterfaceMap reported;
-        populate(reported, "");
-        for (const auto& [key, iface] : reported) subtreeInterfaces_[namePrefix_ + key] = iface;
+        if (!populate.isUnbound()) populate(subtreeInterfaces_, namePrefix_);
     }
 }
 

@@ -148,8 +148,8 @@ public:
     // (number 1 after own registers, else 0; its register id, the count of
     // own registers, named in the target features), and one record per parameter
     // description, bound to `parameterFunctions`; connects the debug protocol
-    // port; enters the adapter under the instance name into the own map of
-    // debug interfaces, with what the children report; hands the adapter the
+    // port; makes the own map of debug interfaces anew: the adapter under the
+    // instance name, with what the children report; hands the adapter the
     // "quorix.QEDI2" interfaces of the direct children and asks it to import
     // their registers.
     void setUpDebugInterface(quorix::QEDI* adapter, const loom::QEDIParameterAccess& parameterFunctions,
@@ -217,8 +217,8 @@ private:
     // The read accessor of the "ETFR" register.
     AccessFuncResult readExtendedTargetFeatures(uint32_t registerNumber, std::string& out,
                                                 bool doSideEffects);
-    // Enters what each child reports to its "populateQEDIMap" (with an empty
-    // prefix) into the own map under the name prefix, replacing what is there.
+    // Has each child report to its "populateQEDIMap" into the own map under
+    // the name prefix (a key the map holds keeps its entry).
     void collectSubtreeInterfaces();
     // The "quorix.QEDI2" interface that `child` reported for itself, or null.
     quorix::QEDI* childDebugInterface(loom::ComponentBase& child);

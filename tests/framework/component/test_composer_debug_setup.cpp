@@ -201,6 +201,20 @@ TEST_F(ComposerDebugSetup, DirectChildrenWithAnAdapterAreImportedOnce) {
                   "first.ExtendedTargetFeatureRegisterGroup", "second.ExtendedTargetFeatureRegisterGroup"}));
 }
 
+// A second set-up enters what the children report then: a child set up
+// anew in between is entered with its new adapter.
+TEST_F(ComposerDebugSetup, ASecondSetUpEntersWhatTheChildrenReportThen) {
+    setup_test::ScopedTestAdapterMaker maker;
+    SetupComponent parent("top:parent", &engine);
+    SetupComponent& child = parent.addChild("child");
+    child.setUp();
+    parent.setUp();
+    child.setUp();
+    parent.setUp();
+    EXPECT_EQ(parent.reported("top."),
+              (loom::InterfaceMap{{"top.parent", parent.adapter()}, {"top.parent.child", child.adapter()}}));
+}
+
 TEST_F(ComposerDebugSetup, TearDownDeletesTheAdapterAndItsEntry) {
     setup_test::ScopedTestAdapterMaker maker;
     const int before = TestAdapter::alive;
