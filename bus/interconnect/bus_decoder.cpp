@@ -8,6 +8,7 @@
 #include <ostream>
 #include <utility>
 
+#include "bus/interconnect/discovery_walk.h"
 #include "framework/connect/behaviour_binding.h"
 
 namespace qfx {
@@ -238,6 +239,9 @@ void BusDecoder::reportNotAddressRouted() {
 }
 
 void BusDecoder::discoverDownstreamChildDVMNodes(DVM::DownstreamVisitor* visitor) {
+    // Once per walk, however many ranges lead here (discovery_walk.h).
+    DiscoveryWalk::Step step(*this, visitor);
+    if (step.walkedBefore()) return;
     auto visit = [visitor](BusMapping* mapping) {
         auto& discover = mapping->connector.discoverDownstreamChildDVMNodes;
         if (!discover.isUnbound()) discover(visitor);
@@ -246,6 +250,7 @@ void BusDecoder::discoverDownstreamChildDVMNodes(DVM::DownstreamVisitor* visitor
     for (std::size_t i = 0; i < mappings_.size(); ++i)
         if (mappings_[i] != nullptr) visit(mappings_[i]);
     if (default_ != nullptr) visit(default_);
+    step.finish();
 }
 
 void BusDecoder::answerDiscovery() {
