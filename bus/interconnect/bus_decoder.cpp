@@ -242,9 +242,9 @@ void BusDecoder::discoverDownstreamChildDVMNodes(DVM::DownstreamVisitor* visitor
     // Once per walk, however many ranges lead here (discovery_walk.h).
     DiscoveryWalk::Step step(*this, visitor);
     if (step.walkedBefore()) return;
-    auto visit = [visitor](BusMapping* mapping) {
+    auto visit = [&step, visitor](BusMapping* mapping) {
         auto& discover = mapping->connector.discoverDownstreamChildDVMNodes;
-        if (!discover.isUnbound()) discover(visitor);
+        if (!discover.isUnbound()) step.passOn([&] { discover(visitor); });
     };
     Walk walk(*this);
     for (std::size_t i = 0; i < mappings_.size(); ++i)

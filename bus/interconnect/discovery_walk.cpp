@@ -20,10 +20,15 @@ DiscoveryWalk::Step::Step(const BusDecoder& decoder, const DVM::DownstreamVisito
         opened_.reset(new DiscoveryWalk(visitor));
         openWalk = opened_.get();
     }
-    if (openWalk->visitor_ == visitor) walk_ = openWalk;
+    if (openWalk->visitor_ != visitor) return;
+    walk_ = openWalk;
+    outer_ = walk_->innermost_;
+    walk_->innermost_ = this;
+    ++walk_->steps_;
 }
 
 DiscoveryWalk::Step::~Step() {
+    if (walk_ != nullptr) walk_->innermost_ = outer_;
     if (opened_) openWalk = nullptr;
 }
 
@@ -34,7 +39,12 @@ bool DiscoveryWalk::Step::walkedBefore() const {
 }
 
 void DiscoveryWalk::Step::finish() {
-    if (walk_ != nullptr) walk_->passed_.push_back(&decoder_);
+    if (walk_ == nullptr) return;
+    if (!reachedOthers_) {
+        walk_->passed_.push_back(&decoder_);
+    } else if (outer_ != nullptr) {
+        outer_->reachedOthers_ = true;
+    }
 }
 
 }  // namespace qfx
