@@ -413,11 +413,15 @@ TEST_F(DecoderFixture, GetFunctionInfoListsByPrefixInNameOrder) {
 
 // The decoders of a kind share its functions: one that removes a built-in
 // function, or registers its own under the name, does so for itself alone.
+// While the built-in stands, a function of its own under its name is
+// refused; a built-in just called is no longer served once removed.
 TEST_F(DecoderFixture, ABuiltinFunctionRemovedFromOneDecoderStaysWithTheOthers) {
     OpalFunctionDecoder other{&logger, nullptr};
     connect(other);
     const std::string check = requestTo("instance_checkFunctionSupport", "instId:5,functions:[]");
     const std::string supported = R"({"jsonrpc":"2.0","id":8589934601,"result":true})";
+    EXPECT_THROW(registerHandler("instance_checkFunctionSupport"), OpalInternalError);
+    EXPECT_EQ(deliver(check), supported);
     decoder.unregisterFunction("instance_checkFunctionSupport");
     EXPECT_FALSE(decoder.hasFunction("instance_checkFunctionSupport"));
     EXPECT_EQ(deliver(check),
