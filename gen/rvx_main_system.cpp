@@ -171,10 +171,19 @@ bool openLog(const std::string& name) {
     exitProcess(rvx::process_exit_status(exit_code));
 }
 
+// The first of the program's own work: the arguments are those of main.
+void shareOneHeapArenaFirst(int, char**, char** environment) {
+    shareOneHeapArena(environment);
+}
+
 }  // namespace
 
+// Before any constructor of the program or of the libraries it loads can
+// start a thread that allocates (heap_arena.h).
+[[gnu::section(".preinit_array"),
+  gnu::used]] void (*const kShareOneHeapArenaFirst)(int, char**, char**) = shareOneHeapArenaFirst;
+
 extern "C" int sc_main(int argc, char** argv) {
-    shareOneHeapArena();
     holdClosedStandardStreams();
     glr::holdStandardStreams();
     glr::keepRunFiles();

@@ -11,5 +11,8 @@
 
 // Before the process starts a second thread that allocates: the arenas of
 // threads that have allocated stay in use. Only the number of arenas is
-// set, so the allocator's thresholds still follow its own rules.
-void shareOneHeapArena();
+// set, so the allocator's thresholds still follow its own rules; a number
+// the user set in `environment` (MALLOC_ARENA_MAX, or glibc.malloc.arena_max
+// in GLIBC_TUNABLES) stands. The environment is passed in: before the
+// program's constructors run, the C library may not have set up its own.
+void shareOneHeapArena(const char* const* environment);

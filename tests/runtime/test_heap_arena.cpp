@@ -31,18 +31,35 @@ void burstOnAnotherThread() {
     }).join();
 }
 
-// In a fresh process: one that started no thread before it shares the heap.
-TEST(OneHeapArena, WhatAnotherThreadFreedGoesBackOnATrim) {
+// In a fresh process each: one that started no thread before it shares the
+// heap, unless the user chose the number of arenas.
+TEST(OneHeapArena, WhatAnotherThreadFreedGoesBackOnATrimUnlessTheUserChoseTheArenas) {
 #if defined(ZRK_UNDER_ASAN)
     GTEST_SKIP() << "the sanitizer's allocator keeps no arenas of the C library";
 #endif
-    EXPECT_IN_FRESH_PROCESS({
-        shareOneHeapArena();
-        const long before = residentKiB();
-        burstOnAnotherThread();
-        malloc_trim(0);
-        EXPECT_LT(residentKiB() - before, kFreedKiB / 8) << "KiB resident after the trim";
-    });
+    struct Case {
+        const char* variable;
+        bool givenBack;
+    };
+    for (const Case& c :
+         {Case{"PATH=/usr/bin", true}, Case{"MALLOC_ARENA_MAX=4", false},
+          Case{"GLIBC_TUNABLES=glibc.malloc.tcache_count=0:glibc.malloc.arena_max=2", false}}) {
+        SCOPED_TRACE(c.variable);
+        EXPECT_IN_FRESH_PROCESS({
+            const char* const environment[] = {"HOME=/", c.variable, nullptr};
+            shareOneHeapArena(environment);
+            const long before = residentKiB();
+            ASSERT_GT(before, 0);
+            burstOnAnotherThread();
+            malloc_trim(0);
+            const long kept = residentKiB() - before;
+            if (c.givenBack) {
+                EXPECT_LT(kept, kFreedKiB / 8) << "KiB resident after the trim";
+            } else {
+                EXPECT_GT(kept, kFreedKiB / 2) << "KiB resident after the trim";
+            }
+        });
+    }
 }
 
 }  // namespace

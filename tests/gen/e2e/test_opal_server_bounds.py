@@ -381,6 +381,42 @@ def test_input_not_yet_delivered_counts_the_memory_it_takes(start_board):
     assert after < base + 32 * MiB, f"{(after - base) / MiB:.0f} MiB above the base once delivered"
 
 
+# The C library's allocator reserves each arena other than the main heap as
+# 64 MiB of address space aligned to its size, the part in use readable.
+ARENA_SPAN = 64 * MiB
+
+
+def thread_arenas(pid):
+    """Start addresses of the allocator's arenas other than the main heap:
+    an anonymous writable mapping at a multiple of the span, which with the
+    inaccessible rest reserved right after it spans exactly that."""
+    with open(f"/proc/{pid}/maps") as maps:
+        regions = [line.split() for line in maps]
+    arenas = []
+    for index, fields in enumerate(regions):
+        start, end = (int(bound, 16) for bound in fields[0].split("-"))
+        if start % ARENA_SPAN or not fields[1].startswith("rw") or len(fields) > 5:
+            continue
+        if index + 1 < len(regions) and regions[index + 1][1].startswith("---"):
+            rest_start, rest_end = (int(bound, 16) for bound in regions[index + 1][0].split("-"))
+            if rest_start == end:
+                end = rest_end
+        if end - start == ARENA_SPAN:
+            arenas.append(start)
+    return arenas
+
+
+def test_every_thread_of_the_program_allocates_from_the_one_heap_its_trims_reach(start_board):
+    # What the debug server's thread takes for a peer's input, freed, must go
+    # back once the heap is trimmed: the free top of a thread's own arena
+    # never does, which kept a burst of input resident at random.
+    board = start_board()
+    debugger = board.client("e2e.debugger")
+    for payload in range(100):
+        assert debugger.call(0, "instance_ping", {"payload": payload}) == payload
+    assert thread_arenas(board.process.pid) == []
+
+
 ANSWER_BOUND = 5  # seconds a debugger has to answer a request the program waits for
 
 
